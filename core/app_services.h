@@ -1,0 +1,104 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// The services that the lower layers ask of the application and its main
+// frame: mode queries, messages, the File Access Log, profile values and view
+// refreshes. The application installs its implementation at start-up; tests
+// install fakes. Everything here runs on the user-interface thread.
+
+// One argument of a string-table message ("%d" or "%s" in its text).
+struct MsgArg {
+    MsgArg(int v) : isText(false), number(v) {}
+    MsgArg(unsigned v) : isText(false), number(v) {}
+    MsgArg(long v) : isText(false), number(v) {}
+    MsgArg(long long v) : isText(false), number(v) {}
+    MsgArg(const char* v) : isText(true), text(v ? v : "") {}
+    MsgArg(std::string v) : isText(true), text(std::move(v)) {}
+
+    bool isText;
+    long long number = 0;
+    std::string text;
+};
+
+// Message box buttons as the string-table messages answer them.
+enum MsgButton { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+class IAppServices {
+public:
+    virtual ~IAppServices() = default;
+
+    // Working chip mode: 1, 2, 3 or 5.
+    virtual int GetZRMode() = 0;
+    // Current contents class, 1..9.
+    virtual int GetContentsClass() = 0;
+    // Contents class of the initialisation file, before the start-up dialog.
+    virtual int GetInstalledContentsClass() = 0;
+    virtual int GetMakerID() = 0;
+    virtual bool IsGVOn() = 0;
+    virtual bool IsGVSGOn() = 0;
+    virtual int GetCodeType() = 0;
+    virtual int GetVentraCodeType() = 0;
+    virtual uint8_t GetOriginPch() = 0;
+    virtual int GetMasterVolume() = 0;
+    virtual int GetHeadphoneVolume() = 0;
+    // Folder of the program, ending with '/'.
+    virtual std::string GetAppFolder() = 0;
+    // Interface language: 1 English, 2 Japanese, 3 Korean, 4 Chinese, 0 other.
+    virtual int GetUILanguage() = 0;
+
+    // Profile values of the per-user settings.
+    virtual int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) = 0;
+    virtual void WriteProfileInt(const std::string& section, const std::string& key, int value) = 0;
+
+    // A string-table message as a message box; the button pressed, or -1 when
+    // the id has no text.
+    virtual int MessageBox(int id, const std::vector<MsgArg>& args) = 0;
+    // A string-table message in a box of the given style; in batch mode the
+    // default answer without a box.
+    virtual int MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId) = 0;
+    // A ready text in a box of the given style; in batch mode the default.
+    virtual int MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId) = 0;
+    // A line of the File Access Log: the id's text and a detail line.
+    virtual void LogMessage(int id, const std::string& detail) = 0;
+
+    bool IsContentsClass5Or7() { const int c = GetContentsClass(); return c == 5 || c == 7; }
+};
+
+// What the model asks of the main frame.
+class IMainFrameServices {
+public:
+    virtual ~IMainFrameServices() = default;
+    virtual void UpdateEventViews() = 0;
+    virtual void UpdateVoiceViews() = 0;
+    virtual void UpdateControlBar() = 0;
+    virtual void RefreshSectionCombo() = 0;
+    // Section code of the control bar's section box, 0 "Overall" .. 7.
+    virtual int GetSelectedSection() = 0;
+    // The transport's play state; 1 is the state in which the document's
+    // start offset applies.
+    virtual int GetPlayState() = 0;
+    virtual void SetPositionEditRange(int fromMs, int toMs) = 0;
+};
+
+// The installed services. Until the application (or a test) installs its
+// own, a headless stand-in answers as an unconfigured installation without
+// a user: chip mode 5, contents class 9, maker 1, GV off, every message box
+// -1 (nothing shown), profile defaults, and no views.
+IAppServices& App();
+IMainFrameServices& MainFrame();
+void InstallAppServices(IAppServices* services);       // null restores the stand-in
+void InstallMainFrameServices(IMainFrameServices* services);
+
+// Shows a string-table message with its arguments; the button, or -1.
+inline int AppMessageBox(int id, std::initializer_list<MsgArg> args = {})
+{
+    return App().MessageBox(id, std::vector<MsgArg>(args));
+}
+// Appends the id's text and the detail line to the File Access Log.
+inline void AppLogMessage(int id, const std::string& detail)
+{
+    App().LogMessage(id, detail);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// A singly linked list of item pointers. The list owns its nodes, never its
+// items: whoever fills a typed list deletes the items. Positions count from 1.
+//
+// Compiled into the program and into each converter library.
+class CLinkList {
+public:
+    CLinkList() = default;
+    virtual ~CLinkList();
+
+    CLinkList(const CLinkList&) = delete;
+    CLinkList& operator=(const CLinkList&) = delete;
+
+    // Unlinks the first node that holds `item`; the new count, or 0 when no
+    // node holds it (so removing the only item also answers 0).
+    virtual int Remove(void* item);
+    virtual void RemoveAll();
+    // The new node takes `position`: 1 or an empty list inserts at the head; a
+    // position past the end, 0 or a negative one appends. Returns the count.
+    virtual int InsertAt(int position, void* item);
+    // Appends; returns the new count.
+    virtual int AddTail(void* item);
+    // Copies the item at `index` (1-based; negative means the last) to `out`.
+    // False for an empty list, an index above the count, or 0.
+    virtual bool GetAt(int index, void*& out) const;
+
+    int GetCount() const { return m_count; }
+
+private:
+    friend class CLinkListIter;
+    struct Node {
+        Node* next;
+        void* item;
+    };
+    Node* m_head = nullptr;
+    // Null after Remove took the tail node; AddTail then walks from the head.
+    Node* m_tail = nullptr;
+    int m_count = 0;
+};
+
+// A walk over a CLinkList from its head.
+class CLinkListIter {
+public:
+    explicit CLinkListIter(const CLinkList& list) : m_list(&list), m_cursor(list.m_head) {}
+    virtual ~CLinkListIter() = default;
+
+    // Hands out the item under the cursor and moves on; false at the end.
+    bool Step(void*& out);
+    bool Next(void*& out) { return Step(out); }
+    void Restart() { m_cursor = m_list->m_head; }
+
+private:
+    const CLinkList* m_list;
+    const CLinkList::Node* m_cursor;
+};
+
+// A list of one item type.
+template <class T>
+class CTypedLinkList : public CLinkList {
+public:
+    virtual int RemoveItem(T* item) { return Remove(item); }
+    virtual int AddItem(T* item) { return AddTail(item); }
+    virtual bool GetItem(int index, T*& out) const
+    {
+        void* p = nullptr;
+        const bool ok = GetAt(index, p);
+        if (ok) out = static_cast<T*>(p);
+        return ok;
+    }
+    // Deletes every item, then the nodes: for the owners of typed lists.
+    void DeleteAllItems()
+    {
+        CLinkListIter it(*this);
+        void* p = nullptr;
+        while (it.Step(p)) delete static_cast<T*>(p);
+        RemoveAll();
+    }
+};
+
+template <class T>
+class CTypedLinkListIter : public CLinkListIter {
+public:
+    explicit CTypedLinkListIter(const CTypedLinkList<T>& list) : CLinkListIter(list) {}
+    bool Step(T*& out)
+    {
+        void* p = nullptr;
+        if (!CLinkListIter::Step(p)) return false;
+        out = static_cast<T*>(p);
+        return true;
+    }
+    bool Next(T*& out) { return Step(out); }
+};
+
+// Objects of the document's object list: anything deleted through a virtual
+// destructor when the document is reset.
+class CListObject {
+public:
+    virtual ~CListObject() = default;
+};
+using CObjectList = CTypedLinkList<CListObject>;
+using CObjectListIter = CTypedLinkListIter<CListObject>;

@@ -1,0 +1,116 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+
+class CMidiItem;
+
+// Event kinds that the whole program switches on (CMidiEvent::Classify).
+enum MidiEventKind {
+    kEventOther = 0,
+    kEventTempo = 1,          // FF 51 03 tt tt tt
+    kEventStmPair = 2,        // F0 <n> 43 79 06 7F 08 ...
+    kEventNativeTempo = 3,    // F0 <n> 43 79 06 7D 10 ...
+    kEventMarkerQ00 = 4,      // FF 06 03 "Q00"
+    kEventMarkerQ0F = 5,      // FF 06 03 "Q0F"
+    kEventStmPan = 6,         // F0 <n> 43 79 06 7F 0B ...
+    kEventMasterVolume = 7,   // F0 <n> 43 79 06 7F 00 ...
+    kEventNoteOn = 8,         // 9n kk vv (any velocity)
+    kEventGvChannelMark = 9,  // Bn 38 00|01
+    kEventTimeSignature = 10, // FF 58 04 ...
+};
+
+// Mark kinds of an event: 0 ordinary; 1..7 song sections; 8 start; 9 stop.
+enum MarkKind {
+    kMarkNone = 0,
+    kMarkIntro = 1,
+    kMarkEnding = 2,
+    kMarkAMelody = 3,
+    kMarkBMelody = 4,
+    kMarkBridge = 5,
+    kMarkInterlude = 6,
+    kMarkRefrain = 7,
+    kMarkStart = 8,
+    kMarkStop = 9,
+};
+
+// One event of the song: the bytes of a Standard MIDI File track event
+// without its delta time (a channel message, a meta event FF type len body,
+// or a system-exclusive message F0 len body ... F7), at a start tick.
+class CMidiEvent {
+public:
+    static constexpr uint32_t kInlineBytes = 20;
+
+    CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, const uint8_t* data, int markKind = 0);
+    CMidiEvent(const CMidiEvent& other);
+    CMidiEvent& operator=(const CMidiEvent&) = delete;
+    virtual ~CMidiEvent() = default;
+
+    // Data byte `index`; 0 past the end.
+    uint8_t GetByte(uint32_t index) const { return index < m_length ? GetData()[index] : 0; }
+    const uint8_t* GetData() const { return m_heap ? m_heap.get() : m_inline; }
+    uint8_t* GetData() { return m_heap ? m_heap.get() : m_inline; }
+    bool IsInline() const { return !m_heap; }
+
+    uint32_t GetEndTick() const { return m_endTick; }
+    void SetEndTick(uint32_t tick) { m_endTick = tick; }
+    void SetTick(uint32_t tick) { m_tick = tick; }
+    int GetMarkKind() const { return m_markKind; }
+    void SetMarkKind(int kind) { m_markKind = kind; }
+    int GetStmTrack() const { return m_stmTrack; }
+    void SetStmTrack(int track) { m_stmTrack = track; }
+    int GetPlayFlag() const { return m_playFlag; }
+    void SetPlayFlag(int flag) { m_playFlag = flag; }
+
+    int Classify() const;
+    bool IsSameAsItem(const CMidiItem& item) const;
+
+    // Read directly by the model, as the start tick and length always were.
+    uint32_t m_tick;
+    uint32_t m_length;
+
+private:
+    uint8_t m_inline[kInlineBytes] = {};
+    std::unique_ptr<uint8_t[]> m_heap;
+    uint32_t m_endTick;
+    int m_markKind;
+    int m_stmTrack = 0;
+    int m_playFlag = 1;
+};
+
+// Classifies raw event bytes as CMidiEvent::Classify does.
+int ClassifyEventBytes(const uint8_t* data, uint32_t length);
+
+// An owning list of events (the document's m_midlist, m_midlist_PCM and load
+// list). Removing a pointer from the list hands its ownership to the caller.
+class CMidiEventList : public std::list<CMidiEvent*> {
+public:
+    CMidiEventList() = default;
+    CMidiEventList(const CMidiEventList&) = delete;
+    CMidiEventList& operator=(const CMidiEventList&) = delete;
+    ~CMidiEventList() { DeleteAll(); }
+
+    // Deletes every event and empties the list.
+    void DeleteAll();
+};
+
+// The event order of the ZR-1/ZR-2 lists: earlier tick first; at one tick
+// the marks (by ascending kind), then meta and system-exclusive events,
+// program changes, control changes (higher value first), other channel
+// messages by descending status, and the notes last (earlier end first, then
+// higher key, then higher status). Answers -1, 0 or 1 and is a strict weak
+// order, so a stable sort keeps events that compare equal in list order.
+int CompareMidiEvents(const CMidiEvent& first, const CMidiEvent& second);
+inline bool MidiEventLess(const CMidiEvent* a, const CMidiEvent* b) { return CompareMidiEvents(*a, *b) < 0; }
+// Stable sort of a list by that order.
+void SortMidiEvents(CMidiEventList& list);
+
+// The measure/beat/sub grid of the event dialogs: 120 ticks a measure, 24 a
+// beat, on the stored ticks whatever the division.
+struct GridPosition {
+    uint32_t measure; // from 1
+    uint32_t beat;    // 1..5
+    uint32_t sub;     // 0..23
+};
+GridPosition TickToGrid(uint32_t tick);
+uint32_t GridToTick(const GridPosition& position);

@@ -1,0 +1,104 @@
+#include "core/link_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> Items(const CTypedLinkList<int>& list)
+{
+    std::vector<int> out;
+    CTypedLinkListIter<int> it(list);
+    int* p = nullptr;
+    while (it.Step(p)) out.push_back(*p);
+    return out;
+}
+
+} // namespace
+
+TEST(LinkList, GetAtCountsFromOneAndMinusOneIsTheLast)
+{
+    int a = 1, b = 2, c = 3;
+    CTypedLinkList<int> list;
+    int* out = nullptr;
+    EXPECT_FALSE(list.GetItem(1, out));
+    EXPECT_FALSE(list.GetItem(-1, out));
+    list.AddItem(&a);
+    list.AddItem(&b);
+    list.AddItem(&c);
+    EXPECT_TRUE(list.GetItem(-1, out));
+    EXPECT_EQ(out, &c);
+    EXPECT_TRUE(list.GetItem(1, out));
+    EXPECT_EQ(out, &a);
+    out = nullptr;
+    EXPECT_FALSE(list.GetItem(0, out));
+    EXPECT_FALSE(list.GetItem(4, out));
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(LinkList, RemovingTheTailThenAppendingKeepsOrder)
+{
+    int a = 1, b = 2, c = 3, d = 4;
+    CTypedLinkList<int> list;
+    list.AddItem(&a);
+    list.AddItem(&b);
+    list.AddItem(&c);
+    EXPECT_EQ(list.RemoveItem(&c), 2);
+    list.AddItem(&d);
+    EXPECT_EQ(Items(list), (std::vector<int>{1, 2, 4}));
+    // Removing an item twice, or the only item, answers 0.
+    EXPECT_EQ(list.RemoveItem(&c), 0);
+    CTypedLinkList<int> one;
+    one.AddItem(&a);
+    EXPECT_EQ(one.RemoveItem(&a), 0);
+    EXPECT_EQ(one.GetCount(), 0);
+    one.AddItem(&b);
+    EXPECT_EQ(Items(one), (std::vector<int>{2}));
+}
+
+TEST(LinkList, InsertAtPositions)
+{
+    struct Case { int position; std::vector<int> expected; };
+    const Case cases[] = {
+        {1, {9, 1, 2}}, {2, {1, 9, 2}}, {3, {1, 2, 9}}, {5, {1, 2, 9}}, {0, {1, 2, 9}}, {-3, {1, 2, 9}},
+    };
+    for (const auto& c : cases) {
+        int a = 1, b = 2, x = 9;
+        CTypedLinkList<int> list;
+        list.AddItem(&a);
+        list.AddItem(&b);
+        EXPECT_EQ(list.InsertAt(c.position, &x), 3);
+        EXPECT_EQ(Items(list), c.expected) << "position " << c.position;
+    }
+    int x = 9, y = 8;
+    CTypedLinkList<int> empty;
+    empty.InsertAt(1, &x);
+    empty.AddItem(&y);
+    EXPECT_EQ(Items(empty), (std::vector<int>{9, 8}));
+}
+
+TEST(LinkList, IteratorRestarts)
+{
+    int a = 1, b = 2;
+    CTypedLinkList<int> list;
+    list.AddItem(&a);
+    list.AddItem(&b);
+    CTypedLinkListIter<int> it(list);
+    int* p = nullptr;
+    EXPECT_TRUE(it.Next(p));
+    EXPECT_TRUE(it.Next(p));
+    EXPECT_FALSE(it.Next(p));
+    it.Restart();
+    EXPECT_TRUE(it.Next(p));
+    EXPECT_EQ(*p, 1);
+}
+
+TEST(LinkList, DeleteAllItemsFreesOwnedItems)
+{
+    CTypedLinkList<std::vector<int>> list;
+    list.AddItem(new std::vector<int>(100));
+    list.AddItem(new std::vector<int>(5));
+    list.DeleteAllItems(); // the sanitizer reports a leak or double free
+    EXPECT_EQ(list.GetCount(), 0);
+}

@@ -1,0 +1,190 @@
+#include "core/midi_event.h"
+#include "core/midi_item.h"
+#include "core/pointer_array.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CMidiEvent* Ev(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0, int mark = 0)
+{
+    return new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data(), mark);
+}
+
+std::string Dump(const CMidiEventList& list)
+{
+    std::string out;
+    char buf[16];
+    for (const CMidiEvent* e : list) {
+        for (uint32_t i = 0; i < e->m_length; ++i) {
+            std::snprintf(buf, sizeof buf, "%02X", e->GetByte(i));
+            out += buf;
+        }
+        out += ' ';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MidiEvent, DataInlineUpTo20BytesHeapAbove)
+{
+    std::vector<uint8_t> twenty(20, 0x11), twentyOne(21, 0x22);
+    CMidiEvent a(0, 0, 20, twenty.data());
+    CMidiEvent b(0, 0, 21, twentyOne.data());
+    EXPECT_TRUE(a.IsInline());
+    EXPECT_FALSE(b.IsInline());
+    EXPECT_EQ(b.GetByte(20), 0x22);
+    EXPECT_EQ(b.GetByte(21), 0); // past the end
+    CMidiEvent copy(b);
+    EXPECT_NE(copy.GetData(), b.GetData());
+    EXPECT_EQ(copy.GetByte(20), 0x22);
+    EXPECT_EQ(a.GetPlayFlag(), 1);
+    EXPECT_EQ(a.GetStmTrack(), 0);
+}
+
+TEST(MidiItem, DataInlineUpTo16BytesHeapAbove)
+{
+    std::vector<uint8_t> sixteen(16, 1), seventeen(17, 2);
+    CMidiItem a(0, 16, sixteen.data(), 0, 0);
+    CMidiItem b(5, 17, seventeen.data(), 9, 0);
+    EXPECT_TRUE(a.IsInline());
+    EXPECT_FALSE(b.IsInline());
+    EXPECT_EQ(b.GetLength(), 4u);
+    EXPECT_EQ(b.GetFlagByte(), 0);
+}
+
+TEST(MidiEvent, Classify)
+{
+    struct Case { std::vector<uint8_t> bytes; int kind; };
+    const Case cases[] = {
+        {{0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEventTempo},
+        {{0xFF, 0x06, 0x03, 'Q', '0', '0'}, kEventMarkerQ00},
+        {{0xFF, 0x06, 0x03, 'Q', '0', 'F'}, kEventMarkerQ0F},
+        {{0xFF, 0x06, 0x03, 'Q', '0', 'F', 0x00}, kEventOther},
+        {{0xFF, 0x06, 0x03, 'Q', '0', '1'}, kEventOther},
+        {{0xFF, 0x58, 0x04, 4, 2, 24, 8}, kEventTimeSignature},
+        {{0xF0, 0x06, 0x43, 0x79, 0x06, 0x7F}, kEventOther},
+        {{0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00}, kEventMasterVolume},
+        {{0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x08, 0xF7}, kEventStmPair},
+        {{0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x0B, 1, 2, 3, 0xF7}, kEventStmPan},
+        {{0xF0, 0x07, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x01, 0xF7}, kEventNativeTempo},
+        {{0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x05}, kEventOther},
+        {{0xF0, 0x07, 0x41, 0x79, 0x06, 0x7F, 0x00}, kEventOther},
+        {{0x93, 60, 0}, kEventNoteOn},
+        {{0x90, 60, 100}, kEventNoteOn},
+        {{0xB0, 0x38, 0x01}, kEventGvChannelMark},
+        {{0xB5, 0x38, 0x00}, kEventGvChannelMark},
+        {{0xB0, 0x38, 0x02}, kEventOther},
+        {{0xB0, 0x38}, kEventOther},
+        {{0xC0, 5}, kEventOther},
+        {{}, kEventOther},
+    };
+    for (const auto& c : cases) {
+        CMidiEvent e(0, 0, static_cast<uint32_t>(c.bytes.size()), c.bytes.data());
+        EXPECT_EQ(e.Classify(), c.kind) << "case with " << c.bytes.size() << " bytes, first " << (c.bytes.empty() ? -1 : c.bytes[0]);
+    }
+}
+
+TEST(MidiEvent, SameAsItemComparesEveryField)
+{
+    const uint8_t note[] = {0x90, 60, 100};
+    CMidiEvent e(10, 20, 3, note, 0);
+    EXPECT_TRUE(e.IsSameAsItem(CMidiItem(10, 3, note, 20, 0)));
+    EXPECT_FALSE(e.IsSameAsItem(CMidiItem(11, 3, note, 20, 0)));
+    EXPECT_FALSE(e.IsSameAsItem(CMidiItem(10, 3, note, 21, 0)));
+    EXPECT_FALSE(e.IsSameAsItem(CMidiItem(10, 2, note, 20, 0)));
+    EXPECT_FALSE(e.IsSameAsItem(CMidiItem(10, 3, note, 20, 3)));
+    const uint8_t other[] = {0x90, 61, 100};
+    EXPECT_FALSE(e.IsSameAsItem(CMidiItem(10, 3, other, 20, 0)));
+}
+
+TEST(EventOrder, OneTickSortsMarksMetaProgramControlThenNotes)
+{
+    CMidiEventList list;
+    list.push_back(Ev(0, {0x90, 60, 100}, 100));
+    list.push_back(Ev(0, {0xB0, 7, 10}));
+    list.push_back(Ev(0, {0xB0, 10, 64}));
+    list.push_back(Ev(0, {0xC0, 5}));
+    list.push_back(Ev(0, {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, 0x02}, 0, kMarkAMelody));
+    list.push_back(Ev(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}));
+    list.push_back(Ev(0, {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, 0x00}, 0, kMarkIntro));
+    list.push_back(Ev(0, {0x91, 64, 100}, 50));
+    list.push_back(Ev(0, {0x91, 67, 100}, 50));
+    list.push_back(Ev(0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7}));
+    SortMidiEvents(list);
+    std::vector<std::string> expected = {
+        "FF7F04437B0200", "FF7F04437B0202", "FF510307A120", "F0074379067F0064F7", "C005",
+        "B00A40", "B0070A", "914364", "914064", "903C64",
+    };
+    std::string want;
+    for (const auto& s : expected) want += s + " ";
+    EXPECT_EQ(Dump(list), want);
+}
+
+TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
+{
+    // Equal pairs must compare 0 both ways; unequal ones opposite ways.
+    std::vector<CMidiEvent*> events = {
+        Ev(0, {0xB0, 7, 10}), Ev(0, {0xB1, 7, 10}), Ev(0, {0x90, 60, 1}, 5), Ev(0, {0x90, 60, 1}, 5),
+        Ev(0, {0xC0, 1}), Ev(0, {0xC0, 1}), Ev(0, {0xFF, 1, 0}, 0, 3), Ev(0, {0xFF, 1, 0}, 0, 3),
+        Ev(1, {0x80, 60, 0}), Ev(0, {0xE0, 0, 64}), Ev(0, {}),
+    };
+    for (auto* a : events) {
+        EXPECT_EQ(CompareMidiEvents(*a, *a), 0);
+        for (auto* b : events) {
+            EXPECT_EQ(CompareMidiEvents(*a, *b), -CompareMidiEvents(*b, *a));
+            for (auto* c : events) {
+                if (CompareMidiEvents(*a, *b) < 0 && CompareMidiEvents(*b, *c) < 0) {
+                    EXPECT_LT(CompareMidiEvents(*a, *c), 0);
+                }
+            }
+        }
+    }
+    // Two control changes of equal value keep their list order.
+    CMidiEventList list;
+    list.push_back(events[1]);
+    list.push_back(events[0]);
+    CMidiEvent* first = events[1];
+    SortMidiEvents(list);
+    EXPECT_EQ(list.front(), first);
+    list.clear();
+    for (auto* e : events) delete e;
+}
+
+TEST(EventGrid, MeasureBeatSubRoundTrip)
+{
+    struct Case { uint32_t tick, measure, beat, sub; };
+    const Case cases[] = {{0, 1, 1, 0}, {23, 1, 1, 23}, {24, 1, 2, 0}, {119, 1, 5, 23}, {120, 2, 1, 0}, {1000, 9, 2, 16}};
+    for (const auto& c : cases) {
+        const GridPosition p = TickToGrid(c.tick);
+        EXPECT_EQ(p.measure, c.measure);
+        EXPECT_EQ(p.beat, c.beat);
+        EXPECT_EQ(p.sub, c.sub);
+        EXPECT_EQ(GridToTick(p), c.tick);
+    }
+}
+
+TEST(PointerArray, InsertRemoveAndGrowth)
+{
+    int v[300];
+    CItemArray unused(100);
+    CPointerArray<int> a(100);
+    for (int i = 0; i < 250; ++i) a.Add(&v[i]);
+    EXPECT_EQ(a.GetSize(), 250);
+    a.InsertAt(0, &v[299]);
+    a.InsertAt(1000, &v[298]);
+    EXPECT_EQ(a.GetAt(0), &v[299]);
+    EXPECT_EQ(a.GetAt(251), &v[298]);
+    a.RemoveAt(-1);
+    a.RemoveAt(500);
+    EXPECT_EQ(a.GetSize(), 252);
+    a.RemoveAt(0);
+    EXPECT_EQ(a.GetAt(0), &v[0]);
+    EXPECT_EQ(a.GetAt(999), nullptr);
+    a.RemoveAll();
+    EXPECT_EQ(a.GetSize(), 0);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Recording fakes of the application's services, for the tests of every
+// layer below the application. Install one for the length of a test with
+// ScopedFakeServices.
+#include "core/app_services.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FakeAppServices : public IAppServices {
+public:
+    int zrMode = 5;
+    int contentsClass = 9;
+    int installedContentsClass = 9;
+    int makerId = 1;
+    bool gvOn = false;
+    bool gvsgOn = false;
+    int codeType = 0x23;
+    int ventraCodeType = 0;
+    uint8_t originPch = 0;
+    int masterVolume = 100;
+    int headphoneVolume = 0;
+    std::string appFolder = "./";
+    int uiLanguage = 1;
+
+    struct Message {
+        int id;
+        std::vector<MsgArg> args;
+    };
+    std::vector<Message> messages;     // AppMessageBox calls, in order
+    std::vector<int> messageIds;       // their ids (and MessageBoxId's)
+    std::vector<std::string> texts;    // MessageBoxText calls
+    std::vector<std::pair<int, std::string>> log;
+    std::deque<int> answers;           // scripted buttons; empty: kIdOk
+    std::map<std::string, int> profile; // "section/key" -> value
+
+    int GetZRMode() override { return zrMode; }
+    int GetContentsClass() override { return contentsClass; }
+    int GetInstalledContentsClass() override { return installedContentsClass; }
+    int GetMakerID() override { return makerId; }
+    bool IsGVOn() override { return gvOn; }
+    bool IsGVSGOn() override { return gvsgOn; }
+    int GetCodeType() override { return codeType; }
+    int GetVentraCodeType() override { return ventraCodeType; }
+    uint8_t GetOriginPch() override { return originPch; }
+    int GetMasterVolume() override { return masterVolume; }
+    int GetHeadphoneVolume() override { return headphoneVolume; }
+    std::string GetAppFolder() override { return appFolder; }
+    int GetUILanguage() override { return uiLanguage; }
+
+    int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) override
+    {
+        auto it = profile.find(section + "/" + key);
+        return it == profile.end() ? defaultValue : it->second;
+    }
+    void WriteProfileInt(const std::string& section, const std::string& key, int value) override
+    {
+        profile[section + "/" + key] = value;
+    }
+
+    int MessageBox(int id, const std::vector<MsgArg>& args) override
+    {
+        messages.push_back({id, args});
+        messageIds.push_back(id);
+        return NextAnswer(kIdOk);
+    }
+    int MessageBoxId(int defaultAnswer, int id, unsigned, int) override
+    {
+        messageIds.push_back(id);
+        return NextAnswer(defaultAnswer);
+    }
+    int MessageBoxText(int defaultAnswer, const std::string& text, unsigned, int) override
+    {
+        texts.push_back(text);
+        return NextAnswer(defaultAnswer);
+    }
+    void LogMessage(int id, const std::string& detail) override { log.emplace_back(id, detail); }
+
+private:
+    int NextAnswer(int fallback)
+    {
+        if (answers.empty()) return fallback;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class FakeMainFrame : public IMainFrameServices {
+public:
+    int eventViewUpdates = 0;
+    int voiceViewUpdates = 0;
+    int controlBarUpdates = 0;
+    int sectionComboRefreshes = 0;
+    int selectedSection = 0;
+    int playState = 0;
+    int rangeFrom = -1, rangeTo = -1;
+
+    void UpdateEventViews() override { ++eventViewUpdates; }
+    void UpdateVoiceViews() override { ++voiceViewUpdates; }
+    void UpdateControlBar() override { ++controlBarUpdates; }
+    void RefreshSectionCombo() override { ++sectionComboRefreshes; }
+    int GetSelectedSection() override { return selectedSection; }
+    int GetPlayState() override { return playState; }
+    void SetPositionEditRange(int fromMs, int toMs) override { rangeFrom = fromMs; rangeTo = toMs; }
+};
+
+// Installs fresh fakes for the lifetime of the object.
+struct ScopedFakeServices {
+    FakeAppServices app;
+    FakeMainFrame frame;
+    ScopedFakeServices()
+    {
+        InstallAppServices(&app);
+        InstallMainFrameServices(&frame);
+    }
+    ~ScopedFakeServices()
+    {
+        InstallAppServices(nullptr);
+        InstallMainFrameServices(nullptr);
+    }
+    ScopedFakeServices(const ScopedFakeServices&) = delete;
+    ScopedFakeServices& operator=(const ScopedFakeServices&) = delete;
+};

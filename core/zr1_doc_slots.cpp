@@ -1,0 +1,5 @@
+// Stream-PCM wave slots and user basic waveforms of the document.
+#include "core/zr1_doc.h"
+
+void CZR1Doc::ResetStreamPcmSlots() {}
+void CZR1Doc::DeleteBasicWaveforms() {}

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Longest full path the document model accepts, as the path buffers of the
+// original design had (260 bytes including the terminator).
+constexpr std::size_t kMaxPath = 260;
+
+// Resolves a path to an absolute, lexically normalised one without requiring
+// the file to exist (a file about to be written has no real path yet).
+// Returns false, leaving `out` untouched, for an empty path or when the result
+// would not fit kMaxPath.
+bool GetFullPathName(const std::string& path, std::string& out);
+
+// The folder part of a path including its trailing '/', or "" when none.
+std::string FolderOf(const std::string& path);
+
+// The file name part of a path (after the last '/').
+std::string FileNameOf(const std::string& path);
+
+// The extension without the dot, as written ("" when none).
+std::string ExtensionOf(const std::string& path);
+
+} // namespace platform
