@@ -22,3 +22,40 @@ function(sq_add_fuzz_harness name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} ${ARG_SEEDS})
 endfunction()
+
+# sq_layer(<name> [LIBS <targets...>] [TEST_LIBS <targets...>])
+# The library of one layer folder: every *.cpp of the folder (not of its
+# sub-folders) goes into the static library sq_<name>; every
+# tests/*_test.cpp into one test executable <name>_tests; every
+# fuzz/*_fuzz.cpp becomes a harness run over fuzz/seeds/<stem>/.
+# Special targets of a folder (shared libraries, test fakes) go into its own
+# extra.cmake, which is included when present.
+function(sq_layer name)
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(sq_${name} STATIC ${sources})
+    target_include_directories(sq_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(sq_${name} PUBLIC ${ARG_LIBS})
+  else()
+    add_library(sq_${name} INTERFACE)
+    target_include_directories(sq_${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(sq_${name} INTERFACE ${ARG_LIBS})
+  endif()
+
+  if(NOT SONQUILL_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  if(tests)
+    sq_add_tests(${name}_tests SOURCES ${tests} ${support}
+      LIBS sq_${name} sq_core_testsupport ${ARG_TEST_LIBS})
+  endif()
+  file(GLOB harnesses CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+  foreach(harness ${harnesses})
+    get_filename_component(stem ${harness} NAME_WE)
+    sq_add_fuzz_harness(${stem} SOURCES ${harness} LIBS sq_${name} ${ARG_TEST_LIBS}
+      SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/${stem})
+  endforeach()
+endfunction()
