@@ -28,8 +28,8 @@ endfunction()
 # sub-folders) goes into the static library sq_<name>; every
 # tests/*_test.cpp into one test executable <name>_tests; every
 # fuzz/*_fuzz.cpp becomes a harness run over fuzz/seeds/<stem>/.
-# Special targets of a folder (shared libraries, test fakes) go into its own
-# extra.cmake, which is included when present.
+# Special targets of a folder (shared libraries, test fakes, generators) go
+# into *.cmake files of the folder, included by sq_layer_extras().
 function(sq_layer name)
   cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -59,3 +59,14 @@ function(sq_layer name)
       SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/${stem})
   endforeach()
 endfunction()
+
+# Includes every *.cmake file of the current folder, in name order: the
+# special targets of a folder, one file per concern, so that unrelated
+# additions never touch the same file.
+macro(sq_layer_extras)
+  file(GLOB _sq_extras CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _sq_extras)
+  foreach(_sq_extra ${_sq_extras})
+    include(${_sq_extra})
+  endforeach()
+endmacro()
