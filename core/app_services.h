@@ -65,6 +65,13 @@ public:
     virtual void LogMessage(int id, const std::string& detail) = 0;
 
     bool IsContentsClass5Or7() { const int c = GetContentsClass(); return c == 5 || c == 7; }
+
+    // --- Busy dialog (converter library binding) ---
+    // Shows the modeless busy dialog with its animation mode, without a
+    // parent, while a long call blocks the user-interface thread; EndBusy
+    // closes it. Without an application nothing is shown.
+    virtual void BeginBusy(int animationMode) { (void)animationMode; }
+    virtual void EndBusy() {}
 };
 
 // What the model asks of the main frame.
@@ -102,3 +109,12 @@ inline void AppLogMessage(int id, const std::string& detail)
 {
     App().LogMessage(id, detail);
 }
+
+// Shows the busy dialog for the lifetime of the object.
+class ScopedBusyDialog {
+public:
+    explicit ScopedBusyDialog(int animationMode) { App().BeginBusy(animationMode); }
+    ~ScopedBusyDialog() { App().EndBusy(); }
+    ScopedBusyDialog(const ScopedBusyDialog&) = delete;
+    ScopedBusyDialog& operator=(const ScopedBusyDialog&) = delete;
+};

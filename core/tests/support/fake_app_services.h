@@ -79,6 +79,12 @@ public:
     }
     void LogMessage(int id, const std::string& detail) override { log.emplace_back(id, detail); }
 
+    // --- Busy dialog (converter library binding) ---
+    std::vector<int> busyModes;        // BeginBusy calls, in order
+    int busyOpen = 0;                  // dialogs shown and not yet closed
+    void BeginBusy(int animationMode) override { busyModes.push_back(animationMode); ++busyOpen; }
+    void EndBusy() override { --busyOpen; }
+
 private:
     int NextAnswer(int fallback)
     {

@@ -1,0 +1,207 @@
+#include "formats/cnv_library.h"
+
+#include "core/app_services.h"
+#include "platform/file_version.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Library file names by converter type; types whose name depends on the
+// installation (22, 27) are answered in GetLibraryName.
+constexpr const char* kLibraryNames[CCnvLibrary::kMaxType + 1] = {
+    "CnvZR1SMF.DLL",          // 0
+    "CnvZR1Orva.DLL",         // 1
+    "CnvZR1.DLL",             // 2
+    "CnvZR1MFi.DLL",          // 3
+    "CnvZR2SMF.DLL",          // 4
+    "CnvZR2Orva.DLL",         // 5
+    "CnvZR2MFi.DLL",          // 6
+    "CnvZR3SMF.DLL",          // 7
+    "CnvZR3Orva_SW.DLL",      // 8
+    "CnvZR3HARD.DLL",         // 9
+    "CnvZR3MFi.DLL",          // 10
+    "CnvZR3MFi_N.DLL",        // 11
+    "CnvZR3MFi_F.DLL",        // 12
+    "CnvZR3MFi_S.DLL",        // 13
+    "",                       // 14
+    "",                       // 15
+    "",                       // 16
+    "CnvZR3MFiTunlet.DLL",    // 17
+    "CnvZR3MFiTunlet_N.DLL",  // 18
+    "CnvZR3MFiTunlet_SO.DLL", // 19
+    "CnvZR3OrvaTunlet_SW.DLL",// 20
+    "CnvZR3Orva_SW.DLL",      // 21
+    "",                       // 22: the song checker, by chip mode
+    "",                       // 23
+    "CnvZR5SMF.DLL",          // 24
+    "CnvZR5Orva_SW.DLL",      // 25
+    "CnvZR5MFi.DLL",          // 26
+    "",                       // 27: by contents class
+    "CnvZR5MFi_S.DLL",        // 28
+    "CnvZR5OrvaTunlet_SW.DLL",// 29
+    "CnvZR5MFiTunlet.DLL",    // 30
+    "CnvZR5MFiTunlet_N.DLL",  // 31
+    "CnvZR5MFiTunlet_SO.DLL", // 32
+    "CnvZR5Orva_SW.DLL",      // 33
+    "CnvZR5HARD.DLL",         // 34
+    "ZRxGVDLL.DLL",           // 35
+    "CnvZR5MLD_SS.DLL",       // 36
+};
+
+constexpr const char* kSmfFoldLibrary = "SmfFold.DLL";
+
+// Animation modes of the busy dialog while an entry runs.
+constexpr int kBusyFrom = 4;
+constexpr int kBusyTo = 3;
+
+std::string ThreeDigits(unsigned a, unsigned b, unsigned c)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%u.%u.%u", a, b, c);
+    return text;
+}
+
+} // namespace
+
+CCnvLibrary::~CCnvLibrary() = default;
+
+std::string CCnvLibrary::GetLibraryName(int type)
+{
+    if (type < 0 || type > kMaxType) return {};
+    if (type == 22) return App().GetZRMode() == 5 ? "ZR5Crestcheck.dll" : "Crestcheck.DLL";
+    if (type == 27) {
+        const int contentsClass = App().GetContentsClass();
+        if (contentsClass == 1) return "CnvZR5MLD_N.DLL";
+        if (contentsClass == 7) return "CnvZR5MFiDEV_N.DLL";
+        return {};
+    }
+    return kLibraryNames[type];
+}
+
+std::string CCnvLibrary::GetEntryName(int direction)
+{
+    if (direction == kFrom) return CNV_ENTRY_FROM;
+    if (direction == kTo) return CNV_ENTRY_TO;
+    return {};
+}
+
+bool CCnvLibrary::Load(const std::string& name)
+{
+    m_hModule.Close();
+    if (name.empty()) return false;
+    return m_hModule.Open(name);
+}
+
+uint32_t CCnvLibrary::Convert(CnvParam* param, uint32_t /*paramSize*/, int type, int direction)
+{
+    if (!Load(GetLibraryName(type))) return 0;
+    const std::string entryName = GetEntryName(direction);
+    if (entryName.empty()) return 0;
+    const auto entry = m_hModule.Function<CnvEntryFn>(entryName.c_str());
+    if (!entry) return 0;
+
+    ScopedBusyDialog busy(direction == kFrom ? kBusyFrom : kBusyTo);
+    try {
+        return entry(param, CNV_PARAM_SIZE);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t CCnvLibrary::FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBlock)
+{
+    // Without the folder the import goes on with the file as it is.
+    if (!Load(kSmfFoldLibrary)) return 0;
+    const auto fold = m_hModule.Function<SmfFoldFn>(SMF_FOLD_ENTRY);
+    if (!fold) return 0;
+    if (!param || !param->input || param->inputLength == 0) return CNV_ERR_ILLEGAL_FORMAT;
+
+    const uint32_t capacity = static_cast<uint32_t>(
+        std::min<uint64_t>(2ull * param->inputLength, UINT32_MAX));
+    std::vector<uint8_t> scratch;
+    try {
+        scratch.assign(capacity, 0);
+    } catch (const std::bad_alloc&) {
+        return CNV_ERR_ILLEGAL_FORMAT;
+    }
+
+    int32_t result = 0;
+    try {
+        result = fold(param->input, param->inputLength, scratch.data(), capacity);
+    } catch (...) {
+        result = 0;
+    }
+
+    if (result == SMF_FOLD_NOT_NEEDED) return 0;
+    if (result == SMF_FOLD_TOO_SMALL) return CNV_ERR_OUTPUT_OVERFLOW;
+    // A count past the scratch buffer cannot be a folded file.
+    if (result <= 0 || static_cast<uint32_t>(result) > capacity) return CNV_ERR_ILLEGAL_FORMAT;
+
+    try {
+        std::vector<uint8_t> folded(scratch.begin(), scratch.begin() + result);
+        inputBlock.swap(folded);
+    } catch (const std::bad_alloc&) {
+        return CNV_ERR_ILLEGAL_FORMAT;
+    }
+    param->input = inputBlock.data();
+    param->inputLength = static_cast<uint32_t>(result);
+    return 0;
+}
+
+uint32_t CCnvLibrary::GetVersion(int type)
+{
+    if (!Load(GetLibraryName(type))) return 0;
+    const auto version = m_hModule.Function<CnvVersionFn>(CNV_ENTRY_VERSION);
+    if (!version) return 0;
+    try {
+        return version();
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string CCnvLibrary::VersionWordText(uint32_t version)
+{
+    if ((version & 0xFFFFu) == 0) return {};
+    return ThreeDigits((version >> 12) & 0xFu, (version >> 8) & 0xFu, (version >> 4) & 0xFu);
+}
+
+int CCnvLibrary::GetVersionText(int type, std::string& text)
+{
+    text = VersionWordText(GetVersion(type));
+    return 1;
+}
+
+int CCnvLibrary::GetFileVersionText(const std::string& path, std::string& text)
+{
+    text.clear();
+    std::array<uint16_t, 4> version{};
+    if (!platform::ReadFileVersion(path, version)) return 0;
+    text = ThreeDigits(version[0], version[1], version[2]);
+    return 1;
+}
+
+uint32_t CCnvLibrary::GetCnvReport(void* report, uint32_t reportSize, int type)
+{
+    if (GetLibraryName(type).empty() || !m_hModule.IsOpen()) return CNV_ERR_FAILED;
+    const auto entry = m_hModule.Function<CnvReportFn>(CNV_ENTRY_REPORT);
+    if (!entry) return CNV_ERR_FAILED;
+    // The entry always fills four bytes: a smaller report would overflow.
+    if (!report || reportSize < 4) return CNV_ERR_FAILED;
+    try {
+        return entry(report, 4);
+    } catch (...) {
+        return CNV_ERR_FAILED;
+    }
+}
+
+bool CCnvLibrary::IsAvailable(int type, int direction)
+{
+    if (!Load(GetLibraryName(type))) return false;
+    const std::string entryName = GetEntryName(direction);
+    return !entryName.empty() && m_hModule.Symbol(entryName.c_str()) != nullptr;
+}

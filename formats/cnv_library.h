@@ -1,0 +1,81 @@
+#pragma once
+// The binding of the converter libraries: a converter type (0 to 36) names a
+// library file, which is loaded by name at the moment of the call; its
+// "CnvFrom" or "CnvTo" entry converts through a CnvParam record. The same
+// binding reads the libraries' version words and optional conversion report
+// and folds a format-1 Standard MIDI File to format 0 before an import.
+//
+// Build one object on the stack for one conversion: while it lives, the
+// library it loaded last stays loaded (so Convert and then GetCnvReport see
+// the same library); the destructor releases it. Nothing is cached between
+// conversions. User-interface thread only; the binding itself never shows a
+// message, callers report the results.
+#include "converters/cnv_interface.h"
+#include "platform/dynamic_library.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCnvLibrary {
+public:
+    // Directions of Convert and IsAvailable.
+    enum { kFrom = 0, kTo = 1 };
+    static constexpr int kMaxType = 36;
+
+    CCnvLibrary() = default;
+    virtual ~CCnvLibrary();
+    CCnvLibrary(const CCnvLibrary&) = delete;
+    CCnvLibrary& operator=(const CCnvLibrary&) = delete;
+
+    // Loads the type's library and calls the direction's entry with the
+    // record while the busy dialog shows. The entry's result: bytes written,
+    // or an error code from 0x80000000 up; 0 when the type has no library,
+    // the library or the entry is missing, or the entry threw. The size
+    // argument is not used: the entry receives CNV_PARAM_SIZE.
+    uint32_t Convert(CnvParam* param, uint32_t paramSize, int type, int direction);
+
+    // Folds a format-1 Standard MIDI File in the record's input to format 0
+    // through the library "SmfFold". `inputBlock` owns the bytes the record's
+    // input points to; when the file is folded it receives the folded bytes
+    // and the record's input and inputLength are pointed at them. Returns 0
+    // when the import may go on (also when "SmfFold" is missing or the file
+    // needed no folding), CNV_ERR_OUTPUT_OVERFLOW when the folder ran out of
+    // room, CNV_ERR_ILLEGAL_FORMAT for every other failure.
+    uint32_t FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBlock);
+
+    // The library's version word, 0 when the library or the entry is missing.
+    uint32_t GetVersion(int type);
+    // "major.minor.build" from digits 3, 2 and 1 of the version word; an
+    // empty text when its low 16 bits are 0. Returns 1.
+    int GetVersionText(int type, std::string& text);
+    // "major.minor.build" from the file version a library file carries.
+    // Returns 0 when the file carries none (or cannot be read), else 1.
+    static int GetFileVersionText(const std::string& path, std::string& text);
+
+    // Calls "GetZRxCnvReport" of the library still held from the preceding
+    // Convert with a 4-byte report. CNV_ERR_FAILED unless the type has a
+    // library name, a library is held, the entry exists and returns normally.
+    uint32_t GetCnvReport(void* report, uint32_t reportSize, int type);
+
+    // Loads the type's library (it stays held) and tells whether it exports
+    // the direction's entry.
+    bool IsAvailable(int type, int direction);
+
+    // The library file name of a converter type; empty when it has none.
+    // Types 22 and 27 depend on the installation's chip mode and contents
+    // class.
+    static std::string GetLibraryName(int type);
+    // "CnvFrom" for direction 0, "CnvTo" for 1, empty otherwise.
+    static std::string GetEntryName(int direction);
+
+    // The version word's text, as GetVersionText writes it.
+    static std::string VersionWordText(uint32_t version);
+
+private:
+    // Releases the held library and loads the named one; false when the name
+    // is empty or the library cannot be loaded.
+    bool Load(const std::string& name);
+
+    platform::DynamicLibrary m_hModule;
+};
