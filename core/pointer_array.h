@@ -1,5 +1,6 @@
 #pragma once
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "core/errors.h"

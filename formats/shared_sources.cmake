@@ -1,0 +1,7 @@
+# The tool SMF image helpers that the converter libraries compile too. They
+# depend on nothing above core's shared sources (SQ_CORE_SHARED_SOURCES).
+set(SQ_FORMATS_SHARED_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/sysex_pack.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tool_smf_image.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/vlq.cpp
+  CACHE INTERNAL "formats sources shared with the converter libraries")

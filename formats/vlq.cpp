@@ -1,0 +1,61 @@
+#include "formats/vlq.h"
+
+#include "core/byte_stream.h"
+
+bool ReadVlq(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
+{
+    if (!cursor || !end || cursor >= end) return false;
+    const uint8_t* p = cursor;
+    uint32_t v = 0;
+    for (int i = 0; i < kVlqMaxBytes; ++i) {
+        if (p == end) return false;
+        const uint8_t b = *p++;
+        v = (v << 7) | (b & 0x7Fu);
+        if (!(b & 0x80)) {
+            cursor = p;
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteVlq(CByteStream& stream, uint32_t value)
+{
+    const int n = VlqSize(value);
+    if (n == 0) return false;
+    uint8_t bytes[kVlqMaxBytes];
+    for (int i = n - 1; i >= 0; --i) {
+        bytes[i] = static_cast<uint8_t>((value & 0x7F) | (i == n - 1 ? 0x00 : 0x80));
+        value >>= 7;
+    }
+    stream.Write(bytes, static_cast<std::size_t>(n));
+    return true;
+}
+
+int VlqSize(uint32_t value)
+{
+    if (value > kVlqMaxValue) return 0;
+    if (value < (1u << 7)) return 1;
+    if (value < (1u << 14)) return 2;
+    if (value < (1u << 21)) return 3;
+    return 4;
+}
+
+uint32_t DecodeVlq(const uint8_t* bytes, int count)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) v = (v << 7) | (bytes[i] & 0x7Fu);
+    return v;
+}
+
+uint16_t ReadU16BE(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+uint32_t ReadU32BE(const uint8_t* bytes)
+{
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+}

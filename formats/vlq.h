@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+class CByteStream;
+
+// Variable-length quantities and big-endian numbers of Standard MIDI Files.
+// A quantity holds 7 bits per byte, most significant group first, bit 7 set on
+// every byte but the last, and never more than four bytes (values up to
+// 0x0FFFFFFF).
+//
+// Compiled into the program and into each converter library.
+
+constexpr uint32_t kVlqMaxValue = 0x0FFFFFFF;
+constexpr int kVlqMaxBytes = 4;
+
+// Reads one quantity from [cursor, end) and moves the cursor past it. A
+// quantity that runs past `end` or past four bytes is refused: the result is
+// false and the cursor and `value` are left as they were.
+bool ReadVlq(const uint8_t*& cursor, const uint8_t* end, uint32_t& value);
+
+// Appends `value` in the shortest form (a value below 128 is one byte). A value
+// above 0x0FFFFFFF has no four-byte form: nothing is written and the result is
+// false. Throws -108 when the stream cannot grow.
+bool WriteVlq(CByteStream& stream, uint32_t value);
+
+// The number of bytes WriteVlq writes for `value` (0 for a value it refuses).
+int VlqSize(uint32_t value);
+
+// The quantity held in exactly `count` bytes (the continuation bits are
+// ignored; only the low 32 bits of a longer run survive).
+uint32_t DecodeVlq(const uint8_t* bytes, int count);
+
+uint16_t ReadU16BE(const uint8_t* bytes);
+uint32_t ReadU32BE(const uint8_t* bytes);
