@@ -1,0 +1,198 @@
+#include "sound/sample_rate_converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+uint64_t Gcd(uint64_t a, uint64_t b)
+{
+    while (b != 0) {
+        const uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// The windowed sinc at a / L input samples, before any table rounding.
+double FilterValue(int64_t a, int64_t L, int N, double fc)
+{
+    const double t = static_cast<double>(a) / static_cast<double>(L);
+    return Sinc(kTwoPi * fc * t) * BlackmanWindow(t / N) * fc * 2;
+}
+
+} // namespace
+
+double Sinc(double x)
+{
+    if (x > -1e-10 && x < 1e-10)
+        return 1.0;
+    return std::sin(x) / x;
+}
+
+double BlackmanWindow(double u)
+{
+    return 0.42 - 0.5 * std::cos(kTwoPi * (u + 0.5)) + 0.08 * std::cos(2 * kTwoPi * (u + 0.5));
+}
+
+CSampleRateConverter::CSampleRateConverter(CSampleStream* source) : m_source(source)
+{
+    if (source != nullptr && source->GetChannels() == 1) {
+        m_format = source->GetFormat();
+        m_format.m_dataPosition = 0;
+        m_flags |= kFlagUsable;
+    }
+}
+
+int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTableL, int64_t largestTableLength)
+{
+    const int n = taps & ~1;
+    if (outputRate < 1 || outputRate > 1000000 || n < 2 || !(m_flags & kFlagUsable) || (m_flags & kFlagSetUp))
+        return -1;
+    const uint32_t inputRate = m_source->GetRate();
+    if (inputRate == 0)
+        return -1;
+
+    const double frames = std::ceil(static_cast<double>(m_source->GetFrames()) * outputRate / inputRate);
+    const int64_t ringLength = 4 * static_cast<int64_t>(n);
+    try {
+        m_ring.assign(static_cast<size_t>(ringLength), 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    m_format.m_rate = outputRate;
+    m_format.m_frames = frames > 0 ? static_cast<int64_t>(frames) : 0;
+    m_format.m_dataBytes = 2 * m_format.m_frames;
+    m_taps = n;
+    m_ringLength = ringLength;
+    m_validEnd = ringLength;
+    m_centre = ringLength;  // the first output refills the ring
+    m_phase = 0;
+
+    m_cutoff = 0.5;
+    if (outputRate < inputRate)
+        m_cutoff = outputRate * 0.5 / inputRate;
+
+    const uint64_t g = Gcd(inputRate, outputRate);
+    m_inputStep = static_cast<int64_t>(inputRate / g);
+    m_phases = static_cast<int64_t>(outputRate / g);
+
+    m_tableLength = m_phases * n / 2;
+    m_flags &= ~kFlagTable;
+    m_table.clear();
+    if (m_phases <= largestTableL && m_tableLength <= largestTableLength) {
+        try {
+            m_table.resize(static_cast<size_t>(m_tableLength));
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        for (int64_t i = 0; i < m_tableLength; ++i)
+            m_table[static_cast<size_t>(i)] = static_cast<float>(FilterValue(i + 1, m_phases, n, m_cutoff));
+        m_flags |= kFlagTable;
+    }
+    m_flags |= kFlagSetUp;
+    return 0;
+}
+
+double CSampleRateConverter::Coefficient(int64_t a) const
+{
+    if (a == 0)
+        return 2 * m_cutoff;
+    if (m_flags & kFlagTable)
+        return m_table[static_cast<size_t>((a < 0 ? -a : a) - 1)];
+    return FilterValue(a, m_phases, m_taps, m_cutoff);
+}
+
+int CSampleRateConverter::Refill()
+{
+    const int64_t R = m_ringLength;
+    const int64_t N = m_taps;
+    // A rate ratio far above the ring length moves the centre past more
+    // than one ring of input per output sample: keep moving and reading
+    // until the taps fit, or until the centre has passed the last sample.
+    while (m_centre + N / 2 >= R) {
+        if ((m_flags & kFlagExhausted) && m_centre >= m_validEnd)
+            return 0;
+        std::memmove(m_ring.data(), m_ring.data() + (R - N), static_cast<size_t>(N) * sizeof(int16_t));
+        m_centre -= R - N;
+        m_validEnd -= R - N;
+        int64_t w = N;
+        while (!(m_flags & kFlagExhausted) && w < R) {
+            const int64_t got = m_source->Read(m_ring.data() + w, R - w);
+            if (got < 0 || got > R - w) {
+                m_flags |= kFlagError;
+                return -1;
+            }
+            if (got == 0) {
+                m_flags |= kFlagExhausted;
+                break;
+            }
+            w += got;
+            m_validEnd += got;
+        }
+        std::fill(m_ring.begin() + w, m_ring.end(), int16_t{0});
+    }
+    return 0;
+}
+
+int64_t CSampleRateConverter::Read(int16_t* buffer, int64_t count)
+{
+    if (buffer == nullptr || count < 0 || !(m_flags & kFlagSetUp) || (m_flags & kFlagError))
+        return -1;
+    if (m_flags & kFlagEnd)
+        return 0;
+
+    const int64_t N = m_taps;
+    const int64_t L = m_phases;
+    const bool table = (m_flags & kFlagTable) != 0;
+    for (int64_t i = 0; i < count; ++i) {
+        if (Refill() != 0)
+            return -1;
+        if (m_centre >= m_validEnd) {
+            m_flags |= kFlagEnd;
+            return i;
+        }
+
+        const int16_t* x = m_ring.data() + (m_centre - N / 2 + 1);
+        const int64_t a0 = -m_phase - (N / 2 - 1) * L;
+        double y = 0.0;
+        if (table) {
+            const double h0 = 2 * m_cutoff;
+            const float* h = m_table.data();
+            for (int64_t k = 0; k < N; ++k) {
+                const int64_t a = a0 + k * L;
+                const double c = a == 0 ? h0 : h[(a < 0 ? -a : a) - 1];
+                y += c * x[k];
+            }
+        } else {
+            for (int64_t k = 0; k < N; ++k)
+                y += Coefficient(a0 + k * L) * x[k];
+        }
+
+        // Round to nearest, halves away from zero; -32768 is never produced,
+        // so that the output stays symmetric.
+        double r = std::round(y);
+        if (r > 32767.0)
+            r = 32767.0;
+        else if (r < -32767.0)
+            r = -32767.0;
+        buffer[i] = static_cast<int16_t>(r);
+
+        m_phase += m_inputStep;
+        m_centre += m_phase / L;
+        m_phase %= L;
+    }
+    return count;
+}
+
+int64_t CSampleRateConverter::ReadRaw(uint8_t* buffer, int64_t bytes)
+{
+    if (m_source == nullptr)
+        return -1;
+    return m_source->ReadRaw(buffer, bytes);
+}
