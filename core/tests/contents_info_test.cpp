@@ -294,7 +294,7 @@ TEST(ContentsText, Utf8CutNeverSplitsASequence)
         {"a" + Repeat(a, 85), "a" + Repeat(a, 84), 3},      // the cut falls after a second byte
         {"aa" + Repeat(a, 85), "aa" + Repeat(a, 84), 3},    // ... after a first byte
         {"aaa" + Repeat(a, 84), "aaa" + Repeat(a, 84), 0},  // exactly 255
-        {Repeat(a, 127) + "a", Repeat(a, 85), 382 - 255},   // a long form, far past 508 bytes' half
+        {Repeat(a, 127) + "a", Repeat(a, 85), 382 - 255},   // a form much longer than the limit
     };
     for (const auto& c : cases) {
         std::string text = c.text;
