@@ -154,6 +154,7 @@ void CZR1Doc::DeleteContents()
     m_midlist_PCM.DeleteAll();
     m_loadList.DeleteAll();
     m_objectList.DeleteAllItems();
+    m_tempoMap.Reset(0, 0); // the tempo points go with the events
 
     // 10, 11. GV data.
     ClearGvScriptSet();

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/byte_stream.h"
+#include "core/contents_info.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
+#include "core/tempo_map.h"
 
 class CArchive;
 
@@ -131,6 +133,36 @@ public:
     void ClearDensity(int refresh);
     void ClearStmSize(int refresh);
 
+    // ---- tempo and time conversion ----
+    // ZR-3/ZR-5: a tick's time and a time's tick through the tempo map
+    // (rounding as CTempoMap; MsToTick rounds to the nearest tick).
+    int TickToMs(int tick, int rounding) const;
+    int MsToTick(int ms) const;
+    // ZR-1/ZR-2: ticks and milliseconds at the song's tempo and division;
+    // callers cut the result to an integer. 0 while tempo or division is 0.
+    float TicksToMs(int ticks) const;
+    float MsToTicks(int ms) const;
+    // ZR-1/ZR-2: the tempo of an index counted from the fastest entry the
+    // timebase can play (0 for an index out of that range), and the index of
+    // the first playable tempo not above a tempo (the slowest entry when all
+    // are above). ZR-3/ZR-5: the value itself. Other chip modes: 0.
+    int GetTempoTableValue(int index) const;
+    int GetTempoTableIndex(int tempo) const;
+    // The playable tempo nearest below a tempo at a timebase (ms per step).
+    int QuantizeTempo(int tempo, int timebaseMs) const;
+    // Moves the document's tempo to its playable value, with message 7054,
+    // when it is not one; returns the playable value.
+    int QuantizeTempoForTimebase(int tempo, int timebaseMs);
+    // Stores the ZR-1/ZR-2 timebase, moves the tempo to a playable value,
+    // marks the next load's timebase option 4 and records an edit. 1.
+    int SetTimebaseMs(int timebaseMs);
+    CTempoMap& GetTempoMap() { return m_tempoMap; }
+    const CTempoMap& GetTempoMap() const { return m_tempoMap; }
+
+    // ---- contents information ----
+    CContentsInfo& GetContentsInfo() { return m_contentsInfo; }
+    const CContentsInfo& GetContentsInfo() const { return m_contentsInfo; }
+
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
@@ -148,6 +180,9 @@ private:
     void ClearGvScriptSet();
     void DropKeptEditCommand();
     void DeleteOutputImages();
+
+    // ---- device RAM, song length and output checks ----
+    int GetModeSettingCode() const;
 
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
@@ -209,4 +244,8 @@ private:
     int m_convFlagB = 0;
     int m_redecode = 0;
     int m_loadKind = 0;
+
+    // ---- tempo and contents information ----
+    CContentsInfo m_contentsInfo;
+    CTempoMap m_tempoMap;
 };
