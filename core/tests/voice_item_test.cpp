@@ -1,4 +1,3 @@
-#include "core/errors.h"
 #include "core/voice_item.h"
 #include "fake_app_services.h"
 
