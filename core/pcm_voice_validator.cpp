@@ -1,11 +1,13 @@
 #include "core/pcm_voice_validator.h"
 
 #include "core/app_services.h"
+#include "core/errors.h"
 #include "core/rom_waves.h"
 #include "core/voice_item.h"
 #include "core/wave_services.h"
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -50,7 +52,11 @@ bool DecodeWave(const CVoiceItem& voice, DecodedWave& wave)
     const uint8_t* bytes = reader->GetChannelData(0);
     const uint32_t count = reader->GetChannelSize(0) / 2;
     if (!bytes || count == 0) return false;
-    wave.samples.resize(count);
+    try {
+        wave.samples.resize(count);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
     for (uint32_t i = 0; i < count; ++i)
         wave.samples[i] = static_cast<int16_t>(static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]));
     return true;

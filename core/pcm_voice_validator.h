@@ -7,7 +7,8 @@ class CVoiceItem;
 // they play (a RAM wave of the voice or one of the ROM waves), and the
 // envelope rules for a wave that is played once to its end. Waves are
 // decoded through the installed wave services; a wave that cannot be decoded
-// counts as nothing to check.
+// counts as nothing to check. Both operations throw -108 when memory runs
+// out.
 class CPcmVoiceValidator {
 public:
     // Error values, one per rule; callers map them to their messages.
