@@ -1,4 +1,4 @@
-#include "gv/gv_voice_param.h"
+#include "core/gv_voice_param.h"
 
 #include "core/byte_stream.h"
 
