@@ -20,6 +20,7 @@ if(SONQUILL_TESTS)
 
   sq_fake_engine(fake_engine_kaleo zr3pellamemu_kaleo ${SQ_FAKE_ENGINE_DIR} 0 0)
   sq_fake_engine(fake_engine_zr3 zr3pellamemu ${SQ_FAKE_ENGINE_DIR} 0 0)
+  sq_fake_engine(fake_engine_n Pellamemu_N ${SQ_FAKE_ENGINE_DIR} 0 0)
   sq_fake_engine(fake_engine_zr5 Z5_EmuPellam5 ${SQ_FAKE_ENGINE_DIR} 1 0)
   sq_fake_engine(fake_engine_zr5_partial Z5_EmuPellam5 ${SQ_FAKE_ENGINE_DIR}/partial 1 1)
 
