@@ -501,8 +501,8 @@ private:
         Halt(*p, joins);
         p->startedAt = Clock::now();
         p->running = true;
-        if (!p->once) return;
         p->playLengthMs = PlayLength(*p);
+        if (!p->once) return;
         const int64_t left = std::max<int64_t>(0, int64_t(p->playLengthMs) - p->positionMs);
         const auto deadline = p->startedAt + std::chrono::milliseconds(left);
         p->timer = std::thread(&Engine::TimerMain, this, p, p->token, deadline);
