@@ -55,3 +55,21 @@ void InstallMainFrameServices(IMainFrameServices* services)
 {
     g_frame = services ? services : &g_headlessFrame;
 }
+
+// ---- Playback: window messages posted from any thread ----
+
+#include <atomic>
+
+namespace {
+std::atomic<IMessagePoster*> g_poster{nullptr};
+} // namespace
+
+void InstallMessagePoster(IMessagePoster* poster)
+{
+    g_poster.store(poster);
+}
+
+void AppPostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    if (IMessagePoster* poster = g_poster.load()) poster->PostMessage(window, message, wParam, lParam);
+}

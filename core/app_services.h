@@ -118,3 +118,20 @@ public:
     ScopedBusyDialog(const ScopedBusyDialog&) = delete;
     ScopedBusyDialog& operator=(const ScopedBusyDialog&) = delete;
 };
+
+// ---- Playback: window messages posted from any thread ----
+// The sound engine's end-of-play callbacks and the playback threads post
+// application messages to a window of the user interface; the application
+// installs a poster that queues them for its main thread. Unlike the
+// services above, PostMessage is called from any thread. Until one is
+// installed, posted messages are dropped.
+using WindowHandle = void*;
+
+class IMessagePoster {
+public:
+    virtual ~IMessagePoster() = default;
+    virtual void PostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+void InstallMessagePoster(IMessagePoster* poster);   // null drops messages again
+void AppPostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);

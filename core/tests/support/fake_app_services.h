@@ -131,3 +131,45 @@ struct ScopedFakeServices {
     ScopedFakeServices(const ScopedFakeServices&) = delete;
     ScopedFakeServices& operator=(const ScopedFakeServices&) = delete;
 };
+
+// ---- Playback: window messages posted from any thread ----
+#include <mutex>
+
+// Records posted messages; safe to post from any thread.
+class FakeMessagePoster : public IMessagePoster {
+public:
+    struct Posted {
+        WindowHandle window;
+        unsigned message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    void PostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted.push_back({window, message, wParam, lParam});
+    }
+    std::vector<Posted> Posts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_posted;
+    }
+    std::size_t Count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_posted.size();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Posted> m_posted;
+};
+
+// Installs a fresh poster for the lifetime of the object.
+struct ScopedFakePoster {
+    FakeMessagePoster poster;
+    ScopedFakePoster() { InstallMessagePoster(&poster); }
+    ~ScopedFakePoster() { InstallMessagePoster(nullptr); }
+    ScopedFakePoster(const ScopedFakePoster&) = delete;
+    ScopedFakePoster& operator=(const ScopedFakePoster&) = delete;
+};
