@@ -8,7 +8,10 @@ function(sq_add_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONQUILL_BIN_DIR=${SONQUILL_OUT_DIR}")
+    # One value per property: gtest_discover_tests splits a list value into
+    # separate arguments, which would drop the second variable.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "SONQUILL_BIN_DIR=set:${SONQUILL_OUT_DIR}")
 endfunction()
 
 # sq_add_fuzz_harness(<name> SOURCES <files...> LIBS <targets...> SEEDS <dir>)
