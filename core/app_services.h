@@ -26,6 +26,15 @@ struct MsgArg {
 // Message box buttons as the string-table messages answer them.
 enum MsgButton { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
+// Message box styles: one button set ORed with one icon, as MessageBoxId and
+// MessageBoxText take them.
+enum MsgStyle : unsigned {
+    kMbOk = 0x00, kMbOkCancel = 0x01, kMbYesNoCancel = 0x03, kMbYesNo = 0x04,
+    kMbButtonMask = 0x0F,
+    kMbIconStop = 0x10, kMbIconQuestion = 0x20, kMbIconExclamation = 0x30, kMbIconInformation = 0x40,
+    kMbIconMask = 0xF0,
+};
+
 class IAppServices {
 public:
     virtual ~IAppServices() = default;
@@ -72,6 +81,30 @@ public:
     // closes it. Without an application nothing is shown.
     virtual void BeginBusy(int animationMode) { (void)animationMode; }
     virtual void EndBusy() {}
+
+    // --- Profile texts and conversion reports (application settings and
+    // messages). The defaults answer as the headless stand-in does: nothing
+    // stored, nothing shown.
+    virtual std::string GetProfileString(const std::string& section, const std::string& key,
+                                         const std::string& defaultValue) { (void)section; (void)key; return defaultValue; }
+    // False when the value could not be stored.
+    virtual bool WriteProfileString(const std::string& section, const std::string& key,
+                                    const std::string& value) { (void)section; (void)key; (void)value; return false; }
+    // The message of a failed converter call (converter type 0..36, the
+    // call's result and returned flags); the button, or 0 when the result
+    // carries no message.
+    virtual int ReportConverterError(int converterType, uint32_t result, uint32_t flags)
+    { (void)converterType; (void)result; (void)flags; return 0; }
+    // The joined warnings of a successful call in one box: 1 when there is
+    // nothing to show, else the button (2 is Cancel), 0 in batch mode.
+    virtual int ReportConverterWarnings(int converterType, uint32_t flags)
+    { (void)converterType; (void)flags; return 1; }
+    // The warnings of an in-process tool SMF import; false for a failed
+    // import (a negative word).
+    virtual bool ReportImportResult(int flags) { return flags >= 0; }
+    // Asks each content warning of the image writer; true when none was
+    // refused (always for a negative word: no check was made).
+    virtual bool ReportContentWarnings(int flags) { (void)flags; return true; }
 };
 
 // What the model asks of the main frame.
@@ -135,3 +168,17 @@ public:
 
 void InstallMessagePoster(IMessagePoster* poster);   // null drops messages again
 void AppPostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// Conversion reports of the application (see IAppServices).
+inline int ReportConverterError(int converterType, uint32_t result, uint32_t flags)
+{
+    return App().ReportConverterError(converterType, result, flags);
+}
+inline int ReportConverterWarnings(int converterType, uint32_t flags)
+{
+    return App().ReportConverterWarnings(converterType, flags);
+}
+inline bool ReportImportResult(int flags) { return App().ReportImportResult(flags); }
+inline bool ReportContentWarnings(int flags) { return App().ReportContentWarnings(flags); }
+// The image writer's name for ReportContentWarnings.
+inline bool ConfirmImageWarnings(int flags) { return ReportContentWarnings(flags); }

@@ -85,6 +85,53 @@ public:
     void BeginBusy(int animationMode) override { busyModes.push_back(animationMode); ++busyOpen; }
     void EndBusy() override { --busyOpen; }
 
+    // --- Profile texts and conversion reports: recorded; the answers are
+    // set by the test.
+    std::map<std::string, std::string> profileText; // "section/key" -> text
+    struct Report {
+        const char* kind; // "error", "warnings", "import", "content"
+        int converterType;
+        uint32_t result;
+        uint32_t flags;
+    };
+    std::vector<Report> reports;
+    int converterErrorAnswer = 0;
+    int converterWarningsAnswer = 1;
+    bool importAnswer = true;
+    bool contentAnswer = true;
+
+    std::string GetProfileString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) override
+    {
+        auto it = profileText.find(section + "/" + key);
+        return it == profileText.end() ? defaultValue : it->second;
+    }
+    bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value) override
+    {
+        profileText[section + "/" + key] = value;
+        return true;
+    }
+    int ReportConverterError(int converterType, uint32_t result, uint32_t flags) override
+    {
+        reports.push_back({"error", converterType, result, flags});
+        return converterErrorAnswer;
+    }
+    int ReportConverterWarnings(int converterType, uint32_t flags) override
+    {
+        reports.push_back({"warnings", converterType, 0, flags});
+        return converterWarningsAnswer;
+    }
+    bool ReportImportResult(int flags) override
+    {
+        reports.push_back({"import", 0, 0, static_cast<uint32_t>(flags)});
+        return flags >= 0 && importAnswer;
+    }
+    bool ReportContentWarnings(int flags) override
+    {
+        reports.push_back({"content", 0, 0, static_cast<uint32_t>(flags)});
+        return flags < 0 || contentAnswer;
+    }
+
 private:
     int NextAnswer(int fallback)
     {

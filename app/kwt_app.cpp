@@ -1,0 +1,221 @@
+#include "app/kwt_app.h"
+
+#include "app/string_table.h"
+
+#include <cstdlib>
+
+using namespace settings;
+
+CKwtApp::CKwtApp() = default;
+CKwtApp::~CKwtApp() = default;
+
+void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }
+void CKwtApp::SetAppWindows(IAppWindows* windows) { m_windows = windows; }
+IUiServices& CKwtApp::Ui() { return m_ui ? *m_ui : m_consoleUi; }
+IAppWindows& CKwtApp::Windows() { return m_windows ? *m_windows : m_noWindows; }
+
+void CKwtApp::SetProgramDir(const std::string& dir)
+{
+    m_strProgramDir = dir;
+    if (!m_strProgramDir.empty() && m_strProgramDir.back() != '/') m_strProgramDir += '/';
+}
+
+void CKwtApp::BuildIniPath(std::string& out) const
+{
+    if (const char* path = std::getenv("SONQUILL_INI"); path && *path) {
+        out = path;
+        return;
+    }
+    if (m_strProgramDir.empty()) return;
+    out = m_strProgramDir + kIniFileName;
+}
+
+// ------------------------------------------------------ initialisation file
+
+int CKwtApp::ReadIniValue(const platform::IniFile& ini, const IniValue& value)
+{
+    return platform::ProfileTextToInt(ini.GetString(kSectionSetting, value.key, value.defaultText, kIniValueChars));
+}
+
+CKwtApp::IniStatus CKwtApp::ReadIniFile()
+{
+    std::string path;
+    BuildIniPath(path);
+    platform::IniFile ini;
+    if (!path.empty()) ini.Load(path);
+
+    if (ReadIniValue(ini, kIniZRMode) != 5) return kIniBadMode;
+
+    int contentsClass = ReadIniValue(ini, kIniContentsClass);
+    if (contentsClass != 1 && contentsClass != 4 && contentsClass != 7) contentsClass = 9;
+    if (contentsClass == 9 && GetUILanguage() == kUiJapanese) contentsClass = 2;
+    m_contentsClass = m_iniContentsClass = contentsClass;
+
+    const int maker = ReadIniValue(ini, kIniMakerID);
+    if (maker < 1 || maker > 8) return kIniBadMaker;
+    m_makerId = maker;
+
+    m_iniGv = ReadIniValue(ini, kIniGV) == 1;
+    return kIniOk;
+}
+
+// ---------------------------------------------------------------- profile
+
+void CKwtApp::SetRegistryKey(const std::string& makerKey)
+{
+    m_profile.Open(platform::ProfileFile::PathForKey(makerKey));
+}
+
+void CKwtApp::OpenProfile(const std::string& path) { m_profile.Open(path); }
+
+int CKwtApp::GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const
+{
+    return m_profile.GetInt(section, key, defaultValue);
+}
+
+bool CKwtApp::WriteProfileInt(const std::string& section, const std::string& key, int value)
+{
+    return m_profile.WriteInt(section, key, value);
+}
+
+std::string CKwtApp::GetProfileString(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) const
+{
+    return m_profile.GetString(section, key, defaultValue);
+}
+
+bool CKwtApp::WriteProfileString(const std::string& section, const std::string& key, const std::string& value)
+{
+    return m_profile.WriteString(section, key, value);
+}
+
+bool CKwtApp::GetProfileBinary(const std::string& section, const std::string& key, std::vector<std::uint8_t>& out) const
+{
+    return m_profile.GetBinary(section, key, out);
+}
+
+bool CKwtApp::WriteProfileBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes)
+{
+    return m_profile.WriteBinary(section, key, bytes);
+}
+
+bool CKwtApp::DeleteProfileSection(const std::string& section) { return m_profile.DeleteSection(section); }
+
+int CKwtApp::GetProfileValue(const ProfileValue& value) const
+{
+    const int def = value.defaultValue == kLanguageDefault ? LanguageDefaultCodeType() : value.defaultValue;
+    return GetProfileInt(value.section, value.key, def);
+}
+
+bool CKwtApp::WriteProfileValue(const ProfileValue& value, int v) { return WriteProfileInt(value.section, value.key, v); }
+
+std::string CKwtApp::GetProfileText(const ProfileText& value) const
+{
+    return GetProfileString(value.section, value.key, value.defaultValue);
+}
+
+bool CKwtApp::WriteProfileText(const ProfileText& value, const std::string& text)
+{
+    return WriteProfileString(value.section, value.key, text);
+}
+
+// ------------------------------------------------------ start-up settings
+
+void CKwtApp::PrepareProfile()
+{
+    if (!m_profile.HasKey(kOutputType.section, kOutputType.key)) WriteProfileValue(kOutputType, 1);
+    m_pellamModeKind = 0;
+}
+
+void CKwtApp::ApplyProfileSettings()
+{
+    const int cc = m_contentsClass;
+    const bool gvClass = cc == 2 || cc == 3 || cc == 5 || cc == 8;
+
+    if ((cc == 1 || cc == 7) && GetProfileValue(kATMode) != 5) WriteProfileValue(kATMode, 5);
+    if (!gvClass) WriteProfileValue(kGVSG, 0);
+    WriteProfileValue(kOutputType, 1);
+
+    // GV state by contents class and the installation's GV part.
+    auto demoteMobileType = [this] {
+        if (GetProfileValue(kMobileType) == 2) WriteProfileValue(kMobileType, 1);
+    };
+    if (gvClass) {
+        if (m_iniGv) {
+            m_bGvOn = GetProfileValue(kGV) == 1;
+            m_bGvAvailable = m_bGvInstalled = true;
+        } else {
+            m_bGvOn = m_bGvAvailable = false;
+            demoteMobileType();
+        }
+    } else if (cc == 1 || cc == 7) {
+        if (m_makerId == 5) {
+            m_bGvOn = m_bGvAvailable = m_bGvInstalled = false;
+        } else if (m_iniGv) {
+            m_bGvAvailable = m_bGvInstalled = true;
+            m_bGvOn = GetProfileValue(kMobileType) == 2 && GetProfileValue(kGV) == 1;
+        } else {
+            m_bGvOn = m_bGvAvailable = m_bGvInstalled = false;
+            demoteMobileType();
+        }
+    } else {
+        m_bGvOn = m_bGvAvailable = false;
+    }
+
+    // GV type by interface language, unless the GV-Script switch is on.
+    int gvType = 0;
+    if (GetProfileValue(kGVSG) == 0) {
+        const int lang = GetUILanguage();
+        gvType = lang == kUiKorean ? 1 : lang == kUiChinese ? 2 : 0;
+    }
+    WriteProfileValue(kGVType, gvType);
+
+    // Code types.
+    m_codeType = LanguageDefaultCodeType();
+    m_ventraCodeType = 0;
+    switch (cc) {
+    case 1:
+    case 7:
+        if (m_makerId == 2) m_ventraCodeType = GetProfileValue(kCodeTypeVentra);
+        else if (m_makerId == 5) m_ventraCodeType = 35;
+        break;
+    case 2:
+    case 8: m_codeType = GetProfileValue(kCodeTypeTavrin); break;
+    case 4: m_codeType = GetProfileValue(kCodeTypeORVATunlet); break;
+    case 5: m_codeType = GetProfileValue(kCodeTypeORVA); break;
+    default: break;
+    }
+}
+
+void CKwtApp::ApplyModeSettingRule()
+{
+    const int setting = GetProfileValue(kModeSetting);
+    if (setting != 2) return;
+    if (!CanUseModeSetting2(-1, false)) WriteProfileValue(kModeSetting, 0);
+    else if (IsGVOn()) SetGVOn(false);
+}
+
+void CKwtApp::ApplyOutputFormatRule()
+{
+    const int format = GetProfileValue(kOutputFormat);
+    int wanted = format;
+    switch (m_contentsClass) {
+    case 1:
+    case 6:
+    case 7: wanted = 4; break;
+    case 4: wanted = 5; break;
+    case 5: wanted = (format == 0 || format == 3) ? format : 3; break;
+    case 2:
+    case 3:
+    case 8: wanted = 3; break;
+    default: break;
+    }
+    if (wanted != format) WriteProfileValue(kOutputFormat, wanted);
+}
+
+void CKwtApp::LoadDisplaySettings()
+{
+    m_originPch = static_cast<std::uint8_t>(GetProfileValue(kOriginPch));
+    m_originNote = static_cast<std::uint8_t>(GetProfileValue(kOriginNote));
+    m_masterVolume = m_headphoneVolume = -1;
+}

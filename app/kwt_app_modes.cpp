@@ -1,0 +1,102 @@
+#include "app/kwt_app.h"
+
+#include "app/string_table.h"
+
+using namespace settings;
+
+int CKwtApp::LanguageDefaultCodeType()
+{
+    const int lang = GetUILanguage();
+    return lang == kUiJapanese ? 0 : lang == kUiKorean ? 2 : 35;
+}
+
+int CKwtApp::SetZRMode(int mode)
+{
+    m_zrMode = mode;
+    if (Windows().HasMainWindow()) Windows().SetChipMode(mode);
+    return 1;
+}
+
+bool CKwtApp::SetGVOn(bool on)
+{
+    if (m_bGvAvailable) m_bGvOn = on;
+    return WriteProfileValue(kGV, on ? 1 : 0);
+}
+
+bool CKwtApp::IsGVSGOn() const
+{
+    const int cc = m_contentsClass;
+    if (cc != 2 && cc != 3 && cc != 5 && cc != 8) return false;
+    switch (GetUILanguage()) {
+    case kUiJapanese: return false;
+    case kUiKorean:
+    case kUiChinese: return IsGVOn() && GetProfileValue(kGVSG) == 1;
+    default: return IsGVOn();
+    }
+}
+
+bool CKwtApp::SetCodeType(int type)
+{
+    const ProfileValue* value = nullptr;
+    switch (m_contentsClass) {
+    case 2:
+    case 8: value = &kCodeTypeTavrin; break;
+    case 4: value = &kCodeTypeORVATunlet; break;
+    case 5: value = &kCodeTypeORVA; break;
+    default: return true;
+    }
+    if (m_contentsClass != 5 && type != 0 && type != 1 && type != 2 && type != 35) type = LanguageDefaultCodeType();
+    if (type == m_codeType) return true;
+    m_codeType = type;
+    return WriteProfileValue(*value, type);
+}
+
+bool CKwtApp::SetVentraCodeType(int type)
+{
+    if ((m_contentsClass != 1 && m_contentsClass != 7) || m_makerId != 2) return true;
+    if (type != 0 && type != 32 && type != 35) type = 0;
+    if (type == m_ventraCodeType) return true;
+    m_ventraCodeType = type;
+    return WriteProfileValue(kCodeTypeVentra, type);
+}
+
+std::string CKwtApp::GetDefaultDir(int kind) const
+{
+    if (kind < 0 || kind > 3) return std::string();
+    return GetProfileText(kDefaultDirs[kind]);
+}
+
+bool CKwtApp::CanUseModeSetting2(int mode, bool gvOn) const
+{
+    if (mode == -1) {
+        mode = m_zrMode;
+        gvOn = IsGVAvailable() ? IsGVOn() : false;
+    }
+    if (mode != 5) return false;
+    switch (m_contentsClass) {
+    case 1:
+    case 7: return m_makerId == 5;
+    case 2:
+    case 3:
+    case 5:
+    case 8: return !gvOn;
+    default: return false;
+    }
+}
+
+bool CKwtApp::IsDefaultLyricCodeType(int type) const
+{
+    int def = -1;
+    if (IsGVSGOn()) {
+        def = 4;
+    } else {
+        switch (GetUILanguage()) {
+        case kUiEnglish:
+        case kUiJapanese: def = 2; break;
+        case kUiKorean: def = 3; break;
+        case kUiChinese: def = 5; break;
+        default: break;
+        }
+    }
+    return type == def;
+}

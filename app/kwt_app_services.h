@@ -1,0 +1,41 @@
+#pragma once
+#include "core/app_services.h"
+
+class CKwtApp;
+
+// The application object as the services that the lower layers ask for.
+// The program installs one (InstallAppServices) for its run.
+class CKwtAppServices : public IAppServices {
+public:
+    explicit CKwtAppServices(CKwtApp& app) : m_app(app) {}
+
+    int GetZRMode() override;
+    int GetContentsClass() override;
+    int GetInstalledContentsClass() override;
+    int GetMakerID() override;
+    bool IsGVOn() override;
+    bool IsGVSGOn() override;
+    int GetCodeType() override;
+    int GetVentraCodeType() override;
+    uint8_t GetOriginPch() override;
+    int GetMasterVolume() override;
+    int GetHeadphoneVolume() override;
+    std::string GetAppFolder() override;
+    int GetUILanguage() override;
+    int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) override;
+    void WriteProfileInt(const std::string& section, const std::string& key, int value) override;
+    std::string GetProfileString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) override;
+    bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value) override;
+    int MessageBox(int id, const std::vector<MsgArg>& args) override;
+    int MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId) override;
+    int MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId) override;
+    void LogMessage(int id, const std::string& detail) override;
+    int ReportConverterError(int converterType, uint32_t result, uint32_t flags) override;
+    int ReportConverterWarnings(int converterType, uint32_t flags) override;
+    bool ReportImportResult(int flags) override;
+    bool ReportContentWarnings(int flags) override;
+
+private:
+    CKwtApp& m_app;
+};

@@ -1,0 +1,76 @@
+#include "app/message_style.h"
+
+#include "core/app_services.h"
+
+namespace {
+
+struct StyleRange {
+    int first, last;
+    unsigned style;
+};
+
+// Ranges by string id, 6500 to 7207.
+const StyleRange kStyles[] = {
+    // stop icon, OK
+    {7001, 7003, kMbIconStop}, {7005, 7016, kMbIconStop}, {7018, 7023, kMbIconStop},
+    {7025, 7027, kMbIconStop}, {7029, 7034, kMbIconStop}, {7037, 7058, kMbIconStop},
+    {7061, 7063, kMbIconStop}, {7068, 7070, kMbIconStop}, {7074, 7079, kMbIconStop},
+    {7081, 7084, kMbIconStop}, {7087, 7090, kMbIconStop}, {7092, 7094, kMbIconStop},
+    {7098, 7123, kMbIconStop}, {7127, 7130, kMbIconStop}, {7142, 7143, kMbIconStop},
+    {7145, 7147, kMbIconStop}, {7152, 7159, kMbIconStop}, {7161, 7161, kMbIconStop},
+    {7164, 7164, kMbIconStop}, {7166, 7172, kMbIconStop}, {7175, 7175, kMbIconStop},
+    {7177, 7178, kMbIconStop}, {7180, 7182, kMbIconStop}, {7184, 7184, kMbIconStop},
+    {7187, 7189, kMbIconStop}, {7193, 7193, kMbIconStop}, {7201, 7205, kMbIconStop},
+    {7207, 7207, kMbIconStop},
+    // exclamation icon, OK
+    {7017, 7017, kMbIconExclamation}, {7028, 7028, kMbIconExclamation}, {7035, 7036, kMbIconExclamation},
+    {7059, 7059, kMbIconExclamation}, {7080, 7080, kMbIconExclamation}, {7085, 7086, kMbIconExclamation},
+    {7151, 7151, kMbIconExclamation}, {7160, 7160, kMbIconExclamation}, {7162, 7163, kMbIconExclamation},
+    {7165, 7165, kMbIconExclamation}, {7183, 7183, kMbIconExclamation}, {7185, 7185, kMbIconExclamation},
+    {7192, 7192, kMbIconExclamation}, {7195, 7197, kMbIconExclamation}, {7206, 7206, kMbIconExclamation},
+    // exclamation icon, OK and Cancel
+    {7124, 7126, kMbIconExclamation | kMbOkCancel},
+    // exclamation icon, Yes and No
+    {7024, 7024, kMbIconExclamation | kMbYesNo}, {7073, 7073, kMbIconExclamation | kMbYesNo},
+    {7095, 7097, kMbIconExclamation | kMbYesNo}, {7173, 7174, kMbIconExclamation | kMbYesNo},
+    {7186, 7186, kMbIconExclamation | kMbYesNo}, {7194, 7194, kMbIconExclamation | kMbYesNo},
+    {7199, 7199, kMbIconExclamation | kMbYesNo},
+    // exclamation icon, Yes, No and Cancel
+    {7091, 7091, kMbIconExclamation | kMbYesNoCancel},
+    // information icon, OK
+    {6500, 6500, kMbIconInformation}, {7200, 7200, kMbIconInformation},
+    // information icon, OK and Cancel
+    {7060, 7060, kMbIconInformation | kMbOkCancel}, {7071, 7072, kMbIconInformation | kMbOkCancel},
+    {7131, 7133, kMbIconInformation | kMbOkCancel}, {7137, 7140, kMbIconInformation | kMbOkCancel},
+    {7148, 7150, kMbIconInformation | kMbOkCancel}, {7190, 7191, kMbIconInformation | kMbOkCancel},
+    // information icon, Yes and No
+    {7141, 7141, kMbIconInformation | kMbYesNo}, {7144, 7144, kMbIconInformation | kMbYesNo},
+    {7179, 7179, kMbIconInformation | kMbYesNo}, {7198, 7198, kMbIconInformation | kMbYesNo},
+    // information icon, Yes, No and Cancel
+    {7065, 7065, kMbIconInformation | kMbYesNoCancel},
+    // question icon
+    {7134, 7135, kMbIconQuestion | kMbOkCancel},
+    {7064, 7064, kMbIconQuestion | kMbYesNo}, {7066, 7066, kMbIconQuestion | kMbYesNo},
+    // no icon, OK and Cancel
+    {7067, 7067, kMbOkCancel}, {7136, 7136, kMbOkCancel},
+};
+
+} // namespace
+
+unsigned GetMessageBoxStyle(int id)
+{
+    for (const auto& r : kStyles)
+        if (id >= r.first && id <= r.last) return r.style;
+    return kMbOk;
+}
+
+int FirstButtonOf(unsigned style)
+{
+    switch (style & kMbButtonMask) {
+    case kMbYesNo:
+    case kMbYesNoCancel: return kIdYes;
+    case 0x02: return 3;  // Abort, Retry, Ignore
+    case 0x05: return 4;  // Retry, Cancel
+    default: return kIdOk;
+    }
+}

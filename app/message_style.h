@@ -1,0 +1,9 @@
+#pragma once
+
+// The message box style of a string id: its icon and buttons are a property
+// of the message, not of the call. Ids without an entry get a plain OK box.
+unsigned GetMessageBoxStyle(int id);
+
+// The button a box of the given style answers with when nobody can press
+// one: its first button (OK, Yes, Abort or Retry).
+int FirstButtonOf(unsigned style);

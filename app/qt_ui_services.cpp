@@ -1,0 +1,67 @@
+#include "app/qt_ui_services.h"
+
+#include "core/app_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+bool CQtUiServices::HasDisplay()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+std::unique_ptr<QMessageBox> CQtUiServices::BuildMessageBox(const std::string& text, unsigned style, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(QStringLiteral("Sonquill"));
+    box->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    switch (style & kMbIconMask) {
+    case kMbIconStop: box->setIcon(QMessageBox::Critical); break;
+    case kMbIconQuestion: box->setIcon(QMessageBox::Question); break;
+    case kMbIconExclamation: box->setIcon(QMessageBox::Warning); break;
+    case kMbIconInformation: box->setIcon(QMessageBox::Information); break;
+    default: box->setIcon(QMessageBox::NoIcon); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton first = QMessageBox::Ok;
+    switch (style & kMbButtonMask) {
+    case kMbOkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case 0x02: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; first = QMessageBox::Abort; break;
+    case kMbYesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; first = QMessageBox::Yes; break;
+    case kMbYesNo: buttons = QMessageBox::Yes | QMessageBox::No; first = QMessageBox::Yes; break;
+    case 0x05: buttons = QMessageBox::Retry | QMessageBox::Cancel; first = QMessageBox::Retry; break;
+    default: buttons = QMessageBox::Ok; break;
+    }
+    box->setStandardButtons(buttons);
+    box->setDefaultButton(first);
+    return box;
+}
+
+int CQtUiServices::ButtonToId(int standardButton)
+{
+    switch (standardButton) {
+    case QMessageBox::Ok: return kIdOk;
+    case QMessageBox::Cancel: return kIdCancel;
+    case QMessageBox::Abort: return 3;
+    case QMessageBox::Retry: return 4;
+    case QMessageBox::Ignore: return 5;
+    case QMessageBox::Yes: return kIdYes;
+    case QMessageBox::No: return kIdNo;
+    default: return kIdCancel;
+    }
+}
+
+int CQtUiServices::ShowMessageBox(const std::string& text, unsigned style, int helpId)
+{
+    if (!HasDisplay()) return m_console.ShowMessageBox(text, style, helpId);
+    auto box = BuildMessageBox(text, style, QApplication::activeWindow());
+    return ButtonToId(box->exec());
+}
+
+bool CQtUiServices::OpenDocument(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}

@@ -1,0 +1,128 @@
+#include "app/string_table.h"
+
+#include "platform/dynamic_library.h"
+#include "platform/user_language.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const char* const kTableFiles[4] = {"strings_en.txt", "strings_ja.txt", "strings_ko.txt", "strings_zh_CN.txt"};
+
+std::string Unescape(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == '\\') out += '\\';
+        else {
+            out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::map<int, std::string> CStringTable::Parse(const std::string& text)
+{
+    std::map<int, std::string> table;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || tab > 5) continue;
+        int id = 0;
+        bool digits = true;
+        for (std::size_t i = 0; i < tab; ++i) {
+            if (line[i] < '0' || line[i] > '9') digits = false;
+            else id = id * 10 + (line[i] - '0');
+        }
+        if (!digits || id > 65535) continue;
+        table.emplace(id, Unescape(line.substr(tab + 1)));
+    }
+    return table;
+}
+
+bool CStringTable::LoadFolder(const std::string& folder)
+{
+    bool english = false;
+    for (int lang = 0; lang < 4; ++lang) {
+        std::ifstream in(folder + kTableFiles[lang], std::ios::binary);
+        if (!in) continue;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_tables[lang] = Parse(text);
+        if (lang == 0) english = true;
+    }
+    return english;
+}
+
+void CStringTable::SetTable(ResLanguage language, std::map<int, std::string> table)
+{
+    m_tables[static_cast<int>(language)] = std::move(table);
+}
+
+bool CStringTable::Load(int id, std::string& out) const
+{
+    for (const auto* table : {&m_tables[static_cast<int>(m_language)], &m_tables[0]}) {
+        const auto it = table->find(id);
+        if (it != table->end()) {
+            out = it->second;
+            return true;
+        }
+    }
+    return false;
+}
+
+ResLanguage ResLanguageFromLangId(unsigned short langId)
+{
+    switch (platform::PrimaryLangId(langId)) {
+    case 0x11: return ResLanguage::Japanese;
+    case 0x12: return ResLanguage::Korean;
+    case 0x04: return ResLanguage::Chinese;
+    default: return ResLanguage::English;
+    }
+}
+
+ResLanguage ResLanguageFromEnvironment()
+{
+    if (const char* lang = std::getenv("SONQUILL_LANG"); lang && *lang)
+        return ResLanguageFromLangId(platform::LangIdFromLocaleName(lang));
+    return ResLanguageFromLangId(platform::GetUserDefaultLangID());
+}
+
+CStringTable& StringTable()
+{
+    static CStringTable table = [] {
+        CStringTable t;
+        t.LoadFolder(platform::ProgramDirectory() + "strings/");
+        t.SetLanguage(ResLanguageFromEnvironment());
+        return t;
+    }();
+    return table;
+}
+
+int GetUILanguage()
+{
+    std::string probe;
+    if (!StringTable().Load(6500, probe)) return kUiOther;
+    if (probe == "US") return kUiEnglish;
+    if (probe == "JP") return kUiJapanese;
+    if (probe == "CN") return kUiChinese;
+    if (probe == "KR") return kUiKorean;
+    return kUiOther;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <map>
+#include <string>
+
+// The string tables by id: English, Japanese, Korean and Simplified Chinese,
+// read from the text tables beside the program (strings/strings_<lang>.txt).
+// A string missing from the chosen language comes from the English table.
+
+enum class ResLanguage { English = 0, Japanese = 1, Korean = 2, Chinese = 3 };
+
+class CStringTable {
+public:
+    // Reads one table's text: "<id>TAB<text>" lines whose texts carry the
+    // escapes backslash-n, backslash-t and a doubled backslash; comment (#),
+    // blank and malformed lines are skipped.
+    static std::map<int, std::string> Parse(const std::string& text);
+
+    // Reads every language's table from a folder (ending with '/'); true when
+    // the English table was read.
+    bool LoadFolder(const std::string& folder);
+    void SetTable(ResLanguage language, std::map<int, std::string> table);
+
+    void SetLanguage(ResLanguage language) { m_language = language; }
+    ResLanguage GetLanguage() const { return m_language; }
+
+    // The text of an id in the chosen language; false when no table has it.
+    bool Load(int id, std::string& out) const;
+
+private:
+    std::map<int, std::string> m_tables[4];
+    ResLanguage m_language = ResLanguage::English;
+};
+
+// The resource language for a Windows-style language id: Japanese, Korean
+// and any Chinese pick their tables, everything else English.
+ResLanguage ResLanguageFromLangId(unsigned short langId);
+// The interface language of this run: the environment variable
+// SONQUILL_LANG (a locale name such as "zh_CN" or "ja") when set, else the
+// user's locale (LC_ALL, LC_MESSAGES, LANG).
+ResLanguage ResLanguageFromEnvironment();
+
+// The program's string table, read from the program's folder with the
+// environment's language on first use.
+CStringTable& StringTable();
+
+// Interface language codes of GetUILanguage.
+enum UiLanguage { kUiOther = 0, kUiEnglish = 1, kUiJapanese = 2, kUiKorean = 3, kUiChinese = 4 };
+
+// The interface language: the text of string 6500 in the chosen language,
+// "US" 1, "JP" 2, "CN" 4, "KR" 3; anything else (or none) 0.
+int GetUILanguage();

@@ -1,0 +1,162 @@
+#pragma once
+// Scripted user interface, recording windows and a fixture with an
+// application object over a temporary folder, for the tests of app/.
+#include "app/kwt_app.h"
+#include "app/string_table.h"
+#include "app/ui_services.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Answers boxes from a script (the box's first button when the script is
+// empty) and records what was shown and opened.
+class ScriptedUi : public IUiServices {
+public:
+    struct Box {
+        std::string text;
+        unsigned style;
+        int helpId;
+    };
+    std::vector<Box> boxes;
+    std::deque<int> answers;
+    std::vector<std::string> opened;
+    bool openSucceeds = true;
+
+    int ShowMessageBox(const std::string& text, unsigned style, int helpId) override
+    {
+        boxes.push_back({text, style, helpId});
+        if (answers.empty()) return (style & 0x0F) == 3 || (style & 0x0F) == 4 ? kIdYes : kIdOk;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    bool OpenDocument(const std::string& path) override
+    {
+        opened.push_back(path);
+        return openSucceeds;
+    }
+};
+
+class FakeWindows : public IAppWindows {
+public:
+    bool mainWindow = true;
+    int splashCloses = 0;
+    int logRefreshes = 0;
+    std::vector<int> chipModes;
+
+    bool HasMainWindow() override { return mainWindow; }
+    void CloseSplash() override { ++splashCloses; }
+    void SetChipMode(int mode) override { chipModes.push_back(mode); }
+    void RefreshAccessLog() override { ++logRefreshes; }
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_had = true;
+            m_old = old;
+        }
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had) setenv(m_name, m_old.c_str(), 1);
+        else unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        static int n = 0;
+        m_path = std::filesystem::temp_directory_path() /
+                 ("sq_app_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string Path() const { return m_path.string() + "/"; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An application object with a scripted interface, a main window, a
+// program folder and a profile of its own, in English.
+class AppTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScriptedUi ui;
+    FakeWindows windows;
+    CKwtApp app;
+    ScopedEnv noIniOverride{"SONQUILL_INI", nullptr};
+
+    void SetUp() override
+    {
+        m_savedLanguage = StringTable().GetLanguage();
+        StringTable().SetLanguage(ResLanguage::English);
+        app.SetUiServices(&ui);
+        app.SetAppWindows(&windows);
+        app.SetProgramDir(dir.Path());
+        app.OpenProfile(ProfilePath());
+    }
+    void TearDown() override { StringTable().SetLanguage(m_savedLanguage); }
+
+    std::string ProfilePath() const { return dir.File("config/Sonquill/Tavrin.ini"); }
+    // Switches the application to a new, empty profile.
+    void FreshProfile() { app.OpenProfile(dir.File("profile" + std::to_string(m_profiles++) + ".ini")); }
+    static void SetLanguage(ResLanguage language) { StringTable().SetLanguage(language); }
+
+    // Installs as start-up would: the initialisation file's values, the
+    // start-up mode dialog's contents class, the profile settings and the
+    // chip mode.
+    void Install(int contentsClass, int makerId, bool gvInstalled, int chipMode = 5)
+    {
+        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) +
+                                             "\nMakerID=" + std::to_string(makerId) + "\nGV=" +
+                                             (gvInstalled ? "1" : "0") + "\n");
+        ASSERT_EQ(app.ReadIniFile(), CKwtApp::kIniOk);
+        app.SetContentsClass(contentsClass);
+        app.ApplyProfileSettings();
+        app.SetZRMode(chipMode);
+    }
+
+private:
+    ResLanguage m_savedLanguage = ResLanguage::English;
+    int m_profiles = 0;
+};

@@ -1,0 +1,16 @@
+#include "app/ui_services.h"
+
+#include "app/message_style.h"
+
+#include <cstdio>
+
+int CConsoleUiServices::ShowMessageBox(const std::string& text, unsigned style, int)
+{
+    std::fprintf(stderr, "sonquill: %s\n", text.c_str());
+    return FirstButtonOf(style);
+}
+
+bool CConsoleUiServices::OpenDocument(const std::string&)
+{
+    return false;
+}

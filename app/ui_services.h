@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+// What the application object asks of the user interface. The program
+// installs the Qt implementation (CQtUiServices); tests install a scripted
+// answerer.
+class IUiServices {
+public:
+    virtual ~IUiServices() = default;
+    // Shows a modal message box of the style (buttons and icon, kMb...) and
+    // returns the button pressed (kIdOk, kIdCancel, kIdYes, kIdNo).
+    virtual int ShowMessageBox(const std::string& text, unsigned style, int helpId) = 0;
+    // Opens a document with the desktop's viewer; false when that failed.
+    virtual bool OpenDocument(const std::string& path) = 0;
+};
+
+// What the application object asks of its windows: the main frame, the
+// splash window and the editor windows implement it once they exist.
+class IAppWindows {
+public:
+    virtual ~IAppWindows() = default;
+    virtual bool HasMainWindow() = 0;
+    virtual void CloseSplash() = 0;
+    // A new chip mode: the main frame sets up its controls for it, then every
+    // open editor window that depends on the mode follows, in a fixed order.
+    virtual void SetChipMode(int mode) = 0;
+    // A File Access Log entry was added: the log window, when open,
+    // refreshes, and the main window updates.
+    virtual void RefreshAccessLog() = 0;
+};
+
+// Boxes without anybody to answer them: the text goes to standard error
+// and the box answers with its first button (OK or Yes), so a run without a
+// display never blocks on a modal box. Opening documents fails.
+class CConsoleUiServices : public IUiServices {
+public:
+    int ShowMessageBox(const std::string& text, unsigned style, int helpId) override;
+    bool OpenDocument(const std::string& path) override;
+};
+
+// No windows yet: nothing is logged and nobody is told of mode changes.
+class CNoAppWindows : public IAppWindows {
+public:
+    bool HasMainWindow() override { return false; }
+    void CloseSplash() override {}
+    void SetChipMode(int) override {}
+    void RefreshAccessLog() override {}
+};

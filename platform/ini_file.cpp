@@ -1,0 +1,422 @@
+#include "platform/ini_file.h"
+
+#include "platform/file_path.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+// Carriage returns count as blanks, so CR-LF files and stray CRs trim away.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string Trim(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool CarriesLineBreak(const std::string& s)
+{
+    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+// A name that reads back as written from its line.
+bool IsCleanName(const std::string& s)
+{
+    return !s.empty() && !CarriesLineBreak(s) && !IsBlank(s.front()) && !IsBlank(s.back());
+}
+
+bool NeedsQuotes(const std::string& v)
+{
+    if (v.empty()) return false;
+    if (IsBlank(v.front()) || IsBlank(v.back())) return true;
+    return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
+
+// Writes the bytes to a fresh file beside the target and renames it over
+// the target. The temporary file is opened exclusively under a name of its
+// own, so it never follows or clobbers anything else.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes)
+{
+    const std::string name = FileNameOf(path);
+    if (name.empty()) return false;
+    std::string folder = FolderOf(path);
+    static std::atomic<unsigned> counter{0};
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + name + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+int ProfileTextToInt(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int>(value);
+}
+
+// ---------------------------------------------------------------- IniFile
+
+void IniFile::Parse(const std::string& text)
+{
+    m_sections.clear();
+    Section* current = nullptr;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        line = Trim(line);
+        if (line.empty() || line[0] == ';') continue;
+
+        if (line[0] == '[') {
+            const std::size_t close = line.find_last_of(']');
+            if (close == std::string::npos) continue;
+            const std::string name = Trim(line.substr(1, close - 1));
+            current = FindSection(name);
+            if (!current) {
+                m_sections.push_back({name, {}});
+                current = &m_sections.back();
+            }
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || !current) continue;
+        const std::string key = Trim(line.substr(0, eq));
+        if (key.empty()) continue;
+        std::string value = Trim(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        bool seen = false;
+        for (const auto& e : current->entries) seen = seen || SameName(e.key, key);
+        if (!seen) current->entries.push_back({key, value});
+    }
+}
+
+std::string IniFile::Serialize() const
+{
+    std::string out;
+    for (const auto& s : m_sections) {
+        if (!out.empty()) out += '\n';
+        out += '[' + s.name + "]\n";
+        for (const auto& e : s.entries) {
+            out += e.key;
+            out += '=';
+            out += NeedsQuotes(e.value) ? '"' + e.value + '"' : e.value;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+bool IniFile::Load(const std::string& path)
+{
+    m_sections.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    Parse(text);
+    return true;
+}
+
+bool IniFile::Save(const std::string& path) const
+{
+    return WriteFileAtomically(path, Serialize());
+}
+
+IniFile::Section* IniFile::FindSection(const std::string& name)
+{
+    for (auto& s : m_sections)
+        if (SameName(s.name, name)) return &s;
+    return nullptr;
+}
+
+const IniFile::Section* IniFile::FindSection(const std::string& name) const
+{
+    for (const auto& s : m_sections)
+        if (SameName(s.name, name)) return &s;
+    return nullptr;
+}
+
+bool IniFile::HasSection(const std::string& section) const { return FindSection(section) != nullptr; }
+
+bool IniFile::HasKey(const std::string& section, const std::string& key) const
+{
+    const Section* s = FindSection(section);
+    if (!s) return false;
+    for (const auto& e : s->entries)
+        if (SameName(e.key, key)) return true;
+    return false;
+}
+
+std::string IniFile::GetString(const std::string& section, const std::string& key,
+                               const std::string& defaultValue, std::size_t maxChars) const
+{
+    std::string value = defaultValue;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& e : s->entries) {
+            if (SameName(e.key, key)) {
+                value = e.value;
+                break;
+            }
+        }
+    }
+    if (value.size() > maxChars) value.resize(maxChars);
+    return value;
+}
+
+int IniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
+{
+    if (!HasKey(section, key)) return defaultValue;
+    const std::string text = GetString(section, key, "");
+    return text.empty() ? defaultValue : ProfileTextToInt(text);
+}
+
+bool IniFile::SetString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (!IsCleanName(section) || section.find(']') != std::string::npos) return false;
+    if (!IsCleanName(key) || key.find('=') != std::string::npos || key[0] == '[' || key[0] == ';') return false;
+    if (CarriesLineBreak(value)) return false;
+    Section* s = FindSection(section);
+    if (!s) {
+        m_sections.push_back({section, {}});
+        s = &m_sections.back();
+    }
+    for (auto& e : s->entries) {
+        if (SameName(e.key, key)) {
+            e.value = value;
+            return true;
+        }
+    }
+    s->entries.push_back({key, value});
+    return true;
+}
+
+bool IniFile::SetInt(const std::string& section, const std::string& key, int value)
+{
+    return SetString(section, key, std::to_string(value));
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    Section* s = FindSection(section);
+    if (!s) return false;
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+        if (SameName(it->key, key)) {
+            s->entries.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IniFile::DeleteSection(const std::string& section)
+{
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
+        if (SameName(it->name, section)) {
+            m_sections.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> IniFile::SectionNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& s : m_sections) names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::string> IniFile::KeyNames(const std::string& section) const
+{
+    std::vector<std::string> names;
+    if (const Section* s = FindSection(section))
+        for (const auto& e : s->entries) names.push_back(e.key);
+    return names;
+}
+
+// ------------------------------------------------------------ ProfileFile
+
+std::string ProfileFile::PathForKey(const std::string& makerKey)
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        std::string home;
+        if (const char* h = std::getenv("HOME"); h && *h) {
+            home = h;
+        } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+            home = pw->pw_dir;
+        } else {
+            home = ".";
+        }
+        base = home + "/.config";
+    }
+    if (base.back() != '/') base += '/';
+    return base + "Sonquill/" + makerKey + ".ini";
+}
+
+bool ProfileFile::Open(const std::string& path)
+{
+    m_path = path;
+    return m_ini.Load(path);
+}
+
+void ProfileFile::Close()
+{
+    m_path.clear();
+    m_ini = IniFile();
+}
+
+int ProfileFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
+{
+    return m_ini.GetInt(section, key, defaultValue);
+}
+
+std::string ProfileFile::GetString(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue) const
+{
+    return m_ini.GetString(section, key, defaultValue);
+}
+
+bool ProfileFile::GetBinary(const std::string& section, const std::string& key, std::vector<std::uint8_t>& out) const
+{
+    if (!m_ini.HasKey(section, key)) return false;
+    const std::string hex = m_ini.GetString(section, key, "");
+    if (hex.size() % 2 != 0) return false;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+bool ProfileFile::WriteInt(const std::string& section, const std::string& key, int value)
+{
+    IniFile next = m_ini;
+    return next.SetInt(section, key, value) && Commit(next);
+}
+
+bool ProfileFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    IniFile next = m_ini;
+    return next.SetString(section, key, value) && Commit(next);
+}
+
+bool ProfileFile::WriteBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes)
+{
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        hex += HexDigit(b >> 4);
+        hex += HexDigit(b);
+    }
+    return WriteString(section, key, hex);
+}
+
+bool ProfileFile::DeleteValue(const std::string& section, const std::string& key)
+{
+    IniFile next = m_ini;
+    if (!next.DeleteKey(section, key)) return true;
+    return Commit(next);
+}
+
+bool ProfileFile::DeleteSection(const std::string& section)
+{
+    IniFile next = m_ini;
+    if (!next.DeleteSection(section)) return true;
+    return Commit(next);
+}
+
+bool ProfileFile::Commit(const IniFile& next)
+{
+    if (m_path.empty()) return false;
+    const std::string folder = FolderOf(m_path);
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    if (!next.Save(m_path)) return false;
+    m_ini = next;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The integer of a profile text as the profile functions read it: leading
+// blanks skipped, an optional sign, then decimal digits up to the first
+// other character ("07" is 7, "12ab" is 12, "ab" is 0). The value wraps to
+// 32 bits as an unsigned accumulation would.
+int ProfileTextToInt(const std::string& text);
+
+// An initialisation file in memory: sections of key = value lines, with the
+// profile functions' rules. Section and key names compare case-insensitively
+// (ASCII); the first occurrence of a key wins; values are trimmed of blanks
+// and of one pair of surrounding double quotes. Lines that are neither a
+// section header nor a key = value pair are ignored, as are keys before the
+// first section, so any bytes parse.
+class IniFile {
+public:
+    // Parses file content, replacing what was held.
+    void Parse(const std::string& text);
+    // The content as file text ("\n" line ends). Values that would not read
+    // back as written (surrounding blanks or quotes) are quoted.
+    std::string Serialize() const;
+
+    // Reads a file. A missing or unreadable file leaves the object empty and
+    // returns false.
+    bool Load(const std::string& path);
+    // Writes the file through a temporary file in the same folder renamed
+    // over the target, so a failed save leaves the old file whole.
+    bool Save(const std::string& path) const;
+
+    bool HasSection(const std::string& section) const;
+    bool HasKey(const std::string& section, const std::string& key) const;
+
+    // The value, or the default when the key is absent; cut to maxChars bytes.
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue, std::size_t maxChars = std::string::npos) const;
+    // ProfileTextToInt of the value; the default when the key is absent or
+    // its value is empty.
+    int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+
+    // Stores a value, creating the section and key as needed. Refuses (false)
+    // names and values that a line of the file cannot carry: line breaks or
+    // zero bytes anywhere, '=' in a key, ']' in a section name, empty names.
+    bool SetString(const std::string& section, const std::string& key, const std::string& value);
+    bool SetInt(const std::string& section, const std::string& key, int value);
+
+    // Removes a key or a whole section; false when there was none.
+    bool DeleteKey(const std::string& section, const std::string& key);
+    bool DeleteSection(const std::string& section);
+
+    std::vector<std::string> SectionNames() const;
+    std::vector<std::string> KeyNames(const std::string& section) const;
+
+private:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    Section* FindSection(const std::string& name);
+    const Section* FindSection(const std::string& name) const;
+
+    std::vector<Section> m_sections;
+};
+
+// The per-user profile: an IniFile kept on disk and written through on every
+// change, standing in for the registry profile under a maker's key. One file
+// per maker key: $XDG_CONFIG_HOME/Sonquill/<key>.ini ($HOME/.config when
+// XDG_CONFIG_HOME is unset or not absolute).
+class ProfileFile {
+public:
+    static std::string PathForKey(const std::string& makerKey);
+
+    // Reads the profile at path; a missing or unreadable file gives an empty
+    // profile (every value its default). Returns whether a file was read.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+
+    int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+    std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    // Binary values are stored as hexadecimal text; false when the value is
+    // absent or not well-formed.
+    bool GetBinary(const std::string& section, const std::string& key, std::vector<std::uint8_t>& out) const;
+    bool HasKey(const std::string& section, const std::string& key) const { return m_ini.HasKey(section, key); }
+    std::vector<std::string> KeyNames(const std::string& section) const { return m_ini.KeyNames(section); }
+
+    // Each write saves the whole file (creating its folder when needed) and
+    // changes the held values only when the save succeeded.
+    bool WriteInt(const std::string& section, const std::string& key, int value);
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    bool WriteBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes);
+    bool DeleteValue(const std::string& section, const std::string& key);
+    bool DeleteSection(const std::string& section);
+
+private:
+    bool Commit(const IniFile& next);
+
+    std::string m_path;
+    IniFile m_ini;
+};
+
+} // namespace platform
