@@ -20,10 +20,12 @@ struct Table {
     GlobalHandle next = 1;
 };
 
+// Never destroyed: blocks owned by objects of static storage may be freed
+// after every other static object is gone.
 Table& TheTable()
 {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 } // namespace
