@@ -7,6 +7,8 @@
 #include "core/contents_info.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
+#include "core/named_block.h"
+#include "core/setup_data.h"
 #include "core/tempo_map.h"
 
 class CArchive;
@@ -163,6 +165,10 @@ public:
     CContentsInfo& GetContentsInfo() { return m_contentsInfo; }
     const CContentsInfo& GetContentsInfo() const { return m_contentsInfo; }
 
+    // ---- setup data ----
+    CSetupData& GetSetup() { return m_setupData; }
+    const CSetupData& GetSetup() const { return m_setupData; }
+
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
@@ -248,4 +254,9 @@ private:
     // ---- tempo and contents information ----
     CContentsInfo m_contentsInfo;
     CTempoMap m_tempoMap;
+
+    // ---- setup data and user basic waveforms ----
+    CSetupData m_setupData;
+    // By FM wave-select value; owned, null when none.
+    std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
 };

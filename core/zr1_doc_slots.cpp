@@ -2,4 +2,7 @@
 #include "core/zr1_doc.h"
 
 void CZR1Doc::ResetStreamPcmSlots() {}
-void CZR1Doc::DeleteBasicWaveforms() {}
+void CZR1Doc::DeleteBasicWaveforms()
+{
+    for (auto& block : m_basicWaves) block.reset();
+}
