@@ -1,13 +1,17 @@
-# sq_add_tests(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable per folder, registered with CTest.
+# sq_add_tests(<name> SOURCES <files...> LIBS <targets...> [WORKING_DIRECTORY <dir>])
+# One GoogleTest executable per folder, registered with CTest. The tests run
+# in the folder's tests/ unless another existing folder is named.
 function(sq_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     # One variable per property: the discovery script splits a list value
     # into separate property arguments, which dropped the second variable.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -1,0 +1,53 @@
+#pragma once
+// SEQU: the Tunlet's events for channels 0 to 3 as one byte stream, time
+// counted in 20 ms steps. Encode turns a time-ordered item list into the
+// bytes; Decode turns them back into items.
+#include "converters/orva_tunlet/orva_chunk.h"
+#include "core/midi_item.h"
+
+#include <memory>
+
+namespace orva_cnv {
+
+// The longest delta or gate in the one- and two-byte forms.
+constexpr uint32_t kMaxSequNumber = 16511;
+
+class COrvaSequenceChunk : public COrvaChunk {
+public:
+    COrvaSequenceChunk() : COrvaChunk(kIdSequence) {}
+
+    // A new chunk from the item list (times in steps, notes with their end
+    // times). Items with a skip mark are ignored; channels 4 to 15 give no
+    // bytes. The length becomes the final time of the stream. Without an
+    // end-of-track item the latest item end stands in for its time.
+    static std::unique_ptr<COrvaSequenceChunk> Encode(const CMidiItemList& items);
+
+    // Appends the items of the stream to the list (the caller owns them) and
+    // sets CNV_WARN_NOTES_TIED in *flags (when given) when notes were tied.
+    // -48 when a number or event runs past the end.
+    void Decode(CMidiItemList& items, uint32_t* flags) const;
+
+    uint32_t GetLength() const { return m_length; }
+
+private:
+    uint32_t m_length = 0;
+};
+
+// The number coding of deltas and gates (deltas above 16511 are split with
+// the filler FF 00).
+void WriteSequDelta(CByteStream& out, uint32_t value);
+// One number; -48 past the end.
+uint32_t ReadSequNumber(CByteStream& in);
+
+// The octave window of a shift: the 48 keys 12s + 37 .. 12s + 84; the shift
+// -4 admits key 0 only.
+bool IsKeyInWindow(int shift, int key);
+// The shift the writer chooses for a key outside the window.
+int OctaveOfKey(int key);
+// The octave index of a key inside the window of a shift.
+int OctaveInWindow(int shift, int key);
+// A note body (after its delta): an octave-shift event and a zero delta
+// when the key is outside the channel's window, the note byte and the gate.
+void WriteSequNote(CByteStream& out, int channel, int key, uint32_t gate, int shifts[4]);
+
+} // namespace orva_cnv
