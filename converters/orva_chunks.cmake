@@ -34,9 +34,9 @@ if(SONQUILL_TESTS)
     LIBS sq_cnv_orva_chunks
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/tests)
   target_include_directories(orva_chunks_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/tests/support)
-  sq_add_fuzz_harness(orva_file_fuzz
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/fuzz/orva_file_fuzz.cpp ${_sq_orva_chunk_support}
+  sq_add_fuzz_harness(tunlet_file_fuzz
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/fuzz/tunlet_file_fuzz.cpp ${_sq_orva_chunk_support}
     LIBS sq_cnv_orva_chunks
-    SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/fuzz/seeds/orva_file_fuzz)
-  target_include_directories(orva_file_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/tests/support)
+    SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/fuzz/seeds/tunlet_file_fuzz)
+  target_include_directories(tunlet_file_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/tests/support)
 endif()
