@@ -54,7 +54,7 @@ int CNamedBlock::SetData(const void* source, unsigned size)
 void CNamedBlock::SetName(const char* text)
 {
     std::memset(m_name, 0, sizeof m_name);
-    if (text) std::strncpy(m_name, text, kMaxName);
+    if (text) std::memcpy(m_name, text, strnlen(text, kMaxName));
 }
 
 CNamedBlock& CNamedBlock::Assign(const CNamedBlock& other)

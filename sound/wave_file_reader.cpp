@@ -1,10 +1,58 @@
 #include "sound/wave_file_reader.h"
 
+#include "core/app_services.h"
 #include "core/errors.h"
-#include "sound/adpcm.h"
+#include "sound/aiff_image.h"
+#include "sound/wav_mmio_reader.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <sys/types.h>
+
+namespace {
+
+constexpr uint32_t kFlagFailed = 0x80000000u;
+constexpr uint32_t kFlagStereo = 2u;
+constexpr uint32_t kFlag16Bit = 1u;
+
+// Stereo files become two mono waves in chip mode 3 and one interleaved wave
+// otherwise.
+bool SplitsStereo()
+{
+    return App().GetZRMode() == 3;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A buffer that is zero-filled and whose failed allocation is the house's
+// no-memory code.
+std::vector<uint8_t> WorkBuffer(size_t size)
+{
+    try {
+        return std::vector<uint8_t>(size, 0);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    } catch (const std::length_error&) {
+        throw sq::kErrNoMemory;
+    }
+}
+
+std::vector<uint8_t> SignedCopy(const std::vector<uint8_t>& offsetBinary)
+{
+    std::vector<uint8_t> copy = WorkBuffer(offsetBinary.size());
+    for (size_t i = 0; i < copy.size(); ++i)
+        copy[i] = static_cast<uint8_t>(offsetBinary[i] ^ 0x80);  // minus 128
+    return copy;
+}
+
+} // namespace
 
 CWaveFileReader::CWaveFileReader() = default;
 CWaveFileReader::~CWaveFileReader() = default;
@@ -18,57 +66,291 @@ void CWaveFileReader::Clear()
     m_channelCount = 1;
 }
 
-int CWaveFileReader::SetSourceImage(const uint8_t* data, uint32_t size, int format)
+void CWaveFileReader::SetChannelData(const uint8_t* data, uint32_t size, int channel)
 {
+    if (channel != 0 && channel != 1)
+        return;
     try {
         if (data && size)
-            m_channel[0].assign(data, data + size);
+            m_channel[channel].assign(data, data + size);
         else
-            m_channel[0].clear();
+            m_channel[channel] = {};
     } catch (const std::bad_alloc&) {
         throw sq::kErrNoMemory;
     }
+}
+
+int CWaveFileReader::SetSourceImage(const uint8_t* data, uint32_t size, int format)
+{
+    SetChannelData(data, size, 0);
     m_format = static_cast<uint8_t>(format);
     return 1;
 }
 
+const uint8_t* CWaveFileReader::GetChannelData(int channel) const
+{
+    if (channel < 0 || channel > 1 || m_channel[channel].empty())
+        return nullptr;
+    return m_channel[channel].data();
+}
+
+uint32_t CWaveFileReader::GetChannelSize(int channel) const
+{
+    if (channel < 0 || channel > 1)
+        return 0;
+    return static_cast<uint32_t>(m_channel[channel].size());
+}
+
+// ---------------------------------------------------------------- loading
+
+std::vector<uint8_t> CWaveFileReader::ReadWholeFile(const std::string& fileName)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file)
+        throw -1;
+    if (fseeko(file.get(), 0, SEEK_END) != 0)
+        throw -1;
+    const off_t size = ftello(file.get());
+    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
+        throw -1;
+    // The file and six times its size for the conversion must be held.
+    if (static_cast<uint64_t>(size) > CAiffImage::kMaxInputSize)
+        throw sq::kErrNoMemory;
+    std::vector<uint8_t> bytes = WorkBuffer(static_cast<size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        throw -1;
+    return bytes;
+}
+
+bool CWaveFileReader::ExtensionIs(const std::string& fileName, const char* extension)
+{
+    if (fileName.size() < 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(fileName[fileName.size() - 4 + i]);
+        if (std::tolower(c) != extension[i])
+            return false;
+    }
+    return true;
+}
+
+bool CWaveFileReader::StoreResult(const std::vector<uint8_t>& work, int64_t size, int channel)
+{
+    if (size <= 0 || static_cast<uint64_t>(size) > work.size())
+        return false;
+    SetChannelData(work.data(), static_cast<uint32_t>(size), channel);
+    return true;
+}
+
+bool CWaveFileReader::Load(const std::string& fileName, int loadOption, uint8_t& error)
+{
+    return LoadFile(fileName, loadOption, false, error);
+}
+
+bool CWaveFileReader::LoadUnconverted(const std::string& fileName, uint8_t& error)
+{
+    return LoadFile(fileName, kLoadAuto, true, error);
+}
+
+bool CWaveFileReader::LoadFile(const std::string& fileName, int option, bool unconverted, uint8_t& error)
+{
+    try {
+        Clear();
+        // The file is read before its name is looked at: a missing file is
+        // an exception whatever its extension.
+        std::vector<uint8_t> file = ReadWholeFile(fileName);
+        uint8_t code;
+        if (ExtensionIs(fileName, ".aif"))
+            code = LoadAiff(file, option, unconverted);
+        else if (ExtensionIs(fileName, ".wav"))
+            code = LoadWav(fileName, file.size(), option, unconverted);
+        else
+            code = kErrorExtension;
+        if (code != 0) {
+            error = code;
+            return false;
+        }
+        return true;
+    } catch (...) {
+        error = kErrorException;
+        return false;
+    }
+}
+
+uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted)
+{
+    std::vector<uint8_t> work = WorkBuffer(6 * file.size());
+    const uint32_t fileSize = static_cast<uint32_t>(file.size());
+    const int32_t capacity = static_cast<int32_t>(work.size());
+    AiffLoopRecord loop;
+    CAiffImage image;
+    image.Attach(file.data(), fileSize, work.data(), capacity, &loop);
+    const uint32_t flags = image.GetFormatFlags();
+    if (flags & kFlagFailed)
+        return kErrorUnreadable;
+    const bool stereo = (flags & kFlagStereo) != 0;
+    const bool wide = (flags & kFlag16Bit) != 0;
+
+    // Converts one channel (0, 1) or, with -1, the whole file.
+    auto convert = [&](int channel) -> int32_t {
+        if (unconverted)
+            return image.CopyMono16();
+        if (!stereo) {
+            if (!wide)
+                return image.CopyMono8();
+            return option == kLoadAdpcm ? image.MonoToAdpcm() : image.MonoTo8Bit(false);
+        }
+        if (channel < 0) {
+            if (!wide)
+                return image.CopyStereo8();
+            return option == kLoadAdpcm ? image.StereoToAdpcm() : image.StereoTo8Bit();
+        }
+        if (!wide)
+            return image.StereoChannel8Bit(channel);
+        return option == kLoadAdpcm ? image.StereoChannelToAdpcm(channel) : image.StereoChannelTo8Bit(channel);
+    };
+
+    if (unconverted) {
+        if (stereo) {
+            m_channelCount = 2;
+            return kErrorStereo;
+        }
+        if (!wide)
+            return kErrorUnreadable;
+    } else {
+        if (option == kLoadAuto)
+            option = wide ? kLoadAdpcm : kLoadPcm8;
+        if ((option != kLoadAdpcm && option != kLoadPcm8) || (option == kLoadAdpcm && !wide))
+            return kErrorUnreadable;
+    }
+    const bool split = stereo && SplitsStereo();
+    if (!StoreResult(work, convert(split ? 0 : -1), 0))
+        return kErrorUnreadable;
+    m_format = unconverted ? 100 : (option == kLoadAdpcm ? 0 : 3);
+    m_channelCount = stereo ? 2 : 1;
+    m_loopStart = loop.loopStart;
+    m_loopEnd = loop.loopEnd;
+    const int64_t rate = image.GetPlaybackRate();
+    if (rate < 0)
+        return kErrorUnreadable;
+    m_sampleRate = static_cast<uint32_t>(rate);
+
+    if (split) {
+        std::fill(work.begin(), work.end(), 0);
+        AiffLoopRecord rightLoop;
+        image.Attach(file.data(), fileSize, work.data(), capacity, &rightLoop);
+        if (!StoreResult(work, convert(1), 1))
+            return kErrorUnreadable;
+    }
+    return 0;
+}
+
+uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted)
+{
+    std::vector<uint8_t> work = WorkBuffer(6 * fileSize);
+    const uint32_t capacity = static_cast<uint32_t>(work.size());
+    CWavMmioReader wav;  // closes the file on every way out
+    if (!wav.Open(fileName))
+        return kErrorUnreadable;
+    const int bits = wav.GetBitsPerSample();
+    const int channels = wav.GetChannels();
+    uint32_t result = 0;
+    if (unconverted) {
+        if (channels != 1) {
+            m_channelCount = 2;
+            return kErrorStereo;
+        }
+        if (bits != 16)
+            return kErrorUnreadable;
+        result = wav.CopyMono16(work.data(), capacity);
+        m_format = 100;
+    } else {
+        if (bits != 8 && bits != 16)
+            return kErrorUnreadable;
+        if (option == kLoadAuto)
+            option = bits == 8 ? kLoadPcm8 : kLoadAdpcm;
+        if ((option != kLoadAdpcm && option != kLoadPcm8) || (option == kLoadAdpcm && bits == 8))
+            return kErrorUnreadable;
+        auto convert = [&](int selector) -> uint32_t {
+            if (bits == 8)
+                return selector == 0 ? wav.CopyMono8(work.data(), capacity)
+                                     : wav.Stereo8(selector, work.data(), capacity);
+            if (option == kLoadAdpcm)
+                return selector == 0 ? wav.Mono16ToAdpcm(work.data(), capacity)
+                                     : wav.Stereo16ToAdpcm(selector, work.data(), capacity);
+            return selector == 0 ? wav.Mono16To8(work.data(), capacity)
+                                 : wav.Stereo16To8(selector, work.data(), capacity);
+        };
+        m_format = bits == 8 ? 2 : (option == kLoadAdpcm ? 0 : 3);
+        if (channels == 1) {
+            result = convert(0);
+        } else if (channels == 2) {
+            m_channelCount = 2;
+            if (SplitsStereo()) {
+                result = convert(CWavMmioReader::kLeft);
+                if (result == 0)
+                    return kErrorUnreadable;
+                SetChannelData(work.data(), result, 0);
+                m_loopStart = wav.GetLoopStart();
+                m_loopEnd = wav.GetLoopEnd();
+                m_sampleRate = wav.GetSampleRate();
+                std::fill(work.begin(), work.end(), 0);
+                if (!wav.RewindData())
+                    return kErrorUnreadable;
+                const uint32_t right = convert(CWavMmioReader::kRight);
+                if (right == 0)
+                    return kErrorUnreadable;
+                SetChannelData(work.data(), right, 1);
+                return 0;
+            }
+            result = convert(CWavMmioReader::kBoth);
+        } else {
+            return kErrorUnreadable;
+        }
+    }
+    if (result == 0)
+        return kErrorUnreadable;
+    SetChannelData(work.data(), result, 0);
+    m_loopStart = wav.GetLoopStart();
+    m_loopEnd = wav.GetLoopEnd();
+    m_sampleRate = wav.GetSampleRate();
+    return 0;
+}
+
+// ---------------------------------------------------------------- stored waves
+
 bool CWaveFileReader::ConvertSourceImage()
 {
     const std::vector<uint8_t>& in = m_channel[0];
-    if (in.empty()) return false;
+    if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
+        return false;
     try {
-        std::vector<uint8_t> out;
+        std::vector<uint8_t> work = WorkBuffer(6 * in.size());
+        const std::vector<uint8_t> signedImage = m_format == 2 ? SignedCopy(in) : std::vector<uint8_t>();
+        const uint8_t* source = m_format == 2 ? signedImage.data() : in.data();
+        AiffLoopRecord loop;
+        CAiffImage image;
+        image.Attach(source, static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
+        int32_t result;
         switch (m_format) {
-        case 0: {
-            if (in.size() > static_cast<size_t>(INT32_MAX / 2)) return false;
-            const int bytes = static_cast<int>(in.size());
-            std::vector<int16_t> samples(2 * in.size());
-            AdpcmDecode(in.data(), samples.data(), bytes);
-            out.resize(2 * samples.size());
-            for (size_t i = 0; i < samples.size(); ++i) {
-                const uint16_t s = static_cast<uint16_t>(samples[i]);
-                out[2 * i] = static_cast<uint8_t>(s >> 8);
-                out[2 * i + 1] = static_cast<uint8_t>(s);
-            }
+        case 0:
+            result = image.AdpcmToRaw16();
             break;
-        }
         case 2:
-        case 3: {
-            const uint8_t flip = m_format == 2 ? 0x80 : 0x00;
-            out.resize(2 * in.size());
-            for (size_t i = 0; i < in.size(); ++i) {
-                out[2 * i] = static_cast<uint8_t>(in[i] ^ flip);  // sample x 256
-                out[2 * i + 1] = 0;
-            }
+        case 3:
+            result = image.Pcm8ToRaw16();
             break;
-        }
         case 100:
-            out = in;
+            std::copy(in.begin(), in.end(), work.begin());
+            result = static_cast<int32_t>(in.size());
             break;
         default:
             return false;
         }
-        m_channel[0] = std::move(out);
+        if (result < 0)
+            return false;
+        work.resize(static_cast<size_t>(result));
+        m_channel[0] = std::move(work);
         m_loopStart = 0;
         m_loopEnd = 0;
         return true;
@@ -77,49 +359,83 @@ bool CWaveFileReader::ConvertSourceImage()
     }
 }
 
-bool CWaveFileReader::ConvertSourceImageRange(double)
-{
-    return false;
-}
-
-bool CWaveFileReader::ConvertToStoredFormat()
+bool CWaveFileReader::ConvertToAiff(double sampleRate)
 {
     const std::vector<uint8_t>& in = m_channel[0];
-    if (in.empty() || in.size() % 2 != 0) return false;
-    if (m_format != 0 && m_format != 2 && m_format != 3) return false;
+    if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
+        return false;
+    // The rate is kept as an integer: refuse what no integer rate holds.
+    if (!(sampleRate >= 0.0 && sampleRate < 4294967296.0))
+        return false;
     try {
-        const size_t count = in.size() / 2;
-        std::vector<uint8_t> out;
-        if (m_format == 0) {
-            if (count > static_cast<size_t>(INT32_MAX - 1)) return false;
-            std::vector<int16_t> samples(count);
-            for (size_t i = 0; i < count; ++i)
-                samples[i] = static_cast<int16_t>(static_cast<uint16_t>((in[2 * i] << 8) | in[2 * i + 1]));
-            out.resize((count + 1) / 2);
-            CAdpcmCodec codec;
-            codec.Encode(samples.data(), out.data(), static_cast<int>(count));
-            m_loopStart = m_loopEnd = static_cast<uint32_t>(2 * out.size());
-        } else {
-            const uint8_t flip = m_format == 2 ? 0x80 : 0x00;
-            out.resize(count);
-            for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(in[2 * i] ^ flip);
-            m_loopStart = m_loopEnd = static_cast<uint32_t>(out.size());
+        std::vector<uint8_t> work = WorkBuffer(6 * in.size() + 1024);
+        const std::vector<uint8_t> signedImage = m_format == 2 ? SignedCopy(in) : std::vector<uint8_t>();
+        const uint8_t* source = m_format == 2 ? signedImage.data() : in.data();
+        AiffLoopRecord loop;
+        CAiffImage image;
+        image.Attach(source, static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
+        int32_t result;
+        switch (m_format) {
+        case 0:
+            result = image.AdpcmToAiff(sampleRate);
+            break;
+        case 1:
+            result = image.Pcm16ToAiff(sampleRate);
+            break;
+        case 2:
+        case 3:
+            result = image.Pcm8ToAiff(sampleRate);
+            break;
+        default:
+            return false;
         }
-        m_channel[0] = std::move(out);
+        if (result < 0)
+            return false;
+        work.resize(static_cast<size_t>(result));
+        m_channel[0] = std::move(work);
+        m_loopStart = 0;
+        m_loopEnd = 0;
+        m_sampleRate = static_cast<uint32_t>(sampleRate);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-const uint8_t* CWaveFileReader::GetChannelData(int channel) const
+bool CWaveFileReader::ConvertToStoredFormat()
 {
-    if (channel < 0 || channel > 1 || m_channel[channel].empty()) return nullptr;
-    return m_channel[channel].data();
-}
-
-uint32_t CWaveFileReader::GetChannelSize(int channel) const
-{
-    if (channel < 0 || channel > 1) return 0;
-    return static_cast<uint32_t>(m_channel[channel].size());
+    const std::vector<uint8_t>& in = m_channel[0];
+    if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
+        return false;
+    try {
+        std::vector<uint8_t> work = WorkBuffer(6 * in.size());
+        AiffLoopRecord loop;
+        CAiffImage image;
+        image.Attach(in.data(), static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
+        int32_t result;
+        switch (m_format) {
+        case 0:
+            result = image.MonoToAdpcm();
+            break;
+        case 2:
+            result = image.MonoTo8Bit(true);
+            break;
+        case 3:
+            result = image.MonoTo8Bit(false);
+            break;
+        default:
+            return false;
+        }
+        const int64_t rate = image.GetPlaybackRate();
+        if (result < 0 || rate < 0)
+            return false;
+        work.resize(static_cast<size_t>(result));
+        m_channel[0] = std::move(work);
+        m_loopStart = loop.loopStart;
+        m_loopEnd = loop.loopEnd;
+        m_sampleRate = static_cast<uint32_t>(rate);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

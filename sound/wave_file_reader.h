@@ -1,15 +1,32 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// Turns a stored wave into 16-bit samples and back. Holds up to two channels
-// of data with a format code: 0 4-bit ADPCM, 1 16-bit signed big-endian,
-// 2 8-bit offset binary, 3 8-bit signed, 100 16-bit big-endian unconverted.
-//
-// This reader knows stored images only: loading sound files and building a
-// resampled image are not part of it yet (ConvertSourceImageRange refuses).
+// The one entry through which a sound file, or a wave stored in the song,
+// becomes wave data of the chip's formats. Holds up to two channels of data
+// with a format code:
+//   0   4-bit ADPCM
+//   1   16-bit signed big-endian (input of ConvertToAiff only)
+//   2   8-bit offset binary
+//   3   8-bit signed
+//   100 16-bit signed big-endian, unconverted (LoadUnconverted)
+// A stereo file loaded in chip mode 3 puts its left channel in channel 0 and
+// its right channel in channel 1; in the other chip modes both channels are
+// interleaved in channel 0 (8-bit: left byte, right byte; ADPCM: one byte per
+// frame, left code in the low nibble).
 class CWaveFileReader {
 public:
+    // Load options.
+    enum { kLoadAuto = 0, kLoadAdpcm = 4, kLoadPcm8 = 8 };
+    // Error bytes of Load and LoadUnconverted.
+    enum : uint8_t {
+        kErrorStereo = 1,       // LoadUnconverted: the file is stereo
+        kErrorUnreadable = 2,   // unreadable, or its conversion failed
+        kErrorExtension = 3,    // neither ".aif" nor ".wav"
+        kErrorException = 4,    // the file failed to open, or memory ran out
+    };
+
     CWaveFileReader();
     virtual ~CWaveFileReader();
     CWaveFileReader(const CWaveFileReader&) = delete;
@@ -17,27 +34,32 @@ public:
 
     // Frees both channels; format 0, rate 0, one channel (loop points stay).
     void Clear();
+    // Replaces one channel (0 or 1) with a copy of the bytes; size 0: none.
+    void SetChannelData(const uint8_t* data, uint32_t size, int channel);
+
+    // Loads an ".aif" or ".wav" file (last four characters, any case) and
+    // converts it by the option: 0 automatic (16-bit files to ADPCM, 8-bit
+    // files to 8-bit), 4 ADPCM, 8 8-bit. On failure `error` receives one of
+    // the error bytes; on success it is left alone.
+    bool Load(const std::string& fileName, int loadOption, uint8_t& error);
+    // Loads a mono 16-bit file as it is (format 100).
+    bool LoadUnconverted(const std::string& fileName, uint8_t& error);
 
     // Channel 0 becomes a copy of the bytes, held in the format code. Returns
     // 1; throws -108 when the copy cannot be allocated.
     int SetSourceImage(const uint8_t* data, uint32_t size, int format);
-
-    // Replaces channel 0 by 16-bit big-endian samples decoded from its format
-    // (0: two samples per byte; 2 and 3: each byte x 256, format 2 with its
-    // sign bit flipped first; 100: unchanged). Loop points become 0, the
-    // format code stays. False when channel 0 is empty or the format is
-    // another one.
+    // Replaces channel 0 by 16-bit big-endian samples decoded from formats 0,
+    // 2 and 3 (format 100 is kept as it is). Loop points become 0, the format
+    // code stays. False when channel 0 is empty or of another format.
     bool ConvertSourceImage();
-
-    // Resampling a stored wave to another rate: not available in this reader,
-    // always false and channel 0 unchanged.
-    bool ConvertSourceImageRange(double sampleRate);
-
-    // Encodes channel 0, 16-bit big-endian samples, into the format code
-    // (0 4-bit ADPCM from a fresh codec, 2 high byte with flipped sign bit,
-    // 3 high byte) and replaces channel 0 with the result; both loop points
-    // become the sample count of the result. False for an empty or odd-sized
-    // channel 0 and for any other format.
+    // Replaces channel 0 by a mono 16-bit AIFF image of its samples, marked
+    // with the given rate (formats 0, 1, 2 and 3; no resampling). Loop points
+    // become 0, the rate the given one truncated; the format code stays.
+    // False for another format or a rate that is not 0 to 2^32 - 1.
+    bool ConvertToAiff(double sampleRate);
+    // Encodes channel 0, a mono 16-bit AIFF image, into the format code
+    // (0 ADPCM, 2 8-bit offset binary, 3 8-bit signed). Loop points from the
+    // image's markers, else the end of the wave; the rate from the image.
     bool ConvertToStoredFormat();
 
     const uint8_t* GetChannelData(int channel) const;
@@ -49,6 +71,17 @@ public:
     uint32_t GetLoopEnd() const { return m_loopEnd; }
 
 private:
+    enum class Path { Aiff, Wav };
+
+    // Reads the whole file; throws -108 when it cannot be held, -1 when it
+    // cannot be read.
+    static std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
+    static bool ExtensionIs(const std::string& fileName, const char* extension);
+    uint8_t LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted);
+    uint8_t LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted);
+    bool LoadFile(const std::string& fileName, int option, bool unconverted, uint8_t& error);
+    bool StoreResult(const std::vector<uint8_t>& work, int64_t size, int channel);
+
     uint8_t m_format = 0;
     uint32_t m_sampleRate = 0;
     uint32_t m_loopStart = 0;

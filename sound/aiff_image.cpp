@@ -1,0 +1,604 @@
+#include "sound/aiff_image.h"
+
+#include "core/errors.h"
+#include "sound/adpcm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kHeaderSize = 54;
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// Working arrays of the conversions: a failed allocation is the one failure
+// that throws.
+template <typename T>
+std::vector<T> WorkArray(size_t count)
+{
+    try {
+        return std::vector<T>(count);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    } catch (const std::length_error&) {
+        throw sq::kErrNoMemory;
+    }
+}
+
+// Code k of an ADPCM byte array (low nibble first).
+uint8_t CodeAt(const std::vector<uint8_t>& codes, size_t k)
+{
+    const uint8_t byte = codes[k / 2];
+    return static_cast<uint8_t>((k & 1) ? byte >> 4 : byte & 0x0F);
+}
+
+std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> codes = WorkArray<uint8_t>((samples.size() + 1) / 2);
+    CAdpcmCodec codec;
+    codec.Reset();
+    codec.Encode(samples.data(), codes.data(), static_cast<int>(samples.size()));
+    return codes;
+}
+
+} // namespace
+
+void DoubleToExtended(double value, uint8_t out[10])
+{
+    uint32_t sign = 0;
+    if (value < 0) {
+        sign = 0x8000;
+        value = -value;
+    }
+    uint32_t exponent = 0;
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (value != 0) {
+        int e = 0;
+        double fraction = std::frexp(value, &e);  // value = fraction x 2^e, 0.5 <= fraction < 1
+        if (e > 16384 || !(fraction < 1)) {       // too large, infinite or not a number
+            exponent = sign | 0x7FFF;
+        } else {
+            e += 16382;
+            if (e < 0) {  // below the range: a denormal with exponent 0
+                fraction = std::ldexp(fraction, e);
+                e = 0;
+            }
+            exponent = static_cast<uint32_t>(e) | sign;
+            fraction = std::ldexp(fraction, 32);
+            double whole = std::floor(fraction);
+            high = static_cast<uint32_t>(whole);
+            fraction = std::ldexp(fraction - whole, 32);
+            whole = std::floor(fraction);
+            low = static_cast<uint32_t>(whole);
+        }
+    }
+    out[0] = static_cast<uint8_t>(exponent >> 8);
+    out[1] = static_cast<uint8_t>(exponent);
+    PutU32(out + 2, high);
+    PutU32(out + 6, low);
+}
+
+double ExtendedToDouble(const uint8_t in[10])
+{
+    const int exponent = ((in[0] & 0x7F) << 8) | in[1];
+    const uint32_t high = GetU32(in + 2);
+    const uint32_t low = GetU32(in + 6);
+    double value;
+    if (exponent == 0 && high == 0 && low == 0)
+        value = 0;
+    else if (exponent == 0x7FFF)
+        value = HUGE_VAL;
+    else
+        value = std::ldexp(static_cast<double>(high), exponent - 16414) +
+                std::ldexp(static_cast<double>(low), exponent - 16446);
+    return (in[0] & 0x80) ? -value : value;
+}
+
+void CAiffImage::Attach(const uint8_t* input, uint32_t inputSize, uint8_t* output, int32_t outputCapacity,
+                        AiffLoopRecord* loop)
+{
+    m_image = input;
+    m_inputSize = input ? inputSize : 0;
+    m_cursor = 0;
+    m_output = output;
+    m_outputRoom = output ? std::max<int32_t>(outputCapacity, 0) : 0;
+    m_loop = loop;
+    if (m_loop)
+        *m_loop = AiffLoopRecord{};
+    m_resultSize = 0;
+    m_channels = 0;
+    m_frames = 0;
+    m_bits = 0;
+    m_sampleRate = 0;
+    m_baseNote = 60;
+}
+
+// ---------------------------------------------------------------- bytes
+
+bool CAiffImage::ReadByte(uint8_t& value)
+{
+    if (m_cursor >= m_inputSize)
+        return false;
+    value = m_image[m_cursor++];
+    return true;
+}
+
+bool CAiffImage::ReadU16(uint16_t& value)
+{
+    if (m_inputSize - m_cursor < 2)
+        return false;
+    value = static_cast<uint16_t>((m_image[m_cursor] << 8) | m_image[m_cursor + 1]);
+    m_cursor += 2;
+    return true;
+}
+
+bool CAiffImage::ReadU32(uint32_t& value)
+{
+    if (m_inputSize - m_cursor < 4)
+        return false;
+    value = GetU32(m_image + m_cursor);
+    m_cursor += 4;
+    return true;
+}
+
+bool CAiffImage::ReadChunkHeader(char id[4], uint32_t& size)
+{
+    if (m_inputSize - m_cursor < 8)
+        return false;
+    std::memcpy(id, m_image + m_cursor, 4);
+    m_cursor += 4;
+    return ReadU32(size);
+}
+
+// Moves past a chunk body and, after an odd size, its pad byte; false when
+// that lies beyond the image.
+bool CAiffImage::Skip(uint32_t size)
+{
+    if (size > m_inputSize - m_cursor)
+        return false;
+    m_cursor += size;
+    if (size & 1) {
+        if (m_cursor == m_inputSize)
+            return false;
+        ++m_cursor;
+    }
+    return true;
+}
+
+void CAiffImage::WriteByte(uint8_t value)
+{
+    if (m_outputRoom <= 0)
+        return;
+    *m_output++ = value;
+    --m_outputRoom;
+}
+
+void CAiffImage::WriteU16(uint16_t value)
+{
+    WriteByte(static_cast<uint8_t>(value >> 8));
+    WriteByte(static_cast<uint8_t>(value));
+}
+
+void CAiffImage::WriteU32(uint32_t value)
+{
+    WriteU16(static_cast<uint16_t>(value >> 16));
+    WriteU16(static_cast<uint16_t>(value));
+}
+
+void CAiffImage::WriteHeader()
+{
+    const uint32_t soundBytes = static_cast<uint32_t>(m_channels) * m_frames * (m_bits / 8u);
+    const uint8_t* id = reinterpret_cast<const uint8_t*>("FORMAIFFCOMMSSND");
+    for (int i = 0; i < 4; ++i) WriteByte(id[i]);
+    WriteU32(soundBytes + 46);
+    for (int i = 4; i < 12; ++i) WriteByte(id[i]);
+    WriteU32(18);
+    WriteU16(m_channels);
+    WriteU32(m_frames);
+    WriteU16(m_bits);
+    uint8_t rate[10];
+    DoubleToExtended(m_sampleRate, rate);
+    for (uint8_t b : rate) WriteByte(b);
+    for (int i = 12; i < 16; ++i) WriteByte(id[i]);
+    WriteU32(soundBytes + 8);
+    WriteU32(0);  // offset
+    WriteU32(0);  // block size
+}
+
+// ---------------------------------------------------------------- reading
+
+int CAiffImage::Parse()
+{
+    if (m_inputSize > kMaxInputSize)
+        return -1;
+    char id[4];
+    uint32_t size = 0;
+    if (!ReadChunkHeader(id, size))
+        return -2;
+    if (std::memcmp(id, "FORM", 4) != 0)
+        return -1;
+    if (m_inputSize - m_cursor < 4)
+        return -2;
+    if (std::memcmp(m_image + m_cursor, "AIFF", 4) != 0)
+        return -1;
+    m_cursor += 4;
+
+    bool haveSound = false;
+    size_t soundBody = 0;
+    uint32_t soundSize = 0;
+    int64_t remaining = static_cast<int64_t>(size) - 4;
+    while (remaining >= 2) {
+        if (!ReadChunkHeader(id, size))
+            return -2;
+        remaining -= static_cast<int64_t>(size) + 8 + (size & 1);
+        if (std::memcmp(id, "SSND", 4) == 0) {
+            haveSound = true;
+            soundBody = m_cursor;
+            soundSize = size;
+            if (!Skip(size))
+                return -2;
+        } else if (std::memcmp(id, "MARK", 4) == 0) {
+            const int result = ReadMarkers(size);
+            if (result != 0)
+                return result;
+        } else if (std::memcmp(id, "INST", 4) == 0) {
+            if (size != 20)
+                return -1;
+            if (m_inputSize - m_cursor < 20)
+                return -2;
+            ReadByte(m_baseNote);
+            m_cursor += 19;
+        } else if (std::memcmp(id, "COMM", 4) == 0) {
+            if (size != 18)
+                return -1;
+            if (m_inputSize - m_cursor < 18)
+                return -2;
+            ReadU16(m_channels);
+            ReadU32(m_frames);
+            ReadU16(m_bits);
+            m_sampleRate = ExtendedToDouble(m_image + m_cursor);
+            m_cursor += 10;
+        } else if (!Skip(size)) {
+            return -2;
+        }
+    }
+    if (!haveSound)
+        return -1;
+
+    m_cursor = soundBody;
+    if (soundSize < 8)
+        return -2;
+    uint32_t offset = 0;
+    uint32_t blockSize = 0;
+    ReadU32(offset);
+    ReadU32(blockSize);
+    if (offset != 0 || blockSize != 0) {
+        std::fprintf(stderr, "Error; offset = %ld, blocksize = %ld\n", static_cast<long>(offset),
+                     static_cast<long>(blockSize));
+        return -1;
+    }
+    // A forged frame count must not reach past the sound data.
+    const uint32_t frameBytes = static_cast<uint32_t>(m_channels) * ((m_bits + 7u) / 8u);
+    if (frameBytes != 0)
+        m_frames = std::min(m_frames, (soundSize - 8) / frameBytes);
+    return 0;
+}
+
+// Reads the markers inside a MARK body of `size` bytes and moves past it.
+// A marker that does not fit the body ends the list.
+int CAiffImage::ReadMarkers(uint32_t size)
+{
+    if (size > m_inputSize - m_cursor)
+        return -2;
+    const size_t end = m_cursor + size;
+    size_t at = m_cursor;
+    if (end - at >= 2) {
+        const uint16_t count = static_cast<uint16_t>((m_image[at] << 8) | m_image[at + 1]);
+        at += 2;
+        for (uint16_t i = 0; i < count; ++i) {
+            if (end - at < 7)
+                break;
+            const uint32_t position = GetU32(m_image + at + 2);
+            const uint8_t length = m_image[at + 6];
+            const size_t nameBytes = length + ((length & 1) ? 0u : 1u);  // count byte + text stay even
+            at += 7;
+            if (end - at < nameBytes)
+                break;
+            const uint8_t* name = m_image + at;
+            at += nameBytes;
+            if (length < 8 || !m_loop)
+                continue;
+            if (std::memcmp(name, "beg loop", 8) == 0 || std::memcmp(name, "big loop", 8) == 0)
+                m_loop->loopStart = position;
+            else if (std::memcmp(name, "end loop", 8) == 0)
+                m_loop->loopEnd = position;
+        }
+    }
+    m_cursor = end;
+    if (size & 1) {
+        if (m_cursor == m_inputSize)
+            return -2;
+        ++m_cursor;
+    }
+    return 0;
+}
+
+uint32_t CAiffImage::GetFormatFlags()
+{
+    const size_t cursor = m_cursor;
+    m_cursor = 0;
+    const int result = Parse();
+    m_cursor = cursor;
+    uint32_t flags = (m_channels == 2 ? 2u : 0u) | (m_bits == 16 ? 1u : 0u);
+    if (result != 0 || (m_channels != 1 && m_channels != 2) || (m_bits != 8 && m_bits != 16))
+        flags |= 0x80000000u;
+    return flags;
+}
+
+int64_t CAiffImage::GetPlaybackRate() const
+{
+    const double rate = m_sampleRate * std::pow(2.0, (60.0 - m_baseNote) / 12.0);
+    if (!std::isfinite(rate) || rate < 1.0 || rate >= 4294967296.0)
+        return -1;
+    return static_cast<int64_t>(rate);
+}
+
+int32_t CAiffImage::Prepare(Layout layout)
+{
+    Rewind();
+    const int result = Parse();
+    if (result != 0)
+        return result;
+    const uint16_t channels = (layout == Layout::Mono8 || layout == Layout::Mono16) ? 1 : 2;
+    const uint16_t bits = (layout == Layout::Mono8 || layout == Layout::Stereo8) ? 8 : 16;
+    if (m_channels != channels || m_bits != bits)
+        return -1;
+    return 0;
+}
+
+bool CAiffImage::HasRoom(size_t resultSize) const
+{
+    return resultSize <= static_cast<uint64_t>(m_outputRoom);
+}
+
+int16_t CAiffImage::Sample16(size_t index) const
+{
+    const uint8_t* p = m_image + m_cursor + 2 * index;
+    return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+}
+
+int32_t CAiffImage::Finish(size_t resultSize, bool defaultLoop, uint32_t loopValue)
+{
+    m_output += resultSize;
+    m_outputRoom -= static_cast<int64_t>(resultSize);
+    if (defaultLoop && m_loop && m_loop->loopStart == 0 && m_loop->loopEnd == 0)
+        m_loop->loopStart = m_loop->loopEnd = loopValue;
+    m_resultSize = static_cast<int32_t>(resultSize);
+    return m_resultSize;
+}
+
+int32_t CAiffImage::MonoToAdpcm()
+{
+    if (const int32_t r = Prepare(Layout::Mono16))
+        return r;
+    const size_t result = (static_cast<size_t>(m_frames) + 1) / 2;
+    if (!HasRoom(result))
+        return -1;
+    std::vector<int16_t> samples = WorkArray<int16_t>(m_frames);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = Sample16(i);
+    const std::vector<uint8_t> codes = EncodeAdpcm(samples);
+    std::copy(codes.begin(), codes.end(), m_output);
+    return Finish(result, true, static_cast<uint32_t>(2 * result));
+}
+
+int32_t CAiffImage::StereoChannelToAdpcm(int channel)
+{
+    if (const int32_t r = Prepare(Layout::Stereo16))
+        return r;
+    if (channel != 0 && channel != 1)
+        return -1;
+    const size_t result = (static_cast<size_t>(m_frames) + 1) / 2;
+    if (!HasRoom(result))
+        return -1;
+    std::vector<int16_t> samples = WorkArray<int16_t>(m_frames);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = Sample16(2 * i + static_cast<size_t>(channel));
+    const std::vector<uint8_t> codes = EncodeAdpcm(samples);
+    std::copy(codes.begin(), codes.end(), m_output);
+    return Finish(result, false, 0);
+}
+
+int32_t CAiffImage::StereoToAdpcm()
+{
+    if (const int32_t r = Prepare(Layout::Stereo16))
+        return r;
+    const size_t frames = m_frames;
+    if (!HasRoom(frames))
+        return -1;
+    std::vector<int16_t> left = WorkArray<int16_t>(frames);
+    std::vector<int16_t> right = WorkArray<int16_t>(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        left[i] = Sample16(2 * i);
+        right[i] = Sample16(2 * i + 1);
+    }
+    const std::vector<uint8_t> leftCodes = EncodeAdpcm(left);
+    const std::vector<uint8_t> rightCodes = EncodeAdpcm(right);
+    for (size_t i = 0; i < frames; ++i)
+        m_output[i] = static_cast<uint8_t>(CodeAt(leftCodes, i) | (CodeAt(rightCodes, i) << 4));
+    return Finish(frames, false, 0);
+}
+
+int32_t CAiffImage::CopyMono16()
+{
+    if (const int32_t r = Prepare(Layout::Mono16))
+        return r;
+    const size_t result = 2 * static_cast<size_t>(m_frames);
+    if (!HasRoom(result))
+        return -1;
+    std::memcpy(m_output, m_image + m_cursor, result);
+    return Finish(result, true, static_cast<uint32_t>(result));
+}
+
+int32_t CAiffImage::MonoTo8Bit(bool offsetBinary)
+{
+    if (const int32_t r = Prepare(Layout::Mono16))
+        return r;
+    const size_t frames = m_frames;
+    if (!HasRoom(frames))
+        return -1;
+    const uint8_t flip = offsetBinary ? 0x80 : 0x00;  // minus 128 in 8 bits
+    for (size_t i = 0; i < frames; ++i)
+        m_output[i] = static_cast<uint8_t>(m_image[m_cursor + 2 * i] ^ flip);
+    return Finish(frames, true, static_cast<uint32_t>(frames));
+}
+
+int32_t CAiffImage::StereoChannelTo8Bit(int channel)
+{
+    if (const int32_t r = Prepare(Layout::Stereo16))
+        return r;
+    if (channel != 0 && channel != 1)
+        return -1;
+    const size_t frames = m_frames;
+    if (!HasRoom(frames))
+        return -1;
+    for (size_t i = 0; i < frames; ++i)
+        m_output[i] = m_image[m_cursor + 4 * i + 2 * static_cast<size_t>(channel)];
+    return Finish(frames, false, 0);
+}
+
+int32_t CAiffImage::StereoTo8Bit()
+{
+    if (const int32_t r = Prepare(Layout::Stereo16))
+        return r;
+    const size_t result = 2 * static_cast<size_t>(m_frames);
+    if (!HasRoom(result))
+        return -1;
+    for (size_t i = 0; i < result; ++i)
+        m_output[i] = m_image[m_cursor + 2 * i];
+    return Finish(result, false, 0);
+}
+
+int32_t CAiffImage::CopyMono8()
+{
+    if (const int32_t r = Prepare(Layout::Mono8))
+        return r;
+    const size_t frames = m_frames;
+    if (!HasRoom(frames))
+        return -1;
+    std::memcpy(m_output, m_image + m_cursor, frames);
+    return Finish(frames, true, static_cast<uint32_t>(frames));
+}
+
+int32_t CAiffImage::StereoChannel8Bit(int channel)
+{
+    if (const int32_t r = Prepare(Layout::Stereo8))
+        return r;
+    if (channel != 0 && channel != 1)
+        return -1;
+    const size_t frames = m_frames;
+    if (!HasRoom(frames))
+        return -1;
+    for (size_t i = 0; i < frames; ++i)
+        m_output[i] = m_image[m_cursor + 2 * i + static_cast<size_t>(channel)];
+    return Finish(frames, false, 0);
+}
+
+int32_t CAiffImage::CopyStereo8()
+{
+    if (const int32_t r = Prepare(Layout::Stereo8))
+        return r;
+    const size_t result = 2 * static_cast<size_t>(m_frames);
+    if (!HasRoom(result))
+        return -1;
+    std::memcpy(m_output, m_image + m_cursor, result);
+    return Finish(result, false, 0);
+}
+
+// ---------------------------------------------------------------- writing
+
+int32_t CAiffImage::AdpcmToRaw16()
+{
+    if (m_inputSize > kMaxInputSize)
+        return -1;
+    std::vector<int16_t> samples = WorkArray<int16_t>(2 * static_cast<size_t>(m_inputSize));
+    if (m_inputSize)
+        AdpcmDecode(m_image, samples.data(), static_cast<int>(m_inputSize));
+    for (int16_t s : samples)
+        WriteU16(static_cast<uint16_t>(s));
+    m_resultSize = static_cast<int32_t>(4 * m_inputSize);
+    return m_resultSize;
+}
+
+int32_t CAiffImage::Pcm8ToRaw16()
+{
+    if (m_inputSize > kMaxInputSize)
+        return -1;
+    for (uint32_t i = 0; i < m_inputSize; ++i) {
+        WriteByte(m_image[i]);  // sample x 256
+        WriteByte(0);
+    }
+    m_resultSize = static_cast<int32_t>(2 * m_inputSize);
+    return m_resultSize;
+}
+
+int32_t CAiffImage::WriteAiff(uint32_t frames, double sampleRate)
+{
+    m_channels = 1;
+    m_bits = 16;
+    m_frames = frames;
+    m_sampleRate = sampleRate;
+    WriteHeader();
+    return kHeaderSize + static_cast<int32_t>(2 * frames);
+}
+
+int32_t CAiffImage::AdpcmToAiff(double sampleRate)
+{
+    if (m_inputSize > kMaxInputSize)
+        return -1;
+    const int32_t result = WriteAiff(2 * m_inputSize, sampleRate);
+    AdpcmToRaw16();
+    m_resultSize = result;
+    return result;
+}
+
+int32_t CAiffImage::Pcm8ToAiff(double sampleRate)
+{
+    if (m_inputSize > kMaxInputSize)
+        return -1;
+    const int32_t result = WriteAiff(m_inputSize, sampleRate);
+    Pcm8ToRaw16();
+    m_resultSize = result;
+    return result;
+}
+
+int32_t CAiffImage::Pcm16ToAiff(double sampleRate)
+{
+    if (m_inputSize > kMaxInputSize)
+        return -1;
+    const uint32_t frames = m_inputSize / 2;
+    const int32_t result = WriteAiff(frames, sampleRate);
+    for (uint32_t i = 0; i < 2 * frames; ++i)
+        WriteByte(m_image[i]);
+    m_resultSize = result;
+    return result;
+}
