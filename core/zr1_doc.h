@@ -5,6 +5,7 @@
 
 #include "core/byte_stream.h"
 #include "core/contents_info.h"
+#include "core/gv_script_set.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
 #include "core/tempo_map.h"
@@ -163,6 +164,10 @@ public:
     CContentsInfo& GetContentsInfo() { return m_contentsInfo; }
     const CContentsInfo& GetContentsInfo() const { return m_contentsInfo; }
 
+    // ---- GV-Script set ----
+    CGvScriptSet& GetGvScriptSet() { return m_gvScriptSet; }
+    const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
+
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
@@ -248,4 +253,7 @@ private:
     // ---- tempo and contents information ----
     CContentsInfo m_contentsInfo;
     CTempoMap m_tempoMap;
+
+    // ---- GV-Script set ----
+    CGvScriptSet m_gvScriptSet;
 };
