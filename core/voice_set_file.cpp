@@ -394,6 +394,8 @@ int CVoiceSetGvChunk::GetRecords(CGvBankVoiceEntryList& list) const
         for (uint32_t offset = 0; offset < total; offset += CGvBankVoiceEntry::kSize) {
             CGvVoiceRecord r;
             if (!r.Parse(body + offset + 1, total - offset - 1, 2)) return 0;
+            // Read from a file: used, and not yet marked by any window.
+            r.SetFlags(CGvVoiceRecord::kFlagUsed, CGvVoiceRecord::kFlagWindow1);
             list.emplace_back(body[offset], r);
         }
         return 1;

@@ -387,6 +387,7 @@ TEST(VoiceSetFileTest, ACutGvEntryFailsAndKeepsTheEntriesBeforeIt)
     EXPECT_EQ(read.GetGvVoices(list), 0);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].GetRecord().GetName(), "a");
+    EXPECT_EQ(list[0].GetRecord().GetFlags(), CGvVoiceRecord::kFlagUsed);
     EXPECT_EQ(CGvBankVoiceEntry().GetIndex(), 255);
 }
 
