@@ -1,6 +1,7 @@
 #include "core/gv_voice_param.h"
 
 #include "core/byte_stream.h"
+#include "core/chunk_buffer.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,16 @@ int CGvVoiceParam::Write(CByteStream& stream) const
 {
     try {
         stream.Write(m_block, sizeof m_block);
+    } catch (int) {
+        return 0;
+    }
+    return 1;
+}
+
+int CGvVoiceParam::Write(CChunkBuffer& buffer) const
+{
+    try {
+        buffer.Append(m_block, sizeof m_block);
     } catch (int) {
         return 0;
     }

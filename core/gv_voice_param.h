@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CByteStream;
+class CChunkBuffer;
 
 // Constants of the GV voice parameter block and its owners.
 constexpr int GetGvVoiceParamSize() { return 46; }
@@ -47,6 +48,9 @@ public:
     // Appends the 46 bytes at the stream's position; 1, or 0 when the
     // stream cannot grow.
     int Write(CByteStream& stream) const;
+    // The same into a chunk buffer, at its position; 1, or 0 when the buffer
+    // throws.
+    int Write(CChunkBuffer& buffer) const;
 
     int GetSize() const { return GetGvVoiceParamSize(); }
     const uint8_t* GetData() const { return m_block; }

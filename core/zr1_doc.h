@@ -5,6 +5,7 @@
 
 #include "core/byte_stream.h"
 #include "core/contents_info.h"
+#include "core/gv_script_set.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
 #include "core/named_block.h"
@@ -169,6 +170,10 @@ public:
     CSetupData& GetSetup() { return m_setupData; }
     const CSetupData& GetSetup() const { return m_setupData; }
 
+    // ---- GV-Script set ----
+    CGvScriptSet& GetGvScriptSet() { return m_gvScriptSet; }
+    const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
+
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
@@ -259,4 +264,7 @@ private:
     CSetupData m_setupData;
     // By FM wave-select value; owned, null when none.
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
+
+    // ---- GV-Script set ----
+    CGvScriptSet m_gvScriptSet;
 };
