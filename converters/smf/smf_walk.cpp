@@ -48,26 +48,18 @@ std::vector<TrackSpan> ReadTrackChunks(const uint8_t* data, std::size_t size, st
 void CMergedWalk::Start()
 {
     m_cursors.assign(m_tracks.size(), Cursor{});
+    m_queue = {};
     m_endTick = 0;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         Cursor& c = m_cursors[i];
         c.pos = m_tracks[i].data;
         c.end = m_tracks[i].data + m_tracks[i].size;
         c.active = m_tracks[i].size > 0;
-        if (c.active) ReadDelta(c);
-    }
-}
-
-bool CMergedWalk::NextTick(uint64_t& tick) const
-{
-    bool any = false;
-    for (const Cursor& c : m_cursors) {
-        if (c.active && (!any || c.time < tick)) {
-            tick = c.time;
-            any = true;
+        if (c.active) {
+            ReadDelta(c);
+            m_queue.push({c.time, i});
         }
     }
-    return any;
 }
 
 void CMergedWalk::ReadDelta(Cursor& c)

@@ -7,6 +7,8 @@
 // into the caller's buffer.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -61,9 +63,9 @@ struct SmfEvent {
 };
 
 // Walks the tracks merged by absolute time: at each tick the tracks are taken
-// in file order, each with all its events up to that tick. The walk jumps
+// in file order, each with all its events up to that tick. The walk goes
 // straight to the next tick at which an event lies, so a long pause costs
-// nothing. A track ends with its end-of-track event (which is still handed
+// nothing, and many tracks cost a logarithm each. A track ends with its end-of-track event (which is still handed
 // over) or where its chunk ends.
 class CMergedWalk {
 public:
@@ -74,16 +76,19 @@ public:
     {
         Start();
         SmfEvent event;
-        for (;;) {
-            uint64_t now = 0;
-            if (!NextTick(now)) break;
-            for (std::size_t i = 0; i < m_cursors.size(); ++i) {
-                while (m_cursors[i].active && m_cursors[i].time <= now) {
-                    Read(i, event);
-                    handle(static_cast<const SmfEvent&>(event));
-                    Advance(i, event);
-                }
+        // The track with the earliest next event comes first, and of tracks
+        // at one tick the one earlier in the file; it then gives all its
+        // events up to that tick.
+        while (!m_queue.empty()) {
+            const auto [tick, track] = m_queue.top();
+            m_queue.pop();
+            Cursor& c = m_cursors[track];
+            while (c.active && c.time <= tick) {
+                Read(track, event);
+                handle(static_cast<const SmfEvent&>(event));
+                Advance(track, event);
             }
+            if (c.active) m_queue.push({c.time, track});
         }
     }
 
@@ -100,13 +105,14 @@ private:
     };
 
     void Start();
-    bool NextTick(uint64_t& tick) const;
     void Read(std::size_t track, SmfEvent& event);
     void Advance(std::size_t track, const SmfEvent& event);
     void ReadDelta(Cursor& cursor);
 
     std::vector<TrackSpan> m_tracks;
     std::vector<Cursor> m_cursors;
+    using Entry = std::pair<uint64_t, std::size_t>; // next event's tick, track
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_queue;
     uint64_t m_endTick = 0;
 };
 
