@@ -173,20 +173,28 @@ const GvHangulPairChange* FindGvHangulPairChange(uint16_t first, uint16_t second
     if (first >= kGvHangulCount || second >= kGvHangulCount) return nullptr;
     const uint8_t final = kGvHangul[first].final;
     if (final == 0) return nullptr;
-    for (const GvHangulPairChange& c : GvHangulPairChanges()) {
-        if (c.final != final) continue;
-        if (c.second == second) return &c;
-        if (c.second == kGvNoHangul &&
-            std::find(c.initials.begin(), c.initials.end(), kGvHangul[second].initial) != c.initials.end())
-            return &c;
+    // The changes are ordered by final: look only at those of this one.
+    const std::vector<GvHangulPairChange>& changes = GvHangulPairChanges();
+    auto it = std::lower_bound(changes.begin(), changes.end(), final,
+                               [](const GvHangulPairChange& c, uint8_t f) { return c.final < f; });
+    for (; it != changes.end() && it->final == final; ++it) {
+        if (it->second == second) return &*it;
+        if (it->second == kGvNoHangul &&
+            std::find(it->initials.begin(), it->initials.end(), kGvHangul[second].initial) != it->initials.end())
+            return &*it;
     }
     return nullptr;
 }
 
 uint16_t GvHangulNextVowel(char letter)
 {
-    for (const NextVowel& v : kNextVowels) {
-        if (v.letter == letter) return Syllables(v.syllable).front();
+    static const std::vector<uint16_t> syllables = [] {
+        std::vector<uint16_t> out;
+        for (const NextVowel& v : kNextVowels) out.push_back(Syllables(v.syllable).front());
+        return out;
+    }();
+    for (size_t i = 0; i < syllables.size(); ++i) {
+        if (kNextVowels[i].letter == letter) return syllables[i];
     }
     return kGvNoHangul;
 }
