@@ -305,13 +305,10 @@ private:
             const uint8_t b = Byte(m_pos);
             const std::string ch = m_text.substr(m_pos, n);
             m_pos += n;
-            if (n == 1 && b == ']') {
-                closed = true;
-            } else if (n == 1 && (b == '\r' || b == '\n')) {
-                continue;
-            } else {
-                inner += n;
-            }
+            // The bytes stay as they are: dropping one could join its
+            // neighbours into another character.
+            if (n == 1 && b == ']') closed = true;
+            else inner += n;
             bytes += ch;
         }
         if (static_cast<long>(inner) > static_cast<long>(m_commentLimit) - 9) return false;
@@ -564,8 +561,10 @@ GvNormaliseResult NormaliseGvScript(std::string& text, bool keepU, int commentLi
         drop[i] = !HasEffect(tokens[i]) || (!keepU && tokens[i].kind == Kind::kCommand && tokens[i].mark == 'U');
     Sweep(tokens, drop);
     TidySegments(tokens);
-    MergeCountedEnds(tokens);
+    // Repeats go before the marks merge: a dropped note between two "?"
+    // makes them neighbours.
     DropRepeats(tokens);
+    MergeCountedEnds(tokens);
     DropTrailing(tokens);
 
     std::string out = text.substr(0, kGvHeaderSize);

@@ -22,5 +22,7 @@ std::string GvKanaToRomaji(const std::string& text);
 
 // The normaliser: deletes from a Japanese, Korean or Chinese text what the
 // compilers would ignore and what repeats a value already in force.
+// Comments are kept byte for byte; one with more than commentLimit - 9 bytes
+// between its brackets fails. U commands stay only with keepU.
 enum class GvNormaliseResult { kDone, kCommentTooLong, kFailed };
 GvNormaliseResult NormaliseGvScript(std::string& text, bool keepU, int commentLimit);
