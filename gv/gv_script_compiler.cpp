@@ -1,24 +1,21 @@
 #include "gv/gv_script_compiler.h"
 
 #include "gv/gv_delta_time.h"
+#include "gv/gv_script_core_c.h"
 #include "gv/gv_script_core_j.h"
+#include "gv/gv_script_core_k.h"
 #include "gv/gv_script_format.h"
 
 #include <cstring>
 
 namespace {
 
-// The Korean and Chinese cores are not built in yet: they cannot be opened,
-// so their scripts measure as absent rather than as empty.
-int32_t AbsentInitialize(int32_t) { return -1; }
-int32_t AbsentSetScript(const char*, uint32_t, int32_t) { return -1; }
-int32_t AbsentGetNext(uint8_t*, uint32_t, int32_t) { return -1; }
-int32_t AbsentTerminate() { return -1; }
-
 constexpr GvScriptCoreEntry kJapaneseCore = {GVScriptCoreJ_Initialize, GVScriptCoreJ_SetScript,
                                              GVScriptCoreJ_GetNext, GVScriptCoreJ_Terminate};
-constexpr GvScriptCoreEntry kKoreanCore = {AbsentInitialize, AbsentSetScript, AbsentGetNext, AbsentTerminate};
-constexpr GvScriptCoreEntry kChineseCore = {AbsentInitialize, AbsentSetScript, AbsentGetNext, AbsentTerminate};
+constexpr GvScriptCoreEntry kKoreanCore = {GVScriptCoreK_Initialize, GVScriptCoreK_SetScript,
+                                           GVScriptCoreK_GetNext, GVScriptCoreK_Terminate};
+constexpr GvScriptCoreEntry kChineseCore = {GVScriptCoreC_Initialize, GVScriptCoreC_SetScript,
+                                            GVScriptCoreC_GetNext, GVScriptCoreC_Terminate};
 
 } // namespace
 

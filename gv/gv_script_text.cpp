@@ -2,8 +2,27 @@
 
 #include "core/gv_services.h"
 #include "gv/gv_script_format.h"
+#include "gv/gv_script_text_convert.h"
 
 #include <cstring>
+
+namespace {
+
+uint8_t At(const std::string& text, size_t pos) { return static_cast<uint8_t>(text[pos]); }
+
+bool IsVowel(uint8_t b) { return b == 'a' || b == 'e' || b == 'i' || b == 'o' || b == 'u'; }
+
+// Full-width "[", "#" and "]" of a language.
+struct WideBrackets {
+    uint16_t open, sharp, close;
+};
+
+bool WideAt(const std::string& text, size_t pos, uint16_t code)
+{
+    return pos + 1 < text.size() && At(text, pos) == code >> 8 && At(text, pos + 1) == (code & 0xFF);
+}
+
+} // namespace
 
 uint32_t CGVScriptText::SetScript(uint32_t formatCode, const char* text, int length, int limit)
 {
@@ -22,11 +41,103 @@ uint32_t CGVScriptText::SetScript(uint32_t formatCode, const char* text, int len
     return 0;
 }
 
+// Rewrites a full-width opening of the block in ASCII, then writes the
+// block for the option bits in place of the one there. False when a block
+// is opened and never closed.
+bool CGVScriptText::FixOptionBlock()
+{
+    if (m_text.size() < kGvHeaderSize) return false;
+    std::string text = m_text;
+    const uint32_t language = GetGvLanguageCode(text);
+    if (language == kGvLanguageJapanese || language == kGvLanguageKorean) {
+        const WideBrackets wide = language == kGvLanguageJapanese ? WideBrackets{0x816D, 0x8194, 0x816E}
+                                                                  : WideBrackets{0xA3DB, 0xA3A3, 0xA3DD};
+        size_t pos = kGvHeaderSize;
+        bool opened = false;
+        if (WideAt(text, pos, wide.open)) {
+            text.replace(pos, 2, "[");
+            opened = true;
+        }
+        if (opened || (pos < text.size() && text[pos] == '[')) {
+            ++pos;
+            for (int sharps = 0; sharps < 2; ++sharps, ++pos) {
+                if (WideAt(text, pos, wide.sharp)) text.replace(pos, 2, "#");
+                else if (pos >= text.size() || text[pos] != '#') break;
+            }
+        }
+        if (text.compare(kGvHeaderSize, 3, "[##") == 0) {
+            // The block closes at its first bracket, in either width.
+            for (size_t at = kGvHeaderSize + 3; at < text.size();) {
+                if (text[at] == ']') break;
+                if (WideAt(text, at, wide.close)) {
+                    text.replace(at, 2, "]");
+                    break;
+                }
+                at += GvCharSize(text.data(), text.size(), at, language);
+            }
+        }
+    }
+    if (text.compare(kGvHeaderSize, 3, "[##") == 0) {
+        const GvOptionBlock block = FindGvOptionBlock(text);
+        if (!block.present) return false;
+        text.erase(kGvHeaderSize, block.size);
+    }
+    text.insert(kGvHeaderSize, MakeGvOptionBlock(m_optionBits));
+    m_text = text;
+    return true;
+}
+
 uint32_t CGVScriptText::CheckAndFix(uint32_t flags, uint32_t optionBits)
 {
     m_optionBits = optionBits;
-    if ((flags & 0xFF) == 0) return kGvTextNothingDone;
-    return kGvTextCannotFix;
+    flags &= 0xFF;
+    uint32_t result = 0;
+    bool changed = false;
+
+    if (flags & kGvFixHeader) {
+        const char* header = GetGvHeader(m_language);
+        if (!header) return kGvTextCannotFix;
+        if (GetGvLanguageCode(m_text) != 0) m_text.erase(0, kGvHeaderSize);
+        m_text.insert(0, header);
+        changed = true;
+    }
+    if (m_language == 0 || GetGvLanguageCode(m_text) != m_language) return kGvTextCannotFix;
+
+    if (flags & kGvFixOptionBlock) {
+        if (FixOptionBlock()) changed = true;
+        else result |= kGvTextCannotFix;
+    }
+
+    if (flags & 0xF0) {
+        if (!FoldGvScriptWidth(m_text)) return result | kGvTextCannotFix;
+        bool backToRomaji = false;
+        if (m_language == kGvLanguageRomaji) {
+            m_text = GvRomajiToKana(m_text);
+            m_language = kGvLanguageJapanese;
+            if (flags & kGvFixToKana) changed = true;
+            else backToRomaji = true;
+        } else if (flags & kGvFixToKana) {
+            result |= kGvTextNotRomaji;
+        }
+        switch (NormaliseGvScript(m_text, m_variant == 0x00100000, m_commentLimit)) {
+        case GvNormaliseResult::kDone: changed = true; break;
+        case GvNormaliseResult::kCommentTooLong:
+            m_commentOk = 0;
+            result |= kGvTextCommentTooLong;
+            break;
+        case GvNormaliseResult::kFailed: result |= kGvTextCannotFix; break;
+        }
+        if ((flags & kGvFixToRomaji) || backToRomaji) {
+            if (m_language == kGvLanguageJapanese) {
+                m_text = GvKanaToRomaji(m_text);
+                m_language = kGvLanguageRomaji;
+                return result;
+            }
+            result |= kGvTextCannotFix;
+        }
+    }
+    // A failed step is reported even when nothing else changed.
+    return changed || result != 0 ? result : kGvTextNothingDone;
 }
 
 uint32_t CGVScriptText::GetScriptBuffer(const char** text, int* length) const
@@ -38,10 +149,7 @@ uint32_t CGVScriptText::GetScriptBuffer(const char** text, int* length) const
     return HasSyllable() ? 0 : kGvTextNoSyllable;
 }
 
-int CGVScriptText::GetLanguage() const
-{
-    return GetGvLanguageNumber(GetGvLanguageCode(m_text));
-}
+int CGVScriptText::GetLanguage() const { return GetGvLanguageNumber(GetGvLanguageCode(m_text)); }
 
 int CGVScriptText::SetTextAndGetLanguage(const std::string& text)
 {
@@ -51,10 +159,17 @@ int CGVScriptText::SetTextAndGetLanguage(const std::string& text)
 
 bool CGVScriptText::CheckSegmentLength(int limit) const
 {
-    if (m_language != kGvLanguageJapanese && m_language != kGvLanguageKorean && m_language != kGvLanguageChinese) {
+    if (m_language != kGvLanguageJapanese && m_language != kGvLanguageKorean && m_language != kGvLanguageChinese &&
+        m_language != kGvLanguageRomaji) {
         return false;
     }
-    for (const GvSegment& s : SplitGvSegments(m_text.data(), m_text.size(), m_language)) {
+    uint32_t language = m_language;
+    std::string text = m_text;
+    if (language == kGvLanguageRomaji) {
+        if (GetGvLanguageCode(text) == kGvLanguageRomaji) text = GvRomajiToKana(text);
+        language = kGvLanguageJapanese;
+    }
+    for (const GvSegment& s : SplitGvSegments(text.data(), text.size(), language)) {
         if (s.tooManyDigits || limit < 0 || s.count > static_cast<size_t>(limit)) return false;
     }
     return true;
@@ -66,13 +181,11 @@ bool CGVScriptText::CheckSegmentLength(int limit) const
 bool CGVScriptText::HasSyllable() const
 {
     const uint32_t language = GetGvLanguageCode(m_text);
-    const char* text = m_text.data();
-    const size_t size = m_text.size();
     bool inComment = false;
-    bool letters = false;
-    for (size_t pos = kGvHeaderSize; pos < size;) {
-        const size_t n = GvCharSize(text, size, pos, language);
-        const auto c = static_cast<unsigned char>(text[pos]);
+    int state = 0;
+    for (size_t pos = kGvHeaderSize; pos < m_text.size();) {
+        const size_t n = GvCharSize(m_text.data(), m_text.size(), pos, language);
+        const uint8_t c = At(m_text, pos);
         pos += n;
         if (n == 2) {
             if (!inComment) return true;
@@ -87,17 +200,17 @@ bool CGVScriptText::HasSyllable() const
             continue;
         }
         if (language == kGvLanguageRomaji) {
-            if (std::strchr("aeiou", c) && c) return true;
+            if (IsVowel(c)) return true;
         } else if (language == kGvLanguageChinese) {
             if (c >= 'a' && c <= 'z') {
-                letters = true;
+                state = 1;
             } else if (c >= '0' && c <= '9') {
-                if (letters) return true;
-                letters = false;
+                if (state == 1) return true;
+                state = 0;
             } else if (c == ' ' || c == '-' || c == '~') {
                 return true;
             } else {
-                letters = false;
+                state = 0;
             }
         }
     }

@@ -117,9 +117,12 @@ TEST(GvScriptCompilerTest, ResultsOfFormatCodesAndTexts)
         {0x52100000, "GV#", kGvMeasureRefused, 12345},
         {0x52100000, "GV#K", kGvMeasureRefused, 12345},
         {0x52100000, "", kGvMeasureRefused, 12345},
-        // The Korean and Chinese cores are not built in: absent, never empty.
-        {0x53100000, Kana("か"), kGvMeasureCoreAbsent, 12345},
-        {0x55100000, "GV#Cba1", kGvMeasureCoreAbsent, 12345},
+        // Each language has its own core, which wants its own header.
+        {0x53100000, Kana("か"), kGvMeasureRefused, 12345},
+        {0x53100000, "GV#K\xB0\xA1", 0, 260},
+        {0x55100000, "GV#Cba1", 0, 240},
+        {0x55100000, "GV#Cba1-", 0, 480},
+        {0x55000000, "GV#C", kGvMeasureNoEvent, 12345},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.format << " " << c.text);

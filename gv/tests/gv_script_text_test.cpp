@@ -149,7 +149,7 @@ TEST(GvScriptTextTest, TheScriptBufferSaysWhetherThereIsAnythingToSing)
     EXPECT_EQ(length, -1);
 }
 
-TEST(GvScriptTextTest, SegmentLengthsLanguageAndRefusedRepairs)
+TEST(GvScriptTextTest, SegmentLengthsAndLanguage)
 {
     std::string fifty, fiftyTwo;
     for (int i = 0; i < 50; ++i) fifty += "か";
@@ -170,16 +170,19 @@ TEST(GvScriptTextTest, SegmentLengthsLanguageAndRefusedRepairs)
     ASSERT_EQ(text.SetScript(0x52000000, "GV#Jka?123", 10, 100), 0u);
     EXPECT_FALSE(text.CheckSegmentLength(100));
 
-    // A romaji text is measured in kana, which is not available here.
-    ASSERT_EQ(text.SetScript(0x54000000, "GV#Gka", 6, 100), 0u);
+    // A romaji text is measured in kana and stays romaji: 50 "ka" are 100
+    // bytes of kana, 51 are too many.
+    std::string romaji = "GV#G";
+    for (int i = 0; i < 50; ++i) romaji += "ka";
+    ASSERT_EQ(text.SetScript(0x54000000, romaji.data(), static_cast<int>(romaji.size()), 100), 0u);
+    EXPECT_TRUE(text.CheckSegmentLength(100));
+    EXPECT_EQ(text.GetText(), romaji);
+    romaji += "ka";
+    ASSERT_EQ(text.SetScript(0x54000000, romaji.data(), static_cast<int>(romaji.size()), 100), 0u);
     EXPECT_FALSE(text.CheckSegmentLength(100));
     EXPECT_EQ(text.GetLanguage(), 4);
     EXPECT_EQ(text.SetTextAndGetLanguage("GV#Cba1"), 5);
-
-    EXPECT_EQ(text.CheckAndFix(0x100, 6), 0xFF000002u);
-    EXPECT_EQ(text.GetOptionBits(), 6u);
-    EXPECT_NE(text.CheckAndFix(1, 0), 0u);
-    EXPECT_NE(text.CheckAndFix(0x20, 0), 0u);
+    EXPECT_EQ(text.GetLanguageCode(), kGvLanguageRomaji) << "the stored language stays";
 }
 
 TEST(GvScriptServicesTest, TheInstalledServicesCheckAndMeasureWithTheseClasses)
@@ -202,7 +205,8 @@ TEST(GvScriptServicesTest, TheInstalledServicesCheckAndMeasureWithTheseClasses)
     EXPECT_EQ(text->GetScriptBuffer(&bytes, &length), 0u);
     EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), kana);
     EXPECT_LT(static_cast<int32_t>(text->SetScript(0x57000000, kana.c_str(), 4, 100)), 0);
-    EXPECT_NE(text->CheckAndFix(0x80, 0), 0u);
+    EXPECT_EQ(text->CheckAndFix(0x80, 0), 0u);
+    EXPECT_EQ(text->CheckAndFix(0x100, 0), 0xFF000002u);
     InstallGvServices(nullptr);
 }
 
