@@ -104,6 +104,7 @@ CSmfEventMerge::Result CSmfEventMerge::ReadEvent(Track& track, int index, Event&
     event.tick = track.nextTick;
     event.track = index;
     event.bytes = p;
+    if (left == 0) return Result::kMalformed;   // a delta time with no event after it
     std::size_t used = 0;
     uint8_t status = p[0];
     if (status < 0x80) {
