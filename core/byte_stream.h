@@ -45,6 +45,8 @@ public:
     void Write(const void* source, std::size_t n);
     void WriteByte(uint8_t value);
     void WriteWordBE(uint16_t value);
+    // WriteWordBE that answers the stream, so that writes chain.
+    CByteStream& AppendU16(uint16_t value) { WriteWordBE(value); return *this; }
     void WriteDwordBE(uint32_t value);
     CByteStream& operator<<(uint32_t value) { WriteDwordBE(value); return *this; }
     // The bytes of a zero-terminated string, without the terminator.

@@ -49,6 +49,11 @@ uint32_t DecodeVlq(const uint8_t* bytes, int count)
     return v;
 }
 
+uint8_t ReadByte(const uint8_t* bytes)
+{
+    return bytes[0];
+}
+
 uint16_t ReadU16BE(const uint8_t* bytes)
 {
     return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);

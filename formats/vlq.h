@@ -30,5 +30,6 @@ int VlqSize(uint32_t value);
 // ignored; only the low 32 bits of a longer run survive).
 uint32_t DecodeVlq(const uint8_t* bytes, int count);
 
+uint8_t ReadByte(const uint8_t* bytes);
 uint16_t ReadU16BE(const uint8_t* bytes);
 uint32_t ReadU32BE(const uint8_t* bytes);

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The sample series of the event-density and stream-PCM size analyses: each
+// sample is a time in ms, a rate in bytes per second and the tick of that
+// time, as the scan produced them. The document keeps copies for the Event
+// Density and STM Size windows.
+
+class CDensitySample {
+public:
+    CDensitySample() = default;
+    CDensitySample(uint32_t timeMs, uint32_t rate, uint32_t tick) : m_timeMs(timeMs), m_rate(rate), m_tick(tick) {}
+    virtual ~CDensitySample() = default;
+    CDensitySample(const CDensitySample&) = default;
+    CDensitySample& operator=(const CDensitySample&) = default;
+
+    // Start of the window, ms.
+    uint32_t GetTimeMs() const { return m_timeMs; }
+    // Event bytes per second in the window.
+    uint32_t GetRate() const { return m_rate; }
+    // Tick of the window start.
+    uint32_t GetTick() const { return m_tick; }
+
+    uint32_t m_timeMs = 0;
+    uint32_t m_rate = 0;
+    uint32_t m_tick = 0;
+};
+
+class CStmSizeSample {
+public:
+    CStmSizeSample() = default;
+    CStmSizeSample(uint32_t timeMs, uint32_t rate, uint32_t tick) : m_timeMs(timeMs), m_rate(rate), m_tick(tick) {}
+    virtual ~CStmSizeSample() = default;
+    CStmSizeSample(const CStmSizeSample&) = default;
+    CStmSizeSample& operator=(const CStmSizeSample&) = default;
+
+    // Time from which the load holds, ms.
+    uint32_t GetTimeMs() const { return m_timeMs; }
+    // Stream-PCM bytes per second being streamed.
+    uint32_t GetRate() const { return m_rate; }
+    uint32_t GetTick() const { return m_tick; }
+
+    uint32_t m_timeMs = 0;
+    uint32_t m_rate = 0;
+    uint32_t m_tick = 0;
+};
+
+// An ordered list that owns its samples. Growth that fails throws -108.
+template <class T>
+class CSampleList {
+public:
+    CSampleList() = default;
+    virtual ~CSampleList() = default;
+    CSampleList(const CSampleList&) = delete;
+    CSampleList& operator=(const CSampleList&) = delete;
+
+    void AddTail(const T& sample);
+    void AddHead(const T& sample);
+    // Appends a copy of every sample of `other`.
+    void AppendCopies(const CSampleList& other);
+    // Deletes every sample.
+    void RemoveAll() { m_samples.clear(); }
+
+    int GetCount() const { return static_cast<int>(m_samples.size()); }
+    bool IsEmpty() const { return m_samples.empty(); }
+    // Null for an index outside 0..count-1.
+    const T* GetAt(int index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_samples.size() ? &m_samples[static_cast<size_t>(index)]
+                                                                            : nullptr;
+    }
+    typename std::vector<T>::const_iterator begin() const { return m_samples.begin(); }
+    typename std::vector<T>::const_iterator end() const { return m_samples.end(); }
+
+private:
+    std::vector<T> m_samples;
+};
+
+using CDensitySampleList = CSampleList<CDensitySample>;
+using CStmSizeSampleList = CSampleList<CStmSizeSample>;
+
+extern template class CSampleList<CDensitySample>;
+extern template class CSampleList<CStmSizeSample>;
