@@ -22,7 +22,7 @@ std::vector<Out> Spread(CSmfChannelSpreader& s, const Bytes& image)
 // The image without its last `n` bytes.
 Bytes Cut(Bytes image, size_t n)
 {
-    image.resize(image.size() - n);
+    image.resize(image.size() > n ? image.size() - n : 0);
     return image;
 }
 
