@@ -106,6 +106,8 @@ public:
     int GetPosition() const { return m_position; }
     void SetPosition(int ms) { m_position = ms; }
     int GetPositionReplied() const { return m_positionReplied; }
+    // The last position the device or the engine reported.
+    uint32_t GetReportedPosition() const { return m_reportedPosition; }
     uint8_t GetDeviceStateLevel() const { return m_deviceStateLevel; }
     uint8_t GetReplyByte() const { return m_replyByte; }
     int GetCurrentSlot() const { return m_currentSlot; }

@@ -258,7 +258,8 @@ int TMidiOutCtrl::SendTempoControl(int value)
 {
     if (value < 70 || value > 130) return 0;
     if (m_connectionType == kMidiDevice)
-        return SendMidiMessage(DeviceCommand({0x05, 0x7F, 0x03, 0x10, Data7(value), 0x00}));
+        // 128 to 130 do not fit seven bits; the device takes the byte as it is.
+        return SendMidiMessage(DeviceCommand({0x05, 0x7F, 0x03, 0x10, uint8_t(value), 0x00}));
     if (OnEngineConnection()) {
         int32_t tempo = value;
         m_player.Control(1, &tempo, 0);
