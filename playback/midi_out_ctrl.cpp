@@ -210,6 +210,8 @@ void TMidiOutCtrl::JoinWorker()
 void TMidiOutCtrl::PrepareWorker(int chipMode)
 {
     m_workerDocument = Document();
+    m_workerSection = m_playSection;
+    m_workerOutDevice = m_midiOutDevice;
     m_workerOutputFormat = App().GetProfileInt(kSetting, "OutputFormat", 3);
     // Where the ZR-2 timer counts from.
     IPlaybackDocument* doc = m_workerDocument;
@@ -397,7 +399,7 @@ PlayRange WorkOutRange(IPlaybackDocument& doc, int section)
 void TMidiOutCtrl::SequencerThreadProc()
 {
     std::unique_ptr<platform::MidiOutPort> out =
-        m_midiOutDevice >= 0 ? platform::Midi().OpenOutput(std::size_t(m_midiOutDevice)) : nullptr;
+        m_workerOutDevice >= 0 ? platform::Midi().OpenOutput(std::size_t(m_workerOutDevice)) : nullptr;
     if (!out) {
         // A worker shows no box: the main frame shows this one.
         AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, 7002, reinterpret_cast<intptr_t>(this));
@@ -422,7 +424,7 @@ void TMidiOutCtrl::SequencerThreadProc()
             send({uint8_t(0xB0 | n), 0x07, uint8_t(setup[32 + n] & 0x7F)});
         }
 
-        const PlayRange range = WorkOutRange(*doc, m_playSection);
+        const PlayRange range = WorkOutRange(*doc, m_workerSection);
         const uint32_t timeBase = m_env.now() - uint32_t(range.start);
         CMidiEventList& list = doc->GetMidiList();
         auto next = list.begin();

@@ -286,6 +286,8 @@ private:
     std::atomic<WindowHandle> m_mainWindow{nullptr};
     // Taken on the main thread for the worker threads.
     IPlaybackDocument* m_workerDocument = nullptr;
+    int m_workerSection = 0;
+    int m_workerOutDevice = 0;
     int m_workerOutputFormat = 0;
     int m_workerOrigin = 0;
 
