@@ -73,3 +73,11 @@ void AppPostMessage(WindowHandle window, unsigned message, uintptr_t wParam, int
 {
     if (IMessagePoster* poster = g_poster.load()) poster->PostMessage(window, message, wParam, lParam);
 }
+
+void AppReplacePostedMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    if (IMessagePoster* poster = g_poster.load()) {
+        poster->RemovePosted(window, message);
+        poster->PostMessage(window, message, wParam, lParam);
+    }
+}

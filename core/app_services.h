@@ -164,10 +164,18 @@ class IMessagePoster {
 public:
     virtual ~IMessagePoster() = default;
     virtual void PostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+    // ---- Playback engine: coalesced notifications ----
+    // Drops the messages of this kind still waiting for the window. The
+    // playback threads call it before each position notification, so that at
+    // most one of each kind waits however slow the main thread is. Any
+    // thread.
+    virtual void RemovePosted(WindowHandle window, unsigned message) { (void)window; (void)message; }
 };
 
 void InstallMessagePoster(IMessagePoster* poster);   // null drops messages again
 void AppPostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
+// Drops the waiting messages of this kind, then posts one.
+void AppReplacePostedMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
 
 // Conversion reports of the application (see IAppServices).
 inline int ReportConverterError(int converterType, uint32_t result, uint32_t flags)

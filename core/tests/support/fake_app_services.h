@@ -195,6 +195,26 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_posted.push_back({window, message, wParam, lParam});
+        m_pending.push_back({window, message, wParam, lParam});
+    }
+    // Playback engine: the queue as the main thread would find it.
+    void RemovePosted(WindowHandle window, unsigned message) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::erase_if(m_pending, [&](const Posted& p) { return p.window == window && p.message == message; });
+    }
+    // The messages still waiting, and handling them (emptying the queue).
+    std::vector<Posted> Pending() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pending;
+    }
+    std::vector<Posted> TakePending()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Posted> out;
+        out.swap(m_pending);
+        return out;
     }
     std::vector<Posted> Posts() const
     {
@@ -210,6 +230,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Posted> m_posted;
+    std::vector<Posted> m_pending;
 };
 
 // Installs a fresh poster for the lifetime of the object.

@@ -1,0 +1,239 @@
+#include "platform/midi_port.h"
+
+#include <RtMidi.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <exception>
+
+namespace platform {
+
+std::string SequencerPortTitle(const std::string& fullName)
+{
+    // "client:port c:p": drop the trailing address, then the client part.
+    std::string name = fullName;
+    const std::size_t space = name.find_last_of(' ');
+    if (space != std::string::npos) {
+        const std::string address = name.substr(space + 1);
+        const std::size_t colon = address.find(':');
+        bool numeric = colon != std::string::npos && colon > 0 && colon + 1 < address.size();
+        for (std::size_t i = 0; numeric && i < address.size(); ++i)
+            if (i != colon && !std::isdigit(static_cast<unsigned char>(address[i]))) numeric = false;
+        if (numeric) name.resize(space);
+    }
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+std::string SequencerClientName(const std::string& fullName)
+{
+    const std::size_t colon = fullName.find(':');
+    return colon == std::string::npos ? std::string() : fullName.substr(0, colon);
+}
+
+namespace {
+
+// RtMidi throws where there is no sequencer, and reports later errors
+// through a callback when one is set: each port records them in a flag that
+// the calls check, so no error leaves this module as an exception.
+struct ErrorFlag {
+    std::atomic<bool> failed{false};
+    static void OnError(RtMidiError::Type, const std::string&, void* self)
+    {
+        static_cast<ErrorFlag*>(self)->failed = true;
+    }
+    bool Take() { return failed.exchange(false); }
+};
+
+// Without the sequencer device there is nothing to ask; trying would only
+// have the sound library complain on standard error at every look.
+std::string g_sequencerDevice = "/dev/snd/seq";
+bool SequencerPresent() { return access(g_sequencerDevice.c_str(), F_OK) == 0; }
+
+// Our own ports stay out of the lists: the program never plays to itself.
+template <class Rt>
+std::vector<unsigned> ForeignPorts(Rt& rt, std::vector<std::string>* names)
+{
+    std::vector<unsigned> ports;
+    const unsigned count = rt.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string full = rt.getPortName(i);
+        if (full.empty() || SequencerClientName(full) == kMidiClientName) continue;
+        ports.push_back(i);
+        if (names) names->push_back(SequencerPortTitle(full));
+    }
+    return ports;
+}
+
+class RtOutPort final : public MidiOutPort {
+public:
+    RtOutPort(std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorFlag> flag)
+        : m_out(std::move(out)), m_flag(std::move(flag)) {}
+    ~RtOutPort() override
+    {
+        try {
+            m_out->closePort();
+        } catch (...) {
+        }
+    }
+    int SendShort(const uint8_t* bytes, std::size_t length) override { return Send(bytes, length); }
+    int SendLong(const uint8_t* bytes, std::size_t length) override { return Send(bytes, length); }
+    // The sequencer takes the whole message at once.
+    bool IsLongDone() override { return true; }
+    void Reset() override
+    {
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            const uint8_t soundOff[3] = {uint8_t(0xB0 | channel), 120, 0};
+            const uint8_t notesOff[3] = {uint8_t(0xB0 | channel), 123, 0};
+            Send(soundOff, 3);
+            Send(notesOff, 3);
+        }
+    }
+
+private:
+    int Send(const uint8_t* bytes, std::size_t length)
+    {
+        if (!bytes || length == 0) return -1;
+        try {
+            m_flag->Take();
+            m_out->sendMessage(bytes, length);
+            return m_flag->Take() ? -1 : 0;
+        } catch (...) {
+            return -1;
+        }
+    }
+
+    std::unique_ptr<RtMidiOut> m_out;
+    std::unique_ptr<ErrorFlag> m_flag;
+};
+
+class RtInPort final : public MidiInPort {
+public:
+    RtInPort(std::unique_ptr<ErrorFlag> flag, MidiInHandler handler)
+        : m_flag(std::move(flag)), m_handler(std::move(handler)) {}
+    ~RtInPort() override
+    {
+        m_running = false;
+        if (!m_in) return;
+        try {
+            m_in->cancelCallback();
+            m_in->closePort();
+        } catch (...) {
+        }
+    }
+    // Set after construction so that the callback sees a whole object.
+    void Attach(std::unique_ptr<RtMidiIn> in) { m_in = std::move(in); }
+    int Start() override
+    {
+        m_running = true;
+        return 0;
+    }
+    void Stop() override { m_running = false; }
+    void Reset() override {}
+
+    static void OnMessage(double, std::vector<unsigned char>* message, void* self)
+    {
+        auto* port = static_cast<RtInPort*>(self);
+        if (!message || message->empty() || (*message)[0] != 0xF0 || !port->m_running) return;
+        try {
+            port->m_handler(message->data(), message->size());
+        } catch (...) {
+        }
+    }
+
+private:
+    std::unique_ptr<ErrorFlag> m_flag;
+    MidiInHandler m_handler;
+    std::unique_ptr<RtMidiIn> m_in;
+    std::atomic<bool> m_running{false};
+};
+
+class SystemMidiBackend final : public MidiBackend {
+public:
+    std::vector<std::string> GetOutputNames() override
+    {
+        std::vector<std::string> names;
+        if (!SequencerPresent()) return names;
+        try {
+            RtMidiOut out(RtMidi::LINUX_ALSA, kMidiClientName);
+            ErrorFlag flag;
+            out.setErrorCallback(&ErrorFlag::OnError, &flag);
+            ForeignPorts(out, &names);
+        } catch (...) {
+            names.clear();
+        }
+        return names;
+    }
+    std::vector<std::string> GetInputNames() override
+    {
+        std::vector<std::string> names;
+        if (!SequencerPresent()) return names;
+        try {
+            RtMidiIn in(RtMidi::LINUX_ALSA, kMidiClientName);
+            ErrorFlag flag;
+            in.setErrorCallback(&ErrorFlag::OnError, &flag);
+            ForeignPorts(in, &names);
+        } catch (...) {
+            names.clear();
+        }
+        return names;
+    }
+    std::unique_ptr<MidiOutPort> OpenOutput(std::size_t index) override
+    {
+        if (!SequencerPresent()) return nullptr;
+        try {
+            auto flag = std::make_unique<ErrorFlag>();
+            auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kMidiClientName);
+            out->setErrorCallback(&ErrorFlag::OnError, flag.get());
+            const std::vector<unsigned> ports = ForeignPorts(*out, nullptr);
+            if (index >= ports.size()) return nullptr;
+            out->openPort(ports[index], std::string(kMidiClientName) + " out");
+            if (flag->Take() || !out->isPortOpen()) return nullptr;
+            return std::make_unique<RtOutPort>(std::move(out), std::move(flag));
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<MidiInPort> OpenInput(std::size_t index, MidiInHandler handler) override
+    {
+        if (!handler || !SequencerPresent()) return nullptr;
+        try {
+            auto flag = std::make_unique<ErrorFlag>();
+            ErrorFlag* rawFlag = flag.get();
+            auto port = std::make_unique<RtInPort>(std::move(flag), std::move(handler));
+            auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kMidiClientName);
+            in->setErrorCallback(&ErrorFlag::OnError, rawFlag);
+            const std::vector<unsigned> ports = ForeignPorts(*in, nullptr);
+            if (index >= ports.size()) return nullptr;
+            // System-exclusive messages are what the device answers with.
+            in->ignoreTypes(false, true, true);
+            in->setCallback(&RtInPort::OnMessage, port.get());
+            in->openPort(ports[index], std::string(kMidiClientName) + " in");
+            if (rawFlag->Take() || !in->isPortOpen()) {
+                in->cancelCallback();
+                return nullptr;
+            }
+            port->Attach(std::move(in));
+            return port;
+        } catch (...) {
+            return nullptr;
+        }
+    }
+};
+
+SystemMidiBackend g_system;
+std::atomic<MidiBackend*> g_backend{&g_system};
+
+} // namespace
+
+void SetSequencerDevice(const std::string& path) { g_sequencerDevice = path; }
+
+MidiBackend& Midi() { return *g_backend.load(); }
+
+void InstallMidiBackend(MidiBackend* backend)
+{
+    g_backend.store(backend ? backend : &g_system);
+}
+
+} // namespace platform

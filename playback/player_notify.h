@@ -1,0 +1,31 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// The application messages by which the playback engine's worker threads,
+// its MIDI input callback and the board's poll thread report to the main
+// frame. They are posted (core/app_services.h: AppPostMessage) and handled
+// on the main thread; wParam carries the code below, lParam the sender.
+constexpr unsigned WM_BOARD_POLL = 0x8001;    // board poll thread
+constexpr unsigned WM_PLAY_END = 0x8002;      // the device reported the end of play
+constexpr unsigned WM_PLAY_TICK = 0x8003;     // the position advanced
+constexpr unsigned WM_PLAY_PROGRESS = 0x8004; // the position advanced by more than a second
+// A message box that a worker thread cannot show itself: wParam is the
+// string id, lParam the engine. The main frame shows it with AppMessageBox.
+constexpr unsigned WM_PLAY_MESSAGE = 0x8005;
+
+constexpr uintptr_t kPlayEndCode = 9;
+constexpr uintptr_t kPlayTickCode = 8;
+constexpr uintptr_t kPlayProgressCode = 10;
+
+// The window command by which the sound engine's end of play stops the
+// transport.
+constexpr unsigned WM_COMMAND = 0x0111;
+constexpr uintptr_t kTransportStopCommand = 1391;
+
+// Values that the main frame and the engine share across threads.
+extern std::atomic<int> g_repeatOn;        // repeat switch
+extern std::atomic<int> g_playPosition;    // play position in ms (the start position when a play starts)
+extern std::atomic<int> g_notifyBusy;      // the main frame is refreshing: drop ticks
+extern std::atomic<int> g_fileImageLoaded; // a Direct Play or File List image is on the device
+extern std::atomic<int> g_forceRebuild;    // rebuild the play image on the next play

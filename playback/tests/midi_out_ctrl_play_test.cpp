@@ -1,0 +1,431 @@
+// Playing by chip mode: the ZR-1 sequencer, the ZR-2 upload and its timer,
+// the device timer of ZR-3 and ZR-5, and stopping each.
+#include "playback/midi_out_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "fake_app_services.h"
+#include "platform/tests/support/fake_midi_backend.h"
+#include "playback/player_notify.h"
+#include "support/fake_playback_host.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Waits in real time for a worker thread; the virtual clock runs as fast
+// as the worker sleeps.
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 10000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct Timed {
+    uint32_t ms;
+    Bytes bytes;
+    bool operator==(const Timed& o) const { return ms == o.ms && bytes == o.bytes; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Timed& t)
+{
+    os << t.ms << ":";
+    for (uint8_t b : t.bytes) os << " " << std::hex << int(b) << std::dec;
+    return os;
+}
+
+class PlayTest : public ::testing::Test {
+protected:
+    ScopedFakeServices services;
+    ScopedFakePoster posts;
+    ScopedFakeMidi fake;
+    ScopedPlaybackHost host;
+    VirtualClock clock;
+    FakePlaybackDocument doc;
+    std::unique_ptr<TMidiOutCtrl> engine;
+    uint32_t t0 = 0;
+
+    void SetUp() override
+    {
+        g_repeatOn = 0;
+        g_notifyBusy = 0;
+        g_playPosition = 0;
+        fake.midi.clock = [this] { return clock.Now(); };
+        host.host.document = &doc;
+        t0 = clock.Now();
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        g_repeatOn = 0;
+        g_notifyBusy = 0;
+        g_playPosition = 0;
+    }
+    void MakeEngine(int mode, int connection = 1)
+    {
+        services.app.zrMode = mode;
+        engine = std::make_unique<TMidiOutCtrl>();
+        engine->SetEnvironment(clock.Environment());
+        if (connection == 1) {
+            ASSERT_EQ(engine->OpenConnection(1), 1);
+        }
+    }
+    std::vector<Timed> Sent(uint32_t songStart = 0) const
+    {
+        std::vector<Timed> out;
+        for (const auto& s : fake.midi.SentMessages()) out.push_back({s.time - t0 + songStart, s.bytes});
+        return out;
+    }
+    int Count(unsigned message) const
+    {
+        int n = 0;
+        for (const auto& p : posts.poster.Posts()) n += p.message == message ? 1 : 0;
+        return n;
+    }
+    int PendingCount(unsigned message) const
+    {
+        int n = 0;
+        for (const auto& p : posts.poster.Pending()) n += p.message == message ? 1 : 0;
+        return n;
+    }
+};
+
+// ---- ZR-1 ----
+
+class SequencerTest : public PlayTest {
+protected:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        fake.midi.AddOutput("Synth");
+        host.host.voiceBankBase = 10;
+        for (int n = 0; n < 4; ++n) {
+            doc.setup[n] = uint8_t(n);
+            doc.setup[16 + n] = uint8_t(n);
+            doc.setup[32 + n] = uint8_t(100 + n);
+        }
+        MakeEngine(1, 0);
+    }
+    static std::vector<Timed> SetUpMessages(uint32_t at)
+    {
+        return {{at, {0xC0, 10}}, {at, {0xB0, 7, 100}}, {at, {0xC1, 12}}, {at, {0xB1, 7, 101}},
+                {at, {0xC2, 14}}, {at, {0xB2, 7, 102}}, {at, {0xC3, 16}}, {at, {0xB3, 7, 103}}};
+    }
+    void AddSong()
+    {
+        doc.Add(0, 100, {0x90, 60, 100});
+        doc.Add(50, 50, {0xB0, 10, 64});
+        doc.Add(50, 50, {0xC0, 5});
+        doc.Add(60, 60, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+        doc.Add(100, 150, {0x91, 64, 80});
+    }
+};
+
+TEST_F(SequencerTest, SendsTheSongAtItsTimesAndEndsByItself)
+{
+    AddSong();
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; }));
+    engine->Stop();
+
+    std::vector<Timed> expected = SetUpMessages(0);
+    const std::vector<Timed> song = {{0, {0x90, 60, 100}},  {50, {0xB0, 10, 64}}, {50, {0xC0, 5}},
+                                     {100, {0x91, 64, 80}}, {100, {0x90, 60, 0}}, {150, {0x91, 64, 0}}};
+    expected.insert(expected.end(), song.begin(), song.end());
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(fake.midi.OpenOutputs(), 0) << "the thread closes its port";
+    EXPECT_EQ(engine->GetPosition(), 150);
+
+    // Position ticks: many posted, never more than one waiting.
+    EXPECT_GT(Count(WM_PLAY_TICK), 100);
+    EXPECT_EQ(PendingCount(WM_PLAY_TICK), 1);
+    const auto tick = posts.poster.Pending().back();
+    EXPECT_EQ(tick.wParam, kPlayTickCode);
+    EXPECT_EQ(tick.lParam, reinterpret_cast<intptr_t>(engine.get()));
+}
+
+TEST_F(SequencerTest, RepeatStartsAgainWithTheSetUpUntilStopped)
+{
+    AddSong();
+    g_repeatOn = 1;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] {
+        int setups = 0;
+        for (const Bytes& b : fake.midi.SentBytes()) setups += b == Bytes{0xC0, 10} ? 1 : 0;
+        return setups >= 3;
+    }));
+    EXPECT_EQ(engine->IsBusy(), 1);
+    EXPECT_EQ(engine->Stop(), 1);
+    EXPECT_EQ(engine->IsBusy(), 0);
+
+    const std::vector<Timed> sent = Sent();
+    ASSERT_GE(sent.size(), 28u);
+    // The second round: the set-up at the end of the first, then the song
+    // again from there.
+    EXPECT_EQ(std::vector<Timed>(sent.begin() + 14, sent.begin() + 22), SetUpMessages(150));
+    EXPECT_EQ(sent[22], (Timed{150, {0x90, 60, 100}}));
+    EXPECT_EQ(sent[27], (Timed{300, {0x91, 64, 0}}));
+    // Nothing is sent once the worker has ended.
+    const std::size_t after = fake.midi.SentMessages().size();
+    clock.Advance(1000);
+    EXPECT_EQ(fake.midi.SentMessages().size(), after);
+}
+
+TEST_F(SequencerTest, RangeOfTheStartAndStopMarkers)
+{
+    doc.Add(0, 100, {0x90, 60, 100}); // still sounds at the start: sent at once
+    doc.Add(10, 50, {0x90, 62, 100}); // over before the start: never sent
+    doc.Add(20, 20, {0xB0, 10, 1});   // other events before the start go out at once
+    doc.Add(100, 200, {0x90, 64, 100});
+    doc.Add(150, 160, {0x90, 65, 100}); // after the end
+    doc.markers[8] = 80;
+    doc.markers[9] = 140;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; }));
+    engine->Stop();
+
+    std::vector<Timed> expected = SetUpMessages(80);
+    const std::vector<Timed> song = {
+        {80, {0x90, 60, 100}}, {80, {0xB0, 10, 1}}, {100, {0x90, 64, 100}}, {100, {0x90, 60, 0}}};
+    expected.insert(expected.end(), song.begin(), song.end());
+    EXPECT_EQ(Sent(80), expected);
+    EXPECT_EQ(fake.midi.Resets(), 1) << "the end of the range silences what still sounds";
+}
+
+TEST_F(SequencerTest, SectionRunsFromItsMarkToTheNextSection)
+{
+    doc.msPerTick = 2.0f;
+    doc.Add(0, 0, {0xFF, 0x06, 0x01, 'A'}, 1);
+    doc.Add(0, 20, {0x90, 60, 100});
+    doc.Add(30, 30, {0xFF, 0x06, 0x01, 'B'}, 3);
+    doc.Add(30, 60, {0x90, 62, 100});
+    doc.Add(40, 40, {0xFF, 0x06, 0x01, 'S'}, 8); // start and stop marks do not end a section
+    doc.Add(50, 50, {0xFF, 0x06, 0x01, 'C'}, 4);
+    doc.Add(50, 55, {0x90, 64, 100});
+    engine->SetPlaySection(3);
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; }));
+    engine->Stop();
+
+    // A note at the very end still goes out before the range silences all.
+    std::vector<Timed> expected = SetUpMessages(60);
+    expected.push_back({60, {0x90, 62, 100}});
+    expected.push_back({100, {0x90, 64, 100}});
+    EXPECT_EQ(Sent(60), expected);
+    EXPECT_EQ(fake.midi.Resets(), 1);
+}
+
+TEST_F(SequencerTest, NoTicksWhileTheMainFrameRefreshes)
+{
+    AddSong();
+    g_notifyBusy = 1;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; }));
+    engine->Stop();
+    EXPECT_EQ(Count(WM_PLAY_TICK), 0);
+}
+
+TEST_F(SequencerTest, AnOutputThatCannotOpenIsReportedToTheMainFrame)
+{
+    fake.midi.failingOutputs.insert("Synth");
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; }));
+    engine->Stop();
+    ASSERT_EQ(Count(WM_PLAY_MESSAGE), 1);
+    const auto posted = posts.poster.Posts().front();
+    EXPECT_EQ(posted.wParam, 7002u);
+    EXPECT_EQ(posted.window, host.host.mainWindow);
+    EXPECT_TRUE(services.app.messageIds.empty()) << "the worker shows no box itself";
+}
+
+TEST_F(SequencerTest, AThreadThatCannotStartLeavesTheEngineIdle)
+{
+    TMidiOutCtrl::Environment env = clock.Environment();
+    env.startThread = [](std::thread&, std::function<void()>) { return false; };
+    engine->SetEnvironment(env);
+    EXPECT_EQ(engine->Play(), 0);
+    EXPECT_EQ(engine->IsBusy(), 0);
+}
+
+// One run on the real clock: the song still comes out whole and in order.
+TEST(SequencerWallClock, PlaysAShortSong)
+{
+    ScopedFakeServices services;
+    ScopedFakePoster posts;
+    ScopedFakeMidi fake;
+    ScopedPlaybackHost host;
+    FakePlaybackDocument doc;
+    host.host.document = &doc;
+    services.app.zrMode = 1;
+    fake.midi.AddOutput("Synth");
+    doc.Add(0, 20, {0x90, 60, 100});
+    doc.Add(10, 30, {0x90, 64, 100});
+    TMidiOutCtrl engine;
+    ASSERT_EQ(engine.Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine.IsBusy() == 0; }, 5000));
+    engine.Stop();
+    const std::vector<Bytes> sent = fake.midi.SentBytes();
+    ASSERT_EQ(sent.size(), 12u);
+    EXPECT_EQ(std::vector<Bytes>(sent.begin() + 8, sent.end()),
+              (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 60, 0}, {0x90, 64, 0}}));
+    EXPECT_GE(engine.GetPosition(), 30);
+}
+
+// ---- ZR-2 ----
+
+class UploadTest : public PlayTest {
+protected:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        fake.midi.AddOutput("Device OUT");
+        fake.midi.AddInput("Tavrin QDL Driver");
+        doc.orvaImage.assign(7100, 0x5A);
+        MakeEngine(2);
+    }
+};
+
+TEST_F(UploadTest, UploadsTheImageInPiecesThenStarts)
+{
+    ASSERT_EQ(engine->Play(), 1);
+    EXPECT_EQ(engine->IsBusy(), 1);
+    ASSERT_TRUE(WaitFor([&] { return Count(WM_PLAY_TICK) >= 3; }));
+    engine->Stop();
+    EXPECT_EQ(engine->IsBusy(), 0);
+
+    const std::vector<Bytes> sent = fake.midi.SentBytes();
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_EQ(sent[0], (Bytes{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x00, 0xF7}));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(Bytes(sent[i].begin(), sent[i].begin() + 5), (Bytes{0xF0, 0x43, 0x79, 0x05, 0x00})) << i;
+    EXPECT_EQ(sent[1].size(), 5u + 4000u + 1u);
+    EXPECT_EQ(sent[3].size(), 5u + 115u + 1u) << "the last 100 bytes";
+    EXPECT_EQ(sent[4], (Bytes{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x01, 0xF7}));
+    EXPECT_EQ(sent[5], (Bytes{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x03, 0x01, 0xF7}));
+    EXPECT_EQ(sent[6], (Bytes{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x03, 0x00, 0xF7}));
+    EXPECT_EQ(fake.midi.OpenOutputs(), 0);
+    EXPECT_EQ(fake.midi.OpenInputs(), 0);
+    EXPECT_LE(PendingCount(WM_PLAY_TICK), 1);
+
+    // Unchanged since: only the start.
+    doc.changeFlags = 0;
+    fake.midi.ClearSent();
+    ASSERT_EQ(engine->Play(), 1);
+    engine->Stop();
+    EXPECT_EQ(fake.midi.SentBytes().front(), (Bytes{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x03, 0x01, 0xF7}));
+}
+
+TEST_F(UploadTest, PositionCountsFromTheStartMarker)
+{
+    doc.msPerTick = 2.0f;
+    doc.markers[8] = 500;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->GetPosition() >= 1100; }));
+    engine->Stop();
+    EXPECT_EQ((engine->GetPosition() - 1000) % 10, 0) << "every 10 ms from 1000";
+}
+
+TEST_F(UploadTest, AnImageThatCannotBeBuiltOrSentPlaysNothing)
+{
+    doc.orvaBuilds = false;
+    EXPECT_EQ(engine->Play(), 0);
+    EXPECT_EQ(engine->IsBusy(), 0);
+    EXPECT_TRUE(fake.midi.SentBytes().empty());
+
+    doc.orvaBuilds = true;
+    fake.midi.neverDone = true;
+    EXPECT_EQ(engine->Play(), 0);
+    EXPECT_EQ(engine->IsBusy(), 0);
+    EXPECT_EQ(fake.midi.SentBytes().size(), 1u) << "the first message did not get out: nothing more";
+    fake.midi.neverDone = false;
+}
+
+// ---- ZR-3 and ZR-5 ----
+
+TEST_F(PlayTest, DeviceTimerReportsPositionProgressAndResync)
+{
+    MakeEngine(5, 0);
+    // Every position the timer reaches, seen as it goes to sleep.
+    std::mutex mutex;
+    std::vector<int> positions;
+    TMidiOutCtrl::Environment env = clock.Environment();
+    env.sleep = [&](unsigned ms) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            positions.push_back(engine->GetPosition());
+        }
+        clock.Advance(ms);
+        std::this_thread::yield();
+    };
+    engine->SetEnvironment(env);
+    const auto seen = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return positions;
+    };
+
+    g_playPosition = 500;
+    ASSERT_EQ(engine->Play(), 1);
+    EXPECT_EQ(host.images.songs, 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->GetPosition() >= 5000; }));
+    EXPECT_EQ(seen().front(), 500);
+    EXPECT_GE(Count(WM_PLAY_PROGRESS), 3);
+    EXPECT_LE(PendingCount(WM_PLAY_PROGRESS), 1);
+    EXPECT_LE(PendingCount(WM_PLAY_TICK), 1);
+
+    const std::size_t before = seen().size();
+    engine->RequestResync(1, 200);
+    ASSERT_TRUE(WaitFor([&] { return seen().size() > before + 2; }));
+    engine->Stop();
+    EXPECT_EQ(engine->IsBusy(), 0);
+    const std::vector<int> all = seen();
+    EXPECT_NE(std::find(all.begin() + long(before), all.end(), 200), all.end()) << "the clock restarts at 200";
+    EXPECT_EQ(host.host.animationStops, 1);
+}
+
+TEST_F(PlayTest, Class4PlaysTheTunletImages)
+{
+    MakeEngine(3, 0);
+    services.app.contentsClass = 4;
+    ASSERT_EQ(engine->Play(), 1);
+    engine->Stop();
+    EXPECT_EQ(host.images.tunlets, 1);
+    EXPECT_EQ(host.images.songs, 0);
+}
+
+TEST_F(PlayTest, AnImageThatCannotPlayShows7001)
+{
+    MakeEngine(3, 0);
+    host.images.songResult = 0;
+    EXPECT_EQ(engine->Play(), 0);
+    EXPECT_EQ(engine->IsBusy(), 0);
+    EXPECT_EQ(services.app.messageIds, (std::vector<int>{7001}));
+}
+
+TEST_F(PlayTest, WithoutPlayImagesNothingPlays)
+{
+    InstallDevicePlayImages(nullptr);
+    MakeEngine(5, 0);
+    EXPECT_EQ(engine->Play(), 0);
+    EXPECT_EQ(services.app.messageIds, (std::vector<int>{7001}));
+    InstallDevicePlayImages(&host.images);
+}
+
+TEST_F(PlayTest, OtherChipModesHaveNothingToPlay)
+{
+    MakeEngine(4, 0);
+    EXPECT_EQ(engine->Play(), 1);
+    EXPECT_EQ(engine->IsBusy(), 0);
+    EXPECT_EQ(engine->Stop(), 1);
+}
+
+} // namespace
