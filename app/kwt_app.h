@@ -200,6 +200,11 @@ public:
     bool IsBoardAlive();
     CBoardLink* GetBoardLink() const { return m_pBoardLink.get(); }
     int GetBoardVersion() const { return m_boardVersion; }
+    // Start-up's serial port: the port of the "COM:" switch (its failure is
+    // 7081), else the profile's board port with COM1 to COM4 as fallback
+    // (7080 and the new "COMPort" on success, 7081 when none opens). False
+    // ends the start.
+    bool OpenStartupPort(int switchPort);
     // The device path of a COM port: Setting "COM<n>Device" of the profile
     // when set, else /dev/ttyS<n-1>.
     std::string ComPortDevice(int port) const;
@@ -290,7 +295,6 @@ private:
     // Start-up, shutdown and devices.
     enum StepResult { kStepOk, kStepFail, kStepEndQuietly };
     StepResult RunStartupSteps(const std::vector<std::string>& arguments);
-    StepResult OpenStartupPort();
     StepResult LoadStartupVoices();
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
@@ -317,6 +321,11 @@ private:
     int m_gvEditMv = 100;
     bool m_bSaveCancelled = false;
     int m_batchExitStatus = 0;
+    unsigned m_boardReadTimeoutMs = 15000;
+
+public:
+    // Milliseconds a board status read waits (tests shorten it).
+    void SetBoardReadTimeout(unsigned ms) { m_boardReadTimeoutMs = ms; }
 };
 
 // A note number as text: the two characters of its pitch class from

@@ -56,6 +56,7 @@ bool CKwtApp::OpenComPort(int port)
     }
     try {
         m_pBoardLink = std::make_unique<CBoardLink>(ComPortDevice(port));
+        m_pBoardLink->SetReadTimeout(m_boardReadTimeoutMs);
     } catch (...) {
         m_pBoardLink.reset();
     }
@@ -128,8 +129,8 @@ bool CKwtApp::CheckFirmware(int chipFamily)
     if (version > kFirmwareUncheckedUpTo) {
         bool upload = false;
         if (IsContentsClass5Or7()) {
-            if (version < kFirmwareVersion) upload = ::AppMessageBox(7135) == kIdOk;
-            else if (version > kFirmwareVersion) upload = ::AppMessageBox(7134) == kIdOk;
+            if (version < kFirmwareVersion) upload = AppMessageBox(7135) == kIdOk;
+            else if (version > kFirmwareVersion) upload = AppMessageBox(7134) == kIdOk;
         } else {
             upload = version != kFirmwareVersion;
         }
@@ -264,7 +265,7 @@ void CKwtApp::ResetDevice()
 
 void CKwtApp::ConfirmResetDevice(bool ask, bool notify)
 {
-    if (ask && ::AppMessageBox(7131) != kIdOk) return;
+    if (ask && AppMessageBox(7131) != kIdOk) return;
     if (!m_pMainFrame) return;
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
@@ -294,7 +295,7 @@ void CKwtApp::OnFirmwareUpload()
 
 void CKwtApp::EndAfterDeviceFailure(int messageId)
 {
-    ::AppMessageBox(messageId);
+    AppMessageBox(messageId);
     // The device is gone, but the song need not be: offer to save it first,
     // by a save that does not ask the failed device.
     if (m_pDocument && m_pDocument->IsModified(1)) {

@@ -66,7 +66,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     // 2. Single instance.
     m_instanceLock = std::make_unique<CSingleInstanceLock>();
     if (!m_instanceLock->Acquire(InstanceLockPath())) {
-        ::AppMessageBox(7077);
+        AppMessageBox(7077);
         return kStepFail;
     }
 
@@ -76,7 +76,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 5. Initialisation file.
     switch (ReadIniFile()) {
-    case kIniBadMode: ::AppMessageBox(7078); return kStepEndQuietly;
+    case kIniBadMode: AppMessageBox(7078); return kStepEndQuietly;
     case kIniBadMaker: return kStepEndQuietly;
     case kIniOk: break;
     }
@@ -110,7 +110,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     SetOutputPath(m_cmdInfo.outputPath);
 
     // 15. Serial port.
-    if (const StepResult r = OpenStartupPort(); r != kStepOk) return r;
+    if (!OpenStartupPort(m_cmdInfo.comPort)) return kStepFail;
 
     // 16. The main window with its menus.
     if (!m_pMainFrame->Create()) return kStepFail;
@@ -123,11 +123,11 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 18. Device.
     if (InitDevice(5, true) == 0) {
-        ::AppMessageBox(7081);
+        AppMessageBox(7081);
         return kStepFail;
     }
     if (!CheckFirmware(5)) {
-        ::AppMessageBox(7084);
+        AppMessageBox(7084);
         return kStepFail;
     }
     if (!CheckDevice(5, true)) return kStepFail;
@@ -195,30 +195,30 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     return OpenCommandLineFile();
 }
 
-CKwtApp::StepResult CKwtApp::OpenStartupPort()
+bool CKwtApp::OpenStartupPort(int switchPort)
 {
-    const bool fromSwitch = m_cmdInfo.comPort != 0;
-    int port = m_cmdInfo.comPort;
+    const bool fromSwitch = switchPort != 0;
+    int port = switchPort;
     if (!fromSwitch) {
         const int comPort = GetProfileValue(kCOMPort);
         if (GetProfileInt(kSectionSetting, kOutputType.key, 0) == 0 && comPort != -1) port = comPort + 1;
     }
-    if (port == 0) return kStepOk;
-    if (OpenComPort(port)) return kStepOk;
+    if (port == 0) return true;
+    if (OpenComPort(port)) return true;
     if (fromSwitch) {
-        ::AppMessageBox(7081);
-        return kStepFail;
+        AppMessageBox(7081);
+        return false;
     }
     // The profile's port is gone: the first of COM1 to COM4 that answers.
     for (int n = 1; n <= 4; ++n) {
         if (OpenComPort(n)) {
-            ::AppMessageBox(7080, {n});
+            AppMessageBox(7080, {n});
             WriteProfileValue(kCOMPort, n - 1);
-            return kStepOk;
+            return true;
         }
     }
-    ::AppMessageBox(7081);
-    return kStepFail;
+    AppMessageBox(7081);
+    return false;
 }
 
 CKwtApp::StepResult CKwtApp::LoadStartupVoices()
@@ -227,14 +227,14 @@ CKwtApp::StepResult CKwtApp::LoadStartupVoices()
     case 1: {
         CWholeFile file;
         if (!file.Load(m_strProgramDir + "DefaultVoice.dat")) {
-            ::AppMessageBox(7086);
+            AppMessageBox(7086);
             return kStepFail;
         }
         try {
             if (m_seams.readZr1VoiceTable)
                 m_seams.readZr1VoiceTable(std::vector<std::uint8_t>(file.GetData(), file.GetData() + file.GetSize()));
         } catch (...) {
-            ::AppMessageBox(7085);
+            AppMessageBox(7085);
             return kStepFail;
         }
         if (m_seams.loadDefaultVoices) m_seams.loadDefaultVoices(1);
@@ -246,7 +246,7 @@ CKwtApp::StepResult CKwtApp::LoadStartupVoices()
     case 3:
     case 5:
         if (m_seams.loadDefaultVoices && !m_seams.loadDefaultVoices(m_zrMode)) {
-            ::AppMessageBox(7045);
+            AppMessageBox(7045);
             return kStepFail;
         }
         return kStepOk;
@@ -286,7 +286,7 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     m_pMainFrame->UpdateReportBar();
     m_pMainFrame->UpdateEventViews();
     m_pMainFrame->UpdateVoiceViews();
-    ::AppLogMessage(7515, file);
+    AppLogMessage(7515, file);
 
     if (!IsBatchMode()) return kStepOk;
     // Without a three-letter extension nothing is converted and the song
@@ -338,7 +338,7 @@ bool CKwtApp::CloseDocument(bool destroy)
     if (m_pDocument) {
         m_bSaveCancelled = false;
         if (m_pDocument->IsModified(1)) {
-            const int answer = ::AppMessageBox(7091);
+            const int answer = AppMessageBox(7091);
             if (answer == kIdCancel) return false;
             if (answer == kIdYes) {
                 if (m_seams.fileSave) m_seams.fileSave();
@@ -383,7 +383,7 @@ bool CKwtApp::SaveAllModified()
     if (!CloseDocument(false)) return false;
     m_bSaveCancelled = false;
     if (m_seams.isVoiceLibraryModified && m_seams.isVoiceLibraryModified()) {
-        if (::AppMessageBox(7096) == kIdYes && m_seams.saveVoiceLibrary) m_seams.saveVoiceLibrary();
+        if (AppMessageBox(7096) == kIdYes && m_seams.saveVoiceLibrary) m_seams.saveVoiceLibrary();
     }
     if (m_bSaveCancelled) {
         m_bSaveCancelled = false;
