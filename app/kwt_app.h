@@ -254,6 +254,8 @@ public:
     // Opens a song as the new document (channel mask, timebase option 24);
     // false (no document) when it cannot be loaded.
     bool OpenDocumentFile(const std::string& path, int channelMask);
+    // Makes a document the application's (null: none).
+    void SetDocument(std::unique_ptr<CZR1Doc> document);
     // A save or voice save dialog was cancelled.
     void SetSaveCancelled(bool cancelled) { m_bSaveCancelled = cancelled; }
 

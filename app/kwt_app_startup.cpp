@@ -401,3 +401,9 @@ bool CKwtApp::OpenDocumentFile(const std::string& path, int channelMask)
     }
     return true;
 }
+
+void CKwtApp::SetDocument(std::unique_ptr<CZR1Doc> document)
+{
+    m_pDocument = std::move(document);
+    if (m_pMainFrame) m_pMainFrame->UpdateMenuBar();
+}

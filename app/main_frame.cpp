@@ -143,9 +143,8 @@ CMainFrame::~CMainFrame()
 {
     m_pBoardPoll.reset();
     // The windows go before the registry they clear themselves from.
-    if (m_mdi) {
-        for (QMdiSubWindow* w : m_mdi->subWindowList()) delete w;
-    }
+    // (also those closed and waiting to be deleted)
+    for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
     m_pPlayer->Stop();
     InstallDeviceServices(nullptr);
     InstallMainFrameServices(nullptr);

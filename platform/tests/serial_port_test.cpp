@@ -1,6 +1,6 @@
 #include "platform/serial_port.h"
 #include "platform/single_instance.h"
-#include "support/pseudo_terminal.h"
+#include "platform/tests/support/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 
