@@ -237,7 +237,8 @@ void CToolSmfReader::Advance(Track& track)
     uint32_t delta = 0;
     if (!ReadVlq(track.pos, track.end, delta)) throw kErrRejected;
     track.time += delta;
-    if (track.time > UINT32_MAX) throw kErrRejected;
+    // Every time of the song must stay writable as one delta from tick 0.
+    if (track.time > kVlqMaxValue) throw kErrRejected;
 }
 
 void CToolSmfReader::NextEvent(Track& track, Event& event)
@@ -669,6 +670,10 @@ void CToolSmfReader::MasterVolume(const MakerSysEx& message, uint32_t tick)
         m_song.m_setupData.SetMasterVolume(volume);
         m_volumeRead = true;
     }
+    // A value above 127 later in the song is not checked, but it is no
+    // volume either: it stays out of the events, where writing it would
+    // give an image that no reader takes back.
+    if (volume > 127) return;
     AddItem(tick, {0xF0, 0x07, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubMasterVolume, volume, 0xF7});
 }
 

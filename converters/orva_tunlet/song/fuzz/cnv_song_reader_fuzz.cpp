@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the song model's tool SMF reader. An image that
-// reads is written back; the library must read its own image, and from the
-// second write on writing what it read gives the same bytes.
+// reads is written back; the library must read its own images, and writing
+// what it read settles: an outside image may take a round more than a song
+// of the library's own (the master volume of a song without notes is the
+// last one read, while the head written carries the first), so the third
+// and the fourth write must agree.
 #include "converters/orva_tunlet/song/cnv_song.h"
 
 #include <cstdlib>
@@ -40,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ReadAndWrite(input, first)) return 0;
     std::vector<uint8_t> second;
     std::vector<uint8_t> third;
+    std::vector<uint8_t> fourth;
     if (!ReadAndWrite(first, second)) std::abort();
     if (!ReadAndWrite(second, third)) std::abort();
-    if (second != third) std::abort();
+    if (!ReadAndWrite(third, fourth)) std::abort();
+    if (third != fourth) std::abort();
     return 0;
 }

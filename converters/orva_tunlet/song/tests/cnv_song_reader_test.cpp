@@ -47,10 +47,12 @@ TEST(CnvSongReader, RefusesBrokenFraming)
     const Bytes sysexTooLong = Image({{0x00, 0xF0, 0x20, 0x43, 0xF7}});
     const Bytes metaTooLong = Image({{0x00, 0xFF, 0x01, 0x10, 'a'}});
     const Bytes fiveByteDelta = Image({{0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00}});
+    // Two of the longest deltas reach a time no single delta could state.
+    const Bytes timeTooLate = Image({{0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 0x07, 0x10, 0x01, 0xFF, 0x2F, 0x00}});
 
     const Bytes cases[] = {Bytes(good.begin(), good.begin() + 13), wrongId, formatTwo, wrongTrack,
                            trackTooLong, runningWithoutStatus, unknownStatus, sysexTooLong, metaTooLong,
-                           fiveByteDelta};
+                           fiveByteDelta, timeTooLate};
     for (const Bytes& image : cases) {
         CCnvSong song;
         EXPECT_EQ(ReadImage(song, image), 0);
@@ -278,6 +280,14 @@ TEST(CnvSongReader, MasterVolume)
     {
         CCnvSong song;
         EXPECT_EQ(ReadImage(song, Image({Cat({volumeBad, kEndOfTrack})})), 0);
+    }
+    {
+        // After the first note, with a volume read, it is neither checked
+        // nor kept.
+        CCnvSong song;
+        ASSERT_EQ(ReadImage(song, Image({Cat({volume100, Note(0, 0, 60, 1), volumeBad, kEndOfTrack})})), 1);
+        EXPECT_EQ(song.m_setupData.GetMasterVolume(), 100);
+        EXPECT_EQ(ItemsWithStatus(song.mMidiList, 0xF0).size(), 2u);
     }
 }
 
