@@ -23,6 +23,8 @@ struct MsgArg {
     std::string text;
 };
 
+class CVoiceLibrary;
+
 // Message box buttons as the string-table messages answer them.
 enum MsgButton { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
@@ -105,6 +107,11 @@ public:
     // Asks each content warning of the image writer; true when none was
     // refused (always for a negative word: no check was made).
     virtual bool ReportContentWarnings(int flags) { (void)flags; return true; }
+
+    // --- Voice library (voice sets) ---
+    // The application's one voice library; null until the application has
+    // one (the voice sets then fall back to a fresh default voice).
+    virtual CVoiceLibrary* GetVoiceLibrary() { return nullptr; }
 };
 
 // What the model asks of the main frame.

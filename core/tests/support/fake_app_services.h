@@ -132,6 +132,10 @@ public:
         return flags < 0 || contentAnswer;
     }
 
+    // --- Voice library (voice sets) ---
+    CVoiceLibrary* voiceLibrary = nullptr;
+    CVoiceLibrary* GetVoiceLibrary() override { return voiceLibrary; }
+
 private:
     int NextAnswer(int fallback)
     {

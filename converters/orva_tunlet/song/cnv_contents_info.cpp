@@ -1,0 +1,30 @@
+#include "converters/orva_tunlet/song/cnv_contents_info.h"
+
+namespace orva_cnv {
+
+CContentsInfo::CContentsInfo()
+{
+    SetDefaults(0);
+}
+
+void CContentsInfo::SetDefaults(int contentsClass)
+{
+    ::CContentsInfo::SetDefaults(contentsClass);
+    SetContentsType(kTunletType);
+    SetCodeType(0);
+    SetCopyStatus(0);
+}
+
+int CContentsInfo::CopyFrom(const ::CContentsInfo& other, int contentsClass)
+{
+    // The program's copy already starts from the program's defaults of the
+    // class and then takes every field; what the library's defaults set
+    // differently is overwritten by the copy, except what follows.
+    ::CContentsInfo::CopyFrom(other, contentsClass);
+    SetContentsClass(0);
+    SetContentsType(kTunletType);
+    SetFurtherStatus(0xFF);
+    return 1;
+}
+
+} // namespace orva_cnv

@@ -1,0 +1,824 @@
+// The tool SMF reader of the song model: a tool SMF image (format 0 or 1,
+// any number of tracks, running status on channel messages) into the event
+// list, the contents information and the setup data's voices. Every length
+// of the image is checked against the bytes left before it is used; a
+// length that runs past the image fails the read.
+#include "converters/orva_tunlet/orva_chunk.h"
+#include "converters/orva_tunlet/orva_song_info.h"
+#include "converters/orva_tunlet/song/cnv_song.h"
+#include "converters/orva_tunlet/song/cnv_text_coder.h"
+#include "core/voice_item.h"
+#include "formats/tool_smf_image.h"
+#include "formats/vlq.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <new>
+
+namespace orva_cnv {
+
+namespace {
+
+using namespace sq::toolsmf;
+
+constexpr uint8_t kNone = 0xFF;
+constexpr int kChannels = 16;
+constexpr int kDrumChannel = 9;
+constexpr uint32_t kNoFirstTickLength = 1042;
+
+std::size_t Left(const uint8_t* cursor, const uint8_t* end)
+{
+    return cursor < end ? static_cast<std::size_t>(end - cursor) : 0;
+}
+
+bool IsTextBlockTag(int tag)
+{
+    return tag >= kTagST && tag <= kTagAN;
+}
+
+void SetBlockText(CContentsText& texts, int tag, std::string_view text)
+{
+    switch (tag) {
+    case kTagST: texts.SetTitle(text); break;
+    case kTagSW: texts.SetComposer(text); break;
+    case kTagWW: texts.SetLyricist(text); break;
+    case kTagAW: texts.SetArranger(text); break;
+    case kTagAN: texts.SetArtist(text); break;
+    default: break;
+    }
+}
+
+bool SetRecordText(CContentsInfo& info, int tag, std::string_view text)
+{
+    switch (tag) {
+    case kTagVN: info.SetVendorName(text); return true;
+    case kTagCN: info.SetCarrierName(text); return true;
+    case kTagCA: info.SetCategoryName(text); return true;
+    case kTagCR: info.SetCopyright(text); return true;
+    case kTagCD: info.SetCreationDate(text); return true;
+    case kTagUD: info.SetRevisionDate(text); return true;
+    case kTagGR: info.SetManagementGroup(text); return true;
+    case kTagMI: info.SetManagementInfo(text); return true;
+    default: return false;
+    }
+}
+
+bool IsRecordTextTag(int tag)
+{
+    return tag == kTagVN || tag == kTagCN || tag == kTagCA || tag == kTagCR || tag == kTagCD || tag == kTagUD ||
+           tag == kTagGR || tag == kTagMI;
+}
+
+int LookUpTag(const uint8_t* p)
+{
+    const char tag[3] = {static_cast<char>(p[0]), static_cast<char>(p[1]), 0};
+    return FindInfoTag(tag);
+}
+
+// A root or bass of a chord event: octave nibble 0..6, note 1..7.
+bool IsChordNote(uint8_t value)
+{
+    return (value >> 4) <= 6 && (value & 0x0F) >= 1 && (value & 0x0F) <= 7;
+}
+
+struct Track {
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
+    const uint8_t* pos = nullptr;
+    uint64_t time = 0;
+    uint8_t running = 0;
+    bool active = false;
+    // The note-ons waiting for their note-off, oldest first, by channel and key.
+    std::map<int, std::deque<CMidiItem*>> waiting;
+};
+
+struct Event {
+    uint8_t status = 0;
+    // The whole event as it stands in a track, the status byte included.
+    const uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    // Channel messages are rebuilt here (running status leaves the status
+    // byte out of the track).
+    uint8_t channel[3] = {};
+};
+
+class CToolSmfReader {
+public:
+    CToolSmfReader(CCnvSong& song, const uint8_t* image, std::size_t size) : m_song(song), m_image(image), m_size(size) {}
+
+    // Throws an int when the image is refused.
+    void Read();
+
+private:
+    enum class Pass { kScan, kMain };
+
+    void OpenTracks();
+    void StartTracks();
+    void Walk(Pass pass);
+    void Advance(Track& track);
+    void NextEvent(Track& track, Event& event);
+
+    void Scan(const Event& event, uint32_t tick);
+    void Main(Track& track, const Event& event, uint32_t tick);
+    void EndTrack(Track& track);
+
+    CMidiItem* AddItem(uint32_t tick, const uint8_t* bytes, std::size_t size);
+    CMidiItem* AddItem(uint32_t tick, std::initializer_list<uint8_t> bytes);
+    void AddDefaults();
+
+    void NoteOn(Track& track, const Event& event, uint32_t tick);
+    void NoteOff(Track& track, const Event& event, uint32_t tick);
+    void AssumeProgram(int channel, uint32_t tick);
+    void Control(const Event& event, uint32_t tick);
+    void Program(const Event& event, uint32_t tick);
+    void SetBankItem(int channel, uint8_t bank, uint32_t tick);
+    void Meta(const Event& event, uint32_t tick);
+    void SysEx(const Event& event, uint32_t tick);
+    void SongInfo(const MakerSysEx& message);
+    void ReadInfoBlock(const MakerSysEx& message);
+    void BlockItems(const InfoBlock& block, bool texts, bool binary, CContentsText& copy);
+    void VoiceWave(const MakerSysEx& message);
+    void MasterVolume(const MakerSysEx& message, uint32_t tick);
+    void NativeTempo(const MakerSysEx& message, uint32_t tick);
+
+    CCnvSong& m_song;
+    const uint8_t* m_image;
+    std::size_t m_size;
+    ImageHeader m_header;
+    std::vector<Track> m_tracks;
+
+    // What the scan found.
+    uint8_t m_gvChannel = kNone;
+    bool m_tempoAtZero = false;
+    bool m_timeSignatureAtZero = false;
+    bool m_hasTickLength = false;
+    uint32_t m_firstTickLength = 0;
+    bool m_userDrum[kChannels] = {};
+    bool m_drumBankProgram[kChannels] = {};
+    uint8_t m_scanBank[kChannels];
+
+    // The main pass.
+    uint8_t m_bank[kChannels];
+    uint8_t m_bankLsb[kChannels];
+    uint8_t m_program[kChannels];
+    CMidiItem* m_bankItem[kChannels] = {};
+    CMidiItem* m_lsbItem[kChannels] = {};
+    bool m_bankSinceProgram[kChannels] = {};
+    bool m_haveNativeTempo = false;
+    uint32_t m_nativeTempo = 0;
+    uint8_t m_timeNumerator = 0;
+    uint8_t m_timeDenominator = 0;
+    bool m_noteSeen = false;
+    bool m_volumeRead = false;
+    bool m_textsGiven = false;
+    CContentsText m_listTexts;
+    int m_voiceCounter = 0;
+};
+
+void CToolSmfReader::Read()
+{
+    if (!ReadImageHeader(m_image, m_size, m_header)) throw kErrRejected;
+    OpenTracks();
+
+    for (uint8_t& b : m_scanBank) b = kNone;
+    Walk(Pass::kScan);
+    for (int ch = 0; ch < kChannels; ++ch) m_userDrum[ch] = m_drumBankProgram[ch] && ch != m_gvChannel;
+
+    for (int ch = 0; ch < kChannels; ++ch) {
+        m_bank[ch] = kNone;
+        m_bankLsb[ch] = kNone;
+        m_program[ch] = kNone;
+    }
+    AddDefaults();
+    Walk(Pass::kMain);
+
+    if (!m_textsGiven) m_song.m_contentsInfo.SetTexts(m_listTexts);
+    m_song.m_division = m_header.division;
+    m_song.m_tickLength = m_hasTickLength ? m_firstTickLength : kNoFirstTickLength;
+    m_song.m_tickLengthMs = m_hasTickLength ? m_firstTickLength / 1000 : 0;
+}
+
+void CToolSmfReader::OpenTracks()
+{
+    const uint8_t* cursor = m_image + kHeaderSize;
+    const uint8_t* end = m_image + m_size;
+    for (;;) {
+        TrackChunk chunk;
+        const ReadResult result = NextTrackChunk(cursor, end, chunk);
+        if (result == ReadResult::kEnd) break;
+        if (result == ReadResult::kMalformed) throw kErrRejected;
+        Track track;
+        track.start = chunk.data;
+        track.end = chunk.data + chunk.size;
+        m_tracks.push_back(std::move(track));
+    }
+}
+
+void CToolSmfReader::StartTracks()
+{
+    for (Track& track : m_tracks) {
+        track.pos = track.start;
+        track.time = 0;
+        track.running = 0;
+        track.active = true;
+        track.waiting.clear();
+        Advance(track);
+    }
+}
+
+void CToolSmfReader::Advance(Track& track)
+{
+    if (track.pos >= track.end) {
+        track.active = false;
+        return;
+    }
+    uint32_t delta = 0;
+    if (!ReadVlq(track.pos, track.end, delta)) throw kErrRejected;
+    track.time += delta;
+    // Every time of the song must stay writable as one delta from tick 0.
+    if (track.time > kVlqMaxValue) throw kErrRejected;
+}
+
+void CToolSmfReader::NextEvent(Track& track, Event& event)
+{
+    if (track.pos >= track.end) throw kErrRejected;
+    const uint8_t* start = track.pos;
+    uint8_t status = *track.pos;
+    if (status < 0x80) {
+        if (!track.running) throw kErrRejected;
+        status = track.running;
+    } else {
+        ++track.pos;
+    }
+    event.status = status;
+    if (status < 0xF0) {
+        track.running = status;
+        const std::size_t count = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        if (count > Left(track.pos, track.end)) throw kErrRejected;
+        event.channel[0] = status;
+        for (std::size_t i = 0; i < count; ++i) event.channel[1 + i] = *track.pos++;
+        event.bytes = event.channel;
+        event.size = count + 1;
+        return;
+    }
+    uint32_t length = 0;
+    if (status == 0xFF) {
+        if (Left(track.pos, track.end) < 1) throw kErrRejected;
+        ++track.pos; // the type
+    } else if (status != 0xF0 && status != 0xF7) {
+        throw kErrRejected;
+    }
+    if (!ReadVlq(track.pos, track.end, length) || length > Left(track.pos, track.end)) throw kErrRejected;
+    track.pos += length;
+    event.bytes = start;
+    event.size = static_cast<std::size_t>(track.pos - start);
+}
+
+void CToolSmfReader::Walk(Pass pass)
+{
+    StartTracks();
+    Event event;
+    for (;;) {
+        bool any = false;
+        uint64_t now = 0;
+        for (const Track& track : m_tracks) {
+            if (!track.active) continue;
+            if (!any || track.time < now) now = track.time;
+            any = true;
+        }
+        if (!any) break;
+        const uint32_t tick = static_cast<uint32_t>(now);
+        for (Track& track : m_tracks) {
+            while (track.active && track.time == now) {
+                NextEvent(track, event);
+                const bool endOfTrack = event.status == 0xFF && event.bytes[1] == kMetaEndOfTrack;
+                if (pass == Pass::kScan)
+                    Scan(event, tick);
+                else
+                    Main(track, event, tick);
+                if (endOfTrack) {
+                    track.active = false;
+                } else {
+                    Advance(track);
+                }
+                if (!track.active && pass == Pass::kMain) EndTrack(track);
+            }
+        }
+    }
+}
+
+// ---- the scan ----------------------------------------------------------------
+
+void CToolSmfReader::Scan(const Event& event, uint32_t tick)
+{
+    const uint8_t status = event.status;
+    const int ch = status & 0x0F;
+    switch (status & 0xF0) {
+    case 0xB0:
+        if (event.channel[1] == 0) {
+            uint8_t bank = event.channel[2];
+            if (bank == 0x7A) bank = kUserMelodyBank;
+            if (bank == 0x7B) bank = kUserDrumBank;
+            if (ch == kDrumChannel && bank != kUserMelodyBank && bank != kUserDrumBank) bank = kUserDrumBank;
+            m_scanBank[ch] = bank;
+        }
+        return;
+    case 0xC0:
+        if (m_scanBank[ch] == kUserDrumBank) m_drumBankProgram[ch] = true;
+        return;
+    default:
+        break;
+    }
+    if (status == 0xFF) {
+        MetaEvent meta;
+        if (!ParseMetaEvent(event.bytes, event.size, meta)) return;
+        uint32_t value = 0;
+        if (meta.type == kMetaTickLength && DecodeTickLength(meta, value)) {
+            if (!m_hasTickLength) {
+                m_hasTickLength = true;
+                m_firstTickLength = value;
+            }
+        } else if (meta.type == kMetaTimeSignature && tick == 0) {
+            m_timeSignatureAtZero = true;
+        } else if (meta.type == kMetaSequencer) {
+            const SequencerEvent seq = ClassifySequencerEvent(meta);
+            if (seq.kind == SequencerKind::kGvSet && seq.value2 == 1 && seq.value1 < kChannels)
+                m_gvChannel = seq.value1;
+        }
+    } else if (status == 0xF0 && tick == 0) {
+        MakerSysEx message;
+        uint32_t tempo = 0;
+        if (ParseMakerSysEx(event.bytes, event.size, message) && message.form == kFormSong &&
+            DecodeNativeTempo(message, tempo))
+            m_tempoAtZero = true;
+    }
+}
+
+// ---- the main pass -----------------------------------------------------------
+
+CMidiItem* CToolSmfReader::AddItem(uint32_t tick, const uint8_t* bytes, std::size_t size)
+{
+    if (size > UINT32_MAX) throw kErrRejected;
+    auto item = std::make_unique<CMidiItem>(tick, static_cast<uint32_t>(size), bytes, tick, 0);
+    m_song.mMidiList.AddItem(item.get());
+    return item.release();
+}
+
+CMidiItem* CToolSmfReader::AddItem(uint32_t tick, std::initializer_list<uint8_t> bytes)
+{
+    return AddItem(tick, bytes.begin(), bytes.size());
+}
+
+void CToolSmfReader::AddDefaults()
+{
+    if (!m_tempoAtZero) {
+        CByteStream tempo;
+        WriteNativeTempoSysEx(tempo, kDefaultNativeTempo);
+        AddItem(0, tempo.GetData(), static_cast<std::size_t>(tempo.GetSize()));
+        m_haveNativeTempo = true;
+        m_nativeTempo = kDefaultNativeTempo;
+    }
+    if (!m_timeSignatureAtZero) {
+        AddItem(0, kDefaultTimeSignature, sizeof kDefaultTimeSignature);
+        m_timeNumerator = 4;
+        m_timeDenominator = 2;
+    }
+}
+
+void CToolSmfReader::Main(Track& track, const Event& event, uint32_t tick)
+{
+    switch (event.status & 0xF0) {
+    case 0x80:
+        NoteOff(track, event, tick);
+        return;
+    case 0x90:
+        if (event.channel[2] == 0)
+            NoteOff(track, event, tick);
+        else
+            NoteOn(track, event, tick);
+        return;
+    case 0xA0:
+    case 0xD0:
+    case 0xE0:
+        AddItem(tick, event.bytes, event.size);
+        return;
+    case 0xB0:
+        Control(event, tick);
+        return;
+    case 0xC0:
+        Program(event, tick);
+        return;
+    default:
+        break;
+    }
+    if (event.status == 0xFF)
+        Meta(event, tick);
+    else if (event.status == 0xF0)
+        SysEx(event, tick);
+}
+
+void CToolSmfReader::EndTrack(Track& track)
+{
+    const uint32_t tick = static_cast<uint32_t>(track.time);
+    for (auto& entry : track.waiting)
+        for (CMidiItem* item : entry.second) item->SetEndTime(tick);
+    track.waiting.clear();
+}
+
+void CToolSmfReader::NoteOn(Track& track, const Event& event, uint32_t tick)
+{
+    const int ch = event.status & 0x0F;
+    const uint8_t key = event.channel[1];
+    m_noteSeen = true;
+    if (m_userDrum[ch]) {
+        // Keys above 110 sound nothing; the stream-PCM keys have no place in
+        // what the library writes.
+        if (key > 110 || key <= 12 || key >= 92) return;
+    }
+    if (m_program[ch] == kNone) AssumeProgram(ch, tick);
+    CMidiItem* item = AddItem(tick, event.bytes, event.size);
+    track.waiting[ch * 256 + key].push_back(item);
+}
+
+void CToolSmfReader::NoteOff(Track& track, const Event& event, uint32_t tick)
+{
+    const int ch = event.status & 0x0F;
+    const auto found = track.waiting.find(ch * 256 + event.channel[1]);
+    if (found == track.waiting.end() || found->second.empty()) return;
+    found->second.front()->SetEndTime(tick);
+    found->second.pop_front();
+}
+
+void CToolSmfReader::SetBankItem(int ch, uint8_t bank, uint32_t tick)
+{
+    if (m_bankItem[ch])
+        m_bankItem[ch]->GetData()[2] = bank;
+    else
+        m_bankItem[ch] = AddItem(tick, {static_cast<uint8_t>(0xB0 | ch), 0x00, bank});
+    m_bank[ch] = bank;
+    m_song.m_setupData.SetChannelBankMSB(ch, bank);
+}
+
+void CToolSmfReader::AssumeProgram(int ch, uint32_t tick)
+{
+    if (ch == kDrumChannel) {
+        SetBankItem(ch, kUserDrumBank, tick);
+    } else if (m_bank[ch] != 0) {
+        m_bank[ch] = 0;
+        if (m_bankItem[ch]) m_bankItem[ch]->GetData()[2] = 0;
+        m_song.m_setupData.SetChannelBankMSB(ch, 0);
+    }
+    AddItem(tick, {static_cast<uint8_t>(0xC0 | ch), 0x00});
+    m_program[ch] = 0;
+    m_bankSinceProgram[ch] = false;
+    m_song.m_setupData.SetChannelProgram(ch, 0);
+}
+
+void CToolSmfReader::Control(const Event& event, uint32_t tick)
+{
+    const int ch = event.status & 0x0F;
+    const uint8_t controller = event.channel[1];
+    const uint8_t value = event.channel[2];
+    switch (controller) {
+    case 0: {
+        uint8_t bank = value;
+        if (bank == 0x7A) bank = kUserMelodyBank;
+        if (bank == 0x7B) bank = kUserDrumBank;
+        if (ch == kDrumChannel) {
+            if (bank != kUserMelodyBank && bank != kUserDrumBank) bank = kUserDrumBank;
+        } else if (bank != 0 && bank != kUserMelodyBank && bank != kUserDrumBank) {
+            bank = 0;
+        }
+        m_bankItem[ch] = AddItem(tick, {event.status, 0x00, bank});
+        m_bank[ch] = bank;
+        m_bankSinceProgram[ch] = true;
+        m_song.m_setupData.SetChannelBankMSB(ch, bank);
+        return;
+    }
+    case 32:
+        m_lsbItem[ch] = AddItem(tick, event.bytes, event.size);
+        m_bankLsb[ch] = value;
+        m_song.m_setupData.SetChannelBankLSB(ch, value);
+        return;
+    case 7:
+        m_song.m_setupData.SetChannelVolume(ch, value);
+        break;
+    case kGvChannelController:
+        if (value != 0) return;
+        break;
+    default:
+        break;
+    }
+    AddItem(tick, event.bytes, event.size);
+}
+
+void CToolSmfReader::Program(const Event& event, uint32_t tick)
+{
+    const int ch = event.status & 0x0F;
+    uint8_t program = event.channel[1];
+    const uint8_t bank = m_bank[ch];
+    if (!m_bankSinceProgram[ch] && (bank == 0 || bank == kUserMelodyBank || bank == kUserDrumBank))
+        m_bankItem[ch] = AddItem(tick, {static_cast<uint8_t>(0xB0 | ch), 0x00, bank});
+    m_bankSinceProgram[ch] = false;
+
+    if (bank == kUserDrumBank) {
+        if (program > 9) program = 2;
+        if (ch != m_gvChannel) m_userDrum[ch] = true;
+    } else if (bank == kUserMelodyBank && m_bankLsb[ch] == 10) {
+        if (m_lsbItem[ch]) m_lsbItem[ch]->GetData()[2] = 1;
+        m_bankLsb[ch] = 1;
+    }
+    if (ch == kDrumChannel && (bank == 0 || bank == kNone)) SetBankItem(ch, kUserDrumBank, tick);
+
+    AddItem(tick, {event.status, program});
+    m_program[ch] = program;
+    m_song.m_setupData.SetChannelProgram(ch, program);
+}
+
+void CToolSmfReader::Meta(const Event& event, uint32_t tick)
+{
+    MetaEvent meta;
+    if (!ParseMetaEvent(event.bytes, event.size, meta)) throw kErrRejected;
+    const std::string_view text(reinterpret_cast<const char*>(meta.data), meta.size);
+    switch (meta.type) {
+    case kMetaText:
+        if (IsLyricHeader(text)) {
+            const CContentsText texts(text);
+            m_song.m_contentsInfo.SetTexts(texts);
+            const std::string language = texts.GetLanguage();
+            const int code = LanguageCodeIndex(language[0], language[1]);
+            if (code >= 0) m_song.m_contentsInfo.SetTextCodeType(static_cast<uint8_t>(code));
+            m_textsGiven = true;
+        }
+        return;
+    case kMetaCopyright:
+        m_song.m_contentsInfo.SetCopyright(text);
+        m_song.m_contentsInfo.SetCopyStatus(1);
+        m_song.m_contentsInfo.SetCopyrightFlag(1);
+        return;
+    case kMetaMarker:
+        AddItem(tick, event.bytes, event.size);
+        return;
+    case kMetaEndOfTrack:
+        AddItem(tick, event.bytes, event.size);
+        return;
+    case kMetaTickLength: {
+        uint32_t value = 0;
+        if (DecodeTickLength(meta, value)) AddItem(tick, event.bytes, event.size);
+        return;
+    }
+    case kMetaTimeSignature: {
+        if (meta.size < 2) return;
+        const uint8_t numerator = meta.data[0];
+        const uint8_t denominator = meta.data[1];
+        if (numerator < 1 || numerator > 64 || denominator < 1 || denominator > 5) return;
+        if (numerator == m_timeNumerator && denominator == m_timeDenominator) return;
+        m_timeNumerator = numerator;
+        m_timeDenominator = denominator;
+        AddItem(tick, event.bytes, event.size);
+        return;
+    }
+    case kMetaKeySignature: {
+        if (meta.size < 1) return;
+        const int key = static_cast<int8_t>(meta.data[0]);
+        if (key >= -7 && key <= 7) AddItem(tick, event.bytes, event.size);
+        return;
+    }
+    case kMetaSequencer: {
+        if (meta.size >= 1 && meta.data[0] != kMakerId) {
+            AddItem(tick, event.bytes, event.size);
+            return;
+        }
+        // The maker's own: only chords stay; the GV-Script set and the
+        // rehearsal marks leave no trace here.
+        if (meta.size >= 7 && meta.data[1] == 0x7B && meta.data[2] == 0x01) {
+            const uint8_t root = meta.data[3];
+            const uint8_t type = meta.data[4];
+            const uint8_t bass = meta.data[5];
+            const uint8_t bassType = meta.data[6];
+            if (IsChordNote(root) && type <= 34 && (bass == 0x7F || (IsChordNote(bass) && bassType <= 34)))
+                AddItem(tick, event.bytes, event.size);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CToolSmfReader::SysEx(const Event& event, uint32_t tick)
+{
+    MakerSysEx message;
+    if (!ParseMakerSysEx(event.bytes, event.size, message)) return;
+    // The message after F0 and its length field, and that length (checked
+    // against the event by the parse above).
+    const uint8_t* data = event.bytes + 1;
+    uint32_t length = 0;
+    if (!ReadVlq(data, event.bytes + event.size, length)) throw kErrRejected;
+
+    if (message.form == kFormZr5Voice) {
+        if (message.command == kCmdResource && message.sub == kSubVoiceDef)
+            m_song.ReadMakerSysEx(data, length, m_voiceCounter, nullptr);
+        return;
+    }
+    if (message.form != kFormSong) return;
+    if (message.command == kCmdSong) {
+        switch (message.sub) {
+        case kSubSongInfo: SongInfo(message); break;
+        case kSubInfoBlock: ReadInfoBlock(message); break;
+        case kSubTunletInfo: {
+            std::vector<uint8_t> text;
+            if (!UnpackBody(message, 0, text)) throw kErrNoMemory;
+            m_song.m_contentsInfo.SetTunletInfo(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+            break;
+        }
+        case kSubNativeTempo: NativeTempo(message, tick); break;
+        default: break; // the channel setup and the rest leave no trace
+        }
+        return;
+    }
+    if (message.command != kCmdResource) return;
+    switch (message.sub) {
+    case kSubMasterVolume:
+        MasterVolume(message, tick);
+        break;
+    case kSubVoiceDef:
+        m_song.ReadVoiceDefZR3(data, length, m_voiceCounter, nullptr);
+        break;
+    case kSubVoiceWave:
+        VoiceWave(message);
+        break;
+    case kSubSetting10:
+        if (message.bodySize >= 1 && message.body[0] <= 15) AddItem(tick, event.bytes, event.size);
+        break;
+    case 0x20:
+        AddItem(tick, event.bytes, event.size);
+        break;
+    default:
+        break; // stream-PCM waves and settings, the wave table: stepped over
+    }
+}
+
+void CToolSmfReader::MasterVolume(const MakerSysEx& message, uint32_t tick)
+{
+    if (message.bodySize < 1) return;
+    const uint8_t volume = message.body[0];
+    if (!m_volumeRead || !m_noteSeen) {
+        if (volume > 127) throw kErrRejected;
+        m_song.m_setupData.SetMasterVolume(volume);
+        m_volumeRead = true;
+    }
+    // A value above 127 later in the song is not checked, but it is no
+    // volume either: it stays out of the events, where writing it would
+    // give an image that no reader takes back.
+    if (volume > 127) return;
+    AddItem(tick, {0xF0, 0x07, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubMasterVolume, volume, 0xF7});
+}
+
+void CToolSmfReader::NativeTempo(const MakerSysEx& message, uint32_t tick)
+{
+    uint32_t tempo = 0;
+    if (!DecodeNativeTempo(message, tempo)) return;
+    if (m_haveNativeTempo && tempo == m_nativeTempo) return;
+    CByteStream bytes;
+    if (!WriteNativeTempoSysEx(bytes, tempo)) return;
+    AddItem(tick, bytes.GetData(), static_cast<std::size_t>(bytes.GetSize()));
+    m_haveNativeTempo = true;
+    m_nativeTempo = tempo;
+}
+
+void CToolSmfReader::SongInfo(const MakerSysEx& message)
+{
+    SongInfoBytes info;
+    std::vector<uint8_t> list;
+    if (!DecodeSongInfo(message, info, &list)) return;
+    CContentsInfo& contents = m_song.m_contentsInfo;
+    contents.SetContentsClass(info.contentsClass);
+    contents.SetContentsType(info.contentsType);
+    contents.SetCodeType(info.codeType);
+    contents.SetCopyStatus(info.copyStatus);
+    contents.SetCopyCount(info.copyCount);
+    m_song.m_infoFound = 1;
+    if (m_textsGiven) return;
+
+    // A list of "TG:value," fields after the five bytes.
+    m_song.m_textCode = info.codeType;
+    const uint8_t* p = list.data();
+    const uint8_t* end = p + list.size();
+    std::string text;
+    while (Left(p, end) >= 2) {
+        const int tag = LookUpTag(p);
+        p += 2;
+        if (p == end) break;
+        ++p; // the colon
+        if (!m_song.ReadListEntry(p, end, text, CCnvSong::kDefaultTextLimit, true)) continue;
+        if (IsTextBlockTag(tag))
+            SetBlockText(m_listTexts, tag, text);
+        else
+            SetRecordText(contents, tag, text);
+    }
+}
+
+void CToolSmfReader::BlockItems(const InfoBlock& block, bool texts, bool binary, CContentsText& copy)
+{
+    CContentsInfo& contents = m_song.m_contentsInfo;
+    const uint8_t* p = block.items;
+    const uint8_t* end = block.items + block.size;
+    std::string text;
+    while (p < end) {
+        if (Left(p, end) < 2) throw kErrReadPastEnd;
+        const int tag = LookUpTag(p);
+        p += 2;
+        if (texts && IsTextBlockTag(tag)) {
+            if (m_song.ReadCodedItem(p, end, text, CCnvSong::kDefaultTextLimit, true)) SetBlockText(copy, tag, text);
+            m_textsGiven = true;
+            continue;
+        }
+        if (texts && IsRecordTextTag(tag)) {
+            if (m_song.ReadCodedItem(p, end, text, CCnvSong::kDefaultTextLimit, true)) SetRecordText(contents, tag, text);
+            continue;
+        }
+        // A binary item, or one that is stepped over.
+        if (Left(p, end) < 2) throw kErrReadPastEnd;
+        const std::size_t length = (static_cast<std::size_t>(p[0]) << 8) | p[1];
+        p += 2;
+        if (length > Left(p, end)) throw kErrReadPastEnd;
+        const uint8_t* value = p;
+        p += length;
+        if (!binary || length == 0) continue;
+        if (tag == kTagES) {
+            contents.SetEditStatus(value[0]);
+        } else if (tag == kTagDV) {
+            contents.SetDvValue(value[0]);
+        } else if (tag == kTagLC) {
+            contents.SetLcFirst(value[0]);
+            if (length >= 2) contents.SetLcSecond(value[1]);
+        }
+    }
+}
+
+void CToolSmfReader::ReadInfoBlock(const MakerSysEx& message)
+{
+    std::vector<uint8_t> blocks;
+    if (!UnpackBody(message, 0, blocks)) throw kErrNoMemory;
+    const uint8_t* cursor = blocks.data();
+    const uint8_t* end = cursor + blocks.size();
+    sq::toolsmf::InfoBlock first;
+    ReadResult result = NextInfoBlock(cursor, end, first);
+    if (result == ReadResult::kMalformed) throw kErrReadPastEnd;
+    if (result == ReadResult::kEnd) return;
+
+    CContentsInfo& contents = m_song.m_contentsInfo;
+    contents.SetTextCodeType(first.code);
+    m_song.m_textCode = first.code;
+    CContentsText copy = contents.GetTexts();
+    BlockItems(first, true, first.code == kCodeTypeBinary, copy);
+    if (first.code != kCodeTypeBinary) {
+        sq::toolsmf::InfoBlock block;
+        while ((result = NextInfoBlock(cursor, end, block)) == ReadResult::kOk)
+            if (block.code == kCodeTypeBinary) BlockItems(block, false, true, copy);
+        if (result == ReadResult::kMalformed) throw kErrReadPastEnd;
+    }
+    if (m_textsGiven) contents.SetTexts(copy);
+}
+
+void CToolSmfReader::VoiceWave(const MakerSysEx& message)
+{
+    WavePiece piece;
+    if (!DecodeVoiceWave(message, piece)) return;
+    if (piece.id >= CCnvSong::kVoiceWaveBuffers) return;
+    std::vector<uint8_t>& wave = m_song.m_voiceWaves[piece.id];
+    wave.insert(wave.end(), piece.data.begin(), piece.data.end());
+    CSetupData& setup = m_song.m_setupData;
+    for (int slot = 0; slot < CSetupData::kVoices; ++slot) {
+        CVoiceItem* voice = setup.GetVoice(slot);
+        if (voice && voice->GetKind() == 1 && !voice->GetRomWave() && voice->GetWaveId() == piece.id)
+            voice->SetWaveRecordFormat(piece.flags & kWaveFormatMask);
+    }
+    if (piece.flags & kMorePieces) return;
+    const uint32_t size = static_cast<uint32_t>(std::min<std::size_t>(wave.size(), CVoiceItem::kMaxWaveData));
+    setup.SetWaveDataForWaveId(piece.id, wave.data(), size);
+    wave.clear();
+}
+
+} // namespace
+
+int CCnvSong::ReadSmf(CByteStream& image)
+{
+    const uint8_t* data = image.GetData();
+    const int remaining = image.GetRemaining();
+    if (!data || remaining <= 0) return 0;
+    try {
+        CToolSmfReader reader(*this, data + image.GetPosition(), static_cast<std::size_t>(remaining));
+        reader.Read();
+    } catch (int) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace orva_cnv

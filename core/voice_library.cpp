@@ -1,0 +1,249 @@
+#include "core/voice_library.h"
+
+#include "core/app_services.h"
+#include "core/errors.h"
+#include "core/named_block.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+namespace {
+
+constexpr int kMsgWaveSelectDropped = 7185;
+
+bool IsUserWaveSelect(unsigned ws) { return ws == 15 || ws == 23 || ws == 31; }
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+std::unique_ptr<CNamedBlock> CopyBlock(const CNamedBlock& block)
+{
+    try {
+        auto copy = std::make_unique<CNamedBlock>();
+        copy->Assign(block);
+        return copy;
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+}
+
+} // namespace
+
+DefaultVoiceFiles ChooseDefaultVoiceFiles(int zrMode, int contentsClass, int makerId, int modeSetting)
+{
+    const std::string size = (modeSetting == 1 || modeSetting == 2) ? "32" : "16";
+    const bool fmOnlyClass = contentsClass == 4 || contentsClass == 6;
+    DefaultVoiceFiles files;
+    if (fmOnlyClass)
+        files.baseMode = 2;
+    else if (contentsClass == 1 || contentsClass == 7)
+        files.baseMode = makerId == 5 ? 4 : 0;
+    else
+        files.baseMode = 0;
+    if (zrMode == 5) {
+        files.base = "DefZR5_" + size + ".vz5";
+        files.user = "DefZR5_" + size + "U.vz5";
+    } else {
+        const std::string stem = fmOnlyClass ? "DefZR3P_" : "DefZR3_";
+        files.base = stem + size + ".vz3";
+        files.user = stem + size + "U.vz3";
+    }
+    return files;
+}
+
+CVoiceLibrary::CVoiceLibrary()
+{
+    m_defaultZr2Voice.Clear();
+    m_defaultVoice.Reset();
+}
+
+CVoiceLibrary::~CVoiceLibrary()
+{
+    for (auto& slot : m_basicWaves) slot.reset();
+}
+
+int CVoiceLibrary::SetModified(int flag)
+{
+    const int old = m_modified;
+    m_modified = flag;
+    return old;
+}
+
+// ---- Loading the defaults ----
+
+int CVoiceLibrary::LoadDefaultVoices()
+{
+    const int zrMode = App().GetZRMode();
+    switch (zrMode) {
+    case 1:
+        std::memcpy(m_zr1Banks[2].GetVoiceTable(), m_zr1Banks[0].GetVoiceTable(), CFmVoiceBank::kTableSize);
+        return 1;
+    case 2:
+        // A missing or unreadable file leaves the list as it was.
+        m_zr2List.ReadFile(App().GetAppFolder() + "DefZR2FM.vzr");
+        return 1;
+    case 3:
+    case 5:
+        return LoadVoiceSetDefaults(zrMode);
+    default:
+        return 1;
+    }
+}
+
+int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
+{
+    IAppServices& app = App();
+    const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(
+        zrMode, app.GetContentsClass(), app.GetMakerID(), app.GetProfileInt("Setting", "ZR-3_ModeSetting", 0));
+    const std::string folder = app.GetAppFolder();
+    const bool zr5 = zrMode == 5;
+
+    int result = zr5 ? m_voiceSet.ReadVz5(folder + files.base, files.baseMode)
+                     : m_voiceSet.ReadVz3(folder + files.base, files.baseMode);
+    DerivePresetBanks();
+    if (!result) return 0;
+
+    const std::string user = folder + files.user;
+    if (FileExists(user)) result = zr5 ? m_voiceSet.ReadVz5(user, 0) : m_voiceSet.ReadVz3(user, 0);
+
+    if (result) {
+        for (int slot : {15, 23, 31}) {
+            const CNamedBlock* block = m_voiceSet.GetBasicWave(slot);
+            m_basicWaves[slot] = block ? CopyBlock(*block) : nullptr;
+        }
+    }
+    return result;
+}
+
+void CVoiceLibrary::DerivePresetBanks()
+{
+    for (unsigned program = 0; program < 128; ++program) {
+        const CVoiceItem* voice = m_voiceSet.FindVoice(124, 0, program);
+        if (!voice) continue;
+        m_voiceSet.SetVoice(124, 10, program, *voice);
+        if (CVoiceItem* preset = m_voiceSet.FindVoice(124, 10, program)) preset->SetAlgorithm(0);
+    }
+    for (unsigned note = 0; note < 128; ++note) {
+        const CVoiceItem* voice = m_voiceSet.FindVoiceKey(125, 0, 0, note);
+        if (voice) m_voiceSet.SetVoiceKey(125, 0, 10, note, *voice);
+    }
+}
+
+// ---- ZR-2 ----
+
+CZR2FmVoice* CVoiceLibrary::GetZR2Voice(unsigned bank, unsigned program)
+{
+    if (CZR2FmVoice* voice = m_zr2List.Find(bank, program)) return voice;
+    m_defaultZr2Voice.Clear();
+    return &m_defaultZr2Voice;
+}
+
+int CVoiceLibrary::SetZR2Voice(unsigned bank, unsigned program, const CZR2FmVoice& voice)
+{
+    return m_zr2List.SetVoice(bank, program, voice);
+}
+
+int CVoiceLibrary::CanUseVoice(unsigned bank, unsigned program, const CZR2FmVoice* voice) const
+{
+    (void)bank;
+    (void)program;
+    (void)voice;
+    return 1;
+}
+
+// ---- ZR-3 / ZR-5 ----
+
+CVoiceItem* CVoiceLibrary::GetVoice(unsigned msb, unsigned lsb, unsigned program, unsigned note)
+{
+    CVoiceItem* found = note == 255 ? m_voiceSet.FindVoice(msb, lsb, program)
+                                    : m_voiceSet.FindVoiceKey(msb, lsb, program, note);
+    if (found) return found;
+    m_defaultVoice.Reset();
+    m_defaultVoice.SetBankMSB(msb);
+    m_defaultVoice.SetBankLSB(lsb);
+    m_defaultVoice.SetProgram(program);
+    if (note != 255) m_defaultVoice.SetNote(note);
+    return &m_defaultVoice;
+}
+
+int CVoiceLibrary::SetVoice(unsigned msb, unsigned lsb, unsigned program, const CVoiceItem& voice)
+{
+    return m_voiceSet.SetVoice(msb, lsb, program, voice);
+}
+
+int CVoiceLibrary::SetVoiceKey(unsigned msb, unsigned lsb, unsigned program, unsigned note, const CVoiceItem& voice)
+{
+    return m_voiceSet.SetVoiceKey(msb, lsb, program, note, voice);
+}
+
+int CVoiceLibrary::MergeSameWaves(const CVoiceItem* voice)
+{
+    const int zrMode = App().GetZRMode();
+    if (zrMode == 3 || zrMode == 5) m_voiceSet.MergeSameWaves(voice);
+    return 1;
+}
+
+// ---- User basic waveforms ----
+
+CNamedBlock* CVoiceLibrary::GetBasicWave(int slot) const
+{
+    if (slot < 0 || slot >= kBasicWaveSlots) return nullptr;
+    return m_basicWaves[slot].get();
+}
+
+int CVoiceLibrary::SetBasicWave(int slot, const CNamedBlock& block)
+{
+    if (slot < 0 || slot >= kBasicWaveSlots) return 0;
+    if (!m_basicWaves[slot]) {
+        try {
+            m_basicWaves[slot] = std::make_unique<CNamedBlock>();
+        } catch (const std::bad_alloc&) {
+            throw sq::kErrNoMemory;
+        }
+    }
+    if (m_basicWaves[slot].get() != &block) m_basicWaves[slot]->Assign(block);
+    return 1;
+}
+
+int CVoiceLibrary::DeleteBasicWave(int slot)
+{
+    if (slot < 0 || slot >= kBasicWaveSlots) return 0;
+    m_basicWaves[slot].reset();
+    return 1;
+}
+
+int CVoiceLibrary::DropMissingBasicWaves(CVoiceItem* voice)
+{
+    if (!voice || (m_basicWaves[15] && m_basicWaves[23] && m_basicWaves[31])) return 1;
+    bool changed = false;
+    for (int op = 1; op <= voice->GetOperatorCount(); ++op) {
+        const unsigned ws = voice->GetWaveSelect(op);
+        if (IsUserWaveSelect(ws) && !m_basicWaves[ws]) {
+            voice->SetWaveSelect(op, 0);
+            changed = true;
+        }
+    }
+    if (changed) AppMessageBox(kMsgWaveSelectDropped);
+    return 1;
+}
+
+void CVoiceLibrary::CopyBasicWavesToSet()
+{
+    for (int slot = 0; slot < kBasicWaveSlots; ++slot) m_voiceSet.SetBasicWave(slot, m_basicWaves[slot].get());
+}
+
+int CVoiceLibrary::WriteVz3(CByteStream& out, uint32_t* report)
+{
+    CopyBasicWavesToSet();
+    return m_voiceSet.WriteVz3(out, 0, report);
+}
+
+int CVoiceLibrary::WriteVz5(CByteStream& out)
+{
+    CopyBasicWavesToSet();
+    return m_voiceSet.WriteVz5(out, 0, 1);
+}
