@@ -5,6 +5,7 @@
 #include "app/profile_values.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
+#include "core/voice_library.h"
 #include "platform/ini_file.h"
 
 #include <array>
@@ -223,14 +224,10 @@ public:
 
     // --- Seams that later parts of the program fill.
     struct Seams {
-        // Loads the default voices of the chip mode beside the program;
-        // false when the chip family's set is missing or invalid.
-        std::function<bool(int chipMode)> loadDefaultVoices;
-        // ZR-1 voice table from "DefaultVoice.dat" (bytes); throws on a
-        // format error.
-        std::function<void(const std::vector<std::uint8_t>&)> readZr1VoiceTable;
-        // The voice library's changed flag and its save (7096).
-        std::function<bool()> isVoiceLibraryModified;
+        // ZR-1 voice table from "DefaultVoice.dat" into bank 0 (bytes);
+        // throws on a format error.
+        std::function<void(const std::vector<std::uint8_t>&, CFmVoiceBank&)> readZr1VoiceTable;
+        // The voice library's save (7096).
         std::function<void()> saveVoiceLibrary;
         // The file commands: the save of the document to its path, the
         // exports, the close with its save question, the save after a device
@@ -247,6 +244,7 @@ public:
         std::function<void(int status)> exitProcess;
     };
     Seams& GetSeams() { return m_seams; }
+    CVoiceLibrary& GetVoiceLibrary() { return m_voiceLibrary; }
     // The close procedure of the document: its save question when changed;
     // false when the user cancelled. With destroy the document then goes.
     bool CloseDocument(bool destroy);
@@ -304,6 +302,7 @@ private:
     void BuildCommands();
 
     CCommandLineInfo m_cmdInfo;
+    CVoiceLibrary m_voiceLibrary;
     std::unique_ptr<CSingleInstanceLock> m_instanceLock;
     std::unique_ptr<CZR1Doc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;

@@ -232,20 +232,20 @@ CKwtApp::StepResult CKwtApp::LoadStartupVoices()
         }
         try {
             if (m_seams.readZr1VoiceTable)
-                m_seams.readZr1VoiceTable(std::vector<std::uint8_t>(file.GetData(), file.GetData() + file.GetSize()));
+                m_seams.readZr1VoiceTable(std::vector<std::uint8_t>(file.GetData(), file.GetData() + file.GetSize()),
+                                          m_voiceLibrary.GetZR1Bank0());
         } catch (...) {
             AppMessageBox(7085);
             return kStepFail;
         }
-        if (m_seams.loadDefaultVoices) m_seams.loadDefaultVoices(1);
+        m_voiceLibrary.LoadDefaultVoices();
+        m_voiceLibrary.GetZR1Bank1() = m_voiceLibrary.GetZR1Bank0();
         return kStepOk;
     }
-    case 2:
-        if (m_seams.loadDefaultVoices) m_seams.loadDefaultVoices(2);
-        return kStepOk;
+    case 2: m_voiceLibrary.LoadDefaultVoices(); return kStepOk;
     case 3:
     case 5:
-        if (m_seams.loadDefaultVoices && !m_seams.loadDefaultVoices(m_zrMode)) {
+        if (!m_voiceLibrary.LoadDefaultVoices()) {
             AppMessageBox(7045);
             return kStepFail;
         }
@@ -382,7 +382,7 @@ bool CKwtApp::SaveAllModified()
 {
     if (!CloseDocument(false)) return false;
     m_bSaveCancelled = false;
-    if (m_seams.isVoiceLibraryModified && m_seams.isVoiceLibraryModified()) {
+    if (m_voiceLibrary.IsModified()) {
         if (AppMessageBox(7096) == kIdYes && m_seams.saveVoiceLibrary) m_seams.saveVoiceLibrary();
     }
     if (m_bSaveCancelled) {

@@ -622,6 +622,8 @@ void CMainFrame::GetDeviceProfile(uint8_t profile[4])
 
 int CMainFrame::GetPellamModeKind() { return m_app.GetPellamModeKind(); }
 
+int CMainFrame::VoiceBankToIndex(int value) { return CVoiceLibrary::ToIndex(value); }
+
 // ---------------------------------------------------------------------------
 // Posted messages
 

@@ -166,7 +166,7 @@ public:
     // IPlaybackHost
     IPlaybackDocument* GetDocument() override { return nullptr; }
     WindowHandle GetMainWindow() override { return this; }
-    int VoiceBankToIndex(int value) override { (void)value; return 0; }
+    int VoiceBankToIndex(int value) override;
     void GetDeviceProfile(uint8_t profile[4]) override;
     int GetPellamModeKind() override;
     void ClearPlayPositionFields() override {}

@@ -84,16 +84,18 @@ TEST_F(StartupTest, AFailingComSwitchPortEndsTheStartWithoutFallback)
 
 TEST_F(StartupTest, AMissingDefaultVoiceSetEndsTheStart)
 {
+    // A program folder without the default voice files.
     WriteIni(2);
-    int asked = 0;
-    app.GetSeams().loadDefaultVoices = [&](int mode) {
-        ++asked;
-        EXPECT_EQ(mode, 5);
-        return false;
-    };
+    app.SetProgramDir(dir.Path());
     EXPECT_EQ(app.InitInstance({}), CKwtApp::kStartFailed);
-    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(Shown(7045));
+}
+
+TEST_F(StartupTest, TheDefaultVoicesOfTheChipModeAreLoaded)
+{
+    WriteIni(2);
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    EXPECT_NE(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 0, 0), nullptr);
 }
 
 TEST_F(StartupTest, ReachesTheEventLoopAndEndsOnFileExit)
