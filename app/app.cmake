@@ -28,3 +28,6 @@ qt_add_resources(sq_app sq_firmware
   PREFIX "/DATA_FW"
   BASE ${CMAKE_SOURCE_DIR}/resources/firmware
   FILES ${CMAKE_SOURCE_DIR}/resources/firmware/zr5_firmware.bin)
+
+# The installation's initialisation file, beside the program.
+configure_file(${CMAKE_SOURCE_DIR}/resources/ZR5_AT.ini ${SONQUILL_OUT_DIR}/ZR5_AT.ini COPYONLY)
