@@ -181,6 +181,9 @@ public:
     // The exit status of a batch run.
     int GetBatchExitStatus() const { return m_batchExitStatus; }
 
+    // The ZR-5S control bar's set-up at start-up; nothing in it can fail.
+    bool CheckMainFrame() const { return m_pMainFrame != nullptr; }
+
     // --- Serial port and device set-up
     bool OpenComPort(int port);
     int InitDevice(int chipFamily, bool notify);

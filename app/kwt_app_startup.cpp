@@ -176,8 +176,11 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     // 26. Dropped files.
     m_pMainFrame->setAcceptDrops(true);
 
-    // 27. The main frame's ZR-5S control bar set-up has nothing that can fail
-    // here.
+    // 27. The main frame's ZR-5S control bar set-up.
+    if (!CheckMainFrame()) {
+        AppMessageBox(7081);
+        return kStepFail;
+    }
 
     // 28. Voice List windows open when the program last closed.
     if (GetProfileValue(kWindowStateVList) != 0)
