@@ -15,3 +15,19 @@ foreach(_sq_table ${_sq_string_tables})
   get_filename_component(_sq_name ${_sq_table} NAME)
   configure_file(${_sq_table} ${SONQUILL_OUT_DIR}/strings/${_sq_name} COPYONLY)
 endforeach()
+
+# The menus, beside the string tables in the program's folder.
+file(GLOB _sq_menu_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/menus/menus_*.txt)
+foreach(_sq_menu ${_sq_menu_files})
+  get_filename_component(_sq_name ${_sq_menu} NAME)
+  configure_file(${_sq_menu} ${SONQUILL_OUT_DIR}/menus/${_sq_name} COPYONLY)
+endforeach()
+
+# The evaluation board's firmware image, built into the program.
+qt_add_resources(sq_app sq_firmware
+  PREFIX "/DATA_FW"
+  BASE ${CMAKE_SOURCE_DIR}/resources/firmware
+  FILES ${CMAKE_SOURCE_DIR}/resources/firmware/zr5_firmware.bin)
+
+# The installation's initialisation file, beside the program.
+configure_file(${CMAKE_SOURCE_DIR}/resources/ZR5_AT.ini ${SONQUILL_OUT_DIR}/ZR5_AT.ini COPYONLY)

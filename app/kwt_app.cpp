@@ -1,13 +1,22 @@
 #include "app/kwt_app.h"
 
+#include "app/main_frame.h"
 #include "app/string_table.h"
+#include "core/zr1_doc.h"
+#include "platform/single_instance.h"
+#include "playback/board_link.h"
 
 #include <cstdlib>
 
 using namespace settings;
 
-CKwtApp::CKwtApp() = default;
-CKwtApp::~CKwtApp() = default;
+CKwtApp::CKwtApp() { BuildCommands(); }
+
+CKwtApp::~CKwtApp()
+{
+    // Windows before the services they use.
+    if (m_pMainFrame) ExitInstance();
+}
 
 void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }
 void CKwtApp::SetAppWindows(IAppWindows* windows) { m_windows = windows; }

@@ -1,15 +1,25 @@
 #pragma once
+#include "app/command_line.h"
+#include "app/command_router.h"
+#include "app/menu_resource.h"
 #include "app/profile_values.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
+#include "core/voice_library.h"
 #include "platform/ini_file.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QWidget;
+class CBoardLink;
+class CMainFrame;
+class CSingleInstanceLock;
+class CZR1Doc;
 
 // Command id of Help > "Authoring Tool Help...".
 constexpr int kIdHelpManual = 40995;
@@ -18,10 +28,10 @@ constexpr int kIdHelpManual = 40995;
 // chip mode, message boxes by string id, the File Access Log and the
 // conversion reports. Start-up (the command line, the single instance, the
 // main frame) builds on it.
-class CKwtApp {
+class CKwtApp : public ICommandTarget {
 public:
     CKwtApp();
-    ~CKwtApp();
+    ~CKwtApp() override;
     CKwtApp(const CKwtApp&) = delete;
     CKwtApp& operator=(const CKwtApp&) = delete;
 
@@ -149,6 +159,110 @@ public:
     bool ReportContentWarnings(int flags);
     bool ConfirmImageWarnings(int flags) { return ReportContentWarnings(flags); }
 
+    // --- Start-up and shutdown
+    enum StartResult {
+        kStartFailed,  // start-up failed: the program ends with status 1
+        kStartEnded,   // ended without a main window (or after a batch run)
+        kStartRunning, // the main window is up: run the event loop
+    };
+    // Brings the program up from its arguments (those after the program
+    // name). A QApplication must exist.
+    StartResult InitInstance(const std::vector<std::string>& arguments);
+    // Releases what start-up acquired; the exit status of the program.
+    int ExitInstance();
+    // Before the main window closes: the document's and the voice library's
+    // save questions; false keeps the program open.
+    bool SaveAllModified();
+    const CCommandLineInfo& GetCommandLine() const { return m_cmdInfo; }
+    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    CZR1Doc* GetDocument() const { return m_pDocument.get(); }
+    // The document menu (shown while a song is open).
+    const CMenuResource& GetDocMenu() const { return m_docMenu; }
+    // The exit status of a batch run.
+    int GetBatchExitStatus() const { return m_batchExitStatus; }
+
+    // The ZR-5S control bar's set-up at start-up; nothing in it can fail.
+    bool CheckMainFrame() const { return m_pMainFrame != nullptr; }
+
+    // --- Serial port and device set-up
+    bool OpenComPort(int port);
+    int InitDevice(int chipFamily, bool notify);
+    bool CheckFirmware(int chipFamily);
+    int DownloadFirmware(int chipFamily, const void* data, int size, int flag);
+    bool CheckDevice(int chipFamily, bool show);
+    bool CheckZr3Device(std::string& message);
+    bool CheckZr5Device(std::string& message);
+    void ResetDevice();
+    void SendDeviceProfile();
+    void GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t& b, std::uint8_t& c) const;
+    void ApplyBlinkSettings();
+    void ConfirmResetDevice(bool ask, bool notify);
+    void OnOptionReset() { ConfirmResetDevice(true, true); }
+    void OnFirmwareUpload();
+    // Status reads of the board (a link must be open).
+    bool ReadBoardStatus(char status[2]);
+    bool IsBoardAlive();
+    CBoardLink* GetBoardLink() const { return m_pBoardLink.get(); }
+    int GetBoardVersion() const { return m_boardVersion; }
+    // Start-up's serial port: the port of the "COM:" switch (its failure is
+    // 7081), else the profile's board port with COM1 to COM4 as fallback
+    // (7080 and the new "COMPort" on success, 7081 when none opens). False
+    // ends the start.
+    bool OpenStartupPort(int switchPort);
+    // The device path of a COM port: Setting "COM<n>Device" of the profile
+    // when set, else /dev/ttyS<n-1>.
+    std::string ComPortDevice(int port) const;
+    // The firmware image built into the program (empty when there is none).
+    static std::vector<std::uint8_t> BuiltInFirmware();
+    // Times a board may answer its status with two zero characters before
+    // the port counts as failed.
+    static constexpr int kBoardStatusRetries = 20;
+
+    // A device failed beyond repair (reset, firmware upload, preference or
+    // chip-mode change): shows the message, offers to save a changed song
+    // (7091) with a save that skips the device check, then ends the process
+    // with kDeviceFailureExitStatus.
+    [[noreturn]] void EndAfterDeviceFailure(int messageId);
+    static constexpr int kDeviceFailureExitStatus = 3;
+
+    // --- Seams that later parts of the program fill.
+    struct Seams {
+        // ZR-1 voice table from "DefaultVoice.dat" into bank 0 (bytes);
+        // throws on a format error.
+        std::function<void(const std::vector<std::uint8_t>&, CFmVoiceBank&)> readZr1VoiceTable;
+        // The voice library's save (7096).
+        std::function<void()> saveVoiceLibrary;
+        // The file commands: the save of the document to its path, the
+        // exports, the close with its save question, the save after a device
+        // failure (no device check).
+        std::function<void()> fileSave;
+        std::function<void()> fileExportZr1;
+        std::function<void()> fileExportSmf;
+        std::function<bool()> rescueSave;
+        // The File List window takes a file.
+        std::function<bool(const std::string& path)> addToFileList;
+        // The MIDI thru link: input n-1 (0 none) and output device.
+        std::function<void(int thruIn, int thruOut)> connectMidiThru;
+        // Ends the process at once with a status (tests replace it).
+        std::function<void(int status)> exitProcess;
+    };
+    Seams& GetSeams() { return m_seams; }
+    CVoiceLibrary& GetVoiceLibrary() { return m_voiceLibrary; }
+    // The close procedure of the document: its save question when changed;
+    // false when the user cancelled. With destroy the document then goes.
+    bool CloseDocument(bool destroy);
+    bool DestroyDocument();
+    // Opens a song as the new document (channel mask, timebase option 24);
+    // false (no document) when it cannot be loaded.
+    bool OpenDocumentFile(const std::string& path, int channelMask);
+    // Makes a document the application's (null: none).
+    void SetDocument(std::unique_ptr<CZR1Doc> document);
+    // A save or voice save dialog was cancelled.
+    void SetSaveCancelled(bool cancelled) { m_bSaveCancelled = cancelled; }
+
+    // --- Commands
+    CCommandMap& Commands() override { return m_commands; }
+
 private:
     IUiServices& Ui();
     IAppWindows& Windows();
@@ -180,6 +294,42 @@ private:
     std::array<std::string, kAccessLogLines> m_accessLog;
     unsigned m_accessLogCount = 0;
     int m_pellamModeKind = 0;
+
+    // Start-up, shutdown and devices.
+    enum StepResult { kStepOk, kStepFail, kStepEndQuietly };
+    StepResult RunStartupSteps(const std::vector<std::string>& arguments);
+    StepResult LoadStartupVoices();
+    void PruneMenus(CMenuResource& frameMenu);
+    StepResult OpenCommandLineFile();
+    void RunBatchConversion();
+    void BuildCommands();
+
+    CCommandLineInfo m_cmdInfo;
+    CVoiceLibrary m_voiceLibrary;
+    std::unique_ptr<CSingleInstanceLock> m_instanceLock;
+    std::unique_ptr<CZR1Doc> m_pDocument;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CBoardLink> m_pBoardLink;
+    CMenuResource m_docMenu;
+    CCommandMap m_commands;
+    Seams m_seams;
+    int m_boardPlayFlag = 0;
+    bool m_bBoardImageLoaded = false;
+    int m_boardPausePosition = 0;
+    int m_boardVersion = 0;
+    int m_speakerVolume = -1;
+    int m_eqValue = -1;
+    int m_voiceEditMv = 100;
+    int m_voiceEditVelocity = 64;
+    int m_voiceEditValue3 = 30;
+    int m_gvEditMv = 100;
+    bool m_bSaveCancelled = false;
+    int m_batchExitStatus = 0;
+    unsigned m_boardReadTimeoutMs = 15000;
+
+public:
+    // Milliseconds a board status read waits (tests shorten it).
+    void SetBoardReadTimeout(unsigned ms) { m_boardReadTimeoutMs = ms; }
 };
 
 // A note number as text: the two characters of its pitch class from

@@ -21,6 +21,9 @@ const char* const kMaxPositionProperty = "sqMaxPosition";
 
 std::string RuntimeClassName(const QWidget* window)
 {
+    // Windows of one Qt class that stand for several kinds name their kind.
+    const QVariant named = window->property("sqRuntimeClass");
+    if (named.isValid()) return named.toString().toStdString();
     return window->metaObject()->className();
 }
 

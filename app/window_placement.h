@@ -12,7 +12,8 @@ struct WindowPlacement {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The name the profile keeps a window's values under: its class name.
+// The name the profile keeps a window's values under: its class name, or
+// the name in its "sqRuntimeClass" property when it has one.
 std::string RuntimeClassName(const QWidget* window);
 
 WindowPlacement GetWindowPlacement(const QWidget* window);

@@ -1,26 +1,56 @@
-// The Sonquill program. The application services are in place; the main
-// window and the start-up that shows it are not built yet, so the program
-// says so and ends.
+// The Sonquill program: the application object's start-up, the event loop
+// and the shutdown.
+#include "app/command_line.h"
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
-#include "app/profile_values.h"
 #include "app/qt_ui_services.h"
+#include "gv/gv_script_services.h"
 #include "platform/dynamic_library.h"
+#include "sound/wave_reader_services.h"
 
-#include <cstdio>
+#include <QApplication>
 
-int main()
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    CKwtApp app;
-    app.SetProgramDir(platform::ProgramDirectory());
-    app.SetRegistryKey(settings::kMakerKey);
-    CQtUiServices ui;
-    app.SetUiServices(&ui);
-    CKwtAppServices services(app);
-    InstallAppServices(&services);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Without a display, or for a batch conversion, Qt draws off screen.
+    const bool batch = !ParseCommandLine(arguments).outputPath.empty();
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && (batch || ((!display || !*display) && (!wayland || !*wayland))))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sonquill"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    std::fputs("sonquill: the main window is not built yet; nothing was done.\n", stderr);
+    CWaveReaderServices waveServices;
+    CGvScriptServices gvServices;
+    InstallWaveServices(&waveServices);
+    InstallGvServices(&gvServices);
 
-    InstallAppServices(nullptr);
-    return 1;
+    int status = 0;
+    {
+        CKwtApp app;
+        app.SetProgramDir(platform::ProgramDirectory());
+        CQtUiServices ui;
+        app.SetUiServices(&ui);
+        CKwtAppServices services(app);
+        InstallAppServices(&services);
+
+        switch (app.InitInstance(arguments)) {
+        case CKwtApp::kStartRunning: status = QApplication::exec(); break;
+        case CKwtApp::kStartEnded: status = app.IsBatchMode() ? app.GetBatchExitStatus() : 0; break;
+        case CKwtApp::kStartFailed: status = 1; break;
+        }
+        const int exitStatus = app.ExitInstance();
+        if (status == 0) status = exitStatus;
+        InstallAppServices(nullptr);
+    }
+    InstallGvServices(nullptr);
+    InstallWaveServices(nullptr);
+    return status;
 }

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The program's command line: the song file, the board's port and the batch
+// output path.
+struct CCommandLineInfo {
+    std::string fileName; // the first argument that is not a switch
+    bool showSplash = true;
+    bool hidden = false;  // the main window starts hidden (batch mode)
+    int comPort = 0;      // the first "COM:" switch with a port other than 0
+    std::string outputPath; // the first "OUTPUT:" switch with a path
+};
+
+// The port of a "COM:n" switch (one leading '-' or '/' skipped), 0 for
+// anything else or a number that is not one.
+int ParseComSwitch(const std::string& argument);
+// The path of an "OUTPUT:path" or "output:path" switch (one leading '-' or
+// '/' skipped), empty for anything else.
+std::string ParseOutputSwitch(const std::string& argument);
+// Whether an argument is a switch rather than the song file: it begins with
+// '-', or it is a "/OUTPUT:", "/output:" or "/COM:" switch. Any other
+// argument, an absolute path included, may be the file.
+bool IsSwitchArgument(const std::string& argument);
+// The arguments after the program name.
+CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);

@@ -1,0 +1,75 @@
+#pragma once
+#include "app/command_router.h"
+
+#include <QMdiSubWindow>
+#include <QRect>
+
+class CMainFrame;
+
+// The kinds of editor window the main frame keeps one pointer each for, in
+// the order of its registry.
+enum class WindowKind {
+    kScore, kPianoRoll, kEventList, kTextScore,
+    kVoiceListZr1, kVoiceListZr2, kVoiceListZr3,
+    kVoiceAssignMap, kStreamPcmMap, kFileList, kGvExtendVoiceMap, kGvScriptMap,
+    kEventDensity, kStmSize, kDirectPlay, kAccessLog,
+    kCount
+};
+constexpr int kWindowKindCount = int(WindowKind::kCount);
+
+// What the main frame asks of an editor window's view.
+class IEditorView {
+public:
+    virtual ~IEditorView() = default;
+    // Brings the view up to date from the document; sender is the view that
+    // made a change (it then only asks the main frame to fan out), or null.
+    virtual void Refresh(const void* sender) = 0;
+    // Adapts the view to a new chip mode.
+    virtual void SetChipMode(int mode) { (void)mode; }
+};
+
+// An MDI child frame that embeds one view (the shared frame of the editor
+// windows). It stores itself in its kind's slot of the main frame while it
+// exists, offers commands to its view before the frame's own routing, keeps
+// its placement in the profile under its class name and gives the focus to
+// its view.
+class CEditorFrame : public QMdiSubWindow, public ICommandTarget {
+    Q_OBJECT
+public:
+    // runtimeClass names the frame in the profile ("CVListFrmZR3"); the
+    // placement is restored with defaultRect when the profile has none.
+    CEditorFrame(CMainFrame& mainFrame, WindowKind kind, const char* runtimeClass, QWidget* view,
+                 const QRect& defaultRect);
+    ~CEditorFrame() override;
+
+    WindowKind Kind() const { return m_kind; }
+    QWidget* View() const { return widget(); }
+    // The view as a command target and as an editor view; null when it is
+    // neither.
+    ICommandTarget* ViewTarget() const;
+    IEditorView* EditorView() const;
+    void RefreshView(const void* sender);
+    void SetChipMode(int mode);
+
+    CCommandMap& Commands() override { return m_commands; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    CMainFrame& m_mainFrame;
+    CCommandMap m_commands;
+
+private:
+    WindowKind m_kind;
+    bool m_placementSaved = false;
+};
+
+// The view of a window kind whose editor is not part of this build: an
+// empty pane that refreshes nothing.
+class CEmptyView : public QWidget, public IEditorView {
+    Q_OBJECT
+public:
+    explicit CEmptyView(QWidget* parent = nullptr) : QWidget(parent) {}
+    void Refresh(const void*) override {}
+};

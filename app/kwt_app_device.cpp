@@ -1,0 +1,308 @@
+// The sound hardware behind the playback engine: the serial link to the
+// evaluation board, the engine's connection, the firmware check and upload,
+// the device check, the device profile and the reset.
+#include "app/kwt_app.h"
+
+#include "app/busy_cursor.h"
+#include "app/main_frame.h"
+#include "app/string_table.h"
+#include "app/whole_file.h"
+#include "core/zr1_doc.h"
+#include "playback/board_link.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace settings;
+
+namespace {
+
+constexpr int kFirmwareVersion = 0x01040102;
+constexpr int kFirmwareUncheckedUpTo = 0x0100FFFF;
+
+} // namespace
+
+std::string CKwtApp::ComPortDevice(int port) const
+{
+    const std::string configured = GetProfileString(kSectionSetting, "COM" + std::to_string(port) + "Device", "");
+    if (!configured.empty()) return configured;
+    return "COM" + std::to_string(port);
+}
+
+bool CKwtApp::ReadBoardStatus(char status[2])
+{
+    return m_pBoardLink && m_pBoardLink->ReadStatus(status) == 1;
+}
+
+bool CKwtApp::IsBoardAlive()
+{
+    char scratch[2] = {0, 0};
+    return ReadBoardStatus(scratch);
+}
+
+bool CKwtApp::OpenComPort(int port)
+{
+    CBusyCursor busy;
+    m_pBoardLink.reset();
+    if (port == 0) {
+        m_comPort = 0;
+        if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(false);
+        return true;
+    }
+    try {
+        m_pBoardLink = std::make_unique<CBoardLink>(ComPortDevice(port));
+        m_pBoardLink->SetReadTimeout(m_boardReadTimeoutMs);
+    } catch (...) {
+        m_pBoardLink.reset();
+    }
+    if (!m_pBoardLink || !IsBoardAlive()) {
+        m_pBoardLink.reset();
+        return false;
+    }
+    // The board answers "00" while it starts; a board that never sends its
+    // version is not taken.
+    char version[2] = {0, 0};
+    bool answered = false;
+    for (int attempt = 0; attempt < kBoardStatusRetries; ++attempt) {
+        version[0] = version[1] = 0;
+        if (!ReadBoardStatus(version)) break;
+        if (version[0] != 0 || version[1] != 0) {
+            answered = true;
+            break;
+        }
+    }
+    if (!answered) {
+        std::fprintf(stderr, "sonquill: the board on %s sends no version.\n", ComPortDevice(port).c_str());
+        m_pBoardLink.reset();
+        return false;
+    }
+    const char text[3] = {version[0], version[1], 0};
+    m_boardVersion = std::atoi(text);
+    m_comPort = port;
+    if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(true);
+    if (m_pDocument) m_pDocument->SetModified(0);
+    else m_bBoardImageLoaded = false;
+    return true;
+}
+
+int CKwtApp::InitDevice(int chipFamily, bool notify)
+{
+    int mode = 0;
+    if (chipFamily == 3) mode = 3;
+    else if (chipFamily == 5) mode = GetProfileValue(kATMode);
+    else return 0;
+    if (notify) SetZRMode(mode);
+    if (!m_pMainFrame) return 0;
+    const int opened = m_pMainFrame->GetMidiOutCtrl().OpenConnection(4);
+    if (opened == 1) {
+        m_pMainFrame->LoadVolumeBar(0);
+        m_pMainFrame->ReapplyDvxSwitch();
+        m_pMainFrame->UpdateControlBar();
+    }
+    return opened;
+}
+
+std::vector<std::uint8_t> CKwtApp::BuiltInFirmware()
+{
+    QFile file(QStringLiteral(":/DATA_FW/zr5_firmware.bin"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool CKwtApp::CheckFirmware(int chipFamily)
+{
+    if (!m_pMainFrame) return false;
+    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    const int type = engine.GetConnectionType();
+    if (type == 1 || type == 3 || type == 4) return true;
+    if (type != 2) return false;
+
+    const int info = engine.GetSoundPlayer().QueryDeviceInfo();
+    if (info < 1 || info > 5) return false;
+    const int version = engine.GetEmuInfo(0);
+    if (version > kFirmwareUncheckedUpTo) {
+        bool upload = false;
+        if (IsContentsClass5Or7()) {
+            if (version < kFirmwareVersion) upload = AppMessageBox(7135) == kIdOk;
+            else if (version > kFirmwareVersion) upload = AppMessageBox(7134) == kIdOk;
+        } else {
+            upload = version != kFirmwareVersion;
+        }
+        if (upload) {
+            const std::vector<std::uint8_t> image = BuiltInFirmware();
+            if (!image.empty()) DownloadFirmware(chipFamily, image.data(), int(image.size()), 0);
+        }
+    }
+    return InitDevice(chipFamily, true) != 0;
+}
+
+int CKwtApp::DownloadFirmware(int chipFamily, const void* data, int size, int flag)
+{
+    (void)chipFamily;
+    if (!m_pMainFrame) return 0;
+    CBusyCursor busy;
+    ScopedBusyDialog dialog(7);
+    return m_pMainFrame->GetMidiOutCtrl().DownloadFirmware(data, size, flag);
+}
+
+bool CKwtApp::CheckDevice(int chipFamily, bool show)
+{
+    std::string message;
+    bool ok = false;
+    if (chipFamily == 3) ok = CheckZr3Device(message);
+    else if (chipFamily == 5) ok = CheckZr5Device(message);
+    else message = LoadString(7082);
+    if (!ok && show) MessageBoxText(kIdOk, message, kMbOk | kMbIconStop, 0);
+    return ok;
+}
+
+bool CKwtApp::CheckZr5Device(std::string& message)
+{
+    if (m_zrMode != 3 && m_zrMode != 5) return false;
+    if (!m_pMainFrame) return false;
+    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    const int type = engine.GetConnectionType();
+    if (type == 1 || type == 3 || type == 4) return true;
+    if (type != 2) {
+        message.clear();
+        return false;
+    }
+    message = LoadString(7127);
+    const std::uint8_t state = engine.QueryDeviceState(2);
+    if (state == 0) return true;
+    message += LoadString(state == 255 ? 7130 : 7129);
+    return false;
+}
+
+bool CKwtApp::CheckZr3Device(std::string& message)
+{
+    if (m_zrMode == 5) return true;
+    if (m_zrMode != 3 || !m_pMainFrame) return false;
+    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    switch (engine.GetConnectionType()) {
+    case 1: {
+        message = LoadString(7127);
+        if (!engine.FindDevice(1)) return false;
+        const std::uint8_t state = engine.QueryDeviceState(2);
+        if (state == 0) return engine.QueryDeviceState(3) != 0;
+        message += LoadString(state == 1 ? 7129 : 7130);
+        return false;
+    }
+    case 2: return CheckZr5Device(message);
+    case 3:
+    case 4: return true;
+    default: return false;
+    }
+}
+
+void CKwtApp::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t& b, std::uint8_t& c) const
+{
+    auto kindByMaker = [this](bool mobileTypeRule) -> int {
+        switch (m_makerId) {
+        case 1: return 2;
+        case 2: {
+            if (!mobileTypeRule) return 1;
+            const int mobile = GetProfileValue(kMobileType);
+            return mobile == 2 || mobile == 3 ? 4 : 1;
+        }
+        case 4: return 3;
+        case 5: return 1;
+        default: return -1;
+        }
+    };
+    switch (m_contentsClass) {
+    case 1:
+    case 7: {
+        const int k = kindByMaker(true);
+        if (k >= 0) kind = std::uint8_t(k);
+        a = 0;
+        b = 0;
+        c = (m_pMainFrame && m_pMainFrame->IsPartialPlay()) ? 0 : 1;
+        break;
+    }
+    case 2:
+    case 3:
+    case 5:
+    case 8: kind = 0, a = 0, b = 0, c = 0; break;
+    case 4: kind = 0, a = 1, b = 0, c = 0; break;
+    case 6: {
+        const int k = kindByMaker(false);
+        if (k >= 0) kind = std::uint8_t(k);
+        a = 1, b = 0, c = 0;
+        break;
+    }
+    default: break;
+    }
+}
+
+void CKwtApp::SendDeviceProfile()
+{
+    std::uint8_t kind = 255, a = 0, b = 0, c = 0;
+    GetDeviceProfile(kind, a, b, c);
+    if (kind != 255 && m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().SendDeviceProfile(kind, a, b, c);
+}
+
+void CKwtApp::ApplyBlinkSettings()
+{
+    if (!m_pMainFrame) return;
+    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    engine.SendBlinkLed(GetProfileValue(kBlinkLED));
+    engine.SendBlinkMtr(GetProfileValue(kBlinkMTR));
+}
+
+void CKwtApp::ResetDevice()
+{
+    if (m_zrMode != 3 && m_zrMode != 5) return;
+    if (m_pMainFrame && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == 4) SendDeviceProfile();
+    ApplyBlinkSettings();
+}
+
+void CKwtApp::ConfirmResetDevice(bool ask, bool notify)
+{
+    if (ask && AppMessageBox(7131) != kIdOk) return;
+    if (!m_pMainFrame) return;
+    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    const int type = engine.GetConnectionType();
+    if (type >= 2 && type <= 4 && InitDevice(m_zrMode, notify) == 0) EndAfterDeviceFailure(7081);
+    m_pMainFrame->StopPlayback();
+    ResetDevice();
+    if (type == 1) m_pMainFrame->LoadVolumeBar(1);
+    if (m_pDocument) m_pDocument->SetModified(2);
+    g_fileImageLoaded = 0;
+}
+
+void CKwtApp::OnFirmwareUpload()
+{
+    if (!m_pMainFrame) return;
+    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    if (engine.GetConnectionType() != 2 || !IsContentsClass5Or7()) return;
+    m_pMainFrame->StopPlayback();
+    const QString path = QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("Open(Firmware File)"), QString(),
+                                                      QStringLiteral("ARM ELF Format File (*.axf)"), nullptr,
+                                                      QFileDialog::ReadOnly);
+    if (path.isEmpty() || !path.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return;
+    CWholeFile file;
+    if (!file.Load(path.toStdString()) || file.GetSize() == 0) return;
+    if (DownloadFirmware(m_zrMode, file.GetData(), file.GetSize(), 0) != 1) EndAfterDeviceFailure(7084);
+    ConfirmResetDevice(false, true);
+}
+
+void CKwtApp::EndAfterDeviceFailure(int messageId)
+{
+    AppMessageBox(messageId);
+    // The device is gone, but the song need not be: offer to save it first,
+    // by a save that does not ask the failed device.
+    if (m_pDocument && m_pDocument->IsModified(1)) {
+        if (MessageBoxId(kIdNo, 7091, kMbYesNo | kMbIconExclamation, 0) == kIdYes && m_seams.rescueSave)
+            m_seams.rescueSave();
+    }
+    if (m_seams.exitProcess) m_seams.exitProcess(kDeviceFailureExitStatus);
+    std::fflush(nullptr);
+    std::_Exit(kDeviceFailureExitStatus);
+}

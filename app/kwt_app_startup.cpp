@@ -1,0 +1,412 @@
+// Start-up and shutdown of the application: the command line, the single
+// instance, the initialisation file and the profile, the start-up mode
+// dialog, the main frame, the serial port and the device, the default
+// voices, the menus, and the command-line song with the batch conversion.
+#include "app/kwt_app.h"
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/pellam_mode_dlg.h"
+#include "app/splash_wnd.h"
+#include "app/string_table.h"
+#include "app/whole_file.h"
+#include "core/zr1_doc.h"
+#include "platform/code_page.h"
+#include "platform/ini_file.h"
+#include "platform/single_instance.h"
+#include "playback/board_link.h"
+#include "playback/midi_out_ctrl.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+using namespace settings;
+
+namespace {
+
+// The single-instance lock lives beside the profile, so every profile
+// location (every user, every test's own configuration folder) has its own.
+std::string InstanceLockPath()
+{
+    return (std::filesystem::path(platform::ProfileFile::PathForKey(kMakerKey)).parent_path() / "Tavrin_ZRxAT.lock")
+        .string();
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - std::ptrdiff_t(tail.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+}
+
+} // namespace
+
+CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& arguments)
+{
+    const StepResult r = RunStartupSteps(arguments);
+    // A batch run whose output has no three-letter extension keeps running
+    // with its main window hidden, as any other start does with it shown.
+    if (r == kStepOk) return m_pMainFrame ? kStartRunning : kStartEnded;
+    // A failed start destroys the main window, as does a finished batch run.
+    CloseSplash();
+    m_pMainFrame.reset();
+    return r == kStepEndQuietly ? kStartEnded : kStartFailed;
+}
+
+CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arguments)
+{
+    // 1. Command line.
+    m_cmdInfo = ParseCommandLine(arguments);
+
+    // 2. Single instance.
+    m_instanceLock = std::make_unique<CSingleInstanceLock>();
+    if (!m_instanceLock->Acquire(InstanceLockPath())) {
+        AppMessageBox(7077);
+        return kStepFail;
+    }
+
+    // 4. Program folder; without it there is no initialisation file.
+    if (m_strProgramDir.empty()) return kStepEndQuietly;
+    platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
+
+    // 5. Initialisation file.
+    switch (ReadIniFile()) {
+    case kIniBadMode: AppMessageBox(7078); return kStepEndQuietly;
+    case kIniBadMaker: return kStepEndQuietly;
+    case kIniOk: break;
+    }
+
+    // 6. Profile under the maker's key.
+    SetRegistryKey(kMakerKey);
+    PrepareProfile();
+
+    // 7. Start-up mode dialog.
+    {
+        CPellamModeDlg dlg(nullptr);
+        if (dlg.Prepare(5, m_contentsClass, true)) {
+            if (dlg.DoModal() != QDialog::Accepted) return kStepFail;
+            m_pellamModeKind = dlg.GetSelection();
+            m_contentsClass = dlg.GetContentsClass();
+        }
+    }
+
+    // 8. Splash pictures by contents class.
+    SetSplashState(m_cmdInfo.showSplash, m_contentsClass == 4 ? 3 : (m_contentsClass == 5 || m_contentsClass == 7) ? 4 : 7);
+
+    // 9 - 12. Profile adjustments, GV state, GV type, code types.
+    ApplyProfileSettings();
+
+    // 13. The main frame object.
+    m_pMainFrame = std::make_unique<CMainFrame>(*this);
+    SetAppWindows(m_pMainFrame.get());
+
+    // 14. Switches: the port and the output path.
+    if (m_cmdInfo.comPort != 0) m_comPort = m_cmdInfo.comPort;
+    SetOutputPath(m_cmdInfo.outputPath);
+
+    // 15. Serial port.
+    if (!OpenStartupPort(m_cmdInfo.comPort)) return kStepFail;
+
+    // 16. The main window with its menus.
+    if (!m_pMainFrame->Create()) return kStepFail;
+    CMenuResource frameMenu = CMenuResource::Load(m_strProgramDir, 1000);
+    m_docMenu = CMenuResource::Load(m_strProgramDir, 1002);
+
+    // 17. Placement, hidden for now.
+    RestoreWindowPlacement(m_pMainFrame.get(), 0, 0, 0, 800, 600);
+    m_pMainFrame->hide();
+
+    // 18. Device.
+    if (InitDevice(5, true) == 0) {
+        AppMessageBox(7081);
+        return kStepFail;
+    }
+    if (!CheckFirmware(5)) {
+        AppMessageBox(7084);
+        return kStepFail;
+    }
+    if (!CheckDevice(5, true)) return kStepFail;
+
+    // 19. Contents mode 2 only where it can be used.
+    ApplyModeSettingRule();
+
+    // 20. Device profile and blink settings.
+    if (m_zrMode == 3 || m_zrMode == 5) ResetDevice();
+
+    // 21. Output format.
+    ApplyOutputFormatRule();
+
+    // 22. MIDI thru.
+    if ((m_zrMode == 3 || m_zrMode == 5) && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
+        int thruIn = GetProfileValue(kMIDIDeviceThruIn);
+        if (thruIn > 0) {
+            TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+            const std::string inName = engine.GetMidiInDeviceName(thruIn - 1);
+            const std::string outName = engine.GetMidiOutDeviceName(engine.GetMidiOutDevice());
+            if (!outName.empty() && inName.find(outName) != std::string::npos) {
+                WriteProfileValue(kMIDIDeviceThruIn, 0);
+                thruIn = 0;
+            }
+        }
+        if (m_seams.connectMidiThru) m_seams.connectMidiThru(thruIn, GetProfileValue(kMIDIDeviceThruOut));
+    }
+
+    // 23. Voices.
+    if (const StepResult r = LoadStartupVoices(); r != kStepOk) return r;
+
+    // 24. Display values and the volume-bar values.
+    LoadDisplaySettings();
+    m_speakerVolume = m_eqValue = -1;
+    m_voiceEditMv = 100;
+    m_voiceEditVelocity = 64;
+    m_voiceEditValue3 = 30;
+    m_gvEditMv = 100;
+    m_pMainFrame->UpdateControlBar();
+    m_pMainFrame->UpdateReportBar();
+
+    // 25. Menus by chip mode, contents class, GV and language.
+    PruneMenus(frameMenu);
+    m_pMainFrame->SetMenus(frameMenu, m_docMenu);
+
+    // 26. Dropped files.
+    m_pMainFrame->setAcceptDrops(true);
+
+    // 27. The main frame's ZR-5S control bar set-up.
+    if (!CheckMainFrame()) {
+        AppMessageBox(7081);
+        return kStepFail;
+    }
+
+    // 28. Voice List windows open when the program last closed.
+    if (GetProfileValue(kWindowStateVList) != 0)
+        QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
+                                  Qt::QueuedConnection);
+    if (GetProfileValue(kWindowStateVListZR2) != 0)
+        QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
+                                  Qt::QueuedConnection);
+
+    // 29. Show the main window (not in batch mode).
+    if (!m_cmdInfo.hidden) m_pMainFrame->show();
+    m_pMainFrame->Router().UpdateAll();
+
+    // 30. The command-line file.
+    return OpenCommandLineFile();
+}
+
+bool CKwtApp::OpenStartupPort(int switchPort)
+{
+    const bool fromSwitch = switchPort != 0;
+    int port = switchPort;
+    if (!fromSwitch) {
+        const int comPort = GetProfileValue(kCOMPort);
+        if (GetProfileInt(kSectionSetting, kOutputType.key, 0) == 0 && comPort != -1) port = comPort + 1;
+    }
+    if (port == 0) return true;
+    if (OpenComPort(port)) return true;
+    if (fromSwitch) {
+        AppMessageBox(7081);
+        return false;
+    }
+    // The profile's port is gone: the first of COM1 to COM4 that answers.
+    for (int n = 1; n <= 4; ++n) {
+        if (OpenComPort(n)) {
+            AppMessageBox(7080, {n});
+            WriteProfileValue(kCOMPort, n - 1);
+            return true;
+        }
+    }
+    AppMessageBox(7081);
+    return false;
+}
+
+CKwtApp::StepResult CKwtApp::LoadStartupVoices()
+{
+    switch (m_zrMode) {
+    case 1: {
+        CWholeFile file;
+        if (!file.Load(m_strProgramDir + "DefaultVoice.dat")) {
+            AppMessageBox(7086);
+            return kStepFail;
+        }
+        try {
+            if (m_seams.readZr1VoiceTable)
+                m_seams.readZr1VoiceTable(std::vector<std::uint8_t>(file.GetData(), file.GetData() + file.GetSize()),
+                                          m_voiceLibrary.GetZR1Bank0());
+        } catch (...) {
+            AppMessageBox(7085);
+            return kStepFail;
+        }
+        m_voiceLibrary.LoadDefaultVoices();
+        m_voiceLibrary.GetZR1Bank1() = m_voiceLibrary.GetZR1Bank0();
+        return kStepOk;
+    }
+    case 2: m_voiceLibrary.LoadDefaultVoices(); return kStepOk;
+    case 3:
+    case 5:
+        if (!m_voiceLibrary.LoadDefaultVoices()) {
+            AppMessageBox(7045);
+            return kStepFail;
+        }
+        return kStepOk;
+    default: return kStepOk;
+    }
+}
+
+void CKwtApp::PruneMenus(CMenuResource& frameMenu)
+{
+    MenuPruneInputs in;
+    in.chipMode = m_zrMode;
+    in.contentsClass = m_contentsClass;
+    in.makerId = m_makerId;
+    in.uiLanguage = GetUILanguage();
+    in.gvAvailable = IsGVAvailable();
+    in.gvAvailableAtStart = m_pMainFrame && m_pMainFrame->IsGvAvailableAtStart();
+    std::string text;
+    if (StringTable().Load(8007, text)) in.openVoiceFileText = text;
+    if (StringTable().Load(8008, text)) in.saveVoiceFileText = text;
+    PruneStartupMenus(frameMenu, m_docMenu, in);
+}
+
+CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
+{
+    const std::string& file = m_cmdInfo.fileName;
+    if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld")) {
+        m_pMainFrame->OpenWindow(WindowKind::kFileList);
+        if (m_seams.addToFileList) m_seams.addToFileList(file);
+        return kStepOk;
+    }
+    if (file.empty()) return kStepOk;
+
+    if (!OpenDocumentFile(file, 0xFFFF)) return kStepFail;
+    m_pMainFrame->OpenWindow(WindowKind::kScore);
+    m_pMainFrame->UpdateMenuBar();
+    m_pMainFrame->UpdateControlBar();
+    m_pMainFrame->UpdateReportBar();
+    m_pMainFrame->UpdateEventViews();
+    m_pMainFrame->UpdateVoiceViews();
+    AppLogMessage(7515, file);
+
+    if (!IsBatchMode()) return kStepOk;
+    // Without a three-letter extension nothing is converted and the song
+    // stays open in the hidden main window.
+    const std::string& out = m_strOutputPath;
+    if (out.size() < 4 || out[out.size() - 4] != '.') return kStepOk;
+    RunBatchConversion();
+    m_pDocument.reset();
+    m_pMainFrame.reset();
+    SetAppWindows(nullptr);
+    return kStepEndQuietly;
+}
+
+void CKwtApp::RunBatchConversion()
+{
+    const std::string ext = m_strOutputPath.substr(m_strOutputPath.size() - 3);
+    const int cc = m_contentsClass;
+    const int orvaId = (cc == 1 || cc == 6 || cc == 7) ? 2071 : cc == 4 ? 2187 : 2072;
+    auto is = [&](int id) {
+        const std::string text = LoadString(id);
+        return !text.empty() && EndsWithNoCase(ext, text) && text.size() == 3;
+    };
+    if (is(orvaId)) {
+        m_pDocument->SetPathName(m_strOutputPath);
+        if (m_seams.fileSave) m_seams.fileSave();
+    } else if (is(2069)) {
+        if (m_seams.fileExportZr1) m_seams.fileExportZr1();
+    } else if (is(2073)) {
+        if (m_seams.fileExportSmf) m_seams.fileExportSmf();
+    }
+}
+
+int CKwtApp::ExitInstance()
+{
+    CloseSplash();
+    m_pBoardLink.reset();
+    if (m_pMainFrame) {
+        SetAppWindows(nullptr);
+        m_pMainFrame.reset();
+    }
+    m_pDocument.reset();
+    if (m_instanceLock) m_instanceLock->Release();
+    return 0;
+}
+
+bool CKwtApp::CloseDocument(bool destroy)
+{
+    if (m_pMainFrame) m_pMainFrame->StopPlayback();
+    if (m_pDocument) {
+        m_bSaveCancelled = false;
+        if (m_pDocument->IsModified(1)) {
+            const int answer = AppMessageBox(7091);
+            if (answer == kIdCancel) return false;
+            if (answer == kIdYes) {
+                if (m_seams.fileSave) m_seams.fileSave();
+                if (m_bSaveCancelled) {
+                    m_bSaveCancelled = false;
+                    return false;
+                }
+            }
+        }
+    }
+    return destroy ? DestroyDocument() : true;
+}
+
+bool CKwtApp::DestroyDocument()
+{
+    if (m_pDocument) {
+        if (m_pMainFrame) {
+            m_pMainFrame->HideToolWindows();
+            m_pMainFrame->CloseEditorWindows();
+        }
+        m_pDocument.reset();
+        if (m_pBoardLink) m_pBoardLink->PulseControl();
+        if (m_contentsClass == 5 && m_pMainFrame) ConfirmResetDevice(false, true);
+    } else if (m_pMainFrame) {
+        if (!m_pMainFrame->GetWindow(WindowKind::kDirectPlay) && !m_pMainFrame->GetWindow(WindowKind::kFileList)) {
+            m_pMainFrame->GetMidiOutCtrl().ClearPosition();
+            return true;
+        }
+        m_pMainFrame->CloseEditorWindows();
+        m_pMainFrame->HideToolWindows();
+    }
+    m_bBoardImageLoaded = false;
+    if (m_pMainFrame) {
+        m_pMainFrame->GetMidiOutCtrl().ClearPosition();
+        m_pMainFrame->UpdateMenuBar();
+    }
+    return true;
+}
+
+bool CKwtApp::SaveAllModified()
+{
+    if (!CloseDocument(false)) return false;
+    m_bSaveCancelled = false;
+    if (m_voiceLibrary.IsModified()) {
+        if (AppMessageBox(7096) == kIdYes && m_seams.saveVoiceLibrary) m_seams.saveVoiceLibrary();
+    }
+    if (m_bSaveCancelled) {
+        m_bSaveCancelled = false;
+        return false;
+    }
+    return DestroyDocument();
+}
+
+bool CKwtApp::OpenDocumentFile(const std::string& path, int channelMask)
+{
+    m_pDocument = std::make_unique<CZR1Doc>();
+    if (!m_pDocument->OpenWithOptions(path, channelMask, 24)) {
+        m_pDocument.reset();
+        return false;
+    }
+    return true;
+}
+
+void CKwtApp::SetDocument(std::unique_ptr<CZR1Doc> document)
+{
+    m_pDocument = std::move(document);
+    if (m_pMainFrame) m_pMainFrame->UpdateMenuBar();
+}

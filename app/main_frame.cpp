@@ -1,0 +1,748 @@
+#include "app/main_frame.h"
+
+#include "app/command_ids.h"
+#include "app/drop_guard.h"
+#include "app/kwt_app.h"
+#include "app/splash_wnd.h"
+#include "app/string_table.h"
+#include "app/toolbar_icons.h"
+#include "app/window_placement.h"
+#include "core/device_services.h"
+#include "core/zr1_doc.h"
+#include "playback/board_link.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+
+using namespace settings;
+
+namespace {
+
+struct WindowInfo {
+    const char* runtimeClass;
+    int titleId;
+    const char* title; // when the string table has no title
+    QRect defaultRect;
+};
+
+const WindowInfo& InfoOf(WindowKind kind)
+{
+    static const WindowInfo kInfo[kWindowKindCount] = {
+        {"CChildFrame", 1002, "Score Window", QRect(0, 0, 730, 400)},
+        {"CPRollFrm", 1003, "Piano Roll", QRect(0, 0, 400, 300)},
+        {"CEListFrm", 1001, "Event List", QRect(0, 0, 340, 300)},
+        {"CZR1TextScoreFrm", 1004, "Text Score", QRect(0, 0, 400, 300)},
+        {"CVListFrm", 1008, "Voice List", QRect(0, 0, 310, 212)},
+        {"CVListFrmZR2", 1008, "Voice List", QRect(0, 0, 310, 212)},
+        {"CVListFrmZR3", 1008, "Voice List", QRect(0, 0, 310, 212)},
+        {"CVAMFrm", 1005, "Voice Assign Map", QRect(0, 0, 310, 212)},
+        {"CAAMFrm", 1006, "Stream PCM Assign Map", QRect(0, 0, 310, 212)},
+        {"CZR5UI_PlayListFrame", 1025, "File List", QRect(0, 0, 310, 212)},
+        {"CZR5UI_GEMFrame", 1007, "GV Extend Voice Map", QRect(0, 0, 310, 212)},
+        {"CZR5UI_SAMFrame", 1022, "GV-Script Assign Map", QRect(0, 0, 310, 212)},
+        {"CZR3EventDensFrm", 1016, "Event Density Window", QRect(0, 0, 400, 300)},
+        {"CZR3STMSizeFrm", 1017, "STM Size Window", QRect(0, 0, 400, 300)},
+        {"CZRxDirectPlayFrm", 1012, "Direct Play", QRect(0, 0, 310, 212)},
+        {"CZRxAccessLogFrm", 2551, "File Access Log Window", QRect(0, 0, 400, 300)},
+    };
+    return kInfo[int(kind)];
+}
+
+// The window title of a document-template string ("\nVoice List\n").
+QString TitleOf(WindowKind kind)
+{
+    const WindowInfo& info = InfoOf(kind);
+    std::string text;
+    if (StringTable().Load(info.titleId, text)) {
+        const auto first = text.find('\n');
+        if (first != std::string::npos) {
+            const auto second = text.find('\n', first + 1);
+            const std::string name = text.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                                        : second - first - 1);
+            if (!name.empty()) return QString::fromStdString(name);
+        }
+    }
+    return QString::fromLatin1(info.title);
+}
+
+const int kDialogBarIds[kDialogBarCount] = {2006, 2529, 2554, 2700, 2613, 5034, 5040, 5041, 5042};
+const char* const kDialogBarTitles[kDialogBarCount] = {
+    "Control Bar", "Report Bar", "Volume Bar", "Density Report Bar", "ZR-5S Control Bar",
+    "LED/MTR Bar", "Preference Bar", "GV Bar", "Contents Information Bar"};
+
+bool EndsWithNoCase(const std::string& text, const char* tail)
+{
+    const std::string t(tail);
+    if (text.size() < t.size()) return false;
+    return std::equal(t.begin(), t.end(), text.end() - std::ptrdiff_t(t.size()), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+int ModeSetting() { return ::App().GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0); }
+
+} // namespace
+
+int DialogBarTemplateId(DialogBar bar) { return kDialogBarIds[int(bar)]; }
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    setProperty("ctrlId", 1000);
+    SetupControlsForMode(app.GetZRMode());
+    m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
+    m_pPlayer = std::make_unique<TMidiOutCtrl>();
+    m_bGvAvailableAtStart = app.IsGVAvailable();
+
+    // The lower layers reach the frame, its engine and its window messages
+    // through their seams from now on.
+    InstallMessagePoster(this);
+    InstallPlaybackHost(this);
+    InstallMainFrameServices(this);
+    InstallDeviceServices(m_pPlayer.get());
+
+    m_router.SetChain([this] {
+        std::vector<ICommandTarget*> chain;
+        if (QMdiSubWindow* active = m_mdi ? m_mdi->activeSubWindow() : nullptr) {
+            if (auto* frame = dynamic_cast<CEditorFrame*>(active)) {
+                chain.push_back(frame->ViewTarget());
+                chain.push_back(frame);
+            }
+        }
+        chain.push_back(this);
+        chain.push_back(&m_app);
+        return chain;
+    });
+    BuildCommands();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_pBoardPoll.reset();
+    // The windows go before the registry they clear themselves from.
+    // (also those closed and waiting to be deleted)
+    for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
+    m_pPlayer->Stop();
+    InstallDeviceServices(nullptr);
+    InstallMainFrameServices(nullptr);
+    InstallPlaybackHost(nullptr);
+    InstallMessagePoster(nullptr);
+    QCoreApplication::removePostedEvents(this);
+}
+
+bool CMainFrame::Create()
+{
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiClient"));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { OnActivateChild(); });
+
+    if (!CreateToolBar()) return false;
+    CreateStatusBar();
+    CreateDialogBars();
+    LoadBarStates();
+    ApplyInstallationVisibility();
+    UpdateFrameTitle();
+    CreateSplash(this);
+
+    // Commands are updated when menus open, after each command and while
+    // the program is idle.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, &m_router, &CCommandRouter::UpdateAll);
+    idle->start(250);
+    return true;
+}
+
+int CMainFrame::ToolBarResourceFor(int contentsClass, int makerId, bool gvAvailable)
+{
+    if (contentsClass == 4) return 1018;
+    if (contentsClass == 6) return 1019;
+    if ((contentsClass == 1 || contentsClass == 7) && makerId == 5) return 1021;
+    return gvAvailable ? 1024 : 1021;
+}
+
+std::vector<int> CMainFrame::ToolBarButtons(int resource)
+{
+    using namespace cmd;
+    switch (resource) {
+    case 1018:
+        return {kFileOpen, kFileImportSmf, kFileReloadSmf, kFileSave, 0, kEditUndo, kEditRedo, kEditCopy, kEditPaste, 0,
+                kWindowVoiceList, kWindowEditInformation, kHelpManual, kWindowVoiceAssignMap, kEditImportFromVoiceList,
+                kEditExportToVoiceList};
+    case 1019:
+        return {kFileImportSmf, kFileReloadSmf, kFileSave, 0, kEditUndo, kEditRedo, kEditCopy, kEditPaste, 0,
+                kWindowVoiceList, kWindowMixer, kWindowEditInformation, kHelpManual, kWindowVoiceAssignMap,
+                kEditImportFromVoiceList, kEditExportToVoiceList};
+    case 1021:
+    case 1024: {
+        std::vector<int> b = {kFileOpen, kFileImportSmf, kFileReloadSmf, kFileSave, 0, kEditUndo, kEditRedo, kEditCopy,
+                              kEditPaste, 0, kWindowVoiceList, kWindowMixer, kWindowEditInformation, kHelpManual,
+                              kWindowVoiceAssignMap, kEditImportFromVoiceList, kEditExportToVoiceList,
+                              kWindowStreamPcmMap};
+        if (resource == 1024) {
+            b.push_back(kWindowGvExtendVoiceMap);
+            b.push_back(kWindowGvScriptMap);
+        }
+        return b;
+    }
+    default: return {};
+    }
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    m_toolBarResource = ToolBarResourceFor(m_app.GetContentsClass(), m_app.GetMakerID(), m_app.IsGVAvailable());
+    const std::vector<int> buttons = ToolBarButtons(m_toolBarResource);
+    if (buttons.empty()) return false;
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setProperty("ctrlId", m_toolBarResource);
+    m_toolBar->setWindowTitle(QStringLiteral("Toolbar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    for (int id : buttons) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_router.CreateAction(id, QString(), m_toolBar);
+        action->setIcon(ToolbarIcon(id));
+        m_toolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    return true;
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    const int ids[4] = {0, 61221, 61217, 32785};
+    const int widths[4] = {0, 150, 90, 0};
+    std::string fixed;
+    if (!StringTable().Load(32785, fixed)) fixed = "ZR-5";
+    const QString texts[4] = {QString(), QStringLiteral("TL[ms]:"), QStringLiteral("SZ[B]:"), QString::fromStdString(fixed)};
+    for (int n = 0; n < 4; ++n) {
+        auto* pane = new QLabel(texts[n], bar);
+        pane->setObjectName(QStringLiteral("pane_%1").arg(ids[n]));
+        pane->setProperty("ctrlId", ids[n]);
+        if (widths[n] > 0) pane->setMinimumWidth(widths[n]);
+        if (n == 0) bar->addWidget(pane, 1);
+        else bar->addPermanentWidget(pane);
+        m_panes[std::size_t(n)] = pane;
+    }
+}
+
+QLabel* CMainFrame::StatusPane(int id) const
+{
+    for (QLabel* pane : m_panes)
+        if (pane && pane->property("ctrlId").toInt() == id) return pane;
+    return nullptr;
+}
+
+void CMainFrame::CreateDialogBars()
+{
+    // Each dialog bar is a toolbar that holds the bar's panel; the panels'
+    // controls come with the bars themselves.
+    for (int n = 0; n < kDialogBarCount; ++n) {
+        auto* bar = new QToolBar(QString::fromLatin1(kDialogBarTitles[n]), this);
+        bar->setObjectName(QStringLiteral("dialogBar_%1").arg(kDialogBarIds[n]));
+        bar->setProperty("ctrlId", kDialogBarIds[n]);
+        bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        auto* panel = new QWidget(bar);
+        panel->setObjectName(QStringLiteral("dialogBarPanel_%1").arg(kDialogBarIds[n]));
+        panel->setProperty("ctrlId", kDialogBarIds[n]);
+        bar->addWidget(panel);
+        addToolBar(Qt::TopToolBarArea, bar);
+        m_bars[std::size_t(n)] = bar;
+    }
+    UpdateControlBar();
+    UpdateReportBar();
+    UpdateDensityReportBar();
+}
+
+void CMainFrame::ApplyInstallationVisibility()
+{
+    const int cc = m_app.GetContentsClass();
+    const bool gv = m_app.IsGVAvailable();
+    if (cc == 1 || cc == 7) Bar(DialogBar::kContentsInfo)->hide();
+    else if (!gv) Bar(DialogBar::kGv)->hide();
+    if (!gv) {
+        Bar(DialogBar::kGv)->hide();
+        Bar(DialogBar::kLedMtr)->hide();
+    }
+    if (cc == 4) Bar(DialogBar::kVolume)->hide();
+}
+
+void CMainFrame::LoadBarStates()
+{
+    std::vector<std::uint8_t> state;
+    if (m_app.GetProfileBinary(kSectionToolBarState, "State", state) && !state.empty())
+        restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
+    m_volumePreset = m_app.GetProfileString(kSectionVolume, "Set", "Default");
+}
+
+void CMainFrame::SaveBarStates()
+{
+    const QByteArray state = saveState();
+    m_app.WriteProfileBinary(kSectionToolBarState, "State", std::vector<std::uint8_t>(state.begin(), state.end()));
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void CMainFrame::SetMenus(const CMenuResource& frameMenu, const CMenuResource& docMenu)
+{
+    m_frameMenu = frameMenu;
+    m_docMenu = docMenu;
+    m_menusSet = true;
+    m_showingDocMenu = !HasDocument(); // force a rebuild
+    UpdateMenuBar();
+}
+
+QMenu* CMainFrame::BuildMenu(const CMenuItem& popup)
+{
+    auto* menu = new QMenu(QString::fromStdString(popup.text), this);
+    connect(menu, &QMenu::aboutToShow, &m_router, &CCommandRouter::UpdateAll);
+    for (const CMenuItem& item : popup.children) {
+        switch (item.kind) {
+        case CMenuItem::kSeparator: menu->addSeparator(); break;
+        case CMenuItem::kPopup: menu->addMenu(BuildMenu(item)); break;
+        case CMenuItem::kCommand: {
+            const std::string& text = item.text;
+            const auto tab = text.find('\t');
+            QAction* action = m_router.CreateAction(item.id, QString::fromStdString(text.substr(0, tab)), menu);
+            if (tab != std::string::npos)
+                action->setShortcut(QKeySequence(QString::fromStdString(text.substr(tab + 1))));
+            menu->addAction(action);
+            break;
+        }
+        }
+    }
+    return menu;
+}
+
+void CMainFrame::UpdateMenuBar()
+{
+    if (!m_menusSet) return;
+    const bool wantDoc = HasDocument();
+    if (wantDoc == m_showingDocMenu && !menuBar()->actions().isEmpty()) return;
+    m_showingDocMenu = wantDoc;
+    QMenuBar* bar = menuBar();
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu()) m->deleteLater();
+    }
+    bar->clear();
+    for (const CMenuItem& popup : (wantDoc ? m_docMenu : m_frameMenu).Popups())
+        if (popup.kind == CMenuItem::kPopup) bar->addMenu(BuildMenu(popup));
+    m_router.UpdateAll();
+}
+
+// ---------------------------------------------------------------------------
+// Window registry
+
+void CMainFrame::SetWindowMaker(WindowKind kind, WindowMaker maker) { m_makers[std::size_t(kind)] = std::move(maker); }
+
+void CMainFrame::RegisterWindow(WindowKind kind, CEditorFrame* frame) { m_windows[std::size_t(kind)] = frame; }
+
+void CMainFrame::UnregisterWindow(WindowKind kind, CEditorFrame* frame)
+{
+    if (m_windows[std::size_t(kind)] == frame) m_windows[std::size_t(kind)] = nullptr;
+}
+
+WindowKind CMainFrame::VoiceListKind(int chipMode)
+{
+    return chipMode == 1 ? WindowKind::kVoiceListZr1 : chipMode == 2 ? WindowKind::kVoiceListZr2 : WindowKind::kVoiceListZr3;
+}
+
+CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
+{
+    if (CEditorFrame* open = GetWindow(kind)) {
+        m_mdi->setActiveSubWindow(open);
+        return open;
+    }
+    CEditorFrame* frame = nullptr;
+    if (const WindowMaker& maker = m_makers[std::size_t(kind)]) {
+        frame = maker(*this);
+    } else {
+        const WindowInfo& info = InfoOf(kind);
+        frame = new CEditorFrame(*this, kind, info.runtimeClass, nullptr, info.defaultRect);
+    }
+    if (!frame) return nullptr;
+    frame->setWindowTitle(TitleOf(kind));
+    m_mdi->addSubWindow(frame);
+    frame->show();
+    m_router.RequestUpdate();
+    return frame;
+}
+
+void CMainFrame::CloseWindow(WindowKind kind)
+{
+    if (CEditorFrame* frame = GetWindow(kind)) frame->close();
+    m_router.RequestUpdate();
+}
+
+void CMainFrame::ToggleWindow(WindowKind kind)
+{
+    if (GetWindow(kind)) CloseWindow(kind);
+    else OpenWindow(kind);
+}
+
+void CMainFrame::CloseEditorWindows()
+{
+    StopPlayback();
+    for (WindowKind kind : {WindowKind::kPianoRoll, WindowKind::kEventList, WindowKind::kTextScore,
+                            WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kGvExtendVoiceMap,
+                            WindowKind::kGvScriptMap, WindowKind::kEventDensity, WindowKind::kStmSize,
+                            WindowKind::kDirectPlay, WindowKind::kScore})
+        CloseWindow(kind);
+    UpdateFrameTitle();
+}
+
+void CMainFrame::HideToolWindows()
+{
+    for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kGvExtendVoiceMap,
+                            WindowKind::kGvScriptMap})
+        CloseWindow(kind);
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(3)})
+        if (m_dialogs[n]) m_dialogs[n]->hide();
+}
+
+bool CMainFrame::SaveWindowStates()
+{
+    m_app.DeleteProfileSection(kSectionWindowState);
+    for (CEditorFrame* frame : m_windows) {
+        if (!frame) continue;
+        if (!m_app.WriteProfileInt(kSectionWindowState, RuntimeClassName(frame), frame->isVisible() ? 1 : 0)) return false;
+    }
+    for (const QPointer<QWidget>& dialog : m_dialogs) {
+        if (!dialog) continue;
+        if (!m_app.WriteProfileInt(kSectionWindowState, RuntimeClassName(dialog), dialog->isVisible() ? 1 : 0))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Refresh fan-out
+
+void CMainFrame::UpdateEventViews()
+{
+    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kEventList,
+                            WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kFileList,
+                            WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap, WindowKind::kEventDensity,
+                            WindowKind::kStmSize, WindowKind::kAccessLog})
+        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+}
+
+void CMainFrame::UpdateVoiceViews()
+{
+    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kVoiceListZr1,
+                            WindowKind::kVoiceListZr2, WindowKind::kVoiceListZr3, WindowKind::kVoiceAssignMap,
+                            WindowKind::kStreamPcmMap, WindowKind::kFileList, WindowKind::kGvExtendVoiceMap,
+                            WindowKind::kGvScriptMap})
+        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+}
+
+void CMainFrame::RefreshAccessLog()
+{
+    if (CEditorFrame* log = GetWindow(WindowKind::kAccessLog)) log->RefreshView(nullptr);
+    update();
+}
+
+void CMainFrame::SetChipMode(int mode)
+{
+    SetupControlsForMode(mode);
+    for (CEditorFrame* frame : m_windows)
+        if (frame) frame->SetChipMode(mode);
+}
+
+void CMainFrame::CloseSplash() { ::CloseSplash(); }
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool CMainFrame::HasDocument() const { return m_app.GetDocument() != nullptr; }
+
+void CMainFrame::AddWindowCommand(int id, WindowKind kind, std::function<bool()> enabled)
+{
+    m_commands.On(id, [this, kind, enabled] {
+        if (enabled()) ToggleWindow(kind);
+    });
+    m_commands.OnUpdate(id, [this, kind, enabled](CCmdUI& ui) {
+        ui.Enable(enabled());
+        ui.SetCheck(GetWindow(kind) != nullptr);
+    });
+}
+
+void CMainFrame::BuildCommands()
+{
+    using namespace cmd;
+    auto zr35 = [this] { return m_app.GetZRMode() == 3 || m_app.GetZRMode() == 5; };
+
+    // Voice List: the window of the current chip mode.
+    m_commands.On(kWindowVoiceList, [this] { ToggleWindow(VoiceListKind(m_app.GetZRMode())); });
+    m_commands.OnUpdate(kWindowVoiceList,
+                        [this](CCmdUI& ui) { ui.SetCheck(GetWindow(VoiceListKind(m_app.GetZRMode())) != nullptr); });
+
+    AddWindowCommand(kWindowVoiceAssignMap, WindowKind::kVoiceAssignMap, [this] { return HasDocument(); });
+    AddWindowCommand(kWindowStreamPcmMap, WindowKind::kStreamPcmMap, [this, zr35] {
+        if (!zr35() || !HasDocument()) return false;
+        const int cc = m_app.GetContentsClass();
+        if (cc == 4 || cc == 6) return false;
+        if (cc < 1 || cc > 8) return true;
+        return ModeSetting() == 0 || ModeSetting() == 1;
+    });
+    auto gvMaps = [this] { return m_app.GetZRMode() == 5 && m_app.IsGVOn() && HasDocument(); };
+    AddWindowCommand(kWindowGvExtendVoiceMap, WindowKind::kGvExtendVoiceMap, gvMaps);
+    AddWindowCommand(kWindowGvScriptMap, WindowKind::kGvScriptMap, gvMaps);
+    m_commands.On(kWindowEventDensity, [this] { ToggleWindow(WindowKind::kEventDensity); });
+    m_commands.OnUpdate(kWindowEventDensity,
+                        [this](CCmdUI& ui) { ui.SetCheck(GetWindow(WindowKind::kEventDensity) != nullptr); });
+    AddWindowCommand(kWindowStmSize, WindowKind::kStmSize, [this] {
+        const int mode = m_app.GetZRMode();
+        if (mode == 3) return true;
+        return mode == 5 && HasDocument() && (ModeSetting() == 0 || ModeSetting() == 1);
+    });
+    // STM Size opens only for the contents classes that have its figures.
+    m_commands.On(kWindowStmSize, [this] {
+        if (GetWindow(WindowKind::kStmSize)) {
+            CloseWindow(WindowKind::kStmSize);
+            return;
+        }
+        const int cc = m_app.GetContentsClass();
+        if (cc == 2 || cc == 3 || cc == 5 || cc == 8) OpenWindow(WindowKind::kStmSize);
+    });
+    m_commands.On(kWindowAccessLog, [this] { ToggleWindow(WindowKind::kAccessLog); });
+    m_commands.OnUpdate(kWindowAccessLog,
+                        [this](CCmdUI& ui) { ui.SetCheck(GetWindow(WindowKind::kAccessLog) != nullptr); });
+    AddWindowCommand(kWindowFileList, WindowKind::kFileList, zr35);
+
+    // Undo and redo.
+    m_commands.On(kEditUndo, [this] { RunUndo(false); });
+    m_commands.OnUpdate(kEditUndo, [this](CCmdUI& ui) { UpdateUndo(ui, false); });
+    m_commands.On(kEditRedo, [this] { RunUndo(true); });
+    m_commands.OnUpdate(kEditRedo, [this](CCmdUI& ui) { UpdateUndo(ui, true); });
+
+    // The toolbar and the status bar.
+    m_commands.On(kViewToolbar, [this] { if (m_toolBar) m_toolBar->setVisible(!m_toolBar->isVisible()); });
+    m_commands.OnUpdate(kViewToolbar, [this](CCmdUI& ui) { ui.SetCheck(m_toolBar && m_toolBar->isVisible()); });
+    m_commands.On(kViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    m_commands.OnUpdate(kViewStatusBar, [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
+}
+
+void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)
+{
+    const int mode = m_app.GetZRMode();
+    IUndoHistory* history = nullptr;
+    if (mode == 1 || mode == 2) history = HasDocument() ? m_docHistory : nullptr;
+    else if (GetWindow(WindowKind::kVoiceAssignMap)) history = m_vamUndo;
+    ui.Enable(history && (redo ? history->CanRedo() : history->CanUndo()));
+}
+
+void CMainFrame::RunUndo(bool redo)
+{
+    CCmdUI ui(redo ? cmd::kEditRedo : cmd::kEditUndo);
+    UpdateUndo(ui, redo);
+    if (!ui.IsEnabled()) return;
+    const int mode = m_app.GetZRMode();
+    IUndoHistory* history = (mode == 1 || mode == 2) ? m_docHistory : m_vamUndo;
+    if (redo) history->Redo();
+    else history->Undo();
+}
+
+void CMainFrame::OnActivateChild()
+{
+    m_router.RequestUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Title, transport seams, board poll
+
+void CMainFrame::UpdateFrameTitle()
+{
+    const CZR1Doc* doc = m_app.GetDocument();
+    const std::string path = doc ? doc->GetPathName() : std::string();
+    const int mode = m_app.GetZRMode();
+    if ((mode == 3 || mode == 5) && m_app.GetContentsClass() == 4) {
+        setWindowTitle(QString::fromStdString("ORVA/Tunlet L2 Authoring Tool " + path));
+        return;
+    }
+    const QString name = QStringLiteral("Sonquill");
+    if (path.empty()) setWindowTitle(name);
+    else setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName() + QStringLiteral(" - ") + name);
+}
+
+void CMainFrame::StopPlayback()
+{
+    if (m_pPlayer->IsBusy()) m_pPlayer->Stop();
+}
+
+bool CMainFrame::IsStopped() const { return !m_pPlayer->IsBusy(); }
+
+void CMainFrame::EnableBoardPoll(bool on)
+{
+    m_pBoardPoll.reset();
+    if (!on) return;
+    CBoardPollThread::Reads reads;
+    reads.status = [this] { return m_app.IsBoardAlive(); };
+    m_pBoardPoll = std::make_unique<CBoardPollThread>(300000, std::move(reads), this);
+}
+
+bool CMainFrame::IsBoardPollRunning() const { return m_pBoardPoll && m_pBoardPoll->IsRunning(); }
+
+void CMainFrame::GetDeviceProfile(uint8_t profile[4])
+{
+    profile[0] = 255;
+    profile[1] = profile[2] = profile[3] = 0;
+    m_app.GetDeviceProfile(profile[0], profile[1], profile[2], profile[3]);
+}
+
+int CMainFrame::GetPellamModeKind() { return m_app.GetPellamModeKind(); }
+
+int CMainFrame::VoiceBankToIndex(int value) { return CVoiceLibrary::ToIndex(value); }
+
+// ---------------------------------------------------------------------------
+// Posted messages
+
+void CMainFrame::PostMessage(WindowHandle, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    QCoreApplication::postEvent(this, new CPostedMessageEvent(message, wParam, lParam));
+}
+
+void CMainFrame::RemovePosted(WindowHandle, unsigned message)
+{
+    QCoreApplication::removePostedEvents(this, CPostedMessageEvent::TypeFor(message));
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() > QEvent::User && event->type() <= QEvent::MaxUser) {
+        if (auto* posted = dynamic_cast<CPostedMessageEvent*>(event)) {
+            OnPlayerNotify(posted->m_message, posted->m_wParam, posted->m_lParam);
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case WM_PLAY_MESSAGE: ::AppMessageBox(int(wParam)); break;
+    case WM_COMMAND: m_router.Execute(int(wParam)); break;
+    case WM_BOARD_POLL:
+        // The board stopped answering: its poll thread has ended.
+        if (wParam == 0 && lParam != 0 && m_pBoardPoll && !m_pBoardPoll->IsRunning()) m_pBoardPoll.reset();
+        break;
+    default: break; // position and end-of-play reactions belong to the transport
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Input, drops, closing
+
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!(focus && focus->property("ctrlId").toInt() == cmd::kTransportRepeat)) {
+            CDropGuard guard(this);
+            m_router.Execute(m_pPlayer->IsBusy() ? cmd::kTransportStop : cmd::kTransportPlay);
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (!acceptDrops() || !IsStopped()) return;
+    activateWindow();
+    CDropGuard guard(this);
+    if (paths.size() != 1 || paths[0].size() > 260) return;
+    const std::string& path = paths[0];
+    const int mode = m_app.GetZRMode();
+    int logId = 0;
+    if (mode == 3 || mode == 5) {
+        if (EndsWithNoCase(path, ".mmf") || EndsWithNoCase(path, ".tnf") || EndsWithNoCase(path, ".mld")) {
+            OpenWindow(WindowKind::kFileList);
+            if (auto& add = m_app.GetSeams().addToFileList) add(path);
+            return;
+        }
+        if (EndsWithNoCase(path, ".zr1")) logId = 7515;
+        else if (EndsWithNoCase(path, ".mid")) logId = 7517;
+        else if (EndsWithNoCase(path, ".Z3N")) logId = 7526;
+        else if (EndsWithNoCase(path, ".Z5N")) logId = 7528;
+        else {
+            ::AppMessageBox(7092);
+            return;
+        }
+    }
+    if (!m_app.CloseDocument(true)) return;
+    if (!m_app.OpenDocumentFile(path, mode == 1 ? 0x000F : 0xFFFF)) {
+        if (mode == 3 || mode == 5) ::AppMessageBox(7092);
+    } else {
+        OpenWindow(WindowKind::kScore);
+        if (logId) ::AppLogMessage(logId, path);
+    }
+    UpdateMenuBar();
+    UpdateControlBar();
+    UpdateReportBar();
+    UpdateEventViews();
+    UpdateVoiceViews();
+    UpdateFrameTitle();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SaveWindowStates();
+    m_app.SaveWindowPlacement(this);
+    for (QToolBar* bar : m_bars)
+        if (bar && bar->isFloating()) addToolBar(Qt::TopToolBarArea, bar);
+    if (m_toolBar && m_toolBar->isFloating()) addToolBar(Qt::TopToolBarArea, m_toolBar);
+    SaveBarStates();
+    m_app.WriteProfileString(kSectionVolume, "Set", m_volumePreset);
+    if (!m_app.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::exit(0);
+}

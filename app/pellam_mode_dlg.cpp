@@ -1,0 +1,149 @@
+#include "app/pellam_mode_dlg.h"
+
+#include "core/app_services.h"
+#include "app/string_table.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kType01Radio = "Pellam_Type01_Radio";
+constexpr const char* kType04Radio = "Pellam_Type04_Radio";
+
+int ProfileInt(const char* key, int def) { return App().GetProfileInt("Setting", key, def); }
+void WriteProfile(const char* key, int value) { App().WriteProfileInt("Setting", key, value); }
+
+} // namespace
+
+CPellamModeDlg::CPellamModeDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Pellam Mode Select"));
+    setProperty("ctrlId", 2606);
+    auto* layout = new QVBoxLayout(this);
+    for (int n = 0; n < 3; ++n) {
+        auto* button = new QRadioButton(this);
+        button->setProperty("ctrlId", 2607 + n);
+        button->setObjectName(QStringLiteral("ctrl_%1").arg(2607 + n));
+        layout->addWidget(button);
+        m_buttons[std::size_t(n)] = button;
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    box->button(QDialogButtonBox::Ok)->setProperty("ctrlId", 1);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+}
+
+CPellamModeDlg::Choice CPellamModeDlg::ChoiceOf(int variant, int n)
+{
+    static const Choice kEmpty{"", 0, 10};
+    switch (variant) {
+    case 1: {
+        static const Choice c[3] = {{"Generic", 13, 5}, {"Japan 1", 12, 5}, {"Japan 2", 13, 5}};
+        return c[n];
+    }
+    case 2:
+    case 6: return n == 0 ? Choice{"Korea", 14, variant == 2 ? 2 : 5} : kEmpty;
+    case 3:
+    case 7: return n == 0 ? Choice{"Generic", 15, variant == 3 ? 2 : 5} : kEmpty;
+    case 4: {
+        static const Choice c[3] = {{"Kaleo", 13, 8}, {"Valmont", 12, 3}, {"Generic", 15, 2}};
+        return c[n];
+    }
+    case 5: return n == 0 ? Choice{"Japan", 13, 2} : kEmpty;
+    case 8:
+    case 9: return n == 0 ? Choice{"China", 21, variant == 8 ? 2 : 5} : kEmpty;
+    default: return kEmpty;
+    }
+}
+
+bool CPellamModeDlg::Prepare(int chipMode, int contentsClass, bool atStartup)
+{
+    if (chipMode != 5) return false;
+    const int lang = GetUILanguage();
+    if (atStartup) {
+        if (contentsClass == 1 || contentsClass == 4 || contentsClass == 7) return false;
+        m_variant = lang == kUiJapanese ? 5 : lang == kUiKorean ? 2 : lang == kUiChinese ? 8 : 3;
+        return true;
+    }
+    switch (contentsClass) {
+    case 2:
+        if (lang == kUiJapanese) m_variant = 4;
+        break;
+    case 5: m_variant = lang == kUiJapanese ? 1 : lang == kUiKorean ? 6 : lang == kUiChinese ? 9 : 7; break;
+    case 9: m_variant = lang == kUiKorean ? 2 : lang == kUiChinese ? 8 : 3; break;
+    default: break;
+    }
+    return m_variant != 0;
+}
+
+bool CPellamModeDlg::OnInitDialog()
+{
+    if (m_variant >= 1 && m_variant <= 9) {
+        for (int n = 0; n < 3; ++n) {
+            const Choice c = ChoiceOf(m_variant, n);
+            m_buttons[std::size_t(n)]->setText(QString::fromUtf8(c.caption));
+        }
+    }
+    for (QRadioButton* b : m_buttons) b->setVisible(!b->text().isEmpty());
+    if (m_variant == 1 || m_variant == 4)
+        for (QRadioButton* b : m_buttons) b->setEnabled(true);
+
+    QRadioButton* checked = nullptr;
+    if (m_variant == 1) {
+        const int v = ProfileInt(kType01Radio, 2);
+        checked = m_buttons[v == 0 ? 0 : v == 1 ? 1 : 2];
+    } else if (m_variant == 4) {
+        const int v = ProfileInt(kType04Radio, 0);
+        checked = m_buttons[v == 1 ? 1 : v == 2 ? 2 : 0];
+    } else {
+        for (QRadioButton* b : m_buttons)
+            if (b->isEnabled() && !b->text().isEmpty()) {
+                checked = b;
+                break;
+            }
+    }
+    if (checked) {
+        checked->setChecked(true);
+        checked->setFocus();
+    }
+
+    if (m_variant != 4) {
+        int offered = 0;
+        for (QRadioButton* b : m_buttons)
+            if (b->isEnabled() && !b->text().isEmpty()) ++offered;
+        if (offered == 1) return true;
+    }
+    return false;
+}
+
+void CPellamModeDlg::OnOK()
+{
+    int checkedIndex = -1;
+    for (int n = 0; n < 3; ++n) {
+        QRadioButton* b = m_buttons[std::size_t(n)];
+        if (!b->isEnabled() || !b->isChecked()) continue;
+        const Choice c = ChoiceOf(m_variant, n);
+        m_selection = c.kind;
+        m_contentsClass = c.contentsClass;
+        checkedIndex = n;
+    }
+    if (m_variant == 1) WriteProfile(kType01Radio, checkedIndex >= 0 ? checkedIndex : 2);
+    if (m_variant == 4) WriteProfile(kType04Radio, checkedIndex >= 0 ? checkedIndex : 0);
+    accept();
+}
+
+int CPellamModeDlg::DoModal()
+{
+    if (OnInitDialog()) {
+        // One choice: confirmed as a click on OK would, without showing the
+        // dialog at all.
+        OnOK();
+        return result();
+    }
+    if (windowIcon().isNull()) setWindowIcon(QApplication::windowIcon());
+    return exec();
+}

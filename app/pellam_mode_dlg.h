@@ -1,0 +1,46 @@
+#pragma once
+#include <QDialog>
+
+#include <array>
+
+class QRadioButton;
+
+// "Pellam Mode Select": the regional device variant of the emulator and,
+// with it, the working contents class. Start-up runs it once; where the
+// variant offers one choice only, the dialog confirms itself without being
+// shown.
+class CPellamModeDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPellamModeDlg(QWidget* parent);
+
+    // Chooses the variant; true when the dialog is to run.
+    bool Prepare(int chipMode, int contentsClass, bool atStartup);
+    // Runs the dialog: QDialog::Accepted when OK confirmed a choice.
+    int DoModal();
+    int GetSelection() const { return m_selection; }
+    int GetContentsClass() const { return m_contentsClass; }
+    int GetVariant() const { return m_variant; }
+    QRadioButton* Button(int index) const { return m_buttons[std::size_t(index)]; }
+
+    // What button n (0..2) of a variant offers: caption, device kind and
+    // contents class; an empty caption hides the button.
+    struct Choice {
+        const char* caption;
+        int kind;
+        int contentsClass;
+    };
+    static Choice ChoiceOf(int variant, int n);
+
+protected:
+    // Sets captions and the checked button; true when the choice confirms
+    // itself.
+    bool OnInitDialog();
+    void OnOK();
+
+private:
+    std::array<QRadioButton*, 3> m_buttons{};
+    int m_variant = 0;
+    int m_selection = 0;
+    int m_contentsClass = 10;
+};

@@ -1,0 +1,346 @@
+#include "app/tests/support/startup_fixture.h"
+
+#include "app/command_ids.h"
+#include "app/pellam_mode_dlg.h"
+#include "app/splash_wnd.h"
+#include "app/window_placement.h"
+#include "core/zr1_doc.h"
+#include "playback/player_notify.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace cmd;
+
+namespace {
+
+// A view that takes Copy itself, so the routing reaches it first.
+class CopyView : public CEmptyView, public ICommandTarget {
+public:
+    CopyView()
+    {
+        m_commands.On(kEditCopy, [this] { ++copies; });
+        m_commands.OnUpdate(kEditPaste, [](CCmdUI& ui) { ui.Enable(false); });
+    }
+    CCommandMap& Commands() override { return m_commands; }
+    int copies = 0;
+
+private:
+    CCommandMap m_commands;
+};
+
+} // namespace
+
+class MainFrameTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        WriteIni(2, 1, 1);
+        ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+        frame = app.GetMainFrame();
+        ui.boxes.clear();
+    }
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, AWindowCommandTogglesItsKindAndOpensOneAtMost)
+{
+    const auto kind = WindowKind::kVoiceListZr3;
+    ASSERT_EQ(frame->GetWindow(kind), nullptr);
+    EXPECT_TRUE(frame->Router().Execute(kWindowVoiceList));
+    CEditorFrame* open = frame->GetWindow(kind);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(RuntimeClassName(open), "CVListFrmZR3");
+    EXPECT_TRUE(frame->Router().Query(kWindowVoiceList).IsChecked());
+    EXPECT_EQ(frame->OpenWindow(kind), open) << "an open kind is activated, not opened again";
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+
+    EXPECT_TRUE(frame->Router().Execute(kWindowVoiceList));
+    EXPECT_EQ(frame->GetWindow(kind), nullptr);
+    EXPECT_FALSE(frame->Router().Query(kWindowVoiceList).IsChecked());
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+
+    // Windows that need a song are disabled without one.
+    EXPECT_FALSE(frame->Router().Query(kWindowVoiceAssignMap).IsEnabled());
+    EXPECT_FALSE(frame->Router().Execute(kWindowVoiceAssignMap));
+    EXPECT_TRUE(frame->Router().Query(kWindowFileList).IsEnabled());
+    EXPECT_TRUE(frame->Router().Query(kWindowStmSize).IsEnabled() == false);
+}
+
+TEST_F(MainFrameTest, CommandsGoToTheActiveViewFirstAndUnhandledOnesAreDisabled)
+{
+    CopyView* view = nullptr;
+    frame->SetWindowMaker(WindowKind::kVoiceAssignMap, [&](CMainFrame& main) {
+        view = new CopyView;
+        return new CEditorFrame(main, WindowKind::kVoiceAssignMap, "CVAMFrm", view, QRect(0, 0, 310, 212));
+    });
+    app.SetDocument(std::make_unique<CZR1Doc>());
+    EXPECT_TRUE(frame->IsShowingDocumentMenu());
+    EXPECT_FALSE(frame->Router().Query(kEditCopy).IsEnabled()) << "nobody takes Copy yet";
+    ASSERT_TRUE(frame->Router().Execute(kWindowVoiceAssignMap));
+    ASSERT_NE(view, nullptr);
+    frame->MdiArea()->setActiveSubWindow(frame->GetWindow(WindowKind::kVoiceAssignMap));
+    EXPECT_TRUE(frame->Router().Query(kEditCopy).IsEnabled());
+    EXPECT_FALSE(frame->Router().Query(kEditPaste).IsEnabled());
+    EXPECT_TRUE(frame->Router().Execute(kEditCopy));
+    EXPECT_EQ(view->copies, 1);
+
+    // One update pass sets every action of an id alike: the toolbar's and
+    // the menu's Copy.
+    frame->Router().UpdateAll();
+    const auto copies = frame->Router().Actions(kEditCopy);
+    EXPECT_GE(copies.size(), 2u);
+    for (QAction* a : copies) EXPECT_TRUE(a->isEnabled());
+    for (QAction* a : frame->Router().Actions(kFileDirectPlay)) EXPECT_FALSE(a->isEnabled());
+
+    // Closing the song closes its windows and shows the frame menu again.
+    EXPECT_TRUE(app.CloseDocument(true));
+    EXPECT_EQ(frame->GetWindow(WindowKind::kVoiceAssignMap), nullptr);
+    EXPECT_FALSE(frame->IsShowingDocumentMenu());
+}
+
+TEST_F(MainFrameTest, ToolbarStatusBarAndBarsByInstallation)
+{
+    EXPECT_EQ(frame->GetToolBarResource(), 1024);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(4, 1, true), 1018);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(6, 1, true), 1019);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(1, 5, true), 1021);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(7, 2, false), 1021);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(9, 1, true), 1024);
+    std::vector<int> ids;
+    for (QAction* a : frame->ToolBar()->actions()) ids.push_back(a->isSeparator() ? 0 : CCommandRouter::CommandId(a));
+    EXPECT_EQ(ids, CMainFrame::ToolBarButtons(1024));
+    ASSERT_NE(frame->StatusPane(61221), nullptr);
+    EXPECT_EQ(frame->StatusPane(61221)->text(), "TL[ms]:");
+    EXPECT_EQ(frame->StatusPane(61217)->text(), "SZ[B]:");
+    // GV is available here: the GV bar shows.
+    EXPECT_FALSE(frame->Bar(DialogBar::kGv)->isHidden());
+    EXPECT_EQ(frame->Bar(DialogBar::kControl)->property("ctrlId").toInt(), 2006);
+}
+
+TEST_F(MainFrameTest, DroppedFilesByExtension)
+{
+    std::vector<std::string> added;
+    app.GetSeams().addToFileList = [&](const std::string& p) {
+        added.push_back(p);
+        return true;
+    };
+    frame->OnDropFiles({"/a/one.mmf", "/a/two.mmf"});
+    EXPECT_TRUE(added.empty()) << "two files at once do nothing";
+    frame->OnDropFiles({"/a/one.MMF"});
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_NE(frame->GetWindow(WindowKind::kFileList), nullptr);
+    frame->OnDropFiles({"/a/picture.png"});
+    EXPECT_TRUE(Shown(7092));
+    ui.boxes.clear();
+    frame->OnDropFiles({dir.File("missing.mid")});
+    EXPECT_TRUE(Shown(7092));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_TRUE(frame->acceptDrops()) << "drops are back on after a drop";
+}
+
+TEST_F(MainFrameTest, PostedMessagesReachTheFrameAndWaitingOnesCanBeDropped)
+{
+    AppPostMessage(frame, WM_PLAY_MESSAGE, 7081, 0);
+    AppReplacePostedMessage(frame, WM_PLAY_MESSAGE, 7084, 0);
+    QApplication::sendPostedEvents(frame);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(Shown(7084));
+}
+
+TEST_F(MainFrameTest, TitleAndDeviceProfile)
+{
+    EXPECT_EQ(frame->windowTitle(), "Sonquill");
+    std::uint8_t profile[4];
+    frame->GetDeviceProfile(profile);
+    EXPECT_EQ(profile[0], 0);
+    EXPECT_EQ(frame->GetPellamModeKind(), 15);
+}
+
+// ---------------------------------------------------------------------------
+// The device failure path: the song can be saved before the process ends.
+
+TEST_F(MainFrameTest, ADeviceFailureOffersToSaveTheSongAndEndsWithAFailureStatus)
+{
+    auto doc = std::make_unique<CZR1Doc>();
+    doc->SetModified(0);
+    app.SetDocument(std::move(doc));
+    int rescued = 0;
+    app.GetSeams().rescueSave = [&] {
+        ++rescued;
+        return true;
+    };
+    ui.answers = {kIdOk, kIdYes};
+    try {
+        app.EndAfterDeviceFailure(7081);
+        ADD_FAILURE() << "returned";
+    } catch (const ProcessExit& e) {
+        EXPECT_EQ(e.status, CKwtApp::kDeviceFailureExitStatus);
+    }
+    EXPECT_EQ(rescued, 1);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_TRUE(Shown(7081));
+    EXPECT_TRUE(Shown(7091));
+}
+
+TEST_F(MainFrameTest, ResetWithCancelChangesNothing)
+{
+    auto doc = std::make_unique<CZR1Doc>();
+    app.SetDocument(std::move(doc));
+    app.GetDocument()->ClearModified();
+    ui.answers = {kIdCancel};
+    frame->Router().Execute(kOptionReset);
+    EXPECT_TRUE(Shown(7131));
+    EXPECT_EQ(app.GetDocument()->IsModified(2), 0);
+    ui.answers = {kIdOk};
+    frame->Router().Execute(kOptionReset);
+    EXPECT_NE(app.GetDocument()->IsModified(2), 0) << "a reset makes the device image stale";
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(StartupTest, DeviceProfileByContentsClassAndMaker)
+{
+    const struct {
+        int cc, maker, mobileType;
+        int kind, a, b, c;
+    } cases[] = {
+        {1, 1, 1, 2, 0, 0, 1}, {1, 2, 1, 1, 0, 0, 1}, {1, 2, 3, 4, 0, 0, 1}, {1, 2, 2, 4, 0, 0, 1},
+        {1, 3, 1, 255, 0, 0, 1}, {7, 4, 1, 3, 0, 0, 1}, {7, 5, 1, 1, 0, 0, 1}, {2, 1, 1, 0, 0, 0, 0},
+        {5, 3, 1, 0, 0, 0, 0}, {4, 1, 1, 0, 1, 0, 0}, {6, 2, 3, 1, 1, 0, 0}, {6, 3, 1, 255, 1, 0, 0},
+    };
+    app.OpenProfile(dir.File("p.ini"));
+    for (const auto& c : cases) {
+        WriteIni(c.cc == 9 ? 9 : c.cc, c.maker);
+        ASSERT_EQ(app.ReadIniFile(), CKwtApp::kIniOk);
+        app.SetContentsClass(c.cc);
+        app.WriteProfileInt("Setting", "Mobile Type", c.mobileType);
+        std::uint8_t kind = 255, a = 0, b = 0, cc = 0;
+        app.GetDeviceProfile(kind, a, b, cc);
+        EXPECT_EQ(int(kind), c.kind) << c.cc << "/" << c.maker << "/" << c.mobileType;
+        EXPECT_EQ(int(a), c.a);
+        EXPECT_EQ(int(b), c.b);
+        EXPECT_EQ(int(cc), c.c);
+    }
+}
+
+TEST(PellamModeDlg, VariantsByChipModeClassAndLanguage)
+{
+    const ResLanguage saved = StringTable().GetLanguage();
+    const struct {
+        ResLanguage language;
+        int mode, cc;
+        bool startup;
+        int variant; // 0: no dialog
+    } cases[] = {
+        {ResLanguage::English, 3, 9, true, 0},   {ResLanguage::English, 5, 4, true, 0},
+        {ResLanguage::English, 5, 1, true, 0},   {ResLanguage::English, 5, 9, true, 3},
+        {ResLanguage::Japanese, 5, 2, true, 5},  {ResLanguage::Korean, 5, 9, true, 2},
+        {ResLanguage::Chinese, 5, 9, true, 8},   {ResLanguage::Japanese, 5, 2, false, 4},
+        {ResLanguage::English, 5, 2, false, 0},  {ResLanguage::Japanese, 5, 5, false, 1},
+        {ResLanguage::Korean, 5, 5, false, 6},   {ResLanguage::Chinese, 5, 5, false, 9},
+        {ResLanguage::English, 5, 5, false, 7},  {ResLanguage::Chinese, 5, 9, false, 8},
+    };
+    for (const auto& c : cases) {
+        StringTable().SetLanguage(c.language);
+        CPellamModeDlg dlg(nullptr);
+        EXPECT_EQ(dlg.Prepare(c.mode, c.cc, c.startup), c.variant != 0) << int(c.language) << " " << c.cc;
+        EXPECT_EQ(dlg.GetVariant(), c.variant) << int(c.language) << " " << c.cc;
+    }
+    StringTable().SetLanguage(saved);
+}
+
+namespace {
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) ++shows;
+        return false;
+    }
+};
+} // namespace
+
+TEST(PellamModeDlg, OneChoiceConfirmsItselfWithoutShowing)
+{
+    const ResLanguage saved = StringTable().GetLanguage();
+    const struct {
+        ResLanguage language;
+        int kind;
+    } cases[] = {{ResLanguage::English, 15}, {ResLanguage::Korean, 14}, {ResLanguage::Japanese, 13}, {ResLanguage::Chinese, 21}};
+    for (const auto& c : cases) {
+        StringTable().SetLanguage(c.language);
+        CPellamModeDlg dlg(nullptr);
+        ShowCounter counter;
+        dlg.installEventFilter(&counter);
+        ASSERT_TRUE(dlg.Prepare(5, 9, true));
+        EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+        EXPECT_EQ(counter.shows, 0);
+        EXPECT_EQ(dlg.GetSelection(), c.kind);
+        EXPECT_EQ(dlg.GetContentsClass(), 2);
+    }
+    StringTable().SetLanguage(saved);
+}
+
+TEST(PellamModeDlg, EscapeInAVariantWithThreeChoicesEndsWithoutAChoice)
+{
+    const ResLanguage saved = StringTable().GetLanguage();
+    StringTable().SetLanguage(ResLanguage::Japanese);
+    CPellamModeDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.Prepare(5, 5, false));
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        EXPECT_TRUE(dlg.Button(2)->isChecked()) << "variant 1 remembers Japan 2 by default";
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dlg, &escape);
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(dlg.GetSelection(), 0);
+    EXPECT_EQ(dlg.GetContentsClass(), 10);
+    StringTable().SetLanguage(saved);
+}
+
+TEST(SplashWnd, PicturesAdvanceOnClickAndBatchModeHasNone)
+{
+    SetSplashState(false, 7);
+    QWidget parent;
+    CreateSplash(&parent);
+    EXPECT_EQ(GetSplash(), nullptr);
+
+    SetSplashState(true, 7);
+    CreateSplash(&parent);
+    ASSERT_NE(GetSplash(), nullptr);
+    EXPECT_EQ(GetSplash()->GetPictureId(), 2571);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(SplashPreTranslate(&click));
+    ASSERT_NE(GetSplash(), nullptr);
+    EXPECT_EQ(GetSplash()->GetPictureId(), 2572);
+    EXPECT_EQ(GetSplashState(), 8);
+    EXPECT_TRUE(SplashPreTranslate(&click));
+    EXPECT_EQ(GetSplash(), nullptr);
+    QEvent other(QEvent::Enter);
+    EXPECT_FALSE(SplashPreTranslate(&other));
+
+    for (int id : {2571, 2572, 2669, 2670, 2662, 2626, 2627, 5010, 5047}) EXPECT_FALSE(SplashPicture(id).isNull()) << id;
+    EXPECT_TRUE(SplashPicture(1).isNull());
+    QApplication::processEvents();
+}
+
+TEST_F(StartupTest, AMessageBoxClosesTheSplashFirst)
+{
+    WriteIni(4);
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    ASSERT_NE(GetSplash(), nullptr);
+    EXPECT_EQ(GetSplash()->GetPictureId(), 5010);
+    app.AppMessageBox(7081);
+    EXPECT_EQ(GetSplash(), nullptr);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// An application object started as the program starts it, over a folder of
+// its own: the initialisation file, the configuration folder (profile and
+// single-instance lock) and the program's folder of the build (string
+// tables, menus; no sound library, so the silent engine plays).
+#include "app/kwt_app.h"
+#include "app/kwt_app_services.h"
+#include "app/main_frame.h"
+#include "app/string_table.h"
+#include "app/tests/support/app_test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+class StartupTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", dir.File("cfg").c_str()};
+    ScopedEnv ini{"SONQUILL_INI", dir.File("ZR5_AT.ini").c_str()};
+    ScriptedUi ui;
+    CKwtApp app;
+    CKwtAppServices services{app};
+
+    void SetUp() override
+    {
+        m_savedLanguage = StringTable().GetLanguage();
+        StringTable().SetLanguage(ResLanguage::English);
+        app.SetUiServices(&ui);
+        app.SetProgramDir(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/");
+        app.GetSeams().exitProcess = [](int status) { throw ProcessExit{status}; };
+        InstallAppServices(&services);
+    }
+    void TearDown() override
+    {
+        app.ExitInstance();
+        InstallAppServices(nullptr);
+        StringTable().SetLanguage(m_savedLanguage);
+    }
+
+    struct ProcessExit {
+        int status;
+    };
+
+    void WriteIni(const std::string& body) { WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\n" + body); }
+    void WriteIni(int contentsClass, int maker = 1, int gv = 0)
+    {
+        WriteIni("ZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=" + std::to_string(maker) +
+                 "\nGV=" + std::to_string(gv) + "\n");
+    }
+    // The profile the start-up will open, written beforehand.
+    std::string ProfilePath() const { return dir.File("cfg/Sonquill/Tavrin.ini"); }
+    void WriteProfile(const std::string& text)
+    {
+        std::filesystem::create_directories(dir.File("cfg/Sonquill"));
+        WriteAll(ProfilePath(), text);
+    }
+
+    // Whether a box with the text of the string id was shown (arguments
+    // left out).
+    bool Shown(int id) const
+    {
+        std::string text;
+        if (!StringTable().Load(id, text)) return false;
+        const std::string head = text.substr(0, text.find('%'));
+        return std::any_of(ui.boxes.begin(), ui.boxes.end(),
+                           [&](const ScriptedUi::Box& b) { return b.text.rfind(head, 0) == 0; });
+    }
+
+private:
+    ResLanguage m_savedLanguage = ResLanguage::English;
+};

@@ -1,0 +1,69 @@
+#include "app/toolbar_icons.h"
+
+#include "app/command_ids.h"
+
+#include <QPainter>
+#include <cstring>
+#include <QPixmap>
+
+namespace {
+
+struct IconSpec {
+    int id;
+    const char* theme;
+    const char* mark; // drawn when the theme has none
+    QRgb colour;
+};
+
+const IconSpec kIcons[] = {
+    {cmd::kFileOpen, "document-open", "O", 0xFF3B6EA5},
+    {cmd::kFileImportSmf, "document-import", "M", 0xFF2E7D32},
+    {cmd::kFileReloadSmf, "view-refresh", "R", 0xFF2E7D32},
+    {cmd::kFileSave, "document-save", "S", 0xFF3B6EA5},
+    {cmd::kEditUndo, "edit-undo", "\u21B6", 0xFF6A4C93},
+    {cmd::kEditRedo, "edit-redo", "\u21B7", 0xFF6A4C93},
+    {cmd::kEditCopy, "edit-copy", "C", 0xFF555555},
+    {cmd::kEditPaste, "edit-paste", "P", 0xFF555555},
+    {cmd::kWindowVoiceList, nullptr, "VL", 0xFFB5651D},
+    {cmd::kWindowMixer, nullptr, "MX", 0xFFB5651D},
+    {cmd::kWindowEditInformation, nullptr, "i", 0xFF1565C0},
+    {cmd::kHelpManual, "help-contents", "?", 0xFF1565C0},
+    {cmd::kWindowVoiceAssignMap, nullptr, "VA", 0xFF8E24AA},
+    {cmd::kEditImportFromVoiceList, nullptr, "\u2190", 0xFF00838F},
+    {cmd::kEditExportToVoiceList, nullptr, "\u2192", 0xFF00838F},
+    {cmd::kWindowStreamPcmMap, nullptr, "PC", 0xFFC62828},
+    {cmd::kWindowGvExtendVoiceMap, nullptr, "GE", 0xFFAD1457},
+    {cmd::kWindowGvScriptMap, nullptr, "GS", 0xFFAD1457},
+};
+
+QIcon Drawn(const IconSpec& spec)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor::fromRgba(spec.colour));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(std::strlen(spec.mark) > 1 && spec.mark[0] < 0x7F && spec.mark[1] < 0x7F ? 8 : 11);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(spec.mark));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon ToolbarIcon(int commandId)
+{
+    for (const IconSpec& spec : kIcons) {
+        if (spec.id != commandId) continue;
+        if (spec.theme && QIcon::hasThemeIcon(QString::fromLatin1(spec.theme)))
+            return QIcon::fromTheme(QString::fromLatin1(spec.theme));
+        return Drawn(spec);
+    }
+    IconSpec blank{commandId, nullptr, "\u2022", 0xFF777777};
+    return Drawn(blank);
+}
