@@ -128,6 +128,11 @@ public:
     // start offset applies.
     virtual int GetPlayState() = 0;
     virtual void SetPositionEditRange(int fromMs, int toMs) = 0;
+
+    // ---- ZR-1 song image ----
+    // The FMM mode word of the main frame (profile value "FMMMode" of
+    // "Setting", read when the frame is created); 0 (off) without a frame.
+    virtual int GetFMMMode() { return 0; }
 };
 
 // The installed services. Until the application (or a test) installs its

@@ -163,6 +163,10 @@ public:
     int GetSelectedSection() override { return selectedSection; }
     int GetPlayState() override { return playState; }
     void SetPositionEditRange(int fromMs, int toMs) override { rangeFrom = fromMs; rangeTo = toMs; }
+
+    // ---- ZR-1 song image ----
+    int fmmMode = 0;
+    int GetFMMMode() override { return fmmMode; }
 };
 
 // Installs fresh fakes for the lifetime of the object.

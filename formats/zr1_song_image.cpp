@@ -1,0 +1,33 @@
+#include "formats/zr1_song_image.h"
+
+#include "core/app_services.h"
+#include "formats/orva_import_host.h"
+
+const char* Zr1PartMarkForSection(int section)
+{
+    static const char* const kMarks[] = {"PI", "PE", "PA", "PB", "PS", "PK", "PR"};
+    return section >= 1 && section <= 7 ? kMarks[section - 1] : nullptr;
+}
+
+std::string Zr1ImageReasonText(int result)
+{
+    switch (result) {
+    case 0: return std::string();
+    case 1: return "There are some notes exist out of range.";
+    case kOrvaErrNoteRange: return "Note Range Error( Over 3 Octave )";
+    case kOrvaErrConvert: return "Convert Error";
+    default: return "File Format Error";
+    }
+}
+
+int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
+                        std::string& reason)
+{
+    COrvaImportHost host(orvaImage, bank0, bank1, output);
+    if (MainFrame().GetFMMMode() == 0) {
+        if (const char* mark = Zr1PartMarkForSection(MainFrame().GetSelectedSection())) host.SetPartMark(mark);
+    }
+    const int result = host.Run();
+    reason = Zr1ImageReasonText(result);
+    return result == 0 ? 1 : 0;
+}
