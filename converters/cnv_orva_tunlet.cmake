@@ -68,6 +68,10 @@ if(SONQUILL_TESTS)
     SOURCES ${_sq_orva_library_tests}
     LIBS sq_cnv_orva_library
     WORKING_DIRECTORY ${_sq_orva_dir}/library/tests)
+  sq_add_fuzz_harness(tunlet_convert_fuzz
+    SOURCES ${_sq_orva_dir}/library/fuzz/tunlet_convert_fuzz.cpp
+    LIBS sq_cnv_orva_library
+    SEEDS ${_sq_orva_dir}/library/fuzz/seeds/tunlet_convert_fuzz)
 
   # The built library, loaded by name through the program's binding.
   file(GLOB _sq_orva_cnv_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
