@@ -1,6 +1,7 @@
 #include "converters/orva_tunlet/orva_sequence_chunk.h"
 
 #include "converters/cnv_interface.h"
+#include "converters/orva_tunlet/orva_sequ_items.h"
 
 #include <algorithm>
 #include <vector>
@@ -132,32 +133,18 @@ struct Continuation {
     uint32_t remaining;
 };
 
-// Copies the items the writer uses: note-ons of channels 0 to 3 with a
-// length, a note that starts while an earlier kept note of its channel and
-// key still sounds lengthening that note instead, and every other item.
-std::vector<WorkItem> PairNoteOffs(const CMidiItemList& items)
+// The items the writer uses: those of CollectSequItems over the items that
+// are no marks and hold bytes. The copies live in `copies`.
+std::vector<WorkItem> PairNoteOffs(const CMidiItemList& items, CSequItems& copies)
 {
-    std::vector<WorkItem> work;
-    int kept[4][256];
-    for (auto& row : kept) std::fill(std::begin(row), std::end(row), -1);
+    CMidiItemList events;
     CMidiItem* item = nullptr;
-    for (CMidiItemListIter it(items); it.Step(item);) {
-        if (item->GetSkipMark() || item->m_length == 0) continue;
-        const uint8_t status = item->GetByte(0);
-        if ((status & 0xF0) == 0x90) {
-            const int channel = status & 0x0F;
-            const uint32_t end = item->GetEndTime();
-            if (channel > 3 || end <= item->m_tick) continue;
-            const int key = item->GetByte(1);
-            const int earlier = kept[channel][key];
-            if (earlier >= 0 && work[earlier].end > item->m_tick) {
-                work[earlier].end = std::max(work[earlier].end, end);
-                continue;
-            }
-            kept[channel][key] = static_cast<int>(work.size());
-        }
-        work.push_back({item, item->m_tick, item->GetEndTime()});
-    }
+    for (CMidiItemListIter it(items); it.Step(item);)
+        if (!item->GetSkipMark() && item->m_length != 0) events.AddItem(item);
+    CollectSequItems(events, copies);
+    std::vector<WorkItem> work;
+    work.reserve(copies.size());
+    for (const auto& copy : copies) work.push_back({copy.get(), copy->m_tick, copy->GetEndTime()});
     return work;
 }
 
@@ -172,7 +159,8 @@ public:
 
     void Run(const CMidiItemList& items, uint32_t& length)
     {
-        std::vector<WorkItem> work = PairNoteOffs(items);
+        CSequItems copies;
+        std::vector<WorkItem> work = PairNoteOffs(items, copies);
 
         // The end of the song: the end-of-track item, or the latest end.
         bool haveEnd = false;

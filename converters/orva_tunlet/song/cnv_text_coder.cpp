@@ -1,55 +1,60 @@
 #include "converters/orva_tunlet/song/cnv_text_coder.h"
 
-#include "platform/code_page.h"
+#include "formats/text_code_converter.h"
+
+#include <climits>
 
 namespace orva_cnv {
 
 namespace {
 
-// Conversions over the platform code pages; the system ANSI code page is the
-// platform's setting.
-class CCodePageTextCoder final : public ICnvTextCoder {
+// The conversions of the program's text-code converter, asked for the whole
+// text: a work area sized from the input and no character limit.
+class CConverterTextCoder final : public ICnvTextCoder {
 public:
     bool AnsiToUtf8(std::string_view text, std::string& out) const override
     {
-        return Convert(platform::kCodePageAnsi, platform::kCodePageUtf8, text, out);
+        return Run(&CTextCodeConverter::AnsiToUtf8, text, out);
     }
     bool Utf8ToAnsi(std::string_view bytes, std::string& out) const override
     {
-        return Convert(platform::kCodePageUtf8, platform::kCodePageAnsi, bytes, out);
+        return Run(&CTextCodeConverter::Utf8ToAnsi, bytes, out);
     }
     bool AnsiToUtf16(std::string_view text, std::string& out) const override
     {
-        return Convert(platform::kCodePageAnsi, platform::kCodePageUtf16Le, text, out);
+        return Run(&CTextCodeConverter::AnsiToUtf16, text, out);
     }
     bool Utf16ToAnsi(std::string_view bytes, std::string& out) const override
     {
-        return Convert(platform::kCodePageUtf16Le, platform::kCodePageAnsi, bytes, out);
+        return Run(&CTextCodeConverter::Utf16ToAnsi, bytes, out);
     }
 
 private:
-    static bool Convert(unsigned from, unsigned to, std::string_view in, std::string& out)
+    using Conversion = int (CTextCodeConverter::*)(const uint8_t*, int, uint8_t*, int, int) const;
+
+    // No conversion makes more than three bytes of one input byte (a lone
+    // UTF-8 lead byte can become a three-byte character), so four per byte
+    // always holds the whole result.
+    static bool Run(Conversion conversion, std::string_view in, std::string& out)
     {
         out.clear();
-        if (in.empty()) return false;
+        constexpr std::size_t kMaxInput = (INT_MAX - 16) / 4;
+        if (in.empty() || in.size() > kMaxInput) return false;
         try {
-            if (to == platform::kCodePageUtf16Le) {
-                std::u16string wide;
-                if (!platform::MultiByteToWide(from, in, wide)) return false;
-                out.reserve(wide.size() * 2);
-                for (char16_t unit : wide) {
-                    out.push_back(static_cast<char>(unit & 0xFF));
-                    out.push_back(static_cast<char>(unit >> 8));
-                }
-            } else if (!platform::ConvertCodePage(from, to, in, out)) {
-                out.clear();
-                return false;
-            }
+            std::string result(in.size() * 4 + 16, '\0');
+            const CTextCodeConverter converter;
+            const int written = (converter.*conversion)(reinterpret_cast<const uint8_t*>(in.data()),
+                                                        static_cast<int>(in.size()),
+                                                        reinterpret_cast<uint8_t*>(result.data()),
+                                                        static_cast<int>(result.size()), INT_MAX);
+            if (written <= 0) return false;
+            result.resize(static_cast<std::size_t>(written));
+            out = std::move(result);
         } catch (...) {
             out.clear();
             return false;
         }
-        return !out.empty();
+        return true;
     }
 };
 
@@ -57,7 +62,7 @@ private:
 
 const ICnvTextCoder& CnvTextCoder()
 {
-    static const CCodePageTextCoder coder;
+    static const CConverterTextCoder coder;
     return coder;
 }
 

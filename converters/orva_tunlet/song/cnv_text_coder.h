@@ -3,10 +3,10 @@
 // system ANSI code page; an item carries them in its text code type: 0x23
 // UTF-8, 0x20 UTF-16 little-endian, any other code the bytes as they stand.
 //
-// The conversions go through a small interface so that the libraries can use
-// the program's text-code converter; until that is connected, a built-in
-// coder over the platform code pages stands in. Results are sized from the
-// data: there is no fixed work area, so nothing is cut here.
+// The conversions go through a small interface; the libraries' coder is the
+// program's text-code converter (formats/text_code_converter.h), asked for
+// the whole text. Results are sized from the data: there is no fixed work
+// area, so nothing is cut here.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,0 +1,163 @@
+#include "converters/orva_tunlet/library/step_timing.h"
+
+#include "core/errors.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace orva_cnv {
+
+namespace {
+
+struct TempoPoint {
+    uint32_t tick;
+    uint32_t tempo;
+};
+
+bool IsEndOfTrack(const CMidiItem& item)
+{
+    return item.m_length >= 3 && item.GetByte(0) == 0xFF && item.GetByte(1) == 0x2F && item.GetByte(2) == 0x00;
+}
+
+// The time of `ticks` ticks under a tempo (division not 0), or under the
+// tick length (division 0).
+double Span(int64_t ticks, uint32_t division, uint32_t tempo, uint32_t tickLengthMs)
+{
+    if (division == 0) return static_cast<double>(ticks) * tickLengthMs * 1000.0;
+    return static_cast<double>(ticks) / division * tempo;
+}
+
+// The tempo messages of the array, ticks as read (so before any item of the
+// array is converted).
+std::vector<TempoPoint> TempoList(const CItemArray& kept)
+{
+    std::vector<TempoPoint> list;
+    for (int i = 0; i < kept.GetSize(); ++i) {
+        uint32_t tempo = 0;
+        const CMidiItem* item = kept.GetAt(i);
+        if (item && ReadTempoMessage(*item, tempo)) list.push_back({item->m_tick, tempo});
+    }
+    return list;
+}
+
+uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempos, uint32_t division,
+                    uint32_t tickLengthMs)
+{
+    const CMidiItem* end = nullptr;
+    for (int i = kept.GetSize() - 1; i >= 0 && !end; --i) {
+        const CMidiItem* item = kept.GetAt(i);
+        if (item && IsEndOfTrack(*item)) end = item;
+    }
+    if (!end) return 0;
+    if (division == 0) return MicrosecondsToSteps(Span(end->m_tick, 0, 0, tickLengthMs));
+    int64_t base = 0;
+    double time = 0.0;
+    uint32_t tempo = tempos.empty() ? kDefaultTempo : tempos.front().tempo;
+    for (const TempoPoint& point : tempos) {
+        if (point.tempo == tempo) continue;
+        time += Span(point.tick - base, division, tempo, tickLengthMs);
+        base = point.tick;
+        tempo = point.tempo;
+    }
+    return MicrosecondsToSteps(time + Span(end->m_tick - base, division, tempo, tickLengthMs));
+}
+
+} // namespace
+
+uint32_t MicrosecondsToSteps(double microseconds)
+{
+    if (!(microseconds > 0.0)) return 0;
+    const float x = static_cast<float>(microseconds / kStepMicroseconds);
+    const float rounded = (x * 10.0f + 5.0f) / 10.0f;
+    if (rounded >= 4294967040.0f) return UINT32_MAX;
+    return static_cast<uint32_t>(rounded);
+}
+
+bool ReadTempoMessage(const CMidiItem& item, uint32_t& tempo)
+{
+    static constexpr uint8_t kHead[5] = {0x43, 0x79, 0x06, 0x7D, 0x10};
+    if (item.GetSkipMark() != 0 || item.m_length < 10 || item.GetByte(0) != 0xF0) return false;
+    for (uint32_t i = 0; i < 5; ++i)
+        if (item.GetByte(2 + i) != kHead[i]) return false;
+    const bool four = (item.GetByte(7) & 0x80) ? (item.GetByte(9) & 0x80) != 0 : item.GetByte(1) == 10;
+    const uint32_t groups = four ? 4 : 3;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < groups; ++i) value = (value << 7) | (item.GetByte(7 + i) & 0x7F);
+    tempo = value;
+    return true;
+}
+
+uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLengthMs)
+{
+    return SongLength(kept, TempoList(kept), division, tickLengthMs);
+}
+
+void ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed)
+{
+    try {
+        const std::vector<TempoPoint> tempos = TempoList(kept);
+        const uint32_t length = SongLength(kept, tempos, division, tickLengthMs);
+        // The spans look the tempo changes up by tick (the array is in time
+        // order already, so this keeps the list as it is).
+        std::vector<TempoPoint> byTick = tempos;
+        std::stable_sort(byTick.begin(), byTick.end(),
+                         [](const TempoPoint& a, const TempoPoint& b) { return a.tick < b.tick; });
+
+        int64_t base = 0;
+        double time = 0.0;
+        uint32_t tempo = tempos.empty() ? kDefaultTempo : tempos.front().tempo;
+        for (int i = 0; i < kept.GetSize(); ++i) {
+            CMidiItem* item = kept.GetAt(i);
+            if (!item || item->GetFlagByte() != 0) continue;
+            const uint32_t startTick = item->m_tick;
+            const uint32_t endTick = item->GetEndTime();
+
+            const double start = time + Span(int64_t(startTick) - base, division, tempo, tickLengthMs);
+            double end = start;
+            if (endTick != startTick) {
+                if (division == 0) {
+                    end = time + Span(int64_t(endTick) - base, 0, 0, tickLengthMs);
+                } else {
+                    // Through the tempo changes strictly inside the span.
+                    int64_t previous = base;
+                    uint32_t soFar = tempo;
+                    double sum = 0.0;
+                    auto point = std::upper_bound(byTick.begin(), byTick.end(), startTick,
+                                                  [](uint32_t tick, const TempoPoint& p) { return tick < p.tick; });
+                    for (; point != byTick.end() && point->tick < endTick; ++point) {
+                        sum += Span(int64_t(point->tick) - previous, division, soFar, tickLengthMs);
+                        previous = point->tick;
+                        soFar = point->tempo;
+                    }
+                    end = time + sum + Span(int64_t(endTick) - previous, division, soFar, tickLengthMs);
+                }
+            }
+
+            uint32_t startStep = MicrosecondsToSteps(start);
+            uint32_t endStep = MicrosecondsToSteps(end);
+            if (endTick != startTick && endStep == startStep) endStep = startStep + 1;
+
+            uint32_t value = 0;
+            if (ReadTempoMessage(*item, value) && value != tempo) {
+                base = startTick;
+                time = start;
+                tempo = value;
+            }
+
+            // Nothing but the end of the song may stand at its very end.
+            if (length != 0 && startStep == length && !IsEndOfTrack(*item)) {
+                if (endStep == startStep) endStep = length - 1;
+                startStep = length - 1;
+            }
+            item->m_tick = startStep;
+            item->SetEndTime(endStep);
+            timed.AddItem(item);
+        }
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+}
+
+} // namespace orva_cnv

@@ -1,0 +1,165 @@
+// Event times from ticks to 20 ms steps.
+#include "converters/orva_tunlet/library/step_timing.h"
+#include "library_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace orva_cnv;
+using namespace library_test;
+
+namespace {
+
+Bytes Tempo(uint32_t microseconds)
+{
+    if (microseconds > 0x1FFFFF)
+        return {0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(microseconds >> 21 & 0x7F),
+                uint8_t(microseconds >> 14 & 0x7F), uint8_t(microseconds >> 7 & 0x7F), uint8_t(microseconds & 0x7F), 0xF7};
+    return {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(microseconds >> 14 & 0x7F),
+            uint8_t(microseconds >> 7 & 0x7F), uint8_t(microseconds & 0x7F), 0xF7};
+}
+
+const Bytes kEnd = {0xFF, 0x2F, 0x00};
+
+struct Timed {
+    uint32_t start;
+    uint32_t end;
+    bool operator==(const Timed&) const = default;
+};
+
+std::vector<Timed> Convert(const Events& events, uint32_t division, uint32_t tickLengthMs = 0)
+{
+    CItemArray kept;
+    CMidiItem* item = nullptr;
+    for (CMidiItemListIter it(events.list); it.Step(item);) kept.Add(item);
+    CMidiItemList timed;
+    ConvertToSteps(kept, division, tickLengthMs, timed);
+    std::vector<Timed> out;
+    for (CMidiItemListIter it(timed); it.Step(item);) out.push_back({item->m_tick, item->GetEndTime()});
+    return out;
+}
+
+TEST(StepTiming, RoundingInSinglePrecision)
+{
+    const struct {
+        double microseconds;
+        uint32_t steps;
+    } cases[] = {
+        {0, 0},       {-5, 0},     {9999, 0}, {10000, 1}, {29999, 1}, {30000, 2}, {500000, 25},
+        {9999.99, 0},
+        // Just below half a step: exact rounding gives 0, the single-precision
+        // quotient is already 0.5.
+        {9999.9998, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MicrosecondsToSteps(c.microseconds), c.steps) << c.microseconds;
+}
+
+TEST(StepTiming, TempoMessages)
+{
+    const struct {
+        Bytes bytes;
+        int mark;
+        bool isTempo;
+        uint32_t tempo;
+    } cases[] = {
+        {{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x1E, 0x42, 0x20, 0xF7}, 0, true, 500000},
+        {{0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x01, 0x00, 0x00, 0x00, 0xF7}, 0, true, 1u << 21},
+        // A first group with bit 7 set: four groups only when the third has it too.
+        {{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x81, 0x00, 0x80, 0x00, 0xF7}, 0, true, 1u << 21},
+        {{0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x81, 0x00, 0x00, 0x00, 0xF7}, 0, true, 1u << 14},
+        {{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x1E, 0x42, 0x20, 0xF7}, 8, false, 0},
+        {{0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7}, 0, false, 0},
+        {{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10}, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        const CMidiItem item(0, static_cast<uint32_t>(c.bytes.size()), c.bytes.data(), 0, c.mark);
+        uint32_t tempo = 0;
+        EXPECT_EQ(ReadTempoMessage(item, tempo), c.isTempo);
+        if (c.isTempo) {
+            EXPECT_EQ(tempo, c.tempo);
+        }
+    }
+}
+
+TEST(StepTiming, TicksUnderTheDefaultTempo)
+{
+    Events events;
+    events.Note(0, 0, 60, 480);
+    events.Note(480, 0, 62, 481); // one tick, about a millisecond
+    events.Add(960, kEnd);
+    EXPECT_EQ(Convert(events, 480), (std::vector<Timed>{{0, 25}, {25, 26}, {50, 50}}));
+}
+
+TEST(StepTiming, TempoChangeInsideANote)
+{
+    Events events;
+    events.Add(0, Tempo(500000));
+    events.Note(480, 0, 60, 1440);
+    events.Add(960, Tempo(250000));
+    events.Note(960, 1, 60, 1200);
+    events.Add(1920, kEnd);
+    // 25 + 25 + 12.5 rounds to 63; after the change a beat lasts 12.5 steps.
+    EXPECT_EQ(Convert(events, 480), (std::vector<Timed>{{0, 0}, {25, 63}, {50, 50}, {50, 56}, {75, 75}}));
+}
+
+TEST(StepTiming, FirstTempoMessageSetsTheTempoFromTheStart)
+{
+    Events events;
+    events.Note(0, 0, 60, 480);
+    events.Add(480, Tempo(1000000));
+    events.Add(960, kEnd);
+    EXPECT_EQ(Convert(events, 480), (std::vector<Timed>{{0, 50}, {50, 50}, {100, 100}}));
+}
+
+TEST(StepTiming, EventsAtTheSongsEndMoveOneStepEarlier)
+{
+    Events events;
+    events.Note(0, 0, 60, 480);
+    events.Program(480, 0, 3);
+    events.Note(480, 1, 60, 960);
+    events.Add(480, kEnd);
+    EXPECT_EQ(Convert(events, 480), (std::vector<Timed>{{0, 25}, {24, 24}, {24, 50}, {25, 25}}));
+
+    // Without an end of track the song has no length and nothing moves.
+    Events open;
+    open.Note(0, 0, 60, 480);
+    open.Program(480, 0, 3);
+    EXPECT_EQ(Convert(open, 480), (std::vector<Timed>{{0, 25}, {25, 25}}));
+}
+
+TEST(StepTiming, WithoutDivisionTicksCountTheTickLength)
+{
+    Events events;
+    events.Add(0, Tempo(250000)); // no effect without a division
+    events.Note(3, 0, 60, 10);
+    events.Add(12, kEnd);
+    EXPECT_EQ(Convert(events, 0, 20), (std::vector<Timed>{{0, 0}, {3, 10}, {12, 12}}));
+    EXPECT_EQ(Convert(events, 0, 0), (std::vector<Timed>{{0, 0}, {0, 1}, {0, 0}}));
+}
+
+TEST(StepTiming, MarkedItemsStayOutAndUnconverted)
+{
+    Events events;
+    events.Note(0, 0, 60, 480);
+    CMidiItem* marked = events.Note(480, 0, 62, 960);
+    marked->SetFlagByte(1);
+    events.Add(960, kEnd);
+    EXPECT_EQ(Convert(events, 480), (std::vector<Timed>{{0, 25}, {50, 50}}));
+    EXPECT_EQ(marked->m_tick, 480u);
+}
+
+TEST(StepTiming, SongLength)
+{
+    Events events;
+    events.Add(0, Tempo(500000));
+    events.Add(960, Tempo(250000));
+    events.Add(1440, kEnd);
+    CItemArray kept;
+    CMidiItem* item = nullptr;
+    for (CMidiItemListIter it(events.list); it.Step(item);) kept.Add(item);
+    EXPECT_EQ(SongLengthInSteps(kept, 480, 0), 63u); // 50 + 12.5
+    EXPECT_EQ(SongLengthInSteps(kept, 0, 20), 1440u);
+    CItemArray none;
+    EXPECT_EQ(SongLengthInSteps(none, 480, 0), 0u);
+}
+
+} // namespace
