@@ -24,6 +24,8 @@ struct MsgArg {
 };
 
 class CVoiceLibrary;
+class CUndoStack;
+class IVamView;
 
 // Message box buttons as the string-table messages answer them.
 enum MsgButton { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
@@ -133,6 +135,13 @@ public:
     // The FMM mode word of the main frame (profile value "FMMMode" of
     // "Setting", read when the frame is created); 0 (off) without a frame.
     virtual int GetFMMMode() { return 0; }
+
+    // ---- Voice assign map: the undo stack and the open view ----
+    // The main frame's undo stack of voice-assign-map edits; null until the
+    // main frame has one (the document's reset then has nothing to clear).
+    virtual CUndoStack* GetVamUndoStack() { return nullptr; }
+    // The view of the open Voice Assign Map window; null while it is closed.
+    virtual IVamView* GetOpenVamView() { return nullptr; }
 };
 
 // The installed services. Until the application (or a test) installs its

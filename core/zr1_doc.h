@@ -11,6 +11,7 @@
 #include "core/named_block.h"
 #include "core/setup_data.h"
 #include "core/tempo_map.h"
+#include "core/voice_assign_map.h"
 
 class CArchive;
 
@@ -129,8 +130,81 @@ public:
     static int GetUserLanguageCode();
 
     // ---- voice assign map ----
-    // Bank MSB/LSB and program into a voice-assign-map entry; 1 on success.
-    int AssignVoice(int bankMsb, int bankLsb, int program, int entry, int flags);
+    CVoiceAssignMap& GetVoiceAssignMap() { return m_vam; }
+    const CVoiceAssignMap& GetVoiceAssignMap() const { return m_vam; }
+    bool IsVamPcmVoice(int i) const { return m_vam.IsPcmVoice(i); }
+    int GetVamBankMSB(int i) const { return m_vam.GetBankMSB(i); }
+    int GetVamBankLSB(int i) const { return m_vam.GetBankLSB(i); }
+    int GetVamProgram(int i) const { return m_vam.GetProgram(i); }
+    int GetVamDrumKey(int i) const { return m_vam.GetDrumKey(i); }
+    CVoiceItem* GetVamVoiceItem(int i) { return m_vam.GetVoiceItem(i); }
+    int GetVamZr1Voice(uint8_t* dest, int i) const { return m_vam.GetZr1Voice(dest, i); }
+    int GetVamZr2Voice(CZR2FmVoice& dest, int i) const { return m_vam.GetZr2Voice(dest, i); }
+    CZR2FmVoice* GetVamZr2VoicePtr(int i) { return m_vam.GetZr2VoicePtr(i); }
+    int GetVamMelodyCount() const { return CVoiceAssignMap::GetMelodyCount(); }
+    int GetVamRangeEnd() const { return CVoiceAssignMap::GetRangeEnd(); }
+    int ResetVamEntry(int i) { m_vam.ResetEntry(i); return 1; }
+    // ZR-1 only (else 0): records an edit and stores the 33-byte record.
+    int SetVamZr1Voice(int i, const uint8_t* voice);
+    // Record an edit, then store; with refresh the ZR-3/ZR-5 voice is also
+    // sent to the device.
+    int SetVamZr2Voice(int i, const CZR2FmVoice& voice);
+    int SetVamVoiceItem(int i, const CVoiceItem& voice, int refresh);
+
+    // Channels point at entries through the setup data. The bank and program
+    // getters answer the values of the channel's entry (255 without one);
+    // the setters reassign that entry with the changed value.
+    int GetChannelVamIndex(int channel) const;
+    int32_t GetChannelVamValue(int channel) const;
+    // Stores the entry and refreshes the channels that point at it.
+    int SetChannelVamIndex(int channel, int i);
+    int GetChannelBankMSB(int channel) const;
+    int GetChannelBankLSB(int channel) const;
+    int GetChannelProgram(int channel) const;
+    int SetChannelBankMSB(int channel, int msb);
+    int SetChannelBankLSB(int channel, int lsb);
+    int SetChannelProgram(int channel, int program);
+    // The entry's byte and word (-1: none), then SetChannelVamIndex. 1.
+    int SetChannelEntry(int channel, int i);
+    // Copies the entry's MSB, LSB and program to every channel pointing at it.
+    int RefreshChannelsOfEntry(int i);
+
+    // Assigns the voice library's voice of (MSB, LSB, program, key) to entry
+    // i; a voice another entry holds moves on to the next free program
+    // (ZR-3/ZR-5 with key 0). 0 when every program is taken or the chip mode
+    // has no voice assign map.
+    int AssignVoice(int i, int msb, int lsb, int program, int key);
+    // The ZR-1/ZR-2 assignment by bank and program.
+    int AssignVoiceZR12(int i, int bank, int program);
+    // Entry stores: the library's voice for the bank and program; with update
+    // an edit is recorded and the given voice's parameters replace the
+    // library voice's. When a song is open its program changes of the entry's
+    // old program follow the new one. 1.
+    int StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, int update);
+    int StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voice, int update);
+    // The ZR-1 song file reader's assignment; 0 when the program is taken.
+    int AssignZr1Voice(int i, int bank, int program, const uint8_t* record);
+    // The ZR-3/ZR-5 entry store: the four bytes and the library's voice for
+    // them; with update an edit is recorded and the given voice's sound
+    // replaces the library's. The entry's voice goes to the device. 1.
+    int StoreVamEntry(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice, int update);
+    // The decoder's assignment; 0 when another entry holds the four bytes.
+    int AssignDecodedVoice(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice);
+    // The entry of a voice, -1 none. ZR-1/ZR-2 by program; ZR-3/ZR-5 by MSB,
+    // LSB and program with a key that matches by MSB: 124 any key, 125 the
+    // same key, 0 the same key or an entry key 0 for key 255; other MSBs
+    // never.
+    int FindVamIndex(int msb, int lsb, int program, int key) const;
+    int FindEntryByProgram(int program) const;
+    int FindFreeEntry(int msb, int lsb, int program, int key) const;
+    int FindFreeMelodyEntry(int program) const;
+    // The entry's voice differs from the voice library's of its bank and
+    // program.
+    bool IsVamVoiceEdited(int i) const;
+    // ZR-2: a two-operator voice fits an editable entry; a four-operator
+    // voice only an entry of program group 0 or 2 whose entry i + 4 is free.
+    bool CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const;
+    bool IsVamEntryEditable(int i) const;
 
     // ---- event density and stream-PCM size figures ----
     void ClearDensity(int refresh);
@@ -173,6 +247,88 @@ public:
     // ---- GV-Script set ----
     CGvScriptSet& GetGvScriptSet() { return m_gvScriptSet; }
     const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
+
+    // ---- channel settings, Tunlet parts, marker points and play range ----
+    int GetChannelMute(int channel) const;
+    int SetChannelMute(int channel, int flag);
+    int GetPcmMute() const { return m_stmMute; }
+    int SetPcmMute(int flag) { m_stmMute = flag; return 1; }
+    // The mute flag of the channel in a status byte's low four bits.
+    int IsChannelOfStatusMuted(int status) const { return GetChannelMute(status & 0x0F); }
+    // Fields of the channel status byte: ZR-1/ZR-2 KS bit 3, VS bit 2;
+    // ZR-3/ZR-5 KS bits 7-6, VS bit 5, LED bit 4 (other modes: 0, writes
+    // ignored); every mode channel type bits 1-0. Outside chip modes 1, 2, 3
+    // and 5 the getters answer 0. Setters return 1.
+    int GetChannelKS(int channel) const;
+    int SetChannelKS(int channel, int value);
+    int GetChannelVS(int channel) const;
+    int SetChannelVS(int channel, int value);
+    int GetChannelLED(int channel) const;
+    int SetChannelLED(int channel, int value);
+    int GetChannelType(int channel) const;
+    int SetChannelType(int channel, int value);
+    // The setup volume, 255 not set.
+    int GetChannelVolume(int channel) const;
+    // ZR-3/ZR-5 also carry it into the channel's first control change 7 and
+    // mark the setup volume pending when there is none. 1.
+    int SetChannelVolume(int channel, int volume);
+    // The pan mode and value of a stream-PCM slot (1-49); ZR-3/ZR-5 also
+    // carry them into the slot's pan event when one comes before the slot's
+    // first note. 1.
+    int SetChannelMixer(int slot, int a, int b);
+
+    int GetChannelPart(int channel) const;
+    // Stores the channel's Tunlet part (0-4) and chooses its voices; a part
+    // four channels hold moves on in the direction (-1 down, else up,
+    // wrapping to 0). 0 while editing is locked, for a channel without notes
+    // or a part outside 0-4.
+    int SetChannelPart(int channel, int part, int direction);
+    bool IsEditLocked() const;
+    int GetVoicePart(int channel, int entry) const { return m_vam.GetPartSelection(channel, entry); }
+    bool IsEntryInPart(int part, int entry) const;
+    void ClearPartSelections(int channel);
+    void ClearEntrySelections(int entry);
+    // Chooses (or, when chosen, unchooses) an entry for the channel's part;
+    // entry -1 chooses from the channel's usage list. 0 when refused.
+    int SelectPartVoice(int channel, int entry, int ask);
+    int SelectPartVoiceByVoice(int channel, int msb, int lsb, int program, int key);
+
+    // Marker points: kinds 1-7 rehearsal marks, 8 start point, 9 stop point;
+    // -1 unset (also for a kind outside 0-9).
+    int GetMarkerPoint(int kind) const;
+    // 0 when refused (see the rules in the source) or the kind is outside
+    // 0-9; kind 0 does nothing and gives 1.
+    int SetMarkerPoint(int kind, int tick, int update);
+    int GetPlayRangeStart() const { return m_playRangeOn ? m_playRangeStart : 0; }
+    int GetPlayRangeEnd() const { return m_playRangeOn ? m_playRangeEnd : 0; }
+    int IsPlayRangeOn() const { return m_playRangeOn; }
+    int SetPlayRange(int on, int start, int end);
+    // Keeps the channel events of the masked channels, renumbered by their
+    // rank among them, and deletes the other channels' events. 1.
+    int SelectChannels(int mask);
+
+    // Edit lock of a loaded ORVA/Tunlet file (the decoder stores it).
+    void SetEditLock(int word) { m_editLock = word; }
+    // Note flags: the channel has note-ons in m_midlist (the decoder sets
+    // them); ChannelHasPcmNotes(16) asks whether any channel has stream-PCM
+    // notes.
+    int ChannelHasNotes(int channel) const { return channel >= 0 && channel < kChannels ? m_noteFlags[channel] : 0; }
+    void SetChannelHasNotes(int channel, int flag) { if (channel >= 0 && channel < kChannels) m_noteFlags[channel] = flag; }
+    int ChannelHasPcmNotes(int channel) const;
+
+    // ---- voice usage bookkeeping ----
+    // The channel's bit in the entry's channel-use mask. 1.
+    int SetChannelUse(int channel, int entry);
+    bool IsEntryUsedByChannel(int channel, int entry) const;
+    // Appends the entry to the channel's usage list; 0 when it is listed or
+    // the list is full.
+    int AddChannelUsage(int channel, int entry);
+    // The entry at a place of the channel's usage list, -1 none.
+    int GetChannelUsage(int channel, int place) const;
+
+    // ---- event-list upkeep and the channel set-up (their own areas) ----
+    int ValidateMidiList(int secondPass);
+    int SetupChannelVoices();
 
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
@@ -267,4 +423,21 @@ private:
 
     // ---- GV-Script set ----
     CGvScriptSet m_gvScriptSet;
+
+    // ---- voice assign map ----
+    static constexpr int kNoChannelEntry = 255;
+    // The channel's entry, -1 none.
+    int ChannelEntry(int channel) const;
+    // The voice library's voice for a key, copied into `out` (a default voice
+    // carrying the key when there is no library).
+    void CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceItem& out) const;
+    // The entry's MSB, LSB and program as the channel's setup values.
+    void CopyEntryToChannel(int channel, int i);
+    // Program changes of m_midlist from one program to another.
+    void MoveProgramChanges(int from, int to);
+    CVoiceAssignMap m_vam;
+
+    // ---- marker points ----
+    int CheckMarkerPoint(int kind, int tick) const;
+    void ReplaceMarkEvent(int kind, int tick);
 };

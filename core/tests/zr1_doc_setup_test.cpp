@@ -20,7 +20,8 @@ TEST(DocSetup, ResetGivesDefaultSetupWithMapEntryZeroForTheVoiceSlots)
         s.SetChannelVamIndex(c.slots, 7);
         doc.DeleteContents();
         EXPECT_EQ(s.GetChannelStatus(3), 0);
-        EXPECT_EQ(s.GetChannelProgram(3), 255);
+        // Every channel points at entry 0, which the reset fills with 0/0/0.
+        EXPECT_EQ(s.GetChannelProgram(3), 0);
         EXPECT_EQ(s.GetMasterVolume(), 100);
         for (int i = 0; i < c.slots; ++i) ASSERT_EQ(s.GetChannelVamIndex(i), 0) << i;
         if (c.slots < CSetupData::kMapEntries) {

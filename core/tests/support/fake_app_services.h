@@ -3,6 +3,7 @@
 // layer below the application. Install one for the length of a test with
 // ScopedFakeServices.
 #include "core/app_services.h"
+#include "core/undo_stack.h"
 
 #include <deque>
 #include <map>
@@ -167,6 +168,12 @@ public:
     // ---- ZR-1 song image ----
     int fmmMode = 0;
     int GetFMMMode() override { return fmmMode; }
+
+    // ---- Voice assign map: the undo stack and the open view ----
+    CUndoStack vamUndoStack;
+    IVamView* openVamView = nullptr;   // null: the window is closed
+    CUndoStack* GetVamUndoStack() override { return &vamUndoStack; }
+    IVamView* GetOpenVamView() override { return openVamView; }
 };
 
 // Installs fresh fakes for the lifetime of the object.
