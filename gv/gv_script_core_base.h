@@ -18,9 +18,9 @@
 // and may hide SkipSyllable() for syllables that sing nothing.
 //
 // The double-byte cores (kana, Hangul) time their notes in ms and share the
-// second half of this file; they add Peek, Consume, Digit, CommandChar,
-// ParseSyllableAt, NoteSymbol and LendVowel, and kCommentClose and
-// kNoteRoomSlack.
+// second half of this file; they add IsLeadByte, IsWideSign, Digit,
+// CommandChar, ParseSyllableAt, NoteSymbol and LendVowel, and kCommentClose
+// and kNoteRoomSlack.
 #include "gv/gv_delta_time.h"
 #include "gv/gv_note_event.h"
 #include "gv/gv_script_core_j_tables.h"
@@ -514,17 +514,42 @@ struct GvScriptCore {
     }
 
     // ==== the double-byte cores ==========================================
-    // Their text is read a character at a time: Peek gives its size and code
-    // (two bytes as first << 8 | second), Consume takes it and charges the
-    // budget. Their items carry `extLength`, and their notes are timed in ms.
+    // Their text is read a character at a time. Their items carry
+    // `extLength`, and their notes are timed in ms.
+
+    // The character at `at`: its size and code (two bytes as first << 8 |
+    // second). A lead byte takes the next byte with it; a lead byte that
+    // ends the text stands alone.
+    bool Peek(size_t at, size_t* n, unsigned* code) const
+    {
+        if (at >= size) return false;
+        const uint8_t b = text[at];
+        if (Derived::IsLeadByte(b) && at + 1 < size) {
+            *n = 2;
+            *code = static_cast<unsigned>(b) << 8 | text[at + 1];
+        } else {
+            *n = 1;
+            *code = b;
+        }
+        return true;
+    }
+
+    // Takes the character. Budget: a double byte 2, a single byte 1, but the
+    // half-width signs that stand for full-width ones 2.
+    void Consume(size_t n, unsigned code)
+    {
+        pos += n;
+        if (n == 2 || Derived::IsWideSign(code)) budget += 2;
+        else budget += 1;
+    }
 
     int ReadCodedDigit()
     {
         size_t n;
         unsigned code;
-        if (!Self().Peek(pos, &n, &code)) return -1;
+        if (!Peek(pos, &n, &code)) return -1;
         const int d = Derived::Digit(code);
-        if (d >= 0) Self().Consume(n, code);
+        if (d >= 0) Consume(n, code);
         return d;
     }
 
@@ -532,8 +557,8 @@ struct GvScriptCore {
     {
         size_t n;
         unsigned code;
-        if (!Self().Peek(pos, &n, &code) || (code != a && code != b)) return false;
-        Self().Consume(n, code);
+        if (!Peek(pos, &n, &code) || (code != a && code != b)) return false;
+        Consume(n, code);
         return true;
     }
 
@@ -543,15 +568,15 @@ struct GvScriptCore {
         bool ended = false;
         size_t n;
         unsigned code;
-        while (!ended && itemCount < kMaxItems && budget < kBudget && Self().Peek(pos, &n, &code)) {
+        while (!ended && itemCount < kMaxItems && budget < kBudget && Peek(pos, &n, &code)) {
             if (!commentClosed) {
-                Self().Consume(n, code);
+                Consume(n, code);
                 if (code == ']' || code == Derived::kCommentClose) commentClosed = true;
                 continue;
             }
             if (Self().ParseSyllableAt(n, code)) continue;
             const char c = Derived::CommandChar(code);
-            Self().Consume(n, code);
+            Consume(n, code);
             if (c) ended = Command(c);
         }
     }

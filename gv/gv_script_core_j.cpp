@@ -24,33 +24,14 @@ struct Core : GvScriptCore<Core, Item> {
 
     // ---- reading characters --------------------------------------------
 
-    // The character at `at`: its size and code (two bytes as first << 8 |
-    // second). A lead byte (high nibble 8, 9, E, F) takes the next byte with
-    // it; a lead byte that ends the text stands alone.
-    bool Peek(size_t at, size_t* n, unsigned* code) const
+    // Shift-JIS lead bytes: high nibble 8, 9, E or F.
+    static bool IsLeadByte(uint8_t b)
     {
-        if (at >= size) return false;
-        const uint8_t b = text[at];
         const unsigned hi = b >> 4;
-        if ((hi == 0x8 || hi == 0x9 || hi == 0xE || hi == 0xF) && at + 1 < size) {
-            *n = 2;
-            *code = static_cast<unsigned>(b) << 8 | text[at + 1];
-        } else {
-            *n = 1;
-            *code = b;
-        }
-        return true;
+        return hi == 0x8 || hi == 0x9 || hi == 0xE || hi == 0xF;
     }
 
-    // Budget: a double byte 2, a single byte 1, but the half-width signs
-    // that stand for full-width ones 2.
-    void Consume(size_t n, unsigned code)
-    {
-        pos += n;
-        if (n == 2 || code == ' ' || code == '-' || code == '~' || code == 0xB0) budget += 2;
-        else budget += 1;
-    }
-
+    static bool IsWideSign(unsigned code) { return code == ' ' || code == '-' || code == '~' || code == 0xB0; }
     static int Digit(unsigned code) { return GvJapaneseDigit(code); }
     static char CommandChar(unsigned code) { return GvJapaneseCommandChar(code); }
     int ReadDigit() { return ReadCodedDigit(); }

@@ -27,31 +27,10 @@ struct Core : GvScriptCore<Core, Item> {
 
     // ---- reading characters --------------------------------------------
 
-    // The character at `at`: its size and code (two bytes as first << 8 |
-    // second). A byte from 0x80 up takes the next byte with it; one that
-    // ends the text stands alone.
-    bool Peek(size_t at, size_t* n, unsigned* code) const
-    {
-        if (at >= size) return false;
-        const uint8_t b = text[at];
-        if (b >= 0x80 && at + 1 < size) {
-            *n = 2;
-            *code = static_cast<unsigned>(b) << 8 | text[at + 1];
-        } else {
-            *n = 1;
-            *code = b;
-        }
-        return true;
-    }
+    // A byte from 0x80 up takes the next byte with it.
+    static bool IsLeadByte(uint8_t b) { return b >= 0x80; }
 
-    // Budget: a double byte 2, a single byte 1, but the half-width signs
-    // that stand for full-width ones 2.
-    void Consume(size_t n, unsigned code)
-    {
-        pos += n;
-        if (n == 2 || code == ' ' || code == '-' || code == '~') budget += 2;
-        else budget += 1;
-    }
+    static bool IsWideSign(unsigned code) { return code == ' ' || code == '-' || code == '~'; }
 
     static int Digit(unsigned code)
     {
