@@ -10,17 +10,17 @@
 //   int ReadDigit();                  a digit of a command, or -1
 //   bool TakeSharp();                 takes a sharp sign after a note name
 //   void ParseSegment();              reads the next segment into the items
-//   void AddExtension(bool tilde);     "-" and "~"
+//   void AddExtension(bool tilde);    "-" and "~"
 //   int32_t EmitNote(uint8_t*, uint32_t);
 //   uint32_t TableLengthMs(const Item& syllable) const;
 //   static constexpr kPlainLengthMs   every syllable's length after "L1"
 //   static constexpr kLouderShape, kSofterShape   the shapes of "<" and ">"
+//   static constexpr kNoteRoomSlack   the fixed bytes a note event's room counts
 // and may hide SkipSyllable() for syllables that sing nothing.
 //
 // The double-byte cores (kana, Hangul) time their notes in ms and share the
 // second half of this file; they add IsLeadByte, IsWideSign, Digit,
-// CommandChar, ParseSyllableAt, NoteSymbol and LendVowel, and kCommentClose
-// and kNoteRoomSlack.
+// CommandChar, ParseSyllableAt, NoteSymbol and LendVowel, and kCommentClose.
 #include "gv/gv_delta_time.h"
 #include "gv/gv_note_event.h"
 #include "gv/gv_script_core_j_tables.h"
