@@ -54,6 +54,74 @@ void CopyBytes(std::vector<uint8_t>& target, const std::vector<uint8_t>& source)
     }
 }
 
+// The copy of a wave record's header, name and data. The data goes first,
+// so that a failed copy leaves the target empty and throws the buffer's
+// error.
+void CopyWaveRecord(uint8_t* header, char* name, std::vector<uint8_t>& data, const uint8_t* fromHeader,
+                    const char* fromName, const std::vector<uint8_t>& fromData, size_t headerSize)
+{
+    try {
+        CopyBytes(data, fromData);
+    } catch (int) {
+        std::memset(header, 0, headerSize);
+        std::memset(name, 0, 17);
+        throw;
+    }
+    std::memcpy(header, fromHeader, headerSize);
+    std::memcpy(name, fromName, 17);
+}
+
+// Takes a wave record's header, name (at byte 1) and `n` data bytes after
+// the header; 0 when the data is longer than the bytes left or cannot be
+// held.
+int ParseWaveRecord(uint8_t* header, char* name, std::vector<uint8_t>& data, const uint8_t* from, size_t length,
+                    size_t headerSize, size_t n)
+{
+    if (n > length - headerSize) return 0;
+    try {
+        data.assign(from + headerSize, from + headerSize + n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::memcpy(header, from, headerSize);
+    CopyName(name, from + 1);
+    return 1;
+}
+
+// A record's header and data, one after the other; 0 when the buffer throws.
+int WriteWaveRecord(CChunkBuffer& buffer, const uint8_t* header, uint32_t headerSize, const uint8_t* data,
+                    uint32_t dataSize)
+{
+    try {
+        buffer.Append(header, headerSize);
+        buffer.Append(data, dataSize);
+    } catch (int) {
+        return 0;
+    }
+    return 1;
+}
+
+// Sets a wave record's data and its count word: a null pointer with length
+// 0 removes the data (count 0); other data of a non-zero length is copied
+// and `count` stored; anything else, or data that cannot be held, fails (0).
+int SetWaveData(std::vector<uint8_t>& target, uint8_t* countField, const uint8_t* data, uint16_t length,
+                uint16_t count)
+{
+    if (!data && length == 0) {
+        std::vector<uint8_t>().swap(target);
+        PutWord(countField, 0);
+        return 1;
+    }
+    if (!data || length == 0) return 0;
+    try {
+        target.assign(data, data + length);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    PutWord(countField, count);
+    return 1;
+}
+
 // Parses records back to back from a body into the caller's list, checking
 // each with `accept`; on a failure this call's records are removed.
 template <class Record, class Accept>
@@ -76,6 +144,35 @@ int GetRecordList(const CChunkItem& chunk, std::vector<Record>& list, Accept acc
     }
     list.resize(before);
     return 0;
+}
+
+// The same where every record passes; asking the mode refuses an invalid
+// one.
+template <class Record>
+int GetEveryRecord(const CChunkItem& chunk, std::vector<Record>& list)
+{
+    return GetRecordList(chunk, list, [&chunk](const Record&, size_t) {
+        (void)chunk.GetParseMode().IsStrict();
+        return true;
+    });
+}
+
+// An element's records, or 1 when the file has no such element.
+template <class Chunk, class List>
+int GetElementRecords(const std::unique_ptr<Chunk>& element, List& list)
+{
+    return element ? element->GetRecords(list) : 1;
+}
+
+// Runs a setter of the file; a failed allocation answers 0.
+template <class Set>
+int SetGuarded(Set set)
+{
+    try {
+        return set();
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 } // namespace
@@ -179,16 +276,7 @@ CVoiceWaveRecord::CVoiceWaveRecord(const CVoiceWaveRecord& other)
 
 CVoiceWaveRecord& CVoiceWaveRecord::operator=(const CVoiceWaveRecord& other)
 {
-    if (this == &other) return *this;
-    try {
-        CopyBytes(m_data, other.m_data);
-    } catch (int) {
-        std::memset(m_header, 0, sizeof m_header);
-        std::memset(m_name, 0, sizeof m_name);
-        throw;
-    }
-    std::memcpy(m_header, other.m_header, sizeof m_header);
-    std::memcpy(m_name, other.m_name, sizeof m_name);
+    if (this != &other) CopyWaveRecord(m_header, m_name, m_data, other.m_header, other.m_name, other.m_data, kHeaderSize);
     return *this;
 }
 
@@ -199,26 +287,12 @@ int CVoiceWaveRecord::Parse(const uint8_t* data, size_t length)
     const uint16_t count = Word(data + 17);
     if (count == 1) return 0;
     const size_t n = count == 0 ? 0 : count - 1u;
-    if (n > length - kHeaderSize) return 0;
-    try {
-        m_data.assign(data + kHeaderSize, data + kHeaderSize + n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    std::memcpy(m_header, data, kHeaderSize);
-    CopyName(m_name, data + 1);
-    return 1;
+    return ParseWaveRecord(m_header, m_name, m_data, data, length, kHeaderSize, n);
 }
 
 int CVoiceWaveRecord::Write(CChunkBuffer& buffer) const
 {
-    try {
-        buffer.Append(m_header, kHeaderSize);
-        buffer.Append(GetData(), GetDataSize());
-    } catch (int) {
-        return 0;
-    }
-    return 1;
+    return WriteWaveRecord(buffer, m_header, kHeaderSize, GetData(), GetDataSize());
 }
 
 void CVoiceWaveRecord::SetName(const char* text)
@@ -228,19 +302,8 @@ void CVoiceWaveRecord::SetName(const char* text)
 
 int CVoiceWaveRecord::SetData(const uint8_t* data, uint16_t length)
 {
-    if (!data && length == 0) {
-        std::vector<uint8_t>().swap(m_data);
-        PutWord(m_header + 17, 0);
-        return 1;
-    }
-    if (!data || length == 0 || length == 0xFFFF) return 0;
-    try {
-        m_data.assign(data, data + length);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    PutWord(m_header + 17, static_cast<uint16_t>(length + 1));
-    return 1;
+    if (length == 0xFFFF) return 0;  // its count would not fit the word
+    return SetWaveData(m_data, m_header + 17, data, length, static_cast<uint16_t>(length + 1));
 }
 
 // ---- CBasicWaveRecord ----
@@ -252,16 +315,7 @@ CBasicWaveRecord::CBasicWaveRecord(const CBasicWaveRecord& other)
 
 CBasicWaveRecord& CBasicWaveRecord::operator=(const CBasicWaveRecord& other)
 {
-    if (this == &other) return *this;
-    try {
-        CopyBytes(m_data, other.m_data);
-    } catch (int) {
-        std::memset(m_header, 0, sizeof m_header);
-        std::memset(m_name, 0, sizeof m_name);
-        throw;
-    }
-    std::memcpy(m_header, other.m_header, sizeof m_header);
-    std::memcpy(m_name, other.m_name, sizeof m_name);
+    if (this != &other) CopyWaveRecord(m_header, m_name, m_data, other.m_header, other.m_name, other.m_data, kHeaderSize);
     return *this;
 }
 
@@ -269,27 +323,12 @@ int CBasicWaveRecord::Parse(const uint8_t* data, size_t length)
 {
     *this = CBasicWaveRecord();
     if (!data || length < kHeaderSize) return 0;
-    const uint16_t n = Word(data + 17);
-    if (n > length - kHeaderSize) return 0;
-    try {
-        m_data.assign(data + kHeaderSize, data + kHeaderSize + n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    std::memcpy(m_header, data, kHeaderSize);
-    CopyName(m_name, data + 1);
-    return 1;
+    return ParseWaveRecord(m_header, m_name, m_data, data, length, kHeaderSize, Word(data + 17));
 }
 
 int CBasicWaveRecord::Write(CChunkBuffer& buffer) const
 {
-    try {
-        buffer.Append(m_header, kHeaderSize);
-        buffer.Append(GetData(), GetDataSize());
-    } catch (int) {
-        return 0;
-    }
-    return 1;
+    return WriteWaveRecord(buffer, m_header, kHeaderSize, GetData(), GetDataSize());
 }
 
 void CBasicWaveRecord::SetName(const char* text)
@@ -299,19 +338,7 @@ void CBasicWaveRecord::SetName(const char* text)
 
 int CBasicWaveRecord::SetData(const uint8_t* data, uint16_t length)
 {
-    if (!data && length == 0) {
-        std::vector<uint8_t>().swap(m_data);
-        PutWord(m_header + 17, 0);
-        return 1;
-    }
-    if (!data || length == 0) return 0;
-    try {
-        m_data.assign(data, data + length);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    PutWord(m_header + 17, length);
-    return 1;
+    return SetWaveData(m_data, m_header + 17, data, length, length);
 }
 
 // ---- the elements ----
@@ -339,10 +366,7 @@ int CVoiceSetVoiceChunk::SetRecords(const CVoiceRecordList& list)
 
 int CVoiceSetWaveChunk::GetRecords(CVoiceWaveRecordList& list) const
 {
-    return GetRecordList(*this, list, [this](const CVoiceWaveRecord&, size_t) {
-        (void)GetParseMode().IsStrict(); // every wave passes; refuses an invalid mode
-        return true;
-    });
+    return GetEveryRecord(*this, list);
 }
 
 int CVoiceSetWaveChunk::SetRecords(const CVoiceWaveRecordList& list)
@@ -364,10 +388,7 @@ int CVoiceSetWaveChunk::SetRecords(const CVoiceWaveRecordList& list)
 
 int CVoiceSetFmChunk::GetRecords(CBasicWaveRecordList& list) const
 {
-    return GetRecordList(*this, list, [this](const CBasicWaveRecord&, size_t) {
-        (void)GetParseMode().IsStrict(); // every waveform passes; refuses an invalid mode
-        return true;
-    });
+    return GetEveryRecord(*this, list);
 }
 
 int CVoiceSetFmChunk::SetRecords(const CBasicWaveRecordList& list)
@@ -474,56 +495,40 @@ Chunk* CVoiceSetFile::Ensure(std::unique_ptr<Chunk>& element)
 
 int CVoiceSetFile::GetVoices(CVoiceRecordList& list) const
 {
-    return m_voices ? m_voices->GetRecords(list) : 1;
+    return GetElementRecords(m_voices, list);
 }
 
 int CVoiceSetFile::SetVoices(const CVoiceRecordList& list)
 {
-    try {
-        return Ensure(m_voices)->SetRecords(list);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    return SetGuarded([&] { return Ensure(m_voices)->SetRecords(list); });
 }
 
 int CVoiceSetFile::GetWaves(CVoiceWaveRecordList& list) const
 {
-    return m_waves ? m_waves->GetRecords(list) : 1;
+    return GetElementRecords(m_waves, list);
 }
 
 int CVoiceSetFile::SetWaves(const CVoiceWaveRecordList& list)
 {
-    try {
-        return Ensure(m_waves)->SetRecords(list);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    return SetGuarded([&] { return Ensure(m_waves)->SetRecords(list); });
 }
 
 int CVoiceSetFile::GetBasicWaves(CBasicWaveRecordList& list) const
 {
-    return m_basicWaves ? m_basicWaves->GetRecords(list) : 1;
+    return GetElementRecords(m_basicWaves, list);
 }
 
 int CVoiceSetFile::SetBasicWaves(const CBasicWaveRecordList& list)
 {
-    try {
-        return Ensure(m_basicWaves)->SetRecords(list);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    return SetGuarded([&] { return Ensure(m_basicWaves)->SetRecords(list); });
 }
 
 int CVoiceSetFile::GetGvVoices(CGvBankVoiceEntryList& list) const
 {
-    return m_gvVoices ? m_gvVoices->GetRecords(list) : 1;
+    return GetElementRecords(m_gvVoices, list);
 }
 
 int CVoiceSetFile::SetGvVoices(const CGvBankVoiceEntryList& list)
 {
-    try {
-        return Ensure(m_gvVoices)->SetRecords(list);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    return SetGuarded([&] { return Ensure(m_gvVoices)->SetRecords(list); });
 }

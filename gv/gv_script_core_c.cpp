@@ -1,53 +1,25 @@
 #include "gv/gv_script_core_c.h"
 
-#include "gv/gv_delta_time.h"
-#include "gv/gv_note_event.h"
+#include "gv/gv_script_core_base.h"
 #include "gv/gv_script_core_c_tables.h"
-#include "gv/gv_script_core_j_tables.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
-enum ItemKind : int { kSyllable = 0, kExtension = 1, kRest = 2, kControlU = 3, kControlW = 4, kVoice = 5 };
+using namespace gvcore;
 
-constexpr uint8_t kNoPitchAccent = 7;
-constexpr uint8_t kNoVolumeAccent = 6;
 constexpr uint8_t kSilentGap = 3;
 constexpr uint8_t kNoTone = 12;
-constexpr int kMaxItems = 100;
-constexpr int kBudget = 100;
 constexpr int kMaxLetters = 7;
-constexpr size_t kMaxRecords = 128;
-constexpr size_t kMaxPoints = 128;
-constexpr size_t kMaxTildes = 128;
-constexpr int32_t kPitchLimit = 69300;
-constexpr int32_t kVolumeLimit = 99;
-constexpr int kIntonationDefault = 4;
-constexpr int kIntonationRandom = 5;
-constexpr uint8_t kDefaultVelocity = 89;
-constexpr uint8_t kDefaultOctave = 2;
-constexpr uint32_t kPlainLengthMs = 200;  // every syllable's length after "L1"
-constexpr size_t kNoteRoomSlack = 19;
 
-struct Item {
-    int kind = kSyllable;
-    uint8_t velocity = 0;
-    uint8_t value = 0;      // note number; tilde flag of an extension; control value
-    uint32_t duration = 0;  // ms; for a control inside a note its offset from the note's start
+struct Item : GvScriptItem<6> {
     uint16_t syllable = kGvNoPinyin;
     uint8_t contour = 0;
     uint8_t nextTone = kNoTone;  // the tone digit of the segment's next syllable
     uint8_t plain = 1;           // 1 plain, 0 r-coloured
-    uint8_t pitchShape = kNoPitchAccent;
-    uint8_t pitchCount = 0;
-    uint8_t volumeShape = kNoVolumeAccent;
-    uint8_t volumeCount = 0;
-    uint8_t pitchCarry = 1;
-    uint8_t volumeCarry = 1;
 };
 
 // An accent, reset or gap placed in a note by unit: one unit for the
@@ -85,8 +57,6 @@ uint8_t ToneContour(int digit, int previous)
     }
 }
 
-int32_t Clamp(int64_t v, int32_t limit) { return static_cast<int32_t>(std::clamp<int64_t>(v, -limit, limit)); }
-
 // Stores a point: one at the time of the point before it replaces that
 // point's value when it lies at time 0 or closes a run of three at one time,
 // and is dropped when it repeats it.
@@ -102,57 +72,13 @@ void StorePoint(std::vector<GvEnvelopePoint>& points, uint8_t time, int32_t valu
     if (points.size() < kMaxPoints) points.push_back({time, value});
 }
 
-struct Core {
-    bool open = false;
-    const uint8_t* text = nullptr;
-    size_t size = 0;
-    size_t pos = 0;
+struct Core : GvScriptCore<Core, Item> {
+    static constexpr uint32_t kPlainLengthMs = 200;  // every syllable's length after "L1"
+    static constexpr size_t kNoteRoomSlack = 19;
+    static constexpr uint8_t kLouderShape = 4;
+    static constexpr uint8_t kSofterShape = 5;
 
-    // Script state, carried from segment to segment.
-    uint8_t note = 0;
-    uint8_t octave = kDefaultOctave;
-    uint8_t velocity = kDefaultVelocity;
-    int32_t speed = 0;
-    int lengthMode = 1;  // 1 table lengths, 0 every syllable 200 ms
-    bool commentClosed = true;
-    uint32_t pending = 0;
-
-    // Segment state.
-    bool segmentActive = false;
-    Item items[kMaxItems];
-    int itemCount = 0;
-    int syllableCount = 0;
-    int lastSyllable = -1;
-    int previousTone = 0;
-    int nextItem = 0;
-    int budget = 0;
-    int intonation = kIntonationDefault;
-    uint8_t pendPitchShape = kNoPitchAccent;
-    uint8_t pendPitchCount = 0;
-    uint8_t pendVolumeShape = kNoVolumeAccent;
-    uint8_t pendVolumeCount = 0;
-    uint8_t pendPitchCarry = 1;
-    uint8_t pendVolumeCarry = 1;
-    int current = -1;
-    int noteCounter = 0;
-    int32_t runPitch = 0;
-    int32_t runVolume = 0;
-    uint32_t lastControlOffset = 0;
-
-    void ResetScript()
-    {
-        pos = 4;
-        note = 0;
-        octave = kDefaultOctave;
-        velocity = kDefaultVelocity;
-        speed = 0;
-        lengthMode = 1;
-        commentClosed = true;
-        pending = 0;
-        segmentActive = false;
-        itemCount = syllableCount = nextItem = budget = noteCounter = 0;
-        intonation = kIntonationDefault;
-    }
+    int previousTone = 0;  // the tone digit of the segment's previous syllable
 
     // ---- reading -------------------------------------------------------
 
@@ -172,46 +98,16 @@ struct Core {
         return d;
     }
 
-    int ReadNumber()
+    bool TakeSharp()
     {
-        const int d = ReadDigit();
-        if (d < 0) return -1;
-        const int e = ReadDigit();
-        return e < 0 ? d : d * 10 + e;
+        if (AtEnd() || Byte() != '#') return false;
+        Take();
+        return true;
     }
 
     // ---- parsing a segment ---------------------------------------------
 
-    Item* AddItem(int kind)
-    {
-        if (itemCount >= kMaxItems) return nullptr;
-        Item& item = items[itemCount++];
-        item = Item();
-        item.kind = kind;
-        item.velocity = velocity;
-        return &item;
-    }
-
-    void TakePending(Item& item)
-    {
-        item.pitchShape = pendPitchShape;
-        item.pitchCount = pendPitchCount;
-        item.volumeShape = pendVolumeShape;
-        item.volumeCount = pendVolumeCount;
-        item.pitchCarry = pendPitchCarry;
-        item.volumeCarry = pendVolumeCarry;
-        pendPitchShape = kNoPitchAccent;
-        pendPitchCount = 0;
-        pendVolumeShape = kNoVolumeAccent;
-        pendVolumeCount = 0;
-        pendPitchCarry = 1;
-        pendVolumeCarry = 1;
-    }
-
-    uint32_t WithSpeed(uint32_t base) const
-    {
-        return static_cast<uint32_t>(std::max<int32_t>(static_cast<int32_t>(base) + speed, 20));
-    }
+    uint32_t TableLengthMs(const Item& syllable) const { return kGvPinyin[syllable.syllable].lengthMs; }
 
     // Up to seven lower-case letters and a tone digit. A syllable that fails
     // keeps its letters consumed; an eighth letter starts the next attempt.
@@ -241,19 +137,15 @@ struct Core {
         const uint16_t index = FindGvPinyin(spelling, n);
         if (index == kGvNoPinyin || (coloured && kGvPinyin[index].rForm[0] == '\0')) return;
 
-        Item* item = AddItem(kSyllable);
+        Item* item = StartSyllable();
         if (!item) return;
-        item->value = note;
         item->syllable = index;
         item->plain = coloured ? 0 : 1;
-        item->duration = WithSpeed(lengthMode == 1 ? kGvPinyin[index].lengthMs : kPlainLengthMs);
+        item->duration = SyllableMs(*item);
         item->contour = ToneContour(digit, previousTone);
-        TakePending(*item);
         if (lastSyllable >= 0) items[lastSyllable].nextTone = static_cast<uint8_t>(digit);
         previousTone = digit;
-        current = itemCount - 1;
-        lastSyllable = current;
-        ++syllableCount;
+        EndSyllable(*item);
     }
 
     // An extension has no length of its own: it adds a unit to its note.
@@ -267,155 +159,11 @@ struct Core {
         current = itemCount - 1;
     }
 
-    void AddRest(uint32_t ms)
-    {
-        if (Item* item = AddItem(kRest)) item->duration = ms;
-    }
-
-    uint32_t ShortRest() const { return static_cast<uint32_t>(std::max<int32_t>(200 + speed, 20)); }
-    uint32_t LongRest() const { return static_cast<uint32_t>(std::max<int32_t>(2 * (200 + speed), 20)); }
-
-    void AddAccent(uint8_t& shape, uint8_t& count, uint8_t mark)
-    {
-        if (shape == mark) {
-            count = static_cast<uint8_t>(std::min(count + 1, 99));
-        } else {
-            shape = mark;
-            count = 1;
-        }
-        const int n = ReadNumber();
-        if (n >= 2) count = static_cast<uint8_t>(std::min(count + n - 1, 99));
-    }
-
-    void EndAccent(uint8_t shape)
-    {
-        AddRest(LongRest());
-        const int n = ReadNumber();
-        if (current < 0) return;
-        Item& item = items[current];
-        int count = 1;
-        if (n >= 2) count = std::min(count + n - 1, 255);
-        item.pitchShape = shape;
-        item.pitchCount = static_cast<uint8_t>(count);
-        item.volumeShape = shape;
-        item.volumeCount = static_cast<uint8_t>(count);
-        item.pitchCarry = pendPitchCarry;
-        item.volumeCarry = pendVolumeCarry;
-        pendPitchCarry = 1;
-        pendVolumeCarry = 1;
-    }
-
-    void NoteName(int pitchClass, bool sharpAllowed)
-    {
-        if (!AtEnd() && Byte() == '#') {
-            Take();
-            if (sharpAllowed) ++pitchClass;
-        }
-        const int d = ReadDigit();
-        if (d >= 1 && d <= 3) octave = static_cast<uint8_t>(d);
-        note = static_cast<uint8_t>(pitchClass + 12 * octave + 36);
-    }
-
-    // One single-byte command; true when it ends the segment. Only upper-case
-    // letters are commands: lower-case ones spell syllables.
-    bool Command(uint8_t c)
-    {
-        switch (c) {
-        case 'C': NoteName(0, true); break;
-        case 'D': NoteName(2, true); break;
-        case 'E': NoteName(4, false); break;
-        case 'F': NoteName(5, true); break;
-        case 'G': NoteName(7, true); break;
-        case 'A': NoteName(9, true); break;
-        case 'B': NoteName(11, false); break;
-        case 'V': {
-            const int d = ReadDigit();
-            if (d >= 1 && d <= 5) velocity = kGvVelocities[d - 1];
-            break;
-        }
-        case 'S': {
-            const int n = ReadNumber();
-            if (n >= 0) speed = (50 - n) * 20;
-            break;
-        }
-        case 'L': {
-            const int d = ReadDigit();
-            if (d == 0) lengthMode = 1;
-            else if (d == 1) lengthMode = 0;
-            break;
-        }
-        case 'U': {
-            const int d = ReadDigit();
-            if (d >= 0)
-                if (Item* item = AddItem(kControlU)) item->value = static_cast<uint8_t>(d);
-            break;
-        }
-        case 'W': {
-            const int d = ReadDigit();
-            if (d >= 1 && d <= 5)
-                if (Item* item = AddItem(kControlW)) item->value = kGvWValues[d - 1];
-            break;
-        }
-        case 'K':
-        case 'X': {
-            const int n = ReadNumber();
-            if (n >= 0)
-                if (Item* item = AddItem(kVoice)) item->value = static_cast<uint8_t>(c == 'X' ? 0x80 + n : n);
-            break;
-        }
-        case '@': case ';': case '!': case ':': case '+':
-            if (syllableCount == 0) intonation = c == '@' ? 0 : c == ';' ? 1 : c == '!' ? 2 : c == ':' ? 3 : 5;
-            break;
-        case '\'': AddAccent(pendPitchShape, pendPitchCount, 3); break;
-        case '^': AddAccent(pendPitchShape, pendPitchCount, 4); break;
-        case '_': AddAccent(pendPitchShape, pendPitchCount, 5); break;
-        case '$': AddAccent(pendPitchShape, pendPitchCount, 6); break;
-        case '<': AddAccent(pendVolumeShape, pendVolumeCount, 4); break;
-        case '>': AddAccent(pendVolumeShape, pendVolumeCount, 5); break;
-        case '/':
-            pendPitchShape = kNoPitchAccent;
-            pendPitchCount = 0;
-            pendPitchCarry = 0;
-            break;
-        case '=':
-            pendVolumeShape = kNoVolumeAccent;
-            pendVolumeCount = 0;
-            pendVolumeCarry = 0;
-            break;
-        case '&':
-            Command('/');
-            Command('=');
-            break;
-        case '-': AddExtension(false); break;
-        case '~': AddExtension(true); break;
-        case ' ': AddRest(ShortRest()); break;
-        case ',': AddRest(ShortRest()); return true;
-        case '.': AddRest(LongRest()); return true;
-        case '?': EndAccent(2); return true;
-        case '*': EndAccent(1); return true;
-        case '[': commentClosed = false; break;
-        case ']': commentClosed = true; break;
-        default: break;
-        }
-        return false;
-    }
-
+    // Only upper-case letters are commands: lower-case ones spell syllables.
     void ParseSegment()
     {
-        itemCount = syllableCount = nextItem = budget = noteCounter = 0;
-        lastSyllable = -1;
+        BeginSegment();
         previousTone = 0;
-        intonation = kIntonationDefault;
-        pendPitchShape = kNoPitchAccent;
-        pendPitchCount = 0;
-        pendVolumeShape = kNoVolumeAccent;
-        pendVolumeCount = 0;
-        pendPitchCarry = pendVolumeCarry = 1;
-        current = -1;
-        runPitch = 0;
-        runVolume = 0;
-        lastControlOffset = 0;
-
         bool ended = false;
         while (!ended && itemCount < kMaxItems && budget < kBudget && !AtEnd()) {
             const uint8_t b = Byte();
@@ -435,19 +183,11 @@ struct Core {
                 continue;
             }
             Take();
-            ended = Command(b);
+            ended = Command(static_cast<char>(b));
         }
     }
 
     // ---- emitting ------------------------------------------------------
-
-    bool ExtensionFollows(int from) const
-    {
-        for (int j = from + 1; j < itemCount && items[j].kind != kSyllable; ++j) {
-            if (items[j].kind == kExtension) return true;
-        }
-        return false;
-    }
 
     // The points of an envelope built from its records, as in the other
     // cores but placed by unit. `running` is the running offset.
@@ -529,16 +269,10 @@ struct Core {
         }
         const uint32_t duration = unitMs * units;
 
-        GvNoteEvent event;
-        event.deltaTicks = GvMsToTicks(pending);
-        event.durationTicks = GvMsToTicks(duration);
-        event.note = syllable.value;
-        event.velocity = syllable.velocity;
+        GvNoteEvent event = StartNoteEvent(syllable, duration);
         event.symbol = syllable.plain ? kGvPinyin[syllable.syllable].plain : kGvPinyin[syllable.syllable].rForm;
 
-        const int counter = noteCounter + 1;
-        const int place = counter == 1 ? 0 : index == lastSyllable ? 2 : 1;
-        const int32_t base = kGvIntonation[intonation][place];
+        const int32_t base = BasePitch(index);
         int32_t newRunPitch = runPitch;
         int32_t newRunVolume = runVolume;
         if (pitch.empty() || (pitch.size() == 1 && pitch[0].shape == 0)) {
@@ -556,86 +290,9 @@ struct Core {
         BuildEnvelope(event.volume, volume, kGvChineseVolumeShapes, 0, newRunVolume, kVolumeLimit, 96, 0, 127, units);
         for (uint32_t unit : tildeUnits) event.tildes.push_back(PlaceInNote(uint64_t(unit) * 127, units));
 
-        if (capacity < GvNoteEventRoom(event, kNoteRoomSlack)) return -3;
-        const std::vector<uint8_t> bytes = EncodeGvNoteEvent(event);
-        if (bytes.size() > capacity) return -3;
-        std::memcpy(buffer, bytes.data(), bytes.size());
-
-        runPitch = newRunPitch;
-        runVolume = newRunVolume;
-        noteCounter = counter;
-        for (int j : gaps) items[j].duration = 0;
-        for (const auto& [j, at] : controlTimes) items[j].duration = at;
-        lastControlOffset = 0;
-        pending = duration;
-        ++nextItem;
-        return static_cast<int32_t>(bytes.size());
-    }
-
-    int32_t EmitControl(uint8_t* buffer, uint32_t capacity)
-    {
-        const Item& item = items[nextItem];
-        if (capacity < (item.kind == kVoice ? 5u : 6u)) return -3;
-        uint32_t deltaMs;
-        if (item.duration != 0) {
-            deltaMs = item.duration > lastControlOffset ? item.duration - lastControlOffset : 0;
-            pending = pending > deltaMs ? pending - deltaMs : 0;
-            lastControlOffset = item.duration;
-        } else {
-            deltaMs = pending;
-            pending = 0;
-        }
-        int n = WriteGvDeltaTime(GvMsToTicks(deltaMs), buffer);
-        switch (item.kind) {
-        case kControlU:
-            buffer[n++] = 0xB0;
-            buffer[n++] = 0x16;
-            buffer[n++] = std::min<uint8_t>(item.value, 9);
-            break;
-        case kControlW:
-            buffer[n++] = 0xB0;
-            buffer[n++] = 0x14;
-            buffer[n++] = item.value;
-            break;
-        default:
-            buffer[n++] = 0xC0;
-            buffer[n++] = item.value < 0x80 ? std::min<uint8_t>(item.value, 99) : std::min<uint8_t>(item.value, 0xE3);
-            break;
-        }
-        ++nextItem;
-        return n;
-    }
-
-    int32_t GetNext(uint8_t* buffer, uint32_t capacity)
-    {
-        if (!segmentActive) {
-            if (pos >= size) return 0;
-            ParseSegment();
-            segmentActive = true;
-        }
-        while (nextItem < itemCount) {
-            const Item& item = items[nextItem];
-            switch (item.kind) {
-            case kRest:
-                pending += item.duration;
-                ++nextItem;
-                break;
-            case kExtension:
-                ++nextItem;
-                break;
-            case kSyllable:
-                return EmitNote(buffer, capacity);
-            default:
-                return EmitControl(buffer, capacity);
-            }
-        }
-        if (capacity < 5) return -3;
-        int n = WriteGvDeltaTime(GvMsToTicks(std::max<uint32_t>(pending, 1)), buffer);
-        buffer[n++] = 0xFF;
-        buffer[n++] = 0x00;
-        pending = 0;
-        segmentActive = false;
-        return n;
+        const int32_t written = PutNoteEvent(event, buffer, capacity);
+        if (written > 0) CommitNote(newRunPitch, newRunVolume, gaps, controlTimes, duration);
+        return written;
     }
 };
 
@@ -643,39 +300,13 @@ Core g_core;
 
 } // namespace
 
-int32_t GVScriptCoreC_Initialize(int32_t msPerTick)
-{
-    if (g_core.open) return -1;
-    if (msPerTick != static_cast<int32_t>(kGvMsPerTick)) return -2;
-    g_core = Core();
-    g_core.open = true;
-    return 0;
-}
+int32_t GVScriptCoreC_Initialize(int32_t msPerTick) { return g_core.Open(msPerTick); }
 
 int32_t GVScriptCoreC_SetScript(const char* text, uint32_t size, int32_t)
 {
-    if (!g_core.open) return -1;
-    if (!text || size == 0 || size > 0x7FFFFFFF) return -2;
-    if (size < 4 || std::memcmp(text, "GV#C", 4) != 0) return -5;
-    g_core.text = reinterpret_cast<const uint8_t*>(text);
-    g_core.size = size;
-    g_core.ResetScript();
-    return 0;
+    return g_core.SetText(text, size, "GV#C", 0x7FFFFFFF);
 }
 
-int32_t GVScriptCoreC_GetNext(uint8_t* buffer, uint32_t capacity, int32_t)
-{
-    if (!g_core.open) return -1;
-    if (!buffer || capacity == 0) return -2;
-    if (!g_core.text || g_core.size == 0) return 0;
-    return g_core.GetNext(buffer, capacity);
-}
+int32_t GVScriptCoreC_GetNext(uint8_t* buffer, uint32_t capacity, int32_t) { return g_core.Fetch(buffer, capacity); }
 
-int32_t GVScriptCoreC_Terminate()
-{
-    if (!g_core.open) return -1;
-    g_core.size = 0;
-    g_core.text = nullptr;
-    g_core.open = false;
-    return 0;
-}
+int32_t GVScriptCoreC_Terminate() { return g_core.Close(); }

@@ -26,6 +26,15 @@ constexpr int32_t kUnknownLengthMs = 10 * 60 * 1000;
 constexpr int32_t kEmuInfoVersion = 0x01040102;
 constexpr int kTunletSlots = 4;
 
+// The statuses a play moves through as it is started, paused and stopped:
+// a song stands ready at 3 and plays at 4, a slot with data stands ready at
+// 2 and plays at 3; both are paused at 5.
+constexpr int32_t kSongReady = 3;
+constexpr int32_t kSongPlaying = 4;
+constexpr int32_t kSlotReady = 2;
+constexpr int32_t kSlotPlaying = 3;
+constexpr int32_t kPaused = 5;
+
 // One thing that plays: a loaded song or a Tunlet slot.
 struct Play {
     int32_t status = 0;
@@ -106,116 +115,56 @@ public:
     // Open, Standby and Close: a new status; the clock stops.
     int32_t SetStatus(int32_t dataHandle, int32_t status)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
+        return ChangeSong(dataHandle, [&](const PlayPtr& p, Joins& joins) {
             Halt(*p, joins);
             p->status = status;
             if (status < 3) p->positionMs = 0;
-        }
-        Join(joins);
-        return 0;
+        });
     }
 
     int32_t Start(int32_t dataHandle, int32_t repeat)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
-            p->once = repeat != 0;
-            p->status = 4;
-            Run(p, joins);
-        }
-        Join(joins);
-        return 0;
+        return ChangeSong(dataHandle, [&](const PlayPtr& p, Joins& joins) {
+            StartPlaying(p, repeat, kSongPlaying, joins);
+        });
     }
 
     int32_t Stop(int32_t dataHandle)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
-            if (p->status == 4 || p->status == 5) {
-                Halt(*p, joins);
-                p->status = 3;
-                p->positionMs = 0;
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeSong(dataHandle, [&](const PlayPtr& p, Joins& joins) {
+            StopPlaying(*p, kSongPlaying, kSongReady, joins);
+        });
     }
 
     int32_t Pause(int32_t dataHandle)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
-            if (p->status == 4) {
-                Halt(*p, joins);
-                p->status = 5;
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeSong(dataHandle,
+                          [&](const PlayPtr& p, Joins& joins) { PausePlaying(*p, kSongPlaying, joins); });
     }
 
     int32_t Restart(int32_t dataHandle)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
-            if (p->status == 5) {
-                p->status = 4;
-                Run(p, joins);
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeSong(dataHandle,
+                          [&](const PlayPtr& p, Joins& joins) { ResumePaused(p, kSongPlaying, joins); });
     }
 
     int32_t Seek(int32_t dataHandle, int32_t position)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
-            SeekTo(p, position, joins);
-        }
-        Join(joins);
-        return 0;
+        return ChangeSong(dataHandle, [&](const PlayPtr& p, Joins& joins) { SeekTo(p, position, joins); });
     }
 
     int32_t Unload(int32_t dataHandle)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = Song(dataHandle);
-            if (!p) return -1;
+        return ChangeSong(dataHandle, [&](const PlayPtr& p, Joins& joins) {
             Halt(*p, joins);
             p->status = 0;
             m_songs.erase(dataHandle);
-        }
-        Join(joins);
-        return 0;
+        });
     }
 
     int32_t Delete(int32_t handle)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
+        return ChangeAll([&](Joins& joins) {
             for (auto it = m_songs.begin(); it != m_songs.end();) {
                 if (it->second->handle == handle) {
                     Halt(*it->second, joins);
@@ -224,34 +173,16 @@ public:
                     ++it;
                 }
             }
-        }
-        Join(joins);
-        return 0;
+        });
     }
 
     // Terminating the engine stops whatever plays.
     int32_t StopAll()
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            for (auto& [dataHandle, p] : m_songs) {
-                if (p->status == 4 || p->status == 5) {
-                    Halt(*p, joins);
-                    p->status = 3;
-                    p->positionMs = 0;
-                }
-            }
-            for (auto& p : m_slots) {
-                if (p->status == 3 || p->status == 5) {
-                    Halt(*p, joins);
-                    p->status = 2;
-                    p->positionMs = 0;
-                }
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeAll([&](Joins& joins) {
+            for (auto& [dataHandle, p] : m_songs) StopPlaying(*p, kSongPlaying, kSongReady, joins);
+            for (auto& p : m_slots) StopPlaying(*p, kSlotPlaying, kSlotReady, joins);
+        });
     }
 
     // ---- messages ----
@@ -284,129 +215,63 @@ public:
 
     int32_t SetData(int32_t slot, const void* data, int32_t size)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p || !data || size <= 0) return -1;
+        if (!data || size <= 0) return -1;
+        return ChangeSlot(slot, [&](const PlayPtr& p, Joins& joins) {
             Halt(*p, joins);
             const int32_t length = TunletImageLengthMs(data, std::size_t(size));
             p->lengthMs = length >= 0 ? length : kUnknownLengthMs;
             p->positionMs = 0;
-            p->status = 2;
-        }
-        Join(joins);
-        return 0;
+            p->status = kSlotReady;
+        });
     }
 
     int32_t RemoveData(int32_t slot)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p) return -1;
-            Halt(*p, joins);
-            p->status = 0;
-            p->lengthMs = 0;
-            p->positionMs = 0;
-        }
-        Join(joins);
-        return 0;
+        return ChangeSlot(slot, [&](const PlayPtr& p, Joins& joins) { Empty(*p, joins); });
     }
 
     int32_t TunletPlay(int32_t slot, int32_t repeat)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p || p->status == 0) return -1;
-            p->once = repeat != 0;
-            p->status = 3;
-            Run(p, joins);
-        }
-        Join(joins);
-        return 0;
+        // Only a slot with data plays.
+        auto withData = [&]() -> PlayPtr {
+            PlayPtr p = SlotAt(slot);
+            return p && p->status != 0 ? p : nullptr;
+        };
+        return ChangePlay(withData, [&](const PlayPtr& p, Joins& joins) {
+            StartPlaying(p, repeat, kSlotPlaying, joins);
+        });
     }
 
     int32_t TunletPause(int32_t slot)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p) return -1;
-            if (p->status == 3) {
-                Halt(*p, joins);
-                p->status = 5;
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeSlot(slot, [&](const PlayPtr& p, Joins& joins) { PausePlaying(*p, kSlotPlaying, joins); });
     }
 
     int32_t TunletRestart(int32_t slot)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p) return -1;
-            if (p->status == 5) {
-                p->status = 3;
-                Run(p, joins);
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeSlot(slot, [&](const PlayPtr& p, Joins& joins) { ResumePaused(p, kSlotPlaying, joins); });
     }
 
     int32_t TunletStop(int32_t slot)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p) return -1;
-            if (p->status == 3 || p->status == 5) {
-                Halt(*p, joins);
-                p->status = 2;
-                p->positionMs = 0;
-            }
-        }
-        Join(joins);
-        return 0;
+        return ChangeSlot(slot, [&](const PlayPtr& p, Joins& joins) {
+            StopPlaying(*p, kSlotPlaying, kSlotReady, joins);
+        });
     }
 
     int32_t TunletSeek(int32_t slot, int32_t position)
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            const PlayPtr p = SlotAt(slot);
-            if (!p) return -1;
-            SeekTo(p, position, joins);
-        }
-        Join(joins);
-        return 0;
+        return ChangeSlot(slot, [&](const PlayPtr& p, Joins& joins) { SeekTo(p, position, joins); });
     }
 
     int32_t Kill()
     {
-        Joins joins;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
+        return ChangeAll([&](Joins& joins) {
             for (auto& p : m_slots) {
-                Halt(*p, joins);
-                p->status = 0;
-                p->lengthMs = 0;
-                p->positionMs = 0;
+                Empty(*p, joins);
                 p->link = 0;
             }
-        }
-        Join(joins);
-        return 0;
+        });
     }
 
     enum class SlotValue { Status, Position, Length, Volume, Link, Panpot };
@@ -452,6 +317,90 @@ private:
     {
         const auto it = m_songs.find(dataHandle);
         return it == m_songs.end() ? nullptr : it->second;
+    }
+
+    // Changes engine state under the lock; the timer threads the change
+    // halts are joined once the lock is released.
+    template <class Change>
+    int32_t ChangeAll(Change change)
+    {
+        Joins joins;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            change(joins);
+        }
+        Join(joins);
+        return 0;
+    }
+
+    // The same for one play, found under the lock; -1 when there is none.
+    template <class Find, class Change>
+    int32_t ChangePlay(Find find, Change change)
+    {
+        Joins joins;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            const PlayPtr p = find();
+            if (!p) return -1;
+            change(p, joins);
+        }
+        Join(joins);
+        return 0;
+    }
+
+    template <class Change>
+    int32_t ChangeSong(int32_t dataHandle, Change change)
+    {
+        return ChangePlay([&] { return Song(dataHandle); }, change);
+    }
+
+    template <class Change>
+    int32_t ChangeSlot(int32_t slot, Change change)
+    {
+        return ChangePlay([&] { return SlotAt(slot); }, change);
+    }
+
+    // A repeat of 0 loops; any other plays once and reports its end.
+    void StartPlaying(const PlayPtr& p, int32_t repeat, int32_t playing, Joins& joins)
+    {
+        p->once = repeat != 0;
+        p->status = playing;
+        Run(p, joins);
+    }
+
+    // A play that runs or is paused stops and goes back to its start.
+    void StopPlaying(Play& p, int32_t playing, int32_t stopped, Joins& joins)
+    {
+        if (p.status == playing || p.status == kPaused) {
+            Halt(p, joins);
+            p.status = stopped;
+            p.positionMs = 0;
+        }
+    }
+
+    void PausePlaying(Play& p, int32_t playing, Joins& joins)
+    {
+        if (p.status == playing) {
+            Halt(p, joins);
+            p.status = kPaused;
+        }
+    }
+
+    void ResumePaused(const PlayPtr& p, int32_t playing, Joins& joins)
+    {
+        if (p->status == kPaused) {
+            p->status = playing;
+            Run(p, joins);
+        }
+    }
+
+    // A slot forgets its data.
+    void Empty(Play& p, Joins& joins)
+    {
+        Halt(p, joins);
+        p.status = 0;
+        p.lengthMs = 0;
+        p.positionMs = 0;
     }
 
     static int32_t Position(const Play& p)
@@ -535,7 +484,7 @@ private:
         p->positionMs = 0;
         ++p->token;
         if (p->slot >= 0) {
-            p->status = 2;
+            p->status = kSlotReady;
             const TunletEvHandler handler = m_handler;
             lk.unlock();
             if (handler) {
@@ -543,7 +492,7 @@ private:
                 handler(record);
             }
         } else {
-            p->status = 3;
+            p->status = kSongReady;
             const ZrSoundCallback callback = p->callback;
             lk.unlock();
             if (callback) callback(127);

@@ -9,6 +9,19 @@ namespace {
 int g_useCount[CZrSoundLib::kGroupCount + 1] = {};
 bool g_builtinAllowed = true;
 
+// Calls an entry of the library; `missing` when the library lacks it.
+template <class Fn, class... Args>
+int32_t CallEntryOr(int32_t missing, Fn entry, Args... args)
+{
+    return entry ? entry(args...) : missing;
+}
+
+template <class Fn, class... Args>
+int32_t CallEntry(Fn entry, Args... args)
+{
+    return CallEntryOr(-1, entry, args...);
+}
+
 } // namespace
 
 CZrSoundLib::~CZrSoundLib()
@@ -159,12 +172,12 @@ void CZrSoundLib::ReleaseLibrary()
 
 int32_t CZrSoundLib::ZrSound_GetEmuInfo(int32_t n)
 {
-    return m_entries.getEmuInfo ? m_entries.getEmuInfo(n) : -1;
+    return CallEntry(m_entries.getEmuInfo, n);
 }
 
 int32_t CZrSoundLib::ZrSound_Generate(void* buffer, int32_t samples)
 {
-    return m_entries.generate ? m_entries.generate(buffer, samples) : 0;
+    return CallEntryOr(0, m_entries.generate, buffer, samples);
 }
 
 int32_t CZrSoundLib::SendMessage(const uint8_t*, int32_t)
@@ -179,185 +192,185 @@ int32_t CZrSoundLib::ReadMessage(int32_t, uint8_t*, int32_t)
 
 int32_t CZrSoundLib::ZrSound_DeviceControl(int32_t code, int32_t a, int32_t b, int32_t c)
 {
-    return m_entries.deviceControl ? m_entries.deviceControl(code, a, b, c) : -1;
+    return CallEntry(m_entries.deviceControl, code, a, b, c);
 }
 
 int32_t CZrSoundLib::ZrSound_Create(int32_t mode)
 {
-    return m_entries.create ? m_entries.create(mode) : -1;
+    return CallEntry(m_entries.create, mode);
 }
 
 int32_t CZrSoundLib::ZrSound_Load(int32_t handle, const void* data, int32_t size, int32_t mode,
                                   ZrSoundCallback callback, void* parameter)
 {
-    return m_entries.load ? m_entries.load(handle, data, size, mode, callback, parameter) : -1;
+    return CallEntry(m_entries.load, handle, data, size, mode, callback, parameter);
 }
 
 int32_t CZrSoundLib::ZrSound_Open(int32_t handle, int32_t dataHandle, int32_t a, int32_t b)
 {
-    return m_entries.open ? m_entries.open(handle, dataHandle, a, b) : -1;
+    return CallEntry(m_entries.open, handle, dataHandle, a, b);
 }
 
 int32_t CZrSoundLib::ZrSound_Control(int32_t handle, int32_t dataHandle, int32_t code, void* value,
                                      int32_t a)
 {
-    return m_entries.control ? m_entries.control(handle, dataHandle, code, value, a) : -1;
+    return CallEntry(m_entries.control, handle, dataHandle, code, value, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Standby(int32_t handle, int32_t dataHandle, int32_t a)
 {
-    return m_entries.standby ? m_entries.standby(handle, dataHandle, a) : -1;
+    return CallEntry(m_entries.standby, handle, dataHandle, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Seek(int32_t handle, int32_t dataHandle, int32_t position, int32_t a,
                                   int32_t b)
 {
-    return m_entries.seek ? m_entries.seek(handle, dataHandle, position, a, b) : -1;
+    return CallEntry(m_entries.seek, handle, dataHandle, position, a, b);
 }
 
 int32_t CZrSoundLib::ZrSound_Start(int32_t handle, int32_t dataHandle, int32_t repeat, int32_t a)
 {
-    return m_entries.start ? m_entries.start(handle, dataHandle, repeat, a) : -1;
+    return CallEntry(m_entries.start, handle, dataHandle, repeat, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Pause(int32_t handle, int32_t dataHandle, int32_t a)
 {
-    return m_entries.pause ? m_entries.pause(handle, dataHandle, a) : -1;
+    return CallEntry(m_entries.pause, handle, dataHandle, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Restart(int32_t handle, int32_t dataHandle, int32_t a)
 {
-    return m_entries.restart ? m_entries.restart(handle, dataHandle, a) : -1;
+    return CallEntry(m_entries.restart, handle, dataHandle, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Stop(int32_t handle, int32_t dataHandle, int32_t a)
 {
-    return m_entries.stop ? m_entries.stop(handle, dataHandle, a) : -1;
+    return CallEntry(m_entries.stop, handle, dataHandle, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Close(int32_t handle, int32_t dataHandle, int32_t a)
 {
-    return m_entries.close ? m_entries.close(handle, dataHandle, a) : -1;
+    return CallEntry(m_entries.close, handle, dataHandle, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Unload(int32_t handle, int32_t dataHandle, int32_t a)
 {
-    return m_entries.unload ? m_entries.unload(handle, dataHandle, a) : -1;
+    return CallEntry(m_entries.unload, handle, dataHandle, a);
 }
 
 int32_t CZrSoundLib::ZrSound_Delete(int32_t handle)
 {
-    return m_entries.del ? m_entries.del(handle) : -1;
+    return CallEntry(m_entries.del, handle);
 }
 
 int32_t CZrSoundLib::Tunlet_Initialize()
 {
-    return m_entries.tInitialize ? m_entries.tInitialize() : -1;
+    return CallEntry(m_entries.tInitialize);
 }
 
 int32_t CZrSoundLib::Tunlet_GetInfo(int32_t slot, void* info)
 {
-    return m_entries.tGetInfo ? m_entries.tGetInfo(slot, info) : -1;
+    return CallEntry(m_entries.tGetInfo, slot, info);
 }
 
 int32_t CZrSoundLib::Tunlet_CheckData(const void* data, int32_t size)
 {
-    return m_entries.tCheckData ? m_entries.tCheckData(data, size) : -1;
+    return CallEntry(m_entries.tCheckData, data, size);
 }
 
 int32_t CZrSoundLib::Tunlet_SetData(int32_t slot, const void* data, int32_t size, int32_t a)
 {
-    return m_entries.tSetData ? m_entries.tSetData(slot, data, size, a) : -1;
+    return CallEntry(m_entries.tSetData, slot, data, size, a);
 }
 
 int32_t CZrSoundLib::Tunlet_Seek(int32_t slot, int32_t position)
 {
-    return m_entries.tSeek ? m_entries.tSeek(slot, position) : -1;
+    return CallEntry(m_entries.tSeek, slot, position);
 }
 
 int32_t CZrSoundLib::Tunlet_Play(int32_t slot, int32_t repeat)
 {
-    return m_entries.tPlay ? m_entries.tPlay(slot, repeat) : -1;
+    return CallEntry(m_entries.tPlay, slot, repeat);
 }
 
 int32_t CZrSoundLib::Tunlet_Pause(int32_t slot)
 {
-    return m_entries.tPause ? m_entries.tPause(slot) : -1;
+    return CallEntry(m_entries.tPause, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_Restart(int32_t slot)
 {
-    return m_entries.tRestart ? m_entries.tRestart(slot) : -1;
+    return CallEntry(m_entries.tRestart, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_Stop(int32_t slot)
 {
-    return m_entries.tStop ? m_entries.tStop(slot) : -1;
+    return CallEntry(m_entries.tStop, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_RemoveData(int32_t slot)
 {
-    return m_entries.tRemoveData ? m_entries.tRemoveData(slot) : -1;
+    return CallEntry(m_entries.tRemoveData, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_Kill()
 {
-    return m_entries.tKill ? m_entries.tKill() : -1;
+    return CallEntry(m_entries.tKill);
 }
 
 int32_t CZrSoundLib::Tunlet_GetStatus(int32_t slot)
 {
-    return m_entries.tGetStatus ? m_entries.tGetStatus(slot) : -1;
+    return CallEntry(m_entries.tGetStatus, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_GetPosition(int32_t slot)
 {
-    return m_entries.tGetPosition ? m_entries.tGetPosition(slot) : -1;
+    return CallEntry(m_entries.tGetPosition, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_GetVolume(int32_t slot)
 {
-    return m_entries.tGetVolume ? m_entries.tGetVolume(slot) : -1;
+    return CallEntry(m_entries.tGetVolume, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_GetLink(int32_t slot)
 {
-    return m_entries.tGetLink ? m_entries.tGetLink(slot) : -1;
+    return CallEntry(m_entries.tGetLink, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_SetPanpot(int32_t slot, int32_t value)
 {
-    return m_entries.tSetPanpot ? m_entries.tSetPanpot(slot, value) : -1;
+    return CallEntry(m_entries.tSetPanpot, slot, value);
 }
 
 int32_t CZrSoundLib::Tunlet_SetVolume(int32_t slot, int32_t value)
 {
-    return m_entries.tSetVolume ? m_entries.tSetVolume(slot, value) : -1;
+    return CallEntry(m_entries.tSetVolume, slot, value);
 }
 
 int32_t CZrSoundLib::Tunlet_SetLink(int32_t slot, int32_t mask)
 {
-    return m_entries.tSetLink ? m_entries.tSetLink(slot, mask) : -1;
+    return CallEntry(m_entries.tSetLink, slot, mask);
 }
 
 int32_t CZrSoundLib::Tunlet_SetEvHandler(TunletEvHandler handler)
 {
-    return m_entries.tSetEvHandler ? m_entries.tSetEvHandler(handler) : -1;
+    return CallEntry(m_entries.tSetEvHandler, handler);
 }
 
 int32_t CZrSoundLib::Tunlet_Terminate()
 {
-    return m_entries.tTerminate ? m_entries.tTerminate() : -1;
+    return CallEntry(m_entries.tTerminate);
 }
 
 int32_t CZrSoundLib::Tunlet_GetLength(int32_t slot)
 {
-    return m_entries.tGetLength ? m_entries.tGetLength(slot) : -1;
+    return CallEntry(m_entries.tGetLength, slot);
 }
 
 int32_t CZrSoundLib::Tunlet_GetPanpot(int32_t slot)
 {
-    return m_entries.tGetPanpot ? m_entries.tGetPanpot(slot) : -1;
+    return CallEntry(m_entries.tGetPanpot, slot);
 }
 
 int CZrSoundLib::IsRamAvailable()

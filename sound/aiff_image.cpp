@@ -59,6 +59,22 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples)
     return codes;
 }
 
+// The result sizes of the converters, from the frame count.
+size_t HalfAByteAFrame(size_t frames)
+{
+    return (frames + 1) / 2;
+}
+
+size_t AByteAFrame(size_t frames)
+{
+    return frames;
+}
+
+size_t TwoBytesAFrame(size_t frames)
+{
+    return 2 * frames;
+}
+
 } // namespace
 
 void DoubleToExtended(double value, uint8_t out[10])
@@ -333,13 +349,7 @@ int CAiffImage::ReadMarkers(uint32_t size)
                 m_loop->loopEnd = position;
         }
     }
-    m_cursor = end;
-    if (size & 1) {
-        if (m_cursor == m_inputSize)
-            return -2;
-        ++m_cursor;
-    }
-    return 0;
+    return Skip(size) ? 0 : -2;
 }
 
 uint32_t CAiffImage::GetFormatFlags()
@@ -396,142 +406,104 @@ int32_t CAiffImage::Finish(size_t resultSize, bool defaultLoop, uint32_t loopVal
     return m_resultSize;
 }
 
-int32_t CAiffImage::MonoToAdpcm()
+std::vector<int16_t> CAiffImage::Channel16(size_t stride, size_t first) const
 {
-    if (const int32_t r = Prepare(Layout::Mono16))
-        return r;
-    const size_t result = (static_cast<size_t>(m_frames) + 1) / 2;
-    if (!HasRoom(result))
-        return -1;
     std::vector<int16_t> samples = WorkArray<int16_t>(m_frames);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = Sample16(i);
-    const std::vector<uint8_t> codes = EncodeAdpcm(samples);
-    std::copy(codes.begin(), codes.end(), m_output);
-    return Finish(result, true, static_cast<uint32_t>(2 * result));
+        samples[i] = Sample16(stride * i + first);
+    return samples;
+}
+
+template <class Fill>
+int32_t CAiffImage::Convert(Layout layout, int channel, size_t (*sizeOf)(size_t frames), uint32_t loopPerByte,
+                            Fill fill)
+{
+    if (const int32_t r = Prepare(layout))
+        return r;
+    if (channel != kNoChannel && channel != 0 && channel != 1)
+        return -1;
+    const size_t result = sizeOf(m_frames);
+    if (!HasRoom(result))
+        return -1;
+    fill(result);
+    return Finish(result, loopPerByte != 0, static_cast<uint32_t>(loopPerByte * result));
+}
+
+int32_t CAiffImage::MonoToAdpcm()
+{
+    return Convert(Layout::Mono16, kNoChannel, HalfAByteAFrame, 2, [&](size_t) {
+        const std::vector<uint8_t> codes = EncodeAdpcm(Channel16(1, 0));
+        std::copy(codes.begin(), codes.end(), m_output);
+    });
 }
 
 int32_t CAiffImage::StereoChannelToAdpcm(int channel)
 {
-    if (const int32_t r = Prepare(Layout::Stereo16))
-        return r;
-    if (channel != 0 && channel != 1)
-        return -1;
-    const size_t result = (static_cast<size_t>(m_frames) + 1) / 2;
-    if (!HasRoom(result))
-        return -1;
-    std::vector<int16_t> samples = WorkArray<int16_t>(m_frames);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = Sample16(2 * i + static_cast<size_t>(channel));
-    const std::vector<uint8_t> codes = EncodeAdpcm(samples);
-    std::copy(codes.begin(), codes.end(), m_output);
-    return Finish(result, false, 0);
+    return Convert(Layout::Stereo16, channel, HalfAByteAFrame, 0, [&](size_t) {
+        const std::vector<uint8_t> codes = EncodeAdpcm(Channel16(2, static_cast<size_t>(channel)));
+        std::copy(codes.begin(), codes.end(), m_output);
+    });
 }
 
 int32_t CAiffImage::StereoToAdpcm()
 {
-    if (const int32_t r = Prepare(Layout::Stereo16))
-        return r;
-    const size_t frames = m_frames;
-    if (!HasRoom(frames))
-        return -1;
-    std::vector<int16_t> left = WorkArray<int16_t>(frames);
-    std::vector<int16_t> right = WorkArray<int16_t>(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        left[i] = Sample16(2 * i);
-        right[i] = Sample16(2 * i + 1);
-    }
-    const std::vector<uint8_t> leftCodes = EncodeAdpcm(left);
-    const std::vector<uint8_t> rightCodes = EncodeAdpcm(right);
-    for (size_t i = 0; i < frames; ++i)
-        m_output[i] = static_cast<uint8_t>(CodeAt(leftCodes, i) | (CodeAt(rightCodes, i) << 4));
-    return Finish(frames, false, 0);
+    return Convert(Layout::Stereo16, kNoChannel, AByteAFrame, 0, [&](size_t frames) {
+        const std::vector<uint8_t> leftCodes = EncodeAdpcm(Channel16(2, 0));
+        const std::vector<uint8_t> rightCodes = EncodeAdpcm(Channel16(2, 1));
+        for (size_t i = 0; i < frames; ++i)
+            m_output[i] = static_cast<uint8_t>(CodeAt(leftCodes, i) | (CodeAt(rightCodes, i) << 4));
+    });
 }
 
 int32_t CAiffImage::CopyMono16()
 {
-    if (const int32_t r = Prepare(Layout::Mono16))
-        return r;
-    const size_t result = 2 * static_cast<size_t>(m_frames);
-    if (!HasRoom(result))
-        return -1;
-    std::memcpy(m_output, m_image + m_cursor, result);
-    return Finish(result, true, static_cast<uint32_t>(result));
+    return Convert(Layout::Mono16, kNoChannel, TwoBytesAFrame, 1,
+                   [&](size_t result) { std::memcpy(m_output, m_image + m_cursor, result); });
 }
 
 int32_t CAiffImage::MonoTo8Bit(bool offsetBinary)
 {
-    if (const int32_t r = Prepare(Layout::Mono16))
-        return r;
-    const size_t frames = m_frames;
-    if (!HasRoom(frames))
-        return -1;
-    const uint8_t flip = offsetBinary ? 0x80 : 0x00;  // minus 128 in 8 bits
-    for (size_t i = 0; i < frames; ++i)
-        m_output[i] = static_cast<uint8_t>(m_image[m_cursor + 2 * i] ^ flip);
-    return Finish(frames, true, static_cast<uint32_t>(frames));
+    return Convert(Layout::Mono16, kNoChannel, AByteAFrame, 1, [&](size_t frames) {
+        const uint8_t flip = offsetBinary ? 0x80 : 0x00;  // minus 128 in 8 bits
+        for (size_t i = 0; i < frames; ++i)
+            m_output[i] = static_cast<uint8_t>(m_image[m_cursor + 2 * i] ^ flip);
+    });
 }
 
 int32_t CAiffImage::StereoChannelTo8Bit(int channel)
 {
-    if (const int32_t r = Prepare(Layout::Stereo16))
-        return r;
-    if (channel != 0 && channel != 1)
-        return -1;
-    const size_t frames = m_frames;
-    if (!HasRoom(frames))
-        return -1;
-    for (size_t i = 0; i < frames; ++i)
-        m_output[i] = m_image[m_cursor + 4 * i + 2 * static_cast<size_t>(channel)];
-    return Finish(frames, false, 0);
+    return Convert(Layout::Stereo16, channel, AByteAFrame, 0, [&](size_t frames) {
+        for (size_t i = 0; i < frames; ++i)
+            m_output[i] = m_image[m_cursor + 4 * i + 2 * static_cast<size_t>(channel)];
+    });
 }
 
 int32_t CAiffImage::StereoTo8Bit()
 {
-    if (const int32_t r = Prepare(Layout::Stereo16))
-        return r;
-    const size_t result = 2 * static_cast<size_t>(m_frames);
-    if (!HasRoom(result))
-        return -1;
-    for (size_t i = 0; i < result; ++i)
-        m_output[i] = m_image[m_cursor + 2 * i];
-    return Finish(result, false, 0);
+    return Convert(Layout::Stereo16, kNoChannel, TwoBytesAFrame, 0, [&](size_t result) {
+        for (size_t i = 0; i < result; ++i)
+            m_output[i] = m_image[m_cursor + 2 * i];
+    });
 }
 
 int32_t CAiffImage::CopyMono8()
 {
-    if (const int32_t r = Prepare(Layout::Mono8))
-        return r;
-    const size_t frames = m_frames;
-    if (!HasRoom(frames))
-        return -1;
-    std::memcpy(m_output, m_image + m_cursor, frames);
-    return Finish(frames, true, static_cast<uint32_t>(frames));
+    return Convert(Layout::Mono8, kNoChannel, AByteAFrame, 1,
+                   [&](size_t frames) { std::memcpy(m_output, m_image + m_cursor, frames); });
 }
 
 int32_t CAiffImage::StereoChannel8Bit(int channel)
 {
-    if (const int32_t r = Prepare(Layout::Stereo8))
-        return r;
-    if (channel != 0 && channel != 1)
-        return -1;
-    const size_t frames = m_frames;
-    if (!HasRoom(frames))
-        return -1;
-    for (size_t i = 0; i < frames; ++i)
-        m_output[i] = m_image[m_cursor + 2 * i + static_cast<size_t>(channel)];
-    return Finish(frames, false, 0);
+    return Convert(Layout::Stereo8, channel, AByteAFrame, 0, [&](size_t frames) {
+        for (size_t i = 0; i < frames; ++i)
+            m_output[i] = m_image[m_cursor + 2 * i + static_cast<size_t>(channel)];
+    });
 }
 
 int32_t CAiffImage::CopyStereo8()
 {
-    if (const int32_t r = Prepare(Layout::Stereo8))
-        return r;
-    const size_t result = 2 * static_cast<size_t>(m_frames);
-    if (!HasRoom(result))
-        return -1;
-    std::memcpy(m_output, m_image + m_cursor, result);
-    return Finish(result, false, 0);
+    return Convert(Layout::Stereo8, kNoChannel, TwoBytesAFrame, 0,
+                   [&](size_t result) { std::memcpy(m_output, m_image + m_cursor, result); });
 }
 
 // ---------------------------------------------------------------- writing
@@ -571,34 +543,32 @@ int32_t CAiffImage::WriteAiff(uint32_t frames, double sampleRate)
     return kHeaderSize + static_cast<int32_t>(2 * frames);
 }
 
-int32_t CAiffImage::AdpcmToAiff(double sampleRate)
+template <class Samples>
+int32_t CAiffImage::ToAiff(uint32_t frames, double sampleRate, Samples samples)
 {
     if (m_inputSize > kMaxInputSize)
         return -1;
-    const int32_t result = WriteAiff(2 * m_inputSize, sampleRate);
-    AdpcmToRaw16();
+    const int32_t result = WriteAiff(frames, sampleRate);
+    samples();
     m_resultSize = result;
     return result;
+}
+
+int32_t CAiffImage::AdpcmToAiff(double sampleRate)
+{
+    return ToAiff(2 * m_inputSize, sampleRate, [&] { AdpcmToRaw16(); });
 }
 
 int32_t CAiffImage::Pcm8ToAiff(double sampleRate)
 {
-    if (m_inputSize > kMaxInputSize)
-        return -1;
-    const int32_t result = WriteAiff(m_inputSize, sampleRate);
-    Pcm8ToRaw16();
-    m_resultSize = result;
-    return result;
+    return ToAiff(m_inputSize, sampleRate, [&] { Pcm8ToRaw16(); });
 }
 
 int32_t CAiffImage::Pcm16ToAiff(double sampleRate)
 {
-    if (m_inputSize > kMaxInputSize)
-        return -1;
     const uint32_t frames = m_inputSize / 2;
-    const int32_t result = WriteAiff(frames, sampleRate);
-    for (uint32_t i = 0; i < 2 * frames; ++i)
-        WriteByte(m_image[i]);
-    m_resultSize = result;
-    return result;
+    return ToAiff(frames, sampleRate, [&] {
+        for (uint32_t i = 0; i < 2 * frames; ++i)
+            WriteByte(m_image[i]);
+    });
 }

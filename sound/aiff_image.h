@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Loop points as sample positions, filled from the markers of an AIFF image.
 struct AiffLoopRecord {
@@ -98,6 +99,19 @@ private:
     // Accounts for a result written at the output and applies the default
     // loop when no markers gave one.
     int32_t Finish(size_t resultSize, bool defaultLoop, uint32_t loopValue);
+    static constexpr int kNoChannel = -1;
+    // One converter: prepares `layout`, checks `channel` (0 or 1, unless
+    // kNoChannel), checks the room for the result of `sizeOf` the frame
+    // count, lets `fill` write it and finishes; with `loopPerByte` non-zero
+    // the default loop is that many times the result size.
+    template <class Fill>
+    int32_t Convert(Layout layout, int channel, size_t (*sizeOf)(size_t frames), uint32_t loopPerByte, Fill fill);
+    // One channel of the 16-bit samples: every `stride`-th from `first`.
+    std::vector<int16_t> Channel16(size_t stride, size_t first) const;
+    // Writes the AIFF header for `frames` 16-bit mono frames, then lets
+    // `samples` write them.
+    template <class Samples>
+    int32_t ToAiff(uint32_t frames, double sampleRate, Samples samples);
     int ReadMarkers(uint32_t size);
     int32_t WriteAiff(uint32_t frames, double sampleRate);
     bool Skip(uint32_t size);

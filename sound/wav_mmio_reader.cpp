@@ -39,6 +39,15 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples)
     return codes;
 }
 
+// A stereo converter's channel selector out of range: refused.
+bool BadSelector(int selector, uint32_t* error)
+{
+    if (selector >= CWavMmioReader::kLeft && selector <= CWavMmioReader::kBoth)
+        return false;
+    SetError(error, CWavMmioReader::kNotConverted);
+    return true;
+}
+
 uint8_t CodeAt(const std::vector<uint8_t>& codes, size_t k)
 {
     const uint8_t byte = codes[k / 2];
@@ -202,22 +211,18 @@ uint32_t CWavMmioReader::Deliver(uint32_t result, uint32_t capacity, uint32_t* e
     return result;
 }
 
-uint32_t CWavMmioReader::Mono16ToAdpcm(uint8_t* buffer, uint32_t capacity, uint32_t* error)
+template <class Fill>
+uint32_t CWavMmioReader::Convert(int bits, size_t unit, uint32_t result, uint32_t loop, uint32_t capacity,
+                                uint32_t* error, Fill fill)
 {
     try {
         std::vector<uint8_t> work;
-        if (!ReadData(16, 2, work, error))
+        if (!ReadData(bits, unit, work, error))
             return 0;
-        const size_t count = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-        const uint32_t result = static_cast<uint32_t>((count + 1) / 2);
         if (!Deliver(result, capacity, error))
             return 0;
-        std::vector<int16_t> samples(count);
-        for (size_t i = 0; i < count; ++i)
-            samples[i] = SampleLE(work, i);
-        const std::vector<uint8_t> codes = EncodeAdpcm(samples);
-        std::copy(codes.begin(), codes.end(), buffer);
-        SetLoop(2 * result);
+        fill(work);
+        SetLoop(loop);
         return result;
     } catch (...) {
         SetError(error, kNotConverted);
@@ -225,18 +230,26 @@ uint32_t CWavMmioReader::Mono16ToAdpcm(uint8_t* buffer, uint32_t capacity, uint3
     }
 }
 
+uint32_t CWavMmioReader::Mono16ToAdpcm(uint8_t* buffer, uint32_t capacity, uint32_t* error)
+{
+    const size_t count = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
+    const uint32_t result = static_cast<uint32_t>((count + 1) / 2);
+    return Convert(16, 2, result, 2 * result, capacity, error, [&](const std::vector<uint8_t>& work) {
+        std::vector<int16_t> samples(count);
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = SampleLE(work, i);
+        const std::vector<uint8_t> codes = EncodeAdpcm(samples);
+        std::copy(codes.begin(), codes.end(), buffer);
+    });
+}
+
 uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    try {
-        std::vector<uint8_t> work;
-        if (selector < kLeft || selector > kBoth || !ReadData(16, 4, work, error)) {
-            SetError(error, kNotConverted);
-            return 0;
-        }
-        const size_t frames = ((static_cast<size_t>(m_dataChunk.size) + 1) / 2 + 1) / 2;
-        const uint32_t result = static_cast<uint32_t>(selector == kBoth ? frames : (frames + 1) / 2);
-        if (!Deliver(result, capacity, error))
-            return 0;
+    if (BadSelector(selector, error))
+        return 0;
+    const size_t frames = ((static_cast<size_t>(m_dataChunk.size) + 1) / 2 + 1) / 2;
+    const uint32_t result = static_cast<uint32_t>(selector == kBoth ? frames : (frames + 1) / 2);
+    return Convert(16, 4, result, 2 * result, capacity, error, [&](const std::vector<uint8_t>& work) {
         std::vector<int16_t> left(frames);
         std::vector<int16_t> right(frames);
         for (size_t i = 0; i < frames; ++i) {
@@ -252,65 +265,35 @@ uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t
             const std::vector<uint8_t> codes = EncodeAdpcm(selector == kLeft ? left : right);
             std::copy(codes.begin(), codes.end(), buffer);
         }
-        SetLoop(2 * result);
-        return result;
-    } catch (...) {
-        SetError(error, kNotConverted);
-        return 0;
-    }
+    });
 }
 
 uint32_t CWavMmioReader::CopyMono16(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    try {
-        std::vector<uint8_t> work;
-        if (!ReadData(16, 2, work, error))
-            return 0;
-        const uint32_t result = m_dataChunk.size;
-        if (!Deliver(result, capacity, error))
-            return 0;
+    const uint32_t result = m_dataChunk.size;
+    return Convert(16, 2, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
         for (uint32_t i = 0; i < result; ++i)
             buffer[i] = work[i ^ 1];  // little-endian pairs to big-endian
-        SetLoop(result);
-        return result;
-    } catch (...) {
-        SetError(error, kNotConverted);
-        return 0;
-    }
+    });
 }
 
 uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    try {
-        std::vector<uint8_t> work;
-        if (!ReadData(16, 2, work, error))
-            return 0;
-        const uint32_t result = m_dataChunk.size / 2;
-        if (!Deliver(result, capacity, error))
-            return 0;
+    const uint32_t result = m_dataChunk.size / 2;
+    return Convert(16, 2, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
         for (uint32_t i = 0; i < result; ++i)
             buffer[i] = work[2 * static_cast<size_t>(i) + 1];  // the high byte
-        SetLoop(result);
-        return result;
-    } catch (...) {
-        SetError(error, kNotConverted);
-        return 0;
-    }
+    });
 }
 
 uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    try {
-        std::vector<uint8_t> work;
-        if (selector < kLeft || selector > kBoth || !ReadData(16, 4, work, error)) {
-            SetError(error, kNotConverted);
-            return 0;
-        }
-        const size_t samples = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-        const size_t frames = (samples + 1) / 2;
-        const uint32_t result = static_cast<uint32_t>(selector == kBoth ? samples : frames);
-        if (!Deliver(result, capacity, error))
-            return 0;
+    if (BadSelector(selector, error))
+        return 0;
+    const size_t samples = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
+    const size_t frames = (samples + 1) / 2;
+    const uint32_t result = static_cast<uint32_t>(selector == kBoth ? samples : frames);
+    return Convert(16, 4, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
         if (selector == kBoth) {
             for (size_t k = 0; k < samples; ++k)
                 buffer[k] = work[2 * k + 1];
@@ -319,44 +302,24 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
             for (size_t i = 0; i < frames; ++i)
                 buffer[i] = work[4 * i + high];
         }
-        SetLoop(result);
-        return result;
-    } catch (...) {
-        SetError(error, kNotConverted);
-        return 0;
-    }
+    });
 }
 
 uint32_t CWavMmioReader::CopyMono8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    try {
-        std::vector<uint8_t> work;
-        if (!ReadData(8, 1, work, error))
-            return 0;
-        const uint32_t result = m_dataChunk.size;
-        if (!Deliver(result, capacity, error))
-            return 0;
+    const uint32_t result = m_dataChunk.size;
+    return Convert(8, 1, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
         std::copy(work.begin(), work.begin() + result, buffer);
-        SetLoop(result);
-        return result;
-    } catch (...) {
-        SetError(error, kNotConverted);
-        return 0;
-    }
+    });
 }
 
 uint32_t CWavMmioReader::Stereo8(int selector, uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    try {
-        std::vector<uint8_t> work;
-        if (selector < kLeft || selector > kBoth || !ReadData(8, 2, work, error)) {
-            SetError(error, kNotConverted);
-            return 0;
-        }
-        const size_t frames = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-        const uint32_t result = selector == kBoth ? m_dataChunk.size : static_cast<uint32_t>(frames);
-        if (!Deliver(result, capacity, error))
-            return 0;
+    if (BadSelector(selector, error))
+        return 0;
+    const size_t frames = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
+    const uint32_t result = selector == kBoth ? m_dataChunk.size : static_cast<uint32_t>(frames);
+    return Convert(8, 2, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
         if (selector == kBoth) {
             std::copy(work.begin(), work.begin() + result, buffer);
         } else {
@@ -364,10 +327,5 @@ uint32_t CWavMmioReader::Stereo8(int selector, uint8_t* buffer, uint32_t capacit
             for (size_t i = 0; i < frames; ++i)
                 buffer[i] = work[2 * i + first];
         }
-        SetLoop(result);
-        return result;
-    } catch (...) {
-        SetError(error, kNotConverted);
-        return 0;
-    }
+    });
 }

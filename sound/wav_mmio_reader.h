@@ -84,6 +84,12 @@ private:
     // `unit` bytes; false (with the error word set) on failure.
     bool ReadData(int bits, size_t unit, std::vector<uint8_t>& work, uint32_t* error);
     uint32_t Deliver(uint32_t result, uint32_t capacity, uint32_t* error);
+    // One converter: reads the data (`bits` per sample, padded to whole
+    // units), checks that `result` bytes fit the capacity, lets `fill`
+    // write them from the data and sets the loop to `loop`; 0 on failure.
+    template <class Fill>
+    uint32_t Convert(int bits, size_t unit, uint32_t result, uint32_t loop, uint32_t capacity, uint32_t* error,
+                     Fill fill);
     void SetLoop(uint32_t value) { m_loopStart = m_loopEnd = value; }
 
     uint64_t m_dataStart = 0;

@@ -142,6 +142,25 @@ bool CWaveFileReader::StoreResult(const std::vector<uint8_t>& work, int64_t size
     return true;
 }
 
+// A file loaded unconverted must be 16-bit mono.
+uint8_t CWaveFileReader::RefuseUnconverted(bool mono, bool wide)
+{
+    if (!mono) {
+        m_channelCount = 2;
+        return kErrorStereo;
+    }
+    return wide ? 0 : kErrorUnreadable;
+}
+
+// The automatic option is ADPCM for 16-bit data and 8-bit PCM for 8-bit
+// data; ADPCM needs 16-bit data. False for an option that cannot be had.
+bool CWaveFileReader::ResolveOption(int& option, bool wide)
+{
+    if (option == kLoadAuto)
+        option = wide ? kLoadAdpcm : kLoadPcm8;
+    return (option == kLoadAdpcm || option == kLoadPcm8) && (option != kLoadAdpcm || wide);
+}
+
 bool CWaveFileReader::Load(const std::string& fileName, int loadOption, uint8_t& error)
 {
     return LoadFile(fileName, loadOption, false, error);
@@ -211,17 +230,10 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
     };
 
     if (unconverted) {
-        if (stereo) {
-            m_channelCount = 2;
-            return kErrorStereo;
-        }
-        if (!wide)
-            return kErrorUnreadable;
-    } else {
-        if (option == kLoadAuto)
-            option = wide ? kLoadAdpcm : kLoadPcm8;
-        if ((option != kLoadAdpcm && option != kLoadPcm8) || (option == kLoadAdpcm && !wide))
-            return kErrorUnreadable;
+        if (const uint8_t refused = RefuseUnconverted(!stereo, wide))
+            return refused;
+    } else if (!ResolveOption(option, wide)) {
+        return kErrorUnreadable;
     }
     const bool split = stereo && SplitsStereo();
     if (!StoreResult(work, convert(split ? 0 : -1), 0))
@@ -254,22 +266,22 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
         return kErrorUnreadable;
     const int bits = wav.GetBitsPerSample();
     const int channels = wav.GetChannels();
+    // The loop and rate of the first channel kept.
+    auto takeTiming = [&] {
+        m_loopStart = wav.GetLoopStart();
+        m_loopEnd = wav.GetLoopEnd();
+        m_sampleRate = wav.GetSampleRate();
+    };
     uint32_t result = 0;
     if (unconverted) {
-        if (channels != 1) {
-            m_channelCount = 2;
-            return kErrorStereo;
-        }
-        if (bits != 16)
-            return kErrorUnreadable;
+        if (const uint8_t refused = RefuseUnconverted(channels == 1, bits == 16))
+            return refused;
         result = wav.CopyMono16(work.data(), capacity);
         m_format = 100;
     } else {
         if (bits != 8 && bits != 16)
             return kErrorUnreadable;
-        if (option == kLoadAuto)
-            option = bits == 8 ? kLoadPcm8 : kLoadAdpcm;
-        if ((option != kLoadAdpcm && option != kLoadPcm8) || (option == kLoadAdpcm && bits == 8))
+        if (!ResolveOption(option, bits == 16))
             return kErrorUnreadable;
         auto convert = [&](int selector) -> uint32_t {
             if (bits == 8)
@@ -287,20 +299,12 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
         } else if (channels == 2) {
             m_channelCount = 2;
             if (SplitsStereo()) {
-                result = convert(CWavMmioReader::kLeft);
-                if (result == 0)
+                if (!StoreResult(work, convert(CWavMmioReader::kLeft), 0))
                     return kErrorUnreadable;
-                SetChannelData(work.data(), result, 0);
-                m_loopStart = wav.GetLoopStart();
-                m_loopEnd = wav.GetLoopEnd();
-                m_sampleRate = wav.GetSampleRate();
+                takeTiming();
                 std::fill(work.begin(), work.end(), 0);
-                if (!wav.RewindData())
+                if (!wav.RewindData() || !StoreResult(work, convert(CWavMmioReader::kRight), 1))
                     return kErrorUnreadable;
-                const uint32_t right = convert(CWavMmioReader::kRight);
-                if (right == 0)
-                    return kErrorUnreadable;
-                SetChannelData(work.data(), right, 1);
                 return 0;
             }
             result = convert(CWavMmioReader::kBoth);
@@ -308,110 +312,96 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
             return kErrorUnreadable;
         }
     }
-    if (result == 0)
+    if (!StoreResult(work, result, 0))
         return kErrorUnreadable;
-    SetChannelData(work.data(), result, 0);
-    m_loopStart = wav.GetLoopStart();
-    m_loopEnd = wav.GetLoopEnd();
-    m_sampleRate = wav.GetSampleRate();
+    takeTiming();
     return 0;
 }
 
 // ---------------------------------------------------------------- stored waves
 
-bool CWaveFileReader::ConvertSourceImage()
+template <class Run>
+bool CWaveFileReader::ConvertChannel0(size_t extraRoom, bool signedPcm8, Run run)
 {
     const std::vector<uint8_t>& in = m_channel[0];
     if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
         return false;
     try {
-        std::vector<uint8_t> work = WorkBuffer(6 * in.size());
-        const std::vector<uint8_t> signedImage = m_format == 2 ? SignedCopy(in) : std::vector<uint8_t>();
-        const uint8_t* source = m_format == 2 ? signedImage.data() : in.data();
+        std::vector<uint8_t> work = WorkBuffer(6 * in.size() + extraRoom);
+        const bool flip = signedPcm8 && m_format == 2;
+        const std::vector<uint8_t> signedImage = flip ? SignedCopy(in) : std::vector<uint8_t>();
+        const uint8_t* source = flip ? signedImage.data() : in.data();
         AiffLoopRecord loop;
         CAiffImage image;
         image.Attach(source, static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
-        int32_t result;
-        switch (m_format) {
-        case 0:
-            result = image.AdpcmToRaw16();
-            break;
-        case 2:
-        case 3:
-            result = image.Pcm8ToRaw16();
-            break;
-        case 100:
-            std::copy(in.begin(), in.end(), work.begin());
-            result = static_cast<int32_t>(in.size());
-            break;
-        default:
-            return false;
-        }
+        const int32_t result = run(image, loop, work);
         if (result < 0)
             return false;
         work.resize(static_cast<size_t>(result));
         m_channel[0] = std::move(work);
-        m_loopStart = 0;
-        m_loopEnd = 0;
         return true;
     } catch (...) {
         return false;
     }
+}
+
+bool CWaveFileReader::ConvertSourceImage()
+{
+    const bool done = ConvertChannel0(0, true, [&](CAiffImage& image, const AiffLoopRecord&,
+                                                   std::vector<uint8_t>& work) -> int32_t {
+        switch (m_format) {
+        case 0:
+            return image.AdpcmToRaw16();
+        case 2:
+        case 3:
+            return image.Pcm8ToRaw16();
+        case 100:
+            std::copy(m_channel[0].begin(), m_channel[0].end(), work.begin());
+            return static_cast<int32_t>(m_channel[0].size());
+        default:
+            return -1;
+        }
+    });
+    if (!done)
+        return false;
+    m_loopStart = 0;
+    m_loopEnd = 0;
+    return true;
 }
 
 bool CWaveFileReader::ConvertToAiff(double sampleRate)
 {
-    const std::vector<uint8_t>& in = m_channel[0];
-    if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
-        return false;
     // The rate is kept as an integer: refuse what no integer rate holds.
     if (!(sampleRate >= 0.0 && sampleRate < 4294967296.0))
         return false;
-    try {
-        std::vector<uint8_t> work = WorkBuffer(6 * in.size() + 1024);
-        const std::vector<uint8_t> signedImage = m_format == 2 ? SignedCopy(in) : std::vector<uint8_t>();
-        const uint8_t* source = m_format == 2 ? signedImage.data() : in.data();
-        AiffLoopRecord loop;
-        CAiffImage image;
-        image.Attach(source, static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
-        int32_t result;
+    const bool done = ConvertChannel0(1024, true, [&](CAiffImage& image, const AiffLoopRecord&,
+                                                      std::vector<uint8_t>&) -> int32_t {
         switch (m_format) {
         case 0:
-            result = image.AdpcmToAiff(sampleRate);
-            break;
+            return image.AdpcmToAiff(sampleRate);
         case 1:
-            result = image.Pcm16ToAiff(sampleRate);
-            break;
+            return image.Pcm16ToAiff(sampleRate);
         case 2:
         case 3:
-            result = image.Pcm8ToAiff(sampleRate);
-            break;
+            return image.Pcm8ToAiff(sampleRate);
         default:
-            return false;
+            return -1;
         }
-        if (result < 0)
-            return false;
-        work.resize(static_cast<size_t>(result));
-        m_channel[0] = std::move(work);
-        m_loopStart = 0;
-        m_loopEnd = 0;
-        m_sampleRate = static_cast<uint32_t>(sampleRate);
-        return true;
-    } catch (...) {
+    });
+    if (!done)
         return false;
-    }
+    m_loopStart = 0;
+    m_loopEnd = 0;
+    m_sampleRate = static_cast<uint32_t>(sampleRate);
+    return true;
 }
 
 bool CWaveFileReader::ConvertToStoredFormat()
 {
-    const std::vector<uint8_t>& in = m_channel[0];
-    if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
-        return false;
-    try {
-        std::vector<uint8_t> work = WorkBuffer(6 * in.size());
-        AiffLoopRecord loop;
-        CAiffImage image;
-        image.Attach(in.data(), static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
+    AiffLoopRecord loop;
+    int64_t rate = -1;
+    const bool done = ConvertChannel0(0, false, [&](CAiffImage& image, const AiffLoopRecord& found,
+                                                    std::vector<uint8_t>&) -> int32_t {
         int32_t result;
         switch (m_format) {
         case 0:
@@ -424,18 +414,16 @@ bool CWaveFileReader::ConvertToStoredFormat()
             result = image.MonoTo8Bit(false);
             break;
         default:
-            return false;
+            return -1;
         }
-        const int64_t rate = image.GetPlaybackRate();
-        if (result < 0 || rate < 0)
-            return false;
-        work.resize(static_cast<size_t>(result));
-        m_channel[0] = std::move(work);
-        m_loopStart = loop.loopStart;
-        m_loopEnd = loop.loopEnd;
-        m_sampleRate = static_cast<uint32_t>(rate);
-        return true;
-    } catch (...) {
+        rate = image.GetPlaybackRate();
+        loop = found;
+        return rate < 0 ? -1 : result;
+    });
+    if (!done)
         return false;
-    }
+    m_loopStart = loop.loopStart;
+    m_loopEnd = loop.loopEnd;
+    m_sampleRate = static_cast<uint32_t>(rate);
+    return true;
 }

@@ -81,6 +81,14 @@ private:
     uint8_t LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted);
     bool LoadFile(const std::string& fileName, int option, bool unconverted, uint8_t& error);
     bool StoreResult(const std::vector<uint8_t>& work, int64_t size, int channel);
+    uint8_t RefuseUnconverted(bool mono, bool wide);
+    static bool ResolveOption(int& option, bool wide);
+    // Converts channel 0 through a CAiffImage over it (8-bit PCM of format
+    // 2 made signed first when `signedPcm8`), with room for six times its
+    // size and `extraRoom`; `run` converts and returns the result size, or
+    // a negative value to refuse. The result replaces channel 0.
+    template <class Run>
+    bool ConvertChannel0(size_t extraRoom, bool signedPcm8, Run run);
 
     uint8_t m_format = 0;
     uint32_t m_sampleRate = 0;

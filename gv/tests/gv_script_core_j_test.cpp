@@ -2,6 +2,7 @@
 #include "gv/gv_script_core_j.h"
 #include "gv/gv_script_core_j_tables.h"
 
+#include "support/compiled_events.h"
 #include "support/sjis.h"
 
 #include <gtest/gtest.h>
@@ -11,97 +12,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+const GvScriptCoreEntry kCore = {GVScriptCoreJ_Initialize, GVScriptCoreJ_SetScript, GVScriptCoreJ_GetNext,
+                                 GVScriptCoreJ_Terminate};
 
-struct Compiled {
-    std::vector<Bytes> events;
-    int32_t last = 0;
-};
-
-// Compiles a whole script; `body` is UTF-8 after the header.
-Compiled Compile(const std::string& script, uint32_t capacity = 915)
-{
-    Compiled run;
-    GVScriptCoreJ_Terminate();
-    EXPECT_EQ(GVScriptCoreJ_Initialize(20), 0);
-    EXPECT_EQ(GVScriptCoreJ_SetScript(script.data(), static_cast<uint32_t>(script.size())), 0);
-    uint8_t buffer[1024];
-    for (int guard = 0; guard < 100000; ++guard) {
-        run.last = GVScriptCoreJ_GetNext(buffer, capacity);
-        if (run.last <= 0) break;
-        run.events.emplace_back(buffer, buffer + run.last);
-    }
-    GVScriptCoreJ_Terminate();
-    return run;
-}
-
-Compiled CompileJ(const std::string& body) { return Compile("GV#J" + Sjis(body)); }
-
-uint32_t SumTicks(const Compiled& run)
-{
-    uint32_t sum = 0;
-    for (const Bytes& e : run.events) {
-        int n = 0;
-        sum += ReadGvDeltaTime(e.data(), e.size(), &n);
-        EXPECT_GT(n, 0);
-    }
-    return sum;
-}
-
-// A note event taken apart.
-struct Note {
-    uint32_t delta = 0, duration = 0, second = 0;
-    int note = -1, velocity = -1;
-    std::string symbol;
-    std::vector<std::pair<int, int>> pitch;   // time, cents (value - 8192)
-    std::vector<std::pair<int, int>> volume;  // time, value
-    std::vector<int> tildes;
-};
-
-bool IsNote(const Bytes& e)
-{
-    int n = 0;
-    ReadGvDeltaTime(e.data(), e.size(), &n);
-    return n > 0 && static_cast<size_t>(n) < e.size() && e[n] == 0x90;
-}
-
-Note Decode(const Bytes& e)
-{
-    Note note;
-    size_t at = 0;
-    auto delta = [&]() {
-        int n = 0;
-        const uint32_t v = ReadGvDeltaTime(e.data() + at, e.size() - at, &n);
-        EXPECT_GT(n, 0);
-        at += static_cast<size_t>(n);
-        return v;
-    };
-    note.delta = delta();
-    EXPECT_EQ(e.at(at++), 0x90);
-    note.note = e.at(at++) & 0x7F;
-    note.velocity = e.at(at++);
-    note.duration = delta();
-    const uint32_t length = delta();
-    EXPECT_EQ(length, e.size() - at) << "L counts the bytes after it";
-    note.second = delta();
-    const size_t p = e.at(at++);
-    note.symbol.assign(e.begin() + static_cast<long>(at), e.begin() + static_cast<long>(at + p));
-    at += p;
-    for (size_t n = e.at(at++), i = 0; i < n; ++i, at += 3)
-        note.pitch.emplace_back(e.at(at), (e.at(at + 1) | e.at(at + 2) << 7) - 8192);
-    for (size_t n = e.at(at++), i = 0; i < n; ++i, at += 2) note.volume.emplace_back(e.at(at), e.at(at + 1));
-    for (size_t n = e.at(at++), i = 0; i < n; ++i) note.tildes.push_back(e.at(at++));
-    EXPECT_EQ(at, e.size());
-    return note;
-}
-
-std::vector<Note> Notes(const Compiled& run)
-{
-    std::vector<Note> notes;
-    for (const Bytes& e : run.events)
-        if (IsNote(e)) notes.push_back(Decode(e));
-    return notes;
-}
+// Compiles a script whose body is UTF-8 after the header.
+GvCompiled CompileJ(const std::string& body) { return CompileWithCore(kCore, "GV#J" + Sjis(body)); }
 
 using Points = std::vector<std::pair<int, int>>;
 
@@ -148,14 +63,14 @@ TEST(GvScriptCoreJTest, EntryPointsAnswerTheirErrorsInEveryState)
 
 TEST(GvScriptCoreJTest, OneKanaGivesTheNoteEventAndTheEndEventByteForByte)
 {
-    const Compiled run = CompileJ("か");
+    const GvCompiled run = CompileJ("か");
     ASSERT_EQ(run.events.size(), 2u);
     EXPECT_EQ(run.last, 0);
-    const Bytes note = {0x00, 0x90, 0x80, 0x59, 0x08, 0x11, 0x00, 0x02, 0x6B, 0x61, 0x02, 0x00, 0x00,
+    const GvBytes note = {0x00, 0x90, 0x80, 0x59, 0x08, 0x11, 0x00, 0x02, 0x6B, 0x61, 0x02, 0x00, 0x00,
                         0x40, 0x7F, 0x00, 0x40, 0x02, 0x00, 0x60, 0x7F, 0x60, 0x00};
     EXPECT_EQ(run.events[0], note);
-    EXPECT_EQ(run.events[1], (Bytes{0x08, 0xFF, 0x00}));
-    EXPECT_EQ(SumTicks(run) * 20, 160u);
+    EXPECT_EQ(run.events[1], (GvBytes{0x08, 0xFF, 0x00}));
+    EXPECT_EQ(SumGvTicks(run) * 20, 160u);
 }
 
 TEST(GvScriptCoreJTest, NotesLengthsAndSumsOfTheCommands)
@@ -198,44 +113,44 @@ TEST(GvScriptCoreJTest, NotesLengthsAndSumsOfTheCommands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const Compiled run = CompileJ(c.body);
-        const std::vector<Note> notes = Notes(run);
+        const GvCompiled run = CompileJ(c.body);
+        const std::vector<GvNote> notes = GvNotes(run);
         ASSERT_FALSE(notes.empty());
         EXPECT_EQ(notes[0].note, c.note);
         EXPECT_EQ(notes[0].velocity, c.velocity);
         EXPECT_EQ(notes[0].duration, c.duration);
-        EXPECT_EQ(SumTicks(run), c.sum);
+        EXPECT_EQ(SumGvTicks(run), c.sum);
     }
 }
 
 TEST(GvScriptCoreJTest, TwoSegmentsCarryTheRestToTheFirstEndEvent)
 {
-    const Compiled run = CompileJ("か、か");
+    const GvCompiled run = CompileJ("か、か");
     ASSERT_EQ(run.events.size(), 4u);
-    EXPECT_EQ(Decode(run.events[0]).delta, 0u);
-    EXPECT_EQ(run.events[1], (Bytes{18, 0xFF, 0x00}));
-    EXPECT_EQ(Decode(run.events[2]).delta, 0u);
-    EXPECT_EQ(run.events[3], (Bytes{8, 0xFF, 0x00}));
+    EXPECT_EQ(DecodeGvNote(run.events[0]).delta, 0u);
+    EXPECT_EQ(run.events[1], (GvBytes{18, 0xFF, 0x00}));
+    EXPECT_EQ(DecodeGvNote(run.events[2]).delta, 0u);
+    EXPECT_EQ(run.events[3], (GvBytes{8, 0xFF, 0x00}));
 }
 
 TEST(GvScriptCoreJTest, ASokuonSingsNothingAndLendsItsTimeToTheNextEvent)
 {
-    Compiled run = CompileJ("っ");
+    GvCompiled run = CompileJ("っ");
     ASSERT_EQ(run.events.size(), 1u);
-    EXPECT_EQ(run.events[0], (Bytes{6, 0xFF, 0x00}));
+    EXPECT_EQ(run.events[0], (GvBytes{6, 0xFF, 0x00}));
 
     run = CompileJ("かっか");
-    const std::vector<Note> notes = Notes(run);
+    const std::vector<GvNote> notes = GvNotes(run);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[1].delta, 14u);  // 160 + 120 ms
-    EXPECT_EQ(SumTicks(run), 22u);
+    EXPECT_EQ(SumGvTicks(run), 22u);
 }
 
 TEST(GvScriptCoreJTest, ControlAndVoiceEventsHaveTheirByteForms)
 {
     struct Case {
         const char* body;
-        Bytes first;
+        GvBytes first;
     };
     const Case cases[] = {
         {"U5", {0x00, 0xB0, 0x16, 0x05}},
@@ -251,10 +166,10 @@ TEST(GvScriptCoreJTest, ControlAndVoiceEventsHaveTheirByteForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const Compiled run = CompileJ(c.body);
+        const GvCompiled run = CompileJ(c.body);
         ASSERT_EQ(run.events.size(), 2u);
         EXPECT_EQ(run.events[0], c.first);
-        EXPECT_EQ(run.events[1], (Bytes{1, 0xFF, 0x00})) << "an empty segment still ends one tick later";
+        EXPECT_EQ(run.events[1], (GvBytes{1, 0xFF, 0x00})) << "an empty segment still ends one tick later";
     }
     // Missing or out-of-range arguments make nothing.
     for (const char* body : {"U", "W0", "W6", "K", "X"}) {
@@ -266,24 +181,24 @@ TEST(GvScriptCoreJTest, ControlAndVoiceEventsHaveTheirByteForms)
 TEST(GvScriptCoreJTest, AControlTakesThePendingTimeOrItsPlaceInsideTheNote)
 {
     // After the note: the note's whole length.
-    Compiled run = CompileJ("かU5");
+    GvCompiled run = CompileJ("かU5");
     ASSERT_EQ(run.events.size(), 3u);
-    EXPECT_EQ(run.events[1], (Bytes{8, 0xB0, 0x16, 5}));
-    EXPECT_EQ(run.events[2], (Bytes{1, 0xFF, 0x00}));
+    EXPECT_EQ(run.events[1], (GvBytes{8, 0xB0, 0x16, 5}));
+    EXPECT_EQ(run.events[2], (GvBytes{1, 0xFF, 0x00}));
 
     // Between the syllable and its extension: its offset into the note.
     run = CompileJ("かU5ーW2ー");
     ASSERT_EQ(run.events.size(), 4u);
-    EXPECT_EQ(Decode(run.events[0]).duration, 24u);
-    EXPECT_EQ(run.events[1], (Bytes{8, 0xB0, 0x16, 5}));
-    EXPECT_EQ(run.events[2], (Bytes{8, 0xB0, 0x14, 6}));
-    EXPECT_EQ(run.events[3], (Bytes{8, 0xFF, 0x00}));
-    EXPECT_EQ(SumTicks(run), 24u);
+    EXPECT_EQ(DecodeGvNote(run.events[0]).duration, 24u);
+    EXPECT_EQ(run.events[1], (GvBytes{8, 0xB0, 0x16, 5}));
+    EXPECT_EQ(run.events[2], (GvBytes{8, 0xB0, 0x14, 6}));
+    EXPECT_EQ(run.events[3], (GvBytes{8, 0xFF, 0x00}));
+    EXPECT_EQ(SumGvTicks(run), 24u);
 }
 
 TEST(GvScriptCoreJTest, AnEventThatDoesNotFitStaysNextForALargerBuffer)
 {
-    const Compiled whole = CompileJ("かU5");
+    const GvCompiled whole = CompileJ("かU5");
     const std::string script = "GV#J" + Sjis("かU5");
     GVScriptCoreJ_Terminate();
     ASSERT_EQ(GVScriptCoreJ_Initialize(20), 0);
@@ -294,13 +209,13 @@ TEST(GvScriptCoreJTest, AnEventThatDoesNotFitStaysNextForALargerBuffer)
     EXPECT_EQ(GVScriptCoreJ_GetNext(buffer, 31), -3);
     int32_t n = GVScriptCoreJ_GetNext(buffer, 32);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(Bytes(buffer, buffer + n), whole.events[0]);
+    EXPECT_EQ(GvBytes(buffer, buffer + n), whole.events[0]);
     EXPECT_EQ(GVScriptCoreJ_GetNext(buffer, 5), -3);  // a control needs 6
     n = GVScriptCoreJ_GetNext(buffer, 6);
-    EXPECT_EQ(Bytes(buffer, buffer + n), whole.events[1]);
+    EXPECT_EQ(GvBytes(buffer, buffer + n), whole.events[1]);
     EXPECT_EQ(GVScriptCoreJ_GetNext(buffer, 4), -3);  // the end event needs 5
     n = GVScriptCoreJ_GetNext(buffer, 5);
-    EXPECT_EQ(Bytes(buffer, buffer + n), whole.events[2]);
+    EXPECT_EQ(GvBytes(buffer, buffer + n), whole.events[2]);
     EXPECT_EQ(GVScriptCoreJ_GetNext(buffer, 5), 0);
     GVScriptCoreJ_Terminate();
 }
@@ -309,20 +224,20 @@ TEST(GvScriptCoreJTest, ASegmentEndsAtItsBudgetAndCommentsAreSkipped)
 {
     std::string kana;
     for (int i = 0; i < 51; ++i) kana += "か";
-    Compiled run = CompileJ(kana);
+    GvCompiled run = CompileJ(kana);
     // 50 double-byte kana fill the budget of 100: the 51st starts a segment.
     ASSERT_EQ(run.events.size(), 53u);
-    EXPECT_FALSE(IsNote(run.events[50]));
-    EXPECT_TRUE(IsNote(run.events[51]));
+    EXPECT_FALSE(IsGvNoteEvent(run.events[50]));
+    EXPECT_TRUE(IsGvNoteEvent(run.events[51]));
 
     // The option block and comments are skipped whole.
     EXPECT_EQ(CompileJ("[##TS]か").events, CompileJ("か").events);
     EXPECT_EQ(CompileJ("か[、か。]").events, CompileJ("か").events);
     // An unclosed comment runs on through the following segments.
     run = CompileJ("[" + kana + "]か");
-    EXPECT_EQ(Notes(run).size(), 1u);
+    EXPECT_EQ(GvNotes(run).size(), 1u);
     run = CompileJ("[" + kana);
-    EXPECT_TRUE(Notes(run).empty());
+    EXPECT_TRUE(GvNotes(run).empty());
     EXPECT_EQ(run.last, 0);
 }
 
@@ -363,7 +278,7 @@ TEST(GvScriptCoreJTest, AccentsShapeThePitchAndVolumePoints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const std::vector<Note> notes = Notes(CompileJ(c.body));
+        const std::vector<GvNote> notes = GvNotes(CompileJ(c.body));
         ASSERT_GT(notes.size(), c.index);
         EXPECT_EQ(notes[c.index].pitch, c.pitch);
         EXPECT_EQ(notes[c.index].volume, c.volume);
@@ -372,23 +287,23 @@ TEST(GvScriptCoreJTest, AccentsShapeThePitchAndVolumePoints)
 
 TEST(GvScriptCoreJTest, GapsTildesAndAFollowingVowelShapeTheNote)
 {
-    Compiled run = CompileJ("かー ー");
-    std::vector<Note> notes = Notes(run);
+    GvCompiled run = CompileJ("かー ー");
+    std::vector<GvNote> notes = GvNotes(run);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].duration, 34u);  // 160 + 160 + 200 + 160 ms
-    EXPECT_EQ(SumTicks(run), 34u) << "the gap is inside the note, not a rest after it";
+    EXPECT_EQ(SumGvTicks(run), 34u) << "the gap is inside the note, not a rest after it";
 
-    notes = Notes(CompileJ("か~~-"));
+    notes = GvNotes(CompileJ("か~~-"));
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].duration, 32u);
     EXPECT_EQ(notes[0].tildes, (std::vector<int>{31, 95}));  // at 160 and 480 of 640 ms
 
-    notes = Notes(CompileJ("かあ"));
+    notes = GvNotes(CompileJ("かあ"));
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].symbol, "kaa");
     EXPECT_EQ(notes[1].symbol, "a");
-    EXPECT_EQ(Notes(CompileJ("かU1ん"))[0].symbol, "kaN\\");
-    EXPECT_EQ(Notes(CompileJ("か あ"))[0].symbol, "ka");  // a rest ends the look-ahead
-    EXPECT_EQ(Notes(CompileJ("かK1あ"))[0].symbol, "ka");  // and so does a voice item
-    EXPECT_EQ(Notes(CompileJ("かき"))[0].symbol, "ka");
+    EXPECT_EQ(GvNotes(CompileJ("かU1ん"))[0].symbol, "kaN\\");
+    EXPECT_EQ(GvNotes(CompileJ("か あ"))[0].symbol, "ka");  // a rest ends the look-ahead
+    EXPECT_EQ(GvNotes(CompileJ("かK1あ"))[0].symbol, "ka");  // and so does a voice item
+    EXPECT_EQ(GvNotes(CompileJ("かき"))[0].symbol, "ka");
 }
