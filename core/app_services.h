@@ -142,6 +142,11 @@ public:
     virtual CUndoStack* GetVamUndoStack() { return nullptr; }
     // The view of the open Voice Assign Map window; null while it is closed.
     virtual IVamView* GetOpenVamView() { return nullptr; }
+
+    // ---- Edit history ----
+    // Posts a menu command (by its id) to the main frame, which runs it
+    // after the current operation has returned. Without a frame: nothing.
+    virtual void PostCommand(int commandId) { (void)commandId; }
 };
 
 // The installed services. Until the application (or a test) installs its

@@ -174,6 +174,10 @@ public:
     IVamView* openVamView = nullptr;   // null: the window is closed
     CUndoStack* GetVamUndoStack() override { return &vamUndoStack; }
     IVamView* GetOpenVamView() override { return openVamView; }
+
+    // ---- Edit history ----
+    std::vector<int> postedCommands;   // PostCommand calls, in order
+    void PostCommand(int commandId) override { postedCommands.push_back(commandId); }
 };
 
 // Installs fresh fakes for the lifetime of the object.
