@@ -9,6 +9,14 @@ if(SONQUILL_TESTS)
   # The binding tests load both libraries side by side.
   add_dependencies(orva_tunlet_cnv_tests CnvZR3OrvaTunlet_SW)
 
+  # Both conversions with the ZR-3 chip over arbitrary bytes.
+  set(_sq_orva_fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/library/fuzz)
+  sq_add_fuzz_harness(tunlet_convert_zr3_fuzz
+    SOURCES ${_sq_orva_fuzz_dir}/tunlet_convert_fuzz.cpp
+    LIBS sq_cnv_orva_library
+    SEEDS ${_sq_orva_fuzz_dir}/seeds/tunlet_convert_zr3_fuzz)
+  target_compile_definitions(tunlet_convert_zr3_fuzz PRIVATE SQ_FUZZ_CHIP_ZR3)
+
   # The driver on the golden image through the ZR-3 library, and each
   # library refusing the other's file (at its MMMG format byte).
   set(_sq_golden ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/golden_song.z5n)
