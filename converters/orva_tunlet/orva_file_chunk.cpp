@@ -95,7 +95,13 @@ void COrvaFileChunk::ReadInfoText(IOrvaSongInfo& info) const
 
 void COrvaFileChunk::DecodeSequence(CMidiItemList& items, uint32_t* flags) const
 {
-    if (m_tunlet && m_tunlet->GetSequence()) m_tunlet->GetSequence()->Decode(items, flags);
+    if (!m_tunlet || !m_tunlet->GetSequence()) return;
+    if (m_chip.generation == 3) {
+        // Programs address VOIC sub-chunks: without VOIC nothing is decoded.
+        if (m_tunlet->GetVoice()) m_tunlet->GetSequence()->Decode(items, flags, m_tunlet->GetVoice());
+        return;
+    }
+    m_tunlet->GetSequence()->Decode(items, flags);
 }
 
 void COrvaFileChunk::ToSetupVoices(IOrvaSetupVoices& setup) const

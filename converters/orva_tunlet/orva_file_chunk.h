@@ -52,7 +52,8 @@ public:
     void ReadContentsInfo(IOrvaSongInfo& info, bool unescape);
     // Reading: the INFO text, when there is one, becomes the Tunlet information.
     void ReadInfoText(IOrvaSongInfo& info) const;
-    // Reading: the SEQU events, when there are any, appended to the list.
+    // Reading: the SEQU events, when there are any, appended to the list. The
+    // ZR-3 build decodes them only when VOIC is there too, and hands it over.
     void DecodeSequence(CMidiItemList& items, uint32_t* flags) const;
     // Reading: the VOIC voices, when there are any, into the setup data.
     void ToSetupVoices(IOrvaSetupVoices& setup) const;

@@ -2,6 +2,7 @@
 
 #include "converters/cnv_interface.h"
 #include "converters/orva_tunlet/orva_sequ_items.h"
+#include "converters/orva_tunlet/orva_voice_chunks.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,6 +20,16 @@ int ModulationCode(uint8_t value)
     for (int code = 1; code <= 14; ++code)
         if (kModulation[code] == value) return code;
     return -1;
+}
+
+// The ZR-3 build codes every value: the code of the largest table value not
+// above it.
+int ModulationCodeAtOrBelow(uint8_t value)
+{
+    int code = 1;
+    for (int c = 2; c <= 14; ++c)
+        if (kModulation[c] <= value) code = c;
+    return code;
 }
 
 // Expression codes: 127 is 14, then every eighth value down to 31 (code 2),
@@ -155,7 +166,7 @@ bool IsEndOfTrack(const CMidiItem& item)
 
 class CSequWriter {
 public:
-    explicit CSequWriter(CByteStream& out) : m_out(out) {}
+    CSequWriter(CByteStream& out, const COrvaChipParams& chip) : m_out(out), m_zr3(chip.generation == 3) {}
 
     void Run(const CMidiItemList& items, uint32_t& length)
     {
@@ -242,7 +253,7 @@ private:
     void Note(const WorkItem& w, int channel, int key, uint8_t velocity)
     {
         uint32_t delta = DeltaTo(w.tick);
-        if (velocity != m_velocity[channel]) {
+        if (!m_zr3 && velocity != m_velocity[channel]) {
             WriteSequDelta(m_out, delta);
             WriteControl(m_out, channel, 0x36);
             m_out.WriteByte(velocity);
@@ -288,6 +299,8 @@ private:
         Rpn& rpn = m_rpn[channel];
         switch (controller) {
         case 0:
+            // The ZR-3 devices take no voice class: bank selects stay out.
+            if (m_zr3) return;
             if (value != 0 && value != 1 && value != 0x80 && value != 0x81) return;
             WriteSequDelta(m_out, DeltaTo(tick));
             WriteControl(m_out, channel, 0x31);
@@ -300,7 +313,7 @@ private:
             return;
         case 1: {
             WriteSequDelta(m_out, DeltaTo(tick));
-            const int code = ModulationCode(value);
+            const int code = m_zr3 ? ModulationCodeAtOrBelow(value) : ModulationCode(value);
             if (code >= 0) {
                 WriteControl(m_out, channel, static_cast<uint8_t>(0x20 | code));
             } else {
@@ -357,8 +370,14 @@ private:
         uint32_t delta = DeltaTo(tick);
         if (rpn.pending && rpn.range != rpn.lastWritten) {
             WriteSequDelta(m_out, delta);
-            WriteControl(m_out, channel, 0x35);
-            m_out.WriteByte(static_cast<uint8_t>(rpn.range));
+            if (m_zr3) {
+                const uint8_t message[9] = {0xFF, 0xF0, 0x06, 0x43, 0x04, 0x02, static_cast<uint8_t>(channel),
+                                            static_cast<uint8_t>(rpn.range), 0xF7};
+                m_out.Write(message, sizeof message);
+            } else {
+                WriteControl(m_out, channel, 0x35);
+                m_out.WriteByte(static_cast<uint8_t>(rpn.range));
+            }
             rpn.lastWritten = rpn.range;
             delta = 0;
         }
@@ -388,6 +407,7 @@ private:
     };
 
     CByteStream& m_out;
+    const bool m_zr3;
     uint32_t m_time = 0;
     uint32_t m_end = 0;
     uint32_t m_latestEnd = 0;
@@ -399,11 +419,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<COrvaSequenceChunk> COrvaSequenceChunk::Encode(const CMidiItemList& items)
+std::unique_ptr<COrvaSequenceChunk> COrvaSequenceChunk::Encode(const CMidiItemList& items,
+                                                               const COrvaChipParams& chip)
 {
-    auto chunk = std::make_unique<COrvaSequenceChunk>();
+    auto chunk = std::make_unique<COrvaSequenceChunk>(chip);
     CByteStream out;
-    CSequWriter(out).Run(items, chunk->m_length);
+    CSequWriter(out, chip).Run(items, chunk->m_length);
     chunk->m_body = StreamBytes(out);
     return chunk;
 }
@@ -414,7 +435,8 @@ namespace {
 
 class CSequReader {
 public:
-    CSequReader(CMidiItemList& items, uint32_t* flags) : m_items(items), m_flags(flags)
+    CSequReader(CMidiItemList& items, uint32_t* flags, bool zr3, const COrvaVoiceChunk* voice)
+        : m_items(items), m_flags(flags), m_zr3(zr3), m_voice(voice)
     {
         for (auto& row : m_notes) std::fill(std::begin(row), std::end(row), nullptr);
     }
@@ -455,6 +477,7 @@ private:
         const uint8_t cc = static_cast<uint8_t>(0xB0 | c);
         if (type >= 0x30) {
             const uint8_t v = in.ReadByte();
+            if (m_zr3 && ZR3ChannelEvent(c, type, v)) return;
             switch (type) {
             case 0x30: {
                 const uint8_t program = m_class[c] == 0x80 ? 10 : m_class[c] == 0x81 ? 2 : v;
@@ -502,9 +525,58 @@ private:
         } else if (x <= 0x1F) {
             Add({0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x10, static_cast<uint8_t>(x & 0x0F), 0xF7});
         } else if (x == 0xF0) {
+            if (m_zr3) {
+                ZR3Message(in);
+                return;
+            }
             while (in.ReadByte() != 0xF7) {
             }
         }
+    }
+
+    // The ZR-3 build's own meaning of a channel event; false for the events
+    // both builds read alike.
+    bool ZR3ChannelEvent(int c, uint8_t type, uint8_t v)
+    {
+        const uint8_t cc = static_cast<uint8_t>(0xB0 | c);
+        switch (type) {
+        case 0x30: {
+            // The program names the VOIC sub-chunk of that place: a device
+            // voice (bank 124/10, its number) or a voice of the file (bank
+            // 124/1, its place).
+            const COrvaVoiceSubChunk* sub = m_voice ? m_voice->GetVoiceAt(v) : nullptr;
+            if (sub) {
+                Add({cc, 0x00, 0x7C});
+                Add({cc, 0x20, static_cast<uint8_t>(sub->m_kind == kKindDeviceVoice ? 10 : 1)});
+                Add({static_cast<uint8_t>(0xC0 | c), static_cast<uint8_t>(sub->GetVoiceNumber() & 0x7F)});
+            } else {
+                Add({static_cast<uint8_t>(0xC0 | c), 0x00});
+            }
+            return true;
+        }
+        case 0x31:
+        case 0x35:
+        case 0x36:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // FF F0 .. F7 of the ZR-3 build: 43 04 02 c r sets the bend range of
+    // channel c (0 to 3); any other message, and one for a channel above 3,
+    // is passed over whole.
+    void ZR3Message(CByteStream& in)
+    {
+        uint8_t head[6] = {};
+        int count = 0;
+        for (uint8_t b = in.ReadByte(); b != 0xF7; b = in.ReadByte())
+            if (count < 6) head[count++] = b;
+        if (count < 6 || head[1] != 0x43 || head[2] != 0x04 || head[3] != 0x02 || head[4] > 3) return;
+        const uint8_t cc = static_cast<uint8_t>(0xB0 | head[4]);
+        Add({cc, 0x65, 0x00});
+        Add({cc, 0x64, 0x00});
+        Add({cc, 0x06, head[5]});
     }
 
     void Note(CByteStream& in, uint8_t noteByte)
@@ -512,11 +584,11 @@ private:
         const int c = noteByte >> 6;
         const int octave = (noteByte >> 4) & 0x03;
         int key = (m_shift[c] + octave + 3) * 12 + (noteByte & 0x0F);
-        if (IsDrumClass(c)) key -= 2;
+        if (!m_zr3 && IsDrumClass(c)) key -= 2;
         const uint32_t gate = ReadSequNumber(in);
 
         // The drum program of a drum-class channel goes before its first note.
-        if (IsDrumClass(c) && !m_drumProgram[c]) {
+        if (!m_zr3 && IsDrumClass(c) && !m_drumProgram[c]) {
             Add({static_cast<uint8_t>(0xC0 | c), static_cast<uint8_t>(m_class[c] == 0x80 ? 10 : 2)});
             m_drumProgram[c] = true;
         }
@@ -530,11 +602,17 @@ private:
             if (m_flags) *m_flags |= CNV_WARN_NOTES_TIED;
             return;
         }
-        recorded = Add({static_cast<uint8_t>(0x90 | c), static_cast<uint8_t>(key), m_velocity[c]}, end);
+        const uint8_t velocity = m_zr3 ? kZR3Velocity : m_velocity[c];
+        recorded = Add({static_cast<uint8_t>(0x90 | c), static_cast<uint8_t>(key), velocity}, end);
     }
+
+    // The ZR-3 devices play every note at one velocity.
+    static constexpr uint8_t kZR3Velocity = 100;
 
     CMidiItemList& m_items;
     uint32_t* m_flags;
+    const bool m_zr3;
+    const COrvaVoiceChunk* m_voice;
     uint32_t m_time = 0;
     bool m_endSeen = false;
     int m_shift[4] = {0, 0, 0, 0};
@@ -546,10 +624,10 @@ private:
 
 } // namespace
 
-void COrvaSequenceChunk::Decode(CMidiItemList& items, uint32_t* flags) const
+void COrvaSequenceChunk::Decode(CMidiItemList& items, uint32_t* flags, const COrvaVoiceChunk* voice) const
 {
     CByteStream in(m_body.data(), static_cast<int>(m_body.size()));
-    CSequReader(items, flags).Run(in);
+    CSequReader(items, flags, m_chip.generation == 3, voice).Run(in);
 }
 
 } // namespace orva_cnv

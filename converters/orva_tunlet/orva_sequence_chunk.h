@@ -2,6 +2,7 @@
 // SEQU: the Tunlet's events for channels 0 to 3 as one byte stream, time
 // counted in 20 ms steps. Encode turns a time-ordered item list into the
 // bytes; Decode turns them back into items.
+#include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_chunk.h"
 #include "core/midi_item.h"
 
@@ -9,27 +10,38 @@
 
 namespace orva_cnv {
 
+class COrvaVoiceChunk;
+
 // The longest delta or gate in the one- and two-byte forms.
 constexpr uint32_t kMaxSequNumber = 16511;
 
 class COrvaSequenceChunk : public COrvaChunk {
 public:
-    COrvaSequenceChunk() : COrvaChunk(kIdSequence) {}
+    explicit COrvaSequenceChunk(const COrvaChipParams& chip = kBuildChip) : COrvaChunk(kIdSequence), m_chip(chip) {}
 
     // A new chunk from the item list (times in steps, notes with their end
     // times). Items with a skip mark are ignored; channels 4 to 15 give no
     // bytes. The length becomes the final time of the stream. Without an
     // end-of-track item the latest item end stands in for its time.
-    static std::unique_ptr<COrvaSequenceChunk> Encode(const CMidiItemList& items);
+    // The ZR-3 build writes no velocity and no bank select, codes every
+    // modulation value by the table value at or below it, and sends a
+    // bend range as the message FF F0 06 43 04 02 c r F7.
+    static std::unique_ptr<COrvaSequenceChunk> Encode(const CMidiItemList& items,
+                                                      const COrvaChipParams& chip = kBuildChip);
 
     // Appends the items of the stream to the list (the caller owns them) and
     // sets CNV_WARN_NOTES_TIED in *flags (when given) when notes were tied.
-    // -48 when a number or event runs past the end.
-    void Decode(CMidiItemList& items, uint32_t* flags) const;
+    // -48 when a number or event runs past the end. The ZR-3 build reads a
+    // program as the VOIC sub-chunk of that place (`voice`, which may be
+    // null), gives every note velocity 100 and passes over voice classes,
+    // velocities and the 0x35 range event.
+    void Decode(CMidiItemList& items, uint32_t* flags, const COrvaVoiceChunk* voice = nullptr) const;
 
     uint32_t GetLength() const { return m_length; }
+    const COrvaChipParams& GetChip() const { return m_chip; }
 
 private:
+    COrvaChipParams m_chip;
     uint32_t m_length = 0;
 };
 

@@ -11,8 +11,37 @@ constexpr int kWaveSlots = 16;
 constexpr int kDrumCounters = 48;
 } // namespace
 
+namespace {
+
+void ConvertZR3VoicesToSetup(const COrvaVoiceChunk& voice, IOrvaSetupVoices& setup)
+{
+    for (const auto& sub : voice.GetSubChunks()) {
+        const auto* ex = dynamic_cast<const COrvaExVoiceChunk*>(sub.get());
+        if (!ex || sub->m_kind != kKindExVoiceZR3 || !ex->HasData()) continue;
+        const int slot = ex->m_number;
+        if (slot < 0 || slot >= kSetupVoiceSlots) continue;
+        COrvaSetupVoice v;
+        v.bankMsb = 124;
+        v.bankLsb = 1;
+        v.program = static_cast<uint8_t>(slot);
+        v.note = 0;
+        v.kind = 0;
+        const Bytes& data = ex->GetData();
+        v.fmParams.assign(1, 0);
+        v.fmParams.insert(v.fmParams.end(), data.begin(), data.end());
+        v.clearKeyOff = true;
+        setup.SetVoice(slot, v);
+    }
+}
+
+} // namespace
+
 void ConvertVoicesToSetup(const COrvaVoiceChunk& voice, IOrvaSetupVoices& setup)
 {
+    if (voice.GetChip().generation == 3) {
+        ConvertZR3VoicesToSetup(voice, setup);
+        return;
+    }
     std::vector<const Bytes*> waves(kWaveSlots, nullptr);
     std::vector<uint8_t> drumPrograms(kDrumCounters, 2);
     int slot = 0;

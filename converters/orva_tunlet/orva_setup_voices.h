@@ -19,6 +19,8 @@ struct COrvaSetupVoice {
     // two operators, 31 for four); the drum key goes in afterwards.
     std::vector<uint8_t> fmParams;
     uint8_t drumKey = 0;
+    // FM: the key-off switch of operators 1 to 4 cleared after the block is set.
+    bool clearKeyOff = false;
     // PCM: the 16-byte parameter block.
     std::vector<uint8_t> pcmParams;
     // PCM with a RAM wave from an EXWV before it: wave number, the wave's
@@ -42,10 +44,15 @@ public:
     virtual void SetVoice(int slot, const COrvaSetupVoice& voice) = 0;
 };
 
-// The EXVO sub-chunks of a VOIC chunk, with the waves of the EXWV before
-// them, into setup slots 0, 1, 2, ... in reading order. An EXWV whose id has
-// no wave slot (16 or more), a drum voice whose P2 has no program counter (48
-// or more) and EXVO past the last setup slot are ignored.
+// The EXVO sub-chunks of a VOIC chunk into the setup data, by the VOIC
+// chunk's build:
+//  - ZR-5: with the waves of the EXWV before them, into setup slots 0, 1,
+//    2, ... in reading order. An EXWV whose id has no wave slot (16 or
+//    more), a drum voice whose P2 has no program counter (48 or more) and
+//    EXVO past the last setup slot are ignored.
+//  - ZR-3: each EXVO into the slot of its number (its place among the DEVO
+//    and EXVO), as the FM melody voice of bank 124/1 whose program is that
+//    number. A DEVO names a voice the device has built in and makes none.
 void ConvertVoicesToSetup(const COrvaVoiceChunk& voice, IOrvaSetupVoices& setup);
 
 } // namespace orva_cnv

@@ -57,7 +57,7 @@ void COrvaTunletChunk::ParseBody(CByteStream& body)
             voice->Read(body);
             m_voice = std::move(voice);
         } else if (id == kIdSequence) {
-            auto sequence = std::make_unique<COrvaSequenceChunk>();
+            auto sequence = std::make_unique<COrvaSequenceChunk>(m_chip);
             sequence->Read(body);
             m_sequence = std::move(sequence);
         } else {

@@ -29,6 +29,15 @@ void COrvaExVoiceChunk::ParseBody(CByteStream&)
     m_data.clear();
     const Bytes& b = m_body;
     const uint32_t size = static_cast<uint32_t>(b.size());
+    if (m_kind == kKindExVoiceZR3) {
+        // FF F0 L 43 04 01, the voice bytes, F7 at offset L + 2.
+        if (size < 6 || b[0] != 0xFF || b[1] != 0xF0 || b[3] != 0x43 || b[4] != 0x04 || b[5] != 0x01) return;
+        const uint32_t length = b[2];
+        if (length < 5 || length + 2 > size) return;
+        m_pcm = 0;
+        m_data.assign(b.begin() + 6, b.begin() + (length + 2));
+        return;
+    }
     if (size < 6 || b[0] != 0xFF || b[1] != 0xF0 || b[3] != 0x43 || b[4] != 0x05) return;
     const uint32_t length = b[2];
     const uint8_t type = b[5];
@@ -61,6 +70,13 @@ void COrvaExVoiceChunk::ParseBody(CByteStream&)
 void COrvaExVoiceChunk::WriteBody(CByteStream& out) const
 {
     const uint32_t count = static_cast<uint32_t>(m_data.size());
+    if (m_kind == kKindExVoiceZR3) {
+        const uint8_t head[6] = {0xFF, 0xF0, static_cast<uint8_t>(count + 4), 0x43, 0x04, 0x01};
+        out.Write(head, sizeof head);
+        if (count) out.Write(m_data.data(), count);
+        out.WriteByte(0xF7);
+        return;
+    }
     out.WriteByte(0xFF);
     out.WriteByte(0xF0);
     out.WriteByte(static_cast<uint8_t>(count + (m_pcm ? 6 : 7)));
@@ -120,7 +136,7 @@ COrvaVoiceDataChunk::COrvaVoiceDataChunk(const COrvaVoiceSubChunk& source)
     : COrvaVoiceSubChunk(source.GetId(), source.m_kind)
 {
     m_pcm = source.m_pcm;
-    if (m_kind == kKindExVoiceZR5 || m_kind == kKindExWave) {
+    if (m_kind == kKindDeviceVoice || m_kind == kKindExVoiceZR3 || m_kind == kKindExVoiceZR5 || m_kind == kKindExWave) {
         CByteStream body;
         source.WriteBody(body);
         m_body = StreamBytes(body);
@@ -132,13 +148,27 @@ COrvaVoiceDataChunk::COrvaVoiceDataChunk(const COrvaVoiceSubChunk& source)
 COrvaVoiceChunk::COrvaVoiceChunk(const COrvaVoiceSubChunkList& used, const COrvaChipParams& chip)
     : COrvaChunk(kIdVoice), m_chip(chip)
 {
-    int voices = 0;
+    // ZR-5: up to 16 voices, the waves between them free; ZR-3: up to four
+    // sub-chunks, whatever their kind.
+    const bool zr3 = m_chip.generation == 3;
+    const int capacity = zr3 ? 4 : 16;
+    int counted = 0;
     COrvaVoiceSubChunk* source = nullptr;
     for (CTypedLinkListIter<COrvaVoiceSubChunk> it(used); it.Step(source);) {
         auto copy = std::make_unique<COrvaVoiceDataChunk>(*source);
-        if (voices < 16) m_subChunks.push_back(std::move(copy));
-        if (source->m_kind != kKindExWave) ++voices;
+        if (counted < capacity) m_subChunks.push_back(std::move(copy));
+        if (zr3 || source->m_kind != kKindExWave) ++counted;
     }
+}
+
+const COrvaVoiceSubChunk* COrvaVoiceChunk::GetVoiceAt(int n) const
+{
+    if (n < 0) return nullptr;
+    for (const auto& chunk : m_subChunks) {
+        if (chunk->m_kind == kKindExWave) continue;
+        if (n-- == 0) return chunk.get();
+    }
+    return nullptr;
 }
 
 void COrvaVoiceChunk::ParseBody(CByteStream& body)
@@ -164,7 +194,7 @@ void COrvaVoiceChunk::ParseBody(CByteStream& body)
                 m_subChunks.push_back(std::move(chunk));
                 ++m_numbered;
             }
-        } else if (id == kIdExWave) {
+        } else if (id == kIdExWave && m_chip.generation != 3) {
             auto chunk = std::make_unique<COrvaExWaveChunk>();
             chunk->Read(body);
             if (chunk->HasData()) m_subChunks.push_back(std::move(chunk));
@@ -177,7 +207,7 @@ void COrvaVoiceChunk::ParseBody(CByteStream& body)
 void COrvaVoiceChunk::WriteBody(CByteStream& out) const
 {
     for (const auto& chunk : m_subChunks)
-        if (chunk->m_kind == m_chip.exVoiceKind || (m_chip.generation == 5 && chunk->m_kind == kKindExWave))
+        if (m_chip.generation == 3 || chunk->m_kind == m_chip.exVoiceKind || chunk->m_kind == kKindExWave)
             chunk->Write(out);
 }
 

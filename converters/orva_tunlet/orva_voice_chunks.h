@@ -45,15 +45,19 @@ public:
 
 // EXVO of the ZR-5 build: FF F0 L 43 05 T, then P1 P2 P3 and L - 7 voice
 // bytes for T = 1 (FM), P1 P2 and L - 6 voice bytes for T = 2 (PCM), then F7.
+// EXVO of the ZR-3 build (kind kKindExVoiceZR3): FF F0 L 43 04 01, then
+// L - 4 voice bytes (an FM block without its first byte) and F7; it has no
+// P1, P2, P3 and no PCM flag.
 class COrvaExVoiceChunk : public COrvaVoiceSubChunk {
 public:
     explicit COrvaExVoiceChunk(const COrvaChipParams& chip = kBuildChip)
         : COrvaVoiceSubChunk(kIdExVoice, chip.exVoiceKind) {}
 
-    // Keeps no voice bytes when the body is not of that form: another start,
-    // a length too small for its fixed fields or running past the body, a
-    // PCM voice below its 16-byte block, or an FM voice shorter than its
-    // algorithm's block (16 bytes for two operators, 30 for four).
+    // Keeps no voice bytes when the body is not of its build's form: another
+    // start, a length too small for its fixed fields or running past the
+    // body; in the ZR-5 form also a PCM voice below its 16-byte block or an
+    // FM voice shorter than its algorithm's block (16 bytes for two
+    // operators, 30 for four). A ZR-3 body needs one voice byte at least.
     void ParseBody(CByteStream& body) override;
     void WriteBody(CByteStream& out) const override;
     int GetVoiceNumber() const override { return m_number; }
@@ -95,7 +99,7 @@ private:
 };
 
 // A copy of a sub-chunk with its body prebuilt by the source's body writer
-// (EXVO and EXWV; other kinds get an empty body).
+// (DEVO: its value byte; EXVO of either build and EXWV: their bodies).
 class COrvaVoiceDataChunk : public COrvaVoiceSubChunk {
 public:
     explicit COrvaVoiceDataChunk(const COrvaVoiceSubChunk& source);
@@ -107,19 +111,24 @@ using COrvaVoiceSubChunkList = CTypedLinkList<COrvaVoiceSubChunk>;
 class COrvaVoiceChunk : public COrvaChunk {
 public:
     explicit COrvaVoiceChunk(const COrvaChipParams& chip = kBuildChip) : COrvaChunk(kIdVoice), m_chip(chip) {}
-    // From the used-voice list: copies in list order, taking a source only
-    // while fewer than 16 sources other than waves came before it. The
-    // list's items stay with the caller.
+    // From the used-voice list: copies in list order. The ZR-5 build takes a
+    // source only while fewer than 16 sources other than waves came before
+    // it; the ZR-3 build only while fewer than 4 sources of any kind did.
+    // The list's items stay with the caller.
     COrvaVoiceChunk(const COrvaVoiceSubChunkList& used, const COrvaChipParams& chip = kBuildChip);
 
     // The sub-chunks in order: DEVO (numbered), EXVO (numbered, kept only
-    // with voice bytes), EXWV (kept only with wave bytes); others skipped.
+    // with voice bytes), EXWV (kept only with wave bytes; the ZR-3 build
+    // skips it as unknown); others skipped.
     void ParseBody(CByteStream& body) override;
-    // The sub-chunks of the build's kinds (ZR-5: EXVO and EXWV).
+    // The sub-chunks of the build's kinds (ZR-5: EXVO and EXWV; ZR-3: all).
     void WriteBody(CByteStream& out) const override;
 
     const std::vector<std::unique_ptr<COrvaVoiceSubChunk>>& GetSubChunks() const { return m_subChunks; }
     int GetNumberedCount() const { return m_numbered; }
+    // The n-th DEVO or EXVO in file order, or null.
+    const COrvaVoiceSubChunk* GetVoiceAt(int n) const;
+    const COrvaChipParams& GetChip() const { return m_chip; }
 
 private:
     COrvaChipParams m_chip;

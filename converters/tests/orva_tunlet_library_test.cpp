@@ -125,7 +125,7 @@ TEST(TunletLibrary, OnlyTheEntriesAreExported)
     ASSERT_TRUE(library.IsOpen());
     for (const char* name : {CNV_ENTRY_FROM, CNV_ENTRY_TO, CNV_ENTRY_VERSION, CNV_FILE_VERSION_SYMBOL})
         EXPECT_NE(library.Symbol(name), nullptr) << name;
-    for (const char* name : {CNV_ENTRY_REPORT, "_ZN8orva_cnv15ConvertToTunletER8CnvParam", "_ZN8orva_cnv14CheckSignatureER11CByteStreamRKNS_15COrvaChipParamsE",
+    for (const char* name : {CNV_ENTRY_REPORT, "_ZN8orva_cnv15ConvertToTunletER8CnvParamRKNS_15COrvaChipParamsE", "_ZN8orva_cnv14CheckSignatureER11CByteStreamRKNS_15COrvaChipParamsE",
                              "_ZN8orva_cnv9CalcCrc16EmPKh"})
         EXPECT_EQ(library.Symbol(name), nullptr) << name;
 }

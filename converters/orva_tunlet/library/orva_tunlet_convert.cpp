@@ -2,6 +2,7 @@
 
 #include "converters/orva_tunlet/library/step_timing.h"
 #include "converters/orva_tunlet/library/used_voice_scan.h"
+#include "converters/orva_tunlet/library/zr3_voice_assign.h"
 #include "converters/orva_tunlet/orva_crc.h"
 #include "converters/orva_tunlet/orva_file_chunk.h"
 #include "converters/orva_tunlet/orva_signature.h"
@@ -53,7 +54,7 @@ struct CUsedVoiceListOwner {
     ~CUsedVoiceListOwner() { list.DeleteAllItems(); }
 };
 
-uint32_t ToTunlet(CnvParam& param)
+uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
 {
     CUsedVoiceListOwner used;
     uint32_t flags = param.flags & kToKeptFlags;
@@ -61,7 +62,7 @@ uint32_t ToTunlet(CnvParam& param)
 
     std::unique_ptr<CByteStream> input;
     if (!InputStream(param, input)) return CNV_ERR_FAILED;
-    CCnvSong song;
+    CCnvSong song(chip);
     song.m_convMode = kConvModeLibrary;
     if (!song.ReadSmf(*input)) return CNV_ERR_FAILED;
 
@@ -73,34 +74,40 @@ uint32_t ToTunlet(CnvParam& param)
         const std::string& text = song.m_contentsInfo.GetTunletInfo();
         contents.SetTunletInfo(std::string_view(text).substr(0, kMaxInfoText));
     }
-    CCnvSongInfo info(contents);
+    CCnvSongInfo info(contents, chip);
 
     // A view of the song's setup: the voices stay the song's.
     const CSetupData setup(song.m_setupData);
     MarkRedundantEvents(song.mMidiList, &flags);
     param.flags = flags;
 
-    ResetUsedVoiceTables();
-    CUsedVoiceChannels channels;
-    CollectUsedVoices(song.mMidiList, channels);
-    for (int i = 0; i < UsedVoiceTable().count; ++i) BuildUsedVoiceList(used.list, i, setup);
     CItemArray kept;
-    RewriteChannelMessages(song.mMidiList, channels, kept);
+    if (chip.generation == 3) {
+        // Four voices at most, declared by the song or collected from it.
+        zr3::ResetZR3VoiceTables();
+        zr3::AssignVoices(song.mMidiList, setup, used.list, kept);
+    } else {
+        ResetUsedVoiceTables();
+        CUsedVoiceChannels channels;
+        CollectUsedVoices(song.mMidiList, channels);
+        for (int i = 0; i < UsedVoiceTable().count; ++i) BuildUsedVoiceList(used.list, i, setup);
+        RewriteChannelMessages(song.mMidiList, channels, kept);
+    }
 
     CMidiItemList timed;
     ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, timed);
 
-    COrvaFileChunk file;
+    COrvaFileChunk file(chip);
     BuildFileCrcTable();
-    auto tunlet = std::make_unique<COrvaTunletChunk>();
+    auto tunlet = std::make_unique<COrvaTunletChunk>(chip);
     if (!contents.GetTunletInfo().empty()) {
         auto text = std::make_unique<COrvaInfoChunk>();
         text->SetText(info);
         tunlet->SetInfo(std::move(text));
     }
-    if (used.list.GetCount() > 0) tunlet->SetVoice(std::make_unique<COrvaVoiceChunk>(used.list));
+    if (used.list.GetCount() > 0) tunlet->SetVoice(std::make_unique<COrvaVoiceChunk>(used.list, chip));
     if (timed.GetCount() > 0) {
-        std::unique_ptr<COrvaSequenceChunk> sequence = COrvaSequenceChunk::Encode(timed);
+        std::unique_ptr<COrvaSequenceChunk> sequence = COrvaSequenceChunk::Encode(timed, chip);
         // A song must last longer than one step.
         if (uint64_t(sequence->GetLength()) * 20 <= 20) return CNV_ERR_TOO_SHORT;
         tunlet->SetSequence(std::move(sequence));
@@ -112,7 +119,7 @@ uint32_t ToTunlet(CnvParam& param)
     return CopyOut(param, out);
 }
 
-uint32_t FromTunlet(CnvParam& param)
+uint32_t FromTunlet(CnvParam& param, const COrvaChipParams& chip)
 {
     uint32_t flags = param.flags & kFromKeptFlags;
     param.flags = flags;
@@ -122,22 +129,22 @@ uint32_t FromTunlet(CnvParam& param)
     std::unique_ptr<CByteStream> input;
     if (!InputStream(param, input)) return CNV_ERR_FAILED;
     // The signature only sets its state; the conversion goes on whatever it is.
-    const COrvaSigCheck signature = CheckSignature(*input);
+    const COrvaSigCheck signature = CheckSignature(*input, chip);
     flags |= CNV_ATSIG_FLAGS(signature.state);
 
     // The trailing CRC is not checked: no result tells a caller of a
     // mismatch, and the chunks themselves are checked as they are read.
     input->Rewind();
-    COrvaFileChunk file;
+    COrvaFileChunk file(chip);
     file.Parse(*input, &flags);
     if (file.GetContentsInfoId() != kIdContentsInfo) return CNV_ERR_ILLEGAL_FORMAT;
     if (file.GetContentsType() != CContentsInfo::kTunletType) return CNV_ERR_UNSUPPORTED_TYPE;
     if (!file.HasOpda()) return CNV_ERR_ILLEGAL_ORVA;
     if (!file.HasTunlet() || file.GetTunletId() != kIdTunlet) return CNV_ERR_ILLEGAL_FORMAT;
 
-    CCnvSong song;
+    CCnvSong song(chip);
     CContentsInfo contents;
-    CCnvSongInfo info(contents);
+    CCnvSongInfo info(contents, chip);
     file.ReadContentsInfo(info, signature.unescape);
     file.ReadInfoText(info);
     song.m_contentsInfo.CopyFrom(contents, kDefaultContentsClass);
@@ -162,19 +169,19 @@ uint32_t FromTunlet(CnvParam& param)
 
 } // namespace
 
-uint32_t ConvertToTunlet(CnvParam& param)
+uint32_t ConvertToTunlet(CnvParam& param, const COrvaChipParams& chip)
 {
     try {
-        return ToTunlet(param);
+        return ToTunlet(param, chip);
     } catch (...) {
         return CNV_ERR_FAILED;
     }
 }
 
-uint32_t ConvertFromTunlet(CnvParam& param)
+uint32_t ConvertFromTunlet(CnvParam& param, const COrvaChipParams& chip)
 {
     try {
-        return FromTunlet(param);
+        return FromTunlet(param, chip);
     } catch (...) {
         return CNV_ERR_FAILED;
     }

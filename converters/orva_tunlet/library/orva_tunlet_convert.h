@@ -24,8 +24,9 @@ constexpr uint32_t kFromTimebaseFlags = 5u << CNV_TIMEBASE_SHIFT;
 // The tick length of those images, in microseconds per tick (one step).
 constexpr uint32_t kFromTickLength = 20000;
 
-uint32_t ConvertToTunlet(CnvParam& param);
-uint32_t ConvertFromTunlet(CnvParam& param);
+// The chip says which build's conversion runs; the entries pass their own.
+uint32_t ConvertToTunlet(CnvParam& param, const COrvaChipParams& chip = kBuildChip);
+uint32_t ConvertFromTunlet(CnvParam& param, const COrvaChipParams& chip = kBuildChip);
 
 // The version word of this build (GetZRxVersion).
 uint32_t TunletVersionWord();

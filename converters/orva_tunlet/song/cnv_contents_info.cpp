@@ -27,4 +27,13 @@ int CContentsInfo::CopyFrom(const ::CContentsInfo& other, int contentsClass)
     return 1;
 }
 
+int CContentsInfo::GetContentsTypeCode(const COrvaChipParams& chip) const
+{
+    if (chip.generation == 3) {
+        const int type = GetContentsType();
+        return type >= 0x30 ? 3 : (type & 0x0F) + 1;
+    }
+    return GetTargetZRMode();
+}
+
 } // namespace orva_cnv

@@ -9,6 +9,7 @@
 //
 // It lives in namespace orva_cnv, so a converter library can hold both this
 // record and the program's one without a clash of names.
+#include "converters/orva_tunlet/orva_chip.h"
 #include "core/contents_info.h"
 
 namespace orva_cnv {
@@ -36,6 +37,12 @@ public:
     void SetSignatureText(int n, std::string_view text) { SetString(n, text); }
     // The GV value of the optional data, 0xFF when none was read.
     uint8_t GetGvValue() const { return GetFurtherStatus(); }
+
+    // The chip generation the contents type stands for, by the build's rule:
+    // below 0x30 both builds give the low nibble + 1; from 0x30 on the ZR-3
+    // build gives 3, the ZR-5 build the program's rule (5 for the Tunlet
+    // type).
+    int GetContentsTypeCode(const COrvaChipParams& chip = kBuildChip) const;
 };
 
 } // namespace orva_cnv

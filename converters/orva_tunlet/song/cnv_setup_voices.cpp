@@ -30,6 +30,8 @@ CVoiceItem* CCnvSetupVoices::MakeVoice(const COrvaSetupVoice& record)
         std::copy_n(record.fmParams.begin(), std::min<std::size_t>(record.fmParams.size(), sizeof block), block);
         voice->SetFmParams(block);
         voice->SetDrumKey(record.drumKey);
+        if (record.clearKeyOff)
+            for (int op = 1; op <= 4; ++op) voice->SetKeyOff(op, 0);
     }
     return voice.release();
 }

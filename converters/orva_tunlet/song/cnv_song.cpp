@@ -38,7 +38,7 @@ void CopyToArray(const CMidiItemList& list, std::vector<CMidiItem*>& out)
 
 // ---- the model ---------------------------------------------------------------
 
-CCnvSong::CCnvSong()
+CCnvSong::CCnvSong(const COrvaChipParams& chip) : m_chip(chip)
 {
     m_contentsInfo.SetDefaults(5);
     m_setupData.SetOwner(1);
@@ -209,7 +209,7 @@ int CCnvSong::ReadVoiceDefinition(const uint8_t* data, std::size_t length, bool 
         voice->SetPcmParams(block.data() + alSize);
         const unsigned rate = voice->GetSamplingRate();
         unsigned wanted = rate;
-        if (al && voice->IsAlNoise())
+        if (al && voice->IsAlNoise() && m_chip.generation != 3)
             wanted = 0;
         else
             wanted = std::clamp(rate, 1500u, 48000u);
@@ -246,6 +246,20 @@ bool WriteMakerSysEx(CByteStream& out, const CVoiceItem& voice)
     else
         data.insert(data.end(), voice.GetFmParams(), voice.GetFmParams() + voice.GetFmParamsSize());
     return WriteVoiceDefSysEx(out, kFormZr5Voice, head, data.data(), data.size());
+}
+
+bool WriteVoiceDefZR3(CByteStream& out, const CVoiceItem& voice)
+{
+    using namespace sq::toolsmf;
+    const bool pcm = voice.GetKind() == 1;
+    VoiceDefHead head;
+    head.bankMsb = static_cast<uint8_t>(voice.GetBankMSB());
+    head.bankLsb = static_cast<uint8_t>(voice.GetBankLSB());
+    head.program = static_cast<uint8_t>(voice.GetProgram());
+    head.drumKey = static_cast<uint8_t>(voice.GetNote());
+    head.type = pcm ? kVoiceTypePcm : kVoiceTypeFm;
+    if (pcm) return WriteVoiceDefSysEx(out, kFormSong, head, voice.GetPcmParams(), CVoiceItem::kPcmSize);
+    return WriteVoiceDefSysEx(out, kFormSong, head, voice.GetFmParams(), voice.GetFmParamsSize());
 }
 
 void WriteVarLen(CByteStream& out, uint32_t value)

@@ -5,6 +5,7 @@
 // SMF image (WriteSmf). It lives for one export call and owns everything it
 // holds: the items of both lists, the voice wave buffers, the setup data
 // with its voices and the contents information.
+#include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_chunk.h"
 #include "converters/orva_tunlet/song/cnv_contents_info.h"
 #include "core/midi_item.h"
@@ -45,18 +46,22 @@ constexpr uint32_t kStatusTooManyVoices = 0x80000003;
 constexpr uint32_t kStatusBadVoiceType = 0x08;
 constexpr uint32_t kStatusRateAdjusted = 0x20;
 
-// The RAM the writer allows when the size limit is on.
+// The RAM the writer allows when the size limit is on (ZR-5, ZR-3).
 constexpr uint32_t kRamLimit = 8192;
+constexpr uint32_t kRamLimitZR3 = 8176;
 
 class CCnvSong {
 public:
     static constexpr int kVoiceWaveBuffers = 128;
     static constexpr int kDefaultTextLimit = 255;
+    // Stream-PCM wave slots 1 to 32 (0 is no slot).
+    static constexpr int kStreamWaveSlots = 33;
 
-    // Contents information reset for contents class 5, an empty setup data
-    // that owns its voices, empty lists, division 480, size limit on,
-    // conversion mode 2.
-    CCnvSong();
+    // Contents information reset for contents class 5 (contents type 0xF0),
+    // an empty setup data that owns its voices, empty lists, division 480,
+    // size limit on, conversion mode 2. The chip says which build's reader
+    // and writer rules the model follows.
+    explicit CCnvSong(const COrvaChipParams& chip = kBuildChip);
     virtual ~CCnvSong();
     CCnvSong(const CCnvSong&) = delete;
     CCnvSong& operator=(const CCnvSong&) = delete;
@@ -66,6 +71,10 @@ public:
     // master volume above 127, a voice definition past the 128th slot, any
     // length that runs past the image). Whatever was read before a failure
     // stays in the model, which the caller destroys.
+    // The ZR-3 build also follows the stream-PCM waves: it counts the notes
+    // sounding per wave slot and the pairs and pans of the slots, keeps the
+    // pair messages in the second list and makes the waves' items and data
+    // blocks; it adds no bank select before a program change.
     int ReadSmf(CByteStream& image);
 
     // Appends the model as a tool SMF image: the head from the contents
@@ -75,6 +84,9 @@ public:
     // cannot be packed, a RAM overflow with the size limit on, which stores
     // kStatusRamOverflow in *status when given). Stores the division (the
     // setup data's timebase) and the RAM estimate in the model.
+    // The ZR-3 build writes its voice definitions in the ZR-3 form (FM or
+    // PCM only), no GV channel mark and no GV-Script set, keeps the stream-
+    // PCM pair messages and allows 8176 bytes of RAM.
     int WriteSmf(CByteStream& out, const CMidiItemList& events, const CMidiItemList& second, uint32_t* status);
 
     // One entry of a comma-separated information list at the cursor: bytes
@@ -96,12 +108,15 @@ public:
     // counts on; a bank other than 0x7C/0x7D is ignored, a type above 3 adds
     // kStatusBadVoiceType. Throws for a message shorter than its 11 fixed
     // bytes and, with kStatusTooManyVoices in *status, when 128 slots are
-    // filled. Returns 1.
+    // filled. Returns 1. The sampling rate of a PCM voice is brought into
+    // 1500..48000 Hz (kStatusRateAdjusted); the ZR-5 build sets that of an
+    // AL noise voice to 0 instead.
     int ReadMakerSysEx(const uint8_t* data, std::size_t length, int& voiceCounter, uint32_t* status);
     // The same for the ZR-3 form (43 79 06 7F 01 ...): FM for type 0, the
     // 16-byte PCM block for types 1 to 3.
     int ReadVoiceDefZR3(const uint8_t* data, std::size_t length, int& voiceCounter, uint32_t* status);
 
+    const COrvaChipParams m_chip;
     CContentsInfo m_contentsInfo;
     CSetupData m_setupData;
     CMidiItemList mMidiList;
@@ -122,6 +137,10 @@ public:
     uint8_t m_textCode = 0;
     // The writer's RAM estimate, rounded up to even.
     uint32_t m_ramTotal = 0;
+    // ZR-3 reader: the data block of each stream-PCM wave slot: the device's
+    // format byte of the wave kind, the sampling rate (16-bit big-endian)
+    // and the wave bytes. The slot's wave item is in the setup data.
+    std::vector<uint8_t> m_waveBlocks[kStreamWaveSlots];
 
 private:
     int ReadVoiceDefinition(const uint8_t* data, std::size_t length, bool zr5, int& voiceCounter,
@@ -141,6 +160,10 @@ int checkMidiList(CItemArray& items);
 // Appends the ZR-5 form of a voice definition: type 0 FM or 1 PCM, 2 AL with
 // FM, 3 AL with PCM. False, with nothing written, when it cannot be packed.
 bool WriteMakerSysEx(CByteStream& out, const CVoiceItem& voice);
+// Appends the ZR-3 form of a voice definition (43 79 06 7F 01): type 0 with
+// the FM block or 1 with the PCM block. False, with nothing written, when it
+// cannot be packed.
+bool WriteVoiceDefZR3(CByteStream& out, const CVoiceItem& voice);
 // Appends a variable-length quantity; throws -1 for a value above
 // 0x0FFFFFFF, which has no four-byte form.
 void WriteVarLen(CByteStream& out, uint32_t value);

@@ -11,7 +11,7 @@ uint8_t CCnvSongInfo::GetContentsType() const { return m_info.GetContentsType();
 uint8_t CCnvSongInfo::GetCopyStatus() const { return m_info.GetCopyStatus(); }
 uint8_t CCnvSongInfo::GetCopyCount() const { return m_info.GetCopyCount(); }
 uint8_t CCnvSongInfo::GetTextCodeType() const { return m_info.GetTextCodeType(); }
-int CCnvSongInfo::GetContentsTypeCode() const { return m_info.GetTargetZRMode(); }
+int CCnvSongInfo::GetContentsTypeCode() const { return m_info.GetContentsTypeCode(m_chip); }
 uint8_t CCnvSongInfo::GetEditStatus() const { return m_info.GetEditStatus(); }
 uint8_t CCnvSongInfo::GetDvValue() const { return m_info.GetDvValue(); }
 uint8_t CCnvSongInfo::GetLcFirst() const { return m_info.GetLcFirst(); }

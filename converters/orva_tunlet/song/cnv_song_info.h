@@ -1,6 +1,7 @@
 #pragma once
 // The song information of a conversion as the chunk family sees it: the
 // library's contents-information record behind the chunk objects' seam.
+#include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_song_info.h"
 
 namespace orva_cnv {
@@ -9,14 +10,15 @@ class CContentsInfo;
 
 class CCnvSongInfo final : public IOrvaSongInfo {
 public:
-    explicit CCnvSongInfo(CContentsInfo& info) : m_info(info) {}
+    explicit CCnvSongInfo(CContentsInfo& info, const COrvaChipParams& chip = kBuildChip) : m_info(info), m_chip(chip) {}
 
     uint8_t GetContentsClass() const override;
     uint8_t GetContentsType() const override;
     uint8_t GetCopyStatus() const override;
     uint8_t GetCopyCount() const override;
     uint8_t GetTextCodeType() const override;
-    // The chip generation of the contents type (5 for the Tunlet type).
+    // The chip generation of the contents type by the build's rule (5 for
+    // the Tunlet type in the ZR-5 build, 3 in the ZR-3 build).
     int GetContentsTypeCode() const override;
     uint8_t GetEditStatus() const override;
     uint8_t GetDvValue() const override;
@@ -34,6 +36,7 @@ public:
 
 private:
     CContentsInfo& m_info;
+    COrvaChipParams m_chip;
 };
 
 } // namespace orva_cnv

@@ -8,6 +8,7 @@
 #include "converters/orva_tunlet/song/cnv_song.h"
 #include "converters/orva_tunlet/song/cnv_text_coder.h"
 #include "core/voice_item.h"
+#include "core/wave_item.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
 
@@ -77,6 +78,24 @@ int LookUpTag(const uint8_t* p)
     return FindInfoTag(tag);
 }
 
+// The stream-PCM wave slot a note of a user-drum channel plays: keys 0 to 12
+// play slots 1 to 13, keys 92 to 110 slots 14 to 32; 0 for a drum note.
+int StreamSlotOfKey(uint8_t key)
+{
+    if (key <= 12) return key + 1;
+    if (key >= 92 && key <= 110) return key - 78;
+    return 0;
+}
+
+bool IsStreamSlot(uint8_t slot)
+{
+    return slot >= 1 && slot < CCnvSong::kStreamWaveSlots;
+}
+
+// The ZR-3 device's format byte of a stream-PCM wave kind (bits 0-1 of the
+// wave data flags).
+constexpr uint8_t kZR3WaveFormatByte[4] = {0x20, 0x00, 0x11, 0x01};
+
 // A root or bass of a chord event: octave nibble 0..6, note 1..7.
 bool IsChordNote(uint8_t value)
 {
@@ -106,7 +125,12 @@ struct Event {
 
 class CToolSmfReader {
 public:
-    CToolSmfReader(CCnvSong& song, const uint8_t* image, std::size_t size) : m_song(song), m_image(image), m_size(size) {}
+    CToolSmfReader(CCnvSong& song, const uint8_t* image, std::size_t size)
+        : m_song(song), m_image(image), m_size(size), m_zr3(song.m_chip.generation == 3)
+    {
+        std::fill(std::begin(m_partner), std::end(m_partner), kNone);
+        std::fill(std::begin(m_pan), std::end(m_pan), kNone);
+    }
 
     // Throws an int when the image is refused.
     void Read();
@@ -142,10 +166,16 @@ private:
     void VoiceWave(const MakerSysEx& message);
     void MasterVolume(const MakerSysEx& message, uint32_t tick);
     void NativeTempo(const MakerSysEx& message, uint32_t tick);
+    // ZR-3: the stream-PCM slots.
+    void ScanStreamNote(const Event& event);
+    void ScanStreamMessage(const Event& event);
+    void StreamPair(const MakerSysEx& message, uint32_t tick);
+    void StreamWave(const MakerSysEx& message);
 
     CCnvSong& m_song;
     const uint8_t* m_image;
     std::size_t m_size;
+    const bool m_zr3;
     ImageHeader m_header;
     std::vector<Track> m_tracks;
 
@@ -175,6 +205,16 @@ private:
     bool m_textsGiven = false;
     CContentsText m_listTexts;
     int m_voiceCounter = 0;
+
+    // ZR-3, by stream-PCM slot: the notes sounding at the scan's point, the
+    // partner slot and the pan value (0xFF none) as the scan leaves them,
+    // and the wave pieces collected in the main pass with their rate.
+    int m_sounding[CCnvSong::kStreamWaveSlots] = {};
+    uint8_t m_partner[CCnvSong::kStreamWaveSlots];
+    uint8_t m_pan[CCnvSong::kStreamWaveSlots];
+    std::vector<uint8_t> m_wavePieces[CCnvSong::kStreamWaveSlots];
+    uint16_t m_waveRate[CCnvSong::kStreamWaveSlots] = {};
+    bool m_waveStarted[CCnvSong::kStreamWaveSlots] = {};
 };
 
 void CToolSmfReader::Read()
@@ -328,6 +368,10 @@ void CToolSmfReader::Scan(const Event& event, uint32_t tick)
     case 0xC0:
         if (m_scanBank[ch] == kUserDrumBank) m_drumBankProgram[ch] = true;
         return;
+    case 0x80:
+    case 0x90:
+        if (m_zr3) ScanStreamNote(event);
+        return;
     default:
         break;
     }
@@ -347,12 +391,58 @@ void CToolSmfReader::Scan(const Event& event, uint32_t tick)
             if (seq.kind == SequencerKind::kGvSet && seq.value2 == 1 && seq.value1 < kChannels)
                 m_gvChannel = seq.value1;
         }
-    } else if (status == 0xF0 && tick == 0) {
+    } else if (status == 0xF0) {
+        if (m_zr3) ScanStreamMessage(event);
         MakerSysEx message;
         uint32_t tempo = 0;
-        if (ParseMakerSysEx(event.bytes, event.size, message) && message.form == kFormSong &&
+        if (tick == 0 && ParseMakerSysEx(event.bytes, event.size, message) && message.form == kFormSong &&
             DecodeNativeTempo(message, tempo))
             m_tempoAtZero = true;
+    }
+}
+
+void CToolSmfReader::ScanStreamNote(const Event& event)
+{
+    const int ch = event.status & 0x0F;
+    if (m_scanBank[ch] != kUserDrumBank || ch == m_gvChannel) return;
+    const int slot = StreamSlotOfKey(event.channel[1]);
+    if (!slot) return;
+    // A note-on of velocity 0 ends a note like a note-off; a note-off with
+    // no note sounding leaves the count at 0.
+    if ((event.status & 0xF0) == 0x90 && event.channel[2] != 0)
+        ++m_sounding[slot];
+    else if (m_sounding[slot] > 0)
+        --m_sounding[slot];
+}
+
+void CToolSmfReader::ScanStreamMessage(const Event& event)
+{
+    MakerSysEx message;
+    if (!ParseMakerSysEx(event.bytes, event.size, message) || message.form != kFormSong ||
+        message.command != kCmdResource || message.bodySize < 3)
+        return;
+    const uint8_t* b = message.body;
+    if (message.sub == kSubStreamPcmPair) {
+        // F0 09 43 79 06 7F 08 f a b F7: pairs (f 0) or parts (f not 0) two
+        // neighbouring slots that sound nothing at this point.
+        const uint8_t flag = b[0];
+        const uint8_t a = b[1];
+        const uint8_t other = b[2];
+        if (!IsStreamSlot(a) || !IsStreamSlot(other)) return;
+        if (m_sounding[a] != 0 || m_sounding[other] != 0) return;
+        if (flag != 0) {
+            m_partner[a] = kNone;
+            m_partner[other] = kNone;
+        } else if (a == other + 1 || other == a + 1) {
+            m_partner[a] = other;
+            m_partner[other] = a;
+        }
+    } else if (message.sub == kSubWaveSlot) {
+        // F0 09 43 79 06 7F 0B s f v F7: the pan value of slot s, cleared
+        // when f is not 0.
+        const uint8_t slot = b[0];
+        if (!IsStreamSlot(slot)) return;
+        m_pan[slot] = b[1] != 0 ? kNone : b[2];
     }
 }
 
@@ -519,7 +609,7 @@ void CToolSmfReader::Program(const Event& event, uint32_t tick)
     const int ch = event.status & 0x0F;
     uint8_t program = event.channel[1];
     const uint8_t bank = m_bank[ch];
-    if (!m_bankSinceProgram[ch] && (bank == 0 || bank == kUserMelodyBank || bank == kUserDrumBank))
+    if (!m_zr3 && !m_bankSinceProgram[ch] && (bank == 0 || bank == kUserMelodyBank || bank == kUserDrumBank))
         m_bankItem[ch] = AddItem(tick, {static_cast<uint8_t>(0xB0 | ch), 0x00, bank});
     m_bankSinceProgram[ch] = false;
 
@@ -656,9 +746,73 @@ void CToolSmfReader::SysEx(const Event& event, uint32_t tick)
     case 0x20:
         AddItem(tick, event.bytes, event.size);
         break;
+    case kSubStreamPcmPair:
+        if (m_zr3) StreamPair(message, tick);
+        break;
+    case kSubWaveData:
+        if (m_zr3) StreamWave(message);
+        break;
     default:
-        break; // stream-PCM waves and settings, the wave table: stepped over
+        break; // stream-PCM settings, the wave table (and the ZR-5 build's waves): stepped over
     }
+}
+
+void CToolSmfReader::StreamPair(const MakerSysEx& message, uint32_t tick)
+{
+    if (message.bodySize < 3) return;
+    const uint8_t flag = message.body[0];
+    const uint8_t a = message.body[1];
+    const uint8_t b = message.body[2];
+    if (flag > 1 || !IsStreamSlot(a) || !IsStreamSlot(b)) return;
+    const uint8_t bytes[11] = {0xF0, 0x09, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubStreamPcmPair,
+                               flag, a, b, 0xF7};
+    auto item = std::make_unique<CMidiItem>(tick, static_cast<uint32_t>(sizeof bytes), bytes, tick, 0);
+    m_song.m_secondList.AddItem(item.get());
+    item.release();
+}
+
+void CToolSmfReader::StreamWave(const MakerSysEx& message)
+{
+    WavePiece piece;
+    if (!DecodeWaveData(message, piece) || !IsStreamSlot(piece.id)) return;
+    const uint8_t slot = piece.id;
+    std::vector<uint8_t>& wave = m_wavePieces[slot];
+    if (!m_waveStarted[slot]) {
+        m_waveStarted[slot] = true;
+        m_waveRate[slot] = piece.rate;
+    }
+    wave.insert(wave.end(), piece.data.begin(), piece.data.end());
+    if (piece.flags & kMorePieces) return;
+
+    const uint16_t rate = m_waveRate[slot];
+    const uint8_t kind = piece.flags & kWaveFormatMask;
+    std::vector<uint8_t>& block = m_song.m_waveBlocks[slot];
+    block.clear();
+    block.reserve(wave.size() + 3);
+    block.push_back(kZR3WaveFormatByte[kind]);
+    block.push_back(static_cast<uint8_t>(rate >> 8));
+    block.push_back(static_cast<uint8_t>(rate & 0xFF));
+    block.insert(block.end(), wave.begin(), wave.end());
+
+    auto item = std::make_unique<CWaveItem>();
+    item->SetWaveId(slot);
+    item->SetSamplingRate(rate);
+    item->SetFormat(kind);
+    item->SetStereo(piece.flags & kWaveStereo);
+    item->SetData(wave.data(), static_cast<uint32_t>(wave.size()));
+    // A pair of neighbouring slots panned hard left and right plays as one
+    // stereo wave.
+    const uint8_t partner = m_partner[slot];
+    if (IsStreamSlot(partner) && m_partner[partner] == slot &&
+        ((m_pan[slot] == 0 && m_pan[partner] == 127) || (m_pan[slot] == 127 && m_pan[partner] == 0)))
+        item->SetPairSlot(partner);
+    CSetupData& setup = m_song.m_setupData;
+    if (setup.IsOwner()) delete setup.GetWave(slot);
+    setup.SetWave(slot, item.release());
+
+    wave.clear();
+    wave.shrink_to_fit();
+    m_waveStarted[slot] = false;
 }
 
 void CToolSmfReader::MasterVolume(const MakerSysEx& message, uint32_t tick)

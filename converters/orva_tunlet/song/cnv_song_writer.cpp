@@ -57,7 +57,8 @@ struct SoundingNote {
 
 class CToolSmfWriter {
 public:
-    CToolSmfWriter(CCnvSong& song, CByteStream& out, uint32_t* status) : m_song(song), m_out(out), m_status(status)
+    CToolSmfWriter(CCnvSong& song, CByteStream& out, uint32_t* status)
+        : m_song(song), m_out(out), m_status(status), m_zr3(song.m_chip.generation == 3)
     {
         std::fill(std::begin(m_rpnMsb), std::end(m_rpnMsb), kNoRpn);
         std::fill(std::begin(m_rpnLsb), std::end(m_rpnLsb), kNoRpn);
@@ -89,6 +90,7 @@ private:
     CCnvSong& m_song;
     CByteStream& m_out;
     uint32_t* m_status;
+    const bool m_zr3;
 
     uint32_t m_lastTime = 0;
     uint32_t m_lastTickLength = 0;
@@ -164,7 +166,8 @@ void CToolSmfWriter::Head(const std::vector<CMidiItem*>& items)
     HeadEvent();
     WriteMasterVolumeSysEx(m_out, setup.GetMasterVolume());
 
-    if (setup.GetGVChannel() != 0xFF) {
+    // The ZR-3 devices have no GV channel.
+    if (!m_zr3 && setup.GetGVChannel() != 0xFF) {
         HeadEvent();
         WriteGvChannelMark(m_out, setup.GetGVChannel() & 0x0F);
     }
@@ -180,11 +183,11 @@ void CToolSmfWriter::Head(const std::vector<CMidiItem*>& items)
         WriteWaveSlotSysEx(m_out, static_cast<uint8_t>(slot), setup.GetWavePanMode(slot), setup.GetWavePanValue(slot));
     }
     WaveTable();
-    GvScripts();
+    if (!m_zr3) GvScripts();
 
     m_ram = RoundUpEven(m_ram);
     m_song.m_ramTotal = m_ram;
-    if (m_song.m_sizeLimit && m_ram > kRamLimit) {
+    if (m_song.m_sizeLimit && m_ram > (m_zr3 ? kRamLimitZR3 : kRamLimit)) {
         if (m_status) *m_status = kStatusRamOverflow;
         throw kErrRejected;
     }
@@ -249,7 +252,7 @@ void CToolSmfWriter::InfoItems()
         Require(WriteInfoItem(first, item.text, code, true));
     }
     CByteStream& binary = code == kCodeTypeBinary ? first : second;
-    const int mode = info.GetTargetZRMode();
+    const int mode = info.GetContentsTypeCode(m_song.m_chip);
     if (mode == 3 || mode == 5) {
         const uint8_t edit = info.GetEditStatus();
         AppendInfoItem(binary, "ES", &edit, 1);
@@ -280,13 +283,14 @@ void CToolSmfWriter::Voices()
         const unsigned bank = voice->GetBankMSB();
         if (bank != kUserMelodyBank && bank != kUserDrumBank) continue;
         const bool pcm = voice->GetKind() == 1;
-        if (pcm && voice->GetWaveDataSize() == 0 && !voice->GetRomWave() && !(voice->IsAL() && voice->IsAlNoise()))
-            continue;
+        // A PCM voice needs a wave; the ZR-5 devices make the AL noise themselves.
+        const bool noise = !m_zr3 && voice->IsAL() && voice->IsAlNoise();
+        if (pcm && voice->GetWaveDataSize() == 0 && !voice->GetRomWave() && !noise) continue;
         // The preset voices of the user banks are never written.
         if ((bank == kUserMelodyBank && voice->GetBankLSB() == 10) || (bank == kUserDrumBank && voice->GetProgram() == 10))
             continue;
         HeadEvent();
-        Require(WriteMakerSysEx(m_out, *voice));
+        Require(m_zr3 ? WriteVoiceDefZR3(m_out, *voice) : WriteMakerSysEx(m_out, *voice));
         if (pcm) {
             m_ram += 14;
         } else {
@@ -527,6 +531,10 @@ void CToolSmfWriter::SysEx(const CMidiItem& item)
         case kSubSetting09:
         case kSubWaveSlot:
         case kSubSetting10:
+            break;
+        case kSubStreamPcmPair:
+            // Only the ZR-3 devices pair stream-PCM waves.
+            if (!m_zr3) return;
             break;
         default:
             return;

@@ -37,12 +37,12 @@ uint32_t Serialised(CnvParam* param, Convert convert)
 
 extern "C" CNV_EXPORT uint32_t CnvFrom(CnvParam* param, uint32_t /*paramSize*/)
 {
-    return Serialised(param, orva_cnv::ConvertFromTunlet);
+    return Serialised(param, [](CnvParam& p) { return orva_cnv::ConvertFromTunlet(p, orva_cnv::kBuildChip); });
 }
 
 extern "C" CNV_EXPORT uint32_t CnvTo(CnvParam* param, uint32_t /*paramSize*/)
 {
-    return Serialised(param, orva_cnv::ConvertToTunlet);
+    return Serialised(param, [](CnvParam& p) { return orva_cnv::ConvertToTunlet(p, orva_cnv::kBuildChip); });
 }
 
 extern "C" CNV_EXPORT uint32_t GetZRxVersion(void)

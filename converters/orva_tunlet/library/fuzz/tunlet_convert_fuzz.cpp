@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to both conversions of the ORVA/Tunlet library: each
 // answers a result code of its own (never throws, never writes past the
-// output), and every file CnvTo writes converts back with CnvFrom.
+// output), and every file CnvTo writes converts back with CnvFrom. Built
+// once for each chip (SQ_FUZZ_CHIP_ZR3 selects the ZR-3 conversions).
 #include "converters/cnv_interface.h"
 #include "converters/orva_tunlet/library/orva_tunlet_convert.h"
 
@@ -11,6 +12,12 @@
 using namespace orva_cnv;
 
 namespace {
+
+#ifdef SQ_FUZZ_CHIP_ZR3
+const COrvaChipParams& kChip = kChipZR3;
+#else
+const COrvaChipParams& kChip = kChipZR5;
+#endif
 
 constexpr uint8_t kFill = 0xA5;
 
@@ -40,7 +47,7 @@ uint32_t Run(bool to, const std::vector<uint8_t>& input, std::vector<uint8_t>& o
     p.inputLength = static_cast<uint32_t>(in.size());
     p.output = output.data();
     p.outputSize = static_cast<uint32_t>(output.size());
-    const uint32_t code = to ? ConvertToTunlet(p) : ConvertFromTunlet(p);
+    const uint32_t code = to ? ConvertToTunlet(p, kChip) : ConvertFromTunlet(p, kChip);
     if (!KnownCode(code) || in != input) std::abort();
     if (CNV_SUCCEEDED(code)) {
         if (code > output.size() || p.outputSize != code) std::abort();
