@@ -230,9 +230,6 @@ public:
 
     // --- Seams that later parts of the program fill.
     struct Seams {
-        // ZR-1 voice table from "DefaultVoice.dat" into bank 0 (bytes);
-        // throws on a format error.
-        std::function<void(const std::vector<std::uint8_t>&, CFmVoiceBank&)> readZr1VoiceTable;
         // The voice library's save (7096).
         std::function<void()> saveVoiceLibrary;
         // The file commands: the save of the document to its path, the

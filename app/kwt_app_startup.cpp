@@ -9,7 +9,7 @@
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
-#include "app/whole_file.h"
+#include "app/zr1_voice_table.h"
 #include "core/zr1_doc.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
@@ -227,24 +227,12 @@ bool CKwtApp::OpenStartupPort(int switchPort)
 CKwtApp::StepResult CKwtApp::LoadStartupVoices()
 {
     switch (m_zrMode) {
-    case 1: {
-        CWholeFile file;
-        if (!file.Load(m_strProgramDir + "DefaultVoice.dat")) {
-            AppMessageBox(7086);
+    case 1:
+        if (const int message = LoadStartupZr1Voices(m_voiceLibrary, m_strProgramDir)) {
+            AppMessageBox(message);
             return kStepFail;
         }
-        try {
-            if (m_seams.readZr1VoiceTable)
-                m_seams.readZr1VoiceTable(std::vector<std::uint8_t>(file.GetData(), file.GetData() + file.GetSize()),
-                                          m_voiceLibrary.GetZR1Bank0());
-        } catch (...) {
-            AppMessageBox(7085);
-            return kStepFail;
-        }
-        m_voiceLibrary.LoadDefaultVoices();
-        m_voiceLibrary.GetZR1Bank1() = m_voiceLibrary.GetZR1Bank0();
         return kStepOk;
-    }
     case 2: m_voiceLibrary.LoadDefaultVoices(); return kStepOk;
     case 3:
     case 5:

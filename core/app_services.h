@@ -160,6 +160,11 @@ public:
     virtual IEventDensView* GetOpenEventDensView() { return nullptr; }
     virtual IStmSizeView* GetOpenStmSizeView() { return nullptr; }
     virtual IVelocityChangeDlg* GetVelocityChangeDlg() { return nullptr; }
+
+    // ---- Edit history ----
+    // Posts a menu command (by its id) to the main frame, which runs it
+    // after the current operation has returned. Without a frame: nothing.
+    virtual void PostCommand(int commandId) { (void)commandId; }
 };
 
 // The installed services. Until the application (or a test) installs its

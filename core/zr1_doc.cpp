@@ -149,7 +149,8 @@ void CZR1Doc::DeleteContents()
     m_changeFlags = 2;
     SetGVMapState(0, 0);
 
-    // 9. Events and loaded objects.
+    // 9. Events and loaded objects. The kept edit refers to these events.
+    DropKeptEditCommand();
     m_midlist.DeleteAll();
     m_midlist_PCM.DeleteAll();
     m_loadList.DeleteAll();

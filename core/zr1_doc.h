@@ -6,12 +6,14 @@
 #include "core/byte_stream.h"
 #include "core/contents_info.h"
 #include "core/density_samples.h"
+#include "core/edit_history.h"
 #include "core/gv_script_set.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
 #include "core/midi_item.h"
 #include "core/named_block.h"
 #include "core/setup_data.h"
+#include "core/stream_pcm_slots.h"
 #include "core/tempo_map.h"
 #include "core/voice_assign_map.h"
 
@@ -463,9 +465,105 @@ public:
     // The entry at a place of the channel's usage list, -1 none.
     int GetChannelUsage(int channel, int place) const;
 
+    // ---- voice usage scan and wave numbers ----
+    // ZR-3/ZR-5: builds the voice assign map from m_midlist (ScanVoiceUsage
+    // in assign mode); 0 when the scan failed. Other chip modes: 1.
+    int SetVAMFromMidiList();
+    // With any of MSB, LSB and program 255: assign mode, which finds or
+    // assigns the entry of every played voice, records the channels' use and
+    // points each channel at the entry of its first note (1, or 0 when no
+    // entry could be had). Otherwise search mode: 1 when a note of the
+    // channel (-1 any) plays that voice (and that key, unless 255).
+    int ScanVoiceUsage(int channel, int msb, int lsb, int program, int key);
+    int FindVoiceUse(int channel, int msb, int lsb, int program, int key)
+    {
+        return ScanVoiceUsage(channel, msb, lsb, program, key);
+    }
+    // By mask: no channel (-1) or the channel does not use the entry.
+    // Otherwise whether the song leaves the entry's voice unplayed.
+    bool IsVoiceUnused(int entry, int channel, int byMask);
+    // 0 when more than 128 entries are used by some channel.
+    int CheckUsedEntryCount() const;
+    // ZR-1: the note lies in the key span of the channel's voice; ZR-2,
+    // ZR-3, ZR-5: 1; other modes 0.
+    int IsNotePlayable(int channel, int note) const;
+
+    // Wave numbers of the PCM voices of entries 0-127.
+    bool IsWaveNoUsed(int waveNo, int exceptEntry) const;
+    int CountWaveNoUsers(const CVoiceItem& voice) const;
+    CVoiceItem* FindWaveVoice(int waveNo);
+    const char* FindWaveName(int waveNo) const;
+    int CountUsedWaveNos() const;
+    // The lowest wave number no other entry uses, 255 when none may be had.
+    int FindFreeWaveNo(int exceptEntry) const;
+    // Equal waves share the lower number; then voices sharing the given
+    // voice's number take its wave.
+    int MergeSameWaves(const CVoiceItem* voice);
+    int DropVamWaves();
+    int DropVamWave(int entry);
+
+    // ---- stream-PCM slots, basic waveforms and setup export ----
+    CStreamPcmSlots& GetStreamPcmSlots() { return m_stmSlots; }
+    const CStreamPcmSlots& GetStreamPcmSlots() const { return m_stmSlots; }
+    // The slot's program byte, 255 for an unassigned slot.
+    int GetSlotProgram(int slot) const { return m_stmSlots.GetSlotProgram(slot); }
+    // The user basic waveform of an FM wave-select value (0-31), null none.
+    CNamedBlock* GetBasicWave(int slot);
+    // A copy of the wave into the slot; null deletes the slot's waveform. 1.
+    int SetBasicWave(int slot, const CNamedBlock* wave);
+    // Operators of the voice (null: of every used user FM voice) that select
+    // a missing user waveform (15, 23, 31) select 0 instead, with message
+    // 7185 when any changed. 1.
+    int DropMissingBasicWaves(CVoiceItem* voice);
+    // A view of the setup data with the voices, waves and basic waveforms
+    // the song uses and the application's master volume.
+    int GetSetupData(CSetupData& out);
+    // The 272-byte channel block of the setup data into `dest` (returned):
+    // muted channels' volumes 0 unless keepMuted; in ZR-1 the eight voice
+    // rows; in ZR-2 status bytes 0 and, in channel word i, entry i's ZR-2
+    // voice as i + 1 (0 for an empty voice).
+    uint8_t* GetSetupBlock(uint8_t* dest, int keepMuted);
+    int GetStreamPcmSetting() const { return m_setupData.GetStreamPcmSetting(); }
+    int SetStreamPcmSetting(int value) { return m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(value)); }
+    // The channel's state byte of the setup data.
+    int GetSetupByte(int channel) const { return m_setupData.GetChannelState(channel); }
+    int IsStreamPcmModeSupported() const;
+
     // ---- event-list upkeep and the channel set-up (their own areas) ----
     int ValidateMidiList(int secondPass);
     int SetupChannelVoices();
+
+    // ---- event-list upkeep ----
+    // The main frame's FMM mode word.
+    int GetFMMMode() const;
+    // Velocities of the note-ons of a channel (0-15), of the stream-PCM
+    // notes (16) or of both lists (255): scaled by percent, or through curve
+    // 0 (square root) or 1 (square). A sounding note stays sounding. 0 for
+    // another channel value or when the walk failed.
+    int ScaleVelocity(int channel, int percent);
+    int ApplyVelocityCurve(int channel, int curve);
+    // Puts the pair message of two stream-PCM slots before their first note
+    // unless it is there. 0 when it could not be made.
+    int AddStreamPcmPairEvent(int slotA, int slotB);
+    // Gives every stream-PCM note a stream track by the reserve, cutting the
+    // notes it displaces; an unset reserve is chosen from the tracks used.
+    int AllocateStreamTracks();
+    // Rewrites (or adds after the master volume) the GV channel mark at tick
+    // 0; 0 when there was nowhere to put it.
+    int SetGvChannelMark(int channel, int on);
+    // The master volume in front of the first note; 0 when there is none.
+    int SetStartMasterVolume(int volume);
+    // Channel 16 sets every channel's flag.
+    int SetChannelHasPcmNotes(int channel, int flag);
+
+    // ---- edit history ----
+    // Hands a new command to the edit history, which runs and keeps it.
+    void ExecuteCommand(CEditCommand* command);
+    CEditHistory& GetEditHistory() { return m_editHistory; }
+    // 0 when CanTranspose refuses; else the transpose runs as a command.
+    int Transpose(int channel, int semitones, int from, int to);
+    // 0 for an empty song or when a note-on of the range would leave 0-127.
+    int CanTranspose(int channel, int semitones, int from, int to) const;
 
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
@@ -496,9 +594,6 @@ private:
     // information, exported setup data, timebase (ms value as given), beats
     // per measure and the normalised GV-Script set.
     void LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs);
-    // The setup data with the voices the channels use and the basic
-    // waveforms, as the image writers take it.
-    void ExportSetupData(CSetupData& out);
     CDensitySampleList m_densitySamples;
     CStmSizeSampleList m_stmSizeSamples;
 
@@ -517,8 +612,6 @@ private:
     // Analyses and repairs a text; 0 when a step fails.
     static int RepairGvScript(std::string& text, uint32_t formatCode, uint32_t flags, uint32_t segmentMode);
     int NormalizeScriptsOf(CGvScriptSet& set, int (CZR1Doc::*normalize)(std::string&));
-    // The GV channel mark events of the song (Bn 38 v at tick 0).
-    int MarkGvChannel(int channel, int on);
 
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
@@ -585,6 +678,9 @@ private:
     CContentsInfo m_contentsInfo;
     CTempoMap m_tempoMap;
 
+    // ---- edit history ----
+    CEditHistory m_editHistory;
+
     // ---- setup data and user basic waveforms ----
     CSetupData m_setupData;
     // By FM wave-select value; owned, null when none.
@@ -605,6 +701,19 @@ private:
     // Program changes of m_midlist from one program to another.
     void MoveProgramChanges(int from, int to);
     CVoiceAssignMap m_vam;
+
+    // ---- stream-PCM slots ----
+    CStreamPcmSlots m_stmSlots;
+
+    // ---- voice usage scan ----
+    // Finds or assigns the entry of a voice; -1 when none could be had.
+    int FindOrAssignEntry(int msb, int lsb, int program, int key);
+    // In GM1 mode a preset four-operator FM voice is refused (7056).
+    bool IsRefusedInGmMode(int entry);
+
+    // ---- event-list upkeep ----
+    void ValidateFirstPass(CEventArray& events, uint32_t (&latestEnd)[kChannels]);
+    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels]);
 
     // ---- marker points ----
     int CheckMarkerPoint(int kind, int tick) const;

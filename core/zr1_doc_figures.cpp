@@ -214,7 +214,7 @@ void CZR1Doc::LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs)
 {
     codec.SetContentsInfo(m_contentsInfo);
     CSetupData setup;
-    ExportSetupData(setup);
+    GetSetupData(setup);
     codec.SetSetupData(setup);
     codec.SetTimebaseMicros(static_cast<uint32_t>(m_timebaseMicros));
     codec.SetTimebaseMs(timebaseMs);
@@ -222,13 +222,4 @@ void CZR1Doc::LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs)
     CGvScriptSet scripts = m_gvScriptSet;
     NormalizeGVScripts(scripts);
     codec.SetGvScriptSet(scripts);
-}
-
-void CZR1Doc::ExportSetupData(CSetupData& out)
-{
-    out = m_setupData;
-    for (int i = 0; i < m_voiceSlotCount && i < CSetupData::kVoices; ++i)
-        out.SetVoice(i, m_channelUseMasks[i] != 0 && !m_vam.IsFree(i) ? m_vam.GetVoiceItem(i) : nullptr);
-    for (int i = 0; i < kBasicWaveSlots; ++i) out.SetBasicWave(i, m_basicWaves[i].get());
-    out.SetMasterVolume(static_cast<uint8_t>(App().GetMasterVolume()));
 }

@@ -94,12 +94,12 @@ int CZR1Doc::SetGvChannel(int channel, int markChanged)
     const int old = m_gvChannel;
     if (old >= 0) {
         Device().SendChannelSwitch(old, 0);
-        MarkGvChannel(old, 0);
+        SetGvChannelMark(old, 0);
         m_gvChannel = -1;
     }
     if (channel != old && Device().SendChannelSwitch(channel, 1) == 1) {
         m_gvChannel = channel;
-        MarkGvChannel(channel, 1);
+        SetGvChannelMark(channel, 1);
         for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
             CVoiceItem* voice = m_vam.GetVoiceItem(i);
             if (IsGvOnlyVoice(i) && IsUsedUserVoice(m_vam, i) && !voice->IsAL()) SetVoiceAL(voice, 1);
@@ -361,13 +361,4 @@ int CZR1Doc::CheckPcmVoice(const CVoiceItem& voice)
     text += voice.GetName();
     App().MessageBoxText(kIdOk, text, kMbOk | kMbIconStop, 0);
     return result;
-}
-
-// ---- the GV channel mark events ----
-
-int CZR1Doc::MarkGvChannel(int channel, int on)
-{
-    (void)channel;
-    (void)on;
-    return 0;
 }

@@ -1,6 +1,12 @@
-// Which channels play which voice-assign-map entries: the channel-use masks
-// and the channels' usage lists.
+// Which channels play which voice-assign-map entries: the channel-use masks,
+// the channels' usage lists, the scan of the song that fills them, and the
+// wave numbers of the PCM voices.
 #include "core/zr1_doc.h"
+
+#include "core/app_services.h"
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -40,4 +46,371 @@ int CZR1Doc::GetChannelUsage(int channel, int place) const
 {
     if (!IsChannel(channel) || place < 0 || place >= kVamEntries) return -1;
     return m_channelUsage[channel][place];
+}
+
+// ---- the voice usage scan ----
+
+namespace {
+
+constexpr uint8_t kUnset = 255;
+constexpr int kDrumChannel = 9;
+// "Can not import from SMF. - Can not assign 4 operator on GM1 mode."
+constexpr int kMsgFourOpInGm1 = 7056;
+
+int ZrMode() { return App().GetZRMode(); }
+bool IsZr35(int mode) { return mode == 3 || mode == 5; }
+
+// The bank select and program last seen on a channel.
+struct BankState {
+    uint8_t msb = kUnset;
+    uint8_t lsb = kUnset;
+    uint8_t program = kUnset;
+};
+
+// The voice a channel's notes play.
+struct VoiceState {
+    uint8_t msb = kUnset;
+    uint8_t lsb = kUnset;
+    uint8_t program = kUnset;
+    uint8_t note = kUnset;
+    bool changed = false;
+};
+
+// Songs whose program changes after the last note still name a voice.
+bool KeepsTrailingPrograms(int mode)
+{
+    const int contents = App().GetContentsClass();
+    const int maker = App().GetMakerID();
+    if (mode == 3) return contents == 1 && (maker == 4 || maker == 6 || maker == 7 || maker == 8);
+    if (mode == 5) return contents == 7 && (maker == 2 || maker == 5);
+    return false;
+}
+
+// The key a voice is looked up with: the note for drum voices, else none.
+int LookupKey(int channel, int msb, int note)
+{
+    return msb == 125 || (msb == 0 && channel == kDrumChannel) ? note : 255;
+}
+
+} // namespace
+
+int CZR1Doc::SetVAMFromMidiList()
+{
+    if (!IsZr35(ZrMode())) return 1;
+    return ScanVoiceUsage(255, 255, 255, 255, 255);
+}
+
+int CZR1Doc::FindOrAssignEntry(int msb, int lsb, int program, int key)
+{
+    int entry = FindVamIndex(msb, lsb, program, key);
+    if (entry >= 0) return entry;
+    entry = FindFreeEntry(msb, lsb, program, key);
+    if (entry < 0) return -1;
+    if (!AssignVoice(entry, msb, lsb, program, key == 255 ? 0 : key)) return -1;
+    return entry;
+}
+
+bool CZR1Doc::IsRefusedInGmMode(int entry)
+{
+    const int setting = App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
+    if (setting != 1 && setting != 2) return false;
+    const int contents = App().GetContentsClass();
+    if (contents == 4 || contents == 6) return false;
+    const CVoiceItem* voice = m_vam.GetVoiceItem(entry);
+    if (!voice || voice->GetKind() != 0 || !voice->IsPresetVoice() || voice->GetOperatorCount() != 4) return false;
+    AppMessageBox(kMsgFourOpInGm1);
+    return true;
+}
+
+int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
+{
+    const bool assign = msb == 255 || lsb == 255 || program == 255;
+    const int mode = ZrMode();
+    const bool gvScripts = m_gvScriptSet.GetType() == 1;
+    const int gvChannel = static_cast<int>(m_gvScriptSet.GetChannel());
+
+    BankState banks[kChannels];
+    VoiceState voices[kChannels];
+    bool pointed[kChannels] = {};
+    bool afterStop = false;
+
+    for (const CMidiEvent* e : m_midlist) {
+        if (e->GetMarkKind() == kMarkStop) afterStop = true;
+        if (e->m_length == 0) continue;
+        const int status = e->GetByte(0);
+        const int ch = status & 0x0F;
+        BankState& bank = banks[ch];
+        VoiceState& voice = voices[ch];
+
+        switch (status & 0xF0) {
+        case 0xB0:
+            if (e->m_length < 3) break;
+            if (e->GetByte(1) == 0) bank.msb = e->GetByte(2);
+            if (e->GetByte(1) == 32) bank.lsb = e->GetByte(2);
+            break;
+        case 0xC0:
+            if (e->m_length < 2) break;
+            bank.program = e->GetByte(1);
+            voice.msb = bank.msb == kUnset ? 0 : bank.msb;
+            voice.lsb = bank.lsb == kUnset ? 0 : bank.lsb;
+            voice.program = bank.program;
+            if (!afterStop) voice.changed = true;
+            break;
+        default:
+            break;
+        }
+        if ((status & 0xF0) != 0x90 || e->m_length < 2) continue;
+
+        // A note-on: the voice it plays, with the defaults of an unset state.
+        voice.note = e->GetByte(1);
+        if (voice.program == kUnset) {
+            voice.msb = voice.lsb = voice.program = 0;
+            if (!afterStop) voice.changed = true;
+        }
+        if (voice.lsb == kUnset) voice.lsb = 0;
+        if (voice.msb == kUnset) voice.msb = 0;
+        bool skipped = false;
+        switch (voice.msb) {
+        case 124:
+            if (voice.lsb > 10) voice.lsb = 0;
+            break;
+        case 125:
+            voice.lsb = 0;
+            if (voice.program > 10) voice.program = 0;
+            skipped = voice.note < 13 || voice.note > 91;
+            break;
+        case 0:
+            break;
+        default:
+            skipped = true;
+            break;
+        }
+        if (skipped) continue;
+
+        if (!assign) {
+            if (channel != -1 && ch != channel) continue;
+            if (voice.msb != msb || voice.lsb != lsb || voice.program != program) continue;
+            if (key == 255) {
+                if (ch == kDrumChannel ? voice.msb != 124 : voice.msb == 125) continue;
+            } else if (voice.note != key) {
+                continue;
+            }
+            return 1;
+        }
+
+        voice.changed = false;
+        if (gvScripts && ch == gvChannel) continue;
+        const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, LookupKey(ch, voice.msb, voice.note));
+        if (entry < 0) return 0;
+        SetChannelUse(ch, entry);
+        AddChannelUsage(ch, entry);
+        if (IsRefusedInGmMode(entry)) return 0;
+        if (!pointed[ch]) {
+            SetChannelEntry(ch, entry);
+            pointed[ch] = true;
+        }
+    }
+    if (!assign) return 0;
+
+    if (KeepsTrailingPrograms(mode)) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const VoiceState& voice = voices[ch];
+            if (!voice.changed) continue;
+            const bool drumNote = voice.note >= 13 && voice.note <= 91;
+            if (!(voice.msb == 0 || voice.msb == 124 || (voice.msb == 125 && drumNote))) {
+                if (!pointed[ch]) SetChannelEntry(ch, -1);
+                continue;
+            }
+            const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, LookupKey(ch, voice.msb, voice.note));
+            if (entry < 0) return 0;
+            SetChannelUse(ch, entry);
+            AddChannelUsage(ch, entry);
+            if (!pointed[ch]) SetChannelEntry(ch, entry);
+        }
+    }
+
+    // A song that plays no voice still gets one.
+    bool anyUsed = false;
+    for (int i = 0; i < CVoiceAssignMap::kRangeEnd && !anyUsed; ++i) anyUsed = m_channelUseMasks[i] != 0;
+    if (!anyUsed && (!gvScripts || gvChannel == 255) && FindVamIndex(0, 0, 0, 255) < 0) {
+        const int entry = FindFreeEntry(0, 0, 0, 0);
+        if (entry >= 0) AssignVoice(entry, 0, 0, 0, 0);
+    }
+    return 1;
+}
+
+bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
+{
+    if (byMask) {
+        if (!IsEntry(entry)) return true;
+        if (channel == -1) return m_channelUseMasks[entry] == 0;
+        return !IsEntryUsedByChannel(channel, entry);
+    }
+    if (m_vam.IsFree(entry)) return false;
+    const int mode = ZrMode();
+    if (mode == 1 || mode == 2) {
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (m_setupData.GetChannelVamIndex(ch) == entry) return false;
+        const int program = m_vam.GetProgram(entry);
+        for (const CMidiEvent* e : m_midlist)
+            if (e->m_length >= 2 && (e->GetByte(0) & 0xF0) == 0xC0 && e->GetByte(1) == program) return false;
+        return true;
+    }
+    if (!IsZr35(mode)) return true;
+    if (channel == -1) {
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (ChannelHasNotes(ch) && m_setupData.GetChannelVamIndex(ch) == entry) return false;
+    }
+    const CVoiceItem* voice = m_vam.GetVoiceItem(entry);
+    const int key = voice && voice->IsDrumVoice() ? m_vam.GetDrumKey(entry) : 255;
+    return !FindVoiceUse(channel, m_vam.GetBankMSB(entry), m_vam.GetBankLSB(entry), m_vam.GetProgram(entry), key);
+}
+
+int CZR1Doc::CheckUsedEntryCount() const
+{
+    int used = 0;
+    for (uint16_t mask : m_channelUseMasks)
+        if (mask != 0) ++used;
+    return used > 128 ? 0 : 1;
+}
+
+int CZR1Doc::IsNotePlayable(int channel, int note) const
+{
+    switch (ZrMode()) {
+    case 1: {
+        const uint8_t* record = m_vam.GetZr1VoicePtr(ChannelEntry(channel));
+        if (!record) return 0;
+        // Bits 4-7 enable the octave ranges 37-72, 49-84, 61-96 and 73-108.
+        const int ranges = record[32] >> 4;
+        int low = -1, high = -1;
+        for (int r = 0; r < 4; ++r) {
+            if (!(ranges & (1 << r))) continue;
+            if (low < 0) low = 37 + 12 * r;
+            high = 72 + 12 * r;
+        }
+        if (low < 0 || note < low || note > high) return 0;
+        if (GetFMMMode() && note == 108) return 0;
+        return 1;
+    }
+    case 2: case 3: case 5: return 1;
+    default: return 0;
+    }
+}
+
+// ---- wave numbers of the PCM voices ----
+
+namespace {
+
+constexpr int kWaveNumbers = 128;
+
+bool HasWave(const CVoiceItem& v) { return v.GetWaveRecord() != nullptr; }
+// A PCM voice that plays a wave of its own.
+bool IsRamWaveVoice(const CVoiceItem& v) { return v.GetKind() == 1 && v.GetRomWave() == 0 && HasWave(v); }
+
+bool SameWaveData(const CVoiceItem& a, const CVoiceItem& b)
+{
+    const uint32_t size = a.GetWaveDataSize();
+    return size == b.GetWaveDataSize() && (size == 0 || std::equal(a.GetWaveData(), a.GetWaveData() + size, b.GetWaveData()));
+}
+
+} // namespace
+
+bool CZR1Doc::IsWaveNoUsed(int waveNo, int exceptEntry) const
+{
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        if (i == exceptEntry) continue;
+        const CVoiceItem& v = *m_vam.GetVoiceItem(i);
+        if (HasWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return true;
+    }
+    return false;
+}
+
+int CZR1Doc::CountWaveNoUsers(const CVoiceItem& voice) const
+{
+    int count = 0;
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        const CVoiceItem& v = *m_vam.GetVoiceItem(i);
+        if (!IsRamWaveVoice(v) || v.GetWaveNo() != voice.GetWaveNo()) continue;
+        if (v.GetBankMSB() == voice.GetBankMSB() && v.GetBankLSB() == voice.GetBankLSB() &&
+            v.GetProgram() == voice.GetProgram() && v.GetNote() == voice.GetNote())
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+CVoiceItem* CZR1Doc::FindWaveVoice(int waveNo)
+{
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        CVoiceItem& v = *m_vam.GetVoiceItem(i);
+        if (v.GetKind() == 1 && HasWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return &v;
+    }
+    return nullptr;
+}
+
+const char* CZR1Doc::FindWaveName(int waveNo) const
+{
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        const CVoiceItem& v = *m_vam.GetVoiceItem(i);
+        if (HasWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return v.GetWaveName();
+    }
+    return nullptr;
+}
+
+int CZR1Doc::CountUsedWaveNos() const
+{
+    std::set<unsigned> used;
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        const CVoiceItem& v = *m_vam.GetVoiceItem(i);
+        if (HasWave(v)) used.insert(v.GetWaveNo());
+    }
+    return static_cast<int>(used.size());
+}
+
+int CZR1Doc::FindFreeWaveNo(int exceptEntry) const
+{
+    const int contents = App().GetContentsClass();
+    if ((contents == 1 || contents == 7) && CountUsedWaveNos() >= 32) return 255;
+    for (int n = 0; n < kWaveNumbers; ++n)
+        if (!IsWaveNoUsed(n, exceptEntry)) return n;
+    return 255;
+}
+
+int CZR1Doc::MergeSameWaves(const CVoiceItem* voice)
+{
+    // Every voice meets the holder of its group's lowest number once, so one
+    // walk over the pairs leaves each group on that number.
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        for (int j = i + 1; j < CVoiceAssignMap::kMelodyCount; ++j) {
+            CVoiceItem& a = *m_vam.GetVoiceItem(i);
+            CVoiceItem& b = *m_vam.GetVoiceItem(j);
+            if (!IsRamWaveVoice(a) || !IsRamWaveVoice(b) || a.GetWaveNo() == b.GetWaveNo() || !SameWaveData(a, b))
+                continue;
+            if (a.GetWaveNo() > b.GetWaveNo())
+                a.SetWaveNo(b.GetWaveNo());
+            else
+                b.SetWaveNo(a.GetWaveNo());
+        }
+    }
+    if (!voice || !IsRamWaveVoice(*voice)) return 1;
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        CVoiceItem& v = *m_vam.GetVoiceItem(i);
+        if (&v == voice || !IsRamWaveVoice(v) || v.GetWaveNo() != voice->GetWaveNo() || SameWaveData(v, *voice)) continue;
+        const unsigned number = v.GetWaveNo();
+        v.SetWaveRecord(voice->GetWaveRecord(), voice->GetWaveRecordSize());
+        v.SetWaveNo(number);
+    }
+    return 1;
+}
+
+int CZR1Doc::DropVamWaves()
+{
+    for (int i = 0; i < CVoiceAssignMap::kEntries; ++i) DropVamWave(i);
+    return 1;
+}
+
+int CZR1Doc::DropVamWave(int entry)
+{
+    if (CVoiceItem* v = m_vam.GetVoiceItem(entry)) v->SetWaveRecord(nullptr, 0);
+    return 1;
 }

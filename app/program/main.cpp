@@ -4,6 +4,7 @@
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/qt_ui_services.h"
+#include "app/voice_lookup_exports.h"
 #include "gv/gv_script_services.h"
 #include "platform/dynamic_library.h"
 #include "sound/wave_reader_services.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         app.SetUiServices(&ui);
         CKwtAppServices services(app);
         InstallAppServices(&services);
+        InstallVoiceLookupApp(&app);
 
         switch (app.InitInstance(arguments)) {
         case CKwtApp::kStartRunning: status = QApplication::exec(); break;
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
         }
         const int exitStatus = app.ExitInstance();
         if (status == 0) status = exitStatus;
+        InstallVoiceLookupApp(nullptr);
         InstallAppServices(nullptr);
     }
     InstallGvServices(nullptr);

@@ -340,6 +340,8 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
     ASSERT_EQ(doc->SetMarkerPoint(1, 50, 1), 1);
     ASSERT_EQ(doc->SetMarkerPoint(1, 60, 1), 1);
     ASSERT_EQ(doc->SetMarkerPoint(5, 70, 1), 1);
+    // Validation keeps the list in event order: the marks by tick, before
+    // the note.
     std::vector<CMidiEvent*> marks;
     for (CMidiEvent* e : doc->m_midlist)
         if (e->GetMarkKind()) marks.push_back(e);
@@ -347,11 +349,12 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
     EXPECT_EQ(doc->m_midlist.front(), marks[0]);
     const uint8_t five[] = {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, 5};
     const uint8_t intro[] = {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, 0};
-    ASSERT_EQ(marks[0]->m_length, 7u);
-    EXPECT_EQ(std::memcmp(marks[0]->GetData(), five, 7), 0);
-    EXPECT_EQ(std::memcmp(marks[1]->GetData(), intro, 7), 0);
-    EXPECT_EQ(marks[1]->m_tick, 60u);
-    EXPECT_EQ(marks[1]->GetMarkKind(), 1);
+    ASSERT_EQ(marks[1]->m_length, 7u);
+    EXPECT_EQ(std::memcmp(marks[1]->GetData(), five, 7), 0);
+    EXPECT_EQ(marks[1]->m_tick, 70u);
+    EXPECT_EQ(std::memcmp(marks[0]->GetData(), intro, 7), 0);
+    EXPECT_EQ(marks[0]->m_tick, 60u);
+    EXPECT_EQ(marks[0]->GetMarkKind(), 1);
     EXPECT_EQ(doc->IsModified(1), 1);
 
     ASSERT_EQ(doc->SetMarkerPoint(1, -1, 1), 1);

@@ -98,11 +98,19 @@ TEST_F(ChecksTest, RamOfFmVoicesAndBasicWaveforms)
     EXPECT_EQ(doc->GetUsedRamSize(), 46);
     EXPECT_EQ(doc->GetUsedRamResult(), 46);
 
-    // Operators on basic waveform 15: nothing while the song has no such
-    // waveform.
+    // Basic waveform 15 by two operators: 2048 once, and only when the song
+    // has it.
     four.SetWaveSelect(1, 15);
     four.SetWaveSelect(3, 15);
     EXPECT_EQ(doc->GetUsedRamSize(), 46);
+    CNamedBlock wave;
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    wave.SetData(bytes, 4);
+    ASSERT_EQ(doc->SetBasicWave(15, &wave), 1);
+    EXPECT_EQ(doc->GetUsedRamSize(), 46 + 2048);
+    // A waveform no operator selects costs nothing.
+    ASSERT_EQ(doc->SetBasicWave(23, &wave), 1);
+    EXPECT_EQ(doc->GetUsedRamSize(), 46 + 2048);
 }
 
 TEST_F(ChecksTest, RamOfSharedWavesByContentsClass)

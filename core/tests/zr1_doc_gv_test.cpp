@@ -66,6 +66,7 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     CVoiceItem& only = UserVoice(1, {3});
     CVoiceItem& shared = UserVoice(2, {3, 4});
     CVoiceItem& other = UserVoice(5, {4});
+    Add(doc->m_midlist, 0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7});
     doc->ClearModified();
 
     EXPECT_EQ(doc->SetGvChannel(3, 1), 1);
@@ -75,6 +76,11 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     EXPECT_FALSE(other.IsAL());
     EXPECT_EQ(Calls("SendChannelSwitch"), std::vector<std::string>{"SendChannelSwitch(3,1)"});
     EXPECT_EQ(doc->IsModified(1), 1);
+    // The channel's GV mark follows the master volume.
+    ASSERT_EQ(doc->m_midlist.size(), 2u);
+    EXPECT_EQ(doc->m_midlist.back()->GetByte(0), 0xB3);
+    EXPECT_EQ(doc->m_midlist.back()->GetByte(2), 1);
+    EXPECT_EQ(doc->GetSetup().GetGVChannel(), 3);
 
     // Asking for the current channel switches GV off and its voices' AL too.
     device.device.calls.clear();
@@ -82,6 +88,8 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     EXPECT_EQ(doc->GetGvChannel(), -1);
     EXPECT_FALSE(only.IsAL());
     EXPECT_EQ(Calls("SendChannelSwitch"), std::vector<std::string>{"SendChannelSwitch(3,0)"});
+    EXPECT_EQ(doc->m_midlist.back()->GetByte(2), 0);
+    EXPECT_EQ(doc->GetSetup().GetGVChannel(), CSetupData::kUnset);
 }
 
 TEST_F(GvTest, GvChannelRefusals)

@@ -199,6 +199,10 @@ public:
     IEventDensView* GetOpenEventDensView() override { return openDensityView; }
     IStmSizeView* GetOpenStmSizeView() override { return openStmSizeView; }
     IVelocityChangeDlg* GetVelocityChangeDlg() override { return velocityDialog; }
+
+    // ---- Edit history ----
+    std::vector<int> postedCommands;   // PostCommand calls, in order
+    void PostCommand(int commandId) override { postedCommands.push_back(commandId); }
 };
 
 // Installs fresh fakes for the lifetime of the object.

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class CByteStream;
+class CFmVoiceBank;
+class CVoiceLibrary;
+
+// The file form of a ZR-1 voice bank ("DefaultVoice.dat" and the ZR-1 voice
+// files): 128 records of 32 bytes, no header (docs/formats/zr1-voice-table.md).
+namespace zr1_voice_table {
+constexpr int kRecordSize = 32;
+constexpr int kRecordCount = 128;
+constexpr int kFileSize = kRecordSize * kRecordCount;
+} // namespace zr1_voice_table
+
+// Reads 128 records into the bank. Each record's slot index decides its
+// slot, so records may come in any order and a slot no record names keeps
+// its content; the bank byte is the last record's. A record whose index
+// names no slot (above 127) is read past and changes nothing, not even the
+// bank byte.
+// A stream shorter than the 128 records throws kErrReadPastEnd and leaves
+// the bank as it was.
+void ReadZr1VoiceTable(CFmVoiceBank& bank, CByteStream& stream);
+
+// Appends the 128 slots in order, each record carrying `bankByte`.
+void WriteZr1VoiceTable(const CFmVoiceBank& bank, uint8_t bankByte, CByteStream& stream);
+
+// Copies the 128 slots; the destination keeps its bank byte.
+void CopyZr1VoiceTable(CFmVoiceBank& destination, const CFmVoiceBank& source);
+
+// Chip mode 1's voices at start-up: "DefaultVoice.dat" of the program
+// folder (ending with '/') read whole into ZR-1 bank 0, the library's
+// defaults, then bank 0 copied to bank 1. 0 when loaded, else the message
+// of the failure: 7086 when the file cannot be opened, 7085 when it does
+// not read as a voice table.
+int LoadStartupZr1Voices(CVoiceLibrary& library, const std::string& programDir);
