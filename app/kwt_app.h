@@ -139,6 +139,9 @@ public:
     int AppMessageBox(int id, const std::vector<MsgArg>& args = {});
     int MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId);
     int MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId);
+    // The text of a message id in the interface language (the model joins
+    // such texts into one box).
+    std::string GetMessageText(int id) const { return LoadString(id); }
     void AppLogMessage(int id, const std::string& detail, const std::vector<MsgArg>& args = {});
     void AppendAccessLog(const char* text, const char* detail);
     static constexpr unsigned kAccessLogLines = 500;

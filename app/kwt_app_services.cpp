@@ -1,6 +1,7 @@
 #include "app/kwt_app_services.h"
 
 #include "app/kwt_app.h"
+#include "app/message_format.h"
 #include "app/string_table.h"
 
 int CKwtAppServices::GetZRMode() { return m_app.GetZRMode(); }
@@ -64,3 +65,10 @@ int CKwtAppServices::ReportConverterWarnings(int converterType, uint32_t flags)
 
 bool CKwtAppServices::ReportImportResult(int flags) { return m_app.ReportImportResult(flags); }
 bool CKwtAppServices::ReportContentWarnings(int flags) { return m_app.ReportContentWarnings(flags); }
+
+bool CKwtAppServices::CheckDevice(int chipMode, bool show) { return m_app.CheckDevice(chipMode, show); }
+
+std::string CKwtAppServices::LoadMessageText(int id, const std::vector<MsgArg>& args)
+{
+    return FormatMessageText(m_app.GetMessageText(id), args);
+}

@@ -35,6 +35,8 @@ public:
     int ReportConverterWarnings(int converterType, uint32_t flags) override;
     bool ReportImportResult(int flags) override;
     bool ReportContentWarnings(int flags) override;
+    bool CheckDevice(int chipMode, bool show) override;
+    std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override;
 
 private:
     CKwtApp& m_app;

@@ -26,6 +26,9 @@ struct MsgArg {
 class CVoiceLibrary;
 class CUndoStack;
 class IVamView;
+class IEventDensView;
+class IStmSizeView;
+class IVelocityChangeDlg;
 
 // Message box buttons as the string-table messages answer them.
 enum MsgButton { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
@@ -114,6 +117,15 @@ public:
     // The application's one voice library; null until the application has
     // one (the voice sets then fall back to a fresh default voice).
     virtual CVoiceLibrary* GetVoiceLibrary() { return nullptr; }
+
+    // --- Device RAM and output checks, GV and PCM voice checks ---
+    // Whether the sound device of the chip mode is there; with show the
+    // reason is shown when it is not. False without an application.
+    virtual bool CheckDevice(int chipMode, bool show) { (void)chipMode; (void)show; return false; }
+    // The string-table text of a message with its arguments, for the model's
+    // boxes that join several texts; empty without an application.
+    virtual std::string LoadMessageText(int id, const std::vector<MsgArg>& args)
+    { (void)id; (void)args; return {}; }
 };
 
 // What the model asks of the main frame.
@@ -142,6 +154,12 @@ public:
     virtual CUndoStack* GetVamUndoStack() { return nullptr; }
     // The view of the open Voice Assign Map window; null while it is closed.
     virtual IVamView* GetOpenVamView() { return nullptr; }
+
+    // ---- Editor windows: the open Event Density, STM Size and Velocity
+    // Change windows; null while closed ----
+    virtual IEventDensView* GetOpenEventDensView() { return nullptr; }
+    virtual IStmSizeView* GetOpenStmSizeView() { return nullptr; }
+    virtual IVelocityChangeDlg* GetVelocityChangeDlg() { return nullptr; }
 
     // ---- Edit history ----
     // Posts a menu command (by its id) to the main frame, which runs it

@@ -239,14 +239,18 @@ int CZR1Doc::GetStartOffsetMs() const
     return MainFrame().GetPlayState() == 1 ? m_startOffsetMs : 0;
 }
 
-void CZR1Doc::SetGVMapState(int scriptMapState, int extVoiceMapState)
+void CZR1Doc::SetGVMapState(int kind, int value)
 {
-    m_gvScriptMapState = scriptMapState;
-    m_gvExtVoiceMapState = extVoiceMapState;
+    if (kind == 0 || kind == 1) m_gvScriptMapState = value;
+    if (kind == 0 || kind == 2) m_gvExtVoiceMapState = value;
 }
 
-void CZR1Doc::GetGVMapState(int& scriptMapState, int& extVoiceMapState) const
+int CZR1Doc::GetGVMapState(int kind) const
 {
-    scriptMapState = m_gvScriptMapState;
-    extVoiceMapState = m_gvExtVoiceMapState;
+    switch (kind) {
+    case 0: return m_gvScriptMapState ? m_gvScriptMapState : m_gvExtVoiceMapState;
+    case 1: return m_gvScriptMapState;
+    case 2: return m_gvExtVoiceMapState;
+    default: return 0;
+    }
 }

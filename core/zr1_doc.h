@@ -5,10 +5,12 @@
 
 #include "core/byte_stream.h"
 #include "core/contents_info.h"
+#include "core/density_samples.h"
 #include "core/edit_history.h"
 #include "core/gv_script_set.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
+#include "core/midi_item.h"
 #include "core/named_block.h"
 #include "core/setup_data.h"
 #include "core/stream_pcm_slots.h"
@@ -16,6 +18,7 @@
 #include "core/voice_assign_map.h"
 
 class CArchive;
+class IToolSmfCodec;
 
 // Four words that nothing but construction and reset write (all 0); the Score
 // Window and the ZR-2 image builder copy them out.
@@ -123,8 +126,11 @@ public:
     int GetUpperRangeFlag() const { return m_upperRange; }
     void SetUpperRangeFlag(int flag) { m_upperRange = flag; }
     CByteStream* GetOutputImage(int index) { return index >= 0 && index < kOutputImages ? m_images[index].get() : nullptr; }
-    void SetGVMapState(int scriptMapState, int extVoiceMapState);
-    void GetGVMapState(int& scriptMapState, int& extVoiceMapState) const;
+    // Kind 1: the GV-Script Assign Map's change flag, kind 2: the GV Extend
+    // Voice Map's, kind 0: both. GetGVMapState(0) answers the first flag when
+    // it is set, else the second.
+    void SetGVMapState(int kind, int value);
+    int GetGVMapState(int kind) const;
 
     // Language code of new song information from the user's language:
     // Chinese 3; German, English, Spanish, French, Italian, Portuguese 1;
@@ -208,9 +214,140 @@ public:
     bool CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const;
     bool IsVamEntryEditable(int i) const;
 
+    // ---- flattened item list ----
+    // Flattens the channel events of m_midlist inside the play range into new
+    // items (times from the range start), updating the channel block's bank,
+    // program and volume bytes for what happens before the range. muteNotes
+    // 1 leaves out the notes of muted channels (chip modes 3 and 5). 1 when a
+    // note-on went into the list. An item that cannot be made throws -108;
+    // the caller owns the items, also those made before a throw.
+    int makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes);
+    // makeMidiList, then the played stream-PCM events of m_midlist_PCM into
+    // pcmItems (none with muteNotes 1 while the stream-PCM row is muted). 1
+    // when either list received a note-on.
+    int MakeOutputMidiList(CMidiItemList& items, CMidiItemList& pcmItems, uint8_t* channelBlock, int muteNotes);
+
     // ---- event density and stream-PCM size figures ----
-    void ClearDensity(int refresh);
+    // Valid, error, average, maximum, peak time and GV-interval flag 0 (the
+    // duration too with clearDuration), samples deleted.
+    void ClearDensity(int clearDuration);
+    // Peak rate and time -1, samples deleted; refresh 1 rebuilds the open
+    // STM Size window.
     void ClearStmSize(int refresh);
+    // Takes the density figures and samples of a codec that read an image
+    // (only valid and error when it failed its analysis) and rebuilds the
+    // open Event Density window; whether a codec was given.
+    int SetEventDensity(IToolSmfCodec* codec);
+    // Takes the stream-PCM size figures and samples of a codec that wrote an
+    // image and rebuilds the open STM Size window. 1.
+    int SetStmSize(IToolSmfCodec& codec);
+    int IsDensityValid() const { return m_density[kDensValid]; }
+    int IsDensityError() const { return m_density[kDensError]; }
+    int GetAverageDensity() const { return m_density[kDensAverage]; }
+    int GetMaxDensity() const { return m_density[kDensMaximum]; }
+    // The time in ms of the maximum density.
+    int GetDensityFigure3() const { return m_density[kDensPeakTime]; }
+    int GetDensityDurationMs() const { return m_density[kDensDuration]; }
+    int GetDensityGvFlag() const { return m_density[kDensGvFlag]; }
+    // Bytes per second, -1 when not computed; its time in ms, -1 none.
+    int GetStmPeakRate() const { return m_stmSize[0]; }
+    int GetStmPeakTime() const { return m_stmSize[1]; }
+    const std::string& GetLengthText() const { return m_lengthText; }
+    // Appends copies of the samples to an empty list; 0 for a list that
+    // holds any. The stream-PCM samples are measured first when there are no
+    // figures yet.
+    int CopyDensitySamples(CDensitySampleList& out) const;
+    int CopyStmSizeSamples(CStmSizeSampleList& out);
+    // Appends a copy of every time-signature event of m_midlist to an empty
+    // list (0 for a list that holds any). 1.
+    int CopyTimeSignatures(CMidiEventList& out) const;
+    // Writes the song's tool SMF image and reads it back to take its density
+    // figures; 0 when the song has no note, the image cannot be made or read.
+    int makeZR3NativeFormatForDensity();
+
+    // ---- device RAM, song length and output checks ----
+    // Device RAM for voices and waves in bytes by chip mode, contents class
+    // and maker.
+    int GetRamLimit() const;
+    // RAM the used voices, waves, basic waveforms and the stream-PCM reserve
+    // take; kept as the used RAM result.
+    int GetUsedRamSize();
+    int GetUsedRamResult() const { return m_usedRam; }
+    // RAM of the voices chosen for Tunlet part 1-4 (0 for another part); kept
+    // per part.
+    int GetPartRamSize(int part);
+    int GetPartRamSizeResult(int part) const;
+    // The report bar's words of parts 1-4; other parts are ignored (0).
+    void SetPartWord(int value, int part);
+    int GetPartWord(int part) const;
+    // The profile value "ZR-3_ModeSetting" of "Setting" (default 0), and the
+    // contents information's mode setting from it: 1 gives 3, 2 gives 4,
+    // anything else 2.
+    int GetZR3ModeSetting() const;
+    int GetModeSettingCode() const;
+    // The time in ms of the marker point of a kind (kind 0: the song start),
+    // kept between the start and stop points; fromStart measures it from the
+    // start point when both points are set.
+    int GetMarkerTimeMs(int kind, int fromStart) const;
+    // The end time in ms of the song, or of the section of a rehearsal mark
+    // (1-7), kept between the start and stop points; fine measures to the
+    // millisecond instead of the sequencer step.
+    int GetSectionLengthMs(int kind, int fromStart, int fine) const;
+    // Recomputes the length text and the main frame's position range for the
+    // selected section; 0 with message 7058 when the section is longer than
+    // 2,000,000 ms.
+    int UpdateTotalLength();
+    // ZR-3/ZR-5: the device and the density limits of the contents class,
+    // each failure with its message; 1 when the song may be exported.
+    int CheckBeforeExport();
+    // The density and GV checks of CheckBeforeExport on a codec's figures.
+    int CheckCodecFigures(IToolSmfCodec& codec);
+
+    // ---- GV channel, AL voices and GV-Script services ----
+    // Sets (or, for the current channel, clears) the GV channel; the voices
+    // only the GV channel plays get their AL flag. 0 when refused: a channel
+    // outside 0-15, or AL voices in use that are not the GV channel's own.
+    int SetGvChannel(int channel, int markChanged);
+    // Some used entry of the voice slots has the AL flag on.
+    bool HasAlVoice() const;
+    // The used entries 0-127 with the AL flag on.
+    int CountAlVoices() const;
+    // The GV channel alone plays the entry, and the AL voice count allows
+    // one more (or this one).
+    bool IsGvOnlyVoice(int entry) const;
+    // Switches a voice's AL flag; an AL noise voice drops its wave (after
+    // asking 7141) or takes the noise defaults. 0 without a change.
+    int SetVoiceAL(CVoiceItem* voice, int on);
+    // Mode 1 with an AL voice copies its AL block into every other used AL
+    // user voice (each keeping its source type and noise flag). 1.
+    int SetAlShareMode(int mode, const CVoiceItem* voice);
+    int SetAlShareModeWord(int mode) { m_alShareMode = mode; return 1; }
+    // Sends the GV set's channel and type, its GV extend voice data and its
+    // 64 scripts (normalised; empty when missing), as asked. 1.
+    int SendGVSetup(int sendChannel, int sendName, int sendScripts);
+    // A GV-Script text in the expected language with segments of at most 100
+    // bytes; report shows the reason of a refusal.
+    int CheckGVScript(const std::string& text, int report, int strict);
+    // Checks every script of a set; a failing one is removed except for
+    // contents classes 5 and 7. 1.
+    int CheckGVScripts(CGvScriptSet& set);
+    // While GVSG is in effect the text, read in the romaji form, is replaced
+    // by its repaired kana form (0 when that fails); otherwise 1 unchanged.
+    // The set forms do this for every script and answer 1.
+    int NormalizeGVScript(std::string& text);
+    int NormalizeGVScripts(CGvScriptSet& set);
+    // A Japanese text replaced by its repaired romaji form; 0 when that fails.
+    int NormalizeGVScriptJP(std::string& text);
+    int NormalizeGVScriptsJP(CGvScriptSet& set);
+    // The GV-Script edit dialog's Optimize: the repairs of option bits 0-2
+    // with a segment mode; 0 with a message when none is asked or one fails.
+    int ConvertGVScript(std::string& text, int options, int segmentMode);
+    // Fits the length of the last scripted GV note to how long its script
+    // sings.
+    void FitGvNoteLength();
+    // Validates a PCM voice; a failure shows its reason with the voice's
+    // bank, program and name. The validator's result.
+    int CheckPcmVoice(const CVoiceItem& voice);
 
     // ---- tempo and time conversion ----
     // ZR-3/ZR-5: a tick's time and a time's tick through the tempo map
@@ -446,8 +583,35 @@ private:
     void DropKeptEditCommand();
     void DeleteOutputImages();
 
+    // ---- flattened item list ----
+    // Chip mode 2: each bank select followed by its program change also
+    // carries the partner channel's bank and program.
+    void PairChannelPrograms(CMidiItemList& items);
+
+    // ---- event density and stream-PCM size figures ----
+    enum DensityFigure { kDensValid, kDensError, kDensAverage, kDensMaximum, kDensPeakTime, kDensDuration, kDensGvFlag };
+    // Loads a codec with the song as the image writers take it: contents
+    // information, exported setup data, timebase (ms value as given), beats
+    // per measure and the normalised GV-Script set.
+    void LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs);
+    CDensitySampleList m_densitySamples;
+    CStmSizeSampleList m_stmSizeSamples;
+
     // ---- device RAM, song length and output checks ----
-    int GetModeSettingCode() const;
+    // The tick the song ends at: the last note's end or a later last event,
+    // or a later end of a stream-PCM event.
+    uint32_t GetSongEndTick() const;
+    // A tick's time with the hardware grid of "OutputFormat" 4 (the step is
+    // then 1).
+    uint32_t TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const;
+    bool AnyChannelHasNotes() const;
+
+    // ---- GV channel, AL voices and GV-Script services ----
+    // The GV-Script format code of the interface (0x54000000 under GVSG).
+    static uint32_t GvScriptFormatCode();
+    // Analyses and repairs a text; 0 when a step fails.
+    static int RepairGvScript(std::string& text, uint32_t formatCode, uint32_t flags, uint32_t segmentMode);
+    int NormalizeScriptsOf(CGvScriptSet& set, int (CZR1Doc::*normalize)(std::string&));
 
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
@@ -555,3 +719,12 @@ private:
     int CheckMarkerPoint(int kind, int tick) const;
     void ReplaceMarkEvent(int kind, int tick);
 };
+
+// ---- device RAM, song length and output checks ----
+// The stream-PCM data rate in bytes per second that the handsets of the chip
+// mode and contents class take; 0xFFFFFFFF for no limit.
+uint32_t GetStmRateLimit();
+// Whether a decoded song's contents information suits the installation and
+// the chip mode; unsupported text code types are replaced in the codec's
+// record (most with message 7059).
+int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass);

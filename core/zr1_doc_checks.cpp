@@ -2,14 +2,440 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/gm_voice_names.h"
+#include "core/tool_smf_codec_services.h"
 
-// The contents information's mode setting from the profile's
-// "ZR-3_ModeSetting": 1 gives 3, 2 gives 4, anything else 2.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int kMarkStartPoint = 8;
+constexpr int kMarkStopPoint = 9;
+constexpr uint32_t kLengthErrorMs = 5999999;
+constexpr uint32_t kLengthLimitMs = 2000000;
+
+// RAM of the parts of a voice, in bytes.
+constexpr uint64_t kFmTwoOperators = 16;
+constexpr uint64_t kFmFourOperators = 30;
+constexpr uint64_t kPcmVoice = 14;
+constexpr uint64_t kBasicWave = 2048;
+
+uint64_t EvenUp(uint64_t n) { return (n + 1) / 2 * 2; }
+int ToInt(uint64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+uint64_t FmVoiceRam(const CVoiceItem& voice)
+{
+    return voice.GetOperatorCount() == 2 ? kFmTwoOperators : kFmFourOperators;
+}
+
+bool IsGmModeSetting(int setting) { return setting == 1 || setting == 2; }
+
+// What a preset voice takes: only the handsets of contents classes 1 and 7
+// of makers 2 and 5 keep presets in RAM, and in the GM mode settings they
+// hold the two-operator ("F2") ones and the drum presets in ROM.
+uint64_t PresetVoiceRam(const CVoiceItem& voice, int contentsClass, int maker, int modeSetting)
+{
+    if ((contentsClass != 1 && contentsClass != 7) || (maker != 2 && maker != 5)) return 0;
+    const unsigned msb = voice.GetBankMSB();
+    if (msb == 124 || msb == 125) return voice.GetKind() == 0 && !IsGmModeSetting(modeSetting) ? kFmFourOperators : 0;
+    const char* text = "F2";
+    if (voice.IsDrumVoice())
+        text = CGMVoiceNames().GetOperatorText(static_cast<int>(msb), static_cast<int>(voice.GetBankLSB()),
+                                               static_cast<int>(voice.GetProgram()),
+                                               static_cast<int>(voice.GetNote()));
+    const bool twoOperators = text && std::strcmp(text, "F2") == 0;
+    return IsGmModeSetting(modeSetting) && twoOperators ? 0 : kFmFourOperators;
+}
+
+int GetOutputFormat() { return App().GetProfileInt("Setting", "OutputFormat", 3); }
+
+} // namespace
+
+// ---- RAM ----
+
+int CZR1Doc::GetRamLimit() const
+{
+    const int contentsClass = App().GetContentsClass();
+    switch (App().GetZRMode()) {
+    case 3:
+        return contentsClass == 4 ? 1792 : 8176;
+    case 5:
+        if (contentsClass == 1 || contentsClass == 7) return App().GetMakerID() == 2 ? 8176 : 8192;
+        return contentsClass == 4 ? 1792 : 8192;
+    default:
+        return 8192;
+    }
+}
+
+bool CZR1Doc::AnyChannelHasNotes() const
+{
+    return std::any_of(std::begin(m_noteFlags), std::end(m_noteFlags), [](int flag) { return flag != 0; });
+}
+
+int CZR1Doc::GetUsedRamSize()
+{
+    const int contentsClass = App().GetContentsClass();
+    const int maker = App().GetMakerID();
+    const int mode = App().GetZRMode();
+    const int modeSetting = GetZR3ModeSetting();
+    uint64_t total = 0;
+
+    if (contentsClass == 4) {
+        for (int part = 1; part <= 4; ++part) total += static_cast<uint64_t>(GetPartRamSize(part));
+    } else {
+        bool basicWaveUsed[kBasicWaveSlots] = {};
+        if (AnyChannelHasNotes()) {
+            bool waveCounted[256] = {};
+            for (int i = 0; i < m_voiceSlotCount && i < kVamEntries; ++i) {
+                if (m_vam.IsFree(i)) continue;
+                const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+                if (voice.IsPresetVoice()) {
+                    total += PresetVoiceRam(voice, contentsClass, maker, modeSetting);
+                    continue;
+                }
+                if (voice.GetKind() == 0) {
+                    total += FmVoiceRam(voice);
+                    for (int op = 1; op <= voice.GetOperatorCount(); ++op)
+                        basicWaveUsed[voice.GetWaveSelect(op) % kBasicWaveSlots] = true;
+                    continue;
+                }
+                total += kPcmVoice;
+                if (voice.GetRomWave()) continue;
+                const uint64_t size = voice.GetWaveDataSize();
+                uint64_t waveRam = EvenUp(size);
+                bool oncePerWave = true;
+                switch (contentsClass) {
+                case 1:
+                case 7:
+                    if (maker == 2) waveRam = size % 2 ? size + 1 : size + 2;
+                    break;
+                case 2:
+                case 3:
+                case 5:
+                case 8:
+                    // ZR-3 handsets of these classes keep a wave per voice.
+                    if (mode == 3) oncePerWave = false;
+                    else if (mode != 5) waveRam = 0;
+                    break;
+                default:
+                    break;
+                }
+                if (oncePerWave) {
+                    bool& counted = waveCounted[voice.GetWaveNo() & 0xFF];
+                    if (counted) continue;
+                    counted = true;
+                }
+                total += waveRam;
+            }
+        }
+        switch (contentsClass) {
+        case 1: case 2: case 3: case 5: case 7: case 8:
+            if (modeSetting == 0 || modeSetting == 1) {
+                const int reserve = App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0);
+                if (reserve > 0) total += static_cast<uint64_t>(reserve) * 1024;
+            }
+            break;
+        default:
+            break;
+        }
+        for (int i = 0; i < kBasicWaveSlots; ++i)
+            if (basicWaveUsed[i] && m_basicWaves[i] && m_basicWaves[i]->GetDataSize() > 0) total += kBasicWave;
+    }
+    m_usedRam = ToInt(EvenUp(total));
+    return m_usedRam;
+}
+
+int CZR1Doc::GetPartRamSize(int part)
+{
+    if (part < 1 || part > 4) return 0;
+    uint64_t total = 0;
+    if (AnyChannelHasNotes()) {
+        bool waveCounted[256] = {};
+        for (int i = 0; i < m_voiceSlotCount && i < kVamEntries; ++i) {
+            if (m_vam.IsFree(i) || !IsEntryInPart(part, i)) continue;
+            const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+            if (voice.IsPresetVoice()) continue;
+            if (voice.GetKind() == 0) {
+                total += FmVoiceRam(voice);
+                continue;
+            }
+            total += kPcmVoice;
+            if (voice.GetRomWave()) continue;
+            bool& counted = waveCounted[voice.GetWaveNo() & 0xFF];
+            if (counted) continue;
+            counted = true;
+            total += EvenUp(voice.GetWaveDataSize());
+        }
+    }
+    m_partRamSizes[part - 1] = ToInt(EvenUp(total));
+    return m_partRamSizes[part - 1];
+}
+
+int CZR1Doc::GetPartRamSizeResult(int part) const
+{
+    return part >= 1 && part <= 4 ? m_partRamSizes[part - 1] : 0;
+}
+
+void CZR1Doc::SetPartWord(int value, int part)
+{
+    if (part >= 1 && part <= 4) m_partWords[part - 1] = value;
+}
+
+int CZR1Doc::GetPartWord(int part) const
+{
+    return part >= 1 && part <= 4 ? m_partWords[part - 1] : 0;
+}
+
+int CZR1Doc::GetZR3ModeSetting() const
+{
+    return App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
+}
+
 int CZR1Doc::GetModeSettingCode() const
 {
-    switch (App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0)) {
+    switch (GetZR3ModeSetting()) {
     case 1: return 3;
     case 2: return 4;
     default: return 2;
     }
+}
+
+uint32_t GetStmRateLimit()
+{
+    const int contentsClass = App().GetContentsClass();
+    if (contentsClass == 2 || contentsClass == 3 || contentsClass == 8) {
+        switch (App().GetZRMode()) {
+        case 3: return 8000;
+        case 5: return 12000;
+        default: break;
+        }
+    }
+    return 0xFFFFFFFF;
+}
+
+// ---- song and section lengths ----
+
+uint32_t CZR1Doc::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const
+{
+    if (GetOutputFormat() == 4) {
+        // The hardware grid: 48 steps a quarter note (at least one tick).
+        const uint32_t grid = m_division >= 48 ? static_cast<uint32_t>(m_division) / 48 : 1;
+        tick -= tick % grid;
+        limit -= limit % grid;
+        step = 1;
+    }
+    return m_tempoMap.TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
+}
+
+uint32_t CZR1Doc::GetSongEndTick() const
+{
+    if (m_midlist.empty()) return 0;
+    uint32_t end = 0;
+    bool noteSeen = false;
+    for (auto it = m_midlist.rbegin(); it != m_midlist.rend(); ++it) {
+        if (((*it)->GetByte(0) & 0xF0) == 0x90) {
+            end = (*it)->GetEndTick();
+            noteSeen = true;
+            break;
+        }
+    }
+    const uint32_t lastTick = m_midlist.back()->m_tick;
+    if (!noteSeen || lastTick > end) end = lastTick;
+    for (const CMidiEvent* e : m_midlist_PCM) end = std::max(end, e->GetEndTick());
+    return end;
+}
+
+int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
+{
+    const int start = GetMarkerPoint(kMarkStartPoint);
+    const int stop = GetMarkerPoint(kMarkStopPoint);
+    const bool bothPoints = start >= 0 && stop >= 0;
+    int tick = kind == 0 ? 0 : std::max(GetMarkerPoint(kind), 0);
+    if (bothPoints) tick = std::clamp(tick, start, std::max(start, stop));
+    const uint32_t step = static_cast<uint32_t>(m_timebaseMs);
+    uint32_t ms = TickTimeMs(static_cast<uint32_t>(tick), CTempoMap::kRoundDown, step, 0);
+    if (fromStart && bothPoints) {
+        const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundDown, step, 0);
+        ms = ms > startMs ? ms - startMs : 0;
+    }
+    return ToInt(ms);
+}
+
+int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
+{
+    uint32_t end = GetSongEndTick();
+    if (kind >= 1 && kind <= 7) {
+        const int mark = GetMarkerPoint(kind);
+        if (mark >= 0) {
+            for (int other = 1; other <= 7; ++other) {
+                const int tick = GetMarkerPoint(other);
+                if (other != kind && tick > mark && static_cast<uint32_t>(tick) < end) end = static_cast<uint32_t>(tick);
+            }
+        }
+    }
+    const int start = GetMarkerPoint(kMarkStartPoint);
+    const int stop = GetMarkerPoint(kMarkStopPoint);
+    const bool bothPoints = start >= 0 && stop >= 0;
+    if (bothPoints)
+        end = std::clamp(end, static_cast<uint32_t>(start), static_cast<uint32_t>(std::max(start, stop)));
+
+    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_timebaseMs);
+    uint32_t ms = TickTimeMs(end, CTempoMap::kRoundUp, step, end);
+    if (fromStart && bothPoints) {
+        const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundUp, step, fine ? 0 : end);
+        ms = ms > startMs ? ms - startMs : 0;
+    }
+    return ToInt(ms);
+}
+
+int CZR1Doc::UpdateTotalLength()
+{
+    FitGvNoteLength();
+    const int section = MainFrame().GetSelectedSection();
+    const int start = GetMarkerTimeMs(section, 0);
+    const int end = GetSectionLengthMs(section, 0, 0);
+    const int fineEnd = m_division != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
+    const uint32_t endTick = GetSongEndTick();
+    const int total = ToInt(TickTimeMs(endTick, CTempoMap::kRoundUp, 1, endTick));
+    MainFrame().SetPositionEditRange(start, end);
+
+    const long long fineLength = static_cast<long long>(fineEnd) - start;
+    if (static_cast<uint32_t>(end) > kLengthErrorMs) {
+        m_lengthText = "Error";
+    } else if (fineLength <= kLengthLimitMs) {
+        m_lengthText = App().GetContentsClass() == 4
+                           ? std::to_string(total)
+                           : std::to_string(end - start) + "(" + std::to_string(total) + ")";
+    }
+    if (fineLength > kLengthLimitMs) {
+        AppMessageBox(7058);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- output checks ----
+
+namespace {
+
+// The density and GV limits of the contents class; 0 when the song may not
+// go out.
+int CheckDensityFigures(int average, int maximum, int gvFlag)
+{
+    const int contentsClass = App().GetContentsClass();
+    int result = 1;
+    if (contentsClass == 1 || contentsClass == 2 || contentsClass == 3 || contentsClass == 8) {
+        if (average > 500) {
+            AppMessageBox(7061);
+            result = 0;
+        }
+        if (maximum > 1000) {
+            AppMessageBox(7062);
+            result = 0;
+        }
+    }
+    if (gvFlag) {
+        if (contentsClass != 5 && contentsClass != 7) {
+            AppMessageBox(7161);
+            return 0;
+        }
+        AppMessageBox(7163);
+    }
+    return result;
+}
+
+} // namespace
+
+int CZR1Doc::CheckBeforeExport()
+{
+    const int mode = App().GetZRMode();
+    if (mode != 3 && mode != 5) return 1;
+    if (!App().CheckDevice(mode, false)) {
+        AppMessageBox(7063);
+        return 0;
+    }
+    return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
+}
+
+int CZR1Doc::CheckCodecFigures(IToolSmfCodec& codec)
+{
+    const uint32_t duration = codec.GetDensityDurationMs();
+    const uint64_t average = duration ? uint64_t{codec.GetDensityTotalBytes()} * 1000 / duration : 0;
+    return CheckDensityFigures(ToInt(average), ToInt(codec.GetMaxDensity()),
+                               codec.GetDensityGvFlag() != 0);
+}
+
+int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
+{
+    CContentsInfo& info = codec.GetContentsInfo();
+    const unsigned songClass = info.GetContentsClass();
+
+    // The song's contents class byte against the installation.
+    bool fits = true;
+    switch (App().GetInstalledContentsClass()) {
+    case 2:
+        if (chipMode == 3) {
+            if (contentsClass == 2 || contentsClass == 8) fits = songClass == 0;
+            else if (contentsClass == 3) fits = songClass < 2;
+        } else if (chipMode == 5) {
+            if (contentsClass == 2) fits = songClass < 3;
+            else if (contentsClass == 3) fits = songClass < 2;
+            else if (contentsClass == 8) fits = songClass == 0 || songClass == 2;
+        }
+        break;
+    case 4:
+    case 9:
+        fits = songClass == 0;
+        break;
+    case 5:
+        if (chipMode == 5) fits = songClass != 0xE0;
+        break;
+    default:
+        break;
+    }
+    if (!fits) return 0;
+    if (chipMode != 3 && chipMode != 5) return 1;
+
+    // The text code type the handsets of the class read.
+    const unsigned type = info.GetContentsType();
+    const unsigned code = info.GetCodeType();
+    const unsigned text = info.GetTextCodeType();
+    const bool nativeType = type >= 0x32 && type <= 0x38 && code == 1;
+    auto replace = [&](unsigned value, bool tell) {
+        if (tell) AppMessageBox(7059);
+        info.SetTextCodeType(static_cast<uint8_t>(value));
+    };
+    auto carrierTextCode = [&] {
+        if (text != 0 && text != 1 && text != 2 && text != 0x23)
+            replace(static_cast<unsigned>(App().GetCodeType()), true);
+    };
+    switch (contentsClass) {
+    case 1:
+    case 7: {
+        const int maker = App().GetMakerID();
+        if (maker == 2 && text != 0 && text != 0x20 && text != 0x23)
+            replace(static_cast<unsigned>(App().GetVentraCodeType()), true);
+        else if (maker == 5 && text != 0x23)
+            replace(0x23, false);
+        break;
+    }
+    case 2:
+    case 8:
+        if (!nativeType) carrierTextCode();
+        break;
+    case 3:
+        if (nativeType || text == 0x80) break;
+        if (text >= 1 && text <= 6) replace(0x80, true);
+        else if (text == 0) replace(0x80, false);
+        else replace(0, true);
+        break;
+    case 4:
+        if (type != 0xF0) carrierTextCode();
+        break;
+    default:
+        break;
+    }
+    return 1;
 }

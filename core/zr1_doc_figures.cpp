@@ -1,12 +1,225 @@
 // Event density and stream-PCM size figures of the document.
 #include "core/zr1_doc.h"
 
-void CZR1Doc::ClearDensity(int)
+#include "core/app_services.h"
+#include "core/editor_view_services.h"
+#include "core/errors.h"
+#include "core/stop_watch.h"
+#include "core/tool_smf_codec_services.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Item lists whose items are deleted however the build ends.
+struct OwnedItemLists {
+    CMidiItemList items;
+    CMidiItemList pcmItems;
+    OwnedItemLists() = default;
+    OwnedItemLists(const OwnedItemLists&) = delete;
+    OwnedItemLists& operator=(const OwnedItemLists&) = delete;
+    ~OwnedItemLists()
+    {
+        items.DeleteAllItems();
+        pcmItems.DeleteAllItems();
+    }
+};
+
+int Figure(uint32_t value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
+
+void RebuildDensityView()
 {
-    for (int& figure : m_density) figure = 0;
+    if (IEventDensView* view = MainFrame().GetOpenEventDensView()) view->Rebuild();
 }
 
-void CZR1Doc::ClearStmSize(int)
+void RebuildStmSizeView()
+{
+    if (IStmSizeView* view = MainFrame().GetOpenStmSizeView()) view->Rebuild();
+}
+
+// Writes the two lists as a tool SMF image with a codec loaded by `load`;
+// the codec when the image was written, else null.
+template <class Load>
+std::unique_ptr<IToolSmfCodec> WriteImage(CByteStream& image, OwnedItemLists& lists, uint8_t outputMode, Load load)
+{
+    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+    if (!codec) return nullptr;
+    load(*codec);
+    uint32_t result = 0;
+    CStopWatch watch("CZR1Doc::makeZR3NativeFormat ZR3Native");
+    watch.Start();
+    const int written = codec->ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, nullptr, outputMode);
+    watch.Stop();
+    return written == 1 ? std::move(codec) : nullptr;
+}
+
+} // namespace
+
+void CZR1Doc::ClearDensity(int clearDuration)
+{
+    for (int figure : {kDensValid, kDensError, kDensAverage, kDensMaximum, kDensPeakTime, kDensGvFlag})
+        m_density[figure] = 0;
+    if (clearDuration) m_density[kDensDuration] = 0;
+    m_densitySamples.RemoveAll();
+}
+
+void CZR1Doc::ClearStmSize(int refresh)
 {
     m_stmSize[0] = m_stmSize[1] = -1;
+    m_stmSizeSamples.RemoveAll();
+    if (refresh == 1) RebuildStmSizeView();
+}
+
+int CZR1Doc::SetEventDensity(IToolSmfCodec* codec)
+{
+    if (codec) {
+        m_density[kDensValid] = 1;
+        m_density[kDensError] = codec->GetDensityError();
+        if (!m_density[kDensError]) {
+            const uint32_t duration = codec->GetDensityDurationMs();
+            m_density[kDensDuration] = Figure(duration);
+            m_density[kDensAverage] =
+                duration ? Figure(static_cast<uint32_t>(
+                               std::min<uint64_t>(uint64_t{codec->GetDensityTotalBytes()} * 1000 / duration, UINT32_MAX)))
+                         : 0;
+            m_density[kDensMaximum] = Figure(codec->GetMaxDensity());
+            m_density[kDensPeakTime] = Figure(codec->GetDensityFigure3());
+            m_density[kDensGvFlag] = Figure(codec->GetDensityGvFlag());
+            m_densitySamples.RemoveAll();
+            codec->CopyDensitySamples(m_densitySamples);
+        }
+    }
+    RebuildDensityView();
+    return codec ? 1 : 0;
+}
+
+int CZR1Doc::SetStmSize(IToolSmfCodec& codec)
+{
+    m_stmSize[0] = static_cast<int>(codec.GetStmPeakRate());
+    m_stmSize[1] = static_cast<int>(codec.GetStmFigure2());
+    m_stmSizeSamples.RemoveAll();
+    codec.CopyStmSizeSamples(m_stmSizeSamples);
+    RebuildStmSizeView();
+    return 1;
+}
+
+int CZR1Doc::CopyDensitySamples(CDensitySampleList& out) const
+{
+    if (!out.IsEmpty()) return 0;
+    out.AppendCopies(m_densitySamples);
+    return 1;
+}
+
+int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
+{
+    if (!out.IsEmpty()) return 0;
+    if (m_stmSize[0] == -1) {
+        try {
+            // The image the device would play must be writable first; it
+            // measures the played notes. Then the whole song is measured at
+            // the sequencer's timebase.
+            FitGvNoteLength();
+            CByteStream played;
+            OwnedItemLists playedLists;
+            uint8_t block[CSetupData::kChannelBlockSize];
+            m_setupData.BuildChannelBlock(block);
+            std::unique_ptr<IToolSmfCodec> first;
+            if (MakeOutputMidiList(playedLists.items, playedLists.pcmItems, block, 1))
+                first = WriteImage(played, playedLists, 0, [&](IToolSmfCodec& c) {
+                    LoadCodec(c, static_cast<uint32_t>(m_timebaseMicros) / 1000);
+                });
+            if (first) {
+                SetStmSize(*first);
+                CByteStream whole;
+                OwnedItemLists wholeLists;
+                m_setupData.BuildChannelBlock(block);
+                MakeOutputMidiList(wholeLists.items, wholeLists.pcmItems, block, 0);
+                std::unique_ptr<IToolSmfCodec> codec = WriteImage(whole, wholeLists, 0, [&](IToolSmfCodec& c) {
+                    LoadCodec(c, static_cast<uint32_t>(m_timebaseMs));
+                });
+                if (codec) {
+                    SetStmSize(*codec);
+                    MainFrame().UpdateControlBar();
+                }
+            }
+        } catch (...) {
+            // No figures: the samples copied are those there were.
+        }
+    }
+    out.AppendCopies(m_stmSizeSamples);
+    return 1;
+}
+
+int CZR1Doc::CopyTimeSignatures(CMidiEventList& out) const
+{
+    if (!out.empty()) return 0;
+    for (const CMidiEvent* e : m_midlist) {
+        if (e->Classify() != kEventTimeSignature) continue;
+        try {
+            auto copy = std::make_unique<CMidiEvent>(*e);
+            out.push_back(copy.get());
+            copy.release();
+        } catch (const std::bad_alloc&) {
+            throw sq::kErrNoMemory;
+        }
+    }
+    return 1;
+}
+
+int CZR1Doc::makeZR3NativeFormatForDensity()
+{
+    CByteStream image;
+    {
+        OwnedItemLists lists;
+        uint8_t block[CSetupData::kChannelBlockSize];
+        m_setupData.BuildChannelBlock(block);
+        int notes = 0;
+        try {
+            notes = MakeOutputMidiList(lists.items, lists.pcmItems, block, 1);
+        } catch (...) {
+            notes = 0;
+        }
+        if (!notes) {
+            ClearDensity(0);
+            SetEventDensity(nullptr);
+            return 0;
+        }
+        try {
+            if (!WriteImage(image, lists, 1, [&](IToolSmfCodec& c) {
+                    LoadCodec(c, static_cast<uint32_t>(m_timebaseMicros) / 1000);
+                }))
+                return 0;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    std::unique_ptr<IToolSmfCodec> reader = ToolSmfCodecs().CreateCodec();
+    if (!reader) return 0;
+    try {
+        reader->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
+        image.Rewind();
+        uint32_t result = 0;
+        if (reader->ConvertFromZR3Native(image, &result, 1, 1) <= 0) return 0;
+    } catch (...) {
+        return 0;
+    }
+    return SetEventDensity(reader.get());
+}
+
+void CZR1Doc::LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs)
+{
+    codec.SetContentsInfo(m_contentsInfo);
+    CSetupData setup;
+    GetSetupData(setup);
+    codec.SetSetupData(setup);
+    codec.SetTimebaseMicros(static_cast<uint32_t>(m_timebaseMicros));
+    codec.SetTimebaseMs(timebaseMs);
+    codec.SetBeatsPerMeasure(m_beatsPerMeasure);
+    CGvScriptSet scripts = m_gvScriptSet;
+    NormalizeGVScripts(scripts);
+    codec.SetGvScriptSet(scripts);
 }

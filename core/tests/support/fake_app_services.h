@@ -3,6 +3,7 @@
 // layer below the application. Install one for the length of a test with
 // ScopedFakeServices.
 #include "core/app_services.h"
+#include "core/editor_view_services.h"
 #include "core/undo_stack.h"
 
 #include <deque>
@@ -137,6 +138,22 @@ public:
     CVoiceLibrary* voiceLibrary = nullptr;
     CVoiceLibrary* GetVoiceLibrary() override { return voiceLibrary; }
 
+    // --- Device RAM and output checks, GV and PCM voice checks ---
+    bool devicePresent = true;
+    std::vector<int> deviceChecks;     // chip modes asked
+    bool CheckDevice(int chipMode, bool) override
+    {
+        deviceChecks.push_back(chipMode);
+        return devicePresent;
+    }
+    // "#<id>" and each argument after a space.
+    std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override
+    {
+        std::string text = "#" + std::to_string(id);
+        for (const MsgArg& a : args) text += " " + (a.isText ? a.text : std::to_string(a.number));
+        return text;
+    }
+
 private:
     int NextAnswer(int fallback)
     {
@@ -174,6 +191,14 @@ public:
     IVamView* openVamView = nullptr;   // null: the window is closed
     CUndoStack* GetVamUndoStack() override { return &vamUndoStack; }
     IVamView* GetOpenVamView() override { return openVamView; }
+
+    // ---- Editor windows ----
+    IEventDensView* openDensityView = nullptr;   // null: the window is closed
+    IStmSizeView* openStmSizeView = nullptr;
+    IVelocityChangeDlg* velocityDialog = nullptr;
+    IEventDensView* GetOpenEventDensView() override { return openDensityView; }
+    IStmSizeView* GetOpenStmSizeView() override { return openStmSizeView; }
+    IVelocityChangeDlg* GetVelocityChangeDlg() override { return velocityDialog; }
 
     // ---- Edit history ----
     std::vector<int> postedCommands;   // PostCommand calls, in order

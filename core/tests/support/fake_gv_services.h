@@ -26,6 +26,11 @@ public:
     };
     std::vector<Call> analysed;  // SetScript calls
     std::vector<Call> measured;  // GetDuration calls, with the text last Set
+    struct Fix {
+        uint32_t flags;
+        uint32_t optionBits;
+    };
+    std::vector<Fix> fixes;      // CheckAndFix calls
 
     std::unique_ptr<IGvScriptText> CreateScriptText() override { return std::make_unique<Text>(*this); }
     std::unique_ptr<IGvScriptSource> CreateScriptSource() override { return std::make_unique<Source>(*this); }
@@ -41,7 +46,11 @@ private:
             if (!m_owner.fixedText.empty()) m_text = m_owner.fixedText;
             return m_owner.setScriptResult;
         }
-        uint32_t CheckAndFix(uint32_t, uint32_t) override { return m_owner.checkAndFixResult; }
+        uint32_t CheckAndFix(uint32_t flags, uint32_t optionBits) override
+        {
+            m_owner.fixes.push_back({flags, optionBits});
+            return m_owner.checkAndFixResult;
+        }
         bool CheckSegmentLength(int) override { return m_owner.segmentsFit; }
         uint32_t GetScriptBuffer(const char** text, int* length) override
         {
