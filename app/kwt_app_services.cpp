@@ -72,3 +72,5 @@ std::string CKwtAppServices::LoadMessageText(int id, const std::vector<MsgArg>& 
 {
     return FormatMessageText(m_app.GetMessageText(id), args);
 }
+
+CVoiceLibrary* CKwtAppServices::GetVoiceLibrary() { return &m_app.GetVoiceLibrary(); }

@@ -37,6 +37,7 @@ public:
     bool ReportContentWarnings(int flags) override;
     bool CheckDevice(int chipMode, bool show) override;
     std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override;
+    CVoiceLibrary* GetVoiceLibrary() override;
 
 private:
     CKwtApp& m_app;

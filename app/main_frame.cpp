@@ -8,6 +8,7 @@
 #include "app/toolbar_icons.h"
 #include "app/window_placement.h"
 #include "core/device_services.h"
+#include "core/edit_history.h"
 #include "core/zr1_doc.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
@@ -108,8 +109,48 @@ int DialogBarTemplateId(DialogBar bar) { return kDialogBarIds[int(bar)]; }
 // ---------------------------------------------------------------------------
 // Construction
 
+namespace {
+
+// Edit Undo and Redo in chip modes 1 and 2: the current document's one-level
+// history, which a toggle undoes or does again.
+class CDocumentUndoHistory final : public IUndoHistory {
+public:
+    explicit CDocumentUndoHistory(CKwtApp& app) : m_app(app) {}
+    bool CanUndo() override { return History() && History()->CanUndo(); }
+    bool CanRedo() override { return History() && History()->CanRedo(); }
+    void Undo() override { if (CanUndo()) History()->Toggle(); }
+    void Redo() override { if (CanRedo()) History()->Toggle(); }
+
+private:
+    CEditHistory* History()
+    {
+        CZR1Doc* doc = m_app.GetDocument();
+        return doc ? &doc->GetEditHistory() : nullptr;
+    }
+    CKwtApp& m_app;
+};
+
+// Edit Undo and Redo in chip modes 3 and 5: the voice-assign-map stack.
+class CVamUndoHistory final : public IUndoHistory {
+public:
+    explicit CVamUndoHistory(CUndoStack& stack) : m_stack(stack) {}
+    bool CanUndo() override { return m_stack.CanUndo(); }
+    bool CanRedo() override { return m_stack.CanRedo(); }
+    void Undo() override { m_stack.Undo(); }
+    void Redo() override { m_stack.Redo(); }
+
+private:
+    CUndoStack& m_stack;
+};
+
+} // namespace
+
 CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
 {
+    m_ownDocHistory = std::make_unique<CDocumentUndoHistory>(app);
+    m_ownVamHistory = std::make_unique<CVamUndoHistory>(m_vamUndoStack);
+    m_docHistory = m_ownDocHistory.get();
+    m_vamUndo = m_ownVamHistory.get();
     setObjectName(QStringLiteral("CMainFrame"));
     setProperty("ctrlId", 1000);
     SetupControlsForMode(app.GetZRMode());
@@ -571,6 +612,13 @@ void CMainFrame::RunUndo(bool redo)
     IUndoHistory* history = (mode == 1 || mode == 2) ? m_docHistory : m_vamUndo;
     if (redo) history->Redo();
     else history->Undo();
+    if (mode == 1 || mode == 2) UpdateEventViews();
+    else UpdateVoiceViews();
+}
+
+void CMainFrame::PostCommand(int commandId)
+{
+    PostMessage(this, WM_COMMAND, static_cast<uintptr_t>(commandId), 0);
 }
 
 void CMainFrame::OnActivateChild()

@@ -4,6 +4,7 @@
 #include "app/menu_resource.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
+#include "core/undo_stack.h"
 #include "playback/playback_host.h"
 
 #include <QEvent>
@@ -158,6 +159,10 @@ public:
     int GetSelectedSection() override { return 0; }
     int GetPlayState() override { return 0; }
     void SetPositionEditRange(int, int) override {}
+    int GetFMMMode() override { return m_bFmmMode ? 1 : 0; }
+    CUndoStack* GetVamUndoStack() override { return &m_vamUndoStack; }
+    // Runs the command on the main thread once the current one has returned.
+    void PostCommand(int commandId) override;
 
     // IMessagePoster (any thread)
     void PostMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam) override;
@@ -217,6 +222,11 @@ private:
     std::unique_ptr<CBoardPollThread> m_pBoardPoll;
     IUndoHistory* m_docHistory = nullptr;
     IUndoHistory* m_vamUndo = nullptr;
+    // The undo stack of voice-assign-map edits, and the two histories as the
+    // Edit commands see them.
+    CUndoStack m_vamUndoStack;
+    std::unique_ptr<IUndoHistory> m_ownDocHistory;
+    std::unique_ptr<IUndoHistory> m_ownVamHistory;
     bool m_bGvAvailableAtStart = false;
     bool m_bFmmMode = false;
     int m_nChannels = 16;

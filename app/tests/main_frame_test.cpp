@@ -344,3 +344,21 @@ TEST_F(StartupTest, AMessageBoxClosesTheSplashFirst)
     app.AppMessageBox(7081);
     EXPECT_EQ(GetSplash(), nullptr);
 }
+
+TEST_F(MainFrameTest, TheModelReachesTheFramesUndoStackFmmModeAndPostedCommands)
+{
+    // The document's reset clears the frame's voice-assign-map stack, and the
+    // voice lookups of the model reach the application's library.
+    ASSERT_NE(MainFrame().GetVamUndoStack(), nullptr);
+    EXPECT_EQ(MainFrame().GetVamUndoStack(), frame->GetVamUndoStack());
+    EXPECT_EQ(App().GetVoiceLibrary(), &app.GetVoiceLibrary());
+    EXPECT_EQ(MainFrame().GetFMMMode(), 0);
+
+    // A posted command runs once the event loop gets to it.
+    bool ran = false;
+    frame->Commands().On(kEditCopy, [&] { ran = true; });
+    MainFrame().PostCommand(kEditCopy);
+    EXPECT_FALSE(ran);
+    QApplication::sendPostedEvents(frame);
+    EXPECT_TRUE(ran);
+}
