@@ -5,6 +5,7 @@
 #include "formats/tool_smf_codec.h"
 #include "formats/tool_smf_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -153,5 +154,46 @@ inline Bytes Cue(const std::string& text)
 }
 
 inline const Bytes kEndOfTrack = {0xFF, 0x2F, 0x00};
+
+} // namespace codectest
+
+#include "formats/smf_event_merge.h"
+
+namespace codectest {
+
+struct Event {
+    uint32_t tick;
+    Bytes bytes;
+    bool operator==(const Event& o) const { return tick == o.tick && bytes == o.bytes; }
+};
+
+// The events of an image in merge order, each whole (status included).
+inline std::vector<Event> Events(const Bytes& image)
+{
+    std::vector<Event> out;
+    CSmfEventMerge merge;
+    if (!merge.Open(image.data(), image.size())) return out;
+    CSmfEventMerge::Event e;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+        Bytes bytes;
+        if (e.IsChannelMessage()) {
+            bytes.push_back(e.status);
+            for (uint32_t i = 0; i < e.dataSize; ++i) bytes.push_back(e.data[i]);
+        } else {
+            bytes.assign(e.bytes, e.bytes + e.size);
+        }
+        out.push_back({static_cast<uint32_t>(e.tick), bytes});
+    }
+    return out;
+}
+
+// The events of the image that start with `prefix`.
+inline std::vector<Event> EventsStarting(const Bytes& image, const Bytes& prefix)
+{
+    std::vector<Event> out;
+    for (const Event& e : Events(image))
+        if (e.bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), e.bytes.begin())) out.push_back(e);
+    return out;
+}
 
 } // namespace codectest
