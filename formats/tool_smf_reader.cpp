@@ -1349,8 +1349,11 @@ void CToolSmfCodec::Reader::AddStopPoint()
         if (position < 0 && each->m_tick >= at) position = index;
         ++index;
     }
-    if (position < 0) position = m_codec.m_items.GetCount();
-    m_codec.m_items.InsertAt(position, item.get());
+    // The list counts its positions from 1.
+    if (position < 0 || position >= m_codec.m_items.GetCount())
+        m_codec.m_items.AddItem(item.get());
+    else
+        m_codec.m_items.InsertAt(position + 1, item.get());
     item.release();
 }
 
