@@ -11,6 +11,7 @@
 #include "app/string_table.h"
 #include "app/zr1_voice_table.h"
 #include "core/zr1_doc.h"
+#include "formats/tool_smf_codec_factory.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
@@ -48,6 +49,9 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail)
 
 CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& arguments)
 {
+    // The model writes and reads tool SMF images through the codec of the
+    // formats layer, which consults the current document.
+    InstallToolSmfCodecFactory([this] { return GetDocument(); });
     const StepResult r = RunStartupSteps(arguments);
     // A batch run whose output has no three-letter extension keeps running
     // with its main window hidden, as any other start does with it shown.
@@ -312,6 +316,7 @@ void CKwtApp::RunBatchConversion()
 
 int CKwtApp::ExitInstance()
 {
+    InstallToolSmfCodecFactory(nullptr);
     CloseSplash();
     m_pBoardLink.reset();
     if (m_pMainFrame) {

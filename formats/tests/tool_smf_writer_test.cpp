@@ -1,0 +1,537 @@
+#include "formats/tool_smf_codec.h"
+
+#include "core/named_block.h"
+#include "core/voice_item.h"
+#include "core/wave_item.h"
+#include "core/zr1_doc.h"
+#include "fake_app_services.h"
+#include "formats/tool_smf_image.h"
+#include "tool_smf_codec_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace codectest;
+using namespace sq::toolsmf;
+
+namespace {
+
+std::unique_ptr<CVoiceItem> PcmVoice(uint8_t program, uint8_t waveId, uint32_t size)
+{
+    auto v = std::make_unique<CVoiceItem>();
+    v->SetBankMSB(kUserMelodyBank);
+    v->SetBankLSB(0);
+    v->SetProgram(program);
+    v->SetKind(1);
+    v->SetRomWave(0);
+    v->SetWaveId(waveId);
+    v->SetSamplingRate(8000);
+    if (size) {
+        std::vector<uint8_t> data(size);
+        for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 7);
+        v->SetWaveData(data.data(), size);
+    }
+    return v;
+}
+
+std::unique_ptr<CVoiceItem> FmVoice(uint8_t bank, uint8_t lsb, uint8_t program)
+{
+    auto v = std::make_unique<CVoiceItem>();
+    v->SetBankMSB(bank);
+    v->SetBankLSB(lsb);
+    v->SetProgram(program);
+    v->SetKind(0);
+    return v;
+}
+
+struct WriterTest : ::testing::Test {
+    ScopedFakeServices services;
+
+    // A codec of the chip mode and contents class, loaded with the setup.
+    std::unique_ptr<CToolSmfCodec> Codec(int chip, int contentsClass, const CSetupData& setup = CSetupData(),
+                                         CZR1Doc* document = nullptr)
+    {
+        services.app.zrMode = chip;
+        services.app.contentsClass = contentsClass;
+        auto codec = std::make_unique<CToolSmfCodec>(document);
+        codec->SetSetupData(setup);
+        codec->SetTimebaseMicros(1042);
+        return codec;
+    }
+};
+
+} // namespace
+
+// ---- the result word ---------------------------------------------------------------------
+
+TEST_F(WriterTest, ResultWordCases)
+{
+    struct Case {
+        const char* name;
+        int chip;
+        int contentsClass;
+        int maker;
+        std::function<void(Lists&, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&)> build;
+        uint32_t result;
+        bool written;
+        uint32_t ram = 0;   // the RAM total reported, when not 0
+    };
+    const auto programOnNote = [](int programChannel) {
+        return [programChannel](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
+            l.Note(480, 0, 60, 1000);
+            l.Add(960, {static_cast<uint8_t>(0xC0 | programChannel), 5});
+        };
+    };
+    const auto pcmVoice = [](uint32_t size) {
+        return [size](Lists&, CSetupData& setup, std::vector<std::unique_ptr<CVoiceItem>>& voices) {
+            voices.push_back(PcmVoice(1, 1, size));
+            setup.SetVoice(0, voices.back().get());
+        };
+    };
+    const auto stream = [](uint8_t key, uint32_t firstEnd, uint32_t secondStart) {
+        return [=](Lists& l, CSetupData& setup, std::vector<std::unique_ptr<CVoiceItem>>&) {
+            setup.SetStreamPcmSetting(2);
+            l.Note(0, 9, key, firstEnd, true);
+            l.Note(secondStart, 9, key, secondStart + 100, true);
+        };
+    };
+    const auto pairedOnSync = [](uint8_t key) {
+        return [key](Lists& l, CSetupData& setup, std::vector<std::unique_ptr<CVoiceItem>>&) {
+            setup.SetStreamPcmSetting(2);
+            setup.SetChannelStatus(9, 0x10);
+            l.Add(0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08, 0x00, 0x01, 0x02, 0xF7}, 0, 0, true);
+            l.Note(10, 9, key, 50, true);
+        };
+    };
+    const Case cases[] = {
+        {"program change on a sounding note", 5, 5, 1, programOnNote(0), CToolSmfCodec::kFailProgramOnSounding, false},
+        {"program change on another channel", 5, 5, 1, programOnNote(1), 0, true},
+        {"RAM 8,176 in ZR-3", 3, 2, 1, pcmVoice(8162), 0, true, 8176},
+        {"RAM 8,178 in ZR-3", 3, 2, 1, pcmVoice(8164), CToolSmfCodec::kFailRamOverflow, false, 8178},
+        {"RAM 8,192 in ZR-5 maker 1", 5, 2, 1, pcmVoice(8178), 0, true, 8192},
+        {"RAM 8,194 in ZR-5 maker 1", 5, 2, 1, pcmVoice(8180), CToolSmfCodec::kFailRamOverflow, false, 8194},
+        // Codec mode 1 with maker 2 adds 2 to an even wave size.
+        {"RAM 8,178 in ZR-5 maker 2 class 1", 5, 1, 2, pcmVoice(8162), CToolSmfCodec::kFailRamOverflow, false, 8178},
+        {"RAM 8,176 in ZR-5 maker 2 class 1", 5, 1, 2, pcmVoice(8160), 0, true, 8176},
+        {"note over the stop point",
+         5, 3, 1,
+         [](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
+             l.Note(0, 0, 60, 200);
+             l.Mark(100, sq::toolsmf::kMarkStop);
+         },
+         CToolSmfCodec::kWarnNoteOverStop, true},
+        {"note ended at the stop point",
+         5, 3, 1,
+         [](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
+             l.Note(0, 0, 60, 100);
+             l.Mark(100, sq::toolsmf::kMarkStop);
+         },
+         0, true},
+        {"stream note starts where one ends", 5, 3, 1, stream(0, 100, 100), CToolSmfCodec::kWarnStreamInterval, true},
+        {"stream notes apart", 5, 3, 1, stream(0, 100, 101), 0, true},
+        {"key 60 is no stream key", 5, 3, 1, stream(60, 100, 100), 0, true},
+        {"paired wave on a synchronous channel", 5, 3, 1, pairedOnSync(0), CToolSmfCodec::kWarnPairedSyncChannel, true},
+        {"key 60 on a synchronous channel", 5, 3, 1, pairedOnSync(60), 0, true},
+        {"warnings only in codec mode 3", 5, 5, 1, stream(0, 100, 100), 0, true},
+    };
+    for (const Case& c : cases) {
+        services.app.makerId = c.maker;
+        Lists lists;
+        CSetupData setup;
+        std::vector<std::unique_ptr<CVoiceItem>> voices;
+        c.build(lists, setup, voices);
+        auto codec = Codec(c.chip, c.contentsClass, setup);
+        uint32_t result = 0;
+        CByteStream out;
+        const int written = codec->ConvertToZR3Native(out, lists.items, lists.pcm, &result, nullptr, 1);
+        EXPECT_EQ(written == 1, c.written) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(out.GetSize() > 0, c.written) << c.name;
+        if (c.ram) {
+            EXPECT_EQ(codec->GetResult(), c.ram) << c.name;
+        }
+    }
+}
+
+TEST_F(WriterTest, ProgramChangeOnASoundingNoteIsWrittenForSongsOfLoadKind3)
+{
+    services.app.zrMode = 5;
+    CZR1Doc document;
+    document.SetLoadKind(3);
+    auto codec = Codec(5, 5, CSetupData(), &document);
+    Lists lists;
+    lists.Note(480, 0, 60, 1000);
+    lists.Add(960, {0xC0, 5});
+    uint32_t result = 0;
+    const Bytes image = Write(*codec, lists, &result);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(EventsStarting(image, {0xC0}), (std::vector<Event>{{960, {0xC0, 5}}}));
+}
+
+// ---- the events ------------------------------------------------------------------------
+
+TEST_F(WriterTest, NotesEndBeforeTheNextNoteOnOfTheirEndTick)
+{
+    auto codec = Codec(5, 5);
+    Lists lists;
+    lists.Note(0, 0, 60, 100);
+    lists.Note(100, 0, 62, 200);
+    lists.Note(100, 1, 64, 150);
+    const Bytes image = Write(*codec, lists);
+    const std::vector<Event> notes = EventsStarting(image, {0x90});
+    const std::vector<Event> expected = {{0, {0x90, 60, 100}}, {100, {0x90, 60, 0}}, {100, {0x90, 62, 100}},
+                                         {200, {0x90, 62, 0}}};
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(EventsStarting(image, {0x91}), (std::vector<Event>{{100, {0x91, 64, 100}}, {150, {0x91, 64, 0}}}));
+    EXPECT_EQ(Events(image).back(), (Event{200, kEndOfTrack}));
+}
+
+TEST_F(WriterTest, EventRulesOfTheTimedEvents)
+{
+    auto codec = Codec(3, 5);
+    Lists lists;
+    // The song's own tick length is in the head already; another is written.
+    lists.Add(0, {0xFF, 0x51, 0x03, 0x00, 0x04, 0x12});
+    lists.Add(0, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});
+    lists.Add(10, {0xFF, 0x51, 0x03, 0x00, 0x07, 0xD0});
+    // Two equal pan messages at one tick: the last is written.
+    lists.Add(20, {0xB0, 0x0A, 0x40});
+    lists.Add(20, {0xB0, 0x0A, 0x40});
+    // The GV channel mark, pressure and note-off messages are not written.
+    lists.Add(30, {0xB0, 0x38, 0x01});
+    lists.Add(30, {0xA0, 60, 10});
+    lists.Add(30, {0xD0, 10});
+    // The head has the first master volume; later ones are written.
+    lists.Add(40, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x50, 0xF7});
+    lists.Add(50, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x51, 0xF7});
+    // A pair message is written in ZR-3; an unknown maker message is not.
+    lists.Add(60, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08, 0x00, 0x01, 0x02, 0xF7});
+    lists.Add(60, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x0E, 0x01, 0xF7});
+    // An equal time signature is not written again; a new one is.
+    lists.Add(70, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});
+    lists.Add(80, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
+    // Chords are written, other sequencer events and text events are not.
+    lists.Add(90, {0xFF, 0x7F, 0x07, 0x43, 0x7B, 0x01, 0x31, 0x00, 0x7F, 0x00});
+    lists.Add(90, {0xFF, 0x7F, 0x03, 0x41, 0x00, 0x00});
+    lists.Add(90, {0xFF, 0x01, 0x01, 'x'});
+    // The end of the track comes at the latest of its tick and the events.
+    lists.Add(500, kEndOfTrack);
+
+    const Bytes image = Write(*codec, lists);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(EventsStarting(image, {0xFF, 0x51}),
+              (std::vector<Event>{{0, {0xFF, 0x51, 0x03, 0x00, 0x04, 0x12}}, {10, {0xFF, 0x51, 0x03, 0x00, 0x07, 0xD0}}}));
+    EXPECT_EQ(EventsStarting(image, {0xB0, 0x0A}).size(), 1u);
+    EXPECT_TRUE(EventsStarting(image, {0xB0, 0x38}).empty());
+    EXPECT_TRUE(EventsStarting(image, {0xA0}).empty());
+    EXPECT_TRUE(EventsStarting(image, {0xD0}).empty());
+    const std::vector<Event> volumes = EventsStarting(image, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00});
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes[1].tick, 50u);
+    EXPECT_EQ(EventsStarting(image, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08}).size(), 1u);
+    EXPECT_TRUE(EventsStarting(image, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x0E}).empty());
+    const std::vector<Event> signatures = EventsStarting(image, {0xFF, 0x58});
+    ASSERT_EQ(signatures.size(), 2u);
+    EXPECT_EQ(signatures[0].tick, 0u);
+    EXPECT_EQ(signatures[1].tick, 80u);
+    EXPECT_EQ(EventsStarting(image, {0xFF, 0x7F}).size(), 1u);
+    EXPECT_TRUE(EventsStarting(image, {0xFF, 0x01}).empty());
+    EXPECT_EQ(Events(image).back(), (Event{500, kEndOfTrack}));
+
+    // ZR-5 has no stream-PCM pairs.
+    auto zr5 = Codec(5, 5);
+    EXPECT_TRUE(EventsStarting(Write(*zr5, lists), {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08}).empty());
+}
+
+TEST_F(WriterTest, PartTextsCloseBeforeTheNextPartAndBeforeStop)
+{
+    auto codec = Codec(5, 5);
+    Lists lists;
+    lists.Mark(0, 3);
+    lists.Note(0, 0, 60, 50);
+    lists.Mark(60, 7);
+    lists.Mark(100, sq::toolsmf::kMarkStop);
+    lists.Mark(120, 4);
+    const Bytes image = Write(*codec, lists);
+    const std::vector<Event> cues = EventsStarting(image, {0xFF, 0x07});
+    const std::vector<Event> expected = {{0, Cue("01LSTPA")},   {60, Cue("01LSPPA")}, {60, Cue("01LSTPR")},
+                                         {100, Cue("01LSPPR")}, {100, Cue("STOP")},   {120, Cue("01LSTPB")},
+                                         {120, Cue("01LSPPB")}};
+    EXPECT_EQ(cues, expected);
+}
+
+TEST_F(WriterTest, MarkOfAnotherKindOnlyClosesTheOpenPart)
+{
+    auto codec = Codec(5, 5);
+    Lists lists;
+    lists.Mark(0, sq::toolsmf::kMarkStart);
+    lists.Mark(0, 1);
+    lists.Mark(40, 12);
+    lists.Note(50, 0, 60, 80);
+    const Bytes image = Write(*codec, lists);
+    const std::vector<Event> expected = {{0, Cue("START")}, {0, Cue("01LSTPI")}, {40, Cue("01LSPPI")}};
+    EXPECT_EQ(EventsStarting(image, {0xFF, 0x07}), expected);
+}
+
+// ---- the head ----------------------------------------------------------------------------
+
+TEST_F(WriterTest, VoicesAndWavesOfTheHead)
+{
+    for (int chip : {3, 5}) {
+        CSetupData setup;
+        std::vector<std::unique_ptr<CVoiceItem>> voices;
+        voices.push_back(FmVoice(kUserMelodyBank, 0, 3));                // written, selects wave-table entry 0
+        voices.push_back(PcmVoice(4, 5, 3501));                          // written with its wave in two pieces
+        voices.push_back(FmVoice(kUserMelodyBank, 10, 1));               // a preset voice
+        voices.push_back(PcmVoice(6, 7, 0));                             // no wave: left out
+        auto al = PcmVoice(8, 9, 10);
+        al->SetAL(1);
+        voices.push_back(std::move(al));                                 // ZR-5: AL block then PCM block
+        for (std::size_t i = 0; i < voices.size(); ++i) setup.SetVoice(static_cast<int>(i), voices[i].get());
+        CNamedBlock used;
+        const uint8_t waveform[4] = {1, 2, 3, 4};
+        used.SetData(waveform, sizeof waveform);
+        CNamedBlock unused;
+        unused.SetData(waveform, sizeof waveform);
+        setup.SetBasicWave(voices[0]->GetWaveSelect(1), &used);
+        setup.SetBasicWave(31, &unused);
+        CWaveItem stream;
+        std::vector<uint8_t> samples(3499, 0x81);
+        stream.SetData(samples.data(), static_cast<uint32_t>(samples.size()));
+        stream.SetSamplingRate(16000);
+        stream.SetFormat(2);
+        setup.SetWave(1, &stream);
+
+        auto codec = Codec(chip, 5, setup);
+        Lists lists;
+        uint32_t result = 0;
+        const Bytes image = Write(*codec, lists, &result);
+        ASSERT_FALSE(image.empty()) << chip;
+        EXPECT_EQ(result, 0u);
+
+        std::vector<VoiceDefHead> heads;
+        std::vector<std::size_t> sizes;
+        std::vector<WavePiece> voiceWaves;
+        std::vector<WavePiece> streamWaves;
+        int waveTables = 0;
+        for (const Event& e : EventsStarting(image, {0xF0})) {
+            MakerSysEx m;
+            ASSERT_TRUE(ParseMakerSysEx(e.bytes.data(), e.bytes.size(), m));
+            if (m.command != kCmdResource) continue;
+            if (m.sub == kSubVoiceDef) {
+                EXPECT_EQ(m.form, chip == 3 ? kFormSong : kFormZr5Voice);
+                VoiceDefHead head;
+                std::vector<uint8_t> data;
+                ASSERT_TRUE(DecodeVoiceDef(m, head, data));
+                heads.push_back(head);
+                sizes.push_back(data.size());
+            } else if (m.sub == kSubVoiceWave) {
+                WavePiece piece;
+                ASSERT_TRUE(DecodeVoiceWave(m, piece));
+                voiceWaves.push_back(piece);
+            } else if (m.sub == kSubWaveData) {
+                WavePiece piece;
+                ASSERT_TRUE(DecodeWaveData(m, piece));
+                streamWaves.push_back(piece);
+            } else if (m.sub == kSubWaveTable) {
+                ++waveTables;
+            }
+        }
+        ASSERT_EQ(heads.size(), 3u) << chip;
+        EXPECT_EQ(heads[0].program, 3);
+        EXPECT_EQ(heads[0].type, kVoiceTypeFm);
+        EXPECT_EQ(sizes[0], voices[0]->GetFmParamsSize());
+        EXPECT_EQ(heads[1].program, 4);
+        EXPECT_EQ(heads[1].type, kVoiceTypePcm);
+        EXPECT_EQ(sizes[1], CVoiceItem::kPcmSize);
+        EXPECT_EQ(heads[2].type, chip == 3 ? kVoiceTypePcm : kVoiceTypeAlPcm) << chip;
+        EXPECT_EQ(sizes[2], chip == 3 ? CVoiceItem::kPcmSize : CVoiceItem::kAlSize + CVoiceItem::kPcmSize) << chip;
+
+        ASSERT_EQ(voiceWaves.size(), 3u);
+        EXPECT_EQ(voiceWaves[0].id, 5);
+        EXPECT_EQ(voiceWaves[0].data.size(), 3500u);
+        EXPECT_TRUE(voiceWaves[0].flags & kMorePieces);
+        EXPECT_EQ(voiceWaves[1].data.size(), 1u);
+        EXPECT_FALSE(voiceWaves[1].flags & kMorePieces);
+        EXPECT_EQ(voiceWaves[2].id, 9);
+
+        ASSERT_EQ(streamWaves.size(), 2u);
+        EXPECT_EQ(streamWaves[0].id, 1);
+        EXPECT_EQ(streamWaves[0].rate, 16000);
+        EXPECT_EQ(streamWaves[0].flags, kMorePieces | 2);
+        EXPECT_EQ(streamWaves[0].data.size(), 3498u);
+        EXPECT_EQ(streamWaves[1].data.size(), 1u);
+        EXPECT_EQ(waveTables, 1);
+        // The reservation: a set stream-PCM wave makes "unset" two channels.
+        EXPECT_EQ(EventsStarting(image, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x07, 0x02}).size(), 1u);
+    }
+}
+
+TEST_F(WriterTest, InformationItemsGoIntoTheirBlocks)
+{
+    const auto blocksOf = [](const Bytes& image) {
+        std::vector<std::pair<uint8_t, std::vector<std::string>>> blocks;
+        for (const Event& e : EventsStarting(image, {0xF0})) {
+            MakerSysEx m;
+            if (!ParseMakerSysEx(e.bytes.data(), e.bytes.size(), m) || m.command != kCmdSong || m.sub != kSubInfoBlock)
+                continue;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(UnpackBody(m, 0, bytes));
+            const uint8_t* cursor = bytes.data();
+            sq::toolsmf::InfoBlock block;
+            while (NextInfoBlock(cursor, bytes.data() + bytes.size(), block) == ReadResult::kOk) {
+                std::vector<std::string> items;
+                const uint8_t* p = block.items;
+                InfoItem item;
+                while (NextInfoItem(p, block.items + block.size, item) == ReadResult::kOk)
+                    items.push_back(std::string(item.tag, 2) + "=" + std::string(reinterpret_cast<const char*>(item.value), item.size));
+                blocks.emplace_back(block.code, items);
+            }
+        }
+        return blocks;
+    };
+    CContentsInfo info;
+    info.SetDefaults(5);
+    CContentsText texts;
+    texts.SetTitle("Song");
+    info.SetTexts(texts);
+    info.SetCreationDate("20240102");
+    info.SetTextCodeType(0x23);
+    info.SetDvValue(1);
+    info.SetLcFirst(0x4A);
+    info.SetLcSecond(0x50);
+    {
+        auto codec = Codec(5, 5);
+        codec->SetContentsInfo(info);
+        Lists lists;
+        const auto blocks = blocksOf(Write(*codec, lists));
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_EQ(blocks[0].first, 0x23);
+        EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"ST=Song", "CD=20240102"}));
+        EXPECT_EQ(blocks[1].first, 0xFF);
+        const std::vector<std::string> binary = {"ES=" + std::string(1, '\xF8'), "DV=" + std::string(1, '\x01'),
+                                                 "LC=JP"};
+        EXPECT_EQ(blocks[1].second, binary);
+    }
+    {
+        // Code type 0xFF: ES and DV go with the texts, LC is left out; codec
+        // mode 1 cuts the title to 50 bytes and the date to 8.
+        info.SetTextCodeType(0xFF);
+        texts.SetTitle(std::string(60, 'T'));
+        info.SetTexts(texts);
+        info.SetCreationDate("2024010203");
+        info.SetContentsType(0x34);
+        auto codec = Codec(5, 1);
+        codec->SetContentsInfo(info);
+        Lists lists;
+        const auto blocks = blocksOf(Write(*codec, lists));
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].first, 0xFF);
+        ASSERT_EQ(blocks[0].second.size(), 4u);
+        EXPECT_EQ(blocks[0].second[0], "ST=" + std::string(50, 'T'));
+        EXPECT_EQ(blocks[0].second[1], "CD=20240102");
+        EXPECT_EQ(blocks[0].second[2].substr(0, 3), "ES=");
+        EXPECT_EQ(blocks[0].second[3].substr(0, 3), "DV=");
+    }
+}
+
+TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
+{
+    CSetupData setup;
+    setup.SetGVChannel(4);
+    setup.SetChannelVolume(2, 90);
+    setup.SetVolumePending(2, 1);
+    setup.SetChannelVolume(3, 80);   // carried by an event of the song
+    auto codec = Codec(5, 5, setup);
+    CGvScriptSet set;
+    set.SetChannel(4);
+    set.SetType(1);
+    const uint8_t extend[2] = {7, 8};
+    set.SetVoiceData(extend, 2);
+    set.SetScriptById(2, "la", 2);
+    codec->SetGvScriptSet(set);
+    Lists lists;
+    const Bytes image = Write(*codec, lists);
+    EXPECT_EQ(EventsStarting(image, {0xB4, 0x38}), (std::vector<Event>{{0, {0xB4, 0x38, 0x01}}}));
+    EXPECT_EQ(EventsStarting(image, {0xB2, 0x07}), (std::vector<Event>{{0, {0xB2, 0x07, 90}}}));
+    EXPECT_TRUE(EventsStarting(image, {0xB3}).empty());
+    const std::vector<Event> gv = EventsStarting(image, {0xFF, 0x7F});
+    const std::vector<Event> expected = {{0, {0xFF, 0x7F, 0x06, 0x43, 0x02, 0x01, 0x02, 0x04, 0x01}},
+                                         {0, {0xFF, 0x7F, 0x06, 0x43, 0x02, 0x01, 0x03, 7, 8}},
+                                         {0, {0xFF, 0x7F, 0x07, 0x43, 0x02, 0x01, 0x04, 0x02, 'l', 'a'}}};
+    EXPECT_EQ(gv, expected);
+
+    // ZR-3 has no GV channel mark.
+    auto zr3 = Codec(3, 5, setup);
+    EXPECT_TRUE(EventsStarting(Write(*zr3, lists), {0xB4, 0x38}).empty());
+}
+
+// ---- Tunlet parts ------------------------------------------------------------------------
+
+TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
+{
+    services.app.zrMode = 5;
+    services.app.contentsClass = 4;
+    CZR1Doc document;
+    CVoiceAssignMap& vam = document.GetVoiceAssignMap();
+    vam.SetBankMSB(0, kUserMelodyBank);
+    vam.SetBankLSB(0, 0);
+    vam.SetProgram(0, 5);
+    vam.SetDrumKey(0, 0);
+    vam.SetPartSelection(0, 0, 1);
+    auto codec = Codec(5, 4, CSetupData(), &document);
+    Lists lists;
+    lists.Add(0, {0xB0, 0x00, 0x7A});   // becomes the user melody bank
+    lists.Add(0, {0xB0, 0x20, 0x00});
+    lists.Add(0, {0xC0, 0x05});
+    lists.Note(0, 0, 60, 100);
+    lists.Add(0, {0xC1, 0x05});         // bank 0: no part plays it
+    lists.Note(0, 1, 62, 100);
+    const uint8_t parts[16] = {1, 2};
+    uint32_t result = 0;
+    const Bytes image = Write(*codec, lists, &result, 1, parts);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(EventsStarting(image, {0xB0, 0x00}), (std::vector<Event>{{0, {0xB0, 0x00, 0x7C}}}));
+    EXPECT_EQ(EventsStarting(image, {0x90}).size(), 2u);
+    EXPECT_TRUE(EventsStarting(image, {0x91}).empty());
+
+    CByteStream part1;
+    CByteStream part2;
+    CByteStream none;
+    codec->GetPartImage(1, part1);
+    codec->GetPartImage(2, part2);
+    codec->GetPartImage(5, none);
+    EXPECT_EQ(EventsStarting(Of(part1), {0x90}).size(), 2u);
+    EXPECT_FALSE(Of(part2).empty());
+    EXPECT_TRUE(EventsStarting(Of(part2), {0x90}).empty());
+    EXPECT_EQ(none.GetSize(), 0);
+}
+
+TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
+{
+    services.app.zrMode = 5;
+    services.app.contentsClass = 4;
+    CZR1Doc document;
+    document.GetVoiceAssignMap().SetPartSelection(0, 0, 2);
+    for (const auto& [size, written] : {std::pair{1778u, true}, std::pair{1780u, false}}) {
+        CSetupData setup;
+        auto voice = PcmVoice(1, 1, size);
+        setup.SetVoice(0, voice.get());
+        auto codec = Codec(5, 4, setup, &document);
+        Lists lists;
+        uint32_t result = 0;
+        EXPECT_EQ(!Write(*codec, lists, &result).empty(), written) << size;
+        EXPECT_EQ(result, written ? 0u : CToolSmfCodec::kFailRamOverflow) << size;
+    }
+    // A voice in no part counts nowhere.
+    document.GetVoiceAssignMap().SetPartSelection(0, 0, 0);
+    CSetupData setup;
+    auto voice = PcmVoice(1, 1, 4000);
+    setup.SetVoice(0, voice.get());
+    auto codec = Codec(5, 4, setup, &document);
+    Lists lists;
+    EXPECT_FALSE(Write(*codec, lists).empty());
+}

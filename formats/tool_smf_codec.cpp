@@ -1,0 +1,186 @@
+// The tool SMF codec object: its members, the codec mode, the inputs and
+// outputs, and the operations both directions share (the merge of the two
+// item lists, the redundant-pan check, the density analysis).
+#include "formats/tool_smf_codec.h"
+
+#include "core/app_services.h"
+#include "core/stop_watch.h"
+#include "formats/smf_density_scanner.h"
+
+#include <unordered_set>
+
+CToolSmfCodec::CToolSmfCodec(CZR1Doc* document)
+    : m_document(document), m_mode(ModeOfContentsClass(App().GetContentsClass()))
+{
+    m_contentsInfo.SetDefaults(m_mode == 1 || m_mode == 6 ? 4 : 5);
+}
+
+CToolSmfCodec::~CToolSmfCodec()
+{
+    m_items.DeleteAllItems();
+    m_pcmItems.DeleteAllItems();
+}
+
+int CToolSmfCodec::ModeOfContentsClass(int contentsClass)
+{
+    switch (contentsClass) {
+    case 1:
+    case 7: return 1;
+    case 3: return 3;
+    case 4: return 4;
+    case 5: return 5;
+    case 6: return 6;
+    case 10: return 7;
+    default: return 2;   // 2, 8 and every other class
+    }
+}
+
+int CToolSmfCodec::SetContentsInfo(const CContentsInfo& info)
+{
+    m_contentsInfo.CopyFrom(info, 0);
+    return 1;
+}
+
+int CToolSmfCodec::SetSetupData(const CSetupData& setup)
+{
+    m_setupData.CopyDeep(setup);
+    return 1;
+}
+
+int CToolSmfCodec::SetGvScriptSet(const CGvScriptSet& set)
+{
+    switch (App().GetContentsClass()) {
+    case 1:
+    case 5:
+    case 7:
+        m_gvScriptSet = set;
+        break;
+    case 2:
+    case 3:
+    case 8: {
+        const uint8_t type = m_contentsInfo.GetContentsType();
+        if (!set.HasContent(1 | 2 | 4)) {
+            // A song without GV leaves the GV contents types.
+            if (type == 0x35) m_contentsInfo.SetContentsType(0x34);
+            if (type == 0x37) m_contentsInfo.SetContentsType(0x36);
+        } else if (type == 0x35 || type == 0x37) {
+            m_gvScriptSet = set;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+int CToolSmfCodec::MergeEventLists(const CMidiItemList& items, const CMidiItemList& pcmItems, CItemArray& out)
+{
+    CItemArray a;
+    CItemArray b;
+    {
+        CMidiItemListIter it(items);
+        CMidiItem* item = nullptr;
+        while (it.Step(item)) a.Add(item);
+    }
+    {
+        CMidiItemListIter it(pcmItems);
+        CMidiItem* item = nullptr;
+        while (it.Step(item)) b.Add(item);
+    }
+    const int countA = a.GetSize();
+    const int countB = b.GetSize();
+    uint32_t s = countA > 0 ? a.GetAt(0)->m_tick : 0;
+    int i = 0;   // into the stream-PCM items
+    int j = 0;   // into the channel items
+    while (j < countA || i < countB) {
+        while (i < countB) {
+            if (b.GetAt(i)->m_tick >= s && j < countA) break;
+            out.Add(b.GetAt(i++));
+        }
+        while (j < countA) {
+            const uint32_t tick = a.GetAt(j)->m_tick;
+            if (tick > s) {
+                s = tick;
+                break;
+            }
+            out.Add(a.GetAt(j++));
+        }
+    }
+    return 1;
+}
+
+int CToolSmfCodec::checkMidiList(CItemArray& items)
+{
+    CStopWatch watch("checkMidiList");
+    watch.Start();
+    // A pan message is redundant when any later item of its tick is the same
+    // pan message; walking backwards, the pan messages seen so far are
+    // exactly the later ones.
+    auto isPan = [](const CMidiItem& item) {
+        return item.GetSkipMark() == 0 && item.m_length >= 3 && (item.GetByte(0) & 0xF0) == 0xB0 &&
+               item.GetByte(1) == 10;
+    };
+    auto key = [](const CMidiItem& item) {
+        return (static_cast<uint64_t>(item.m_tick) << 24) | (static_cast<uint64_t>(item.GetByte(0)) << 16) |
+               (static_cast<uint64_t>(item.GetByte(1)) << 8) | item.GetByte(2);
+    };
+    std::unordered_set<uint64_t> later;
+    for (int i = items.GetSize() - 1; i >= 0; --i) {
+        CMidiItem* item = items.GetAt(i);
+        if (!isPan(*item)) continue;
+        const uint64_t k = key(*item);
+        if (item->GetFlagByte() == 0 && later.count(k)) item->SetFlagByte(1);
+        later.insert(k);
+    }
+    watch.Stop();
+    return 1;
+}
+
+int CToolSmfCodec::AnalyseDensity(const uint8_t* image, std::size_t size)
+{
+    const uint8_t watched = m_gvScriptSet.GetType() == 1 && m_gvScriptSet.GetChannel() <= 15
+                                ? static_cast<uint8_t>(m_gvScriptSet.GetChannel())
+                                : CSmfDensityScanner::kNoWatchedChannel;
+    CSmfDensityScanner scanner;
+    if (!scanner.Scan(image, size, m_densityWindowMs, watched)) {
+        m_densityError = 1;
+        return 0;
+    }
+    m_densityPeak = scanner.GetPeakDensity();
+    m_densityPeakTimeMs = scanner.GetPeakTimeMs();
+    m_densityTotalBytes = scanner.GetTotalBytes();
+    m_densityDurationMs = scanner.GetSongLengthMs();
+    m_densityGvFlag = scanner.GetWatchedChannelFlag();
+    m_densitySamples.RemoveAll();
+    scanner.CopySamplesTo(m_densitySamples);
+    return 1;
+}
+
+int CToolSmfCodec::GetPartImage(int part, CByteStream& stream) const
+{
+    if (part < 1 || part > kPartImages) return 1;
+    const CByteStream& image = m_partImages[part - 1];
+    if (image.GetSize() > 0) stream.Write(image.GetData(), static_cast<std::size_t>(image.GetSize()));
+    return 1;
+}
+
+int CToolSmfCodec::CopyDensitySamples(CDensitySampleList& out) const
+{
+    if (!out.IsEmpty()) return 0;
+    out.AppendCopies(m_densitySamples);
+    return 1;
+}
+
+int CToolSmfCodec::CopyStmSizeSamples(CStmSizeSampleList& out) const
+{
+    if (!out.IsEmpty()) return 0;
+    out.AppendCopies(m_stmSamples);
+    return 1;
+}
+
+int CToolSmfCodec::CopyGvScriptSetTo(CGvScriptSet& set) const
+{
+    set = m_gvScriptSet;
+    return 1;
+}

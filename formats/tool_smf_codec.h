@@ -1,0 +1,213 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_stream.h"
+#include "core/contents_info.h"
+#include "core/density_samples.h"
+#include "core/gv_script_set.h"
+#include "core/midi_item.h"
+#include "core/pointer_array.h"
+#include "core/setup_data.h"
+#include "core/tool_smf_codec_services.h"
+
+class CVoiceItem;
+class CZR1Doc;
+
+// Carries one song between the document model and the tool SMF image
+// (formats/tool_smf_image.h). A caller makes a codec for one conversion and
+// either loads it with the song (contents information, setup data, tick
+// length, GV-Script set) and writes the image with ConvertToZR3Native, or
+// reads an image with ConvertFromZR3Native and takes the item lists, setup
+// data, timing and density figures out.
+//
+// The codec mode comes from the contents class at construction and selects
+// the rules of the writer and the reader. A few of those rules ask the song
+// document (the Tunlet parts of its voices, its load kind, its GV-Script
+// set): the codec consults the document it was given, and without one it
+// answers as for a song without parts, notes or GV set.
+//
+// The writer lives in tool_smf_writer.cpp, the reader in tool_smf_reader.cpp.
+class CToolSmfCodec : public IToolSmfCodec {
+public:
+    static constexpr int kVoiceWaveBuffers = 128;     // by wave number 0..127
+    static constexpr int kStreamWaveBuffers = 49;     // entry n - 1 serves wave id n
+    static constexpr int kPartImages = 4;
+    static constexpr uint32_t kDefaultTickLength = 1042;   // µs per tick without FF 51
+    static constexpr uint32_t kDefaultDensityWindowMs = 1000;
+
+    // ---- result word: writer warnings and failures ----
+    static constexpr uint32_t kWarnNoteOverStop = 0x40;        // codec mode 3
+    static constexpr uint32_t kWarnStreamInterval = 0x80;      // codec mode 3
+    static constexpr uint32_t kWarnPairedSyncChannel = 0x100;  // codec mode 3
+    static constexpr uint32_t kFailRamOverflow = 0x80000001;
+    static constexpr uint32_t kFailProgramOnSounding = 0x80000002;
+    // ---- result word: reader warnings and failures ----
+    static constexpr uint32_t kWarnBankAdjusted = 0x1;
+    static constexpr uint32_t kWarnStartStopAdded = 0x2;
+    static constexpr uint32_t kWarnDuplicateMarks = 0x4;
+    static constexpr uint32_t kWarnInvalidMessage = 0x8;
+    static constexpr uint32_t kWarnTempoAdjusted = 0x10;
+    static constexpr uint32_t kWarnRateAdjusted = 0x20;
+    static constexpr uint32_t kWarnProgramOnSounding = 0x200;
+    static constexpr uint32_t kFailMasterVolume = 0x80000000;
+    static constexpr uint32_t kFailStopBeforeStart = 0x80000001;
+    static constexpr uint32_t kFailTooManyVoices = 0x80000003;
+
+    // Reads the contents class once for the codec mode. `document` is the
+    // song the rules that need one consult (may be null); it must outlive
+    // the codec.
+    explicit CToolSmfCodec(CZR1Doc* document = nullptr);
+    ~CToolSmfCodec() override;
+    CToolSmfCodec(const CToolSmfCodec&) = delete;
+    CToolSmfCodec& operator=(const CToolSmfCodec&) = delete;
+
+    // 1..7: contents classes 1 and 7 give 1, 2 and 8 give 2, 3..6 their own
+    // number, 10 gives 7, any other 2.
+    int GetMode() const { return m_mode; }
+    static int ModeOfContentsClass(int contentsClass);
+
+    // ---- inputs of a write (each 1) ----
+    int SetContentsInfo(const CContentsInfo& info) override;
+    // Owned copies of the voices, waves and basic waveforms.
+    int SetSetupData(const CSetupData& setup) override;
+    int SetTimebaseMicros(uint32_t micros) override { m_tickLength = micros; return 1; }
+    int SetTimebaseMs(uint32_t ms) override { m_tickLengthMs = ms; return 1; }
+    int SetBeatsPerMeasure(int beats) override { m_beatsPerMeasure = beats; return 1; }
+    // Takes the set by the contents class; reads the codec's contents type,
+    // so it comes after SetContentsInfo.
+    int SetGvScriptSet(const CGvScriptSet& set) override;
+    int SetDensityWindow(uint32_t ms) override { m_densityWindowMs = ms; return 1; }
+    uint32_t GetDensityWindow() const { return m_densityWindowMs; }
+    int SetTimebase(uint32_t division) { m_division = division; return 1; }
+    int SetTextCodeType(uint8_t code) { m_textCodeType = code; return 1; }
+    uint8_t GetTextCodeType() const { return m_textCodeType; }
+
+    // ---- conversions ----
+    // Appends the image of the two lists (channel events, stream-PCM events)
+    // to `output`. 1, or 0: with 0x80000001 (RAM) or 0x80000002 (program
+    // change on a sounding note) stored in *result, or with *result as it was
+    // for any other failure. Warning bits are ORed into *result either way.
+    // With output mode 1 and a part table (16 channels' Tunlet parts 1..4)
+    // the image is rewritten for the parts and split into part images; any
+    // output mode but 1 also measures the stream-PCM load.
+    int ConvertToZR3Native(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems, uint32_t* result,
+                           const uint8_t* partTable, uint8_t outputMode) override;
+    // Reads the image from its position to its end into the codec. 1; 0 for
+    // malformed framing or a failure code (then stored in *result); -108 when
+    // memory runs out or -48 for an item that runs past its block.
+    int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
+
+    // The two lists in writing order: channel items and stream-PCM items each
+    // keep their order, and at equal ticks the channel items come first.
+    static int MergeEventLists(const CMidiItemList& items, const CMidiItemList& pcmItems, CItemArray& out);
+    // Flags (flag byte 1) every pan control change for which a later item of
+    // the array at the same tick carries the same three bytes, so that of a
+    // run of equal pan messages only the last is written.
+    static int checkMidiList(CItemArray& items);
+    // The event-density scan of an image with the codec's window; 1, or 0
+    // with the failure flag set (the figures stay as they were).
+    int AnalyseDensity(const uint8_t* image, std::size_t size);
+
+    // Appends a song-information item body: the 16-bit big-endian length and
+    // the text, converted by the code type (0x23 UTF-8, 0x20 UTF-16) when
+    // `convert` is set. 0, with nothing appended, when the conversion fails
+    // or the value does not fit the 16-bit length.
+    static int WriteInfoItem(CByteStream& stream, std::string_view text, uint8_t codeType, bool convert);
+    // Appends the ZR-5 form of a voice definition; false when it cannot be
+    // packed.
+    static bool WriteVoiceDefZR5(CByteStream& stream, const CVoiceItem& voice);
+    // Rewrites an image (format 0 or 1) for the Tunlet part split: bank
+    // selects brought into the user banks and the notes of voices that no
+    // part plays dropped. The new image is appended to `destination`; its
+    // length, or 0 on failure.
+    int FilterPartVoices(const uint8_t* image, std::size_t size, CByteStream& destination);
+
+    // Reads one ZR-5 voice definition (the bytes after F0 and its length,
+    // `length` of them) into the next voice slot. 1; 0 when the slot would be
+    // the 129th (0x80000003 stored).
+    int ReadVoiceDefZR5(const uint8_t* message, uint32_t length, int& voiceCounter, uint32_t* result);
+    // One text of an information block: a 16-bit big-endian length and the
+    // bytes, converted by the codec's text code type when `convert` is set
+    // and cut to `maximum` bytes on a character boundary. 1 with the text in
+    // `out`; 0 (out empty) when nothing results. Throws -48 for a length
+    // beyond `end`.
+    int ReadInfoItem(const uint8_t*& cursor, const uint8_t* end, std::string& out, std::size_t maximum,
+                     bool convert) const;
+    // One text of the contents-information field list: the bytes up to the
+    // next unescaped comma (consumed) or `end`; "\," and "\\" stand for the
+    // character, and the second byte of a double-byte character is never a
+    // separator. Converted and cut as ReadInfoItem.
+    int ReadTextField(const uint8_t*& cursor, const uint8_t* end, std::string& out, std::size_t maximum,
+                      bool convert) const;
+
+    // ---- outputs ----
+    CContentsInfo& GetContentsInfo() override { return m_contentsInfo; }
+    CSetupData& GetSetupData() { return m_setupData; }
+    CMidiItemList& GetItemList() { return m_items; }
+    CMidiItemList& GetPcmItemList() { return m_pcmItems; }
+    const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
+    uint32_t GetTimebaseMicros() const { return m_tickLength; }
+    uint32_t GetTimebaseMs() const { return m_tickLengthMs; }
+    int GetTempo() const { return m_tempo; }
+    uint32_t GetDivision() const { return m_division; }
+    int GetBeatsPerMeasure() const { return m_beatsPerMeasure; }
+    uint32_t GetResult() const override { return m_ramTotal; }
+    // Appends the image of part 1..4 to the stream; 1 (other numbers do
+    // nothing).
+    int GetPartImage(int part, CByteStream& stream) const;
+
+    uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
+    uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
+    uint32_t GetMaxDensity() const override { return m_densityPeak; }
+    uint32_t GetDensityFigure3() const override { return m_densityPeakTimeMs; }
+    uint32_t GetDensityGvFlag() const override { return m_densityGvFlag; }
+    int GetDensityError() const override { return m_densityError; }
+    uint32_t GetStmPeakRate() const override { return m_stmPeakRate; }
+    uint32_t GetStmFigure2() const override { return m_stmPeakTimeMs; }
+    int CopyDensitySamples(CDensitySampleList& out) const override;
+    int CopyStmSizeSamples(CStmSizeSampleList& out) const override;
+    int CopyGvScriptSetTo(CGvScriptSet& set) const;
+
+private:
+    class Writer;
+    class Reader;
+
+    struct StreamWaveBuffer {
+        std::vector<uint8_t> data;
+        uint16_t rate = 0;
+        bool started = false;
+    };
+
+    CZR1Doc* m_document;
+    CContentsInfo m_contentsInfo;
+    CSetupData m_setupData;
+    CMidiItemList m_items;
+    CMidiItemList m_pcmItems;
+    uint32_t m_tickLength = kDefaultTickLength;
+    int m_tempo = 120;
+    uint32_t m_division = 480;
+    int m_beatsPerMeasure = 4;
+    std::vector<uint8_t> m_voiceWaves[kVoiceWaveBuffers];
+    StreamWaveBuffer m_streamWaves[kStreamWaveBuffers];
+    uint32_t m_tickLengthMs = 0;
+    uint32_t m_ramTotal = 0;
+    CByteStream m_partImages[kPartImages];
+    uint32_t m_densityTotalBytes = 0;
+    uint32_t m_densityDurationMs = 0;
+    uint32_t m_densityPeak = 0;
+    uint32_t m_densityPeakTimeMs = 0;
+    uint32_t m_densityGvFlag = 0;
+    CDensitySampleList m_densitySamples;
+    uint32_t m_densityWindowMs = kDefaultDensityWindowMs;
+    int m_densityError = 0;
+    int m_mode;
+    uint32_t m_stmPeakRate = 0;
+    uint32_t m_stmPeakTimeMs = 0;
+    CStmSizeSampleList m_stmSamples;
+    uint8_t m_textCodeType = 0;
+    CGvScriptSet m_gvScriptSet;
+};

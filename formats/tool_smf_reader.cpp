@@ -1,0 +1,1505 @@
+// The tool SMF reader: a tool SMF image (format 0 or 1, any number of tracks,
+// running status on channel messages) into the codec: the channel and
+// stream-PCM item lists, the contents information, the setup data, the
+// GV-Script set, the tick length and the division. The image is normalised on
+// the way in (bank selects fitted to the user banks, start and stop points
+// completed, tempi brought into range), each normalisation with a warning bit
+// of the result word.
+//
+// Every length, count and offset of the image is checked against the bytes
+// left before it is used. Framing that runs past the image fails the read; a
+// maker message that is malformed or out of range is skipped with warning
+// 0x8.
+#include "formats/tool_smf_codec.h"
+
+#include "core/app_services.h"
+#include "core/errors.h"
+#include "core/named_block.h"
+#include "core/voice_item.h"
+#include "core/wave_item.h"
+#include "core/zr1_doc.h"
+#include "formats/smf_channel_spreader.h"
+#include "formats/smf_event_merge.h"
+#include "formats/text_code_converter.h"
+#include "formats/tool_smf_helpers.h"
+#include "formats/tool_smf_image.h"
+#include "formats/vlq.h"
+#include "platform/code_page.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <new>
+
+using namespace sq::toolsmf;
+
+namespace {
+
+constexpr uint8_t kNone = 0xFF;
+constexpr int kChannels = 16;
+constexpr int kDrumChannel = 9;
+constexpr int kStreamSlots = 50;         // wave slots a stream-PCM key names, 1..49
+constexpr int kPairTableEntries = 33;    // stream-PCM wave ids 1..32
+constexpr int kPartKinds = 8;            // part mark kinds 1..7
+constexpr std::size_t kDefaultTextMax = 255;
+constexpr std::size_t kDateMaxMode1 = 8;
+constexpr unsigned kMinPcmRate = 1500;
+constexpr unsigned kMaxPcmRate = 48000;
+
+// Framing the reader cannot follow: the read fails with 0 and the result
+// word untouched.
+struct FramingFailure {};
+// A failure with a code for the result word.
+struct CodedFailure {
+    uint32_t code;
+};
+
+bool IsMode1Or6(int mode)
+{
+    return mode == 1 || mode == 6;
+}
+
+// Keys 0..12 play stream-PCM wave slots 1..13 and keys 92..110 slots 14..32
+// on a user-drum channel; 0 for a drum note.
+int StreamSlotOfKey(uint8_t key)
+{
+    if (key <= 12) return key + 1;
+    if (key >= 92 && key <= 110) return key - 78;
+    return 0;
+}
+
+bool IsWaveId(uint8_t id)
+{
+    return id >= 1 && id < kPairTableEntries;
+}
+
+// A root or bass of a chord: octave nibble 0..6, note 1..7.
+bool IsChordNote(uint8_t value)
+{
+    return (value >> 4) <= 6 && (value & 0x0F) >= 1 && (value & 0x0F) <= 7;
+}
+
+// The first `limit` bytes of an ANSI text, never ending inside a double-byte
+// character.
+void CutAnsi(std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit) return;
+    std::size_t keep = 0;
+    while (keep < limit) {
+        const std::size_t step =
+            platform::IsDbcsLeadByte(platform::kCodePageAnsi, static_cast<unsigned char>(text[keep])) ? 2 : 1;
+        if (keep + step > limit) break;
+        keep += step;
+    }
+    text.resize(keep);
+}
+
+// The bytes of a text in the code type into the ANSI code page, converted
+// whole and cut to `maximum` bytes on a character boundary; an empty result
+// when the conversion fails.
+std::string DecodeText(std::string bytes, uint8_t codeType, std::size_t maximum, bool convert)
+{
+    if (!convert || (codeType != kCodeTypeUtf8 && codeType != kCodeTypeUtf16)) {
+        CutAnsi(bytes, maximum);
+        return bytes;
+    }
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) || maximum == 0) return {};
+    const int capacity = static_cast<int>(std::min<std::size_t>(maximum, INT_MAX));
+    std::string out(static_cast<std::size_t>(capacity), '\0');
+    const CTextCodeConverter converter;
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    auto* dest = reinterpret_cast<uint8_t*>(out.data());
+    const int n = static_cast<int>(bytes.size());
+    const int written = codeType == kCodeTypeUtf8 ? converter.Utf8ToAnsi(in, n, dest, capacity, capacity)
+                                                  : converter.Utf16ToAnsi(in, n, dest, capacity, capacity);
+    if (written <= 0) return {};
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+// A maker message from the bytes after F0 and its length (`length` of them).
+bool MakerFromMessage(const uint8_t* message, uint32_t length, MakerSysEx& out)
+{
+    if (!message || length < 5 || message[0] != kMakerId || message[1] != kDeviceId) return false;
+    out.form = message[2];
+    out.command = message[3];
+    out.sub = message[4];
+    out.body = message + 5;
+    const void* f7 = std::memchr(out.body, 0xF7, length - 5);
+    out.bodySize = static_cast<std::size_t>((f7 ? static_cast<const uint8_t*>(f7) : message + length) - out.body);
+    out.eventSize = length;
+    return true;
+}
+
+bool IsTextBlockTag(int tag)
+{
+    return tag >= 0 && tag <= 4;   // ST SW WW AW AN
+}
+
+void SetBlockText(CContentsText& texts, int tag, std::string_view text)
+{
+    switch (tag) {
+    case 0: texts.SetTitle(text); break;
+    case 1: texts.SetComposer(text); break;
+    case 2: texts.SetLyricist(text); break;
+    case 3: texts.SetArranger(text); break;
+    case 4: texts.SetArtist(text); break;
+    default: break;
+    }
+}
+
+// The tags of the texts kept in the record itself: VN CN CA CR CD UD GR MI.
+bool IsRecordTextTag(int tag)
+{
+    return (tag >= 5 && tag <= 10) || tag == 16 || tag == 17;
+}
+
+void SetRecordText(CContentsInfo& info, int tag, std::string_view text)
+{
+    switch (tag) {
+    case 5: info.SetVendorName(text); break;
+    case 6: info.SetCarrierName(text); break;
+    case 7: info.SetCategoryName(text); break;
+    case 8: info.SetCopyright(text); break;
+    case 9: info.SetCreationDate(text); break;
+    case 10: info.SetRevisionDate(text); break;
+    case 16: info.SetManagementGroup(text); break;
+    case 17: info.SetManagementInfo(text); break;
+    default: break;
+    }
+}
+
+constexpr int kTagCD = 9;
+constexpr int kTagES = 18;
+constexpr int kTagDV = 19;
+constexpr int kTagLC = 23;
+
+} // namespace
+
+class CToolSmfCodec::Reader {
+    friend class CToolSmfCodec;
+
+public:
+    Reader(CToolSmfCodec& codec, uint32_t* result, bool takeGvSet, bool dropHighNotes)
+        : m_codec(codec), m_setup(codec.m_setupData), m_info(codec.m_contentsInfo), m_result(result),
+          m_takeGvSet(takeGvSet), m_dropHighNotes(dropHighNotes), m_mode(codec.m_mode), m_chip(App().GetZRMode()),
+          m_contentsClass(App().GetContentsClass()), m_maker(App().GetMakerID()), m_gvOn(App().IsGVOn())
+    {
+    }
+
+    // Throws FramingFailure, CodedFailure, an int code or an allocation
+    // failure.
+    void Read(const uint8_t* image, std::size_t size);
+
+private:
+    struct Track {
+        // The note items waiting for their note-off, oldest first, by
+        // channel and key.
+        std::map<int, std::deque<CMidiItem*>> waiting;
+        uint32_t lastTick = 0;
+        bool ended = false;
+    };
+    struct Event {
+        uint32_t tick = 0;
+        int track = 0;
+        uint8_t status = 0;
+        uint8_t data[2] = {0, 0};
+        const uint8_t* bytes = nullptr;   // meta and system-exclusive events whole
+        std::size_t size = 0;
+    };
+
+    template <class Visit>
+    void Walk(Visit visit);
+    void Warn(uint32_t bits)
+    {
+        if (m_result) *m_result |= bits;
+    }
+
+    // ---- the pre-scan ----
+    void Scan(const Event& e);
+    void ScanSysEx(const Event& e);
+    void StartAndStop();
+
+    // ---- the main pass ----
+    void Main(const Event& e);
+    CMidiItem* Add(uint32_t tick, const uint8_t* bytes, std::size_t size, int mark = 0, bool stream = false);
+    CMidiItem* Add(uint32_t tick, std::initializer_list<uint8_t> bytes, bool stream = false)
+    {
+        return Add(tick, bytes.begin(), bytes.size(), 0, stream);
+    }
+    void AddDefaults();
+    void AddStartPoint();
+    void NoteOn(const Event& e);
+    void NoteOff(const Event& e);
+    void AssumeProgram(int ch, uint32_t tick);
+    void SetBank(int ch, uint8_t bank, uint32_t tick);
+    void ClearLsb(int ch);
+    void Control(const Event& e);
+    void Program(const Event& e);
+    void Meta(const Event& e);
+    void Sequencer(const MetaEvent& meta, const Event& e);
+    void SysEx(const Event& e);
+    void SongInfo(const MakerSysEx& message);
+    void ChannelSetup(const MakerSysEx& message);
+    void InfoBlock(const MakerSysEx& message);
+    void BlockItems(const sq::toolsmf::InfoBlock& block, bool texts, bool binary, CContentsText& copy);
+    void NativeTempo(const MakerSysEx& message, uint32_t tick);
+    void MasterVolume(const MakerSysEx& message, uint32_t tick);
+    void VoiceDef(const MakerSysEx& message, bool zr5);
+    void VoiceWave(const MakerSysEx& message);
+    void WaveData(const MakerSysEx& message);
+    void WaveTable(const MakerSysEx& message);
+    void ResourceMessage(const MakerSysEx& message, const Event& e);
+    uint32_t CheckedTickLength(uint32_t value);
+    void SetDefaultTextCode();
+    void EndTrack(Track& track, uint32_t tick);
+
+    // ---- the end ----
+    void Finish();
+    void AddStopPoint();
+
+    CToolSmfCodec& m_codec;
+    CSetupData& m_setup;
+    CContentsInfo& m_info;
+    uint32_t* m_result;
+    const bool m_takeGvSet;
+    const bool m_dropHighNotes;
+    const int m_mode;
+    const int m_chip;
+    const int m_contentsClass;
+    const int m_maker;
+    const bool m_gvOn;
+
+    CSmfEventMerge m_merge;
+    uint16_t m_division = 0;
+    std::vector<Track> m_tracks;
+
+    // Song-wide.
+    uint8_t m_gvChannel = kNone;
+    int m_startCount = 0;
+    int m_stopCount = 0;
+    uint32_t m_lastStartTick = 0;
+    uint32_t m_lastStopTick = 0;
+    int m_partCount[kPartKinds] = {};
+    bool m_tempoAtZero = false;
+    bool m_timeSignatureAtZero = false;
+    bool m_addStart = false;
+    bool m_addStop = false;
+    uint8_t m_partner[kPairTableEntries];
+    uint8_t m_assigned[kPairTableEntries];
+    int m_slotSounding[kStreamSlots] = {};
+
+    // Per channel, the pre-scan's view.
+    uint8_t m_scanBank[kChannels];
+    uint8_t m_scanProgram[kChannels];
+    int m_scanSounding[kChannels] = {};
+    bool m_userDrum[kChannels] = {};
+    bool m_streamChannel[kChannels] = {};
+
+    // Per channel, the main pass.
+    uint8_t m_bank[kChannels];
+    uint8_t m_lsb[kChannels];
+    uint8_t m_program[kChannels];
+    CMidiItem* m_bankItem[kChannels] = {};
+    CMidiItem* m_lsbItem[kChannels] = {};
+    CMidiItem* m_waitingPan[kChannels] = {};
+    bool m_noteOn[kChannels] = {};
+    int m_programs[kChannels] = {};
+    int m_programsOnDrumBank[kChannels] = {};
+    bool m_programOnMelodyBank[kChannels] = {};
+
+    // The main pass, song-wide.
+    int m_startsSeen = 0;
+    int m_stopsSeen = 0;
+    int m_partsSeen[kPartKinds] = {};
+    bool m_haveNativeTempo = false;
+    uint32_t m_nativeTempo = 0;
+    uint8_t m_timeNumerator = 0;
+    uint8_t m_timeDenominator = 0;
+    bool m_haveTickLength = false;
+    uint32_t m_firstTickLength = 0;
+    bool m_noteSeen = false;
+    bool m_volumeRead = false;
+    bool m_textsGiven = false;
+    CContentsText m_listTexts;
+    int m_voiceCounter = 0;
+    bool m_noteOffSeen = false;
+    uint32_t m_lastNoteOff = 0;
+    bool m_slotUsed[kStreamSlots] = {};
+    bool m_streamNoteSeen = false;
+    bool m_streamMessageSeen = false;
+};
+
+// ---- the walk ----------------------------------------------------------------------
+
+template <class Visit>
+void CToolSmfCodec::Reader::Walk(Visit visit)
+{
+    m_merge.Restart();
+    for (Track& track : m_tracks) track.ended = false;
+    CSmfEventMerge::Event raw;
+    for (;;) {
+        const CSmfEventMerge::Result r = m_merge.Next(raw);
+        if (r == CSmfEventMerge::Result::kEnd) break;
+        if (r == CSmfEventMerge::Result::kMalformed) throw FramingFailure{};
+        // Every time of the song must be writable again as one delta time.
+        if (raw.tick > kVlqMaxValue) throw FramingFailure{};
+        Event e;
+        e.tick = static_cast<uint32_t>(raw.tick);
+        e.track = raw.track;
+        e.status = raw.status;
+        if (raw.IsChannelMessage()) {
+            e.data[0] = raw.Data(0);
+            e.data[1] = raw.Data(1);
+        } else {
+            e.bytes = raw.bytes;
+            e.size = raw.size;
+        }
+        Track& track = m_tracks[static_cast<std::size_t>(raw.track)];
+        track.lastTick = e.tick;
+        visit(e);
+        if (raw.IsEndOfTrack()) {
+            m_merge.EndTrack(raw.track);
+            track.ended = true;
+        }
+    }
+}
+
+// ---- the read ------------------------------------------------------------------------
+
+void CToolSmfCodec::Reader::Read(const uint8_t* image, std::size_t size)
+{
+    std::fill(std::begin(m_partner), std::end(m_partner), kNone);
+    std::fill(std::begin(m_assigned), std::end(m_assigned), kNone);
+    std::fill(std::begin(m_scanBank), std::end(m_scanBank), kNone);
+    std::fill(std::begin(m_scanProgram), std::end(m_scanProgram), kNone);
+    std::fill(std::begin(m_bank), std::end(m_bank), kNone);
+    std::fill(std::begin(m_lsb), std::end(m_lsb), kNone);
+    std::fill(std::begin(m_program), std::end(m_program), kNone);
+    m_setup.SetOwner(1);
+
+    if (!m_merge.Open(image, size)) throw FramingFailure{};
+    m_division = m_merge.Header().division;
+    m_tracks.resize(static_cast<std::size_t>(m_merge.Header().trackCount));
+
+    if (!m_takeGvSet && m_gvOn) {
+        // The reload keeps the document's GV channel.
+        CGvScriptSet set;
+        set.SetVoiceData(m_codec.m_gvScriptSet.GetVoiceDataBuffer().GetData(),
+                         m_codec.m_gvScriptSet.GetVoiceDataBuffer().GetSize());
+        set.SetEntries(m_codec.m_gvScriptSet.GetEntries());
+        m_codec.m_gvScriptSet = set;
+        if (m_codec.m_document) {
+            const CGvScriptSet& own = m_codec.m_document->GetGvScriptSet();
+            if (own.GetType() == 1 && own.GetChannel() < static_cast<unsigned>(kChannels)) {
+                m_gvChannel = static_cast<uint8_t>(own.GetChannel());
+                m_codec.m_gvScriptSet.SetChannel(own.GetChannel());
+                m_codec.m_gvScriptSet.SetType(1);
+            }
+        }
+    }
+
+    Walk([this](const Event& e) { Scan(e); });
+    StartAndStop();
+
+    std::fill(std::begin(m_userDrum), std::end(m_userDrum), false);
+    AddDefaults();
+    Walk([this](const Event& e) { Main(e); });
+    if (m_addStart) AddStartPoint();
+    for (Track& track : m_tracks) EndTrack(track, track.lastTick);
+    Finish();
+}
+
+// ---- the pre-scan ------------------------------------------------------------------
+
+void CToolSmfCodec::Reader::Scan(const Event& e)
+{
+    const int ch = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+    case 0x80:
+    case 0x90: {
+        const bool on = (e.status & 0xF0) == 0x90 && e.data[1] != 0;
+        if (on)
+            ++m_scanSounding[ch];
+        else if (m_scanSounding[ch] > 0)
+            --m_scanSounding[ch];
+        if (m_scanProgram[ch] == kNone) {
+            m_scanBank[ch] = 0;
+            m_scanProgram[ch] = 0;
+        }
+        const int slot = StreamSlotOfKey(e.data[0]);
+        if (m_userDrum[ch] && slot) {
+            m_streamChannel[ch] = true;
+            if (m_chip == 3) {
+                if (on)
+                    ++m_slotSounding[slot];
+                else if (m_slotSounding[slot] > 0)
+                    --m_slotSounding[slot];
+            }
+        }
+        return;
+    }
+    case 0xB0:
+        if (e.data[0] == 0) {
+            uint8_t bank = e.data[1];
+            if (bank == 0x7A) bank = kUserMelodyBank;
+            if (bank == 0x7B) bank = kUserDrumBank;
+            if (m_mode == 4 && ch == kDrumChannel && bank != kUserMelodyBank && bank != kUserDrumBank)
+                bank = kUserDrumBank;
+            m_scanBank[ch] = bank;
+        }
+        return;
+    case 0xC0:
+        if (m_scanSounding[ch] > 0) Warn(kWarnProgramOnSounding);
+        if (m_scanBank[ch] == kUserDrumBank && ch != m_gvChannel) m_userDrum[ch] = true;
+        m_scanProgram[ch] = e.data[0];
+        return;
+    default:
+        break;
+    }
+    if (e.status == 0xFF) {
+        MetaEvent meta;
+        if (!ParseMetaEvent(e.bytes, e.size, meta)) return;
+        if (meta.type == kMetaCuePoint && m_mode != 4) {
+            const CueText cue = ClassifyCueText(meta.data, meta.size);
+            if (cue.kind == CueKind::kStart) {
+                ++m_startCount;
+                m_lastStartTick = e.tick;
+            } else if (cue.kind == CueKind::kStop) {
+                ++m_stopCount;
+                m_lastStopTick = e.tick;
+            } else if (cue.kind == CueKind::kPartStart) {
+                ++m_partCount[cue.markKind];
+            }
+        } else if (meta.type == kMetaTimeSignature && e.tick == 0) {
+            m_timeSignatureAtZero = true;
+        } else if (meta.type == kMetaSequencer && m_takeGvSet && m_gvOn) {
+            const SequencerEvent seq = ClassifySequencerEvent(meta);
+            if (seq.kind == SequencerKind::kGvSet && seq.value2 == 1 && seq.value1 < kChannels) m_gvChannel = seq.value1;
+        }
+    } else if (e.status == 0xF0) {
+        ScanSysEx(e);
+    }
+}
+
+void CToolSmfCodec::Reader::ScanSysEx(const Event& e)
+{
+    MakerSysEx message;
+    if (!ParseMakerSysEx(e.bytes, e.size, message) || message.form != kFormSong) return;
+    uint32_t tempo = 0;
+    if (e.tick == 0 && DecodeNativeTempo(message, tempo)) m_tempoAtZero = true;
+    if (m_chip != 3 || message.command != kCmdResource || message.bodySize < 3) return;
+    const uint8_t* b = message.body;
+    if (message.sub == kSubStreamPcmPair) {
+        const uint8_t a = b[1];
+        const uint8_t other = b[2];
+        if (!IsWaveId(a) || !IsWaveId(other) || m_slotSounding[a] || m_slotSounding[other]) return;
+        if (b[0] == 0) {
+            if (a == other + 1 || other == a + 1) {
+                m_partner[a] = other;
+                m_partner[other] = a;
+            }
+        } else if (b[0] == 1) {
+            m_partner[a] = kNone;
+            m_partner[other] = kNone;
+        }
+    } else if (message.sub == kSubWaveSlot) {
+        if (IsWaveId(b[0])) m_assigned[b[0]] = b[1] == 0 ? b[2] : kNone;
+    }
+}
+
+void CToolSmfCodec::Reader::StartAndStop()
+{
+    if (m_mode == 4) return;
+    const bool start = m_startCount > 0;
+    const bool stop = m_stopCount > 0;
+    if (start && stop) {
+        if (m_lastStartTick > m_lastStopTick) throw CodedFailure{kFailStopBeforeStart};
+    } else if (start) {
+        Warn(kWarnStartStopAdded);
+        m_addStop = true;
+    } else if (stop) {
+        Warn(kWarnStartStopAdded);
+        m_addStart = true;
+    }
+    if (m_startCount > 1 || m_stopCount > 1) Warn(kWarnDuplicateMarks);
+}
+
+// ---- the main pass -------------------------------------------------------------------
+
+CMidiItem* CToolSmfCodec::Reader::Add(uint32_t tick, const uint8_t* bytes, std::size_t size, int mark, bool stream)
+{
+    if (size > UINT32_MAX) throw FramingFailure{};
+    auto item = std::make_unique<CMidiItem>(tick, static_cast<uint32_t>(size), bytes, tick, mark);
+    (stream ? m_codec.m_pcmItems : m_codec.m_items).AddItem(item.get());
+    return item.release();
+}
+
+void CToolSmfCodec::Reader::AddDefaults()
+{
+    if (!m_tempoAtZero) {
+        CByteStream tempo;
+        WriteNativeTempoSysEx(tempo, kDefaultNativeTempo);
+        Add(0, tempo.GetData(), static_cast<std::size_t>(tempo.GetSize()));
+        m_haveNativeTempo = true;
+        m_nativeTempo = kDefaultNativeTempo;
+    }
+    if (!m_timeSignatureAtZero) {
+        Add(0, kDefaultTimeSignature, sizeof kDefaultTimeSignature);
+        m_timeNumerator = 4;
+        m_timeDenominator = 2;
+    }
+}
+
+void CToolSmfCodec::Reader::AddStartPoint()
+{
+    m_addStart = false;
+    CByteStream cue;
+    WriteCuePoint(cue, kCueStart);
+    Add(0, cue.GetData(), static_cast<std::size_t>(cue.GetSize()), sq::toolsmf::kMarkStart);
+}
+
+void CToolSmfCodec::Reader::EndTrack(Track& track, uint32_t tick)
+{
+    for (auto& entry : track.waiting)
+        for (CMidiItem* item : entry.second) item->SetEndTime(std::max(tick, item->m_tick));
+    track.waiting.clear();
+}
+
+void CToolSmfCodec::Reader::Main(const Event& e)
+{
+    if (m_addStart && e.tick > 0) AddStartPoint();
+    switch (e.status & 0xF0) {
+    case 0x80:
+        NoteOff(e);
+        return;
+    case 0x90:
+        if (e.data[1] == 0)
+            NoteOff(e);
+        else
+            NoteOn(e);
+        return;
+    case 0xD0:
+        Add(e.tick, {e.status, e.data[0]});
+        return;
+    case 0xA0:
+    case 0xE0:
+        Add(e.tick, {e.status, e.data[0], e.data[1]});
+        return;
+    case 0xB0:
+        Control(e);
+        return;
+    case 0xC0:
+        Program(e);
+        return;
+    default:
+        break;
+    }
+    if (e.status == 0xFF)
+        Meta(e);
+    else if (e.status == 0xF0)
+        SysEx(e);
+}
+
+void CToolSmfCodec::Reader::NoteOn(const Event& e)
+{
+    const int ch = e.status & 0x0F;
+    const uint8_t key = e.data[0];
+    if (m_dropHighNotes && key >= 115) return;
+    int slot = 0;
+    if (m_userDrum[ch]) {
+        if (key > 110) return;
+        slot = StreamSlotOfKey(key);
+    }
+    if (m_addStart && e.tick == 0) AddStartPoint();
+    if (m_program[ch] == kNone) AssumeProgram(ch, e.tick);
+    m_noteSeen = true;
+    m_noteOn[ch] = true;
+    CMidiItem* item = nullptr;
+    if (slot) {
+        item = Add(e.tick, {e.status, key, e.data[1]}, true);
+        m_slotUsed[slot] = true;
+        m_streamNoteSeen = true;
+        if (m_waitingPan[ch]) {
+            m_waitingPan[ch]->SetFlagByte(0);
+            m_waitingPan[ch] = nullptr;
+        }
+    } else {
+        item = Add(e.tick, {e.status, key, e.data[1]});
+    }
+    m_tracks[static_cast<std::size_t>(e.track)].waiting[ch * 256 + key].push_back(item);
+}
+
+void CToolSmfCodec::Reader::NoteOff(const Event& e)
+{
+    const int ch = e.status & 0x0F;
+    auto& waiting = m_tracks[static_cast<std::size_t>(e.track)].waiting;
+    const auto found = waiting.find(ch * 256 + e.data[0]);
+    if (found == waiting.end() || found->second.empty()) return;
+    found->second.front()->SetEndTime(e.tick);
+    found->second.pop_front();
+    m_noteOffSeen = true;
+    m_lastNoteOff = e.tick;
+}
+
+void CToolSmfCodec::Reader::SetBank(int ch, uint8_t bank, uint32_t tick)
+{
+    if (m_bankItem[ch])
+        m_bankItem[ch]->GetData()[2] = bank;
+    else
+        m_bankItem[ch] = Add(tick, {static_cast<uint8_t>(0xB0 | ch), 0x00, bank});
+    m_bank[ch] = bank;
+    m_setup.SetChannelBankMSB(ch, bank);
+}
+
+void CToolSmfCodec::Reader::ClearLsb(int ch)
+{
+    if (m_lsb[ch] == kNone || m_lsb[ch] == 0) return;
+    if (m_lsbItem[ch]) m_lsbItem[ch]->GetData()[2] = 0;
+    m_lsb[ch] = 0;
+    m_setup.SetChannelBankLSB(ch, 0);
+}
+
+void CToolSmfCodec::Reader::AssumeProgram(int ch, uint32_t tick)
+{
+    m_program[ch] = 0;
+    m_setup.SetChannelProgram(ch, 0);
+    const bool zr5 = m_chip == 5;
+    const uint8_t program[2] = {static_cast<uint8_t>(0xC0 | ch), 0x00};
+    if (m_mode == 1 && (m_maker == 2 || m_maker == 5) && zr5) {
+        SetBank(ch, ch == kDrumChannel ? kUserDrumBank : kUserMelodyBank, tick);
+        ClearLsb(ch);
+        Add(tick, program, 2);
+        Warn(kWarnBankAdjusted);
+    } else if (m_mode == 4) {
+        if (ch == kDrumChannel) {
+            SetBank(ch, kUserDrumBank, tick);
+        } else if (zr5 && !m_bankItem[ch]) {
+            SetBank(ch, kUserMelodyBank, tick);
+        } else if (m_bank[ch] != kNone && m_bank[ch] != 0) {
+            SetBank(ch, 0, tick);
+        }
+        Add(tick, program, 2);
+        Warn(kWarnBankAdjusted);
+    }
+}
+
+void CToolSmfCodec::Reader::Control(const Event& e)
+{
+    const int ch = e.status & 0x0F;
+    const uint8_t controller = e.data[0];
+    const uint8_t value = e.data[1];
+    switch (controller) {
+    case 0: {
+        uint8_t bank = value;
+        if (bank == 0x7A) bank = kUserMelodyBank;
+        if (bank == 0x7B) bank = kUserDrumBank;
+        if (m_mode == 4 && ch == kDrumChannel && bank != kUserMelodyBank && bank != kUserDrumBank) {
+            bank = kUserDrumBank;
+            Warn(kWarnBankAdjusted);
+        } else if (bank != 0 && bank != kUserMelodyBank && bank != kUserDrumBank) {
+            bank = 0;
+            Warn(kWarnBankAdjusted);
+        }
+        m_bankItem[ch] = Add(e.tick, {e.status, 0x00, bank});
+        m_bank[ch] = bank;
+        m_setup.SetChannelBankMSB(ch, bank);
+        return;
+    }
+    case 32:
+        m_lsbItem[ch] = Add(e.tick, {e.status, 32, value});
+        m_lsb[ch] = value;
+        m_setup.SetChannelBankLSB(ch, value);
+        return;
+    case kVolumeController:
+        m_setup.SetChannelVolume(ch, value);
+        break;
+    case 10:
+        Add(e.tick, {e.status, controller, value});
+        if (m_streamChannel[ch]) {
+            // Kept only when a stream-PCM note of the channel follows.
+            CMidiItem* copy = Add(e.tick, {e.status, controller, value}, true);
+            copy->SetFlagByte(1);
+            m_waitingPan[ch] = copy;
+        }
+        return;
+    case kGvChannelController:
+        if (value != 0) {
+            if (m_mode == 4) return;
+            m_setup.SetGVChannel(static_cast<uint8_t>(ch));
+        }
+        break;
+    default:
+        break;
+    }
+    Add(e.tick, {e.status, controller, value});
+}
+
+void CToolSmfCodec::Reader::Program(const Event& e)
+{
+    const int ch = e.status & 0x0F;
+    uint8_t program = e.data[0];
+    const bool zr5 = m_chip == 5;
+    const bool makerMode1 = m_mode == 1 && (m_maker == 2 || m_maker == 5) && zr5;
+    const uint8_t bank = m_bank[ch];
+    if (bank == kUserDrumBank) {
+        if (program > 9) {
+            program = 2;
+            Warn(kWarnBankAdjusted);
+        }
+    } else if (bank == kUserMelodyBank) {
+        if (m_lsb[ch] == 10) {
+            if (m_lsbItem[ch]) m_lsbItem[ch]->GetData()[2] = 1;
+            m_lsb[ch] = 1;
+            m_setup.SetChannelBankLSB(ch, 1);
+            Warn(kWarnBankAdjusted);
+        }
+    } else if (bank == 0 || bank == kNone) {
+        if (ch == kDrumChannel) {
+            if (m_mode == 4 || makerMode1) {
+                SetBank(ch, kUserDrumBank, e.tick);
+                Warn(kWarnBankAdjusted);
+                if (makerMode1) {
+                    ClearLsb(ch);
+                    program = 0;
+                }
+            }
+        } else if (m_mode == 4 && zr5 && !m_bankItem[ch]) {
+            SetBank(ch, kUserMelodyBank, e.tick);
+            Warn(kWarnBankAdjusted);
+        } else if (makerMode1) {
+            SetBank(ch, kUserMelodyBank, e.tick);
+            ClearLsb(ch);
+            Warn(kWarnBankAdjusted);
+        }
+    }
+    if (m_bank[ch] == kUserDrumBank && ch != m_gvChannel) m_userDrum[ch] = true;
+
+    ++m_programs[ch];
+    if (m_bank[ch] == kUserDrumBank) ++m_programsOnDrumBank[ch];
+    if (m_bank[ch] == kUserMelodyBank) m_programOnMelodyBank[ch] = true;
+    m_program[ch] = program;
+    m_setup.SetChannelProgram(ch, program);
+    Add(e.tick, {e.status, program});
+}
+
+uint32_t CToolSmfCodec::Reader::CheckedTickLength(uint32_t value)
+{
+    // Quarter notes per minute = 60,000,000 / (µs per tick x division); a
+    // division of 0 gives no tempo to check.
+    if (!IsMode1Or6(m_mode) || m_division == 0) return value;
+    const uint64_t perQuarter = static_cast<uint64_t>(value) * m_division;
+    const uint64_t q = perQuarter ? (60000000ull + perQuarter / 2) / perQuarter : UINT64_MAX;
+    uint32_t checked = value;
+    if (q < 20)
+        checked = (3000000u + m_division / 2u) / m_division;
+    else if (q > 255)
+        checked = (235294u + m_division / 2u) / m_division;
+    if (checked != value) Warn(kWarnTempoAdjusted);
+    return checked;
+}
+
+void CToolSmfCodec::Reader::Meta(const Event& e)
+{
+    MetaEvent meta;
+    if (!ParseMetaEvent(e.bytes, e.size, meta)) return;
+    const std::string_view text(reinterpret_cast<const char*>(meta.data), meta.size);
+    switch (meta.type) {
+    case kMetaText:
+        if (IsLyricHeader(text)) {
+            CContentsText texts;
+            try {
+                texts = CContentsText(text);
+            } catch (int) {
+                return;
+            }
+            m_info.SetTexts(texts);
+            const std::string language = texts.GetLanguage();
+            const int code = LanguageCodeIndex(language[0], language[1]);
+            if (code >= 0) m_info.SetTextCodeType(static_cast<uint8_t>(code));
+            m_textsGiven = true;
+        }
+        return;
+    case kMetaCopyright:
+        m_info.SetCopyright(text);
+        m_info.SetCopyStatus(1);
+        m_info.SetCopyrightFlag(1);
+        return;
+    case kMetaMarker:
+        Add(e.tick, e.bytes, e.size);
+        return;
+    case kMetaCuePoint: {
+        if (m_mode == 4) return;
+        const CueText cue = ClassifyCueText(meta.data, meta.size);
+        switch (cue.kind) {
+        case CueKind::kStart:
+            if (++m_startsSeen == m_startCount) Add(e.tick, e.bytes, e.size, sq::toolsmf::kMarkStart);
+            return;
+        case CueKind::kStop:
+            if (m_addStart && e.tick == 0) AddStartPoint();
+            if (++m_stopsSeen == m_stopCount) Add(e.tick, e.bytes, e.size, sq::toolsmf::kMarkStop);
+            return;
+        case CueKind::kPartStart:
+            if (++m_partsSeen[cue.markKind] == m_partCount[cue.markKind]) Add(e.tick, e.bytes, e.size, cue.markKind);
+            return;
+        case CueKind::kPartStop:
+            return;
+        case CueKind::kOther:
+            Add(e.tick, e.bytes, e.size);
+            return;
+        }
+        return;
+    }
+    case kMetaEndOfTrack: {
+        Add(e.tick, e.bytes, e.size);
+        if (m_addStop && !m_noteOffSeen) {
+            m_lastNoteOff = std::max(m_lastNoteOff, e.tick);
+        }
+        EndTrack(m_tracks[static_cast<std::size_t>(e.track)], e.tick);
+        return;
+    }
+    case kMetaTickLength: {
+        uint32_t value = 0;
+        if (!DecodeTickLength(meta, value)) return;
+        const uint32_t checked = CheckedTickLength(value);
+        if (!m_haveTickLength) {
+            m_haveTickLength = true;
+            m_firstTickLength = checked;
+        }
+        if (checked == value) {
+            Add(e.tick, e.bytes, e.size);
+        } else {
+            CByteStream bytes;
+            WriteTickLength(bytes, checked);
+            Add(e.tick, bytes.GetData(), static_cast<std::size_t>(bytes.GetSize()));
+        }
+        return;
+    }
+    case kMetaTimeSignature: {
+        if (meta.size < 2) return;
+        const uint8_t numerator = meta.data[0];
+        const uint8_t denominator = meta.data[1];
+        if (numerator < 1 || numerator > 64 || denominator < 1 || denominator > 5) return;
+        if (numerator == m_timeNumerator && denominator == m_timeDenominator) return;
+        m_timeNumerator = numerator;
+        m_timeDenominator = denominator;
+        Add(e.tick, e.bytes, e.size);
+        return;
+    }
+    case kMetaKeySignature: {
+        if (meta.size < 1) return;
+        const int key = static_cast<int8_t>(meta.data[0]);
+        if (key >= -7 && key <= 7) Add(e.tick, e.bytes, e.size);
+        return;
+    }
+    case kMetaSequencer:
+        Sequencer(meta, e);
+        return;
+    default:
+        return;
+    }
+}
+
+void CToolSmfCodec::Reader::Sequencer(const MetaEvent& meta, const Event& e)
+{
+    CGvScriptSet& set = m_codec.m_gvScriptSet;
+    const SequencerEvent seq = ClassifySequencerEvent(meta);
+    switch (seq.kind) {
+    case SequencerKind::kGvSet:
+        if (set.GetChannel() == CGvScriptSet::kNone && set.GetType() == CGvScriptSet::kNone && m_takeGvSet && m_gvOn) {
+            set.SetChannel(seq.value1);
+            set.SetType(seq.value2);
+        }
+        return;
+    case SequencerKind::kGvExtendData:
+        if (seq.size > UINT32_MAX) return;
+        set.SetVoiceData(seq.size ? seq.data : nullptr, static_cast<uint32_t>(seq.size));
+        return;
+    case SequencerKind::kGvScript:
+        if (seq.value1 >= CGvScriptEntry::kIdCount || seq.size > UINT32_MAX) return;
+        set.SetScriptById(seq.value1, nullptr, 0);
+        if (seq.size)
+            set.SetScriptById(seq.value1, reinterpret_cast<const char*>(seq.data), static_cast<uint32_t>(seq.size));
+        return;
+    case SequencerKind::kChord: {
+        const uint8_t* c = seq.data;
+        if (IsChordNote(c[0]) && c[1] <= 34 && (c[2] == 0x7F || (IsChordNote(c[2]) && c[3] <= 34)))
+            Add(e.tick, e.bytes, e.size);
+        return;
+    }
+    case SequencerKind::kRehearsalMark: {
+        if (m_mode == 4) return;
+        // Intro, ending, -, A melody, B melody, bridge, interlude, refrain.
+        static constexpr uint8_t kKinds[8] = {1, 2, 0, 3, 4, 5, 6, 7};
+        const uint8_t part = seq.value1 & 0x0F;
+        if (part > 7 || kKinds[part] == 0) return;
+        CByteStream cue;
+        WriteCuePoint(cue, CueTextOfMark(kKinds[part], false));
+        Add(e.tick, cue.GetData(), static_cast<std::size_t>(cue.GetSize()), kKinds[part]);
+        return;
+    }
+    case SequencerKind::kOther:
+        if (meta.size >= 1 && meta.data[0] != kMakerId) Add(e.tick, e.bytes, e.size);
+        return;
+    }
+}
+
+void CToolSmfCodec::Reader::SysEx(const Event& e)
+{
+    MakerSysEx message;
+    if (!ParseMakerSysEx(e.bytes, e.size, message)) return;
+    if (message.form == kFormZr5Voice) {
+        if (message.command == kCmdResource && message.sub == kSubVoiceDef) VoiceDef(message, true);
+        return;
+    }
+    if (message.form != kFormSong) return;
+    if (message.command == kCmdSong) {
+        switch (message.sub) {
+        case kSubSongInfo: SongInfo(message); return;
+        case kSubChannelSetup: ChannelSetup(message); return;
+        case kSubInfoBlock: InfoBlock(message); return;
+        case kSubTunletInfo: {
+            std::vector<uint8_t> text;
+            if (!UnpackBody(message, 0, text)) throw sq::kErrNoMemory;
+            m_info.SetTunletInfo(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+            return;
+        }
+        case kSubNativeTempo: NativeTempo(message, e.tick); return;
+        default: return;
+        }
+    }
+    if (message.command == kCmdResource) ResourceMessage(message, e);
+}
+
+void CToolSmfCodec::Reader::ResourceMessage(const MakerSysEx& message, const Event& e)
+{
+    const uint8_t* b = message.body;
+    const std::size_t n = message.bodySize;
+    const uint32_t tick = e.tick;
+    switch (message.sub) {
+    case kSubMasterVolume: MasterVolume(message, tick); return;
+    case kSubVoiceDef: VoiceDef(message, false); return;
+    case kSubVoiceWave: VoiceWave(message); return;
+    case kSubWaveData: WaveData(message); return;
+    case kSubWaveTable: WaveTable(message); return;
+    case kSubStreamPcmReserve:
+        if (n >= 1 && b[0] <= 2)
+            m_setup.SetStreamPcmSetting(b[0]);
+        else
+            Warn(kWarnInvalidMessage);
+        return;
+    case kSubStreamPcmPair:
+        if (m_chip != 3) return;
+        if (n >= 3 && b[0] <= 1 && IsWaveId(b[1]) && IsWaveId(b[2])) {
+            Add(tick, {0xF0, 0x09, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubStreamPcmPair, b[0], b[1], b[2], 0xF7},
+                true);
+            m_streamMessageSeen = true;
+        } else {
+            Warn(kWarnInvalidMessage);
+        }
+        return;
+    case kSubSetting09:
+        if (n >= 1 && b[0] <= 1) {
+            Add(tick, {0xF0, 0x07, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubSetting09, b[0], 0xF7}, true);
+            m_streamMessageSeen = true;
+        } else {
+            Warn(kWarnInvalidMessage);
+        }
+        return;
+    case kSubWaveSlot:
+        if (n >= 3 && IsWaveId(b[0]) && b[1] <= 2 && b[2] <= 0x7F) {
+            Add(tick, {0xF0, 0x09, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubWaveSlot, b[0], b[1], b[2], 0xF7},
+                true);
+            m_streamMessageSeen = true;
+            if (!m_slotUsed[b[0]]) m_setup.SetWavePan(b[0], b[1], b[2]);
+        } else {
+            Warn(kWarnInvalidMessage);
+        }
+        return;
+    case kSubSetting10:
+        if (n >= 1 && b[0] <= 15)
+            Add(tick, {0xF0, 0x07, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubSetting10, b[0], 0xF7});
+        else
+            Warn(kWarnInvalidMessage);
+        return;
+    case 0x20:
+        Add(tick, e.bytes, message.eventSize);
+        return;
+    default:
+        return;
+    }
+}
+
+void CToolSmfCodec::Reader::NativeTempo(const MakerSysEx& message, uint32_t tick)
+{
+    uint32_t tempo = 0;
+    if (!DecodeNativeTempo(message, tempo)) return;
+    if (IsMode1Or6(m_mode)) {
+        // Quarter notes per minute = 60,000,000 / µs per quarter note.
+        const uint64_t q = tempo ? (60000000ull + tempo / 2) / tempo : UINT64_MAX;
+        const uint32_t checked = q < 20 ? 3000000u : q > 255 ? 235294u : tempo;
+        if (checked != tempo) {
+            Warn(kWarnTempoAdjusted);
+            tempo = checked;
+        }
+    }
+    if (m_haveNativeTempo && tempo == m_nativeTempo) return;
+    CByteStream bytes;
+    if (!WriteNativeTempoSysEx(bytes, tempo)) return;
+    Add(tick, bytes.GetData(), static_cast<std::size_t>(bytes.GetSize()));
+    m_haveNativeTempo = true;
+    m_nativeTempo = tempo;
+}
+
+void CToolSmfCodec::Reader::MasterVolume(const MakerSysEx& message, uint32_t tick)
+{
+    if (message.bodySize < 1) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    const uint8_t volume = message.body[0];
+    if (volume > 127) throw CodedFailure{kFailMasterVolume};
+    if (IsMode1Or6(m_mode)) {
+        if (!m_volumeRead || volume > m_setup.GetMasterVolume()) m_setup.SetMasterVolume(volume);
+    } else if (!m_volumeRead || !m_noteSeen) {
+        m_setup.SetMasterVolume(volume);
+    }
+    m_volumeRead = true;
+    Add(tick, {0xF0, 0x07, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubMasterVolume, volume, 0xF7});
+}
+
+void CToolSmfCodec::Reader::VoiceDef(const MakerSysEx& message, bool zr5)
+{
+    VoiceDefHead head;
+    std::vector<uint8_t> data;
+    if (message.bodySize < kVoiceDefHeadBytes) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    if (!DecodeVoiceDef(message, head, data)) throw sq::kErrNoMemory;
+    if (head.bankMsb != kUserMelodyBank && head.bankMsb != kUserDrumBank) return;
+    if (m_voiceCounter > CSetupData::kVoices - 1) throw CodedFailure{kFailTooManyVoices};
+    const int slot = m_voiceCounter;
+    delete m_setup.GetVoice(slot);
+    m_setup.SetVoice(slot, nullptr);
+    if (head.type > 3) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    const bool pcm = zr5 ? (head.type & 1) != 0 : head.type != 0;
+    const bool al = zr5 && (head.type & 2) != 0;
+    const std::size_t alSize = al ? CVoiceItem::kAlSize : 0;
+    std::size_t mainSize = CVoiceItem::kPcmSize;
+    if (!pcm) {
+        // Two operators take 17 bytes, four take 31; the algorithm says which.
+        if (data.size() < alSize + 3) {
+            Warn(kWarnInvalidMessage);
+            return;
+        }
+        const unsigned algorithm = data[alSize + 2] & 0x07;
+        mainSize = algorithm <= 1 ? CVoiceItem::kFmSize - 2 * CVoiceItem::kOperatorSize : CVoiceItem::kFmSize;
+    }
+    if (data.size() < alSize + mainSize) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    uint8_t block[CVoiceItem::kFmSize] = {};
+    std::memcpy(block, data.data() + alSize, mainSize);
+
+    auto voice = std::make_unique<CVoiceItem>();
+    voice->SetBankMSB(head.bankMsb);
+    voice->SetBankLSB(head.bankLsb);
+    voice->SetProgram(head.program);
+    voice->SetNote(head.drumKey);
+    voice->SetKind(pcm ? 1 : 0);
+    voice->SetAL(al ? 1 : 0);
+    if (al) voice->SetAlParams(data.data());
+    if (pcm) {
+        voice->SetPcmParams(block);
+        const unsigned rate = voice->GetSamplingRate();
+        const unsigned wanted = al && voice->IsAlNoise() ? 0 : std::clamp(rate, kMinPcmRate, kMaxPcmRate);
+        if (wanted != rate) {
+            voice->SetSamplingRate(wanted);
+            Warn(kWarnRateAdjusted);
+        }
+    } else {
+        voice->SetFmParams(block);
+    }
+    m_setup.SetVoice(slot, voice.release());
+    ++m_voiceCounter;
+}
+
+void CToolSmfCodec::Reader::VoiceWave(const MakerSysEx& message)
+{
+    WavePiece piece;
+    if (message.bodySize < 2) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    if (!DecodeVoiceWave(message, piece)) throw sq::kErrNoMemory;
+    if (piece.id >= kVoiceWaveBuffers) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    std::vector<uint8_t>& wave = m_codec.m_voiceWaves[piece.id];
+    wave.insert(wave.end(), piece.data.begin(), piece.data.end());
+    for (int slot = 0; slot < CSetupData::kVoices; ++slot) {
+        CVoiceItem* voice = m_setup.GetVoice(slot);
+        if (voice && voice->GetKind() == 1 && !voice->GetRomWave() && voice->GetWaveId() == piece.id)
+            voice->SetWaveRecordFormat(piece.flags & kWaveFormatMask);
+    }
+    if (piece.flags & kMorePieces) return;
+    const uint32_t size = static_cast<uint32_t>(std::min<std::size_t>(wave.size(), CVoiceItem::kMaxWaveData));
+    m_setup.SetWaveDataForWaveId(piece.id, wave.data(), size);
+    // A later wave of the same number starts afresh.
+    std::vector<uint8_t>().swap(wave);
+}
+
+void CToolSmfCodec::Reader::WaveData(const MakerSysEx& message)
+{
+    WavePiece piece;
+    if (message.bodySize < 2 || !IsWaveId(message.body[0])) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    if (!DecodeWaveData(message, piece)) {
+        // A piece too short for its two rate bytes.
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    StreamWaveBuffer& buffer = m_codec.m_streamWaves[piece.id - 1];
+    if (!buffer.started) {
+        buffer.started = true;
+        buffer.rate = piece.rate;
+    }
+    buffer.data.insert(buffer.data.end(), piece.data.begin(), piece.data.end());
+    if (piece.flags & kMorePieces) return;
+
+    auto wave = std::make_unique<CWaveItem>();
+    wave->SetSamplingRate(buffer.rate);
+    wave->SetData(buffer.data.data(), static_cast<uint32_t>(std::min<std::size_t>(buffer.data.size(), UINT32_MAX)));
+    wave->SetStereo(piece.flags & kWaveStereo);
+    wave->SetFormat(piece.flags & kWaveFormatMask);
+    wave->SetWaveId(piece.id);
+    if (m_chip == 3 && IsWaveId(m_partner[piece.id])) wave->SetPairSlot(m_partner[piece.id]);
+    delete m_setup.GetWave(piece.id);
+    m_setup.SetWave(piece.id, wave.release());
+    std::vector<uint8_t>().swap(buffer.data);
+    buffer.started = false;
+}
+
+void CToolSmfCodec::Reader::WaveTable(const MakerSysEx& message)
+{
+    uint8_t index = 0;
+    std::vector<uint8_t> data;
+    if (message.bodySize < 1 || message.body[0] >= kWaveTableEntries) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    if (!DecodeWaveTable(message, index, data)) throw sq::kErrNoMemory;
+    auto block = std::make_unique<CNamedBlock>();
+    if (data.size() > CNamedBlock::kMaxSize || !block->SetData(data.data(), static_cast<unsigned>(data.size()))) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    delete m_setup.GetBasicWave(index);
+    m_setup.SetBasicWave(index, block.release());
+}
+
+void CToolSmfCodec::Reader::SongInfo(const MakerSysEx& message)
+{
+    SongInfoBytes info;
+    std::vector<uint8_t> list;
+    if (!DecodeSongInfo(message, info, &list)) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    m_info.SetContentsClass(info.contentsClass);
+    m_info.SetContentsType(info.contentsType);
+    m_info.SetCodeType(info.codeType);
+    m_info.SetCopyStatus(info.copyStatus);
+    m_info.SetCopyCount(info.copyCount);
+    if (m_textsGiven) return;
+
+    m_codec.m_textCodeType = info.codeType;
+    const uint8_t* p = list.data();
+    const uint8_t* end = p + list.size();
+    std::string text;
+    while (end - p >= 2) {
+        const int tag = FindInfoTag(static_cast<char>(p[0]), static_cast<char>(p[1]));
+        p += 2;
+        if (p < end && *p == ':') ++p;
+        const bool date = tag == kTagCD && IsMode1Or6(m_mode);
+        if (!m_codec.ReadTextField(p, end, text, date ? kDateMaxMode1 : kDefaultTextMax, !date)) continue;
+        if (IsTextBlockTag(tag))
+            SetBlockText(m_listTexts, tag, text);
+        else if (IsRecordTextTag(tag))
+            SetRecordText(m_info, tag, text);
+    }
+}
+
+void CToolSmfCodec::Reader::ChannelSetup(const MakerSysEx& message)
+{
+    std::vector<uint8_t> status;
+    if (!UnpackBody(message, 0, status)) throw sq::kErrNoMemory;
+    if (status.size() < static_cast<std::size_t>(kChannelCount)) {
+        Warn(kWarnInvalidMessage);
+        return;
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch) m_setup.SetChannelStatus(ch, status[static_cast<std::size_t>(ch)]);
+}
+
+void CToolSmfCodec::Reader::BlockItems(const sq::toolsmf::InfoBlock& block, bool texts, bool binary,
+                                       CContentsText& copy)
+{
+    const uint8_t* p = block.items;
+    const uint8_t* end = block.items + block.size;
+    std::string text;
+    while (p < end) {
+        if (end - p < 2) throw sq::kErrReadPastEnd;
+        const int tag = FindInfoTag(static_cast<char>(p[0]), static_cast<char>(p[1]));
+        p += 2;
+        if (texts && (IsTextBlockTag(tag) || IsRecordTextTag(tag))) {
+            const bool date = tag == kTagCD && IsMode1Or6(m_mode);
+            const bool read = m_codec.ReadInfoItem(p, end, text, date ? kDateMaxMode1 : kDefaultTextMax, !date) != 0;
+            if (IsTextBlockTag(tag)) {
+                if (read) SetBlockText(copy, tag, text);
+                m_textsGiven = true;
+            } else if (read) {
+                SetRecordText(m_info, tag, text);
+            }
+            continue;
+        }
+        if (end - p < 2) throw sq::kErrReadPastEnd;
+        const std::size_t length = ReadU16BE(p);
+        p += 2;
+        if (length > static_cast<std::size_t>(end - p)) throw sq::kErrReadPastEnd;
+        const uint8_t* value = p;
+        p += length;
+        if (!binary || length == 0) continue;
+        if (tag == kTagES) {
+            m_info.SetEditStatus(value[0]);
+        } else if (tag == kTagDV) {
+            m_info.SetDvValue(value[0]);
+        } else if (tag == kTagLC && length >= 2) {
+            m_info.SetLcFirst(value[0]);
+            m_info.SetLcSecond(value[1]);
+        }
+    }
+}
+
+void CToolSmfCodec::Reader::SetDefaultTextCode()
+{
+    uint8_t code = 0;
+    if (m_mode == 1)
+        code = m_maker == 2 ? static_cast<uint8_t>(App().GetVentraCodeType()) : m_maker == 5 ? kCodeTypeUtf8 : 0;
+    else if (m_mode == 2 || m_mode == 4 || m_mode == 5)
+        code = static_cast<uint8_t>(App().GetCodeType());
+    m_info.SetTextCodeType(code);
+    m_codec.m_textCodeType = code;
+}
+
+void CToolSmfCodec::Reader::InfoBlock(const MakerSysEx& message)
+{
+    std::vector<uint8_t> blocks;
+    if (!UnpackBody(message, 0, blocks)) throw sq::kErrNoMemory;
+    const uint8_t* cursor = blocks.data();
+    const uint8_t* end = cursor + blocks.size();
+    sq::toolsmf::InfoBlock first;
+    ReadResult r = NextInfoBlock(cursor, end, first);
+    if (r == ReadResult::kMalformed) throw sq::kErrReadPastEnd;
+    if (r == ReadResult::kEnd) return;
+
+    m_info.SetTextCodeType(first.code);
+    m_codec.m_textCodeType = first.code;
+    CContentsText copy = m_info.GetTexts();
+    const bool binaryFirst = first.code == kCodeTypeBinary;
+    BlockItems(first, true, binaryFirst, copy);
+    if (!binaryFirst) {
+        sq::toolsmf::InfoBlock block;
+        while ((r = NextInfoBlock(cursor, end, block)) == ReadResult::kOk)
+            if (block.code == kCodeTypeBinary) BlockItems(block, false, true, copy);
+        if (r == ReadResult::kMalformed) throw sq::kErrReadPastEnd;
+    }
+    if (binaryFirst) SetDefaultTextCode();
+    if (m_textsGiven) m_info.SetTexts(copy);
+}
+
+// ---- the end -----------------------------------------------------------------------
+
+void CToolSmfCodec::Reader::AddStopPoint()
+{
+    const uint32_t at = std::max(m_startCount ? m_lastStartTick : 0u, m_lastNoteOff);
+    CByteStream cue;
+    WriteCuePoint(cue, kCueStop);
+    auto item = std::make_unique<CMidiItem>(at, static_cast<uint32_t>(cue.GetSize()), cue.GetData(), at, sq::toolsmf::kMarkStop);
+    // Before the first item of that tick or later; right after the start
+    // point when they coincide.
+    int position = -1;
+    int index = 0;
+    CMidiItemListIter it(m_codec.m_items);
+    CMidiItem* each = nullptr;
+    while (it.Step(each)) {
+        if (each->GetSkipMark() == sq::toolsmf::kMarkStart && each->m_tick == at) {
+            position = index + 1;
+            break;
+        }
+        if (position < 0 && each->m_tick >= at) position = index;
+        ++index;
+    }
+    // The list counts its positions from 1.
+    if (position < 0 || position >= m_codec.m_items.GetCount())
+        m_codec.m_items.AddItem(item.get());
+    else
+        m_codec.m_items.InsertAt(position + 1, item.get());
+    item.release();
+}
+
+void CToolSmfCodec::Reader::Finish()
+{
+    const bool flagChannels = (m_chip == 3 && (m_contentsClass == 2 || m_contentsClass == 8)) ||
+                              (m_chip == 5 && (m_contentsClass == 2 || m_contentsClass == 3 || m_contentsClass == 8));
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const bool allOnDrumBank = m_programs[ch] > 0 && m_programsOnDrumBank[ch] == m_programs[ch];
+        if (flagChannels && !(m_chip == 5 && ch == m_gvChannel)) {
+            if (!m_noteOn[ch] || allOnDrumBank || (ch == kDrumChannel && !m_programOnMelodyBank[ch]))
+                m_setup.SetChannelStatus(ch, static_cast<uint8_t>((m_setup.GetChannelStatus(ch) & 0x3F) | 0x40));
+        }
+        uint8_t kind = 2;
+        if (allOnDrumBank)
+            kind = 1;
+        else if (m_programs[ch] == 0)
+            kind = !m_noteOn[ch] ? 0 : ch == kDrumChannel ? 1 : 2;
+        m_setup.SetChannelState(ch, kind);
+    }
+
+    if (!m_textsGiven) m_info.SetTexts(m_listTexts);
+    if (m_info.GetTextCodeType() == kCodeTypeBinary && (m_mode != 5 || (!m_textsGiven && m_division == 0)))
+        SetDefaultTextCode();
+
+    if (m_addStop) AddStopPoint();
+
+    // The pan copies no stream-PCM note took.
+    CMidiItemList& stream = m_codec.m_pcmItems;
+    if (!m_streamNoteSeen && !m_streamMessageSeen) {
+        stream.DeleteAllItems();
+    } else {
+        std::vector<CMidiItem*> dropped;
+        CMidiItemListIter it(stream);
+        CMidiItem* item = nullptr;
+        while (it.Step(item))
+            if (item->GetFlagByte() == 1) dropped.push_back(item);
+        for (CMidiItem* d : dropped) {
+            stream.RemoveItem(d);
+            delete d;
+        }
+    }
+
+    m_codec.m_division = m_division;
+    m_codec.m_tickLength = m_haveTickLength ? m_firstTickLength : kDefaultTickLength;
+    m_codec.m_tickLengthMs = m_haveTickLength ? m_firstTickLength / 1000 : 0;
+    m_codec.m_tempo = 120;
+    if (!m_volumeRead) m_setup.SetMasterVolume(100);
+    m_setup.SetTimebase(m_division);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (m_setup.GetChannelBankMSB(ch) == kNone) m_setup.SetChannelBankMSB(ch, 0);
+        if (m_setup.GetChannelBankLSB(ch) == kNone) m_setup.SetChannelBankLSB(ch, 0);
+        if (m_setup.GetChannelVolume(ch) == kNone) m_setup.SetChannelVolume(ch, 100);
+        if (m_setup.GetChannelProgram(ch) == kNone) m_setup.SetChannelProgram(ch, 0);
+    }
+}
+
+// ---- the codec's operations -----------------------------------------------------------
+
+int CToolSmfCodec::ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes)
+{
+    const uint8_t* data = image.GetData();
+    const int remaining = image.GetRemaining();
+    if (!data || remaining < kHeaderSize) return 0;
+    const uint8_t* start = data + image.GetPosition();
+    std::size_t size = static_cast<std::size_t>(remaining);
+    try {
+        std::vector<uint8_t> spread;
+        if (m_mode == 4) {
+            CSmfChannelSpreader spreader;
+            if (spreader.Spread(start, size) && spreader.GetOutputSize() > 0) {
+                spread.resize(static_cast<std::size_t>(spreader.GetOutputSize()));
+                spreader.CopyOutput(spread.data(), spread.size());
+                start = spread.data();
+                size = spread.size();
+            }
+        }
+        Reader reader(*this, result, takeGvSet != 0, dropHighNotes != 0);
+        reader.Read(start, size);
+        AnalyseDensity(start, size);
+    } catch (const FramingFailure&) {
+        return 0;
+    } catch (const CodedFailure& failure) {
+        if (result) *result = failure.code;
+        return 0;
+    } catch (int code) {
+        return code < 0 ? code : 0;
+    } catch (const std::bad_alloc&) {
+        return sq::kErrNoMemory;
+    }
+    return 1;
+}
+
+int CToolSmfCodec::ReadVoiceDefZR5(const uint8_t* message, uint32_t length, int& voiceCounter, uint32_t* result)
+{
+    MakerSysEx maker;
+    if (!m_setupData.IsOwner()) m_setupData.SetOwner(1);
+    Reader reader(*this, result, false, false);
+    if (!MakerFromMessage(message, length, maker) || maker.form != kFormZr5Voice) {
+        if (result) *result |= kWarnInvalidMessage;
+        return 1;
+    }
+    try {
+        reader.m_voiceCounter = voiceCounter;
+        reader.VoiceDef(maker, true);
+        voiceCounter = reader.m_voiceCounter;
+    } catch (const CodedFailure& failure) {
+        if (result) *result = failure.code;
+        return 0;
+    }
+    return 1;
+}
+
+int CToolSmfCodec::ReadInfoItem(const uint8_t*& cursor, const uint8_t* end, std::string& out, std::size_t maximum,
+                                bool convert) const
+{
+    out.clear();
+    if (!cursor || cursor > end || end - cursor < 2) throw sq::kErrReadPastEnd;
+    const std::size_t length = ReadU16BE(cursor);
+    if (length > static_cast<std::size_t>(end - cursor - 2)) throw sq::kErrReadPastEnd;
+    std::string bytes(reinterpret_cast<const char*>(cursor + 2), length);
+    cursor += 2 + length;
+    out = DecodeText(std::move(bytes), m_textCodeType, maximum, convert);
+    return out.empty() ? 0 : 1;
+}
+
+int CToolSmfCodec::ReadTextField(const uint8_t*& cursor, const uint8_t* end, std::string& out, std::size_t maximum,
+                                 bool convert) const
+{
+    out.clear();
+    if (!cursor) return 0;
+    // Only text in the code page has double-byte characters to step over.
+    const bool ansi = !convert || (m_textCodeType != kCodeTypeUtf8 && m_textCodeType != kCodeTypeUtf16);
+    std::string bytes;
+    while (cursor < end) {
+        const uint8_t byte = *cursor++;
+        if (byte == ',') break;
+        if (byte == '\\' && cursor < end && (*cursor == ',' || *cursor == '\\')) {
+            bytes.push_back(static_cast<char>(*cursor++));
+        } else if (ansi && platform::IsDbcsLeadByte(platform::kCodePageAnsi, byte) && cursor < end) {
+            bytes.push_back(static_cast<char>(byte));
+            bytes.push_back(static_cast<char>(*cursor++));
+        } else {
+            bytes.push_back(static_cast<char>(byte));
+        }
+    }
+    out = DecodeText(std::move(bytes), m_textCodeType, maximum, convert);
+    return out.empty() ? 0 : 1;
+}
