@@ -31,6 +31,15 @@ struct CStateBlock {
 // play range and the flags that say what changed. Used on the user-interface
 // thread; the ZR-1 playback thread only reads m_midlist, the marker points,
 // the play range, the time conversion and the setup block while it plays.
+// The arguments of a save's image build.
+struct COrvaBuildOptions {
+    int interactive = 1;   // handed on; no builder reads it
+    std::string name;      // handed on; no builder reads it
+    int timebase = 1;      // ZR-3/ZR-5 sequence step: 4, 5, 10 or 20 ms (others count as 4)
+    int compress = 0;      // not 0: the converter compresses
+    int dvxOption = 0;     // the save dialog's DVX choice; no effect on the image
+};
+
 class CZR1Doc {
 public:
     static constexpr int kChannels = 16;
@@ -126,6 +135,11 @@ public:
     int GetUpperRangeFlag() const { return m_upperRange; }
     void SetUpperRangeFlag(int flag) { m_upperRange = flag; }
     CByteStream* GetOutputImage(int index) { return index >= 0 && index < kOutputImages ? m_images[index].get() : nullptr; }
+
+    // ---- output images (the handset file of a save) ----
+    // Rebuilds the four output images from scratch and runs the builder the
+    // contents class chooses; 1 when it wrote its image, 0 otherwise.
+    int MakeOrvaImages(const COrvaBuildOptions& options);
     // Kind 1: the GV-Script Assign Map's change flag, kind 2: the GV Extend
     // Voice Map's, kind 0: both. GetGVMapState(0) answers the first flag when
     // it is set, else the second.
