@@ -63,6 +63,9 @@ public:
     // Resets and loads a file through Serialize; 1, or 0 (document reset) when
     // the file is empty, unreadable or its load fails.
     virtual int OnOpenDocument(const std::string& path);
+    // Writes the output images to the path (one file per Tunlet part);
+    // 1 after writing, 0 after a file error.
+    virtual int OnSaveDocument(const std::string& path);
     int OpenWithOptions(const std::string& path, int channelMask, int timebaseOption);
     int OpenOrvaWithOptions(const std::string& path, int option, int compress);
     // Chip mode 1, 2, 3 or 5 sets the channel and slot counts; other values

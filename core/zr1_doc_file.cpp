@@ -9,3 +9,9 @@ void CZR1Doc::Serialize(CArchive&)
 {
     throw -1;
 }
+
+// Nothing can be written yet.
+int CZR1Doc::OnSaveDocument(const std::string&)
+{
+    return 0;
+}
