@@ -281,6 +281,12 @@ public:
     // Writes the song's tool SMF image and reads it back to take its density
     // figures; 0 when the song has no note, the image cannot be made or read.
     int makeZR3NativeFormatForDensity();
+    // The tool SMF image of the whole song appended to the stream; 1, or 0
+    // when no image was made (no note in the play range, a failed check).
+    int makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices);
+    // The same split into the four Tunlet part images for device playback.
+    int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
+                                 int muteNotes);
 
     // ---- device RAM, song length and output checks ----
     // Device RAM for voices and waves in bytes by chip mode, contents class
