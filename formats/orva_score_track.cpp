@@ -315,7 +315,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-COrvaSetupBlock::COrvaSetupBlock() = default;
+COrvaSetupBlock::COrvaSetupBlock() { std::memset(zr1Voices, 0xFF, sizeof zr1Voices); }
 
 COrvaSetupBlock::COrvaSetupBlock(const uint8_t* channelBlock)
 {

@@ -34,6 +34,7 @@ struct COrvaSetupBlock {
     uint8_t zr1Voices[8][16] = {};
     const CZR2FmVoice* zr2Voices[16] = {};
 
+    // Rows 0, no voices.
     COrvaSetupBlock();
     // Bank, program and volume rows and the ZR-1 voice rows of a 272-byte
     // channel block; the ZR-2 table stays empty.
