@@ -741,6 +741,16 @@ private:
     // ---- marker points ----
     int CheckMarkerPoint(int kind, int tick) const;
     void ReplaceMarkEvent(int kind, int tick);
+
+public:
+    // ---- output image builders (core/zr1_doc_images.cpp; the builders of
+    // the formats layer, core/output_image_services.h) ----
+    // Loads a codec with the song as the image writers take it; timebaseMs is
+    // the sequence step the codec is given.
+    void LoadImageCodec(IToolSmfCodec& codec, uint32_t timebaseMs) { LoadCodec(codec, timebaseMs); }
+    // The converted size: the bytes the last converter call returned, summed
+    // over the Tunlet parts.
+    void SetOutputSize(int size) { m_outputSize = size; }
 };
 
 // ---- device RAM, song length and output checks ----

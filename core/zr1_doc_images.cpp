@@ -1,12 +1,57 @@
 // Building the output images of a save.
 #include "core/zr1_doc.h"
 
+#include "core/app_services.h"
+#include "core/output_image_services.h"
+
 #include <memory>
 
-// No builder is linked yet: the images are made fresh and stay empty.
-int CZR1Doc::MakeOrvaImages(const COrvaBuildOptions&)
+int CZR1Doc::MakeOrvaImages(const COrvaBuildOptions& options)
 {
     DeleteOutputImages();
     for (auto& image : m_images) image = std::make_unique<CByteStream>();
-    return 0;
+    // The flag answers for this build only: a Cancel of an earlier build
+    // must not silence the messages of this one.
+    m_reportFlag = 0;
+
+    int result = 0;
+    try {
+        ValidateMidiList(0);
+        COutputChannelBlock block{};
+        GetSetupBlock(block.data(), 1);
+
+        IOutputImageBuilders* builders = OutputImageBuilders();
+        if (builders) {
+            switch (App().GetContentsClass()) {
+            case 1:
+            case 6:
+            case 7:
+                result = builders->BuildMobileImage(*this, *m_images[0], options, block);
+                break;
+            case 4:
+                result = builders->BuildTunletImage(
+                    *this, {m_images[0].get(), m_images[1].get(), m_images[2].get(), m_images[3].get()}, options,
+                    block);
+                break;
+            case 2:
+            case 3:
+            case 5:
+            case 8:
+                result = builders->BuildOrvaImage(*this, *m_images[0], options, block);
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (...) {
+        // The in-process ORVA writers pass a failed allocation on; the save
+        // sees a build that made nothing.
+        result = 0;
+    }
+
+    // A build that failed leaves no bytes behind: the store writes whatever
+    // the images hold, and the builders only ever append.
+    if (result == 0)
+        for (auto& image : m_images) image = std::make_unique<CByteStream>();
+    return result;
 }

@@ -1,0 +1,138 @@
+#include "formats/orva_sequence_body.h"
+
+#include "core/errors.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace sq::orva_seq {
+
+namespace {
+
+constexpr int kMarkStart = 8;
+constexpr int kMarkStop = 9;
+constexpr char kPartLetters[] = "IEABSKR";  // mark kinds 1 to 7
+
+std::unique_ptr<CMidiItem> Copy(const CMidiItem& item)
+{
+    try {
+        return std::unique_ptr<CMidiItem>(new CMidiItem(item));
+    } catch (const std::bad_alloc&) {
+        throw kErrNoMemory;
+    }
+}
+
+uint32_t LengthOf(const CMidiItem& item)
+{
+    return item.GetEndTime() > item.m_tick ? item.GetEndTime() - item.m_tick : 0;
+}
+
+} // namespace
+
+uint32_t Quantum(int division)
+{
+    const int q = division / 24;
+    return q < 1 ? 1u : static_cast<uint32_t>(q);
+}
+
+ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
+{
+    const uint32_t q = Quantum(division);
+    ItemArray out;
+    try {
+        out.reserve(static_cast<size_t>(items.GetCount()));
+
+        // Notes of other channels and short notes are left out; a note that
+        // starts while the last kept note of its slot and key still sounds
+        // lengthens that note instead.
+        CMidiItem* kept[4][128] = {};
+        CMidiItemListIter walk(items);
+        CMidiItem* item = nullptr;
+        while (walk.Step(item)) {
+            if (!IsNote(*item)) {
+                out.push_back(Copy(*item));
+                continue;
+            }
+            const int slot = slotOf(ChannelOf(*item));
+            if (slot < 0 || slot > 3 || LengthOf(*item) < q) continue;
+            CMidiItem*& last = kept[slot][item->GetByte(1) & 0x7F];
+            if (last && last->GetEndTime() > item->m_tick) {
+                if (item->GetEndTime() > last->GetEndTime()) last->SetEndTime(item->GetEndTime());
+                continue;
+            }
+            out.push_back(Copy(*item));
+            last = out.back().get();
+        }
+
+        // A modulation change while a note of its slot still sounds for at
+        // least a quantum ends that note a quantum later and strikes it anew
+        // at the change, so the change is heard on the note.
+        CMidiItem* lastNote[4] = {};
+        for (size_t i = 0; i < out.size(); ++i) {
+            CMidiItem& it = *out[i];
+            const int slot = slotOf(ChannelOf(it));
+            if (slot < 0 || slot > 3) continue;
+            if (IsNote(it)) {
+                lastNote[slot] = &it;
+                continue;
+            }
+            if (it.GetSkipMark() != 0 || (it.GetByte(0) & 0xF0) != 0xB0 || it.GetByte(1) != 1) continue;
+            CMidiItem* note = lastNote[slot];
+            const uint64_t tick = it.m_tick;
+            if (!note || note->GetEndTime() < tick + q) continue;
+            std::unique_ptr<CMidiItem> again = Copy(*note);
+            again->m_tick = it.m_tick;
+            again->SetEndTime(note->GetEndTime() > it.m_tick ? note->GetEndTime() : it.m_tick + 1);
+            note->SetEndTime(static_cast<uint32_t>(tick + q));
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(again));
+        }
+    } catch (const std::bad_alloc&) {
+        throw kErrNoMemory;
+    }
+    return out;
+}
+
+void SequenceBody::Delta(uint32_t tick)
+{
+    WriteOrvaDuration(m_bytes, tick > m_lastTick ? tick - m_lastTick : 0);
+    if (tick > m_lastTick) m_lastTick = tick;
+}
+
+void SequenceBody::Mark(const CMidiItem& item)
+{
+    Delta(item.m_tick);
+    Put({0xFF, 0x00});
+    const uint32_t offset = static_cast<uint32_t>(m_bytes.size());
+    const int kind = item.GetSkipMark();
+    if (kind == kMarkStart) {
+        m_holder.m_start = offset;
+    } else if (kind == kMarkStop) {
+        m_holder.m_stop = offset;
+    } else if (kind >= 1 && kind <= 7) {
+        m_holder.m_parts.push_back({static_cast<uint8_t>(kPartLetters[kind - 1]), offset, 0});
+    }
+}
+
+void SequenceBody::Close()
+{
+    const bool parts = !m_holder.m_parts.empty();
+    if (parts || (m_holder.m_stop && *m_holder.m_stop >= m_bytes.size())) {
+        if (parts) {
+            // The last part runs until the last note has sounded.
+            Delta(m_latestNoteEnd);
+            Put({0xFF, 0x00});
+        }
+        m_holder.m_end = static_cast<uint32_t>(m_bytes.size());
+        Put({0x00, 0xFF, 0x00});
+    }
+    Put({0x00, 0x00, 0x00, 0x00});
+}
+
+void TakeBody(COrvaChunk& chunk, std::vector<uint8_t>& bytes)
+{
+    chunk.SetDataCopy(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    bytes.clear();
+}
+
+} // namespace sq::orva_seq

@@ -1,0 +1,434 @@
+// The builders of a save's output images: the choice by chip mode and the
+// converter-library builds of chip modes 3 and 5.
+#include "formats/output_image_builders.h"
+
+#include "converters/cnv_interface.h"
+#include "core/app_services.h"
+#include "core/byte_stream.h"
+#include "core/zr1_doc.h"
+#include "formats/cnv_library.h"
+#include "formats/smf_image_buffer.h"
+#include "formats/smf_voice_usage.h"
+#include "formats/tool_smf_codec.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kBusyBuild = 2;
+
+constexpr int kMsgMonoOverflow = 7003;
+constexpr int kMsgCheck8BitPcm = 7004;
+constexpr int kMsgNo8BitPcm = 7005;
+constexpr int kMsgReportFailed = 7006;
+constexpr int kMsgReportInadequate = 7007;
+constexpr int kMsgStmRate = 7046;
+constexpr int kMsgRamZ3N = 7047;
+constexpr int kMsgRamZ5N = 7048;
+constexpr int kMsgProgramOnSounding = 7049;
+constexpr int kMsgUnexpectedZ3N = 7050;
+constexpr int kMsgUnexpectedZ5N = 7051;
+constexpr int kMsgTunletRamZ3N = 7145;
+constexpr int kMsgTunletRamZ5N = 7146;
+constexpr int kMsgWave127 = 7204;
+
+constexpr uint32_t kGvType1 = 0x1000;
+constexpr uint32_t kGvType2 = 0x2000;
+
+bool IsMobileClass(int contentsClass) { return contentsClass == 1 || contentsClass == 6 || contentsClass == 7; }
+bool IsOrvaCheckedClass(int contentsClass) { return contentsClass == 2 || contentsClass == 3 || contentsClass == 8; }
+
+// Item lists whose items are deleted however the build ends.
+struct OwnedItemLists {
+    CMidiItemList items;
+    CMidiItemList pcmItems;
+    OwnedItemLists() = default;
+    OwnedItemLists(const OwnedItemLists&) = delete;
+    OwnedItemLists& operator=(const OwnedItemLists&) = delete;
+    ~OwnedItemLists()
+    {
+        items.DeleteAllItems();
+        pcmItems.DeleteAllItems();
+    }
+};
+
+// The song checker of the converter library type 22, over a copy of the
+// image.
+class CLibrarySongChecker final : public ISongChecker {
+public:
+    int RunMaxVoiceCheck(const uint8_t* image, std::size_t size, int allVoices, int modeCheck, uint8_t& result1,
+                         uint8_t& result2, int& reason, uint32_t& libraryResult) override
+    {
+        if (!image || size > static_cast<std::size_t>(INT_MAX)) {
+            reason = CSmfImageBuffer::kReasonNoChecker;
+            return 0;
+        }
+        CByteStream view(image, static_cast<int>(size));
+        CSmfImageBuffer buffer;
+        buffer.LoadFrom(view);
+        return buffer.RunMaxVoiceCheck(allVoices, modeCheck, &result1, &result2, &reason, &libraryResult);
+    }
+};
+
+// The steps every chip-mode-3/5 build starts with: the item lists of the
+// song from a fresh channel block, and the checks of the PCM voices. 0 when
+// the song has no note (nothing said) or a voice failed its check (the check
+// has said why).
+int PrepareLists(CZR1Doc& doc, OwnedItemLists& lists)
+{
+    uint8_t block[CSetupData::kChannelBlockSize];
+    doc.GetSetup().BuildChannelBlock(block);
+    doc.FitGvNoteLength();
+    if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) return 0;
+    doc.CheckImageLists(doc.m_midlist, doc.m_midlist_PCM);
+    for (int i = 0; i < doc.GetVoiceSlotCount(); ++i) {
+        const CVoiceItem* voice = doc.GetVamVoiceItem(i);
+        if (voice && !voice->IsDefault() && !doc.CheckPcmVoice(*voice)) return 0;
+    }
+    return 1;
+}
+
+// Writes the song's tool SMF image (split into parts with a part table and
+// output mode 1). 0 after showing why it could not be written.
+int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, OwnedItemLists& lists, CByteStream& image,
+                   const COrvaBuildOptions& options, const uint8_t* partTable, uint8_t outputMode, bool tunlet,
+                   uint32_t& result)
+{
+    doc.LoadImageCodec(codec, static_cast<uint32_t>(options.timebase));
+    result = 0;
+    if (codec.ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, partTable, outputMode) == 1) return 1;
+    const bool zr3 = App().GetZRMode() == 3;
+    if (result == CToolSmfCodec::kFailRamOverflow) {
+        if (tunlet)
+            AppMessageBox(zr3 ? kMsgTunletRamZ3N : kMsgTunletRamZ5N);
+        else
+            AppMessageBox(zr3 ? kMsgRamZ3N : kMsgRamZ5N, {codec.GetResult()});
+    } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
+        AppMessageBox(kMsgProgramOnSounding);
+    } else {
+        AppMessageBox(zr3 ? kMsgUnexpectedZ3N : kMsgUnexpectedZ5N);
+    }
+    return 0;
+}
+
+std::vector<uint8_t> BytesOf(const CByteStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+// One CnvTo call with an output block of `capacity` bytes (none without an
+// output block). The result as the binding gives it; a count beyond the
+// block counts as an overflow.
+uint32_t ConvertTo(CCnvLibrary& library, int type, std::vector<uint8_t>& input, uint64_t capacity, bool outputBlock,
+                   uint32_t& flags, std::vector<uint8_t>& output)
+{
+    if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
+    output.assign(outputBlock ? static_cast<size_t>(capacity) : 0, 0);
+    CnvParam param{};
+    param.flags = flags;
+    param.input = input.data();
+    param.inputLength = static_cast<uint32_t>(input.size());
+    param.output = outputBlock ? output.data() : nullptr;
+    param.outputSize = outputBlock ? static_cast<uint32_t>(capacity) : 0;
+    uint32_t result = library.Convert(&param, CNV_PARAM_SIZE, type, CCnvLibrary::kTo);
+    flags = param.flags;
+    if (CNV_SUCCEEDED(result) && result > output.size()) result = CNV_ERR_OUTPUT_OVERFLOW;
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The choice by chip mode
+
+int COutputImageBuilders::BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options,
+                                         COutputChannelBlock block)
+{
+    switch (App().GetZRMode()) {
+    case 1: return BuildOrvaImageZR1(doc, image, block);
+    case 2: return BuildOrvaImageZR2(doc, image, block);
+    case 3:
+    case 5: return BuildOrvaImageZR3(doc, image, options);
+    default: return 0;
+    }
+}
+
+int COutputImageBuilders::BuildTunletImage(CZR1Doc& doc, const COutputImages& images,
+                                           const COrvaBuildOptions& options, COutputChannelBlock block)
+{
+    (void)block;
+    const int mode = App().GetZRMode();
+    if (App().GetContentsClass() != 4 || (mode != 1 && mode != 2 && mode != 3 && mode != 5)) return 0;
+    return BuildTunletImageZR3(doc, images, options);
+}
+
+int COutputImageBuilders::BuildMobileImage(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options,
+                                           COutputChannelBlock block)
+{
+    (void)block;
+    const int mode = App().GetZRMode();
+    return mode == 3 || mode == 5 ? BuildMobileImageZR3(doc, image, options) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Flags and converter types
+
+uint32_t COutputImageBuilders::TimebaseFlag(int timebaseMs)
+{
+    switch (timebaseMs) {
+    case 5: return 0x30;
+    case 10: return 0x40;
+    case 20: return 0x50;
+    default: return 0x20;
+    }
+}
+
+uint32_t COutputImageBuilders::ModeBits(int modeSetting)
+{
+    if (modeSetting == 1) return 0x03;
+    if (modeSetting == 2) return 0x0B;
+    return 0x01;
+}
+
+int COutputImageBuilders::OrvaConverterType(int chipMode, int contentsClass, uint32_t* classFlag)
+{
+    if (classFlag) *classFlag = contentsClass == 5 ? CNV_FLAG_CLASS5 : 0;
+    if (chipMode == 3) return contentsClass == 4 ? 20 : contentsClass == 5 ? 21 : 8;
+    if (chipMode == 5) return contentsClass == 4 ? 29 : contentsClass == 5 ? 33 : 25;
+    if (classFlag) *classFlag = 0;
+    return -1;
+}
+
+int COutputImageBuilders::MobileConverterType(int chipMode, int contentsClass, int maker)
+{
+    // By maker 1 to 5; any other maker takes the last column.
+    static constexpr int kZr3Melody[6] = {10, 11, 12, 13, 11, 10};
+    static constexpr int kZr3Tunlet[6] = {17, 18, 10, 19, 10, 10};
+    static constexpr int kZr5Melody[6] = {26, 27, 26, 28, 36, 26};
+    static constexpr int kZr5Tunlet[6] = {30, 31, 26, 32, 31, 26};
+    const int column = maker >= 1 && maker <= 5 ? maker - 1 : 5;
+    const bool melody = contentsClass == 1 || contentsClass == 7;
+    if (chipMode == 3) return melody ? kZr3Melody[column] : contentsClass == 6 ? kZr3Tunlet[column] : 10;
+    if (chipMode == 5) return melody ? kZr5Melody[column] : contentsClass == 6 ? kZr5Tunlet[column] : 26;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Chip modes 3 and 5
+
+int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options)
+{
+    IAppServices& app = App();
+    const int chipMode = app.GetZRMode();
+    const int contentsClass = app.GetContentsClass();
+    try {
+        ScopedBusyDialog busy(kBusyBuild);
+        OwnedItemLists lists;
+        if (!PrepareLists(doc, lists)) return 0;
+        if (!IsMobileClass(contentsClass) && doc.IsWaveNoUsed(127, -1)) {
+            AppMessageBox(kMsgWave127);
+            return 0;
+        }
+
+        CToolSmfCodec codec(&doc);
+        CByteStream smf;
+        uint32_t result = 0;
+        if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
+
+        const int modeSetting = doc.GetZR3ModeSetting();
+        if (IsOrvaCheckedClass(contentsClass)) {
+            CSmfVoiceUsage usage;
+            CLibrarySongChecker checker;
+            if (!usage.Scan(smf.GetData(), static_cast<std::size_t>(smf.GetSize()), modeSetting, nullptr, &checker))
+                return 0;
+            if (usage.GetResultFlags() & CSmfVoiceUsage::kLimitExceeded) {
+                AppMessageBox(kMsgMonoOverflow);
+                return 0;
+            }
+            if (usage.GetStreamPcmFormats() != 0 && chipMode == 3) AppMessageBox(kMsgCheck8BitPcm);
+        }
+
+        std::vector<uint8_t> input = BytesOf(smf);
+        const uint64_t capacity = 2 * uint64_t(input.size());
+
+        doc.SetStmSize(codec);
+        if (IsOrvaCheckedClass(contentsClass)) {
+            const int peak = doc.GetStmPeakRate();
+            if (peak != -1 && GetStmRateLimit() < static_cast<uint32_t>(peak)) {
+                AppMessageBox(kMsgStmRate, {static_cast<unsigned>(peak)});
+                return 0;
+            }
+        }
+
+        // The user's Cancel at the image's warnings stops the save without
+        // a further message: no image, and the flag tells the callers.
+        doc.SetReportFlag(0);
+        if (!ConfirmImageWarnings(static_cast<int>(result))) {
+            doc.SetReportFlag(1);
+            return 0;
+        }
+
+        uint32_t classFlag = 0;
+        const int type = OrvaConverterType(chipMode, contentsClass, &classFlag);
+        uint32_t flags = TimebaseFlag(options.timebase) | (options.compress ? CNV_FLAG_COMPRESS : 0) |
+                         ModeBits(modeSetting) | classFlag;
+        if (chipMode == 5 && app.IsGVOn()) {
+            flags |= CNV_FLAG_GV;
+            const int gvType = app.GetProfileInt("Setting", "GVType", 0);
+            if (gvType == 1) flags |= kGvType1;
+            if (gvType == 2) flags |= kGvType2;
+        }
+
+        CCnvLibrary library;
+        std::vector<uint8_t> output;
+        const uint32_t converted = ConvertTo(library, type, input, capacity, true, flags, output);
+        if (!CNV_SUCCEEDED(converted)) {
+            ReportConverterError(type, converted, flags);
+            return 0;
+        }
+        // In batch mode any warning answers 0: nothing is written then.
+        if (ReportConverterWarnings(type, flags) != 1) return 0;
+        image.Write(output.data(), converted);
+        doc.SetOutputSize(static_cast<int>(converted));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages& images,
+                                              const COrvaBuildOptions& options)
+{
+    const int chipMode = App().GetZRMode();
+    try {
+        ScopedBusyDialog busy(kBusyBuild);
+        OwnedItemLists lists;
+        if (!PrepareLists(doc, lists)) return 0;
+        CToolSmfCodec codec(&doc);
+
+        doc.SetOutputSize(0);
+        uint8_t parts[CSetupData::kChannels];
+        for (int channel = 0; channel < CSetupData::kChannels; ++channel)
+            parts[channel] = static_cast<uint8_t>(doc.GetChannelPart(channel));
+        CByteStream smf;
+        uint32_t result = 0;
+        if (!WriteToolImage(doc, codec, lists, smf, options, parts, 1, true, result)) return 0;
+        doc.SetStmSize(codec);
+
+        // Chip modes 1 and 2 have no Tunlet library of their own and get no
+        // output block, so the library refuses them.
+        const int type = chipMode == 3 ? 20 : 29;
+        const bool outputBlock = chipMode == 3 || chipMode == 5;
+        const uint32_t modeBits = ModeBits(doc.GetZR3ModeSetting());
+        uint32_t flags = 0;
+        uint32_t last = 0;
+        bool converted = true;
+        uint64_t total = 0;
+        for (int part = 1; part <= 4 && converted; ++part) {
+            CByteStream partImage;
+            codec.GetPartImage(part, partImage);
+            if (partImage.GetSize() == 0) continue;
+            std::vector<uint8_t> input = BytesOf(partImage);
+            flags |= TimebaseFlag(20) | (options.compress ? CNV_FLAG_COMPRESS : 0) | modeBits;
+            CCnvLibrary library;
+            std::vector<uint8_t> output;
+            last = ConvertTo(library, type, input, outputBlock ? 2 * uint64_t(input.size()) : 0, outputBlock, flags,
+                             output);
+            if (!CNV_SUCCEEDED(last)) {
+                converted = false;
+                break;
+            }
+            images[part - 1]->Write(output.data(), last);
+            total += last;
+            doc.SetOutputSize(static_cast<int>(std::min<uint64_t>(total, INT_MAX)));
+        }
+
+        if (converted)
+            ReportConverterWarnings(type, flags);
+        else
+            ReportConverterError(type, last, flags);
+        return converted ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options)
+{
+    IAppServices& app = App();
+    const int chipMode = app.GetZRMode();
+    const int contentsClass = app.GetContentsClass();
+    const int maker = app.GetMakerID();
+    try {
+        ScopedBusyDialog busy(kBusyBuild);
+        OwnedItemLists lists;
+        if (!PrepareLists(doc, lists)) return 0;
+        CToolSmfCodec codec(&doc);
+        CByteStream smf;
+        uint32_t result = 0;
+        if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
+
+        const int modeSetting = doc.GetZR3ModeSetting();
+        if (contentsClass == 1 || contentsClass == 7) {
+            CSmfVoiceUsage usage;
+            CLibrarySongChecker checker;
+            const int mono = modeSetting == 1 || modeSetting == 2 ? 1 : 0;
+            if (!usage.Scan(smf.GetData(), static_cast<std::size_t>(smf.GetSize()), mono, nullptr, &checker)) return 0;
+            if (usage.GetResultFlags() & CSmfVoiceUsage::kLimitExceeded) {
+                AppMessageBox(kMsgMonoOverflow);
+                return 0;
+            }
+            if (contentsClass == 1 && usage.GetStreamPcmFormats() != 0) {
+                AppMessageBox(kMsgNo8BitPcm);
+                return 0;
+            }
+        }
+
+        std::vector<uint8_t> input = BytesOf(smf);
+        uint32_t flags = ModeBits(modeSetting);
+        const int mobileType = app.GetProfileInt("Setting", "Mobile Type", 1);
+        if (mobileType == 2 || mobileType == 3)
+            flags |= CNV_MOBILE_TYPE_2;
+        else if (mobileType != 0)
+            flags |= CNV_MOBILE_TYPE_1;
+        const int type = MobileConverterType(chipMode, contentsClass, maker);
+
+        CCnvLibrary library;
+        std::vector<uint8_t> output;
+        const uint32_t converted = ConvertTo(library, type, input, 4 * uint64_t(input.size()), true, flags, output);
+        if (!CNV_SUCCEEDED(converted)) {
+            ReportConverterError(type, converted, flags);
+            return 0;
+        }
+        image.Write(output.data(), converted);
+        ReportConverterWarnings(type, flags);
+        doc.SetOutputSize(static_cast<int>(converted));
+
+        if (chipMode == 5 && (contentsClass == 1 || contentsClass == 7) && (maker == 2 || maker == 5)) {
+            uint8_t report[4] = {};
+            const uint32_t answer = library.GetCnvReport(report, sizeof report, type);
+            if (answer != 0) {
+                if (answer == CNV_ERR_FAILED) AppMessageBox(kMsgReportFailed);
+                if (answer == CNV_ERR_OUTPUT_OVERFLOW) AppMessageBox(kMsgReportInadequate);
+                return 0;
+            }
+            int32_t word = 0;
+            std::memcpy(&word, report, sizeof word);
+            doc.SetConverterReportWord(word);
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void InstallOutputImageBuilderSet(bool install)
+{
+    static COutputImageBuilders builders;
+    InstallOutputImageBuilders(install ? &builders : nullptr);
+}

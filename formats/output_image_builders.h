@@ -1,0 +1,55 @@
+#pragma once
+// The builders of a save's output images: ORVA files of chip modes 1 and 2
+// written in process, and ORVA, ORVA/Tunlet and melody files of chip modes 3
+// and 5 made by the converter libraries from the song's tool SMF image. The
+// document reaches them through IOutputImageBuilders (core/output_image_services.h).
+#include <cstdint>
+#include <vector>
+
+#include "core/output_image_services.h"
+
+namespace sq {
+struct COrvaUserWave;
+}
+
+class COutputImageBuilders final : public IOutputImageBuilders {
+public:
+    int BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options,
+                       COutputChannelBlock block) override;
+    int BuildTunletImage(CZR1Doc& doc, const COutputImages& images, const COrvaBuildOptions& options,
+                         COutputChannelBlock block) override;
+    int BuildMobileImage(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options,
+                         COutputChannelBlock block) override;
+
+    // ---- the builders of each chip mode ----
+    // One score track for channels 0 to 3. Passes a failed allocation on.
+    static int BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block);
+    // Four score tracks and, with stream-PCM events, the audio track.
+    static int BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block);
+    static int BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options);
+    static int BuildTunletImageZR3(CZR1Doc& doc, const COutputImages& images, const COrvaBuildOptions& options);
+    static int BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options);
+
+    // ---- what the builders choose ----
+    // The converter flags' timebase code of a sequence step (4, 5, 10 or
+    // 20 ms; any other step counts as 4).
+    static uint32_t TimebaseFlag(int timebaseMs);
+    // The mode bits of a "ZR-3_ModeSetting" value.
+    static uint32_t ModeBits(int modeSetting);
+    // The ORVA converter type of a chip mode and contents class, and the
+    // class-5 flag it needs (0 when none).
+    static int OrvaConverterType(int chipMode, int contentsClass, uint32_t* classFlag);
+    // The melody converter type of a chip mode, contents class and maker.
+    static int MobileConverterType(int chipMode, int contentsClass, int maker);
+    // The 16-bit channel status of ZR-2 score track t (1 to 4): the low four
+    // bits of the status byte of each of its channels, the track's first
+    // channel in the top four bits of the word.
+    static uint16_t Zr2ChannelStatus(const COutputChannelBlock& block, int track);
+    // The song's user waves of the audio track: every stream-PCM slot that
+    // holds a wave, numbered by its key.
+    static std::vector<sq::COrvaUserWave> UserWaves(const CZR1Doc& doc);
+};
+
+// Installs this layer's builders for the document (the application's one
+// line at start-up), or removes them again.
+void InstallOutputImageBuilderSet(bool install);

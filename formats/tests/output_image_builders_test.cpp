@@ -1,0 +1,544 @@
+// The output image builders through the document's MakeOrvaImages: the
+// ZR-1 and ZR-2 ORVA files written in process (checksum, chunks, both
+// readers), the converter types, flags and capacities of chip modes 3 and 5
+// against fake converter libraries, the user's Cancel, Tunlet parts, the
+// melody report, and a Tunlet song through the real ORVA/Tunlet library.
+#include "formats/output_image_builders.h"
+
+#include "converters/cnv_interface.h"
+#include "core/byte_stream.h"
+#include "core/orva_chunk.h"
+#include "core/zr1_doc.h"
+#include "fake_app_services.h"
+#include "fake_image_converter.h"
+#include "formats/orva_crc.h"
+#include "formats/orva_event_reader.h"
+#include "formats/orva_event_reader_ex.h"
+#include "formats/tests/orva_reader_test_support.h"
+#include "platform/dynamic_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string kFakeDir = SQ_FAKE_IMAGE_CNV_DIR;
+const std::string kProgramDir = SQ_PROGRAM_DIR;
+
+// Points the library search at another folder for the lifetime of the object.
+class ScopedProgramDir {
+public:
+    explicit ScopedProgramDir(const std::string& dir)
+    {
+        if (const char* old = std::getenv("SONQUILL_BIN_DIR")) m_old = old;
+        setenv("SONQUILL_BIN_DIR", dir.c_str(), 1);
+    }
+    ~ScopedProgramDir()
+    {
+        if (m_old)
+            setenv("SONQUILL_BIN_DIR", m_old->c_str(), 1);
+        else
+            unsetenv("SONQUILL_BIN_DIR");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// Holds a fake library open (so its state outlives the binding's loads) with
+// a fresh script: every call writes `count` bytes.
+class FakeImageLibrary {
+public:
+    explicit FakeImageLibrary(const std::string& name, uint32_t count = 6) : m_lib(kFakeDir + name + ".so")
+    {
+        const auto stateFn = m_lib.Function<FakeImageCnvStateFn>(FAKE_IMAGE_CNV_STATE_ENTRY);
+        if (!stateFn) throw std::runtime_error("fake image converter not built: " + name);
+        state = stateFn();
+        *state = FakeImageCnvState{};
+        state->outputCount = count;
+    }
+    FakeImageCnvState* state = nullptr;
+
+private:
+    platform::DynamicLibrary m_lib;
+};
+
+class ScopedBuilders {
+public:
+    ScopedBuilders() { InstallOutputImageBuilderSet(true); }
+    ~ScopedBuilders() { InstallOutputImageBuilderSet(false); }
+};
+
+Bytes Of(CByteStream* s) { return s && s->GetSize() ? Bytes(s->GetData(), s->GetData() + s->GetSize()) : Bytes{}; }
+
+bool ChecksumHolds(const Bytes& file)
+{
+    if (file.size() < 10) return false;
+    const uint16_t crc = crc16_orva(int(file.size() - 2), file.data());
+    return file[file.size() - 2] == uint8_t(crc >> 8) && file[file.size() - 1] == uint8_t(crc);
+}
+
+std::string IdText(uint32_t id)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char(id >> shift);
+        s += c >= 32 && c < 127 ? std::string(1, c) : std::to_string(int(uint8_t(c)));
+    }
+    return s;
+}
+
+// The chunks of a body, read with the chunk model: "ID(size)" each.
+std::vector<std::string> Chunks(const Bytes& body, size_t from = 0)
+{
+    std::vector<std::string> ids;
+    CByteStream stream(body.data() + from, int(body.size() - from));
+    while (stream.GetRemaining() >= 8) {
+        sq::COrvaChunk chunk(stream);
+        ids.push_back(IdText(chunk.GetId()));
+    }
+    EXPECT_EQ(stream.GetRemaining(), 0);
+    return ids;
+}
+
+// The "MMMD" chunk of a file read back with the chunk model, its checksum
+// left out; and the bodies of its children by id.
+struct ParsedFile {
+    std::vector<std::string> ids;
+    std::vector<Bytes> bodies;
+    Bytes Body(const std::string& id) const
+    {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id) return bodies[i];
+        return {};
+    }
+};
+ParsedFile Parse(const Bytes& file)
+{
+    ParsedFile parsed;
+    CByteStream stream(file.data(), int(file.size()));
+    sq::COrvaChunk root(stream);
+    EXPECT_EQ(IdText(root.GetId()), "MMMD");
+    EXPECT_TRUE(stream.IsAtEnd());
+    // The size counts the two checksum bytes.
+    CByteStream body(root.GetData(), int(root.GetSize() - 2));
+    while (body.GetRemaining() >= 8) {
+        sq::COrvaChunk child(body);
+        parsed.ids.push_back(IdText(child.GetId()));
+        parsed.bodies.emplace_back(child.GetData(), child.GetData() + child.GetSize());
+    }
+    EXPECT_EQ(body.GetRemaining(), 0);
+    return parsed;
+}
+
+struct BuildersTest : ::testing::Test {
+    ScopedFakeServices services;
+    ScopedBuilders builders;
+    std::unique_ptr<CZR1Doc> doc;
+    CFmVoiceBank bankA;
+    CFmVoiceBank bankB;
+
+    void NewDoc(int chipMode, int contentsClass)
+    {
+        services.app.zrMode = chipMode;
+        services.app.contentsClass = contentsClass;
+        services.app.installedContentsClass = contentsClass;
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(chipMode);
+        doc->SetLoading(0);
+    }
+    void Add(uint32_t tick, Bytes bytes, uint32_t end = 0, int mark = 0)
+    {
+        doc->m_midlist.push_back(new CMidiEvent(tick, end, uint32_t(bytes.size()), bytes.data(), mark));
+    }
+    // A few notes on channels 0 and 1 (and the rest of `channels`).
+    void SmallSong(int channels = 2)
+    {
+        for (int ch = 0; ch < channels; ++ch) {
+            Add(0, {uint8_t(0xB0 | ch), 0x07, 100});
+            Add(uint32_t(ch * 120), {uint8_t(0x90 | ch), uint8_t(60 + 4 * ch), 100}, uint32_t(ch * 120 + 480));
+            Add(uint32_t(960 + ch * 120), {uint8_t(0x90 | ch), uint8_t(62 + 4 * ch), 100}, uint32_t(ch * 120 + 1440));
+            doc->SetChannelHasNotes(ch, 1);
+        }
+    }
+    int Make(const COrvaBuildOptions& options = COrvaBuildOptions()) { return doc->MakeOrvaImages(options); }
+    Bytes Image(int i = 0) { return Of(doc->GetOutputImage(i)); }
+    std::vector<FakeAppServices::Report> Reports(const char* kind)
+    {
+        std::vector<FakeAppServices::Report> out;
+        for (const auto& r : services.app.reports)
+            if (std::string(r.kind) == kind) out.push_back(r);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(BuildersTest, Zr1SongIsAnOrvaFileThatBothReadersCompile)
+{
+    NewDoc(1, 2);
+    doc->SetTimebaseMs(20);
+    SmallSong();
+    Add(600, {0xFF, 0x06, 0x03, 'Q', '0', '9'}, 600, 9);
+    ASSERT_EQ(Make(), 1);
+    const Bytes file = Image();
+    ASSERT_GT(file.size(), 8u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{'M', 'M', 'M', 'D'}));
+    EXPECT_TRUE(ChecksumHolds(file));
+    EXPECT_EQ(doc->GetOutputImage(1)->GetSize(), 0);
+
+    const ParsedFile parsed = Parse(file);
+    EXPECT_EQ(parsed.ids, (std::vector<std::string>{"CNTI", "MTR0"}));
+    const Bytes track = parsed.Body("MTR0");
+    ASSERT_GE(track.size(), 6u);
+    EXPECT_EQ(Bytes(track.begin(), track.begin() + 6), (Bytes{0, 0, 0x11, 0x11, 0, 0}));
+    EXPECT_EQ(Chunks(track, 6), (std::vector<std::string>{"Mtsu", "MspI", "Mtsq"}));
+
+    orva_test::SetBankVoice(bankA, 0, 0x21);
+    orva_test::SetBankVoice(bankB, 0, 0x21);
+    const auto runA = orva_test::RunReader<COrvaEventReader>(file, bankA, bankB);
+    EXPECT_EQ(runA.code, 0);
+    EXPECT_FALSE(orva_test::NoteBytes(runA.image).empty());
+    const auto runB = orva_test::RunReader<COrvaEventReaderEx>(file, bankA, bankB);
+    EXPECT_EQ(runB.code, 0);
+    EXPECT_FALSE(orva_test::NoteBytes(runB.image).empty());
+}
+
+TEST_F(BuildersTest, Zr1SetupChunkFollowsTheFmmMode)
+{
+    NewDoc(1, 3);
+    SmallSong();
+    services.frame.fmmMode = 1;
+    ASSERT_EQ(Make(), 1);
+    EXPECT_EQ(Chunks(Parse(Image()).Body("MTR0"), 6), (std::vector<std::string>{"Mtsq"}));
+}
+
+TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
+{
+    NewDoc(2, 2);
+    SmallSong(6);
+    doc->m_midlist_PCM.push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
+    CWaveItem wave;
+    const uint8_t samples[] = {1, 2, 3, 4};
+    wave.SetData(samples, sizeof samples);
+    doc->GetStreamPcmSlots().SetSlotWave(2, wave);
+    ASSERT_EQ(Make(), 1);
+    const Bytes file = Image();
+    EXPECT_TRUE(ChecksumHolds(file));
+    const ParsedFile parsed = Parse(file);
+    EXPECT_EQ(parsed.ids, (std::vector<std::string>{"CNTI", "MTR1", "MTR2", "MTR3", "MTR4", "ATR0"}));
+    EXPECT_EQ(Chunks(parsed.Body("MTR1"), 6), (std::vector<std::string>{"Mtsu", "Mtsq"}));
+    EXPECT_EQ(Chunks(parsed.Body("MTR2"), 6), (std::vector<std::string>{"Mtsq"}));
+    // Channels 4 and 5 play in track 2: its sequence holds notes of slots 0
+    // and 1, track 3 none.
+    const Bytes audio = parsed.Body("ATR0");
+    EXPECT_EQ(Chunks(audio, 6), (std::vector<std::string>{"Atsq", "Awa1"}));
+    EXPECT_GT(Parse(file).Body("MTR2").size(), Parse(file).Body("MTR3").size());
+
+    // Without stream-PCM events there is no audio track.
+    NewDoc(2, 2);
+    SmallSong();
+    ASSERT_EQ(Make(), 1);
+    EXPECT_EQ(Parse(Image()).ids, (std::vector<std::string>{"CNTI", "MTR1", "MTR2", "MTR3", "MTR4"}));
+}
+
+TEST_F(BuildersTest, SongWithoutNotesBuildsNothingAndSaysNothing)
+{
+    ScopedProgramDir dir(kFakeDir);
+    for (int mode : {1, 2, 3, 5}) {
+        for (int contentsClass : {1, 2, 4}) {
+            NewDoc(mode, contentsClass);
+            Add(0, {0xB0, 0x07, 100});
+            EXPECT_EQ(Make(), 0) << mode << "/" << contentsClass;
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u);
+        }
+    }
+    EXPECT_TRUE(services.app.messageIds.empty());
+    EXPECT_TRUE(services.app.texts.empty());
+    EXPECT_TRUE(services.app.reports.empty());
+}
+
+TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
+{
+    ScopedProgramDir dir(kFakeDir);
+    struct Case {
+        int mode, contentsClass, modeSetting, timebase, compress;
+        bool gv;
+        int gvType;
+        const char* library;
+        int type;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {3, 2, 0, 4, 0, false, 0, "CnvZR3Orva_SW", 8, 0x20 | 0x01},
+        {3, 3, 1, 5, 1, true, 2, "CnvZR3Orva_SW", 8, 0x30 | 0x80 | 0x03},  // GV only in chip mode 5
+        {3, 5, 2, 10, 0, false, 0, "CnvZR3Orva_SW", 21, 0x40 | 0x0B | CNV_FLAG_CLASS5},
+        {5, 8, 0, 20, 1, false, 0, "CnvZR5Orva_SW", 25, 0x50 | 0x80 | 0x01},
+        {5, 2, 0, 1, 0, true, 1, "CnvZR5Orva_SW", 25, 0x20 | 0x01 | CNV_FLAG_GV | 0x1000},
+        {5, 5, 1, 7, 0, true, 2, "CnvZR5Orva_SW", 33, 0x20 | 0x03 | CNV_FLAG_CLASS5 | CNV_FLAG_GV | 0x2000},
+    };
+    for (const Case& c : cases) {
+        NewDoc(c.mode, c.contentsClass);
+        SmallSong();
+        services.app.profile["Setting/ZR-3_ModeSetting"] = c.modeSetting;
+        services.app.profile["Setting/GVType"] = c.gvType;
+        services.app.gvOn = c.gv;
+        services.app.reports.clear();
+        FakeImageLibrary fake(c.library, 6);
+        COrvaBuildOptions options;
+        options.timebase = c.timebase;
+        options.compress = c.compress;
+        ASSERT_EQ(Make(options), 1) << c.mode << "/" << c.contentsClass;
+        ASSERT_EQ(fake.state->callCount, 1);
+        EXPECT_EQ(fake.state->calls[0].flags, c.flags) << c.mode << "/" << c.contentsClass;
+        EXPECT_GT(fake.state->calls[0].inputLength, 0u);
+        EXPECT_EQ(fake.state->calls[0].outputSize, 2 * fake.state->calls[0].inputLength);
+        EXPECT_EQ(Image(), (Bytes{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}));
+        EXPECT_EQ(doc->GetOutputSize(), 6);
+        const auto warnings = Reports("warnings");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].converterType, c.type);
+        EXPECT_EQ(warnings[0].flags, c.flags);
+        EXPECT_EQ(doc->GetReportFlag(), 0);
+    }
+
+    // Class 4 is a Tunlet save, but the ORVA builder knows its types too.
+    uint32_t classFlag = 1;
+    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(3, 4, &classFlag), 20);
+    EXPECT_EQ(classFlag, 0u);
+    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(5, 4, &classFlag), 29);
+}
+
+TEST_F(BuildersTest, CancelAtTheImageWarningsStopsSilently)
+{
+    ScopedProgramDir dir(kFakeDir);
+    NewDoc(5, 2);
+    SmallSong();
+    FakeImageLibrary fake("CnvZR5Orva_SW");
+    services.app.contentAnswer = false;
+    EXPECT_EQ(Make(), 0);
+    EXPECT_EQ(doc->GetReportFlag(), 1);
+    EXPECT_EQ(Image().size(), 0u);
+    EXPECT_EQ(fake.state->callCount, 0);
+    EXPECT_TRUE(Reports("error").empty());
+    EXPECT_TRUE(services.app.messageIds.empty());
+}
+
+TEST_F(BuildersTest, OrvaWarningsRefusedOrFailedConversionLeaveNoImage)
+{
+    ScopedProgramDir dir(kFakeDir);
+    NewDoc(3, 3);
+    SmallSong();
+    {
+        // In batch mode the warnings answer 0: nothing is kept.
+        FakeImageLibrary fake("CnvZR3Orva_SW");
+        fake.state->flagsOr = CNV_WARN_NOTES_TIED;
+        services.app.converterWarningsAnswer = 0;
+        EXPECT_EQ(Make(), 0);
+        EXPECT_EQ(fake.state->callCount, 1);
+        EXPECT_EQ(Image().size(), 0u);
+        EXPECT_EQ(doc->GetReportFlag(), 0);
+    }
+    {
+        FakeImageLibrary fake("CnvZR3Orva_SW");
+        fake.state->results[0] = CNV_ERR_TOO_MANY_VOICES;
+        services.app.reports.clear();
+        EXPECT_EQ(Make(), 0);
+        const auto errors = Reports("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].converterType, 8);
+        EXPECT_EQ(errors[0].result, CNV_ERR_TOO_MANY_VOICES);
+        EXPECT_EQ(Image().size(), 0u);
+    }
+    {
+        // A library that claims more than its output block held.
+        FakeImageLibrary fake("CnvZR3Orva_SW");
+        fake.state->results[0] = 0x7FFFFFF0;
+        services.app.reports.clear();
+        EXPECT_EQ(Make(), 0);
+        EXPECT_EQ(Reports("error").size(), 1u);
+    }
+    // A missing library: the binding answers 0 and the error report is asked
+    // (it shows nothing for 0).
+    services.app.reports.clear();
+    ScopedProgramDir empty(kFakeDir + "none/");
+    EXPECT_EQ(Make(), 0);
+    const auto errors = Reports("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].result, 0u);
+}
+
+TEST_F(BuildersTest, TunletPartsConvertOneByOne)
+{
+    ScopedProgramDir dir(kFakeDir);
+    NewDoc(5, 4);
+    SmallSong(3);
+    ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+    ASSERT_EQ(doc->SetChannelPart(1, 2, 0), 1);
+    ASSERT_EQ(doc->SetChannelPart(2, 3, 0), 1);
+    services.app.profile["Setting/ZR-3_ModeSetting"] = 1;
+
+    {
+        FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+        fake.state->flagsOr = 0x00100000;
+        COrvaBuildOptions options;
+        options.compress = 1;
+        ASSERT_EQ(Make(options), 1);
+        ASSERT_EQ(fake.state->callCount, 3);  // part 4 holds no channel
+        for (int i = 0; i < 3; ++i) {
+            // One flags word for all parts: what the earlier calls left stays.
+            EXPECT_EQ(fake.state->calls[i].flags, (0x50u | 0x80 | 0x03) | (i ? 0x00100000u : 0)) << i;
+            EXPECT_EQ(fake.state->calls[i].outputSize, 2 * fake.state->calls[i].inputLength);
+            EXPECT_EQ(Image(i), (Bytes{uint8_t(0x10 * (i + 1)), uint8_t(0x10 * (i + 1) + 1), uint8_t(0x10 * (i + 1) + 2),
+                                       uint8_t(0x10 * (i + 1) + 3), uint8_t(0x10 * (i + 1) + 4)}));
+        }
+        EXPECT_EQ(Image(3).size(), 0u);
+        EXPECT_EQ(doc->GetOutputSize(), 15);
+        const auto warnings = Reports("warnings");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].converterType, 29);
+    }
+    {
+        // Part 3 fails: the builder keeps parts 1 and 2, the document's
+        // build drops the whole result.
+        FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+        fake.state->results[2] = CNV_ERR_ILLEGAL_FORMAT;
+        services.app.reports.clear();
+        CByteStream a, b, c, d;
+        EXPECT_EQ(COutputImageBuilders::BuildTunletImageZR3(*doc, {&a, &b, &c, &d}, COrvaBuildOptions()), 0);
+        EXPECT_EQ(a.GetSize(), 5);
+        EXPECT_EQ(b.GetSize(), 5);
+        EXPECT_EQ(c.GetSize(), 0);
+        EXPECT_EQ(doc->GetOutputSize(), 10);
+        const auto errors = Reports("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].result, CNV_ERR_ILLEGAL_FORMAT);
+
+        fake.state->callCount = 0;
+        EXPECT_EQ(Make(), 0);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << i;
+        EXPECT_EQ(doc->GetOutputSize(), 10);
+    }
+}
+
+TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
+{
+    ScopedProgramDir dir(kFakeDir);
+    for (int mode : {1, 2}) {
+        NewDoc(mode, 4);
+        SmallSong();
+        ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+        FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+        services.app.reports.clear();
+        CByteStream a, b, c, d;
+        ASSERT_EQ(COutputImageBuilders::BuildTunletImageZR3(*doc, {&a, &b, &c, &d}, COrvaBuildOptions()), 0);
+        ASSERT_GE(fake.state->callCount, 1) << mode;
+        EXPECT_EQ(fake.state->calls[0].outputSize, 0u);
+        EXPECT_EQ(fake.state->calls[0].outputNull, 1);
+        const auto errors = Reports("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].result, CNV_ERR_OUTPUT_OVERFLOW);
+    }
+}
+
+TEST_F(BuildersTest, MelodyConverterTypesByMaker)
+{
+    struct Row {
+        int mode, contentsClass;
+        int types[6];  // makers 1 to 5, then another maker
+    };
+    const Row rows[] = {
+        {3, 1, {10, 11, 12, 13, 11, 10}}, {3, 7, {10, 11, 12, 13, 11, 10}}, {3, 6, {17, 18, 10, 19, 10, 10}},
+        {3, 2, {10, 10, 10, 10, 10, 10}}, {5, 1, {26, 27, 26, 28, 36, 26}}, {5, 7, {26, 27, 26, 28, 36, 26}},
+        {5, 6, {30, 31, 26, 32, 31, 26}}, {5, 9, {26, 26, 26, 26, 26, 26}},
+    };
+    for (const Row& r : rows)
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(COutputImageBuilders::MobileConverterType(r.mode, r.contentsClass, m < 5 ? m + 1 : 9), r.types[m])
+                << r.mode << "/" << r.contentsClass << " maker " << m + 1;
+}
+
+TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
+{
+    ScopedProgramDir dir(kFakeDir);
+    struct Case {
+        int mode, contentsClass, maker, mobileType, modeSetting;
+        const char* library;
+        int type;
+        uint32_t flags;
+        uint32_t reportResult;
+        int expected;
+        int message;  // 0: none
+    };
+    const Case cases[] = {
+        {3, 1, 1, 1, 0, "CnvZR3MFi", 10, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
+        {5, 6, 3, 0, 2, "CnvZR5MFi", 26, 0x0B, 0, 1, 0},
+        {5, 7, 1, 3, 1, "CnvZR5MFi", 26, 0x03 | CNV_MOBILE_TYPE_2, 0, 1, 0},
+        // Makers 2 and 5 of classes 1 and 7 fetch the conversion report.
+        {5, 1, 2, 1, 0, "CnvZR5MLD_N", 27, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
+        {5, 1, 5, 2, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_2, CNV_ERR_OUTPUT_OVERFLOW, 0, 7007},
+        {5, 7, 5, 1, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_1, CNV_ERR_FAILED, 0, 7006},
+    };
+    for (const Case& c : cases) {
+        NewDoc(c.mode, c.contentsClass);
+        SmallSong();
+        services.app.makerId = c.maker;
+        services.app.profile["Setting/Mobile Type"] = c.mobileType;
+        services.app.profile["Setting/ZR-3_ModeSetting"] = c.modeSetting;
+        services.app.messageIds.clear();
+        services.app.reports.clear();
+        FakeImageLibrary fake(c.library, 7);
+        fake.state->reportResult = c.reportResult;
+        const uint8_t report[4] = {0x12, 0x34, 0x56, 0x78};
+        std::memcpy(fake.state->report, report, 4);
+
+        CByteStream image;
+        EXPECT_EQ(COutputImageBuilders::BuildMobileImageZR3(*doc, image, COrvaBuildOptions()), c.expected) << c.type;
+        ASSERT_EQ(fake.state->callCount, 1) << c.type;
+        EXPECT_EQ(fake.state->calls[0].flags, c.flags) << c.type;
+        EXPECT_EQ(fake.state->calls[0].outputSize, 4 * fake.state->calls[0].inputLength);
+        EXPECT_EQ(image.GetSize(), 7) << c.type;  // written, also when the report failed
+        EXPECT_EQ(doc->GetOutputSize(), 7);
+        const auto warnings = Reports("warnings");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].converterType, c.type);
+        const bool asksReport = c.maker == 2 || c.maker == 5;
+        EXPECT_EQ(fake.state->reportCalls, asksReport ? 1 : 0) << c.type;
+        if (asksReport && c.reportResult == 0) {
+            int32_t word = 0;
+            std::memcpy(&word, report, 4);
+            EXPECT_EQ(doc->GetConverterReportWord(), word);
+        }
+        if (c.message)
+            EXPECT_EQ(services.app.messageIds, (std::vector<int>{c.message}));
+        else
+            EXPECT_TRUE(services.app.messageIds.empty());
+    }
+}
+
+TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
+{
+    ScopedProgramDir dir(kProgramDir);
+    NewDoc(5, 4);
+    SmallSong();
+    ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+    ASSERT_EQ(doc->SetChannelPart(1, 2, 0), 1);
+    ASSERT_EQ(Make(), 1) << (services.app.reports.empty() ? 0u : services.app.reports.back().result);
+    for (int part : {0, 1}) {
+        const Bytes file = Image(part);
+        ASSERT_GT(file.size(), 10u) << part;
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{'M', 'M', 'M', 'D'})) << part;
+        EXPECT_TRUE(ChecksumHolds(file)) << part;
+    }
+    EXPECT_EQ(Image(2).size(), 0u);
+    EXPECT_EQ(doc->GetOutputSize(), int(Image(0).size() + Image(1).size()));
+}
