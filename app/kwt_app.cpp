@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/zr1_doc.h"
+#include "formats/document_io.h"
 #include "formats/tool_smf_codec_factory.h"
 #include "platform/single_instance.h"
 #include "playback/board_link.h"
@@ -19,6 +20,7 @@ CKwtApp::~CKwtApp()
     if (m_pMainFrame) ExitInstance();
     // The codec factory must not outlive the application it asks.
     InstallToolSmfCodecFactory(nullptr);
+    RemoveDocumentIo();
 }
 
 void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }

@@ -11,6 +11,7 @@
 #include "app/string_table.h"
 #include "app/zr1_voice_table.h"
 #include "core/zr1_doc.h"
+#include "formats/document_io.h"
 #include "formats/tool_smf_codec_factory.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
@@ -52,6 +53,9 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // The model writes and reads tool SMF images through the codec of the
     // formats layer, which consults the current document.
     InstallToolSmfCodecFactory([this] { return GetDocument(); });
+    // The document imports Standard MIDI Files through the converter
+    // libraries, which the formats layer binds.
+    InstallDocumentIo();
     const StepResult r = RunStartupSteps(arguments);
     // A batch run whose output has no three-letter extension keeps running
     // with its main window hidden, as any other start does with it shown.
@@ -317,6 +321,7 @@ void CKwtApp::RunBatchConversion()
 int CKwtApp::ExitInstance()
 {
     InstallToolSmfCodecFactory(nullptr);
+    RemoveDocumentIo();
     CloseSplash();
     m_pBoardLink.reset();
     if (m_pMainFrame) {
