@@ -470,3 +470,20 @@ TEST_F(ConverterImportTest, ADecodedSongIsTakenOverWithTheConverterFlag)
     // profile's preset.
     EXPECT_EQ(doc->GetConverterFlagA(), 0);
 }
+
+TEST_F(ImportZr1Test, AZr1FileOpensWithItsLoadKindAndTheLoadTimebase)
+{
+    const Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3), NoteWord(3, 1, 1, 9, 3)});
+    const std::string path = ::testing::TempDir() + "import_song.ZR1";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_EQ(doc->OnOpenDocument(path), 1);
+    EXPECT_EQ(doc->GetLoadKind(), 4);
+    EXPECT_EQ(doc->GetTimebaseMs(), 4);
+    EXPECT_EQ(doc->GetTimebaseOption(), 4);
+    EXPECT_EQ(Notes(doc->m_midlist).size(), 2u);
+    EXPECT_EQ(doc->GetSetup().GetChannelVolume(1), 127);
+    std::remove(path.c_str());
+}
