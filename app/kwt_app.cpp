@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/zr1_doc.h"
+#include "formats/document_io.h"
 #include "formats/output_image_builders.h"
 #include "formats/tool_smf_codec_factory.h"
 #include "platform/single_instance.h"
@@ -21,6 +22,8 @@ CKwtApp::~CKwtApp()
     // The codec factory must not outlive the application it asks.
     InstallToolSmfCodecFactory(nullptr);
     InstallOutputImageBuilderSet(false);
+
+    RemoveDocumentIo();
 }
 
 void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }

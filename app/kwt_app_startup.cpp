@@ -11,6 +11,7 @@
 #include "app/string_table.h"
 #include "app/zr1_voice_table.h"
 #include "core/zr1_doc.h"
+#include "formats/document_io.h"
 #include "formats/output_image_builders.h"
 #include "formats/tool_smf_codec_factory.h"
 #include "platform/code_page.h"
@@ -54,6 +55,10 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // formats layer, which consults the current document.
     InstallToolSmfCodecFactory([this] { return GetDocument(); });
     InstallOutputImageBuilderSet(true);
+
+    // The document imports Standard MIDI Files through the converter
+    // libraries, which the formats layer binds.
+    InstallDocumentIo();
     const StepResult r = RunStartupSteps(arguments);
     // A batch run whose output has no three-letter extension keeps running
     // with its main window hidden, as any other start does with it shown.
@@ -320,6 +325,8 @@ int CKwtApp::ExitInstance()
 {
     InstallToolSmfCodecFactory(nullptr);
     InstallOutputImageBuilderSet(false);
+
+    RemoveDocumentIo();
     CloseSplash();
     m_pBoardLink.reset();
     if (m_pMainFrame) {

@@ -59,6 +59,23 @@ public:
     // 0 for a list that holds samples; else appends copies and answers 1.
     virtual int CopyDensitySamples(CDensitySampleList& out) const = 0;
     virtual int CopyStmSizeSamples(CStmSizeSampleList& out) const = 0;
+
+    // ---- the song of a read, and the part images of a split write ----
+    // The decoded channel items and stream-PCM items; the codec owns them.
+    virtual CMidiItemList& GetItemList() = 0;
+    virtual CMidiItemList& GetPcmItemList() = 0;
+    // The decoded setup data: voices, waves, basic waveforms, channel bytes.
+    virtual CSetupData& GetSetupData() = 0;
+    virtual uint32_t GetTimebaseMicros() const = 0;
+    virtual uint32_t GetTimebaseMs() const = 0;
+    // Quarter notes per minute.
+    virtual int GetTempo() const = 0;
+    virtual uint32_t GetDivision() const = 0;
+    virtual int GetBeatsPerMeasure() const = 0;
+    // Assigns the decoded GV-Script set; 1.
+    virtual int CopyGvScriptSetTo(CGvScriptSet& set) const = 0;
+    // Appends the image of part 1..4 of a split write; 1.
+    virtual int GetPartImage(int part, CByteStream& stream) const = 0;
 };
 
 class IToolSmfCodecFactory {

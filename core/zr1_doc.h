@@ -1,7 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/byte_stream.h"
 #include "core/contents_info.h"
@@ -588,6 +590,47 @@ public:
     // 0 for an empty song or when a note-on of the range would leave 0-127.
     int CanTranspose(int channel, int semitones, int from, int to) const;
 
+    // ---- loading and saving songs: load dispatch, SMF import, ZR-1 song
+    // files, native song files and the rebuild from a decoded song ----
+    // The loads by extension: .mid, .zr1, .Z3N, .Z5N; .mmf, .tnf, .mld and
+    // every other extension are refused. The path forms read the whole file
+    // first (a file error gives 0); the image forms take the bytes.
+    // Standard MIDI File: chip modes 1 and 2 read it in process, 3 and 5
+    // through the SMF converter library. 1, or 0 after its messages.
+    int LoadSmf(const std::string& path);
+    int LoadSmfImage(const std::vector<uint8_t>& file);
+    // The chip-mode-1/2 reader. 0 for a malformed file (message 7037 only for
+    // a misplaced rehearsal cue).
+    int ReadSmfZR1(const std::string& path);
+    int ReadSmfZR1Image(const uint8_t* data, size_t size);
+    // The chip-mode-3/5 import and the Reload command.
+    int ConvertFromSMF_ZR3(const std::string& path);
+    int ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file);
+    int ReloadFromSmf(const std::string& path);
+    // The chip-mode-1/2 reshaping after a load (nothing in chip modes 3 and
+    // 5) and its overlap step.
+    int FinishLoadZR12();
+    int ResolveNoteOverlapsZR12();
+    // The codec's two item lists differ from m_midlist and m_midlist_PCM.
+    bool DiffersFromCodec(IToolSmfCodec& codec) const;
+    // The ZR-1 song file (chip mode 1 only); 1 or 0.
+    int ReadZR1File(const std::string& path);
+    int ReadZR1Image(const uint8_t* data, size_t size);
+    int MergeZr1Ties();
+    // A ".Z3N"/".Z5N" file: the codec reads it and init rebuilds the document.
+    int ReadNativeFile(const std::string& path);
+    int ReadNativeImage(const uint8_t* data, size_t size);
+    // Takes the song a codec decoded over into the document. fresh 1: the
+    // document was just reset; 0: the decoded song replaces the current one,
+    // which stays as it was when the rebuild fails. libraryVoices 1 takes the
+    // voices from the voice library by bank and program. 1, or 0 after its
+    // message.
+    int init(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    // Kept from the SMF converter's returned flags: bit 0x04000000 after an
+    // import or reload (A), bit 0x10000000 after a reload (B).
+    int GetConverterFlagA() const { return m_convFlagA; }
+    int GetConverterFlagB() const { return m_convFlagB; }
+
     // The song's events. Public: the whole model and its editors walk them.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
@@ -751,6 +794,21 @@ public:
     // The converted size: the bytes the last converter call returned, summed
     // over the Tunlet parts.
     void SetOutputSize(int size) { m_outputSize = size; }
+
+private:
+    // ---- loading and saving songs ----
+    // The song as it stood before a rebuild in place, put back when the
+    // rebuild fails.
+    struct CSongBackup;
+    std::unique_ptr<CSongBackup> BackupSong();
+    void RestoreSong(CSongBackup& backup);
+    int RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    // The load of Serialize by extension; throws 0 when it fails.
+    void LoadArchive(CArchive& archive);
+    // Writes the Tunlet parts of a class-4 save; 1, or 0 after a file error.
+    int SaveTunletParts(const std::string& path);
+    // The reload's import steps with the rebuild in place.
+    int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
 };
 
 // ---- device RAM, song length and output checks ----

@@ -1,17 +1,195 @@
 // Loading and saving the document by file kind.
 #include "core/zr1_doc.h"
 
+#include "core/app_services.h"
 #include "core/archive.h"
+#include "platform/atomic_file.h"
 
-// No file kind is known yet: every load fails, so the caller resets the
-// document and reports the failure.
-void CZR1Doc::Serialize(CArchive&)
+#include <cctype>
+#include <string>
+
+namespace {
+
+int ZrMode() { return App().GetZRMode(); }
+bool IsZr35(int mode) { return mode == 3 || mode == 5; }
+bool IsZr12(int mode) { return mode == 1 || mode == 2; }
+
+// Thrown by a store whose image build failed: the builder has said why.
+constexpr int kBuildFailed = 1;
+
+// The last four characters of a name, lower case ("" when shorter).
+std::string LastFour(const std::string& name)
 {
-    throw -1;
+    if (name.size() < 4) return {};
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail;
 }
 
-// Nothing can be written yet.
-int CZR1Doc::OnSaveDocument(const std::string&)
+bool IsEmptyImage(const CByteStream* image) { return !image || image->GetSize() == 0; }
+
+// The message of a save that could not write its file.
+void ReportSaveError()
 {
-    return 0;
+    const int mode = ZrMode();
+    if (!IsZr35(mode)) return;
+    const int contentsClass = App().GetContentsClass();
+    AppMessageBox(contentsClass == 1 || contentsClass == 6 || contentsClass == 7 ? 7030 : 7031);
+}
+
+COrvaBuildOptions SaveBuildOptions()
+{
+    COrvaBuildOptions options;
+    options.interactive = 1;
+    options.timebase = 1;
+    options.compress = 0;
+    options.dvxOption = 0;
+    return options;
+}
+
+} // namespace
+
+void CZR1Doc::Serialize(CArchive& archive)
+{
+    if (archive.IsLoading()) {
+        LoadArchive(archive);
+        return;
+    }
+
+    // A first image that is missing, or empty after an earlier failed build,
+    // is built now. When the build fails nothing is stored: an empty file
+    // would replace the song, and the document is not saved.
+    if (IsEmptyImage(m_images[0].get())) {
+        const int built = MakeOrvaImages(SaveBuildOptions());
+        if (!built || IsEmptyImage(m_images[0].get())) {
+            DeleteOutputImages();
+            throw kBuildFailed;
+        }
+    }
+    const CByteStream& image = *m_images[0];
+    archive.Bytes().assign(image.GetData(), image.GetData() + image.GetSize());
+    m_images[0].reset();
+    m_changeFlags = 2;
+}
+
+void CZR1Doc::LoadArchive(CArchive& archive)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        m_setupData.SetChannelBankMSB(ch, 255);
+        m_setupData.SetChannelBankLSB(ch, 255);
+        m_setupData.SetChannelProgram(ch, 255);
+        m_setupData.SetChannelVolume(ch, 255);
+    }
+    m_vam.ResetAll(0);
+    m_stmSlots.Reset();
+
+    const std::string ext = LastFour(archive.GetFilePath());
+    const std::vector<uint8_t>& bytes = archive.Bytes();
+    int kind = 0;
+    if (ext == ".mmf" || ext == ".tnf" || ext == ".mld") throw 0;
+    if (ext == ".zr1") {
+        if (!ReadZR1Image(bytes.data(), bytes.size())) {
+            if (m_loadMessages) AppMessageBox(7034);
+            throw 0;
+        }
+        m_timebaseOption = 4;
+        m_timebaseMs = 480;
+        kind = 4;
+    } else if (ext == ".mid") {
+        if (!LoadSmfImage(bytes)) throw 0;
+        m_timebaseOption = 24;
+        QuantizeTempoForTimebase(m_tempo, 24);
+        m_timebaseOption = 4;
+        kind = 5;
+    } else if (ext == ".z3n" || ext == ".z5n") {
+        if (!ReadNativeImage(bytes.data(), bytes.size())) {
+            if (m_loadMessages) AppMessageBox(7092);
+            throw 0;
+        }
+        kind = ext == ".z3n" ? 6 : 7;
+    } else {
+        throw 0;
+    }
+
+    m_loadKind = kind;
+    m_division = 480;
+    if (IsZr12(ZrMode())) m_timebaseMs = m_timebaseOption;
+    m_loading = 0;
+    // Rehearsal marks and the start point pass the marker checks now that
+    // the song is in: each moves to the song start and back to its tick.
+    for (int markKind = 1; markKind <= 8; ++markKind) {
+        const int tick = m_markerPoints[markKind];
+        if (tick == 0 || tick == -1) continue;
+        SetMarkerPoint(markKind, 0, 1);
+        SetMarkerPoint(markKind, tick, 1);
+    }
+    ValidateMidiList(0);
+    m_changeFlags = 2;
+}
+
+int CZR1Doc::OnSaveDocument(const std::string& path)
+{
+    const int mode = ZrMode();
+    const int contentsClass = App().GetContentsClass();
+    const bool tunlet = IsZr35(mode) && contentsClass == 4;
+
+    if (tunlet && !IsEditLocked()) {
+        if (!SaveTunletParts(path)) return 0;
+    } else {
+        const int flags = m_changeFlags;
+        CArchive archive(CArchive::store, path);
+        try {
+            Serialize(archive);
+        } catch (int) {
+            return 0;
+        } catch (...) {
+            ReportSaveError();
+            return 0;
+        }
+        const std::vector<uint8_t>& bytes = archive.Bytes();
+        if (!platform::WriteFileAtomically(path, bytes.data(), bytes.size())) {
+            m_changeFlags = flags;
+            ReportSaveError();
+            return 0;
+        }
+        if (tunlet) AppLogMessage(7504, path);
+    }
+    SetPathName(path);
+    return 1;
+}
+
+int CZR1Doc::SaveTunletParts(const std::string& path)
+{
+    bool allEmpty = true;
+    for (const auto& image : m_images) allEmpty = allEmpty && IsEmptyImage(image.get());
+    if (allEmpty) {
+        const int built = MakeOrvaImages(SaveBuildOptions());
+        bool anyBytes = false;
+        for (const auto& image : m_images) anyBytes = anyBytes || !IsEmptyImage(image.get());
+        if (!built || !anyBytes) {
+            DeleteOutputImages();
+            return 0;
+        }
+    }
+    // A part's file name is made from the last four characters of the path,
+    // so a path of no more than four characters names no file.
+    if (path.size() <= 4) {
+        ReportSaveError();
+        return 0;
+    }
+    for (int part = 1; part <= kOutputImages; ++part) {
+        std::unique_ptr<CByteStream>& image = m_images[part - 1];
+        if (IsEmptyImage(image.get())) continue;
+        const std::string name =
+            part == 1 ? path
+                      : path.substr(0, path.size() - 4) + "_" + std::to_string(part) + path.substr(path.size() - 4);
+        AppLogMessage(7504, name);
+        if (!platform::WriteFileAtomically(name, image->GetData(), static_cast<std::size_t>(image->GetSize()))) {
+            ReportSaveError();
+            return 0;
+        }
+        image.reset();
+        m_changeFlags = 2;
+    }
+    return 1;
 }

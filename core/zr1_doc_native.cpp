@@ -1,13 +1,169 @@
 // The tool SMF images of the document and its native song files.
 #include "core/zr1_doc.h"
 
-// No image can be made yet.
-int CZR1Doc::makeZR3NativeFormat(CByteStream&, int, int, int)
+#include "core/app_services.h"
+#include "core/tool_smf_codec_services.h"
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+namespace {
+
+int ZrMode() { return App().GetZRMode(); }
+
+// Item lists whose items are deleted however the build ends.
+struct ItemLists {
+    CMidiItemList items;
+    CMidiItemList pcmItems;
+    ItemLists() = default;
+    ItemLists(const ItemLists&) = delete;
+    ItemLists& operator=(const ItemLists&) = delete;
+    ~ItemLists()
+    {
+        items.DeleteAllItems();
+        pcmItems.DeleteAllItems();
+    }
+};
+
+constexpr uint32_t kFailRamOverflow = 0x80000001;
+constexpr uint32_t kFailProgramOnSounding = 0x80000002;
+
+// The message of a failed image write; the RAM total only when `total` is
+// given (the whole-song image).
+void ReportWriteFailure(uint32_t code, std::optional<uint32_t> total)
 {
-    return 0;
+    const int mode = ZrMode();
+    if (code == kFailProgramOnSounding) {
+        AppMessageBox(7049);
+        return;
+    }
+    if (mode != 3 && mode != 5) return;
+    if (code == kFailRamOverflow) {
+        if (total)
+            AppMessageBox(mode == 3 ? 7047 : 7048, {*total});
+        else
+            AppMessageBox(mode == 3 ? 7145 : 7146);
+        return;
+    }
+    AppMessageBox(mode == 3 ? 7050 : 7051);
 }
 
-int CZR1Doc::MakeNativeImageForDevice(CByteStream&, CByteStream&, CByteStream&, CByteStream&, int)
+} // namespace
+
+int CZR1Doc::makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices)
 {
-    return 0;
+    std::optional<ScopedBusyDialog> busy;
+    try {
+        uint8_t block[CSetupData::kChannelBlockSize];
+        m_setupData.BuildChannelBlock(block);
+        if (showBusy == 1) busy.emplace(2);
+        FitGvNoteLength();
+
+        ItemLists lists;
+        if (!MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
+
+        if (checkPcmVoices == 1)
+            for (int i = 0; i < m_voiceSlotCount; ++i) {
+                const CVoiceItem* voice = m_vam.GetVoiceItem(i);
+                if (voice && !voice->IsDefault() && !CheckPcmVoice(*voice)) return 0;
+            }
+
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+        if (!codec) return 0;
+        LoadCodec(*codec, static_cast<uint32_t>(m_timebaseMicros) / 1000);
+        uint32_t result = 0;
+        if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
+            busy.reset();
+            ReportWriteFailure(result, codec->GetResult());
+            return 0;
+        }
+        SetStmSize(*codec);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3,
+                                      CByteStream& part4, int muteNotes)
+{
+    std::optional<ScopedBusyDialog> busy;
+    try {
+        uint8_t block[CSetupData::kChannelBlockSize];
+        m_setupData.BuildChannelBlock(block);
+        busy.emplace(2);
+
+        ItemLists lists;
+        if (!MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
+
+        for (int i = 0; i < m_voiceSlotCount; ++i) {
+            const CVoiceItem* voice = m_vam.GetVoiceItem(i);
+            if (voice && !voice->IsDefault() && !CheckPcmVoice(*voice)) return 0;
+        }
+
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+        if (!codec) return 0;
+        LoadCodec(*codec, static_cast<uint32_t>(m_timebaseMicros) / 1000);
+        uint8_t parts[kChannels];
+        for (int ch = 0; ch < kChannels; ++ch) parts[ch] = static_cast<uint8_t>(GetChannelPart(ch));
+        CByteStream image;
+        uint32_t result = 0;
+        if (codec->ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, parts, 1) != 1) {
+            busy.reset();
+            ReportWriteFailure(result, std::nullopt);
+            return 0;
+        }
+        CByteStream* streams[] = {&part1, &part2, &part3, &part4};
+        for (int part = 1; part <= 4; ++part) codec->GetPartImage(part, *streams[part - 1]);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CZR1Doc::ReadNativeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+        App().MessageBoxText(kIdOk, "Can not read the file.\n- " + path, kMbOk | kMbIconExclamation, 0);
+        return 0;
+    }
+    return ReadNativeImage(bytes.data(), bytes.size());
+}
+
+int CZR1Doc::ReadNativeImage(const uint8_t* data, size_t size)
+{
+    if (size > static_cast<size_t>(INT_MAX)) return 0;
+    try {
+        ScopedBusyDialog busy(1);
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+        if (!codec) return 0;
+        codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
+
+        CByteStream image(data, static_cast<int>(size));
+        uint32_t result = 0;
+        if (codec->ConvertFromZR3Native(image, &result, 1, 1) != 1) return 0;
+        if (!App().ReportImportResult(static_cast<int>(result))) return 0;
+
+        const int contentsClass = App().GetContentsClass();
+        if (contentsClass == 4) {
+            CContentsInfo copy = codec->GetContentsInfo();
+            copy.SetContentsClass(0);
+            copy.SetContentsType(0xF0);
+            codec->GetContentsInfo() = copy;
+        }
+        if (!CheckContentsCodeType(*codec, ZrMode(), contentsClass)) return 0;
+
+        const int rebuilt = init(*codec, 1, 0);
+        DropMissingBasicWaves(nullptr);
+        FinishLoadZR12();
+        return rebuilt;
+    } catch (...) {
+        return 0;
+    }
 }

@@ -2,8 +2,989 @@
 // derived from the events.
 #include "core/zr1_doc.h"
 
-// The set-up is not derived from the events yet: the channels keep theirs.
+#include "core/app_services.h"
+#include "core/device_services.h"
+#include "core/document_io_services.h"
+#include "core/errors.h"
+#include "core/gv_voice_files.h"
+#include "core/gv_voice_record.h"
+#include "core/pcm_voice_validator.h"
+#include "core/tool_smf_codec_services.h"
+#include "core/voice_library.h"
+#include "core/wave_item.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kUnset = 255;
+constexpr int kDecodedWaveSlots = 33;   // stream-PCM wave slots 0..32 of a decoded setup
+constexpr int kPanSlots = CSetupData::kWaveSlots;
+
+int ZrMode() { return App().GetZRMode(); }
+bool IsZr35(int mode) { return mode == 3 || mode == 5; }
+bool IsZr12(int mode) { return mode == 1 || mode == 2; }
+
+int ModeSetting() { return App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0); }
+
+bool IsFourOperatorFm(const CVoiceItem& voice) { return voice.GetKind() == 0 && voice.GetOperatorCount() == 4; }
+
+// A deep copy of every part of a voice, its wave record included whatever
+// the voice's kind.
+void CopyVoiceExactly(CVoiceItem& to, const CVoiceItem& from)
+{
+    to.SetHeader(from.GetHeader());
+    to.SetFmParams(from.GetFmParams());
+    to.SetPcmParams(from.GetPcmParams());
+    to.SetAlParams(from.GetAlParams());
+    to.SetWaveRecord(from.GetWaveRecord(), from.GetWaveRecordSize());
+}
+
+void CopyVam(CVoiceAssignMap& to, const CVoiceAssignMap& from)
+{
+    for (int i = 0; i < CVoiceAssignMap::kEntries; ++i) {
+        to.SetBankMSB(i, from.GetBankMSB(i));
+        to.SetBankLSB(i, from.GetBankLSB(i));
+        to.SetProgram(i, from.GetProgram(i));
+        to.SetDrumKey(i, from.GetDrumKey(i));
+        to.SetZr1Voice(i, from.GetZr1VoicePtr(i));
+        *to.GetZr2VoicePtr(i) = *from.GetZr2VoicePtr(i);
+        CopyVoiceExactly(*to.GetVoiceItem(i), *from.GetVoiceItem(i));
+    }
+    for (int ch = 0; ch < CVoiceAssignMap::kPartChannels; ++ch)
+        for (int e = 0; e < CVoiceAssignMap::kMelodyCount; ++e)
+            to.SetPartSelection(ch, e, from.GetPartSelection(ch, e));
+}
+
+void CopyEvents(CMidiEventList& to, const CMidiEventList& from)
+{
+    for (const CMidiEvent* e : from) {
+        auto copy = std::make_unique<CMidiEvent>(*e);
+        to.push_back(copy.get());
+        copy.release();
+    }
+}
+
+void SendBasicWave(int slot, const CNamedBlock& wave)
+{
+    Device().SendDeleteWaveTableData(slot);
+    Device().SendWaveTableData(slot, wave.GetData(), wave.GetDataSize());
+}
+
+void SendStreamWave(const CWaveItem& wave)
+{
+    DeviceWaveData data;
+    data.id = static_cast<uint8_t>(wave.GetWaveId());
+    data.stereo = wave.IsStereo() != 0;
+    data.format = wave.GetFormat();
+    data.samplingRate = wave.GetSamplingRate();
+    data.data = wave.GetData();
+    data.size = wave.GetDataSize();
+    Device().SendDeleteStreamPcmWave(data.id);
+    Device().SendWaveToDevice(data);
+}
+
+// A decoded wave that names a stream-PCM slot the document has.
+bool IsSlotWave(const CWaveItem* wave)
+{
+    return wave && wave->GetWaveId() >= 1 && wave->GetWaveId() <= static_cast<uint32_t>(CStreamPcmSlots::kSlotCount);
+}
+
+// The set with its GV channel and type cleared (the set's setters take no
+// "none"), keeping its voice data and scripts.
+void DropGvChannel(CGvScriptSet& set)
+{
+    CGvScriptSet cleared;
+    cleared.SetType(0);
+    const CChunkBuffer& voiceData = set.GetVoiceDataBuffer();
+    if (voiceData.GetSize()) cleared.SetVoiceData(voiceData.GetData(), voiceData.GetSize());
+    cleared.SetEntries(set.GetEntries());
+    set = cleared;
+}
+
+// The old set's GV extend voices with the new set's voices of programs the
+// old set lacks appended, as one type-3 voice entry. False when either
+// cannot be read or the result cannot be written.
+bool MergeGvVoiceData(const CChunkBuffer& oldData, const CChunkBuffer& newData, CChunkBuffer& merged)
+{
+    CGvVoiceEntry oldEntry;
+    CGvVoiceEntry newEntry;
+    CGvVoiceRecordList oldRecords;
+    CGvVoiceRecordList newRecords;
+    if (!oldEntry.Parse(oldData.GetData(), oldData.GetSize()) || !oldEntry.GetVoice(oldRecords)) return false;
+    if (!newEntry.Parse(newData.GetData(), newData.GetSize()) || !newEntry.GetVoice(newRecords)) return false;
+    for (const CGvVoiceRecord& record : newRecords) {
+        const bool known = std::any_of(oldRecords.begin(), oldRecords.end(), [&](const CGvVoiceRecord& r) {
+            return r.GetProgram() == record.GetProgram();
+        });
+        if (!known) oldRecords.push_back(record);
+    }
+    CGvVoiceEntry out;
+    if (!out.SetVoice(oldRecords)) return false;
+    return out.Write(merged, 3) != 0;
+}
+
+// What a rebuild in place saves of the song it replaces.
+struct SavedTables {
+    bool vamUsed[CVoiceAssignMap::kMelodyCount] = {};
+    bool slotHeldWave[CStreamPcmSlots::kItems] = {};
+    uint8_t channelStatus[CZR1Doc::kChannels] = {};
+    uint8_t panPending[kPanSlots] = {};
+    uint8_t panMode[kPanSlots] = {};
+    uint8_t panValue[kPanSlots] = {};
+    int reservation = kUnset;
+};
+
+// Kept GV notes, deleted with the table unless handed back to the list.
+struct KeptNotes {
+    int channel = -1;
+    std::vector<std::unique_ptr<CMidiEvent>> notes;
+};
+
+} // namespace
+
+// ---- the song as it stood before a rebuild in place ----
+
+struct CZR1Doc::CSongBackup {
+    CMidiEventList midlist;
+    CMidiEventList pcmList;
+    CMidiEventList loadList;
+    CVoiceAssignMap vam;
+    CStreamPcmSlots slots;
+    CSetupData setup;    // a view: its pointers name the document's items
+    std::unique_ptr<CNamedBlock> basicWaves[kBasicWaveSlots];
+    CGvScriptSet gvScripts;
+    CContentsInfo contents;
+    CTempoMap tempoMap;
+    CDensitySampleList densitySamples;
+    uint16_t channelUseMasks[kVamEntries] = {};
+    int channelUsage[kChannels][kVamEntries] = {};
+    int tunletParts[kChannels] = {};
+    int noteFlags[kChannels] = {};
+    int noteFlagsPcm[kChannels] = {};
+    int markerPoints[kMarkerKinds] = {};
+    int density[7] = {};
+    int q00 = -1, q0f = -1, startOffset = 0, loading = 0;
+    int divisionCopy = 480, division = 480, tempo = 200, timebaseMs = 0, timebaseMicros = 0, beats = 4;
+    int outputSize = 0, convFlagA = 0, convFlagB = 0, upperRange = 0, gvChannel = -1;
+    int playRangeOn = 0, playRangeStart = 0, playRangeEnd = 0, timebaseOption = 0;
+    int changeFlags = 0;
+    std::string lengthText;
+};
+
+std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
+{
+    auto b = std::make_unique<CSongBackup>();
+    CopyEvents(b->midlist, m_midlist);
+    CopyEvents(b->pcmList, m_midlist_PCM);
+    CopyEvents(b->loadList, m_loadList);
+    CopyVam(b->vam, m_vam);
+    for (int i = 0; i < CStreamPcmSlots::kItems; ++i) b->slots.GetSlot(i)->Assign(*m_stmSlots.GetSlot(i));
+    b->setup = m_setupData;
+    for (int i = 0; i < kBasicWaveSlots; ++i)
+        if (m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_basicWaves[i]);
+    b->gvScripts = m_gvScriptSet;
+    b->contents = m_contentsInfo;
+    b->tempoMap = m_tempoMap;
+    b->densitySamples.AppendCopies(m_densitySamples);
+    std::copy(std::begin(m_channelUseMasks), std::end(m_channelUseMasks), b->channelUseMasks);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        std::copy(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), b->channelUsage[ch]);
+        b->tunletParts[ch] = m_tunletParts[ch];
+        b->noteFlags[ch] = m_noteFlags[ch];
+        b->noteFlagsPcm[ch] = m_noteFlagsPcm[ch];
+    }
+    std::copy(std::begin(m_markerPoints), std::end(m_markerPoints), b->markerPoints);
+    std::copy(std::begin(m_density), std::end(m_density), b->density);
+    b->q00 = m_q00Tick; b->q0f = m_q0fTick; b->startOffset = m_startOffsetMs; b->loading = m_loading;
+    b->divisionCopy = m_divisionCopy; b->division = m_division; b->tempo = m_tempo;
+    b->timebaseMs = m_timebaseMs; b->timebaseMicros = m_timebaseMicros; b->beats = m_beatsPerMeasure;
+    b->outputSize = m_outputSize; b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
+    b->upperRange = m_upperRange; b->gvChannel = m_gvChannel;
+    b->playRangeOn = m_playRangeOn; b->playRangeStart = m_playRangeStart; b->playRangeEnd = m_playRangeEnd;
+    b->timebaseOption = m_timebaseOption;
+    b->changeFlags = m_changeFlags;
+    b->lengthText = m_lengthText;
+    return b;
+}
+
+void CZR1Doc::RestoreSong(CSongBackup& b)
+{
+    m_midlist.DeleteAll();
+    m_midlist.swap(b.midlist);
+    m_midlist_PCM.DeleteAll();
+    m_midlist_PCM.swap(b.pcmList);
+    m_loadList.DeleteAll();
+    m_loadList.swap(b.loadList);
+    CopyVam(m_vam, b.vam);
+    for (int i = 0; i < CStreamPcmSlots::kItems; ++i) m_stmSlots.GetSlot(i)->Assign(*b.slots.GetSlot(i));
+    for (int i = 0; i < kBasicWaveSlots; ++i) m_basicWaves[i] = std::move(b.basicWaves[i]);
+    // The saved view names voices and waves at places that never move; the
+    // basic waveforms are blocks of their own, now the restored ones.
+    m_setupData = b.setup;
+    for (int i = 0; i < kBasicWaveSlots; ++i)
+        m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_basicWaves[i].get() : nullptr);
+    m_gvScriptSet = b.gvScripts;
+    m_contentsInfo = b.contents;
+    m_tempoMap = b.tempoMap;
+    m_densitySamples.RemoveAll();
+    m_densitySamples.AppendCopies(b.densitySamples);
+    std::copy(std::begin(b.channelUseMasks), std::end(b.channelUseMasks), m_channelUseMasks);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        std::copy(std::begin(b.channelUsage[ch]), std::end(b.channelUsage[ch]), m_channelUsage[ch]);
+        m_tunletParts[ch] = b.tunletParts[ch];
+        m_noteFlags[ch] = b.noteFlags[ch];
+        m_noteFlagsPcm[ch] = b.noteFlagsPcm[ch];
+    }
+    std::copy(std::begin(b.markerPoints), std::end(b.markerPoints), m_markerPoints);
+    std::copy(std::begin(b.density), std::end(b.density), m_density);
+    m_q00Tick = b.q00; m_q0fTick = b.q0f; m_startOffsetMs = b.startOffset; m_loading = b.loading;
+    m_divisionCopy = b.divisionCopy; m_division = b.division; m_tempo = b.tempo;
+    m_timebaseMs = b.timebaseMs; m_timebaseMicros = b.timebaseMicros; m_beatsPerMeasure = b.beats;
+    m_outputSize = b.outputSize; m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
+    m_upperRange = b.upperRange; m_gvChannel = b.gvChannel;
+    m_playRangeOn = b.playRangeOn; m_playRangeStart = b.playRangeStart; m_playRangeEnd = b.playRangeEnd;
+    m_timebaseOption = b.timebaseOption;
+    m_changeFlags = b.changeFlags;
+    m_lengthText = b.lengthText;
+}
+
+// ---- the rebuild ----
+
+int CZR1Doc::init(IToolSmfCodec& codec, int fresh, int libraryVoices)
+{
+    if (fresh) return RebuildSong(codec, fresh, libraryVoices);
+
+    // The current song stays as it was until the decoded one is complete.
+    // What was sent to the device meanwhile cannot be taken back, so after a
+    // failure the device image counts as stale.
+    std::unique_ptr<CSongBackup> backup = BackupSong();
+    int result = 0;
+    try {
+        result = RebuildSong(codec, fresh, libraryVoices);
+    } catch (...) {
+        RestoreSong(*backup);
+        SetModified(2);
+        MainFrame().UpdateEventViews();
+        MainFrame().UpdateVoiceViews();
+        throw;
+    }
+    if (result != 1) {
+        RestoreSong(*backup);
+        SetModified(2);
+        MainFrame().UpdateEventViews();
+        MainFrame().UpdateVoiceViews();
+        UpdateTotalLength();
+    }
+    return result;
+}
+
+int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
+{
+    const int mode = ZrMode();
+    const int contentsClass = App().GetContentsClass();
+    const int modeSetting = ModeSetting();
+    CSetupData& decoded = codec.GetSetupData();
+    int result = 1;
+
+    // 1. Contents class 5: the device is reset for the decoded song's class.
+    if (contentsClass == 5) {
+        const uint8_t own = m_contentsInfo.GetContentsClass();
+        m_contentsInfo.SetContentsClass(codec.GetContentsInfo().GetContentsClass());
+        DocumentShell().ResetDeviceQuietly();
+        m_contentsInfo.SetContentsClass(own);
+    }
+
+    // 2. In place: the current song is cleared, what it had is noted.
+    int takePcm = 1;
+    KeptNotes kept;
+    SavedTables saved;
+    if (!fresh) {
+        if (App().IsGVOn() && m_gvScriptSet.GetType() == 1 && m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
+            kept.channel = static_cast<int>(m_gvScriptSet.GetChannel());
+            for (const CMidiEvent* e : m_midlist)
+                if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == kept.channel)
+                    kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
+        }
+        m_midlist.DeleteAll();
+
+        if (m_redecode) {
+            m_midlist_PCM.DeleteAll();
+        } else {
+            const bool asks = contentsClass == 1 || contentsClass == 2 || contentsClass == 3 || contentsClass == 5 ||
+                              contentsClass == 7 || contentsClass == 8;
+            if (asks && !m_midlist_PCM.empty()) {
+                if (AppMessageBox(7179) == kIdYes)
+                    m_midlist_PCM.DeleteAll();
+                else
+                    takePcm = 0;
+            }
+        }
+
+        m_loadList.DeleteAll();
+        for (uint16_t& mask : m_channelUseMasks) mask = 0;
+
+        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) saved.vamUsed[i] = m_vam.GetBankMSB(i) != kUnset;
+        for (int k = 0; k < CStreamPcmSlots::kItems; ++k)
+            saved.slotHeldWave[k] = m_stmSlots.GetSlot(k)->GetWaveId() != static_cast<uint32_t>(kUnset);
+        for (int ch = 0; ch < kChannels; ++ch) saved.channelStatus[ch] = m_setupData.GetChannelStatus(ch);
+        for (int k = 0; k < kPanSlots; ++k) {
+            if (k < kDecodedWaveSlots && decoded.GetWavePanValue(k) != kUnset) {
+                saved.panPending[k] = decoded.GetWavePanPending(k);
+                saved.panMode[k] = decoded.GetWavePanMode(k);
+                saved.panValue[k] = decoded.GetWavePanValue(k);
+            } else {
+                saved.panPending[k] = m_setupData.GetWavePanPending(k);
+                saved.panMode[k] = m_setupData.GetWavePanMode(k);
+                saved.panValue[k] = m_setupData.GetWavePanValue(k);
+            }
+        }
+        saved.reservation = m_setupData.GetStreamPcmSetting();
+
+        m_densitySamples.RemoveAll();
+        m_vam.ResetAll(1);
+        for (int ch = 0; ch < kChannels; ++ch) {
+            m_tunletParts[ch] = 0;
+            std::fill(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), -1);
+        }
+    }
+
+    // 3. Note flags, tempo map and markers.
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (IsZr35(mode)) {
+            m_noteFlags[ch] = 0;
+            if (takePcm) m_noteFlagsPcm[ch] = 0;
+        } else {
+            m_noteFlags[ch] = m_noteFlagsPcm[ch] = 1;
+        }
+    }
+    m_tempoMap.Reset(codec.GetTimebaseMicros(), static_cast<int32_t>(codec.GetDivision()));
+    for (int& point : m_markerPoints) point = -1;
+    m_q00Tick = m_q0fTick = -1;
+    m_startOffsetMs = 0;
+    m_loading = 1;
+
+    // 4. Channel events.
+    {
+        CMidiItemListIter it(codec.GetItemList());
+        CMidiItem* item = nullptr;
+        while (it.Step(item)) {
+            auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
+                                                      item->GetData(), item->GetSkipMark());
+            CMidiEvent* e = event.get();
+            m_midlist.push_back(e);
+            event.release();
+            const int kind = e->Classify();
+            if (kind == kEventNoteOn) m_noteFlags[e->GetByte(0) & 0x0F] = 1;
+            if (e->GetMarkKind()) {
+                SetMarkerPoint(e->GetMarkKind(), static_cast<int>(e->m_tick), 0);
+                continue;
+            }
+            switch (kind) {
+            case kEventTempo:
+                m_tempoMap.AddTempo(e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) |
+                                                   e->GetByte(5));
+                break;
+            case kEventNativeTempo: {
+                uint32_t value = 0;
+                for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
+                    value = (value << 7) | (e->GetByte(i) & 0x7F);
+                m_tempoMap.AddNativeTempo(e->m_tick, value);
+                break;
+            }
+            case kEventMarkerQ00:
+                if (m_q00Tick == -1) m_q00Tick = static_cast<int>(e->m_tick);
+                break;
+            case kEventMarkerQ0F:
+                m_q0fTick = static_cast<int>(e->m_tick);
+                break;
+            case kEventGvChannelMark:
+                if (mode == 5 && (modeSetting == 0 || modeSetting == 1)) {
+                    const int channel = e->GetByte(0) & 0x0F;
+                    if (e->GetByte(2) == 1 || (e->GetByte(2) == 0 && channel == m_gvChannel)) SetGvChannel(channel, 0);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // 5. Stream-PCM events.
+    if (takePcm && modeSetting != 2) {
+        CMidiItemListIter it(codec.GetPcmItemList());
+        CMidiItem* item = nullptr;
+        while (it.Step(item)) {
+            auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
+                                                      item->GetData(), item->GetSkipMark());
+            CMidiEvent* e = event.get();
+            m_midlist_PCM.push_back(e);
+            event.release();
+            const int kind = e->Classify();
+            if (kind == kEventNoteOn) m_noteFlagsPcm[e->GetByte(0) & 0x0F] = 1;
+            if (kind == kEventStmPair && e->GetMarkKind() == 0 &&
+                App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0) != 2)
+                App().WriteProfileInt("Setting", "ZR-3_StreamPCMReserve", 2);
+        }
+    }
+    m_loading = 0;
+
+    // 6. Setup data.
+    m_divisionCopy = static_cast<int>(codec.GetDivision());
+    m_setupData.Reset();
+    for (int ch = 0; ch < kChannels; ++ch) {
+        m_setupData.SetChannelStatus(ch, decoded.GetChannelStatus(ch));
+        m_setupData.SetChannelState(ch, decoded.GetChannelState(ch));
+    }
+    m_setupData.SetStreamPcmSetting(decoded.GetStreamPcmSetting());
+    m_setupData.SetGVChannel(decoded.GetGVChannel());
+    if (m_gvChannel >= 0 && m_gvChannel < kChannels && m_setupData.GetChannelState(m_gvChannel) == 0) {
+        SetGvChannel(m_gvChannel, 1);
+        m_setupData.SetGVChannel(kUnset);
+    }
+
+    // 7. GV-Script set.
+    if (App().IsGVOn()) {
+        CGvScriptSet set;
+        if (codec.CopyGvScriptSetTo(set)) {
+            NormalizeGVScriptsJP(set);
+            CheckGVScripts(set);
+            CChunkBuffer oldVoiceData;
+            m_gvScriptSet.GetVoiceData(oldVoiceData);
+            CGvScriptEntryList oldEntries;
+            m_gvScriptSet.CopyEntriesTo(oldEntries);
+
+            m_gvScriptSet = set;
+            const unsigned gvChannel = m_gvScriptSet.GetChannel();
+            if (m_gvScriptSet.GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
+                m_setupData.GetChannelState(static_cast<int>(gvChannel)) == 0)
+                DropGvChannel(m_gvScriptSet);
+
+            if (oldVoiceData.GetSize()) {
+                const CChunkBuffer& newVoiceData = m_gvScriptSet.GetVoiceDataBuffer();
+                CChunkBuffer merged;
+                if (newVoiceData.GetSize() && MergeGvVoiceData(oldVoiceData, newVoiceData, merged))
+                    m_gvScriptSet.SetVoiceData(merged.GetData(), merged.GetSize());
+                else
+                    m_gvScriptSet.SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
+            }
+            for (const CGvScriptEntry& entry : oldEntries) m_gvScriptSet.PutEntry(entry, 1);
+
+            DocumentShell().RefreshGvMapWindows();
+            SendGVSetup(1, 1, 1);
+
+            if (!m_redecode && kept.channel >= 0 && m_gvScriptSet.GetType() == 1 &&
+                static_cast<int>(m_gvScriptSet.GetChannel()) == kept.channel && AppMessageBox(7198) != kIdYes) {
+                for (auto it = m_midlist.begin(); it != m_midlist.end();) {
+                    CMidiEvent* e = *it;
+                    if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == kept.channel) {
+                        it = m_midlist.erase(it);
+                        delete e;
+                    } else {
+                        ++it;
+                    }
+                }
+                for (auto& note : kept.notes) {
+                    auto place = std::find_if(m_midlist.begin(), m_midlist.end(),
+                                              [&](const CMidiEvent* e) { return e->m_tick > note->m_tick; });
+                    m_midlist.insert(place, note.get());
+                    note.release();
+                }
+            }
+            kept.notes.clear();
+        }
+    }
+
+    // 8. Voice assignment from the events.
+    if (!fresh) m_upperRange = 1;
+    const int assigned = SetVAMFromMidiList();
+    if (!fresh) m_upperRange = 0;
+    if (!assigned) return 0;
+
+    if (fresh) {
+        // 9. Voices, waves and waveforms of the decoded song.
+        int adjusted = 0;
+        CPcmVoiceValidator validator;
+        for (int i = 0; i < CSetupData::kVoices; ++i) {
+            CVoiceItem* voice = decoded.GetVoice(i);
+            if (!voice) continue;
+            if (contentsClass != 4) {
+                if (IsFourOperatorFm(*voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != 6) {
+                    AppMessageBox(7056);
+                    result = 0;
+                } else if (voice->GetKind() == 1) {
+                    adjusted += validator.AdjustLoopEndPoints(*voice);
+                }
+            } else if (voice->GetKind() == 1) {
+                if (mode != 5) continue;
+                adjusted += validator.AdjustLoopEndPoints(*voice);
+            }
+            const int msb = static_cast<int>(voice->GetBankMSB());
+            const int lsb = static_cast<int>(voice->GetBankLSB());
+            const int program = static_cast<int>(voice->GetProgram());
+            const int key = static_cast<int>(voice->GetNote());
+            int entry = FindVamIndex(msb, lsb, program, key);
+            if (entry == -1) entry = FindFreeEntry(msb, lsb, program, key);
+            if (entry < 0) continue;
+            if (libraryVoices)
+                AssignVoice(entry, msb, lsb, program, key);
+            else
+                AssignDecodedVoice(entry, msb, lsb, program, key, *voice);
+            MergeSameWaves(m_vam.GetVoiceItem(entry));
+            m_setupData.SetVoice(entry, m_vam.GetVoiceItem(entry));
+        }
+        if (adjusted > 0) App().MessageBoxId(kIdOk, 7165, kMbOk | kMbIconExclamation, 0);
+
+        if (result == 1) {
+            uint8_t renumber[128];
+            std::fill(std::begin(renumber), std::end(renumber), uint8_t{kUnset});
+            unsigned next = 0;
+            for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+                if (m_vam.IsFree(i)) continue;
+                CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+                if (voice.GetKind() == 1 && libraryVoices && !voice.GetRomWave() && voice.GetWaveDataSize()) {
+                    const unsigned old = voice.GetWaveId() & 0x7F;
+                    if (renumber[old] == kUnset) renumber[old] = static_cast<uint8_t>(next++);
+                    voice.SetWaveId(renumber[old]);
+                    voice.SetWaveNo(renumber[old]);
+                    Device().SendVoice(voice, 0);
+                }
+                if (IsFourOperatorFm(voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != 4 &&
+                    contentsClass != 6) {
+                    AppMessageBox(7056);
+                    result = 0;
+                    break;
+                }
+                if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
+            }
+        }
+
+        if (modeSetting != 2 && result == 1) {
+            for (int k = 0; k < kDecodedWaveSlots; ++k) {
+                CWaveItem* wave = decoded.GetWave(k);
+                if (!IsSlotWave(wave)) continue;
+                const int id = static_cast<int>(wave->GetWaveId());
+                m_stmSlots.SetSlotWave(id, *wave);
+                m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
+                SendStreamWave(*m_stmSlots.GetSlot(id));
+            }
+        }
+
+        if (result == 1) {
+            for (int i = 0; i < kBasicWaveSlots; ++i) {
+                const CNamedBlock* wave = decoded.GetBasicWave(i);
+                if (!wave) continue;
+                SetBasicWave(i, wave);
+                m_setupData.SetBasicWave(i, m_basicWaves[i].get());
+                SendBasicWave(i, *m_basicWaves[i]);
+            }
+        }
+
+        if (contentsClass == 4)
+            for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
+    } else {
+        // 10. The voice assign map tidied and the device brought up to date.
+        auto replaceUsage = [&](int from, int to) {
+            for (int ch = 0; ch < kChannels; ++ch) {
+                int* list = m_channelUsage[ch];
+                int* place = std::find(list, list + kVamEntries, from);
+                if (place != list + kVamEntries) *place = to;
+            }
+        };
+        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+            if (m_vam.IsFree(i) || !IsVoiceUnused(i, -1, 1)) continue;
+            ResetVamEntry(i);
+            replaceUsage(i, -1);
+        }
+
+        auto moveEntry = [&](int from, int to, bool byWord) {
+            CVoiceItem copy;
+            CopyVoiceExactly(copy, *m_vam.GetVoiceItem(from));
+            const int msb = m_vam.GetBankMSB(from), lsb = m_vam.GetBankLSB(from);
+            const int program = m_vam.GetProgram(from), key = m_vam.GetDrumKey(from);
+            ResetVamEntry(from);
+            AssignDecodedVoice(to, msb, lsb, program, key, copy);
+            m_channelUseMasks[to] = m_channelUseMasks[from];
+            m_channelUseMasks[from] = 0;
+            replaceUsage(from, to);
+            for (int ch = 0; ch < kChannels; ++ch) {
+                if (byWord) {
+                    if (GetChannelVamValue(ch) == from) SetChannelEntry(ch, to);
+                } else if (GetChannelVamIndex(ch) == from) {
+                    SetChannelVamIndex(ch, to);
+                }
+            }
+        };
+        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+            if (!m_vam.IsFree(i)) continue;
+            int j = i + 1;
+            while (j < CVoiceAssignMap::kMelodyCount && m_vam.IsFree(j)) ++j;
+            if (j >= CVoiceAssignMap::kMelodyCount) break;
+            moveEntry(j, i, false);
+        }
+        for (int j = CVoiceAssignMap::kUpperMelodyStart; j < CVoiceAssignMap::kEntries; ++j) {
+            if (m_vam.IsFree(j)) continue;
+            const int to = FindFreeEntry(m_vam.GetBankMSB(j), m_vam.GetBankLSB(j), m_vam.GetProgram(j),
+                                         m_vam.GetDrumKey(j));
+            if (to < 0) return 0;
+            moveEntry(j, to, true);
+        }
+
+        CVoiceLibrary* library = App().GetVoiceLibrary();
+        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+            if ((!m_vam.IsFree(i) && m_vam.GetBankMSB(i) != kUnset) == saved.vamUsed[i]) continue;
+            CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+            if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
+            if (!library || voice.GetKind() != 0) continue;
+            for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
+                const int slot = static_cast<int>(voice.GetWaveSelect(op));
+                const CNamedBlock* wave = library->GetBasicWave(slot);
+                if (!wave || slot >= kBasicWaveSlots) continue;
+                SetBasicWave(slot, wave);
+                m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
+                SendBasicWave(slot, *m_basicWaves[slot]);
+            }
+        }
+
+        for (int k = 0; k < kDecodedWaveSlots; ++k) {
+            CWaveItem* wave = decoded.GetWave(k);
+            if (wave) {
+                const bool holds = wave->GetWaveId() != static_cast<uint32_t>(kUnset);
+                if (holds == saved.slotHeldWave[k] || modeSetting == 2 || !IsSlotWave(wave)) continue;
+                const int id = static_cast<int>(wave->GetWaveId());
+                m_stmSlots.SetSlotWave(id, *wave);
+                m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
+                SendStreamWave(*m_stmSlots.GetSlot(id));
+                continue;
+            }
+            if (mode != 3) continue;
+            const CWaveItem* a = m_stmSlots.GetSlot(k);
+            const CWaveItem* b = m_stmSlots.GetSlot(k + 1);
+            if (!a || !b || a->GetWaveId() == static_cast<uint32_t>(kUnset) ||
+                b->GetWaveId() == static_cast<uint32_t>(kUnset) || a->GetPairSlot() != b->GetWaveId())
+                continue;
+            const bool panned = saved.panMode[k] == 0 && saved.panMode[k + 1] == 0 &&
+                                ((saved.panValue[k] == 0 && saved.panValue[k + 1] == 127) ||
+                                 (saved.panValue[k] == 127 && saved.panValue[k + 1] == 0));
+            if (panned) AddStreamPcmPairEvent(static_cast<int>(a->GetWaveId()), static_cast<int>(b->GetWaveId()));
+        }
+
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const uint8_t now = m_setupData.GetChannelStatus(ch);
+            const uint8_t old = saved.channelStatus[ch];
+            uint8_t status = old;
+            if (m_convFlagB == 1)
+                status = static_cast<uint8_t>((now & 0x30) | (old & 0xC3));
+            else if (IsZr35(mode) && (contentsClass == 2 || contentsClass == 8))
+                status = static_cast<uint8_t>((now & 0xC0) | (old & 0x33));
+            m_setupData.SetChannelStatus(ch, status);
+        }
+        m_convFlagB = 0;
+
+        for (int k = 0; k < kDecodedWaveSlots; ++k)
+            if (decoded.GetWavePanValue(k) == kUnset) SetChannelMixer(k, saved.panMode[k], saved.panValue[k]);
+
+        for (int i = 0; i < kBasicWaveSlots; ++i) {
+            const CNamedBlock* wave = decoded.GetBasicWave(i);
+            if (m_basicWaves[i] || !wave) continue;
+            SetBasicWave(i, wave);
+            m_setupData.SetBasicWave(i, m_basicWaves[i].get());
+            SendBasicWave(i, *m_basicWaves[i]);
+        }
+
+        if (contentsClass == 4)
+            for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
+    }
+
+    // 11. Stream-PCM reservation.
+    if (takePcm)
+        AllocateStreamTracks();
+    else
+        m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(saved.reservation));
+    if (m_setupData.GetStreamPcmSetting() == kUnset)
+        m_setupData.SetStreamPcmSetting(
+            static_cast<uint8_t>(App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0)));
+    const int reservation = m_setupData.GetStreamPcmSetting();
+    if (reservation >= 0 && reservation <= 2) {
+        Device().SendStreamPcmReserve(reservation);
+        App().WriteProfileInt("Setting", "ZR-3_StreamPCMReserve", reservation);
+    }
+
+    // 12. The checks and the song's figures.
+    if (result != 1) return result;
+
+    if (contentsClass != 4 && contentsClass != 6 && (modeSetting == 1 || modeSetting == 2)) {
+        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+            if (!m_vam.IsFree(i) && IsFourOperatorFm(*m_vam.GetVoiceItem(i))) {
+                AppMessageBox(7056);
+                return 0;
+            }
+        }
+    }
+
+    if (mode == 5 && (contentsClass == 2 || contentsClass == 8) && m_gvScriptSet.GetType() == 1 &&
+        m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
+        const int channel = static_cast<int>(m_gvScriptSet.GetChannel());
+        if (GetChannelKS(channel) == 0) SetChannelKS(channel, 2);
+    }
+
+    for (int i = CVoiceAssignMap::kMelodyCount - 1; i >= 0; --i) {
+        if (m_vam.IsFree(i) || IsGvOnlyVoice(i)) continue;
+        CVoiceItem* voice = m_vam.GetVoiceItem(i);
+        if (voice->IsAL()) SetVoiceAL(voice, 0);
+    }
+
+    int volume = decoded.GetMasterVolume();
+    if (!(contentsClass == 4 || contentsClass == 6 || m_convFlagA != 1)) {
+        if (contentsClass == 1 || contentsClass == 7) {
+            volume = 100;
+        } else {
+            std::string preset = DocumentShell().GetVolumePresetName();
+            if (preset.empty()) preset = "Default";
+            volume = App().GetProfileInt("Setting\\Volume\\" + preset, "MV", 100);
+        }
+        m_convFlagA = 0;
+        if (!fresh) volume = App().GetMasterVolume();
+        SetStartMasterVolume(volume);
+    }
+    m_setupData.SetMasterVolume(static_cast<uint8_t>(volume));
+    DocumentShell().ShowMasterVolume((volume & 0x80) ? 127 : (volume & 0xFF));
+
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (ChannelHasNotes(ch) || ChannelHasPcmNotes(ch)) continue;
+        if (GetChannelLED(ch)) SetChannelLED(ch, 0);
+        if (GetChannelVS(ch)) SetChannelVS(ch, 0);
+    }
+
+    if ((contentsClass == 1 || contentsClass == 7) && CountUsedWaveNos() > 32) {
+        AppMessageBox(7057);
+        return 0;
+    }
+
+    {
+        bool used[kBasicWaveSlots] = {};
+        for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
+            const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+            if (voice.GetKind() != 0) continue;
+            for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
+                const unsigned slot = voice.GetWaveSelect(op);
+                if (slot < static_cast<unsigned>(kBasicWaveSlots)) used[slot] = true;
+            }
+        }
+        for (int i = 0; i < kBasicWaveSlots; ++i) {
+            if (!m_basicWaves[i]) continue;
+            if (used[i]) {
+                SendBasicWave(i, *m_basicWaves[i]);
+            } else {
+                SetBasicWave(i, nullptr);
+                m_setupData.SetBasicWave(i, nullptr);
+                Device().SendDeleteWaveTableData(i);
+            }
+        }
+    }
+
+    if (codec.GetDensityGvFlag()) AppMessageBox((contentsClass == 5 || contentsClass == 7) ? 7163 : 7161);
+
+    {
+        CContentsInfo record = codec.GetContentsInfo();
+        if (IsZr35(mode)) {
+            if (contentsClass == 1 || contentsClass == 6 || contentsClass == 7) {
+                if (record.GetCopyStatus() & 1)
+                    record.SetCopyStatus(static_cast<uint8_t>((record.GetCopyStatus() ^ 1) | 4));
+            } else {
+                record.SetCopyStatus(static_cast<uint8_t>(App().GetProfileInt("Setting", "CopyStatus", 253)));
+                record.SetEditStatus(static_cast<uint8_t>(App().GetProfileInt("Setting", "EditStatus", 128)));
+            }
+        }
+        const int n = (mode == 1 || mode == 2 || mode == 3 || mode == 5) ? mode : 0;
+        m_contentsInfo.CopyFrom(record, n);
+
+        auto compose = [&] {
+            if (m_contentsInfo.GetContentsTypeGroup() != 0)
+                m_contentsInfo.ComposeContentsType(m_contentsInfo.GetTargetZRMode(),
+                                                   m_contentsInfo.GetContentsTypeGroup(),
+                                                   m_contentsInfo.GetContentsTypeVariant());
+        };
+        auto limitCodeType = [&] {
+            if (m_contentsInfo.GetCodeType() > 6) m_contentsInfo.SetCodeType(0);
+        };
+        switch (contentsClass) {
+        case 3:
+            m_contentsInfo.SetContentsClass(1);
+            compose();
+            m_contentsInfo.SetCodeType(0x80);
+            break;
+        case 4:
+            m_contentsInfo.SetContentsClass(0);
+            m_contentsInfo.SetContentsType(0xF0);
+            m_contentsInfo.SetCodeType(1);
+            break;
+        case 5:
+            break;
+        case 8:
+            if (mode == 5) m_contentsInfo.SetContentsClass(2);
+            compose();
+            limitCodeType();
+            break;
+        default:
+            m_contentsInfo.SetContentsClass(0);
+            compose();
+            limitCodeType();
+            break;
+        }
+    }
+
+    {
+        const uint32_t ms = codec.GetTimebaseMs();
+        const int timebase = contentsClass == 4 ? 20 : (ms == 4 || ms == 5 || ms == 10 || ms == 20) ? int(ms) : 4;
+        SetTimebaseMs(timebase);
+    }
+
+    result = UpdateTotalLength();
+    if (result != 1) return result;
+
+    if ((contentsClass == 1 || contentsClass == 7) && m_q00Tick != -1) {
+        const uint32_t q00 = static_cast<uint32_t>(m_q00Tick);
+        const uint32_t q0f = static_cast<uint32_t>(m_q0fTick);
+        const int start = m_markerPoints[8];
+        const int stop = m_markerPoints[9];
+        if (q00 <= q0f) {
+            const bool unsetPoint = start == -1 || stop == -1;
+            const bool inside = !unsetPoint && start <= m_q00Tick && m_q00Tick < stop && m_q0fTick < stop;
+            if (unsetPoint || inside)
+                m_startOffsetMs = TickToMs(m_q00Tick - (start == -1 ? 0 : start), 2);
+        }
+    }
+
+    SetEventDensity(&codec);
+    if (codec.GetTimebaseMicros() > 0 && codec.GetTimebaseMicros() <= 0xFFFFFF)
+        m_timebaseMicros = static_cast<int>(codec.GetTimebaseMicros());
+    m_tempo = codec.GetTempo();
+    m_division = static_cast<int>(codec.GetDivision());
+    m_beatsPerMeasure = codec.GetBeatsPerMeasure();
+    m_outputSize = 0;
+    m_setupData.SetTimebase(decoded.GetTimebase());
+
+    if (IsZr35(mode))
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (m_setupData.GetChannelVamIndex(ch) == kUnset) SetChannelVamIndex(ch, 0);
+
+    SetupChannelVoices();
+    return 1;
+}
+
+// ---- the channels' set-up from the first events ----
+
 int CZR1Doc::SetupChannelVoices()
 {
+    const int mode = ZrMode();
+    const int usable = mode == 1 ? 4 : 16;
+    bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
+    bool hadNote[kChannels] = {};
+    uint32_t firstNote[kChannels] = {};
+    for (int ch = 0; ch < kChannels; ++ch) {
+        knownMsb[ch] = m_setupData.GetChannelBankMSB(ch) != kUnset;
+        knownLsb[ch] = m_setupData.GetChannelBankLSB(ch) != kUnset;
+        knownProgram[ch] = m_setupData.GetChannelProgram(ch) != kUnset;
+        knownVolume[ch] = m_setupData.GetChannelVolume(ch) != kUnset;
+    }
+    constexpr int kPanSlotsKnown = 49;
+    bool knownPan[kPanSlotsKnown];
+    for (int k = 0; k < kPanSlotsKnown; ++k) knownPan[k] = m_setupData.GetWavePanValue(k) != kUnset;
+    bool slotUsed[50] = {};
+
+    for (const CMidiEvent* e : m_midlist) {
+        if (e->m_length < 2 || e->GetByte(0) < 0x80 || e->GetByte(0) >= 0xF0) continue;
+        const int ch = e->GetByte(0) & 0x0F;
+        if (ch >= usable) continue;
+        const int type = e->GetByte(0) & 0xF0;
+        const bool beforeNotes = !hadNote[ch] || e->m_tick == firstNote[ch];
+        if (type == 0x90 && e->m_length >= 3) {
+            if (!hadNote[ch]) {
+                hadNote[ch] = true;
+                firstNote[ch] = e->m_tick;
+            }
+        } else if (type == 0xB0 && e->m_length >= 3) {
+            const uint8_t value = e->GetByte(2);
+            if (e->GetByte(1) == 0x00 && !knownMsb[ch] && beforeNotes) {
+                knownMsb[ch] = true;
+                m_setupData.SetChannelBankMSB(ch, value);
+            } else if (e->GetByte(1) == 0x20 && !knownLsb[ch] && beforeNotes) {
+                knownLsb[ch] = true;
+                m_setupData.SetChannelBankLSB(ch, value);
+            } else if (e->GetByte(1) == 0x07 && !knownVolume[ch]) {
+                if ((IsZr12(mode) && beforeNotes) || IsZr35(mode)) {
+                    knownVolume[ch] = true;
+                    m_setupData.SetChannelVolume(ch, value);
+                }
+            }
+        } else if (type == 0xC0) {
+            if (!knownProgram[ch] && beforeNotes) {
+                knownProgram[ch] = true;
+                m_setupData.SetChannelProgram(ch, e->GetByte(1));
+            }
+        }
+    }
+
+    for (const CMidiEvent* e : m_midlist_PCM) {
+        if (e->m_length < 1) continue;
+        const int ch = e->GetByte(0) & 0x0F;
+        const int kind = e->Classify();
+        if (kind == kEventNoteOn) {
+            if (ch >= usable) continue;
+            const int slot = CStreamPcmSlots::SlotOfKey(e->GetByte(1));
+            if (slot >= 1 && slot < 50) slotUsed[slot] = true;
+        } else if (kind == kEventStmPan && e->m_length > 9) {
+            const int slot = e->GetByte(7);
+            const int panMode = e->GetByte(8);
+            if (slot < kPanSlotsKnown && !knownPan[slot] && !slotUsed[slot] && panMode <= 2) {
+                knownPan[slot] = true;
+                m_setupData.SetWavePan(slot, static_cast<uint8_t>(panMode), e->GetByte(9));
+            }
+        }
+    }
+
+    int defaultMsb = 124, defaultLsb = 0, defaultProgram = 0;
+    if (IsZr35(mode)) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (knownMsb[ch] && knownLsb[ch] && knownProgram[ch]) {
+                defaultMsb = m_setupData.GetChannelBankMSB(ch);
+                defaultLsb = m_setupData.GetChannelBankLSB(ch);
+                defaultProgram = m_setupData.GetChannelProgram(ch);
+                break;
+            }
+        }
+    }
+
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!knownMsb[ch]) {
+            if (IsZr12(mode)) {
+                m_setupData.SetChannelBankMSB(ch, 0);
+            } else if (IsZr35(mode)) {
+                m_setupData.SetChannelBankMSB(ch, static_cast<uint8_t>(defaultMsb));
+                knownMsb[ch] = true;
+            }
+        }
+        if (knownMsb[ch] && !knownLsb[ch]) {
+            if (IsZr12(mode))
+                m_setupData.SetChannelBankLSB(ch, 0);
+            else if (IsZr35(mode))
+                m_setupData.SetChannelBankLSB(ch, static_cast<uint8_t>(defaultLsb));
+        }
+        const int entry = m_setupData.GetChannelVamIndex(ch);
+        if (!knownVolume[ch] && entry != kUnset) {
+            if (mode == 1) {
+                const uint32_t word = CFmVoiceBank::GetRecordWord(m_vam.GetZr1VoicePtr(entry), 1);
+                m_setupData.SetChannelVolume(ch, static_cast<uint8_t>(127 - ((word >> 4) & 63)));
+            } else if (mode == 2) {
+                m_setupData.SetChannelVolume(ch, 127);
+            }
+        }
+        if (!knownProgram[ch]) m_setupData.SetChannelProgram(ch, static_cast<uint8_t>(defaultProgram));
+    }
     return 1;
 }

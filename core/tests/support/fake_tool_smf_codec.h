@@ -5,10 +5,12 @@
 #include "core/byte_stream.h"
 #include "core/contents_info.h"
 #include "core/gv_script_set.h"
+#include "core/midi_item.h"
 #include "core/setup_data.h"
 #include "core/tool_smf_codec_services.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct FakeCodecScript {
     std::vector<CDensitySample> densitySamples;
     std::vector<CStmSizeSample> stmSamples;
     CContentsInfo contentsInfo;  // what a codec starts with
+    // Fills the decoded song of every codec that reads an image (null: the
+    // read leaves the codec empty).
+    std::function<void(class FakeToolSmfCodec&)> onRead;
 
     // What the document handed in.
     struct Write {
@@ -82,7 +87,9 @@ public:
     int ConvertFromZR3Native(CByteStream& image, uint32_t*, int, int) override
     {
         ++m_script.reads;
-        return image.GetRemaining() > 0 ? m_script.readResult : 0;
+        if (image.GetRemaining() <= 0) return 0;
+        if (m_script.onRead) m_script.onRead(*this);
+        return m_script.readResult;
     }
 
     CContentsInfo& GetContentsInfo() override { return m_contents; }
@@ -108,6 +115,44 @@ public:
         return 1;
     }
 
+    // The decoded song (what a read leaves; tests fill it directly or
+    // through the script's onRead).
+    CMidiItemList& GetItemList() override { return m_items; }
+    CMidiItemList& GetPcmItemList() override { return m_pcmItems; }
+    CSetupData& GetSetupData() override { return m_setup; }
+    uint32_t GetTimebaseMicros() const override { return timebaseMicros; }
+    uint32_t GetTimebaseMs() const override { return timebaseMs; }
+    int GetTempo() const override { return tempo; }
+    uint32_t GetDivision() const override { return division; }
+    int GetBeatsPerMeasure() const override { return beats; }
+    int CopyGvScriptSetTo(CGvScriptSet& set) const override
+    {
+        set = gvScripts;
+        return 1;
+    }
+    int GetPartImage(int part, CByteStream& stream) const override
+    {
+        if (part >= 1 && part <= 4) stream.WriteString(("P" + std::to_string(part)).c_str());
+        return 1;
+    }
+    // Appends a decoded item (the codec owns it).
+    void AddItem(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0, int mark = 0, bool pcm = false)
+    {
+        auto* item = new CMidiItem(tick, static_cast<uint32_t>(bytes.size()), bytes.data(), end, mark);
+        (pcm ? m_pcmItems : m_items).AddTail(item);
+    }
+    ~FakeToolSmfCodec() override
+    {
+        m_items.DeleteAllItems();
+        m_pcmItems.DeleteAllItems();
+    }
+    uint32_t timebaseMicros = 1000;
+    uint32_t timebaseMs = 1;
+    int tempo = 120;
+    uint32_t division = 480;
+    int beats = 4;
+    CGvScriptSet gvScripts;
+
     // "tick:hex bytes:end:mark" per item.
     static std::vector<std::string> Dump(const CMidiItemList& list)
     {
@@ -131,6 +176,9 @@ private:
     FakeCodecScript& m_script;
     CContentsInfo m_contents;
     FakeCodecScript::Write m_write;
+    CMidiItemList m_items;
+    CMidiItemList m_pcmItems;
+    CSetupData m_setup;
 };
 
 class FakeToolSmfCodecFactory : public IToolSmfCodecFactory {

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the document's loads ask of the layers above the model.
+//
+// IDocumentIoServices: the Standard MIDI File import of chip modes 3 and 5
+// runs through the converter libraries, which only the file formats layer
+// binds. The application installs that layer's implementation at start-up;
+// until then a stand-in answers as a missing library does (result 0), so the
+// import fails without a message.
+//
+// IDocumentShellServices: what the rebuild of a decoded song asks of the
+// application shell and its main frame (the device reset of contents class
+// 5, the master-volume bar, the GV map windows). Until the shell installs its
+// own, a stand-in does nothing and knows no volume preset.
+class IDocumentIoServices {
+public:
+    virtual ~IDocumentIoServices() = default;
+
+    // Folds a format-1 file to format 0 when needed, then converts it into a
+    // tool SMF image with the converter library of the converter type (7 or
+    // 24). `flags` carries the option bits in and the returned flags out;
+    // `image` receives the bytes written. The conversion result: the byte
+    // count, an error code from 0x80000000 up (the folder's too), or 0 when a
+    // library or its entry is missing.
+    virtual uint32_t ConvertSmfToToolImage(int converterType, const std::vector<uint8_t>& file, uint32_t& flags,
+                                           std::vector<uint8_t>& image) = 0;
+};
+
+class IDocumentShellServices {
+public:
+    virtual ~IDocumentShellServices() = default;
+    // Re-initialises the sound device without asking.
+    virtual void ResetDeviceQuietly() {}
+    // Shows a master volume on the main frame's volume bar and applies it.
+    virtual void ShowMasterVolume(int volume) { (void)volume; }
+    // The text of the volume bar's preset box; empty when there is no main
+    // window or no such box.
+    virtual std::string GetVolumePresetName() { return {}; }
+    // Refreshes the GV Extend Voice Map and GV-Script Assign Map windows
+    // that are open.
+    virtual void RefreshGvMapWindows() {}
+};
+
+IDocumentIoServices& DocumentIo();
+void InstallDocumentIoServices(IDocumentIoServices* services); // null restores the stand-in
+IDocumentShellServices& DocumentShell();
+void InstallDocumentShellServices(IDocumentShellServices* services); // null restores the stand-in

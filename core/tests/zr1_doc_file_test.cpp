@@ -1,0 +1,199 @@
+// Loading by extension and saving the output images to files.
+#include "core/zr1_doc.h"
+
+#include "fake_app_services.h"
+#include "fake_device_services.h"
+#include "fake_tool_smf_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+struct FileTest : ::testing::Test {
+    ScopedFakeServices services;
+    ScopedFakeDeviceServices device;
+    ScopedFakeToolSmfCodecs codecs;
+    std::unique_ptr<CZR1Doc> doc;
+    fs::path folder;
+
+    FileTest()
+    {
+        services.app.zrMode = 5;
+        doc = std::make_unique<CZR1Doc>();
+        folder = fs::path(::testing::TempDir()) /
+                 ("zr1_doc_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~FileTest() override { fs::remove_all(folder); }
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+    // Output images as a build leaves them: the images exist, and the test
+    // fills those it wants to hold bytes.
+    void Images(std::initializer_list<std::pair<int, const char*>> contents)
+    {
+        doc->MakeOrvaImages(COrvaBuildOptions());
+        for (const auto& [index, text] : contents) {
+            CByteStream* image = doc->GetOutputImage(index);
+            ASSERT_NE(image, nullptr);
+            image->WriteString(text);
+        }
+        services.app.messageIds.clear();
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(FileTest, AFailedBuildWritesNothingAndKeepsTheSongUnsaved)
+{
+    const std::string path = Path("song.mmf");
+    WriteText(path, "old song");
+    doc->SetModified(0);
+    // The build leaves no bytes: nothing may replace the old file, and the
+    // builder's own message is the only one.
+    EXPECT_EQ(doc->OnSaveDocument(path), 0);
+    EXPECT_EQ(ReadText(path), "old song");
+    EXPECT_EQ(Files(), std::vector<std::string>{"song.mmf"});
+    EXPECT_EQ(doc->IsModified(1), 1);
+    EXPECT_FALSE(Has(services.app.messageIds, 7030));
+    EXPECT_FALSE(Has(services.app.messageIds, 7031));
+    EXPECT_EQ(doc->GetOutputImage(0), nullptr);
+}
+
+TEST_F(FileTest, TheFirstImageIsWrittenOverTheOldFileAndTheSongCountsAsSaved)
+{
+    const std::string path = Path("song.mmf");
+    WriteText(path, "old song");
+    doc->SetModified(0);
+    Images({{0, "ORVA-image"}});
+    ASSERT_EQ(doc->OnSaveDocument(path), 1);
+    EXPECT_EQ(ReadText(path), "ORVA-image");
+    EXPECT_EQ(Files(), std::vector<std::string>{"song.mmf"}); // no temporary file left behind
+    EXPECT_EQ(doc->IsModified(3), 2);
+    EXPECT_EQ(doc->GetOutputImage(0), nullptr);
+    EXPECT_EQ(doc->GetPathName(), fs::absolute(path).lexically_normal().string());
+}
+
+TEST_F(FileTest, AFileErrorReportsByContentsClassAndKeepsTheFlags)
+{
+    const struct {
+        int mode;
+        int contentsClass;
+        int message; // 0: none
+    } cases[] = {{5, 1, 7030}, {5, 6, 7030}, {5, 7, 7030}, {3, 2, 7031}, {5, 9, 7031}, {2, 9, 0}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        services.app.zrMode = c.mode;
+        services.app.contentsClass = c.contentsClass;
+        services.app.messageIds.clear();
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetModified(0);
+        Images({{0, "bytes"}});
+        EXPECT_EQ(doc->OnSaveDocument(Path("missing-folder/song.mmf")), 0);
+        EXPECT_EQ(doc->IsModified(1), 1);
+        if (c.message)
+            EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << c.mode << "/" << c.contentsClass;
+        else
+            EXPECT_TRUE(services.app.messageIds.empty()) << c.mode << "/" << c.contentsClass;
+    }
+}
+
+TEST_F(FileTest, TunletPartsGoToOneFileEach)
+{
+    services.app.contentsClass = 4;
+    doc = std::make_unique<CZR1Doc>();
+    Images({{0, "part one"}, {2, "part three"}});
+    const std::string path = Path("song.tnf");
+    ASSERT_EQ(doc->OnSaveDocument(path), 1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"song.tnf", "song_3.tnf"}));
+    EXPECT_EQ(ReadText(path), "part one");
+    EXPECT_EQ(ReadText(Path("song_3.tnf")), "part three");
+    ASSERT_EQ(services.app.log.size(), 2u);
+    EXPECT_EQ(services.app.log[0], (std::pair<int, std::string>{7504, path}));
+    EXPECT_EQ(services.app.log[1].second, Path("song_3.tnf"));
+}
+
+TEST_F(FileTest, ATunletSaveToAPathOfFourCharactersFails)
+{
+    services.app.contentsClass = 4;
+    doc = std::make_unique<CZR1Doc>();
+    Images({{0, "part one"}});
+    EXPECT_EQ(doc->OnSaveDocument(".tnf"), 0);
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{7031});
+    EXPECT_FALSE(fs::exists(".tnf"));
+    EXPECT_NE(doc->GetOutputImage(0), nullptr); // not written, so not deleted
+}
+
+TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)
+{
+    codecs.codecs.script.onRead = [](FakeToolSmfCodec& codec) {
+        codec.AddItem(0, {0x90, 60, 100}, 480);
+        codec.AddItem(480, {0xFF, 0x2F, 0x00});
+    };
+    WriteText(Path("a.Z5N"), "image");
+    WriteText(Path("b.z3n"), "image");
+    ASSERT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 1);
+    EXPECT_EQ(doc->GetLoadKind(), 7);
+    EXPECT_EQ(doc->m_midlist.size(), 2u);
+    EXPECT_EQ(doc->GetSongDivision(), 480);
+    EXPECT_EQ(doc->IsModified(3), 2);
+    ASSERT_EQ(doc->OnOpenDocument(Path("b.z3n")), 1);
+    EXPECT_EQ(doc->GetLoadKind(), 6);
+    EXPECT_TRUE(services.app.messageIds.empty());
+
+    codecs.codecs.script.readResult = 0;
+    EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{7092});
+    EXPECT_TRUE(doc->m_midlist.empty());
+    doc->SetLoadMessages(0);
+    EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
+    EXPECT_EQ(services.app.messageIds.size(), 1u);
+}
+
+TEST_F(FileTest, ANativeImageTheImportReportRefusesIsNotTaken)
+{
+    codecs.codecs.script.onRead = [](FakeToolSmfCodec& codec) { codec.AddItem(0, {0x90, 60, 100}, 480); };
+    services.app.importAnswer = false;
+    WriteText(Path("a.Z5N"), "image");
+    EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
+    EXPECT_TRUE(doc->m_midlist.empty());
+}
+
+TEST_F(FileTest, AZr1FileThatCannotBeReadReports7034)
+{
+    services.app.zrMode = 1;
+    doc = std::make_unique<CZR1Doc>();
+    WriteText(Path("song.zr1"), std::string(85, '\0'));
+    EXPECT_EQ(doc->OnOpenDocument(Path("song.zr1")), 0);
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{7034});
+}

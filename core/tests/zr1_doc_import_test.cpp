@@ -1,0 +1,489 @@
+// The in-process Standard MIDI File reader of chip modes 1 and 2, the
+// reshaping of a ZR-1/ZR-2 song, the ZR-1 song file and the chip-mode-3/5
+// import's steps around the converter library.
+#include "core/zr1_doc.h"
+
+#include "core/document_io_services.h"
+#include "fake_app_services.h"
+#include "fake_tool_smf_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <tuple>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutVlq(Bytes& out, uint32_t v)
+{
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<uint8_t>(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}
+
+struct Ev {
+    uint32_t delta;
+    Bytes bytes;
+};
+
+Bytes Track(std::initializer_list<Ev> events)
+{
+    Bytes out;
+    for (const Ev& e : events) {
+        PutVlq(out, e.delta);
+        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    }
+    return out;
+}
+
+Bytes Smf(const std::vector<Bytes>& tracks, uint16_t division = 480, uint16_t format = 1)
+{
+    const auto count = static_cast<uint16_t>(tracks.size());
+    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
+                 static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), static_cast<uint8_t>(division >> 8),
+                 static_cast<uint8_t>(division)};
+    for (const Bytes& t : tracks) {
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(t.size() >> shift));
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    return out;
+}
+
+Bytes Cue(const std::string& text)
+{
+    Bytes out = {0xFF, 0x07, static_cast<uint8_t>(text.size())};
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+const Bytes kEnd = {0xFF, 0x2F, 0x00};
+
+struct Note {
+    uint32_t tick;
+    uint32_t end;
+    int channel;
+    int key;
+    bool operator==(const Note& o) const
+    {
+        return tick == o.tick && end == o.end && channel == o.channel && key == o.key;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Note& n)
+{
+    return os << "{" << n.tick << ".." << n.end << " ch" << n.channel << " key" << n.key << "}";
+}
+
+std::vector<Note> Notes(const CMidiEventList& list)
+{
+    std::vector<Note> out;
+    for (const CMidiEvent* e : list)
+        if (e->m_length >= 3 && (e->GetByte(0) & 0xF0) == 0x90)
+            out.push_back({e->m_tick, e->GetEndTick(), e->GetByte(0) & 0x0F, e->GetByte(1)});
+    return out;
+}
+
+struct ImportTest : ::testing::Test {
+    ScopedFakeServices services;
+    std::unique_ptr<CZR1Doc> doc;
+
+    explicit ImportTest(int mode = 2)
+    {
+        services.app.zrMode = mode;
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(mode);
+    }
+    int Read(const Bytes& file) { return doc->ReadSmfZR1Image(file.data(), file.size()); }
+};
+
+struct ImportZr1Test : ImportTest {
+    ImportZr1Test() : ImportTest(1) {}
+};
+
+} // namespace
+
+TEST_F(ImportTest, TracksOfAFormat1FileAreMergedAndNotesPaired)
+{
+    // Two tracks; the note-offs pair with the oldest note-on of their key,
+    // and a note the track leaves sounding ends at its end of track.
+    const Bytes file = Smf({
+        Track({{0, {0x90, 60, 100}}, {0, {0x90, 60, 90}}, {100, {0x80, 60, 0}}, {50, {0x80, 60, 0}}, {0, kEnd}}),
+        Track({{40, {0x91, 64, 100}}, {200, {0x91, 67, 100}}, {60, kEnd}}),
+    });
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_EQ(doc->GetTempo(), 200); // no tempo event
+    std::vector<Note> notes = Notes(doc->m_midlist);
+    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+        return std::tie(a.channel, a.tick, a.key) < std::tie(b.channel, b.tick, b.key);
+    });
+    // The two overlapping notes of key 60 on channel 0 became one note;
+    // channel 1's notes overlap by more than 20 ticks, so the earlier one
+    // ends 20 ticks into the later one.
+    const std::vector<Note> expected = {{0, 150, 0, 60}, {40, 260, 1, 64}, {240, 300, 1, 67}};
+    EXPECT_EQ(notes, expected);
+}
+
+TEST_F(ImportTest, TempoBecomesQuarterNotesPerMinuteAndTicksPerStep)
+{
+    const Bytes file = Smf({Track({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                   {0, {0xFF, 0x58, 0x04, 3, 2, 24, 8}},
+                                   {0, {0x90, 60, 100}},
+                                   {10, {0x80, 60, 0}},
+                                   {0, kEnd}})},
+                           480, 0);
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_EQ(doc->GetTempo(), 120); // 500000 us per quarter
+    EXPECT_EQ(doc->GetBeatsPerMeasure(), 3);
+    bool found = false;
+    for (const CMidiEvent* e : doc->m_midlist)
+        if (e->Classify() == kEventTempo) {
+            found = true;
+            // 500000 / 480 = 1041 microseconds per tick.
+            EXPECT_EQ((e->GetByte(3) << 16) | (e->GetByte(4) << 8) | e->GetByte(5), 1041);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ImportTest, MalformedFilesFailWithoutMessage)
+{
+    const Bytes note = Track({{0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}, {0, kEnd}});
+    Bytes longTrack = Smf({note});
+    longTrack[21] = 0x7F; // track length far past the file: the track ends with the file
+    Bytes fiveByteQuantity = Smf({Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}});
+    Bytes missingTrack = Smf({note});
+    missingTrack[11] = 2;
+    Bytes smpte = Smf({note});
+    smpte[12] = 0xE7;
+    smpte[13] = 0x28;
+    const struct {
+        const char* what;
+        Bytes file;
+        int result;
+    } cases[] = {
+        {"empty", {}, 0},
+        {"header only", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0}, 0},
+        {"wrong id", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 0, 1, 0xE0}, 0},
+        {"format 2", Smf({note}, 480, 2), 0},
+        {"division 0", Smf({note}, 0), 0},
+        {"SMPTE division", smpte, 0},
+        {"tempo 0", Smf({Track({{0, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, kEnd}})}), 0},
+        {"short tempo", Smf({Track({{0, {0xFF, 0x51, 0x01, 5}}, {0, kEnd}})}), 0},
+        {"data byte first", Smf({Track({{0, {60, 100}}, {0, kEnd}})}), 0},
+        {"meta length past the track", Smf({Track({{0, {0xFF, 0x01, 0x40, 'a'}}})}), 0},
+        {"five-byte quantity", fiveByteQuantity, 0},
+        {"missing track", missingTrack, 0},
+        {"track length past the file", longTrack, 1},
+    };
+    for (const auto& c : cases) {
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(2);
+        EXPECT_EQ(Read(c.file), c.result) << c.what;
+    }
+    EXPECT_TRUE(services.app.messageIds.empty());
+}
+
+TEST_F(ImportTest, AHugeDeltaJumpsStraightToTheNextEvent)
+{
+    const Bytes file = Smf({Track({{0, {0x90, 60, 100}}, {0x0FFFFFF0, {0x80, 60, 0}}, {0, kEnd}}),
+                            Track({{0x07000000, {0x91, 62, 100}}, {5, {0x81, 62, 0}}, {0, kEnd}})});
+    ASSERT_EQ(Read(file), 1);
+    std::vector<Note> notes = Notes(doc->m_midlist);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], (Note{0, 0x0FFFFFF0, 0, 60}));
+    EXPECT_EQ(notes[1], (Note{0x07000000, 0x07000005, 1, 62}));
+}
+
+TEST_F(ImportTest, RunningStatusAndCuePoints)
+{
+    const Bytes file = Smf({Track({{0, Cue("START")},
+                                   {0, {0x90, 60, 100}},
+                                   {10, {62, 100}},        // running status
+                                   {0, {0xFF, 0x01, 0x01, 'x'}},
+                                   {10, {60, 0}},          // still note-on status across the text
+                                   {0, {62, 0}},
+                                   {100, Cue("STOP")},
+                                   {0, Cue("other")},
+                                   {0, kEnd}})},
+                           480, 0);
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_EQ(doc->GetMarkerPoint(8), 0);
+    EXPECT_EQ(doc->GetMarkerPoint(9), 120);
+    EXPECT_EQ(doc->IsPlayRangeOn(), 1);
+    EXPECT_EQ(doc->GetPlayRangeEnd(), 120);
+    // Running status carries over the text event; the two notes overlap by
+    // no more than 20 ticks and stay as they are.
+    EXPECT_EQ(Notes(doc->m_midlist), (std::vector<Note>{{0, 20, 0, 60}, {10, 20, 0, 62}}));
+    int cues = 0;
+    for (const CMidiEvent* e : doc->m_midlist) cues += e->GetByte(0) == 0xFF && e->GetByte(1) == 0x07;
+    EXPECT_EQ(cues, 1); // only "other" is kept as an event
+}
+
+TEST_F(ImportTest, StopWithoutStartFailsWithItsMessage)
+{
+    const Bytes file = Smf({Track({{0, {0x90, 60, 100}}, {10, Cue("STOP")}, {0, kEnd}})}, 480, 0);
+    EXPECT_EQ(Read(file), 0);
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{7037});
+}
+
+TEST_F(ImportTest, CopyrightAndLyricHeaderFillTheContentsInformation)
+{
+    const std::string header = "KFln:KR:Title:Composer";
+    Bytes text = {0xFF, 0x01, static_cast<uint8_t>(header.size())};
+    text.insert(text.end(), header.begin(), header.end());
+    const Bytes file = Smf({Track({{0, text}, {0, {0xFF, 0x02, 0x03, 'C', 'p', 'r'}}, {0, {0x90, 60, 1}},
+                                   {5, {0x80, 60, 0}}, {0, kEnd}})},
+                           480, 0);
+    ASSERT_EQ(Read(file), 1);
+    const CContentsInfo& info = doc->GetContentsInfo();
+    EXPECT_EQ(info.GetCopyright(), "Cpr");
+    EXPECT_EQ(info.GetCopyStatus(), 1);
+    EXPECT_EQ(info.GetStatusByte(2), 1);
+    EXPECT_EQ(info.GetTexts().GetTitle(), "Title");
+    EXPECT_EQ(info.GetCodeType(), 2); // "KR"
+}
+
+TEST_F(ImportTest, LoadThroughTheDocumentIgnoresTheCaseOfTheExtension)
+{
+    const Bytes file = Smf({Track({{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {0, kEnd}})}, 480, 0);
+    const std::string path = ::testing::TempDir() + "import_case.MID";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_EQ(doc->OnOpenDocument(path), 1);
+    EXPECT_EQ(doc->GetLoadKind(), 5);
+    EXPECT_EQ(doc->GetSongDivision(), 480);
+    EXPECT_EQ(doc->GetTimebaseMs(), 4);
+    EXPECT_EQ(doc->IsLoading(), 0);
+    EXPECT_EQ(doc->IsModified(3), 2);
+    EXPECT_EQ(Notes(doc->m_midlist).size(), 1u);
+    std::remove(path.c_str());
+}
+
+TEST_F(ImportTest, RefusedExtensionsFailSilently)
+{
+    for (const char* name : {"song.mmf", "song.TNF", "song.mld", "song.txt", "mid"}) {
+        const std::string path = ::testing::TempDir() + name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << "MThd";
+        }
+        EXPECT_EQ(doc->OnOpenDocument(path), 0) << name;
+        std::remove(path.c_str());
+    }
+    EXPECT_TRUE(services.app.messageIds.empty());
+}
+
+// ---- the overlap step ----
+
+TEST_F(ImportTest, OverlapsOfOneKeyMergeAndOfOtherKeysFollowEachOther)
+{
+    auto add = [&](uint32_t tick, uint32_t end, int key) {
+        const uint8_t bytes[3] = {0x90, static_cast<uint8_t>(key), 100};
+        doc->m_midlist.push_back(new CMidiEvent(tick, end, 3, bytes));
+    };
+    add(0, 100, 60);
+    add(50, 200, 60);   // same key, overlapping: merged into the first
+    add(300, 500, 62);
+    add(310, 400, 64);  // inside the long note: it is cut 20 ticks after 310
+    add(600, 700, 65);
+    add(680, 800, 67);  // overlaps by exactly 20: kept apart
+    ASSERT_EQ(doc->ResolveNoteOverlapsZR12(), 1);
+    const std::vector<Note> notes = Notes(doc->m_midlist);
+    // The rest of the long note sounds again from the end of the short one,
+    // which in turn ends 20 ticks into it.
+    const std::vector<Note> expected = {
+        {0, 200, 0, 60}, {300, 330, 0, 62}, {310, 420, 0, 64}, {400, 500, 0, 62}, {600, 700, 0, 65}, {680, 800, 0, 67},
+    };
+    EXPECT_EQ(notes, expected);
+}
+
+// ---- the ZR-1 song file ----
+
+namespace {
+
+Bytes Zr1File(std::initializer_list<uint16_t> songWords, uint16_t tempoWord = 0, uint16_t channelVoices = 0x3210)
+{
+    Bytes out(84, 0);
+    out[66] = static_cast<uint8_t>(channelVoices >> 8);
+    out[67] = static_cast<uint8_t>(channelVoices);
+    out[68] = static_cast<uint8_t>(tempoWord >> 8);
+    out[69] = static_cast<uint8_t>(tempoWord);
+    for (uint16_t w : songWords) {
+        out.push_back(static_cast<uint8_t>(w >> 8));
+        out.push_back(static_cast<uint8_t>(w));
+    }
+    return out;
+}
+
+uint16_t NoteWord(int keyCode, int octave, int channel, int duration, int gate, int modulation = 0)
+{
+    return static_cast<uint16_t>((octave << 14) | (keyCode << 10) | (channel << 8) | (modulation << 7) |
+                                 (duration << 3) | gate);
+}
+
+} // namespace
+
+TEST_F(ImportZr1Test, TempoWordZeroWithOption2Gives2185)
+{
+    const Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3)});
+    ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
+    EXPECT_EQ(doc->GetTempo(), 2185);
+    // Key code 1 in octave 1 is key 49; 24 steps / 2 advance, gate 5 / 2.
+    EXPECT_EQ(Notes(doc->m_midlist), (std::vector<Note>{{0, 2, 0, 49}}));
+    EXPECT_EQ(doc->GetChannelVamIndex(1), 1);
+    EXPECT_EQ(doc->GetChannelVamIndex(3), 3);
+}
+
+TEST_F(ImportZr1Test, OddLengthFailsAfterTheLastWholeWord)
+{
+    Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3)});
+    file.push_back(0x12);
+    EXPECT_EQ(doc->ReadZR1Image(file.data(), file.size()), 0);
+    const Bytes shortHead(83, 0);
+    EXPECT_EQ(doc->ReadZR1Image(shortHead.data(), shortHead.size()), 0);
+}
+
+TEST_F(ImportZr1Test, TiedNotesOfOneKeyMergeAndCutsShortenTheSoundingNote)
+{
+    // A long tied note (duration 12, gate 7) followed by the same key: one
+    // note. Then a cut (key code 0) shortens the note before it.
+    const Bytes file = Zr1File({NoteWord(1, 1, 0, 12, 7), NoteWord(1, 1, 0, 9, 3), NoteWord(2, 1, 0, 12, 7),
+                                NoteWord(0, 1, 0, 9, 0)});
+    ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
+    const std::vector<Note> notes = Notes(doc->m_midlist);
+    ASSERT_EQ(notes.size(), 2u);
+    // 16 steps / 2 = 8 ticks, then the merged note ends at 8 + 5/2 = 10.
+    EXPECT_EQ(notes[0], (Note{0, 10, 0, 49}));
+    // Key code 2 from tick 20 would sound 48/2 = 24 ticks; the cut at tick
+    // 28 ends it 10 ticks later.
+    EXPECT_EQ(notes[1], (Note{20, 38, 0, 50}));
+    for (const CMidiEvent* e : doc->m_midlist) EXPECT_NE(e->GetMarkKind(), -1);
+}
+
+TEST_F(ImportZr1Test, OtherChipModesDoNotReadZr1Files)
+{
+    services.app.zrMode = 3;
+    const Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3)});
+    EXPECT_EQ(doc->ReadZR1Image(file.data(), file.size()), 0);
+}
+
+// ---- the chip-mode-3/5 import around the converter ----
+
+namespace {
+
+struct ScriptedDocumentIo : IDocumentIoServices {
+    uint32_t result = 0;
+    uint32_t flagsOut = 0;
+    Bytes image = {'M', 'T', 'h', 'd'};
+    std::vector<std::pair<int, uint32_t>> calls;
+    uint32_t ConvertSmfToToolImage(int type, const std::vector<uint8_t>&, uint32_t& flags, Bytes& out) override
+    {
+        calls.push_back({type, flags});
+        flags = flagsOut;
+        out = image;
+        return result;
+    }
+};
+
+struct ConverterImportTest : ::testing::Test {
+    ScopedFakeServices services;
+    ScopedFakeToolSmfCodecs codecs;
+    ScriptedDocumentIo io;
+    std::unique_ptr<CZR1Doc> doc;
+
+    ConverterImportTest()
+    {
+        services.app.zrMode = 5;
+        InstallDocumentIoServices(&io);
+        doc = std::make_unique<CZR1Doc>();
+    }
+    ~ConverterImportTest() override { InstallDocumentIoServices(nullptr); }
+};
+
+} // namespace
+
+TEST_F(ConverterImportTest, AMissingLibraryFailsWithoutMessage)
+{
+    InstallDocumentIoServices(nullptr);
+    EXPECT_EQ(doc->ConvertFromSMF_ZR3Image({'M', 'T', 'h', 'd'}), 0);
+    EXPECT_TRUE(services.app.reports.empty());
+    EXPECT_TRUE(services.app.messageIds.empty());
+    EXPECT_EQ(codecs.codecs.script.codecsMade, 0);
+}
+
+TEST_F(ConverterImportTest, ConverterErrorsAreReportedWithTheImportType)
+{
+    io.result = 0x80000002;
+    services.app.zrMode = 3;
+    services.app.profile["Setting/ZR-3_ModeSetting"] = 2;
+    EXPECT_EQ(doc->ConvertFromSMF_ZR3Image({1, 2, 3}), 0);
+    ASSERT_EQ(io.calls.size(), 1u);
+    EXPECT_EQ(io.calls[0].first, 7);
+    EXPECT_EQ(io.calls[0].second, 0x0Bu);
+    ASSERT_EQ(services.app.reports.size(), 1u);
+    EXPECT_STREQ(services.app.reports[0].kind, "error");
+    EXPECT_EQ(services.app.reports[0].converterType, 7);
+}
+
+TEST_F(ConverterImportTest, AnImageTheReaderRefusesFailsTheImport)
+{
+    io.result = 4;
+    codecs.codecs.script.readResult = 0;
+    bool rebuilt = false;
+    codecs.codecs.script.onRead = [&](FakeToolSmfCodec&) { rebuilt = true; };
+    EXPECT_EQ(doc->ConvertFromSMF_ZR3Image({1, 2, 3}), 0);
+    EXPECT_EQ(io.calls[0].first, 24);
+    // The reader's own failure stops the import before its result word is
+    // reported or anything is taken over.
+    for (const auto& r : services.app.reports) EXPECT_STRNE(r.kind, "import");
+    EXPECT_TRUE(doc->m_midlist.empty());
+}
+
+TEST_F(ConverterImportTest, ADecodedSongIsTakenOverWithTheConverterFlag)
+{
+    io.result = 4;
+    io.flagsOut = 0x04000000;
+    codecs.codecs.script.onRead = [](FakeToolSmfCodec& codec) {
+        codec.AddItem(0, {0x90, 60, 100}, 480);
+        codec.AddItem(0, {0x93, 64, 100}, 240);
+        codec.AddItem(480, {0xFF, 0x2F, 0x00});
+    };
+    ASSERT_EQ(doc->ConvertFromSMF_ZR3Image({1, 2, 3}), 1);
+    EXPECT_EQ(Notes(doc->m_midlist), (std::vector<Note>{{0, 480, 0, 60}, {0, 240, 3, 64}}));
+    EXPECT_EQ(doc->ChannelHasNotes(3), 1);
+    // Flag A was consumed by the rebuild: the master volume came from the
+    // profile's preset.
+    EXPECT_EQ(doc->GetConverterFlagA(), 0);
+}
+
+TEST_F(ImportZr1Test, AZr1FileOpensWithItsLoadKindAndTheLoadTimebase)
+{
+    const Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3), NoteWord(3, 1, 1, 9, 3)});
+    const std::string path = ::testing::TempDir() + "import_song.ZR1";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ASSERT_EQ(doc->OnOpenDocument(path), 1);
+    EXPECT_EQ(doc->GetLoadKind(), 4);
+    EXPECT_EQ(doc->GetTimebaseMs(), 4);
+    EXPECT_EQ(doc->GetTimebaseOption(), 4);
+    EXPECT_EQ(Notes(doc->m_midlist).size(), 2u);
+    EXPECT_EQ(doc->GetSetup().GetChannelVolume(1), 127);
+    std::remove(path.c_str());
+}

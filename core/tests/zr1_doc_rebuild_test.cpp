@@ -1,0 +1,246 @@
+// The rebuild of the document from a decoded song and the channels' set-up
+// derived from the first events.
+#include "core/zr1_doc.h"
+
+#include "fake_app_services.h"
+#include "fake_device_services.h"
+#include "fake_tool_smf_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> Dump(const CMidiEventList& list)
+{
+    std::vector<std::string> out;
+    for (const CMidiEvent* e : list) {
+        std::string line = std::to_string(e->m_tick) + ":";
+        for (uint32_t i = 0; i < e->m_length; ++i) line += std::to_string(e->GetByte(i)) + " ";
+        line += ":" + std::to_string(e->GetEndTick()) + ":" + std::to_string(e->GetMarkKind());
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct RebuildTest : ::testing::Test {
+    ScopedFakeServices services;
+    ScopedFakeDeviceServices device;
+    ScopedFakeToolSmfCodecs codecs;
+    std::unique_ptr<CZR1Doc> doc;
+
+    RebuildTest()
+    {
+        services.app.zrMode = 5;
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(5);
+    }
+    static void Add(CMidiEventList& list, uint32_t tick, Bytes bytes, uint32_t end = 0)
+    {
+        list.push_back(new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data()));
+    }
+    // A decoded song of two channels with marks, tempo and Q00/Q0F markers.
+    static void Song(FakeToolSmfCodec& codec)
+    {
+        codec.timebaseMicros = 1000;
+        codec.AddItem(0, {0xFF, 0x07, 0x00}, 0, 8);             // start point
+        codec.AddItem(0, {0xFF, 0x51, 0x03, 0x00, 0x03, 0xE8}); // 1000 us per tick
+        codec.AddItem(0, {0xFF, 0x06, 0x03, 'Q', '0', '0'});
+        codec.AddItem(0, {0x90, 60, 100}, 480);
+        codec.AddItem(100, {0xFF, 0x06, 0x03, 'Q', '0', '0'});
+        codec.AddItem(240, {0x92, 64, 100}, 720);
+        codec.AddItem(480, {0xFF, 0x06, 0x03, 'Q', '0', 'F'});
+        codec.AddItem(600, {0xFF, 0x06, 0x03, 'Q', '0', 'F'});
+        codec.AddItem(960, {0xFF, 0x07, 0x00}, 960, 9);         // stop point
+        codec.AddItem(960, {0xFF, 0x2F, 0x00});
+    }
+};
+
+} // namespace
+
+TEST_F(RebuildTest, AFreshRebuildTakesEventsMarksAndTimingOver)
+{
+    FakeToolSmfCodec codec(codecs.codecs.script);
+    Song(codec);
+    codec.tempo = 90;
+    codec.division = 96;
+    codec.beats = 3;
+    codec.timebaseMs = 10;
+    ASSERT_EQ(doc->init(codec, 1, 0), 1);
+
+    EXPECT_EQ(doc->m_midlist.size(), 10u);
+    EXPECT_EQ(doc->GetMarkerPoint(8), 0);
+    EXPECT_EQ(doc->GetMarkerPoint(9), 960);
+    EXPECT_EQ(doc->GetMarkerQ00Tick(), 0);   // the first Q00 counts
+    EXPECT_EQ(doc->GetMarkerQ0FTick(), 600); // the last Q0F counts
+    EXPECT_EQ(doc->ChannelHasNotes(0), 1);
+    EXPECT_EQ(doc->ChannelHasNotes(1), 0);
+    EXPECT_EQ(doc->ChannelHasNotes(2), 1);
+    EXPECT_EQ(doc->IsLoading(), 0);
+    EXPECT_EQ(doc->GetTempo(), 90);
+    EXPECT_EQ(doc->GetSongDivision(), 96);
+    EXPECT_EQ(doc->GetDivision(), 96);
+    EXPECT_EQ(doc->GetBeatsPerMeasure(), 3);
+    EXPECT_EQ(doc->GetTimebaseMicros(), 1000);
+    EXPECT_EQ(doc->GetTimebaseMs(), 10);
+    EXPECT_EQ(doc->GetTempoMap().GetTempoPoints().size(), 2u);
+    // Every channel points at a voice assign map entry.
+    for (int ch = 0; ch < 16; ++ch) EXPECT_NE(doc->GetChannelVamIndex(ch), 255) << ch;
+}
+
+TEST_F(RebuildTest, TheMillisecondTimebaseOfADecodedSong)
+{
+    const struct {
+        uint32_t decoded;
+        int contentsClass;
+        int expected;
+    } cases[] = {{8, 9, 4}, {10, 9, 10}, {5, 9, 5}, {20, 9, 20}, {0, 9, 4}, {10, 4, 20}};
+    for (const auto& c : cases) {
+        services.app.contentsClass = c.contentsClass;
+        doc = std::make_unique<CZR1Doc>();
+        FakeToolSmfCodec codec(codecs.codecs.script);
+        Song(codec);
+        codec.timebaseMs = c.decoded;
+        ASSERT_EQ(doc->init(codec, 1, 0), 1) << c.decoded;
+        EXPECT_EQ(doc->GetTimebaseMs(), c.expected) << c.decoded << " class " << c.contentsClass;
+    }
+}
+
+TEST_F(RebuildTest, ContentsClass4GivesPart1ToTheFirstFourChannelsThatTakeIt)
+{
+    services.app.contentsClass = 4;
+    doc = std::make_unique<CZR1Doc>();
+    FakeToolSmfCodec codec(codecs.codecs.script);
+    for (int ch : {0, 2, 3, 5, 6, 7}) codec.AddItem(0, {static_cast<uint8_t>(0x90 | ch), 60, 100}, 100);
+    ASSERT_EQ(doc->init(codec, 1, 0), 1);
+    std::vector<int> parts;
+    for (int ch = 0; ch < 8; ++ch) parts.push_back(doc->GetChannelPart(ch));
+    // Channels without notes do not take a part.
+    EXPECT_EQ(parts, (std::vector<int>{1, 0, 1, 1, 0, 1, 0, 0}));
+}
+
+TEST_F(RebuildTest, AFailedRebuildInPlaceKeepsTheCurrentSong)
+{
+    {
+        FakeToolSmfCodec codec(codecs.codecs.script);
+        Song(codec);
+        ASSERT_EQ(doc->init(codec, 1, 0), 1);
+    }
+    doc->ClearModified();
+    const std::vector<std::string> before = Dump(doc->m_midlist);
+    const int tempo = doc->GetTempo();
+    const int entry = doc->GetChannelVamIndex(2);
+
+    // The decoded song is longer than the 2,000,000 ms a section may last.
+    FakeToolSmfCodec longer(codecs.codecs.script);
+    longer.timebaseMicros = 1000;
+    longer.tempo = 60;
+    longer.AddItem(0, {0x95, 70, 100}, 3000000);
+    EXPECT_EQ(doc->init(longer, 0, 0), 0);
+    EXPECT_EQ(services.app.messageIds.back(), 7058);
+
+    EXPECT_EQ(Dump(doc->m_midlist), before);
+    EXPECT_EQ(doc->GetTempo(), tempo);
+    EXPECT_EQ(doc->GetChannelVamIndex(2), entry);
+    EXPECT_EQ(doc->ChannelHasNotes(5), 0);
+    EXPECT_EQ(doc->GetMarkerPoint(9), 960);
+    // What went to the device cannot be taken back: its image is stale.
+    EXPECT_EQ(doc->IsModified(2), 2);
+    EXPECT_EQ(doc->IsModified(1), 0);
+}
+
+TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
+{
+    services.app.contentsClass = 1;
+    doc = std::make_unique<CZR1Doc>();
+    {
+        FakeToolSmfCodec codec(codecs.codecs.script);
+        Song(codec);
+        ASSERT_EQ(doc->init(codec, 1, 0), 1);
+    }
+    Add(doc->m_midlist_PCM, 10, {0x90, 0x01, 100}, 50);
+    const std::vector<std::string> pcmBefore = Dump(doc->m_midlist_PCM);
+
+    FakeToolSmfCodec reload(codecs.codecs.script);
+    Song(reload);
+    reload.AddItem(20, {0x90, 0x02, 100}, 60, 0, true);
+    services.app.answers = {kIdNo};
+    ASSERT_EQ(doc->init(reload, 0, 0), 1);
+    EXPECT_EQ(services.app.messageIds.front(), 7179);
+    EXPECT_EQ(Dump(doc->m_midlist_PCM), pcmBefore);
+
+    // Yes takes the decoded ones instead.
+    FakeToolSmfCodec again(codecs.codecs.script);
+    Song(again);
+    again.AddItem(20, {0x90, 0x02, 100}, 60, 0, true);
+    services.app.answers = {kIdYes};
+    ASSERT_EQ(doc->init(again, 0, 0), 1);
+    ASSERT_EQ(doc->m_midlist_PCM.size(), 1u);
+    EXPECT_EQ(doc->m_midlist_PCM.front()->GetByte(1), 0x02);
+}
+
+TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
+{
+    for (int ch = 0; ch < 16; ++ch) {
+        doc->GetSetup().SetChannelBankMSB(ch, 255);
+        doc->GetSetup().SetChannelBankLSB(ch, 255);
+        doc->GetSetup().SetChannelProgram(ch, 255);
+        doc->GetSetup().SetChannelVolume(ch, 255);
+    }
+    // Channel 0: a program change at its first note counts, a later one not.
+    Add(doc->m_midlist, 100, {0x90, 60, 100}, 200);
+    Add(doc->m_midlist, 100, {0xC0, 5});
+    Add(doc->m_midlist, 300, {0xC0, 9});
+    // Channel 1: bank, program; a volume after its notes counts in ZR-5.
+    Add(doc->m_midlist, 0, {0xB1, 0x00, 125});
+    Add(doc->m_midlist, 0, {0xB1, 0x20, 0});
+    Add(doc->m_midlist, 0, {0xC1, 7});
+    Add(doc->m_midlist, 0, {0x91, 62, 100}, 10);
+    Add(doc->m_midlist, 900, {0xB1, 0x07, 80});
+    ASSERT_EQ(doc->SetupChannelVoices(), 1);
+
+    const CSetupData& setup = doc->GetSetup();
+    EXPECT_EQ(setup.GetChannelProgram(0), 5);
+    // Channel 1 sets MSB, LSB and program: the default voice of the others.
+    EXPECT_EQ(setup.GetChannelBankMSB(0), 125);
+    EXPECT_EQ(setup.GetChannelBankLSB(0), 0);
+    EXPECT_EQ(setup.GetChannelVolume(1), 80);
+    EXPECT_EQ(setup.GetChannelBankMSB(4), 125);
+    EXPECT_EQ(setup.GetChannelProgram(4), 7);
+    EXPECT_EQ(setup.GetChannelVolume(4), 255);
+}
+
+TEST_F(RebuildTest, WithoutAnyBankSelectTheDefaultVoiceIs124)
+{
+    for (int ch = 0; ch < 16; ++ch) {
+        doc->GetSetup().SetChannelBankMSB(ch, 255);
+        doc->GetSetup().SetChannelBankLSB(ch, 255);
+        doc->GetSetup().SetChannelProgram(ch, 255);
+    }
+    Add(doc->m_midlist, 0, {0xC3, 12});
+    Add(doc->m_midlist, 0, {0x93, 62, 100}, 10);
+    ASSERT_EQ(doc->SetupChannelVoices(), 1);
+    EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(3), 124);
+    EXPECT_EQ(doc->GetSetup().GetChannelBankLSB(3), 0);
+    EXPECT_EQ(doc->GetSetup().GetChannelProgram(3), 12);
+    EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), 0);
+}
+
+TEST_F(RebuildTest, DiffersFromCodecComparesBothListsItemByItem)
+{
+    FakeToolSmfCodec codec(codecs.codecs.script);
+    codec.AddItem(0, {0x90, 60, 100}, 480);
+    Add(doc->m_midlist, 0, {0x90, 60, 100}, 480);
+    EXPECT_FALSE(doc->DiffersFromCodec(codec));
+    codec.AddItem(5, {0x90, 1, 100}, 20, 0, true);
+    EXPECT_TRUE(doc->DiffersFromCodec(codec));
+    Add(doc->m_midlist_PCM, 5, {0x90, 1, 100}, 20);
+    EXPECT_FALSE(doc->DiffersFromCodec(codec));
+    doc->m_midlist.front()->SetEndTick(470);
+    EXPECT_TRUE(doc->DiffersFromCodec(codec));
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "core/document_io_services.h"
+
+// The file formats layer's side of the document's loads: the Standard MIDI
+// File import of chip modes 3 and 5 through the SMF folder and the SMF
+// converter library (CCnvLibrary).
+class CDocumentIo final : public IDocumentIoServices {
+public:
+    uint32_t ConvertSmfToToolImage(int converterType, const std::vector<uint8_t>& file, uint32_t& flags,
+                                   std::vector<uint8_t>& image) override;
+};
+
+// The application's lines: install this layer's implementation at start-up
+// and remove it (the model then answers as without a converter library)
+// when the application ends.
+void InstallDocumentIo();
+void RemoveDocumentIo();
