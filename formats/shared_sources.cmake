@@ -3,6 +3,7 @@
 set(SQ_FORMATS_SHARED_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/sysex_pack.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/text_code_converter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tool_smf_event_writer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tool_smf_helpers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tool_smf_image.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/vlq.cpp
