@@ -10,8 +10,54 @@
 #include "formats/vlq.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sq::toolsmf {
+
+namespace {
+
+VoiceDefHead HeadOfVoice(const CVoiceItem& voice, uint8_t type)
+{
+    VoiceDefHead head;
+    head.bankMsb = static_cast<uint8_t>(voice.GetBankMSB());
+    head.bankLsb = static_cast<uint8_t>(voice.GetBankLSB());
+    head.program = static_cast<uint8_t>(voice.GetProgram());
+    head.drumKey = static_cast<uint8_t>(voice.GetNote());
+    head.type = type;
+    return head;
+}
+
+} // namespace
+
+bool WriteVoiceItemDefZR5(CByteStream& out, const CVoiceItem& voice)
+{
+    const bool pcm = voice.GetKind() == 1;
+    const bool al = voice.IsAL();
+    const VoiceDefHead head =
+        HeadOfVoice(voice, static_cast<uint8_t>((al ? kVoiceTypeAlFm : kVoiceTypeFm) | (pcm ? kVoiceTypePcm : 0)));
+    uint8_t data[CVoiceItem::kAlSize + CVoiceItem::kFmSize];
+    std::size_t size = 0;
+    if (al) {
+        std::memcpy(data, voice.GetAlParams(), CVoiceItem::kAlSize);
+        size = CVoiceItem::kAlSize;
+    }
+    if (pcm) {
+        std::memcpy(data + size, voice.GetPcmParams(), CVoiceItem::kPcmSize);
+        size += CVoiceItem::kPcmSize;
+    } else {
+        std::memcpy(data + size, voice.GetFmParams(), voice.GetFmParamsSize());
+        size += voice.GetFmParamsSize();
+    }
+    return WriteVoiceDefSysEx(out, kFormZr5Voice, head, data, size);
+}
+
+bool WriteVoiceItemDefZR3(CByteStream& out, const CVoiceItem& voice)
+{
+    const bool pcm = voice.GetKind() == 1;
+    const VoiceDefHead head = HeadOfVoice(voice, pcm ? kVoiceTypePcm : kVoiceTypeFm);
+    if (pcm) return WriteVoiceDefSysEx(out, kFormSong, head, voice.GetPcmParams(), CVoiceItem::kPcmSize);
+    return WriteVoiceDefSysEx(out, kFormSong, head, voice.GetFmParams(), voice.GetFmParamsSize());
+}
 
 CToolSmfEventWriter::CToolSmfEventWriter(CByteStream& out, int failure, Rules rules)
     : m_out(out), m_failure(failure), m_rules(rules)

@@ -41,6 +41,12 @@ struct InfoTextItem {
 // type when asked; false when the text cannot be stored.
 using InfoTextWriter = bool (*)(CByteStream& items, std::string_view text, uint8_t codeType, bool convert);
 
+// The voice definition of a voice item in the ZR-5 form (its own form byte;
+// AL parameters first when the voice has them) or in the song form of the
+// ZR-3 devices (FM or PCM parameters only). False when the stream refuses it.
+bool WriteVoiceItemDefZR5(CByteStream& out, const CVoiceItem& voice);
+bool WriteVoiceItemDefZR3(CByteStream& out, const CVoiceItem& voice);
+
 class CToolSmfEventWriter {
 public:
     // Where the writers differ in what passes.

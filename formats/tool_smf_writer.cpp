@@ -348,15 +348,8 @@ void CToolSmfCodec::Writer::Voices()
         }
 
         if (m_chip == 3) {
-            VoiceDefHead head;
-            head.bankMsb = static_cast<uint8_t>(bank);
-            head.bankLsb = static_cast<uint8_t>(voice->GetBankLSB());
-            head.program = static_cast<uint8_t>(voice->GetProgram());
-            head.drumKey = static_cast<uint8_t>(voice->GetNote());
-            head.type = pcm ? kVoiceTypePcm : kVoiceTypeFm;
             HeadEvent();
-            Require(pcm ? WriteVoiceDefSysEx(Out(), kFormSong, head, voice->GetPcmParams(), CVoiceItem::kPcmSize)
-                        : WriteVoiceDefSysEx(Out(), kFormSong, head, voice->GetFmParams(), voice->GetFmParamsSize()));
+            Require(WriteVoiceItemDefZR3(Out(), *voice));
         } else if (m_chip == 5) {
             HeadEvent();
             Require(WriteVoiceDefZR5(Out(), *voice));
@@ -618,28 +611,7 @@ int CToolSmfCodec::WriteInfoItem(CByteStream& stream, std::string_view text, uin
 
 bool CToolSmfCodec::WriteVoiceDefZR5(CByteStream& stream, const CVoiceItem& voice)
 {
-    const bool pcm = voice.GetKind() == 1;
-    const bool al = voice.IsAL();
-    VoiceDefHead head;
-    head.bankMsb = static_cast<uint8_t>(voice.GetBankMSB());
-    head.bankLsb = static_cast<uint8_t>(voice.GetBankLSB());
-    head.program = static_cast<uint8_t>(voice.GetProgram());
-    head.drumKey = static_cast<uint8_t>(voice.GetNote());
-    head.type = static_cast<uint8_t>((al ? kVoiceTypeAlFm : kVoiceTypeFm) | (pcm ? kVoiceTypePcm : 0));
-    uint8_t data[CVoiceItem::kAlSize + CVoiceItem::kFmSize];
-    std::size_t size = 0;
-    if (al) {
-        std::memcpy(data, voice.GetAlParams(), CVoiceItem::kAlSize);
-        size = CVoiceItem::kAlSize;
-    }
-    if (pcm) {
-        std::memcpy(data + size, voice.GetPcmParams(), CVoiceItem::kPcmSize);
-        size += CVoiceItem::kPcmSize;
-    } else {
-        std::memcpy(data + size, voice.GetFmParams(), voice.GetFmParamsSize());
-        size += voice.GetFmParamsSize();
-    }
-    return WriteVoiceDefSysEx(stream, kFormZr5Voice, head, data, size);
+    return WriteVoiceItemDefZR5(stream, voice);
 }
 
 int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByteStream& destination)
