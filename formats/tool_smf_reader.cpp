@@ -18,6 +18,7 @@
 #include "core/voice_item.h"
 #include "core/wave_item.h"
 #include "core/zr1_doc.h"
+#include "formats/ansi_text_cut.h"
 #include "formats/smf_channel_spreader.h"
 #include "formats/smf_event_merge.h"
 #include "formats/text_code_converter.h"
@@ -70,19 +71,9 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
-// The first `limit` bytes of an ANSI text, never ending inside a double-byte
-// character.
 void CutAnsi(std::string& text, std::size_t limit)
 {
-    if (text.size() <= limit) return;
-    std::size_t keep = 0;
-    while (keep < limit) {
-        const std::size_t step =
-            platform::IsDbcsLeadByte(platform::kCodePageAnsi, static_cast<unsigned char>(text[keep])) ? 2 : 1;
-        if (keep + step > limit) break;
-        keep += step;
-    }
-    text.resize(keep);
+    text.resize(CutAnsiText(text, limit).size());
 }
 
 // The bytes of a text in the code type into the ANSI code page, converted

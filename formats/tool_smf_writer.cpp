@@ -14,6 +14,7 @@
 #include "core/voice_item.h"
 #include "core/wave_item.h"
 #include "core/zr1_doc.h"
+#include "formats/ansi_text_cut.h"
 #include "formats/smf_event_merge.h"
 #include "formats/smf_part_splitter.h"
 #include "formats/smf_stm_scanner.h"
@@ -22,7 +23,6 @@
 #include "formats/tool_smf_helpers.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
-#include "platform/code_page.h"
 
 #include <algorithm>
 #include <climits>
@@ -72,21 +72,6 @@ int StreamSlotOfKey(uint8_t key)
     if (key <= 12) return key + 1;
     if (key >= 92 && key <= 127) return key - 78;
     return 0;
-}
-
-// The first `limit` bytes of an ANSI text, never ending inside a double-byte
-// character.
-std::string_view CutAnsi(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit) return text;
-    std::size_t keep = 0;
-    while (keep < limit) {
-        const std::size_t step =
-            platform::IsDbcsLeadByte(platform::kCodePageAnsi, static_cast<unsigned char>(text[keep])) ? 2 : 1;
-        if (keep + step > limit) break;
-        keep += step;
-    }
-    return text.substr(0, keep);
 }
 
 } // namespace
@@ -305,7 +290,7 @@ void CToolSmfCodec::Writer::InfoItems()
     const CContentsText& texts = info.GetTexts();
     const bool mode1 = IsMode1Or6(m_mode);
     const InfoTextItem textItems[] = {
-        {"ST", mode1 ? CutAnsi(texts.GetTitle(), kTitleLimitMode1) : std::string_view(texts.GetTitle()), true},
+        {"ST", mode1 ? CutAnsiText(texts.GetTitle(), kTitleLimitMode1) : std::string_view(texts.GetTitle()), true},
         {"SW", texts.GetComposer(), true},
         {"WW", texts.GetLyricist(), true},
         {"AW", texts.GetArranger(), true},
@@ -316,7 +301,7 @@ void CToolSmfCodec::Writer::InfoItems()
         {"CR", info.GetCopyright(), true},
         {"GR", info.GetManagementGroup(), true},
         {"MI", info.GetManagementInfo(), true},
-        {"CD", mode1 ? CutAnsi(info.GetCreationDate(), kDateLimitMode1) : std::string_view(info.GetCreationDate()),
+        {"CD", mode1 ? CutAnsiText(info.GetCreationDate(), kDateLimitMode1) : std::string_view(info.GetCreationDate()),
          !mode1},
         {"UD", info.GetRevisionDate(), true},
     };
