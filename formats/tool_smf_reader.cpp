@@ -18,11 +18,13 @@
 #include "core/voice_item.h"
 #include "core/wave_item.h"
 #include "core/zr1_doc.h"
+#include "formats/ansi_text_cut.h"
 #include "formats/smf_channel_spreader.h"
 #include "formats/smf_event_merge.h"
 #include "formats/text_code_converter.h"
 #include "formats/tool_smf_helpers.h"
 #include "formats/tool_smf_image.h"
+#include "formats/tool_smf_read_rules.h"
 #include "formats/vlq.h"
 #include "platform/code_page.h"
 
@@ -41,7 +43,6 @@ constexpr uint8_t kNone = 0xFF;
 constexpr int kChannels = 16;
 constexpr int kDrumChannel = 9;
 constexpr int kStreamSlots = 50;         // wave slots a stream-PCM key names, 1..49
-constexpr int kPairTableEntries = 33;    // stream-PCM wave ids 1..32
 constexpr int kPartKinds = 8;            // part mark kinds 1..7
 constexpr std::size_t kDefaultTextMax = 255;
 constexpr std::size_t kDateMaxMode1 = 8;
@@ -70,30 +71,9 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
-bool IsWaveId(uint8_t id)
-{
-    return id >= 1 && id < kPairTableEntries;
-}
-
-// A root or bass of a chord: octave nibble 0..6, note 1..7.
-bool IsChordNote(uint8_t value)
-{
-    return (value >> 4) <= 6 && (value & 0x0F) >= 1 && (value & 0x0F) <= 7;
-}
-
-// The first `limit` bytes of an ANSI text, never ending inside a double-byte
-// character.
 void CutAnsi(std::string& text, std::size_t limit)
 {
-    if (text.size() <= limit) return;
-    std::size_t keep = 0;
-    while (keep < limit) {
-        const std::size_t step =
-            platform::IsDbcsLeadByte(platform::kCodePageAnsi, static_cast<unsigned char>(text[keep])) ? 2 : 1;
-        if (keep + step > limit) break;
-        keep += step;
-    }
-    text.resize(keep);
+    text.resize(CutAnsiText(text, limit).size());
 }
 
 // The bytes of a text in the code type into the ANSI code page, converted
@@ -133,48 +113,7 @@ bool MakerFromMessage(const uint8_t* message, uint32_t length, MakerSysEx& out)
     return true;
 }
 
-bool IsTextBlockTag(int tag)
-{
-    return tag >= 0 && tag <= 4;   // ST SW WW AW AN
-}
-
-void SetBlockText(CContentsText& texts, int tag, std::string_view text)
-{
-    switch (tag) {
-    case 0: texts.SetTitle(text); break;
-    case 1: texts.SetComposer(text); break;
-    case 2: texts.SetLyricist(text); break;
-    case 3: texts.SetArranger(text); break;
-    case 4: texts.SetArtist(text); break;
-    default: break;
-    }
-}
-
-// The tags of the texts kept in the record itself: VN CN CA CR CD UD GR MI.
-bool IsRecordTextTag(int tag)
-{
-    return (tag >= 5 && tag <= 10) || tag == 16 || tag == 17;
-}
-
-void SetRecordText(CContentsInfo& info, int tag, std::string_view text)
-{
-    switch (tag) {
-    case 5: info.SetVendorName(text); break;
-    case 6: info.SetCarrierName(text); break;
-    case 7: info.SetCategoryName(text); break;
-    case 8: info.SetCopyright(text); break;
-    case 9: info.SetCreationDate(text); break;
-    case 10: info.SetRevisionDate(text); break;
-    case 16: info.SetManagementGroup(text); break;
-    case 17: info.SetManagementInfo(text); break;
-    default: break;
-    }
-}
-
 constexpr int kTagCD = 9;
-constexpr int kTagES = 18;
-constexpr int kTagDV = 19;
-constexpr int kTagLC = 23;
 
 } // namespace
 
@@ -244,7 +183,6 @@ private:
     void SongInfo(const MakerSysEx& message);
     void ChannelSetup(const MakerSysEx& message);
     void InfoBlock(const MakerSysEx& message);
-    void BlockItems(const sq::toolsmf::InfoBlock& block, bool texts, bool binary, CContentsText& copy);
     void NativeTempo(const MakerSysEx& message, uint32_t tick);
     void MasterVolume(const MakerSysEx& message, uint32_t tick);
     void VoiceDef(const MakerSysEx& message, bool zr5);
@@ -287,8 +225,8 @@ private:
     bool m_timeSignatureAtZero = false;
     bool m_addStart = false;
     bool m_addStop = false;
-    uint8_t m_partner[kPairTableEntries];
-    uint8_t m_assigned[kPairTableEntries];
+    uint8_t m_partner[kStreamPcmWaveIds];
+    uint8_t m_assigned[kStreamPcmWaveIds];
     int m_slotSounding[kStreamSlots] = {};
 
     // Per channel, the pre-scan's view.
@@ -490,24 +428,7 @@ void CToolSmfCodec::Reader::ScanSysEx(const Event& e)
     if (!ParseMakerSysEx(e.bytes, e.size, message) || message.form != kFormSong) return;
     uint32_t tempo = 0;
     if (e.tick == 0 && DecodeNativeTempo(message, tempo)) m_tempoAtZero = true;
-    if (m_chip != 3 || message.command != kCmdResource || message.bodySize < 3) return;
-    const uint8_t* b = message.body;
-    if (message.sub == kSubStreamPcmPair) {
-        const uint8_t a = b[1];
-        const uint8_t other = b[2];
-        if (!IsWaveId(a) || !IsWaveId(other) || m_slotSounding[a] || m_slotSounding[other]) return;
-        if (b[0] == 0) {
-            if (a == other + 1 || other == a + 1) {
-                m_partner[a] = other;
-                m_partner[other] = a;
-            }
-        } else if (b[0] == 1) {
-            m_partner[a] = kNone;
-            m_partner[other] = kNone;
-        }
-    } else if (message.sub == kSubWaveSlot) {
-        if (IsWaveId(b[0])) m_assigned[b[0]] = b[1] == 0 ? b[2] : kNone;
-    }
+    if (m_chip == 3) ScanStreamPcmSlots(message, m_slotSounding, m_partner, m_assigned, false);
 }
 
 void CToolSmfCodec::Reader::StartAndStop()
@@ -808,24 +729,10 @@ void CToolSmfCodec::Reader::Meta(const Event& e)
     const std::string_view text(reinterpret_cast<const char*>(meta.data), meta.size);
     switch (meta.type) {
     case kMetaText:
-        if (IsLyricHeader(text)) {
-            CContentsText texts;
-            try {
-                texts = CContentsText(text);
-            } catch (int) {
-                return;
-            }
-            m_info.SetTexts(texts);
-            const std::string language = texts.GetLanguage();
-            const int code = LanguageCodeIndex(language[0], language[1]);
-            if (code >= 0) m_info.SetTextCodeType(static_cast<uint8_t>(code));
-            m_textsGiven = true;
-        }
+        if (TakeLyricHeader(m_info, text)) m_textsGiven = true;
         return;
     case kMetaCopyright:
-        m_info.SetCopyright(text);
-        m_info.SetCopyStatus(1);
-        m_info.SetCopyrightFlag(1);
+        TakeCopyright(m_info, text);
         return;
     case kMetaMarker:
         Add(e.tick, e.bytes, e.size);
@@ -877,23 +784,12 @@ void CToolSmfCodec::Reader::Meta(const Event& e)
         }
         return;
     }
-    case kMetaTimeSignature: {
-        if (meta.size < 2) return;
-        const uint8_t numerator = meta.data[0];
-        const uint8_t denominator = meta.data[1];
-        if (numerator < 1 || numerator > 64 || denominator < 1 || denominator > 5) return;
-        if (numerator == m_timeNumerator && denominator == m_timeDenominator) return;
-        m_timeNumerator = numerator;
-        m_timeDenominator = denominator;
-        Add(e.tick, e.bytes, e.size);
+    case kMetaTimeSignature:
+        if (TakeTimeSignature(meta, m_timeNumerator, m_timeDenominator)) Add(e.tick, e.bytes, e.size);
         return;
-    }
-    case kMetaKeySignature: {
-        if (meta.size < 1) return;
-        const int key = static_cast<int8_t>(meta.data[0]);
-        if (key >= -7 && key <= 7) Add(e.tick, e.bytes, e.size);
+    case kMetaKeySignature:
+        if (IsValidKeySignature(meta)) Add(e.tick, e.bytes, e.size);
         return;
-    }
     case kMetaSequencer:
         Sequencer(meta, e);
         return;
@@ -923,12 +819,9 @@ void CToolSmfCodec::Reader::Sequencer(const MetaEvent& meta, const Event& e)
         if (seq.size)
             set.SetScriptById(seq.value1, reinterpret_cast<const char*>(seq.data), static_cast<uint32_t>(seq.size));
         return;
-    case SequencerKind::kChord: {
-        const uint8_t* c = seq.data;
-        if (IsChordNote(c[0]) && c[1] <= 34 && (c[2] == 0x7F || (IsChordNote(c[2]) && c[3] <= 34)))
-            Add(e.tick, e.bytes, e.size);
+    case SequencerKind::kChord:
+        if (IsValidChord(seq.data)) Add(e.tick, e.bytes, e.size);
         return;
-    }
     case SequencerKind::kRehearsalMark: {
         if (m_mode == 4) return;
         // Intro, ending, -, A melody, B melody, bridge, interlude, refrain.
@@ -960,12 +853,9 @@ void CToolSmfCodec::Reader::SysEx(const Event& e)
         case kSubSongInfo: SongInfo(message); return;
         case kSubChannelSetup: ChannelSetup(message); return;
         case kSubInfoBlock: InfoBlock(message); return;
-        case kSubTunletInfo: {
-            std::vector<uint8_t> text;
-            if (!UnpackBody(message, 0, text)) throw sq::kErrNoMemory;
-            m_info.SetTunletInfo(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        case kSubTunletInfo:
+            if (!TakeTunletInfo(m_info, message)) throw sq::kErrNoMemory;
             return;
-        }
         case kSubNativeTempo: NativeTempo(message, e.tick); return;
         default: return;
         }
@@ -990,16 +880,17 @@ void CToolSmfCodec::Reader::ResourceMessage(const MakerSysEx& message, const Eve
         else
             Warn(kWarnInvalidMessage);
         return;
-    case kSubStreamPcmPair:
+    case kSubStreamPcmPair: {
         if (m_chip != 3) return;
-        if (n >= 3 && b[0] <= 1 && IsWaveId(b[1]) && IsWaveId(b[2])) {
-            Add(tick, {0xF0, 0x09, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubStreamPcmPair, b[0], b[1], b[2], 0xF7},
-                true);
+        uint8_t pair[11];
+        if (RebuildStreamPcmPair(message, pair)) {
+            Add(tick, pair, sizeof pair, 0, true);
             m_streamMessageSeen = true;
         } else {
             Warn(kWarnInvalidMessage);
         }
         return;
+    }
     case kSubSetting09:
         if (n >= 1 && b[0] <= 1) {
             Add(tick, {0xF0, 0x07, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubSetting09, b[0], 0xF7}, true);
@@ -1009,7 +900,7 @@ void CToolSmfCodec::Reader::ResourceMessage(const MakerSysEx& message, const Eve
         }
         return;
     case kSubWaveSlot:
-        if (n >= 3 && IsWaveId(b[0]) && b[1] <= 2 && b[2] <= 0x7F) {
+        if (n >= 3 && IsStreamPcmWaveId(b[0]) && b[1] <= 2 && b[2] <= 0x7F) {
             Add(tick, {0xF0, 0x09, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubWaveSlot, b[0], b[1], b[2], 0xF7},
                 true);
             m_streamMessageSeen = true;
@@ -1143,24 +1034,13 @@ void CToolSmfCodec::Reader::VoiceWave(const MakerSysEx& message)
         Warn(kWarnInvalidMessage);
         return;
     }
-    std::vector<uint8_t>& wave = m_codec.m_voiceWaves[piece.id];
-    wave.insert(wave.end(), piece.data.begin(), piece.data.end());
-    for (int slot = 0; slot < CSetupData::kVoices; ++slot) {
-        CVoiceItem* voice = m_setup.GetVoice(slot);
-        if (voice && voice->GetKind() == 1 && !voice->GetRomWave() && voice->GetWaveId() == piece.id)
-            voice->SetWaveRecordFormat(piece.flags & kWaveFormatMask);
-    }
-    if (piece.flags & kMorePieces) return;
-    const uint32_t size = static_cast<uint32_t>(std::min<std::size_t>(wave.size(), CVoiceItem::kMaxWaveData));
-    m_setup.SetWaveDataForWaveId(piece.id, wave.data(), size);
-    // A later wave of the same number starts afresh.
-    std::vector<uint8_t>().swap(wave);
+    CollectVoiceWavePiece(m_setup, m_codec.m_voiceWaves[piece.id], piece);
 }
 
 void CToolSmfCodec::Reader::WaveData(const MakerSysEx& message)
 {
     WavePiece piece;
-    if (message.bodySize < 2 || !IsWaveId(message.body[0])) {
+    if (message.bodySize < 2 || !IsStreamPcmWaveId(message.body[0])) {
         Warn(kWarnInvalidMessage);
         return;
     }
@@ -1183,7 +1063,7 @@ void CToolSmfCodec::Reader::WaveData(const MakerSysEx& message)
     wave->SetStereo(piece.flags & kWaveStereo);
     wave->SetFormat(piece.flags & kWaveFormatMask);
     wave->SetWaveId(piece.id);
-    if (m_chip == 3 && IsWaveId(m_partner[piece.id])) wave->SetPairSlot(m_partner[piece.id]);
+    if (m_chip == 3 && IsStreamPcmWaveId(m_partner[piece.id])) wave->SetPairSlot(m_partner[piece.id]);
     delete m_setup.GetWave(piece.id);
     m_setup.SetWave(piece.id, wave.release());
     std::vector<uint8_t>().swap(buffer.data);
@@ -1251,45 +1131,6 @@ void CToolSmfCodec::Reader::ChannelSetup(const MakerSysEx& message)
     for (int ch = 0; ch < kChannelCount; ++ch) m_setup.SetChannelStatus(ch, status[static_cast<std::size_t>(ch)]);
 }
 
-void CToolSmfCodec::Reader::BlockItems(const sq::toolsmf::InfoBlock& block, bool texts, bool binary,
-                                       CContentsText& copy)
-{
-    const uint8_t* p = block.items;
-    const uint8_t* end = block.items + block.size;
-    std::string text;
-    while (p < end) {
-        if (end - p < 2) throw sq::kErrReadPastEnd;
-        const int tag = FindInfoTag(static_cast<char>(p[0]), static_cast<char>(p[1]));
-        p += 2;
-        if (texts && (IsTextBlockTag(tag) || IsRecordTextTag(tag))) {
-            const bool date = tag == kTagCD && IsMode1Or6(m_mode);
-            const bool read = m_codec.ReadInfoItem(p, end, text, date ? kDateMaxMode1 : kDefaultTextMax, !date) != 0;
-            if (IsTextBlockTag(tag)) {
-                if (read) SetBlockText(copy, tag, text);
-                m_textsGiven = true;
-            } else if (read) {
-                SetRecordText(m_info, tag, text);
-            }
-            continue;
-        }
-        if (end - p < 2) throw sq::kErrReadPastEnd;
-        const std::size_t length = ReadU16BE(p);
-        p += 2;
-        if (length > static_cast<std::size_t>(end - p)) throw sq::kErrReadPastEnd;
-        const uint8_t* value = p;
-        p += length;
-        if (!binary || length == 0) continue;
-        if (tag == kTagES) {
-            m_info.SetEditStatus(value[0]);
-        } else if (tag == kTagDV) {
-            m_info.SetDvValue(value[0]);
-        } else if (tag == kTagLC && length >= 2) {
-            m_info.SetLcFirst(value[0]);
-            m_info.SetLcSecond(value[1]);
-        }
-    }
-}
-
 void CToolSmfCodec::Reader::SetDefaultTextCode()
 {
     uint8_t code = 0;
@@ -1303,28 +1144,13 @@ void CToolSmfCodec::Reader::SetDefaultTextCode()
 
 void CToolSmfCodec::Reader::InfoBlock(const MakerSysEx& message)
 {
-    std::vector<uint8_t> blocks;
-    if (!UnpackBody(message, 0, blocks)) throw sq::kErrNoMemory;
-    const uint8_t* cursor = blocks.data();
-    const uint8_t* end = cursor + blocks.size();
-    sq::toolsmf::InfoBlock first;
-    ReadResult r = NextInfoBlock(cursor, end, first);
-    if (r == ReadResult::kMalformed) throw sq::kErrReadPastEnd;
-    if (r == ReadResult::kEnd) return;
-
-    m_info.SetTextCodeType(first.code);
-    m_codec.m_textCodeType = first.code;
-    CContentsText copy = m_info.GetTexts();
-    const bool binaryFirst = first.code == kCodeTypeBinary;
-    BlockItems(first, true, binaryFirst, copy);
-    if (!binaryFirst) {
-        sq::toolsmf::InfoBlock block;
-        while ((r = NextInfoBlock(cursor, end, block)) == ReadResult::kOk)
-            if (block.code == kCodeTypeBinary) BlockItems(block, false, true, copy);
-        if (r == ReadResult::kMalformed) throw sq::kErrReadPastEnd;
-    }
-    if (binaryFirst) SetDefaultTextCode();
-    if (m_textsGiven) m_info.SetTexts(copy);
+    InfoBlockRules rules;
+    rules.firstCode = [this](uint8_t code) { m_codec.m_textCodeType = code; };
+    rules.readText = [this](const uint8_t*& p, const uint8_t* end, int tag, std::string& text) {
+        const bool date = tag == kTagCD && IsMode1Or6(m_mode);
+        return m_codec.ReadInfoItem(p, end, text, date ? kDateMaxMode1 : kDefaultTextMax, !date) != 0;
+    };
+    if (ReadInfoBlocks(message, m_info, m_textsGiven, rules) == InfoBlocksRead::kBinaryFirst) SetDefaultTextCode();
 }
 
 // ---- the end -----------------------------------------------------------------------

@@ -14,19 +14,20 @@
 #include "core/voice_item.h"
 #include "core/wave_item.h"
 #include "core/zr1_doc.h"
+#include "formats/ansi_text_cut.h"
 #include "formats/smf_event_merge.h"
 #include "formats/smf_part_splitter.h"
 #include "formats/smf_stm_scanner.h"
 #include "formats/text_code_converter.h"
+#include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_helpers.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
-#include "platform/code_page.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <new>
 
 using namespace sq::toolsmf;
@@ -34,8 +35,7 @@ using namespace sq::toolsmf;
 namespace {
 
 constexpr int kChannels = 16;
-constexpr std::size_t kMaxSoundingNotes = 2048;
-constexpr int kWaveSlotsWritten = 33;      // stream-PCM wave slots 0..32
+constexpr int kWaveSlotsWritten = CToolSmfEventWriter::kWaveSlotsWritten;
 constexpr int kStreamSlots = 50;           // wave slots a stream-PCM key can name, 1..49
 constexpr int kGvScriptIds = 64;
 constexpr uint64_t kWaveTableRam = 2048;
@@ -54,11 +54,6 @@ constexpr int kWriteFailed = -1;
 struct CodedFailure {
     uint32_t code;
 };
-
-void Require(bool ok)
-{
-    if (!ok) throw kWriteFailed;
-}
 
 uint64_t RoundUpEven(uint64_t value)
 {
@@ -79,39 +74,23 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
-// The first `limit` bytes of an ANSI text, never ending inside a double-byte
-// character.
-std::string_view CutAnsi(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit) return text;
-    std::size_t keep = 0;
-    while (keep < limit) {
-        const std::size_t step =
-            platform::IsDbcsLeadByte(platform::kCodePageAnsi, static_cast<unsigned char>(text[keep])) ? 2 : 1;
-        if (keep + step > limit) break;
-        keep += step;
-    }
-    return text.substr(0, keep);
-}
-
-struct SoundingNote {
-    uint8_t channel;
-    uint8_t key;
-};
-
 } // namespace
 
-class CToolSmfCodec::Writer {
+// The codec's writer: the head from the codec's records and the document, and
+// the event pass of the shared writer, with the codec's program-change check
+// and its warning for notes sounding over the stop point.
+class CToolSmfCodec::Writer : private CToolSmfEventWriter {
 public:
-    Writer(CToolSmfCodec& codec, uint32_t* result)
-        : m_codec(codec), m_setup(codec.m_setupData), m_result(result), m_mode(codec.m_mode),
+    Writer(CToolSmfCodec& codec, uint32_t* result, CByteStream& out)
+        : CToolSmfEventWriter(out, kWriteFailed, {!IsMode1Or6(codec.m_mode), App().GetZRMode() == 3}),
+          m_codec(codec), m_setup(codec.m_setupData), m_result(result), m_mode(codec.m_mode),
           m_chip(App().GetZRMode()), m_contentsClass(App().GetContentsClass()), m_maker(App().GetMakerID()),
           m_modeSetting(App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0))
     {
     }
 
     // Throws kWriteFailed, a CodedFailure or an allocation failure.
-    void Write(CMidiItemList& items, CMidiItemList& pcmItems, CByteStream& out);
+    void Write(CMidiItemList& items, CMidiItemList& pcmItems);
 
     // The codec-mode-3 checks of the stream-PCM list.
     bool StreamIntervalTooShort(const CMidiItemList& pcmItems) const;
@@ -119,7 +98,6 @@ public:
 
 private:
     void Head(const std::vector<CMidiItem*>& items);
-    void HeadEvent() { m_out->WriteByte(0x00); }
     void SongInfo();
     void ChannelSetup();
     void InfoItems();
@@ -127,20 +105,13 @@ private:
     void VoiceWaves();
     void StreamPcmWaves();
     void StreamPcmReserve();
-    void WaveSlots();
     void WaveTable();
     void GvScripts();
     void CheckRam();
     void PresetRam();
 
-    void Item(const CMidiItem& item);
-    void NoteOn(const CMidiItem& item);
-    void Program(const CMidiItem& item);
-    void SysEx(const CMidiItem& item);
-    void Meta(const CMidiItem& item);
-    void EndNotes(uint32_t until, bool all);
-    void ClosePart(uint32_t tick);
-    void Delta(uint32_t tick);
+    void Program(const CMidiItem& item) override;
+    void BeforeStop() override;
 
     CToolSmfCodec& m_codec;
     CSetupData& m_setup;
@@ -150,22 +121,6 @@ private:
     const int m_contentsClass;
     const int m_maker;
     const int m_modeSetting;
-    CByteStream* m_out = nullptr;
-
-    uint32_t m_lastTime = 0;
-    uint32_t m_lastTickLength = 0;
-    bool m_haveNativeTempo = false;
-    uint32_t m_nativeTempo = 0;
-    uint8_t m_timeNumerator = 0;
-    uint8_t m_timeDenominator = 0;
-    uint8_t m_openPart = 0;
-    bool m_masterVolumeSeen = false;
-    bool m_haveEndOfTrack = false;
-    uint32_t m_endOfTrack = 0;
-    // The notes sounding, by end time; notes of one end time in the order
-    // they began.
-    std::multimap<uint32_t, SoundingNote> m_sounding;
-    int m_soundingPerChannel[kChannels] = {};
 
     int m_waveVoices[kVoiceWaveBuffers] = {};
     bool m_waveTableUsed[kWaveTableEntries] = {};
@@ -176,9 +131,8 @@ private:
 
 // ---- preparation and the whole image ------------------------------------------
 
-void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems, CByteStream& out)
+void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems)
 {
-    m_out = &out;
     CItemArray merged;
     MergeEventLists(items, pcmItems, merged);
     checkMidiList(merged);
@@ -192,15 +146,10 @@ void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems,
         if (item->GetFlagByte() == 0) kept.push_back(item);
 
     m_codec.m_division = m_setup.GetTimebase();
-    const int lengthField = WriteImageHead(out, m_setup.GetTimebase());
+    Begin(m_setup.GetTimebase());
     Head(kept);
     for (const CMidiItem* item : kept) Item(*item);
-
-    EndNotes(0, true);
-    ClosePart(m_lastTime);
-    Delta(m_haveEndOfTrack && m_endOfTrack > m_lastTime ? m_endOfTrack : m_lastTime);
-    WriteEndOfTrack(out);
-    PatchTrackLength(out, lengthField);
+    Finish();
 }
 
 bool CToolSmfCodec::Writer::StreamIntervalTooShort(const CMidiItemList& pcmItems) const
@@ -291,72 +240,32 @@ bool CToolSmfCodec::Writer::PairedNoteOnSyncChannel(const CMidiItemList& pcmItem
 
 void CToolSmfCodec::Writer::Head(const std::vector<CMidiItem*>& items)
 {
-    HeadEvent();
-    Require(WriteTickLength(*m_out, m_codec.m_tickLength));
-    m_lastTickLength = m_codec.m_tickLength;
-
+    HeadTickLength(m_codec.m_tickLength);
     SongInfo();
     ChannelSetup();
     InfoItems();
-
-    const std::string& tunletInfo = m_codec.m_contentsInfo.GetTunletInfo();
-    if (!tunletInfo.empty()) {
-        HeadEvent();
-        Require(WriteMakerSysEx(*m_out, kFormSong, kCmdSong, kSubTunletInfo, nullptr, 0,
-                                reinterpret_cast<const uint8_t*>(tunletInfo.data()), tunletInfo.size()));
-    }
+    HeadTunletInfo(m_codec.m_contentsInfo.GetTunletInfo());
     if (!IsMode1Or6(m_mode)) {
         HeadEvent();
-        WriteMasterVolumeSysEx(*m_out, m_setup.GetMasterVolume());
+        WriteMasterVolumeSysEx(Out(), m_setup.GetMasterVolume());
     }
     if (m_chip == 5 && m_setup.GetGVChannel() < kChannels) {
         HeadEvent();
-        WriteGvChannelMark(*m_out, m_setup.GetGVChannel());
+        WriteGvChannelMark(Out(), m_setup.GetGVChannel());
     }
 
     Voices();
     VoiceWaves();
     StreamPcmWaves();
     StreamPcmReserve();
-    WaveSlots();
+    HeadWaveSlots(m_setup);
     WaveTable();
     GvScripts();
     PresetRam();
     CheckRam();
 
-    for (int ch = 0; ch < kChannels; ++ch) {
-        if (!m_setup.GetVolumePending(ch) || m_setup.GetChannelVolume(ch) == 0xFF) continue;
-        HeadEvent();
-        WriteChannelVolume(*m_out, static_cast<uint8_t>(ch), m_setup.GetChannelVolume(ch));
-    }
-
-    bool tempoAtZero = false;
-    bool timeSignatureAtZero = false;
-    for (const CMidiItem* item : items) {
-        if (item->m_tick != 0 || item->GetSkipMark() != 0 || item->m_length == 0) continue;
-        const uint8_t* data = item->GetData();
-        if (data[0] == 0xF0) {
-            MakerSysEx message;
-            uint32_t tempo = 0;
-            if (ParseMakerSysEx(data, item->m_length, message) && message.form == kFormSong &&
-                DecodeNativeTempo(message, tempo))
-                tempoAtZero = true;
-        } else if (data[0] == 0xFF && item->m_length >= 2 && data[1] == kMetaTimeSignature) {
-            timeSignatureAtZero = true;
-        }
-    }
-    if (!tempoAtZero) {
-        HeadEvent();
-        Require(WriteNativeTempoSysEx(*m_out, kDefaultNativeTempo));
-        m_haveNativeTempo = true;
-        m_nativeTempo = kDefaultNativeTempo;
-    }
-    if (!timeSignatureAtZero) {
-        HeadEvent();
-        m_out->Write(kDefaultTimeSignature, sizeof kDefaultTimeSignature);
-        m_timeNumerator = 4;
-        m_timeDenominator = 2;
-    }
+    HeadChannelVolumes(m_setup);
+    HeadDefaults(items);
 }
 
 void CToolSmfCodec::Writer::SongInfo()
@@ -365,32 +274,23 @@ void CToolSmfCodec::Writer::SongInfo()
     uint8_t bytes[kSongInfoBytes] = {info.GetContentsClass(), info.GetContentsType(), 1, info.GetCopyStatus(),
                                      info.GetCopyCount()};
     if (IsMode1Or6(m_mode)) bytes[0] = bytes[2] = bytes[4] = 0;
-    HeadEvent();
-    Require(WriteMakerSysEx(*m_out, kFormSong, kCmdSong, kSubSongInfo, nullptr, 0, bytes, sizeof bytes));
+    HeadSongRecord(kSubSongInfo, bytes, sizeof bytes);
 }
 
 void CToolSmfCodec::Writer::ChannelSetup()
 {
     uint8_t status[kChannelCount];
     for (int ch = 0; ch < kChannelCount; ++ch) status[ch] = m_setup.GetChannelStatus(ch);
-    HeadEvent();
-    Require(WriteMakerSysEx(*m_out, kFormSong, kCmdSong, kSubChannelSetup, nullptr, 0, status, sizeof status));
+    HeadSongRecord(kSubChannelSetup, status, sizeof status);
 }
 
 void CToolSmfCodec::Writer::InfoItems()
 {
     const CContentsInfo& info = m_codec.m_contentsInfo;
     const CContentsText& texts = info.GetTexts();
-    const uint8_t code = info.GetTextCodeType();
     const bool mode1 = IsMode1Or6(m_mode);
-
-    struct TextItem {
-        const char* tag;
-        std::string_view text;
-        bool convert;
-    };
-    const TextItem textItems[] = {
-        {"ST", mode1 ? CutAnsi(texts.GetTitle(), kTitleLimitMode1) : std::string_view(texts.GetTitle()), true},
+    const InfoTextItem textItems[] = {
+        {"ST", mode1 ? CutAnsiText(texts.GetTitle(), kTitleLimitMode1) : std::string_view(texts.GetTitle()), true},
         {"SW", texts.GetComposer(), true},
         {"WW", texts.GetLyricist(), true},
         {"AW", texts.GetArranger(), true},
@@ -401,38 +301,15 @@ void CToolSmfCodec::Writer::InfoItems()
         {"CR", info.GetCopyright(), true},
         {"GR", info.GetManagementGroup(), true},
         {"MI", info.GetManagementInfo(), true},
-        {"CD", mode1 ? CutAnsi(info.GetCreationDate(), kDateLimitMode1) : std::string_view(info.GetCreationDate()),
+        {"CD", mode1 ? CutAnsiText(info.GetCreationDate(), kDateLimitMode1) : std::string_view(info.GetCreationDate()),
          !mode1},
         {"UD", info.GetRevisionDate(), true},
     };
-    CByteStream first;
-    CByteStream second;
-    for (const TextItem& item : textItems) {
-        if (item.text.empty()) continue;
-        first.Write(item.tag, 2);
-        Require(WriteInfoItem(first, item.text, code, item.convert) == 1);
-    }
-    CByteStream& binary = code == kCodeTypeBinary ? first : second;
     const int target = info.GetTargetZRMode();
-    if (target == 3 || target == 5) {
-        const uint8_t edit = info.GetEditStatus();
-        Require(AppendInfoItem(binary, "ES", &edit, 1));
-    }
-    const uint8_t dv = info.GetDvValue();
-    if (dv == 0 || dv == 1) Require(AppendInfoItem(binary, "DV", &dv, 1));
-    if (!mode1 && code != kCodeTypeBinary) {
-        const uint8_t lc[2] = {info.GetLcFirst(), info.GetLcSecond()};
-        Require(AppendInfoItem(second, "LC", lc, 2));
-    }
-
-    CByteStream blocks;
-    if (first.GetSize() > 0) AppendInfoBlock(blocks, code, first.GetData(), static_cast<std::size_t>(first.GetSize()));
-    if (second.GetSize() > 0)
-        AppendInfoBlock(blocks, kCodeTypeBinary, second.GetData(), static_cast<std::size_t>(second.GetSize()));
-    if (blocks.GetSize() == 0) return;
-    HeadEvent();
-    Require(WriteMakerSysEx(*m_out, kFormSong, kCmdSong, kSubInfoBlock, nullptr, 0, blocks.GetData(),
-                            static_cast<std::size_t>(blocks.GetSize())));
+    HeadInfoBlock(textItems, std::size(textItems), info, target == 3 || target == 5, !mode1,
+                  [](CByteStream& items, std::string_view text, uint8_t codeType, bool convert) {
+                      return WriteInfoItem(items, text, codeType, convert) == 1;
+                  });
 }
 
 void CToolSmfCodec::Writer::Voices()
@@ -456,18 +333,11 @@ void CToolSmfCodec::Writer::Voices()
         }
 
         if (m_chip == 3) {
-            VoiceDefHead head;
-            head.bankMsb = static_cast<uint8_t>(bank);
-            head.bankLsb = static_cast<uint8_t>(voice->GetBankLSB());
-            head.program = static_cast<uint8_t>(voice->GetProgram());
-            head.drumKey = static_cast<uint8_t>(voice->GetNote());
-            head.type = pcm ? kVoiceTypePcm : kVoiceTypeFm;
             HeadEvent();
-            Require(pcm ? WriteVoiceDefSysEx(*m_out, kFormSong, head, voice->GetPcmParams(), CVoiceItem::kPcmSize)
-                        : WriteVoiceDefSysEx(*m_out, kFormSong, head, voice->GetFmParams(), voice->GetFmParamsSize()));
+            Require(WriteVoiceItemDefZR3(Out(), *voice));
         } else if (m_chip == 5) {
             HeadEvent();
-            Require(WriteVoiceDefZR5(*m_out, *voice));
+            Require(WriteVoiceDefZR5(Out(), *voice));
         }
 
         const unsigned waveId = voice->GetWaveId() & 0x7F;
@@ -508,18 +378,9 @@ void CToolSmfCodec::Writer::VoiceWaves()
         if ((bank != kUserMelodyBank && bank != kUserDrumBank) || voice->GetKind() != 1 || voice->GetRomWave() ||
             size == 0 || !voice->GetWaveData())
             continue;
-        const uint8_t* data = voice->GetWaveData();
-        const std::size_t pieces = PieceCount(size, kVoiceWavePieceBytes);
-        for (std::size_t i = 0; i < pieces; ++i) {
-            const std::size_t offset = i * kVoiceWavePieceBytes;
-            const std::size_t n = std::min<std::size_t>(kVoiceWavePieceBytes, size - offset);
-            uint8_t flags = static_cast<uint8_t>(voice->GetWaveRecordFormat() & kWaveFormatMask);
-            if (i + 1 < pieces) flags |= kMorePieces;
-            HeadEvent();
-            // The reader gives the wave to the voices of this wave id, so the
-            // message names the id it was found by.
-            Require(WriteVoiceWaveSysEx(*m_out, static_cast<uint8_t>(id), flags, data + offset, n));
-        }
+        // The reader gives the wave to the voices of this wave id, so the
+        // message names the id it was found by.
+        HeadVoiceWave(*voice, static_cast<uint8_t>(id));
 
         uint64_t v = size;
         if (m_mode == 2 || m_mode == 3 || m_mode == 5) {
@@ -538,19 +399,8 @@ void CToolSmfCodec::Writer::StreamPcmWaves()
     for (int slot = 0; slot < kWaveSlotsWritten; ++slot) {
         const CWaveItem* wave = m_setup.GetWave(slot);
         if (!wave) continue;
-        const uint32_t size = wave->GetDataSize();
-        const uint8_t* data = wave->GetData();
-        const std::size_t pieces = PieceCount(size, kWaveDataPieceBytes);
-        for (std::size_t i = 0; i < pieces; ++i) {
-            const std::size_t offset = i * kWaveDataPieceBytes;
-            const std::size_t n = data ? std::min<std::size_t>(kWaveDataPieceBytes, size - offset) : 0;
-            uint8_t flags = static_cast<uint8_t>((wave->IsStereo() ? kWaveStereo : 0) | (wave->GetFormat() & kWaveFormatMask));
-            if (i + 1 < pieces) flags |= kMorePieces;
-            HeadEvent();
-            // A wave is the wave of its slot: the slot number is its id.
-            Require(WriteWaveDataSysEx(*m_out, static_cast<uint8_t>(slot), flags, wave->GetSamplingRate(),
-                                       n ? data + offset : nullptr, n));
-        }
+        // A wave is the wave of its slot: the slot number is its id.
+        HeadStreamPcmWave(*wave, static_cast<uint8_t>(slot));
     }
 }
 
@@ -564,29 +414,13 @@ void CToolSmfCodec::Writer::StreamPcmReserve()
     if (reserve > 2) reserve = 0;
     if (m_mode != 1 && m_mode != 2 && m_mode != 3 && m_mode != 5) reserve = 0;
     HeadEvent();
-    WriteStreamPcmReserveSysEx(*m_out, reserve);
+    WriteStreamPcmReserveSysEx(Out(), reserve);
     if (m_codec.m_contentsInfo.GetContentsType() != 0x38) m_ram += kReservedChannelRam * reserve;
-}
-
-void CToolSmfCodec::Writer::WaveSlots()
-{
-    for (int slot = 0; slot < kWaveSlotsWritten; ++slot) {
-        if (!m_setup.GetWavePanPending(slot) || m_setup.GetWavePanValue(slot) > 0x7F) continue;
-        HeadEvent();
-        WriteWaveSlotSysEx(*m_out, static_cast<uint8_t>(slot), m_setup.GetWavePanMode(slot),
-                           m_setup.GetWavePanValue(slot));
-    }
 }
 
 void CToolSmfCodec::Writer::WaveTable()
 {
-    for (int index = 0; index < kWaveTableEntries; ++index) {
-        const CNamedBlock* entry = m_setup.GetBasicWave(index);
-        if (!m_waveTableUsed[index] || !entry || !entry->GetData() || entry->GetDataSize() == 0) continue;
-        HeadEvent();
-        Require(WriteWaveTableSysEx(*m_out, static_cast<uint8_t>(index), entry->GetData(), entry->GetDataSize()));
-        m_ram += kWaveTableRam;
-    }
+    m_ram += kWaveTableRam * static_cast<uint64_t>(HeadWaveTable(m_setup, m_waveTableUsed));
 }
 
 void CToolSmfCodec::Writer::GvScripts()
@@ -594,19 +428,19 @@ void CToolSmfCodec::Writer::GvScripts()
     const CGvScriptSet& set = m_codec.m_gvScriptSet;
     if (set.GetChannel() < static_cast<unsigned>(kChannels) && set.GetType() == 1) {
         HeadEvent();
-        WriteGvSetEvent(*m_out, static_cast<uint8_t>(set.GetChannel()), 1);
+        WriteGvSetEvent(Out(), static_cast<uint8_t>(set.GetChannel()), 1);
     }
     const CChunkBuffer& extend = set.GetVoiceDataBuffer();
     if (extend.GetSize() > 0) {
         HeadEvent();
-        Require(WriteGvExtendDataEvent(*m_out, extend.GetData(), extend.GetSize()));
+        Require(WriteGvExtendDataEvent(Out(), extend.GetData(), extend.GetSize()));
     }
     for (unsigned id = 0; id < static_cast<unsigned>(kGvScriptIds); ++id) {
         CGvScriptEntry entry;
         if (!set.GetEntryById(id, entry)) continue;
         const CChunkBuffer& script = entry.GetScriptBuffer();
         HeadEvent();
-        Require(WriteGvScriptEvent(*m_out, static_cast<uint8_t>(id), script.GetData(), script.GetSize()));
+        Require(WriteGvScriptEvent(Out(), static_cast<uint8_t>(id), script.GetData(), script.GetSize()));
     }
 }
 
@@ -652,184 +486,19 @@ void CToolSmfCodec::Writer::CheckRam()
 
 // ---- the events ------------------------------------------------------------------
 
-void CToolSmfCodec::Writer::Delta(uint32_t tick)
+void CToolSmfCodec::Writer::BeforeStop()
 {
-    Require(WriteVlq(*m_out, tick > m_lastTime ? tick - m_lastTime : 0));
-    m_lastTime = std::max(m_lastTime, tick);
-}
-
-void CToolSmfCodec::Writer::EndNotes(uint32_t until, bool all)
-{
-    while (!m_sounding.empty()) {
-        const auto first = m_sounding.begin();
-        if (!all && first->first > until) break;
-        Delta(first->first);
-        const uint8_t off[3] = {static_cast<uint8_t>(0x90 | first->second.channel), first->second.key, 0x00};
-        m_out->Write(off, sizeof off);
-        --m_soundingPerChannel[first->second.channel];
-        m_sounding.erase(first);
-    }
-}
-
-void CToolSmfCodec::Writer::ClosePart(uint32_t tick)
-{
-    if (!m_openPart) return;
-    Delta(tick);
-    WriteCuePoint(*m_out, CueTextOfMark(m_openPart, true));
-    m_openPart = 0;
-}
-
-void CToolSmfCodec::Writer::Item(const CMidiItem& item)
-{
-    const uint32_t tick = item.m_tick;
-    EndNotes(tick, false);
-
-    const int mark = item.GetSkipMark();
-    if (mark == sq::toolsmf::kMarkStart) {
-        Delta(tick);
-        WriteCuePoint(*m_out, kCueStart);
-        return;
-    }
-    if (mark == sq::toolsmf::kMarkStop) {
-        if (m_mode == 3 && !m_sounding.empty() && m_result) *m_result |= kWarnNoteOverStop;
-        ClosePart(tick);
-        Delta(tick);
-        WriteCuePoint(*m_out, kCueStop);
-        return;
-    }
-    if (mark >= 1 && mark <= 7) {
-        ClosePart(tick);
-        Delta(tick);
-        WriteCuePoint(*m_out, CueTextOfMark(static_cast<uint8_t>(mark), false));
-        m_openPart = static_cast<uint8_t>(mark);
-        return;
-    }
-    if (mark != 0) {
-        ClosePart(tick);
-        return;
-    }
-    if (item.m_length == 0) return;
-
-    const uint8_t status = item.GetByte(0);
-    switch (status & 0xF0) {
-    case 0x90:
-        NoteOn(item);
-        return;
-    case 0xB0:
-        if (item.m_length < 3 || item.GetByte(1) == kGvChannelController) return;
-        Delta(tick);
-        m_out->Write(item.GetData(), 3);
-        return;
-    case 0xC0:
-        Program(item);
-        return;
-    case 0xE0:
-        if (item.m_length < 3) return;
-        Delta(tick);
-        m_out->Write(item.GetData(), 3);
-        return;
-    default:
-        break;
-    }
-    if (status == 0xF0)
-        SysEx(item);
-    else if (status == 0xFF)
-        Meta(item);
-}
-
-void CToolSmfCodec::Writer::NoteOn(const CMidiItem& item)
-{
-    if (item.m_length < 3 || m_sounding.size() >= kMaxSoundingNotes) return;
-    const SoundingNote note{static_cast<uint8_t>(item.GetByte(0) & 0x0F), item.GetByte(1)};
-    m_sounding.emplace(item.GetEndTime(), note);
-    ++m_soundingPerChannel[note.channel];
-    Delta(item.m_tick);
-    m_out->Write(item.GetData(), 3);
+    if (m_mode == 3 && NotesSounding() && m_result) *m_result |= kWarnNoteOverStop;
 }
 
 void CToolSmfCodec::Writer::Program(const CMidiItem& item)
 {
-    if (item.m_length < 2) return;
-    const int channel = item.GetByte(0) & 0x0F;
     // The notes ending at or before this tick are ended already: what sounds
     // still ends later.
     const bool loadKind3 = m_codec.m_document && m_codec.m_document->IsLoadKind3();
-    if (!loadKind3 && m_soundingPerChannel[channel] > 0) throw CodedFailure{kFailProgramOnSounding};
-    Delta(item.m_tick);
-    m_out->Write(item.GetData(), 2);
-}
-
-void CToolSmfCodec::Writer::SysEx(const CMidiItem& item)
-{
-    MakerSysEx message;
-    if (!ParseMakerSysEx(item.GetData(), item.m_length, message) || message.form != kFormSong) return;
-    if (message.command == kCmdResource) {
-        switch (message.sub) {
-        case kSubMasterVolume:
-            // Outside modes 1 and 6 the head has the first one.
-            if (!IsMode1Or6(m_mode) && !m_masterVolumeSeen) {
-                m_masterVolumeSeen = true;
-                return;
-            }
-            break;
-        case kSubStreamPcmPair:
-            if (m_chip != 3) return;
-            break;
-        case kSubSetting09:
-        case kSubWaveSlot:
-        case kSubSetting10:
-            break;
-        default:
-            return;
-        }
-    } else if (message.command == kCmdSong && message.sub == kSubNativeTempo) {
-        uint32_t tempo = 0;
-        if (!DecodeNativeTempo(message, tempo)) return;
-        if (m_haveNativeTempo && tempo == m_nativeTempo) return;
-        m_haveNativeTempo = true;
-        m_nativeTempo = tempo;
-    } else {
-        return;
-    }
-    Delta(item.m_tick);
-    m_out->Write(item.GetData(), message.eventSize);
-}
-
-void CToolSmfCodec::Writer::Meta(const CMidiItem& item)
-{
-    MetaEvent meta;
-    if (!ParseMetaEvent(item.GetData(), item.m_length, meta)) return;
-    switch (meta.type) {
-    case kMetaMarker:
-    case kMetaCuePoint:
-    case kMetaKeySignature:
-        break;
-    case kMetaTickLength: {
-        uint32_t value = 0;
-        if (!DecodeTickLength(meta, value) || value == m_lastTickLength) return;
-        m_lastTickLength = value;
-        break;
-    }
-    case kMetaTimeSignature: {
-        if (meta.size < 2) return;
-        const bool same = meta.data[0] == m_timeNumerator && meta.data[1] == m_timeDenominator;
-        m_timeNumerator = meta.data[0];
-        m_timeDenominator = meta.data[1];
-        if (same) return;
-        break;
-    }
-    case kMetaSequencer:
-        if (meta.size < 3 || meta.data[0] != kMakerId || meta.data[1] != 0x7B || meta.data[2] != 0x01) return;
-        break;
-    case kMetaEndOfTrack:
-        m_haveEndOfTrack = true;
-        m_endOfTrack = item.m_tick;
-        return;
-    default:
-        return;
-    }
-    Delta(item.m_tick);
-    m_out->Write(item.GetData(), meta.eventSize);
+    if (item.m_length >= 2 && !loadKind3 && SoundingOn(item.GetByte(0) & 0x0F) > 0)
+        throw CodedFailure{kFailProgramOnSounding};
+    CToolSmfEventWriter::Program(item);
 }
 
 // ---- the codec's operations ------------------------------------------------------
@@ -838,13 +507,13 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
                                       uint32_t* result, const uint8_t* partTable, uint8_t outputMode)
 {
     try {
-        Writer writer(*this, result);
+        CByteStream image;
+        Writer writer(*this, result, image);
         if (m_mode == 3 && pcmItems.GetCount() > 0 && result) {
             if (writer.StreamIntervalTooShort(pcmItems)) *result |= kWarnStreamInterval;
             if (writer.PairedNoteOnSyncChannel(pcmItems)) *result |= kWarnPairedSyncChannel;
         }
-        CByteStream image;
-        writer.Write(items, pcmItems, image);
+        writer.Write(items, pcmItems);
         const uint8_t* data = image.GetData();
         const std::size_t size = static_cast<std::size_t>(image.GetSize());
 
@@ -927,28 +596,7 @@ int CToolSmfCodec::WriteInfoItem(CByteStream& stream, std::string_view text, uin
 
 bool CToolSmfCodec::WriteVoiceDefZR5(CByteStream& stream, const CVoiceItem& voice)
 {
-    const bool pcm = voice.GetKind() == 1;
-    const bool al = voice.IsAL();
-    VoiceDefHead head;
-    head.bankMsb = static_cast<uint8_t>(voice.GetBankMSB());
-    head.bankLsb = static_cast<uint8_t>(voice.GetBankLSB());
-    head.program = static_cast<uint8_t>(voice.GetProgram());
-    head.drumKey = static_cast<uint8_t>(voice.GetNote());
-    head.type = static_cast<uint8_t>((al ? kVoiceTypeAlFm : kVoiceTypeFm) | (pcm ? kVoiceTypePcm : 0));
-    uint8_t data[CVoiceItem::kAlSize + CVoiceItem::kFmSize];
-    std::size_t size = 0;
-    if (al) {
-        std::memcpy(data, voice.GetAlParams(), CVoiceItem::kAlSize);
-        size = CVoiceItem::kAlSize;
-    }
-    if (pcm) {
-        std::memcpy(data + size, voice.GetPcmParams(), CVoiceItem::kPcmSize);
-        size += CVoiceItem::kPcmSize;
-    } else {
-        std::memcpy(data + size, voice.GetFmParams(), voice.GetFmParamsSize());
-        size += voice.GetFmParamsSize();
-    }
-    return WriteVoiceDefSysEx(stream, kFormZr5Voice, head, data, size);
+    return WriteVoiceItemDefZR5(stream, voice);
 }
 
 int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByteStream& destination)

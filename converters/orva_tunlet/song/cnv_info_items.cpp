@@ -4,6 +4,7 @@
 #include "converters/orva_tunlet/orva_song_info.h"
 #include "converters/orva_tunlet/song/cnv_contents_info.h"
 #include "converters/orva_tunlet/song/cnv_text_coder.h"
+#include "formats/tool_smf_read_rules.h"
 #include "platform/code_page.h"
 
 #include <algorithm>
@@ -11,6 +12,13 @@
 namespace orva_cnv {
 
 namespace {
+
+// Where a text goes by its tag: the song model numbers the tags as the shared
+// rules do.
+using sq::toolsmf::IsTextBlockTag;
+using sq::toolsmf::SetBlockText;
+using sq::toolsmf::SetRecordText;
+static_assert(kTagST == 0 && kTagAN == 4 && kTagVN == 5 && kTagUD == 10 && kTagGR == 16 && kTagMI == 17);
 
 std::size_t Left(const uint8_t* cursor, const uint8_t* end)
 {
@@ -44,39 +52,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
     }
     result.append(text, pos, std::string::npos);
     text = std::move(result);
-}
-
-bool IsTextBlockTag(int tag)
-{
-    return tag >= kTagST && tag <= kTagAN;
-}
-
-void SetBlockText(CContentsText& texts, int tag, std::string_view text)
-{
-    switch (tag) {
-    case kTagST: texts.SetTitle(text); break;
-    case kTagSW: texts.SetComposer(text); break;
-    case kTagWW: texts.SetLyricist(text); break;
-    case kTagAW: texts.SetArranger(text); break;
-    case kTagAN: texts.SetArtist(text); break;
-    default: break;
-    }
-}
-
-// The texts stored through the record's setters (each cut to 255 bytes).
-bool SetRecordText(CContentsInfo& info, int tag, std::string_view text)
-{
-    switch (tag) {
-    case kTagVN: info.SetVendorName(text); return true;
-    case kTagCN: info.SetCarrierName(text); return true;
-    case kTagCA: info.SetCategoryName(text); return true;
-    case kTagCR: info.SetCopyright(text); return true;
-    case kTagCD: info.SetCreationDate(text); return true;
-    case kTagUD: info.SetRevisionDate(text); return true;
-    case kTagGR: info.SetManagementGroup(text); return true;
-    case kTagMI: info.SetManagementInfo(text); return true;
-    default: return false;
-    }
 }
 
 int LookUpTag(const uint8_t* p)

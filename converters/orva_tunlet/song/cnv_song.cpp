@@ -5,6 +5,7 @@
 #include "core/stop_watch.h"
 #include "core/voice_item.h"
 #include "formats/sysex_pack.h"
+#include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
 #include "platform/code_page.h"
@@ -230,36 +231,12 @@ int CCnvSong::ReadVoiceDefinition(const uint8_t* data, std::size_t length, bool 
 
 bool WriteMakerSysEx(CByteStream& out, const CVoiceItem& voice)
 {
-    using namespace sq::toolsmf;
-    const bool pcm = voice.GetKind() == 1;
-    const bool al = voice.IsAL();
-    VoiceDefHead head;
-    head.bankMsb = static_cast<uint8_t>(voice.GetBankMSB());
-    head.bankLsb = static_cast<uint8_t>(voice.GetBankLSB());
-    head.program = static_cast<uint8_t>(voice.GetProgram());
-    head.drumKey = static_cast<uint8_t>(voice.GetNote());
-    head.type = static_cast<uint8_t>((al ? 2 : 0) | (pcm ? 1 : 0));
-    std::vector<uint8_t> data;
-    if (al) data.assign(voice.GetAlParams(), voice.GetAlParams() + CVoiceItem::kAlSize);
-    if (pcm)
-        data.insert(data.end(), voice.GetPcmParams(), voice.GetPcmParams() + CVoiceItem::kPcmSize);
-    else
-        data.insert(data.end(), voice.GetFmParams(), voice.GetFmParams() + voice.GetFmParamsSize());
-    return WriteVoiceDefSysEx(out, kFormZr5Voice, head, data.data(), data.size());
+    return sq::toolsmf::WriteVoiceItemDefZR5(out, voice);
 }
 
 bool WriteVoiceDefZR3(CByteStream& out, const CVoiceItem& voice)
 {
-    using namespace sq::toolsmf;
-    const bool pcm = voice.GetKind() == 1;
-    VoiceDefHead head;
-    head.bankMsb = static_cast<uint8_t>(voice.GetBankMSB());
-    head.bankLsb = static_cast<uint8_t>(voice.GetBankLSB());
-    head.program = static_cast<uint8_t>(voice.GetProgram());
-    head.drumKey = static_cast<uint8_t>(voice.GetNote());
-    head.type = pcm ? kVoiceTypePcm : kVoiceTypeFm;
-    if (pcm) return WriteVoiceDefSysEx(out, kFormSong, head, voice.GetPcmParams(), CVoiceItem::kPcmSize);
-    return WriteVoiceDefSysEx(out, kFormSong, head, voice.GetFmParams(), voice.GetFmParamsSize());
+    return sq::toolsmf::WriteVoiceItemDefZR3(out, voice);
 }
 
 void WriteVarLen(CByteStream& out, uint32_t value)

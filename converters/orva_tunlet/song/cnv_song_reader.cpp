@@ -10,6 +10,7 @@
 #include "core/voice_item.h"
 #include "core/wave_item.h"
 #include "formats/tool_smf_image.h"
+#include "formats/tool_smf_read_rules.h"
 #include "formats/vlq.h"
 
 #include <algorithm>
@@ -34,43 +35,9 @@ std::size_t Left(const uint8_t* cursor, const uint8_t* end)
     return cursor < end ? static_cast<std::size_t>(end - cursor) : 0;
 }
 
-bool IsTextBlockTag(int tag)
-{
-    return tag >= kTagST && tag <= kTagAN;
-}
-
-void SetBlockText(CContentsText& texts, int tag, std::string_view text)
-{
-    switch (tag) {
-    case kTagST: texts.SetTitle(text); break;
-    case kTagSW: texts.SetComposer(text); break;
-    case kTagWW: texts.SetLyricist(text); break;
-    case kTagAW: texts.SetArranger(text); break;
-    case kTagAN: texts.SetArtist(text); break;
-    default: break;
-    }
-}
-
-bool SetRecordText(CContentsInfo& info, int tag, std::string_view text)
-{
-    switch (tag) {
-    case kTagVN: info.SetVendorName(text); return true;
-    case kTagCN: info.SetCarrierName(text); return true;
-    case kTagCA: info.SetCategoryName(text); return true;
-    case kTagCR: info.SetCopyright(text); return true;
-    case kTagCD: info.SetCreationDate(text); return true;
-    case kTagUD: info.SetRevisionDate(text); return true;
-    case kTagGR: info.SetManagementGroup(text); return true;
-    case kTagMI: info.SetManagementInfo(text); return true;
-    default: return false;
-    }
-}
-
-bool IsRecordTextTag(int tag)
-{
-    return tag == kTagVN || tag == kTagCN || tag == kTagCA || tag == kTagCR || tag == kTagCD || tag == kTagUD ||
-           tag == kTagGR || tag == kTagMI;
-}
+// The song model numbers the song-information tags as the shared rules do.
+static_assert(kTagST == 0 && kTagAN == 4 && kTagVN == 5 && kTagUD == 10 && kTagGR == 16 && kTagMI == 17 &&
+              kTagES == 18 && kTagDV == 19 && kTagLC == 23);
 
 int LookUpTag(const uint8_t* p)
 {
@@ -87,20 +54,12 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
-bool IsStreamSlot(uint8_t slot)
-{
-    return slot >= 1 && slot < CCnvSong::kStreamWaveSlots;
-}
+// The stream-PCM slots are the wave ids of the shared rules.
+static_assert(CCnvSong::kStreamWaveSlots == kStreamPcmWaveIds);
 
 // The ZR-3 device's format byte of a stream-PCM wave kind (bits 0-1 of the
 // wave data flags).
 constexpr uint8_t kZR3WaveFormatByte[4] = {0x20, 0x00, 0x11, 0x01};
-
-// A root or bass of a chord event: octave nibble 0..6, note 1..7.
-bool IsChordNote(uint8_t value)
-{
-    return (value >> 4) <= 6 && (value & 0x0F) >= 1 && (value & 0x0F) <= 7;
-}
 
 struct Track {
     const uint8_t* start = nullptr;
@@ -162,7 +121,6 @@ private:
     void SysEx(const Event& event, uint32_t tick);
     void SongInfo(const MakerSysEx& message);
     void ReadInfoBlock(const MakerSysEx& message);
-    void BlockItems(const InfoBlock& block, bool texts, bool binary, CContentsText& copy);
     void VoiceWave(const MakerSysEx& message);
     void MasterVolume(const MakerSysEx& message, uint32_t tick);
     void NativeTempo(const MakerSysEx& message, uint32_t tick);
@@ -418,32 +376,9 @@ void CToolSmfReader::ScanStreamNote(const Event& event)
 void CToolSmfReader::ScanStreamMessage(const Event& event)
 {
     MakerSysEx message;
-    if (!ParseMakerSysEx(event.bytes, event.size, message) || message.form != kFormSong ||
-        message.command != kCmdResource || message.bodySize < 3)
-        return;
-    const uint8_t* b = message.body;
-    if (message.sub == kSubStreamPcmPair) {
-        // F0 09 43 79 06 7F 08 f a b F7: pairs (f 0) or parts (f not 0) two
-        // neighbouring slots that sound nothing at this point.
-        const uint8_t flag = b[0];
-        const uint8_t a = b[1];
-        const uint8_t other = b[2];
-        if (!IsStreamSlot(a) || !IsStreamSlot(other)) return;
-        if (m_sounding[a] != 0 || m_sounding[other] != 0) return;
-        if (flag != 0) {
-            m_partner[a] = kNone;
-            m_partner[other] = kNone;
-        } else if (a == other + 1 || other == a + 1) {
-            m_partner[a] = other;
-            m_partner[other] = a;
-        }
-    } else if (message.sub == kSubWaveSlot) {
-        // F0 09 43 79 06 7F 0B s f v F7: the pan value of slot s, cleared
-        // when f is not 0.
-        const uint8_t slot = b[0];
-        if (!IsStreamSlot(slot)) return;
-        m_pan[slot] = b[1] != 0 ? kNone : b[2];
-    }
+    if (!ParseMakerSysEx(event.bytes, event.size, message)) return;
+    // A pair message of any flag but 0 parts the two slots.
+    ScanStreamPcmSlots(message, m_sounding, m_partner, m_pan, true);
 }
 
 // ---- the main pass -----------------------------------------------------------
@@ -634,19 +569,10 @@ void CToolSmfReader::Meta(const Event& event, uint32_t tick)
     const std::string_view text(reinterpret_cast<const char*>(meta.data), meta.size);
     switch (meta.type) {
     case kMetaText:
-        if (IsLyricHeader(text)) {
-            const CContentsText texts(text);
-            m_song.m_contentsInfo.SetTexts(texts);
-            const std::string language = texts.GetLanguage();
-            const int code = LanguageCodeIndex(language[0], language[1]);
-            if (code >= 0) m_song.m_contentsInfo.SetTextCodeType(static_cast<uint8_t>(code));
-            m_textsGiven = true;
-        }
+        if (TakeLyricHeader(m_song.m_contentsInfo, text)) m_textsGiven = true;
         return;
     case kMetaCopyright:
-        m_song.m_contentsInfo.SetCopyright(text);
-        m_song.m_contentsInfo.SetCopyStatus(1);
-        m_song.m_contentsInfo.SetCopyrightFlag(1);
+        TakeCopyright(m_song.m_contentsInfo, text);
         return;
     case kMetaMarker:
         AddItem(tick, event.bytes, event.size);
@@ -659,23 +585,12 @@ void CToolSmfReader::Meta(const Event& event, uint32_t tick)
         if (DecodeTickLength(meta, value)) AddItem(tick, event.bytes, event.size);
         return;
     }
-    case kMetaTimeSignature: {
-        if (meta.size < 2) return;
-        const uint8_t numerator = meta.data[0];
-        const uint8_t denominator = meta.data[1];
-        if (numerator < 1 || numerator > 64 || denominator < 1 || denominator > 5) return;
-        if (numerator == m_timeNumerator && denominator == m_timeDenominator) return;
-        m_timeNumerator = numerator;
-        m_timeDenominator = denominator;
-        AddItem(tick, event.bytes, event.size);
+    case kMetaTimeSignature:
+        if (TakeTimeSignature(meta, m_timeNumerator, m_timeDenominator)) AddItem(tick, event.bytes, event.size);
         return;
-    }
-    case kMetaKeySignature: {
-        if (meta.size < 1) return;
-        const int key = static_cast<int8_t>(meta.data[0]);
-        if (key >= -7 && key <= 7) AddItem(tick, event.bytes, event.size);
+    case kMetaKeySignature:
+        if (IsValidKeySignature(meta)) AddItem(tick, event.bytes, event.size);
         return;
-    }
     case kMetaSequencer: {
         if (meta.size >= 1 && meta.data[0] != kMakerId) {
             AddItem(tick, event.bytes, event.size);
@@ -683,14 +598,8 @@ void CToolSmfReader::Meta(const Event& event, uint32_t tick)
         }
         // The maker's own: only chords stay; the GV-Script set and the
         // rehearsal marks leave no trace here.
-        if (meta.size >= 7 && meta.data[1] == 0x7B && meta.data[2] == 0x01) {
-            const uint8_t root = meta.data[3];
-            const uint8_t type = meta.data[4];
-            const uint8_t bass = meta.data[5];
-            const uint8_t bassType = meta.data[6];
-            if (IsChordNote(root) && type <= 34 && (bass == 0x7F || (IsChordNote(bass) && bassType <= 34)))
-                AddItem(tick, event.bytes, event.size);
-        }
+        if (meta.size >= 7 && meta.data[1] == 0x7B && meta.data[2] == 0x01 && IsValidChord(meta.data + 3))
+            AddItem(tick, event.bytes, event.size);
         return;
     }
     default:
@@ -718,12 +627,9 @@ void CToolSmfReader::SysEx(const Event& event, uint32_t tick)
         switch (message.sub) {
         case kSubSongInfo: SongInfo(message); break;
         case kSubInfoBlock: ReadInfoBlock(message); break;
-        case kSubTunletInfo: {
-            std::vector<uint8_t> text;
-            if (!UnpackBody(message, 0, text)) throw kErrNoMemory;
-            m_song.m_contentsInfo.SetTunletInfo(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        case kSubTunletInfo:
+            if (!TakeTunletInfo(m_song.m_contentsInfo, message)) throw kErrNoMemory;
             break;
-        }
         case kSubNativeTempo: NativeTempo(message, tick); break;
         default: break; // the channel setup and the rest leave no trace
         }
@@ -759,13 +665,8 @@ void CToolSmfReader::SysEx(const Event& event, uint32_t tick)
 
 void CToolSmfReader::StreamPair(const MakerSysEx& message, uint32_t tick)
 {
-    if (message.bodySize < 3) return;
-    const uint8_t flag = message.body[0];
-    const uint8_t a = message.body[1];
-    const uint8_t b = message.body[2];
-    if (flag > 1 || !IsStreamSlot(a) || !IsStreamSlot(b)) return;
-    const uint8_t bytes[11] = {0xF0, 0x09, kMakerId, kDeviceId, kFormSong, kCmdResource, kSubStreamPcmPair,
-                               flag, a, b, 0xF7};
+    uint8_t bytes[11];
+    if (!RebuildStreamPcmPair(message, bytes)) return;
     auto item = std::make_unique<CMidiItem>(tick, static_cast<uint32_t>(sizeof bytes), bytes, tick, 0);
     m_song.m_secondList.AddItem(item.get());
     item.release();
@@ -774,7 +675,7 @@ void CToolSmfReader::StreamPair(const MakerSysEx& message, uint32_t tick)
 void CToolSmfReader::StreamWave(const MakerSysEx& message)
 {
     WavePiece piece;
-    if (!DecodeWaveData(message, piece) || !IsStreamSlot(piece.id)) return;
+    if (!DecodeWaveData(message, piece) || !IsStreamPcmWaveId(piece.id)) return;
     const uint8_t slot = piece.id;
     std::vector<uint8_t>& wave = m_wavePieces[slot];
     if (!m_waveStarted[slot]) {
@@ -803,7 +704,7 @@ void CToolSmfReader::StreamWave(const MakerSysEx& message)
     // A pair of neighbouring slots panned hard left and right plays as one
     // stereo wave.
     const uint8_t partner = m_partner[slot];
-    if (IsStreamSlot(partner) && m_partner[partner] == slot &&
+    if (IsStreamPcmWaveId(partner) && m_partner[partner] == slot &&
         ((m_pan[slot] == 0 && m_pan[partner] == 127) || (m_pan[slot] == 127 && m_pan[partner] == 0)))
         item->SetPairSlot(partner);
     CSetupData& setup = m_song.m_setupData;
@@ -875,67 +776,15 @@ void CToolSmfReader::SongInfo(const MakerSysEx& message)
     }
 }
 
-void CToolSmfReader::BlockItems(const InfoBlock& block, bool texts, bool binary, CContentsText& copy)
-{
-    CContentsInfo& contents = m_song.m_contentsInfo;
-    const uint8_t* p = block.items;
-    const uint8_t* end = block.items + block.size;
-    std::string text;
-    while (p < end) {
-        if (Left(p, end) < 2) throw kErrReadPastEnd;
-        const int tag = LookUpTag(p);
-        p += 2;
-        if (texts && IsTextBlockTag(tag)) {
-            if (m_song.ReadCodedItem(p, end, text, CCnvSong::kDefaultTextLimit, true)) SetBlockText(copy, tag, text);
-            m_textsGiven = true;
-            continue;
-        }
-        if (texts && IsRecordTextTag(tag)) {
-            if (m_song.ReadCodedItem(p, end, text, CCnvSong::kDefaultTextLimit, true)) SetRecordText(contents, tag, text);
-            continue;
-        }
-        // A binary item, or one that is stepped over.
-        if (Left(p, end) < 2) throw kErrReadPastEnd;
-        const std::size_t length = (static_cast<std::size_t>(p[0]) << 8) | p[1];
-        p += 2;
-        if (length > Left(p, end)) throw kErrReadPastEnd;
-        const uint8_t* value = p;
-        p += length;
-        if (!binary || length == 0) continue;
-        if (tag == kTagES) {
-            contents.SetEditStatus(value[0]);
-        } else if (tag == kTagDV) {
-            contents.SetDvValue(value[0]);
-        } else if (tag == kTagLC) {
-            contents.SetLcFirst(value[0]);
-            if (length >= 2) contents.SetLcSecond(value[1]);
-        }
-    }
-}
-
 void CToolSmfReader::ReadInfoBlock(const MakerSysEx& message)
 {
-    std::vector<uint8_t> blocks;
-    if (!UnpackBody(message, 0, blocks)) throw kErrNoMemory;
-    const uint8_t* cursor = blocks.data();
-    const uint8_t* end = cursor + blocks.size();
-    sq::toolsmf::InfoBlock first;
-    ReadResult result = NextInfoBlock(cursor, end, first);
-    if (result == ReadResult::kMalformed) throw kErrReadPastEnd;
-    if (result == ReadResult::kEnd) return;
-
-    CContentsInfo& contents = m_song.m_contentsInfo;
-    contents.SetTextCodeType(first.code);
-    m_song.m_textCode = first.code;
-    CContentsText copy = contents.GetTexts();
-    BlockItems(first, true, first.code == kCodeTypeBinary, copy);
-    if (first.code != kCodeTypeBinary) {
-        sq::toolsmf::InfoBlock block;
-        while ((result = NextInfoBlock(cursor, end, block)) == ReadResult::kOk)
-            if (block.code == kCodeTypeBinary) BlockItems(block, false, true, copy);
-        if (result == ReadResult::kMalformed) throw kErrReadPastEnd;
-    }
-    if (m_textsGiven) contents.SetTexts(copy);
+    InfoBlockRules rules;
+    rules.firstCode = [this](uint8_t code) { m_song.m_textCode = code; };
+    rules.readText = [this](const uint8_t*& p, const uint8_t* end, int, std::string& text) {
+        return m_song.ReadCodedItem(p, end, text, CCnvSong::kDefaultTextLimit, true) != 0;
+    };
+    rules.languageFromOneByte = true;
+    ReadInfoBlocks(message, m_song.m_contentsInfo, m_textsGiven, rules);
 }
 
 void CToolSmfReader::VoiceWave(const MakerSysEx& message)
@@ -943,18 +792,7 @@ void CToolSmfReader::VoiceWave(const MakerSysEx& message)
     WavePiece piece;
     if (!DecodeVoiceWave(message, piece)) return;
     if (piece.id >= CCnvSong::kVoiceWaveBuffers) return;
-    std::vector<uint8_t>& wave = m_song.m_voiceWaves[piece.id];
-    wave.insert(wave.end(), piece.data.begin(), piece.data.end());
-    CSetupData& setup = m_song.m_setupData;
-    for (int slot = 0; slot < CSetupData::kVoices; ++slot) {
-        CVoiceItem* voice = setup.GetVoice(slot);
-        if (voice && voice->GetKind() == 1 && !voice->GetRomWave() && voice->GetWaveId() == piece.id)
-            voice->SetWaveRecordFormat(piece.flags & kWaveFormatMask);
-    }
-    if (piece.flags & kMorePieces) return;
-    const uint32_t size = static_cast<uint32_t>(std::min<std::size_t>(wave.size(), CVoiceItem::kMaxWaveData));
-    setup.SetWaveDataForWaveId(piece.id, wave.data(), size);
-    wave.clear();
+    CollectVoiceWavePiece(m_song.m_setupData, m_song.m_voiceWaves[piece.id], piece);
 }
 
 } // namespace
