@@ -1,5 +1,7 @@
 #include "app/kwt_app.h"
 
+#include "app/busy_dlg.h"
+#include "app/document_file_ops.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/zr1_doc.h"
@@ -16,6 +18,7 @@ CKwtApp::CKwtApp() { BuildCommands(); }
 CKwtApp::~CKwtApp()
 {
     // Windows before the services they use.
+    m_busyDialogs.clear();
     if (m_pMainFrame) ExitInstance();
     // The codec factory must not outlive the application it asks.
     InstallToolSmfCodecFactory(nullptr);

@@ -74,3 +74,6 @@ std::string CKwtAppServices::LoadMessageText(int id, const std::vector<MsgArg>& 
 }
 
 CVoiceLibrary* CKwtAppServices::GetVoiceLibrary() { return &m_app.GetVoiceLibrary(); }
+
+void CKwtAppServices::BeginBusy(int animationMode) { m_app.BeginBusy(animationMode); }
+void CKwtAppServices::EndBusy() { m_app.EndBusy(); }
