@@ -5,6 +5,7 @@
 #include "app/kwt_app.h"
 
 #include "app/command_ids.h"
+#include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/main_frame.h"
 #include "app/pellam_mode_dlg.h"
@@ -331,7 +332,9 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
 std::string CKwtApp::BatchRefusal() const
 {
     const std::string& file = m_cmdInfo.fileName;
-    if (file.empty()) return "no song file to convert was given";
+    // A switch written first without its '-' stands where the song should.
+    if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
+        return "no song file to convert was given (the song comes before the switches)";
     if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld"))
         return "an ORVA file is not converted: " + file;
     const std::string& out = m_strOutputPath;
@@ -453,7 +456,7 @@ bool CKwtApp::SaveAllModified()
 
 bool CKwtApp::OpenDocumentFile(const std::string& path, int channelMask)
 {
-    m_pDocument = std::make_unique<CZR1Doc>();
+    m_pDocument = DocumentOps().NewDocument();
     if (!m_pDocument->OpenWithOptions(path, channelMask, 24)) {
         m_pDocument.reset();
         return false;
