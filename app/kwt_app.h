@@ -394,6 +394,7 @@ private:
     std::unique_ptr<IDocumentFileOps> m_docOps;
     std::vector<std::unique_ptr<CBusyDlg>> m_busyDialogs;
     std::vector<std::string> m_batchWritten;
+    bool m_bSkipBoardCheck = false; // the save after a device failure
 
     CCommandLineInfo m_cmdInfo;
     CVoiceLibrary m_voiceLibrary;

@@ -81,11 +81,10 @@ void CKwtApp::BuildFileCommands()
     m_seams.fileExportSmf = [this] { OnFileExportSmf(); };
     // The save after a device failure: the board is not asked again.
     m_seams.rescueSave = [this] {
-        if (!m_pDocument) return false;
-        const std::string path = m_pDocument->GetPathName();
-        if (platform::FileNameOf(path) == "untitled" || !EndsWithNoCase(path, GetOutputExtension()))
-            return SaveDocumentAsDialog();
-        return SaveDocumentAs(path, false);
+        m_bSkipBoardCheck = true;
+        const bool saved = SaveDocument();
+        m_bSkipBoardCheck = false;
+        return saved;
     };
 }
 
@@ -641,6 +640,6 @@ bool CKwtApp::SaveDocumentAs(const std::string& path, bool checkBoard)
     m_pDocument->SetGVMapState(0, 0);
     if (m_pMainFrame) m_pMainFrame->UpdateFrameTitle();
     // The board is asked only now, so its silence cannot cost the file.
-    if (checkBoard && !CheckBoardLink()) EndAfterDeviceFailure(7081);
+    if (checkBoard && !m_bSkipBoardCheck && !CheckBoardLink()) EndAfterDeviceFailure(7081);
     return true;
 }

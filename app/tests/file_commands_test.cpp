@@ -5,8 +5,11 @@
 
 #include "app/command_ids.h"
 #include "app/command_router.h"
+#include "platform/tests/support/pseudo_terminal.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -522,4 +525,82 @@ TEST_F(FileCommandTest, ReloadIsEnabledWhenItsSmfCanBeRead)
     EXPECT_FALSE(enabled());
     WriteAll(dir.File("input/song.mid"), "MThd");
     EXPECT_TRUE(enabled());
+}
+
+// ---------------------------------------------------------------------------
+// The evaluation board during a save
+
+namespace {
+
+// Answers the board's status command with "12" while it is answering.
+class AnsweringBoard {
+public:
+    explicit AnsweringBoard(PseudoTerminal& pty) : m_pty(pty), m_thread([this] { Run(); }) {}
+    ~AnsweringBoard()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<bool> answering{true};
+
+private:
+    void Run()
+    {
+        std::string pending;
+        while (!m_stop) {
+            pending += m_pty.ReadAvailable(10);
+            std::size_t at;
+            while ((at = pending.find("FC")) != std::string::npos) {
+                pending.erase(0, at + 2);
+                if (answering) m_pty.Write("12");
+            }
+        }
+    }
+    PseudoTerminal& m_pty;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct ProcessEnded {
+    int status;
+};
+
+} // namespace
+
+TEST_F(FileCommandTest, ASaveWritesTheFileBeforeTheSilentBoardEndsTheProgram)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    AnsweringBoard board(pty);
+    Use(5, 2);
+    app.WriteProfileString(settings::kSectionSetting, "COM1Device", pty.SlavePath());
+    app.SetBoardReadTimeout(300);
+    ASSERT_TRUE(app.OpenComPort(1));
+    app.GetSeams().exitProcess = [](int status) { throw ProcessEnded{status}; };
+
+    // While the board answers, the save goes through.
+    const std::string first = dir.File("first.mmf");
+    OpenSong(first);
+    EXPECT_TRUE(app.SaveDocument());
+    EXPECT_TRUE(std::filesystem::exists(first));
+
+    // A silent board: the song is on disk before the program ends.
+    board.answering = false;
+    const std::string path = dir.File("song.mmf");
+    OpenSong(path);
+    try {
+        app.SaveDocument();
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProcessEnded& e) {
+        EXPECT_EQ(e.status, CKwtApp::kDeviceFailureExitStatus);
+    }
+    EXPECT_EQ(ReadAll(path), "MMMD-image");
+    EXPECT_TRUE(Shown(7081));
+    EXPECT_FALSE(Shown(7091)) << "the song was saved: nothing to ask";
+
+    // The save after a device failure does not ask the board.
+    OpenSong(dir.File("rescued.mmf"));
+    EXPECT_TRUE(app.GetSeams().rescueSave());
+    EXPECT_TRUE(std::filesystem::exists(dir.File("rescued.mmf")));
+    app.OpenComPort(0);
 }
