@@ -395,6 +395,7 @@ private:
     std::vector<std::unique_ptr<CBusyDlg>> m_busyDialogs;
     std::vector<std::string> m_batchWritten;
     bool m_bSkipBoardCheck = false; // the save after a device failure
+    bool m_batchFinished = false;   // the batch run reached its song
 
     CCommandLineInfo m_cmdInfo;
     CVoiceLibrary m_voiceLibrary;

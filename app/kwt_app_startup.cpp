@@ -76,6 +76,12 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // formats layer, which consults the current document.
     InstallToolSmfCodecFactory([this] { return GetDocument(); });
     const StepResult r = RunStartupSteps(arguments);
+    // A batch run that ended before its song was converted (an unusable
+    // initialisation file, for one) has written nothing.
+    if (r == kStepEndQuietly && !m_cmdInfo.outputPath.empty() && !m_batchFinished) {
+        BatchError("the program ended before the song was converted");
+        m_batchExitStatus = kBatchFailed;
+    }
     // A batch run whose output has no three-letter extension keeps running
     // with its main window hidden, as any other start does with it shown.
     if (r == kStepOk) return m_pMainFrame ? kStartRunning : kStartEnded;
@@ -294,6 +300,7 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     // behind in its hidden window.
     if (IsBatchMode()) {
         const std::string refusal = BatchRefusal();
+        m_batchFinished = true;
         if (!refusal.empty()) {
             BatchError(refusal);
             m_batchExitStatus = kBatchNotConverted;

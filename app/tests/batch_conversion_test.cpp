@@ -171,6 +171,16 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ZR5_AT.ini", "cfg", "song.mid"}));
 }
 
+TEST_F(BatchTest, AStartThatEndsBeforeTheSongNeverReportsSuccess)
+{
+    WriteIni("ZRMode=3\nContentsClass=4\n");
+    ASSERT_EQ(Run({dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}), CKwtApp::kStartEnded);
+    EXPECT_TRUE(Shown(7078));
+    EXPECT_EQ(app.GetBatchExitStatus(), CKwtApp::kBatchFailed);
+    EXPECT_NE(err.find("ended before the song was converted"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.tnf")));
+}
+
 // ---------------------------------------------------------------------------
 // End to end: the built program on the bundled example
 
