@@ -18,6 +18,11 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail)
     });
 }
 
+bool IsExtension(const std::string& letters, const std::string& extension)
+{
+    return !extension.empty() && letters.size() == extension.size() && EndsWithNoCase(letters, extension);
+}
+
 std::string FileTitleOf(const std::string& path)
 {
     const std::string name = platform::FileNameOf(path);

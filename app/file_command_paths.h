@@ -8,6 +8,8 @@
 
 // The text ends with the tail, letters compared without regard to case.
 bool EndsWithNoCase(const std::string& text, const std::string& tail);
+// The three letters are the extension (not empty), without regard to case.
+bool IsExtension(const std::string& letters, const std::string& extension);
 // The chosen file's name without folder and extension ("song" of
 // "/a/song.tnf"; "song" of "/a/song.").
 std::string FileTitleOf(const std::string& path);

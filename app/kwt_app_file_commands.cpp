@@ -236,7 +236,8 @@ void CKwtApp::OnFileOpen()
         if (!CloseDocument(true)) break;
         std::string path;
         if (!AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path)) break;
-        if (!EndsWithNoCase(path, "." + GetOutputExtension())) {
+        if (path.size() < 4 || path[path.size() - 4] != '.' ||
+            !IsExtension(path.substr(path.size() - 3), GetOutputExtension())) {
             AppMessageBox(7092);
             break;
         }
@@ -409,7 +410,7 @@ bool CKwtApp::SaveDocument()
     const std::string path = m_pDocument->GetPathName();
     if (m_zrMode == 1 || m_zrMode == 2 || m_zrMode == 3 || m_zrMode == 5) {
         if (platform::FileNameOf(path) == "untitled" || path.size() < 3 ||
-            !EndsWithNoCase(path.substr(path.size() - 3), GetOutputExtension()))
+            !IsExtension(path.substr(path.size() - 3), GetOutputExtension()))
             return SaveAsOrFail(path);
     }
     switch (m_zrMode) {

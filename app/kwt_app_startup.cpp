@@ -82,8 +82,8 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
         BatchError("the program ended before the song was converted");
         m_batchExitStatus = kBatchFailed;
     }
-    // A batch run whose output has no three-letter extension keeps running
-    // with its main window hidden, as any other start does with it shown.
+    // A start that went through runs the event loop (a batch run never gets
+    // here: it has ended after its song).
     if (r == kStepOk) return m_pMainFrame ? kStartRunning : kStartEnded;
     // A failed start destroys the main window, as does a finished batch run.
     CloseSplash();
@@ -349,7 +349,7 @@ std::string CKwtApp::BatchRefusal() const
         return "the output path needs an extension of three letters: " + out;
     const std::string ext = out.substr(out.size() - 3);
     const std::string orva = GetOutputExtension();
-    if (!EndsWithNoCase(ext, orva) && !EndsWithNoCase(ext, LoadString(2069)) && !EndsWithNoCase(ext, LoadString(2073)))
+    if (!IsExtension(ext, orva) && !IsExtension(ext, LoadString(2069)) && !IsExtension(ext, LoadString(2073)))
         return "the output extension ." + ext + " names no conversion (." + orva + ", .zr1 or .mid)";
     return std::string();
 }
@@ -358,7 +358,7 @@ bool CKwtApp::RunBatchConversion()
 {
     const std::string& out = m_strOutputPath;
     const std::string ext = out.substr(out.size() - 3);
-    if (EndsWithNoCase(ext, GetOutputExtension())) {
+    if (IsExtension(ext, GetOutputExtension())) {
         m_pDocument->SetPathName(out);
         // The save may write several part files: every file of the output's
         // names that is new or replaced afterwards was written by it.
@@ -379,8 +379,8 @@ bool CKwtApp::RunBatchConversion()
         if (saved && !wrote) BatchError("the save wrote no file: " + out);
         return saved && wrote;
     }
-    if (EndsWithNoCase(ext, LoadString(2069))) return OnFileExportZr1();
-    if (EndsWithNoCase(ext, LoadString(2073))) return OnFileExportSmf();
+    if (IsExtension(ext, LoadString(2069))) return OnFileExportZr1();
+    if (IsExtension(ext, LoadString(2073))) return OnFileExportSmf();
     return false;
 }
 
