@@ -5,6 +5,7 @@
 
 #include "app/command_ids.h"
 #include "app/command_router.h"
+#include "app/qt_ui_services.h"
 #include "platform/tests/support/pseudo_terminal.h"
 
 #include <atomic>
@@ -603,4 +604,15 @@ TEST_F(FileCommandTest, ASaveWritesTheFileBeforeTheSilentBoardEndsTheProgram)
     EXPECT_TRUE(app.GetSeams().rescueSave());
     EXPECT_TRUE(std::filesystem::exists(dir.File("rescued.mmf")));
     app.OpenComPort(0);
+}
+
+TEST(QtFileDialog, FiltersBecomeQtNameFilters)
+{
+    EXPECT_EQ(CQtUiServices::NameFilters("Score file (*.tnf)|*.tnf||"), QStringList{"Score file (*.tnf)"});
+    EXPECT_EQ(CQtUiServices::NameFilters("ZR-1 file (*.zr1)|*.zr1|All files (*.*)|*.*||"),
+              (QStringList{"ZR-1 file (*.zr1)", "All files (*.*)"}));
+    // Patterns come from the second half of each pair, blank-separated.
+    EXPECT_EQ(CQtUiServices::NameFilters("Extended voice file (*.vz3;*.vz5)|*.vz3;*vz5||"),
+              QStringList{"Extended voice file (*.vz3 *vz5)"});
+    EXPECT_TRUE(CQtUiServices::NameFilters("").isEmpty());
 }
