@@ -1,5 +1,7 @@
 #include "app/kwt_app.h"
 
+#include "app/busy_dlg.h"
+#include "app/document_file_ops.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/zr1_doc.h"
@@ -18,12 +20,13 @@ CKwtApp::CKwtApp() { BuildCommands(); }
 CKwtApp::~CKwtApp()
 {
     // Windows before the services they use.
+    m_busyDialogs.clear();
     if (m_pMainFrame) ExitInstance();
     // The codec factory must not outlive the application it asks.
     InstallToolSmfCodecFactory(nullptr);
     InstallOutputImageBuilderSet(false);
-
     RemoveDocumentIo();
+    InstallDocumentShellServices(nullptr);
 }
 
 void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }
@@ -235,4 +238,12 @@ void CKwtApp::LoadDisplaySettings()
     m_originPch = static_cast<std::uint8_t>(GetProfileValue(kOriginPch));
     m_originNote = static_cast<std::uint8_t>(GetProfileValue(kOriginNote));
     m_masterVolume = m_headphoneVolume = -1;
+}
+
+int CKwtApp::GetDefaultMasterVolume() const
+{
+    const int contentsClass = GetContentsClass();
+    if (contentsClass == 1 || contentsClass == 4 || contentsClass == 6 || contentsClass == 7) return 100;
+    const int volume = GetProfileInt(kSectionSetting, "MasterVolume", 128);
+    return volume == 128 ? 100 : volume;
 }

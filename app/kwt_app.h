@@ -5,6 +5,7 @@
 #include "app/profile_values.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
+#include "core/document_io_services.h"
 #include "core/voice_library.h"
 #include "platform/ini_file.h"
 
@@ -17,6 +18,9 @@
 
 class QWidget;
 class CBoardLink;
+class CBusyDlg;
+class CByteStream;
+class IDocumentFileOps;
 class CMainFrame;
 class CSingleInstanceLock;
 class CZR1Doc;
@@ -128,6 +132,10 @@ public:
 
     int GetMasterVolume() const { return m_masterVolume; }
     void SetMasterVolume(int v) { m_masterVolume = v; }
+    // The master volume the volume bar starts with: 100 in contents classes
+    // 1, 4, 6 and 7, otherwise Setting/MasterVolume (128, the default, means
+    // 100).
+    int GetDefaultMasterVolume() const;
     int GetHeadphoneVolume() const { return m_headphoneVolume; }
     void SetHeadphoneVolume(int v) { m_headphoneVolume = v; }
 
@@ -263,6 +271,77 @@ public:
     // --- Commands
     CCommandMap& Commands() override { return m_commands; }
 
+    // --- File commands (New, Open, Import from SMF, Save, Save As, Close,
+    // Reload from SMF) and their update handlers
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileImportSmf();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
+    void OnFileReloadSmf();
+    void OnUpdateFileOpen(CCmdUI& ui);
+    void OnUpdateFileImportSmf(CCmdUI& ui);
+    void OnUpdateFileSave(CCmdUI& ui);
+    void OnUpdateFileSaveAs(CCmdUI& ui);
+    void OnUpdateFileReloadSmf(CCmdUI& ui);
+    // Save and Save As of the chip mode; true only when the song was written.
+    bool SaveDocument();
+    bool SaveDocumentAsDialog();
+    bool SaveZr1Song();
+    bool SaveZr2Song();
+    bool SaveOrvaSong();
+    bool SaveAsZr1Song();
+    bool SaveAsZr2Song();
+    bool SaveAsOutputFile();
+    // Has the document store itself to the path; true after writing. With
+    // checkBoard the evaluation board is asked afterwards and its silence
+    // ends the program (the file is written by then).
+    bool SaveDocumentAs(const std::string& path, bool checkBoard = true);
+    // Without a serial link, or when the board answers, true.
+    bool CheckBoardLink();
+    // The output kind of the contents class: "mld" (1, 6, 7), "tnf" (4) or
+    // "mmf", and the string id of its file filter.
+    std::string GetOutputExtension() const;
+    int GetOutputFilterId() const;
+    // The converter type the Open (open true) or Save update handlers probe
+    // in chip modes 3 and 5; -1 when the item is disabled.
+    int GetFileProbeType(bool open) const;
+
+    // --- Export and import commands
+    bool OnFileExportZr1();
+    void OnFileExportZr3Hardware();
+    bool OnFileExportSmf();
+    void OnFileImportZr1();
+    void OnFileConvertVoiceList();
+    void OnUpdateFileExportZr1(CCmdUI& ui);
+    void OnUpdateFileExportZr3Hardware(CCmdUI& ui);
+    void OnUpdateFileExportSmf(CCmdUI& ui);
+    void OnUpdateFileImportZr1(CCmdUI& ui);
+    // The ZR-1 song image of the document with a setup block; false with the
+    // reason set when the conversion failed (empty when no image was made).
+    bool BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason);
+    // The ZR-1 image's size (0 on failure) with the song's setup block.
+    int BuildDocumentZr1Image(std::string& reason);
+
+    // --- Busy dialog around long work (not in batch mode)
+    void BeginBusy(int mode);
+    void EndBusy();
+    std::size_t GetBusyDialogCount() const { return m_busyDialogs.size(); }
+
+    // --- The document operations the file commands use (tests replace them)
+    IDocumentFileOps& DocumentOps();
+    void SetDocumentFileOps(std::unique_ptr<IDocumentFileOps> ops);
+
+    // --- Batch conversion
+    // The files a batch run wrote, in order (each is also printed on
+    // standard output).
+    const std::vector<std::string>& GetBatchWrittenFiles() const { return m_batchWritten; }
+    // Exit statuses of a batch run besides 0 (the output was written) and
+    // the start-up's own failure (1).
+    static constexpr int kBatchNotConverted = 2; // the command line names nothing to convert
+    static constexpr int kBatchFailed = 4;       // the conversion wrote nothing
+
 private:
     IUiServices& Ui();
     IAppWindows& Windows();
@@ -301,14 +380,36 @@ private:
     StepResult LoadStartupVoices();
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
-    void RunBatchConversion();
+    // Converts the open song to the output path; true when it was written.
+    bool RunBatchConversion();
+    // Why a batch run cannot convert (empty: it can).
+    std::string BatchRefusal() const;
     void BuildCommands();
+    void BuildFileCommands();
+
+    // File commands.
+    void BatchError(const std::string& reason) const;
+    void BatchWrote(const std::string& path);
+    bool SaveAsOrFail(const std::string& path);
+    bool WriteExportFile(const std::string& path, const void* data, std::size_t size);
+    bool AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path,
+                     const std::string& comment = std::string());
+    bool CreateDocumentFrom(const std::string& path, int how, int a, int b);
+    void RefreshAfterLoad();
+    std::unique_ptr<IDocumentFileOps> m_docOps;
+    std::vector<std::unique_ptr<CBusyDlg>> m_busyDialogs;
+    std::vector<std::string> m_batchWritten;
+    bool m_bSkipBoardCheck = false; // the save after a device failure
+    bool m_batchFinished = false;   // the batch run reached its song
 
     CCommandLineInfo m_cmdInfo;
     CVoiceLibrary m_voiceLibrary;
     std::unique_ptr<CSingleInstanceLock> m_instanceLock;
     std::unique_ptr<CZR1Doc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    // What a song's rebuild asks of the application; installed while the
+    // application runs.
+    std::unique_ptr<IDocumentShellServices> m_documentShell;
     std::unique_ptr<CBoardLink> m_pBoardLink;
     CMenuResource m_docMenu;
     CCommandMap m_commands;

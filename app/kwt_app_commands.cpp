@@ -13,4 +13,5 @@ void CKwtApp::BuildCommands()
     m_commands.On(cmd::kOptionReset, [this] { OnOptionReset(); });
     m_commands.On(cmd::kFirmwareUpload, [this] { OnFirmwareUpload(); });
     m_commands.On(cmd::kHelpManual, [this] { OnHelpManual(); });
+    BuildFileCommands();
 }

@@ -13,7 +13,14 @@ bool CKwtAppServices::IsGVSGOn() { return m_app.IsGVSGOn(); }
 int CKwtAppServices::GetCodeType() { return m_app.GetCodeType(); }
 int CKwtAppServices::GetVentraCodeType() { return m_app.GetVentraCodeType(); }
 uint8_t CKwtAppServices::GetOriginPch() { return m_app.GetOriginPch(); }
-int CKwtAppServices::GetMasterVolume() { return m_app.GetMasterVolume(); }
+// The volume bar starts at its default: until a song or the bar has set the
+// master volume the model gets that default, never "none", which no song
+// image can carry (a new song saved would be refused by the converter).
+int CKwtAppServices::GetMasterVolume()
+{
+    const int volume = m_app.GetMasterVolume();
+    return volume >= 0 ? volume : m_app.GetDefaultMasterVolume();
+}
 int CKwtAppServices::GetHeadphoneVolume() { return m_app.GetHeadphoneVolume(); }
 std::string CKwtAppServices::GetAppFolder() { return m_app.GetAppFolder(); }
 int CKwtAppServices::GetUILanguage() { return ::GetUILanguage(); }
@@ -74,3 +81,6 @@ std::string CKwtAppServices::LoadMessageText(int id, const std::vector<MsgArg>& 
 }
 
 CVoiceLibrary* CKwtAppServices::GetVoiceLibrary() { return &m_app.GetVoiceLibrary(); }
+
+void CKwtAppServices::BeginBusy(int animationMode) { m_app.BeginBusy(animationMode); }
+void CKwtAppServices::EndBusy() { m_app.EndBusy(); }

@@ -38,6 +38,8 @@ public:
     bool CheckDevice(int chipMode, bool show) override;
     std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override;
     CVoiceLibrary* GetVoiceLibrary() override;
+    void BeginBusy(int animationMode) override;
+    void EndBusy() override;
 
 private:
     CKwtApp& m_app;

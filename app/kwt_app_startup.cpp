@@ -5,6 +5,9 @@
 #include "app/kwt_app.h"
 
 #include "app/command_ids.h"
+#include "app/document_file_ops.h"
+#include "app/document_shell.h"
+#include "app/file_command_paths.h"
 #include "app/main_frame.h"
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
@@ -27,6 +30,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace settings;
 
 namespace {
@@ -39,13 +44,32 @@ std::string InstanceLockPath()
         .string();
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& tail)
-{
-    if (text.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - std::ptrdiff_t(tail.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
-}
+// The identity and time of a file, to tell which files a save replaced
+// (a save renames a new file over the old one).
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long mtimeNs = 0;
+    long long size = 0;
+
+    static FileStamp Of(const std::string& path)
+    {
+        FileStamp stamp;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return stamp;
+        stamp.exists = true;
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        stamp.size = st.st_size;
+        return stamp;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && mtimeNs == o.mtimeNs && size == o.size;
+    }
+};
 
 } // namespace
 
@@ -59,9 +83,17 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // The document imports Standard MIDI Files through the converter
     // libraries, which the formats layer binds.
     InstallDocumentIo();
+    m_documentShell = std::make_unique<CDocumentShell>(*this);
+    InstallDocumentShellServices(m_documentShell.get());
     const StepResult r = RunStartupSteps(arguments);
-    // A batch run whose output has no three-letter extension keeps running
-    // with its main window hidden, as any other start does with it shown.
+    // A batch run that ended before its song was converted (an unusable
+    // initialisation file, for one) has written nothing.
+    if (r == kStepEndQuietly && !m_cmdInfo.outputPath.empty() && !m_batchFinished) {
+        BatchError("the program ended before the song was converted");
+        m_batchExitStatus = kBatchFailed;
+    }
+    // A start that went through runs the event loop (a batch run never gets
+    // here: it has ended after its song).
     if (r == kStepOk) return m_pMainFrame ? kStartRunning : kStartEnded;
     // A failed start destroys the main window, as does a finished batch run.
     CloseSplash();
@@ -274,6 +306,19 @@ void CKwtApp::PruneMenus(CMenuResource& frameMenu)
 CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
 {
     const std::string& file = m_cmdInfo.fileName;
+    // A batch run converts one song or ends at once: it must never stay
+    // behind in its hidden window.
+    if (IsBatchMode()) {
+        const std::string refusal = BatchRefusal();
+        m_batchFinished = true;
+        if (!refusal.empty()) {
+            BatchError(refusal);
+            m_batchExitStatus = kBatchNotConverted;
+            m_pMainFrame.reset();
+            SetAppWindows(nullptr);
+            return kStepEndQuietly;
+        }
+    }
     if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld")) {
         m_pMainFrame->OpenWindow(WindowKind::kFileList);
         if (m_seams.addToFileList) m_seams.addToFileList(file);
@@ -281,7 +326,10 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     }
     if (file.empty()) return kStepOk;
 
-    if (!OpenDocumentFile(file, 0xFFFF)) return kStepFail;
+    if (!OpenDocumentFile(file, 0xFFFF)) {
+        if (IsBatchMode()) BatchError("cannot open the song " + file);
+        return kStepFail;
+    }
     m_pMainFrame->OpenWindow(WindowKind::kScore);
     m_pMainFrame->UpdateMenuBar();
     m_pMainFrame->UpdateControlBar();
@@ -291,42 +339,67 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     AppLogMessage(7515, file);
 
     if (!IsBatchMode()) return kStepOk;
-    // Without a three-letter extension nothing is converted and the song
-    // stays open in the hidden main window.
-    const std::string& out = m_strOutputPath;
-    if (out.size() < 4 || out[out.size() - 4] != '.') return kStepOk;
-    RunBatchConversion();
+    m_batchExitStatus = RunBatchConversion() ? 0 : kBatchFailed;
     m_pDocument.reset();
     m_pMainFrame.reset();
     SetAppWindows(nullptr);
     return kStepEndQuietly;
 }
 
-void CKwtApp::RunBatchConversion()
+std::string CKwtApp::BatchRefusal() const
 {
-    const std::string ext = m_strOutputPath.substr(m_strOutputPath.size() - 3);
-    const int cc = m_contentsClass;
-    const int orvaId = (cc == 1 || cc == 6 || cc == 7) ? 2071 : cc == 4 ? 2187 : 2072;
-    auto is = [&](int id) {
-        const std::string text = LoadString(id);
-        return !text.empty() && EndsWithNoCase(ext, text) && text.size() == 3;
-    };
-    if (is(orvaId)) {
-        m_pDocument->SetPathName(m_strOutputPath);
-        if (m_seams.fileSave) m_seams.fileSave();
-    } else if (is(2069)) {
-        if (m_seams.fileExportZr1) m_seams.fileExportZr1();
-    } else if (is(2073)) {
-        if (m_seams.fileExportSmf) m_seams.fileExportSmf();
+    const std::string& file = m_cmdInfo.fileName;
+    // A switch written first without its '-' stands where the song should.
+    if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
+        return "no song file to convert was given (the song comes before the switches)";
+    if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld"))
+        return "an ORVA file is not converted: " + file;
+    const std::string& out = m_strOutputPath;
+    if (out.size() < 4 || out[out.size() - 4] != '.')
+        return "the output path needs an extension of three letters: " + out;
+    const std::string ext = out.substr(out.size() - 3);
+    const std::string orva = GetOutputExtension();
+    if (!IsExtension(ext, orva) && !IsExtension(ext, LoadString(2069)) && !IsExtension(ext, LoadString(2073)))
+        return "the output extension ." + ext + " names no conversion (." + orva + ", .zr1 or .mid)";
+    return std::string();
+}
+
+bool CKwtApp::RunBatchConversion()
+{
+    const std::string& out = m_strOutputPath;
+    const std::string ext = out.substr(out.size() - 3);
+    if (IsExtension(ext, GetOutputExtension())) {
+        m_pDocument->SetPathName(out);
+        // The save may write several part files: every file of the output's
+        // names that is new or replaced afterwards was written by it.
+        std::vector<std::string> candidates{out};
+        if (m_contentsClass == 4)
+            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(out, part));
+        std::vector<FileStamp> before;
+        for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
+        const bool saved = SaveDocument();
+        bool wrote = false;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const FileStamp after = FileStamp::Of(candidates[i]);
+            if (after.exists && !(after == before[i])) {
+                BatchWrote(candidates[i]);
+                wrote = true;
+            }
+        }
+        if (saved && !wrote) BatchError("the save wrote no file: " + out);
+        return saved && wrote;
     }
+    if (IsExtension(ext, LoadString(2069))) return OnFileExportZr1();
+    if (IsExtension(ext, LoadString(2073))) return OnFileExportSmf();
+    return false;
 }
 
 int CKwtApp::ExitInstance()
 {
     InstallToolSmfCodecFactory(nullptr);
     InstallOutputImageBuilderSet(false);
-
     RemoveDocumentIo();
+    InstallDocumentShellServices(nullptr);
     CloseSplash();
     m_pBoardLink.reset();
     if (m_pMainFrame) {
@@ -343,15 +416,18 @@ bool CKwtApp::CloseDocument(bool destroy)
     if (m_pMainFrame) m_pMainFrame->StopPlayback();
     if (m_pDocument) {
         m_bSaveCancelled = false;
+        // Every changed song is asked for, whatever its image holds.
         if (m_pDocument->IsModified(1)) {
             const int answer = AppMessageBox(7091);
             if (answer == kIdCancel) return false;
             if (answer == kIdYes) {
-                if (m_seams.fileSave) m_seams.fileSave();
+                const bool saved = SaveDocument();
                 if (m_bSaveCancelled) {
                     m_bSaveCancelled = false;
                     return false;
                 }
+                // A save that wrote nothing keeps the song.
+                if (!saved) return false;
             }
         }
     }
@@ -400,7 +476,7 @@ bool CKwtApp::SaveAllModified()
 
 bool CKwtApp::OpenDocumentFile(const std::string& path, int channelMask)
 {
-    m_pDocument = std::make_unique<CZR1Doc>();
+    m_pDocument = DocumentOps().NewDocument();
     if (!m_pDocument->OpenWithOptions(path, channelMask, 24)) {
         m_pDocument.reset();
         return false;

@@ -122,6 +122,8 @@ public:
 
     // --- Seams of the control bars and the transport, which fill them.
     void LoadVolumeBar(int useDefaults) { (void)useDefaults; }
+    // The volume bar's preset name.
+    const std::string& GetVolumePreset() const { return m_volumePreset; }
     void ReapplyDvxSwitch() {}
     void UpdateReportBar() {}
     void UpdateDensityReportBar() {}

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QUrl>
 
 bool CQtUiServices::HasDisplay()
@@ -64,4 +65,42 @@ int CQtUiServices::ShowMessageBox(const std::string& text, unsigned style, int h
 bool CQtUiServices::OpenDocument(const std::string& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+QStringList CQtUiServices::NameFilters(const std::string& filter)
+{
+    QStringList parts = QString::fromUtf8(filter.data(), qsizetype(filter.size())).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        // Qt reads the patterns from the parentheses, separated by blanks.
+        QString description = parts[i];
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && description.endsWith(QLatin1Char(')'))) description.truncate(open);
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << description.trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+bool CQtUiServices::GetFileName(const FileDialogSpec& spec, std::string& path)
+{
+    if (!HasDisplay()) return false;
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters(spec.filter));
+    if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+    if (!spec.initialDir.empty()) dialog.setDirectory(QString::fromStdString(spec.initialDir));
+    // The comment (sizes of the image about to be saved) stands in the title.
+    if (!spec.comment.empty()) dialog.setWindowTitle(QString::fromStdString(spec.comment));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+void CQtUiServices::Beep()
+{
+    QApplication::beep();
 }

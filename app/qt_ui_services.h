@@ -2,6 +2,7 @@
 #include "app/ui_services.h"
 
 #include <QMessageBox>
+#include <QStringList>
 
 #include <memory>
 
@@ -13,8 +14,13 @@ class CQtUiServices : public IUiServices {
 public:
     int ShowMessageBox(const std::string& text, unsigned style, int helpId) override;
     bool OpenDocument(const std::string& path) override;
+    bool GetFileName(const FileDialogSpec& spec, std::string& path) override;
+    void Beep() override;
 
     static bool HasDisplay();
+    // A filter of the file commands ("Text (*.x)|*.x|...||") as Qt name
+    // filters, one per pair.
+    static QStringList NameFilters(const std::string& filter);
     // The box for a text and style (icon, buttons, the first button as the
     // default), not yet shown.
     static std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, unsigned style, QWidget* parent);

@@ -1,6 +1,15 @@
 #pragma once
 #include <string>
 
+// A plain open or save dialog of the file commands.
+struct FileDialogSpec {
+    bool save = false;        // a save dialog (it asks before overwriting)
+    std::string defaultExt;   // appended when the name has none (no dot)
+    std::string filter;       // "Text (*.x)|*.x|Other (*.y;*.z)|*.y;*.z||"
+    std::string initialDir;   // empty: the current folder
+    std::string comment;      // a line shown with the dialog; empty: none
+};
+
 // What the application object asks of the user interface. The program
 // installs the Qt implementation (CQtUiServices); tests install a scripted
 // answerer.
@@ -12,6 +21,13 @@ public:
     virtual int ShowMessageBox(const std::string& text, unsigned style, int helpId) = 0;
     // Opens a document with the desktop's viewer; false when that failed.
     virtual bool OpenDocument(const std::string& path) = 0;
+
+    // --- File commands
+    // Runs a file dialog; false when it was cancelled (and, without anybody
+    // to ask, always). `path` is the chosen file.
+    virtual bool GetFileName(const FileDialogSpec& spec, std::string& path) { (void)spec; (void)path; return false; }
+    // The warning sound of a command that cannot go on.
+    virtual void Beep() {}
 };
 
 // What the application object asks of its windows: the main frame, the

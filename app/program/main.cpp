@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 
         switch (app.InitInstance(arguments)) {
         case CKwtApp::kStartRunning: status = QApplication::exec(); break;
-        case CKwtApp::kStartEnded: status = app.IsBatchMode() ? app.GetBatchExitStatus() : 0; break;
+        case CKwtApp::kStartEnded: status = batch ? app.GetBatchExitStatus() : 0; break;
         case CKwtApp::kStartFailed: status = 1; break;
         }
         const int exitStatus = app.ExitInstance();

@@ -536,3 +536,27 @@ TEST_F(AppTest, TheInstalledServicesAnswerFromTheApplication)
     EXPECT_EQ(app.GetDefaultDir(2), "/snd");
     InstallAppServices(nullptr);
 }
+
+TEST_F(AppTest, TheModelGetsTheDefaultMasterVolumeUntilOneIsSet)
+{
+    struct Case {
+        int contentsClass;
+        int profileValue; // -1: not written
+        int expected;
+    };
+    const Case cases[] = {{4, 60, 100}, {1, 60, 100}, {6, -1, 100}, {7, 60, 100},
+                          {5, -1, 100}, {5, 128, 100}, {2, 60, 60}, {8, 0, 0}};
+    for (const Case& c : cases) {
+        Install(5, 1, false);
+        app.SetContentsClass(c.contentsClass);
+        if (c.profileValue >= 0) app.WriteProfileInt("Setting", "MasterVolume", c.profileValue);
+        app.SetMasterVolume(-1);
+        CKwtAppServices services(app);
+        InstallAppServices(&services);
+        EXPECT_EQ(App().GetMasterVolume(), c.expected) << "class " << c.contentsClass;
+        app.SetMasterVolume(90);
+        EXPECT_EQ(App().GetMasterVolume(), 90);
+        InstallAppServices(nullptr);
+        app.WriteProfileInt("Setting", "MasterVolume", 128);
+    }
+}

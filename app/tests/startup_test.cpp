@@ -119,7 +119,7 @@ TEST_F(StartupTest, ReachesTheEventLoopAndEndsOnFileExit)
     EXPECT_TRUE(profile.GetBinary(kSectionToolBarState, "State", state));
 }
 
-TEST_F(StartupTest, AnOrvaFileOnTheCommandLineGoesToTheFileListAlsoInBatchMode)
+TEST_F(StartupTest, AnOrvaFileOnTheCommandLineGoesToTheFileList)
 {
     WriteIni(2);
     std::vector<std::string> added;
@@ -127,13 +127,29 @@ TEST_F(StartupTest, AnOrvaFileOnTheCommandLineGoesToTheFileListAlsoInBatchMode)
         added.push_back(path);
         return true;
     };
-    ASSERT_EQ(app.InitInstance({"/music/SONG.MMF", "-OUTPUT:/tmp/out.mmf"}), CKwtApp::kStartRunning);
-    EXPECT_TRUE(app.IsBatchMode());
-    EXPECT_FALSE(app.GetMainFrame()->isVisible());
+    ASSERT_EQ(app.InitInstance({"/music/SONG.MMF"}), CKwtApp::kStartRunning);
     EXPECT_NE(app.GetMainFrame()->GetWindow(WindowKind::kFileList), nullptr);
     EXPECT_EQ(app.GetDocument(), nullptr);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0], "/music/SONG.MMF");
+}
+
+// A batch run never stays behind in its hidden window: an ORVA file is not
+// converted, and the run ends at once with a status that says so.
+TEST_F(StartupTest, AnOrvaFileInBatchModeEndsTheRunWithoutConverting)
+{
+    WriteIni(2);
+    std::vector<std::string> added;
+    app.GetSeams().addToFileList = [&](const std::string& path) {
+        added.push_back(path);
+        return true;
+    };
+    ASSERT_EQ(app.InitInstance({"/music/SONG.MMF", "-OUTPUT:/tmp/out.mmf"}), CKwtApp::kStartEnded);
+    EXPECT_TRUE(app.IsBatchMode());
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(app.GetBatchExitStatus(), CKwtApp::kBatchNotConverted);
 }
 
 TEST_F(StartupTest, ASongThatDoesNotLoadFailsTheStart)

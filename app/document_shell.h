@@ -1,0 +1,21 @@
+#pragma once
+#include "core/document_io_services.h"
+
+class CKwtApp;
+
+// What a song's rebuild asks of the application: the quiet device reset, the
+// volume bar's master volume and preset, the GV map windows.
+class CDocumentShell final : public IDocumentShellServices {
+public:
+    explicit CDocumentShell(CKwtApp& app) : m_app(app) {}
+    void ResetDeviceQuietly() override;
+    // A value with bit 7 set shows as 127; the shown value becomes the
+    // application's master volume, which later saves and device sends use.
+    void ShowMasterVolume(int volume) override;
+    std::string GetVolumePresetName() override;
+    // No GV map window exists in this program yet: nothing to refresh.
+    void RefreshGvMapWindows() override {}
+
+private:
+    CKwtApp& m_app;
+};

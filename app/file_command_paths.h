@@ -1,0 +1,32 @@
+#pragma once
+// Path rules of the file commands: extension tests, the name-length rules
+// of the save dialogs, Tunlet part file names, and the one way the
+// commands write a whole file.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The text ends with the tail, letters compared without regard to case.
+bool EndsWithNoCase(const std::string& text, const std::string& tail);
+// The three letters are the extension (not empty), without regard to case.
+bool IsExtension(const std::string& letters, const std::string& extension);
+// The chosen file's name without folder and extension ("song" of
+// "/a/song.tnf"; "song" of "/a/song.").
+std::string FileTitleOf(const std::string& path);
+// The part from the last '/' on, the '/' included; the whole path when it
+// has none.
+std::string TailFromLastSeparator(const std::string& path);
+// The file of Tunlet part 2 to 4 of a path: the path without its last four
+// characters, "_", the part and those four characters ("song_2.tnf"); the
+// path itself for part 1. Empty when the path has four characters or fewer.
+std::string TunletPartPath(const std::string& path, int part);
+// The path of a Standard MIDI File a song reloads from: the path when it
+// ends in ".mid"; for an edit-locked Tunlet part file ending in "_2" to
+// "_4" before its extension, the common file without that ending; else the
+// path with its last three characters replaced by "mid".
+std::string ReloadSmfPath(const std::string& path, bool tunletPartsShareSmf);
+
+// Writes the bytes to the path through a temporary file in the same folder
+// that is renamed over it, so a failed write leaves any old file whole.
+// False when anything failed (nothing is left behind then).
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);

@@ -1,0 +1,283 @@
+// The File menu's conversions that do not go through Save: Export to ZR-1,
+// Export to ZR-3 Hardware Format, Export to SMF, Import from ZR-1 and
+// Convert Voice List.
+#include "app/kwt_app.h"
+
+#include "app/document_file_ops.h"
+#include "app/file_command_paths.h"
+#include "app/main_frame.h"
+#include "app/message_format.h"
+#include "app/voice_list_conversion.h"
+#include "core/voice_item.h"
+#include "core/voice_set.h"
+#include "core/zr1_doc.h"
+#include "core/zr2_fm_voice.h"
+#include "platform/file_path.h"
+
+#include <vector>
+
+using namespace settings;
+
+namespace {
+
+constexpr int kDefaultDirOutput = 1;
+constexpr int kZr1Header = 84;
+
+bool IsMelodyClass(int cc) { return cc == 1 || cc == 6 || cc == 7; }
+
+bool IsByteCount(uint32_t result) { return result >= 1 && result <= 0x7FFFFFFF; }
+
+// The converter's mode bits from the profile's "ZR-3_ModeSetting".
+uint32_t ModeSettingFlags(int setting)
+{
+    switch (setting) {
+    case 1: return 0x03;
+    case 2: return 0x0B;
+    default: return 0x01;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// ZR-1 image
+
+bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason)
+{
+    if (!m_pDocument) return false;
+    CByteStream orva;
+    if (!DocumentOps().BuildOrvaImage(*m_pDocument, orva, setupBlock)) {
+        Ui().Beep();
+        return false;
+    }
+    int ok = 0;
+    try {
+        ok = DocumentOps().CompileZr1SongImage(orva, m_voiceLibrary.GetZR1Bank0(), m_voiceLibrary.GetZR1Bank1(), out,
+                                               reason);
+    } catch (...) {
+        if (m_pDocument->IsImageReady()) AppMessageBox(7088);
+        return false;
+    }
+    if (!ok) return false;
+    m_bBoardImageLoaded = true;
+    return true;
+}
+
+bool CKwtApp::OnFileExportZr1()
+{
+    if (!m_pDocument) return false;
+    std::uint8_t block[CSetupData::kChannelBlockSize];
+    m_pDocument->GetSetupBlock(block, 0);
+    CByteStream image;
+    std::string reason;
+    if (!BuildZr1Image(image, block, reason)) {
+        if (!reason.empty()) AppMessageBox(7088);
+        if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
+        return false;
+    }
+    // The first word holds the image's length: a header alone has no step.
+    const int size = image.GetSize();
+    const int length = size >= 2 ? (image.GetData()[0] << 8) | image.GetData()[1] : 0;
+    if (length <= kZr1Header) {
+        Ui().Beep();
+        if (IsBatchMode()) BatchError("the ZR-1 image holds no step");
+        return false;
+    }
+    std::string path;
+    if (IsBatchMode()) {
+        path = m_strOutputPath;
+    } else {
+        const std::string comment = FormatMessageText(LoadString(2081), {(size - kZr1Header) / 2});
+        if (!AskFileName(true, 2069, 2083, kDefaultDirOutput, path, comment)) return false;
+    }
+    if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
+    AppLogMessage(7504, path);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hardware image and SMF export through the converter libraries
+
+void CKwtApp::OnFileExportZr3Hardware()
+{
+    if (!m_pDocument) return;
+    CZR1Doc& doc = *m_pDocument;
+    if (!DocumentOps().CheckBeforeExport(doc)) return;
+    CByteStream smf;
+    if (!DocumentOps().MakeToolSmfImage(doc, smf, 0, 1, 1)) {
+        if (m_zrMode == 3 || m_zrMode == 5) AppMessageBox(IsMelodyClass(m_contentsClass) ? 7089 : 7090);
+        return;
+    }
+    const int type = m_zrMode == 5 ? 34 : 9;
+    std::vector<uint8_t> input(smf.GetData(), smf.GetData() + smf.GetSize());
+    std::vector<uint8_t> output(input.size() * 4, 0);
+    CnvParam param{};
+    param.flags = ModeSettingFlags(GetProfileValue(kModeSetting));
+    param.input = input.data();
+    param.inputLength = uint32_t(input.size());
+    param.output = output.data();
+    param.outputSize = uint32_t(output.size());
+    const uint32_t result = DocumentOps().Convert(param, type, 1);
+    if (!IsByteCount(result)) {
+        ReportConverterError(type, result, param.flags);
+        return;
+    }
+    std::string path;
+    const bool zr5 = m_zrMode == 5;
+    if (!AskFileName(true, zr5 ? 2311 : 2068, zr5 ? 2312 : 2082, kDefaultDirOutput, path)) return;
+    if (FileTitleOf(path).size() > 59) {
+        AppMessageBox(7026);
+        return;
+    }
+    if (platform::ExtensionOf(path).empty()) {
+        AppMessageBox(7180);
+        return;
+    }
+    // Exactly the bytes the converter wrote, never the buffer's capacity.
+    const std::size_t count = std::min<std::size_t>(result, output.size());
+    if (WriteExportFile(path, output.data(), count)) AppLogMessage(7516, path);
+}
+
+bool CKwtApp::OnFileExportSmf()
+{
+    if (!m_pDocument) return false;
+    CZR1Doc& doc = *m_pDocument;
+    if (!DocumentOps().CheckBeforeExport(doc)) {
+        if (IsBatchMode()) BatchError("the song cannot be exported");
+        return false;
+    }
+    bool written = false;
+    if (m_zrMode == 1) {
+        std::uint8_t block[CSetupData::kChannelBlockSize];
+        doc.GetSetupBlock(block, 1);
+        CByteStream smf;
+        if (!DocumentOps().WriteSmfZR1(doc, smf, block)) {
+            AppMessageBox(7031);
+            if (IsBatchMode()) BatchError("the song could not be written as a Standard MIDI File");
+        } else {
+            std::string path;
+            if (IsBatchMode()) path = m_strOutputPath;
+            // A cancelled dialog writes and logs nothing.
+            if (IsBatchMode() || AskFileName(true, 2073, 2087, kDefaultDirOutput, path)) {
+                written = WriteExportFile(path, smf.GetData(), std::size_t(smf.GetSize()));
+                if (written) AppLogMessage(7521, IsBatchMode() ? path : platform::FileNameOf(path));
+            }
+        }
+    } else if (m_zrMode == 3 || m_zrMode == 5) {
+        const int failure = IsMelodyClass(m_contentsClass) ? 7030 : 7031;
+        CByteStream image;
+        if (!DocumentOps().MakeToolSmfImage(doc, image, 0, 1, 0)) {
+            AppMessageBox(failure);
+            if (IsBatchMode()) BatchError("no image could be made of the song");
+        } else {
+            const int type = m_zrMode == 5 ? 24 : 7;
+            // The SMF converter may write into its input: hand it a copy.
+            std::vector<uint8_t> input(image.GetData(), image.GetData() + image.GetSize());
+            std::vector<uint8_t> output(input.size() * 7, 0);
+            CnvParam param{};
+            param.flags = ModeSettingFlags(GetProfileValue(kModeSetting));
+            param.input = input.data();
+            param.inputLength = uint32_t(input.size());
+            param.output = output.data();
+            param.outputSize = uint32_t(output.size());
+            const uint32_t result = DocumentOps().Convert(param, type, 1);
+            if (!IsByteCount(result)) {
+                ReportConverterError(type, result, param.flags);
+                AppMessageBox(failure);
+                if (IsBatchMode()) BatchError("the converter library did not convert the song");
+            } else {
+                const std::size_t count = std::min<std::size_t>(result, output.size());
+                std::string path;
+                if (IsBatchMode()) {
+                    path = m_strOutputPath;
+                    written = WriteExportFile(path, output.data(), count);
+                    if (written) AppLogMessage(7521, path);
+                } else if (AskFileName(true, 2073, 2087, kDefaultDirOutput, path)) {
+                    if (FileTitleOf(path).size() > 59) {
+                        AppMessageBox(7026);
+                    } else if (platform::ExtensionOf(path).empty()) {
+                        AppMessageBox(7180);
+                    } else if (WriteExportFile(path, output.data(), count)) {
+                        written = true;
+                        AppLogMessage(7521, path);
+                        ReportConverterWarnings(type, param.flags);
+                    }
+                }
+            }
+        }
+    } else if (IsBatchMode()) {
+        BatchError("this chip mode has no Standard MIDI File export");
+    }
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateReportBar();
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+// Import from ZR-1, Convert Voice List
+
+void CKwtApp::OnFileImportZr1()
+{
+    if (!CloseDocument(true)) return;
+    std::string path;
+    if (AskFileName(false, 2069, 2083, -1, path)) {
+        if (!EndsWithNoCase(path, ".zr1")) {
+            AppMessageBox(7092);
+        } else {
+            std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
+            // The load panel's default tempo factor is "x2".
+            doc->SetZR1LoadTempoOption(2);
+            if (doc->OnOpenDocument(path)) {
+                SetDocument(std::move(doc));
+                if (m_pMainFrame) m_pMainFrame->OpenWindow(WindowKind::kScore);
+            }
+        }
+    }
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateEventViews();
+        m_pMainFrame->UpdateVoiceViews();
+        m_pMainFrame->UpdateFrameTitle();
+    }
+}
+
+void CKwtApp::OnFileConvertVoiceList()
+{
+    std::string path;
+    if (!AskFileName(false, 2075, 2089, -1, path)) return;
+    CZR2FmVoiceList list;
+    list.RemoveAll();
+    if (!list.ReadFile(path)) return;
+    CVoiceSet set;
+    ConvertZr2VoiceList(list, set);
+    if (!AskFileName(true, 2076, 2090, -1, path)) return;
+    CByteStream image;
+    set.WriteVz3(image, 0, nullptr);
+    if (!WriteWholeFile(path, image.GetData(), std::size_t(image.GetSize()))) AppMessageBox(7075);
+}
+
+// ---------------------------------------------------------------------------
+// Update handlers
+
+void CKwtApp::OnUpdateFileExportZr1(CCmdUI& ui)
+{
+    ui.Enable(m_zrMode == 1);
+}
+
+void CKwtApp::OnUpdateFileImportZr1(CCmdUI& ui)
+{
+    ui.Enable(m_zrMode == 1);
+}
+
+void CKwtApp::OnUpdateFileExportSmf(CCmdUI& ui)
+{
+    ui.Enable(m_pDocument && m_pDocument->IsLoadedFromSmf());
+}
+
+void CKwtApp::OnUpdateFileExportZr3Hardware(CCmdUI& ui)
+{
+    ui.Enable(m_zrMode == 3 && m_pDocument && m_contentsClass >= 1 && m_contentsClass <= 8 &&
+              DocumentOps().IsConverterAvailable(9, 1));
+}

@@ -1,0 +1,646 @@
+// The File menu's document commands: New, Open, Import from SMF, Save,
+// Save As, Close and Reload from SMF, the saves of each chip mode, and the
+// busy dialog around long work.
+#include "app/kwt_app.h"
+
+#include "app/busy_dlg.h"
+#include "app/command_ids.h"
+#include "app/document_file_ops.h"
+#include "app/file_command_paths.h"
+#include "app/main_frame.h"
+#include "app/message_format.h"
+#include "app/string_table.h"
+#include "core/zr1_doc.h"
+#include "platform/file_path.h"
+#include "playback/board_link.h"
+#include "playback/midi_out_ctrl.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace settings;
+
+namespace {
+
+constexpr int kDefaultDirInput = 0;
+constexpr int kDefaultDirOutput = 1;
+
+// Largest file title (the name without its extension) the save dialogs
+// take, and the longest name with its separator a plain Save takes.
+constexpr std::size_t kMaxFileTitle = 59;
+constexpr std::size_t kMaxSaveTail = 64;
+// The ZR-1 image: header bytes, and the steps the FMM mode can hold.
+constexpr int kZr1Header = 84;
+constexpr int kFmmMaxSteps = 991;
+
+bool IsMelodyClass(int cc) { return cc == 1 || cc == 6 || cc == 7; }
+
+// The output kind of a contents class: extension and filter string ids.
+int OutputExtId(int cc) { return IsMelodyClass(cc) ? 2071 : cc == 4 ? 2187 : 2072; }
+int OutputFilterId(int cc) { return IsMelodyClass(cc) ? 2085 : cc == 4 ? 2186 : 2086; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CKwtApp::BuildFileCommands()
+{
+    m_commands.On(cmd::kFileNew, [this] { OnFileNew(); });
+    m_commands.On(cmd::kFileOpen, [this] { OnFileOpen(); });
+    m_commands.OnUpdate(cmd::kFileOpen, [this](CCmdUI& ui) { OnUpdateFileOpen(ui); });
+    m_commands.On(cmd::kFileImportSmf, [this] { OnFileImportSmf(); });
+    m_commands.OnUpdate(cmd::kFileImportSmf, [this](CCmdUI& ui) { OnUpdateFileImportSmf(ui); });
+    m_commands.On(cmd::kFileSave, [this] { OnFileSave(); });
+    m_commands.OnUpdate(cmd::kFileSave, [this](CCmdUI& ui) { OnUpdateFileSave(ui); });
+    m_commands.On(cmd::kFileSaveAs, [this] { OnFileSaveAs(); });
+    m_commands.OnUpdate(cmd::kFileSaveAs, [this](CCmdUI& ui) { OnUpdateFileSaveAs(ui); });
+    m_commands.On(cmd::kFileClose, [this] { OnFileClose(); });
+    m_commands.On(cmd::kFileReloadSmf, [this] { OnFileReloadSmf(); });
+    m_commands.OnUpdate(cmd::kFileReloadSmf, [this](CCmdUI& ui) { OnUpdateFileReloadSmf(ui); });
+
+    m_commands.On(cmd::kFileExportZr1, [this] { OnFileExportZr1(); });
+    m_commands.OnUpdate(cmd::kFileExportZr1, [this](CCmdUI& ui) { OnUpdateFileExportZr1(ui); });
+    m_commands.On(cmd::kFileExportZr3Hardware, [this] { OnFileExportZr3Hardware(); });
+    m_commands.OnUpdate(cmd::kFileExportZr3Hardware, [this](CCmdUI& ui) { OnUpdateFileExportZr3Hardware(ui); });
+    m_commands.On(cmd::kFileExportSmf, [this] { OnFileExportSmf(); });
+    m_commands.OnUpdate(cmd::kFileExportSmf, [this](CCmdUI& ui) { OnUpdateFileExportSmf(ui); });
+    m_commands.On(cmd::kFileImportZr1, [this] { OnFileImportZr1(); });
+    m_commands.OnUpdate(cmd::kFileImportZr1, [this](CCmdUI& ui) { OnUpdateFileImportZr1(ui); });
+    // The native-format items stay disabled: nothing runs behind them.
+    m_commands.On(cmd::kFileImportZr3Native, [] {});
+    m_commands.OnUpdate(cmd::kFileImportZr3Native, [](CCmdUI& ui) { ui.Enable(false); });
+    m_commands.On(cmd::kFileExportZr3Native, [] {});
+    m_commands.OnUpdate(cmd::kFileExportZr3Native, [](CCmdUI& ui) { ui.Enable(false); });
+    m_commands.On(cmd::kFileConvertVoiceList, [this] { OnFileConvertVoiceList(); });
+
+    m_seams.fileSave = [this] { OnFileSave(); };
+    m_seams.fileExportZr1 = [this] { OnFileExportZr1(); };
+    m_seams.fileExportSmf = [this] { OnFileExportSmf(); };
+    // The save after a device failure: the board is not asked again.
+    m_seams.rescueSave = [this] {
+        m_bSkipBoardCheck = true;
+        const bool saved = SaveDocument();
+        m_bSkipBoardCheck = false;
+        return saved;
+    };
+}
+
+IDocumentFileOps& CKwtApp::DocumentOps()
+{
+    if (!m_docOps) m_docOps = std::make_unique<CDocumentFileOps>();
+    return *m_docOps;
+}
+
+void CKwtApp::SetDocumentFileOps(std::unique_ptr<IDocumentFileOps> ops)
+{
+    m_docOps = std::move(ops);
+}
+
+// ---------------------------------------------------------------------------
+// Busy dialog
+
+void CKwtApp::BeginBusy(int mode)
+{
+    // A batch run shows no window; nor does a run without an application.
+    if (IsBatchMode() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_busyDialogs.push_back(nullptr);
+        return;
+    }
+    m_busyDialogs.push_back(std::make_unique<CBusyDlg>(mode, nullptr));
+}
+
+void CKwtApp::EndBusy()
+{
+    if (!m_busyDialogs.empty()) m_busyDialogs.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+std::string CKwtApp::GetOutputExtension() const
+{
+    return LoadString(OutputExtId(m_contentsClass));
+}
+
+int CKwtApp::GetOutputFilterId() const
+{
+    return OutputFilterId(m_contentsClass);
+}
+
+bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path, const std::string& comment)
+{
+    FileDialogSpec spec;
+    spec.save = save;
+    spec.defaultExt = LoadString(extId);
+    spec.filter = LoadString(filterId);
+    if (dirKind >= 0) spec.initialDir = GetDefaultDir(dirKind);
+    spec.comment = comment;
+    // A batch run asks nobody.
+    if (IsBatchMode()) return false;
+    return Ui().GetFileName(spec, path);
+}
+
+void CKwtApp::BatchError(const std::string& reason) const
+{
+    std::fprintf(stderr, "sonquill: %s\n", reason.c_str());
+    std::fflush(stderr);
+}
+
+void CKwtApp::BatchWrote(const std::string& path)
+{
+    m_batchWritten.push_back(path);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+bool CKwtApp::WriteExportFile(const std::string& path, const void* data, std::size_t size)
+{
+    if (!WriteWholeFile(path, data, size)) {
+        AppMessageBox(7030);
+        if (IsBatchMode()) BatchError("could not write " + path);
+        return false;
+    }
+    if (IsBatchMode()) BatchWrote(path);
+    return true;
+}
+
+// A save that failed to write runs Save As; a batch run has nobody to ask
+// and fails instead.
+bool CKwtApp::SaveAsOrFail(const std::string& path)
+{
+    if (IsBatchMode()) {
+        BatchError("could not write " + path);
+        return false;
+    }
+    return SaveDocumentAsDialog();
+}
+
+void CKwtApp::RefreshAfterLoad()
+{
+    if (!m_pMainFrame) return;
+    m_pMainFrame->UpdateMenuBar();
+    m_pMainFrame->UpdateControlBar();
+    m_pMainFrame->UpdateReportBar();
+    m_pMainFrame->UpdateEventViews();
+    m_pMainFrame->UpdateVoiceViews();
+    m_pMainFrame->UpdateFrameTitle();
+}
+
+// Loads a new document: how 0 through OnOpenDocument, 1 as a Standard
+// MIDI File (a channel mask, b timebase option), 2 as an ORVA file (a tempo,
+// b compress). The new document replaces none when the load fails.
+bool CKwtApp::CreateDocumentFrom(const std::string& path, int how, int a, int b)
+{
+    std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
+    int ok = 0;
+    switch (how) {
+    case 1: ok = doc->OpenWithOptions(path, a, b); break;
+    case 2: ok = doc->OpenOrvaWithOptions(path, a, b); break;
+    default: ok = doc->OnOpenDocument(path); break;
+    }
+    if (!ok) return false;
+    SetDocument(std::move(doc));
+    if (m_pMainFrame) m_pMainFrame->OpenWindow(WindowKind::kScore);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// New, Open, Import from SMF, Close, Reload
+
+void CKwtApp::OnFileNew()
+{
+    if (m_zrMode != 1 && m_zrMode != 2) return;
+    if (!CloseDocument(true)) return;
+    std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
+    doc->SetPathName("untitled");
+    doc->SetTimebaseMs(4000);
+    doc->SetLoading(0);
+    doc->SetupChannelVoices();
+    doc->ClearModified();
+    SetDocument(std::move(doc));
+    if (m_pMainFrame) {
+        m_pMainFrame->OpenWindow(WindowKind::kScore);
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateFrameTitle();
+    }
+}
+
+void CKwtApp::OnFileOpen()
+{
+    switch (m_zrMode) {
+    case 1:
+    case 2: {
+        if (!CloseDocument(true)) break;
+        std::string path;
+        if (!AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path)) break;
+        if (path.size() < 4 || path[path.size() - 4] != '.' ||
+            !IsExtension(path.substr(path.size() - 3), GetOutputExtension())) {
+            AppMessageBox(7092);
+            break;
+        }
+        // Chip mode 2 reads the ORVA file with the load panel's defaults:
+        // tempo 200, not compressed.
+        if (CreateDocumentFrom(path, m_zrMode == 1 ? 0 : 2, 200, 0)) AppLogMessage(7515, path);
+        break;
+    }
+    case 3:
+    case 5: {
+        // ORVA files go to the File List.
+        if (!m_pMainFrame) break;
+        m_pMainFrame->OpenWindow(WindowKind::kFileList);
+        std::string path;
+        if (AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path) &&
+            m_seams.addToFileList)
+            m_seams.addToFileList(path);
+        break;
+    }
+    default: return;
+    }
+    RefreshAfterLoad();
+}
+
+void CKwtApp::OnFileImportSmf()
+{
+    if (!CloseDocument(true)) return;
+    std::string path;
+    if (AskFileName(false, 2073, 2087, kDefaultDirInput, path)) {
+        if (!EndsWithNoCase(path, ".mid")) {
+            AppMessageBox(7092);
+        } else {
+            // Chip mode 1 takes the first four channels, the other modes
+            // all sixteen (the load panel's defaults), at timebase 24.
+            const int mask = m_zrMode == 1 ? 0x000F : 0xFFFF;
+            if (CreateDocumentFrom(path, 1, mask, 24)) AppLogMessage(7517, path);
+            else AppMessageBox(m_zrMode == 1 || m_zrMode == 2 ? 7032 : 7092);
+        }
+    }
+    RefreshAfterLoad();
+}
+
+void CKwtApp::OnFileClose()
+{
+    if (!CloseDocument(true)) return;
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateReportBar();
+        m_pMainFrame->UpdateFrameTitle();
+    }
+}
+
+void CKwtApp::OnFileReloadSmf()
+{
+    if (!m_pDocument) return;
+    if (m_pMainFrame) m_pMainFrame->StopPlayback();
+    const bool partsShareSmf = (m_zrMode == 3 || m_zrMode == 5) && m_contentsClass == 4 && m_pDocument->IsEditLocked();
+    const std::string path = ReloadSmfPath(m_pDocument->GetPathName(), partsShareSmf);
+    if (DocumentOps().ReloadFromSmf(*m_pDocument, path)) {
+        RefreshAfterLoad();
+        AppLogMessage(7522, path);
+        return;
+    }
+    if (m_zrMode == 3 || m_zrMode == 5) AppMessageBox(IsMelodyClass(m_contentsClass) ? 7033 : 7032);
+    m_pDocument->ClearModified();
+    CloseDocument(true);
+    RefreshAfterLoad();
+}
+
+// ---------------------------------------------------------------------------
+// Update handlers
+
+int CKwtApp::GetFileProbeType(bool open) const
+{
+    const int m = m_makerId;
+    const bool zr5 = m_zrMode == 5;
+    if (m_zrMode != 3 && !zr5) return -1;
+    switch (m_contentsClass) {
+    case 1:
+        if (open && zr5) return m == 2 ? 27 : m == 5 ? 36 : -1;
+        [[fallthrough]];
+    case 7:
+        if (!zr5) return m == 2 || m == 5 ? 11 : m == 3 ? 12 : m == 4 ? 13 : 10;
+        return m == 2 ? 27 : m == 4 ? 28 : m == 5 ? 36 : 26;
+    case 2:
+    case 3:
+    case 8: return zr5 ? 25 : 8;
+    case 4:
+        if (!open && (!m_pDocument || m_pDocument->GetPartVoicesFlag() != 1)) return -1;
+        return zr5 ? 29 : 20;
+    case 5: return zr5 ? 33 : 21;
+    case 6:
+        if (!zr5) return m == 1 ? 17 : m == 2 ? 18 : m == 4 ? 19 : 10;
+        return m == 1 ? 30 : m == 2 || m == 5 ? 31 : m == 4 ? 32 : 26;
+    default: return -1;
+    }
+}
+
+void CKwtApp::OnUpdateFileOpen(CCmdUI& ui)
+{
+    if (m_pMainFrame && !m_pMainFrame->IsStopped()) return ui.Enable(false);
+    if (m_zrMode == 1 || m_zrMode == 2) return ui.Enable(true);
+    const int type = GetFileProbeType(true);
+    ui.Enable(type >= 0 && DocumentOps().IsConverterAvailable(type, 0));
+}
+
+void CKwtApp::OnUpdateFileSave(CCmdUI& ui)
+{
+    if (!m_pDocument || (m_pMainFrame && !m_pMainFrame->IsStopped())) return ui.Enable(false);
+    if (m_zrMode == 1 || m_zrMode == 2) return ui.Enable(true);
+    const int type = GetFileProbeType(false);
+    ui.Enable(type >= 0 && DocumentOps().IsConverterAvailable(type, 1));
+}
+
+void CKwtApp::OnUpdateFileSaveAs(CCmdUI& ui)
+{
+    OnUpdateFileSave(ui);
+}
+
+void CKwtApp::OnUpdateFileImportSmf(CCmdUI& ui)
+{
+    switch (m_zrMode) {
+    case 1:
+    case 2: ui.Enable(true); break;
+    case 3: ui.Enable(DocumentOps().IsConverterAvailable(7, 0)); break;
+    case 5: ui.Enable(DocumentOps().IsConverterAvailable(24, 0)); break;
+    default: ui.Enable(false); break;
+    }
+}
+
+void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
+{
+    if (!m_pDocument) return ui.Enable(false);
+    const bool partsShareSmf = (m_zrMode == 3 || m_zrMode == 5) && m_contentsClass == 4 && m_pDocument->IsEditLocked();
+    std::string path = ReloadSmfPath(m_pDocument->GetPathName(), partsShareSmf);
+    const std::string inputDir = GetDefaultDir(kDefaultDirInput);
+    if (!inputDir.empty()) {
+        const std::string dir = inputDir.back() == '/' ? inputDir : inputDir + "/";
+        path = dir + platform::FileNameOf(path);
+    }
+    if (!std::ifstream(path, std::ios::binary).is_open()) return ui.Enable(false);
+    switch (m_zrMode) {
+    case 1:
+    case 2: ui.Enable(true); break;
+    case 3:
+    case 5:
+        ui.Enable(m_pDocument->GetGvChannel() == -1 && DocumentOps().IsConverterAvailable(m_zrMode == 3 ? 7 : 24, 0));
+        break;
+    default: ui.Enable(false); break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+void CKwtApp::OnFileSave()
+{
+    SaveDocument();
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateReportBar();
+    }
+}
+
+bool CKwtApp::SaveDocument()
+{
+    if (!m_pDocument) return false;
+    // An unnamed song, or one whose name is not of the output kind, is
+    // saved under a new name.
+    const std::string path = m_pDocument->GetPathName();
+    if (m_zrMode == 1 || m_zrMode == 2 || m_zrMode == 3 || m_zrMode == 5) {
+        if (platform::FileNameOf(path) == "untitled" || path.size() < 3 ||
+            !IsExtension(path.substr(path.size() - 3), GetOutputExtension()))
+            return SaveAsOrFail(path);
+    }
+    switch (m_zrMode) {
+    case 1: return SaveZr1Song();
+    case 2: return SaveZr2Song();
+    case 3:
+    case 5: return SaveOrvaSong();
+    default: return false;
+    }
+}
+
+int CKwtApp::BuildDocumentZr1Image(std::string& reason)
+{
+    if (!m_pDocument) return 0;
+    std::uint8_t block[CSetupData::kChannelBlockSize];
+    m_pDocument->GetSetupBlock(block, 1);
+    CByteStream image;
+    if (!BuildZr1Image(image, block, reason)) return 0;
+    return image.GetSize();
+}
+
+bool CKwtApp::SaveZr1Song()
+{
+    std::string reason;
+    const int size = BuildDocumentZr1Image(reason);
+    if (size == 0 && !reason.empty()) {
+        AppMessageBox(7088);
+        return false;
+    }
+    if (m_pDocument->GetFMMMode() && (size - kZr1Header) / 2 > kFmmMaxSteps) {
+        AppMessageBox(7093);
+        return false;
+    }
+    if (DocumentOps().MakeSaveImageZR12(*m_pDocument) == 0) {
+        Ui().Beep();
+        return false;
+    }
+    const std::string path = m_pDocument->GetPathName();
+    return SaveDocumentAs(path) || SaveAsOrFail(path);
+}
+
+bool CKwtApp::SaveZr2Song()
+{
+    if (DocumentOps().MakeSaveImageZR12(*m_pDocument) == 0) {
+        Ui().Beep();
+        return false;
+    }
+    const std::string path = m_pDocument->GetPathName();
+    return SaveDocumentAs(path) || SaveAsOrFail(path);
+}
+
+bool CKwtApp::SaveOrvaSong()
+{
+    CZR1Doc& doc = *m_pDocument;
+    if (!DocumentOps().CheckBeforeExport(doc)) return false;
+    COrvaBuildOptions options;
+    options.timebase = doc.GetTimebaseMs();
+    options.compress = doc.GetCompress();
+    options.dvxOption = doc.GetOptionWord();
+    const int cc = m_contentsClass;
+    if (!DocumentOps().MakeOrvaImages(doc, options)) {
+        // The user's own Cancel at a conversion warning stops silently.
+        if (!doc.GetReportFlag()) {
+            if (IsMelodyClass(cc)) AppMessageBox(7089);
+            else if (cc >= 2 && cc <= 8) AppMessageBox(7090);
+        }
+        if (IsBatchMode()) BatchError("the song could not be converted");
+        return false;
+    }
+    if (doc.GetReportFlag()) return false;
+    doc.SetCompress(options.compress);
+    doc.SetTimebaseMs(options.timebase);
+    const std::string path = doc.GetPathName();
+    if (TailFromLastSeparator(path).size() > kMaxSaveTail) {
+        AppMessageBox(7026);
+        if (IsBatchMode()) BatchError("the file name is longer than 63 characters: " + path);
+        return false;
+    }
+    if (!SaveDocumentAs(path)) return SaveAsOrFail(path);
+    if (IsMelodyClass(cc)) AppLogMessage(7518, path);
+    else if (cc == 2 || cc == 3 || cc == 5 || cc == 8) AppLogMessage(7504, path);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Save As
+
+void CKwtApp::OnFileSaveAs()
+{
+    SaveDocumentAsDialog();
+    if (m_pMainFrame) {
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateReportBar();
+    }
+}
+
+bool CKwtApp::SaveDocumentAsDialog()
+{
+    if (!m_pDocument) return false;
+    switch (m_zrMode) {
+    case 1: return SaveAsZr1Song();
+    case 2: return SaveAsZr2Song();
+    case 3:
+    case 5: return SaveAsOutputFile();
+    default: return false;
+    }
+}
+
+bool CKwtApp::SaveAsZr1Song()
+{
+    CZR1Doc& doc = *m_pDocument;
+    const int saveSize = DocumentOps().MakeSaveImageZR12(doc);
+    if (saveSize == 0) {
+        Ui().Beep();
+        return false;
+    }
+    std::string reason;
+    const int imageSize = BuildDocumentZr1Image(reason);
+    if (imageSize == 0 && !reason.empty()) {
+        AppMessageBox(7088);
+        return false;
+    }
+    std::string comment;
+    if (doc.GetFMMMode()) {
+        const int steps = (imageSize - kZr1Header) / 2;
+        if (steps > kFmmMaxSteps) {
+            AppMessageBox(7093);
+            return false;
+        }
+        comment = FormatMessageText(LoadString(2079), {saveSize, steps});
+    } else {
+        comment = FormatMessageText(LoadString(2078), {saveSize});
+    }
+    for (;;) {
+        std::string path;
+        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, comment)) {
+            m_bSaveCancelled = true;
+            return false;
+        }
+        if (SaveDocumentAs(path)) return true;
+    }
+}
+
+bool CKwtApp::SaveAsZr2Song()
+{
+    if (DocumentOps().MakeSaveImageZR12(*m_pDocument) == 0) {
+        Ui().Beep();
+        return false;
+    }
+    for (;;) {
+        std::string path;
+        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path)) {
+            m_bSaveCancelled = true;
+            return false;
+        }
+        if (SaveDocumentAs(path)) return true;
+    }
+}
+
+bool CKwtApp::SaveAsOutputFile()
+{
+    CZR1Doc& doc = *m_pDocument;
+    int cc = m_contentsClass;
+    if (cc < 1 || cc > 8) cc = 4;
+    // The row of the contents class: the image options, whether the ORVA
+    // options are kept, the failure message and the log entry. The ORVA save
+    // panel starts at 4 ms, not compressed, without DVX.
+    COrvaBuildOptions options;
+    bool orvaPanel = false;
+    int failure = 7090;
+    int logId = 0;
+    if (IsMelodyClass(cc)) {
+        options.timebase = 1;
+        failure = 7089;
+        logId = 7518;
+    } else if (cc == 2 || cc == 8 || cc == 3 || cc == 5) {
+        options.timebase = 4;
+        orvaPanel = true;
+        logId = 7504;
+    } else {
+        options.timebase = 20;
+    }
+    for (;;) {
+        std::string path;
+        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path)) {
+            m_bSaveCancelled = true;
+            return false;
+        }
+        if (!DocumentOps().CheckBeforeExport(doc)) return false;
+        if (!DocumentOps().MakeOrvaImages(doc, options)) {
+            if (!doc.GetReportFlag()) AppMessageBox(failure);
+            return false;
+        }
+        // The user cancelled at a conversion warning: nothing is written.
+        if (doc.GetReportFlag()) return false;
+        doc.SetCompress(options.compress);
+        doc.SetTimebaseMs(options.timebase);
+        if (orvaPanel) doc.SetOptionWord(options.dvxOption);
+        if (FileTitleOf(path).size() > kMaxFileTitle) {
+            AppMessageBox(7026);
+            return false;
+        }
+        if (platform::ExtensionOf(path).empty()) {
+            AppMessageBox(7180);
+            return false;
+        }
+        if (SaveDocumentAs(path)) {
+            if (logId) AppLogMessage(logId, path);
+            return true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing the document
+
+bool CKwtApp::CheckBoardLink()
+{
+    return !m_pBoardLink || IsBoardAlive();
+}
+
+bool CKwtApp::SaveDocumentAs(const std::string& path, bool checkBoard)
+{
+    if (!m_pDocument) return false;
+    if (!m_pDocument->OnSaveDocument(path)) return false;
+    m_pDocument->SetPathName(path);
+    m_pDocument->SetModified(3);
+    m_pDocument->SetGVMapState(0, 0);
+    if (m_pMainFrame) m_pMainFrame->UpdateFrameTitle();
+    // The board is asked only now, so its silence cannot cost the file.
+    if (checkBoard && !m_bSkipBoardCheck && !CheckBoardLink()) EndAfterDeviceFailure(7081);
+    return true;
+}

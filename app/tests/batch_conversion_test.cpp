@@ -1,0 +1,293 @@
+// The batch conversion: start-up with a song and an "OUTPUT:" path saves or
+// exports by the output's extension, prints what it wrote and ends with a
+// status that tells whether the output was written. First through the
+// application object with scripted document operations, then end to end
+// through the built program on the bundled example song.
+#include "app/tests/support/file_command_fakes.h"
+#include "app/tests/support/startup_fixture.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <filesystem>
+
+// ---------------------------------------------------------------------------
+// In process
+
+namespace {
+
+class BatchTest : public StartupTest {
+protected:
+    DocScript script;
+    FakeDocOps* ops = nullptr;
+
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        auto fake = std::make_unique<FakeDocOps>(script);
+        ops = fake.get();
+        app.SetDocumentFileOps(std::move(fake));
+        WriteAll(dir.File("song.mid"), "MThd");
+    }
+
+    // Starts up with the arguments; standard output and error as captured.
+    CKwtApp::StartResult Run(const std::vector<std::string>& arguments)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const CKwtApp::StartResult r = app.InitInstance(arguments);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return r;
+    }
+    std::string out, err;
+
+    // A run of its own application object, the scripted operations set up
+    // by `configure`; the batch exit status.
+    int RunFresh(const std::vector<std::string>& arguments, const std::function<void(FakeDocOps&)>& configure = {})
+    {
+        CKwtApp run;
+        run.SetUiServices(&ui);
+        run.SetProgramDir(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/");
+        auto fake = std::make_unique<FakeDocOps>(script);
+        if (configure) configure(*fake);
+        run.SetDocumentFileOps(std::move(fake));
+        CKwtAppServices runServices(run);
+        InstallAppServices(&runServices);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const CKwtApp::StartResult r = run.InitInstance(arguments);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        run.ExitInstance();
+        InstallAppServices(&services);
+        EXPECT_EQ(r, CKwtApp::kStartEnded);
+        return run.GetBatchExitStatus();
+    }
+
+    std::vector<std::string> FilesIn(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(BatchTest, ATunletSaveWritesEveryPartFileAndPrintsIt)
+{
+    WriteIni(4);
+    ops->imageParts = {"part one", "", "part three"};
+    std::filesystem::create_directories(dir.File("out"));
+    WriteAll(dir.File("out/song_2.tnf"), "stale"); // not written by this run
+    ASSERT_EQ(Run({dir.File("song.mid"), "OUTPUT:" + dir.File("out/song.tnf")}), CKwtApp::kStartEnded);
+    EXPECT_EQ(app.GetBatchExitStatus(), 0) << err;
+    EXPECT_EQ(ReadAll(dir.File("out/song.tnf")), "part one");
+    EXPECT_EQ(ReadAll(dir.File("out/song_3.tnf")), "part three");
+    EXPECT_EQ(out, dir.File("out/song.tnf") + "\n" + dir.File("out/song_3.tnf") + "\n");
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    ASSERT_EQ(ops->builds.size(), 1u);
+}
+
+TEST_F(BatchTest, ASaveThatWritesNothingEndsWithAFailureStatusAndItsReason)
+{
+    WriteIni(4);
+    const std::string target = dir.File("song.tnf");
+    // The build fails; the store fails; the build leaves nothing to store.
+    const std::vector<std::function<void()>> failures = {
+        [&] { ops->makeResult = 0; },
+        [&] { script.saveFails = true; },
+        [&] { ops->imageParts.clear(); },
+    };
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        ops->makeResult = 1;
+        script.saveFails = false;
+        ops->imageParts = {"image"};
+        failures[i]();
+        const int status = RunFresh({dir.File("song.mid"), "-OUTPUT:" + target}, [&](FakeDocOps& fake) {
+            fake.makeResult = ops->makeResult;
+            fake.imageParts = ops->imageParts;
+        });
+        EXPECT_EQ(status, CKwtApp::kBatchFailed) << i;
+        EXPECT_FALSE(std::filesystem::exists(target)) << i;
+        EXPECT_EQ(out, "") << i;
+        EXPECT_NE(err.find("sonquill: "), std::string::npos) << i;
+        EXPECT_TRUE(script.saved.empty()) << i;
+    }
+}
+
+TEST_F(BatchTest, AnSmfExportInChipModeThreeWritesTheConvertedFile)
+{
+    WriteIni(4);
+    WriteProfile("[Setting]\nATMode=3\n");
+    ops->convertOutput = "MThd-out";
+    ops->convertResult = uint32_t(ops->convertOutput.size());
+    ASSERT_EQ(Run({dir.File("song.mid"), "OUTPUT:" + dir.File("o.mid")}), CKwtApp::kStartEnded);
+    EXPECT_EQ(app.GetBatchExitStatus(), 0) << err;
+    EXPECT_EQ(ReadAll(dir.File("o.mid")), "MThd-out");
+    EXPECT_EQ(out, dir.File("o.mid") + "\n");
+    ASSERT_EQ(ops->converts.size(), 1u);
+    EXPECT_EQ(ops->converts[0].type, 7);
+}
+
+TEST_F(BatchTest, AConverterThatFailsEndsTheExportWithAFailureStatus)
+{
+    WriteIni(4);
+    WriteProfile("[Setting]\nATMode=3\n");
+    ops->convertResult = 0; // the library is missing
+    ASSERT_EQ(Run({dir.File("song.mid"), "OUTPUT:" + dir.File("o.mid")}), CKwtApp::kStartEnded);
+    EXPECT_EQ(app.GetBatchExitStatus(), CKwtApp::kBatchFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.mid")));
+    EXPECT_NE(err.find("converter type 7 was not found"), std::string::npos) << err;
+}
+
+TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
+{
+    WriteIni(4);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } rows[] = {
+        {{"OUTPUT:" + dir.File("x.tnf")}, "no song file"},
+        {{"-OUTPUT:" + dir.File("x.tnf")}, "no song file"},
+        {{dir.File("song.mid"), "OUTPUT:" + dir.File("out")}, "three letters"},
+        {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.tn")}, "three letters"},
+        {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.xyz")}, ".xyz names no conversion"},
+        {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.mmf")}, ".mmf names no conversion"},
+        {{dir.File("other.TNF"), "OUTPUT:" + dir.File("out.tnf")}, "ORVA file"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(RunFresh(row.arguments), CKwtApp::kBatchNotConverted) << row.reason;
+        EXPECT_NE(err.find(row.reason), std::string::npos) << err;
+        EXPECT_TRUE(script.opened.empty()) << row.reason;
+    }
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ZR5_AT.ini", "cfg", "song.mid"}));
+}
+
+TEST_F(BatchTest, AStartThatEndsBeforeTheSongNeverReportsSuccess)
+{
+    WriteIni("ZRMode=3\nContentsClass=4\n");
+    ASSERT_EQ(Run({dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}), CKwtApp::kStartEnded);
+    EXPECT_TRUE(Shown(7078));
+    EXPECT_EQ(app.GetBatchExitStatus(), CKwtApp::kBatchFailed);
+    EXPECT_NE(err.find("ended before the song was converted"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.tnf")));
+}
+
+// ---------------------------------------------------------------------------
+// End to end: the built program on the bundled example
+
+namespace {
+
+// CRC-16 of the ORVA file: polynomial 0x1021, initial 0xFFFF, inverted.
+uint16_t OrvaCrc(const std::string& bytes)
+{
+    uint16_t crc = 0xFFFF;
+    for (unsigned char b : bytes) {
+        crc ^= uint16_t(b << 8);
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+    }
+    return uint16_t(~crc);
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+    double seconds = 0;
+};
+
+class ExampleRunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string examples = SQ_EXAMPLES_DIR;
+
+    // The program as tools/run-example runs it: the example installation,
+    // a copy of the example profile, no display.
+    ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& profile = "")
+    {
+        std::filesystem::create_directories(dir.File("config"));
+        std::filesystem::copy(examples + "profile", dir.File("config"),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        if (!profile.empty()) WriteAll(dir.File("config/Sonquill/Tavrin.ini"), profile);
+        std::string command = "SONQUILL_INI='" + examples + "ZR5_AT.ini' XDG_CONFIG_HOME='" + dir.File("config") +
+                              "' QT_QPA_PLATFORM=offscreen timeout 120 '" + std::getenv("SONQUILL_BIN_DIR") +
+                              "/sonquill'";
+        for (const std::string& a : arguments) command += " '" + a + "'";
+        command += " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
+        const auto start = std::chrono::steady_clock::now();
+        const int raw = std::system(command.c_str());
+        ProgramRun run;
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = ReadAll(dir.File("stdout"));
+        run.err = ReadAll(dir.File("stderr"));
+        return run;
+    }
+
+    std::vector<std::string> Written() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ExampleRunTest, AnOutputWithoutAConversionEndsAtOnceAndWritesNothing)
+{
+    std::filesystem::create_directories(dir.File("out"));
+    for (const char* name : {"out", "out.xyz"}) {
+        const ProgramRun run = RunProgram({examples + "song.mid", "OUTPUT:" + dir.File("out/") + name});
+        EXPECT_EQ(run.status, CKwtApp::kBatchNotConverted) << name << "\n" << run.err;
+        EXPECT_LT(run.seconds, 60) << name;
+        EXPECT_NE(run.err.find("sonquill: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_TRUE(Written().empty()) << name;
+    }
+}
+
+TEST_F(ExampleRunTest, TheExampleSongBecomesAnOrvaTunletFile)
+{
+    std::filesystem::create_directories(dir.File("out"));
+    const std::string target = dir.File("out/song.tnf");
+    const ProgramRun run = RunProgram({examples + "song.mid", "OUTPUT:" + target});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, target.size() + 1), target + "\n");
+    const std::string bytes = ReadAll(target);
+    ASSERT_GT(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 4), "MMMD");
+    const uint32_t size = uint32_t((uint8_t(bytes[4]) << 24) | (uint8_t(bytes[5]) << 16) | (uint8_t(bytes[6]) << 8) |
+                                   uint8_t(bytes[7]));
+    EXPECT_EQ(size, bytes.size() - 8);
+    const uint16_t stored = uint16_t((uint8_t(bytes[bytes.size() - 2]) << 8) | uint8_t(bytes[bytes.size() - 1]));
+    EXPECT_EQ(stored, OrvaCrc(bytes.substr(0, bytes.size() - 2)));
+    // Every file the run printed exists; nothing else was written.
+    std::vector<std::string> printed;
+    for (std::size_t at = 0, next; (next = run.out.find('\n', at)) != std::string::npos; at = next + 1)
+        printed.push_back(std::filesystem::path(run.out.substr(at, next - at)).filename().string());
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, Written());
+}
+
+TEST_F(ExampleRunTest, TheExampleSongIsExportedAsAStandardMidiFileInChipModeThree)
+{
+    std::filesystem::create_directories(dir.File("out"));
+    const std::string target = dir.File("out/o.mid");
+    const ProgramRun run = RunProgram({examples + "song.mid", "OUTPUT:" + target}, "[Setting]\nATMode=3\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, target + "\n");
+    const std::string bytes = ReadAll(target);
+    ASSERT_GE(bytes.size(), 14u);
+    EXPECT_EQ(bytes.substr(0, 4), "MThd");
+    EXPECT_NE(bytes.find("MTrk"), std::string::npos);
+}

@@ -1,0 +1,618 @@
+// The File menu's document commands: Save and Save As with their name
+// rules, messages and logs, the close procedure, New, Open, Import from SMF,
+// Reload, and the update handlers.
+#include "app/tests/support/file_command_fakes.h"
+
+#include "app/command_ids.h"
+#include "app/command_router.h"
+#include "app/qt_ui_services.h"
+#include "platform/tests/support/pseudo_terminal.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+std::string Name(std::size_t length, const std::string& ext)
+{
+    return std::string(length - ext.size(), 'n') + ext;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Save
+
+TEST_F(FileCommandTest, SaveWritesToTheSongsPathAndMarksItSaved)
+{
+    Use(5, 2);
+    const std::string path = dir.File("song.mmf");
+    ScriptedDoc& doc = OpenSong(path);
+    doc.SetTimebaseMs(10);
+    doc.SetCompress(1);
+    EXPECT_TRUE(app.SaveDocument());
+    EXPECT_EQ(ReadAll(path), "MMMD-image");
+    EXPECT_EQ(doc.IsModified(1), 0);
+    EXPECT_TRUE(fileUi.dialogs.empty());
+    ASSERT_EQ(ops->builds.size(), 1u);
+    EXPECT_EQ(ops->builds[0].timebase, 10) << "Save builds with the song's own options";
+    EXPECT_EQ(ops->builds[0].compress, 1);
+    EXPECT_TRUE(Logged("Save to ORVA", path));
+}
+
+TEST_F(FileCommandTest, SaveOfAnUnnamedOrMismatchedSongRunsSaveAs)
+{
+    Use(5, 2);
+    for (const std::string& name : {std::string("untitled"), std::string("song.MID"), std::string("song.tnf")}) {
+        fileUi.dialogs.clear();
+        OpenSong(dir.File(name));
+        EXPECT_FALSE(app.SaveDocument()) << name; // the dialog is cancelled
+        ASSERT_EQ(fileUi.dialogs.size(), 1u) << name;
+        EXPECT_TRUE(fileUi.dialogs[0].save);
+        EXPECT_EQ(fileUi.dialogs[0].defaultExt, "mmf");
+        EXPECT_EQ(fileUi.dialogs[0].filter, "Score file (*.mmf)|*.mmf||");
+    }
+    // The extension is compared without regard to case.
+    fileUi.dialogs.clear();
+    OpenSong(dir.File("song.MMF"));
+    EXPECT_TRUE(app.SaveDocument());
+    EXPECT_TRUE(fileUi.dialogs.empty());
+}
+
+TEST_F(FileCommandTest, SaveTakesSixtyThreeCharactersAfterTheLastSeparator)
+{
+    Use(5, 2);
+    const std::string ok = dir.File(Name(63, ".mmf"));
+    OpenSong(ok);
+    EXPECT_TRUE(app.SaveDocument());
+    EXPECT_TRUE(std::filesystem::exists(ok));
+
+    const std::string tooLong = dir.File(Name(64, ".mmf"));
+    OpenSong(tooLong);
+    EXPECT_FALSE(app.SaveDocument());
+    EXPECT_TRUE(Shown(7026));
+    EXPECT_FALSE(std::filesystem::exists(tooLong));
+    EXPECT_NE(app.GetDocument()->IsModified(1), 0);
+}
+
+TEST_F(FileCommandTest, BuilderFailuresGiveTheMessageOfTheContentsClass)
+{
+    const struct {
+        int cc;
+        const char* ext;
+        int message; // 0: none
+    } rows[] = {{1, ".mld", 7089}, {6, ".mld", 7089}, {7, ".mld", 7089}, {2, ".mmf", 7090}, {3, ".mmf", 7090},
+                {4, ".tnf", 7090}, {5, ".mmf", 7090}, {8, ".mmf", 7090}, {9, ".mmf", 0}};
+    for (const auto& row : rows) {
+        Use(5, row.cc);
+        fileUi.boxes.clear();
+        ops->makeResult = 0;
+        OpenSong(dir.File("song") + row.ext);
+        EXPECT_FALSE(app.SaveDocument()) << row.cc;
+        if (row.message) {
+            EXPECT_TRUE(Shown(row.message)) << row.cc;
+            EXPECT_EQ(fileUi.boxes.size(), 1u) << row.cc;
+        } else {
+            EXPECT_TRUE(fileUi.boxes.empty()) << row.cc;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.File("song") + row.ext)) << row.cc;
+    }
+}
+
+TEST_F(FileCommandTest, TheUsersCancelAtAConversionWarningStopsSilently)
+{
+    Use(5, 2);
+    const std::string path = dir.File("song.mmf");
+    for (int result : {0, 1}) {
+        ops->makeResult = result;
+        ops->makeSetsReportFlag = true;
+        OpenSong(path);
+        EXPECT_FALSE(app.SaveDocument());
+        EXPECT_TRUE(fileUi.boxes.empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_NE(app.GetDocument()->IsModified(1), 0);
+    }
+}
+
+TEST_F(FileCommandTest, SaveLogsByContentsClass)
+{
+    const struct {
+        int cc;
+        const char* ext;
+        const char* log; // null: no entry
+    } rows[] = {{1, ".mld", "Save file"}, {2, ".mmf", "Save to ORVA"}, {4, ".tnf", nullptr}, {9, ".mmf", nullptr}};
+    for (const auto& row : rows) {
+        Use(5, row.cc);
+        const unsigned before = app.GetAccessLogCount();
+        const std::string path = dir.File("log" + std::to_string(row.cc)) + row.ext;
+        OpenSong(path);
+        EXPECT_TRUE(app.SaveDocument()) << row.cc;
+        if (row.log) EXPECT_TRUE(Logged(row.log, path)) << row.cc;
+        else EXPECT_EQ(app.GetAccessLogCount(), before) << row.cc;
+    }
+}
+
+TEST_F(FileCommandTest, AStoreThatFailsRunsSaveAsAgain)
+{
+    Use(5, 2);
+    OpenSong(dir.File("song.mmf"));
+    script.saveFails = true;
+    EXPECT_FALSE(app.SaveDocument());
+    EXPECT_EQ(fileUi.dialogs.size(), 1u) << "the failed store opened Save As";
+}
+
+// ---------------------------------------------------------------------------
+// Save As
+
+TEST_F(FileCommandTest, SaveAsTakesAFileTitleOfFiftyNineCharacters)
+{
+    Use(5, 4);
+    OpenSong(dir.File("untitled"));
+    const std::string ok = dir.File(Name(59 + 4, ".tnf"));
+    fileUi.files = {ok};
+    EXPECT_TRUE(app.SaveDocumentAsDialog());
+    EXPECT_TRUE(std::filesystem::exists(ok));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), ok);
+    EXPECT_EQ(app.GetAccessLogCount(), 0u) << "class 4 logs nothing";
+
+    const std::string tooLong = dir.File(Name(60 + 4, ".tnf"));
+    fileUi.files = {tooLong};
+    EXPECT_FALSE(app.SaveDocumentAsDialog());
+    EXPECT_TRUE(Shown(7026));
+    EXPECT_FALSE(std::filesystem::exists(tooLong));
+
+    fileUi.boxes.clear();
+    fileUi.files = {dir.File("noextension")};
+    EXPECT_FALSE(app.SaveDocumentAsDialog());
+    EXPECT_TRUE(Shown(7180));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("noextension")));
+}
+
+TEST_F(FileCommandTest, SaveAsBuildsWithTheOptionsOfTheContentsClass)
+{
+    const struct {
+        int cc;
+        int timebase;
+        int message;
+        const char* log;
+    } rows[] = {{1, 1, 7089, "Save file"}, {2, 4, 7090, "Save to ORVA"}, {5, 4, 7090, "Save to ORVA"},
+                {4, 20, 7090, nullptr}, {9, 20, 7090, nullptr}};
+    for (const auto& row : rows) {
+        Use(5, row.cc);
+        ops->builds.clear();
+        ops->makeResult = 1;
+        fileUi.boxes.clear();
+        OpenSong(dir.File("untitled"));
+        const std::string path = dir.File("as" + std::to_string(row.cc) + ".out");
+        const unsigned before = app.GetAccessLogCount();
+        fileUi.files = {path};
+        EXPECT_TRUE(app.SaveDocumentAsDialog()) << row.cc;
+        ASSERT_EQ(ops->builds.size(), 1u);
+        EXPECT_EQ(ops->builds[0].timebase, row.timebase) << row.cc;
+        EXPECT_EQ(ops->builds[0].compress, 0);
+        EXPECT_EQ(app.GetDocument()->GetTimebaseMs(), row.timebase) << "the options are kept with the song";
+        if (row.log) EXPECT_TRUE(Logged(row.log, path)) << row.cc;
+        else EXPECT_EQ(app.GetAccessLogCount(), before) << row.cc;
+
+        ops->makeResult = 0;
+        fileUi.files = {path};
+        EXPECT_FALSE(app.SaveDocumentAsDialog());
+        EXPECT_TRUE(Shown(row.message)) << row.cc;
+    }
+}
+
+TEST_F(FileCommandTest, SaveAsCancelledSetsTheCancelFlagAndWritesNothing)
+{
+    Use(3, 2);
+    OpenSong(dir.File("song.mmf"));
+    EXPECT_FALSE(app.SaveDocumentAsDialog());
+    EXPECT_TRUE(ops->builds.empty());
+    EXPECT_TRUE(script.saved.empty());
+    ASSERT_EQ(fileUi.dialogs.size(), 1u);
+    EXPECT_EQ(fileUi.dialogs[0].initialDir, app.GetDefaultDir(1)) << "save dialogs start in the output folder";
+}
+
+// ---------------------------------------------------------------------------
+// The close procedure
+
+TEST_F(FileCommandTest, CancelAtTheSaveQuestionKeepsTheSong)
+{
+    Use(5, 2);
+    OpenSong(dir.File("song.mmf"));
+    fileUi.answers = {kIdCancel};
+    EXPECT_FALSE(app.CloseDocument(true));
+    EXPECT_NE(app.GetDocument(), nullptr);
+    EXPECT_TRUE(Shown(7091));
+}
+
+TEST_F(FileCommandTest, YesAndACancelledSaveAsKeepTheSong)
+{
+    Use(5, 2);
+    OpenSong(dir.File("untitled"));
+    fileUi.answers = {kIdYes};
+    EXPECT_FALSE(app.CloseDocument(true));
+    EXPECT_NE(app.GetDocument(), nullptr);
+    EXPECT_EQ(fileUi.dialogs.size(), 1u);
+}
+
+TEST_F(FileCommandTest, YesAndASaveThatWroteNothingKeepTheSong)
+{
+    Use(5, 2);
+    // The image build fails (7090), the device check fails, the name is too
+    // long, or the user cancelled a warning: nothing was written.
+    const auto failures = std::vector<std::function<void()>>{
+        [&] { ops->makeResult = 0; },
+        [&] { ops->checkResult = 0; },
+        [&] { OpenSong(dir.File(Name(64, ".mmf"))); },
+        [&] { ops->makeSetsReportFlag = true; },
+    };
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        ops->makeResult = 1;
+        ops->checkResult = 1;
+        ops->makeSetsReportFlag = false;
+        OpenSong(dir.File("song.mmf"));
+        failures[i]();
+        fileUi.answers = {kIdYes, kIdOk};
+        EXPECT_FALSE(app.CloseDocument(true)) << i;
+        EXPECT_NE(app.GetDocument(), nullptr) << i;
+    }
+    // A save that wrote lets the song go.
+    ops->makeResult = 1;
+    ops->checkResult = 1;
+    ops->makeSetsReportFlag = false;
+    OpenSong(dir.File("song.mmf"));
+    fileUi.answers = {kIdYes};
+    EXPECT_TRUE(app.CloseDocument(true));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("song.mmf")));
+}
+
+TEST_F(FileCommandTest, NoOrAnUnchangedSongLetsTheSongGo)
+{
+    Use(5, 2);
+    OpenSong(dir.File("song.mmf"));
+    fileUi.answers = {kIdNo};
+    EXPECT_TRUE(app.CloseDocument(true));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_TRUE(script.saved.empty());
+
+    OpenSong(dir.File("song.mmf"), false);
+    fileUi.boxes.clear();
+    EXPECT_TRUE(app.CloseDocument(false));
+    EXPECT_NE(app.GetDocument(), nullptr) << "without destroy the song stays";
+    EXPECT_TRUE(fileUi.boxes.empty());
+}
+
+TEST_F(FileCommandTest, AChangedZr1SongIsAskedForEvenWithAnEmptyImage)
+{
+    Use(1, 2);
+    ops->orvaResult = 0; // no ZR-1 image can be made
+    OpenSong(dir.File("song.mmf"));
+    fileUi.answers = {kIdNo};
+    EXPECT_TRUE(app.CloseDocument(true));
+    EXPECT_TRUE(Shown(7091));
+}
+
+// ---------------------------------------------------------------------------
+// ZR-1 and ZR-2 saves
+
+// The main frame's FMM mode and section, as the ZR-1 image reads them.
+class FmmFrame : public IMainFrameServices {
+public:
+    int fmm = 1;
+    void UpdateEventViews() override {}
+    void UpdateVoiceViews() override {}
+    void UpdateControlBar() override {}
+    void RefreshSectionCombo() override {}
+    int GetSelectedSection() override { return 0; }
+    int GetPlayState() override { return 0; }
+    void SetPositionEditRange(int, int) override {}
+    int GetFMMMode() override { return fmm; }
+};
+
+TEST_F(FileCommandTest, Zr1SaveChecksTheImageAndTheFmmStepLimit)
+{
+    FmmFrame frame;
+    InstallMainFrameServices(&frame);
+    Use(1, 2);
+    // In FMM mode 84 + 2 x 991 bytes save; one step more gives 7093.
+    ops->zr1Image = std::string(84 + 2 * 991, '\0');
+    OpenSong(dir.File("song.mmf"));
+    EXPECT_TRUE(app.SaveDocument());
+    ops->zr1Image = std::string(84 + 2 * 992, '\0');
+    OpenSong(dir.File("song.mmf"));
+    EXPECT_FALSE(app.SaveDocument());
+    EXPECT_TRUE(Shown(7093));
+    frame.fmm = 0;
+    EXPECT_TRUE(app.SaveDocument()) << "without FMM mode the steps are not limited";
+
+    // A conversion that failed with a reason: 7088.
+    ops->compileResult = 0;
+    ops->compileReason = "Convert Error";
+    OpenSong(dir.File("song.mmf"));
+    EXPECT_FALSE(app.SaveDocument());
+    EXPECT_TRUE(Shown(7088));
+
+    // An empty save image: a beep.
+    ops->compileResult = 1;
+    ops->compileReason.clear();
+    ops->saveImageSize = 0;
+    EXPECT_FALSE(app.SaveDocument());
+    EXPECT_EQ(fileUi.beeps, 1);
+    InstallMainFrameServices(nullptr);
+}
+
+TEST_F(FileCommandTest, Zr1SaveAsShowsTheImageSizeInItsComment)
+{
+    Use(1, 2);
+    ops->saveImageSize = 321;
+    ops->zr1Image = std::string(84 + 20, '\0');
+    OpenSong(dir.File("untitled"));
+    fileUi.files = {dir.File("out.mmf")};
+    EXPECT_TRUE(app.SaveDocumentAsDialog());
+    ASSERT_EQ(fileUi.dialogs.size(), 1u);
+    EXPECT_EQ(fileUi.dialogs[0].comment, "ORVA File Size: 321 [byte]");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out.mmf")));
+}
+
+// ---------------------------------------------------------------------------
+// New, Open, Import from SMF, Reload
+
+TEST_F(FileCommandTest, NewMakesAnUnnamedSongInChipModesOneAndTwoOnly)
+{
+    Use(5, 2);
+    app.OnFileNew();
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    Use(2, 2);
+    app.OnFileNew();
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_EQ(std::filesystem::path(app.GetDocument()->GetPathName()).filename(), "untitled");
+    EXPECT_EQ(app.GetDocument()->IsModified(3), 0);
+}
+
+TEST_F(FileCommandTest, ImportFromSmfChecksTheExtensionAndLogs)
+{
+    Use(5, 4);
+    for (const char* name : {"song.midi", "song.mi"}) {
+        fileUi.boxes.clear();
+        fileUi.files = {dir.File(name)};
+        app.OnFileImportSmf();
+        EXPECT_TRUE(Shown(7092)) << name;
+        EXPECT_EQ(app.GetDocument(), nullptr);
+        EXPECT_TRUE(script.opened.empty());
+    }
+    fileUi.files = {dir.File("song.MID")};
+    app.OnFileImportSmf();
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_TRUE(Logged("Import from SMF", dir.File("song.MID")));
+    EXPECT_EQ(app.GetDocument()->GetLoadChannelMask(), 0xFFFF);
+    EXPECT_EQ(fileUi.dialogs.back().filter, "Standard MIDI File (*.mid)|*.mid||");
+}
+
+TEST_F(FileCommandTest, AFailedImportLeavesNoSongWithTheMessageOfTheChipMode)
+{
+    script.openResult = 0;
+    for (int mode : {1, 3}) {
+        Use(mode, 2);
+        fileUi.boxes.clear();
+        fileUi.files = {dir.File("song.mid")};
+        app.OnFileImportSmf();
+        EXPECT_EQ(app.GetDocument(), nullptr);
+        EXPECT_TRUE(Shown(mode == 1 ? 7032 : 7092)) << mode;
+    }
+}
+
+TEST_F(FileCommandTest, ReloadFindsTheSmfBesideTheSong)
+{
+    Use(5, 4);
+    OpenSong(dir.File("song_3.tnf"));
+    app.OnFileReloadSmf();
+    ASSERT_EQ(ops->reloads.size(), 1u);
+    EXPECT_EQ(ops->reloads[0], dir.File("song_3.mid")) << "an unlocked part reloads its own file";
+    EXPECT_TRUE(Logged("Reload from SMF", dir.File("song_3.mid")));
+
+    // Edit-locked Tunlet part files _2 to _4 share the song's file.
+
+    EXPECT_EQ(ReloadSmfPath("/a/song_3.mmf", true), "/a/song.mid");
+    EXPECT_EQ(ReloadSmfPath("/a/song_5.mmf", true), "/a/song_5.mid");
+    EXPECT_EQ(ReloadSmfPath("/a/song_3.mmf", false), "/a/song_3.mid");
+    EXPECT_EQ(ReloadSmfPath("/a/song.MID", true), "/a/song.MID");
+}
+
+TEST_F(FileCommandTest, AFailedReloadReportsAndClosesTheSongWithoutAQuestion)
+{
+    Use(3, 2);
+    OpenSong(dir.File("song.mmf"));
+    ops->reloadResult = 0;
+    app.OnFileReloadSmf();
+    EXPECT_TRUE(Shown(7032));
+    EXPECT_FALSE(Shown(7091));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Update handlers
+
+TEST_F(FileCommandTest, SaveAndOpenProbeTheConverterOfTheirRow)
+{
+    const struct {
+        int mode, cc, maker;
+        int save; // -1: disabled
+        int open;
+    } rows[] = {
+        {3, 1, 1, 10, 10}, {3, 1, 2, 11, 11}, {3, 7, 5, 11, 11}, {3, 2, 1, 8, 8},     {3, 5, 1, 21, 21},
+        {3, 6, 2, 18, 18}, {3, 6, 3, 10, 10}, {5, 1, 4, 28, -1}, {5, 1, 2, 27, 27},    {5, 1, 5, 36, 36},
+        {5, 7, 4, 28, 28}, {5, 8, 1, 25, 25}, {5, 5, 1, 33, 33}, {5, 6, 5, 31, 31},    {5, 6, 7, 26, 26},
+        {5, 9, 1, -1, -1}, {5, 4, 1, 29, 29},
+    };
+    for (const auto& row : rows) {
+        Use(row.mode, row.cc, row.maker);
+        OpenSong(dir.File("song.mmf"));
+        EXPECT_EQ(app.GetFileProbeType(false), row.save) << row.mode << "/" << row.cc << "/" << row.maker;
+        EXPECT_EQ(app.GetFileProbeType(true), row.open) << row.mode << "/" << row.cc << "/" << row.maker;
+    }
+    // Class 4 saves only once the parts have their voices.
+    Use(5, 4);
+    OpenSong(dir.File("song.tnf")).SetPartVoicesFlag(0);
+    EXPECT_EQ(app.GetFileProbeType(false), -1);
+    EXPECT_EQ(app.GetFileProbeType(true), 29);
+}
+
+TEST_F(FileCommandTest, TheEnableTable)
+{
+    auto enabled = [&](int id) {
+        CCmdUI ui(id);
+        const auto* updater = app.Commands().FindUpdater(id);
+        if (updater) (*updater)(ui);
+        return app.Commands().FindHandler(id) && ui.IsEnabled();
+    };
+    Use(5, 2);
+    ops->available = {{25, 1}, {25, 0}, {24, 0}};
+    EXPECT_FALSE(enabled(cmd::kFileSave)) << "no song";
+    EXPECT_FALSE(enabled(cmd::kFileSaveAs));
+    EXPECT_TRUE(enabled(cmd::kFileOpen));
+    EXPECT_TRUE(enabled(cmd::kFileImportSmf));
+    OpenSong(dir.File("song.mmf"));
+    EXPECT_TRUE(enabled(cmd::kFileSave));
+    EXPECT_TRUE(enabled(cmd::kFileSaveAs));
+    EXPECT_FALSE(enabled(cmd::kFileExportZr1));
+    EXPECT_FALSE(enabled(cmd::kFileImportZr1));
+    EXPECT_FALSE(enabled(cmd::kFileExportSmf)) << "not loaded from an SMF";
+    app.GetDocument()->SetLoadKind(5);
+    EXPECT_TRUE(enabled(cmd::kFileExportSmf));
+    EXPECT_FALSE(enabled(cmd::kFileImportZr3Native));
+    EXPECT_FALSE(enabled(cmd::kFileExportZr3Native));
+    EXPECT_TRUE(enabled(cmd::kFileConvertVoiceList));
+    EXPECT_FALSE(enabled(cmd::kFileExportZr3Hardware)) << "chip mode 3 only";
+
+    ops->available.clear();
+    EXPECT_FALSE(enabled(cmd::kFileSave)) << "the converter library is missing";
+    EXPECT_FALSE(enabled(cmd::kFileOpen));
+    EXPECT_FALSE(enabled(cmd::kFileImportSmf));
+
+    Use(1, 2);
+    EXPECT_TRUE(enabled(cmd::kFileSave));
+    EXPECT_TRUE(enabled(cmd::kFileOpen));
+    EXPECT_TRUE(enabled(cmd::kFileExportZr1));
+    EXPECT_TRUE(enabled(cmd::kFileImportZr1));
+
+    Use(3, 2);
+    ops->available = {{9, 1}};
+    EXPECT_TRUE(enabled(cmd::kFileExportZr3Hardware));
+}
+
+TEST_F(FileCommandTest, ReloadIsEnabledWhenItsSmfCanBeRead)
+{
+    auto enabled = [&] {
+        CCmdUI ui(cmd::kFileReloadSmf);
+        (*app.Commands().FindUpdater(cmd::kFileReloadSmf))(ui);
+        return ui.IsEnabled();
+    };
+    Use(3, 2);
+    ops->available = {{7, 0}};
+    EXPECT_FALSE(enabled()) << "no song";
+    OpenSong(dir.File("song.mmf"));
+    EXPECT_FALSE(enabled()) << "no song.mid";
+    WriteAll(dir.File("song.mid"), "MThd");
+    EXPECT_TRUE(enabled());
+    ops->available.clear();
+    EXPECT_FALSE(enabled());
+
+    // The input folder, when set, is where the file is looked for.
+    ops->available = {{7, 0}};
+    std::filesystem::create_directories(dir.File("input"));
+    app.WriteProfileText(settings::kDefaultDirs[0], dir.File("input"));
+    EXPECT_FALSE(enabled());
+    WriteAll(dir.File("input/song.mid"), "MThd");
+    EXPECT_TRUE(enabled());
+}
+
+// ---------------------------------------------------------------------------
+// The evaluation board during a save
+
+namespace {
+
+// Answers the board's status command with "12" while it is answering.
+class AnsweringBoard {
+public:
+    explicit AnsweringBoard(PseudoTerminal& pty) : m_pty(pty), m_thread([this] { Run(); }) {}
+    ~AnsweringBoard()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<bool> answering{true};
+
+private:
+    void Run()
+    {
+        std::string pending;
+        while (!m_stop) {
+            pending += m_pty.ReadAvailable(10);
+            std::size_t at;
+            while ((at = pending.find("FC")) != std::string::npos) {
+                pending.erase(0, at + 2);
+                if (answering) m_pty.Write("12");
+            }
+        }
+    }
+    PseudoTerminal& m_pty;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct ProcessEnded {
+    int status;
+};
+
+} // namespace
+
+TEST_F(FileCommandTest, ASaveWritesTheFileBeforeTheSilentBoardEndsTheProgram)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    AnsweringBoard board(pty);
+    Use(5, 2);
+    app.WriteProfileString(settings::kSectionSetting, "COM1Device", pty.SlavePath());
+    app.SetBoardReadTimeout(300);
+    ASSERT_TRUE(app.OpenComPort(1));
+    app.GetSeams().exitProcess = [](int status) { throw ProcessEnded{status}; };
+
+    // While the board answers, the save goes through.
+    const std::string first = dir.File("first.mmf");
+    OpenSong(first);
+    EXPECT_TRUE(app.SaveDocument());
+    EXPECT_TRUE(std::filesystem::exists(first));
+
+    // A silent board: the song is on disk before the program ends.
+    board.answering = false;
+    const std::string path = dir.File("song.mmf");
+    OpenSong(path);
+    try {
+        app.SaveDocument();
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProcessEnded& e) {
+        EXPECT_EQ(e.status, CKwtApp::kDeviceFailureExitStatus);
+    }
+    EXPECT_EQ(ReadAll(path), "MMMD-image");
+    EXPECT_TRUE(Shown(7081));
+    EXPECT_FALSE(Shown(7091)) << "the song was saved: nothing to ask";
+
+    // The save after a device failure does not ask the board.
+    OpenSong(dir.File("rescued.mmf"));
+    EXPECT_TRUE(app.GetSeams().rescueSave());
+    EXPECT_TRUE(std::filesystem::exists(dir.File("rescued.mmf")));
+    app.OpenComPort(0);
+}
+
+TEST(QtFileDialog, FiltersBecomeQtNameFilters)
+{
+    EXPECT_EQ(CQtUiServices::NameFilters("Score file (*.tnf)|*.tnf||"), QStringList{"Score file (*.tnf)"});
+    EXPECT_EQ(CQtUiServices::NameFilters("ZR-1 file (*.zr1)|*.zr1|All files (*.*)|*.*||"),
+              (QStringList{"ZR-1 file (*.zr1)", "All files (*.*)"}));
+    // Patterns come from the second half of each pair, blank-separated.
+    EXPECT_EQ(CQtUiServices::NameFilters("Extended voice file (*.vz3;*.vz5)|*.vz3;*vz5||"),
+              QStringList{"Extended voice file (*.vz3 *vz5)"});
+    EXPECT_TRUE(CQtUiServices::NameFilters("").isEmpty());
+}
