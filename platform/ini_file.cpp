@@ -1,13 +1,11 @@
 #include "platform/ini_file.h"
 
+#include "platform/atomic_file.h"
 #include "platform/file_path.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,43 +54,6 @@ bool NeedsQuotes(const std::string& v)
     if (v.empty()) return false;
     if (IsBlank(v.front()) || IsBlank(v.back())) return true;
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
-}
-
-// Writes the bytes to a fresh file beside the target and renames it over
-// the target. The temporary file is opened exclusively under a name of its
-// own, so it never follows or clobbers anything else.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes)
-{
-    const std::string name = FileNameOf(path);
-    if (name.empty()) return false;
-    std::string folder = FolderOf(path);
-    static std::atomic<unsigned> counter{0};
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
 }
 
 char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
@@ -193,7 +154,8 @@ bool IniFile::Load(const std::string& path)
 
 bool IniFile::Save(const std::string& path) const
 {
-    return WriteFileAtomically(path, Serialize());
+    const std::string bytes = Serialize();
+    return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 IniFile::Section* IniFile::FindSection(const std::string& name)
