@@ -44,3 +44,18 @@ private:
 // A list of item pointers; it frees only its nodes (its owner deletes items).
 using CMidiItemList = CTypedLinkList<CMidiItem>;
 using CMidiItemListIter = CTypedLinkListIter<CMidiItem>;
+
+// The channel and stream-PCM item lists of one output build, whose items are
+// deleted however the build ends.
+struct COwnedItemLists {
+    CMidiItemList items;
+    CMidiItemList pcmItems;
+    COwnedItemLists() = default;
+    COwnedItemLists(const COwnedItemLists&) = delete;
+    COwnedItemLists& operator=(const COwnedItemLists&) = delete;
+    ~COwnedItemLists()
+    {
+        items.DeleteAllItems();
+        pcmItems.DeleteAllItems();
+    }
+};

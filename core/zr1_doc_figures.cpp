@@ -14,20 +14,6 @@
 
 namespace {
 
-// Item lists whose items are deleted however the build ends.
-struct OwnedItemLists {
-    CMidiItemList items;
-    CMidiItemList pcmItems;
-    OwnedItemLists() = default;
-    OwnedItemLists(const OwnedItemLists&) = delete;
-    OwnedItemLists& operator=(const OwnedItemLists&) = delete;
-    ~OwnedItemLists()
-    {
-        items.DeleteAllItems();
-        pcmItems.DeleteAllItems();
-    }
-};
-
 int Figure(uint32_t value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
 
 void RebuildDensityView()
@@ -43,7 +29,7 @@ void RebuildStmSizeView()
 // Writes the two lists as a tool SMF image with a codec loaded by `load`;
 // the codec when the image was written, else null.
 template <class Load>
-std::unique_ptr<IToolSmfCodec> WriteImage(CByteStream& image, OwnedItemLists& lists, uint8_t outputMode, Load load)
+std::unique_ptr<IToolSmfCodec> WriteImage(CByteStream& image, COwnedItemLists& lists, uint8_t outputMode, Load load)
 {
     std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
     if (!codec) return nullptr;
@@ -123,7 +109,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
             // the sequencer's timebase.
             FitGvNoteLength();
             CByteStream played;
-            OwnedItemLists playedLists;
+            COwnedItemLists playedLists;
             uint8_t block[CSetupData::kChannelBlockSize];
             m_setupData.BuildChannelBlock(block);
             std::unique_ptr<IToolSmfCodec> first;
@@ -134,7 +120,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
             if (first) {
                 SetStmSize(*first);
                 CByteStream whole;
-                OwnedItemLists wholeLists;
+                COwnedItemLists wholeLists;
                 m_setupData.BuildChannelBlock(block);
                 MakeOutputMidiList(wholeLists.items, wholeLists.pcmItems, block, 0);
                 std::unique_ptr<IToolSmfCodec> codec = WriteImage(whole, wholeLists, 0, [&](IToolSmfCodec& c) {
@@ -173,7 +159,7 @@ int CZR1Doc::makeZR3NativeFormatForDensity()
 {
     CByteStream image;
     {
-        OwnedItemLists lists;
+        COwnedItemLists lists;
         uint8_t block[CSetupData::kChannelBlockSize];
         m_setupData.BuildChannelBlock(block);
         int notes = 0;

@@ -41,20 +41,6 @@ constexpr uint32_t kGvType2 = 0x2000;
 bool IsMobileClass(int contentsClass) { return contentsClass == 1 || contentsClass == 6 || contentsClass == 7; }
 bool IsOrvaCheckedClass(int contentsClass) { return contentsClass == 2 || contentsClass == 3 || contentsClass == 8; }
 
-// Item lists whose items are deleted however the build ends.
-struct OwnedItemLists {
-    CMidiItemList items;
-    CMidiItemList pcmItems;
-    OwnedItemLists() = default;
-    OwnedItemLists(const OwnedItemLists&) = delete;
-    OwnedItemLists& operator=(const OwnedItemLists&) = delete;
-    ~OwnedItemLists()
-    {
-        items.DeleteAllItems();
-        pcmItems.DeleteAllItems();
-    }
-};
-
 // The song checker of the converter library type 22, over a copy of the
 // image.
 class CLibrarySongChecker final : public ISongChecker {
@@ -77,7 +63,7 @@ public:
 // song from a fresh channel block, and the checks of the PCM voices. 0 when
 // the song has no note (nothing said) or a voice failed its check (the check
 // has said why).
-int PrepareLists(CZR1Doc& doc, OwnedItemLists& lists)
+int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
 {
     uint8_t block[CSetupData::kChannelBlockSize];
     doc.GetSetup().BuildChannelBlock(block);
@@ -93,7 +79,7 @@ int PrepareLists(CZR1Doc& doc, OwnedItemLists& lists)
 
 // Writes the song's tool SMF image (split into parts with a part table and
 // output mode 1). 0 after showing why it could not be written.
-int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, OwnedItemLists& lists, CByteStream& image,
+int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, COwnedItemLists& lists, CByteStream& image,
                    const COrvaBuildOptions& options, const uint8_t* partTable, uint8_t outputMode, bool tunlet,
                    uint32_t& result)
 {
@@ -226,7 +212,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
     const int contentsClass = app.GetContentsClass();
     try {
         ScopedBusyDialog busy(kBusyBuild);
-        OwnedItemLists lists;
+        COwnedItemLists lists;
         if (!PrepareLists(doc, lists)) return 0;
         if (!IsMobileClass(contentsClass) && doc.IsWaveNoUsed(127, -1)) {
             AppMessageBox(kMsgWave127);
@@ -305,7 +291,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
     const int chipMode = App().GetZRMode();
     try {
         ScopedBusyDialog busy(kBusyBuild);
-        OwnedItemLists lists;
+        COwnedItemLists lists;
         if (!PrepareLists(doc, lists)) return 0;
         CToolSmfCodec codec(&doc);
 
@@ -364,7 +350,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
     const int maker = app.GetMakerID();
     try {
         ScopedBusyDialog busy(kBusyBuild);
-        OwnedItemLists lists;
+        COwnedItemLists lists;
         if (!PrepareLists(doc, lists)) return 0;
         CToolSmfCodec codec(&doc);
         CByteStream smf;

@@ -19,20 +19,6 @@ using namespace sq;
 constexpr int kStatusOffset = 192;
 constexpr int kChannelWordOffset = 208;
 
-// Item lists whose items are deleted however the build ends.
-struct OwnedItemLists {
-    CMidiItemList items;
-    CMidiItemList pcmItems;
-    OwnedItemLists() = default;
-    OwnedItemLists(const OwnedItemLists&) = delete;
-    OwnedItemLists& operator=(const OwnedItemLists&) = delete;
-    ~OwnedItemLists()
-    {
-        items.DeleteAllItems();
-        pcmItems.DeleteAllItems();
-    }
-};
-
 template <class T, class... Args>
 std::unique_ptr<T> Make(Args&&... args)
 {
@@ -62,7 +48,7 @@ COrvaSetupBlock SetupBlockOf(CZR1Doc& doc, const COutputChannelBlock& block, boo
 
 int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block)
 {
-    OwnedItemLists lists;
+    COwnedItemLists lists;
     if (!doc.makeMidiList(lists.items, block.data(), 0)) return 0;
 
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, false);
@@ -85,7 +71,7 @@ int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, CO
 
 int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block)
 {
-    OwnedItemLists lists;
+    COwnedItemLists lists;
     if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block.data(), 0)) return 0;
     doc.CheckImageLists(doc.m_midlist, doc.m_midlist_PCM);
 
