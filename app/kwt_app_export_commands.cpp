@@ -37,6 +37,27 @@ uint32_t ModeSettingFlags(int setting)
     }
 }
 
+// Converts a tool SMF image with the converter library of the type (CnvTo)
+// into an output block of `factor` times the image's length. Answers the
+// library's result; `flags` goes in with the request's flags and comes back
+// with the library's.
+uint32_t ConvertToolSmfImage(IDocumentFileOps& ops, const CByteStream& image, int type, std::size_t factor,
+                             std::vector<uint8_t>& output, uint32_t& flags)
+{
+    // A converter may write into its input: hand it a copy.
+    std::vector<uint8_t> input(image.GetData(), image.GetData() + image.GetSize());
+    output.assign(input.size() * factor, 0);
+    CnvParam param{};
+    param.flags = flags;
+    param.input = input.data();
+    param.inputLength = uint32_t(input.size());
+    param.output = output.data();
+    param.outputSize = uint32_t(output.size());
+    const uint32_t result = ops.Convert(param, type, 1);
+    flags = param.flags;
+    return result;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -109,17 +130,11 @@ void CKwtApp::OnFileExportZr3Hardware()
         return;
     }
     const int type = m_zrMode == 5 ? 34 : 9;
-    std::vector<uint8_t> input(smf.GetData(), smf.GetData() + smf.GetSize());
-    std::vector<uint8_t> output(input.size() * 4, 0);
-    CnvParam param{};
-    param.flags = ModeSettingFlags(GetProfileValue(kModeSetting));
-    param.input = input.data();
-    param.inputLength = uint32_t(input.size());
-    param.output = output.data();
-    param.outputSize = uint32_t(output.size());
-    const uint32_t result = DocumentOps().Convert(param, type, 1);
+    std::vector<uint8_t> output;
+    uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
+    const uint32_t result = ConvertToolSmfImage(DocumentOps(), smf, type, 4, output, flags);
     if (!IsByteCount(result)) {
-        ReportConverterError(type, result, param.flags);
+        ReportConverterError(type, result, flags);
         return;
     }
     std::string path;
@@ -171,18 +186,11 @@ bool CKwtApp::OnFileExportSmf()
             if (IsBatchMode()) BatchError("no image could be made of the song");
         } else {
             const int type = m_zrMode == 5 ? 24 : 7;
-            // The SMF converter may write into its input: hand it a copy.
-            std::vector<uint8_t> input(image.GetData(), image.GetData() + image.GetSize());
-            std::vector<uint8_t> output(input.size() * 7, 0);
-            CnvParam param{};
-            param.flags = ModeSettingFlags(GetProfileValue(kModeSetting));
-            param.input = input.data();
-            param.inputLength = uint32_t(input.size());
-            param.output = output.data();
-            param.outputSize = uint32_t(output.size());
-            const uint32_t result = DocumentOps().Convert(param, type, 1);
+            std::vector<uint8_t> output;
+            uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
+            const uint32_t result = ConvertToolSmfImage(DocumentOps(), image, type, 7, output, flags);
             if (!IsByteCount(result)) {
-                ReportConverterError(type, result, param.flags);
+                ReportConverterError(type, result, flags);
                 AppMessageBox(failure);
                 if (IsBatchMode()) BatchError("the converter library did not convert the song");
             } else {
@@ -200,7 +208,7 @@ bool CKwtApp::OnFileExportSmf()
                     } else if (WriteExportFile(path, output.data(), count)) {
                         written = true;
                         AppLogMessage(7521, path);
-                        ReportConverterWarnings(type, param.flags);
+                        ReportConverterWarnings(type, flags);
                     }
                 }
             }
