@@ -132,15 +132,15 @@ int CKwtApp::GetOutputFilterId() const
 
 bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path, const std::string& comment)
 {
-    FileDialogSpec spec;
-    spec.save = save;
-    spec.defaultExt = LoadString(extId);
-    spec.filter = LoadString(filterId);
-    if (dirKind >= 0) spec.initialDir = GetDefaultDir(dirKind);
-    spec.comment = comment;
+    FileDialogSpec dialog;
+    dialog.save = save;
+    dialog.defaultExt = LoadString(extId);
+    dialog.filter = LoadString(filterId);
+    if (dirKind >= 0) dialog.initialDir = GetDefaultDir(dirKind);
+    dialog.comment = comment;
     // A batch run asks nobody.
     if (IsBatchMode()) return false;
-    return Ui().GetFileName(spec, path);
+    return Ui().GetFileName(dialog, path);
 }
 
 void CKwtApp::BatchError(const std::string& reason) const

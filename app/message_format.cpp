@@ -7,13 +7,13 @@
 namespace {
 
 template <class T>
-void Append(std::string& out, const std::string& spec, T value)
+void Append(std::string& out, const std::string& directive, T value)
 {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (n <= 0) return;
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
-    std::snprintf(&out[at], static_cast<std::size_t>(n) + 1, spec.c_str(), value);
+    std::snprintf(&out[at], static_cast<std::size_t>(n) + 1, directive.c_str(), value);
     out.resize(at + static_cast<std::size_t>(n));
 }
 
@@ -45,27 +45,27 @@ std::string FormatMessageText(const std::string& format, const std::vector<MsgAr
         }
         // %[flags][width][.precision][length]conversion
         std::size_t j = i + 1;
-        std::string spec = "%";
-        while (j < format.size() && std::strchr("-+ #0", format[j])) spec += format[j++];
+        std::string directive = "%";
+        while (j < format.size() && std::strchr("-+ #0", format[j])) directive += format[j++];
         auto number = [&]() {
             if (j < format.size() && format[j] == '*') {
                 const MsgArg& a = take();
                 long long v = a.isText ? 0 : a.number;
                 if (v > 4096) v = 4096; // a width is a layout aid, not a way to allocate
                 if (v < -4096) v = -4096;
-                spec += std::to_string(v);
+                directive += std::to_string(v);
                 ++j;
                 return;
             }
             std::size_t digits = 0;
             while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 4) {
-                spec += format[j++];
+                directive += format[j++];
                 ++digits;
             }
         };
         number();
         if (j < format.size() && format[j] == '.') {
-            spec += format[j++];
+            directive += format[j++];
             number();
         }
         while (j < format.size() && std::strchr("hlLqjzt", format[j])) ++j;
@@ -76,23 +76,23 @@ std::string FormatMessageText(const std::string& format, const std::vector<MsgAr
         const char conv = format[j];
         if (std::strchr("di", conv)) {
             const MsgArg& a = take();
-            Append(out, spec + "lld", a.isText ? 0LL : a.number);
+            Append(out, directive + "lld", a.isText ? 0LL : a.number);
         } else if (std::strchr("uxXo", conv)) {
             const MsgArg& a = take();
             const long long v = a.isText ? 0LL : a.number;
             // 32-bit arguments: a negative number reads as its unsigned 32-bit value.
             const unsigned long long u = v < 0 ? static_cast<std::uint32_t>(v) : static_cast<unsigned long long>(v);
-            Append(out, spec + "ll" + conv, u);
+            Append(out, directive + "ll" + conv, u);
         } else if (conv == 'c') {
             const MsgArg& a = take();
-            Append(out, spec + "c", static_cast<int>(static_cast<unsigned char>(a.isText ? (a.text.empty() ? ' ' : a.text[0]) : a.number)));
+            Append(out, directive + "c", static_cast<int>(static_cast<unsigned char>(a.isText ? (a.text.empty() ? ' ' : a.text[0]) : a.number)));
         } else if (conv == 's') {
             const MsgArg& a = take(true);
             const std::string text = a.isText ? a.text : std::to_string(a.number);
-            Append(out, spec + "s", text.c_str());
+            Append(out, directive + "s", text.c_str());
         } else if (std::strchr("eEfFgG", conv)) {
             const MsgArg& a = take();
-            Append(out, spec + conv, static_cast<double>(a.isText ? 0 : a.number));
+            Append(out, directive + conv, static_cast<double>(a.isText ? 0 : a.number));
         } else {
             out.append(format, i, j + 1 - i);
         }
