@@ -6,6 +6,7 @@
 #include "core/document_io_services.h"
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"
+#include "smf_test_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,45 +23,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutVlq(Bytes& out, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
+using smfbytes::Ev;
+using smfbytes::Track;
 
-struct Ev {
-    uint32_t delta;
-    Bytes bytes;
-};
-
-Bytes Track(std::initializer_list<Ev> events)
-{
-    Bytes out;
-    for (const Ev& e : events) {
-        PutVlq(out, e.delta);
-        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-    }
-    return out;
-}
-
+// The song files of these tests are format 1 unless a test says otherwise.
 Bytes Smf(const std::vector<Bytes>& tracks, uint16_t division = 480, uint16_t format = 1)
 {
-    const auto count = static_cast<uint16_t>(tracks.size());
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-                 static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), static_cast<uint8_t>(division >> 8),
-                 static_cast<uint8_t>(division)};
-    for (const Bytes& t : tracks) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(t.size() >> shift));
-        out.insert(out.end(), t.begin(), t.end());
-    }
-    return out;
+    return smfbytes::Smf(tracks, division, format);
 }
 
 Bytes Cue(const std::string& text)

@@ -3,6 +3,7 @@
 // folder.
 #include "core/tests/support/fake_app_services.h"
 #include "core/tests/support/fake_gv_services.h"
+#include "core/tests/support/smf_test_bytes.h"
 #include "core/wave_item.h"
 #include "core/zr1_doc.h"
 #include "formats/document_io.h"
@@ -62,17 +63,7 @@ std::array<int, 16> DocumentNotes(const CMidiEventList& list)
     return counts;
 }
 
-void PutVlq(Bytes& out, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
+using smfbytes::PutVlq;
 
 // A format-1 file: a tempo track and one track of four notes per channel.
 Bytes ThreeTrackFile(const std::vector<int>& channels)
@@ -90,13 +81,7 @@ Bytes ThreeTrackFile(const std::vector<int>& channels)
         t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
         tracks.push_back(t);
     }
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(tracks.size()), 0x01, 0xE0};
-    for (const Bytes& t : tracks) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(t.size() >> shift));
-        out.insert(out.end(), t.begin(), t.end());
-    }
-    return out;
+    return smfbytes::Smf(tracks, 480, 1);
 }
 
 struct DocumentLoadTest : ::testing::Test {

@@ -1,6 +1,7 @@
 #pragma once
 // Item lists, songs and images for the tests of the tool SMF codec.
 #include "core/byte_stream.h"
+#include "core/tests/support/smf_test_bytes.h"
 #include "core/midi_item.h"
 #include "formats/tool_smf_codec.h"
 #include "formats/tool_smf_image.h"
@@ -82,46 +83,10 @@ inline int Read(CToolSmfCodec& codec, const Bytes& image, uint32_t* result = nul
 
 // ---- images built by hand -----------------------------------------------------------
 
-inline void PutVlq(Bytes& out, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
-struct Ev {
-    uint32_t delta;
-    Bytes bytes;
-};
-
-inline Bytes Track(std::initializer_list<Ev> events)
-{
-    Bytes out;
-    for (const Ev& e : events) {
-        PutVlq(out, e.delta);
-        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-    }
-    return out;
-}
-
-inline Bytes Smf(const std::vector<Bytes>& tracks, uint16_t division = 480, uint16_t format = 0)
-{
-    const uint16_t count = static_cast<uint16_t>(tracks.size());
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-                 static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), static_cast<uint8_t>(division >> 8),
-                 static_cast<uint8_t>(division)};
-    for (const Bytes& t : tracks) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(t.size() >> shift));
-        out.insert(out.end(), t.begin(), t.end());
-    }
-    return out;
-}
+using smfbytes::Ev;
+using smfbytes::PutVlq;
+using smfbytes::Smf;
+using smfbytes::Track;
 
 inline Bytes Concat(std::initializer_list<Bytes> parts)
 {
