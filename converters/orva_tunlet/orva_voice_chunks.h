@@ -8,6 +8,7 @@
 #include "core/link_list.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace orva_cnv {
@@ -107,6 +108,18 @@ public:
 };
 
 using COrvaVoiceSubChunkList = CTypedLinkList<COrvaVoiceSubChunk>;
+
+// Hands the chunk to the list, which owns it from then on; a failed append
+// frees the chunk and throws kErrNoMemory.
+inline void AppendSubChunk(COrvaVoiceSubChunkList& list, std::unique_ptr<COrvaVoiceSubChunk> chunk)
+{
+    try {
+        list.AddItem(chunk.get());
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+    chunk.release();
+}
 
 class COrvaVoiceChunk : public COrvaChunk {
 public:

@@ -17,6 +17,7 @@
 // the flags and the number of bytes. Exit status: 0 when the expectations
 // hold, 1 when they do not, 2 for a usage, file or library failure.
 #include "converters/cnv_interface.h"
+#include "platform/atomic_file.h"
 #include "platform/dynamic_library.h"
 
 #include <algorithm>
@@ -76,23 +77,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// Writes a temporary file beside the target and renames it over the target.
-bool WriteFile(const std::string& path, const uint8_t* bytes, std::size_t size)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        if (!out) return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 const char* ResultName(uint32_t result)
@@ -196,7 +180,8 @@ int main(int argc, char** argv)
                 CNV_SUCCEEDED(result) ? result : 0u);
 
     if (CNV_SUCCEEDED(result) && result > output.size()) return Usage("the library claims more bytes than it had room for");
-    if (CNV_SUCCEEDED(result) && !options.output.empty() && !WriteFile(options.output, output.data(), result))
+    if (CNV_SUCCEEDED(result) && !options.output.empty() &&
+        !platform::WriteFileAtomically(options.output, output.data(), result))
         return Usage("cannot write the output");
 
     bool met = options.expect ? result == *options.expect : CNV_SUCCEEDED(result);

@@ -9,6 +9,7 @@
 // its wave and two FM drum voices; four channels of notes, controllers and
 // bends, a tempo change at tick 1920 and the end at tick 3840).
 #include "converters/cnv_interface.h"
+#include "converters/tests/support/cnv_call_check.h"
 #include "fake_app_services.h"
 #include "formats/cnv_library.h"
 #include "formats/orva_crc.h"
@@ -48,46 +49,17 @@ const Bytes& Golden()
     return image;
 }
 
-struct Result {
-    uint32_t code = 0;
-    uint32_t flags = 0;
-    uint32_t outputSize = 0;
-    Bytes output;
-};
+using cnv_test::BE32;
+using Result = cnv_test::CallResult;
 
-// One conversion through CCnvLibrary; on failure the output and its size
-// must stay as they were, and the input always.
+// One conversion through CCnvLibrary.
 Result Convert(int direction, const Bytes& input, uint32_t flags = 0, std::optional<uint32_t> capacity = std::nullopt)
 {
     ScopedFakeServices services;
-    Bytes in = input;
-    Bytes out(capacity ? *capacity : 16 * input.size() + 4096, kFill);
-    CnvParam p{};
-    p.flags = flags;
-    p.input = in.data();
-    p.inputLength = static_cast<uint32_t>(in.size());
-    p.output = out.data();
-    p.outputSize = static_cast<uint32_t>(out.size());
     CCnvLibrary library;
-    Result r;
-    r.code = library.Convert(&p, CNV_PARAM_SIZE, kTunletType, direction);
-    r.flags = p.flags;
-    r.outputSize = p.outputSize;
-    EXPECT_EQ(in, input) << "the caller's input changed";
-    if (CNV_SUCCEEDED(r.code)) {
-        EXPECT_EQ(r.code, p.outputSize);
-        r.output.assign(out.begin(), out.begin() + r.code);
-    } else {
-        EXPECT_EQ(p.outputSize, out.size()) << "outputSize changed on failure";
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == kFill; }))
-            << "output written on failure";
-    }
-    return r;
-}
-
-uint32_t BE32(const Bytes& b, std::size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    return cnv_test::CallConverter(
+        [&](CnvParam& p) { return library.Convert(&p, CNV_PARAM_SIZE, kTunletType, direction); }, input, flags,
+        capacity ? *capacity : 16 * input.size() + 4096, kFill);
 }
 
 // The value of a two-letter item in the file's OPDA chunk (searched by its

@@ -2,6 +2,7 @@
 // program's binding (converter type 20), alone and side by side with the
 // ZR-5 library (type 29) in one process.
 #include "converters/cnv_interface.h"
+#include "converters/tests/support/cnv_call_check.h"
 #include "fake_app_services.h"
 #include "formats/cnv_library.h"
 #include "platform/dynamic_library.h"
@@ -92,31 +93,13 @@ const Bytes& CollectedSong()
     return image;
 }
 
-struct Result {
-    uint32_t code = 0;
-    uint32_t flags = 0;
-    Bytes output;
-};
+using cnv_test::BE32;
+using Result = cnv_test::CallResult;
 
 Result Convert(CCnvLibrary& library, int type, int direction, const Bytes& input)
 {
-    Bytes in = input;
-    Bytes out(16 * input.size() + 4096);
-    CnvParam p{};
-    p.input = in.data();
-    p.inputLength = static_cast<uint32_t>(in.size());
-    p.output = out.data();
-    p.outputSize = static_cast<uint32_t>(out.size());
-    Result r;
-    r.code = library.Convert(&p, CNV_PARAM_SIZE, type, direction);
-    r.flags = p.flags;
-    if (CNV_SUCCEEDED(r.code)) r.output.assign(out.begin(), out.begin() + r.code);
-    return r;
-}
-
-uint32_t BE32(const Bytes& b, std::size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    return cnv_test::CallConverter([&](CnvParam& p) { return library.Convert(&p, CNV_PARAM_SIZE, type, direction); },
+                                   input, 0, 16 * input.size() + 4096);
 }
 
 std::size_t Find(const Bytes& b, const char* text)

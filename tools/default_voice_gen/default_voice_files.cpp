@@ -11,12 +11,12 @@
 #include "core/voice_set.h"
 #include "core/wave_services.h"
 #include "core/zr2_fm_voice.h"
+#include "platform/atomic_file.h"
 #include "sound/wave_reader_services.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace default_voices {
@@ -331,22 +331,6 @@ void BuildZr1File(VoiceFile& file)
     }
 }
 
-bool WriteWhole(const std::filesystem::path& target, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
-}
-
 } // namespace
 
 bool BuildFiles(std::vector<VoiceFile>& files, std::string& error)
@@ -387,7 +371,8 @@ bool WriteFiles(const std::string& folder, std::string& error)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     for (const VoiceFile& file : files) {
-        if (!WriteWhole(std::filesystem::path(folder) / file.name, file.bytes)) {
+        const std::string target = (std::filesystem::path(folder) / file.name).string();
+        if (!platform::WriteFileAtomically(target, file.bytes.data(), file.bytes.size())) {
             error = "cannot write " + file.name + " into " + folder;
             return false;
         }

@@ -104,17 +104,6 @@ void EnterPresetProgram(UsedVoiceRecord& entry)
     }
 }
 
-template <class T>
-void Append(COrvaVoiceSubChunkList& used, std::unique_ptr<T> chunk)
-{
-    try {
-        used.AddItem(chunk.get());
-    } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
-    }
-    chunk.release();
-}
-
 void AppendFmVoice(COrvaVoiceSubChunkList& used, const CVoiceItem& voice, uint8_t kind, uint8_t program,
                    uint8_t drumKey, uint8_t slot)
 {
@@ -127,7 +116,7 @@ void AppendFmVoice(COrvaVoiceSubChunkList& used, const CVoiceItem& voice, uint8_
     // The block without its first byte (the drum key travels in P3).
     const uint32_t size = voice.GetFmParamsSize();
     chunk->SetData(voice.GetFmParams() + 1, size > 0 ? size - 1 : 0);
-    Append(used, std::move(chunk));
+    AppendSubChunk(used, std::move(chunk));
 }
 
 // The wave of a PCM voice (once per wave number) and then the voice; no
@@ -149,7 +138,7 @@ void AppendPcmVoice(COrvaVoiceSubChunkList& used, CVoiceItem& voice, uint8_t kin
             auto wave = std::make_unique<COrvaExWaveChunk>();
             wave->m_waveId = id;
             wave->SetData(voice.GetWaveData(), voice.GetWaveDataSize());
-            Append(used, std::move(wave));
+            AppendSubChunk(used, std::move(wave));
         }
     }
     auto chunk = std::make_unique<COrvaExVoiceChunk>();
@@ -159,7 +148,7 @@ void AppendPcmVoice(COrvaVoiceSubChunkList& used, CVoiceItem& voice, uint8_t kin
     chunk->m_p3 = 0;
     chunk->m_number = slot;
     chunk->SetData(voice.GetPcmParams(), CVoiceItem::GetPcmParamsSize());
-    Append(used, std::move(chunk));
+    AppendSubChunk(used, std::move(chunk));
 }
 
 } // namespace

@@ -112,17 +112,6 @@ const VoiceRecord* FindEntry(const VoiceRecord& voice)
     return nullptr;
 }
 
-template <class T>
-void Append(COrvaVoiceSubChunkList& used, std::unique_ptr<T> chunk)
-{
-    try {
-        used.AddItem(chunk.get());
-    } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
-    }
-    chunk.release();
-}
-
 // The VOIC place the next appended sub-chunk takes.
 uint8_t NextPlace(const COrvaVoiceSubChunkList& used)
 {
@@ -143,7 +132,7 @@ void DeviceVoice(COrvaVoiceSubChunkList& used, VoiceRecord& entry, uint8_t numbe
     const uint8_t place = NextPlace(used);
     auto chunk = std::make_unique<COrvaDeviceVoiceChunk>();
     chunk->m_value = number;
-    Append(used, std::move(chunk));
+    AppendSubChunk(used, std::move(chunk));
     entry.voiceIndex = place;
     if (place < kVoices) g_tables.deviceSlots[place] = number;
 }
@@ -163,7 +152,7 @@ void FileVoice(COrvaVoiceSubChunkList& used, VoiceRecord& entry, CVoiceItem& voi
         chunk->SetData(voice.GetFmParams() + 1, size > 0 ? size - 1 : 0);
     }
     entry.voiceIndex = NextPlace(used);
-    Append(used, std::move(chunk));
+    AppendSubChunk(used, std::move(chunk));
 }
 
 // The first setup voice of the bank and program (and, for a drum voice, the

@@ -4,6 +4,7 @@
 // and reads results back with the folder tests' own independent reader.
 #include "converters/cnv_interface.h"
 #include "converters/smf_fold/tests/smf_test_files.h"
+#include "converters/tests/support/cnv_call_check.h"
 #include "core/byte_stream.h"
 #include "fake_app_services.h"
 #include "formats/cnv_library.h"
@@ -66,41 +67,16 @@ inline Bytes Format0(std::vector<Event> events, uint16_t division = 480, bool ru
     return smf_test::File(0, division, {t});
 }
 
-struct Result {
-    uint32_t code = 0;
-    uint32_t flags = 0;
-    uint32_t outputSize = 0;
-    Bytes output;
-};
+using Result = cnv_test::CallResult;
 
 // One conversion through the program's binding. The input must come back
 // unchanged; `capacity` 0 gives the program's room of seven times the input.
 inline Result Convert(int type, int direction, const Bytes& input, uint32_t flags = 0, uint32_t capacity = 0)
 {
     ScopedFakeServices services;
-    Bytes in = input;
-    Bytes out(capacity ? capacity : 7 * input.size() + 64, 0xEE);
-    CnvParam p{};
-    p.flags = flags;
-    p.input = in.data();
-    p.inputLength = static_cast<uint32_t>(in.size());
-    p.output = out.data();
-    p.outputSize = static_cast<uint32_t>(out.size());
     CCnvLibrary lib;
-    Result r;
-    r.code = lib.Convert(&p, CNV_PARAM_SIZE, type, direction);
-    r.flags = p.flags;
-    r.outputSize = p.outputSize;
-    EXPECT_EQ(in, input) << "the caller's input bytes changed";
-    if (CNV_SUCCEEDED(r.code)) {
-        EXPECT_EQ(r.code, p.outputSize);
-        r.output.assign(out.begin(), out.begin() + r.code);
-    } else {
-        EXPECT_EQ(p.outputSize, out.size()) << "outputSize changed on failure";
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0xEE; }))
-            << "output written on failure";
-    }
-    return r;
+    return cnv_test::CallConverter([&](CnvParam& p) { return lib.Convert(&p, CNV_PARAM_SIZE, type, direction); },
+                                   input, flags, capacity ? capacity : 7 * input.size() + 64);
 }
 
 inline Result Import(const Bytes& file, uint32_t flags = 0, int type = kZr3Type)

@@ -5,6 +5,7 @@
 #include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_crc.h"
 #include "converters/orva_tunlet/orva_signature.h"
+#include "converters/tests/support/cnv_call_check.h"
 #include "formats/tool_smf_image.h"
 #include "library_test_helpers.h"
 
@@ -25,42 +26,17 @@ using song_test::Text;
 
 namespace {
 
-struct Result {
-    uint32_t code = 0;
-    uint32_t flags = 0;
-    uint32_t outputSize = 0;
-    Bytes output;
-};
+using Result = cnv_test::CallResult;
+using cnv_test::BE32;
 
 constexpr uint8_t kFill = 0xEE;
 
 // One conversion with an output buffer of `capacity` bytes (a generous one
-// when not given). The input must stay as it was; on failure the output and
-// its size must too.
+// when not given).
 Result Run(bool to, const Bytes& input, uint32_t flags = 0, std::optional<uint32_t> capacity = std::nullopt)
 {
-    Bytes in = input;
-    Bytes out(capacity ? *capacity : 16 * input.size() + 4096, kFill);
-    CnvParam p{};
-    p.flags = flags;
-    p.input = in.data();
-    p.inputLength = static_cast<uint32_t>(in.size());
-    p.output = out.data();
-    p.outputSize = static_cast<uint32_t>(out.size());
-    Result r;
-    r.code = to ? ConvertToTunlet(p) : ConvertFromTunlet(p);
-    r.flags = p.flags;
-    r.outputSize = p.outputSize;
-    EXPECT_EQ(in, input) << "the input changed";
-    if (CNV_SUCCEEDED(r.code)) {
-        EXPECT_EQ(r.code, p.outputSize);
-        r.output.assign(out.begin(), out.begin() + r.code);
-    } else {
-        EXPECT_EQ(p.outputSize, out.size()) << "outputSize changed on failure";
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == kFill; }))
-            << "output written on failure";
-    }
-    return r;
+    return cnv_test::CallConverter([to](CnvParam& p) { return to ? ConvertToTunlet(p) : ConvertFromTunlet(p); },
+                                   input, flags, capacity ? *capacity : 16 * input.size() + 4096, kFill);
 }
 
 Result To(const Bytes& image, uint32_t flags = 0, std::optional<uint32_t> capacity = std::nullopt)
@@ -83,11 +59,6 @@ const Bytes& GoldenTnf()
 {
     static const Bytes file = To(Golden()).output;
     return file;
-}
-
-uint32_t BE32(const Bytes& b, std::size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 
 void PutBE32(Bytes& b, std::size_t at, uint32_t v)
