@@ -18,11 +18,11 @@ int TakeNumber(const char*& p)
     return v;
 }
 
-// Fills rows `rowFrom`..`rowTo` of a step table from runs
-// "c0-c1:d/g/f c2:d/g/f ...".
-void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, const char* runs)
+// Calls apply(from, to, p) for each run "from-to:..." or "from:..." of a
+// table text, with p just past the ':'; apply reads the run's values.
+template <class Apply>
+void ForEachRun(const char* p, Apply apply)
 {
-    const char* p = runs;
     while (*p) {
         while (*p == ' ') ++p;
         if (!*p) break;
@@ -33,6 +33,15 @@ void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, con
             to = TakeNumber(p);
         }
         ++p;  // ':'
+        apply(from, to, p);
+    }
+}
+
+// Fills rows `rowFrom`..`rowTo` of a step table from runs
+// "c0-c1:d/g/f c2:d/g/f ...".
+void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, const char* runs)
+{
+    ForEachRun(runs, [&](int from, int to, const char*& p) {
         const int d = TakeNumber(p);
         ++p;  // '/'
         const int g = TakeNumber(p);
@@ -41,7 +50,7 @@ void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, con
         for (int row = rowFrom; row <= rowTo; ++row)
             for (int column = from; column <= to; ++column)
                 table.cell[row][column] = {uint8_t(d), uint8_t(g), uint8_t(f)};
-    }
+    });
 }
 
 COrvaReaderBase::StepTable BuildStepTableA()
@@ -136,20 +145,10 @@ std::array<uint8_t, 128> BuildAttenuation()
         "39-40:27 41-42:26 43-44:25 45-46:24 47-48:23 49-50:22 51-52:21 53-54:20 55-57:19 58-59:18 "
         "60-62:17 63-65:16 66-67:15 68-70:14 71-74:13 75-77:12 78-80:11 81-84:10 85-87:9 88-91:8 "
         "92-95:7 96-100:6 101-104:5 105-109:4 110-114:3 115-119:2 120-124:1 125-127:0";
-    const char* p = runs;
-    while (*p) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        const int from = TakeNumber(p);
-        int to = from;
-        if (*p == '-') {
-            ++p;
-            to = TakeNumber(p);
-        }
-        ++p;  // ':'
+    ForEachRun(runs, [&](int from, int to, const char*& p) {
         const int value = TakeNumber(p);
         for (int v = from; v <= to; ++v) a[size_t(v)] = uint8_t(value);
-    }
+    });
     return a;
 }
 
