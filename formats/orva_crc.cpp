@@ -26,12 +26,16 @@ void BuildCrc16Table()
     (void)Table();
 }
 
+uint16_t Crc16OrvaUpdate(uint16_t crc, const uint8_t* data, size_t length)
+{
+    const auto& table = Table();
+    for (size_t i = 0; i < length; ++i)
+        crc = static_cast<uint16_t>(table[((crc >> 8) ^ data[i]) & 0xFF] ^ ((crc << 8) & 0xFFFF));
+    return crc;
+}
+
 uint16_t crc16_orva(int length, const uint8_t* data)
 {
     if (length <= 0 || !data) return 0;
-    const auto& table = Table();
-    uint16_t c = 0xFFFF;
-    for (int i = 0; i < length; ++i)
-        c = static_cast<uint16_t>(table[((c >> 8) ^ data[i]) & 0xFF] ^ ((c << 8) & 0xFFFF));
-    return static_cast<uint16_t>(c ^ 0xFFFF);
+    return static_cast<uint16_t>(Crc16OrvaUpdate(kOrvaCrcStart, data, static_cast<size_t>(length)) ^ 0xFFFF);
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/orva_crc.h"
+
 namespace {
 
 // ---- tables, written as runs: "from-to:value" or "column:value" ----
@@ -18,11 +20,11 @@ int TakeNumber(const char*& p)
     return v;
 }
 
-// Fills rows `rowFrom`..`rowTo` of a step table from runs
-// "c0-c1:d/g/f c2:d/g/f ...".
-void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, const char* runs)
+// Calls apply(from, to, p) for each run "from-to:..." or "from:..." of a
+// table text, with p just past the ':'; apply reads the run's values.
+template <class Apply>
+void ForEachRun(const char* p, Apply apply)
 {
-    const char* p = runs;
     while (*p) {
         while (*p == ' ') ++p;
         if (!*p) break;
@@ -33,6 +35,15 @@ void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, con
             to = TakeNumber(p);
         }
         ++p;  // ':'
+        apply(from, to, p);
+    }
+}
+
+// Fills rows `rowFrom`..`rowTo` of a step table from runs
+// "c0-c1:d/g/f c2:d/g/f ...".
+void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, const char* runs)
+{
+    ForEachRun(runs, [&](int from, int to, const char*& p) {
         const int d = TakeNumber(p);
         ++p;  // '/'
         const int g = TakeNumber(p);
@@ -41,7 +52,7 @@ void FillStepRows(COrvaReaderBase::StepTable& table, int rowFrom, int rowTo, con
         for (int row = rowFrom; row <= rowTo; ++row)
             for (int column = from; column <= to; ++column)
                 table.cell[row][column] = {uint8_t(d), uint8_t(g), uint8_t(f)};
-    }
+    });
 }
 
 COrvaReaderBase::StepTable BuildStepTableA()
@@ -136,20 +147,10 @@ std::array<uint8_t, 128> BuildAttenuation()
         "39-40:27 41-42:26 43-44:25 45-46:24 47-48:23 49-50:22 51-52:21 53-54:20 55-57:19 58-59:18 "
         "60-62:17 63-65:16 66-67:15 68-70:14 71-74:13 75-77:12 78-80:11 81-84:10 85-87:9 88-91:8 "
         "92-95:7 96-100:6 101-104:5 105-109:4 110-114:3 115-119:2 120-124:1 125-127:0";
-    const char* p = runs;
-    while (*p) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        const int from = TakeNumber(p);
-        int to = from;
-        if (*p == '-') {
-            ++p;
-            to = TakeNumber(p);
-        }
-        ++p;  // ':'
+    ForEachRun(runs, [&](int from, int to, const char*& p) {
         const int value = TakeNumber(p);
         for (int v = from; v <= to; ++v) a[size_t(v)] = uint8_t(value);
-    }
+    });
     return a;
 }
 
@@ -158,21 +159,6 @@ constexpr int kShortGates[8] = {1, 2, 3, 5, 7, 8, 11, 17};
 constexpr int kLongGates[8] = {15, 23, 29, 32, 35, 41, 47, 56};
 // Key codes of the semitones 0..11 above the lowest note of an octave block.
 constexpr uint8_t kKeyCodes[12] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15};
-
-// The file checksum, one byte at a time (no final complement here).
-uint16_t ChecksumStep(uint16_t c, uint8_t b)
-{
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            uint16_t r = uint16_t(i << 8);
-            for (int bit = 0; bit < 8; ++bit) r = (r & 0x8000) ? uint16_t((r << 1) ^ 0x1021) : uint16_t(r << 1);
-            t[i] = r;
-        }
-        return t;
-    }();
-    return uint16_t(table[((c >> 8) ^ b) & 0xFF] ^ ((c << 8) & 0xFFFF));
-}
 
 } // namespace
 
@@ -360,29 +346,20 @@ void COrvaReaderBase::CheckChecksum()
     if (std::memcmp(header, "MMMD", 4) != 0) Fail(kOrvaErrConvert);
     m_mmmdSize = uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7];
 
-    // Every byte up to the end of "MMMD", whose size counts the two
-    // checksum bytes; those last two must hold the complement of the
-    // checksum before them.
+    // The last two bytes of "MMMD" (its size counts them) hold the
+    // complemented checksum of every byte before them.
     SeekTo(0);
-    const int64_t end = int64_t(m_mmmdSize) + 8;
-    uint16_t crc = 0xFFFF;
-    uint16_t oneBefore = 0xFFFF;
-    uint16_t twoBefore = 0xFFFF;
-    uint8_t last[2] = {};
+    const int64_t checked = int64_t(m_mmmdSize) + 6;
+    uint16_t crc = kOrvaCrcStart;
     uint8_t block[512];
-    while (m_position < end) {
-        const uint32_t n = uint32_t(std::min<int64_t>(int64_t(sizeof block), end - m_position));
+    while (m_position < checked) {
+        const uint32_t n = uint32_t(std::min<int64_t>(int64_t(sizeof block), checked - m_position));
         ReadBytes(block, n);
-        for (uint32_t i = 0; i < n; ++i) {
-            twoBefore = oneBefore;
-            oneBefore = crc;
-            crc = ChecksumStep(crc, block[i]);
-            last[0] = last[1];
-            last[1] = block[i];
-        }
+        crc = Crc16OrvaUpdate(crc, block, n);
     }
-    const uint16_t stored = uint16_t(last[0] << 8 | last[1]);
-    if (stored != uint16_t(twoBefore ^ 0xFFFF)) Fail(kOrvaErrChecksum);
+    uint8_t stored[2];
+    ReadBytes(stored, sizeof stored);
+    if (uint16_t(stored[0] << 8 | stored[1]) != uint16_t(crc ^ 0xFFFF)) Fail(kOrvaErrChecksum);
 }
 
 int COrvaReaderBase::FindChannel(int track, int slot) const
