@@ -108,6 +108,19 @@ void WriteWaveRecord(CByteStream& out, const CVoiceItem& v)
 
 uint16_t Word16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+// One voice of an FM chunk: its header, then the FM block, or the PCM block
+// of `pcmSize` bytes when the header says PCM. Answers whether it is PCM.
+bool ReadVoiceRecord(CByteStream& in, CVoiceItem& voice, uint8_t (&block)[CVoiceItem::kFmSize], uint32_t pcmSize)
+{
+    uint8_t header[CVoiceItem::kHeaderSize];
+    in.Read(header, sizeof header);
+    voice.SetHeader(header);
+    if (!voice.IsTypeCodeValid()) voice.UpdateTypeCode();
+    const bool pcm = voice.GetKind() == 1;
+    in.Read(block, pcm ? pcmSize : CVoiceItem::kFmSize);
+    return pcm;
+}
+
 } // namespace
 
 uint32_t SnapToAllowedRate(uint32_t rate)
@@ -623,14 +636,9 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
     bool skippedL1Voice = false;
     int result = 1;
     while (!in.IsAtEnd()) {
-        uint8_t header[CVoiceItem::kHeaderSize];
-        in.Read(header, sizeof header);
         CVoiceItem voice;
-        voice.SetHeader(header);
-        if (!voice.IsTypeCodeValid()) voice.UpdateTypeCode();
         uint8_t block[CVoiceItem::kFmSize];
-        const bool pcm = voice.GetKind() == 1;
-        in.Read(block, pcm ? CVoiceItem::kPcmSize : CVoiceItem::kFmSize);
+        const bool pcm = ReadVoiceRecord(in, voice, block, CVoiceItem::kPcmSize);
 
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
@@ -660,14 +668,9 @@ int CVoiceSet::ReadFmChunkOld(const uint8_t* body, uint32_t size)
 {
     CByteStream in(body, static_cast<int>(size));
     while (!in.IsAtEnd()) {
-        uint8_t header[CVoiceItem::kHeaderSize];
-        in.Read(header, sizeof header);
         CVoiceItem voice;
-        voice.SetHeader(header);
-        if (!voice.IsTypeCodeValid()) voice.UpdateTypeCode();
         uint8_t block[CVoiceItem::kFmSize];
-        const bool pcm = voice.GetKind() == 1;
-        in.Read(block, pcm ? CVoiceItem::kPcm14Size : CVoiceItem::kFmSize);
+        const bool pcm = ReadVoiceRecord(in, voice, block, CVoiceItem::kPcm14Size);
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
         if (FindVoiceKey(msb, lsb, program, note)) return 0;
