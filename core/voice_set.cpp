@@ -10,12 +10,11 @@
 #include "core/voice_library.h"
 #include "core/voice_set_file.h"
 #include "core/wave_services.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <vector>
 
@@ -61,18 +60,6 @@ void Normalise(CVoiceItem& v, unsigned index)
     v.SetPcmKeyScaleRate(0);
     v.SetPcmKeyScaleLevel(0);
     if (!v.IsTypeCodeValid()) v.UpdateTypeCode();
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return !file.bad();
 }
 
 CVoiceItem* NewVoice()
@@ -585,7 +572,7 @@ int CVoiceSet::WriteVz3(CByteStream& out, int all, uint32_t* report)
 int CVoiceSet::ReadVz3(const std::string& path, int mode)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return 0;
+    if (!platform::ReadFileBytes(path, bytes)) return 0;
     return ReadVz3Image(bytes.data(), bytes.size(), mode);
 }
 
@@ -862,7 +849,7 @@ int CVoiceSet::WriteVz5(CByteStream& out, int all, int gv)
 int CVoiceSet::ReadVz5(const std::string& path, int mode)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return 0;
+    if (!platform::ReadFileBytes(path, bytes)) return 0;
     return ReadVz5Image(bytes.data(), bytes.size(), mode);
 }
 
