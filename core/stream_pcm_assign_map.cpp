@@ -3,9 +3,8 @@
 #include "core/byte_stream.h"
 #include "core/errors.h"
 #include "core/orva_chunk.h"
+#include "platform/file_bytes.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -116,15 +115,8 @@ int CStreamPcmAssignMap::ImportSz3Image(const uint8_t* data, std::size_t size, b
 
 int CStreamPcmAssignMap::ImportFile(const std::string& path, bool oldLayout)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
     std::vector<uint8_t> bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    if (file.bad()) return 0;
+    if (!platform::ReadFileBytes(path, bytes)) return 0;
     return ImportSz3Image(bytes.data(), bytes.size(), oldLayout);
 }
 

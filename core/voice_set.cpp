@@ -10,12 +10,11 @@
 #include "core/voice_library.h"
 #include "core/voice_set_file.h"
 #include "core/wave_services.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <vector>
 
@@ -63,18 +62,6 @@ void Normalise(CVoiceItem& v, unsigned index)
     if (!v.IsTypeCodeValid()) v.UpdateTypeCode();
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return !file.bad();
-}
-
 CVoiceItem* NewVoice()
 {
     try {
@@ -107,6 +94,19 @@ void WriteWaveRecord(CByteStream& out, const CVoiceItem& v)
 }
 
 uint16_t Word16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// One voice of an FM chunk: its header, then the FM block, or the PCM block
+// of `pcmSize` bytes when the header says PCM. Answers whether it is PCM.
+bool ReadVoiceRecord(CByteStream& in, CVoiceItem& voice, uint8_t (&block)[CVoiceItem::kFmSize], uint32_t pcmSize)
+{
+    uint8_t header[CVoiceItem::kHeaderSize];
+    in.Read(header, sizeof header);
+    voice.SetHeader(header);
+    if (!voice.IsTypeCodeValid()) voice.UpdateTypeCode();
+    const bool pcm = voice.GetKind() == 1;
+    in.Read(block, pcm ? pcmSize : CVoiceItem::kFmSize);
+    return pcm;
+}
 
 } // namespace
 
@@ -572,7 +572,7 @@ int CVoiceSet::WriteVz3(CByteStream& out, int all, uint32_t* report)
 int CVoiceSet::ReadVz3(const std::string& path, int mode)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return 0;
+    if (!platform::ReadFileBytes(path, bytes)) return 0;
     return ReadVz3Image(bytes.data(), bytes.size(), mode);
 }
 
@@ -623,14 +623,9 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
     bool skippedL1Voice = false;
     int result = 1;
     while (!in.IsAtEnd()) {
-        uint8_t header[CVoiceItem::kHeaderSize];
-        in.Read(header, sizeof header);
         CVoiceItem voice;
-        voice.SetHeader(header);
-        if (!voice.IsTypeCodeValid()) voice.UpdateTypeCode();
         uint8_t block[CVoiceItem::kFmSize];
-        const bool pcm = voice.GetKind() == 1;
-        in.Read(block, pcm ? CVoiceItem::kPcmSize : CVoiceItem::kFmSize);
+        const bool pcm = ReadVoiceRecord(in, voice, block, CVoiceItem::kPcmSize);
 
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
@@ -660,14 +655,9 @@ int CVoiceSet::ReadFmChunkOld(const uint8_t* body, uint32_t size)
 {
     CByteStream in(body, static_cast<int>(size));
     while (!in.IsAtEnd()) {
-        uint8_t header[CVoiceItem::kHeaderSize];
-        in.Read(header, sizeof header);
         CVoiceItem voice;
-        voice.SetHeader(header);
-        if (!voice.IsTypeCodeValid()) voice.UpdateTypeCode();
         uint8_t block[CVoiceItem::kFmSize];
-        const bool pcm = voice.GetKind() == 1;
-        in.Read(block, pcm ? CVoiceItem::kPcm14Size : CVoiceItem::kFmSize);
+        const bool pcm = ReadVoiceRecord(in, voice, block, CVoiceItem::kPcm14Size);
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
         if (FindVoiceKey(msb, lsb, program, note)) return 0;
@@ -859,7 +849,7 @@ int CVoiceSet::WriteVz5(CByteStream& out, int all, int gv)
 int CVoiceSet::ReadVz5(const std::string& path, int mode)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return 0;
+    if (!platform::ReadFileBytes(path, bytes)) return 0;
     return ReadVz5Image(bytes.data(), bytes.size(), mode);
 }
 

@@ -4,9 +4,7 @@
 #include "core/archive.h"
 #include "platform/file_path.h"
 #include "platform/user_language.h"
-
-#include <fstream>
-#include <iterator>
+#include "platform/file_bytes.h"
 
 CZR1Doc::CZR1Doc()
 {
@@ -186,11 +184,8 @@ int CZR1Doc::SetPathName(const std::string& path)
 
 int CZR1Doc::OnOpenDocument(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
     CArchive archive(CArchive::load, path);
-    archive.Bytes().assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return 0;
+    if (!platform::ReadFileBytes(path, archive.Bytes())) return 0;
     DeleteContents();
     if (archive.Bytes().empty()) {
         DeleteContents();

@@ -9,13 +9,12 @@
 #include "core/fm_voice_bank.h"
 #include "core/tool_smf_codec_services.h"
 #include "core/voice_library.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 
@@ -24,14 +23,6 @@ namespace {
 int ZrMode() { return App().GetZRMode(); }
 bool IsZr12(int mode) { return mode == 1 || mode == 2; }
 bool IsZr35(int mode) { return mode == 3 || mode == 5; }
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 bool IsNoteOnEvent(const CMidiEvent& e) { return e.m_length >= 3 && (e.GetByte(0) & 0xF0) == 0x90; }
 int ChannelOf(const CMidiEvent& e) { return e.GetByte(0) & 0x0F; }
@@ -91,7 +82,7 @@ struct TrackState {
 int CZR1Doc::LoadSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file)) return 0;
     return LoadSmfImage(file);
 }
 
@@ -119,7 +110,7 @@ int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
 int CZR1Doc::ReadSmfZR1(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file)) return 0;
     return ReadSmfZR1Image(file.data(), file.size());
 }
 
@@ -338,7 +329,7 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
 int CZR1Doc::ConvertFromSMF_ZR3(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file)) return 0;
     return ImportSmfThroughConverter(std::move(file), 0);
 }
 
@@ -350,7 +341,7 @@ int CZR1Doc::ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file)
 int CZR1Doc::ReloadFromSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file)) return 0;
     return ImportSmfThroughConverter(std::move(file), 1);
 }
 
@@ -633,7 +624,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12()
 int CZR1Doc::ReadZR1File(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file)) return 0;
     return ReadZR1Image(file.data(), file.size());
 }
 

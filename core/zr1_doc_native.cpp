@@ -3,10 +3,9 @@
 
 #include "core/app_services.h"
 #include "core/tool_smf_codec_services.h"
+#include "platform/file_bytes.h"
 
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -126,10 +125,8 @@ int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CB
 
 int CZR1Doc::ReadNativeFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> bytes;
-    if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
+    if (!platform::ReadFileBytes(path, bytes)) {
         App().MessageBoxText(kIdOk, "Can not read the file.\n- " + path, kMbOk | kMbIconExclamation, 0);
         return 0;
     }

@@ -3,11 +3,11 @@
 #include "core/byte_stream.h"
 #include "core/errors.h"
 #include "core/orva_chunk.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <vector>
 
 namespace {
@@ -120,15 +120,8 @@ int CZR2FmVoiceList::SetVoice(unsigned bank, unsigned program, const CZR2FmVoice
 
 int CZR2FmVoiceList::ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
     std::vector<uint8_t> bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    if (file.bad()) return 0;
+    if (!platform::ReadFileBytes(path, bytes)) return 0;
     return ReadImage(bytes.data(), bytes.size());
 }
 

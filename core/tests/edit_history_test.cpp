@@ -1,8 +1,7 @@
 #include "core/edit_history.h"
 #include "core/zr1_doc.h"
 
-#include "fake_app_services.h"
-#include "fake_device_services.h"
+#include "doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,25 +105,9 @@ TEST(EditHistory, ACommandThatThrowsIsDropped)
 
 namespace {
 
-struct EditTest : ::testing::Test {
-    ScopedFakeServices services;
-    ScopedFakeDeviceServices device;
-    std::unique_ptr<CZR1Doc> doc;
+struct EditTest : DocFixture {
+    EditTest() : DocFixture(3) {}
 
-    EditTest() { NewDoc(3); }
-
-    void NewDoc(int mode)
-    {
-        services.app.zrMode = mode;
-        doc = std::make_unique<CZR1Doc>();
-        doc->SetLoading(0);
-    }
-    CMidiEvent* Add(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0)
-    {
-        auto* e = new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data());
-        doc->m_midlist.push_back(e);
-        return e;
-    }
     CMidiEvent* Note(uint32_t from, uint32_t to, int ch, int key)
     {
         return Add(from, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key), 0x64}, to);

@@ -1,7 +1,6 @@
 #include "core/zr1_doc.h"
 
-#include "fake_app_services.h"
-#include "fake_device_services.h"
+#include "doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +10,9 @@
 
 namespace {
 
-struct ChannelsTest : ::testing::Test {
-    ScopedFakeServices services;
-    ScopedFakeDeviceServices device;
-    std::unique_ptr<CZR1Doc> doc;
+struct ChannelsTest : DocFixture {
+    ChannelsTest() : DocFixture(3) {}
 
-    ChannelsTest() { NewDoc(3); }
-
-    void NewDoc(int mode)
-    {
-        services.app.zrMode = mode;
-        doc = std::make_unique<CZR1Doc>();
-        doc->SetLoading(0);
-    }
-    static CMidiEvent* Add(CMidiEventList& list, uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0)
-    {
-        auto* e = new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data());
-        list.push_back(e);
-        return e;
-    }
     // A note-on of channel 0 from `from` to `to`.
     void Note(CMidiEventList& list, uint32_t from, uint32_t to, uint8_t key = 60)
     {

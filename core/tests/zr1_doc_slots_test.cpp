@@ -1,7 +1,6 @@
 #include "core/zr1_doc.h"
 
-#include "fake_app_services.h"
-#include "fake_device_services.h"
+#include "doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +9,9 @@
 
 namespace {
 
-struct SlotsTest : ::testing::Test {
-    ScopedFakeServices services;
-    ScopedFakeDeviceServices device;
-    std::unique_ptr<CZR1Doc> doc;
+struct SlotsTest : DocFixture {
+    SlotsTest() : DocFixture(5) {}
 
-    SlotsTest() { NewDoc(5); }
-
-    void NewDoc(int mode)
-    {
-        services.app.zrMode = mode;
-        doc = std::make_unique<CZR1Doc>();
-        doc->SetLoading(0);
-    }
     CVoiceAssignMap& Map() { return doc->GetVoiceAssignMap(); }
     void SetEntry(int i, int msb, int lsb, int program)
     {

@@ -1,7 +1,6 @@
 #include "core/zr1_doc.h"
 
-#include "fake_app_services.h"
-#include "fake_device_services.h"
+#include "doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +10,9 @@
 
 namespace {
 
-struct UpkeepTest : ::testing::Test {
-    ScopedFakeServices services;
-    ScopedFakeDeviceServices device;
-    std::unique_ptr<CZR1Doc> doc;
+struct UpkeepTest : DocFixture {
+    UpkeepTest() : DocFixture(1) {}
 
-    UpkeepTest() { NewDoc(1); }
-
-    void NewDoc(int mode)
-    {
-        services.app.zrMode = mode;
-        doc = std::make_unique<CZR1Doc>();
-        doc->SetLoading(0);
-    }
-    static CMidiEvent* Add(CMidiEventList& list, uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0)
-    {
-        auto* e = new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data());
-        list.push_back(e);
-        return e;
-    }
-    CMidiEvent* Add(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0) { return Add(doc->m_midlist, tick, bytes, end); }
     CMidiEvent* Note(CMidiEventList& list, uint32_t from, uint32_t to, int ch, int key, int velocity = 100)
     {
         return Add(list, from, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)}, to);

@@ -1,7 +1,6 @@
 #include "core/zr1_doc.h"
 
-#include "fake_app_services.h"
-#include "fake_device_services.h"
+#include "doc_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +9,12 @@
 
 namespace {
 
-struct UsageTest : ::testing::Test {
-    ScopedFakeServices services;
-    ScopedFakeDeviceServices device;
-    std::unique_ptr<CZR1Doc> doc;
+struct UsageTest : DocFixture {
+    UsageTest() : DocFixture(5) {}
 
-    UsageTest() { NewDoc(5); }
-
-    void NewDoc(int mode)
-    {
-        services.app.zrMode = mode;
-        doc = std::make_unique<CZR1Doc>();
-        doc->SetLoading(0);
-    }
     CVoiceAssignMap& Map() { return doc->GetVoiceAssignMap(); }
     // An empty map, as a decoder starts from.
     void EmptyMap() { Map().ResetAll(0); }
-    CMidiEvent* Add(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0)
-    {
-        auto* e = new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data());
-        doc->m_midlist.push_back(e);
-        return e;
-    }
     void Bank(uint32_t tick, int ch, int msb, int lsb = -1)
     {
         Add(tick, {static_cast<uint8_t>(0xB0 | ch), 0, static_cast<uint8_t>(msb)});
