@@ -19,6 +19,11 @@ bool IsExtension(const std::string& letters, const std::string& extension)
     return !extension.empty() && letters.size() == extension.size() && EndsWithNoCase(letters, extension);
 }
 
+bool IsOrvaFileName(const std::string& path)
+{
+    return EndsWithNoCase(path, ".mmf") || EndsWithNoCase(path, ".tnf") || EndsWithNoCase(path, ".mld");
+}
+
 std::string FileTitleOf(const std::string& path)
 {
     const std::string name = platform::FileNameOf(path);

@@ -10,6 +10,9 @@
 bool EndsWithNoCase(const std::string& text, const std::string& tail);
 // The three letters are the extension (not empty), without regard to case.
 bool IsExtension(const std::string& letters, const std::string& extension);
+// The path names an ORVA file (".mmf", ".tnf" or ".mld", any case): such
+// files go to the File List rather than into a document.
+bool IsOrvaFileName(const std::string& path);
 // The chosen file's name without folder and extension ("song" of
 // "/a/song.tnf"; "song" of "/a/song.").
 std::string FileTitleOf(const std::string& path);

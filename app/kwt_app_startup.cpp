@@ -26,8 +26,6 @@
 #include <QApplication>
 #include <QDialog>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -319,7 +317,7 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
             return kStepEndQuietly;
         }
     }
-    if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld")) {
+    if (IsOrvaFileName(file)) {
         m_pMainFrame->OpenWindow(WindowKind::kFileList);
         if (m_seams.addToFileList) m_seams.addToFileList(file);
         return kStepOk;
@@ -352,7 +350,7 @@ std::string CKwtApp::BatchRefusal() const
     // A switch written first without its '-' stands where the song should.
     if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
         return "no song file to convert was given (the song comes before the switches)";
-    if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld"))
+    if (IsOrvaFileName(file))
         return "an ORVA file is not converted: " + file;
     const std::string& out = m_strOutputPath;
     if (out.size() < 4 || out[out.size() - 4] != '.')
