@@ -31,6 +31,14 @@ std::string FileTitleOf(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+int SaveNameFault(const std::string& path)
+{
+    constexpr std::size_t kMaxFileTitle = 59;
+    if (FileTitleOf(path).size() > kMaxFileTitle) return 7026;
+    if (platform::ExtensionOf(path).empty()) return 7180;
+    return 0;
+}
+
 std::string TailFromLastSeparator(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

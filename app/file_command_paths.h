@@ -16,6 +16,10 @@ bool IsOrvaFileName(const std::string& path);
 // The chosen file's name without folder and extension ("song" of
 // "/a/song.tnf"; "song" of "/a/song.").
 std::string FileTitleOf(const std::string& path);
+// The message a save dialog refuses the chosen name with: 7026 when its file
+// title is longer than 59 characters, 7180 when it has no extension; 0 when
+// the name is taken.
+int SaveNameFault(const std::string& path);
 // The part from the last '/' on, the '/' included; the whole path when it
 // has none.
 std::string TailFromLastSeparator(const std::string& path);
