@@ -155,8 +155,10 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 16. The main window with its menus.
     if (!m_pMainFrame->Create()) return kStepFail;
-    CMenuResource frameMenu = CMenuResource::Load(m_strProgramDir, 1000);
-    m_docMenu = CMenuResource::Load(m_strProgramDir, 1002);
+    // Both menus come from one file: it is read once.
+    const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
+    CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
+    m_docMenu = CMenuResource::Parse(menuText, 1002);
 
     // 17. Placement, hidden for now.
     RestoreWindowPlacement(m_pMainFrame.get(), 0, 0, 0, 800, 600);
