@@ -19,11 +19,24 @@ bool IsExtension(const std::string& letters, const std::string& extension)
     return !extension.empty() && letters.size() == extension.size() && EndsWithNoCase(letters, extension);
 }
 
+bool IsOrvaFileName(const std::string& path)
+{
+    return EndsWithNoCase(path, ".mmf") || EndsWithNoCase(path, ".tnf") || EndsWithNoCase(path, ".mld");
+}
+
 std::string FileTitleOf(const std::string& path)
 {
     const std::string name = platform::FileNameOf(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+int SaveNameFault(const std::string& path)
+{
+    constexpr std::size_t kMaxFileTitle = 59;
+    if (FileTitleOf(path).size() > kMaxFileTitle) return 7026;
+    if (platform::ExtensionOf(path).empty()) return 7180;
+    return 0;
 }
 
 std::string TailFromLastSeparator(const std::string& path)

@@ -10,9 +10,16 @@
 bool EndsWithNoCase(const std::string& text, const std::string& tail);
 // The three letters are the extension (not empty), without regard to case.
 bool IsExtension(const std::string& letters, const std::string& extension);
+// The path names an ORVA file (".mmf", ".tnf" or ".mld", any case): such
+// files go to the File List rather than into a document.
+bool IsOrvaFileName(const std::string& path);
 // The chosen file's name without folder and extension ("song" of
 // "/a/song.tnf"; "song" of "/a/song.").
 std::string FileTitleOf(const std::string& path);
+// The message a save dialog refuses the chosen name with: 7026 when its file
+// title is longer than 59 characters, 7180 when it has no extension; 0 when
+// the name is taken.
+int SaveNameFault(const std::string& path);
 // The part from the last '/' on, the '/' included; the whole path when it
 // has none.
 std::string TailFromLastSeparator(const std::string& path);

@@ -140,12 +140,8 @@ void CKwtApp::OnFileExportZr3Hardware()
     std::string path;
     const bool zr5 = m_zrMode == 5;
     if (!AskFileName(true, zr5 ? 2311 : 2068, zr5 ? 2312 : 2082, kDefaultDirOutput, path)) return;
-    if (FileTitleOf(path).size() > 59) {
-        AppMessageBox(7026);
-        return;
-    }
-    if (platform::ExtensionOf(path).empty()) {
-        AppMessageBox(7180);
+    if (const int fault = SaveNameFault(path)) {
+        AppMessageBox(fault);
         return;
     }
     // Exactly the bytes the converter wrote, never the buffer's capacity.
@@ -201,10 +197,8 @@ bool CKwtApp::OnFileExportSmf()
                     written = WriteExportFile(path, output.data(), count);
                     if (written) AppLogMessage(7521, path);
                 } else if (AskFileName(true, 2073, 2087, kDefaultDirOutput, path)) {
-                    if (FileTitleOf(path).size() > 59) {
-                        AppMessageBox(7026);
-                    } else if (platform::ExtensionOf(path).empty()) {
-                        AppMessageBox(7180);
+                    if (const int fault = SaveNameFault(path)) {
+                        AppMessageBox(fault);
                     } else if (WriteExportFile(path, output.data(), count)) {
                         written = true;
                         AppLogMessage(7521, path);

@@ -27,9 +27,7 @@ namespace {
 constexpr int kDefaultDirInput = 0;
 constexpr int kDefaultDirOutput = 1;
 
-// Largest file title (the name without its extension) the save dialogs
-// take, and the longest name with its separator a plain Save takes.
-constexpr std::size_t kMaxFileTitle = 59;
+// The longest name with its separator a plain Save takes.
 constexpr std::size_t kMaxSaveTail = 64;
 // The ZR-1 image: header bytes, and the steps the FMM mode can hold.
 constexpr int kZr1Header = 84;
@@ -609,12 +607,8 @@ bool CKwtApp::SaveAsOutputFile()
         doc.SetCompress(options.compress);
         doc.SetTimebaseMs(options.timebase);
         if (orvaPanel) doc.SetOptionWord(options.dvxOption);
-        if (FileTitleOf(path).size() > kMaxFileTitle) {
-            AppMessageBox(7026);
-            return false;
-        }
-        if (platform::ExtensionOf(path).empty()) {
-            AppMessageBox(7180);
+        if (const int fault = SaveNameFault(path)) {
+            AppMessageBox(fault);
             return false;
         }
         if (SaveDocumentAs(path)) {

@@ -26,8 +26,6 @@
 #include <QApplication>
 #include <QDialog>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -157,8 +155,10 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 16. The main window with its menus.
     if (!m_pMainFrame->Create()) return kStepFail;
-    CMenuResource frameMenu = CMenuResource::Load(m_strProgramDir, 1000);
-    m_docMenu = CMenuResource::Load(m_strProgramDir, 1002);
+    // Both menus come from one file: it is read once.
+    const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
+    CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
+    m_docMenu = CMenuResource::Parse(menuText, 1002);
 
     // 17. Placement, hidden for now.
     RestoreWindowPlacement(m_pMainFrame.get(), 0, 0, 0, 800, 600);
@@ -319,7 +319,7 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
             return kStepEndQuietly;
         }
     }
-    if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld")) {
+    if (IsOrvaFileName(file)) {
         m_pMainFrame->OpenWindow(WindowKind::kFileList);
         if (m_seams.addToFileList) m_seams.addToFileList(file);
         return kStepOk;
@@ -352,7 +352,7 @@ std::string CKwtApp::BatchRefusal() const
     // A switch written first without its '-' stands where the song should.
     if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
         return "no song file to convert was given (the song comes before the switches)";
-    if (EndsWithNoCase(file, ".mmf") || EndsWithNoCase(file, ".tnf") || EndsWithNoCase(file, ".mld"))
+    if (IsOrvaFileName(file))
         return "an ORVA file is not converted: " + file;
     const std::string& out = m_strOutputPath;
     if (out.size() < 4 || out[out.size() - 4] != '.')

@@ -2,6 +2,7 @@
 
 #include "app/command_ids.h"
 #include "app/drop_guard.h"
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
@@ -31,9 +32,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-
-#include <algorithm>
-#include <cctype>
 
 using namespace settings;
 
@@ -90,15 +88,6 @@ const int kDialogBarIds[kDialogBarCount] = {2006, 2529, 2554, 2700, 2613, 5034, 
 const char* const kDialogBarTitles[kDialogBarCount] = {
     "Control Bar", "Report Bar", "Volume Bar", "Density Report Bar", "ZR-5S Control Bar",
     "LED/MTR Bar", "Preference Bar", "GV Bar", "Contents Information Bar"};
-
-bool EndsWithNoCase(const std::string& text, const char* tail)
-{
-    const std::string t(tail);
-    if (text.size() < t.size()) return false;
-    return std::equal(t.begin(), t.end(), text.end() - std::ptrdiff_t(t.size()), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 int ModeSetting() { return ::App().GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0); }
 
@@ -749,7 +738,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     const int mode = m_app.GetZRMode();
     int logId = 0;
     if (mode == 3 || mode == 5) {
-        if (EndsWithNoCase(path, ".mmf") || EndsWithNoCase(path, ".tnf") || EndsWithNoCase(path, ".mld")) {
+        if (IsOrvaFileName(path)) {
             OpenWindow(WindowKind::kFileList);
             if (auto& add = m_app.GetSeams().addToFileList) add(path);
             return;

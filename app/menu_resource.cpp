@@ -178,11 +178,11 @@ CMenuResource CMenuResource::Parse(const std::string& text, int resourceId)
     return menu;
 }
 
-CMenuResource CMenuResource::Load(const std::string& programDir, int resourceId)
+std::string CMenuResource::LoadText(const std::string& programDir)
 {
     const char* name = StringTable().GetLanguage() == ResLanguage::Chinese ? "menus_zh_CN.txt" : "menus_en.txt";
     CWholeFile file;
     if (!file.Load(programDir + "menus/" + name) && !file.Load(programDir + "menus/menus_en.txt"))
-        return CMenuResource(resourceId);
-    return Parse(std::string(reinterpret_cast<const char*>(file.GetData()), std::size_t(file.GetSize())), resourceId);
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(file.GetData()), std::size_t(file.GetSize()));
 }

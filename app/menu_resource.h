@@ -46,9 +46,10 @@ public:
     // Reads the menus of a resource text (see docs/formats/menus.md); the
     // menu with the id, empty when the text lacks it.
     static CMenuResource Parse(const std::string& text, int resourceId);
-    // The menu of the interface language from the program's folder
-    // (menus/menus_<language>.txt, English when the language has none).
-    static CMenuResource Load(const std::string& programDir, int resourceId);
+    // The menu text of the interface language from the program's folder
+    // (menus/menus_<language>.txt, English when the language has none);
+    // empty when neither can be read. Parse takes each menu out of it.
+    static std::string LoadText(const std::string& programDir);
 
 private:
     int m_id = 0;
