@@ -29,7 +29,7 @@ CRepeatButton::CRepeatButton(QWidget* parent) : QPushButton(parent) {}
 
 CRepeatButton::CRepeatButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
-CRepeatButton::~CRepeatButton() { EndRepeat(); }
+CRepeatButton::~CRepeatButton() { StopAll(); }
 
 void CRepeatButton::SetRepeat(bool accelerate, int delayMs)
 {
@@ -39,7 +39,7 @@ void CRepeatButton::SetRepeat(bool accelerate, int delayMs)
 
 void CRepeatButton::SetClock(IRepeatClock* clock)
 {
-    EndRepeat();
+    StopAll();
     m_clock = clock;
 }
 
@@ -47,7 +47,7 @@ void CRepeatButton::mousePressEvent(QMouseEvent* event)
 {
     QPushButton::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || !isDown()) return;
-    m_repeating = true;
+    m_holding = true;
     m_wait = m_delay;
     WaitForNext();
 }
@@ -68,29 +68,29 @@ void CRepeatButton::WaitForNext()
 
 void CRepeatButton::OnDue()
 {
-    if (!m_repeating) return;
     emit repeat(CtrlId(this));
-    // A receiver may have ended the repeat (hidden or disabled the button).
-    if (m_repeating) WaitForNext();
+    // Released meanwhile, or a receiver ended the hold (hid the button).
+    if (m_holding) WaitForNext();
 }
 
-void CRepeatButton::EndRepeat()
+void CRepeatButton::EndHold() { m_holding = false; }
+
+void CRepeatButton::StopAll()
 {
-    if (!m_repeating) return;
-    m_repeating = false;
+    m_holding = false;
     Clock().Stop();
 }
 
 void CRepeatButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) EndRepeat();
+    if (event->button() == Qt::LeftButton) EndHold();
     QPushButton::mouseReleaseEvent(event);
 }
 
 void CRepeatButton::focusOutEvent(QFocusEvent* event)
 {
-    if (m_repeating) {
-        EndRepeat();
+    if (m_holding) {
+        EndHold();
         setDown(false); // the press ends here, without a click
     }
     QPushButton::focusOutEvent(event);
@@ -98,8 +98,8 @@ void CRepeatButton::focusOutEvent(QFocusEvent* event)
 
 void CRepeatButton::hideEvent(QHideEvent* event)
 {
-    if (m_repeating) {
-        EndRepeat();
+    if (m_holding) {
+        EndHold();
         setDown(false);
     }
     QPushButton::hideEvent(event);

@@ -17,7 +17,8 @@ public:
 
 // A push button that repeats while the left mouse button holds it: after a
 // wait it sends repeat(its control id), again and again until the button is
-// released or loses the focus. Accelerated, each wait is 20 ms shorter than
+// released or loses the focus. A wait that has begun ends with its repeat,
+// so a plain click sends one. Accelerated, each wait is 20 ms shorter than
 // the last, from the delay less 20 down to 20 ms, then 0 (the next pass of
 // the event loop); otherwise every wait is the delay. The space key sends
 // one repeat before the button's usual key handling.
@@ -31,7 +32,8 @@ public:
     void SetRepeat(bool accelerate, int delayMs);
     bool IsAccelerated() const { return m_accelerate; }
     int GetDelay() const { return m_delay; }
-    bool IsRepeating() const { return m_repeating; }
+    // The button is held for repeats.
+    bool IsRepeating() const { return m_holding; }
     // Another clock (tests); null returns to the event loop's timer.
     void SetClock(IRepeatClock* clock);
 
@@ -61,12 +63,15 @@ private:
     IRepeatClock& Clock() { return m_clock ? *m_clock : m_timerClock; }
     void WaitForNext();
     void OnDue();
-    void EndRepeat();
+    // No further waits; the one under way still sends its repeat.
+    void EndHold();
+    // Nothing more, not even the repeat of a wait under way.
+    void StopAll();
 
     bool m_accelerate = true;
     int m_delay = 200;
     int m_wait = 0;          // the last accelerated wait
-    bool m_repeating = false;
+    bool m_holding = false;
     IRepeatClock* m_clock = nullptr;
     CTimerClock m_timerClock;
 };

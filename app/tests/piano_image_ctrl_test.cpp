@@ -66,6 +66,8 @@ TEST(PianoImageCtrl, TheOctaveButtonsMoveTheStripOneKey)
     ASSERT_NE(k.keys.Button(1), nullptr);
     EXPECT_EQ(CtrlId(k.keys.Button(0)), 0);
     EXPECT_EQ(CtrlId(k.keys.Button(1)), 1);
+    EXPECT_EQ(k.keys.Button(0)->text(), "<");
+    EXPECT_EQ(k.keys.Button(1)->text(), ">");
     EXPECT_FALSE(k.keys.Button(0)->IsAccelerated());
     EXPECT_EQ(k.keys.Button(0)->GetDelay(), 50);
 
@@ -90,6 +92,16 @@ TEST(PianoImageCtrl, TheOctaveButtonsMoveTheStripOneKey)
     k.Scroll(1);
     EXPECT_EQ(k.keys.GetFirstKey(), 40);
     EXPECT_EQ(k.keys.GetMaxFirstKey(), 40);
+}
+
+TEST(PianoImageCtrl, AClickOnAnOctaveButtonMovesOneKey)
+{
+    Keyboard k;
+    k.keys.SetFirstKey(36);
+    QTest::mouseClick(k.keys.Button(1), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&k] { return k.keys.GetFirstKey() != 36; }, 2000));
+    QTest::qWait(120);
+    EXPECT_EQ(k.keys.GetFirstKey(), 37);
 }
 
 TEST(PianoImageCtrl, AFixedKeyIsTheOnlyKeyThatAnswers)

@@ -60,6 +60,7 @@ TEST(RepeatButton, WithoutAccelerationEveryWaitIsTheDelay)
     EXPECT_EQ(b.clock.waits, (std::vector<int>{40, 20, 0, 0}));
 }
 
+// The wait under way still ends with its repeat; no further wait follows.
 TEST(RepeatButton, ReleaseOrFocusLossEndsTheRepeats)
 {
     Button b;
@@ -67,17 +68,29 @@ TEST(RepeatButton, ReleaseOrFocusLossEndsTheRepeats)
     ASSERT_TRUE(b.clock.Fire());
     QTest::mouseRelease(&b.button, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(b.button.IsRepeating());
-    EXPECT_FALSE(b.clock.Waiting());
     EXPECT_EQ(b.repeats.count(), 1);
+    ASSERT_TRUE(b.clock.Fire());
+    EXPECT_EQ(b.repeats.count(), 2);
+    EXPECT_FALSE(b.clock.Waiting());
 
     b.Press();
-    ASSERT_TRUE(b.clock.Waiting());
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(&b.button, &out);
     EXPECT_FALSE(b.button.IsRepeating());
-    EXPECT_FALSE(b.clock.Waiting());
     EXPECT_FALSE(b.button.isDown()) << "the press ends with the focus";
+    ASSERT_TRUE(b.clock.Fire());
+    EXPECT_EQ(b.repeats.count(), 3);
+    EXPECT_FALSE(b.clock.Waiting());
+}
+
+TEST(RepeatButton, AClickSendsOneRepeat)
+{
+    Button b;
+    QTest::mouseClick(&b.button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(b.repeats.count(), 0);
+    ASSERT_TRUE(b.clock.Fire());
     EXPECT_EQ(b.repeats.count(), 1);
+    EXPECT_EQ(b.clock.waits, std::vector<int>{180});
 }
 
 TEST(RepeatButton, SpaceSendsOneRepeat)
@@ -105,5 +118,8 @@ TEST(RepeatButton, TheEventLoopRunsBetweenRepeats)
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
     const int count = repeats.count();
     QTest::qWait(30);
-    EXPECT_EQ(repeats.count(), count);
+    EXPECT_LE(repeats.count(), count + 1) << "at most the wait under way";
+    const int last = repeats.count();
+    QTest::qWait(30);
+    EXPECT_EQ(repeats.count(), last);
 }
