@@ -141,10 +141,12 @@ void CNumberEdit::focusOutEvent(QFocusEvent* event)
 {
     const QString t = text();
     if (!t.isEmpty()) {
+        // The leading digits are the number (only digits can be typed); a
+        // number too large to read counts as above the range.
+        qsizetype digits = 0;
+        while (digits < t.size() && IsAsciiDigit(t.at(digits))) ++digits;
         std::uint64_t value = 0;
-        // Only digits can be typed; a number too large for the check counts
-        // as above the range.
-        if (!ParseDigits(t, UINT32_MAX, value)) value = IsAsciiDigit(t.at(0)) ? UINT32_MAX : 0;
+        if (!ParseDigits(t.left(digits), UINT32_MAX, value)) value = UINT32_MAX;
         if (value < std::uint64_t(kMinimum)) SetInt(kMinimum);
         else if (value > std::uint64_t(kMaximum)) SetInt(kMaximum);
     }

@@ -8,8 +8,8 @@ class CKwtApp;
 class ITimebaseSeekHost;
 
 // Edits that accept only numbers, for the control bar, the volume bar and
-// the dialogs. Enter is handled by the edit itself (it never reaches the
-// dialog's default button).
+// the dialogs. The time-base and play-position edits handle Enter
+// themselves (it never reaches a dialog's default button).
 //
 // CIntEdit, CNumberEdit, CFloatEdit and CTimePositionEdit take no text from
 // outside: the paste keys, Shift+F10 and a right or middle button press only
