@@ -32,6 +32,7 @@ CKwtApp::~CKwtApp()
 void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }
 void CKwtApp::SetAppWindows(IAppWindows* windows) { m_windows = windows; }
 IUiServices& CKwtApp::Ui() { return m_ui ? *m_ui : m_consoleUi; }
+void CKwtApp::Beep() { Ui().Beep(); }
 IAppWindows& CKwtApp::Windows() { return m_windows ? *m_windows : m_noWindows; }
 
 void CKwtApp::SetProgramDir(const std::string& dir)

@@ -43,6 +43,8 @@ public:
     // standard error and answer with their first button).
     void SetUiServices(IUiServices* ui);
     void SetAppWindows(IAppWindows* windows);
+    // The warning sound, for controls that refuse an input.
+    void Beep();
 
     // --- Program folder, batch mode
     // Folder of the program, ending with '/'.
