@@ -7,6 +7,7 @@
 
 #include "app/zr1_voice_table.h"
 #include "core/byte_stream.h"
+#include "core/zr1_doc.h"
 #include "core/voice_library.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
@@ -188,7 +189,16 @@ TEST_F(ChipModeStartupTest, InChipModeOneTheSongOpensInItsScoreWindow)
     EXPECT_TRUE(score->isVisible());
     const QImage shot = frame->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_GT(shot.width(), 0);
+    // The Score Window lies inside the main window's picture and is drawn:
+    // its area holds more than one colour.
+    const QRect area(score->mapTo(frame, QPoint(0, 0)), score->size());
+    ASSERT_TRUE(shot.rect().contains(area)) << area.x() << "," << area.y();
+    bool drawn = false;
+    const QRgb first = shot.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom() && !drawn; y += 2)
+        for (int x = area.left(); x <= area.right() && !drawn; x += 2) drawn = shot.pixel(x, y) != first;
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(std::filesystem::path(app.GetDocument()->GetPathName()).filename(), "song.mid");
     if (const char* out = std::getenv("SONQUILL_SCREENSHOT_DIR"))
         shot.save(QString::fromUtf8(out) + QStringLiteral("/main_window_zr1.png"));
 }
