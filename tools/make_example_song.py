@@ -67,7 +67,9 @@ counter = seq([
     (C4, H), (E4, H), (G4, H), (F4, H),
     (A4 - 12, H), (G4 - 12, H), (E4, W),
 ])
-bass = seq([(k, W) for k in (36, 41, 38, 43, 36, 45, 41, 36)])
+# The bass lies from C3 up: every chip mode's voices play it, the ZR-1's
+# octave windows included, whose lowest note is above C2.
+bass = seq([(k, W) for k in (48, 53, 50, 55, 48, 57, 53, 48)])
 pad = seq([(k, W) for k in (52, 53, 50, 55, 52, 57, 53, 52)])
 
 conductor = track([

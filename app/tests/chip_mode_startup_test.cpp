@@ -256,17 +256,16 @@ protected:
         return run;
     }
 
-    // The example song with its bass an octave up: its lowest note (C2) lies
-    // below every octave window of the ZR-1's voices, which the rest of the
-    // song fits.
-    std::string Zr1PlayableSong()
+    // The example song with its bass an octave down: its lowest note (C2)
+    // then lies below every octave window of the ZR-1's voices.
+    std::string SongBelowTheZr1Range()
     {
         Bytes smf = ReadBytes(examples + "song.mid");
         ForEachChannelEvent(smf, [&](std::size_t i, uint8_t status) {
             const uint8_t kind = status & 0xF0;
-            if ((kind == 0x80 || kind == 0x90) && (status & 0x0F) == 2) smf[i] = uint8_t(smf[i] + 12);
+            if ((kind == 0x80 || kind == 0x90) && (status & 0x0F) == 2) smf[i] = uint8_t(smf[i] - 12);
         });
-        const std::string path = dir.File("song_zr1.mid");
+        const std::string path = dir.File("song_low.mid");
         WriteAll(path, std::string(smf.begin(), smf.end()));
         return path;
     }
@@ -290,12 +289,8 @@ TEST_F(ChipModeRunTest, TheZr2ModeSavesOrvaFilesWithTheSongsNotes)
     EXPECT_NE(std::string(file.begin(), file.end()).find(std::string("MTR\x01", 4)), std::string::npos);
 
     // Read back by the reader that takes every score track, which wants
-    // each part inside the ZR-1's octave windows: the song with its bass up.
-    const std::string song = Zr1PlayableSong();
-    std::filesystem::remove(target);
-    run = RunProgram(2, {song, "OUTPUT:" + target});
-    ASSERT_EQ(run.status, 0) << run.err;
-    file = ReadBytes(target);
+    // each part inside the ZR-1's octave windows, as the example song's are.
+    const std::string song = examples + "song.mid";
     Bytes image;
     ASSERT_EQ(CompileZr1<COrvaEventReader>(file, image), 0);
     const std::vector<NoteLine> notes = SongNotes(ReadBytes(song));
@@ -305,7 +300,7 @@ TEST_F(ChipModeRunTest, TheZr2ModeSavesOrvaFilesWithTheSongsNotes)
 
 TEST_F(ChipModeRunTest, TheZr1ModeWritesOrvaFilesAndSongImagesOfWhatTheChipPlays)
 {
-    const std::string song = Zr1PlayableSong();
+    const std::string song = examples + "song.mid";
     const std::vector<NoteLine> notes = SongNotes(ReadBytes(song));
     ASSERT_EQ(notes.size(), 4u);
 
@@ -329,10 +324,11 @@ TEST_F(ChipModeRunTest, TheZr1ModeWritesOrvaFilesAndSongImagesOfWhatTheChipPlays
 
 TEST_F(ChipModeRunTest, TheZr1ModeRefusesASongWhoseNotesItCannotPlay)
 {
-    // The example song's low C lies below the ZR-1's octave windows: an
-    // image without it is no image of the song, and nothing is written.
+    // A low C below the ZR-1's octave windows: an image without it is no
+    // image of the song, and nothing is written.
+    const std::string song = SongBelowTheZr1Range();
     for (const char* name : {"song.mmf", "song.zr1"}) {
-        const ProgramRun run = RunProgram(1, {examples + "song.mid", "OUTPUT:" + dir.File(name)});
+        const ProgramRun run = RunProgram(1, {song, "OUTPUT:" + dir.File(name)});
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << name << "\n" << run.err;
         EXPECT_EQ(run.out, "") << name;
         EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
@@ -342,7 +338,7 @@ TEST_F(ChipModeRunTest, TheZr1ModeRefusesASongWhoseNotesItCannotPlay)
 
 TEST_F(ChipModeRunTest, TheZr1AndZr2ModesWriteNoTunletFileAndSayWhy)
 {
-    const std::string song = Zr1PlayableSong();
+    const std::string song = examples + "song.mid";
     for (int mode : {1, 2}) {
         const std::string target = dir.File("song.tnf");
         const ProgramRun run = RunProgram(mode, {song, "OUTPUT:" + target}, "", "", 4);
