@@ -31,6 +31,10 @@ foreach(_sq_lang en zh_CN)
   list(APPEND _sq_manual_pdfs ${SONQUILL_OUT_DIR}/${_sq_pdf})
 endforeach()
 add_custom_target(sonquill_manual ALL DEPENDS ${_sq_manual_pdfs})
+# Help's tests open the built manuals.
+if(TARGET app_tests)
+  add_dependencies(app_tests sonquill_manual)
+endif()
 
 if(SONQUILL_TESTS)
   add_test(NAME manual_pdfs

@@ -16,6 +16,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <cstdio>
 
@@ -58,10 +59,11 @@ int main(int argc, char** argv)
     QTextDocument doc;
     QFont font = QGuiApplication::font();
     if (family != QLatin1String("-")) {
-        if (!QFontDatabase::families().contains(family)) {
-            std::fprintf(stderr, "the font \"%s\" is not installed\n", qPrintable(family));
-            return 1;
-        }
+        // Without the font the text falls back to whatever font the system
+        // finds for its characters (tools/install-deps brings it).
+        if (!QFontDatabase::families().contains(family))
+            std::fprintf(stderr, "warning: the font \"%s\" is not installed; a fallback font is used\n",
+                         qPrintable(family));
         font.setFamilies({family});
     }
     font.setPointSizeF(10.5);
@@ -80,6 +82,19 @@ int main(int argc, char** argv)
         QTextBlockFormat format = block.blockFormat();
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         cursor.setBlockFormat(format);
+    }
+
+    // Tables get room around their cells and thin single rules.
+    for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) continue;
+        QTextTableFormat format = table->format();
+        format.setCellPadding(4);
+        format.setCellSpacing(0);
+        format.setBorder(0.5);
+        format.setBorderCollapse(true);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        table->setFormat(format);
     }
 
     QPdfWriter writer(output);
