@@ -3,7 +3,6 @@
 #include "app/main_frame.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -181,8 +181,8 @@ void CBusyDlg::OnInitDialog()
     if (control.isEmpty()) return;
     setGeometry(0, 0, control.width(), control.height());
     m_animate->setGeometry(0, 0, control.width(), control.height());
-    // Centered on the screen (or over the parent), shown and painted at
-    // once: the work that follows keeps the event loop from painting it.
+    // Centred over the owner (or on the screen), shown and painted at once:
+    // work that follows on this thread keeps the event loop from painting.
     QWidget* owner = m_owner ? m_owner->window() : nullptr;
     const QRect over = owner && owner->isVisible() ? owner->frameGeometry()
                        : screen()                  ? screen()->availableGeometry()

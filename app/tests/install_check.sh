@@ -38,6 +38,15 @@ if [ "$status" -ne 0 ] || [ ! -s "$prefix/out/song.tnf" ]; then
 fi
 echo "the installed program converted the example song"
 
+# The types read as the desktop reads them.
+if command -v update-mime-database >/dev/null 2>&1; then
+  update-mime-database "$prefix/share/mime" >/dev/null 2>&1 || { echo "FAIL: update-mime-database refuses the types"; exit 1; }
+  for type in z3n z5n zr1 orva orva-tunlet melody; do
+    grep -q "application/x-sonquill-$type:" "$prefix/share/mime/globs2" || { echo "FAIL: no glob for $type"; exit 1; }
+  done
+  echo "the song files' types are readable"
+fi
+
 if ! command -v desktop-file-validate >/dev/null 2>&1; then
   echo "SKIP: desktop-file-validate is not installed (Debian package desktop-file-utils)"
   exit 77
