@@ -80,6 +80,10 @@ void CBusyAnimation::paintEvent(QPaintEvent*)
     const double t = double(Frame()) / kFrames; // 0 .. <1 through the loop
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor accent = palette().color(QPalette::Highlight);
+    // The window has no frame of its own: a thin rule sets it off from the
+    // main window behind it.
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setPen(QPen(ink, 1.5));
 
     // Two boxes at the ends: where the work comes from and where it goes.
@@ -194,7 +198,6 @@ void CBusyDlg::OnInitDialog()
         if (QWindow* own = owner->windowHandle()) windowHandle()->setTransientParent(own);
     }
     show();
-    raise();
     repaint();
 }
 
