@@ -1,11 +1,19 @@
 #include "app/busy_dlg.h"
 
+#include "app/main_frame.h"
+
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,10 +32,13 @@ QSize DialogUnits(int x, int y)
 CBusyAnimation::CBusyAnimation(QWidget* parent) : QWidget(parent)
 {
     m_timer.setInterval(kFrameMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_frame = (m_frame + 1) % kFrames;
-        update();
-    });
+    connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+}
+
+int CBusyAnimation::Frame() const
+{
+    if (!m_clock.isValid()) return 0;
+    return int((m_clock.elapsed() / kFrameMs) % kFrames);
 }
 
 bool CBusyAnimation::Open(int mode)
@@ -43,7 +54,7 @@ bool CBusyAnimation::Open(int mode)
     case 7: m_kind = Kind::kFirmware; break;
     default: m_kind = Kind::kNone; return false;
     }
-    m_frame = 0;
+    m_clock.invalidate();
     update();
     return true;
 }
@@ -51,7 +62,7 @@ bool CBusyAnimation::Open(int mode)
 void CBusyAnimation::Play()
 {
     if (m_kind == Kind::kNone) return;
-    m_frame = 0;
+    m_clock.start();
     m_timer.start();
 }
 
@@ -66,9 +77,13 @@ void CBusyAnimation::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(6, 6, -6, -6);
-    const double t = double(m_frame) / kFrames; // 0 .. <1 through the loop
+    const double t = double(Frame()) / kFrames; // 0 .. <1 through the loop
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor accent = palette().color(QPalette::Highlight);
+    // The window has no frame of its own: a thin rule sets it off from the
+    // main window behind it.
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setPen(QPen(ink, 1.5));
 
     // Two boxes at the ends: where the work comes from and where it goes.
@@ -143,10 +158,12 @@ QSize CBusyDlg::TemplateSize()
     return DialogUnits(160, 40);
 }
 
-CBusyDlg::CBusyDlg(int mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_mode(mode), m_animate(new CBusyAnimation(this))
+CBusyDlg::CBusyDlg(int mode, QWidget* owner)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_mode(mode), m_animate(new CBusyAnimation(this)),
+      m_owner(owner)
 {
     setModal(false);
+    setAutoFillBackground(true);
     setAttribute(Qt::WA_ShowWithoutActivating);
     resize(TemplateSize());
     m_animate->setGeometry(rect());
@@ -168,12 +185,73 @@ void CBusyDlg::OnInitDialog()
     if (control.isEmpty()) return;
     setGeometry(0, 0, control.width(), control.height());
     m_animate->setGeometry(0, 0, control.width(), control.height());
-    // Centered on the screen (or over the parent), shown and painted at
-    // once: the work that follows keeps the event loop from painting it.
-    const QRect over = parentWidget() ? parentWidget()->window()->frameGeometry()
-                       : screen()    ? screen()->availableGeometry()
-                                     : QRect();
+    // Centred over the owner (or on the screen), shown and painted at once:
+    // work that follows on this thread keeps the event loop from painting.
+    QWidget* owner = m_owner ? m_owner->window() : nullptr;
+    const QRect over = owner && owner->isVisible() ? owner->frameGeometry()
+                       : screen()                  ? screen()->availableGeometry()
+                                                   : QRect();
     if (!over.isEmpty()) move(over.center() - QPoint(width() / 2, height() / 2));
+    // Kept above the main window by the window manager, as its dialogs are.
+    if (owner && owner->isVisible()) {
+        winId();
+        if (QWindow* own = owner->windowHandle()) windowHandle()->setTransientParent(own);
+    }
     show();
     repaint();
+}
+
+namespace {
+
+// While the work runs: user input waits (the loop excludes it), closing is
+// refused and the main window's posted messages are held for later.
+class CHoldBack : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() > QEvent::User && event->type() <= QEvent::MaxUser) {
+            if (auto* posted = dynamic_cast<CPostedMessageEvent*>(event)) {
+                held.push_back({watched, posted->m_message, posted->m_wParam, posted->m_lParam});
+                return true;
+            }
+        }
+        return false;
+    }
+    struct Held {
+        QPointer<QObject> to;
+        unsigned message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    std::vector<Held> held;
+};
+
+} // namespace
+
+void CBusyDlg::RunWhileShown(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    CHoldBack holdBack;
+    QCoreApplication::instance()->installEventFilter(&holdBack);
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    QCoreApplication::instance()->removeEventFilter(&holdBack);
+    for (const CHoldBack::Held& h : holdBack.held)
+        if (h.to) QCoreApplication::postEvent(h.to, new CPostedMessageEvent(h.message, h.wParam, h.lParam));
+    if (failure) std::rethrow_exception(failure);
 }

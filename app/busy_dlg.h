@@ -1,6 +1,10 @@
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 // The looping picture of the busy dialog: one drawn animation per mode,
 // played from its first to its last frame over and over.
@@ -15,7 +19,9 @@ public:
     void Stop();
     bool IsOpen() const { return m_kind != Kind::kNone; }
     bool IsPlaying() const { return m_timer.isActive(); }
-    int Frame() const { return m_frame; }
+    // The frame follows the time since Play, so every paint shows the frame
+    // of its moment, however late it comes.
+    int Frame() const;
 
     static constexpr int kFrames = 12;
     static constexpr int kFrameMs = 100;
@@ -27,7 +33,7 @@ private:
     // The animations by what the waiting is for.
     enum class Kind { kNone, kConvert, kRead, kBuild, kScan, kPlay, kFirmware };
     Kind m_kind = Kind::kNone;
-    int m_frame = 0;
+    QElapsedTimer m_clock;
     QTimer m_timer;
 };
 
@@ -39,10 +45,13 @@ private:
 // Modes: 0, 3, 4 converter calls; 1 reading a song; 2 building an image;
 // 5 the voice-usage scan; 6 playback start and upload; 7 the firmware
 // upload; above 7 no animation, and the window stays hidden.
+//
+// The owner (the main window) is the window the dialog stays on top of and
+// is centred over; it does not own the dialog.
 class CBusyDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CBusyDlg(int mode, QWidget* parent = nullptr);
+    explicit CBusyDlg(int mode, QWidget* owner = nullptr);
     ~CBusyDlg() override;
     CBusyDlg(const CBusyDlg&) = delete;
     CBusyDlg& operator=(const CBusyDlg&) = delete;
@@ -52,9 +61,19 @@ public:
     // The size of the empty window before the animation sets it.
     static QSize TemplateSize();
 
+    // Runs the work on a worker thread while this thread keeps the dialog
+    // painted, and returns when the work has ended (an exception of the
+    // work is thrown on here). Meanwhile the user's input waits, a request
+    // to close a window is refused, and messages posted to the main window
+    // are held back and posted again afterwards, so nothing of the program
+    // runs beside the work but its timers' refreshes. The work must need
+    // nothing of the user interface.
+    void RunWhileShown(const std::function<void()>& work);
+
 private:
     void OnInitDialog();
 
     int m_mode;
     CBusyAnimation* m_animate;
+    QPointer<QWidget> m_owner;
 };

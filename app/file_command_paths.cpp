@@ -39,6 +39,18 @@ int SaveNameFault(const std::string& path)
     return 0;
 }
 
+std::string OtherKindExtension(const std::string& path, const std::string& written)
+{
+    // Songs, output and hardware images, voice files and sound files.
+    static const char* const kKinds[] = {"mid", "zr1", "z3n", "z5n", "z3h", "z5h", "mmf", "tnf", "mld",
+                                         "zre", "vzr", "vz3", "vz5", "sz3", "sz5", "wav", "aif"};
+    const std::string ext = platform::ExtensionOf(path);
+    if (ext.empty() || IsExtension(ext, written)) return std::string();
+    for (const char* kind : kKinds)
+        if (IsExtension(ext, kind)) return ext;
+    return std::string();
+}
+
 std::string TailFromLastSeparator(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

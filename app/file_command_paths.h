@@ -20,6 +20,12 @@ std::string FileTitleOf(const std::string& path);
 // title is longer than 59 characters, 7180 when it has no extension; 0 when
 // the name is taken.
 int SaveNameFault(const std::string& path);
+// The extension of the path (as typed) when it is that of a kind of file the
+// program reads or writes other than `written` (".mid", ".zr1", ".Z5N",
+// ".mmf" beside "tnf" ...): a save under that name would put one kind's
+// bytes under another's name, which that kind's readers refuse later.
+// Empty when the name is free of that fault (no extension included).
+std::string OtherKindExtension(const std::string& path, const std::string& written);
 // The part from the last '/' on, the '/' included; the whole path when it
 // has none.
 std::string TailFromLastSeparator(const std::string& path);

@@ -331,6 +331,9 @@ public:
     // --- Busy dialog around long work (not in batch mode)
     void BeginBusy(int mode);
     void EndBusy();
+    // The work with the busy dialog of the mode shown; while the dialog
+    // shows, the work runs on a worker thread so that its animation moves.
+    void RunBusy(int mode, const std::function<void()>& work);
     std::size_t GetBusyDialogCount() const { return m_busyDialogs.size(); }
 
     // --- The document operations the file commands use (tests replace them)

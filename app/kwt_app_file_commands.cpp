@@ -39,6 +39,17 @@ bool IsMelodyClass(int cc) { return cc == 1 || cc == 6 || cc == 7; }
 int OutputExtId(int cc) { return IsMelodyClass(cc) ? 2071 : cc == 4 ? 2187 : 2072; }
 int OutputFilterId(int cc) { return IsMelodyClass(cc) ? 2085 : cc == 4 ? 2186 : 2086; }
 
+// A Save As name with the extension of another kind of file is refused with
+// the extension the save writes; the caller asks for a name again.
+bool RefusedAsOtherKind(CKwtApp& app, const std::string& path)
+{
+    const std::string written = app.GetOutputExtension();
+    const std::string other = OtherKindExtension(path, written);
+    if (other.empty()) return false;
+    app.AppMessageBox(7208, {other, written});
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,12 +118,27 @@ void CKwtApp::BeginBusy(int mode)
         m_busyDialogs.push_back(nullptr);
         return;
     }
-    m_busyDialogs.push_back(std::make_unique<CBusyDlg>(mode, nullptr));
+    // Over the main window, so that it is not lost behind it.
+    m_busyDialogs.push_back(std::make_unique<CBusyDlg>(mode, m_pMainFrame.get()));
 }
 
 void CKwtApp::EndBusy()
 {
     if (!m_busyDialogs.empty()) m_busyDialogs.pop_back();
+}
+
+void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
+{
+    BeginBusy(mode);
+    CBusyDlg* dialog = m_busyDialogs.back().get();
+    try {
+        if (dialog && dialog->isVisible()) dialog->RunWhileShown(work);
+        else work();
+    } catch (...) {
+        EndBusy();
+        throw;
+    }
+    EndBusy();
 }
 
 // ---------------------------------------------------------------------------
@@ -548,6 +574,7 @@ bool CKwtApp::SaveAsZr1Song()
             m_bSaveCancelled = true;
             return false;
         }
+        if (RefusedAsOtherKind(*this, path)) continue;
         if (SaveDocumentAs(path)) return true;
     }
 }
@@ -564,6 +591,7 @@ bool CKwtApp::SaveAsZr2Song()
             m_bSaveCancelled = true;
             return false;
         }
+        if (RefusedAsOtherKind(*this, path)) continue;
         if (SaveDocumentAs(path)) return true;
     }
 }
@@ -597,6 +625,7 @@ bool CKwtApp::SaveAsOutputFile()
             m_bSaveCancelled = true;
             return false;
         }
+        if (RefusedAsOtherKind(*this, path)) continue;
         if (!DocumentOps().CheckBeforeExport(doc)) return false;
         if (!DocumentOps().MakeOrvaImages(doc, options)) {
             if (!doc.GetReportFlag()) AppMessageBox(failure);

@@ -40,6 +40,7 @@ public:
     CVoiceLibrary* GetVoiceLibrary() override;
     void BeginBusy(int animationMode) override;
     void EndBusy() override;
+    void RunBusy(int animationMode, const std::function<void()>& work) override;
 
 private:
     CKwtApp& m_app;

@@ -286,11 +286,10 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
         return kStepFail;
     }
 
-    // 28. Voice List windows open when the program last closed.
-    if (GetProfileValue(kWindowStateVList) != 0)
-        QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
-                                  Qt::QueuedConnection);
-    if (GetProfileValue(kWindowStateVListZR2) != 0)
+    // 28. The Voice List, when it was open as the program last closed. The
+    // command toggles the window, so it is sent once however many of the
+    // saved values say so: a second send would close it again.
+    if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
         QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
                                   Qt::QueuedConnection);
 
@@ -397,6 +396,7 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     m_pMainFrame->UpdateReportBar();
     m_pMainFrame->UpdateEventViews();
     m_pMainFrame->UpdateVoiceViews();
+    m_pMainFrame->UpdateFrameTitle();
     AppLogMessage(7515, file);
 
     if (!IsBatchMode()) return kStepOk;

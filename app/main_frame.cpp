@@ -196,12 +196,16 @@ bool CMainFrame::Create()
     LoadBarStates();
     ApplyInstallationVisibility();
     UpdateFrameTitle();
+    setWindowIcon(ApplicationIcon());
     CreateSplash(this);
 
     // Commands are updated when menus open, after each command and while
     // the program is idle.
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, &m_router, &CCommandRouter::UpdateAll);
+    // The caption follows the song however it came (command line, drop,
+    // File List, import): no path that opens one can leave it behind.
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateFrameTitle);
     idle->start(250);
     return true;
 }
@@ -259,6 +263,7 @@ bool CMainFrame::CreateToolBar()
         }
         QAction* action = m_router.CreateAction(id, QString(), m_toolBar);
         action->setIcon(ToolbarIcon(id));
+        ApplyCommandTips(action, id);
         m_toolBar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
@@ -366,6 +371,7 @@ QMenu* CMainFrame::BuildMenu(const CMenuItem& popup)
             QAction* action = m_router.CreateAction(item.id, QString::fromStdString(text.substr(0, tab)), menu);
             if (tab != std::string::npos)
                 action->setShortcut(QKeySequence(QString::fromStdString(text.substr(tab + 1))));
+            ApplyCommandTips(action, item.id);
             menu->addAction(action);
             break;
         }

@@ -1,69 +1,135 @@
 #include "app/toolbar_icons.h"
 
 #include "app/command_ids.h"
+#include "app/string_table.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QPainter>
-#include <cstring>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 namespace {
 
 struct IconSpec {
     int id;
-    const char* theme;
-    const char* mark; // drawn when the theme has none
-    QRgb colour;
+    const char* theme;   // freedesktop name, null when none fits
+    const char* picture; // our own, in resources/icons
 };
 
 const IconSpec kIcons[] = {
-    {cmd::kFileOpen, "document-open", "O", 0xFF3B6EA5},
-    {cmd::kFileImportSmf, "document-import", "M", 0xFF2E7D32},
-    {cmd::kFileReloadSmf, "view-refresh", "R", 0xFF2E7D32},
-    {cmd::kFileSave, "document-save", "S", 0xFF3B6EA5},
-    {cmd::kEditUndo, "edit-undo", "\u21B6", 0xFF6A4C93},
-    {cmd::kEditRedo, "edit-redo", "\u21B7", 0xFF6A4C93},
-    {cmd::kEditCopy, "edit-copy", "C", 0xFF555555},
-    {cmd::kEditPaste, "edit-paste", "P", 0xFF555555},
-    {cmd::kWindowVoiceList, nullptr, "VL", 0xFFB5651D},
-    {cmd::kWindowMixer, nullptr, "MX", 0xFFB5651D},
-    {cmd::kWindowEditInformation, nullptr, "i", 0xFF1565C0},
-    {cmd::kHelpManual, "help-contents", "?", 0xFF1565C0},
-    {cmd::kWindowVoiceAssignMap, nullptr, "VA", 0xFF8E24AA},
-    {cmd::kEditImportFromVoiceList, nullptr, "\u2190", 0xFF00838F},
-    {cmd::kEditExportToVoiceList, nullptr, "\u2192", 0xFF00838F},
-    {cmd::kWindowStreamPcmMap, nullptr, "PC", 0xFFC62828},
-    {cmd::kWindowGvExtendVoiceMap, nullptr, "GE", 0xFFAD1457},
-    {cmd::kWindowGvScriptMap, nullptr, "GS", 0xFFAD1457},
+    {cmd::kFileOpen, "document-open", "file-open"},
+    {cmd::kFileImportSmf, nullptr, "import-smf"},
+    {cmd::kFileReloadSmf, nullptr, "reload-smf"},
+    {cmd::kFileSave, "document-save", "file-save"},
+    {cmd::kEditUndo, "edit-undo", "edit-undo"},
+    {cmd::kEditRedo, "edit-redo", "edit-redo"},
+    {cmd::kEditCopy, "edit-copy", "edit-copy"},
+    {cmd::kEditPaste, "edit-paste", "edit-paste"},
+    {cmd::kWindowVoiceList, nullptr, "voice-list"},
+    {cmd::kWindowMixer, nullptr, "mixer"},
+    {cmd::kWindowEditInformation, "document-properties", "edit-information"},
+    {cmd::kHelpManual, "help-contents", "help-manual"},
+    {cmd::kWindowVoiceAssignMap, nullptr, "voice-assign-map"},
+    {cmd::kEditImportFromVoiceList, nullptr, "import-from-voice-list"},
+    {cmd::kEditExportToVoiceList, nullptr, "export-to-voice-list"},
+    {cmd::kWindowStreamPcmMap, nullptr, "stream-pcm-map"},
+    {cmd::kWindowGvExtendVoiceMap, nullptr, "gv-extend-map"},
+    {cmd::kWindowGvScriptMap, nullptr, "gv-script-map"},
 };
 
-QIcon Drawn(const IconSpec& spec)
+const IconSpec* Find(int id)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor::fromRgba(spec.colour));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(Qt::white);
-    QFont font = p.font();
-    font.setPixelSize(std::strlen(spec.mark) > 1 && spec.mark[0] < 0x7F && spec.mark[1] < 0x7F ? 8 : 11);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(spec.mark));
-    return QIcon(pixmap);
+    for (const IconSpec& spec : kIcons)
+        if (spec.id == id) return &spec;
+    return nullptr;
+}
+
+// The pictures draw their lines in "currentColor": the palette's text
+// colour, so they read on light and dark palettes alike.
+QIcon Rendered(const QString& path, const QColor& ink)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QIcon();
+    QByteArray svg = file.readAll();
+    svg.replace("currentColor", ink.name().toLatin1());
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return QIcon();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QPalette CurrentPalette()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::palette() : QPalette();
 }
 
 } // namespace
 
+QString ToolbarPicturePath(int commandId)
+{
+    const IconSpec* spec = Find(commandId);
+    return spec ? QStringLiteral(":/icons/%1.svg").arg(QLatin1String(spec->picture)) : QString();
+}
+
+QString ToolbarThemeName(int commandId)
+{
+    const IconSpec* spec = Find(commandId);
+    return spec && spec->theme ? QString::fromLatin1(spec->theme) : QString();
+}
+
+QIcon ToolbarIcon(int commandId, const QPalette& palette, bool useTheme)
+{
+    const QString theme = ToolbarThemeName(commandId);
+    if (useTheme && !theme.isEmpty() && QIcon::hasThemeIcon(theme)) return QIcon::fromTheme(theme);
+    const QString own = ToolbarPicturePath(commandId);
+    return own.isEmpty() ? QIcon() : Rendered(own, palette.color(QPalette::Active, QPalette::WindowText));
+}
+
 QIcon ToolbarIcon(int commandId)
 {
-    for (const IconSpec& spec : kIcons) {
-        if (spec.id != commandId) continue;
-        if (spec.theme && QIcon::hasThemeIcon(QString::fromLatin1(spec.theme)))
-            return QIcon::fromTheme(QString::fromLatin1(spec.theme));
-        return Drawn(spec);
+    return ToolbarIcon(commandId, CurrentPalette(), true);
+}
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    QSvgRenderer renderer(QStringLiteral(":/icons/sonquill.svg"));
+    if (!renderer.isValid()) return icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pixmap);
     }
-    IconSpec blank{commandId, nullptr, "\u2022", 0xFF777777};
-    return Drawn(blank);
+    return icon;
+}
+
+void ApplyCommandTips(QAction* action, int commandId)
+{
+    if (!action) return;
+    std::string text;
+    QString prompt, tip;
+    if (StringTable().Load(commandId, text)) {
+        const QString all = QString::fromStdString(text);
+        const qsizetype cut = all.indexOf(QLatin1Char('\n'));
+        prompt = cut < 0 ? all : all.left(cut);
+        if (cut >= 0) tip = all.mid(cut + 1);
+    }
+    if (tip.isEmpty()) tip = QString(action->text()).remove(QLatin1Char('&'));
+    action->setStatusTip(prompt);
+    if (!tip.isEmpty()) action->setToolTip(tip);
 }

@@ -1,6 +1,25 @@
 #pragma once
 #include <QIcon>
+#include <QPalette>
+#include <QString>
+
+class QAction;
 
 // The picture of a toolbar button by command id: the desktop theme's icon
-// where it has one, else a small drawing of our own.
+// where a standard one fits the command, else (and when the theme has
+// none) a picture of our own, drawn in the palette's text colour so that
+// it stays legible on a dark palette.
 QIcon ToolbarIcon(int commandId);
+QIcon ToolbarIcon(int commandId, const QPalette& palette, bool useTheme);
+// Our own picture of a command (a resource path), empty when it has none.
+QString ToolbarPicturePath(int commandId);
+// The freedesktop icon name tried first, empty when no standard one fits.
+QString ToolbarThemeName(int commandId);
+// The program's own icon (window and desktop entry).
+QIcon ApplicationIcon();
+
+// The command's string holds its status-bar prompt, a line break and its
+// tool tip: the prompt becomes the status tip (the message pane shows it
+// while a menu item is highlighted) and the rest the tool tip. A string
+// without a tool tip part gives the action's text as tool tip.
+void ApplyCommandTips(QAction* action, int commandId);

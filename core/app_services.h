@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -88,6 +89,21 @@ public:
     // closes it. Without an application nothing is shown.
     virtual void BeginBusy(int animationMode) { (void)animationMode; }
     virtual void EndBusy() {}
+    // Runs a long call that needs nothing of the application (a converter
+    // library's entry) with the busy dialog of the mode shown. The
+    // application may run it on a worker thread so that the dialog keeps
+    // moving meanwhile; here it runs at once.
+    virtual void RunBusy(int animationMode, const std::function<void()>& work)
+    {
+        BeginBusy(animationMode);
+        try {
+            work();
+        } catch (...) {
+            EndBusy();
+            throw;
+        }
+        EndBusy();
+    }
 
     // --- Profile texts and conversion reports (application settings and
     // messages). The defaults answer as the headless stand-in does: nothing

@@ -104,12 +104,17 @@ uint32_t CCnvLibrary::Convert(CnvParam* param, uint32_t /*paramSize*/, int type,
     const auto entry = m_hModule.Function<CnvEntryFn>(entryName.c_str());
     if (!entry) return 0;
 
-    ScopedBusyDialog busy(direction == kFrom ? kBusyFrom : kBusyTo);
-    try {
-        return entry(param, CNV_PARAM_SIZE);
-    } catch (...) {
-        return 0;
-    }
+    // The library's call needs nothing of the program, so the application
+    // may run it beside its busy dialog's animation.
+    uint32_t result = 0;
+    App().RunBusy(direction == kFrom ? kBusyFrom : kBusyTo, [&] {
+        try {
+            result = entry(param, CNV_PARAM_SIZE);
+        } catch (...) {
+            result = 0;
+        }
+    });
+    return result;
 }
 
 uint32_t CCnvLibrary::FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBlock)

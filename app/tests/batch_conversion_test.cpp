@@ -80,6 +80,16 @@ protected:
 
 } // namespace
 
+TEST_F(BatchTest, ASongOnTheCommandLineGivesTheCaptionOfTheInstallation)
+{
+    WriteIni(4);
+    ASSERT_EQ(app.InitInstance({dir.File("song.mid")}), CKwtApp::kStartRunning);
+    ASSERT_NE(app.GetDocument(), nullptr);
+    ASSERT_FALSE(app.GetDocument()->GetPathName().empty());
+    EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
+              "ORVA/Tunlet L2 Authoring Tool " + app.GetDocument()->GetPathName());
+}
+
 TEST_F(BatchTest, ATunletSaveWritesEveryPartFileAndPrintsIt)
 {
     WriteIni(4);

@@ -3,10 +3,17 @@
 #include "app/busy_dlg.h"
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
+#include "app/main_frame.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,4 +99,82 @@ TEST(BusyDlg, TheApplicationShowsItAroundWorkButNotInBatchMode)
     }
     EXPECT_EQ(app.GetBusyDialogCount(), 0u);
     InstallAppServices(nullptr);
+}
+
+namespace {
+
+CBusyDlg* ShownBusyDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<CBusyDlg*>(w); dlg && dlg->isVisible()) return dlg;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(BusyDlg, ItMovesWhileAConversionWaitsAndGoesWhenItEnds)
+{
+    CKwtApp app;
+    CKwtAppServices services(app);
+    InstallAppServices(&services);
+
+    // A stand-in converter that takes its time on the worker; the grabs are
+    // taken meanwhile by this thread, as the screen would be painted.
+    std::vector<QImage> grabs;
+    std::vector<int> frames;
+    QTimer grabber;
+    QObject::connect(&grabber, &QTimer::timeout, [&] {
+        if (CBusyDlg* dlg = ShownBusyDialog()) {
+            grabs.push_back(dlg->grab().toImage());
+            frames.push_back(dlg->Animation().Frame());
+        }
+    });
+    grabber.start(CBusyAnimation::kFrameMs * 3 / 2);
+    std::atomic<bool> ranOnWorker{false};
+    const auto gui = std::this_thread::get_id();
+    App().RunBusy(4, [&] {
+        ranOnWorker = std::this_thread::get_id() != gui;
+        std::this_thread::sleep_for(std::chrono::milliseconds(CBusyAnimation::kFrameMs * 8));
+    });
+    grabber.stop();
+
+    EXPECT_TRUE(ranOnWorker);
+    ASSERT_GE(grabs.size(), 2u) << "the dialog was painted while the work ran";
+    EXPECT_NE(frames.front(), frames.back());
+    bool changed = false;
+    for (std::size_t i = 1; i < grabs.size(); ++i) changed = changed || grabs[i] != grabs[0];
+    EXPECT_TRUE(changed) << "the pictures of the animation change";
+    EXPECT_EQ(app.GetBusyDialogCount(), 0u);
+    EXPECT_EQ(ShownBusyDialog(), nullptr) << "gone when the work ends";
+
+    // An exception of the work comes through, and the dialog still goes.
+    EXPECT_THROW(App().RunBusy(3, [] { throw std::runtime_error("converter failed"); }), std::runtime_error);
+    EXPECT_EQ(ShownBusyDialog(), nullptr);
+    InstallAppServices(nullptr);
+}
+
+TEST(BusyDlg, MessagesPostedToTheMainWindowWaitForTheWork)
+{
+    // A posted message runs only after the work, not beside it.
+    std::vector<int> order;
+    struct Receiver : QObject {
+        std::vector<int>* order;
+        bool event(QEvent* e) override
+        {
+            if (dynamic_cast<CPostedMessageEvent*>(e)) {
+                order->push_back(2);
+                return true;
+            }
+            return QObject::event(e);
+        }
+    } receiver;
+    receiver.order = &order;
+    CBusyDlg dlg(3);
+    dlg.RunWhileShown([&] {
+        QCoreApplication::postEvent(&receiver, new CPostedMessageEvent(1, 0, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(CBusyAnimation::kFrameMs * 2));
+        order.push_back(1);
+    });
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }

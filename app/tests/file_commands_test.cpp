@@ -169,6 +169,48 @@ TEST_F(FileCommandTest, SaveAsTakesAFileTitleOfFiftyNineCharacters)
     EXPECT_FALSE(std::filesystem::exists(dir.File("noextension")));
 }
 
+TEST_F(FileCommandTest, SaveAsRefusesTheExtensionOfAnotherKindAndAsksAgain)
+{
+    Use(5, 4);
+    OpenSong(dir.File("untitled"));
+    for (const char* name : {"x.Z5N", "x.mid", "x.zr1", "x.mmf", "x.Z3N"}) {
+        fileUi.boxes.clear();
+        ops->builds.clear();
+        fileUi.files = {dir.File(name)};
+        EXPECT_FALSE(app.SaveDocumentAsDialog()) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+        EXPECT_TRUE(ops->builds.empty()) << "nothing is converted for " << name;
+        ASSERT_EQ(fileUi.boxes.size(), 1u) << name;
+        const std::string& text = fileUi.boxes[0].text;
+        EXPECT_NE(text.find("\".tnf\""), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\".") + (name + 2) + "\""), std::string::npos) << text;
+        EXPECT_EQ(fileUi.dialogs.back().defaultExt, "tnf");
+    }
+
+    // The dialog comes back and takes the right name; so does a name of
+    // the written kind in other letters' case.
+    fileUi.boxes.clear();
+    const std::size_t asked = fileUi.dialogs.size();
+    fileUi.files = {dir.File("y.Z5N"), dir.File("y.tnf")};
+    EXPECT_TRUE(app.SaveDocumentAsDialog());
+    EXPECT_EQ(fileUi.dialogs.size(), asked + 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("y.Z5N")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("y.tnf")));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), dir.File("y.tnf"));
+    fileUi.files = {dir.File("z.TNF")};
+    EXPECT_TRUE(app.SaveDocumentAsDialog());
+    EXPECT_TRUE(std::filesystem::exists(dir.File("z.TNF")));
+
+    // In a class that writes ".mmf", ".tnf" is the other kind.
+    Use(5, 2);
+    OpenSong(dir.File("untitled"));
+    fileUi.boxes.clear();
+    fileUi.files = {dir.File("w.tnf")};
+    EXPECT_FALSE(app.SaveDocumentAsDialog());
+    EXPECT_TRUE(Shown(7208));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("w.tnf")));
+}
+
 TEST_F(FileCommandTest, SaveAsBuildsWithTheOptionsOfTheContentsClass)
 {
     const struct {

@@ -1,8 +1,10 @@
 #include "app/tests/support/startup_fixture.h"
 
+#include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
+#include "app/toolbar_icons.h"
 #include "app/window_placement.h"
 #include "core/zr1_doc.h"
 #include "playback/player_notify.h"
@@ -10,12 +12,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace cmd;
 
@@ -164,6 +170,102 @@ TEST_F(MainFrameTest, TitleAndDeviceProfile)
     frame->GetDeviceProfile(profile);
     EXPECT_EQ(profile[0], 0);
     EXPECT_EQ(frame->GetPellamModeKind(), 15);
+}
+
+// ---------------------------------------------------------------------------
+// Tool tips, status prompts and toolbar pictures
+
+namespace {
+
+// Whether the picture has lines of the ink's colour at the size (no letter
+// drawing: our pictures are line drawings in the palette's text colour).
+int InkPixels(const QIcon& icon, int size, const QColor& ink)
+{
+    const QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && std::abs(c.red() - ink.red()) < 40 && std::abs(c.green() - ink.green()) < 40 &&
+                std::abs(c.blue() - ink.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, EveryToolbarButtonHasATipInBothLanguagesAndAPictureOfItsOwn)
+{
+    QPalette light, dark;
+    light.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+    for (int resource : {1018, 1019, 1021, 1024}) {
+        for (int id : CMainFrame::ToolBarButtons(resource)) {
+            if (id == 0) continue;
+            for (ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+                StringTable().SetLanguage(language);
+                QAction action;
+                ApplyCommandTips(&action, id);
+                EXPECT_FALSE(action.toolTip().isEmpty()) << id << " language " << int(language);
+                EXPECT_FALSE(action.statusTip().isEmpty()) << id << " language " << int(language);
+            }
+            StringTable().SetLanguage(ResLanguage::English);
+            EXPECT_FALSE(ToolbarPicturePath(id).isEmpty()) << "a picture of our own for " << id;
+            for (int size : {16, 24}) {
+                EXPECT_GT(InkPixels(ToolbarIcon(id, light, false), size, light.color(QPalette::WindowText)), size / 2)
+                    << id << " at " << size;
+                EXPECT_GT(InkPixels(ToolbarIcon(id, dark, false), size, dark.color(QPalette::WindowText)), size / 2)
+                    << id << " at " << size << " on a dark palette";
+            }
+        }
+    }
+
+    // The frame's own toolbar: every button has its picture and tip.
+    auto* toolBar = frame->findChild<QToolBar*>(QStringLiteral("toolBar"));
+    ASSERT_NE(toolBar, nullptr);
+    int buttons = 0;
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator()) continue;
+        ++buttons;
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+        EXPECT_FALSE(action->toolTip().isEmpty()) << action->objectName().toStdString();
+    }
+    EXPECT_GT(buttons, 10);
+}
+
+TEST_F(MainFrameTest, AHighlightedMenuItemShowsItsPromptInTheMessagePane)
+{
+    QAction* save = nullptr;
+    for (QAction* a : frame->Router().Actions(kFileSaveAs))
+        if (qobject_cast<QMenu*>(a->parent())) save = a;
+    if (!save)
+        for (QAction* a : frame->Router().Actions(kFileImportSmf))
+            if (qobject_cast<QMenu*>(a->parent())) save = a;
+    ASSERT_NE(save, nullptr);
+    std::string text;
+    ASSERT_TRUE(StringTable().Load(CCommandRouter::CommandId(save), text));
+    const QString prompt = QString::fromStdString(text.substr(0, text.find('\n')));
+    EXPECT_EQ(save->statusTip(), prompt);
+    save->showStatusText(frame->menuBar());
+    EXPECT_EQ(frame->statusBar()->currentMessage(), prompt);
+}
+
+TEST_F(MainFrameTest, TheBusyDialogStaysOverTheMainWindowAndGoesAfterTheWork)
+{
+    const auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CBusyDlg*>(w); dlg && dlg->isVisible()) return dlg;
+        return static_cast<CBusyDlg*>(nullptr);
+    };
+    app.BeginBusy(2);
+    CBusyDlg* dlg = shown();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NE(dlg->windowHandle(), nullptr);
+    EXPECT_EQ(dlg->windowHandle()->transientParent(), frame->windowHandle());
+    EXPECT_LE((dlg->geometry().center() - frame->frameGeometry().center()).manhattanLength(), 2);
+    app.EndBusy();
+    EXPECT_EQ(shown(), nullptr);
 }
 
 // ---------------------------------------------------------------------------

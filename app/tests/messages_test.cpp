@@ -401,6 +401,24 @@ TEST_F(AppTest, HelpOpensTheManualOfTheInterfaceLanguage)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+TEST_F(AppTest, TheBuiltProgramFolderHoldsTheManualsHelpOpens)
+{
+    // The build writes both manuals beside the program, so Help finds them
+    // in English and in Chinese without the "help file" message.
+    app.SetProgramDir(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/");
+    for (ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+        SetLanguage(language);
+        ui.opened.clear();
+        app.OnHelpManual();
+        ASSERT_EQ(ui.opened.size(), 1u) << int(language);
+        std::ifstream pdf(ui.opened[0], std::ios::binary);
+        char head[5] = {};
+        pdf.read(head, 4);
+        EXPECT_EQ(std::string(head), "%PDF") << ui.opened[0];
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(AppTest, HelpReportsAMissingManualAndAFailedViewer)
 {
     app.OnHelpManual();

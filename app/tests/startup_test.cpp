@@ -119,6 +119,34 @@ TEST_F(StartupTest, ReachesTheEventLoopAndEndsOnFileExit)
     EXPECT_TRUE(profile.GetBinary(kSectionToolBarState, "State", state));
 }
 
+TEST_F(StartupTest, SavedVoiceListValuesOpenTheVoiceListOnce)
+{
+    const struct {
+        const char* state;
+        bool open;
+    } cases[] = {
+        {"CVListFrm=1\nCVListFrmZR2=1\n", true},
+        {"CVListFrm=1\n", true},
+        {"CVListFrmZR2=1\n", true},
+        {"CVListFrm=0\nCVListFrmZR2=0\n", false},
+    };
+    for (const auto& c : cases) {
+        CKwtApp fresh;
+        CKwtAppServices freshServices(fresh);
+        InstallAppServices(&freshServices);
+        fresh.SetUiServices(&ui);
+        fresh.SetProgramDir(app.GetAppFolder());
+        WriteIni(2);
+        WriteProfile(std::string("[WindowState]\n") + c.state);
+        ASSERT_EQ(fresh.InitInstance({}), CKwtApp::kStartRunning) << c.state;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fresh.GetMainFrame()->GetWindow(WindowKind::kVoiceListZr3) != nullptr, c.open) << c.state;
+        fresh.ExitInstance();
+        InstallAppServices(&services);
+    }
+}
+
 TEST_F(StartupTest, AnOrvaFileOnTheCommandLineGoesToTheFileList)
 {
     WriteIni(2);

@@ -1,0 +1,43 @@
+# The user manual: each language's Markdown files (docs/manual/<lang>/, in
+# name order) become one PDF in the program's folder, where Help opens it:
+# "AT_Manual_e.pdf" (English) and "AT_Manual_c.pdf" (Simplified Chinese, in
+# the CJK font that tools/install-deps brings).
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+
+add_executable(sonquill_manual_pdf ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_pdf.cpp)
+target_link_libraries(sonquill_manual_pdf PRIVATE Qt6::Gui)
+set_target_properties(sonquill_manual_pdf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+set(_sq_manual_pdfs)
+foreach(_sq_lang en zh_CN)
+  if(_sq_lang STREQUAL "en")
+    set(_sq_pdf AT_Manual_e.pdf)
+    set(_sq_title "Sonquill User Manual")
+    set(_sq_font "-")
+  else()
+    set(_sq_pdf AT_Manual_c.pdf)
+    set(_sq_title "Sonquill 用户手册")
+    set(_sq_font "WenQuanYi Micro Hei")
+  endif()
+  file(GLOB _sq_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual/${_sq_lang}/*.md)
+  list(SORT _sq_pages)
+  add_custom_command(
+    OUTPUT ${SONQUILL_OUT_DIR}/${_sq_pdf}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:sonquill_manual_pdf> ${SONQUILL_OUT_DIR}/${_sq_pdf} ${_sq_title} ${_sq_font} ${_sq_pages}
+    DEPENDS sonquill_manual_pdf ${_sq_pages}
+    COMMENT "Writing the user manual ${_sq_pdf}"
+    VERBATIM)
+  list(APPEND _sq_manual_pdfs ${SONQUILL_OUT_DIR}/${_sq_pdf})
+endforeach()
+add_custom_target(sonquill_manual ALL DEPENDS ${_sq_manual_pdfs})
+# Help's tests open the built manuals.
+if(TARGET app_tests)
+  add_dependencies(app_tests sonquill_manual)
+endif()
+
+if(SONQUILL_TESTS)
+  add_test(NAME manual_pdfs
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_pdfs.sh ${SONQUILL_OUT_DIR})
+  set_tests_properties(manual_pdfs PROPERTIES SKIP_RETURN_CODE 77)
+endif()
