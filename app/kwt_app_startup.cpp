@@ -371,13 +371,16 @@ bool CKwtApp::RunBatchConversion()
     if (IsExtension(ext, GetOutputExtension())) {
         m_pDocument->SetPathName(out);
         // The save may write several part files: every file of the output's
-        // names that is new or replaced afterwards was written by it.
-        std::vector<std::string> candidates{out};
+        // names that is new or replaced afterwards was written by it. The
+        // names are the document's, normalised as the save writes them
+        // ("missing/../w.tnf" is "w.tnf").
+        const std::string saved = m_pDocument->GetPathName().empty() ? out : m_pDocument->GetPathName();
+        std::vector<std::string> candidates{saved};
         if (m_contentsClass == 4)
-            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(out, part));
+            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(saved, part));
         std::vector<FileStamp> before;
         for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
-        const bool saved = SaveDocument();
+        const bool done = SaveDocument();
         bool wrote = false;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const FileStamp after = FileStamp::Of(candidates[i]);
@@ -386,8 +389,8 @@ bool CKwtApp::RunBatchConversion()
                 wrote = true;
             }
         }
-        if (saved && !wrote) BatchError("the save wrote no file: " + out);
-        return saved && wrote;
+        if (done && !wrote) BatchError("the save wrote no file: " + saved);
+        return done && wrote;
     }
     if (IsExtension(ext, LoadString(2069))) return OnFileExportZr1();
     if (IsExtension(ext, LoadString(2073))) return OnFileExportSmf();

@@ -46,14 +46,98 @@ public:
         std::size_t tracksAt = 0;
         if (!ReadSmfHeader(in, size, header, tracksAt) || header.format >= 2) return CNV_ERR_FAILED;
 
-        COutputTrack out(header.division ? header.division : kDefaultDivision);
-        m_out = &out;
+        m_division = header.division ? header.division : kDefaultDivision;
         CMergedWalk walk(ReadTrackChunks(in, size, tracksAt, header.trackCount));
+        walk.Run([this](const SmfEvent& e) { Survey(e); });
+        ChooseDivision();
+        COutputTrack out(m_division);
+        m_out = &out;
         walk.Run([this](const SmfEvent& e) { Convert(e); });
         return out.Finish(walk.EndTick(), m_param);
     }
 
 private:
+    // ---- the image's timing ------------------------------------------------
+    //
+    // A tick of the image lasts its tick length (FF 51, microseconds per
+    // tick); the native tempo only names the song's quarter note. The file
+    // written keeps each tick as long as it was: its tempo is the native
+    // tempo where that agrees with the tick length and the division, else
+    // the tick length times the division. An image of 20 ms steps thus
+    // plays at its own speed however its division was set.
+
+    struct TimingChange {
+        uint64_t tick;
+        uint32_t value;
+    };
+
+    // The first walk: the tick lengths and native tempi, each with its tick.
+    void Survey(const SmfEvent& e)
+    {
+        if (e.status == 0xFF && e.metaType == ts::kMetaTickLength) {
+            ts::MetaEvent meta;
+            uint32_t value = 0;
+            if (ts::ParseMetaEvent(e.raw, e.rawSize, meta) && ts::DecodeTickLength(meta, value) && value > 0) {
+                m_tickLengths.push_back({e.tick, value});
+                m_longestTick = std::max(m_longestTick, value);
+            }
+        } else if (e.status == 0xF0 && e.size >= 5 && e.data[0] == ts::kMakerId && e.data[3] == ts::kCmdSong &&
+                   e.data[4] == ts::kSubNativeTempo) {
+            m_tempi.push_back({e.tick, ReadNativeTempo(e)});
+        }
+    }
+
+    // A quarter note of the longest tick length times the division must fit
+    // the three bytes of a tempo event; a smaller division keeps the ticks.
+    void ChooseDivision()
+    {
+        if (m_longestTick == 0) return;
+        const uint32_t most = static_cast<uint32_t>(kMaxTempoEvent / m_longestTick);
+        if (most == 0) {
+            m_division = 1;
+        } else if (m_division > most) {
+            m_division = static_cast<uint16_t>(std::min<uint32_t>(most, 0x7FFF));
+        } else {
+            m_divisionKept = true;
+        }
+    }
+
+    // The value in force at `tick` (the last change at or before it, any
+    // order at one tick counted as done); 0 before the first.
+    static uint32_t ValueAt(const std::vector<TimingChange>& changes, uint64_t tick)
+    {
+        uint32_t value = 0;
+        for (const TimingChange& c : changes) {
+            if (c.tick > tick) break;
+            value = c.value;
+        }
+        return value;
+    }
+
+    // The tempo (microseconds per quarter note) the file states at `tick`.
+    uint32_t TempoAt(uint64_t tick) const
+    {
+        const uint32_t native = ValueAt(m_tempi, tick);
+        const uint32_t tickLength = ValueAt(m_tickLengths, tick);
+        if (tickLength == 0) return native;
+        const uint64_t division = m_division;
+        if (m_divisionKept && native != 0 && (2ull * native + division) / (2 * division) == tickLength)
+            return native;
+        return static_cast<uint32_t>(std::min<uint64_t>(uint64_t(tickLength) * division, kMaxTempoEvent));
+    }
+
+    // A tempo event at `tick` when the tempo in force there changed.
+    void Timing(uint64_t tick)
+    {
+        const uint32_t tempo = TempoAt(tick);
+        if (tempo == 0 || (m_tempoWritten && tempo == m_lastTempo)) return;
+        m_tempoWritten = true;
+        m_lastTempo = tempo;
+        const uint8_t bytes[] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
+                                 static_cast<uint8_t>(tempo)};
+        m_out->Meta(tick, ts::kMetaTickLength, bytes, sizeof bytes);
+    }
+
     void Copy(const SmfEvent& e)
     {
         if (e.IsChannel()) {
@@ -114,8 +198,11 @@ private:
             if (channelStatus || section) Copy(e);
             return;
         }
+        case ts::kMetaTickLength:
+            Timing(e.tick);
+            return;
         default:
-            return; // the image's tick lengths, time and key signatures, markers, ...
+            return; // time and key signatures, markers, ...
         }
     }
 
@@ -190,6 +277,12 @@ private:
 
     void ConvertTempo(const SmfEvent& e)
     {
+        ReadNativeTempo(e);
+        Timing(e.tick);
+    }
+
+    static uint32_t ReadNativeTempo(const SmfEvent& e)
+    {
         // The value bytes after 7D 10: a quantity when the first has its top
         // bit set, else four 7-bit groups in a 12-byte event and three in any
         // other.
@@ -205,10 +298,7 @@ private:
         }
         // Four groups can state more than the tempo event holds: keep the
         // slowest tempo it can carry.
-        if (tempo > kMaxTempoEvent) tempo = kMaxTempoEvent;
-        const uint8_t bytes[] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
-                                 static_cast<uint8_t>(tempo)};
-        m_out->Meta(e.tick, ts::kMetaTickLength, bytes, sizeof bytes);
+        return std::min(tempo, kMaxTempoEvent);
     }
 
     void ConvertInfoBlock(const SmfEvent& e, const uint8_t* payload, std::size_t size)
@@ -261,6 +351,13 @@ private:
 
     CnvParam& m_param;
     COutputTrack* m_out = nullptr;
+    uint16_t m_division = kDefaultDivision;
+    bool m_divisionKept = false;
+    std::vector<TimingChange> m_tickLengths;
+    std::vector<TimingChange> m_tempi;
+    uint32_t m_longestTick = 0;
+    bool m_tempoWritten = false;
+    uint32_t m_lastTempo = 0;
 };
 
 } // namespace

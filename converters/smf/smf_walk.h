@@ -71,25 +71,45 @@ class CMergedWalk {
 public:
     explicit CMergedWalk(std::vector<TrackSpan> tracks) : m_tracks(std::move(tracks)) {}
 
+    // In tick order, the events of a tick are handed over as a sequencer
+    // plays them: first the notes that end (note-offs and note-ons of
+    // velocity 0), then every other event, then the notes that start, each
+    // group in walk order. A program or control change that one track sets
+    // at the tick of a note in another track then comes before that note,
+    // and after a note that ends there.
+    void SetTickOrder(bool tickOrder) { m_tickOrder = tickOrder; }
+
     template <class Handler>
     void Run(Handler&& handle)
     {
         Start();
         SmfEvent event;
+        std::vector<SmfEvent> held; // the events of the current tick
+        auto flush = [&] {
+            for (int group = 0; group < 3; ++group)
+                for (const SmfEvent& e : held)
+                    if (TickGroup(e) == group) handle(e);
+            held.clear();
+        };
         // The track with the earliest next event comes first, and of tracks
         // at one tick the one earlier in the file; it then gives all its
         // events up to that tick.
         while (!m_queue.empty()) {
             const auto [tick, track] = m_queue.top();
             m_queue.pop();
+            if (!held.empty() && held.front().tick != tick) flush();
             Cursor& c = m_cursors[track];
             while (c.active && c.time <= tick) {
                 Read(track, event);
-                handle(static_cast<const SmfEvent&>(event));
+                if (m_tickOrder)
+                    held.push_back(event);
+                else
+                    handle(static_cast<const SmfEvent&>(event));
                 Advance(track, event);
             }
             if (c.active) m_queue.push({c.time, track});
         }
+        flush();
     }
 
     // The latest tick any track reached: its end-of-track or last event.
@@ -114,6 +134,15 @@ private:
     using Entry = std::pair<uint64_t, std::size_t>; // next event's tick, track
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_queue;
     uint64_t m_endTick = 0;
+    bool m_tickOrder = false;
+
+    // 0 a note that ends, 2 a note that starts, 1 any other event.
+    static int TickGroup(const SmfEvent& e)
+    {
+        if (!e.IsChannel()) return 1;
+        if (e.Kind() == 0x80 || (e.Kind() == 0x90 && e.size >= 2 && e.data[1] == 0)) return 0;
+        return e.Kind() == 0x90 ? 2 : 1;
+    }
 };
 
 } // namespace smfcnv

@@ -110,6 +110,16 @@ uint64_t ReadTrack(const uint8_t* source, size_t start, size_t size, std::vector
     return tick; // a track without its end-of-track ends at its last event
 }
 
+// 0 a note that ends (note-off, note-on of velocity 0), 2 a note that
+// starts, 1 any other event.
+int TickGroup(const uint8_t* source, const Event& e)
+{
+    const uint8_t kind = e.status & 0xF0u;
+    if (kind == 0x80u) return 0;
+    if (kind != 0x90u) return 1;
+    return source[e.offset + 1] == 0 ? 0 : 2;
+}
+
 size_t VlqSize(uint64_t value)
 {
     size_t n = 1;
@@ -162,9 +172,15 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
         in.Skip(chunkSize); // other chunks are skipped
     }
 
-    // Stable: events at one tick keep track order, then their order in the track.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    // Stable: events at one tick keep track order, then their order in the
+    // track, in three groups as a sequencer plays them: the notes that end,
+    // every other event, the notes that start. A program or control change
+    // that one track sets at the tick of a note in another track then takes
+    // effect before that note, and after a note that ends there.
+    std::stable_sort(events.begin(), events.end(), [source](const Event& a, const Event& b) {
+        if (a.tick != b.tick) return a.tick < b.tick;
+        return TickGroup(source, a) < TickGroup(source, b);
+    });
 
     // A merged delta never exceeds the delta it had in its own track, so
     // every delta still fits a four-byte quantity.
