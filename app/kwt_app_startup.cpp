@@ -327,8 +327,13 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     if (file.empty()) return kStepOk;
 
     if (!OpenDocumentFile(file, 0xFFFF)) {
-        if (IsBatchMode()) BatchError("cannot open the song " + file);
-        return kStepFail;
+        if (!IsBatchMode()) return kStepFail;
+        // The program started; this song could not be converted.
+        BatchError("cannot open the song " + file);
+        m_batchExitStatus = kBatchFailed;
+        m_pMainFrame.reset();
+        SetAppWindows(nullptr);
+        return kStepEndQuietly;
     }
     m_pMainFrame->OpenWindow(WindowKind::kScore);
     m_pMainFrame->UpdateMenuBar();

@@ -39,8 +39,8 @@ void ReportSaveError(const std::string& path = std::string(), int error = 0)
     const int contentsClass = App().GetContentsClass();
     AppMessageBox(contentsClass == 1 || contentsClass == 6 || contentsClass == 7 ? 7030 : 7031);
     if (path.empty()) return;
-    std::string detail = "could not write " + path;
-    if (error != 0) detail += ": " + std::string(std::strerror(error));
+    std::string detail = path + ": ";
+    detail += error != 0 ? std::strerror(error) : "not written";
     App().BatchDetail(detail);
 }
 

@@ -74,7 +74,7 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
-// The time of `tick` in milliseconds: the items' tick lengths (FF 51,
+// The time of `tick` in milliseconds (rounded): the items' tick lengths (FF 51,
 // microseconds per tick) in force up to it, from `tickLength` at the start.
 uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t tickLength)
 {
@@ -93,7 +93,7 @@ uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t tickLength
         tickLength = value;
     }
     micros += static_cast<uint64_t>(tick - last) * tickLength;
-    return micros / 1000;
+    return (micros + 500) / 1000;
 }
 
 } // namespace

@@ -47,6 +47,7 @@ public:
         if (!ReadSmfHeader(in, size, header, tracksAt) || header.format >= 2) return CNV_ERR_FAILED;
 
         m_division = header.division ? header.division : kDefaultDivision;
+        m_stepImage = header.division == 0;
         CMergedWalk walk(ReadTrackChunks(in, size, tracksAt, header.trackCount));
         walk.Run([this](const SmfEvent& e) { Survey(e); });
         ChooseDivision();
@@ -59,83 +60,53 @@ public:
 private:
     // ---- the image's timing ------------------------------------------------
     //
-    // A tick of the image lasts its tick length (FF 51, microseconds per
-    // tick); the native tempo only names the song's quarter note. The file
-    // written keeps each tick as long as it was: its tempo is the native
-    // tempo where that agrees with the tick length and the division, else
-    // the tick length times the division. An image of 20 ms steps thus
-    // plays at its own speed however its division was set.
+    // An image of division 0 (what the ORVA/Tunlet converters return) has no
+    // quarter note: its ticks are steps that last its tick length (FF 51,
+    // microseconds per tick), and its native tempo names nothing. The file
+    // written then keeps each step as long as it was: its tempo is the tick
+    // length times the file's division, at every change of the tick length.
+    // An image with a division states its tempo in its native tempo events.
 
-    struct TimingChange {
-        uint64_t tick;
-        uint32_t value;
-    };
-
-    // The first walk: the tick lengths and native tempi, each with its tick.
+    // The first walk: the longest tick length of an image of division 0.
     void Survey(const SmfEvent& e)
     {
-        if (e.status == 0xFF && e.metaType == ts::kMetaTickLength) {
-            ts::MetaEvent meta;
-            uint32_t value = 0;
-            if (ts::ParseMetaEvent(e.raw, e.rawSize, meta) && ts::DecodeTickLength(meta, value) && value > 0) {
-                m_tickLengths.push_back({e.tick, value});
-                m_longestTick = std::max(m_longestTick, value);
-            }
-        } else if (e.status == 0xF0 && e.size >= 5 && e.data[0] == ts::kMakerId && e.data[3] == ts::kCmdSong &&
-                   e.data[4] == ts::kSubNativeTempo) {
-            m_tempi.push_back({e.tick, ReadNativeTempo(e)});
-        }
+        uint32_t value = 0;
+        if (m_stepImage && TickLength(e, value)) m_longestTick = std::max(m_longestTick, value);
     }
 
-    // A quarter note of the longest tick length times the division must fit
-    // the three bytes of a tempo event; a smaller division keeps the ticks.
+    static bool TickLength(const SmfEvent& e, uint32_t& value)
+    {
+        if (e.status != 0xFF || e.metaType != ts::kMetaTickLength) return false;
+        ts::MetaEvent meta;
+        return ts::ParseMetaEvent(e.raw, e.rawSize, meta) && ts::DecodeTickLength(meta, value) && value > 0;
+    }
+
+    // A quarter note of the longest step times the division must fit the
+    // three bytes of a tempo event; a smaller division keeps the steps.
     void ChooseDivision()
     {
         if (m_longestTick == 0) return;
-        const uint32_t most = static_cast<uint32_t>(kMaxTempoEvent / m_longestTick);
-        if (most == 0) {
-            m_division = 1;
-        } else if (m_division > most) {
-            m_division = static_cast<uint16_t>(std::min<uint32_t>(most, 0x7FFF));
-        } else {
-            m_divisionKept = true;
-        }
+        const uint32_t most = std::max<uint32_t>(1, kMaxTempoEvent / m_longestTick);
+        if (m_division > most) m_division = static_cast<uint16_t>(most);
     }
 
-    // The value in force at `tick` (the last change at or before it, any
-    // order at one tick counted as done); 0 before the first.
-    static uint32_t ValueAt(const std::vector<TimingChange>& changes, uint64_t tick)
+    void WriteTempo(uint64_t tick, uint32_t tempo)
     {
-        uint32_t value = 0;
-        for (const TimingChange& c : changes) {
-            if (c.tick > tick) break;
-            value = c.value;
-        }
-        return value;
-    }
-
-    // The tempo (microseconds per quarter note) the file states at `tick`.
-    uint32_t TempoAt(uint64_t tick) const
-    {
-        const uint32_t native = ValueAt(m_tempi, tick);
-        const uint32_t tickLength = ValueAt(m_tickLengths, tick);
-        if (tickLength == 0) return native;
-        const uint64_t division = m_division;
-        if (m_divisionKept && native != 0 && (2ull * native + division) / (2 * division) == tickLength)
-            return native;
-        return static_cast<uint32_t>(std::min<uint64_t>(uint64_t(tickLength) * division, kMaxTempoEvent));
-    }
-
-    // A tempo event at `tick` when the tempo in force there changed.
-    void Timing(uint64_t tick)
-    {
-        const uint32_t tempo = TempoAt(tick);
-        if (tempo == 0 || (m_tempoWritten && tempo == m_lastTempo)) return;
-        m_tempoWritten = true;
-        m_lastTempo = tempo;
         const uint8_t bytes[] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
                                  static_cast<uint8_t>(tempo)};
         m_out->Meta(tick, ts::kMetaTickLength, bytes, sizeof bytes);
+    }
+
+    // A step image's tick length: the tempo that keeps each step as long.
+    void ConvertTickLength(const SmfEvent& e)
+    {
+        uint32_t value = 0;
+        if (!m_stepImage || !TickLength(e, value)) return;
+        const uint32_t tempo = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(value) * m_division, kMaxTempoEvent));
+        if (m_tempoWritten && tempo == m_lastTempo) return;
+        m_tempoWritten = true;
+        m_lastTempo = tempo;
+        WriteTempo(e.tick, tempo);
     }
 
     void Copy(const SmfEvent& e)
@@ -199,7 +170,7 @@ private:
             return;
         }
         case ts::kMetaTickLength:
-            Timing(e.tick);
+            ConvertTickLength(e);
             return;
         default:
             return; // time and key signatures, markers, ...
@@ -277,8 +248,8 @@ private:
 
     void ConvertTempo(const SmfEvent& e)
     {
-        ReadNativeTempo(e);
-        Timing(e.tick);
+        const uint32_t tempo = ReadNativeTempo(e);
+        if (!m_stepImage) WriteTempo(e.tick, tempo);
     }
 
     static uint32_t ReadNativeTempo(const SmfEvent& e)
@@ -352,9 +323,7 @@ private:
     CnvParam& m_param;
     COutputTrack* m_out = nullptr;
     uint16_t m_division = kDefaultDivision;
-    bool m_divisionKept = false;
-    std::vector<TimingChange> m_tickLengths;
-    std::vector<TimingChange> m_tempi;
+    bool m_stepImage = false;
     uint32_t m_longestTick = 0;
     bool m_tempoWritten = false;
     uint32_t m_lastTempo = 0;

@@ -85,10 +85,13 @@ public:
         Start();
         SmfEvent event;
         std::vector<SmfEvent> held; // the events of the current tick
+        std::vector<int> groups;
         auto flush = [&] {
+            if (held.empty()) return;
+            TickGroups(held, groups);
             for (int group = 0; group < 3; ++group)
-                for (const SmfEvent& e : held)
-                    if (TickGroup(e) == group) handle(e);
+                for (std::size_t i = 0; i < held.size(); ++i)
+                    if (groups[i] == group) handle(static_cast<const SmfEvent&>(held[i]));
             held.clear();
         };
         // The track with the earliest next event comes first, and of tracks
@@ -136,13 +139,10 @@ private:
     uint64_t m_endTick = 0;
     bool m_tickOrder = false;
 
-    // 0 a note that ends, 2 a note that starts, 1 any other event.
-    static int TickGroup(const SmfEvent& e)
-    {
-        if (!e.IsChannel()) return 1;
-        if (e.Kind() == 0x80 || (e.Kind() == 0x90 && e.size >= 2 && e.data[1] == 0)) return 0;
-        return e.Kind() == 0x90 ? 2 : 1;
-    }
+    // The group of each event of one tick: 0 a note that ends, 2 a note that
+    // starts, 1 any other event. A note-off after a note-on of its key at
+    // the same tick ends that note: it stays after it (group 2).
+    static void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
 };
 
 } // namespace smfcnv
