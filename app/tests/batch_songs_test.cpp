@@ -447,7 +447,8 @@ TEST_F(BatchSongTest, AnSmfExportedFromATunletFileLastsAsLongAsTheFile)
 TEST_F(BatchSongTest, AnOutputPathThroughAMissingFolderIsJudgedByTheFileWritten)
 {
     std::filesystem::create_directories(dir.File("out"));
-    const ProgramRun run = RunProgram({examples + "midi/programs.mid", "OUTPUT:" + dir.File("out/missing/../w.tnf")}, 3);
+    const std::string target = dir.File("out/missing/../w.tnf");
+    const ProgramRun run = RunProgram({examples + "midi/programs.mid", "OUTPUT:" + target}, 3);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(dir.File("out/w.tnf")));
     EXPECT_EQ(run.out, dir.File("out/w.tnf") + "\n");
@@ -471,9 +472,8 @@ TEST_F(BatchSongTest, AFailedSaveNamesThePathAndTheSystemsReason)
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << row.target;
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> lines = Lines(run.err);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "sonquill: Can not save ORVA(SMF) file. - Illegal output stream."),
-                  lines.end())
-            << run.err;
+        const std::string message = "sonquill: Can not save ORVA(SMF) file. - Illegal output stream.";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end()) << run.err;
         EXPECT_NE(std::find(lines.begin(), lines.end(), "sonquill: " + row.target + ": " + row.reason), lines.end())
             << run.err;
     }
