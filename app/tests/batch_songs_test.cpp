@@ -320,6 +320,19 @@ TEST_F(BatchSongTest, OnlyARealVoiceChangeOverASoundingNoteRefusesTheSong)
         EXPECT_EQ(Lines(run.err), std::vector<std::string>{kBankAdjusted}) << "mode " << mode;
     }
 
+    // Program 0 again at tick 96 while channel 1's note lasts to tick 192:
+    // no change, no warning.
+    const std::string again = Song(
+        "again.mid", smfbytes::Smf({TrackAt(Join({{{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0, {0xC0, 0}}},
+                                                  Notes(0, {60}, 0, 192), {{96, {0xC0, 0}}}, Notes(0, {62}, 192, 96)}))},
+                                   96, 0));
+    for (const int mode : {3, 5}) {
+        const ProgramRun run = Convert(again, mode);
+        ASSERT_EQ(run.status, 0) << "mode " << mode << "\n" << run.err;
+        EXPECT_EQ(TunletNotes(dir.File("out/song.tnf"), mode), (std::vector<Note>{{0, 0, 60}, {50, 0, 62}}));
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{kBankAdjusted}) << "mode " << mode;
+    }
+
     // Program 5 at tick 96 while channel 1's note lasts to tick 192.
     const std::string change = Song(
         "change.mid",
