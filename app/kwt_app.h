@@ -149,6 +149,9 @@ public:
     int AppMessageBox(int id, const std::vector<MsgArg>& args = {});
     int MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId);
     int MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId);
+    // In a batch run, a line on standard error that says more about the
+    // message before it; nothing otherwise.
+    void BatchDetail(const std::string& text) const;
     // The text of a message id in the interface language (the model joins
     // such texts into one box).
     std::string GetMessageText(int id) const { return LoadString(id); }
@@ -398,6 +401,8 @@ private:
 
     // File commands.
     void BatchError(const std::string& reason) const;
+    // A box's text on standard error, one line per message.
+    void BatchMessage(const std::string& text) const;
     void BatchWrote(const std::string& path);
     bool SaveAsOrFail(const std::string& path);
     bool WriteExportFile(const std::string& path, const void* data, std::size_t size);

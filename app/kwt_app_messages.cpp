@@ -3,6 +3,7 @@
 #include "app/message_format.h"
 #include "app/message_style.h"
 #include "app/string_table.h"
+#include "app/ui_services.h"
 
 #include <filesystem>
 #include <system_error>
@@ -35,19 +36,37 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
     return Ui().ShowMessageBox(FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
 }
 
+// A batch run asks nobody: the box takes its default answer, and what it
+// would have said goes to standard error, one line per message.
 int CKwtApp::MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId)
 {
-    if (IsBatchMode()) return defaultAnswer;
+    if (IsBatchMode()) {
+        BatchMessage(text);
+        return defaultAnswer;
+    }
     Windows().CloseSplash();
     return Ui().ShowMessageBox(text, style, helpId);
 }
 
 int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
 {
-    if (IsBatchMode()) return defaultAnswer;
     std::string text;
     if (!StringTable().Load(id, text)) return defaultAnswer; // nothing to ask
+    if (IsBatchMode()) {
+        BatchMessage(text);
+        return defaultAnswer;
+    }
     return Ui().ShowMessageBox(text, style, helpId);
+}
+
+void CKwtApp::BatchMessage(const std::string& text) const
+{
+    for (const std::string& line : MessageLines(text)) BatchError(line);
+}
+
+void CKwtApp::BatchDetail(const std::string& text) const
+{
+    if (IsBatchMode()) BatchError(text);
 }
 
 void CKwtApp::AppLogMessage(int id, const std::string& detail, const std::vector<MsgArg>& args)

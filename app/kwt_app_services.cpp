@@ -85,3 +85,8 @@ CVoiceLibrary* CKwtAppServices::GetVoiceLibrary() { return &m_app.GetVoiceLibrar
 void CKwtAppServices::BeginBusy(int animationMode) { m_app.BeginBusy(animationMode); }
 void CKwtAppServices::EndBusy() { m_app.EndBusy(); }
 void CKwtAppServices::RunBusy(int animationMode, const std::function<void()>& work) { m_app.RunBusy(animationMode, work); }
+
+void CKwtAppServices::BatchDetail(const std::string& text)
+{
+    m_app.BatchDetail(text);
+}

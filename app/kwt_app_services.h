@@ -37,6 +37,7 @@ public:
     bool ReportContentWarnings(int flags) override;
     bool CheckDevice(int chipMode, bool show) override;
     std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override;
+    void BatchDetail(const std::string& text) override;
     CVoiceLibrary* GetVoiceLibrary() override;
     void BeginBusy(int animationMode) override;
     void EndBusy() override;

@@ -387,8 +387,13 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     if (file.empty()) return kStepOk;
 
     if (!OpenDocumentFile(file, 0xFFFF)) {
-        if (IsBatchMode()) BatchError("cannot open the song " + file);
-        return kStepFail;
+        if (!IsBatchMode()) return kStepFail;
+        // The program started; this song could not be converted.
+        BatchError("cannot open the song " + file);
+        m_batchExitStatus = kBatchFailed;
+        m_pMainFrame.reset();
+        SetAppWindows(nullptr);
+        return kStepEndQuietly;
     }
     m_pMainFrame->OpenWindow(WindowKind::kScore);
     m_pMainFrame->UpdateMenuBar();
@@ -432,16 +437,19 @@ bool CKwtApp::RunBatchConversion()
     if (IsExtension(ext, GetOutputExtension())) {
         m_pDocument->SetPathName(out);
         // The save may write several part files: every file of the output's
-        // names that is new or replaced afterwards was written by it.
-        std::vector<std::string> candidates{out};
+        // names that is new or replaced afterwards was written by it. The
+        // names are the document's, normalised as the save writes them
+        // ("missing/../w.tnf" is "w.tnf").
+        const std::string saved = m_pDocument->GetPathName().empty() ? out : m_pDocument->GetPathName();
+        std::vector<std::string> candidates{saved};
         if (m_contentsClass == 4)
-            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(out, part));
+            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(saved, part));
         std::vector<FileStamp> before;
         for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
-        const bool saved = SaveDocument();
+        const bool done = SaveDocument();
         // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
         // only beeps, so the batch run says why nothing was written.
-        if (!saved && m_contentsClass == 4 && (m_zrMode == 1 || m_zrMode == 2))
+        if (!done && m_contentsClass == 4 && (m_zrMode == 1 || m_zrMode == 2))
             BatchError("chip mode ZR-" + std::to_string(m_zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
         bool wrote = false;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -451,8 +459,8 @@ bool CKwtApp::RunBatchConversion()
                 wrote = true;
             }
         }
-        if (saved && !wrote) BatchError("the save wrote no file: " + out);
-        return saved && wrote;
+        if (done && !wrote) BatchError("the save wrote no file: " + saved);
+        return done && wrote;
     }
     if (IsExtension(ext, LoadString(2069))) return OnFileExportZr1();
     if (IsExtension(ext, LoadString(2073))) return OnFileExportSmf();

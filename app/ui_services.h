@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // A plain open or save dialog of the file commands.
 struct FileDialogSpec {
@@ -45,9 +46,15 @@ public:
     virtual void RefreshAccessLog() = 0;
 };
 
+// A box's text as standard error shows it: one line per message, each
+// message's "- ..." lines joined to its first line by a space, empty lines
+// left out.
+std::vector<std::string> MessageLines(const std::string& text);
+
 // Boxes without anybody to answer them: the text goes to standard error
-// and the box answers with its first button (OK or Yes), so a run without a
-// display never blocks on a modal box. Opening documents fails.
+// (one line per message, "sonquill: " before each) and the box answers with
+// its first button (OK or Yes), so a run without a display never blocks on
+// a modal box. Opening documents fails.
 class CConsoleUiServices : public IUiServices {
 public:
     int ShowMessageBox(const std::string& text, unsigned style, int helpId) override;

@@ -142,6 +142,12 @@ public:
     // boxes that join several texts; empty without an application.
     virtual std::string LoadMessageText(int id, const std::vector<MsgArg>& args)
     { (void)id; (void)args; return {}; }
+
+    // --- Batch runs ---
+    // In a batch run, a line on standard error that says more than the
+    // message before it (which channel, which file, the system's reason);
+    // nothing otherwise.
+    virtual void BatchDetail(const std::string& text) { (void)text; }
 };
 
 // What the model asks of the main frame.

@@ -6,6 +6,8 @@
 #include "platform/atomic_file.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -28,13 +30,18 @@ std::string LastFour(const std::string& name)
 
 bool IsEmptyImage(const CByteStream* image) { return !image || image->GetSize() == 0; }
 
-// The message of a save that could not write its file.
-void ReportSaveError()
+// The message of a save that could not write its file; a batch run also
+// says which file and, when the system gave one, why.
+void ReportSaveError(const std::string& path = std::string(), int error = 0)
 {
     const int mode = ZrMode();
     if (!IsZr35(mode)) return;
     const int contentsClass = App().GetContentsClass();
     AppMessageBox(contentsClass == 1 || contentsClass == 6 || contentsClass == 7 ? 7030 : 7031);
+    if (path.empty()) return;
+    std::string detail = path + ": ";
+    detail += error != 0 ? std::strerror(error) : "not written";
+    App().BatchDetail(detail);
 }
 
 COrvaBuildOptions SaveBuildOptions()
@@ -147,9 +154,11 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
             return 0;
         }
         const std::vector<uint8_t>& bytes = archive.Bytes();
+        errno = 0;
         if (!platform::WriteFileAtomically(path, bytes.data(), bytes.size())) {
+            const int error = errno;
             m_changeFlags = flags;
-            ReportSaveError();
+            ReportSaveError(path, error);
             return 0;
         }
         if (tunlet) AppLogMessage(7504, path);
@@ -184,8 +193,9 @@ int CZR1Doc::SaveTunletParts(const std::string& path)
             part == 1 ? path
                       : path.substr(0, path.size() - 4) + "_" + std::to_string(part) + path.substr(path.size() - 4);
         AppLogMessage(7504, name);
+        errno = 0;
         if (!platform::WriteFileAtomically(name, image->GetData(), static_cast<std::size_t>(image->GetSize()))) {
-            ReportSaveError();
+            ReportSaveError(name, errno);
             return 0;
         }
         image.reset();

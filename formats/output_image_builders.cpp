@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,14 @@ int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, COwnedItemLists& lists, C
             AppMessageBox(zr3 ? kMsgRamZ3N : kMsgRamZ5N, {codec.GetResult()});
     } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
         AppMessageBox(kMsgProgramOnSounding);
+        int channel = 0;
+        uint64_t ms = 0;
+        if (codec.GetProgramFailure(channel, ms)) {
+            char where[96];
+            std::snprintf(where, sizeof where, "the program change on channel %d at %llu.%03llu s", channel + 1,
+                          static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000));
+            App().BatchDetail(where);
+        }
     } else {
         AppMessageBox(zr3 ? kMsgUnexpectedZ3N : kMsgUnexpectedZ5N);
     }

@@ -156,6 +156,15 @@ public:
     uint32_t GetDivision() const { return m_division; }
     int GetBeatsPerMeasure() const { return m_beatsPerMeasure; }
     uint32_t GetResult() const override { return m_ramTotal; }
+    // After a write refused for a program change over a sounding note: the
+    // channel (0..15) and the item's time in milliseconds from the song
+    // start; false after any other outcome.
+    bool GetProgramFailure(int& channel, uint64_t& timeMs) const
+    {
+        channel = m_programFailChannel;
+        timeMs = m_programFailMs;
+        return m_programFailChannel >= 0;
+    }
     // Appends the image of part 1..4 to the stream; 1 (other numbers do
     // nothing).
     int GetPartImage(int part, CByteStream& stream) const;
@@ -195,6 +204,9 @@ private:
     StreamWaveBuffer m_streamWaves[kStreamWaveBuffers];
     uint32_t m_tickLengthMs = 0;
     uint32_t m_ramTotal = 0;
+    int m_programFailChannel = -1;
+    uint32_t m_programFailTick = 0;
+    uint64_t m_programFailMs = 0;
     CByteStream m_partImages[kPartImages];
     uint32_t m_densityTotalBytes = 0;
     uint32_t m_densityDurationMs = 0;

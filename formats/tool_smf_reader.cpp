@@ -233,6 +233,13 @@ private:
     uint8_t m_scanBank[kChannels];
     uint8_t m_scanProgram[kChannels];
     int m_scanSounding[kChannels] = {};
+    // The bank LSB in force, and the bank of the last program change (its
+    // voice), so that a program change that chooses the same voice again
+    // is no change.
+    uint8_t m_scanLsb[kChannels];
+    uint8_t m_scanVoiceBank[kChannels];
+    uint8_t m_scanVoiceLsb[kChannels];
+    bool m_scanProgramSet[kChannels] = {};
     bool m_userDrum[kChannels] = {};
     bool m_streamChannel[kChannels] = {};
 
@@ -313,6 +320,9 @@ void CToolSmfCodec::Reader::Read(const uint8_t* image, std::size_t size)
     std::fill(std::begin(m_assigned), std::end(m_assigned), kNone);
     std::fill(std::begin(m_scanBank), std::end(m_scanBank), kNone);
     std::fill(std::begin(m_scanProgram), std::end(m_scanProgram), kNone);
+    std::fill(std::begin(m_scanLsb), std::end(m_scanLsb), kNone);
+    std::fill(std::begin(m_scanVoiceBank), std::end(m_scanVoiceBank), kNone);
+    std::fill(std::begin(m_scanVoiceLsb), std::end(m_scanVoiceLsb), kNone);
     std::fill(std::begin(m_bank), std::end(m_bank), kNone);
     std::fill(std::begin(m_lsb), std::end(m_lsb), kNone);
     std::fill(std::begin(m_program), std::end(m_program), kNone);
@@ -387,13 +397,22 @@ void CToolSmfCodec::Reader::Scan(const Event& e)
             if (m_mode == 4 && ch == kDrumChannel && bank != kUserMelodyBank && bank != kUserDrumBank)
                 bank = kUserDrumBank;
             m_scanBank[ch] = bank;
+        } else if (e.data[0] == 32) {
+            m_scanLsb[ch] = e.data[1];
         }
         return;
-    case 0xC0:
-        if (m_scanSounding[ch] > 0) Warn(kWarnProgramOnSounding);
+    case 0xC0: {
+        // Choosing the voice the channel has already changes nothing.
+        const bool sameVoice = m_scanProgramSet[ch] && e.data[0] == m_scanProgram[ch] &&
+                               m_scanBank[ch] == m_scanVoiceBank[ch] && m_scanLsb[ch] == m_scanVoiceLsb[ch];
+        if (m_scanSounding[ch] > 0 && !sameVoice) Warn(kWarnProgramOnSounding);
         if (m_scanBank[ch] == kUserDrumBank && ch != m_gvChannel) m_userDrum[ch] = true;
         m_scanProgram[ch] = e.data[0];
+        m_scanProgramSet[ch] = true;
+        m_scanVoiceBank[ch] = m_scanBank[ch];
+        m_scanVoiceLsb[ch] = m_scanLsb[ch];
         return;
+    }
     default:
         break;
     }

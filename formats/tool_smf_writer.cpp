@@ -74,6 +74,28 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
+// The time of `tick` in milliseconds (rounded): the items' tick lengths (FF 51,
+// microseconds per tick) in force up to it, from `tickLength` at the start.
+uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t tickLength)
+{
+    uint64_t micros = 0;
+    uint32_t last = 0;
+    CMidiItemListIter walk(items);
+    CMidiItem* item = nullptr;
+    while (walk.Step(item) && item->m_tick <= tick) {
+        MetaEvent meta;
+        uint32_t value = 0;
+        if (!ParseMetaEvent(item->GetData(), item->m_length, meta) || meta.type != kMetaTickLength ||
+            !DecodeTickLength(meta, value))
+            continue;
+        micros += static_cast<uint64_t>(item->m_tick - last) * tickLength;
+        last = item->m_tick;
+        tickLength = value;
+    }
+    micros += static_cast<uint64_t>(tick - last) * tickLength;
+    return (micros + 500) / 1000;
+}
+
 } // namespace
 
 // The codec's writer: the head from the codec's records and the document, and
@@ -110,8 +132,28 @@ private:
     void CheckRam();
     void PresetRam();
 
+    void Control(const CMidiItem& item) override;
     void Program(const CMidiItem& item) override;
     void BeforeStop() override;
+
+    // The channel-to-part table of a split, or null when every channel is
+    // written.
+    const uint8_t* m_partTable = nullptr;
+
+public:
+    void SetPartTable(const uint8_t* partTable) { m_partTable = partTable; }
+
+private:
+    // The voice each channel has: the bank in force and the last program
+    // (0xFF before the first).
+    struct ChannelVoice {
+        uint8_t msb = 0xFF;
+        uint8_t lsb = 0xFF;
+        uint8_t program = 0xFF;
+        uint8_t programMsb = 0xFF; // the bank the last program change chose
+        uint8_t programLsb = 0xFF;
+    };
+    ChannelVoice m_voices[kChannels];
 
     CToolSmfCodec& m_codec;
     CSetupData& m_setup;
@@ -491,13 +533,39 @@ void CToolSmfCodec::Writer::BeforeStop()
     if (m_mode == 3 && NotesSounding() && m_result) *m_result |= kWarnNoteOverStop;
 }
 
+void CToolSmfCodec::Writer::Control(const CMidiItem& item)
+{
+    if (item.m_length >= 3) {
+        ChannelVoice& v = m_voices[item.GetByte(0) & 0x0F];
+        if (item.GetByte(1) == 0) v.msb = item.GetByte(2);
+        else if (item.GetByte(1) == 32) v.lsb = item.GetByte(2);
+    }
+    CToolSmfEventWriter::Control(item);
+}
+
 void CToolSmfCodec::Writer::Program(const CMidiItem& item)
 {
+    if (item.m_length < 2) return;
+    const int channel = item.GetByte(0) & 0x0F;
+    ChannelVoice& v = m_voices[channel];
+    const uint8_t program = item.GetByte(1);
     // The notes ending at or before this tick are ended already: what sounds
     // still ends later.
     const bool loadKind3 = m_codec.m_document && m_codec.m_document->IsLoadKind3();
-    if (item.m_length >= 2 && !loadKind3 && SoundingOn(item.GetByte(0) & 0x0F) > 0)
-        throw CodedFailure{kFailProgramOnSounding};
+    if (!loadKind3 && SoundingOn(channel) > 0) {
+        // Choosing the voice the channel already has changes nothing: it is
+        // left out. A channel that no part writes cannot refuse the song.
+        const bool sameVoice = program == v.program && v.msb == v.programMsb && v.lsb == v.programLsb;
+        if (sameVoice) return;
+        if (!m_partTable || m_partTable[channel] != 0) {
+            m_codec.m_programFailChannel = channel;
+            m_codec.m_programFailTick = item.m_tick;
+            throw CodedFailure{kFailProgramOnSounding};
+        }
+    }
+    v.program = program;
+    v.programMsb = v.msb;
+    v.programLsb = v.lsb;
     CToolSmfEventWriter::Program(item);
 }
 
@@ -509,6 +577,10 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
     try {
         CByteStream image;
         Writer writer(*this, result, image);
+        m_programFailChannel = -1;
+        m_programFailTick = 0;
+        m_programFailMs = 0;
+        if (outputMode == 1) writer.SetPartTable(partTable);
         if (m_mode == 3 && pcmItems.GetCount() > 0 && result) {
             if (writer.StreamIntervalTooShort(pcmItems)) *result |= kWarnStreamInterval;
             if (writer.PairedNoteOnSyncChannel(pcmItems)) *result |= kWarnPairedSyncChannel;
@@ -561,6 +633,7 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
         return 1;
     } catch (const CodedFailure& failure) {
         if (result) *result = failure.code;
+        if (m_programFailChannel >= 0) m_programFailMs = MillisecondsAt(items, m_programFailTick, m_tickLength);
         return 0;
     } catch (int) {
         return 0;
@@ -609,10 +682,10 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
         uint8_t lsb = 0xFF;
         uint8_t program = 0xFF;
     };
-    uint8_t pendingMsb[kChannels];
-    uint8_t pendingLsb[kChannels];
-    std::fill(std::begin(pendingMsb), std::end(pendingMsb), 0xFF);
-    std::fill(std::begin(pendingLsb), std::end(pendingLsb), 0xFF);
+    uint8_t bankMsb[kChannels];
+    uint8_t bankLsb[kChannels];
+    std::fill(std::begin(bankMsb), std::end(bankMsb), 0xFF);
+    std::fill(std::begin(bankLsb), std::end(bankLsb), 0xFF);
     Voice voices[kChannels];
 
     CByteStream out;
@@ -654,15 +727,17 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
                 else if (bank == 0x7B) bank = kUserDrumBank;
                 else if (bank != 0 && bank != kUserMelodyBank && bank != kUserDrumBank) bank = 0;
                 bytes[2] = bank;
-                pendingMsb[ch] = bank;
+                bankMsb[ch] = bank;
             } else if (bytes[1] == 32) {
-                pendingLsb[ch] = bytes[2];
+                bankLsb[ch] = bytes[2];
             }
             break;
         case 0xC0:
-            if (bytes[1] > 10 && pendingMsb[ch] == kUserDrumBank) bytes[1] = 0;
-            voices[ch] = Voice{pendingMsb[ch], pendingLsb[ch], bytes[1]};
-            pendingMsb[ch] = pendingLsb[ch] = 0xFF;
+            // A bank select stays in force until the next one, as in MIDI: a
+            // program change without a new bank select keeps the channel's
+            // bank, so the notes after it still find their part's voice.
+            if (bytes[1] > 10 && bankMsb[ch] == kUserDrumBank) bytes[1] = 0;
+            voices[ch] = Voice{bankMsb[ch], bankLsb[ch], bytes[1]};
             break;
         case 0x80:
         case 0x90: {

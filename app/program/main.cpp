@@ -11,9 +11,24 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+
+// A batch run's standard error carries only what the program says: Qt's own
+// start-up notes (an unset runtime folder, a missing font folder) are left
+// out; its critical and fatal messages still go through.
+void BatchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    if (type == QtFatalMsg) std::abort();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,6 +39,7 @@ int main(int argc, char** argv)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!std::getenv("QT_QPA_PLATFORM") && (batch || ((!display || !*display) && (!wayland || !*wayland))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (batch) qInstallMessageHandler(BatchQtMessages);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonquill"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -224,15 +224,30 @@ TEST_F(AppTest, AnUnknownIdShowsNothing)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(AppTest, BatchModeSilencesOnlyTheCallerStyledBoxes)
+TEST_F(AppTest, BatchModeAnswersTheCallerStyledBoxesAndPrintsTheirTexts)
 {
+    // Nobody answers in a batch run: the caller's default stands, and what
+    // the box would have said is on standard error, one line per message.
     app.SetOutputPath("/tmp/out.mmf");
     ui.answers = {kIdOk};
     EXPECT_EQ(app.AppMessageBox(7081), kIdOk);
-    EXPECT_EQ(app.MessageBoxText(0, "text", kExcl | kMbOkCancel, 0), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.MessageBoxText(0, "Bank Number is adjusted automatically.\nCan not convert.\n- Why.", kExcl | kMbOkCancel, 0), 0);
     EXPECT_EQ(app.MessageBoxId(kIdNo, 7096, kExcl | kMbYesNo, 0), kIdNo);
+    EXPECT_EQ(app.MessageBoxId(kIdNo, 4242, kExcl | kMbYesNo, 0), kIdNo); // no text: nothing said
+    app.BatchDetail("a detail");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "sonquill: Bank Number is adjusted automatically.\n"
+              "sonquill: Can not convert. - Why.\n"
+              "sonquill: Overwriting Voice List. - Save the changed voice parameters?\n"
+              "sonquill: a detail\n");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "Exit application.\n- Unexpected problem is occurred.");
+
+    app.SetOutputPath("");
+    ::testing::internal::CaptureStderr();
+    app.BatchDetail("not a batch run");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(AppTest, CallerStyledBoxesShowWithTheCallersStyle)
@@ -269,9 +284,27 @@ TEST(ConsoleUi, PrintsTheTextAndAnswersTheFirstButton)
     EXPECT_EQ(console.ShowMessageBox("Exit application.\n- As board not found.", kStop, 0), kIdOk);
     EXPECT_EQ(console.ShowMessageBox("Save the changed document?", kExcl | kMbYesNoCancel, 0), kIdYes);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Exit application.\n- As board not found."), std::string::npos);
-    EXPECT_NE(err.find("Save the changed document?"), std::string::npos);
+    // One line per message: its "- " lines joined to its first.
+    EXPECT_EQ(err, "sonquill: Exit application. - As board not found.\nsonquill: Save the changed document?\n");
     EXPECT_FALSE(console.OpenDocument("/tmp/x.pdf"));
+}
+
+TEST(ConsoleUi, MessageLinesGiveOneLinePerMessage)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"", {}},
+        {"\nStream PCM Assign Map\n", {"Stream PCM Assign Map"}},
+        {"Can not convert.\n- Program Change is specified at the timing of sounding notes.",
+         {"Can not convert. - Program Change is specified at the timing of sounding notes."}},
+        // Joined warnings of one box: each its own line.
+        {"Bank Number is adjusted automatically.\nMore than one Note messages found.\n- Only the last.\n",
+         {"Bank Number is adjusted automatically.", "More than one Note messages found. - Only the last."}},
+        {"A\n- b\n- c  \n\nD", {"A - b - c", "D"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(MessageLines(row.text), row.lines) << row.text;
 }
 
 TEST(QtUi, WithoutADisplayBoxesGoToStandardError)

@@ -46,14 +46,69 @@ public:
         std::size_t tracksAt = 0;
         if (!ReadSmfHeader(in, size, header, tracksAt) || header.format >= 2) return CNV_ERR_FAILED;
 
-        COutputTrack out(header.division ? header.division : kDefaultDivision);
-        m_out = &out;
+        m_division = header.division ? header.division : kDefaultDivision;
+        m_stepImage = header.division == 0;
         CMergedWalk walk(ReadTrackChunks(in, size, tracksAt, header.trackCount));
+        walk.Run([this](const SmfEvent& e) { Survey(e); });
+        ChooseDivision();
+        COutputTrack out(m_division);
+        m_out = &out;
         walk.Run([this](const SmfEvent& e) { Convert(e); });
         return out.Finish(walk.EndTick(), m_param);
     }
 
 private:
+    // ---- the image's timing ------------------------------------------------
+    //
+    // An image of division 0 (what the ORVA/Tunlet converters return) has no
+    // quarter note: its ticks are steps that last its tick length (FF 51,
+    // microseconds per tick), and its native tempo names nothing. The file
+    // written then keeps each step as long as it was: its tempo is the tick
+    // length times the file's division, at every change of the tick length.
+    // An image with a division states its tempo in its native tempo events.
+
+    // The first walk: the longest tick length of an image of division 0.
+    void Survey(const SmfEvent& e)
+    {
+        uint32_t value = 0;
+        if (m_stepImage && TickLength(e, value)) m_longestTick = std::max(m_longestTick, value);
+    }
+
+    static bool TickLength(const SmfEvent& e, uint32_t& value)
+    {
+        if (e.status != 0xFF || e.metaType != ts::kMetaTickLength) return false;
+        ts::MetaEvent meta;
+        return ts::ParseMetaEvent(e.raw, e.rawSize, meta) && ts::DecodeTickLength(meta, value) && value > 0;
+    }
+
+    // A quarter note of the longest step times the division must fit the
+    // three bytes of a tempo event; a smaller division keeps the steps.
+    void ChooseDivision()
+    {
+        if (m_longestTick == 0) return;
+        const uint32_t most = std::max<uint32_t>(1, kMaxTempoEvent / m_longestTick);
+        if (m_division > most) m_division = static_cast<uint16_t>(most);
+    }
+
+    void WriteTempo(uint64_t tick, uint32_t tempo)
+    {
+        const uint8_t bytes[] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
+                                 static_cast<uint8_t>(tempo)};
+        m_out->Meta(tick, ts::kMetaTickLength, bytes, sizeof bytes);
+    }
+
+    // A step image's tick length: the tempo that keeps each step as long.
+    void ConvertTickLength(const SmfEvent& e)
+    {
+        uint32_t value = 0;
+        if (!m_stepImage || !TickLength(e, value)) return;
+        const uint32_t tempo = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(value) * m_division, kMaxTempoEvent));
+        if (m_tempoWritten && tempo == m_lastTempo) return;
+        m_tempoWritten = true;
+        m_lastTempo = tempo;
+        WriteTempo(e.tick, tempo);
+    }
+
     void Copy(const SmfEvent& e)
     {
         if (e.IsChannel()) {
@@ -114,8 +169,11 @@ private:
             if (channelStatus || section) Copy(e);
             return;
         }
+        case ts::kMetaTickLength:
+            ConvertTickLength(e);
+            return;
         default:
-            return; // the image's tick lengths, time and key signatures, markers, ...
+            return; // time and key signatures, markers, ...
         }
     }
 
@@ -190,6 +248,12 @@ private:
 
     void ConvertTempo(const SmfEvent& e)
     {
+        const uint32_t tempo = ReadNativeTempo(e);
+        if (!m_stepImage) WriteTempo(e.tick, tempo);
+    }
+
+    static uint32_t ReadNativeTempo(const SmfEvent& e)
+    {
         // The value bytes after 7D 10: a quantity when the first has its top
         // bit set, else four 7-bit groups in a 12-byte event and three in any
         // other.
@@ -205,10 +269,7 @@ private:
         }
         // Four groups can state more than the tempo event holds: keep the
         // slowest tempo it can carry.
-        if (tempo > kMaxTempoEvent) tempo = kMaxTempoEvent;
-        const uint8_t bytes[] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
-                                 static_cast<uint8_t>(tempo)};
-        m_out->Meta(e.tick, ts::kMetaTickLength, bytes, sizeof bytes);
+        return std::min(tempo, kMaxTempoEvent);
     }
 
     void ConvertInfoBlock(const SmfEvent& e, const uint8_t* payload, std::size_t size)
@@ -261,6 +322,11 @@ private:
 
     CnvParam& m_param;
     COutputTrack* m_out = nullptr;
+    uint16_t m_division = kDefaultDivision;
+    bool m_stepImage = false;
+    uint32_t m_longestTick = 0;
+    bool m_tempoWritten = false;
+    uint32_t m_lastTempo = 0;
 };
 
 } // namespace

@@ -90,6 +90,7 @@ public:
         COutputTrack out(header.division);
         m_out = &out;
         CMergedWalk walk(ReadTrackChunks(in, size, tracksAt, header.trackCount));
+        walk.SetTickOrder(true);
 
         m_info.SetDefaults(m_contentsClass);
         m_lyric.Reset();

@@ -124,4 +124,19 @@ void CMergedWalk::Advance(std::size_t track, const SmfEvent& event)
     ReadDelta(c);
 }
 
+void CMergedWalk::TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups)
+{
+    groups.assign(events.size(), 1);
+    if (events.size() < 2) return;
+    std::vector<bool> started(16 * 128, false);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const SmfEvent& e = events[i];
+        if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) continue;
+        const std::size_t key = static_cast<std::size_t>(e.Channel()) * 128 + (e.data[0] & 0x7F);
+        const bool on = e.Kind() == 0x90 && e.data[1] != 0;
+        if (on) started[key] = true;
+        groups[i] = on || started[key] ? 2 : 0;
+    }
+}
+
 } // namespace smfcnv

@@ -71,25 +71,48 @@ class CMergedWalk {
 public:
     explicit CMergedWalk(std::vector<TrackSpan> tracks) : m_tracks(std::move(tracks)) {}
 
+    // In tick order, the events of a tick are handed over as a sequencer
+    // plays them: first the notes that end (note-offs and note-ons of
+    // velocity 0), then every other event, then the notes that start, each
+    // group in walk order. A program or control change that one track sets
+    // at the tick of a note in another track then comes before that note,
+    // and after a note that ends there.
+    void SetTickOrder(bool tickOrder) { m_tickOrder = tickOrder; }
+
     template <class Handler>
     void Run(Handler&& handle)
     {
         Start();
         SmfEvent event;
+        std::vector<SmfEvent> held; // the events of the current tick
+        std::vector<int> groups;
+        auto flush = [&] {
+            if (held.empty()) return;
+            TickGroups(held, groups);
+            for (int group = 0; group < 3; ++group)
+                for (std::size_t i = 0; i < held.size(); ++i)
+                    if (groups[i] == group) handle(static_cast<const SmfEvent&>(held[i]));
+            held.clear();
+        };
         // The track with the earliest next event comes first, and of tracks
         // at one tick the one earlier in the file; it then gives all its
         // events up to that tick.
         while (!m_queue.empty()) {
             const auto [tick, track] = m_queue.top();
             m_queue.pop();
+            if (!held.empty() && held.front().tick != tick) flush();
             Cursor& c = m_cursors[track];
             while (c.active && c.time <= tick) {
                 Read(track, event);
-                handle(static_cast<const SmfEvent&>(event));
+                if (m_tickOrder)
+                    held.push_back(event);
+                else
+                    handle(static_cast<const SmfEvent&>(event));
                 Advance(track, event);
             }
             if (c.active) m_queue.push({c.time, track});
         }
+        flush();
     }
 
     // The latest tick any track reached: its end-of-track or last event.
@@ -114,6 +137,12 @@ private:
     using Entry = std::pair<uint64_t, std::size_t>; // next event's tick, track
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_queue;
     uint64_t m_endTick = 0;
+    bool m_tickOrder = false;
+
+    // The group of each event of one tick: 0 a note that ends, 2 a note that
+    // starts, 1 any other event. A note-off after a note-on of its key at
+    // the same tick ends that note: it stays after it (group 2).
+    static void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
 };
 
 } // namespace smfcnv

@@ -110,6 +110,32 @@ uint64_t ReadTrack(const uint8_t* source, size_t start, size_t size, std::vector
     return tick; // a track without its end-of-track ends at its last event
 }
 
+// The events of one tick in three groups, each in the order given: the notes
+// that end (note-offs, note-ons of velocity 0), every other event, the notes
+// that start. A note that ends at the tick it started (a note-on and its
+// note-off at one tick) stays a note that starts and then ends.
+void OrderTick(const uint8_t* source, std::vector<Event>::iterator first, std::vector<Event>::iterator last)
+{
+    if (last - first < 2) return;
+    std::vector<bool> started(16 * 128, false);
+    std::vector<std::pair<int, Event>> grouped;
+    for (auto it = first; it != last; ++it) {
+        const Event& e = *it;
+        const uint8_t kind = e.status & 0xF0u;
+        int group = 1;
+        if (kind == 0x80u || kind == 0x90u) {
+            const size_t key = static_cast<size_t>(e.status & 0x0Fu) * 128 + (source[e.offset] & 0x7Fu);
+            const bool on = kind == 0x90u && source[e.offset + 1] != 0;
+            if (on) started[key] = true;
+            group = on || started[key] ? 2 : 0;
+        }
+        grouped.emplace_back(group, e);
+    }
+    std::stable_sort(grouped.begin(), grouped.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& g : grouped) *first++ = g.second;
+}
+
 size_t VlqSize(uint64_t value)
 {
     size_t n = 1;
@@ -162,9 +188,19 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
         in.Skip(chunkSize); // other chunks are skipped
     }
 
-    // Stable: events at one tick keep track order, then their order in the track.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    // Stable: events at one tick keep track order, then their order in the
+    // track, in three groups as a sequencer plays them: the notes that end,
+    // every other event, the notes that start. A program or control change
+    // that one track sets at the tick of a note in another track then takes
+    // effect before that note, and after a note that ends there.
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    for (size_t first = 0; first < events.size();) {
+        size_t last = first;
+        while (last < events.size() && events[last].tick == events[first].tick) ++last;
+        OrderTick(source, events.begin() + static_cast<std::ptrdiff_t>(first),
+                  events.begin() + static_cast<std::ptrdiff_t>(last));
+        first = last;
+    }
 
     // A merged delta never exceeds the delta it had in its own track, so
     // every delta still fits a four-byte quantity.

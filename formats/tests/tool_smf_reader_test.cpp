@@ -117,6 +117,12 @@ TEST_F(ReaderTest, ResultWordCases)
          Song({{0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x00, 0x00, 0x10, 0xF7}}}), 1, 0},
         {"program on a sounding note", 5, 5, Song({{0, {0x90, 60, 100}}, {10, {0xC0, 3}}, {10, {0x80, 60, 0}}}), 1,
          CToolSmfCodec::kWarnProgramOnSounding},
+        {"the same program again on a sounding note", 5, 5,
+         Song({{0, {0xC0, 3}}, {0, {0x90, 60, 100}}, {10, {0xC0, 3}}, {20, {0x80, 60, 0}}}), 1, 0},
+        {"the same program in another bank on a sounding note", 5, 5,
+         Song({{0, {0xB0, 0x20, 0x00}}, {0, {0xC0, 3}}, {0, {0x90, 60, 100}}, {10, {0xB0, 0x20, 0x01}},
+               {10, {0xC0, 3}}, {20, {0x80, 60, 0}}}),
+         1, CToolSmfCodec::kWarnProgramOnSounding},
     };
     for (const auto& c : cases) {
         services.app.zrMode = c.chip;

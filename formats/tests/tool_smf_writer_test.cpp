@@ -171,6 +171,116 @@ TEST_F(WriterTest, ProgramChangeOnASoundingNoteIsWrittenForSongsOfLoadKind3)
     EXPECT_EQ(EventsStarting(image, {0xC0}), (std::vector<Event>{{960, {0xC0, 5}}}));
 }
 
+// A program change over a sounding note of its channel refuses the song only
+// when it changes the channel's voice on a channel that is written.
+TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWrittenChannel)
+{
+    const auto bank = [](Lists& l, uint32_t tick, uint8_t msb, uint8_t lsb) {
+        l.Add(tick, {0xB0, 0x00, msb});
+        l.Add(tick, {0xB0, 0x20, lsb});
+    };
+    const struct {
+        const char* name;
+        std::function<void(Lists&)> build;
+        bool unwritten; // channel 3 has no part
+        bool refused;
+        std::vector<Event> programs; // the program changes written
+    } rows[] = {
+        {"the same program again",
+         [&](Lists& l) {
+             bank(l, 0, 0x7C, 0);
+             l.Add(0, {0xC0, 5});
+             l.Note(0, 0, 60, 960);
+             l.Add(480, {0xC0, 5});
+         },
+         false, false, {{0, {0xC0, 5}}}},
+        {"the same program after the same bank again",
+         [&](Lists& l) {
+             bank(l, 0, 0x7C, 0);
+             l.Add(0, {0xC0, 5});
+             l.Note(0, 0, 60, 960);
+             bank(l, 480, 0x7C, 0);
+             l.Add(480, {0xC0, 5});
+         },
+         false, false, {{0, {0xC0, 5}}}},
+        {"another program",
+         [&](Lists& l) {
+             l.Add(0, {0xC0, 5});
+             l.Note(0, 0, 60, 960);
+             l.Add(480, {0xC0, 6});
+         },
+         false, true, {}},
+        {"the same program in another bank",
+         [&](Lists& l) {
+             bank(l, 0, 0x7C, 0);
+             l.Add(0, {0xC0, 5});
+             l.Note(0, 0, 60, 960);
+             bank(l, 480, 0x7C, 1);
+             l.Add(480, {0xC0, 5});
+         },
+         false, true, {}},
+        {"a first program change",
+         [&](Lists& l) {
+             l.Note(0, 0, 60, 960);
+             l.Add(480, {0xC0, 5});
+         },
+         false, true, {}},
+        {"another program on a channel no part writes",
+         [&](Lists& l) {
+             l.Add(0, {0xC2, 5});
+             l.Note(0, 2, 60, 960);
+             l.Add(480, {0xC2, 6});
+         },
+         true, false, {}},
+    };
+    static const uint8_t kTwoParts[16] = {1, 2};
+    for (const auto& row : rows) {
+        services.app.zrMode = 5;
+        services.app.contentsClass = 4;
+        CZR1Doc document;
+        auto codec = Codec(5, 4, CSetupData(), &document);
+        Lists lists;
+        row.build(lists);
+        uint32_t result = 0;
+        CByteStream out;
+        const int written =
+            codec->ConvertToZR3Native(out, lists.items, lists.pcm, &result, row.unwritten ? kTwoParts : nullptr, 1);
+        int channel = -1;
+        uint64_t ms = 0;
+        if (row.refused) {
+            EXPECT_EQ(written, 0) << row.name;
+            EXPECT_EQ(result, CToolSmfCodec::kFailProgramOnSounding) << row.name;
+            ASSERT_TRUE(codec->GetProgramFailure(channel, ms)) << row.name;
+            EXPECT_EQ(channel, 0) << row.name;
+            EXPECT_EQ(ms, 500u) << row.name; // 480 ticks of 1,042 microseconds
+            continue;
+        }
+        EXPECT_EQ(written, 1) << row.name;
+        EXPECT_EQ(result, 0u) << row.name;
+        EXPECT_FALSE(codec->GetProgramFailure(channel, ms)) << row.name;
+        if (!row.unwritten) {
+            EXPECT_EQ(EventsStarting(Of(out), {0xC0}), row.programs) << row.name;
+        }
+    }
+}
+
+TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
+{
+    auto codec = Codec(5, 5);
+    Lists lists;
+    lists.Add(0, {0xC0, 1});
+    lists.Note(0, 0, 60, 3000);
+    lists.Add(1000, {0xFF, 0x51, 0x03, 0x00, 0x07, 0xD0}); // 2,000 microseconds a tick from tick 1,000
+    lists.Add(2000, {0xC0, 2});
+    uint32_t result = 0;
+    EXPECT_TRUE(Write(*codec, lists, &result).empty());
+    int channel = -1;
+    uint64_t ms = 0;
+    ASSERT_TRUE(codec->GetProgramFailure(channel, ms));
+    EXPECT_EQ(channel, 0);
+    EXPECT_EQ(ms, 1042u + 2000u);
+}
+
 // ---- the events ------------------------------------------------------------------------
 
 TEST_F(WriterTest, NotesEndBeforeTheNextNoteOnOfTheirEndTick)
@@ -508,6 +618,43 @@ TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
     EXPECT_FALSE(Of(part2).empty());
     EXPECT_TRUE(EventsStarting(Of(part2), {0x90}).empty());
     EXPECT_EQ(none.GetSize(), 0);
+}
+
+// A bank select stays in force until the next one: a program change
+// without one keeps the channel's bank, and the notes after it keep the
+// part of their voice.
+TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
+{
+    services.app.zrMode = 5;
+    services.app.contentsClass = 4;
+    CZR1Doc document;
+    CVoiceAssignMap& vam = document.GetVoiceAssignMap();
+    for (int entry = 0; entry < 2; ++entry) {
+        vam.SetBankMSB(entry, kUserMelodyBank);
+        vam.SetBankLSB(entry, 1);
+        vam.SetProgram(entry, static_cast<uint8_t>(entry == 0 ? 0 : 5));
+        vam.SetDrumKey(entry, 0);
+        vam.SetPartSelection(0, entry, 1);
+    }
+    auto codec = Codec(5, 4, CSetupData(), &document);
+    Lists lists;
+    lists.Add(0, {0xB0, 0x00, 0x7C});
+    lists.Add(0, {0xB0, 0x20, 0x01});
+    lists.Add(0, {0xC0, 0x00});
+    lists.Add(0, {0xC0, 0x00}); // repeated at one tick
+    lists.Note(0, 0, 60, 90);
+    lists.Add(96, {0xC0, 0x05}); // in mid-song, no bank select
+    lists.Note(96, 0, 62, 190);
+    lists.Note(192, 0, 64, 290);
+    const uint8_t parts[16] = {1};
+    uint32_t result = 0;
+    ASSERT_FALSE(Write(*codec, lists, &result, 1, parts).empty());
+    CByteStream part1;
+    codec->GetPartImage(1, part1);
+    std::vector<uint8_t> keys;
+    for (const Event& e : EventsStarting(Of(part1), {0x90}))
+        if (e.bytes[2] != 0) keys.push_back(e.bytes[1]);
+    EXPECT_EQ(keys, (std::vector<uint8_t>{60, 62, 64}));
 }
 
 TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)

@@ -62,6 +62,52 @@ TEST(SmfExport, TempoAndMasterVolumeBecomeStandardEvents)
     EXPECT_EQ(Body(r), expected);
 }
 
+TEST(SmfExport, AnImageOfStepsKeepsEachStepAsLongAsItLasted)
+{
+    // Division 0, as the ORVA/Tunlet converters return an image: its ticks
+    // are 20 ms steps (FF 51 20,000), and its native tempo names no quarter
+    // note. The file written keeps 20 ms a tick: division 480 and a tempo
+    // of 480 steps; a change of the step length follows at its tick.
+    auto image = [](uint16_t division, uint32_t secondStep) {
+        const uint8_t s1 = uint8_t(secondStep >> 16), s2 = uint8_t(secondStep >> 8), s3 = uint8_t(secondStep);
+        Bytes bytes = Format0({{0, B({0xFF, 0x51, 0x03, 0x00, 0x4E, 0x20})},
+                               {0, B({0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x1E, 0x42, 0x20, 0xF7})},
+                               {0, B({0x90, 60, 100})},
+                               {25, B({0x90, 60, 0})},
+                               {25, B({0xFF, 0x51, 0x03, s1, s2, s3})},
+                               {50, B({0x90, 62, 100})}},
+                              division);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        Bytes image;
+        uint16_t division;
+        std::vector<Event> tempi;
+    } rows[] = {
+        {"20 ms steps, then 10 ms", image(0, 10000), 480,
+         {{0, B({0xFF, 0x51, 0x03, 0x92, 0x7C, 0x00})}, {25, B({0xFF, 0x51, 0x03, 0x49, 0x3E, 0x00})}}},
+        {"an unchanged step writes no tempo", image(0, 20000), 480, {{0, B({0xFF, 0x51, 0x03, 0x92, 0x7C, 0x00})}}},
+        // 480 steps of 50 ms do not fit a tempo event: a smaller division
+        // keeps the steps (335 x 50,000 = 16,750,000 microseconds).
+        {"long steps", image(0, 50000), 335,
+         {{0, B({0xFF, 0x51, 0x03, 0x66, 0x3B, 0xE0})}, {25, B({0xFF, 0x51, 0x03, 0xFF, 0x95, 0xB0})}}},
+        // With a division the image's tempo is its native tempo.
+        {"an image with a division", image(96, 10000), 96, {{0, B({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})}}},
+    };
+    for (const auto& row : rows) {
+        const Result r = Export(row.image);
+        const std::vector<Event> body = Body(r);
+        std::vector<Event> tempi;
+        for (const Event& e : body)
+            if (e.bytes.size() > 1 && e.bytes[0] == 0xFF && e.bytes[1] == 0x51) tempi.push_back(e);
+        EXPECT_EQ(tempi, row.tempi) << row.name;
+        ASSERT_GE(r.output.size(), 14u);
+        EXPECT_EQ((r.output[12] << 8) | r.output[13], row.division) << row.name;
+        EXPECT_TRUE(Has(body, {50, B({0x90, 62, 100})})) << row.name;
+    }
+}
+
 TEST(SmfExport, InformationBlockBecomesTheHeaderText)
 {
     struct Case {

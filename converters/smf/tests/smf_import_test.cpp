@@ -454,6 +454,36 @@ TEST(SmfImport, SeveralTracksOfAFormat0FileMergeByTime)
     EXPECT_EQ(smf_test::Parse(r.output).endTick, 0x0FFFFFFFull + 1);
 }
 
+TEST(SmfImport, EventsOfOneTickGoNotesEndingOtherEventsNotesStarting)
+{
+    // Program 5 of channel 0 is set after its note in the file at tick 10;
+    // a second track changes channel 1's program at the tick its note ends
+    // and the next starts. A note that ends at the tick it starts keeps its
+    // order.
+    Track a, b;
+    a.events = {{0, B({0xC0, 1})}, {10, B({0x90, 60, 90})}, {10, B({0xC0, 5})}, {20, B({0x80, 60, 0})},
+                {30, B({0x90, 64, 90})}, {30, B({0x80, 64, 0})}};
+    a.endTick = 30;
+    b.events = {{0, B({0xC1, 1})}, {0, B({0x91, 62, 90})}, {20, B({0x81, 62, 0})}, {20, B({0x91, 67, 90})},
+                {25, B({0x81, 67, 0})}};
+    b.endTick = 25;
+    // Track a's program change at 20 comes from a third track at that tick.
+    Track c;
+    c.events = {{20, B({0xC1, 2})}};
+    c.endTick = 20;
+    const Result r = Import(smf_test::File(0, 96, {a, b, c}));
+    ASSERT_TRUE(CNV_SUCCEEDED(r.code)) << std::hex << r.code;
+    std::vector<Event> channel;
+    for (const Event& e : Events(r.output)) {
+        const int kind = e.bytes[0] & 0xF0;
+        if (e.tick > 0 && (kind == 0x80 || kind == 0x90 || kind == 0xC0)) channel.push_back(e);
+    }
+    const std::vector<Event> expected = {{10, B({0xC0, 5})},     {10, B({0x90, 60, 90})}, {20, B({0x80, 60, 0})},
+                                         {20, B({0x81, 62, 0})}, {20, B({0xC1, 2})},      {20, B({0x91, 67, 90})},
+                                         {25, B({0x81, 67, 0})}, {30, B({0x90, 64, 90})}, {30, B({0x80, 64, 0})}};
+    EXPECT_EQ(channel, expected);
+}
+
 TEST(SmfImport, VersionsOfBothBuilds)
 {
     ScopedFakeServices services;

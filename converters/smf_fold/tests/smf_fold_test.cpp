@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace smf_test;
 
@@ -19,13 +20,34 @@ int32_t Fold(const Bytes& in, Bytes& out, size_t capacity)
 }
 
 // What folding must give: the tracks' events merged by tick, stable in
-// track order.
+// track order, and at each tick the notes that end first and the notes that
+// start last (a note-off after its note-on at the same tick stays after it).
 std::vector<Event> Merged(const std::vector<Track>& tracks)
 {
     std::vector<Event> all;
     for (const Track& t : tracks) all.insert(all.end(), t.events.begin(), t.events.end());
     std::stable_sort(all.begin(), all.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    return all;
+    std::vector<Event> ordered;
+    for (size_t first = 0; first < all.size();) {
+        size_t last = first;
+        while (last < all.size() && all[last].tick == all[first].tick) ++last;
+        std::vector<int> group(last - first, 1);
+        std::set<int> started;
+        for (size_t i = first; i < last; ++i) {
+            const Bytes& b = all[i].bytes;
+            const int kind = b[0] & 0xF0;
+            if (kind != 0x80 && kind != 0x90) continue;
+            const int key = (b[0] & 0x0F) * 128 + b[1];
+            const bool on = kind == 0x90 && b[2] != 0;
+            if (on) started.insert(key);
+            group[i - first] = on || started.count(key) ? 2 : 0;
+        }
+        for (int g = 0; g <= 2; ++g)
+            for (size_t i = first; i < last; ++i)
+                if (group[i - first] == g) ordered.push_back(all[i]);
+        first = last;
+    }
+    return ordered;
 }
 
 uint64_t EndTick(const std::vector<Track>& tracks)
@@ -77,6 +99,22 @@ TEST(SmfFold, EventsAtOneTickFollowTrackOrder)
     const std::vector<Event> expected = {a.events[0], b.events[0], a.events[1], b.events[1], b.events[2]};
     EXPECT_EQ(p.events, expected);
     EXPECT_EQ(p.endTick, 30u);
+}
+
+TEST(SmfFold, AtOneTickNotesEndFirstAndStartLast)
+{
+    // A program change of a later track takes effect before the note of an
+    // earlier track at its tick, and after the note that ends there.
+    Track a, b;
+    a.events = {{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}, {96, {0x90, 62, 100}}, {192, {0x90, 62, 0}}};
+    a.endTick = 192;
+    b.events = {{0, {0xC0, 5}}, {96, {0xB0, 0, 0x7C}}, {96, {0xC0, 7}}};
+    b.endTick = 96;
+    Bytes out;
+    ASSERT_GT(Fold(File(1, 96, {a, b}), out, 256), 0);
+    const std::vector<Event> expected = {b.events[0], a.events[0], a.events[1], b.events[1],
+                                         b.events[2], a.events[2], a.events[3]};
+    EXPECT_EQ(Parse(out).events, expected);
 }
 
 TEST(SmfFold, ForeignChunksAreSkippedAndHeaderExtraBytesIgnored)
