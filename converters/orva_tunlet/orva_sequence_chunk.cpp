@@ -66,19 +66,27 @@ void WriteControl(CByteStream& out, int channel, uint8_t type)
     out.WriteByte(static_cast<uint8_t>((channel << 6) | type));
 }
 
-} // namespace
-
-// ---- Number coding and octave windows -----------------------------------------
-
-void WriteSequDelta(CByteStream& out, uint32_t value)
+// A delta with its fillers; `afterFiller` runs after each filler written.
+template <typename AfterFiller>
+void WriteDeltaWithFillers(CByteStream& out, uint32_t value, AfterFiller afterFiller)
 {
     while (value > kMaxSequNumber) {
         WriteNumber(out, kMaxSequNumber);
         out.WriteByte(0xFF);
         out.WriteByte(0x00);
         value -= kMaxSequNumber;
+        afterFiller();
     }
     WriteNumber(out, value);
+}
+
+} // namespace
+
+// ---- Number coding and octave windows -----------------------------------------
+
+void WriteSequDelta(CByteStream& out, uint32_t value)
+{
+    WriteDeltaWithFillers(out, value, [] {});
 }
 
 uint32_t ReadSequNumber(CByteStream& in)
@@ -164,9 +172,15 @@ bool IsEndOfTrack(const CMidiItem& item)
     return item.m_length >= 3 && item.GetByte(0) == 0xFF && item.GetByte(1) == 0x2F && item.GetByte(2) == 0x00;
 }
 
+// Thrown by the writer when the body grows past its room.
+struct CSequRoomExceeded {};
+
 class CSequWriter {
 public:
-    CSequWriter(CByteStream& out, const COrvaChipParams& chip) : m_out(out), m_zr3(chip.generation == 3) {}
+    CSequWriter(CByteStream& out, const COrvaChipParams& chip, std::size_t room)
+        : m_out(out), m_zr3(chip.generation == 3), m_room(room)
+    {
+    }
 
     void Run(const CMidiItemList& items, uint32_t& length)
     {
@@ -192,24 +206,42 @@ public:
             const uint8_t status = w.item->GetByte(0);
             if ((status & 0x0F) <= 3) WriteContinuations(w.tick, false);
             Event(w, status);
+            CheckRoom();
         }
         WriteContinuations(0, true);
 
         uint32_t songEnd = std::max(std::min(m_latestEnd, m_end), m_time);
-        WriteSequDelta(m_out, songEnd - m_time);
+        Delta(songEnd - m_time);
         m_out.WriteByte(0xFF);
         m_out.WriteByte(0x00);
         m_time = songEnd;
         if (m_end > songEnd) {
-            WriteSequDelta(m_out, m_end - songEnd);
+            Delta(m_end - songEnd);
             m_out.WriteByte(0xFF);
             m_out.WriteByte(0x00);
             m_time = m_end;
         }
+        CheckRoom();
         length = m_time;
     }
 
 private:
+    // Gives up once the body is past its room. Until the stream has passed
+    // its first step the song may yet be refused as too short, and what was
+    // written stands for items of the list, so the room waits till then.
+    void CheckRoom() const
+    {
+        if (static_cast<std::size_t>(m_out.GetSize()) > m_room && (m_time > 1 || m_end > 1))
+            throw CSequRoomExceeded{};
+    }
+
+    // A delta; the room is checked after every filler, so a long pause is
+    // cut short as soon as it no longer fits.
+    void Delta(uint32_t value)
+    {
+        WriteDeltaWithFillers(m_out, value, [this] { CheckRoom(); });
+    }
+
     // The delta from the last written event to `tick`; the event is written
     // at that time.
     uint32_t DeltaTo(uint32_t tick)
@@ -234,7 +266,7 @@ private:
             break;
         case 0xC0:
             if (channel <= 3) {
-                WriteSequDelta(m_out, DeltaTo(w.tick));
+                Delta(DeltaTo(w.tick));
                 WriteControl(m_out, channel, 0x30);
                 m_out.WriteByte(d1);
             }
@@ -254,13 +286,13 @@ private:
     {
         uint32_t delta = DeltaTo(w.tick);
         if (!m_zr3 && velocity != m_velocity[channel]) {
-            WriteSequDelta(m_out, delta);
+            Delta(delta);
             WriteControl(m_out, channel, 0x36);
             m_out.WriteByte(velocity);
             m_velocity[channel] = velocity;
             delta = 0;
         }
-        WriteSequDelta(m_out, delta);
+        Delta(delta);
         const uint32_t gate = w.end - w.tick;
         WriteSequNote(m_out, channel, key, gate, m_shift);
         m_latestEnd = std::max(m_latestEnd, w.tick + std::min(gate, kMaxSequNumber));
@@ -283,9 +315,10 @@ private:
                     later.push_back(c);
                     continue;
                 }
-                WriteSequDelta(m_out, delta);
+                Delta(delta);
                 delta = 0;
                 WriteSequNote(m_out, c.channel, c.key, c.remaining, m_shift);
+                CheckRoom();
                 m_latestEnd = std::max(m_latestEnd, due + std::min(c.remaining, kMaxSequNumber));
                 if (c.remaining > kMaxSequNumber)
                     later.push_back({c.channel, c.key, due + kMaxSequNumber - 1, c.remaining - (kMaxSequNumber - 1)});
@@ -302,7 +335,7 @@ private:
             // The ZR-3 devices take no voice class: bank selects stay out.
             if (m_zr3) return;
             if (value != 0 && value != 1 && value != 0x80 && value != 0x81) return;
-            WriteSequDelta(m_out, DeltaTo(tick));
+            Delta(DeltaTo(tick));
             WriteControl(m_out, channel, 0x31);
             m_out.WriteByte(value);
             if (value & 0x80) {
@@ -312,7 +345,7 @@ private:
             }
             return;
         case 1: {
-            WriteSequDelta(m_out, DeltaTo(tick));
+            Delta(DeltaTo(tick));
             const int code = m_zr3 ? ModulationCodeAtOrBelow(value) : ModulationCode(value);
             if (code >= 0) {
                 WriteControl(m_out, channel, static_cast<uint8_t>(0x20 | code));
@@ -323,12 +356,12 @@ private:
             return;
         }
         case 10:
-            WriteSequDelta(m_out, DeltaTo(tick));
+            Delta(DeltaTo(tick));
             WriteControl(m_out, channel, 0x3A);
             m_out.WriteByte(value);
             return;
         case 11: {
-            WriteSequDelta(m_out, DeltaTo(tick));
+            Delta(DeltaTo(tick));
             const int code = ExpressionCode(value);
             if (code) {
                 WriteControl(m_out, channel, static_cast<uint8_t>(code));
@@ -369,7 +402,7 @@ private:
         Rpn& rpn = m_rpn[channel];
         uint32_t delta = DeltaTo(tick);
         if (rpn.pending && rpn.range != rpn.lastWritten) {
-            WriteSequDelta(m_out, delta);
+            Delta(delta);
             if (m_zr3) {
                 const uint8_t message[9] = {0xFF, 0xF0, 0x06, 0x43, 0x04, 0x02, static_cast<uint8_t>(channel),
                                             static_cast<uint8_t>(rpn.range), 0xF7};
@@ -381,7 +414,7 @@ private:
             rpn.lastWritten = rpn.range;
             delta = 0;
         }
-        WriteSequDelta(m_out, delta);
+        Delta(delta);
         WriteControl(m_out, channel, 0x34);
         m_out.WriteByte(msb);
     }
@@ -393,7 +426,7 @@ private:
         if (item.m_length < 8) return;
         for (int i = 0; i < 5; ++i)
             if (item.GetByte(2 + i) != kHead[i]) return;
-        WriteSequDelta(m_out, DeltaTo(item.m_tick));
+        Delta(DeltaTo(item.m_tick));
         m_out.WriteByte(0xFF);
         m_out.WriteByte(static_cast<uint8_t>(0x10 | item.GetByte(7)));
     }
@@ -408,6 +441,7 @@ private:
 
     CByteStream& m_out;
     const bool m_zr3;
+    const std::size_t m_room;
     uint32_t m_time = 0;
     uint32_t m_end = 0;
     uint32_t m_latestEnd = 0;
@@ -420,11 +454,15 @@ private:
 } // namespace
 
 std::unique_ptr<COrvaSequenceChunk> COrvaSequenceChunk::Encode(const CMidiItemList& items,
-                                                               const COrvaChipParams& chip)
+                                                               const COrvaChipParams& chip, std::size_t room)
 {
     auto chunk = std::make_unique<COrvaSequenceChunk>(chip);
     CByteStream out;
-    CSequWriter(out, chip).Run(items, chunk->m_length);
+    try {
+        CSequWriter(out, chip, room).Run(items, chunk->m_length);
+    } catch (const CSequRoomExceeded&) {
+        return nullptr;
+    }
     chunk->m_body = StreamBytes(out);
     return chunk;
 }

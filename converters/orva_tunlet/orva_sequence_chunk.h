@@ -6,6 +6,8 @@
 #include "converters/orva_tunlet/orva_chunk.h"
 #include "core/midi_item.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace orva_cnv {
@@ -26,8 +28,15 @@ public:
     // The ZR-3 build writes no velocity and no bank select, codes every
     // modulation value by the table value at or below it, and sends a
     // bend range as the message FF F0 06 43 04 02 c r F7.
+    //
+    // `room` bounds the body: a long song or note costs bytes for every
+    // 16511 steps it lasts, so encoding stops, and the result is null, as
+    // soon as the body grows past `room` bytes once the stream has passed
+    // its first step (before that every byte stands for an item of the
+    // list, and a song that short is refused for its length instead).
     static std::unique_ptr<COrvaSequenceChunk> Encode(const CMidiItemList& items,
-                                                      const COrvaChipParams& chip = kBuildChip);
+                                                      const COrvaChipParams& chip = kBuildChip,
+                                                      std::size_t room = SIZE_MAX);
 
     // Appends the items of the stream to the list (the caller owns them) and
     // sets CNV_WARN_NOTES_TIED in *flags (when given) when notes were tied.

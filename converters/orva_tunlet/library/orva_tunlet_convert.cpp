@@ -12,6 +12,7 @@
 #include "converters/orva_tunlet/song/cnv_song_info.h"
 #include "core/setup_data.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,15 @@ uint32_t CopyOut(CnvParam& param, const CByteStream& result)
     std::memcpy(param.output, result.GetData(), length);
     param.outputSize = length;
     return length;
+}
+
+// The bytes a result may have: the caller's room, and never as many as
+// the first error code (a longer result could not be returned, and fails
+// as CopyOut fails it).
+std::size_t OutputRoom(const CnvParam& param)
+{
+    if (!param.output) return 0;
+    return std::min<std::size_t>(param.outputSize, CNV_ERR_FAILED - 1);
 }
 
 // The caller's input as a stream that only reads it; false when it is too
@@ -95,7 +105,12 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     }
 
     CMidiItemList timed;
-    ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, timed);
+    if (!ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, timed)) {
+        // Longer than a sequence may last: refused before anything is
+        // encoded, with the detail that names the cause.
+        param.flags = flags | CNV_ERR_DURATION_RANGE;
+        return CNV_ERR_FAILED;
+    }
 
     COrvaFileChunk file(chip);
     BuildFileCrcTable();
@@ -107,7 +122,12 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     }
     if (used.list.GetCount() > 0) tunlet->SetVoice(std::make_unique<COrvaVoiceChunk>(used.list, chip));
     if (timed.GetCount() > 0) {
-        std::unique_ptr<COrvaSequenceChunk> sequence = COrvaSequenceChunk::Encode(timed, chip);
+        // The sequence is the bulk of the file and grows with the song's
+        // length, not with the input: it is built only as far as the
+        // caller's room holds it.
+        std::unique_ptr<COrvaSequenceChunk> sequence = COrvaSequenceChunk::Encode(timed, chip, OutputRoom(param));
+        if (!sequence)
+            return param.output && param.outputSize >= CNV_ERR_FAILED ? CNV_ERR_FAILED : CNV_ERR_OUTPUT_OVERFLOW;
         // A song must last longer than one step.
         if (uint64_t(sequence->GetLength()) * 20 <= 20) return CNV_ERR_TOO_SHORT;
         tunlet->SetSequence(std::move(sequence));

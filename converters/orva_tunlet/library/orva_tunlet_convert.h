@@ -9,6 +9,11 @@
 // The result is the number of bytes written to the record's output, or an
 // error code from 0x80000000 up. The output and its size field are written
 // only when the whole result fits; otherwise they stay as they were.
+//
+// The work of CnvTo is bounded by its input and the caller's room: a song
+// whose times lie past kMaxSteps (step_timing.h) fails at once with
+// CNV_ERR_DURATION_RANGE in the flags, and the sequence is encoded only as
+// long as it fits the room (CNV_ERR_OUTPUT_OVERFLOW as soon as it does not).
 #include "converters/cnv_interface.h"
 #include "converters/orva_tunlet/orva_chip.h"
 

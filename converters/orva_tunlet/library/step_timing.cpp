@@ -94,11 +94,12 @@ uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t t
     return SongLength(kept, TempoList(kept), division, tickLengthMs);
 }
 
-void ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed)
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed)
 {
     try {
         const std::vector<TempoPoint> tempos = TempoList(kept);
         const uint32_t length = SongLength(kept, tempos, division, tickLengthMs);
+        if (length > kMaxSteps) return false;
         // The spans look the tempo changes up by tick (the array is in time
         // order already, so this keeps the list as it is).
         std::vector<TempoPoint> byTick = tempos;
@@ -137,7 +138,9 @@ void ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, 
 
             uint32_t startStep = MicrosecondsToSteps(start);
             uint32_t endStep = MicrosecondsToSteps(end);
+            if (startStep > kMaxSteps || endStep > kMaxSteps) return false;
             if (endTick != startTick && endStep == startStep) endStep = startStep + 1;
+            if (endStep > kMaxSteps) return false;
 
             uint32_t value = 0;
             if (ReadTempoMessage(*item, value) && value != tempo) {
@@ -155,6 +158,7 @@ void ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, 
             item->SetEndTime(endStep);
             timed.AddItem(item);
         }
+        return true;
     } catch (const std::bad_alloc&) {
         throw sq::kErrNoMemory;
     }

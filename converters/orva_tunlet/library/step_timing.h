@@ -5,6 +5,7 @@
 #include "core/midi_item.h"
 #include "core/pointer_array.h"
 
+#include <climits>
 #include <cstdint>
 
 namespace orva_cnv {
@@ -12,9 +13,18 @@ namespace orva_cnv {
 constexpr uint32_t kStepMicroseconds = 20000;
 constexpr uint32_t kDefaultTempo = 500000;
 
+// The latest step a converted time may reach. A Tunlet's playing time is
+// measured in milliseconds as a signed 32-bit count (the too-short check of
+// the conversion, the player's length of a file), so a sequence may last at
+// most INT32_MAX ms: 107,374,182 steps, a little less than 25 days. Later
+// times are refused rather than written, since every 16,511 steps a note or
+// pause lasts cost the file bytes of their own.
+constexpr uint32_t kMaxSteps = INT32_MAX / (kStepMicroseconds / 1000);
+
 // Microseconds to steps: x = t / 20000 as a single-precision value, then
 // trunc((x * 10 + 5) / 10) in single precision, as the files of this family
-// have always been timed. Negative times give 0.
+// have always been timed. Negative times give 0; times past the 32-bit
+// range of steps give UINT32_MAX.
 uint32_t MicrosecondsToSteps(double microseconds);
 
 // Whether the item is the maker's tempo message, and its microseconds per
@@ -23,7 +33,7 @@ uint32_t MicrosecondsToSteps(double microseconds);
 bool ReadTempoMessage(const CMidiItem& item, uint32_t& tempo);
 
 // The song's length in steps: the time of the last end-of-track item of the
-// array; 0 without one.
+// array; 0 without one. It may lie past kMaxSteps.
 uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLengthMs);
 
 // Converts the start and end of every item of the array that is not marked
@@ -31,6 +41,12 @@ uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t t
 // (which does not own it). A span that rounds to nothing lasts one step; an
 // item other than the end of track that starts at the song's length starts
 // one step earlier. Throws -108 when memory runs out.
-void ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed);
+//
+// False when the song's length or the start or end of an item lies past
+// kMaxSteps: the song is longer than a sequence may be. The length is
+// checked before anything is converted; an item past the limit ends the
+// walk with the items before it converted and appended (the caller gives
+// the conversion up).
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed);
 
 } // namespace orva_cnv

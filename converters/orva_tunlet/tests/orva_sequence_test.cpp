@@ -150,6 +150,48 @@ TEST(SequenceEncode, LongNoteIsContinuedAndTiedBack)
     EXPECT_EQ(flags, CNV_WARN_NOTES_TIED);
 }
 
+// The room bounds the body: a body that fits comes out whole, one byte more
+// than the room gives nothing. Until the stream has passed its first step
+// the room does not count (such a song is refused for its length).
+TEST(SequenceEncode, RoomBoundsTheBody)
+{
+    Items longNote, longPause, manyAtOnce, heldForMonths;
+    longNote.Note(0, 0, 60, 100, 40000);
+    longNote.EndOfTrack(40000);
+    longPause.Add(20000, {0xC0, 0x05});
+    longPause.EndOfTrack(20000);
+    for (int i = 0; i < 40; ++i) manyAtOnce.Add(i % 2, {0xC0, uint8_t(i)});
+    manyAtOnce.EndOfTrack(1);
+    heldForMonths.Note(0, 1, 70, 100, 100000000);
+    heldForMonths.EndOfTrack(100000000);
+
+    const struct {
+        const char* what;
+        const Items* items;
+        bool roomCounts;
+    } cases[] = {
+        {"a long note", &longNote, true},
+        {"a long pause", &longPause, true},
+        {"events of the first step", &manyAtOnce, false},
+    };
+    for (const auto& c : cases) {
+        const Bytes whole = Encode(*c.items);
+        const auto fits = COrvaSequenceChunk::Encode(c.items->list, kBuildChip, whole.size());
+        ASSERT_TRUE(fits) << c.what;
+        EXPECT_EQ(fits->GetBody(), whole) << c.what;
+        const auto tight = COrvaSequenceChunk::Encode(c.items->list, kBuildChip, whole.size() - 1);
+        EXPECT_EQ(tight == nullptr, c.roomCounts) << c.what;
+        if (!c.roomCounts) {
+            const auto none = COrvaSequenceChunk::Encode(c.items->list, kBuildChip, 0);
+            ASSERT_TRUE(none) << c.what;
+            EXPECT_EQ(none->GetBody(), whole) << c.what;
+        }
+    }
+    // A note held for 23 days would take about 24 KB; 1 KB of room ends it.
+    EXPECT_FALSE(COrvaSequenceChunk::Encode(heldForMonths.list, kBuildChip, 1024));
+    EXPECT_FALSE(COrvaSequenceChunk::Encode(heldForMonths.list, kChipZR3, 1024));
+}
+
 TEST(SequenceEncode, ControllerCodes)
 {
     const struct {

@@ -147,6 +147,38 @@ TEST(StepTiming, MarkedItemsStayOutAndUnconverted)
     EXPECT_EQ(marked->m_tick, 480u);
 }
 
+// A sequence lasts at most INT32_MAX ms; a song with any time past that is
+// refused, with or without an end of track. (Division 1 at the default
+// tempo: 25 steps a tick.)
+TEST(StepTiming, TimesPastTheLongestSequenceAreRefused)
+{
+    const uint32_t under = kMaxSteps / 25 - 1000;
+    const uint32_t over = kMaxSteps / 25 + 1000;
+    const struct {
+        const char* what;
+        uint32_t noteEnd;
+        uint32_t end; // 0: no end of track
+        bool fits;
+    } cases[] = {
+        {"inside", under, under, true},
+        {"a late end of track", 10, over, false},
+        {"a note ending late", over, under, false},
+        {"no end of track, a note ending late", over, 0, false},
+        {"no end of track, inside", under, 0, true},
+    };
+    for (const auto& c : cases) {
+        Events events;
+        events.Note(0, 0, 60, c.noteEnd);
+        if (c.end) events.Add(c.end, kEnd);
+        CItemArray kept;
+        CMidiItem* item = nullptr;
+        for (CMidiItemListIter it(events.list); it.Step(item);) kept.Add(item);
+        CMidiItemList timed;
+        EXPECT_EQ(ConvertToSteps(kept, 1, 0, timed), c.fits) << c.what;
+    }
+    EXPECT_EQ(kMaxSteps, 107374182u);
+}
+
 TEST(StepTiming, SongLength)
 {
     Events events;
