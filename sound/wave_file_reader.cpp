@@ -287,7 +287,13 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
         return kErrorUnreadable;
     }
     const bool split = stereo && SplitsStereo();
-    if (!StoreResult(work, convert(split ? 0 : -1), 0))
+    const int32_t first = convert(split ? 0 : -1);
+    // The image is read no more (unless for a right channel): it goes before
+    // the result is copied out, so that at most two of the image, the room
+    // and the result are held at once.
+    if (!split)
+        std::vector<uint8_t>().swap(file);
+    if (!StoreResult(work, first, 0))
         return kErrorUnreadable;
     m_format = unconverted ? 100 : (option == kLoadAdpcm ? 0 : 3);
     m_channelCount = stereo ? 2 : 1;
@@ -301,7 +307,9 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
     if (split) {
         AiffLoopRecord rightLoop;
         image.Attach(file.data(), fileSize, work.data(), capacity, &rightLoop);
-        if (!StoreResult(work, convert(1), 1))
+        const int32_t second = convert(1);
+        std::vector<uint8_t>().swap(file);
+        if (!StoreResult(work, second, 1))
             return kErrorUnreadable;
     }
     return 0;
