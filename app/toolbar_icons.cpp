@@ -2,6 +2,7 @@
 
 #include "app/command_ids.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <cstring>
 #include <QPixmap>
@@ -54,6 +55,48 @@ QIcon Drawn(const IconSpec& spec)
     return QIcon(pixmap);
 }
 
+// Draws its picture when it is first painted or asked for, not when the
+// toolbar is made: drawing text loads the fonts, which a run that never
+// shows its window (a batch conversion) does not need.
+class CDrawnIconEngine : public QIconEngine
+{
+public:
+    explicit CDrawnIconEngine(const IconSpec& spec) : m_spec(spec) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new CDrawnIconEngine(m_spec); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (m_icon.isNull()) m_icon = Drawn(m_spec);
+        return m_icon;
+    }
+
+    IconSpec m_spec;
+    QIcon m_icon;
+};
+
+QIcon DrawnWhenShown(const IconSpec& spec)
+{
+    return QIcon(new CDrawnIconEngine(spec));
+}
+
 } // namespace
 
 QIcon ToolbarIcon(int commandId)
@@ -62,8 +105,8 @@ QIcon ToolbarIcon(int commandId)
         if (spec.id != commandId) continue;
         if (spec.theme && QIcon::hasThemeIcon(QString::fromLatin1(spec.theme)))
             return QIcon::fromTheme(QString::fromLatin1(spec.theme));
-        return Drawn(spec);
+        return DrawnWhenShown(spec);
     }
     IconSpec blank{commandId, nullptr, "\u2022", 0xFF777777};
-    return Drawn(blank);
+    return DrawnWhenShown(blank);
 }

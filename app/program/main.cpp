@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,5 +56,12 @@ int main(int argc, char** argv)
     }
     InstallGvServices(nullptr);
     InstallWaveServices(nullptr);
+    // A batch run has written and closed everything: it ends here, without
+    // taking the user interface down piece by piece (the font configuration
+    // alone would be loaded only to be released).
+    if (batch) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
