@@ -8,6 +8,48 @@ constexpr int32_t kMaxStep = 24576;
 // Step multipliers (x/256) by magnitude index.
 constexpr int32_t kStepScale[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 
+// The step's limits, decided from the old step rather than from the product,
+// so that the decision does not wait for the multiplication. Indices 0-3
+// shrink the step and can only reach the lower limit, from a step below
+// kClampFrom; indices 4-7 grow it and can only pass the upper limit, from a
+// step of kClampFrom or more.
+constexpr int32_t kClampTo[8] = {kMinStep, kMinStep, kMinStep, kMinStep, kMaxStep, kMaxStep, kMaxStep, kMaxStep};
+constexpr int32_t kClampSign[8] = {0, 0, 0, 0, -1, -1, -1, -1};
+constexpr int32_t ClampFrom(int j)
+{
+    if (j < 4)  // the least step whose product stays at kMinStep or above
+        return (kMinStep * 256 + kStepScale[j] - 1) / kStepScale[j];
+    // the least step whose product passes kMaxStep
+    return ((kMaxStep + 1) * 256 + kStepScale[j] - 1) / kStepScale[j];
+}
+constexpr int32_t kClampFrom[8] = {ClampFrom(0), ClampFrom(1), ClampFrom(2), ClampFrom(3),
+                                   ClampFrom(4), ClampFrom(5), ClampFrom(6), ClampFrom(7)};
+
+constexpr int32_t PlainNextStep(int32_t step, int j)
+{
+    const int32_t s = (step * kStepScale[j]) >> 8;
+    return s < kMinStep ? kMinStep : s > kMaxStep ? kMaxStep : s;
+}
+
+constexpr int32_t NextStep(int32_t step, uint32_t j)
+{
+    const int32_t product = (step * kStepScale[j]) >> 8;
+    const bool clamp = ((step - kClampFrom[j]) ^ kClampSign[j]) < 0;
+    return clamp ? kClampTo[j] : product;
+}
+
+// Every step the codec can hold, under every index: the same next step as
+// the plain rule.
+constexpr bool NextStepIsThePlainRule()
+{
+    for (int32_t step = kMinStep; step <= kMaxStep; ++step)
+        for (uint32_t j = 0; j < 8; ++j)
+            if (NextStep(step, j) != PlainNextStep(step, static_cast<int>(j)))
+                return false;
+    return true;
+}
+static_assert(NextStepIsThePlainRule());
+
 // All of 0 or all ones, from bit `bit` of `value`.
 inline int32_t BitMask(uint32_t value, int bit)
 {
@@ -32,7 +74,7 @@ inline int32_t Apply(int32_t& predictor, int32_t& step, uint32_t code)
     const int32_t negative = BitMask(code, 3);
     delta = (delta ^ negative) - negative;
     predictor = Clamp(predictor + delta, -32768, 32767);
-    step = Clamp((st * kStepScale[j]) >> 8, kMinStep, kMaxStep);
+    step = NextStep(st, j);
     return predictor;
 }
 
