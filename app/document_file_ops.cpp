@@ -78,6 +78,7 @@ uint32_t CDocumentFileOps::Convert(CnvParam& param, int type, int direction)
 
 bool CDocumentFileOps::IsConverterAvailable(int type, int direction)
 {
-    CCnvLibrary library;
-    return library.IsAvailable(type, direction);
+    // The menu updates ask this several times a second: the answer is
+    // remembered rather than the library loaded each time.
+    return CCnvLibrary::ProbeAvailable(type, direction);
 }

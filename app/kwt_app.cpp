@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/zr1_doc.h"
+#include "formats/cnv_library.h"
 #include "formats/document_io.h"
 #include "formats/output_image_builders.h"
 #include "formats/tool_smf_codec_factory.h"
@@ -60,6 +61,8 @@ int CKwtApp::ReadIniValue(const platform::IniFile& ini, const IniValue& value)
 
 CKwtApp::IniStatus CKwtApp::ReadIniFile()
 {
+    // A new installation may bring other converter libraries.
+    CCnvLibrary::ForgetProbes();
     std::string path;
     BuildIniPath(path);
     platform::IniFile ini;

@@ -126,8 +126,8 @@ bool CKwtApp::CheckFirmware(int chipFamily)
     const int info = engine.GetSoundPlayer().QueryDeviceInfo();
     if (info < 1 || info > 5) return false;
     const int version = engine.GetEmuInfo(0);
+    bool upload = false;
     if (version > kFirmwareUncheckedUpTo) {
-        bool upload = false;
         if (IsContentsClass5Or7()) {
             if (version < kFirmwareVersion) upload = AppMessageBox(7135) == kIdOk;
             else if (version > kFirmwareVersion) upload = AppMessageBox(7134) == kIdOk;
@@ -139,6 +139,8 @@ bool CKwtApp::CheckFirmware(int chipFamily)
             if (!image.empty()) DownloadFirmware(chipFamily, image.data(), int(image.size()), 0);
         }
     }
+    // The connection is open: only a firmware upload needs it opened again.
+    if (!upload) return true;
     return InitDevice(chipFamily, true) != 0;
 }
 

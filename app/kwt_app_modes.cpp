@@ -1,6 +1,7 @@
 #include "app/kwt_app.h"
 
 #include "app/string_table.h"
+#include "formats/cnv_library.h"
 
 using namespace settings;
 
@@ -12,6 +13,8 @@ int CKwtApp::LanguageDefaultCodeType()
 
 int CKwtApp::SetZRMode(int mode)
 {
+    // Another chip mode may use other converter libraries.
+    if (mode != m_zrMode) CCnvLibrary::ForgetProbes();
     m_zrMode = mode;
     if (Windows().HasMainWindow()) Windows().SetChipMode(mode);
     return 1;

@@ -274,7 +274,8 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 25. Menus by chip mode, contents class, GV and language.
     PruneMenus(frameMenu);
-    m_pMainFrame->SetMenus(frameMenu, m_docMenu);
+    // A batch run never shows its window: no menu bar is built for it.
+    if (!IsBatchMode()) m_pMainFrame->SetMenus(frameMenu, m_docMenu);
 
     // 26. Dropped files.
     m_pMainFrame->setAcceptDrops(true);
@@ -295,7 +296,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 29. Show the main window (not in batch mode).
     if (!m_cmdInfo.hidden) m_pMainFrame->show();
-    m_pMainFrame->Router().UpdateAll();
+    if (!IsBatchMode()) m_pMainFrame->Router().UpdateAll();
 
     // 30. The command-line file.
     return OpenCommandLineFile();
@@ -395,13 +396,17 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
         SetAppWindows(nullptr);
         return kStepEndQuietly;
     }
-    m_pMainFrame->OpenWindow(WindowKind::kScore);
-    m_pMainFrame->UpdateMenuBar();
-    m_pMainFrame->UpdateControlBar();
-    m_pMainFrame->UpdateReportBar();
-    m_pMainFrame->UpdateEventViews();
-    m_pMainFrame->UpdateVoiceViews();
-    m_pMainFrame->UpdateFrameTitle();
+    // A batch run never shows its window: the song's views (and the fonts
+    // they load) would be made for nothing.
+    if (!IsBatchMode()) {
+        m_pMainFrame->OpenWindow(WindowKind::kScore);
+        m_pMainFrame->UpdateMenuBar();
+        m_pMainFrame->UpdateControlBar();
+        m_pMainFrame->UpdateReportBar();
+        m_pMainFrame->UpdateEventViews();
+        m_pMainFrame->UpdateVoiceViews();
+        m_pMainFrame->UpdateFrameTitle();
+    }
     AppLogMessage(7515, file);
 
     if (!IsBatchMode()) return kStepOk;

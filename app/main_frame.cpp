@@ -251,6 +251,9 @@ bool CMainFrame::CreateToolBar()
     m_toolBarResource = ToolBarResourceFor(m_app.GetContentsClass(), m_app.GetMakerID(), m_app.IsGVAvailable());
     const std::vector<int> buttons = ToolBarButtons(m_toolBarResource);
     if (buttons.empty()) return false;
+    // A batch run never shows its window: it makes no bars, whose pictures
+    // load the image readers as they are made.
+    if (m_app.IsBatchMode()) return true;
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     m_toolBar->setProperty("ctrlId", m_toolBarResource);
@@ -272,6 +275,9 @@ bool CMainFrame::CreateToolBar()
 
 void CMainFrame::CreateStatusBar()
 {
+    // A batch run never shows its window, and a status bar loads the fonts
+    // as it is made (for its height): it has none.
+    if (m_app.IsBatchMode()) return;
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     const int ids[4] = {0, 61221, 61217, 32785};
@@ -299,6 +305,7 @@ QLabel* CMainFrame::StatusPane(int id) const
 
 void CMainFrame::CreateDialogBars()
 {
+    if (m_app.IsBatchMode()) return;  // no bars in a batch run (see CreateToolBar)
     // Each dialog bar is a toolbar that holds the bar's panel; the panels'
     // controls come with the bars themselves.
     for (int n = 0; n < kDialogBarCount; ++n) {
@@ -320,6 +327,7 @@ void CMainFrame::CreateDialogBars()
 
 void CMainFrame::ApplyInstallationVisibility()
 {
+    if (!Bar(DialogBar::kGv)) return;  // a batch run's frame has no bars
     const int cc = m_app.GetContentsClass();
     const bool gv = m_app.IsGVAvailable();
     if (cc == 1 || cc == 7) Bar(DialogBar::kContentsInfo)->hide();
@@ -586,7 +594,9 @@ void CMainFrame::BuildCommands()
     m_commands.On(kViewToolbar, [this] { if (m_toolBar) m_toolBar->setVisible(!m_toolBar->isVisible()); });
     m_commands.OnUpdate(kViewToolbar, [this](CCmdUI& ui) { ui.SetCheck(m_toolBar && m_toolBar->isVisible()); });
     m_commands.On(kViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
-    m_commands.OnUpdate(kViewStatusBar, [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
+    // A batch run makes no status bar (see CreateStatusBar): the check
+    // must not make one.
+    m_commands.OnUpdate(kViewStatusBar, [this](CCmdUI& ui) { ui.SetCheck(m_panes[0] && statusBar()->isVisible()); });
 }
 
 void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)

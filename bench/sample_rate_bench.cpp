@@ -1,7 +1,8 @@
 // Converts a minute of audio between the rates the voice sets meet and
 // reports output samples per second, with the error of the result against
 // the ideal output. With the outside resampler installed, the same
-// conversions by its medium-quality sinc converter run beside ours.
+// conversions by its medium-quality sinc converter run beside ours, and each
+// of ours reports its time over the outside one's (time_vs_samplerate).
 //
 // The test signal is a sum of tones below every Nyquist limit used here,
 // so the ideal output is the same tones sampled at the output rate. The
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -109,6 +111,22 @@ std::vector<int16_t> ConvertOurs(const std::vector<int16_t>& x, uint32_t in, uin
     return y;
 }
 
+template <class Run>
+double BestSeconds(Run run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+#ifdef SONQUILL_HAVE_SAMPLERATE
+double OutsideSeconds(const std::vector<int16_t>& x, uint32_t in, uint32_t out);
+#endif
+
 void BM_Ours(benchmark::State& state)
 {
     const auto in = static_cast<uint32_t>(state.range(0));
@@ -121,6 +139,11 @@ void BM_Ours(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(y.size()));
     state.counters["error_dBFS"] = ErrorDb(y, out);
+#ifdef SONQUILL_HAVE_SAMPLERATE
+    // Our time over the outside converter's on the same input, the best of
+    // three runs of each made now, one after the other.
+    state.counters["time_vs_samplerate"] = BestSeconds([&] { ConvertOurs(x, in, out); }) / OutsideSeconds(x, in, out);
+#endif
 }
 
 #ifdef SONQUILL_HAVE_SAMPLERATE
@@ -139,6 +162,13 @@ std::vector<int16_t> ConvertOutside(const std::vector<float>& xf, uint32_t in, u
     std::vector<int16_t> y(static_cast<size_t>(d.output_frames_gen));
     src_float_to_short_array(yf.data(), y.data(), static_cast<int>(y.size()));
     return y;
+}
+
+double OutsideSeconds(const std::vector<int16_t>& x, uint32_t in, uint32_t out)
+{
+    std::vector<float> xf(x.size());
+    src_short_to_float_array(x.data(), xf.data(), static_cast<int>(x.size()));
+    return BestSeconds([&] { ConvertOutside(xf, in, out); });
 }
 
 void BM_Outside(benchmark::State& state)

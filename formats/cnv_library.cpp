@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <new>
 
 namespace {
@@ -58,6 +59,21 @@ constexpr const char* kSmfFoldLibrary = "SmfFold.DLL";
 constexpr int kBusyFrom = 4;
 constexpr int kBusyTo = 3;
 
+uint64_t g_loadCount = 0;
+
+// Remembered probe answers by library file name: whether it exports the
+// entries of direction kFrom and kTo.
+struct ProbeAnswer {
+    bool from = false;
+    bool to = false;
+};
+
+std::map<std::string, ProbeAnswer>& Probes()
+{
+    static std::map<std::string, ProbeAnswer> probes;
+    return probes;
+}
+
 std::string ThreeDigits(unsigned a, unsigned b, unsigned c)
 {
     char text[48];
@@ -93,10 +109,49 @@ bool CCnvLibrary::Load(const std::string& name)
 {
     m_hModule.Close();
     if (name.empty()) return false;
+    ++g_loadCount;
     return m_hModule.Open(name);
 }
 
+uint64_t CCnvLibrary::GetLoadCount()
+{
+    return g_loadCount;
+}
+
+bool CCnvLibrary::ProbeAvailable(int type, int direction)
+{
+    if (direction != kFrom && direction != kTo) return false;
+    const std::string name = GetLibraryName(type);
+    if (name.empty()) return false;
+    auto& probes = Probes();
+    auto found = probes.find(name);
+    if (found == probes.end()) {
+        CCnvLibrary library;
+        ProbeAnswer answer;
+        if (library.Load(name)) {
+            answer.from = library.m_hModule.Symbol(CNV_ENTRY_FROM) != nullptr;
+            answer.to = library.m_hModule.Symbol(CNV_ENTRY_TO) != nullptr;
+        }
+        found = probes.emplace(name, answer).first;
+    }
+    return direction == kFrom ? found->second.from : found->second.to;
+}
+
+void CCnvLibrary::ForgetProbes()
+{
+    Probes().clear();
+}
+
 uint32_t CCnvLibrary::Convert(CnvParam* param, uint32_t /*paramSize*/, int type, int direction)
+{
+    const uint32_t result = Run(param, type, direction);
+    // A failed conversion may mean the library went or changed: its probe
+    // answers are asked again.
+    if (result == 0 || result >= CNV_ERR_FAILED) Probes().erase(GetLibraryName(type));
+    return result;
+}
+
+uint32_t CCnvLibrary::Run(CnvParam* param, int type, int direction)
 {
     if (!Load(GetLibraryName(type))) return 0;
     const std::string entryName = GetEntryName(direction);

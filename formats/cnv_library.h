@@ -7,8 +7,9 @@
 //
 // Build one object on the stack for one conversion: while it lives, the
 // library it loaded last stays loaded (so Convert and then GetCnvReport see
-// the same library); the destructor releases it. Nothing is cached between
-// conversions. User-interface thread only; the binding itself never shows a
+// the same library); the destructor releases it. Nothing of a library is
+// kept between conversions; only the answers of ProbeAvailable are
+// remembered. User-interface thread only; the binding itself never shows a
 // message, callers report the results.
 #include "converters/cnv_interface.h"
 #include "platform/dynamic_library.h"
@@ -62,6 +63,19 @@ public:
     // the direction's entry.
     bool IsAvailable(int type, int direction);
 
+    // IsAvailable with the answer remembered: the menu updates ask many
+    // times a second, and a library is loaded only for the first question
+    // about it (both directions are answered from that load). The answers
+    // are kept per library file, so types whose file follows the chip mode
+    // or contents class are asked again after it changes; a failed Convert
+    // forgets its library's answers, and ForgetProbes all of them (a new
+    // chip mode or installation).
+    static bool ProbeAvailable(int type, int direction);
+    static void ForgetProbes();
+    // The loads of converter libraries this binding has attempted since the
+    // program started (for the probe cache's tests).
+    static uint64_t GetLoadCount();
+
     // The library file name of a converter type; empty when it has none.
     // Types 22 and 27 depend on the installation's chip mode and contents
     // class.
@@ -76,6 +90,8 @@ private:
     // Releases the held library and loads the named one; false when the name
     // is empty or the library cannot be loaded.
     bool Load(const std::string& name);
+    // Convert without its bookkeeping.
+    uint32_t Run(CnvParam* param, int type, int direction);
 
     platform::DynamicLibrary m_hModule;
 };

@@ -32,6 +32,10 @@ public:
     // returns the new predictor.
     int32_t Reconstruct(uint8_t code);
 
+    // Decodes `byteCount` bytes into 2 x byteCount samples, low nibble of
+    // each byte first; the state carries on from the previous call.
+    void Decode(const uint8_t codes[], int16_t samples[], int byteCount);
+
 private:
     int32_t m_predictor = 0;  // always -32768..32767
     int32_t m_step = 127;     // always 127..24576

@@ -43,21 +43,10 @@ std::vector<T> WorkArray(size_t count)
     }
 }
 
-// Code k of an ADPCM byte array (low nibble first).
-uint8_t CodeAt(const std::vector<uint8_t>& codes, size_t k)
-{
-    const uint8_t byte = codes[k / 2];
-    return static_cast<uint8_t>((k & 1) ? byte >> 4 : byte & 0x0F);
-}
-
-std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples)
-{
-    std::vector<uint8_t> codes = WorkArray<uint8_t>((samples.size() + 1) / 2);
-    CAdpcmCodec codec;
-    codec.Reset();
-    codec.Encode(samples.data(), codes.data(), static_cast<int>(samples.size()));
-    return codes;
-}
+// Conversions go through blocks of this many samples, so that they hold no
+// copy of a whole channel. Even, so that every block's codes start on a
+// whole byte.
+constexpr size_t kBlockSamples = 4096;
 
 // The result sizes of the converters, from the frame count.
 size_t HalfAByteAFrame(size_t frames)
@@ -406,12 +395,17 @@ int32_t CAiffImage::Finish(size_t resultSize, bool defaultLoop, uint32_t loopVal
     return m_resultSize;
 }
 
-std::vector<int16_t> CAiffImage::Channel16(size_t stride, size_t first) const
+void CAiffImage::CodeChannel16(size_t stride, size_t first, uint8_t* codes) const
 {
-    std::vector<int16_t> samples = WorkArray<int16_t>(m_frames);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = Sample16(stride * i + first);
-    return samples;
+    CAdpcmCodec codec;
+    codec.Reset();
+    int16_t samples[kBlockSamples];
+    for (size_t done = 0; done < m_frames; done += kBlockSamples) {
+        const size_t n = std::min<size_t>(kBlockSamples, m_frames - done);
+        for (size_t i = 0; i < n; ++i)
+            samples[i] = Sample16(stride * (done + i) + first);
+        codec.Encode(samples, codes + done / 2, static_cast<int>(n));
+    }
 }
 
 template <class Fill>
@@ -431,27 +425,30 @@ int32_t CAiffImage::Convert(Layout layout, int channel, size_t (*sizeOf)(size_t 
 
 int32_t CAiffImage::MonoToAdpcm()
 {
-    return Convert(Layout::Mono16, kNoChannel, HalfAByteAFrame, 2, [&](size_t) {
-        const std::vector<uint8_t> codes = EncodeAdpcm(Channel16(1, 0));
-        std::copy(codes.begin(), codes.end(), m_output);
-    });
+    return Convert(Layout::Mono16, kNoChannel, HalfAByteAFrame, 2, [&](size_t) { CodeChannel16(1, 0, m_output); });
 }
 
 int32_t CAiffImage::StereoChannelToAdpcm(int channel)
 {
-    return Convert(Layout::Stereo16, channel, HalfAByteAFrame, 0, [&](size_t) {
-        const std::vector<uint8_t> codes = EncodeAdpcm(Channel16(2, static_cast<size_t>(channel)));
-        std::copy(codes.begin(), codes.end(), m_output);
-    });
+    return Convert(Layout::Stereo16, channel, HalfAByteAFrame, 0,
+                   [&](size_t) { CodeChannel16(2, static_cast<size_t>(channel), m_output); });
 }
 
 int32_t CAiffImage::StereoToAdpcm()
 {
     return Convert(Layout::Stereo16, kNoChannel, AByteAFrame, 0, [&](size_t frames) {
-        const std::vector<uint8_t> leftCodes = EncodeAdpcm(Channel16(2, 0));
-        const std::vector<uint8_t> rightCodes = EncodeAdpcm(Channel16(2, 1));
-        for (size_t i = 0; i < frames; ++i)
-            m_output[i] = static_cast<uint8_t>(CodeAt(leftCodes, i) | (CodeAt(rightCodes, i) << 4));
+        // The right codes in their own array, the left ones straight into
+        // the output; then each byte becomes one frame, left code low.
+        std::vector<uint8_t> rightCodes = WorkArray<uint8_t>((frames + 1) / 2);
+        CodeChannel16(2, 1, rightCodes.data());
+        CodeChannel16(2, 0, m_output);
+        // Spreading from the end keeps the left codes not yet read.
+        for (size_t i = frames; i-- > 0;) {
+            const int shift = (i & 1) ? 4 : 0;
+            const uint8_t left = static_cast<uint8_t>((m_output[i / 2] >> shift) & 0x0F);
+            const uint8_t right = static_cast<uint8_t>((rightCodes[i / 2] >> shift) & 0x0F);
+            m_output[i] = static_cast<uint8_t>(left | (right << 4));
+        }
     });
 }
 
@@ -512,11 +509,15 @@ int32_t CAiffImage::AdpcmToRaw16()
 {
     if (m_inputSize > kMaxInputSize)
         return -1;
-    std::vector<int16_t> samples = WorkArray<int16_t>(2 * static_cast<size_t>(m_inputSize));
-    if (m_inputSize)
-        AdpcmDecode(m_image, samples.data(), static_cast<int>(m_inputSize));
-    for (int16_t s : samples)
-        WriteU16(static_cast<uint16_t>(s));
+    CAdpcmCodec codec;
+    codec.Reset();
+    int16_t samples[kBlockSamples];
+    for (size_t done = 0; done < m_inputSize; done += kBlockSamples / 2) {
+        const size_t n = std::min<size_t>(kBlockSamples / 2, m_inputSize - done);
+        codec.Decode(m_image + done, samples, static_cast<int>(n));
+        for (size_t i = 0; i < 2 * n; ++i)
+            WriteU16(static_cast<uint16_t>(samples[i]));
+    }
     m_resultSize = static_cast<int32_t>(4 * m_inputSize);
     return m_resultSize;
 }

@@ -106,8 +106,10 @@ private:
     // the default loop is that many times the result size.
     template <class Fill>
     int32_t Convert(Layout layout, int channel, size_t (*sizeOf)(size_t frames), uint32_t loopPerByte, Fill fill);
-    // One channel of the 16-bit samples: every `stride`-th from `first`.
-    std::vector<int16_t> Channel16(size_t stride, size_t first) const;
+    // Codes one channel of the 16-bit samples (every `stride`-th from
+    // `first`, m_frames of them) from a fresh state into (m_frames + 1) / 2
+    // bytes at `codes`.
+    void CodeChannel16(size_t stride, size_t first, uint8_t* codes) const;
     // Writes the AIFF header for `frames` 16-bit mono frames, then lets
     // `samples` write them.
     template <class Samples>

@@ -94,6 +94,20 @@ int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTa
         for (int64_t i = 0; i < m_tableLength; ++i)
             m_table[static_cast<size_t>(i)] = static_cast<float>(FilterValue(i + 1, m_phases, n, m_cutoff));
         m_flags |= kFlagTable;
+    } else {
+        // Off the table: a cache of whole phases. Without room for one, or
+        // when the room cannot be had, every tap is computed as it comes.
+        const int64_t fit = static_cast<int64_t>(kPhaseCacheBytes / (sizeof(double) * static_cast<size_t>(n)));
+        const int64_t slots = std::min(m_phases, fit);
+        try {
+            m_cache.resize(static_cast<size_t>(slots * n));
+            m_cachedPhase.assign(static_cast<size_t>(slots), -1);
+            m_cacheSlots = slots;
+        } catch (const std::bad_alloc&) {
+            m_cache.clear();
+            m_cachedPhase.clear();
+            m_cacheSlots = 0;
+        }
     }
     m_flags |= kFlagSetUp;
     return 0;
@@ -106,6 +120,21 @@ double CSampleRateConverter::Coefficient(int64_t a) const
     if (m_flags & kFlagTable)
         return m_table[static_cast<size_t>((a < 0 ? -a : a) - 1)];
     return FilterValue(a, m_phases, m_taps, m_cutoff);
+}
+
+const double* CSampleRateConverter::PhaseCoefficients(int64_t f)
+{
+    const int64_t N = m_taps;
+    const int64_t L = m_phases;
+    const size_t slot = static_cast<size_t>(f % m_cacheSlots);
+    double* h = m_cache.data() + slot * static_cast<size_t>(N);
+    if (m_cachedPhase[slot] != f) {
+        const int64_t a0 = -f - (N / 2 - 1) * L;
+        for (int64_t k = 0; k < N; ++k)
+            h[k] = Coefficient(a0 + k * L);
+        m_cachedPhase[slot] = f;
+    }
+    return h;
 }
 
 int CSampleRateConverter::Refill()
@@ -169,6 +198,11 @@ int64_t CSampleRateConverter::Read(int16_t* buffer, int64_t count)
                 const double c = a == 0 ? h0 : h[(a < 0 ? -a : a) - 1];
                 y += c * x[k];
             }
+        } else if (m_cacheSlots > 0) {
+            // The same coefficients as below, summed in the same order.
+            const double* h = PhaseCoefficients(m_phase);
+            for (int64_t k = 0; k < N; ++k)
+                y += h[k] * x[k];
         } else {
             for (int64_t k = 0; k < N; ++k)
                 y += Coefficient(a0 + k * L) * x[k];

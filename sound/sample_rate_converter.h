@@ -2,6 +2,7 @@
 
 #include "sound/sample_stream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +14,12 @@ double BlackmanWindow(double u);
 // Brings a mono 16-bit sample stream (not owned) to another sample rate by
 // band-limited interpolation: a Blackman-windowed sinc filter evaluated at
 // the polyphase positions of the reduced rate ratio. The coefficients of
-// all phases are precomputed when the table stays within the given limits,
-// else computed per tap. Output samples are rounded to nearest and clamped
-// to +-32767.
+// all phases are precomputed when the table stays within the given limits.
+// Otherwise each phase's coefficients are computed (in double precision)
+// when the phase is first met and kept in a cache of at most
+// kPhaseCacheBytes, one slot per phase as far as the cache holds them; a
+// phase whose slot another phase took is computed again. Output samples are
+// rounded to nearest and clamped to +-32767.
 class CSampleRateConverter : public CSampleStream
 {
 public:
@@ -52,11 +56,20 @@ public:
     // output time.
     double Coefficient(int64_t a) const;
 
+    // The most the phase cache of a converter holds.
+    static constexpr size_t kPhaseCacheBytes = 4u << 20;
+    // Phases the cache has room for; 0 with the table, or when not even
+    // one phase fits.
+    int64_t GetCachedPhases() const { return m_cacheSlots; }
+
 private:
     // Moves the newest history to the front of the ring and reads the
     // source behind it until the taps around the centre lie inside the
     // ring; -1 when the source fails.
     int Refill();
+    // The N coefficients of phase f, from the cache (computed first when
+    // the phase's slot holds another phase).
+    const double* PhaseCoefficients(int64_t f);
 
     uint32_t m_flags = 0;
     CSampleStream* m_source;
@@ -71,4 +84,7 @@ private:
     double m_cutoff = 0.0;      // cycles per input sample
     int64_t m_tableLength = 0;  // L x N / 2
     std::vector<float> m_table; // h(a) for a = 1..L x N / 2 at index a - 1
+    int64_t m_cacheSlots = 0;             // phases the cache holds
+    std::vector<double> m_cache;          // slot s: N coefficients from s x N
+    std::vector<int64_t> m_cachedPhase;   // the phase in each slot, -1 none
 };

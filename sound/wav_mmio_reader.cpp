@@ -24,20 +24,39 @@ void SetError(uint32_t* error, uint32_t code)
         *error = code;
 }
 
-int16_t SampleLE(const std::vector<uint8_t>& data, size_t index)
+int16_t SampleLE(const uint8_t* data, size_t index)
 {
-    return static_cast<int16_t>(GetU16LE(data.data() + 2 * index));
+    return static_cast<int16_t>(GetU16LE(data + 2 * index));
 }
 
-// Codes `samples` from a fresh codec state into (count + 1) / 2 bytes.
-std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& samples)
+// Samples `first`, `first + stride`, ... of little-endian 16-bit data,
+// `count` of them.
+void GatherLE(const uint8_t* data, size_t stride, size_t first, size_t count, int16_t* out)
 {
-    std::vector<uint8_t> codes((samples.size() + 1) / 2);
-    CAdpcmCodec codec;
-    codec.Reset();
-    codec.Encode(samples.data(), codes.data(), static_cast<int>(samples.size()));
-    return codes;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = SampleLE(data, stride * i + first);
 }
+
+// One channel coded block by block: the codec's state carries over, and
+// every block but the last holds an even number of samples, so that its
+// codes start on a whole byte.
+class CChannelCoder {
+public:
+    CChannelCoder() { m_codec.Reset(); }
+    // Codes the samples `first`, `first + stride`, ... of a block of
+    // little-endian data into `codes` (the codes of its first sample start
+    // at codes[0]).
+    void Code(const uint8_t* data, size_t stride, size_t first, size_t count, uint8_t* codes)
+    {
+        m_samples.resize(count);
+        GatherLE(data, stride, first, count, m_samples.data());
+        m_codec.Encode(m_samples.data(), codes, static_cast<int>(count));
+    }
+
+private:
+    CAdpcmCodec m_codec;
+    std::vector<int16_t> m_samples;
+};
 
 // A stereo converter's channel selector out of range: refused.
 bool BadSelector(int selector, uint32_t* error)
@@ -46,12 +65,6 @@ bool BadSelector(int selector, uint32_t* error)
         return false;
     SetError(error, CWavMmioReader::kNotConverted);
     return true;
-}
-
-uint8_t CodeAt(const std::vector<uint8_t>& codes, size_t k)
-{
-    const uint8_t byte = codes[k / 2];
-    return static_cast<uint8_t>((k & 1) ? byte >> 4 : byte & 0x0F);
 }
 
 } // namespace
@@ -184,20 +197,38 @@ uint32_t CWavMmioReader::Read(uint8_t* buffer, uint32_t length)
     return static_cast<uint32_t>(got);
 }
 
-bool CWavMmioReader::ReadData(int bits, size_t unit, std::vector<uint8_t>& work, uint32_t* error)
+bool CWavMmioReader::CheckData(int bits, uint32_t* error)
 {
     const uint32_t length = m_dataChunk.size;
     // A size beyond what the file still holds is a short read: refused
-    // before anything is allocated for it.
+    // before anything is read or written for it.
     if (!m_file || m_format.bitsPerSample != bits || m_position > m_fileSize || length > m_fileSize - m_position) {
         SetError(error, kNotConverted);
         return false;
     }
-    // Whole frames, so that a cut last frame is read as zeros.
-    work.assign((static_cast<size_t>(length) + unit - 1) / unit * unit, 0);
-    if (Read(work.data(), length) != length) {
-        SetError(error, kNotConverted);
-        return false;
+    return true;
+}
+
+template <class Block>
+bool CWavMmioReader::StreamData(size_t unit, Block block, uint32_t* error)
+{
+    // Whole frames, so that a cut last frame is read as zeros. The block
+    // size is a multiple of every unit (1, 2 and 4 bytes).
+    static_assert(kBlockBytes % 4 == 0);
+    std::vector<uint8_t> buffer(kBlockBytes);
+    uint32_t left = m_dataChunk.size;
+    size_t offset = 0;
+    while (left > 0) {
+        const uint32_t n = std::min<uint32_t>(left, kBlockBytes);
+        if (Read(buffer.data(), n) != n) {
+            SetError(error, kNotConverted);
+            return false;
+        }
+        const size_t padded = (n + unit - 1) / unit * unit;
+        std::fill(buffer.begin() + n, buffer.begin() + static_cast<std::ptrdiff_t>(padded), uint8_t{0});
+        block(buffer.data(), padded, offset);
+        offset += padded;
+        left -= n;
     }
     return true;
 }
@@ -216,12 +247,12 @@ uint32_t CWavMmioReader::Convert(int bits, size_t unit, uint32_t result, uint32_
                                 uint32_t* error, Fill fill)
 {
     try {
-        std::vector<uint8_t> work;
-        if (!ReadData(bits, unit, work, error))
+        if (!CheckData(bits, error))
             return 0;
         if (!Deliver(result, capacity, error))
             return 0;
-        fill(work);
+        if (!StreamData(unit, fill, error))
+            return 0;
         SetLoop(loop);
         return result;
     } catch (...) {
@@ -234,12 +265,9 @@ uint32_t CWavMmioReader::Mono16ToAdpcm(uint8_t* buffer, uint32_t capacity, uint3
 {
     const size_t count = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
     const uint32_t result = static_cast<uint32_t>((count + 1) / 2);
-    return Convert(16, 2, result, 2 * result, capacity, error, [&](const std::vector<uint8_t>& work) {
-        std::vector<int16_t> samples(count);
-        for (size_t i = 0; i < count; ++i)
-            samples[i] = SampleLE(work, i);
-        const std::vector<uint8_t> codes = EncodeAdpcm(samples);
-        std::copy(codes.begin(), codes.end(), buffer);
+    CChannelCoder coder;
+    return Convert(16, 2, result, 2 * result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
+        coder.Code(data, 1, 0, bytes / 2, buffer + offset / 4);
     });
 }
 
@@ -249,21 +277,26 @@ uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t
         return 0;
     const size_t frames = ((static_cast<size_t>(m_dataChunk.size) + 1) / 2 + 1) / 2;
     const uint32_t result = static_cast<uint32_t>(selector == kBoth ? frames : (frames + 1) / 2);
-    return Convert(16, 4, result, 2 * result, capacity, error, [&](const std::vector<uint8_t>& work) {
-        std::vector<int16_t> left(frames);
-        std::vector<int16_t> right(frames);
-        for (size_t i = 0; i < frames; ++i) {
-            left[i] = SampleLE(work, 2 * i);
-            right[i] = SampleLE(work, 2 * i + 1);
-        }
+    CChannelCoder left;
+    CChannelCoder right;
+    std::vector<uint8_t> leftCodes;
+    std::vector<uint8_t> rightCodes;
+    return Convert(16, 4, result, 2 * result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
+        const size_t n = bytes / 4;
+        const size_t firstFrame = offset / 4;
         if (selector == kBoth) {
-            const std::vector<uint8_t> leftCodes = EncodeAdpcm(left);
-            const std::vector<uint8_t> rightCodes = EncodeAdpcm(right);
-            for (size_t i = 0; i < frames; ++i)
-                buffer[i] = static_cast<uint8_t>(CodeAt(leftCodes, i) | (CodeAt(rightCodes, i) << 4));
+            // A byte a frame: the left code in the low nibble.
+            leftCodes.resize((n + 1) / 2);
+            rightCodes.resize((n + 1) / 2);
+            left.Code(data, 2, 0, n, leftCodes.data());
+            right.Code(data, 2, 1, n, rightCodes.data());
+            for (size_t i = 0; i < n; ++i) {
+                const int shift = (i & 1) ? 4 : 0;
+                buffer[firstFrame + i] =
+                    static_cast<uint8_t>(((leftCodes[i / 2] >> shift) & 0x0F) | (((rightCodes[i / 2] >> shift) & 0x0F) << 4));
+            }
         } else {
-            const std::vector<uint8_t> codes = EncodeAdpcm(selector == kLeft ? left : right);
-            std::copy(codes.begin(), codes.end(), buffer);
+            (selector == kLeft ? left : right).Code(data, 2, selector == kLeft ? 0 : 1, n, buffer + firstFrame / 2);
         }
     });
 }
@@ -271,18 +304,22 @@ uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t
 uint32_t CWavMmioReader::CopyMono16(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
     const uint32_t result = m_dataChunk.size;
-    return Convert(16, 2, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
-        for (uint32_t i = 0; i < result; ++i)
-            buffer[i] = work[i ^ 1];  // little-endian pairs to big-endian
+    return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
+        // Little-endian pairs to big-endian; a cut last pair gives its one
+        // byte only.
+        const size_t n = std::min<size_t>(bytes, result - offset);
+        for (size_t i = 0; i < n; ++i)
+            buffer[offset + i] = data[i ^ 1];
     });
 }
 
 uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
     const uint32_t result = m_dataChunk.size / 2;
-    return Convert(16, 2, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
-        for (uint32_t i = 0; i < result; ++i)
-            buffer[i] = work[2 * static_cast<size_t>(i) + 1];  // the high byte
+    return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
+        const size_t n = std::min<size_t>(bytes / 2, result - offset / 2);
+        for (size_t i = 0; i < n; ++i)
+            buffer[offset / 2 + i] = data[2 * i + 1];  // the high byte
     });
 }
 
@@ -293,14 +330,15 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
     const size_t samples = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
     const size_t frames = (samples + 1) / 2;
     const uint32_t result = static_cast<uint32_t>(selector == kBoth ? samples : frames);
-    return Convert(16, 4, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
+    return Convert(16, 4, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
-            for (size_t k = 0; k < samples; ++k)
-                buffer[k] = work[2 * k + 1];
+            const size_t n = std::min<size_t>(bytes / 2, samples - offset / 2);
+            for (size_t k = 0; k < n; ++k)
+                buffer[offset / 2 + k] = data[2 * k + 1];
         } else {
             const size_t high = selector == kLeft ? 1 : 3;
-            for (size_t i = 0; i < frames; ++i)
-                buffer[i] = work[4 * i + high];
+            for (size_t i = 0; i < bytes / 4; ++i)
+                buffer[offset / 4 + i] = data[4 * i + high];
         }
     });
 }
@@ -308,8 +346,8 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
 uint32_t CWavMmioReader::CopyMono8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
     const uint32_t result = m_dataChunk.size;
-    return Convert(8, 1, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
-        std::copy(work.begin(), work.begin() + result, buffer);
+    return Convert(8, 1, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
+        std::copy(data, data + bytes, buffer + offset);
     });
 }
 
@@ -319,13 +357,14 @@ uint32_t CWavMmioReader::Stereo8(int selector, uint8_t* buffer, uint32_t capacit
         return 0;
     const size_t frames = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
     const uint32_t result = selector == kBoth ? m_dataChunk.size : static_cast<uint32_t>(frames);
-    return Convert(8, 2, result, result, capacity, error, [&](const std::vector<uint8_t>& work) {
+    return Convert(8, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
-            std::copy(work.begin(), work.begin() + result, buffer);
+            const size_t n = std::min<size_t>(bytes, result - offset);
+            std::copy(data, data + n, buffer + offset);
         } else {
             const size_t first = selector == kLeft ? 0 : 1;
-            for (size_t i = 0; i < frames; ++i)
-                buffer[i] = work[2 * i + first];
+            for (size_t i = 0; i < bytes / 2; ++i)
+                buffer[offset / 2 + i] = data[2 * i + first];
         }
     });
 }

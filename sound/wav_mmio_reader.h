@@ -80,13 +80,22 @@ private:
     // `parent`'s body, skipping other chunks; on success the file stands at
     // the found chunk's body.
     bool Descend(ChunkInfo& chunk, const ChunkInfo& parent, const char* id);
-    // Reads the data chunk into `work`, zero-padded to whole units of
-    // `unit` bytes; false (with the error word set) on failure.
-    bool ReadData(int bits, size_t unit, std::vector<uint8_t>& work, uint32_t* error);
+    // The data is read and converted in blocks of this many bytes, so that
+    // a conversion holds no more than its result and one block.
+    static constexpr uint32_t kBlockBytes = 64 * 1024;
+    // Whether the data chunk has `bits` per sample and lies inside the
+    // file; false (with the error word set) otherwise.
+    bool CheckData(int bits, uint32_t* error);
+    // Reads the data chunk block by block, each zero-padded to whole units
+    // of `unit` bytes, and hands every block to `block(data, bytes,
+    // offset)`, `offset` counting the padded bytes before it; false (with
+    // the error word set) on a short read.
+    template <class Block>
+    bool StreamData(size_t unit, Block block, uint32_t* error);
     uint32_t Deliver(uint32_t result, uint32_t capacity, uint32_t* error);
-    // One converter: reads the data (`bits` per sample, padded to whole
-    // units), checks that `result` bytes fit the capacity, lets `fill`
-    // write them from the data and sets the loop to `loop`; 0 on failure.
+    // One converter: checks the data (`bits` per sample) and that `result`
+    // bytes fit the capacity, lets `fill` write them block by block (see
+    // StreamData) and sets the loop to `loop`; 0 on failure.
     template <class Fill>
     uint32_t Convert(int bits, size_t unit, uint32_t result, uint32_t loop, uint32_t capacity, uint32_t* error,
                      Fill fill);

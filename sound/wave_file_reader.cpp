@@ -44,6 +44,26 @@ std::vector<uint8_t> WorkBuffer(size_t size)
     }
 }
 
+// The room of each stored-wave conversion, from the format code and the
+// input size: the exact size of its result, or a bound of it.
+size_t Raw16Room(int format, size_t inputSize)
+{
+    // ADPCM gives two samples a byte, 8-bit data one, format 100 stays.
+    return format == 0 ? 4 * inputSize : format == 100 ? inputSize : 2 * inputSize;
+}
+
+size_t AiffRoom(int format, size_t inputSize)
+{
+    constexpr size_t kAiffHeader = 54;
+    return kAiffHeader + (format == 1 ? inputSize : Raw16Room(format, inputSize));
+}
+
+size_t StoredRoom(int, size_t inputSize)
+{
+    // Coding an AIFF image never gives more bytes than its samples.
+    return inputSize;
+}
+
 std::vector<uint8_t> SignedCopy(const std::vector<uint8_t>& offsetBinary)
 {
     std::vector<uint8_t> copy = WorkBuffer(offsetBinary.size());
@@ -53,6 +73,18 @@ std::vector<uint8_t> SignedCopy(const std::vector<uint8_t>& offsetBinary)
 }
 
 } // namespace
+
+CWaveFileReader::ResultBuffer CWaveFileReader::ResultBuffer::Make(size_t size)
+{
+    ResultBuffer buffer;
+    try {
+        buffer.m_bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+    buffer.m_size = size;
+    return buffer;
+}
 
 CWaveFileReader::CWaveFileReader() = default;
 CWaveFileReader::~CWaveFileReader() = default;
@@ -103,7 +135,7 @@ uint32_t CWaveFileReader::GetChannelSize(int channel) const
 
 // ---------------------------------------------------------------- loading
 
-std::vector<uint8_t> CWaveFileReader::ReadWholeFile(const std::string& fileName)
+size_t CWaveFileReader::ReadFile(const std::string& fileName, std::vector<uint8_t>* bytes)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
     if (!file)
@@ -113,13 +145,25 @@ std::vector<uint8_t> CWaveFileReader::ReadWholeFile(const std::string& fileName)
     const off_t size = ftello(file.get());
     if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
         throw -1;
-    // The file and six times its size for the conversion must be held.
+    // Larger files could not be converted in a 32-bit count: no memory.
     if (static_cast<uint64_t>(size) > CAiffImage::kMaxInputSize)
         throw sq::kErrNoMemory;
-    std::vector<uint8_t> bytes = WorkBuffer(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        throw -1;
-    return bytes;
+    if (bytes) {
+        *bytes = WorkBuffer(static_cast<size_t>(size));
+        if (std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size())
+            throw -1;
+        return bytes->size();
+    }
+    // Read through and dropped, block by block: the file must be readable
+    // to its end all the same.
+    std::vector<uint8_t> block(64 * 1024);
+    for (size_t left = static_cast<size_t>(size); left > 0;) {
+        const size_t n = std::min(left, block.size());
+        if (std::fread(block.data(), 1, n, file.get()) != n)
+            throw -1;
+        left -= n;
+    }
+    return static_cast<size_t>(size);
 }
 
 bool CWaveFileReader::ExtensionIs(const std::string& fileName, const char* extension)
@@ -134,7 +178,7 @@ bool CWaveFileReader::ExtensionIs(const std::string& fileName, const char* exten
     return true;
 }
 
-bool CWaveFileReader::StoreResult(const std::vector<uint8_t>& work, int64_t size, int channel)
+bool CWaveFileReader::StoreResult(const ResultBuffer& work, int64_t size, int channel)
 {
     if (size <= 0 || static_cast<uint64_t>(size) > work.size())
         return false;
@@ -177,12 +221,16 @@ bool CWaveFileReader::LoadFile(const std::string& fileName, int option, bool unc
         Clear();
         // The file is read before its name is looked at: a missing file is
         // an exception whatever its extension.
-        std::vector<uint8_t> file = ReadWholeFile(fileName);
+        // Only the AIFF reader works on the file in memory; the WAVE reader
+        // reads it again block by block.
+        const bool aiff = ExtensionIs(fileName, ".aif");
+        std::vector<uint8_t> file;
+        const size_t fileSize = ReadFile(fileName, aiff ? &file : nullptr);
         uint8_t code;
-        if (ExtensionIs(fileName, ".aif"))
+        if (aiff)
             code = LoadAiff(file, option, unconverted);
         else if (ExtensionIs(fileName, ".wav"))
-            code = LoadWav(fileName, file.size(), option, unconverted);
+            code = LoadWav(fileName, fileSize, option, unconverted);
         else
             code = kErrorExtension;
         if (code != 0) {
@@ -198,8 +246,11 @@ bool CWaveFileReader::LoadFile(const std::string& fileName, int option, bool unc
 
 uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted)
 {
-    std::vector<uint8_t> work = WorkBuffer(6 * file.size());
+    // No reading conversion's result is larger than the sound data, which
+    // lies inside the file: room for the file's size suffices. The room is
+    // not cleared, each conversion writes all of its result.
     const uint32_t fileSize = static_cast<uint32_t>(file.size());
+    ResultBuffer work = ResultBuffer::Make(fileSize);
     const int32_t capacity = static_cast<int32_t>(work.size());
     AiffLoopRecord loop;
     CAiffImage image;
@@ -236,7 +287,13 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
         return kErrorUnreadable;
     }
     const bool split = stereo && SplitsStereo();
-    if (!StoreResult(work, convert(split ? 0 : -1), 0))
+    const int32_t first = convert(split ? 0 : -1);
+    // The image is read no more (unless for a right channel): it goes before
+    // the result is copied out, so that at most two of the image, the room
+    // and the result are held at once.
+    if (!split)
+        std::vector<uint8_t>().swap(file);
+    if (!StoreResult(work, first, 0))
         return kErrorUnreadable;
     m_format = unconverted ? 100 : (option == kLoadAdpcm ? 0 : 3);
     m_channelCount = stereo ? 2 : 1;
@@ -248,10 +305,11 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
     m_sampleRate = static_cast<uint32_t>(rate);
 
     if (split) {
-        std::fill(work.begin(), work.end(), 0);
         AiffLoopRecord rightLoop;
         image.Attach(file.data(), fileSize, work.data(), capacity, &rightLoop);
-        if (!StoreResult(work, convert(1), 1))
+        const int32_t second = convert(1);
+        std::vector<uint8_t>().swap(file);
+        if (!StoreResult(work, second, 1))
             return kErrorUnreadable;
     }
     return 0;
@@ -259,7 +317,9 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
 
 uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted)
 {
-    std::vector<uint8_t> work = WorkBuffer(6 * fileSize);
+    // As for AIFF files: no result is larger than the data, which lies
+    // inside the file, and each conversion writes all of its result.
+    ResultBuffer work = ResultBuffer::Make(fileSize);
     const uint32_t capacity = static_cast<uint32_t>(work.size());
     CWavMmioReader wav;  // closes the file on every way out
     if (!wav.Open(fileName))
@@ -302,7 +362,6 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
                 if (!StoreResult(work, convert(CWavMmioReader::kLeft), 0))
                     return kErrorUnreadable;
                 takeTiming();
-                std::fill(work.begin(), work.end(), 0);
                 if (!wav.RewindData() || !StoreResult(work, convert(CWavMmioReader::kRight), 1))
                     return kErrorUnreadable;
                 return 0;
@@ -321,24 +380,24 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
 // ---------------------------------------------------------------- stored waves
 
 template <class Run>
-bool CWaveFileReader::ConvertChannel0(size_t extraRoom, bool signedPcm8, Run run)
+bool CWaveFileReader::ConvertChannel0(size_t (*room)(int format, size_t inputSize), bool signedPcm8, Run run)
 {
     const std::vector<uint8_t>& in = m_channel[0];
     if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
         return false;
     try {
-        std::vector<uint8_t> work = WorkBuffer(6 * in.size() + extraRoom);
+        const ResultBuffer work = ResultBuffer::Make(room(m_format, in.size()));
         const bool flip = signedPcm8 && m_format == 2;
         const std::vector<uint8_t> signedImage = flip ? SignedCopy(in) : std::vector<uint8_t>();
         const uint8_t* source = flip ? signedImage.data() : in.data();
         AiffLoopRecord loop;
         CAiffImage image;
         image.Attach(source, static_cast<uint32_t>(in.size()), work.data(), static_cast<int32_t>(work.size()), &loop);
-        const int32_t result = run(image, loop, work);
-        if (result < 0)
+        const int32_t result = run(image, loop, work.data());
+        if (result < 0 || static_cast<size_t>(result) > work.size())
             return false;
-        work.resize(static_cast<size_t>(result));
-        m_channel[0] = std::move(work);
+        std::vector<uint8_t> out(work.data(), work.data() + result);
+        m_channel[0] = std::move(out);
         return true;
     } catch (...) {
         return false;
@@ -347,8 +406,8 @@ bool CWaveFileReader::ConvertChannel0(size_t extraRoom, bool signedPcm8, Run run
 
 bool CWaveFileReader::ConvertSourceImage()
 {
-    const bool done = ConvertChannel0(0, true, [&](CAiffImage& image, const AiffLoopRecord&,
-                                                   std::vector<uint8_t>& work) -> int32_t {
+    const bool done = ConvertChannel0(Raw16Room, true, [&](CAiffImage& image, const AiffLoopRecord&,
+                                                           uint8_t* work) -> int32_t {
         switch (m_format) {
         case 0:
             return image.AdpcmToRaw16();
@@ -356,7 +415,7 @@ bool CWaveFileReader::ConvertSourceImage()
         case 3:
             return image.Pcm8ToRaw16();
         case 100:
-            std::copy(m_channel[0].begin(), m_channel[0].end(), work.begin());
+            std::copy(m_channel[0].begin(), m_channel[0].end(), work);
             return static_cast<int32_t>(m_channel[0].size());
         default:
             return -1;
@@ -374,8 +433,8 @@ bool CWaveFileReader::ConvertToAiff(double sampleRate)
     // The rate is kept as an integer: refuse what no integer rate holds.
     if (!(sampleRate >= 0.0 && sampleRate < 4294967296.0))
         return false;
-    const bool done = ConvertChannel0(1024, true, [&](CAiffImage& image, const AiffLoopRecord&,
-                                                      std::vector<uint8_t>&) -> int32_t {
+    const bool done = ConvertChannel0(AiffRoom, true, [&](CAiffImage& image, const AiffLoopRecord&,
+                                                          uint8_t*) -> int32_t {
         switch (m_format) {
         case 0:
             return image.AdpcmToAiff(sampleRate);
@@ -400,8 +459,8 @@ bool CWaveFileReader::ConvertToStoredFormat()
 {
     AiffLoopRecord loop;
     int64_t rate = -1;
-    const bool done = ConvertChannel0(0, false, [&](CAiffImage& image, const AiffLoopRecord& found,
-                                                    std::vector<uint8_t>&) -> int32_t {
+    const bool done = ConvertChannel0(StoredRoom, false, [&](CAiffImage& image, const AiffLoopRecord& found,
+                                                             uint8_t*) -> int32_t {
         int32_t result;
         switch (m_format) {
         case 0:

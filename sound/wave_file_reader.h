@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,22 +75,37 @@ public:
 private:
     enum class Path { Aiff, Wav };
 
-    // Reads the whole file; throws -108 when it cannot be held, -1 when it
+    // Room for a conversion's result, not cleared: only the bytes written
+    // are ever touched.
+    class ResultBuffer {
+    public:
+        // Throws -108 when the room cannot be had.
+        static ResultBuffer Make(size_t size);
+        uint8_t* data() const { return m_bytes.get(); }
+        size_t size() const { return m_size; }
+
+    private:
+        std::unique_ptr<uint8_t[]> m_bytes;
+        size_t m_size = 0;
+    };
+
+    // Reads the whole file into `bytes`, or with null only reads it through,
+    // and returns its size; throws -108 when it cannot be held, -1 when it
     // cannot be read.
-    static std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
+    static size_t ReadFile(const std::string& fileName, std::vector<uint8_t>* bytes);
     static bool ExtensionIs(const std::string& fileName, const char* extension);
     uint8_t LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted);
     uint8_t LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted);
     bool LoadFile(const std::string& fileName, int option, bool unconverted, uint8_t& error);
-    bool StoreResult(const std::vector<uint8_t>& work, int64_t size, int channel);
+    bool StoreResult(const ResultBuffer& work, int64_t size, int channel);
     uint8_t RefuseUnconverted(bool mono, bool wide);
     static bool ResolveOption(int& option, bool wide);
     // Converts channel 0 through a CAiffImage over it (8-bit PCM of format
-    // 2 made signed first when `signedPcm8`), with room for six times its
-    // size and `extraRoom`; `run` converts and returns the result size, or
-    // a negative value to refuse. The result replaces channel 0.
+    // 2 made signed first when `signedPcm8`), with the room `room` gives
+    // for the format and size; `run` converts and returns the result size,
+    // or a negative value to refuse. The result replaces channel 0.
     template <class Run>
-    bool ConvertChannel0(size_t extraRoom, bool signedPcm8, Run run);
+    bool ConvertChannel0(size_t (*room)(int format, size_t inputSize), bool signedPcm8, Run run);
 
     uint8_t m_format = 0;
     uint32_t m_sampleRate = 0;

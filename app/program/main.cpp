@@ -71,5 +71,12 @@ int main(int argc, char** argv)
     }
     InstallGvServices(nullptr);
     InstallWaveServices(nullptr);
+    // A batch run has written and closed everything: it ends here, without
+    // taking the user interface down piece by piece (the font configuration
+    // alone would be loaded only to be released).
+    if (batch) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -232,6 +232,47 @@ TEST_F(BindingTest, MissingLibraryEntryOrNameFailsQuietly)
     EXPECT_EQ(text, "");
 }
 
+TEST_F(BindingTest, ProbesLoadEachLibraryOnceUntilAnAnswerIsForgotten)
+{
+    CCnvLibrary::ForgetProbes();
+    const uint64_t start = CCnvLibrary::GetLoadCount();
+    auto loads = [&] { return CCnvLibrary::GetLoadCount() - start; };
+    // A second of menu updates: each library file is loaded for its first
+    // question only, both directions answered from that load; a type
+    // without a library file loads nothing.
+    for (int update = 0; update < 8; ++update) {
+        EXPECT_TRUE(CCnvLibrary::ProbeAvailable(kFakeType, CCnvLibrary::kFrom));
+        EXPECT_TRUE(CCnvLibrary::ProbeAvailable(kFakeType, CCnvLibrary::kTo));
+        EXPECT_TRUE(CCnvLibrary::ProbeAvailable(kFromOnlyType, CCnvLibrary::kFrom));
+        EXPECT_FALSE(CCnvLibrary::ProbeAvailable(kFromOnlyType, CCnvLibrary::kTo));
+        EXPECT_FALSE(CCnvLibrary::ProbeAvailable(0, CCnvLibrary::kFrom));  // absent
+        EXPECT_FALSE(CCnvLibrary::ProbeAvailable(14, CCnvLibrary::kFrom)); // no file
+        EXPECT_FALSE(CCnvLibrary::ProbeAvailable(kFakeType, 2));
+    }
+    EXPECT_EQ(loads(), 3u);
+    EXPECT_EQ(fake.state->callCount, 0);  // probing calls no entry
+
+    // A conversion that goes through keeps the answers; one that fails makes
+    // the next probe load its library again, and only that one.
+    Script({7, 7});
+    EXPECT_EQ(CCnvLibrary().Convert(&param, CNV_PARAM_SIZE, kFakeType, CCnvLibrary::kFrom), 2u);
+    EXPECT_EQ(loads(), 4u);
+    EXPECT_TRUE(CCnvLibrary::ProbeAvailable(kFakeType, CCnvLibrary::kTo));
+    EXPECT_EQ(loads(), 4u);
+    Script({});
+    fake.state->result = CNV_ERR_ILLEGAL_FORMAT;
+    EXPECT_EQ(CCnvLibrary().Convert(&param, CNV_PARAM_SIZE, kFakeType, CCnvLibrary::kTo), CNV_ERR_ILLEGAL_FORMAT);
+    EXPECT_EQ(loads(), 5u);
+    EXPECT_TRUE(CCnvLibrary::ProbeAvailable(kFakeType, CCnvLibrary::kFrom));
+    EXPECT_FALSE(CCnvLibrary::ProbeAvailable(kFromOnlyType, CCnvLibrary::kTo));
+    EXPECT_EQ(loads(), 6u);
+
+    // A new chip mode or installation forgets every answer.
+    CCnvLibrary::ForgetProbes();
+    EXPECT_TRUE(CCnvLibrary::ProbeAvailable(kFromOnlyType, CCnvLibrary::kFrom));
+    EXPECT_EQ(loads(), 7u);
+}
+
 TEST_F(BindingTest, VersionWordsAndTexts)
 {
     CCnvLibrary lib;

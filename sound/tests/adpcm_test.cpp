@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -221,4 +222,76 @@ TEST(Adpcm, SineSurvivesARoundTrip)
     std::printf("ADPCM round trip of a 440 Hz sine at 16 kHz: SNR %.1f dB\n", snr);
     RecordProperty("snr_db", std::to_string(snr));
     EXPECT_GT(snr, 30.0);
+}
+
+namespace {
+
+// The rule as plainly written, one branch per bit: the codec's loops must
+// give exactly its codes and samples.
+struct PlainRule {
+    int32_t predictor = 0;
+    int32_t step = 127;
+    int32_t Apply(uint32_t code)
+    {
+        static constexpr int32_t scale[8] = {230, 230, 230, 230, 307, 409, 512, 614};
+        const int j = code & 7;
+        int32_t delta = step / 8;
+        if (j & 4) delta += step;
+        if (j & 2) delta += step / 2;
+        if (j & 1) delta += step / 4;
+        predictor = (code & 8) ? predictor - delta : predictor + delta;
+        predictor = std::max(-32768, std::min(32767, predictor));
+        step = std::max(127, std::min(24576, (step * scale[j]) >> 8));
+        return predictor;
+    }
+    uint32_t Code(int32_t sample) const
+    {
+        const int32_t d = sample - predictor;
+        const int32_t j = std::min((d < 0 ? -d : d) / (step / 4), 7);
+        return static_cast<uint32_t>((d < 0 ? 8 : 0) | j);
+    }
+};
+
+} // namespace
+
+TEST(Adpcm, LoopsGiveExactlyThePlainRule)
+{
+    std::vector<std::vector<int16_t>> signals;
+    signals.push_back(Scramble(4097, 7));
+    std::vector<int16_t> tones, square, walk, quiet;
+    uint32_t seed = 99;
+    int32_t level = 0;
+    for (int i = 0; i < 6001; ++i) {
+        tones.push_back(static_cast<int16_t>(20000 * std::sin(i * 0.031) + 9000 * std::sin(i * 0.77)));
+        square.push_back((i / 37) % 2 ? 32767 : -32768);
+        seed = seed * 1664525u + 1013904223u;
+        level = std::max(-32768, std::min(32767, level + static_cast<int32_t>(seed >> 22) - 512));
+        walk.push_back(static_cast<int16_t>(level));
+        quiet.push_back(static_cast<int16_t>((seed >> 28) - 8));
+    }
+    signals.insert(signals.end(), {tones, square, walk, quiet});
+
+    for (const auto& signal : signals) {
+        PlainRule rule;
+        std::vector<uint8_t> expected((signal.size() + 1) / 2, 0);
+        for (size_t i = 0; i < signal.size(); ++i) {
+            const uint32_t code = rule.Code(signal[i]);
+            rule.Apply(code);
+            expected[i / 2] |= static_cast<uint8_t>(code << (i % 2 ? 4 : 0));
+        }
+        const std::vector<uint8_t> codes = Encode(signal);
+        ASSERT_EQ(codes, expected);
+
+        // Every byte value decodes as the rule says, the codes of real
+        // sound and arbitrary bytes alike.
+        std::vector<uint8_t> bytes = codes;
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<uint8_t>(b * 167));
+        PlainRule decoder;
+        std::vector<int16_t> samples;
+        for (uint8_t b : bytes) {
+            samples.push_back(static_cast<int16_t>(decoder.Apply(b & 0x0F)));
+            samples.push_back(static_cast<int16_t>(decoder.Apply(b >> 4)));
+        }
+        ASSERT_EQ(Decode(bytes), samples);
+    }
 }

@@ -454,3 +454,44 @@ TEST(AiffImage, ReadingConversions)
     Reader r(stereo16);
     EXPECT_EQ(r.aiff.StereoChannelToAdpcm(2), -1);
 }
+
+TEST(AiffImage, AdpcmAcrossManyBlocks)
+{
+    // The codec works through the samples block by block: across the
+    // blocks' edges its state must carry on as over the whole wave at once,
+    // for an odd frame count too.
+    std::vector<int16_t> left, right, interleaved;
+    uint32_t seed = 11;
+    for (int i = 0; i < 9001; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        left.push_back(static_cast<int16_t>(12000 * std::sin(i * 0.05) + static_cast<int16_t>(seed >> 16) / 8));
+        right.push_back(static_cast<int16_t>(seed >> 16));
+        interleaved.push_back(left.back());
+        interleaved.push_back(right.back());
+    }
+    const Bytes leftCodes = Encode(left);
+    const Bytes rightCodes = Encode(right);
+    Bytes bothCodes;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const int shift = (i & 1) ? 4 : 0;
+        bothCodes.push_back(static_cast<uint8_t>(((leftCodes[i / 2] >> shift) & 0x0F) |
+                                                 (((rightCodes[i / 2] >> shift) & 0x0F) << 4)));
+    }
+    Reader mono(Mono16(left));
+    ASSERT_EQ(mono.aiff.MonoToAdpcm(), static_cast<int32_t>(leftCodes.size()));
+    EXPECT_EQ(mono.Result(static_cast<int32_t>(leftCodes.size())), leftCodes);
+    const Bytes stereo = Image16(interleaved, 2, 8000);
+    Reader one(stereo);
+    ASSERT_EQ(one.aiff.StereoChannelToAdpcm(1), static_cast<int32_t>(rightCodes.size()));
+    EXPECT_EQ(one.Result(static_cast<int32_t>(rightCodes.size())), rightCodes);
+    Reader both(stereo);
+    ASSERT_EQ(both.aiff.StereoToAdpcm(), static_cast<int32_t>(bothCodes.size()));
+    EXPECT_EQ(both.Result(static_cast<int32_t>(bothCodes.size())), bothCodes);
+
+    // And back: the decoder's state carries on across its blocks.
+    std::vector<int16_t> decoded(2 * leftCodes.size());
+    AdpcmDecode(leftCodes.data(), decoded.data(), static_cast<int>(leftCodes.size()));
+    Reader raw(leftCodes);
+    ASSERT_EQ(raw.aiff.AdpcmToRaw16(), static_cast<int32_t>(4 * leftCodes.size()));
+    EXPECT_EQ(raw.Result(static_cast<int32_t>(4 * leftCodes.size())), Samples16(decoded));
+}

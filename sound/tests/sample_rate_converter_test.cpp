@@ -226,6 +226,41 @@ TEST(SampleRateConverter, MatchesTheFilterWrittenOut)
     }
 }
 
+TEST(SampleRateConverter, KeptPhasesGiveTheComputedSamples)
+{
+    // Off the table each phase's coefficients are computed once and kept:
+    // the samples must be those of the filter written out, when every
+    // phase has its own slot and met many times, and when phases share
+    // slots and are computed again.
+    struct Case { uint32_t in, out; int64_t frames; int64_t slots; };
+    constexpr int kWideTaps = 256;
+    const int64_t fit = static_cast<int64_t>(CSampleRateConverter::kPhaseCacheBytes / (8 * kWideTaps));
+    const Case cases[] = {
+        {12345, 8000, 25000, 1600},  // L = 1600, each phase met about ten times
+        {44101, 8000, 50000, fit},   // L = 8000 above the cache's room
+    };
+    for (const Case& c : cases) {
+        const std::vector<int16_t> x = Signal(c.frames, c.in);
+        CVectorSampleSource source(x, c.in);
+        CSampleRateConverter conv(&source);
+        ASSERT_EQ(conv.Setup(c.out, kWideTaps, kLargestL, kLargestTable), 0);
+        ASSERT_FALSE(conv.UsesTable());
+        EXPECT_EQ(conv.GetCachedPhases(), c.slots) << c.in;
+        const int64_t expected = ExpectedCount(c.frames, c.in, c.out);
+        const std::vector<int16_t> out = ReadAll(conv, expected);
+        ASSERT_EQ(static_cast<int64_t>(out.size()), expected) << c.in;
+        EXPECT_EQ(out, Reference(conv, x, expected)) << c.in;
+    }
+
+    // With the table nothing is kept beside it.
+    const std::vector<int16_t> x = Signal(100, 22050);
+    CVectorSampleSource source(x, 22050);
+    CSampleRateConverter table(&source);
+    ASSERT_EQ(table.Setup(8000, kWideTaps, kLargestL, kLargestTable), 0);
+    EXPECT_TRUE(table.UsesTable());
+    EXPECT_EQ(table.GetCachedPhases(), 0);
+}
+
 TEST(SampleRateConverter, ReadingInPiecesEqualsOneRead)
 {
     const std::vector<int16_t> x = Signal(3000);

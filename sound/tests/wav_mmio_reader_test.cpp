@@ -200,6 +200,84 @@ TEST_F(WavMmioReaderTest, ConvertersOnWholeAndCutFrames)
     }
 }
 
+TEST_F(WavMmioReaderTest, DataOfManyReadBlocksConvertsAsOneWhole)
+{
+    // Data is read and converted in blocks: across the blocks' edges the
+    // codec's state, the frames and a cut last frame must come out as from
+    // the whole data at once. 200,003 bytes: three blocks and a cut frame.
+    Bytes data(200003);
+    uint32_t seed = 5;
+    for (uint8_t& b : data) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    Bytes padded = data;
+    padded.resize((data.size() + 3) / 4 * 4, 0);
+    auto sample = [&](size_t k) { return static_cast<int16_t>(padded[2 * k] | (padded[2 * k + 1] << 8)); };
+    const size_t frames = padded.size() / 4;
+    std::vector<int16_t> left, right, mono;
+    for (size_t i = 0; i < frames; ++i) {
+        left.push_back(sample(2 * i));
+        right.push_back(sample(2 * i + 1));
+    }
+    for (size_t k = 0; k < (data.size() + 1) / 2; ++k)
+        mono.push_back(sample(k));
+    const Bytes lc = Encode(left);
+    const Bytes rc = Encode(right);
+    Bytes both;
+    for (size_t i = 0; i < frames; ++i) {
+        const int shift = (i & 1) ? 4 : 0;
+        both.push_back(static_cast<uint8_t>(((lc[i / 2] >> shift) & 0x0F) | (((rc[i / 2] >> shift) & 0x0F) << 4)));
+    }
+    Bytes bigEndian, high8, leftHigh, bothHigh;
+    for (size_t i = 0; i < data.size(); ++i)
+        bigEndian.push_back(padded[i ^ 1]);
+    for (size_t i = 0; i < data.size() / 2; ++i)
+        high8.push_back(padded[2 * i + 1]);
+    for (size_t i = 0; i < frames; ++i)
+        leftHigh.push_back(padded[4 * i + 1]);
+    for (size_t k = 0; k < (data.size() + 1) / 2; ++k)
+        bothHigh.push_back(padded[2 * k + 1]);
+    Bytes evenBytes;
+    for (size_t i = 0; i < (data.size() + 1) / 2; ++i)
+        evenBytes.push_back(padded[2 * i]);
+
+    struct Case {
+        const char* what;
+        int channels;
+        int bits;
+        std::function<uint32_t(CWavMmioReader&, uint8_t*, uint32_t)> convert;
+        const Bytes& out;
+    };
+    const Case cases[] = {
+        {"Mono16ToAdpcm", 1, 16, [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Mono16ToAdpcm(b, c); },
+         Encode(mono)},
+        {"Stereo16ToAdpcm left", 2, 16,
+         [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Stereo16ToAdpcm(CWavMmioReader::kLeft, b, c); }, lc},
+        {"Stereo16ToAdpcm right", 2, 16,
+         [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Stereo16ToAdpcm(CWavMmioReader::kRight, b, c); }, rc},
+        {"Stereo16ToAdpcm both", 2, 16,
+         [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Stereo16ToAdpcm(CWavMmioReader::kBoth, b, c); }, both},
+        {"CopyMono16", 1, 16, [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.CopyMono16(b, c); }, bigEndian},
+        {"Mono16To8", 1, 16, [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Mono16To8(b, c); }, high8},
+        {"Stereo16To8 left", 2, 16,
+         [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Stereo16To8(CWavMmioReader::kLeft, b, c); }, leftHigh},
+        {"Stereo16To8 both", 2, 16,
+         [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Stereo16To8(CWavMmioReader::kBoth, b, c); }, bothHigh},
+        {"CopyMono8", 1, 8, [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.CopyMono8(b, c); }, data},
+        {"Stereo8 left", 2, 8,
+         [](CWavMmioReader& r, uint8_t* b, uint32_t c) { return r.Stereo8(CWavMmioReader::kLeft, b, c); }, evenBytes},
+    };
+    for (const Case& c : cases) {
+        CWavMmioReader r;
+        ASSERT_EQ(r.Open(Write(Wave(c.channels, 8000, c.bits, data))), 1) << c.what;
+        Bytes out(data.size() + 16, 0xCC);
+        ASSERT_EQ(c.convert(r, out.data(), static_cast<uint32_t>(out.size())), c.out.size()) << c.what;
+        out.resize(c.out.size());
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+}
+
 TEST_F(WavMmioReaderTest, DataSizeBeyondTheFileIsAShortRead)
 {
     for (uint32_t claimed : {12u, 0x7FFFFFF0u, 0xFFFFFFF0u}) {

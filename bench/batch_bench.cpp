@@ -1,0 +1,250 @@
+// The batch conversion's main paths in process, on songs of about 8, 20
+// and 53 kB and a 17-minute song of 32,000 notes (bench_songs.h):
+//   BM_BatchConversion  load (SMF folder, SMF converter, rebuild of the
+//                       song), build, ORVA/Tunlet conversion and write: what
+//                       `sonquill song.mid OUTPUT:song.tnf` does after its
+//                       start-up
+//   BM_SmfImport        the load alone
+//   BM_TunletTo/From    the ORVA/Tunlet converter library both ways, on the
+//                       tool SMF image the load made and the file it wrote
+// in chip mode ZR-3 with contents class 4, with the converter libraries of
+// the program folder (SONQUILL_BIN_DIR, else ../bin beside this program).
+// The whole process, start-up included, is timed against midicsv by
+// bench/whole_process.py (see the README).
+#include "bench_songs.h"
+
+#include "converters/cnv_interface.h"
+#include "core/zr1_doc.h"
+#include "fake_app_services.h"
+#include "fake_gv_services.h"
+#include "formats/cnv_library.h"
+#include "formats/document_io.h"
+#include "formats/output_image_builders.h"
+#include "formats/tool_smf_codec_factory.h"
+#include "platform/dynamic_library.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSmfConverterType = 7;     // CnvZR3SMF
+constexpr int kTunletConverterType = 20; // CnvZR3OrvaTunlet_SW
+
+fs::path Folder()
+{
+    static const fs::path folder = [] {
+        const fs::path f = fs::temp_directory_path() / ("sonquill_batch_bench_" + std::to_string(::getpid()));
+        fs::create_directories(f);
+        for (const bench::SongSpec& s : bench::kSongs)
+            bench::WriteFile((f / (std::string(s.name) + ".mid")).string(),
+                             bench::FormatOneSong(s.notesPerTrack, s.ticksPerNote));
+        return f;
+    }();
+    return folder;
+}
+
+bench::Bytes ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bench::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The services a conversion asks for, as a batch run of the example
+// installation answers them.
+struct Session {
+    ScopedFakeServices services;
+    ScopedFakeGvServices gv;
+    std::unique_ptr<CZR1Doc> doc;
+
+    Session()
+    {
+        services.app.zrMode = 3;
+        services.app.contentsClass = 4;
+        services.app.installedContentsClass = 4;
+        InstallToolSmfCodecFactory([this] { return doc.get(); });
+        InstallOutputImageBuilderSet(true);
+        InstallDocumentIo();
+    }
+    ~Session()
+    {
+        RemoveDocumentIo();
+        InstallOutputImageBuilderSet(false);
+        InstallToolSmfCodecFactory(nullptr);
+    }
+    bool Load(const std::string& path)
+    {
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(3);
+        return doc->OnOpenDocument(path) == 1;
+    }
+    bool Save(const std::string& path) { return doc->OnSaveDocument(path) == 1; }
+};
+
+const bench::SongSpec& Song(const benchmark::State& state)
+{
+    return bench::kSongs[state.range(0)];
+}
+
+std::string SongPath(const bench::SongSpec& s)
+{
+    return (Folder() / (std::string(s.name) + ".mid")).string();
+}
+
+void BM_BatchConversion(benchmark::State& state)
+{
+    const bench::SongSpec& s = Song(state);
+    state.SetLabel(s.name);
+    const std::string out = (Folder() / (std::string(s.name) + ".tnf")).string();
+    Session session;
+    for (auto _ : state) {
+        if (!session.Load(SongPath(s)) || !session.Save(out)) {
+            state.SkipWithError("the conversion failed (are the converter libraries in SONQUILL_BIN_DIR?)");
+            return;
+        }
+    }
+    state.counters["song_kB"] = static_cast<double>(fs::file_size(SongPath(s))) / 1000.0;
+    state.counters["tnf_kB"] = static_cast<double>(fs::file_size(out)) / 1000.0;
+}
+
+void BM_SmfImport(benchmark::State& state)
+{
+    const bench::SongSpec& s = Song(state);
+    state.SetLabel(s.name);
+    Session session;
+    for (auto _ : state) {
+        if (!session.Load(SongPath(s))) {
+            state.SkipWithError("the import failed (are the converter libraries in SONQUILL_BIN_DIR?)");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(SongPath(s))));
+}
+
+// One converter call with room for `factor` times the input.
+uint32_t Convert(int direction, uint32_t flags, const bench::Bytes& in, bench::Bytes& out, int factor)
+{
+    out.assign(static_cast<size_t>(factor) * in.size() + 4096, 0);
+    bench::Bytes input = in;
+    CnvParam param{};
+    param.flags = flags;
+    param.input = input.data();
+    param.inputLength = static_cast<uint32_t>(input.size());
+    param.output = out.data();
+    param.outputSize = static_cast<uint32_t>(out.size());
+    CCnvLibrary library;
+    const uint32_t result = library.Convert(&param, CNV_PARAM_SIZE, kTunletConverterType, direction);
+    if (CNV_SUCCEEDED(result) && result <= out.size())
+        out.resize(result);
+    return result;
+}
+
+// The tool SMF image of a song, as the SMF converter makes it, and the
+// ORVA/Tunlet file a batch run writes of it.
+struct TunletInputs {
+    bench::Bytes toolImage;
+    bench::Bytes tunlet;
+    uint32_t flags = 0;
+};
+
+bool MakeTunletInputs(const bench::SongSpec& s, TunletInputs& inputs)
+{
+    Session session;
+    const std::string out = (Folder() / (std::string(s.name) + "_in.tnf")).string();
+    if (!session.Load(SongPath(s)) || !session.Save(out))
+        return false;
+    inputs.tunlet = ReadAll(out);
+    CDocumentIo io;
+    uint32_t flags = 0;
+    if (!CNV_SUCCEEDED(io.ConvertSmfToToolImage(kSmfConverterType, ReadAll(SongPath(s)), flags, inputs.toolImage)))
+        return false;
+    inputs.flags = COutputImageBuilders::TimebaseFlag(4);
+    return true;
+}
+
+void BM_TunletTo(benchmark::State& state)
+{
+    const bench::SongSpec& s = Song(state);
+    state.SetLabel(s.name);
+    ScopedFakeServices services;
+    services.app.zrMode = 3;
+    services.app.contentsClass = 4;
+    TunletInputs inputs;
+    if (!MakeTunletInputs(s, inputs)) {
+        state.SkipWithError("no input (are the converter libraries in SONQUILL_BIN_DIR?)");
+        return;
+    }
+    bench::Bytes out;
+    for (auto _ : state) {
+        if (!CNV_SUCCEEDED(Convert(CCnvLibrary::kTo, inputs.flags, inputs.toolImage, out, 2))) {
+            state.SkipWithError("CnvTo failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(inputs.toolImage.size()));
+}
+
+void BM_TunletFrom(benchmark::State& state)
+{
+    const bench::SongSpec& s = Song(state);
+    state.SetLabel(s.name);
+    ScopedFakeServices services;
+    services.app.zrMode = 3;
+    services.app.contentsClass = 4;
+    TunletInputs inputs;
+    if (!MakeTunletInputs(s, inputs)) {
+        state.SkipWithError("no input (are the converter libraries in SONQUILL_BIN_DIR?)");
+        return;
+    }
+    bench::Bytes out;
+    for (auto _ : state) {
+        if (!CNV_SUCCEEDED(Convert(CCnvLibrary::kFrom, 0, inputs.tunlet, out, 16))) {
+            state.SkipWithError("CnvFrom failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(inputs.tunlet.size()));
+}
+
+void Songs(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < static_cast<int>(std::size(bench::kSongs)); ++i)
+        b->Arg(i);
+    b->ArgName("song")->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_BatchConversion)->Apply(Songs);
+BENCHMARK(BM_SmfImport)->Apply(Songs);
+BENCHMARK(BM_TunletTo)->Apply(Songs);
+BENCHMARK(BM_TunletFrom)->Apply(Songs);
+
+int main(int argc, char** argv)
+{
+    int status = 0;
+    if (bench::HandleWriteInputs(argc, argv, status))
+        return status;
+    // The converter libraries are loaded from the program folder: the
+    // build's bin/ beside bench/ unless SONQUILL_BIN_DIR names another.
+    if (!std::getenv("SONQUILL_BIN_DIR")) {
+        const fs::path bin = fs::path(platform::ProgramDirectory()).parent_path().parent_path() / "bin";
+        setenv("SONQUILL_BIN_DIR", (bin.string() + "/").c_str(), 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Times whole processes side by side: each command runs in turn, round after
+round, so that a busy machine slows them alike. Prints, per command, the
+median wall time and the median CPU time (user + system, which a busy
+machine disturbs less), with the ratios to the first command. (Peak memory:
+/usr/bin/time -v, see the README.) Every run must end with the exit status it ended with the first
+time, so that a failing command does not pass for a fast one.
+
+    bench/whole_process.py [-n ROUNDS] [--warm-up N] COMMAND [COMMAND ...]
+
+Each COMMAND is one shell-quoted string, for example
+    "midicsv song.mid" "build-bench/bin/sonquill song.mid OUTPUT:/tmp/song.tnf"
+"""
+import argparse
+import os
+import shlex
+import statistics
+import sys
+import time
+
+
+def run(argv):
+    # posix_spawn starts the child without a copy of this interpreter, whose
+    # pages would otherwise count in the child's peak.
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawnp(argv[0], argv, os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+    finally:
+        os.close(null)
+    return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("-n", "--rounds", type=int, default=20)
+    parser.add_argument("--warm-up", type=int, default=2)
+    parser.add_argument("commands", nargs="+")
+    args = parser.parse_args()
+    commands = [shlex.split(c) for c in args.commands]
+
+    expected = []
+    for argv in commands:
+        for _ in range(args.warm_up):
+            run(argv)
+        expected.append(run(argv)[0])
+
+    walls = [[] for _ in commands]
+    cpus = [[] for _ in commands]
+    for _ in range(args.rounds):
+        for i, argv in enumerate(commands):
+            status, wall, cpu = run(argv)
+            if status != expected[i]:
+                sys.exit(f"exit status {status} instead of {expected[i]}: {args.commands[i]}")
+            walls[i].append(wall)
+            cpus[i].append(cpu)
+
+    print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}, {args.rounds} rounds")
+    base_wall = statistics.median(walls[0])
+    base_cpu = statistics.median(cpus[0])
+    for i, c in enumerate(args.commands):
+        wall = statistics.median(walls[i])
+        cpu = statistics.median(cpus[i])
+        print(f"{wall * 1000:8.1f} ms wall (x{wall / base_wall:5.2f}) {cpu * 1000:8.1f} ms cpu (x{cpu / base_cpu:5.2f})"
+              f"  exit {expected[i]}  {c}")
+
+
+if __name__ == "__main__":
+    main()
