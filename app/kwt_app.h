@@ -245,12 +245,7 @@ public:
     struct Seams {
         // The voice library's save (7096).
         std::function<void()> saveVoiceLibrary;
-        // The file commands: the save of the document to its path, the
-        // exports, the close with its save question, the save after a device
-        // failure (no device check).
-        std::function<void()> fileSave;
-        std::function<void()> fileExportZr1;
-        std::function<void()> fileExportSmf;
+        // The save after a device failure (no device check).
         std::function<bool()> rescueSave;
         // The File List window takes a file.
         std::function<bool(const std::string& path)> addToFileList;

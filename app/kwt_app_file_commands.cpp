@@ -75,9 +75,6 @@ void CKwtApp::BuildFileCommands()
     m_commands.OnUpdate(cmd::kFileExportZr3Native, [](CCmdUI& ui) { ui.Enable(false); });
     m_commands.On(cmd::kFileConvertVoiceList, [this] { OnFileConvertVoiceList(); });
 
-    m_seams.fileSave = [this] { OnFileSave(); };
-    m_seams.fileExportZr1 = [this] { OnFileExportZr1(); };
-    m_seams.fileExportSmf = [this] { OnFileExportSmf(); };
     // The save after a device failure: the board is not asked again.
     m_seams.rescueSave = [this] {
         m_bSkipBoardCheck = true;
