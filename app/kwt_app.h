@@ -45,6 +45,11 @@ public:
     void SetAppWindows(IAppWindows* windows);
     // The warning sound, for controls that refuse an input.
     void Beep();
+    // The program's window layers install their window makers through this
+    // when the main frame is made, before any window opens.
+    using WindowRegistration = std::function<void(CMainFrame&)>;
+    void SetWindowRegistration(WindowRegistration registration) { m_windowRegistration = std::move(registration); }
+    const WindowRegistration& GetWindowRegistration() const { return m_windowRegistration; }
 
     // --- Program folder, batch mode
     // Folder of the program, ending with '/'.
@@ -247,12 +252,7 @@ public:
     struct Seams {
         // The voice library's save (7096).
         std::function<void()> saveVoiceLibrary;
-        // The file commands: the save of the document to its path, the
-        // exports, the close with its save question, the save after a device
-        // failure (no device check).
-        std::function<void()> fileSave;
-        std::function<void()> fileExportZr1;
-        std::function<void()> fileExportSmf;
+        // The save after a device failure (no device check).
         std::function<bool()> rescueSave;
         // The File List window takes a file.
         std::function<bool(const std::string& path)> addToFileList;
@@ -361,6 +361,7 @@ private:
     CNoAppWindows m_noWindows;
     IUiServices* m_ui = nullptr;
     IAppWindows* m_windows = nullptr;
+    WindowRegistration m_windowRegistration;
     platform::ProfileFile m_profile;
 
     std::uint8_t m_originPch = 0;

@@ -6,11 +6,11 @@
 #include "app/busy_cursor.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
-#include "app/whole_file.h"
 #include "core/zr1_doc.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
+#include "platform/file_bytes.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -299,9 +299,9 @@ void CKwtApp::OnFirmwareUpload()
                                                       QStringLiteral("ARM ELF Format File (*.axf)"), nullptr,
                                                       QFileDialog::ReadOnly);
     if (path.isEmpty() || !path.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return;
-    CWholeFile file;
-    if (!file.Load(path.toStdString()) || file.GetSize() == 0) return;
-    if (DownloadFirmware(m_zrMode, file.GetData(), file.GetSize(), 0) != 1) EndAfterDeviceFailure(7084);
+    std::vector<uint8_t> file;
+    if (!platform::ReadFileBytes(path.toStdString(), file) || file.empty() || file.size() > 0x7FFFFFFF) return;
+    if (DownloadFirmware(m_zrMode, file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(7084);
     ConfirmResetDevice(false, true);
 }
 

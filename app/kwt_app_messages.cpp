@@ -33,7 +33,7 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
     std::string format;
     if (!StringTable().Load(id, format)) return -1;
     Windows().CloseSplash();
-    return Ui().ShowMessageBox(FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
+    return Ui().ShowMessageBox(id, FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
 }
 
 // A batch run asks nobody: the box takes its default answer, and what it
@@ -45,7 +45,7 @@ int CKwtApp::MessageBoxText(int defaultAnswer, const std::string& text, unsigned
         return defaultAnswer;
     }
     Windows().CloseSplash();
-    return Ui().ShowMessageBox(text, style, helpId);
+    return Ui().ShowMessageBox(kComposedMessage, text, style, helpId);
 }
 
 int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
@@ -56,7 +56,7 @@ int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
         BatchMessage(text);
         return defaultAnswer;
     }
-    return Ui().ShowMessageBox(text, style, helpId);
+    return Ui().ShowMessageBox(id, text, style, helpId);
 }
 
 void CKwtApp::BatchMessage(const std::string& text) const

@@ -12,7 +12,7 @@
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
-#include "app/zr1_voice_table.h"
+#include "formats/zr1_voice_table.h"
 #include "core/zr1_doc.h"
 #include "formats/document_io.h"
 #include "formats/output_image_builders.h"

@@ -1,12 +1,13 @@
 #include "app/menu_resource.h"
 
 #include "app/string_table.h"
-#include "app/whole_file.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -181,8 +182,9 @@ CMenuResource CMenuResource::Parse(const std::string& text, int resourceId)
 std::string CMenuResource::LoadText(const std::string& programDir)
 {
     const char* name = StringTable().GetLanguage() == ResLanguage::Chinese ? "menus_zh_CN.txt" : "menus_en.txt";
-    CWholeFile file;
-    if (!file.Load(programDir + "menus/" + name) && !file.Load(programDir + "menus/menus_en.txt"))
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadFileBytes(programDir + "menus/" + name, bytes) &&
+        !platform::ReadFileBytes(programDir + "menus/menus_en.txt", bytes))
         return std::string();
-    return std::string(reinterpret_cast<const char*>(file.GetData()), std::size_t(file.GetSize()));
+    return std::string(bytes.begin(), bytes.end());
 }

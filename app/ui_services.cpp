@@ -23,7 +23,7 @@ std::vector<std::string> MessageLines(const std::string& text)
     return lines;
 }
 
-int CConsoleUiServices::ShowMessageBox(const std::string& text, unsigned style, int)
+int CConsoleUiServices::ShowMessageBox(int, const std::string& text, unsigned style, int)
 {
     for (const std::string& line : MessageLines(text)) std::fprintf(stderr, "sonquill: %s\n", line.c_str());
     std::fflush(stderr);

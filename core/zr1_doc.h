@@ -28,11 +28,6 @@ struct CStateBlock {
     int32_t words[4] = {0, 0, 0, 0};
 };
 
-// The one song document: event lists, time base and tempo, voices of the
-// channels, stream-PCM waves, contents information, setup data, marker points,
-// play range and the flags that say what changed. Used on the user-interface
-// thread; the ZR-1 playback thread only reads m_midlist, the marker points,
-// the play range, the time conversion and the setup block while it plays.
 // The arguments of a save's image build.
 struct COrvaBuildOptions {
     int interactive = 1;   // handed on; no builder reads it
@@ -42,6 +37,11 @@ struct COrvaBuildOptions {
     int dvxOption = 0;     // the save dialog's DVX choice; no effect on the image
 };
 
+// The one song document: event lists, time base and tempo, voices of the
+// channels, stream-PCM waves, contents information, setup data, marker points,
+// play range and the flags that say what changed. Used on the user-interface
+// thread; the ZR-1 playback thread only reads m_midlist, the marker points,
+// the play range, the time conversion and the setup block while it plays.
 class CZR1Doc {
 public:
     static constexpr int kChannels = 16;

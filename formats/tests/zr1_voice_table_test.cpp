@@ -1,6 +1,5 @@
-#include "app/zr1_voice_table.h"
+#include "formats/zr1_voice_table.h"
 
-#include "app/tests/support/app_test_support.h"
 #include "core/byte_stream.h"
 #include "core/errors.h"
 #include "core/fm_voice_bank.h"
@@ -9,10 +8,43 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A folder of its own for one case, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        static int n = 0;
+        m_path = std::filesystem::temp_directory_path() /
+                 ("sq_voice_table_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    std::string Path() const { return m_path.string() + "/"; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A bank whose every slot byte is distinct from slot to slot and from the
 // bytes of a bank filled with `seed` + 1.

@@ -1,4 +1,4 @@
-#include "app/voice_list_conversion.h"
+#include "core/voice_list_conversion.h"
 
 #include "core/voice_item.h"
 #include "core/voice_set.h"

@@ -1,11 +1,13 @@
-#include "app/zr1_voice_table.h"
+#include "formats/zr1_voice_table.h"
 
-#include "app/whole_file.h"
 #include "core/byte_stream.h"
 #include "core/fm_voice_bank.h"
 #include "core/voice_library.h"
+#include "platform/file_bytes.h"
 
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -58,11 +60,12 @@ void CopyZr1VoiceTable(CFmVoiceBank& destination, const CFmVoiceBank& source)
 
 int LoadStartupZr1Voices(CVoiceLibrary& library, const std::string& programDir)
 {
-    CWholeFile file;
-    if (!file.Load(programDir + "DefaultVoice.dat")) return 7086;
+    std::vector<uint8_t> bytes;
+    // A file too large for one buffer cannot be read, as one that is missing.
+    if (!platform::ReadFileBytes(programDir + "DefaultVoice.dat", bytes) || bytes.size() > INT_MAX) return 7086;
     try {
-        file.Buffer().Rewind();
-        ReadZr1VoiceTable(library.GetZR1Bank0(), file.Buffer());
+        CByteStream stream(bytes.data(), int(bytes.size()));
+        ReadZr1VoiceTable(library.GetZR1Bank0(), stream);
     } catch (...) {
         return 7085;
     }
