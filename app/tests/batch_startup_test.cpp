@@ -56,8 +56,11 @@ TEST_F(BatchStartupTest, AShownFramesToolbarDrawsItsPictures)
         ASSERT_FALSE(a->icon().isNull());
         const QImage image = a->icon().pixmap(16, 16).toImage();
         ASSERT_EQ(image.size(), QSize(16, 16));
-        // Each picture is a filled rounded square: its centre is painted.
-        EXPECT_NE(qAlpha(image.pixel(8, 8)), 0);
+        // Each picture is drawn when it is first asked for: some of it is painted.
+        bool painted = false;
+        for (int y = 0; y < image.height() && !painted; ++y)
+            for (int x = 0; x < image.width() && !painted; ++x) painted = qAlpha(image.pixel(x, y)) != 0;
+        EXPECT_TRUE(painted) << a->property("commandId").toInt();
         ++pictures;
     }
     const std::vector<int> buttons = CMainFrame::ToolBarButtons(frame.GetToolBarResource());

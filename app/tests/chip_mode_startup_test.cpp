@@ -5,7 +5,7 @@
 // ORVA reader that compiles ZR-1 song images.
 #include "app/tests/support/startup_fixture.h"
 
-#include "app/zr1_voice_table.h"
+#include "formats/zr1_voice_table.h"
 #include "core/byte_stream.h"
 #include "core/zr1_doc.h"
 #include "core/voice_library.h"

@@ -2,7 +2,7 @@
 // bytes as they stand, which must read or leave the bank whole, and the
 // bytes repeated to a whole table, which must read, write and read back
 // to the same file.
-#include "app/zr1_voice_table.h"
+#include "formats/zr1_voice_table.h"
 #include "core/byte_stream.h"
 #include "core/errors.h"
 #include "core/fm_voice_bank.h"
