@@ -1,6 +1,7 @@
 #include "app/document_file_ops.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/output_image_services.h"
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
@@ -28,7 +29,7 @@ int CDocumentFileOps::MakeOrvaImages(CZR1Doc& doc, const COrvaBuildOptions& opti
 int CDocumentFileOps::MakeSaveImageZR12(CZR1Doc& doc)
 {
     const int mode = App().GetZRMode();
-    if (mode != 1 && mode != 2) return 0;
+    if (!chip::IsZr12(mode)) return 0;
     COrvaBuildOptions options;
     options.timebase = doc.GetTimebaseMs();
     options.compress = doc.GetCompress();

@@ -1,5 +1,7 @@
 #include "app/editor_window.h"
 
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 
@@ -14,7 +16,7 @@ CEditorFrame::CEditorFrame(CMainFrame& mainFrame, WindowKind kind, const char* r
     setProperty("sqRuntimeClass", QString::fromLatin1(runtimeClass));
     setObjectName(QString::fromLatin1(runtimeClass));
     if (!view) view = new CEmptyView;
-    view->setProperty("ctrlId", 0xE900);
+    SetCtrlId(view, ctl::kEditorView);
     setWidget(view);
     mainFrame.RegisterWindow(kind, this);
     mainFrame.App().RestoreWindowPlacement(this, 1, defaultRect.left(), defaultRect.top(),

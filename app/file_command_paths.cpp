@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_path.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,8 +35,8 @@ std::string FileTitleOf(const std::string& path)
 int SaveNameFault(const std::string& path)
 {
     constexpr std::size_t kMaxFileTitle = 59;
-    if (FileTitleOf(path).size() > kMaxFileTitle) return 7026;
-    if (platform::ExtensionOf(path).empty()) return 7180;
+    if (FileTitleOf(path).size() > kMaxFileTitle) return msg::kFileNameTooLong;
+    if (platform::ExtensionOf(path).empty()) return msg::kFileNoExtension;
     return 0;
 }
 

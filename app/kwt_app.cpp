@@ -4,6 +4,7 @@
 #include "app/document_file_ops.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "formats/document_io.h"
@@ -71,8 +72,8 @@ CKwtApp::IniStatus CKwtApp::ReadIniFile()
     if (ReadIniValue(ini, kIniZRMode) != 5) return kIniBadMode;
 
     int contentsClass = ReadIniValue(ini, kIniContentsClass);
-    if (contentsClass != 1 && contentsClass != 4 && contentsClass != 7) contentsClass = 9;
-    if (contentsClass == 9 && GetUILanguage() == kUiJapanese) contentsClass = 2;
+    if (contentsClass != contents::kClass1 && contentsClass != contents::kClass4 && contentsClass != contents::kClass7) contentsClass = 9;
+    if (contentsClass == contents::kClass9 && GetUILanguage() == kUiJapanese) contentsClass = 2;
     m_contentsClass = m_iniContentsClass = contentsClass;
 
     const int maker = ReadIniValue(ini, kIniMakerID);
@@ -154,9 +155,9 @@ void CKwtApp::PrepareProfile()
 void CKwtApp::ApplyProfileSettings()
 {
     const int cc = m_contentsClass;
-    const bool gvClass = cc == 2 || cc == 3 || cc == 5 || cc == 8;
+    const bool gvClass = cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8;
 
-    if ((cc == 1 || cc == 7) && GetProfileValue(kATMode) != 5) WriteProfileValue(kATMode, 5);
+    if ((cc == contents::kClass1 || cc == contents::kClass7) && GetProfileValue(kATMode) != 5) WriteProfileValue(kATMode, 5);
     if (!gvClass) WriteProfileValue(kGVSG, 0);
     WriteProfileValue(kOutputType, 1);
 
@@ -172,7 +173,7 @@ void CKwtApp::ApplyProfileSettings()
             m_bGvOn = m_bGvAvailable = false;
             demoteMobileType();
         }
-    } else if (cc == 1 || cc == 7) {
+    } else if (cc == contents::kClass1 || cc == contents::kClass7) {
         if (m_makerId == 5) {
             m_bGvOn = m_bGvAvailable = m_bGvInstalled = false;
         } else if (m_iniGv) {
@@ -247,7 +248,7 @@ void CKwtApp::LoadDisplaySettings()
 int CKwtApp::GetDefaultMasterVolume() const
 {
     const int contentsClass = GetContentsClass();
-    if (contentsClass == 1 || contentsClass == 4 || contentsClass == 6 || contentsClass == 7) return 100;
+    if (contentsClass == contents::kClass1 || contentsClass == contents::kClass4 || contentsClass == contents::kClass6 || contentsClass == contents::kClass7) return 100;
     const int volume = GetProfileInt(kSectionSetting, "MasterVolume", 128);
     return volume == 128 ? 100 : volume;
 }

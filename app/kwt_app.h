@@ -6,6 +6,7 @@
 #include "app/ui_services.h"
 #include "core/app_services.h"
 #include "core/document_io_services.h"
+#include "core/modes.h"
 #include "core/voice_library.h"
 #include "platform/ini_file.h"
 
@@ -114,13 +115,13 @@ public:
     int GetInstalledContentsClass() const { return GetIniContentsClass(); }
     int GetMakerID() const { return m_makerId; }
     int GetDvx() const { return 0; }
-    bool IsGVOn() const { return m_zrMode == 5 && m_bGvAvailable && m_bGvOn; }
+    bool IsGVOn() const { return m_zrMode == chip::kZr5 && m_bGvAvailable && m_bGvOn; }
     bool SetGVOn(bool on);
     bool IsGVAvailable() const { return m_bGvAvailable; }
     void SetGVAvailable(bool available) { m_bGvAvailable = available; }
     bool IsGVInstalled() const { return m_bGvInstalled; }
     bool IsGVSGOn() const;
-    bool IsContentsClass5Or7() const { return m_contentsClass == 5 || m_contentsClass == 7; }
+    bool IsContentsClass5Or7() const { return contents::IsClass5Or7(m_contentsClass); }
     int GetCodeType() const { return m_codeType; }
     bool SetCodeType(int type);
     int GetVentraCodeType() const { return m_ventraCodeType; }

@@ -6,11 +6,13 @@
 #include "app/busy_cursor.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "platform/file_bytes.h"
+#include "strings/string_ids.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -129,8 +131,8 @@ bool CKwtApp::CheckFirmware(int chipFamily)
     bool upload = false;
     if (version > kFirmwareUncheckedUpTo) {
         if (IsContentsClass5Or7()) {
-            if (version < kFirmwareVersion) upload = AppMessageBox(7135) == kIdOk;
-            else if (version > kFirmwareVersion) upload = AppMessageBox(7134) == kIdOk;
+            if (version < kFirmwareVersion) upload = AppMessageBox(msg::kFirmwareUpgrade) == kIdOk;
+            else if (version > kFirmwareVersion) upload = AppMessageBox(msg::kFirmwareDowngrade) == kIdOk;
         } else {
             upload = version != kFirmwareVersion;
         }
@@ -165,7 +167,7 @@ bool CKwtApp::CheckDevice(int chipFamily, bool show, std::string& reason)
     bool ok = false;
     if (chipFamily == 3) ok = CheckZr3Device(reason);
     else if (chipFamily == 5) ok = CheckZr5Device(reason);
-    else reason = LoadString(7082);
+    else reason = LoadString(msg::kIniIllegalParameter);
     if (ok) reason.clear();
     else if (show) MessageBoxText(kIdOk, reason, kMbOk | kMbIconStop, 0);
     return ok;
@@ -175,8 +177,8 @@ bool CKwtApp::CheckZr5Device(std::string& message)
 {
     // The ZR-1 and ZR-2 chip modes have no ZR-5 device state to ask: the
     // check passes and their own code paths start.
-    if (m_zrMode == 1 || m_zrMode == 2) return true;
-    if (m_zrMode != 3 && m_zrMode != 5) return false;
+    if (chip::IsZr12(m_zrMode)) return true;
+    if (!chip::IsZr35(m_zrMode)) return false;
     if (!m_pMainFrame) return false;
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
@@ -185,25 +187,25 @@ bool CKwtApp::CheckZr5Device(std::string& message)
         message.clear();
         return false;
     }
-    message = LoadString(7127);
+    message = LoadString(msg::kExitApplication);
     const std::uint8_t state = engine.QueryDeviceState(2);
     if (state == 0) return true;
-    message += LoadString(state == 255 ? 7130 : 7129);
+    message += LoadString(state == 255 ? msg::kBoardNotFound : msg::kBoardUnsupported);
     return false;
 }
 
 bool CKwtApp::CheckZr3Device(std::string& message)
 {
-    if (m_zrMode == 5) return true;
-    if (m_zrMode != 3 || !m_pMainFrame) return false;
+    if (m_zrMode == chip::kZr5) return true;
+    if (m_zrMode != chip::kZr3 || !m_pMainFrame) return false;
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
     switch (engine.GetConnectionType()) {
     case 1: {
-        message = LoadString(7127);
+        message = LoadString(msg::kExitApplication);
         if (!engine.FindDevice(1)) return false;
         const std::uint8_t state = engine.QueryDeviceState(2);
         if (state == 0) return engine.QueryDeviceState(3) != 0;
-        message += LoadString(state == 1 ? 7129 : 7130);
+        message += LoadString(state == 1 ? msg::kBoardUnsupported : msg::kBoardNotFound);
         return false;
     }
     case 2: return CheckZr5Device(message);
@@ -270,18 +272,18 @@ void CKwtApp::ApplyBlinkSettings()
 
 void CKwtApp::ResetDevice()
 {
-    if (m_zrMode != 3 && m_zrMode != 5) return;
+    if (!chip::IsZr35(m_zrMode)) return;
     if (m_pMainFrame && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == 4) SendDeviceProfile();
     ApplyBlinkSettings();
 }
 
 void CKwtApp::ConfirmResetDevice(bool ask, bool notify)
 {
-    if (ask && AppMessageBox(7131) != kIdOk) return;
+    if (ask && AppMessageBox(msg::kConfirmEmulatorReset) != kIdOk) return;
     if (!m_pMainFrame) return;
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
-    if (type >= 2 && type <= 4 && InitDevice(m_zrMode, notify) == 0) EndAfterDeviceFailure(7081);
+    if (type >= 2 && type <= 4 && InitDevice(m_zrMode, notify) == 0) EndAfterDeviceFailure(msg::kExitUnexpected);
     m_pMainFrame->StopPlayback();
     ResetDevice();
     if (type == 1) m_pMainFrame->LoadVolumeBar(1);
@@ -301,7 +303,7 @@ void CKwtApp::OnFirmwareUpload()
     if (path.isEmpty() || !path.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return;
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path.toStdString(), file) || file.empty() || file.size() > 0x7FFFFFFF) return;
-    if (DownloadFirmware(m_zrMode, file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(7084);
+    if (DownloadFirmware(m_zrMode, file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(msg::kExitNoBoard);
     ConfirmResetDevice(false, true);
 }
 
@@ -311,7 +313,7 @@ void CKwtApp::EndAfterDeviceFailure(int messageId)
     // The device is gone, but the song need not be: offer to save it first,
     // by a save that does not ask the failed device.
     if (m_pDocument && m_pDocument->IsModified(1)) {
-        if (MessageBoxId(kIdNo, 7091, kMbYesNo | kMbIconExclamation, 0) == kIdYes && m_seams.rescueSave)
+        if (MessageBoxId(kIdNo, msg::kSaveChanges, kMbYesNo | kMbIconExclamation, 0) == kIdYes && m_seams.rescueSave)
             m_seams.rescueSave();
     }
     if (m_seams.exitProcess) m_seams.exitProcess(kDeviceFailureExitStatus);

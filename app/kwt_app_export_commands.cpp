@@ -14,6 +14,7 @@
 #include "core/zr1_doc.h"
 #include "core/zr2_fm_voice.h"
 #include "platform/file_path.h"
+#include "strings/string_ids.h"
 
 #include <vector>
 
@@ -77,7 +78,7 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
         ok = DocumentOps().CompileZr1SongImage(orva, m_voiceLibrary.GetZR1Bank0(), m_voiceLibrary.GetZR1Bank1(), out,
                                                reason);
     } catch (...) {
-        if (m_pDocument->IsImageReady()) AppMessageBox(7088);
+        if (m_pDocument->IsImageReady()) AppMessageBox(msg::kFileFormatError);
         return false;
     }
     if (!ok) return false;
@@ -93,7 +94,7 @@ bool CKwtApp::OnFileExportZr1()
     CByteStream image;
     std::string reason;
     if (!BuildZr1Image(image, block, reason)) {
-        if (!reason.empty()) AppMessageBox(7088);
+        if (!reason.empty()) AppMessageBox(msg::kFileFormatError);
         if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
         return false;
     }
@@ -109,11 +110,11 @@ bool CKwtApp::OnFileExportZr1()
     if (IsBatchMode()) {
         path = m_strOutputPath;
     } else {
-        const std::string comment = FormatMessageText(LoadString(2081), {(size - kZr1Header) / 2});
-        if (!AskFileName(true, 2069, 2083, kDefaultDirOutput, path, comment)) return false;
+        const std::string comment = FormatMessageText(LoadString(str::kStepSize), {(size - kZr1Header) / 2});
+        if (!AskFileName(true, str::kExtZr1, str::kFilterZr1, kDefaultDirOutput, path, comment)) return false;
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
-    AppLogMessage(7504, path);
+    AppLogMessage(msg::kLogSaveOrva, path);
     return true;
 }
 
@@ -127,10 +128,10 @@ void CKwtApp::OnFileExportZr3Hardware()
     if (!DocumentOps().CheckBeforeExport(doc)) return;
     CByteStream smf;
     if (!DocumentOps().MakeToolSmfImage(doc, smf, 0, 1, 1)) {
-        if (m_zrMode == 3 || m_zrMode == 5) AppMessageBox(IsMelodyClass(m_contentsClass) ? 7089 : 7090);
+        if (chip::IsZr35(m_zrMode)) AppMessageBox(IsMelodyClass(m_contentsClass) ? msg::kSaveFileIllegalStream : msg::kSaveOrvaIllegalStream);
         return;
     }
-    const int type = m_zrMode == 5 ? 34 : 9;
+    const int type = m_zrMode == chip::kZr5 ? cnvtype::kZr5Hardware : cnvtype::kZr3Hardware;
     std::vector<uint8_t> output;
     uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
     const uint32_t result = ConvertToolSmfImage(DocumentOps(), smf, type, 4, output, flags);
@@ -139,15 +140,15 @@ void CKwtApp::OnFileExportZr3Hardware()
         return;
     }
     std::string path;
-    const bool zr5 = m_zrMode == 5;
-    if (!AskFileName(true, zr5 ? 2311 : 2068, zr5 ? 2312 : 2082, kDefaultDirOutput, path)) return;
+    const bool zr5 = m_zrMode == chip::kZr5;
+    if (!AskFileName(true, zr5 ? str::kExtZr5Hardware : str::kExtZr3Hardware, zr5 ? str::kFilterZr5Hardware : str::kFilterZr3Hardware, kDefaultDirOutput, path)) return;
     if (const int fault = SaveNameFault(path)) {
         AppMessageBox(fault);
         return;
     }
     // Exactly the bytes the converter wrote, never the buffer's capacity.
     const std::size_t count = std::min<std::size_t>(result, output.size());
-    if (WriteExportFile(path, output.data(), count)) AppLogMessage(7516, path);
+    if (WriteExportFile(path, output.data(), count)) AppLogMessage(msg::kLogExportHardware, path);
 }
 
 bool CKwtApp::OnFileExportSmf()
@@ -159,30 +160,30 @@ bool CKwtApp::OnFileExportSmf()
         return false;
     }
     bool written = false;
-    if (m_zrMode == 1) {
+    if (m_zrMode == chip::kZr1) {
         std::uint8_t block[CSetupData::kChannelBlockSize];
         doc.GetSetupBlock(block, 1);
         CByteStream smf;
         if (!DocumentOps().WriteSmfZR1(doc, smf, block)) {
-            AppMessageBox(7031);
+            AppMessageBox(msg::kSaveOrvaSmfIllegalStream);
             if (IsBatchMode()) BatchError("the song could not be written as a Standard MIDI File");
         } else {
             std::string path;
             if (IsBatchMode()) path = m_strOutputPath;
             // A cancelled dialog writes and logs nothing.
-            if (IsBatchMode() || AskFileName(true, 2073, 2087, kDefaultDirOutput, path)) {
+            if (IsBatchMode() || AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
                 written = WriteExportFile(path, smf.GetData(), std::size_t(smf.GetSize()));
-                if (written) AppLogMessage(7521, IsBatchMode() ? path : platform::FileNameOf(path));
+                if (written) AppLogMessage(msg::kLogExportSmf, IsBatchMode() ? path : platform::FileNameOf(path));
             }
         }
-    } else if (m_zrMode == 3 || m_zrMode == 5) {
-        const int failure = IsMelodyClass(m_contentsClass) ? 7030 : 7031;
+    } else if (chip::IsZr35(m_zrMode)) {
+        const int failure = IsMelodyClass(m_contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream;
         CByteStream image;
         if (!DocumentOps().MakeToolSmfImage(doc, image, 0, 1, 0)) {
             AppMessageBox(failure);
             if (IsBatchMode()) BatchError("no image could be made of the song");
         } else {
-            const int type = m_zrMode == 5 ? 24 : 7;
+            const int type = m_zrMode == chip::kZr5 ? cnvtype::kZr5Smf : cnvtype::kZr3Smf;
             std::vector<uint8_t> output;
             uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
             const uint32_t result = ConvertToolSmfImage(DocumentOps(), image, type, 7, output, flags);
@@ -196,13 +197,13 @@ bool CKwtApp::OnFileExportSmf()
                 if (IsBatchMode()) {
                     path = m_strOutputPath;
                     written = WriteExportFile(path, output.data(), count);
-                    if (written) AppLogMessage(7521, path);
-                } else if (AskFileName(true, 2073, 2087, kDefaultDirOutput, path)) {
+                    if (written) AppLogMessage(msg::kLogExportSmf, path);
+                } else if (AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
                     if (const int fault = SaveNameFault(path)) {
                         AppMessageBox(fault);
                     } else if (WriteExportFile(path, output.data(), count)) {
                         written = true;
-                        AppLogMessage(7521, path);
+                        AppLogMessage(msg::kLogExportSmf, path);
                         ReportConverterWarnings(type, flags);
                     }
                 }
@@ -225,9 +226,9 @@ void CKwtApp::OnFileImportZr1()
 {
     if (!CloseDocument(true)) return;
     std::string path;
-    if (AskFileName(false, 2069, 2083, -1, path)) {
+    if (AskFileName(false, str::kExtZr1, str::kFilterZr1, -1, path)) {
         if (!EndsWithNoCase(path, ".zr1")) {
-            AppMessageBox(7092);
+            AppMessageBox(msg::kOpenFileIllegalFormat);
         } else {
             std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
             // The load panel's default tempo factor is "x2".
@@ -249,16 +250,16 @@ void CKwtApp::OnFileImportZr1()
 void CKwtApp::OnFileConvertVoiceList()
 {
     std::string path;
-    if (!AskFileName(false, 2075, 2089, -1, path)) return;
+    if (!AskFileName(false, str::kExtVzr, str::kFilterVzr, -1, path)) return;
     CZR2FmVoiceList list;
     list.RemoveAll();
     if (!list.ReadFile(path)) return;
     CVoiceSet set;
     ConvertZr2VoiceList(list, set);
-    if (!AskFileName(true, 2076, 2090, -1, path)) return;
+    if (!AskFileName(true, str::kExtVz3, str::kFilterVz3, -1, path)) return;
     CByteStream image;
     set.WriteVz3(image, 0, nullptr);
-    if (!WriteWholeFile(path, image.GetData(), std::size_t(image.GetSize()))) AppMessageBox(7075);
+    if (!WriteWholeFile(path, image.GetData(), std::size_t(image.GetSize()))) AppMessageBox(msg::kSaveVoiceIllegalBank);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,12 +267,12 @@ void CKwtApp::OnFileConvertVoiceList()
 
 void CKwtApp::OnUpdateFileExportZr1(CCmdUI& ui)
 {
-    ui.Enable(m_zrMode == 1);
+    ui.Enable(m_zrMode == chip::kZr1);
 }
 
 void CKwtApp::OnUpdateFileImportZr1(CCmdUI& ui)
 {
-    ui.Enable(m_zrMode == 1);
+    ui.Enable(m_zrMode == chip::kZr1);
 }
 
 void CKwtApp::OnUpdateFileExportSmf(CCmdUI& ui)
@@ -281,6 +282,6 @@ void CKwtApp::OnUpdateFileExportSmf(CCmdUI& ui)
 
 void CKwtApp::OnUpdateFileExportZr3Hardware(CCmdUI& ui)
 {
-    ui.Enable(m_zrMode == 3 && m_pDocument && m_contentsClass >= 1 && m_contentsClass <= 8 &&
+    ui.Enable(m_zrMode == chip::kZr3 && m_pDocument && m_contentsClass >= 1 && m_contentsClass <= 8 &&
               DocumentOps().IsConverterAvailable(9, 1));
 }

@@ -15,6 +15,7 @@
 #include "platform/file_path.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 
@@ -37,8 +38,8 @@ constexpr int kFmmMaxSteps = 991;
 using contents::IsMelodyClass;
 
 // The output kind of a contents class: extension and filter string ids.
-int OutputExtId(int cc) { return IsMelodyClass(cc) ? 2071 : cc == 4 ? 2187 : 2072; }
-int OutputFilterId(int cc) { return IsMelodyClass(cc) ? 2085 : cc == 4 ? 2186 : 2086; }
+int OutputExtId(int cc) { return IsMelodyClass(cc) ? str::kExtMld : cc == contents::kClass4 ? str::kExtTnf : str::kExtMmf; }
+int OutputFilterId(int cc) { return IsMelodyClass(cc) ? str::kFilterMld : cc == contents::kClass4 ? str::kFilterTnf : str::kFilterMmf; }
 
 // A Save As name with the extension of another kind of file is refused with
 // the extension the save writes; the caller asks for a name again.
@@ -47,7 +48,7 @@ bool RefusedAsOtherKind(CKwtApp& app, const std::string& path)
     const std::string written = app.GetOutputExtension();
     const std::string other = OtherKindExtension(path, written);
     if (other.empty()) return false;
-    app.AppMessageBox(7208, {other, written});
+    app.AppMessageBox(msg::kSaveOtherKindExtension, {other, written});
     return true;
 }
 
@@ -181,7 +182,7 @@ void CKwtApp::BatchWrote(const std::string& path)
 bool CKwtApp::WriteExportFile(const std::string& path, const void* data, std::size_t size)
 {
     if (!WriteWholeFile(path, data, size)) {
-        AppMessageBox(7030);
+        AppMessageBox(msg::kSaveIllegalStream);
         if (IsBatchMode()) BatchError("could not write " + path);
         return false;
     }
@@ -234,7 +235,7 @@ bool CKwtApp::CreateDocumentFrom(const std::string& path, int how, int a, int b)
 
 void CKwtApp::OnFileNew()
 {
-    if (m_zrMode != 1 && m_zrMode != 2) return;
+    if (!chip::IsZr12(m_zrMode)) return;
     if (!CloseDocument(true)) return;
     std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
     doc->SetPathName("untitled");
@@ -260,12 +261,12 @@ void CKwtApp::OnFileOpen()
         if (!AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path)) break;
         if (path.size() < 4 || path[path.size() - 4] != '.' ||
             !IsExtension(path.substr(path.size() - 3), GetOutputExtension())) {
-            AppMessageBox(7092);
+            AppMessageBox(msg::kOpenFileIllegalFormat);
             break;
         }
         // Chip mode 2 reads the ORVA file with the load panel's defaults:
         // tempo 200, not compressed.
-        if (CreateDocumentFrom(path, m_zrMode == 1 ? 0 : 2, 200, 0)) AppLogMessage(7515, path);
+        if (CreateDocumentFrom(path, m_zrMode == chip::kZr1 ? 0 : 2, 200, 0)) AppLogMessage(msg::kLogOpenFile, path);
         break;
     }
     case 3:
@@ -288,15 +289,15 @@ void CKwtApp::OnFileImportSmf()
 {
     if (!CloseDocument(true)) return;
     std::string path;
-    if (AskFileName(false, 2073, 2087, kDefaultDirInput, path)) {
+    if (AskFileName(false, str::kExtMid, str::kFilterMid, kDefaultDirInput, path)) {
         if (!EndsWithNoCase(path, ".mid")) {
-            AppMessageBox(7092);
+            AppMessageBox(msg::kOpenFileIllegalFormat);
         } else {
             // Chip mode 1 takes the first four channels, the other modes
             // all sixteen (the load panel's defaults), at timebase 24.
-            const int mask = m_zrMode == 1 ? 0x000F : 0xFFFF;
-            if (CreateDocumentFrom(path, 1, mask, 24)) AppLogMessage(7517, path);
-            else AppMessageBox(m_zrMode == 1 || m_zrMode == 2 ? 7032 : 7092);
+            const int mask = m_zrMode == chip::kZr1 ? 0x000F : 0xFFFF;
+            if (CreateDocumentFrom(path, 1, mask, 24)) AppLogMessage(msg::kLogImportSmf, path);
+            else AppMessageBox(chip::IsZr12(m_zrMode) ? msg::kOpenOrvaSmfIllegalFormat : msg::kOpenFileIllegalFormat);
         }
     }
     RefreshAfterLoad();
@@ -316,14 +317,14 @@ void CKwtApp::OnFileReloadSmf()
 {
     if (!m_pDocument) return;
     if (m_pMainFrame) m_pMainFrame->StopPlayback();
-    const bool partsShareSmf = (m_zrMode == 3 || m_zrMode == 5) && m_contentsClass == 4 && m_pDocument->IsEditLocked();
+    const bool partsShareSmf = chip::IsZr35(m_zrMode) && m_contentsClass == contents::kClass4 && m_pDocument->IsEditLocked();
     const std::string path = ReloadSmfPath(m_pDocument->GetPathName(), partsShareSmf);
     if (DocumentOps().ReloadFromSmf(*m_pDocument, path)) {
         RefreshAfterLoad();
-        AppLogMessage(7522, path);
+        AppLogMessage(msg::kLogReloadSmf, path);
         return;
     }
-    if (m_zrMode == 3 || m_zrMode == 5) AppMessageBox(IsMelodyClass(m_contentsClass) ? 7033 : 7032);
+    if (chip::IsZr35(m_zrMode)) AppMessageBox(IsMelodyClass(m_contentsClass) ? msg::kOpenIllegalFormat : msg::kOpenOrvaSmfIllegalFormat);
     m_pDocument->ClearModified();
     CloseDocument(true);
     RefreshAfterLoad();
@@ -335,8 +336,8 @@ void CKwtApp::OnFileReloadSmf()
 int CKwtApp::GetFileProbeType(bool open) const
 {
     const int m = m_makerId;
-    const bool zr5 = m_zrMode == 5;
-    if (m_zrMode != 3 && !zr5) return -1;
+    const bool zr5 = m_zrMode == chip::kZr5;
+    if (m_zrMode != chip::kZr3 && !zr5) return -1;
     switch (m_contentsClass) {
     case 1:
         if (open && zr5) return m == 2 ? 27 : m == 5 ? 36 : -1;
@@ -361,7 +362,7 @@ int CKwtApp::GetFileProbeType(bool open) const
 void CKwtApp::OnUpdateFileOpen(CCmdUI& ui)
 {
     if (m_pMainFrame && !m_pMainFrame->IsStopped()) return ui.Enable(false);
-    if (m_zrMode == 1 || m_zrMode == 2) return ui.Enable(true);
+    if (chip::IsZr12(m_zrMode)) return ui.Enable(true);
     const int type = GetFileProbeType(true);
     ui.Enable(type >= 0 && DocumentOps().IsConverterAvailable(type, 0));
 }
@@ -369,7 +370,7 @@ void CKwtApp::OnUpdateFileOpen(CCmdUI& ui)
 void CKwtApp::OnUpdateFileSave(CCmdUI& ui)
 {
     if (!m_pDocument || (m_pMainFrame && !m_pMainFrame->IsStopped())) return ui.Enable(false);
-    if (m_zrMode == 1 || m_zrMode == 2) return ui.Enable(true);
+    if (chip::IsZr12(m_zrMode)) return ui.Enable(true);
     const int type = GetFileProbeType(false);
     ui.Enable(type >= 0 && DocumentOps().IsConverterAvailable(type, 1));
 }
@@ -384,8 +385,8 @@ void CKwtApp::OnUpdateFileImportSmf(CCmdUI& ui)
     switch (m_zrMode) {
     case 1:
     case 2: ui.Enable(true); break;
-    case 3: ui.Enable(DocumentOps().IsConverterAvailable(7, 0)); break;
-    case 5: ui.Enable(DocumentOps().IsConverterAvailable(24, 0)); break;
+    case 3: ui.Enable(DocumentOps().IsConverterAvailable(cnvtype::kZr3Smf, 0)); break;
+    case 5: ui.Enable(DocumentOps().IsConverterAvailable(cnvtype::kZr5Smf, 0)); break;
     default: ui.Enable(false); break;
     }
 }
@@ -393,7 +394,7 @@ void CKwtApp::OnUpdateFileImportSmf(CCmdUI& ui)
 void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
 {
     if (!m_pDocument) return ui.Enable(false);
-    const bool partsShareSmf = (m_zrMode == 3 || m_zrMode == 5) && m_contentsClass == 4 && m_pDocument->IsEditLocked();
+    const bool partsShareSmf = chip::IsZr35(m_zrMode) && m_contentsClass == contents::kClass4 && m_pDocument->IsEditLocked();
     std::string path = ReloadSmfPath(m_pDocument->GetPathName(), partsShareSmf);
     const std::string inputDir = GetDefaultDir(kDefaultDirInput);
     if (!inputDir.empty()) {
@@ -406,7 +407,7 @@ void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
     case 2: ui.Enable(true); break;
     case 3:
     case 5:
-        ui.Enable(m_pDocument->GetGvChannel() == -1 && DocumentOps().IsConverterAvailable(m_zrMode == 3 ? 7 : 24, 0));
+        ui.Enable(m_pDocument->GetGvChannel() == -1 && DocumentOps().IsConverterAvailable(m_zrMode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf, 0));
         break;
     default: ui.Enable(false); break;
     }
@@ -430,7 +431,7 @@ bool CKwtApp::SaveDocument()
     // An unnamed song, or one whose name is not of the output kind, is
     // saved under a new name.
     const std::string path = m_pDocument->GetPathName();
-    if (m_zrMode == 1 || m_zrMode == 2 || m_zrMode == 3 || m_zrMode == 5) {
+    if (m_zrMode == chip::kZr1 || m_zrMode == chip::kZr2 || m_zrMode == chip::kZr3 || m_zrMode == chip::kZr5) {
         if (platform::FileNameOf(path) == "untitled" || path.size() < 3 ||
             !IsExtension(path.substr(path.size() - 3), GetOutputExtension()))
             return SaveAsOrFail(path);
@@ -459,11 +460,11 @@ bool CKwtApp::SaveZr1Song()
     std::string reason;
     const int size = BuildDocumentZr1Image(reason);
     if (size == 0 && !reason.empty()) {
-        AppMessageBox(7088);
+        AppMessageBox(msg::kFileFormatError);
         return false;
     }
     if (m_pDocument->GetFMMMode() && (size - kZr1Header) / 2 > kFmmMaxSteps) {
-        AppMessageBox(7093);
+        AppMessageBox(msg::kFmmStepOver);
         return false;
     }
     if (DocumentOps().MakeSaveImageZR12(*m_pDocument) == 0) {
@@ -496,8 +497,8 @@ bool CKwtApp::SaveOrvaSong()
     if (!DocumentOps().MakeOrvaImages(doc, options)) {
         // The user's own Cancel at a conversion warning stops silently.
         if (!doc.GetReportFlag()) {
-            if (IsMelodyClass(cc)) AppMessageBox(7089);
-            else if (cc >= 2 && cc <= 8) AppMessageBox(7090);
+            if (IsMelodyClass(cc)) AppMessageBox(msg::kSaveFileIllegalStream);
+            else if (cc >= 2 && cc <= 8) AppMessageBox(msg::kSaveOrvaIllegalStream);
         }
         if (IsBatchMode()) BatchError("the song could not be converted");
         return false;
@@ -507,13 +508,13 @@ bool CKwtApp::SaveOrvaSong()
     doc.SetTimebaseMs(options.timebase);
     const std::string path = doc.GetPathName();
     if (TailFromLastSeparator(path).size() > kMaxSaveTail) {
-        AppMessageBox(7026);
+        AppMessageBox(msg::kFileNameTooLong);
         if (IsBatchMode()) BatchError("the file name is longer than 63 characters: " + path);
         return false;
     }
     if (!SaveDocumentAs(path)) return SaveAsOrFail(path);
-    if (IsMelodyClass(cc)) AppLogMessage(7518, path);
-    else if (cc == 2 || cc == 3 || cc == 5 || cc == 8) AppLogMessage(7504, path);
+    if (IsMelodyClass(cc)) AppLogMessage(msg::kLogSaveFile, path);
+    else if (cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8) AppLogMessage(msg::kLogSaveOrva, path);
     return true;
 }
 
@@ -552,19 +553,19 @@ bool CKwtApp::SaveAsZr1Song()
     std::string reason;
     const int imageSize = BuildDocumentZr1Image(reason);
     if (imageSize == 0 && !reason.empty()) {
-        AppMessageBox(7088);
+        AppMessageBox(msg::kFileFormatError);
         return false;
     }
     std::string comment;
     if (doc.GetFMMMode()) {
         const int steps = (imageSize - kZr1Header) / 2;
         if (steps > kFmmMaxSteps) {
-            AppMessageBox(7093);
+            AppMessageBox(msg::kFmmStepOver);
             return false;
         }
-        comment = FormatMessageText(LoadString(2079), {saveSize, steps});
+        comment = FormatMessageText(LoadString(str::kOrvaFileSizeFmmSteps), {saveSize, steps});
     } else {
-        comment = FormatMessageText(LoadString(2078), {saveSize});
+        comment = FormatMessageText(LoadString(str::kOrvaFileSize), {saveSize});
     }
     for (;;) {
         std::string path;
@@ -604,16 +605,16 @@ bool CKwtApp::SaveAsOutputFile()
     // panel starts at 4 ms, not compressed, without DVX.
     COrvaBuildOptions options;
     bool orvaPanel = false;
-    int failure = 7090;
+    int failure = msg::kSaveOrvaIllegalStream;
     int logId = 0;
     if (IsMelodyClass(cc)) {
         options.timebase = 1;
-        failure = 7089;
-        logId = 7518;
-    } else if (cc == 2 || cc == 8 || cc == 3 || cc == 5) {
+        failure = msg::kSaveFileIllegalStream;
+        logId = msg::kLogSaveFile;
+    } else if (cc == contents::kClass2 || cc == contents::kClass8 || cc == contents::kClass3 || cc == contents::kClass5) {
         options.timebase = 4;
         orvaPanel = true;
-        logId = 7504;
+        logId = msg::kLogSaveOrva;
     } else {
         options.timebase = 20;
     }
@@ -662,6 +663,6 @@ bool CKwtApp::SaveDocumentAs(const std::string& path, bool checkBoard)
     m_pDocument->SetGVMapState(0, 0);
     if (m_pMainFrame) m_pMainFrame->UpdateFrameTitle();
     // The board is asked only now, so its silence cannot cost the file.
-    if (checkBoard && !m_bSkipBoardCheck && !CheckBoardLink()) EndAfterDeviceFailure(7081);
+    if (checkBoard && !m_bSkipBoardCheck && !CheckBoardLink()) EndAfterDeviceFailure(msg::kExitUnexpected);
     return true;
 }

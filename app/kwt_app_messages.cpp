@@ -4,6 +4,7 @@
 #include "app/message_style.h"
 #include "app/string_table.h"
 #include "app/ui_services.h"
+#include "strings/string_ids.h"
 
 #include <filesystem>
 #include <system_error>
@@ -122,10 +123,10 @@ void CKwtApp::OnHelpManual()
     const std::string path = GetAppFolder() + name;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        AppMessageBox(7178);
+        AppMessageBox(msg::kHelpNotFound);
         return;
     }
     // The desktop tells only whether the document opened; a present manual
     // that does not open means no viewer took it.
-    if (!Ui().OpenDocument(path)) AppMessageBox(7188);
+    if (!Ui().OpenDocument(path)) AppMessageBox(msg::kHelpNoViewer);
 }

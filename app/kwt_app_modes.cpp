@@ -29,7 +29,7 @@ bool CKwtApp::SetGVOn(bool on)
 bool CKwtApp::IsGVSGOn() const
 {
     const int cc = m_contentsClass;
-    if (cc != 2 && cc != 3 && cc != 5 && cc != 8) return false;
+    if (cc != contents::kClass2 && cc != contents::kClass3 && cc != contents::kClass5 && cc != contents::kClass8) return false;
     switch (GetUILanguage()) {
     case kUiJapanese: return false;
     case kUiKorean:
@@ -48,7 +48,7 @@ bool CKwtApp::SetCodeType(int type)
     case 5: value = &kCodeTypeORVA; break;
     default: return true;
     }
-    if (m_contentsClass != 5 && type != 0 && type != 1 && type != 2 && type != 35) type = LanguageDefaultCodeType();
+    if (m_contentsClass != contents::kClass5 && type != 0 && type != 1 && type != 2 && type != 35) type = LanguageDefaultCodeType();
     if (type == m_codeType) return true;
     m_codeType = type;
     return WriteProfileValue(*value, type);
@@ -56,7 +56,7 @@ bool CKwtApp::SetCodeType(int type)
 
 bool CKwtApp::SetVentraCodeType(int type)
 {
-    if ((m_contentsClass != 1 && m_contentsClass != 7) || m_makerId != 2) return true;
+    if ((m_contentsClass != contents::kClass1 && m_contentsClass != contents::kClass7) || m_makerId != 2) return true;
     if (type != 0 && type != 32 && type != 35) type = 0;
     if (type == m_ventraCodeType) return true;
     m_ventraCodeType = type;
@@ -75,7 +75,7 @@ bool CKwtApp::CanUseModeSetting2(int mode, bool gvOn) const
         mode = m_zrMode;
         gvOn = IsGVAvailable() ? IsGVOn() : false;
     }
-    if (mode != 5) return false;
+    if (mode != chip::kZr5) return false;
     switch (m_contentsClass) {
     case 1:
     case 7: return m_makerId == 5;

@@ -12,16 +12,18 @@
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
-#include "formats/zr1_voice_table.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "formats/document_io.h"
 #include "formats/output_image_builders.h"
 #include "formats/tool_smf_codec_factory.h"
+#include "formats/zr1_voice_table.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,7 +79,7 @@ std::string DeviceCheckFailure(int chipMode, const std::string& reason)
 {
     std::string text = "the device check of chip mode " + std::to_string(chipMode) + " failed";
     if (reason.empty()) {
-        if (chipMode != 1 && chipMode != 2 && chipMode != 3 && chipMode != 5)
+        if (chipMode != chip::kZr1 && chipMode != chip::kZr2 && chipMode != chip::kZr3 && chipMode != chip::kZr5)
             text += " (the profile's ATMode names no chip mode this program has)";
         return text;
     }
@@ -141,7 +143,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     // 2. Single instance.
     m_instanceLock = std::make_unique<CSingleInstanceLock>();
     if (!m_instanceLock->Acquire(InstanceLockPath())) {
-        AppMessageBox(7077);
+        AppMessageBox(msg::kAlreadyRunning);
         ReportStartupFailure("another running copy holds the profile", true);
         return kStepFail;
     }
@@ -156,7 +158,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     // 5. Initialisation file.
     switch (ReadIniFile()) {
     case kIniBadMode:
-        AppMessageBox(7078);
+        AppMessageBox(msg::kIniNotFound);
         ReportStartupFailure("the initialisation file has no ZRMode of 5", true);
         return kStepEndQuietly;
     case kIniBadMaker:
@@ -183,7 +185,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     }
 
     // 8. Splash pictures by contents class.
-    SetSplashState(m_cmdInfo.showSplash, m_contentsClass == 4 ? 3 : (m_contentsClass == 5 || m_contentsClass == 7) ? 4 : 7);
+    SetSplashState(m_cmdInfo.showSplash, m_contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(m_contentsClass) ? 4 : 7);
 
     // 9 - 12. Profile adjustments, GV state, GV type, code types.
     ApplyProfileSettings();
@@ -218,12 +220,12 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 18. Device.
     if (InitDevice(5, true) == 0) {
-        AppMessageBox(7081);
+        AppMessageBox(msg::kExitUnexpected);
         ReportStartupFailure("the sound device of chip mode " + std::to_string(m_zrMode) + " did not open", true);
         return kStepFail;
     }
     if (!CheckFirmware(5)) {
-        AppMessageBox(7084);
+        AppMessageBox(msg::kExitNoBoard);
         ReportStartupFailure("the firmware check of the sound device failed", true);
         return kStepFail;
     }
@@ -236,13 +238,13 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     ApplyModeSettingRule();
 
     // 20. Device profile and blink settings.
-    if (m_zrMode == 3 || m_zrMode == 5) ResetDevice();
+    if (chip::IsZr35(m_zrMode)) ResetDevice();
 
     // 21. Output format.
     ApplyOutputFormatRule();
 
     // 22. MIDI thru.
-    if ((m_zrMode == 3 || m_zrMode == 5) && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
+    if (chip::IsZr35(m_zrMode) && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
         int thruIn = GetProfileValue(kMIDIDeviceThruIn);
         if (thruIn > 0) {
             TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
@@ -282,7 +284,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     // 27. The main frame's ZR-5S control bar set-up.
     if (!CheckMainFrame()) {
-        AppMessageBox(7081);
+        AppMessageBox(msg::kExitUnexpected);
         ReportStartupFailure("the main window's control bars could not be set up", true);
         return kStepFail;
     }
@@ -313,18 +315,18 @@ bool CKwtApp::OpenStartupPort(int switchPort)
     if (port == 0) return true;
     if (OpenComPort(port)) return true;
     if (fromSwitch) {
-        AppMessageBox(7081);
+        AppMessageBox(msg::kExitUnexpected);
         return false;
     }
     // The profile's port is gone: the first of COM1 to COM4 that answers.
     for (int n = 1; n <= 4; ++n) {
         if (OpenComPort(n)) {
-            AppMessageBox(7080, {n});
+            AppMessageBox(msg::kComPortChanged, {n});
             WriteProfileValue(kCOMPort, n - 1);
             return true;
         }
     }
-    AppMessageBox(7081);
+    AppMessageBox(msg::kExitUnexpected);
     return false;
 }
 
@@ -341,7 +343,7 @@ CKwtApp::StepResult CKwtApp::LoadStartupVoices()
     case 3:
     case 5:
         if (!m_voiceLibrary.LoadDefaultVoices()) {
-            AppMessageBox(7045);
+            AppMessageBox(msg::kOpenVoiceIllegalFormat);
             return kStepFail;
         }
         return kStepOk;
@@ -359,8 +361,8 @@ void CKwtApp::PruneMenus(CMenuResource& frameMenu)
     in.gvAvailable = IsGVAvailable();
     in.gvAvailableAtStart = m_pMainFrame && m_pMainFrame->IsGvAvailableAtStart();
     std::string text;
-    if (StringTable().Load(8007, text)) in.openVoiceFileText = text;
-    if (StringTable().Load(8008, text)) in.saveVoiceFileText = text;
+    if (StringTable().Load(str::kMenuOpenVoiceFile, text)) in.openVoiceFileText = text;
+    if (StringTable().Load(str::kMenuSaveVoiceFile, text)) in.saveVoiceFileText = text;
     PruneStartupMenus(frameMenu, m_docMenu, in);
 }
 
@@ -407,7 +409,7 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
         m_pMainFrame->UpdateVoiceViews();
         m_pMainFrame->UpdateFrameTitle();
     }
-    AppLogMessage(7515, file);
+    AppLogMessage(msg::kLogOpenFile, file);
 
     if (!IsBatchMode()) return kStepOk;
     m_batchExitStatus = RunBatchConversion() ? 0 : kBatchFailed;
@@ -430,7 +432,7 @@ std::string CKwtApp::BatchRefusal() const
         return "the output path needs an extension of three letters: " + out;
     const std::string ext = out.substr(out.size() - 3);
     const std::string orva = GetOutputExtension();
-    if (!IsExtension(ext, orva) && !IsExtension(ext, LoadString(2069)) && !IsExtension(ext, LoadString(2073)))
+    if (!IsExtension(ext, orva) && !IsExtension(ext, LoadString(str::kExtZr1)) && !IsExtension(ext, LoadString(str::kExtMid)))
         return "the output extension ." + ext + " names no conversion (." + orva + ", .zr1 or .mid)";
     return std::string();
 }
@@ -447,14 +449,14 @@ bool CKwtApp::RunBatchConversion()
         // ("missing/../w.tnf" is "w.tnf").
         const std::string saved = m_pDocument->GetPathName().empty() ? out : m_pDocument->GetPathName();
         std::vector<std::string> candidates{saved};
-        if (m_contentsClass == 4)
+        if (m_contentsClass == contents::kClass4)
             for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(saved, part));
         std::vector<FileStamp> before;
         for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
         const bool done = SaveDocument();
         // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
         // only beeps, so the batch run says why nothing was written.
-        if (!done && m_contentsClass == 4 && (m_zrMode == 1 || m_zrMode == 2))
+        if (!done && m_contentsClass == contents::kClass4 && (chip::IsZr12(m_zrMode)))
             BatchError("chip mode ZR-" + std::to_string(m_zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
         bool wrote = false;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -467,8 +469,8 @@ bool CKwtApp::RunBatchConversion()
         if (done && !wrote) BatchError("the save wrote no file: " + saved);
         return done && wrote;
     }
-    if (IsExtension(ext, LoadString(2069))) return OnFileExportZr1();
-    if (IsExtension(ext, LoadString(2073))) return OnFileExportSmf();
+    if (IsExtension(ext, LoadString(str::kExtZr1))) return OnFileExportZr1();
+    if (IsExtension(ext, LoadString(str::kExtMid))) return OnFileExportSmf();
     return false;
 }
 
@@ -496,7 +498,7 @@ bool CKwtApp::CloseDocument(bool destroy)
         m_bSaveCancelled = false;
         // Every changed song is asked for, whatever its image holds.
         if (m_pDocument->IsModified(1)) {
-            const int answer = AppMessageBox(7091);
+            const int answer = AppMessageBox(msg::kSaveChanges);
             if (answer == kIdCancel) return false;
             if (answer == kIdYes) {
                 const bool saved = SaveDocument();
@@ -521,7 +523,7 @@ bool CKwtApp::DestroyDocument()
         }
         m_pDocument.reset();
         if (m_pBoardLink) m_pBoardLink->PulseControl();
-        if (m_contentsClass == 5 && m_pMainFrame) ConfirmResetDevice(false, true);
+        if (m_contentsClass == contents::kClass5 && m_pMainFrame) ConfirmResetDevice(false, true);
     } else if (m_pMainFrame) {
         if (!m_pMainFrame->GetWindow(WindowKind::kDirectPlay) && !m_pMainFrame->GetWindow(WindowKind::kFileList)) {
             m_pMainFrame->GetMidiOutCtrl().ClearPosition();
@@ -543,7 +545,7 @@ bool CKwtApp::SaveAllModified()
     if (!CloseDocument(false)) return false;
     m_bSaveCancelled = false;
     if (m_voiceLibrary.IsModified()) {
-        if (AppMessageBox(7096) == kIdYes && m_seams.saveVoiceLibrary) m_seams.saveVoiceLibrary();
+        if (AppMessageBox(msg::kSaveVoiceChanges) == kIdYes && m_seams.saveVoiceLibrary) m_seams.saveVoiceLibrary();
     }
     if (m_bSaveCancelled) {
         m_bSaveCancelled = false;

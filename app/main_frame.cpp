@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
 
 #include "app/command_ids.h"
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
 #include "app/drop_guard.h"
 #include "app/file_command_paths.h"
 #include "app/kwt_app.h"
@@ -10,6 +12,7 @@
 #include "app/window_placement.h"
 #include "core/device_services.h"
 #include "core/edit_history.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
@@ -48,22 +51,22 @@ struct WindowInfo {
 const WindowInfo& InfoOf(WindowKind kind)
 {
     static const WindowInfo kInfo[kWindowKindCount] = {
-        {"CChildFrame", 1002, "Score Window", QRect(0, 0, 730, 400)},
-        {"CPRollFrm", 1003, "Piano Roll", QRect(0, 0, 400, 300)},
-        {"CEListFrm", 1001, "Event List", QRect(0, 0, 340, 300)},
-        {"CZR1TextScoreFrm", 1004, "Text Score", QRect(0, 0, 400, 300)},
-        {"CVListFrm", 1008, "Voice List", QRect(0, 0, 310, 212)},
-        {"CVListFrmZR2", 1008, "Voice List", QRect(0, 0, 310, 212)},
-        {"CVListFrmZR3", 1008, "Voice List", QRect(0, 0, 310, 212)},
-        {"CVAMFrm", 1005, "Voice Assign Map", QRect(0, 0, 310, 212)},
-        {"CAAMFrm", 1006, "Stream PCM Assign Map", QRect(0, 0, 310, 212)},
-        {"CZR5UI_PlayListFrame", 1025, "File List", QRect(0, 0, 310, 212)},
-        {"CZR5UI_GEMFrame", 1007, "GV Extend Voice Map", QRect(0, 0, 310, 212)},
-        {"CZR5UI_SAMFrame", 1022, "GV-Script Assign Map", QRect(0, 0, 310, 212)},
-        {"CZR3EventDensFrm", 1016, "Event Density Window", QRect(0, 0, 400, 300)},
-        {"CZR3STMSizeFrm", 1017, "STM Size Window", QRect(0, 0, 400, 300)},
-        {"CZRxDirectPlayFrm", 1012, "Direct Play", QRect(0, 0, 310, 212)},
-        {"CZRxAccessLogFrm", 2551, "File Access Log Window", QRect(0, 0, 400, 300)},
+        {"CChildFrame", str::kTitleScore, "Score Window", QRect(0, 0, 730, 400)},
+        {"CPRollFrm", str::kTitlePianoRoll, "Piano Roll", QRect(0, 0, 400, 300)},
+        {"CEListFrm", str::kTitleEventList, "Event List", QRect(0, 0, 340, 300)},
+        {"CZR1TextScoreFrm", str::kTitleTextScore, "Text Score", QRect(0, 0, 400, 300)},
+        {"CVListFrm", str::kTitleVoiceList, "Voice List", QRect(0, 0, 310, 212)},
+        {"CVListFrmZR2", str::kTitleVoiceList, "Voice List", QRect(0, 0, 310, 212)},
+        {"CVListFrmZR3", str::kTitleVoiceList, "Voice List", QRect(0, 0, 310, 212)},
+        {"CVAMFrm", str::kTitleVoiceAssignMap, "Voice Assign Map", QRect(0, 0, 310, 212)},
+        {"CAAMFrm", str::kTitleStreamPcmAssignMap, "Stream PCM Assign Map", QRect(0, 0, 310, 212)},
+        {"CZR5UI_PlayListFrame", str::kTitleFileList, "File List", QRect(0, 0, 310, 212)},
+        {"CZR5UI_GEMFrame", str::kTitleGvExtendVoiceMap, "GV Extend Voice Map", QRect(0, 0, 310, 212)},
+        {"CZR5UI_SAMFrame", str::kTitleGvScriptAssignMap, "GV-Script Assign Map", QRect(0, 0, 310, 212)},
+        {"CZR3EventDensFrm", str::kTitleEventDensity, "Event Density Window", QRect(0, 0, 400, 300)},
+        {"CZR3STMSizeFrm", str::kTitleStmSize, "STM Size Window", QRect(0, 0, 400, 300)},
+        {"CZRxDirectPlayFrm", str::kTitleDirectPlay, "Direct Play", QRect(0, 0, 310, 212)},
+        {"CZRxAccessLogFrm", str::kTitleAccessLog, "File Access Log Window", QRect(0, 0, 400, 300)},
     };
     return kInfo[int(kind)];
 }
@@ -87,7 +90,9 @@ QString TitleOf(WindowKind kind)
     return QString::fromLatin1(info.title);
 }
 
-const int kDialogBarIds[kDialogBarCount] = {2006, 2529, 2554, 2700, 2613, 5034, 5040, 5041, 5042};
+const int kDialogBarIds[kDialogBarCount] = {ctl::kControlBar, ctl::kReportBar, ctl::kVolumeBar, ctl::kDensityReportBar,
+                                             ctl::kZr5sControlBar, ctl::kLedMtrBar, ctl::kPreferenceBar, ctl::kGvBar,
+                                             ctl::kContentsInfoBar};
 // The bars' names, as the toolbar's context menu lists them.
 const int kDialogBarTitles[kDialogBarCount] = {
     str::kBarControl, str::kBarReport, str::kBarVolume, str::kBarDensityReport, str::kBarZr5sControl,
@@ -152,7 +157,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     m_docHistory = m_ownDocHistory.get();
     m_vamUndo = m_ownVamHistory.get();
     setObjectName(QStringLiteral("CMainFrame"));
-    setProperty("ctrlId", 1000);
+    SetCtrlId(this, ctl::kMainFrame);
     SetupControlsForMode(app.GetZRMode());
     m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
     m_pPlayer = std::make_unique<TMidiOutCtrl>();
@@ -225,9 +230,9 @@ bool CMainFrame::Create()
 
 int CMainFrame::ToolBarResourceFor(int contentsClass, int makerId, bool gvAvailable)
 {
-    if (contentsClass == 4) return 1018;
-    if (contentsClass == 6) return 1019;
-    if ((contentsClass == 1 || contentsClass == 7) && makerId == 5) return 1021;
+    if (contentsClass == contents::kClass4) return 1018;
+    if (contentsClass == contents::kClass6) return 1019;
+    if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && makerId == 5) return 1021;
     return gvAvailable ? 1024 : 1021;
 }
 
@@ -269,7 +274,7 @@ bool CMainFrame::CreateToolBar()
     if (m_app.IsBatchMode()) return true;
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
-    m_toolBar->setProperty("ctrlId", m_toolBarResource);
+    SetCtrlId(m_toolBar, m_toolBarResource);
     m_toolBar->setWindowTitle(Text(str::kBarToolbar));
     m_toolBar->setIconSize(QSize(16, 16));
     for (int id : buttons) {
@@ -293,15 +298,15 @@ void CMainFrame::CreateStatusBar()
     if (m_app.IsBatchMode()) return;
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
-    const int ids[4] = {0, 61221, 61217, 32785};
+    const int ids[4] = {ctl::kPaneMessage, ctl::kPaneTotalLength, ctl::kPaneSize, ctl::kPaneChip};
     const int widths[4] = {0, 150, 90, 0};
     std::string fixed;
-    if (!StringTable().Load(32785, fixed)) fixed = "ZR-5";
+    if (!StringTable().Load(ctl::kPaneChip, fixed)) fixed = "ZR-5";
     const QString texts[4] = {QString(), Text(str::kPaneTotalLength), Text(str::kPaneSize), QString::fromStdString(fixed)};
     for (int n = 0; n < 4; ++n) {
         auto* pane = new QLabel(texts[n], bar);
         pane->setObjectName(QStringLiteral("pane_%1").arg(ids[n]));
-        pane->setProperty("ctrlId", ids[n]);
+        SetCtrlId(pane, ids[n]);
         if (widths[n] > 0) pane->setMinimumWidth(widths[n]);
         if (n == 0) bar->addWidget(pane, 1);
         else bar->addPermanentWidget(pane);
@@ -312,7 +317,7 @@ void CMainFrame::CreateStatusBar()
 QLabel* CMainFrame::StatusPane(int id) const
 {
     for (QLabel* pane : m_panes)
-        if (pane && pane->property("ctrlId").toInt() == id) return pane;
+        if (pane && CtrlId(pane) == id) return pane;
     return nullptr;
 }
 
@@ -324,11 +329,11 @@ void CMainFrame::CreateDialogBars()
     for (int n = 0; n < kDialogBarCount; ++n) {
         auto* bar = new QToolBar(Text(kDialogBarTitles[n]), this);
         bar->setObjectName(QStringLiteral("dialogBar_%1").arg(kDialogBarIds[n]));
-        bar->setProperty("ctrlId", kDialogBarIds[n]);
+        SetCtrlId(bar, kDialogBarIds[n]);
         bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
         auto* panel = new QWidget(bar);
         panel->setObjectName(QStringLiteral("dialogBarPanel_%1").arg(kDialogBarIds[n]));
-        panel->setProperty("ctrlId", kDialogBarIds[n]);
+        SetCtrlId(panel, kDialogBarIds[n]);
         bar->addWidget(panel);
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars[std::size_t(n)] = bar;
@@ -343,13 +348,13 @@ void CMainFrame::ApplyInstallationVisibility()
     if (!Bar(DialogBar::kGv)) return;  // a batch run's frame has no bars
     const int cc = m_app.GetContentsClass();
     const bool gv = m_app.IsGVAvailable();
-    if (cc == 1 || cc == 7) Bar(DialogBar::kContentsInfo)->hide();
+    if (cc == contents::kClass1 || cc == contents::kClass7) Bar(DialogBar::kContentsInfo)->hide();
     else if (!gv) Bar(DialogBar::kGv)->hide();
     if (!gv) {
         Bar(DialogBar::kGv)->hide();
         Bar(DialogBar::kLedMtr)->hide();
     }
-    if (cc == 4) Bar(DialogBar::kVolume)->hide();
+    if (cc == contents::kClass4) Bar(DialogBar::kVolume)->hide();
 }
 
 void CMainFrame::LoadBarStates()
@@ -437,7 +442,7 @@ CEditorFrame* CMainFrame::MakeEditorFrame(WindowKind kind, QWidget* view)
 
 WindowKind CMainFrame::VoiceListKind(int chipMode)
 {
-    return chipMode == 1 ? WindowKind::kVoiceListZr1 : chipMode == 2 ? WindowKind::kVoiceListZr2 : WindowKind::kVoiceListZr3;
+    return chipMode == chip::kZr1 ? WindowKind::kVoiceListZr1 : chipMode == chip::kZr2 ? WindowKind::kVoiceListZr2 : WindowKind::kVoiceListZr3;
 }
 
 CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
@@ -558,7 +563,7 @@ void CMainFrame::AddWindowCommand(int id, WindowKind kind, std::function<bool()>
 void CMainFrame::BuildCommands()
 {
     using namespace cmd;
-    auto zr35 = [this] { return m_app.GetZRMode() == 3 || m_app.GetZRMode() == 5; };
+    auto zr35 = [this] { return m_app.GetZRMode() == chip::kZr3 || m_app.GetZRMode() == chip::kZr5; };
 
     // Voice List: the window of the current chip mode.
     m_commands.On(kWindowVoiceList, [this] { ToggleWindow(VoiceListKind(m_app.GetZRMode())); });
@@ -569,11 +574,11 @@ void CMainFrame::BuildCommands()
     AddWindowCommand(kWindowStreamPcmMap, WindowKind::kStreamPcmMap, [this, zr35] {
         if (!zr35() || !HasDocument()) return false;
         const int cc = m_app.GetContentsClass();
-        if (cc == 4 || cc == 6) return false;
+        if (cc == contents::kClass4 || cc == contents::kClass6) return false;
         if (cc < 1 || cc > 8) return true;
         return ModeSetting() == 0 || ModeSetting() == 1;
     });
-    auto gvMaps = [this] { return m_app.GetZRMode() == 5 && m_app.IsGVOn() && HasDocument(); };
+    auto gvMaps = [this] { return m_app.GetZRMode() == chip::kZr5 && m_app.IsGVOn() && HasDocument(); };
     AddWindowCommand(kWindowGvExtendVoiceMap, WindowKind::kGvExtendVoiceMap, gvMaps);
     AddWindowCommand(kWindowGvScriptMap, WindowKind::kGvScriptMap, gvMaps);
     m_commands.On(kWindowEventDensity, [this] { ToggleWindow(WindowKind::kEventDensity); });
@@ -581,8 +586,8 @@ void CMainFrame::BuildCommands()
                         [this](CCmdUI& ui) { ui.SetCheck(GetWindow(WindowKind::kEventDensity) != nullptr); });
     AddWindowCommand(kWindowStmSize, WindowKind::kStmSize, [this] {
         const int mode = m_app.GetZRMode();
-        if (mode == 3) return true;
-        return mode == 5 && HasDocument() && (ModeSetting() == 0 || ModeSetting() == 1);
+        if (mode == chip::kZr3) return true;
+        return mode == chip::kZr5 && HasDocument() && (ModeSetting() == 0 || ModeSetting() == 1);
     });
     // STM Size opens only for the contents classes that have its figures.
     m_commands.On(kWindowStmSize, [this] {
@@ -591,7 +596,7 @@ void CMainFrame::BuildCommands()
             return;
         }
         const int cc = m_app.GetContentsClass();
-        if (cc == 2 || cc == 3 || cc == 5 || cc == 8) OpenWindow(WindowKind::kStmSize);
+        if (cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8) OpenWindow(WindowKind::kStmSize);
     });
     m_commands.On(kWindowAccessLog, [this] { ToggleWindow(WindowKind::kAccessLog); });
     m_commands.OnUpdate(kWindowAccessLog,
@@ -617,7 +622,7 @@ void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)
 {
     const int mode = m_app.GetZRMode();
     IUndoHistory* history = nullptr;
-    if (mode == 1 || mode == 2) history = HasDocument() ? m_docHistory : nullptr;
+    if (chip::IsZr12(mode)) history = HasDocument() ? m_docHistory : nullptr;
     else if (GetWindow(WindowKind::kVoiceAssignMap)) history = m_vamUndo;
     ui.Enable(history && (redo ? history->CanRedo() : history->CanUndo()));
 }
@@ -628,10 +633,10 @@ void CMainFrame::RunUndo(bool redo)
     UpdateUndo(ui, redo);
     if (!ui.IsEnabled()) return;
     const int mode = m_app.GetZRMode();
-    IUndoHistory* history = (mode == 1 || mode == 2) ? m_docHistory : m_vamUndo;
+    IUndoHistory* history = chip::IsZr12(mode) ? m_docHistory : m_vamUndo;
     if (redo) history->Redo();
     else history->Undo();
-    if (mode == 1 || mode == 2) UpdateEventViews();
+    if (chip::IsZr12(mode)) UpdateEventViews();
     else UpdateVoiceViews();
 }
 
@@ -653,7 +658,7 @@ void CMainFrame::UpdateFrameTitle()
     const CZR1Doc* doc = m_app.GetDocument();
     const std::string path = doc ? doc->GetPathName() : std::string();
     const int mode = m_app.GetZRMode();
-    if ((mode == 3 || mode == 5) && m_app.GetContentsClass() == 4) {
+    if (chip::IsZr35(mode) && m_app.GetContentsClass() == contents::kClass4) {
         setWindowTitle(Text(str::kCaptionTunletTool) + QStringLiteral(" ") + QString::fromStdString(path));
         return;
     }
@@ -735,7 +740,7 @@ void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) {
         QWidget* focus = QApplication::focusWidget();
-        if (!(focus && focus->property("ctrlId").toInt() == cmd::kTransportRepeat)) {
+        if (!(focus && CtrlId(focus) == cmd::kTransportRepeat)) {
             CDropGuard guard(this);
             m_router.Execute(m_pPlayer->IsBusy() ? cmd::kTransportStop : cmd::kTransportPlay);
             return;
@@ -767,24 +772,24 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     const std::string& path = paths[0];
     const int mode = m_app.GetZRMode();
     int logId = 0;
-    if (mode == 3 || mode == 5) {
+    if (chip::IsZr35(mode)) {
         if (IsOrvaFileName(path)) {
             OpenWindow(WindowKind::kFileList);
             if (auto& add = m_app.GetSeams().addToFileList) add(path);
             return;
         }
-        if (EndsWithNoCase(path, ".zr1")) logId = 7515;
-        else if (EndsWithNoCase(path, ".mid")) logId = 7517;
-        else if (EndsWithNoCase(path, ".Z3N")) logId = 7526;
-        else if (EndsWithNoCase(path, ".Z5N")) logId = 7528;
+        if (EndsWithNoCase(path, ".zr1")) logId = msg::kLogOpenFile;
+        else if (EndsWithNoCase(path, ".mid")) logId = msg::kLogImportSmf;
+        else if (EndsWithNoCase(path, ".Z3N")) logId = msg::kLogImportZr3Native;
+        else if (EndsWithNoCase(path, ".Z5N")) logId = msg::kLogImportZr5Native;
         else {
-            ::AppMessageBox(7092);
+            ::AppMessageBox(msg::kOpenFileIllegalFormat);
             return;
         }
     }
     if (!m_app.CloseDocument(true)) return;
-    if (!m_app.OpenDocumentFile(path, mode == 1 ? 0x000F : 0xFFFF)) {
-        if (mode == 3 || mode == 5) ::AppMessageBox(7092);
+    if (!m_app.OpenDocumentFile(path, mode == chip::kZr1 ? 0x000F : 0xFFFF)) {
+        if (chip::IsZr35(mode)) ::AppMessageBox(msg::kOpenFileIllegalFormat);
     } else {
         OpenWindow(WindowKind::kScore);
         if (logId) ::AppLogMessage(logId, path);

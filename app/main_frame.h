@@ -4,6 +4,7 @@
 #include "app/menu_resource.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/undo_stack.h"
 #include "playback/playback_host.h"
 
@@ -134,7 +135,7 @@ public:
     void ReapplyDvxSwitch() {}
     void UpdateReportBar() {}
     void UpdateDensityReportBar() {}
-    void SetupControlsForMode(int chipMode) { m_nChannels = chipMode == 1 ? 4 : 16; }
+    void SetupControlsForMode(int chipMode) { m_nChannels = chipMode == chip::kZr1 ? 4 : 16; }
     void StopPlayback();
     bool IsStopped() const;
     bool IsPartialPlay() const { return false; }

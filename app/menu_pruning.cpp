@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/menu_resource.h"
 #include "app/string_table.h"
+#include "core/modes.h"
 
 #include <initializer_list>
 
@@ -18,7 +19,7 @@ void Remove(CMenuResource& menu, std::initializer_list<int> ids)
 // The one ORVA website item that a menu keeps in chip modes 3 and 5.
 int KeptWebsite(const MenuPruneInputs& in)
 {
-    if (in.contentsClass == 1 || in.contentsClass == 7)
+    if (in.contentsClass == contents::kClass1 || in.contentsClass == contents::kClass7)
         return in.makerId != 5 && in.uiLanguage == kUiJapanese ? kHelpWebsiteJapanese : kHelpWebsiteGlobal;
     switch (in.uiLanguage) {
     case kUiJapanese: return kHelpWebsiteJapanese;
@@ -46,13 +47,13 @@ void RelabelVoiceFiles(CMenuResource& menu, const char* open, const char* save)
 void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPruneInputs& in)
 {
     const int cc = in.contentsClass;
-    const bool zr35 = in.chipMode == 3 || in.chipMode == 5;
+    const bool zr35 = in.chipMode == chip::kZr3 || in.chipMode == chip::kZr5;
 
     // By chip mode.
-    if (in.chipMode == 1 || in.chipMode == 2) {
+    if (in.chipMode == chip::kZr1 || in.chipMode == chip::kZr2) {
         Remove(frame, {kFileImportZr1, kFileImportZr3Native, kFileExportZr3Native, kFileConvertVoiceList,
                        kFileImportVoiceList, kFileDirectPlay, kFileExportZr3Hardware});
-        if (in.chipMode == 1) {
+        if (in.chipMode == chip::kZr1) {
             Remove(doc, {kFileReloadSmf, kFileExportZr1, kFileImportZr1, kFileExportZr3Hardware});
             RelabelVoiceFiles(frame, "Open ZR-1 Voice File...", "Save ZR-1 Voice File...");
             RelabelVoiceFiles(doc, "Open ZR-1 Voice File...", "Save ZR-1 Voice File...");
@@ -62,10 +63,10 @@ void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPrune
             RelabelVoiceFiles(doc, "Open ZR-2 Voice File...", "Save ZR-2 Voice File...");
         }
     } else if (zr35) {
-        if (cc == 1 || cc == 7) frame.RemoveItem(kViewContentsInfoBar);
-        if (cc == 4) frame.RemoveItem(kViewLedMtrBar);
+        if (cc == contents::kClass1 || cc == contents::kClass7) frame.RemoveItem(kViewContentsInfoBar);
+        if (cc == contents::kClass4) frame.RemoveItem(kViewLedMtrBar);
         if (!in.gvAvailableAtStart) frame.RemoveItem(kViewGvBar);
-        if (cc == 4) frame.RemoveItem(kViewVolumeBar);
+        if (cc == contents::kClass4) frame.RemoveItem(kViewVolumeBar);
         frame.RemoveItem(kFileImportZr1);
         for (CMenuResource* menu : {&frame, &doc}) {
             menu->SetItemText(kFileVoiceOpen01, "Open ZR-3 Voice File (01)...");
@@ -85,38 +86,38 @@ void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPrune
     frame.RemoveItem(kFileImportVoiceList);
     doc.RemoveItem(kFileImportVoiceList);
     Remove(doc, {kFileExportZr3Hardware, kFileDirectPlay});
-    if (cc == 6) doc.RemoveItem(kFileExportSmf);
-    if (cc == 4) doc.RemoveItem(kOptionCrestcheck);
+    if (cc == contents::kClass6) doc.RemoveItem(kFileExportSmf);
+    if (cc == contents::kClass4) doc.RemoveItem(kOptionCrestcheck);
     frame.RemoveItem(kFileDirectPlay);
-    if (cc == 1 || cc == 7) doc.RemoveItem(kViewContentsInfoBar);
-    if (cc == 4) doc.RemoveItem(kViewLedMtrBar);
+    if (cc == contents::kClass1 || cc == contents::kClass7) doc.RemoveItem(kViewContentsInfoBar);
+    if (cc == contents::kClass4) doc.RemoveItem(kViewLedMtrBar);
     if (!in.gvAvailableAtStart) doc.RemoveItem(kViewGvBar);
-    if (cc == 4) doc.RemoveItem(kViewVolumeBar);
+    if (cc == contents::kClass4) doc.RemoveItem(kViewVolumeBar);
     if (!(in.gvAvailable && in.uiLanguage == kUiJapanese)) {
         frame.RemoveItem(kHelpGvWebsite);
         doc.RemoveItem(kHelpGvWebsite);
     }
 
     // By chip mode again: separators and the windows of the class.
-    if (in.chipMode == 1 || in.chipMode == 2) {
-        if (in.chipMode == 1) doc.RemoveItem(kFileExportSmf);
+    if (in.chipMode == chip::kZr1 || in.chipMode == chip::kZr2) {
+        if (in.chipMode == chip::kZr1) doc.RemoveItem(kFileExportSmf);
         else Remove(doc, {kFileImportZr3Native, kFileExportZr3Native, kFileExportSmf});
         for (CMenuResource* menu : {&frame, &doc})
             for (int id : {kFileImportSmf, kFileVoiceOpen, kAppExit}) menu->InsertSeparatorBefore(id);
     } else if (zr35) {
-        if (cc == 6) Remove(doc, {kWindowStreamPcmMap, kWindowMixer, kWindowStmSize});
-        if (cc == 1 || cc == 7) doc.RemoveItem(kWindowStmSize);
-        if (cc == 4) {
+        if (cc == contents::kClass6) Remove(doc, {kWindowStreamPcmMap, kWindowMixer, kWindowStmSize});
+        if (cc == contents::kClass1 || cc == contents::kClass7) doc.RemoveItem(kWindowStmSize);
+        if (cc == contents::kClass4) {
             Remove(doc, {kWindowStreamPcmMap, kWindowMixer, kWindowStmSize});
             frame.InsertSeparatorBefore(kFileImportSmf);
-            if (in.chipMode == 3) doc.RemoveItem(kWindowVelocityChange);
+            if (in.chipMode == chip::kZr3) doc.RemoveItem(kWindowVelocityChange);
         }
         frame.InsertSeparatorBefore(kFileVoiceOpen01);
         frame.InsertSeparatorBefore(kAppExit);
         for (int id : {kFileImportSmf, kFileVoiceOpen01, kAppExit}) doc.InsertSeparatorBefore(id);
         frame.RemoveItem(kFileVoiceOpen01);
         doc.RemoveItem(kFileVoiceOpen01);
-        if (in.chipMode == 5) doc.RemoveItem(kFileExportZr3Hardware);
+        if (in.chipMode == chip::kZr5) doc.RemoveItem(kFileExportZr3Hardware);
         if (!in.gvAvailable) Remove(doc, {kWindowGvExtendVoiceMap, kWindowGvScriptMap});
         ReduceWebsites(doc, in);
     }

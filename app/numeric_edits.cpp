@@ -3,6 +3,7 @@
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
 #include "app/timebase_seek_host.h"
+#include "core/modes.h"
 #include "playback/player_notify.h"
 
 #include <QContextMenuEvent>
@@ -403,7 +404,7 @@ void CTimePositionEdit::OnEnter()
     g_playPosition = int(m_position);
     if (m_host) {
         const std::uint32_t offset = m_position - m_min;
-        if (m_host->GetContentsClass() == 4)
+        if (m_host->GetContentsClass() == contents::kClass4)
             m_host->SendSlotSeek(m_host->GetCurrentSlot(), offset);
         else
             m_host->SendSeek(offset, 0);

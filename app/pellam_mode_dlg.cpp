@@ -1,7 +1,10 @@
 #include "app/pellam_mode_dlg.h"
 
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
 #include "core/app_services.h"
 #include "app/string_table.h"
+#include "core/modes.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>
@@ -46,17 +49,17 @@ QString ChoiceText(const char* caption)
 CPellamModeDlg::CPellamModeDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(CaptionText(str::kPellamModeTitle, "Pellam Mode Select"));
-    setProperty("ctrlId", 2606);
+    SetCtrlId(this, ctl::kPellamModeDlg);
     auto* layout = new QVBoxLayout(this);
     for (int n = 0; n < 3; ++n) {
         auto* button = new QRadioButton(this);
-        button->setProperty("ctrlId", 2607 + n);
-        button->setObjectName(QStringLiteral("ctrl_%1").arg(2607 + n));
+        SetCtrlId(button, ctl::kPellamChoice1 + n);
+        button->setObjectName(QStringLiteral("ctrl_%1").arg(ctl::kPellamChoice1 + n));
         layout->addWidget(button);
         m_buttons[std::size_t(n)] = button;
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    box->button(QDialogButtonBox::Ok)->setProperty("ctrlId", 1);
+    SetCtrlId(box->button(QDialogButtonBox::Ok), ctl::kOk);
     layout->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
 }
@@ -86,10 +89,10 @@ CPellamModeDlg::Choice CPellamModeDlg::ChoiceOf(int variant, int n)
 
 bool CPellamModeDlg::Prepare(int chipMode, int contentsClass, bool atStartup)
 {
-    if (chipMode != 5) return false;
+    if (chipMode != chip::kZr5) return false;
     const int lang = GetUILanguage();
     if (atStartup) {
-        if (contentsClass == 1 || contentsClass == 4 || contentsClass == 7) return false;
+        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass4 || contentsClass == contents::kClass7) return false;
         m_variant = lang == kUiJapanese ? 5 : lang == kUiKorean ? 2 : lang == kUiChinese ? 8 : 3;
         return true;
     }

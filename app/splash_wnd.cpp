@@ -1,6 +1,7 @@
 #include "app/splash_wnd.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,10 +29,10 @@ int SecondPicture(int state)
     const int cc = app.GetContentsClass();
     switch (state) {
     case 3: return 5047;
-    case 4: return cc == 5 ? 2626 : 2627;
+    case 4: return cc == contents::kClass5 ? 2626 : 2627;
     case 7:
-        if (cc == 1 && app.GetMakerID() == 2) return 2669;
-        if (cc == 1 && app.GetMakerID() == 5) return 2670;
+        if (cc == contents::kClass1 && app.GetMakerID() == 2) return 2669;
+        if (cc == contents::kClass1 && app.GetMakerID() == 5) return 2670;
         return 2572;
     default: return 0;
     }

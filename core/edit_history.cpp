@@ -3,6 +3,7 @@
 #include "core/app_services.h"
 #include "core/midi_event.h"
 #include "core/zr1_doc.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 // The main frame's Edit Undo command.
 constexpr int kEditUndoCommand = 57643;
 // "Start / Stop is specified incorrectly. Adjust Start / Stop point?"
-constexpr int kMsgAdjustStartStop = 7067;
+constexpr int kMsgAdjustStartStop = msg::kAdjustStartStop;
 
 // A note, control change or program change of the channel (-1: any).
 bool IsRangeEvent(const CMidiEvent& e, int channel)

@@ -1,6 +1,7 @@
 #include "core/gm_voice_names.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ const char* CGMVoiceNames::GetOperatorText(int, int, int, int note) const
 
     IAppServices& app = App();
     const int contentsClass = app.GetContentsClass();
-    if (contentsClass != 1 && contentsClass != 7) return "F2";
+    if (contentsClass != contents::kClass1 && contentsClass != contents::kClass7) return "F2";
     switch (app.GetMakerID()) {
     case 1:
     case 2:

@@ -2,6 +2,7 @@
 
 #include "core/app_services.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "core/rom_waves.h"
 #include "core/voice_item.h"
 #include "core/wave_services.h"
@@ -18,7 +19,7 @@ constexpr int kQuietLimit = 1000;
 bool IsCheckedMode()
 {
     const int mode = App().GetZRMode();
-    return mode == 3 || mode == 5;
+    return chip::IsZr35(mode);
 }
 
 // The decoded wave of a voice: its format code and its 16-bit samples.

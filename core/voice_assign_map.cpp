@@ -1,6 +1,7 @@
 #include "core/voice_assign_map.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 #include <cstring>
 
@@ -122,7 +123,7 @@ int CVoiceAssignMap::SetVoiceSound(int i, const CVoiceItem& voice)
 
 bool CVoiceAssignMap::IsUniqueZR12(int except, int bank, int program) const
 {
-    const bool withBank = App().GetZRMode() == 2;
+    const bool withBank = App().GetZRMode() == chip::kZr2;
     for (int i = 0; i < kMelodyCount; ++i) {
         if (i == except || m_program[i] != program) continue;
         if (!withBank || m_bankMsb[i] == bank) return false;
@@ -133,7 +134,7 @@ bool CVoiceAssignMap::IsUniqueZR12(int except, int bank, int program) const
 bool CVoiceAssignMap::IsUnique(int except, int msb, int lsb, int program, int key) const
 {
     const int mode = App().GetZRMode();
-    if (mode == 1 || mode == 2) return IsUniqueZR12(except, msb, program);
+    if (chip::IsZr12(mode)) return IsUniqueZR12(except, msb, program);
     const int first = IsExtraDrumVoice(msb, lsb, program, key) ? kMelodyCount : 0;
     for (int i = first; i < first + kMelodyCount; ++i) {
         if (i == except) continue;
@@ -146,9 +147,9 @@ bool CVoiceAssignMap::IsExtraDrumVoice(int msb, int lsb, int program, int key)
 {
     IAppServices& app = App();
     const int mode = app.GetZRMode();
-    if (mode != 3 && mode != 5) return false;
+    if (!chip::IsZr35(mode)) return false;
     const int contentsClass = app.GetContentsClass();
-    if (contentsClass != 1 && contentsClass != 7) return false;
+    if (contentsClass != contents::kClass1 && contentsClass != contents::kClass7) return false;
     const int maker = app.GetMakerID();
     if (maker != 2 && (maker < 4 || maker > 8)) return false;
     const bool drumKey = (key >= 24 && key <= 34) || (key >= 82 && key <= 84);

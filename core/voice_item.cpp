@@ -1,6 +1,7 @@
 #include "core/voice_item.h"
 
 #include "core/errors.h"
+#include "core/modes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -456,7 +457,7 @@ bool CVoiceItem::IsUserVoice(int zrMode, int contentsClass) const
         if (lsb != 0) return true;
         const unsigned program = GetProgram();
         if (program == 0) return false;
-        if (program == 1) return zrMode != 5 && (contentsClass == 4 || contentsClass == 6);
+        if (program == 1) return zrMode != chip::kZr5 && (contentsClass == contents::kClass4 || contentsClass == contents::kClass6);
         return true;
     }
     return true;

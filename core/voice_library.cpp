@@ -2,7 +2,9 @@
 
 #include "core/app_services.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "core/named_block.h"
+#include "strings/string_ids.h"
 
 #include <cstring>
 #include <filesystem>
@@ -10,7 +12,7 @@
 
 namespace {
 
-constexpr int kMsgWaveSelectDropped = 7185;
+constexpr int kMsgWaveSelectDropped = msg::kWaveSelectDropped;
 
 bool IsUserWaveSelect(unsigned ws) { return ws == 15 || ws == 23 || ws == 31; }
 
@@ -36,15 +38,15 @@ std::unique_ptr<CNamedBlock> CopyBlock(const CNamedBlock& block)
 DefaultVoiceFiles ChooseDefaultVoiceFiles(int zrMode, int contentsClass, int makerId, int modeSetting)
 {
     const std::string size = (modeSetting == 1 || modeSetting == 2) ? "32" : "16";
-    const bool fmOnlyClass = contentsClass == 4 || contentsClass == 6;
+    const bool fmOnlyClass = contentsClass == contents::kClass4 || contentsClass == contents::kClass6;
     DefaultVoiceFiles files;
     if (fmOnlyClass)
         files.baseMode = 2;
-    else if (contentsClass == 1 || contentsClass == 7)
+    else if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7)
         files.baseMode = makerId == 5 ? 4 : 0;
     else
         files.baseMode = 0;
-    if (zrMode == 5) {
+    if (zrMode == chip::kZr5) {
         files.base = "DefZR5_" + size + ".vz5";
         files.user = "DefZR5_" + size + "U.vz5";
     } else {
@@ -100,7 +102,7 @@ int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(
         zrMode, app.GetContentsClass(), app.GetMakerID(), app.GetProfileInt("Setting", "ZR-3_ModeSetting", 0));
     const std::string folder = app.GetAppFolder();
-    const bool zr5 = zrMode == 5;
+    const bool zr5 = zrMode == chip::kZr5;
 
     int result = zr5 ? m_voiceSet.ReadVz5(folder + files.base, files.baseMode)
                      : m_voiceSet.ReadVz3(folder + files.base, files.baseMode);
@@ -183,7 +185,7 @@ int CVoiceLibrary::SetVoiceKey(unsigned msb, unsigned lsb, unsigned program, uns
 int CVoiceLibrary::MergeSameWaves(const CVoiceItem* voice)
 {
     const int zrMode = App().GetZRMode();
-    if (zrMode == 3 || zrMode == 5) m_voiceSet.MergeSameWaves(voice);
+    if (chip::IsZr35(zrMode)) m_voiceSet.MergeSameWaves(voice);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "core/byte_stream.h"
 #include "core/chunk_buffer.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "core/named_block.h"
 #include "core/orva_chunk.h"
 #include "core/pcm_voice_validator.h"
@@ -11,6 +12,7 @@
 #include "core/voice_set_file.h"
 #include "core/wave_services.h"
 #include "platform/file_bytes.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,11 +29,11 @@ constexpr uint32_t kIdFWZ3 = sq::MakeChunkId('F', 'W', 'Z', '3');
 // The old layout's wave record: number and length, then the name.
 constexpr uint32_t kOldWaveHeaderSize = 19;
 // Messages of the voice set reads.
-constexpr int kMsgLoopAdjusted = 7165;
-constexpr int kMsgL1DrumSkipped = 7183;
-constexpr int kMsgWaveSelectDropped = 7185;
-constexpr int kMsgRateAdjusted = 7196;
-constexpr int kMsgAlNoiseReplaced = 7197;
+constexpr int kMsgLoopAdjusted = msg::kLoopAdjusted;
+constexpr int kMsgL1DrumSkipped = msg::kL1DrumSkipped;
+constexpr int kMsgWaveSelectDropped = msg::kWaveSelectDropped;
+constexpr int kMsgRateAdjusted = msg::kRateAdjusted;
+constexpr int kMsgAlNoiseReplaced = msg::kAlNoiseReplaced;
 
 constexpr unsigned kFirstDrumSetNote = 13;
 constexpr unsigned kLastDrumSetNote = 91;
@@ -639,7 +641,7 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
                 if (!acceptPcm || ((mode == 2 || mode == 3) && voice.GetWaveFormat() != 0)) continue;
             }
             SetVoiceKey(msb, lsb, program, note, voice);
-        } else if (App().GetZRMode() == 5 && App().GetContentsClass() == 4 && existing->GetBankMSB() == 125
+        } else if (App().GetZRMode() == chip::kZr5 && App().GetContentsClass() == contents::kClass4 && existing->GetBankMSB() == 125
                    && existing->GetProgram() == 1) {
             skippedL1Voice = true;
         } else {

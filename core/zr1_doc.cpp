@@ -2,6 +2,7 @@
 
 #include "core/app_services.h"
 #include "core/archive.h"
+#include "core/modes.h"
 #include "platform/file_path.h"
 #include "platform/user_language.h"
 #include "platform/file_bytes.h"
@@ -113,7 +114,7 @@ void CZR1Doc::DeleteContents()
 
     // 4. The default voice in entry 0, and the per-channel state.
     const int mode = App().GetZRMode();
-    if (mode == 1 || mode == 2 || mode == 3 || mode == 5) AssignVoice(0, 0, 0, 0, 0);
+    if (mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) AssignVoice(0, 0, 0, 0, 0);
     for (int ch = 0; ch < kChannels; ++ch) {
         m_channelMutes[ch] = 0;
         ResetChannelSetup(ch);

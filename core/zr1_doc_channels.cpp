@@ -5,6 +5,7 @@
 
 #include "core/app_services.h"
 #include "core/modes.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <bit>
@@ -206,7 +207,7 @@ int CZR1Doc::SetChannelPart(int channel, int part, int direction)
 bool CZR1Doc::IsEditLocked() const
 {
     const int mode = ZrMode();
-    if (!chip::IsZr35(mode) || App().GetContentsClass() != 4 || m_editLock == 0) return false;
+    if (!chip::IsZr35(mode) || App().GetContentsClass() != contents::kClass4 || m_editLock == 0) return false;
     static const char kExt[] = ".mmf";
     const size_t n = sizeof kExt - 1;
     if (m_path.size() < n) return false;
@@ -239,7 +240,7 @@ void CZR1Doc::ClearEntrySelections(int entry)
 int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
 {
     if (!IsChannel(channel)) return 0;
-    const bool manyVoices = ZrMode() == 5 && App().GetContentsClass() == 4;
+    const bool manyVoices = ZrMode() == chip::kZr5 && App().GetContentsClass() == contents::kClass4;
 
     if (entry == -1) {
         const int limit = manyVoices ? 16 : kChannelsPerPart;
@@ -280,7 +281,7 @@ int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
                 if (m_vam.GetBankMSB(e) != 125 || p == 10 || p == program || m_vam.GetBankLSB(e) != lsb ||
                     m_vam.GetDrumKey(e) != key)
                     continue;
-                if (!ask || AppMessageBox(7060) != kIdOk) return 0;
+                if (!ask || AppMessageBox(msg::kDrumVoiceTwice) != kIdOk) return 0;
                 ClearEntrySelections(e);
             }
         }

@@ -3,7 +3,9 @@
 
 #include "core/app_services.h"
 #include "core/gm_voice_names.h"
+#include "core/modes.h"
 #include "core/tool_smf_codec_services.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,7 +39,7 @@ bool IsGmModeSetting(int setting) { return setting == 1 || setting == 2; }
 // hold the two-operator ("F2") ones and the drum presets in ROM.
 uint64_t PresetVoiceRam(const CVoiceItem& voice, int contentsClass, int maker, int modeSetting)
 {
-    if ((contentsClass != 1 && contentsClass != 7) || (maker != 2 && maker != 5)) return 0;
+    if ((contentsClass != contents::kClass1 && contentsClass != contents::kClass7) || (maker != 2 && maker != 5)) return 0;
     const unsigned msb = voice.GetBankMSB();
     if (msb == 124 || msb == 125) return voice.GetKind() == 0 && !IsGmModeSetting(modeSetting) ? kFmFourOperators : 0;
     const char* text = "F2";
@@ -60,10 +62,10 @@ int CZR1Doc::GetRamLimit() const
     const int contentsClass = App().GetContentsClass();
     switch (App().GetZRMode()) {
     case 3:
-        return contentsClass == 4 ? 1792 : 8176;
+        return contentsClass == contents::kClass4 ? 1792 : 8176;
     case 5:
-        if (contentsClass == 1 || contentsClass == 7) return App().GetMakerID() == 2 ? 8176 : 8192;
-        return contentsClass == 4 ? 1792 : 8192;
+        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) return App().GetMakerID() == 2 ? 8176 : 8192;
+        return contentsClass == contents::kClass4 ? 1792 : 8192;
     default:
         return 8192;
     }
@@ -82,7 +84,7 @@ int CZR1Doc::GetUsedRamSize()
     const int modeSetting = GetZR3ModeSetting();
     uint64_t total = 0;
 
-    if (contentsClass == 4) {
+    if (contentsClass == contents::kClass4) {
         for (int part = 1; part <= 4; ++part) total += static_cast<uint64_t>(GetPartRamSize(part));
     } else {
         bool basicWaveUsed[kBasicWaveSlots] = {};
@@ -116,8 +118,8 @@ int CZR1Doc::GetUsedRamSize()
                 case 5:
                 case 8:
                     // ZR-3 handsets of these classes keep a wave per voice.
-                    if (mode == 3) oncePerWave = false;
-                    else if (mode != 5) waveRam = 0;
+                    if (mode == chip::kZr3) oncePerWave = false;
+                    else if (mode != chip::kZr5) waveRam = 0;
                     break;
                 default:
                     break;
@@ -205,7 +207,7 @@ int CZR1Doc::GetModeSettingCode() const
 uint32_t GetStmRateLimit()
 {
     const int contentsClass = App().GetContentsClass();
-    if (contentsClass == 2 || contentsClass == 3 || contentsClass == 8) {
+    if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         switch (App().GetZRMode()) {
         case 3: return 8000;
         case 5: return 12000;
@@ -305,12 +307,12 @@ int CZR1Doc::UpdateTotalLength()
     if (static_cast<uint32_t>(end) > kLengthErrorMs) {
         m_lengthText = "Error";
     } else if (fineLength <= kLengthLimitMs) {
-        m_lengthText = App().GetContentsClass() == 4
+        m_lengthText = App().GetContentsClass() == contents::kClass4
                            ? std::to_string(total)
                            : std::to_string(end - start) + "(" + std::to_string(total) + ")";
     }
     if (fineLength > kLengthLimitMs) {
-        AppMessageBox(7058);
+        AppMessageBox(msg::kTotalLengthRange);
         return 0;
     }
     return 1;
@@ -326,22 +328,22 @@ int CheckDensityFigures(int average, int maximum, int gvFlag)
 {
     const int contentsClass = App().GetContentsClass();
     int result = 1;
-    if (contentsClass == 1 || contentsClass == 2 || contentsClass == 3 || contentsClass == 8) {
+    if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         if (average > 500) {
-            AppMessageBox(7061);
+            AppMessageBox(msg::kAssureAverageDensity);
             result = 0;
         }
         if (maximum > 1000) {
-            AppMessageBox(7062);
+            AppMessageBox(msg::kAssureMaxDensity);
             result = 0;
         }
     }
     if (gvFlag) {
-        if (contentsClass != 5 && contentsClass != 7) {
-            AppMessageBox(7161);
+        if (contentsClass != contents::kClass5 && contentsClass != contents::kClass7) {
+            AppMessageBox(msg::kGvNoteInterval);
             return 0;
         }
-        AppMessageBox(7163);
+        AppMessageBox(msg::kGvNoteInterval5);
     }
     return result;
 }
@@ -351,9 +353,9 @@ int CheckDensityFigures(int average, int maximum, int gvFlag)
 int CZR1Doc::CheckBeforeExport()
 {
     const int mode = App().GetZRMode();
-    if (mode != 3 && mode != 5) return 1;
+    if (!chip::IsZr35(mode)) return 1;
     if (!App().CheckDevice(mode, false)) {
-        AppMessageBox(7063);
+        AppMessageBox(msg::kExportNoSoundDevice);
         return 0;
     }
     return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
@@ -376,13 +378,13 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
     bool fits = true;
     switch (App().GetInstalledContentsClass()) {
     case 2:
-        if (chipMode == 3) {
-            if (contentsClass == 2 || contentsClass == 8) fits = songClass == 0;
-            else if (contentsClass == 3) fits = songClass < 2;
-        } else if (chipMode == 5) {
-            if (contentsClass == 2) fits = songClass < 3;
-            else if (contentsClass == 3) fits = songClass < 2;
-            else if (contentsClass == 8) fits = songClass == 0 || songClass == 2;
+        if (chipMode == chip::kZr3) {
+            if (contentsClass == contents::kClass2 || contentsClass == contents::kClass8) fits = songClass == 0;
+            else if (contentsClass == contents::kClass3) fits = songClass < 2;
+        } else if (chipMode == chip::kZr5) {
+            if (contentsClass == contents::kClass2) fits = songClass < 3;
+            else if (contentsClass == contents::kClass3) fits = songClass < 2;
+            else if (contentsClass == contents::kClass8) fits = songClass == 0 || songClass == 2;
         }
         break;
     case 4:
@@ -390,13 +392,13 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
         fits = songClass == 0;
         break;
     case 5:
-        if (chipMode == 5) fits = songClass != 0xE0;
+        if (chipMode == chip::kZr5) fits = songClass != 0xE0;
         break;
     default:
         break;
     }
     if (!fits) return 0;
-    if (chipMode != 3 && chipMode != 5) return 1;
+    if (!chip::IsZr35(chipMode)) return 1;
 
     // The text code type the handsets of the class read.
     const unsigned type = info.GetContentsType();
@@ -404,7 +406,7 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
     const unsigned text = info.GetTextCodeType();
     const bool nativeType = type >= 0x32 && type <= 0x38 && code == 1;
     auto replace = [&](unsigned value, bool tell) {
-        if (tell) AppMessageBox(7059);
+        if (tell) AppMessageBox(msg::kCodeTypeUnsupported);
         info.SetTextCodeType(static_cast<uint8_t>(value));
     };
     auto carrierTextCode = [&] {

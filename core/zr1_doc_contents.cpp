@@ -2,6 +2,7 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 void CZR1Doc::ResetContentsInfo()
 {
@@ -22,8 +23,8 @@ void CZR1Doc::ResetContentsInfo()
     case 5:
         break;
     case 8:
-        if (mode == 3) m_contentsInfo.SetContentsClass(0);
-        else if (mode == 5) m_contentsInfo.SetContentsClass(2);
+        if (mode == chip::kZr3) m_contentsInfo.SetContentsClass(0);
+        else if (mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
         m_contentsInfo.SetContentsType(target);
         m_contentsInfo.SetCodeType(0);
         break;
@@ -34,8 +35,8 @@ void CZR1Doc::ResetContentsInfo()
         break;
     }
 
-    if (mode == 1) m_contentsInfo.SetChannelCondition(1);
-    else if (mode == 2 || mode == 3 || mode == 5) m_contentsInfo.SetChannelCondition(4);
+    if (mode == chip::kZr1) m_contentsInfo.SetChannelCondition(1);
+    else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_contentsInfo.SetChannelCondition(4);
 }
 
 void CZR1Doc::SetContentsLanguageCodes()

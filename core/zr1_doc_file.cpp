@@ -5,6 +5,7 @@
 #include "core/archive.h"
 #include "core/modes.h"
 #include "platform/atomic_file.h"
+#include "strings/string_ids.h"
 
 #include <cctype>
 #include <cerrno>
@@ -34,7 +35,7 @@ void ReportSaveError(const std::string& path = std::string(), int error = 0)
     const int mode = ZrMode();
     if (!chip::IsZr35(mode)) return;
     const int contentsClass = App().GetContentsClass();
-    AppMessageBox(contentsClass == 1 || contentsClass == 6 || contentsClass == 7 ? 7030 : 7031);
+    AppMessageBox(contents::IsMelodyClass(contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream);
     if (path.empty()) return;
     std::string detail = path + ": ";
     detail += error != 0 ? std::strerror(error) : "not written";
@@ -93,7 +94,7 @@ void CZR1Doc::LoadArchive(CArchive& archive)
     if (ext == ".mmf" || ext == ".tnf" || ext == ".mld") throw 0;
     if (ext == ".zr1") {
         if (!ReadZR1Image(bytes.data(), bytes.size())) {
-            if (m_loadMessages) AppMessageBox(7034);
+            if (m_loadMessages) AppMessageBox(msg::kOpenZr1SmfIllegalFormat);
             throw 0;
         }
         m_timebaseOption = 4;
@@ -107,7 +108,7 @@ void CZR1Doc::LoadArchive(CArchive& archive)
         kind = 5;
     } else if (ext == ".z3n" || ext == ".z5n") {
         if (!ReadNativeImage(bytes.data(), bytes.size())) {
-            if (m_loadMessages) AppMessageBox(7092);
+            if (m_loadMessages) AppMessageBox(msg::kOpenFileIllegalFormat);
             throw 0;
         }
         kind = ext == ".z3n" ? 6 : 7;
@@ -135,7 +136,7 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
 {
     const int mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
-    const bool tunlet = chip::IsZr35(mode) && contentsClass == 4;
+    const bool tunlet = chip::IsZr35(mode) && contentsClass == contents::kClass4;
 
     if (tunlet && !IsEditLocked()) {
         if (!SaveTunletParts(path)) return 0;
@@ -158,7 +159,7 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
             ReportSaveError(path, error);
             return 0;
         }
-        if (tunlet) AppLogMessage(7504, path);
+        if (tunlet) AppLogMessage(msg::kLogSaveOrva, path);
     }
     SetPathName(path);
     return 1;
@@ -189,7 +190,7 @@ int CZR1Doc::SaveTunletParts(const std::string& path)
         const std::string name =
             part == 1 ? path
                       : path.substr(0, path.size() - 4) + "_" + std::to_string(part) + path.substr(path.size() - 4);
-        AppLogMessage(7504, name);
+        AppLogMessage(msg::kLogSaveOrva, name);
         errno = 0;
         if (!platform::WriteFileAtomically(name, image->GetData(), static_cast<std::size_t>(image->GetSize()))) {
             ReportSaveError(name, errno);

@@ -5,6 +5,7 @@
 #include "core/device_services.h"
 #include "core/gv_services.h"
 #include "core/pcm_voice_validator.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -115,7 +116,7 @@ int CZR1Doc::SetVoiceAL(CVoiceItem* voice, int on)
     if (voice->IsAlNoise()) {
         if (on) {
             if (voice->GetWaveRecord()) {
-                if (AppMessageBox(7141) != kIdYes) return 0;
+                if (AppMessageBox(msg::kSoundFileDetached) != kIdYes) return 0;
                 voice->SetWaveRecord(nullptr, 0);
                 voice->SetWaveId(0);
                 voice->SetWaveFormat(0);
@@ -217,21 +218,21 @@ int CZR1Doc::CheckGVScript(const std::string& text, int report, int strict)
     if (analyser->GetLanguage() == static_cast<int>((format >> 24) & 0x0F)) {
         if (analyser->CheckSegmentLength(kSegmentLimit)) return 1;
         if (IsClass5Or7()) {
-            if (report) AppMessageBox(7162, {kSegmentLimit});
+            if (report) AppMessageBox(msg::kGvSegmentLength5, {kSegmentLimit});
             return strict ? 0 : 1;
         }
-        if (report) AppMessageBox(7159, {kSegmentLimit});
+        if (report) AppMessageBox(msg::kGvSegmentLength, {kSegmentLimit});
         return 0;
     }
     if (!report) return 0;
     if (IsClass5Or7()) {
         if (strict) {
-            AppMessageBox(7195);
+            AppMessageBox(msg::kGvScriptInvalid5);
             return 0;
         }
-        return AppMessageBox(7194) == kIdYes ? 1 : 0;
+        return AppMessageBox(msg::kGvScriptContinue) == kIdYes ? 1 : 0;
     }
-    AppMessageBox(7182);
+    AppMessageBox(msg::kGvScriptInvalid);
     return 0;
 }
 
@@ -289,7 +290,7 @@ int CZR1Doc::ConvertGVScript(std::string& text, int options, int segmentMode)
             return 1;
         }
     }
-    AppMessageBox(IsClass5Or7() ? 7195 : 7182);
+    AppMessageBox(IsClass5Or7() ? msg::kGvScriptInvalid5 : msg::kGvScriptInvalid);
     return 0;
 }
 
@@ -344,20 +345,20 @@ int CZR1Doc::CheckPcmVoice(const CVoiceItem& voice)
 
     int reason = 0;
     switch (validator.GetError()) {
-    case CPcmVoiceValidator::kErrLoopPoint: reason = 7168; break;
-    case CPcmVoiceValidator::kErrEndPoint: reason = 7169; break;
-    case CPcmVoiceValidator::kErrSustainRate: reason = 7170; break;
-    case CPcmVoiceValidator::kErrDecaySustain: reason = 7171; break;
-    case CPcmVoiceValidator::kErrReleaseRate: reason = 7172; break;
+    case CPcmVoiceValidator::kErrLoopPoint: reason = msg::kPcmLoopPoint; break;
+    case CPcmVoiceValidator::kErrEndPoint: reason = msg::kPcmEndPoint; break;
+    case CPcmVoiceValidator::kErrSustainRate: reason = msg::kPcmSustainRate; break;
+    case CPcmVoiceValidator::kErrDecaySustain: reason = msg::kPcmDecaySustain; break;
+    case CPcmVoiceValidator::kErrReleaseRate: reason = msg::kPcmReleaseRate; break;
     default: break;
     }
     const unsigned program = voice.GetProgram() + App().GetOriginPch();
     std::string text = reason ? App().LoadMessageText(reason, {}) : std::string();
     text += "\n";
     if (voice.IsDrumVoice())
-        text += App().LoadMessageText(7167, {voice.GetBankMSB(), voice.GetBankLSB(), program, voice.GetNote()});
+        text += App().LoadMessageText(msg::kVoiceBankProgramNote, {voice.GetBankMSB(), voice.GetBankLSB(), program, voice.GetNote()});
     else
-        text += App().LoadMessageText(7166, {voice.GetBankMSB(), voice.GetBankLSB(), program});
+        text += App().LoadMessageText(msg::kVoiceBankProgram, {voice.GetBankMSB(), voice.GetBankLSB(), program});
     text += voice.GetName();
     App().MessageBoxText(kIdOk, text, kMbOk | kMbIconStop, 0);
     return result;

@@ -11,6 +11,7 @@
 #include "core/tool_smf_codec_services.h"
 #include "core/voice_library.h"
 #include "platform/file_bytes.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
@@ -241,11 +242,11 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
                         case 0x07:
                             if (text == "START") {
                                 const int stop = GetMarkerPoint(9);
-                                if (stop != -1 && T >= stop) throw SmfReadFailure{7037};
+                                if (stop != -1 && T >= stop) throw SmfReadFailure{msg::kRehearsalMarkPosition};
                                 SetMarkerPoint(8, T, 0);
                             } else if (text == "STOP") {
                                 const int start = GetMarkerPoint(8);
-                                if (start == -1 || T <= start) throw SmfReadFailure{7037};
+                                if (start == -1 || T <= start) throw SmfReadFailure{msg::kRehearsalMarkPosition};
                                 SetMarkerPoint(9, T, 0);
                             } else {
                                 add(now, whole, wholeLength);
@@ -353,8 +354,8 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
     constexpr uint32_t kFlagB = 0x10000000;
 
     uint32_t flags = modeSetting == 1 ? 0x03u : modeSetting == 2 ? 0x0Bu : 0x01u;
-    if (mode == 5 && gvOn) flags |= kFlagGv;
-    const int type = mode == 3 ? 7 : 24;
+    if (mode == chip::kZr5 && gvOn) flags |= kFlagGv;
+    const int type = mode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf;
 
     std::vector<uint8_t> image;
     const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, file, flags, image);
@@ -390,7 +391,7 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
             if (info.GetContentsType() == 0x34) info.SetContentsType(0x35);
             else if (info.GetContentsType() == 0x36) info.SetContentsType(0x37);
         }
-        if (contentsClass == 4) {
+        if (contentsClass == contents::kClass4) {
             CContentsInfo copy = info;
             copy.SetContentsClass(0);
             copy.SetContentsType(0xF0);
@@ -412,9 +413,9 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
         }
 
         if (rebuilt == 1) {
-            if (contentsClass == 1 || contentsClass == 2 || contentsClass == 3 || contentsClass == 8) {
-                if (GetMaxDensity() > 1000) AppMessageBox(7035);
-                if (GetAverageDensity() > 500) AppMessageBox(7036);
+            if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
+                if (GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
+                if (GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
             }
             if (!reload) {
                 bool marked[kBasicWaveSlots] = {};
@@ -440,16 +441,16 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
             if (chip::IsZr35(mode)) {
                 const int limit = GetRamLimit();
                 bool over = false;
-                if (contentsClass == 4) {
+                if (contentsClass == contents::kClass4) {
                     for (int part = 1; part <= 4; ++part) over = over || GetPartRamSize(part) > limit;
                 } else {
                     over = GetUsedRamSize() > limit;
                 }
-                if (over) AppMessageBox(7028);
+                if (over) AppMessageBox(msg::kConvertRamOverflow);
             }
-            if (reload && mode == 5)
+            if (reload && mode == chip::kZr5)
                 if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg()) dialog->FillChannelCombo(modeSetting);
-            if (contentsClass == 3) {
+            if (contentsClass == contents::kClass3) {
                 bool lit = false;
                 for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
                 if (!lit) {
@@ -627,7 +628,7 @@ int CZR1Doc::ReadZR1File(const std::string& path)
 
 int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
 {
-    if (ZrMode() != 1 || !data) return 0;
+    if (ZrMode() != chip::kZr1 || !data) return 0;
     const int option = m_zr1LoadTempoOption;
     if (option <= 0) return 0;
     constexpr size_t kSongStart = 84;

@@ -3,6 +3,7 @@
 
 #include "core/app_services.h"
 #include "core/errors.h"
+#include "core/modes.h"
 
 #include <exception>
 #include <new>
@@ -131,8 +132,8 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
         if (rangeOn && e.m_tick >= rangeEnd) break;
         const uint32_t tick = ShiftTick(e.m_tick, offset);
         if (Kind(status) == kStatusNoteOn) {
-            if ((mode == 3 || mode == 5) && muteNotes == 1 && IsChannelOfStatusMuted(status)) continue;
-            if (!noteSeen && mode == 2) {
+            if (chip::IsZr35(mode) && muteNotes == 1 && IsChannelOfStatusMuted(status)) continue;
+            if (!noteSeen && mode == chip::kZr2) {
                 // The headphone volume goes ahead of the first note.
                 const uint8_t volume = static_cast<uint8_t>(App().GetHeadphoneVolume());
                 for (uint8_t lead : {0xF0, 0xF4, 0xF8, 0xFC}) {
@@ -145,7 +146,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
         AppendItem(items, tick, e.m_length, e.GetData(), endOf(e), 0);
     }
 
-    if (mode == 2) PairChannelPrograms(items);
+    if (mode == chip::kZr2) PairChannelPrograms(items);
     return noteSeen;
 }
 

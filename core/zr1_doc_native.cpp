@@ -5,6 +5,7 @@
 #include "core/modes.h"
 #include "core/tool_smf_codec_services.h"
 #include "platform/file_bytes.h"
+#include "strings/string_ids.h"
 
 #include <climits>
 #include <memory>
@@ -35,18 +36,18 @@ void ReportWriteFailure(uint32_t code, std::optional<uint32_t> total)
 {
     const int mode = ZrMode();
     if (code == kFailProgramOnSounding) {
-        AppMessageBox(7049);
+        AppMessageBox(msg::kProgramChangeOnSounding);
         return;
     }
-    if (mode != 3 && mode != 5) return;
+    if (!chip::IsZr35(mode)) return;
     if (code == kFailRamOverflow) {
         if (total)
-            AppMessageBox(mode == 3 ? 7047 : 7048, {*total});
+            AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nRamTotal : msg::kExportZ5nRamTotal, {*total});
         else
-            AppMessageBox(mode == 3 ? 7145 : 7146);
+            AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nRam : msg::kExportZ5nRam);
         return;
     }
-    AppMessageBox(mode == 3 ? 7050 : 7051);
+    AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nFailed : msg::kExportZ5nFailed);
 }
 
 } // namespace
@@ -147,7 +148,7 @@ int CZR1Doc::ReadNativeImage(const uint8_t* data, size_t size)
         if (!App().ReportImportResult(static_cast<int>(result))) return 0;
 
         const int contentsClass = App().GetContentsClass();
-        if (contentsClass == 4) {
+        if (contentsClass == contents::kClass4) {
             CContentsInfo copy = codec->GetContentsInfo();
             copy.SetContentsClass(0);
             copy.SetContentsType(0xF0);

@@ -13,6 +13,7 @@
 #include "core/tool_smf_codec_services.h"
 #include "core/voice_library.h"
 #include "core/wave_item.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <memory>
@@ -289,7 +290,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
     int result = 1;
 
     // 1. Contents class 5: the device is reset for the decoded song's class.
-    if (contentsClass == 5) {
+    if (contentsClass == contents::kClass5) {
         const uint8_t own = m_contentsInfo.GetContentsClass();
         m_contentsInfo.SetContentsClass(codec.GetContentsInfo().GetContentsClass());
         DocumentShell().ResetDeviceQuietly();
@@ -312,10 +313,10 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         if (m_redecode) {
             m_midlist_PCM.DeleteAll();
         } else {
-            const bool asks = contentsClass == 1 || contentsClass == 2 || contentsClass == 3 || contentsClass == 5 ||
-                              contentsClass == 7 || contentsClass == 8;
+            const bool asks = contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass5 ||
+                              contentsClass == contents::kClass7 || contentsClass == contents::kClass8;
             if (asks && !m_midlist_PCM.empty()) {
-                if (AppMessageBox(7179) == kIdYes)
+                if (AppMessageBox(msg::kOverwriteStreamPcm) == kIdYes)
                     m_midlist_PCM.DeleteAll();
                 else
                     takePcm = 0;
@@ -400,7 +401,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
                 m_q0fTick = static_cast<int>(e->m_tick);
                 break;
             case kEventGvChannelMark:
-                if (mode == 5 && (modeSetting == 0 || modeSetting == 1)) {
+                if (mode == chip::kZr5 && (modeSetting == 0 || modeSetting == 1)) {
                     const int channel = e->GetByte(0) & 0x0F;
                     if (e->GetByte(2) == 1 || (e->GetByte(2) == 0 && channel == m_gvChannel)) SetGvChannel(channel, 0);
                 }
@@ -475,7 +476,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             SendGVSetup(1, 1, 1);
 
             if (!m_redecode && kept.channel >= 0 && m_gvScriptSet.GetType() == 1 &&
-                static_cast<int>(m_gvScriptSet.GetChannel()) == kept.channel && AppMessageBox(7198) != kIdYes) {
+                static_cast<int>(m_gvScriptSet.GetChannel()) == kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
                 for (auto it = m_midlist.begin(); it != m_midlist.end();) {
                     CMidiEvent* e = *it;
                     if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == kept.channel) {
@@ -509,15 +510,15 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         for (int i = 0; i < CSetupData::kVoices; ++i) {
             CVoiceItem* voice = decoded.GetVoice(i);
             if (!voice) continue;
-            if (contentsClass != 4) {
-                if (IsFourOperatorFm(*voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != 6) {
-                    AppMessageBox(7056);
+            if (contentsClass != contents::kClass4) {
+                if (IsFourOperatorFm(*voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != contents::kClass6) {
+                    AppMessageBox(msg::kFourOpInGm1);
                     result = 0;
                 } else if (voice->GetKind() == 1) {
                     adjusted += validator.AdjustLoopEndPoints(*voice);
                 }
             } else if (voice->GetKind() == 1) {
-                if (mode != 5) continue;
+                if (mode != chip::kZr5) continue;
                 adjusted += validator.AdjustLoopEndPoints(*voice);
             }
             const int msb = static_cast<int>(voice->GetBankMSB());
@@ -534,7 +535,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             MergeSameWaves(m_vam.GetVoiceItem(entry));
             m_setupData.SetVoice(entry, m_vam.GetVoiceItem(entry));
         }
-        if (adjusted > 0) App().MessageBoxId(kIdOk, 7165, kMbOk | kMbIconExclamation, 0);
+        if (adjusted > 0) App().MessageBoxId(kIdOk, msg::kLoopAdjusted, kMbOk | kMbIconExclamation, 0);
 
         if (result == 1) {
             uint8_t renumber[128];
@@ -550,9 +551,9 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
                     voice.SetWaveNo(renumber[old]);
                     Device().SendVoice(voice, 0);
                 }
-                if (IsFourOperatorFm(voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != 4 &&
-                    contentsClass != 6) {
-                    AppMessageBox(7056);
+                if (IsFourOperatorFm(voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != contents::kClass4 &&
+                    contentsClass != contents::kClass6) {
+                    AppMessageBox(msg::kFourOpInGm1);
                     result = 0;
                     break;
                 }
@@ -581,7 +582,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             }
         }
 
-        if (contentsClass == 4)
+        if (contentsClass == contents::kClass4)
             for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
     } else {
         // 10. The voice assign map tidied and the device brought up to date.
@@ -658,7 +659,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
                 SendStreamWave(*m_stmSlots.GetSlot(id));
                 continue;
             }
-            if (mode != 3) continue;
+            if (mode != chip::kZr3) continue;
             const CWaveItem* a = m_stmSlots.GetSlot(k);
             const CWaveItem* b = m_stmSlots.GetSlot(k + 1);
             if (!a || !b || a->GetWaveId() == static_cast<uint32_t>(kUnset) ||
@@ -676,7 +677,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             uint8_t status = old;
             if (m_convFlagB == 1)
                 status = static_cast<uint8_t>((now & 0x30) | (old & 0xC3));
-            else if (chip::IsZr35(mode) && (contentsClass == 2 || contentsClass == 8))
+            else if (chip::IsZr35(mode) && (contentsClass == contents::kClass2 || contentsClass == contents::kClass8))
                 status = static_cast<uint8_t>((now & 0xC0) | (old & 0x33));
             m_setupData.SetChannelStatus(ch, status);
         }
@@ -693,7 +694,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             SendBasicWave(i, *m_basicWaves[i]);
         }
 
-        if (contentsClass == 4)
+        if (contentsClass == contents::kClass4)
             for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
     }
 
@@ -714,16 +715,16 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
     // 12. The checks and the song's figures.
     if (result != 1) return result;
 
-    if (contentsClass != 4 && contentsClass != 6 && (modeSetting == 1 || modeSetting == 2)) {
+    if (contentsClass != contents::kClass4 && contentsClass != contents::kClass6 && (modeSetting == 1 || modeSetting == 2)) {
         for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
             if (!m_vam.IsFree(i) && IsFourOperatorFm(*m_vam.GetVoiceItem(i))) {
-                AppMessageBox(7056);
+                AppMessageBox(msg::kFourOpInGm1);
                 return 0;
             }
         }
     }
 
-    if (mode == 5 && (contentsClass == 2 || contentsClass == 8) && m_gvScriptSet.GetType() == 1 &&
+    if (mode == chip::kZr5 && (contentsClass == contents::kClass2 || contentsClass == contents::kClass8) && m_gvScriptSet.GetType() == 1 &&
         m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
         const int channel = static_cast<int>(m_gvScriptSet.GetChannel());
         if (GetChannelKS(channel) == 0) SetChannelKS(channel, 2);
@@ -736,8 +737,8 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
     }
 
     int volume = decoded.GetMasterVolume();
-    if (!(contentsClass == 4 || contentsClass == 6 || m_convFlagA != 1)) {
-        if (contentsClass == 1 || contentsClass == 7) {
+    if (!(contentsClass == contents::kClass4 || contentsClass == contents::kClass6 || m_convFlagA != 1)) {
+        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
             volume = 100;
         } else {
             std::string preset = DocumentShell().GetVolumePresetName();
@@ -757,8 +758,8 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         if (GetChannelVS(ch)) SetChannelVS(ch, 0);
     }
 
-    if ((contentsClass == 1 || contentsClass == 7) && CountUsedWaveNos() > 32) {
-        AppMessageBox(7057);
+    if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && CountUsedWaveNos() > 32) {
+        AppMessageBox(msg::kTooManyWaves);
         return 0;
     }
 
@@ -784,12 +785,12 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         }
     }
 
-    if (codec.GetDensityGvFlag()) AppMessageBox((contentsClass == 5 || contentsClass == 7) ? 7163 : 7161);
+    if (codec.GetDensityGvFlag()) AppMessageBox(contents::IsClass5Or7(contentsClass) ? msg::kGvNoteInterval5 : msg::kGvNoteInterval);
 
     {
         CContentsInfo record = codec.GetContentsInfo();
         if (chip::IsZr35(mode)) {
-            if (contentsClass == 1 || contentsClass == 6 || contentsClass == 7) {
+            if (contents::IsMelodyClass(contentsClass)) {
                 if (record.GetCopyStatus() & 1)
                     record.SetCopyStatus(static_cast<uint8_t>((record.GetCopyStatus() ^ 1) | 4));
             } else {
@@ -797,7 +798,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
                 record.SetEditStatus(static_cast<uint8_t>(App().GetProfileInt("Setting", "EditStatus", 128)));
             }
         }
-        const int n = (mode == 1 || mode == 2 || mode == 3 || mode == 5) ? mode : 0;
+        const int n = (mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) ? mode : 0;
         m_contentsInfo.CopyFrom(record, n);
 
         auto compose = [&] {
@@ -823,7 +824,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         case 5:
             break;
         case 8:
-            if (mode == 5) m_contentsInfo.SetContentsClass(2);
+            if (mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
             compose();
             limitCodeType();
             break;
@@ -837,14 +838,14 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 
     {
         const uint32_t ms = codec.GetTimebaseMs();
-        const int timebase = contentsClass == 4 ? 20 : (ms == 4 || ms == 5 || ms == 10 || ms == 20) ? int(ms) : 4;
+        const int timebase = contentsClass == contents::kClass4 ? 20 : (ms == 4 || ms == 5 || ms == 10 || ms == 20) ? int(ms) : 4;
         SetTimebaseMs(timebase);
     }
 
     result = UpdateTotalLength();
     if (result != 1) return result;
 
-    if ((contentsClass == 1 || contentsClass == 7) && m_q00Tick != -1) {
+    if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && m_q00Tick != -1) {
         const uint32_t q00 = static_cast<uint32_t>(m_q00Tick);
         const uint32_t q0f = static_cast<uint32_t>(m_q0fTick);
         const int start = m_markerPoints[8];
@@ -879,7 +880,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 int CZR1Doc::SetupChannelVoices()
 {
     const int mode = ZrMode();
-    const int usable = mode == 1 ? 4 : 16;
+    const int usable = mode == chip::kZr1 ? 4 : 16;
     bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
     bool hadNote[kChannels] = {};
     uint32_t firstNote[kChannels] = {};
@@ -974,10 +975,10 @@ int CZR1Doc::SetupChannelVoices()
         }
         const int entry = m_setupData.GetChannelVamIndex(ch);
         if (!knownVolume[ch] && entry != kUnset) {
-            if (mode == 1) {
+            if (mode == chip::kZr1) {
                 const uint32_t word = CFmVoiceBank::GetRecordWord(m_vam.GetZr1VoicePtr(entry), 1);
                 m_setupData.SetChannelVolume(ch, static_cast<uint8_t>(127 - ((word >> 4) & 63)));
-            } else if (mode == 2) {
+            } else if (mode == chip::kZr2) {
                 m_setupData.SetChannelVolume(ch, 127);
             }
         }

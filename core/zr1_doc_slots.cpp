@@ -4,6 +4,7 @@
 
 #include "core/app_services.h"
 #include "core/modes.h"
+#include "strings/string_ids.h"
 
 #include <cstring>
 
@@ -13,7 +14,7 @@ namespace {
 constexpr unsigned kUserWaves[] = {15, 23, 31};
 // "FM voice setting error : Invalid wave style Setting. - Set wave style '0'
 // automatically."
-constexpr int kMsgInvalidWaveStyle = 7185;
+constexpr int kMsgInvalidWaveStyle = msg::kWaveSelectDropped;
 
 // Offsets of the channel block.
 constexpr int kVolumeOffset = 32;
@@ -119,7 +120,7 @@ uint8_t* CZR1Doc::GetSetupBlock(uint8_t* dest, int keepMuted)
             if (GetChannelMute(ch)) block[kVolumeOffset + ch] = 0;
 
     const int mode = ZrMode();
-    if (mode == 1) {
+    if (mode == chip::kZr1) {
         for (int i = 0; i < m_setupVoiceCount && i < 8; ++i) {
             uint8_t* row = block + kVoiceRowOffset + kVoiceRowSize * i;
             const uint8_t* voice = m_vam.GetZr1VoicePtr(i);
@@ -129,7 +130,7 @@ uint8_t* CZR1Doc::GetSetupBlock(uint8_t* dest, int keepMuted)
             row[3] = voice[32];
             std::memcpy(row + 4, voice + 20, 12);
         }
-    } else if (mode == 2) {
+    } else if (mode == chip::kZr2) {
         // The block's 32-bit words cannot hold a pointer on every build: a
         // voice is named by its entry index + 1, 0 standing for none.
         for (int i = 0; i < m_setupVoiceCount && i < kChannels; ++i) {
@@ -145,5 +146,5 @@ uint8_t* CZR1Doc::GetSetupBlock(uint8_t* dest, int keepMuted)
 int CZR1Doc::IsStreamPcmModeSupported() const
 {
     const int mode = ZrMode();
-    return mode == 1 || mode == 2 || mode == 3 || mode == 5 ? 1 : 0;
+    return mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5 ? 1 : 0;
 }

@@ -3,6 +3,8 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
+#include "strings/string_ids.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ int LastPlayableIndex(int timebaseMs)
     return kTempoTableSize - 1 - SkippedEntries(timebaseMs);
 }
 
-bool IsTableMode(int mode) { return mode == 1 || mode == 2; }
-bool IsMapMode(int mode) { return mode == 3 || mode == 5; }
+bool IsTableMode(int mode) { return chip::IsZr12(mode); }
+bool IsMapMode(int mode) { return chip::IsZr35(mode); }
 
 int TableValue(int index, int timebaseMs)
 {
@@ -100,7 +102,7 @@ int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
 {
     const int quantized = QuantizeTempo(tempo, timebaseMs);
     if (quantized != tempo) {
-        AppMessageBox(7054);
+        AppMessageBox(msg::kTempoAdjusted);
         SetTempo(quantized);
     }
     return quantized;

@@ -264,7 +264,7 @@ int CZR1Doc::AllocateStreamTracks()
         const int slot = m_stmSlots.FindSlotByKey(e->GetByte(1));
         const CWaveItem* wave = slot != CStreamPcmSlots::kNoSlot ? m_stmSlots.GetSlot(slot) : nullptr;
         const bool found = wave && !wave->IsEmpty();
-        bool stereo = found && (wave->IsStereo() || (mode == 3 && wave->GetPairSlot() != CWaveItem::kUnset));
+        bool stereo = found && (wave->IsStereo() || (mode == chip::kZr3 && wave->GetPairSlot() != CWaveItem::kUnset));
         if (slot != CStreamPcmSlots::kNoSlot && (slot == pairA || slot == pairB)) stereo = joined == 0;
 
         const uint32_t start = e->m_tick;
@@ -353,7 +353,7 @@ int CZR1Doc::SetGvChannelMark(int channel, int on)
 int CZR1Doc::SetStartMasterVolume(int volume)
 {
     const int contents = App().GetContentsClass();
-    if (contents == 1 || contents == 6 || contents == 7) return 1;
+    if (contents::IsMelodyClass(contents)) return 1;
 
     std::optional<uint32_t> first;
     for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM})

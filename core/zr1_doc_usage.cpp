@@ -5,6 +5,7 @@
 
 #include "core/app_services.h"
 #include "core/modes.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <set>
@@ -56,7 +57,7 @@ namespace {
 constexpr uint8_t kUnset = 255;
 constexpr int kDrumChannel = 9;
 // "Can not import from SMF. - Can not assign 4 operator on GM1 mode."
-constexpr int kMsgFourOpInGm1 = 7056;
+constexpr int kMsgFourOpInGm1 = msg::kFourOpInGm1;
 
 
 // The bank select and program last seen on a channel.
@@ -80,8 +81,8 @@ bool KeepsTrailingPrograms(int mode)
 {
     const int contents = App().GetContentsClass();
     const int maker = App().GetMakerID();
-    if (mode == 3) return contents == 1 && (maker == 4 || maker == 6 || maker == 7 || maker == 8);
-    if (mode == 5) return contents == 7 && (maker == 2 || maker == 5);
+    if (mode == chip::kZr3) return contents == contents::kClass1 && (maker == 4 || maker == 6 || maker == 7 || maker == 8);
+    if (mode == chip::kZr5) return contents == contents::kClass7 && (maker == 2 || maker == 5);
     return false;
 }
 
@@ -114,7 +115,7 @@ bool CZR1Doc::IsRefusedInGmMode(int entry)
     const int setting = App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
     if (setting != 1 && setting != 2) return false;
     const int contents = App().GetContentsClass();
-    if (contents == 4 || contents == 6) return false;
+    if (contents == contents::kClass4 || contents == contents::kClass6) return false;
     const CVoiceItem* voice = m_vam.GetVoiceItem(entry);
     if (!voice || voice->GetKind() != 0 || !voice->IsPresetVoice() || voice->GetOperatorCount() != 4) return false;
     AppMessageBox(kMsgFourOpInGm1);
@@ -247,7 +248,7 @@ bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
     }
     if (m_vam.IsFree(entry)) return false;
     const int mode = ZrMode();
-    if (mode == 1 || mode == 2) {
+    if (chip::IsZr12(mode)) {
         for (int ch = 0; ch < kChannels; ++ch)
             if (m_setupData.GetChannelVamIndex(ch) == entry) return false;
         const int program = m_vam.GetProgram(entry);
@@ -369,7 +370,7 @@ int CZR1Doc::CountUsedWaveNos() const
 int CZR1Doc::FindFreeWaveNo(int exceptEntry) const
 {
     const int contents = App().GetContentsClass();
-    if ((contents == 1 || contents == 7) && CountUsedWaveNos() >= 32) return 255;
+    if ((contents == contents::kClass1 || contents == contents::kClass7) && CountUsedWaveNos() >= 32) return 255;
     for (int n = 0; n < kWaveNumbers; ++n)
         if (!IsWaveNoUsed(n, exceptEntry)) return n;
     return 255;

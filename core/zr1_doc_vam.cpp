@@ -56,7 +56,7 @@ void CZR1Doc::CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceIte
 
 int CZR1Doc::SetVamZr1Voice(int i, const uint8_t* voice)
 {
-    if (ZrMode() != 1 || !CVoiceAssignMap::IsValidIndex(i)) return 0;
+    if (ZrMode() != chip::kZr1 || !CVoiceAssignMap::IsValidIndex(i)) return 0;
     SetModified(0);
     return m_vam.SetZr1Voice(i, voice);
 }
@@ -195,7 +195,7 @@ int CZR1Doc::AssignVoiceZR12(int i, int bank, int program)
 
     CVoiceLibrary* library = App().GetVoiceLibrary();
     int result;
-    if (mode == 1) {
+    if (mode == chip::kZr1) {
         uint8_t voice[CVoiceAssignMap::kZr1VoiceSize] = {};
         if (library) std::memcpy(voice, library->GetZR1Voice(bank, program), sizeof voice);
         result = StoreZr1Entry(i, bank, program, voice, 0);
@@ -364,12 +364,12 @@ bool CZR1Doc::IsVamVoiceEdited(int i) const
     const int program = m_vam.GetProgram(i);
     CVoiceLibrary* library = App().GetVoiceLibrary();
 
-    if (mode == 1) {
+    if (mode == chip::kZr1) {
         uint8_t record[CVoiceAssignMap::kZr1VoiceSize] = {};
         if (library) std::memcpy(record, library->GetZR1Voice(msb, program), sizeof record);
         return std::memcmp(m_vam.GetZr1VoicePtr(i) + CFmVoiceBank::kWordOffset, record + CFmVoiceBank::kWordOffset, 8) != 0;
     }
-    if (mode == 2) {
+    if (mode == chip::kZr2) {
         CZR2FmVoice voice;
         if (library) voice = *library->GetZR2Voice(static_cast<unsigned>(msb), static_cast<unsigned>(program));
         const CZR2FmVoice* entry = m_vam.GetZr2VoicePtr(i);

@@ -1,6 +1,7 @@
 #include "formats/cnv_library.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "platform/file_version.h"
 
 #include <algorithm>
@@ -88,11 +89,11 @@ CCnvLibrary::~CCnvLibrary() = default;
 std::string CCnvLibrary::GetLibraryName(int type)
 {
     if (type < 0 || type > kMaxType) return {};
-    if (type == 22) return App().GetZRMode() == 5 ? "ZR5Crestcheck.dll" : "Crestcheck.DLL";
+    if (type == cnvtype::kSongChecker) return App().GetZRMode() == chip::kZr5 ? "ZR5Crestcheck.dll" : "Crestcheck.DLL";
     if (type == 27) {
         const int contentsClass = App().GetContentsClass();
-        if (contentsClass == 1) return "CnvZR5MLD_N.DLL";
-        if (contentsClass == 7) return "CnvZR5MFiDEV_N.DLL";
+        if (contentsClass == contents::kClass1) return "CnvZR5MLD_N.DLL";
+        if (contentsClass == contents::kClass7) return "CnvZR5MFiDEV_N.DLL";
         return {};
     }
     return kLibraryNames[type];

@@ -5,11 +5,13 @@
 #include "converters/cnv_interface.h"
 #include "core/app_services.h"
 #include "core/byte_stream.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "formats/smf_image_buffer.h"
 #include "formats/smf_voice_usage.h"
 #include "formats/tool_smf_codec.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
@@ -21,26 +23,26 @@ namespace {
 
 constexpr int kBusyBuild = 2;
 
-constexpr int kMsgMonoOverflow = 7003;
-constexpr int kMsgCheck8BitPcm = 7004;
-constexpr int kMsgNo8BitPcm = 7005;
-constexpr int kMsgReportFailed = 7006;
-constexpr int kMsgReportInadequate = 7007;
-constexpr int kMsgStmRate = 7046;
-constexpr int kMsgRamZ3N = 7047;
-constexpr int kMsgRamZ5N = 7048;
-constexpr int kMsgProgramOnSounding = 7049;
-constexpr int kMsgUnexpectedZ3N = 7050;
-constexpr int kMsgUnexpectedZ5N = 7051;
-constexpr int kMsgTunletRamZ3N = 7145;
-constexpr int kMsgTunletRamZ5N = 7146;
-constexpr int kMsgWave127 = 7204;
+constexpr int kMsgMonoOverflow = msg::kSaveMonoOverflow;
+constexpr int kMsgCheck8BitPcm = msg::kCheck8BitPcm;
+constexpr int kMsgNo8BitPcm = msg::kSave8BitPcm;
+constexpr int kMsgReportFailed = msg::kReportFailed;
+constexpr int kMsgReportInadequate = msg::kReportInadequate;
+constexpr int kMsgStmRate = msg::kSaveStreamPcmRate;
+constexpr int kMsgRamZ3N = msg::kExportZ3nRamTotal;
+constexpr int kMsgRamZ5N = msg::kExportZ5nRamTotal;
+constexpr int kMsgProgramOnSounding = msg::kProgramChangeOnSounding;
+constexpr int kMsgUnexpectedZ3N = msg::kExportZ3nFailed;
+constexpr int kMsgUnexpectedZ5N = msg::kExportZ5nFailed;
+constexpr int kMsgTunletRamZ3N = msg::kExportZ3nRam;
+constexpr int kMsgTunletRamZ5N = msg::kExportZ5nRam;
+constexpr int kMsgWave127 = msg::kWave127;
 
 constexpr uint32_t kGvType1 = 0x1000;
 constexpr uint32_t kGvType2 = 0x2000;
 
-bool IsMobileClass(int contentsClass) { return contentsClass == 1 || contentsClass == 6 || contentsClass == 7; }
-bool IsOrvaCheckedClass(int contentsClass) { return contentsClass == 2 || contentsClass == 3 || contentsClass == 8; }
+bool IsMobileClass(int contentsClass) { return contents::IsMelodyClass(contentsClass); }
+bool IsOrvaCheckedClass(int contentsClass) { return contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8; }
 
 // The song checker of the converter library type 22, over a copy of the
 // image.
@@ -87,7 +89,7 @@ int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, COwnedItemLists& lists, C
     doc.LoadImageCodec(codec, static_cast<uint32_t>(options.timebase));
     result = 0;
     if (codec.ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, partTable, outputMode) == 1) return 1;
-    const bool zr3 = App().GetZRMode() == 3;
+    const bool zr3 = App().GetZRMode() == chip::kZr3;
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (tunlet)
             AppMessageBox(zr3 ? kMsgTunletRamZ3N : kMsgTunletRamZ5N);
@@ -156,7 +158,7 @@ int COutputImageBuilders::BuildTunletImage(CZR1Doc& doc, const COutputImages& im
 {
     (void)block;
     const int mode = App().GetZRMode();
-    if (App().GetContentsClass() != 4 || (mode != 1 && mode != 2 && mode != 3 && mode != 5)) return 0;
+    if (App().GetContentsClass() != contents::kClass4 || (mode != chip::kZr1 && mode != chip::kZr2 && mode != chip::kZr3 && mode != chip::kZr5)) return 0;
     return BuildTunletImageZR3(doc, images, options);
 }
 
@@ -165,7 +167,7 @@ int COutputImageBuilders::BuildMobileImage(CZR1Doc& doc, CByteStream& image, con
 {
     (void)block;
     const int mode = App().GetZRMode();
-    return mode == 3 || mode == 5 ? BuildMobileImageZR3(doc, image, options) : 0;
+    return chip::IsZr35(mode) ? BuildMobileImageZR3(doc, image, options) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -190,9 +192,15 @@ uint32_t COutputImageBuilders::ModeBits(int modeSetting)
 
 int COutputImageBuilders::OrvaConverterType(int chipMode, int contentsClass, uint32_t* classFlag)
 {
-    if (classFlag) *classFlag = contentsClass == 5 ? CNV_FLAG_CLASS5 : 0;
-    if (chipMode == 3) return contentsClass == 4 ? 20 : contentsClass == 5 ? 21 : 8;
-    if (chipMode == 5) return contentsClass == 4 ? 29 : contentsClass == 5 ? 33 : 25;
+    if (classFlag) *classFlag = contentsClass == contents::kClass5 ? CNV_FLAG_CLASS5 : 0;
+    if (chipMode == chip::kZr3)
+        return contentsClass == contents::kClass4   ? cnvtype::kZr3OrvaTunlet
+               : contentsClass == contents::kClass5 ? cnvtype::kZr3OrvaClass5
+                                                    : cnvtype::kZr3Orva;
+    if (chipMode == chip::kZr5)
+        return contentsClass == contents::kClass4   ? cnvtype::kZr5OrvaTunlet
+               : contentsClass == contents::kClass5 ? cnvtype::kZr5OrvaClass5
+                                                    : cnvtype::kZr5Orva;
     if (classFlag) *classFlag = 0;
     return -1;
 }
@@ -205,9 +213,9 @@ int COutputImageBuilders::MobileConverterType(int chipMode, int contentsClass, i
     static constexpr int kZr5Melody[6] = {26, 27, 26, 28, 36, 26};
     static constexpr int kZr5Tunlet[6] = {30, 31, 26, 32, 31, 26};
     const int column = maker >= 1 && maker <= 5 ? maker - 1 : 5;
-    const bool melody = contentsClass == 1 || contentsClass == 7;
-    if (chipMode == 3) return melody ? kZr3Melody[column] : contentsClass == 6 ? kZr3Tunlet[column] : 10;
-    if (chipMode == 5) return melody ? kZr5Melody[column] : contentsClass == 6 ? kZr5Tunlet[column] : 26;
+    const bool melody = contentsClass == contents::kClass1 || contentsClass == contents::kClass7;
+    if (chipMode == chip::kZr3) return melody ? kZr3Melody[column] : contentsClass == contents::kClass6 ? kZr3Tunlet[column] : cnvtype::kZr3Mobile;
+    if (chipMode == chip::kZr5) return melody ? kZr5Melody[column] : contentsClass == contents::kClass6 ? kZr5Tunlet[column] : cnvtype::kZr5Mobile;
     return -1;
 }
 
@@ -243,7 +251,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
                 AppMessageBox(kMsgMonoOverflow);
                 return 0;
             }
-            if (usage.GetStreamPcmFormats() != 0 && chipMode == 3) AppMessageBox(kMsgCheck8BitPcm);
+            if (usage.GetStreamPcmFormats() != 0 && chipMode == chip::kZr3) AppMessageBox(kMsgCheck8BitPcm);
         }
 
         std::vector<uint8_t> input = BytesOf(smf);
@@ -270,7 +278,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
         const int type = OrvaConverterType(chipMode, contentsClass, &classFlag);
         uint32_t flags = TimebaseFlag(options.timebase) | (options.compress ? CNV_FLAG_COMPRESS : 0) |
                          ModeBits(modeSetting) | classFlag;
-        if (chipMode == 5 && app.IsGVOn()) {
+        if (chipMode == chip::kZr5 && app.IsGVOn()) {
             flags |= CNV_FLAG_GV;
             const int gvType = app.GetProfileInt("Setting", "GVType", 0);
             if (gvType == 1) flags |= kGvType1;
@@ -315,8 +323,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
         // output block, so the library refuses them.
-        const int type = chipMode == 3 ? 20 : 29;
-        const bool outputBlock = chipMode == 3 || chipMode == 5;
+        const int type = chipMode == chip::kZr3 ? cnvtype::kZr3OrvaTunlet : cnvtype::kZr5OrvaTunlet;
+        const bool outputBlock = chip::IsZr35(chipMode);
         const uint32_t modeBits = ModeBits(doc.GetZR3ModeSetting());
         uint32_t flags = 0;
         uint32_t last = 0;
@@ -367,7 +375,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
-        if (contentsClass == 1 || contentsClass == 7) {
+        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
             CSmfVoiceUsage usage;
             CLibrarySongChecker checker;
             const int mono = modeSetting == 1 || modeSetting == 2 ? 1 : 0;
@@ -376,7 +384,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
                 AppMessageBox(kMsgMonoOverflow);
                 return 0;
             }
-            if (contentsClass == 1 && usage.GetStreamPcmFormats() != 0) {
+            if (contentsClass == contents::kClass1 && usage.GetStreamPcmFormats() != 0) {
                 AppMessageBox(kMsgNo8BitPcm);
                 return 0;
             }
@@ -402,7 +410,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         ReportConverterWarnings(type, flags);
         doc.SetOutputSize(static_cast<int>(converted));
 
-        if (chipMode == 5 && (contentsClass == 1 || contentsClass == 7) && (maker == 2 || maker == 5)) {
+        if (chipMode == chip::kZr5 && (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && (maker == 2 || maker == 5)) {
             uint8_t report[4] = {};
             const uint32_t answer = library.GetCnvReport(report, sizeof report, type);
             if (answer != 0) {

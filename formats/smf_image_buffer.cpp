@@ -3,13 +3,14 @@
 #include "core/app_services.h"
 #include "core/byte_stream.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "formats/cnv_library.h"
 
 #include <new>
 #include <vector>
 
 namespace {
-constexpr int kSongCheckerType = 22;
+constexpr int kSongCheckerType = cnvtype::kSongChecker;
 
 // The profile's "ZR-3_ModeSetting": 0, 1 or 2 on a sound installation.
 int ZR3ModeSetting()
@@ -57,8 +58,8 @@ int CSmfImageBuffer::RunMaxVoiceCheck(int allVoices, int modeCheck, uint8_t* res
     param.flags = 0;
     if (allVoices == 1) param.flags += 2;
     const int mode = App().GetZRMode();
-    if (mode == 3 && modeCheck == 1) param.flags += 8;
-    if (mode == 5 && modeCheck == 1) param.flags += 0x10;
+    if (mode == chip::kZr3 && modeCheck == 1) param.flags += 8;
+    if (mode == chip::kZr5 && modeCheck == 1) param.flags += 0x10;
     param.input = m_data.get();
     param.inputLength = m_size;
     param.output = output.data();

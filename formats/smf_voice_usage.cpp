@@ -1,6 +1,7 @@
 #include "formats/smf_voice_usage.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "formats/smf_track.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
@@ -183,10 +184,10 @@ int CSmfVoiceUsage::Scan(const uint8_t* image, std::size_t length, int checkMode
         IAppServices& app = App();
         const int zrMode = app.GetZRMode();
         const int contentsClass = app.GetContentsClass();
-        if (fm && (zrMode == 3 || (zrMode == 5 && (contentsClass == 1 || contentsClass == 7) && app.GetMakerID() == 2))) {
+        if (fm && (zrMode == chip::kZr3 || (zrMode == chip::kZr5 && (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && app.GetMakerID() == 2))) {
             if ((checkMode == 0 && result1 >= 17) || (checkMode == 1 && result1 >= 33)) m_resultFlags |= kLimitExceeded;
         }
-        if (pcm && (checkMode == 0 || checkMode == 1) && zrMode == 3 && result2 >= 9) m_resultFlags |= kLimitExceeded;
+        if (pcm && (checkMode == 0 || checkMode == 1) && zrMode == chip::kZr3 && result2 >= 9) m_resultFlags |= kLimitExceeded;
         return 1;
     }
 

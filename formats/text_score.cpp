@@ -7,6 +7,7 @@
 #include "core/app_services.h"
 #include "core/midi_event.h"
 #include "core/zr1_doc.h"
+#include "strings/string_ids.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ int RenderTextScore(const CMidiEventList& list, int channel, int quarter, std::s
     const auto warn = [&]() {
         if (warned) return;
         warned = true;
-        AppMessageBox(7055);
+        AppMessageBox(msg::kAdjustNoteTiming);
     };
 
     std::string out;

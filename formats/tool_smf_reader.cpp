@@ -14,6 +14,7 @@
 
 #include "core/app_services.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "core/named_block.h"
 #include "core/voice_item.h"
 #include "core/wave_item.h"
@@ -380,7 +381,7 @@ void CToolSmfCodec::Reader::Scan(const Event& e)
         const int slot = StreamSlotOfKey(e.data[0]);
         if (m_userDrum[ch] && slot) {
             m_streamChannel[ch] = true;
-            if (m_chip == 3) {
+            if (m_chip == chip::kZr3) {
                 if (on)
                     ++m_slotSounding[slot];
                 else if (m_slotSounding[slot] > 0)
@@ -447,7 +448,7 @@ void CToolSmfCodec::Reader::ScanSysEx(const Event& e)
     if (!ParseMakerSysEx(e.bytes, e.size, message) || message.form != kFormSong) return;
     uint32_t tempo = 0;
     if (e.tick == 0 && DecodeNativeTempo(message, tempo)) m_tempoAtZero = true;
-    if (m_chip == 3) ScanStreamPcmSlots(message, m_slotSounding, m_partner, m_assigned, false);
+    if (m_chip == chip::kZr3) ScanStreamPcmSlots(message, m_slotSounding, m_partner, m_assigned, false);
 }
 
 void CToolSmfCodec::Reader::StartAndStop()
@@ -606,7 +607,7 @@ void CToolSmfCodec::Reader::AssumeProgram(int ch, uint32_t tick)
 {
     m_program[ch] = 0;
     m_setup.SetChannelProgram(ch, 0);
-    const bool zr5 = m_chip == 5;
+    const bool zr5 = m_chip == chip::kZr5;
     const uint8_t program[2] = {static_cast<uint8_t>(0xC0 | ch), 0x00};
     if (m_mode == 1 && (m_maker == 2 || m_maker == 5) && zr5) {
         SetBank(ch, ch == kDrumChannel ? kUserDrumBank : kUserMelodyBank, tick);
@@ -681,7 +682,7 @@ void CToolSmfCodec::Reader::Program(const Event& e)
 {
     const int ch = e.status & 0x0F;
     uint8_t program = e.data[0];
-    const bool zr5 = m_chip == 5;
+    const bool zr5 = m_chip == chip::kZr5;
     const bool makerMode1 = m_mode == 1 && (m_maker == 2 || m_maker == 5) && zr5;
     const uint8_t bank = m_bank[ch];
     if (bank == kUserDrumBank) {
@@ -900,7 +901,7 @@ void CToolSmfCodec::Reader::ResourceMessage(const MakerSysEx& message, const Eve
             Warn(kWarnInvalidMessage);
         return;
     case kSubStreamPcmPair: {
-        if (m_chip != 3) return;
+        if (m_chip != chip::kZr3) return;
         uint8_t pair[11];
         if (RebuildStreamPcmPair(message, pair)) {
             Add(tick, pair, sizeof pair, 0, true);
@@ -1082,7 +1083,7 @@ void CToolSmfCodec::Reader::WaveData(const MakerSysEx& message)
     wave->SetStereo(piece.flags & kWaveStereo);
     wave->SetFormat(piece.flags & kWaveFormatMask);
     wave->SetWaveId(piece.id);
-    if (m_chip == 3 && IsStreamPcmWaveId(m_partner[piece.id])) wave->SetPairSlot(m_partner[piece.id]);
+    if (m_chip == chip::kZr3 && IsStreamPcmWaveId(m_partner[piece.id])) wave->SetPairSlot(m_partner[piece.id]);
     delete m_setup.GetWave(piece.id);
     m_setup.SetWave(piece.id, wave.release());
     std::vector<uint8_t>().swap(buffer.data);
@@ -1204,11 +1205,11 @@ void CToolSmfCodec::Reader::AddStopPoint()
 
 void CToolSmfCodec::Reader::Finish()
 {
-    const bool flagChannels = (m_chip == 3 && (m_contentsClass == 2 || m_contentsClass == 8)) ||
-                              (m_chip == 5 && (m_contentsClass == 2 || m_contentsClass == 3 || m_contentsClass == 8));
+    const bool flagChannels = (m_chip == chip::kZr3 && (m_contentsClass == contents::kClass2 || m_contentsClass == contents::kClass8)) ||
+                              (m_chip == chip::kZr5 && (m_contentsClass == contents::kClass2 || m_contentsClass == contents::kClass3 || m_contentsClass == contents::kClass8));
     for (int ch = 0; ch < kChannels; ++ch) {
         const bool allOnDrumBank = m_programs[ch] > 0 && m_programsOnDrumBank[ch] == m_programs[ch];
-        if (flagChannels && !(m_chip == 5 && ch == m_gvChannel)) {
+        if (flagChannels && !(m_chip == chip::kZr5 && ch == m_gvChannel)) {
             if (!m_noteOn[ch] || allOnDrumBank || (ch == kDrumChannel && !m_programOnMelodyBank[ch]))
                 m_setup.SetChannelStatus(ch, static_cast<uint8_t>((m_setup.GetChannelStatus(ch) & 0x3F) | 0x40));
         }

@@ -10,6 +10,7 @@
 #include "core/app_services.h"
 #include "core/errors.h"
 #include "core/gm_voice_names.h"
+#include "core/modes.h"
 #include "core/named_block.h"
 #include "core/voice_item.h"
 #include "core/wave_item.h"
@@ -104,7 +105,7 @@ uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t tickLength
 class CToolSmfCodec::Writer : private CToolSmfEventWriter {
 public:
     Writer(CToolSmfCodec& codec, uint32_t* result, CByteStream& out)
-        : CToolSmfEventWriter(out, kWriteFailed, {!IsMode1Or6(codec.m_mode), App().GetZRMode() == 3}),
+        : CToolSmfEventWriter(out, kWriteFailed, {!IsMode1Or6(codec.m_mode), App().GetZRMode() == chip::kZr3}),
           m_codec(codec), m_setup(codec.m_setupData), m_result(result), m_mode(codec.m_mode),
           m_chip(App().GetZRMode()), m_contentsClass(App().GetContentsClass()), m_maker(App().GetMakerID()),
           m_modeSetting(App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0))
@@ -291,7 +292,7 @@ void CToolSmfCodec::Writer::Head(const std::vector<CMidiItem*>& items)
         HeadEvent();
         WriteMasterVolumeSysEx(Out(), m_setup.GetMasterVolume());
     }
-    if (m_chip == 5 && m_setup.GetGVChannel() < kChannels) {
+    if (m_chip == chip::kZr5 && m_setup.GetGVChannel() < kChannels) {
         HeadEvent();
         WriteGvChannelMark(Out(), m_setup.GetGVChannel());
     }
@@ -356,7 +357,7 @@ void CToolSmfCodec::Writer::InfoItems()
 
 void CToolSmfCodec::Writer::Voices()
 {
-    const bool partsCounted = m_contentsClass == 4 && (m_chip == 3 || m_chip == 5);
+    const bool partsCounted = m_contentsClass == contents::kClass4 && (chip::IsZr35(m_chip));
     for (int slot = 0; slot < CSetupData::kVoices; ++slot) {
         const CVoiceItem* voice = m_setup.GetVoice(slot);
         if (!voice) continue;
@@ -374,10 +375,10 @@ void CToolSmfCodec::Writer::Voices()
             continue;
         }
 
-        if (m_chip == 3) {
+        if (m_chip == chip::kZr3) {
             HeadEvent();
             Require(WriteVoiceItemDefZR3(Out(), *voice));
-        } else if (m_chip == 5) {
+        } else if (m_chip == chip::kZr5) {
             HeadEvent();
             Require(WriteVoiceDefZR5(Out(), *voice));
         }
@@ -398,7 +399,7 @@ void CToolSmfCodec::Writer::Voices()
             uint64_t& total = m_partRam[part - 1];
             if (!pcm) {
                 total += fmRam;
-            } else if (m_chip == 5) {
+            } else if (m_chip == chip::kZr5) {
                 total += kPcmVoiceRam;
                 bool& counted = m_partWaveCounted[part - 1][waveId];
                 if (!rom && !counted) {
@@ -426,7 +427,7 @@ void CToolSmfCodec::Writer::VoiceWaves()
 
         uint64_t v = size;
         if (m_mode == 2 || m_mode == 3 || m_mode == 5) {
-            if (m_chip == 3) v = RoundUpEven(size) * static_cast<uint64_t>(m_waveVoices[id]);
+            if (m_chip == chip::kZr3) v = RoundUpEven(size) * static_cast<uint64_t>(m_waveVoices[id]);
         }
         if (m_mode == 1 && m_maker == 2)
             v += (v & 1) ? 1 : 2;
@@ -490,7 +491,7 @@ void CToolSmfCodec::Writer::GvScripts()
 // and 5 keep in RAM.
 void CToolSmfCodec::Writer::PresetRam()
 {
-    if ((m_contentsClass != 1 && m_contentsClass != 7) || (m_maker != 2 && m_maker != 5)) return;
+    if ((m_contentsClass != contents::kClass1 && m_contentsClass != contents::kClass7) || (m_maker != 2 && m_maker != 5)) return;
     const CZR1Doc* doc = m_codec.m_document;
     if (!doc) return;
     int notes = 0;
@@ -514,13 +515,13 @@ void CToolSmfCodec::Writer::CheckRam()
 {
     m_ram = RoundUpEven(m_ram);
     m_codec.m_ramTotal = static_cast<uint32_t>(std::min<uint64_t>(m_ram, UINT32_MAX - 1));
-    if (m_chip != 3 && m_chip != 5) return;
+    if (!chip::IsZr35(m_chip)) return;
     bool overflow = false;
-    if (m_contentsClass == 4) {
+    if (m_contentsClass == contents::kClass4) {
         for (uint64_t total : m_partRam) overflow = overflow || total > kPartRamLimit;
     } else {
         uint64_t limit = 8192;
-        if (m_chip == 3 || ((m_contentsClass == 1 || m_contentsClass == 7) && m_maker == 2)) limit = 8176;
+        if (m_chip == chip::kZr3 || ((m_contentsClass == contents::kClass1 || m_contentsClass == contents::kClass7) && m_maker == 2)) limit = 8176;
         overflow = m_ram > limit;
     }
     if (overflow) throw CodedFailure{kFailRamOverflow};

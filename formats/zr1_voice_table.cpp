@@ -4,6 +4,7 @@
 #include "core/fm_voice_bank.h"
 #include "core/voice_library.h"
 #include "platform/file_bytes.h"
+#include "strings/string_ids.h"
 
 #include <climits>
 #include <cstring>
@@ -62,12 +63,12 @@ int LoadStartupZr1Voices(CVoiceLibrary& library, const std::string& programDir)
 {
     std::vector<uint8_t> bytes;
     // A file too large for one buffer cannot be read, as one that is missing.
-    if (!platform::ReadFileBytes(programDir + "DefaultVoice.dat", bytes) || bytes.size() > INT_MAX) return 7086;
+    if (!platform::ReadFileBytes(programDir + "DefaultVoice.dat", bytes) || bytes.size() > INT_MAX) return msg::kVoiceFileNotFound;
     try {
         CByteStream stream(bytes.data(), int(bytes.size()));
         ReadZr1VoiceTable(library.GetZR1Bank0(), stream);
     } catch (...) {
-        return 7085;
+        return msg::kVoiceFileUnsupported;
     }
     library.LoadDefaultVoices();
     CopyZr1VoiceTable(library.GetZR1Bank1(), library.GetZR1Bank0());

@@ -5,10 +5,12 @@
 
 #include "core/app_services.h"
 #include "core/midi_event.h"
+#include "core/modes.h"
 #include "platform/midi_port.h"
 #include "platform/tick_count.h"
 #include "playback/playback_host.h"
 #include "playback/player_notify.h"
+#include "strings/string_ids.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ int TMidiOutCtrl::OpenConnection(int type)
     IAppServices& app = App();
     CZrPlaySettings settings;
     settings.SetType(settingsType);
-    settings.SetChip(app.GetZRMode() == 5 ? 1 : 0);
+    settings.SetChip(app.GetZRMode() == chip::kZr5 ? 1 : 0);
     uint8_t profile[4] = {0, 0, 0, 0};
     PlaybackHost().GetDeviceProfile(profile);
     settings.SetDeviceProfile(profile[0], profile[1], profile[2], profile[3]);
@@ -218,7 +220,7 @@ void TMidiOutCtrl::PrepareWorker(int chipMode)
     m_workerOrigin = 0;
     if (m_playSection != 0) {
         m_workerOrigin = 0;
-    } else if (chipMode == 1 || chipMode == 2) {
+    } else if (chip::IsZr12(chipMode)) {
         if (doc && doc->GetMarkerPoint(8) != -1)
             m_workerOrigin = int(doc->TicksToMs(doc->GetMarkerPoint(8)));
         else if (doc && doc->IsPlayRangeOn())
@@ -263,14 +265,14 @@ int TMidiOutCtrl::Play()
     case 3:
     case 5: {
         m_run = 1;
-        const int ok = App().GetContentsClass() == 4 ? PlayTunlet() : play_midi_list_ZR3();
+        const int ok = App().GetContentsClass() == contents::kClass4 ? PlayTunlet() : play_midi_list_ZR3();
         if (ok) {
             if (StartWorker(&TMidiOutCtrl::DevicePlayTimerProc)) return 1;
             Stop();
             return 0;
         }
         Stop();
-        AppMessageBox(7001);
+        AppMessageBox(msg::kPlayIllegalStream);
         return 0;
     }
     default: return 1;
@@ -295,7 +297,7 @@ int TMidiOutCtrl::Stop()
     case 5:
         m_run = 0;
         if (m_connectionType == kMidiDevice) {
-            if (App().GetContentsClass() == 4)
+            if (App().GetContentsClass() == contents::kClass4)
                 SendSlotTransport(m_currentSlot, 2);
             else
                 SendStopMessage();
@@ -402,7 +404,7 @@ void TMidiOutCtrl::SequencerThreadProc()
         m_workerOutDevice >= 0 ? platform::Midi().OpenOutput(std::size_t(m_workerOutDevice)) : nullptr;
     if (!out) {
         // A worker shows no box: the main frame shows this one.
-        AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, 7002, reinterpret_cast<intptr_t>(this));
+        AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, msg::kMidiDeviceBusy, reinterpret_cast<intptr_t>(this));
         m_run = 0;
         return;
     }

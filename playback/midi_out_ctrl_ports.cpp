@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "platform/midi_port.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
@@ -94,7 +95,7 @@ void TMidiOutCtrl::CloseOutput(bool reset)
 int TMidiOutCtrl::OpenPorts()
 {
     const int mode = App().GetZRMode();
-    if (mode == 2) {
+    if (mode == chip::kZr2) {
         if (!m_out) {
             if (m_midiOutDevice < 0) return 0;
             m_out = platform::Midi().OpenOutput(std::size_t(m_midiOutDevice));
@@ -107,7 +108,7 @@ int TMidiOutCtrl::OpenPorts()
         }
         return 1;
     }
-    if ((mode == 3 || mode == 5) && m_connectionType == kMidiDevice) return OpenDevicePorts();
+    if (chip::IsZr35(mode) && m_connectionType == kMidiDevice) return OpenDevicePorts();
     return 1;
 }
 
@@ -176,7 +177,7 @@ int TMidiOutCtrl::SendMidiMessage(const uint8_t* bytes, std::size_t length)
                 result = out->SendShort(bytes, length) == 0 ? 1 : 0;
             const int mode = App().GetZRMode();
             if (m_out) {
-                if (mode == 1 || mode == 2) m_out->Reset();
+                if (chip::IsZr12(mode)) m_out->Reset();
                 if (!(thru && thru->IsConnected())) m_out.reset();
             }
         }
@@ -189,7 +190,7 @@ int TMidiOutCtrl::SendMidiMessage(const uint8_t* bytes, std::size_t length)
         if (m_run) return 0;
         const int firmware = m_player.GetFirmwareState();
         m_player.ResetEngine(1, -1);
-        if (App().GetZRMode() == 3 && firmware == 2) {
+        if (App().GetZRMode() == chip::kZr3 && firmware == 2) {
             const DeviceBytes volume = DeviceCommand({0x05, 0x7E, 0x09, uint8_t(App().GetMasterVolume() & 0x7F)});
             m_player.SendToEngine(volume.data(), int(volume.size()));
         }
@@ -298,7 +299,7 @@ uint8_t TMidiOutCtrl::QueryDeviceState(uint8_t argument)
 uint8_t TMidiOutCtrl::WaitDeviceReady()
 {
     const int mode = App().GetZRMode();
-    if ((mode != 3 && mode != 5) || m_pairFound == kNoPair) return kNoReply;
+    if (!chip::IsZr35(mode) || m_pairFound == kNoPair) return kNoReply;
     const int run = m_run;
     const uint32_t first = m_env.now();
     for (;;) {
@@ -447,8 +448,8 @@ void TMidiOutCtrl::MidiInProc(const uint8_t* bytes, std::size_t length)
     if (length == sizeof kEndOfPlay && std::memcmp(bytes, kEndOfPlay, sizeof kEndOfPlay) == 0) {
         const int mode = m_zrMode;
         const int contents = m_contentsClass;
-        const bool post = mode == 1 || mode == 2 ||
-                          ((mode == 3 || mode == 5) && contents >= 1 && contents <= 8 && contents != 4);
+        const bool post = mode == chip::kZr1 || mode == chip::kZr2 ||
+                          (chip::IsZr35(mode) && contents >= 1 && contents <= 8 && contents != contents::kClass4);
         if (post) AppPostMessage(m_mainWindow, WM_PLAY_END, kPlayEndCode, 0);
     }
 }

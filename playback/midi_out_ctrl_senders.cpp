@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/voice_item.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
@@ -74,7 +75,7 @@ int TMidiOutCtrl::SendUploadBegin()
 {
     const DeviceBytes message = DeviceCommand({0x05, 0x7E, 0x00});
     const int mode = App().GetZRMode();
-    if (mode == 3 || mode == 5) {
+    if (chip::IsZr35(mode)) {
         QueryReply(message.data(), message.size());
         return 1;
     }
@@ -88,7 +89,7 @@ int TMidiOutCtrl::SendStopMessage() { return SendMidiMessage(DeviceCommand({0x05
 int TMidiOutCtrl::SendSongPieces(const uint8_t* data, std::size_t length)
 {
     const int mode = App().GetZRMode();
-    const bool waits = mode == 3 || mode == 5;
+    const bool waits = chip::IsZr35(mode);
     static const DeviceBytes kHeader{0xF0, 0x43, 0x79, 0x05, 0x00};
     return SendPieces(
         data, length, [](bool) { return kHeader; }, [waits](bool more) { return waits && more; });
@@ -105,8 +106,8 @@ int TMidiOutCtrl::SendRepeat(int repeatOn)
 int TMidiOutCtrl::SendMasterVolume(int volume)
 {
     const int mode = App().GetZRMode();
-    if (mode != 3 && mode != 5) return 0;
-    if (App().GetContentsClass() == 4) volume = 127;
+    if (!chip::IsZr35(mode)) return 0;
+    if (App().GetContentsClass() == contents::kClass4) volume = 127;
     if (OnDeviceConnection()) return SendMidiMessage(DeviceCommand({0x05, 0x7E, 0x09, Data7(volume)}));
     if (OnEngineConnection()) {
         int32_t value = 127;
@@ -207,7 +208,7 @@ int DeviceControl(CZrSoundPlayer& player, int code, int a, int b, int c)
 
 int TMidiOutCtrl::SendEqualizer(int value)
 {
-    if (App().GetZRMode() == 2) return SendRegisterWrites({{0x22, uint8_t(value)}});
+    if (App().GetZRMode() == chip::kZr2) return SendRegisterWrites({{0x22, uint8_t(value)}});
     if (m_connectionType == kMidiDevice)
         return SendMidiMessage(DeviceCommand({0x05, 0x7F, 0x03, 0x02, Data7(value), 0x00}));
     if (OnEngineConnection()) DeviceControl(m_player, 2, value, 0, 0);
@@ -216,7 +217,7 @@ int TMidiOutCtrl::SendEqualizer(int value)
 
 int TMidiOutCtrl::SendHeadphoneVolume(int a, int b)
 {
-    if (App().GetZRMode() == 2) return SendRegisterWrites({{0x23, uint8_t(a)}, {0x24, uint8_t(b)}});
+    if (App().GetZRMode() == chip::kZr2) return SendRegisterWrites({{0x23, uint8_t(a)}, {0x24, uint8_t(b)}});
     if (m_connectionType == kMidiDevice)
         return SendMidiMessage(DeviceCommand({0x05, 0x7F, 0x03, 0x03, Data7(a), 0x00}));
     if (OnEngineConnection()) DeviceControl(m_player, 3, 0, a, b);
@@ -225,7 +226,7 @@ int TMidiOutCtrl::SendHeadphoneVolume(int a, int b)
 
 int TMidiOutCtrl::SendSpeakerVolume(int value)
 {
-    if (App().GetZRMode() == 2) return SendRegisterWrites({{0x25, uint8_t(value)}});
+    if (App().GetZRMode() == chip::kZr2) return SendRegisterWrites({{0x25, uint8_t(value)}});
     if (m_connectionType == kMidiDevice)
         return SendMidiMessage(DeviceCommand({0x05, 0x7F, 0x03, 0x04, Data7(value), 0x00}));
     if (OnEngineConnection()) DeviceControl(m_player, 4, value, 0, 0);
@@ -284,12 +285,12 @@ int TMidiOutCtrl::SendDeviceProfile(int a, int b, int c, int d)
 {
     if (OnDeviceConnection()) {
         const bool engine = m_connectionType == kEngine;
-        const uint8_t profile = DeviceProfileByte(engine, a, b, c, d, App().GetZRMode() == 5);
+        const uint8_t profile = DeviceProfileByte(engine, a, b, c, d, App().GetZRMode() == chip::kZr5);
         return SendMidiMessage(DeviceCommand({0x06, 0x7F, 0x13, profile}));
     }
     if (OnEngineConnection()) {
         const int contents = App().GetContentsClass();
-        if (contents == 1 || contents == 7) {
+        if (contents == contents::kClass1 || contents == contents::kClass7) {
             if (d == 0) m_player.SetTunletFlag(1);
             if (d == 1) m_player.SetTunletFlag(0);
         }

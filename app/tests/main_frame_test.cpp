@@ -2,6 +2,8 @@
 
 #include "app/busy_dlg.h"
 #include "app/command_ids.h"
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
 #include "app/toolbar_icons.h"
@@ -130,7 +132,7 @@ TEST_F(MainFrameTest, ToolbarStatusBarAndBarsByInstallation)
     EXPECT_EQ(frame->StatusPane(61217)->text(), "SZ[B]:");
     // GV is available here: the GV bar shows.
     EXPECT_FALSE(frame->Bar(DialogBar::kGv)->isHidden());
-    EXPECT_EQ(frame->Bar(DialogBar::kControl)->property("ctrlId").toInt(), 2006);
+    EXPECT_EQ(CtrlId(frame->Bar(DialogBar::kControl)), ctl::kControlBar);
 }
 
 TEST_F(MainFrameTest, DroppedFilesByExtension)

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,30 @@ TEST(StringIds, NamesAreThoseOfTheTable)
     EXPECT_EQ(en.at(msg::kSaveChanges), "Save the changed document?");
     std::map<int, int> seen;
     for (const NamedStringId& named : kNamedStringIds) EXPECT_EQ(++seen[named.id], 1) << named.id << " has two names";
+}
+
+TEST(StringIds, MessageCallsNameTheirIds)
+{
+    // The tests run in app/tests: the sources are two folders up.
+    const std::filesystem::path root = std::filesystem::current_path().parent_path().parent_path();
+    ASSERT_TRUE(std::filesystem::exists(root / "resources/strings/strings_en.txt")) << root;
+    // The id is the first argument, of MessageBoxId the second.
+    const std::regex rawId(R"((AppMessageBox|AppLogMessage|LoadString|LoadMessageText|StringTable\(\)\.Load)\(\s*[0-9]|MessageBoxId\(\s*\w+,\s*[0-9])");
+    std::vector<std::string> raw;
+    for (const char* layer : {"app", "core", "formats", "playback", "editors", "voices", "sound", "gv"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / layer)) {
+            const std::string path = entry.path().string();
+            if (path.find("/tests/") != std::string::npos || path.find("/fuzz/") != std::string::npos) continue;
+            const auto ext = entry.path().extension();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(path);
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n)
+                if (std::regex_search(line.substr(0, line.find("//")), rawId)) raw.push_back(path + ":" + std::to_string(n));
+        }
+    }
+    EXPECT_TRUE(raw.empty()) << "raw string ids (name them in strings_en.txt and use msg::/str::):\n"
+                             << [&] { std::string all; for (const auto& r : raw) all += r + "\n"; return all; }();
 }
 
 } // namespace
