@@ -45,6 +45,11 @@ public:
     void SetAppWindows(IAppWindows* windows);
     // The warning sound, for controls that refuse an input.
     void Beep();
+    // The program's window layers install their window makers through this
+    // when the main frame is made, before any window opens.
+    using WindowRegistration = std::function<void(CMainFrame&)>;
+    void SetWindowRegistration(WindowRegistration registration) { m_windowRegistration = std::move(registration); }
+    const WindowRegistration& GetWindowRegistration() const { return m_windowRegistration; }
 
     // --- Program folder, batch mode
     // Folder of the program, ending with '/'.
@@ -353,6 +358,7 @@ private:
     CNoAppWindows m_noWindows;
     IUiServices* m_ui = nullptr;
     IAppWindows* m_windows = nullptr;
+    WindowRegistration m_windowRegistration;
     platform::ProfileFile m_profile;
 
     std::uint8_t m_originPch = 0;

@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "app/message_format.h"
 #include "app/voice_list_conversion.h"
+#include "core/modes.h"
 #include "core/voice_item.h"
 #include "core/voice_set.h"
 #include "core/zr1_doc.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kDefaultDirOutput = 1;
 constexpr int kZr1Header = 84;
 
-bool IsMelodyClass(int cc) { return cc == 1 || cc == 6 || cc == 7; }
+using contents::IsMelodyClass;
 
 bool IsByteCount(uint32_t result) { return result >= 1 && result <= 0x7FFFFFFF; }
 

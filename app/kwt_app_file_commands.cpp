@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/message_format.h"
 #include "app/string_table.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "platform/file_path.h"
 #include "playback/board_link.h"
@@ -33,7 +34,7 @@ constexpr std::size_t kMaxSaveTail = 64;
 constexpr int kZr1Header = 84;
 constexpr int kFmmMaxSteps = 991;
 
-bool IsMelodyClass(int cc) { return cc == 1 || cc == 6 || cc == 7; }
+using contents::IsMelodyClass;
 
 // The output kind of a contents class: extension and filter string ids.
 int OutputExtId(int cc) { return IsMelodyClass(cc) ? 2071 : cc == 4 ? 2187 : 2072; }

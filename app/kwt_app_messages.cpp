@@ -32,14 +32,14 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
     std::string format;
     if (!StringTable().Load(id, format)) return -1;
     Windows().CloseSplash();
-    return Ui().ShowMessageBox(FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
+    return Ui().ShowMessageBox(id, FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
 }
 
 int CKwtApp::MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId)
 {
     if (IsBatchMode()) return defaultAnswer;
     Windows().CloseSplash();
-    return Ui().ShowMessageBox(text, style, helpId);
+    return Ui().ShowMessageBox(kComposedMessage, text, style, helpId);
 }
 
 int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
@@ -47,7 +47,7 @@ int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
     if (IsBatchMode()) return defaultAnswer;
     std::string text;
     if (!StringTable().Load(id, text)) return defaultAnswer; // nothing to ask
-    return Ui().ShowMessageBox(text, style, helpId);
+    return Ui().ShowMessageBox(id, text, style, helpId);
 }
 
 void CKwtApp::AppLogMessage(int id, const std::string& detail, const std::vector<MsgArg>& args)

@@ -1,21 +1,11 @@
 #include "app/kwt_app.h"
+#include "core/modes.h"
 
 #include <cstdio>
 
-namespace {
-
-bool IsSmfConverter(int type) { return type == 0 || type == 4 || type == 7 || type == 24; }
-bool IsOrvaConverter(int type)
-{
-    return type == 1 || type == 5 || type == 8 || type == 20 || type == 21 || type == 25 || type == 29 || type == 33;
-}
-// The converter types whose successful calls report ORVA warnings.
-bool HasOrvaWarnings(int type)
-{
-    return type == 8 || type == 20 || type == 21 || type == 25 || type == 29 || type == 33;
-}
-
-} // namespace
+using cnvtype::HasOrvaWarnings;
+using cnvtype::IsOrvaConverter;
+using cnvtype::IsSmfConverter;
 
 int CKwtApp::ReportConverterError(int converterType, std::uint32_t result, std::uint32_t flags)
 {

@@ -14,6 +14,7 @@
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
+#include "strings/string_ids.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,13 +68,15 @@ const WindowInfo& InfoOf(WindowKind kind)
     return kInfo[int(kind)];
 }
 
-// The window title of a document-template string ("\nVoice List\n").
+// The window title: a document-template string ("\nVoice List\n") or a
+// plain one ("File Access Log Window").
 QString TitleOf(WindowKind kind)
 {
     const WindowInfo& info = InfoOf(kind);
     std::string text;
     if (StringTable().Load(info.titleId, text)) {
         const auto first = text.find('\n');
+        if (first == std::string::npos && !text.empty()) return QString::fromStdString(text);
         if (first != std::string::npos) {
             const auto second = text.find('\n', first + 1);
             const std::string name = text.substr(first + 1, second == std::string::npos ? std::string::npos
@@ -85,9 +88,17 @@ QString TitleOf(WindowKind kind)
 }
 
 const int kDialogBarIds[kDialogBarCount] = {2006, 2529, 2554, 2700, 2613, 5034, 5040, 5041, 5042};
-const char* const kDialogBarTitles[kDialogBarCount] = {
-    "Control Bar", "Report Bar", "Volume Bar", "Density Report Bar", "ZR-5S Control Bar",
-    "LED/MTR Bar", "Preference Bar", "GV Bar", "Contents Information Bar"};
+// The bars' names, as the toolbar's context menu lists them.
+const int kDialogBarTitles[kDialogBarCount] = {
+    str::kBarControl, str::kBarReport, str::kBarVolume, str::kBarDensityReport, str::kBarZr5sControl,
+    str::kBarLedMtr, str::kBarPreference, str::kBarGv, str::kBarContentsInfo};
+
+QString Text(int id)
+{
+    std::string text;
+    StringTable().Load(id, text);
+    return QString::fromStdString(text);
+}
 
 int ModeSetting() { return ::App().GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0); }
 
@@ -167,6 +178,8 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
         return chain;
     });
     BuildCommands();
+    // The window layers install their makers before any window opens.
+    if (const auto& registration = app.GetWindowRegistration()) registration(*this);
 }
 
 CMainFrame::~CMainFrame()
@@ -250,7 +263,7 @@ bool CMainFrame::CreateToolBar()
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     m_toolBar->setProperty("ctrlId", m_toolBarResource);
-    m_toolBar->setWindowTitle(QStringLiteral("Toolbar"));
+    m_toolBar->setWindowTitle(Text(str::kBarToolbar));
     m_toolBar->setIconSize(QSize(16, 16));
     for (int id : buttons) {
         if (id == 0) {
@@ -273,7 +286,7 @@ void CMainFrame::CreateStatusBar()
     const int widths[4] = {0, 150, 90, 0};
     std::string fixed;
     if (!StringTable().Load(32785, fixed)) fixed = "ZR-5";
-    const QString texts[4] = {QString(), QStringLiteral("TL[ms]:"), QStringLiteral("SZ[B]:"), QString::fromStdString(fixed)};
+    const QString texts[4] = {QString(), Text(str::kPaneTotalLength), Text(str::kPaneSize), QString::fromStdString(fixed)};
     for (int n = 0; n < 4; ++n) {
         auto* pane = new QLabel(texts[n], bar);
         pane->setObjectName(QStringLiteral("pane_%1").arg(ids[n]));
@@ -297,7 +310,7 @@ void CMainFrame::CreateDialogBars()
     // Each dialog bar is a toolbar that holds the bar's panel; the panels'
     // controls come with the bars themselves.
     for (int n = 0; n < kDialogBarCount; ++n) {
-        auto* bar = new QToolBar(QString::fromLatin1(kDialogBarTitles[n]), this);
+        auto* bar = new QToolBar(Text(kDialogBarTitles[n]), this);
         bar->setObjectName(QStringLiteral("dialogBar_%1").arg(kDialogBarIds[n]));
         bar->setProperty("ctrlId", kDialogBarIds[n]);
         bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
@@ -402,6 +415,12 @@ void CMainFrame::UnregisterWindow(WindowKind kind, CEditorFrame* frame)
     if (m_windows[std::size_t(kind)] == frame) m_windows[std::size_t(kind)] = nullptr;
 }
 
+CEditorFrame* CMainFrame::MakeEditorFrame(WindowKind kind, QWidget* view)
+{
+    const WindowInfo& info = InfoOf(kind);
+    return new CEditorFrame(*this, kind, info.runtimeClass, view, info.defaultRect);
+}
+
 WindowKind CMainFrame::VoiceListKind(int chipMode)
 {
     return chipMode == 1 ? WindowKind::kVoiceListZr1 : chipMode == 2 ? WindowKind::kVoiceListZr2 : WindowKind::kVoiceListZr3;
@@ -413,13 +432,8 @@ CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
         m_mdi->setActiveSubWindow(open);
         return open;
     }
-    CEditorFrame* frame = nullptr;
-    if (const WindowMaker& maker = m_makers[std::size_t(kind)]) {
-        frame = maker(*this);
-    } else {
-        const WindowInfo& info = InfoOf(kind);
-        frame = new CEditorFrame(*this, kind, info.runtimeClass, nullptr, info.defaultRect);
-    }
+    const WindowMaker& maker = m_makers[std::size_t(kind)];
+    CEditorFrame* frame = maker ? maker(*this) : MakeEditorFrame(kind, nullptr);
     if (!frame) return nullptr;
     frame->setWindowTitle(TitleOf(kind));
     m_mdi->addSubWindow(frame);
@@ -624,7 +638,7 @@ void CMainFrame::UpdateFrameTitle()
     const std::string path = doc ? doc->GetPathName() : std::string();
     const int mode = m_app.GetZRMode();
     if ((mode == 3 || mode == 5) && m_app.GetContentsClass() == 4) {
-        setWindowTitle(QString::fromStdString("ORVA/Tunlet L2 Authoring Tool " + path));
+        setWindowTitle(Text(str::kCaptionTunletTool) + QStringLiteral(" ") + QString::fromStdString(path));
         return;
     }
     const QString name = QStringLiteral("Sonquill");

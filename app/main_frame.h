@@ -97,9 +97,16 @@ public:
     // The command of a kind: creates it when closed, closes it when open.
     void ToggleWindow(WindowKind kind);
     void CloseWindow(WindowKind kind);
-    // Creates the frame of a kind; later windows install their own makers.
+    // Creates the frame of a kind. Each window layer installs the makers of
+    // its kinds (RegisterEditorWindows ... through
+    // CKwtApp::SetWindowRegistration); a kind without a maker opens an empty
+    // view.
     using WindowMaker = std::function<CEditorFrame*(CMainFrame&)>;
     void SetWindowMaker(WindowKind kind, WindowMaker maker);
+    bool HasWindowMaker(WindowKind kind) const { return bool(m_makers[std::size_t(kind)]); }
+    // A frame of the kind around the view (an empty view when null), with
+    // the kind's profile name and default placement: what a maker returns.
+    CEditorFrame* MakeEditorFrame(WindowKind kind, QWidget* view);
     // Called by CEditorFrame only.
     void RegisterWindow(WindowKind kind, CEditorFrame* frame);
     void UnregisterWindow(WindowKind kind, CEditorFrame* frame);

@@ -2,12 +2,15 @@
 
 #include "core/app_services.h"
 #include "app/string_table.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 namespace {
 
@@ -17,11 +20,32 @@ constexpr const char* kType04Radio = "Pellam_Type04_Radio";
 int ProfileInt(const char* key, int def) { return App().GetProfileInt("Setting", key, def); }
 void WriteProfile(const char* key, int value) { App().WriteProfileInt("Setting", key, value); }
 
+// The string table's text of id; fallback when the table has none.
+QString CaptionText(int id, const char* fallback)
+{
+    std::string text;
+    return StringTable().Load(id, text) ? QString::fromStdString(text) : QString::fromUtf8(fallback);
+}
+
+// The shown text of a choice's caption: the regions are translated, the
+// device names stay as they are.
+QString ChoiceText(const char* caption)
+{
+    static const struct {
+        const char* caption;
+        int id;
+    } kRegions[] = {{"Generic", str::kRegionGeneric}, {"Japan", str::kRegionJapan}, {"Japan 1", str::kRegionJapan1},
+                    {"Japan 2", str::kRegionJapan2}, {"Korea", str::kRegionKorea},   {"China", str::kRegionChina}};
+    for (const auto& r : kRegions)
+        if (std::strcmp(r.caption, caption) == 0) return CaptionText(r.id, caption);
+    return QString::fromUtf8(caption);
+}
+
 } // namespace
 
 CPellamModeDlg::CPellamModeDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Pellam Mode Select"));
+    setWindowTitle(CaptionText(str::kPellamModeTitle, "Pellam Mode Select"));
     setProperty("ctrlId", 2606);
     auto* layout = new QVBoxLayout(this);
     for (int n = 0; n < 3; ++n) {
@@ -85,7 +109,7 @@ bool CPellamModeDlg::OnInitDialog()
     if (m_variant >= 1 && m_variant <= 9) {
         for (int n = 0; n < 3; ++n) {
             const Choice c = ChoiceOf(m_variant, n);
-            m_buttons[std::size_t(n)]->setText(QString::fromUtf8(c.caption));
+            m_buttons[std::size_t(n)]->setText(ChoiceText(c.caption));
         }
     }
     for (QRadioButton* b : m_buttons) b->setVisible(!b->text().isEmpty());

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QUrl>
 
 bool CQtUiServices::HasDisplay()
@@ -41,6 +43,18 @@ std::unique_ptr<QMessageBox> CQtUiServices::BuildMessageBox(const std::string& t
     return box;
 }
 
+QTranslator* CQtUiServices::LoadQtTranslations(ResLanguage language)
+{
+    // Only the languages whose texts are shipped get Qt's texts too; the
+    // others show English throughout.
+    if (language != ResLanguage::Chinese || !QCoreApplication::instance()) return nullptr;
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator.release();
+}
+
 int CQtUiServices::ButtonToId(int standardButton)
 {
     switch (standardButton) {
@@ -55,9 +69,9 @@ int CQtUiServices::ButtonToId(int standardButton)
     }
 }
 
-int CQtUiServices::ShowMessageBox(const std::string& text, unsigned style, int helpId)
+int CQtUiServices::ShowMessageBox(int id, const std::string& text, unsigned style, int helpId)
 {
-    if (!HasDisplay()) return m_console.ShowMessageBox(text, style, helpId);
+    if (!HasDisplay()) return m_console.ShowMessageBox(id, text, style, helpId);
     auto box = BuildMessageBox(text, style, QApplication::activeWindow());
     return ButtonToId(box->exec());
 }

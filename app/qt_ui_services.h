@@ -1,8 +1,10 @@
 #pragma once
+#include "app/string_table.h"
 #include "app/ui_services.h"
 
 #include <QMessageBox>
 #include <QStringList>
+#include <QTranslator>
 
 #include <memory>
 
@@ -12,7 +14,7 @@
 // button, as CConsoleUiServices does.
 class CQtUiServices : public IUiServices {
 public:
-    int ShowMessageBox(const std::string& text, unsigned style, int helpId) override;
+    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override;
     bool OpenDocument(const std::string& path) override;
     bool GetFileName(const FileDialogSpec& spec, std::string& path) override;
     void Beep() override;
@@ -26,6 +28,12 @@ public:
     static std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, unsigned style, QWidget* parent);
     // The answer of a pressed button (kIdOk ...).
     static int ButtonToId(int standardButton);
+    // Installs Qt's own catalogue of the interface language (Simplified
+    // Chinese: qtbase_zh_CN from Qt's translations folder), so the standard
+    // buttons and file dialogs follow the string tables' language. Returns the
+    // installed translator (owned by the application object); null when the
+    // language needs none or the catalogue is not installed.
+    static QTranslator* LoadQtTranslations(ResLanguage language);
 
 private:
     CConsoleUiServices m_console;

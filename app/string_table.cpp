@@ -2,6 +2,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/user_language.h"
+#include "strings/string_ids.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +10,10 @@
 
 namespace {
 
-const char* const kTableFiles[4] = {"strings_en.txt", "strings_ja.txt", "strings_ko.txt", "strings_zh_CN.txt"};
+// Texts are shipped in English and Simplified Chinese. A Japanese or Korean
+// interface shows the English texts; only its language probe is its own.
+const char* const kTableFiles[4] = {"strings_en.txt", nullptr, nullptr, "strings_zh_CN.txt"};
+const char* const kBuiltInProbes[4] = {nullptr, "JP", "KR", nullptr};
 
 std::string Unescape(const std::string& s)
 {
@@ -45,10 +49,14 @@ std::map<int, std::string> CStringTable::Parse(const std::string& text)
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || tab > 5) continue;
+        if (tab == std::string::npos || tab == 0) continue;
+        // The id, then optionally a space and the name the code knows it by.
+        std::size_t idEnd = line.find(' ');
+        if (idEnd == std::string::npos || idEnd > tab) idEnd = tab;
+        if (idEnd == 0 || idEnd > 5) continue;
         int id = 0;
         bool digits = true;
-        for (std::size_t i = 0; i < tab; ++i) {
+        for (std::size_t i = 0; i < idEnd; ++i) {
             if (line[i] < '0' || line[i] > '9') digits = false;
             else id = id * 10 + (line[i] - '0');
         }
@@ -62,6 +70,10 @@ bool CStringTable::LoadFolder(const std::string& folder)
 {
     bool english = false;
     for (int lang = 0; lang < 4; ++lang) {
+        if (!kTableFiles[lang]) {
+            m_tables[lang] = {{str::kUiLanguageCode, kBuiltInProbes[lang]}};
+            continue;
+        }
         std::ifstream in(folder + kTableFiles[lang], std::ios::binary);
         if (!in) continue;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -119,7 +131,7 @@ CStringTable& StringTable()
 int GetUILanguage()
 {
     std::string probe;
-    if (!StringTable().Load(6500, probe)) return kUiOther;
+    if (!StringTable().Load(str::kUiLanguageCode, probe)) return kUiOther;
     if (probe == "US") return kUiEnglish;
     if (probe == "JP") return kUiJapanese;
     if (probe == "CN") return kUiChinese;

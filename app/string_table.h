@@ -2,15 +2,18 @@
 #include <map>
 #include <string>
 
-// The string tables by id: English, Japanese, Korean and Simplified Chinese,
-// read from the text tables beside the program (strings/strings_<lang>.txt).
-// A string missing from the chosen language comes from the English table.
+// The string tables by id: English and Simplified Chinese, read from the
+// text tables beside the program (strings/strings_en.txt, strings_zh_CN.txt).
+// A string missing from the chosen language comes from the English table;
+// Japanese and Korean have only their language probe (string 6500) and show
+// the English texts.
 
 enum class ResLanguage { English = 0, Japanese = 1, Korean = 2, Chinese = 3 };
 
 class CStringTable {
 public:
-    // Reads one table's text: "<id>TAB<text>" lines whose texts carry the
+    // Reads one table's text: "<id>TAB<text>" lines (or "<id> <name>TAB<text>",
+    // the name being for the generated id header) whose texts carry the
     // escapes backslash-n, backslash-t and a doubled backslash; comment (#),
     // blank and malformed lines are skipped.
     static std::map<int, std::string> Parse(const std::string& text);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-int CConsoleUiServices::ShowMessageBox(const std::string& text, unsigned style, int)
+int CConsoleUiServices::ShowMessageBox(int, const std::string& text, unsigned style, int)
 {
     std::fprintf(stderr, "sonquill: %s\n", text.c_str());
     return FirstButtonOf(style);

@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
 
+// The message id of a box whose text was joined from several strings.
+inline constexpr int kComposedMessage = 0;
+
 // A plain open or save dialog of the file commands.
 struct FileDialogSpec {
     bool save = false;        // a save dialog (it asks before overwriting)
@@ -17,8 +20,10 @@ class IUiServices {
 public:
     virtual ~IUiServices() = default;
     // Shows a modal message box of the style (buttons and icon, kMb...) and
-    // returns the button pressed (kIdOk, kIdCancel, kIdYes, kIdNo).
-    virtual int ShowMessageBox(const std::string& text, unsigned style, int helpId) = 0;
+    // returns the button pressed (kIdOk, kIdCancel, kIdYes, kIdNo). id is the
+    // string id the text came from (msg::...), kComposedMessage for a text
+    // joined from several strings.
+    virtual int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) = 0;
     // Opens a document with the desktop's viewer; false when that failed.
     virtual bool OpenDocument(const std::string& path) = 0;
 
@@ -50,7 +55,7 @@ public:
 // display never blocks on a modal box. Opening documents fails.
 class CConsoleUiServices : public IUiServices {
 public:
-    int ShowMessageBox(const std::string& text, unsigned style, int helpId) override;
+    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override;
     bool OpenDocument(const std::string& path) override;
 };
 

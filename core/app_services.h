@@ -176,6 +176,9 @@ IMainFrameServices& MainFrame();
 void InstallAppServices(IAppServices* services);       // null restores the stand-in
 void InstallMainFrameServices(IMainFrameServices* services);
 
+// The chip mode of this run (`chip::kZr1` ...).
+inline int ZrMode() { return App().GetZRMode(); }
+
 // Shows a string-table message with its arguments; the button, or -1.
 inline int AppMessageBox(int id, std::initializer_list<MsgArg> args = {})
 {

@@ -4,6 +4,7 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,10 +12,7 @@
 
 namespace {
 
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr12(int mode) { return mode == 1 || mode == 2; }
-bool IsZr35(int mode) { return mode == 3 || mode == 5; }
-bool HasChannelStatus(int mode) { return IsZr12(mode) || IsZr35(mode); }
+bool HasChannelStatus(int mode) { return chip::IsZr12(mode) || chip::IsZr35(mode); }
 bool IsChannel(int channel) { return channel >= 0 && channel < CZR1Doc::kChannels; }
 
 constexpr int kPartCount = 4;
@@ -80,7 +78,7 @@ int CZR1Doc::GetChannelKS(int channel) const
 {
     const int mode = ZrMode();
     if (!HasChannelStatus(mode)) return 0;
-    return GetField(m_setupData.GetChannelStatus(channel), IsZr12(mode) ? StatusField{3, 1} : StatusField{6, 2});
+    return GetField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? StatusField{3, 1} : StatusField{6, 2});
 }
 
 int CZR1Doc::SetChannelKS(int channel, int value)
@@ -88,7 +86,7 @@ int CZR1Doc::SetChannelKS(int channel, int value)
     const int mode = ZrMode();
     if (HasChannelStatus(mode))
         m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel),
-                                                       IsZr12(mode) ? StatusField{3, 1} : StatusField{6, 2}, value));
+                                                       chip::IsZr12(mode) ? StatusField{3, 1} : StatusField{6, 2}, value));
     return 1;
 }
 
@@ -96,7 +94,7 @@ int CZR1Doc::GetChannelVS(int channel) const
 {
     const int mode = ZrMode();
     if (!HasChannelStatus(mode)) return 0;
-    return GetField(m_setupData.GetChannelStatus(channel), IsZr12(mode) ? StatusField{2, 1} : StatusField{5, 1});
+    return GetField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? StatusField{2, 1} : StatusField{5, 1});
 }
 
 int CZR1Doc::SetChannelVS(int channel, int value)
@@ -104,19 +102,19 @@ int CZR1Doc::SetChannelVS(int channel, int value)
     const int mode = ZrMode();
     if (HasChannelStatus(mode))
         m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel),
-                                                       IsZr12(mode) ? StatusField{2, 1} : StatusField{5, 1}, value));
+                                                       chip::IsZr12(mode) ? StatusField{2, 1} : StatusField{5, 1}, value));
     return 1;
 }
 
 int CZR1Doc::GetChannelLED(int channel) const
 {
-    if (!IsZr35(ZrMode())) return 0;
+    if (!chip::IsZr35(ZrMode())) return 0;
     return GetField(m_setupData.GetChannelStatus(channel), StatusField{4, 1});
 }
 
 int CZR1Doc::SetChannelLED(int channel, int value)
 {
-    if (IsZr35(ZrMode()))
+    if (chip::IsZr35(ZrMode()))
         m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel), StatusField{4, 1}, value));
     return 1;
 }
@@ -145,7 +143,7 @@ int CZR1Doc::SetChannelVolume(int channel, int volume)
 {
     if (!IsChannel(channel)) return 1;
     m_setupData.SetChannelVolume(channel, static_cast<uint8_t>(volume));
-    if (!IsZr35(ZrMode())) return 1;
+    if (!chip::IsZr35(ZrMode())) return 1;
 
     bool found = false;
     for (CMidiEvent* e : m_midlist) {
@@ -163,7 +161,7 @@ int CZR1Doc::SetChannelVolume(int channel, int volume)
 int CZR1Doc::SetChannelMixer(int slot, int a, int b)
 {
     bool changed = false;
-    if (IsZr35(ZrMode())) {
+    if (chip::IsZr35(ZrMode())) {
         for (CMidiEvent* e : m_midlist_PCM) {
             if (IsNoteOn(*e) && e->m_length >= 2 && SlotOfKey(e->GetByte(1)) == slot) break;
             if (e->Classify() == kEventStmPan && e->m_length > 9 && e->GetByte(7) == slot) {
@@ -176,7 +174,7 @@ int CZR1Doc::SetChannelMixer(int slot, int a, int b)
         }
     }
     m_setupData.SetWavePan(slot, static_cast<uint8_t>(a), static_cast<uint8_t>(b));
-    if (IsZr35(ZrMode())) m_setupData.SetWavePanPending(slot, changed ? 0 : 1);
+    if (chip::IsZr35(ZrMode())) m_setupData.SetWavePanPending(slot, changed ? 0 : 1);
     return 1;
 }
 
@@ -208,7 +206,7 @@ int CZR1Doc::SetChannelPart(int channel, int part, int direction)
 bool CZR1Doc::IsEditLocked() const
 {
     const int mode = ZrMode();
-    if (!IsZr35(mode) || App().GetContentsClass() != 4 || m_editLock == 0) return false;
+    if (!chip::IsZr35(mode) || App().GetContentsClass() != 4 || m_editLock == 0) return false;
     static const char kExt[] = ".mmf";
     const size_t n = sizeof kExt - 1;
     if (m_path.size() < n) return false;
@@ -365,7 +363,7 @@ int CZR1Doc::SetMarkerPoint(int kind, int tick, int update)
     if (!m_loading && !CheckMarkerPoint(kind, tick)) return 0;
 
     m_markerPoints[kind] = tick;
-    if (update == 1 && IsZr12(ZrMode())) {
+    if (update == 1 && chip::IsZr12(ZrMode())) {
         ReplaceMarkEvent(kind, tick);
         ValidateMidiList(0);
         SetModified(0);

@@ -3,16 +3,13 @@
 
 #include "core/app_services.h"
 #include "core/archive.h"
+#include "core/modes.h"
 #include "platform/atomic_file.h"
 
 #include <cctype>
 #include <string>
 
 namespace {
-
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr35(int mode) { return mode == 3 || mode == 5; }
-bool IsZr12(int mode) { return mode == 1 || mode == 2; }
 
 // Thrown by a store whose image build failed: the builder has said why.
 constexpr int kBuildFailed = 1;
@@ -32,7 +29,7 @@ bool IsEmptyImage(const CByteStream* image) { return !image || image->GetSize() 
 void ReportSaveError()
 {
     const int mode = ZrMode();
-    if (!IsZr35(mode)) return;
+    if (!chip::IsZr35(mode)) return;
     const int contentsClass = App().GetContentsClass();
     AppMessageBox(contentsClass == 1 || contentsClass == 6 || contentsClass == 7 ? 7030 : 7031);
 }
@@ -113,7 +110,7 @@ void CZR1Doc::LoadArchive(CArchive& archive)
 
     m_loadKind = kind;
     m_division = 480;
-    if (IsZr12(ZrMode())) m_timebaseMs = m_timebaseOption;
+    if (chip::IsZr12(ZrMode())) m_timebaseMs = m_timebaseOption;
     m_loading = 0;
     // Rehearsal marks and the start point pass the marker checks now that
     // the song is in: each moves to the song start and back to its tick.
@@ -131,7 +128,7 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
 {
     const int mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
-    const bool tunlet = IsZr35(mode) && contentsClass == 4;
+    const bool tunlet = chip::IsZr35(mode) && contentsClass == 4;
 
     if (tunlet && !IsEditLocked()) {
         if (!SaveTunletParts(path)) return 0;

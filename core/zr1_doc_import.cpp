@@ -7,6 +7,7 @@
 #include "core/document_io_services.h"
 #include "core/editor_view_services.h"
 #include "core/fm_voice_bank.h"
+#include "core/modes.h"
 #include "core/tool_smf_codec_services.h"
 #include "core/voice_library.h"
 #include "platform/file_bytes.h"
@@ -19,10 +20,6 @@
 #include <memory>
 
 namespace {
-
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr12(int mode) { return mode == 1 || mode == 2; }
-bool IsZr35(int mode) { return mode == 3 || mode == 5; }
 
 bool IsNoteOnEvent(const CMidiEvent& e) { return e.m_length >= 3 && (e.GetByte(0) & 0xF0) == 0x90; }
 int ChannelOf(const CMidiEvent& e) { return e.GetByte(0) & 0x0F; }
@@ -440,7 +437,7 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
                     Device().SendWaveTableData(slot, m_basicWaves[slot]->GetData(), m_basicWaves[slot]->GetDataSize());
                 }
             }
-            if (IsZr35(mode)) {
+            if (chip::IsZr35(mode)) {
                 const int limit = GetRamLimit();
                 bool over = false;
                 if (contentsClass == 4) {
@@ -497,7 +494,7 @@ bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
 
 int CZR1Doc::FinishLoadZR12()
 {
-    if (!IsZr12(ZrMode())) return 1;
+    if (!chip::IsZr12(ZrMode())) return 1;
     if (m_tempo < 9) m_tempo = 9;
     for (int i = 0; i < CSetupData::kMapEntries; ++i) m_setupData.SetChannelVamIndex(i, 255);
     for (int ch = 0; ch < kChannels; ++ch) {

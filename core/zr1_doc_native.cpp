@@ -2,6 +2,7 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/tool_smf_codec_services.h"
 #include "platform/file_bytes.h"
 
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace {
-
-int ZrMode() { return App().GetZRMode(); }
 
 // Item lists whose items are deleted however the build ends.
 struct ItemLists {

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/gv_voice_files.h"
 #include "core/gv_voice_record.h"
+#include "core/modes.h"
 #include "core/pcm_voice_validator.h"
 #include "core/tool_smf_codec_services.h"
 #include "core/voice_library.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr int kUnset = 255;
 constexpr int kDecodedWaveSlots = 33;   // stream-PCM wave slots 0..32 of a decoded setup
 constexpr int kPanSlots = CSetupData::kWaveSlots;
-
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr35(int mode) { return mode == 3 || mode == 5; }
-bool IsZr12(int mode) { return mode == 1 || mode == 2; }
 
 int ModeSetting() { return App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0); }
 
@@ -355,7 +352,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 
     // 3. Note flags, tempo map and markers.
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (IsZr35(mode)) {
+        if (chip::IsZr35(mode)) {
             m_noteFlags[ch] = 0;
             if (takePcm) m_noteFlagsPcm[ch] = 0;
         } else {
@@ -679,7 +676,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             uint8_t status = old;
             if (m_convFlagB == 1)
                 status = static_cast<uint8_t>((now & 0x30) | (old & 0xC3));
-            else if (IsZr35(mode) && (contentsClass == 2 || contentsClass == 8))
+            else if (chip::IsZr35(mode) && (contentsClass == 2 || contentsClass == 8))
                 status = static_cast<uint8_t>((now & 0xC0) | (old & 0x33));
             m_setupData.SetChannelStatus(ch, status);
         }
@@ -791,7 +788,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 
     {
         CContentsInfo record = codec.GetContentsInfo();
-        if (IsZr35(mode)) {
+        if (chip::IsZr35(mode)) {
             if (contentsClass == 1 || contentsClass == 6 || contentsClass == 7) {
                 if (record.GetCopyStatus() & 1)
                     record.SetCopyStatus(static_cast<uint8_t>((record.GetCopyStatus() ^ 1) | 4));
@@ -869,7 +866,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
     m_outputSize = 0;
     m_setupData.SetTimebase(decoded.GetTimebase());
 
-    if (IsZr35(mode))
+    if (chip::IsZr35(mode))
         for (int ch = 0; ch < kChannels; ++ch)
             if (m_setupData.GetChannelVamIndex(ch) == kUnset) SetChannelVamIndex(ch, 0);
 
@@ -917,7 +914,7 @@ int CZR1Doc::SetupChannelVoices()
                 knownLsb[ch] = true;
                 m_setupData.SetChannelBankLSB(ch, value);
             } else if (e->GetByte(1) == 0x07 && !knownVolume[ch]) {
-                if ((IsZr12(mode) && beforeNotes) || IsZr35(mode)) {
+                if ((chip::IsZr12(mode) && beforeNotes) || chip::IsZr35(mode)) {
                     knownVolume[ch] = true;
                     m_setupData.SetChannelVolume(ch, value);
                 }
@@ -949,7 +946,7 @@ int CZR1Doc::SetupChannelVoices()
     }
 
     int defaultMsb = 124, defaultLsb = 0, defaultProgram = 0;
-    if (IsZr35(mode)) {
+    if (chip::IsZr35(mode)) {
         for (int ch = 0; ch < kChannels; ++ch) {
             if (knownMsb[ch] && knownLsb[ch] && knownProgram[ch]) {
                 defaultMsb = m_setupData.GetChannelBankMSB(ch);
@@ -962,17 +959,17 @@ int CZR1Doc::SetupChannelVoices()
 
     for (int ch = 0; ch < kChannels; ++ch) {
         if (!knownMsb[ch]) {
-            if (IsZr12(mode)) {
+            if (chip::IsZr12(mode)) {
                 m_setupData.SetChannelBankMSB(ch, 0);
-            } else if (IsZr35(mode)) {
+            } else if (chip::IsZr35(mode)) {
                 m_setupData.SetChannelBankMSB(ch, static_cast<uint8_t>(defaultMsb));
                 knownMsb[ch] = true;
             }
         }
         if (knownMsb[ch] && !knownLsb[ch]) {
-            if (IsZr12(mode))
+            if (chip::IsZr12(mode))
                 m_setupData.SetChannelBankLSB(ch, 0);
-            else if (IsZr35(mode))
+            else if (chip::IsZr35(mode))
                 m_setupData.SetChannelBankLSB(ch, static_cast<uint8_t>(defaultLsb));
         }
         const int entry = m_setupData.GetChannelVamIndex(ch);

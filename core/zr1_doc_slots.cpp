@@ -3,12 +3,11 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 #include <cstring>
 
 namespace {
-
-int ZrMode() { return App().GetZRMode(); }
 
 // The wave-select values that name user basic waveforms.
 constexpr unsigned kUserWaves[] = {15, 23, 31};

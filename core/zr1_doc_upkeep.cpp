@@ -4,6 +4,7 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr12(int mode) { return mode == 1 || mode == 2; }
 
 bool IsNoteOn(const CMidiEvent& e) { return e.m_length >= 2 && (e.GetByte(0) & 0xF0) == 0x90; }
 int ChannelOf(const CMidiEvent& e) { return e.GetByte(0) & 0x0F; }
@@ -125,7 +123,7 @@ int CZR1Doc::ValidateMidiList(int secondPass)
     (void)secondPass; // every caller runs the whole validation
     if (m_loading) return 1;
     SetupChannelVoices();
-    if (!IsZr12(ZrMode())) return 1; // ZR-3/ZR-5 keep every event in its order
+    if (!chip::IsZr12(ZrMode())) return 1; // ZR-3/ZR-5 keep every event in its order
 
     CEventArray events(100);
     for (CMidiEvent* e : m_midlist) events.Add(e);

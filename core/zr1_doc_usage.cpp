@@ -4,6 +4,7 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 
 #include <algorithm>
 #include <set>
@@ -57,8 +58,6 @@ constexpr int kDrumChannel = 9;
 // "Can not import from SMF. - Can not assign 4 operator on GM1 mode."
 constexpr int kMsgFourOpInGm1 = 7056;
 
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr35(int mode) { return mode == 3 || mode == 5; }
 
 // The bank select and program last seen on a channel.
 struct BankState {
@@ -96,7 +95,7 @@ int LookupKey(int channel, int msb, int note)
 
 int CZR1Doc::SetVAMFromMidiList()
 {
-    if (!IsZr35(ZrMode())) return 1;
+    if (!chip::IsZr35(ZrMode())) return 1;
     return ScanVoiceUsage(255, 255, 255, 255, 255);
 }
 
@@ -256,7 +255,7 @@ bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
             if (e->m_length >= 2 && (e->GetByte(0) & 0xF0) == 0xC0 && e->GetByte(1) == program) return false;
         return true;
     }
-    if (!IsZr35(mode)) return true;
+    if (!chip::IsZr35(mode)) return true;
     if (channel == -1) {
         for (int ch = 0; ch < kChannels; ++ch)
             if (ChannelHasNotes(ch) && m_setupData.GetChannelVamIndex(ch) == entry) return false;

@@ -4,16 +4,13 @@
 
 #include "core/app_services.h"
 #include "core/device_services.h"
+#include "core/modes.h"
 #include "core/undo_stack.h"
 #include "core/voice_library.h"
 
 #include <cstring>
 
 namespace {
-
-int ZrMode() { return App().GetZRMode(); }
-bool IsZr12(int mode) { return mode == 1 || mode == 2; }
-bool IsZr35(int mode) { return mode == 3 || mode == 5; }
 
 // A program number that no (or some) entry may take; every assignment walks
 // them once at most.
@@ -160,19 +157,19 @@ int CZR1Doc::RefreshChannelsOfEntry(int i)
 int CZR1Doc::AssignVoice(int i, int msb, int lsb, int program, int key)
 {
     const int mode = ZrMode();
-    if (!CVoiceAssignMap::IsValidIndex(i) || (!IsZr12(mode) && !IsZr35(mode))) return 0;
+    if (!CVoiceAssignMap::IsValidIndex(i) || (!chip::IsZr12(mode) && !chip::IsZr35(mode))) return 0;
 
     // Find the program first: when the map holds every program of this bank
     // the search would never end, so the assignment is refused instead.
     bool found = m_vam.IsUnique(i, msb, lsb, program, key);
     for (int tries = 0; !found && tries < kPrograms; ++tries) {
         program = (program + 1) & 0x7F;
-        if (IsZr35(mode)) key = 0;
+        if (chip::IsZr35(mode)) key = 0;
         found = m_vam.IsUnique(i, msb, lsb, program, key);
     }
     if (!found) return 0;
 
-    if (IsZr12(mode)) return AssignVoiceZR12(i, msb, program);
+    if (chip::IsZr12(mode)) return AssignVoiceZR12(i, msb, program);
 
     // The library may answer with a neighbouring voice: the entry takes the
     // voice's own bytes.
@@ -187,7 +184,7 @@ int CZR1Doc::AssignVoice(int i, int msb, int lsb, int program, int key)
 int CZR1Doc::AssignVoiceZR12(int i, int bank, int program)
 {
     const int mode = ZrMode();
-    if (!IsZr12(mode) || !CVoiceAssignMap::IsValidIndex(i)) return 0;
+    if (!chip::IsZr12(mode) || !CVoiceAssignMap::IsValidIndex(i)) return 0;
 
     bool found = m_vam.IsUniqueZR12(i, bank, program);
     for (int tries = 0; !found && tries < kPrograms; ++tries) {
@@ -304,8 +301,8 @@ int CZR1Doc::AssignDecodedVoice(int i, int msb, int lsb, int program, int key, c
 int CZR1Doc::FindVamIndex(int msb, int lsb, int program, int key) const
 {
     const int mode = ZrMode();
-    if (IsZr12(mode)) return FindEntryByProgram(program);
-    if (!IsZr35(mode)) return -1;
+    if (chip::IsZr12(mode)) return FindEntryByProgram(program);
+    if (!chip::IsZr35(mode)) return -1;
 
     auto matches = [&](int i) {
         if (m_vam.GetBankMSB(i) != msb || m_vam.GetBankLSB(i) != lsb || m_vam.GetProgram(i) != program) return false;
@@ -380,7 +377,7 @@ bool CZR1Doc::IsVamVoiceEdited(int i) const
         return entry->GetParamsSize() != voice.GetParamsSize() ||
                std::memcmp(entry->GetParams() + 3, voice.GetParams() + 3, entry->GetParamsSize() - 3) != 0;
     }
-    if (!IsZr35(mode)) return false;
+    if (!chip::IsZr35(mode)) return false;
 
     const CVoiceItem* entry = m_vam.GetVoiceItem(i);
     CVoiceItem voice;

@@ -4,10 +4,16 @@
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/qt_ui_services.h"
+#include "app/string_table.h"
+#include "app/main_frame.h"
 #include "app/voice_lookup_exports.h"
+#include "editors/editor_windows.h"
+#include "gv/ui/gv_windows.h"
 #include "gv/gv_script_services.h"
 #include "platform/dynamic_library.h"
+#include "sound/ui/sound_windows.h"
 #include "sound/wave_reader_services.h"
+#include "voices/voice_windows.h"
 
 #include <QApplication>
 
@@ -27,6 +33,7 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonquill"));
     QApplication::setQuitOnLastWindowClosed(false);
+    CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());
 
     CWaveReaderServices waveServices;
     CGvScriptServices gvServices;
@@ -39,6 +46,14 @@ int main(int argc, char** argv)
         app.SetProgramDir(platform::ProgramDirectory());
         CQtUiServices ui;
         app.SetUiServices(&ui);
+        // Every window layer installs its window makers in the main frame
+        // as soon as the start-up makes it.
+        app.SetWindowRegistration([](CMainFrame& frame) {
+            RegisterEditorWindows(frame);
+            RegisterVoiceWindows(frame);
+            RegisterSoundWindows(frame);
+            RegisterGvWindows(frame);
+        });
         CKwtAppServices services(app);
         InstallAppServices(&services);
         InstallVoiceLookupApp(&app);

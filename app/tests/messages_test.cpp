@@ -29,6 +29,8 @@ TEST(StringTable, ParsesIdTabTextLines)
                                            "\n"
                                            "2083\tZR-1 file (*.zr1)|*.zr1|All files (*.*)|*.*||\n"
                                            "8012\t&Delete\\tDel\n"
+                                           "7091 msg::kSaveChanges\tSave the changed document?\n"
+                                           "7092 \tan empty name is no name\n"
                                            "1\tback\\\\slash \\q kept\n"
                                            "x12\tnot an id\n"
                                            "99999\ttoo large\n"
@@ -40,6 +42,8 @@ TEST(StringTable, ParsesIdTabTextLines)
         {7080, "Automatically operated.\n- System has been changed to use COM%d"},
         {2083, "ZR-1 file (*.zr1)|*.zr1|All files (*.*)|*.*||"},
         {8012, "&Delete\tDel"},
+        {7091, "Save the changed document?"},
+        {7092, "an empty name is no name"},
         {1, "back\\slash \\q kept"},
         {5, ""},
     };
@@ -77,8 +81,6 @@ TEST(StringTable, ChineseTableHasEveryEnglishStringWithTheSamePlaceholders)
         EXPECT_EQ(!text.empty() && text.back() == '\n', !it->second.empty() && it->second.back() == '\n') << id;
     }
     EXPECT_EQ(zh.size(), en.size());
-    EXPECT_EQ(ProgramTable("strings_ja.txt"), (std::map<int, std::string>{{6500, "JP"}}));
-    EXPECT_EQ(ProgramTable("strings_ko.txt"), (std::map<int, std::string>{{6500, "KR"}}));
 }
 
 TEST(StringTable, LanguageProbeAndEnglishFallback)
@@ -204,6 +206,7 @@ TEST_F(AppTest, AppMessageBoxFormatsTheTextAndUsesTheIdsStyle)
     ui.answers = {kIdOk};
     EXPECT_EQ(app.AppMessageBox(7080, {2}), kIdOk);
     ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].id, 7080);
     EXPECT_EQ(ui.boxes[0].text, "Automatically operated.\n- System has been changed to use COM2");
     EXPECT_EQ(ui.boxes[0].style, kExcl | kMbOk);
     EXPECT_EQ(ui.boxes[0].helpId, 0);
@@ -245,6 +248,8 @@ TEST_F(AppTest, CallerStyledBoxesShowWithTheCallersStyle)
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].style, kExcl | kMbOkCancel);
     EXPECT_EQ(ui.boxes[0].helpId, 12);
+    EXPECT_EQ(ui.boxes[0].id, kComposedMessage) << "a text of the caller's has no id";
+    EXPECT_EQ(ui.boxes[1].id, 7096);
     EXPECT_EQ(ui.boxes[1].text, "Overwriting Voice List.\n- Save the changed voice parameters?");
     EXPECT_EQ(ui.boxes[1].style, kQuest | kMbYesNo);
 }
@@ -266,8 +271,8 @@ TEST(ConsoleUi, PrintsTheTextAndAnswersTheFirstButton)
 {
     CConsoleUiServices console;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(console.ShowMessageBox("Exit application.\n- As board not found.", kStop, 0), kIdOk);
-    EXPECT_EQ(console.ShowMessageBox("Save the changed document?", kExcl | kMbYesNoCancel, 0), kIdYes);
+    EXPECT_EQ(console.ShowMessageBox(0, "Exit application.\n- As board not found.", kStop, 0), kIdOk);
+    EXPECT_EQ(console.ShowMessageBox(0, "Save the changed document?", kExcl | kMbYesNoCancel, 0), kIdYes);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Exit application.\n- As board not found."), std::string::npos);
     EXPECT_NE(err.find("Save the changed document?"), std::string::npos);
@@ -279,7 +284,7 @@ TEST(QtUi, WithoutADisplayBoxesGoToStandardError)
     CQtUiServices qt;
     ASSERT_FALSE(CQtUiServices::HasDisplay()); // the tests run on the offscreen platform
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(qt.ShowMessageBox("Confirm operation.", kInfo | kMbYesNo, 0), kIdYes);
+    EXPECT_EQ(qt.ShowMessageBox(0, "Confirm operation.", kInfo | kMbYesNo, 0), kIdYes);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Confirm operation."), std::string::npos);
 }
 

@@ -22,6 +22,7 @@
 class ScriptedUi : public IUiServices {
 public:
     struct Box {
+        int id; // the string id, kComposedMessage for a joined text
         std::string text;
         unsigned style;
         int helpId;
@@ -31,9 +32,17 @@ public:
     std::vector<std::string> opened;
     bool openSucceeds = true;
 
-    int ShowMessageBox(const std::string& text, unsigned style, int helpId) override
+    // Whether a box of the string id was shown.
+    bool Shown(int id) const
     {
-        boxes.push_back({text, style, helpId});
+        for (const Box& b : boxes)
+            if (b.id == id) return true;
+        return false;
+    }
+
+    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override
+    {
+        boxes.push_back({id, text, style, helpId});
         if (answers.empty()) return (style & 0x0F) == 3 || (style & 0x0F) == 4 ? kIdYes : kIdOk;
         const int a = answers.front();
         answers.pop_front();

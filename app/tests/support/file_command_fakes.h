@@ -207,16 +207,8 @@ protected:
         return ref;
     }
 
-    // Whether a box with the text of the string id was shown.
-    bool Shown(int id) const
-    {
-        std::string text;
-        if (!StringTable().Load(id, text)) return false;
-        const std::string head = text.substr(0, text.find('%'));
-        for (const auto& b : fileUi.boxes)
-            if (b.text.rfind(head, 0) == 0) return true;
-        return false;
-    }
+    // Whether a box of the string id was shown.
+    bool Shown(int id) const { return fileUi.Shown(id); }
     // The log's entries as "text|detail" pairs.
     std::vector<std::string> LogEntries() const
     {

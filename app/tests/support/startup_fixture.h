@@ -55,16 +55,8 @@ protected:
         WriteAll(ProfilePath(), text);
     }
 
-    // Whether a box with the text of the string id was shown (arguments
-    // left out).
-    bool Shown(int id) const
-    {
-        std::string text;
-        if (!StringTable().Load(id, text)) return false;
-        const std::string head = text.substr(0, text.find('%'));
-        return std::any_of(ui.boxes.begin(), ui.boxes.end(),
-                           [&](const ScriptedUi::Box& b) { return b.text.rfind(head, 0) == 0; });
-    }
+    // Whether a box of the string id was shown.
+    bool Shown(int id) const { return ui.Shown(id); }
 
 private:
     ResLanguage m_savedLanguage = ResLanguage::English;

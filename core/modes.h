@@ -1,0 +1,88 @@
+#pragma once
+
+// Names for the installation's modes: the chip mode (`GetZRMode`), the
+// contents class (`GetContentsClass`) and the converter type that picks a
+// converter library. They stay plain ints where they are stored, passed to
+// the libraries and written to the profile; code compares them through these
+// names and predicates, never through bare numbers.
+
+// Chip modes: the sound chip generation a song is made for.
+namespace chip {
+
+inline constexpr int kZr1 = 1;
+inline constexpr int kZr2 = 2;
+inline constexpr int kZr3 = 3;
+inline constexpr int kZr5 = 5;
+
+// The generations whose songs are written in process (ZR-1, ZR-2).
+constexpr bool IsZr12(int mode) { return mode == kZr1 || mode == kZr2; }
+// The generations whose songs go through the converter libraries (ZR-3, ZR-5).
+constexpr bool IsZr35(int mode) { return mode == kZr3 || mode == kZr5; }
+
+} // namespace chip
+
+// Contents classes 1 to 9: the installation's kind of output file and the
+// rules its songs follow.
+namespace contents {
+
+inline constexpr int kClass1 = 1;
+inline constexpr int kClass2 = 2;
+inline constexpr int kClass3 = 3;
+inline constexpr int kClass4 = 4;
+inline constexpr int kClass5 = 5;
+inline constexpr int kClass6 = 6;
+inline constexpr int kClass7 = 7;
+inline constexpr int kClass8 = 8;
+inline constexpr int kClass9 = 9;
+
+// Classes whose songs are saved as melody files (".mld").
+constexpr bool IsMelodyClass(int cc) { return cc == kClass1 || cc == kClass6 || cc == kClass7; }
+// The class whose songs are saved as ORVA/Tunlet files (".tnf").
+constexpr bool IsTunletClass(int cc) { return cc == kClass4; }
+// The classes with the stricter GV and device rules.
+constexpr bool IsClass5Or7(int cc) { return cc == kClass5 || cc == kClass7; }
+
+} // namespace contents
+
+// Converter types: the number that names a converter library.
+namespace cnvtype {
+
+inline constexpr int kZr1Smf = 0;
+inline constexpr int kZr1Orva = 1;
+inline constexpr int kZr2Smf = 4;
+inline constexpr int kZr2Orva = 5;
+inline constexpr int kZr3Smf = 7;
+inline constexpr int kZr3Orva = 8;
+inline constexpr int kZr3Hardware = 9;
+inline constexpr int kZr3Mobile = 10;
+inline constexpr int kZr3OrvaTunlet = 20;
+inline constexpr int kZr3OrvaClass5 = 21;
+inline constexpr int kSongChecker = 22;
+// No library: a type whose only report is the mono-notes warning.
+inline constexpr int kMonoNotesOnly = 23;
+inline constexpr int kZr5Smf = 24;
+inline constexpr int kZr5Orva = 25;
+inline constexpr int kZr5Mobile = 26;
+inline constexpr int kZr5OrvaTunlet = 29;
+inline constexpr int kZr5OrvaClass5 = 33;
+inline constexpr int kZr5Hardware = 34;
+inline constexpr int kGvVoiceEditor = 35;
+inline constexpr int kLast = 36;
+
+// The Standard MIDI File converters.
+constexpr bool IsSmfConverter(int type)
+{
+    return type == kZr1Smf || type == kZr2Smf || type == kZr3Smf || type == kZr5Smf;
+}
+// The ORVA and ORVA/Tunlet converters.
+constexpr bool IsOrvaConverter(int type)
+{
+    return type == kZr1Orva || type == kZr2Orva || type == kZr3Orva || type == kZr3OrvaTunlet ||
+           type == kZr3OrvaClass5 || type == kZr5Orva || type == kZr5OrvaTunlet || type == kZr5OrvaClass5;
+}
+// The ORVA converters whose successful calls report ORVA warnings.
+constexpr bool HasOrvaWarnings(int type) { return IsOrvaConverter(type) && type != kZr1Orva && type != kZr2Orva; }
+// The SMF converter of a chip mode (ZR-3 or ZR-5).
+constexpr int SmfConverterFor(int mode) { return mode == chip::kZr5 ? kZr5Smf : kZr3Smf; }
+
+} // namespace cnvtype

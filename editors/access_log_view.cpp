@@ -1,0 +1,1 @@
+#include "editors/access_log_view.h"

@@ -1,0 +1,10 @@
+#include "gv/ui/gv_windows.h"
+
+#include "app/main_frame.h"
+
+// One SetWindowMaker line per window kind of this layer, as in
+// RegisterEditorWindows. None is built yet: these kinds open an empty view.
+void RegisterGvWindows(CMainFrame& frame)
+{
+    (void)frame;
+}

@@ -1,0 +1,10 @@
+#include "voices/voice_windows.h"
+
+#include "app/main_frame.h"
+
+// One SetWindowMaker line per window kind of this layer, as in
+// RegisterEditorWindows. None is built yet: these kinds open an empty view.
+void RegisterVoiceWindows(CMainFrame& frame)
+{
+    (void)frame;
+}
