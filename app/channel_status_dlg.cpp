@@ -23,7 +23,7 @@ CChannelStatusDlg::CChannelStatusDlg(CKwtApp& app, CZR1Doc& doc, QWidget* parent
     m_ledLabel = MakeLabel(this, str::kChannelStatusLed, ctl::kChannelLedLabel);
     grid->addWidget(m_ledLabel, 0, 2, Qt::AlignHCenter);
     for (int ch = 0; ch < 16; ++ch) {
-        grid->addWidget(new QLabel(DlgText(str::kChannelStatusChannel).arg(ch + 1), this), ch + 1, 0);
+        grid->addWidget(new QLabel(DlgText(str::kChannelStatusChannel, ch + 1), this), ch + 1, 0);
         m_vs[std::size_t(ch)] = MakeCtrl<QCheckBox>(this, ctl::kChannelVsFirst + ch);
         m_led[std::size_t(ch)] = MakeCtrl<QCheckBox>(this, ctl::kChannelLedFirst + ch);
         grid->addWidget(m_vs[std::size_t(ch)], ch + 1, 1, Qt::AlignHCenter);

@@ -14,6 +14,11 @@ QString DlgText(int id)
     return QString::fromStdString(text);
 }
 
+QString DlgText(int id, int n)
+{
+    return DlgText(id).replace(QStringLiteral("%d"), QString::number(n));
+}
+
 QString AnsiToQt(const std::string& bytes)
 {
     std::u16string wide;

@@ -15,6 +15,8 @@ class QToolButton;
 
 // The string table's text of id (empty when the table has none).
 QString DlgText(int id);
+// The text of id with its "%d" replaced by n.
+QString DlgText(int id, int n);
 
 // Document bytes of the ANSI code page to a widget's text, and back.
 QString AnsiToQt(const std::string& bytes);

@@ -253,7 +253,7 @@ void CInformationDlg::InitDialog()
         break;
     }
     m_channelCondition->clear();
-    for (int n = 0; n < 5; ++n) m_channelCondition->addItem(DlgText(str::kInfoChannelType).arg(n));
+    for (int n = 0; n < 5; ++n) m_channelCondition->addItem(DlgText(str::kInfoChannelType, n));
     Select(m_channelCondition, info.GetChannelCondition());
 
     const int storedClass = info.GetContentsClass();

@@ -20,7 +20,7 @@ CMixerCh16Dlg::CMixerCh16Dlg(CKwtApp& app, QWidget* parent)
                      ctl::kMixer16ProgramFirst, ctl::kMixer16LabelFirst},
                  "CMixerCh16Dlg")
 {
-    for (int ch = 0; ch < 16; ++ch) m_label[std::size_t(ch)]->setText(DlgText(str::kMixerChannel).arg(ch + 1));
+    for (int ch = 0; ch < 16; ++ch) m_label[std::size_t(ch)]->setText(DlgText(str::kMixerChannel, ch + 1));
 }
 
 void CMixerCh16Dlg::Refresh()
@@ -51,7 +51,7 @@ void CMixerCh16Dlg::Refresh()
                           QString::number(e.program + m_app.GetOriginPch()));
         }
         m_label[std::size_t(ch)]->setText(ch == gvChannel ? DlgText(str::kMixerGv)
-                                                          : DlgText(str::kMixerChannel).arg(ch + 1));
+                                                          : DlgText(str::kMixerChannel, ch + 1));
     }
     EnableColumns();
     m_filling = false;

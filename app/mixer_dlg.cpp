@@ -141,6 +141,13 @@ void CMixerBase::OnOK()
 
 bool CMixerBase::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnOK();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && !m_filling) {
         for (int ch = 0; ch < ChannelCount(); ++ch)
             if (watched == m_volume[std::size_t(ch)]) {
