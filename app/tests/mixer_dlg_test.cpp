@@ -37,8 +37,15 @@ protected:
         EXPECT_NE(w, nullptr) << "control " << first + ch;
         return w;
     }
-    // What typing leaves in an edit.
-    static void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromLatin1(text)); }
+    // Types into an edit of the mixer, replacing its text.
+    static void Type(QLineEdit* edit, const char* text)
+    {
+        QApplication::setActiveWindow(edit->window());
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
     static void LeaveEdit(QLineEdit* edit)
     {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);

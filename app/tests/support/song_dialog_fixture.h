@@ -25,6 +25,8 @@ protected:
         WriteIni(contentsClass, maker, gv);
         ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
         frame = app.GetMainFrame();
+        // The splash takes the first key press for itself.
+        frame->CloseSplash();
         ui.boxes.clear();
     }
 
