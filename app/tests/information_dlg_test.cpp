@@ -42,7 +42,7 @@ private:
 
 TEST_F(InformationTest, ClassFiveListsSkip0xE0AndStoreTheClassBack)
 {
-    Start(5);
+    ASSERT_NO_FATAL_FAILURE(Start(5));
     app.SetContentsClass(5); // the start-up's regional choice may have chosen another
     OpenSong(5);
     Info().SetContentsClass(0xE5);
@@ -70,7 +70,7 @@ TEST_F(InformationTest, ClassFiveListsSkip0xE0AndStoreTheClassBack)
 
 TEST_F(InformationTest, ClassTwoCodeTypesAndLanguageLists)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(3);
     Info().SetTextCodeType(0x23);
     Info().SetLcFirst(2);
@@ -107,7 +107,7 @@ TEST_F(InformationTest, CodeIndexMappingOfTheFourEntryList)
 
 TEST_F(InformationTest, ClassFourStoresTunletTypeAndShowsTunletInfo)
 {
-    Start(4);
+    ASSERT_NO_FATAL_FAILURE(Start(4));
     OpenSong(5);
     Info().SetContentsType(0x31);
     Info().SetCodeType(5);
@@ -127,7 +127,7 @@ TEST_F(InformationTest, ClassFourStoresTunletTypeAndShowsTunletInfo)
 
 TEST_F(InformationTest, TextsAreCutAtAWholeCharacter)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(5);
     ScopedAnsiCodePage japanese(platform::kCodePageJapanese);
     Info().SetTextCodeType(CContentsInfo::kTextCodeShiftJis);
@@ -150,7 +150,7 @@ TEST_F(InformationTest, TextsAreCutAtAWholeCharacter)
 
 TEST_F(InformationTest, TheCommandOpensTheDialogOfTheContentsClass)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     EXPECT_FALSE(frame->Router().Query(cmd::kWindowEditInformation).IsEnabled());
     OpenSong(5);
     Info().GetTexts();
@@ -168,7 +168,7 @@ TEST_F(InformationTest, TheCommandOpensTheDialogOfTheContentsClass)
 
 TEST_F(InformationTest, MldTitleIsFiftyCharactersAndFiftyBytes)
 {
-    Start(1, 5);
+    ASSERT_NO_FATAL_FAILURE(Start(1, 5));
     OpenSong(5);
     ScopedAnsiCodePage japanese(platform::kCodePageJapanese);
     std::string title;
@@ -198,7 +198,7 @@ TEST_F(InformationTest, MldTitleIsFiftyCharactersAndFiftyBytes)
 
 TEST_F(InformationTest, MldCodeTypesByClassAndMaker)
 {
-    Start(6, 2);
+    ASSERT_NO_FATAL_FAILURE(Start(6, 2));
     OpenSong(5);
     Info().SetTextCodeType(0x23);
     CMldInfoDlg dlg(app, *doc, frame);
@@ -221,7 +221,7 @@ TEST_F(InformationTest, MldCodeTypesByClassAndMaker)
 
 TEST_F(InformationTest, MldWithMakerTwoKeepsTheChosenCode)
 {
-    Start(7, 2);
+    ASSERT_NO_FATAL_FAILURE(Start(7, 2));
     OpenSong(5);
     Info().SetTextCodeType(0x20);
     bool opened = false;

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsEnabled()) << "no song";
 
     OpenSong(1);
@@ -86,7 +86,7 @@ TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
 
 TEST_F(MixerTest, ContentsClassesFourAndSixHaveNoMixer)
 {
-    Start(4);
+    ASSERT_NO_FATAL_FAILURE(Start(4));
     OpenSong(5);
     EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsEnabled());
     EXPECT_FALSE(frame->Router().Execute(kWindowMixer));
@@ -94,7 +94,7 @@ TEST_F(MixerTest, ContentsClassesFourAndSixHaveNoMixer)
 
 TEST_F(MixerTest, TypedVolumesAreClampedShownAndStored)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     CMixerCh16Dlg* mixer = OpenMixer16();
     ASSERT_NE(mixer, nullptr);
     struct Case {
@@ -128,7 +128,7 @@ TEST_F(MixerTest, TypedVolumesAreClampedShownAndStored)
 
 TEST_F(MixerTest, AnUnsetVolumeShowsAsOneHundredAndStaysUnset)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(5);
     doc->SetChannelHasNotes(0, 1);
     doc->SetChannelHasNotes(1, 1);
@@ -145,7 +145,7 @@ TEST_F(MixerTest, AnUnsetVolumeShowsAsOneHundredAndStaysUnset)
 
 TEST_F(MixerTest, SolosAreMutesOfTheOtherChannels)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     CMixerCh16Dlg* mixer = OpenMixer16();
     ASSERT_NE(mixer, nullptr);
     auto solo = [&](int ch) { return Ctrl<QCheckBox>(mixer, ctl::kMixer16SoloFirst, ch); };
@@ -166,7 +166,7 @@ TEST_F(MixerTest, SolosAreMutesOfTheOtherChannels)
 
 TEST_F(MixerTest, UnusedChannelsAreDisabledAndTheGvChannelIsLabelled)
 {
-    Start(2, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(Start(2, 1, 1));
     app.SetGVOn(true);
     ASSERT_TRUE(app.IsGVOn());
     OpenSong(5);
@@ -189,7 +189,7 @@ TEST_F(MixerTest, UnusedChannelsAreDisabledAndTheGvChannelIsLabelled)
 
 TEST_F(MixerTest, ProgramsComeFromTheFramesChannelTableWithTheProgramOrigin)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     CMixerCh16Dlg* mixer = OpenMixer16();
     ASSERT_NE(mixer, nullptr);
     frame->UpdateEventViews();
@@ -202,7 +202,7 @@ TEST_F(MixerTest, ProgramsComeFromTheFramesChannelTableWithTheProgramOrigin)
 
 TEST_F(MixerTest, FourChannelSoloAndVolumes)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(1);
     ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
     auto* mixer = FindByCtrlId<CMixerDlg>(frame, ctl::kMixerDlg);
@@ -227,7 +227,7 @@ TEST_F(MixerTest, FourChannelSoloAndVolumes)
 
 TEST_F(MixerTest, AnOpenMixerIsRecordedInTheWindowState)
 {
-    Start(2);
+    ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(1);
     ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
     doc->ClearModified();

@@ -27,7 +27,7 @@ protected:
     // The dialog shown by its command in a chip-mode-5 song.
     void Open(int contentsClass = 2, int gv = 0)
     {
-        Start(contentsClass, 1, gv);
+        ASSERT_NO_FATAL_FAILURE(Start(contentsClass, 1, gv));
         if (gv) app.SetGVOn(true);
         OpenSong(5);
         ASSERT_TRUE(frame->Router().Execute(kWindowVelocityChange));
@@ -226,7 +226,7 @@ TEST_F(VelocityChangeTest, EnterIsRoutedByWhereTheFocusIs)
 
 TEST_F(VelocityChangeTest, TheCommandNeedsASongAndTheRightClass)
 {
-    Start(4);
+    ASSERT_NO_FATAL_FAILURE(Start(4));
     EXPECT_FALSE(frame->Router().Query(kWindowVelocityChange).IsEnabled());
     OpenSong(3);
     EXPECT_FALSE(frame->Router().Query(kWindowVelocityChange).IsEnabled()) << "chip mode 3, contents class 4";
