@@ -153,7 +153,6 @@ TEST_F(InformationTest, TheCommandOpensTheDialogOfTheContentsClass)
     ASSERT_NO_FATAL_FAILURE(Start(2));
     EXPECT_FALSE(frame->Router().Query(cmd::kWindowEditInformation).IsEnabled());
     OpenSong(5);
-    Info().GetTexts();
     bool opened = false;
     RunModal(cmd::kWindowEditInformation, [&](QDialog* dlg) {
         ASSERT_NE(dlg, nullptr);
