@@ -5,10 +5,14 @@
 #include "app/ctrl_id.h"
 #include "app/drop_guard.h"
 #include "app/file_command_paths.h"
+#include "app/information_dlg.h"
 #include "app/kwt_app.h"
+#include "app/mixer_ch16_dlg.h"
+#include "app/mld_info_dlg.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
 #include "app/toolbar_icons.h"
+#include "app/velocity_change_dlg.h"
 #include "app/window_placement.h"
 #include "core/device_services.h"
 #include "core/edit_history.h"
@@ -213,6 +217,7 @@ bool CMainFrame::Create()
     CreateDialogBars();
     LoadBarStates();
     ApplyInstallationVisibility();
+    CreateSongDialogs();
     UpdateFrameTitle();
     setWindowIcon(ApplicationIcon());
     CreateSplash(this);
@@ -489,8 +494,15 @@ void CMainFrame::HideToolWindows()
     for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kGvExtendVoiceMap,
                             WindowKind::kGvScriptMap})
         CloseWindow(kind);
-    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(3)})
-        if (m_dialogs[n]) m_dialogs[n]->hide();
+    for (CMixerBase* mixer : {static_cast<CMixerBase*>(GetMixer()), static_cast<CMixerBase*>(GetMixerCh16())})
+        if (mixer) {
+            mixer->Reset();
+            mixer->hide();
+        }
+    if (CVelocityChangeDlg* velocity = GetVelocityChangeWindow()) {
+        velocity->Reset();
+        velocity->hide();
+    }
 }
 
 bool CMainFrame::SaveWindowStates()
@@ -513,8 +525,12 @@ bool CMainFrame::SaveWindowStates()
 
 void CMainFrame::UpdateEventViews()
 {
-    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kEventList,
-                            WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kFileList,
+    CopyMixerChannelTable();
+    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kEventList})
+        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+    if (CMixerDlg* mixer = GetMixer()) mixer->Refresh();
+    if (CMixerCh16Dlg* mixer = GetMixerCh16()) mixer->Refresh();
+    for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kFileList,
                             WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap, WindowKind::kEventDensity,
                             WindowKind::kStmSize, WindowKind::kAccessLog})
         if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
@@ -522,10 +538,14 @@ void CMainFrame::UpdateEventViews()
 
 void CMainFrame::UpdateVoiceViews()
 {
+    CopyMixerChannelTable();
     for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kVoiceListZr1,
-                            WindowKind::kVoiceListZr2, WindowKind::kVoiceListZr3, WindowKind::kVoiceAssignMap,
-                            WindowKind::kStreamPcmMap, WindowKind::kFileList, WindowKind::kGvExtendVoiceMap,
-                            WindowKind::kGvScriptMap})
+                            WindowKind::kVoiceListZr2, WindowKind::kVoiceListZr3})
+        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+    if (CMixerDlg* mixer = GetMixer()) mixer->Refresh();
+    if (CMixerCh16Dlg* mixer = GetMixerCh16()) mixer->Refresh();
+    for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kFileList,
+                            WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap})
         if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
 }
 
@@ -616,6 +636,8 @@ void CMainFrame::BuildCommands()
     // A batch run makes no status bar (see CreateStatusBar): the check
     // must not make one.
     m_commands.OnUpdate(kViewStatusBar, [this](CCmdUI& ui) { ui.SetCheck(m_panes[0] && statusBar()->isVisible()); });
+
+    BuildSongDialogCommands();
 }
 
 void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)
@@ -817,4 +839,135 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     event->accept();
     QCoreApplication::exit(0);
+}
+
+// ---------------------------------------------------------------------------
+// The song's dialogs: mixers, Velocity Change, Edit Information
+
+namespace {
+
+// Slots of m_dialogs.
+constexpr std::size_t kSlotMixer = 0;
+constexpr std::size_t kSlotMixerCh16 = 1;
+constexpr std::size_t kSlotVelocityChange = 3;
+
+} // namespace
+
+void CMainFrame::CreateSongDialogs()
+{
+    // A batch run never shows its window: the hidden dialogs would only load
+    // fonts. Everything that reaches them checks for their absence.
+    if (m_app.IsBatchMode()) return;
+    auto* mixer = new CMixerDlg(m_app, this);
+    auto* mixer16 = new CMixerCh16Dlg(m_app, this);
+    mixer->SetChannelTable(&m_mixerTable);
+    mixer16->SetChannelTable(&m_mixerTable);
+    auto* velocity = new CVelocityChangeDlg(m_app, this);
+    velocity->FillChannelCombo(ModeSetting());
+    velocity->hide();
+    m_dialogs[kSlotMixer] = mixer;
+    m_dialogs[kSlotMixerCh16] = mixer16;
+    m_dialogs[kSlotVelocityChange] = velocity;
+}
+
+CMixerDlg* CMainFrame::GetMixer() const { return qobject_cast<CMixerDlg*>(m_dialogs[kSlotMixer].data()); }
+
+CMixerCh16Dlg* CMainFrame::GetMixerCh16() const
+{
+    return qobject_cast<CMixerCh16Dlg*>(m_dialogs[kSlotMixerCh16].data());
+}
+
+CVelocityChangeDlg* CMainFrame::GetVelocityChangeWindow() const
+{
+    return qobject_cast<CVelocityChangeDlg*>(m_dialogs[kSlotVelocityChange].data());
+}
+
+IVelocityChangeDlg* CMainFrame::GetVelocityChangeDlg() { return GetVelocityChangeWindow(); }
+
+CMixerBase* CMainFrame::MixerOfChipMode() const
+{
+    switch (m_app.GetZRMode()) {
+    case 1: return GetMixer();
+    case 2:
+    case 3:
+    case 5: return GetMixerCh16();
+    default: return nullptr;
+    }
+}
+
+void CMainFrame::CopyMixerChannelTable()
+{
+    const CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return;
+    for (int ch = 0; ch < m_nChannels && ch < 16; ++ch) {
+        MixerChannelEntry& e = m_mixerTable[std::size_t(ch)];
+        e.bankMsb = std::uint8_t(doc->GetChannelBankMSB(ch));
+        e.bankLsb = std::uint8_t(doc->GetChannelBankLSB(ch));
+        e.program = std::uint8_t(doc->GetChannelProgram(ch));
+    }
+}
+
+void CMainFrame::EnableMixerChannels()
+{
+    const bool idle = IsStopped();
+    if (CMixerDlg* mixer = GetMixer()) mixer->EnableChannels(idle);
+    if (CMixerCh16Dlg* mixer = GetMixerCh16()) mixer->EnableChannels(idle);
+}
+
+void CMainFrame::OnWindowEditInformation()
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc || !chip::IsZr35(m_app.GetZRMode())) return;
+    const int cc = m_app.GetContentsClass();
+    if (cc == 1 || cc == 6 || cc == 7) {
+        CMldInfoDlg dlg(m_app, *doc, this);
+        dlg.DoModal();
+    } else if (cc <= 8) {
+        CInformationDlg dlg(m_app, *doc, this);
+        dlg.DoModal();
+    }
+}
+
+void CMainFrame::BuildSongDialogCommands()
+{
+    using namespace cmd;
+    m_commands.On(kWindowMixer, [this] {
+        CMixerBase* mixer = HasDocument() ? MixerOfChipMode() : nullptr;
+        if (!mixer) return;
+        if (mixer->isVisible()) {
+            mixer->hide();
+            return;
+        }
+        mixer->Refresh();
+        mixer->show();
+        mixer->raise();
+    });
+    m_commands.OnUpdate(kWindowMixer, [this](CCmdUI& ui) {
+        const int cc = m_app.GetContentsClass();
+        bool enabled = HasDocument();
+        if (chip::IsZr35(m_app.GetZRMode()) && (cc == 4 || cc == 6)) enabled = false;
+        ui.Enable(enabled);
+        CMixerBase* mixer = MixerOfChipMode();
+        ui.SetCheck(mixer && mixer->isVisible());
+    });
+
+    m_commands.On(kWindowVelocityChange, [this] {
+        CVelocityChangeDlg* dlg = GetVelocityChangeWindow();
+        if (!dlg || !HasDocument() || !chip::IsZr35(m_app.GetZRMode())) return;
+        if (dlg->isVisible()) dlg->hide();
+        else {
+            dlg->show();
+            dlg->raise();
+        }
+    });
+    m_commands.OnUpdate(kWindowVelocityChange, [this](CCmdUI& ui) {
+        const int mode = m_app.GetZRMode();
+        const bool doc = HasDocument();
+        ui.Enable((mode == 3 && doc && m_app.GetContentsClass() != 4) || (mode == 5 && doc));
+        CVelocityChangeDlg* dlg = GetVelocityChangeWindow();
+        ui.SetCheck(dlg && dlg->isVisible());
+    });
+
+    m_commands.On(kWindowEditInformation, [this] { OnWindowEditInformation(); });
+    m_commands.OnUpdate(kWindowEditInformation, [this](CCmdUI& ui) { ui.Enable(HasDocument()); });
 }

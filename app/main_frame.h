@@ -2,6 +2,7 @@
 #include "app/command_router.h"
 #include "app/editor_window.h"
 #include "app/menu_resource.h"
+#include "app/mixer_dlg.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
 #include "core/modes.h"
@@ -19,6 +20,8 @@
 
 class CKwtApp;
 class CBoardPollThread;
+class CMixerCh16Dlg;
+class CVelocityChangeDlg;
 class QLabel;
 class QMdiArea;
 class QToolBar;
@@ -142,6 +145,21 @@ public:
     int GetChannelCount() const { return m_nChannels; }
     bool IsGvAvailableAtStart() const { return m_bGvAvailableAtStart; }
 
+    // --- The mixers and the Velocity Change dialog: made hidden with the
+    // frame, only shown and hidden after that.
+    CMixerDlg* GetMixer() const;
+    CMixerCh16Dlg* GetMixerCh16() const;
+    CVelocityChangeDlg* GetVelocityChangeWindow() const;
+    // The mixer the Mixer command shows in the chip mode (null in chip mode
+    // 4).
+    CMixerBase* MixerOfChipMode() const;
+    // Bank MSB, bank LSB and program of the channels, as the mixers show
+    // them (copied from the song by the refresh fan-out).
+    const MixerChannelTable& GetMixerChannelTable() const { return m_mixerTable; }
+    // The mixers' channels are enabled while nothing plays (a step of
+    // UpdateControlBar).
+    void EnableMixerChannels();
+
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
     void UpdateFrameTitle();
@@ -171,6 +189,7 @@ public:
     void SetPositionEditRange(int, int) override {}
     int GetFMMMode() override { return m_bFmmMode ? 1 : 0; }
     CUndoStack* GetVamUndoStack() override { return &m_vamUndoStack; }
+    IVelocityChangeDlg* GetVelocityChangeDlg() override;
     // Runs the command on the main thread once the current one has returned.
     void PostCommand(int commandId) override;
 
@@ -210,6 +229,10 @@ private:
     void UpdateUndo(CCmdUI& ui, bool redo);
     void RunUndo(bool redo);
     void OnActivateChild();
+    void CreateSongDialogs();
+    void BuildSongDialogCommands();
+    void CopyMixerChannelTable();
+    void OnWindowEditInformation();
 
     CKwtApp& m_app;
     CCommandRouter m_router;
@@ -224,6 +247,7 @@ private:
     // The dialogs of the registry: the two mixers, the administration
     // dialog and the Velocity Change dialog, once their windows exist.
     std::array<QPointer<QWidget>, 4> m_dialogs{};
+    MixerChannelTable m_mixerTable{};
     CMenuResource m_frameMenu;
     CMenuResource m_docMenu;
     bool m_showingDocMenu = false;

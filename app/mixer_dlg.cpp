@@ -1,0 +1,296 @@
+#include "app/mixer_dlg.h"
+
+#include "app/dialog_support.h"
+#include "app/kwt_app.h"
+#include "app/main_frame.h"
+#include "app/song_dialog_ids.h"
+#include "core/app_services.h"
+#include "core/zr1_doc.h"
+#include "strings/string_ids.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+// Rows of the mixer grid.
+enum Row { kRowLabel, kRowMsb, kRowLsb, kRowProgram, kRowSlider, kRowVolume, kRowMute, kRowSolo };
+
+} // namespace
+
+CMixerBase::CMixerBase(CKwtApp& app, QWidget* parent, int channels, const Ids& ids, const char* runtimeClass)
+    : QDialog(parent), m_app(app)
+{
+    SetCtrlId(this, ids.dialog);
+    setProperty("sqRuntimeClass", QString::fromLatin1(runtimeClass));
+    setWindowTitle(DlgText(str::kMixerTitle));
+    setModal(false);
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(2);
+    grid->addWidget(MakeLabel(this, str::kMixerBankMsb), kRowMsb, 0);
+    grid->addWidget(MakeLabel(this, str::kMixerBankLsb), kRowLsb, 0);
+    grid->addWidget(MakeLabel(this, str::kMixerProgram), kRowProgram, 0);
+    grid->addWidget(MakeLabel(this, str::kMixerVolume), kRowVolume, 0);
+    grid->addWidget(MakeLabel(this, str::kMixerMute), kRowMute, 0);
+    grid->addWidget(MakeLabel(this, str::kMixerSolo), kRowSolo, 0);
+    auto readOnly = [this](int id) {
+        auto* e = MakeCtrl<QLineEdit>(this, id);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setMaximumWidth(40);
+        return e;
+    };
+    for (int ch = 0; ch < channels; ++ch) {
+        const int col = ch + 1;
+        auto* label = new QLabel(this);
+        if (ids.label >= 0) SetCtrlId(label, ids.label + ch);
+        label->setAlignment(Qt::AlignCenter);
+        m_label.push_back(label);
+        m_bankMsb.push_back(readOnly(ids.bankMsb + ch));
+        m_bankLsb.push_back(readOnly(ids.bankLsb + ch));
+        m_program.push_back(readOnly(ids.program + ch));
+        auto* slider = MakeCtrl<QSlider>(this, ids.slider + ch);
+        slider->setOrientation(Qt::Vertical);
+        slider->setRange(0, 127);
+        slider->setTickInterval(8);
+        slider->setTickPosition(QSlider::TicksRight);
+        // Position 0 (loudest) at the top; the up key moves towards it.
+        slider->setInvertedAppearance(true);
+        slider->setInvertedControls(true);
+        slider->setMinimumHeight(100);
+        m_slider.push_back(slider);
+        auto* volume = MakeCtrl<QLineEdit>(this, ids.volume + ch);
+        volume->setMaxLength(3);
+        volume->setMaximumWidth(40);
+        volume->installEventFilter(this);
+        m_volume.push_back(volume);
+        auto* mute = MakeCtrl<QCheckBox>(this, ids.mute + ch);
+        auto* solo = MakeCtrl<QCheckBox>(this, ids.solo + ch);
+        m_mute.push_back(mute);
+        m_solo.push_back(solo);
+        grid->addWidget(label, kRowLabel, col);
+        grid->addWidget(m_bankMsb.back(), kRowMsb, col);
+        grid->addWidget(m_bankLsb.back(), kRowLsb, col);
+        grid->addWidget(m_program.back(), kRowProgram, col);
+        grid->addWidget(slider, kRowSlider, col, Qt::AlignHCenter);
+        grid->addWidget(volume, kRowVolume, col);
+        grid->addWidget(mute, kRowMute, col, Qt::AlignHCenter);
+        grid->addWidget(solo, kRowSolo, col, Qt::AlignHCenter);
+
+        connect(mute, &QCheckBox::clicked, this, [this] {
+            if (!m_filling) Apply();
+        });
+        connect(solo, &QCheckBox::clicked, this, [this, ch] {
+            if (!m_filling) OnSoloClicked(ch);
+        });
+        connect(slider, &QSlider::valueChanged, this, [this, ch](int position) {
+            if (m_filling) return;
+            m_volume[std::size_t(ch)]->setText(QString::number(127 - position));
+            Apply();
+        });
+    }
+    // Created hidden where the profile last had it.
+    m_app.RestoreWindowPlacement(this, 0, 0, 0, 0, 0);
+}
+
+CMixerBase::~CMixerBase() { m_app.SaveWindowPlacement(this); }
+
+void CMixerBase::Reset()
+{
+    m_filling = true;
+    for (int ch = 0; ch < ChannelCount(); ++ch) {
+        SetSoloChecked(ch, false);
+        SetEntryTexts(ch, QString(), QString(), QString());
+    }
+    m_filling = false;
+}
+
+int CMixerBase::ClampedVolume(const QString& text)
+{
+    // Read as a signed number, as far as it goes ("-5", "12x" -> 12).
+    const QString t = text.trimmed();
+    int n = 0;
+    bool negative = false;
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) negative = t[i++] == u'-';
+    for (; i < t.size() && t[i].isDigit() && n < 100000; ++i) n = n * 10 + t[i].digitValue();
+    return std::clamp(negative ? -n : n, 0, 127);
+}
+
+void CMixerBase::TakeVolumeEdit(int ch)
+{
+    const int v = ClampedVolume(m_volume[std::size_t(ch)]->text());
+    m_filling = true;
+    m_volume[std::size_t(ch)]->setText(QString::number(v));
+    m_slider[std::size_t(ch)]->setValue(127 - v);
+    m_filling = false;
+}
+
+void CMixerBase::OnOK()
+{
+    for (int ch = 0; ch < ChannelCount(); ++ch) TakeVolumeEdit(ch);
+    Apply();
+}
+
+bool CMixerBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnOK();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut && !m_filling) {
+        for (int ch = 0; ch < ChannelCount(); ++ch)
+            if (watched == m_volume[std::size_t(ch)]) {
+                // A focus leaving with the window (hidden, closed) still
+                // takes the edit.
+                if (m_app.GetDocument()) OnVolumeEditLeft(ch);
+                break;
+            }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CMixerBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape hides
+}
+
+void CMixerBase::ShowVolume(int ch, int volume)
+{
+    const int shown = volume == 255 ? 100 : std::clamp(volume, 0, 127);
+    m_volume[std::size_t(ch)]->setText(QString::number(shown));
+    m_slider[std::size_t(ch)]->setValue(127 - shown);
+}
+
+void CMixerBase::SetEntryTexts(int ch, const QString& msb, const QString& lsb, const QString& program)
+{
+    m_bankMsb[std::size_t(ch)]->setText(msb);
+    m_bankLsb[std::size_t(ch)]->setText(lsb);
+    m_program[std::size_t(ch)]->setText(program);
+}
+
+MixerChannelEntry CMixerBase::EntryOf(const CZR1Doc& doc, int ch) const
+{
+    if (m_table) return (*m_table)[std::size_t(ch)];
+    MixerChannelEntry e;
+    e.bankMsb = std::uint8_t(doc.GetChannelBankMSB(ch));
+    e.bankLsb = std::uint8_t(doc.GetChannelBankLSB(ch));
+    e.program = std::uint8_t(doc.GetChannelProgram(ch));
+    return e;
+}
+
+bool CMixerBase::FollowingPlayback() const
+{
+    CMainFrame* frame = m_app.GetMainFrame();
+    return frame && !frame->IsStopped();
+}
+
+void CMixerBase::SetMuteChecked(int ch, bool on) { m_mute[std::size_t(ch)]->setChecked(on); }
+void CMixerBase::SetSoloChecked(int ch, bool on) { m_solo[std::size_t(ch)]->setChecked(on); }
+
+// ---------------------------------------------------------------------------
+// The 4-channel mixer
+
+CMixerDlg::CMixerDlg(CKwtApp& app, QWidget* parent)
+    : CMixerBase(app, parent, 4,
+                 Ids{ctl::kMixerDlg, ctl::kMixerMuteFirst, ctl::kMixerSoloFirst, ctl::kMixerVolumeFirst,
+                     ctl::kMixerSliderFirst, ctl::kMixerBankMsbFirst, ctl::kMixerBankLsbFirst,
+                     ctl::kMixerProgramFirst, -1},
+                 "CMixerDlg")
+{
+    for (int ch = 0; ch < 4; ++ch) {
+        m_label[std::size_t(ch)]->setText(QString::number(ch + 1));
+        SetSoloChecked(ch, true);
+    }
+}
+
+void CMixerDlg::Reset()
+{
+    CMixerBase::Reset();
+    for (int ch = 0; ch < 4; ++ch) SetSoloChecked(ch, true);
+}
+
+void CMixerDlg::Refresh()
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc || FollowingPlayback()) return;
+    m_filling = true;
+    int muted = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+        const bool mute = doc->GetChannelMute(ch) != 0;
+        SetMuteChecked(ch, mute);
+        if (mute) {
+            SetSoloChecked(ch, false);
+            ++muted;
+        }
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+        if (muted != 3) SetSoloChecked(ch, false);
+        ShowVolume(ch, doc->GetChannelVolume(ch));
+        const MixerChannelEntry e = EntryOf(*doc, ch);
+        SetEntryTexts(ch, QString::number(e.bankMsb), QString::number(e.bankLsb), QString::number(e.program));
+    }
+    m_filling = false;
+}
+
+void CMixerDlg::Apply()
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return;
+    for (int ch = 0; ch < 4; ++ch) {
+        doc->SetChannelMute(ch, Mute(ch)->isChecked() ? 1 : 0);
+        doc->SetChannelVolume(ch, 127 - Slider(ch)->value());
+    }
+    doc->SetModified(0);
+    ::MainFrame().UpdateVoiceViews();
+    Refresh();
+}
+
+void CMixerDlg::EnableChannels(bool on)
+{
+    m_enabled = on;
+    for (int ch = 0; ch < 4; ++ch)
+        for (QWidget* w : {static_cast<QWidget*>(Mute(ch)), static_cast<QWidget*>(Solo(ch)),
+                           static_cast<QWidget*>(Volume(ch)), static_cast<QWidget*>(Slider(ch))})
+            w->setEnabled(on);
+}
+
+void CMixerDlg::OnVolumeEditLeft(int ch)
+{
+    TakeVolumeEdit(ch);
+    Apply();
+}
+
+void CMixerDlg::OnSoloClicked(int k)
+{
+    const bool soloed = Solo(k)->isChecked();
+    m_filling = true;
+    for (int ch = 0; ch < 4; ++ch) {
+        if (ch == k) {
+            SetMuteChecked(ch, false);
+            continue;
+        }
+        SetSoloChecked(ch, false);
+        SetMuteChecked(ch, soloed);
+    }
+    m_filling = false;
+    Apply();
+    // The song knows solos only as mutes: the clicked solo stays shown.
+    m_filling = true;
+    SetSoloChecked(k, soloed);
+    m_filling = false;
+}

@@ -1,0 +1,238 @@
+#include "app/tests/support/song_dialog_fixture.h"
+
+#include "app/command_ids.h"
+#include "app/ctrl_id.h"
+#include "app/mixer_ch16_dlg.h"
+#include "app/song_dialog_ids.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+using namespace cmd;
+
+namespace {
+
+class MixerTest : public SongDialogTest {
+protected:
+    // A chip-mode-5 song whose channels 1 to 8 have notes, with the
+    // 16-channel mixer shown.
+    CMixerCh16Dlg* OpenMixer16()
+    {
+        OpenSong(5);
+        for (int ch = 0; ch < 8; ++ch) doc->SetChannelHasNotes(ch, 1);
+        EXPECT_TRUE(frame->Router().Execute(kWindowMixer));
+        auto* mixer = FindByCtrlId<CMixerCh16Dlg>(frame, ctl::kMixer16Dlg);
+        EXPECT_NE(mixer, nullptr);
+        EXPECT_TRUE(mixer && mixer->isVisible());
+        return mixer;
+    }
+    template <typename T>
+    static T* Ctrl(QWidget* mixer, int first, int ch)
+    {
+        T* w = FindByCtrlId<T>(mixer, first + ch);
+        EXPECT_NE(w, nullptr) << "control " << first + ch;
+        return w;
+    }
+    // Types into an edit of the mixer, replacing its text.
+    static void Type(QLineEdit* edit, const char* text)
+    {
+        QApplication::setActiveWindow(edit->window());
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    static void LeaveEdit(QLineEdit* edit)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+};
+
+} // namespace
+
+TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsEnabled()) << "no song";
+
+    OpenSong(1);
+    QWidget* mixer4 = FindByCtrlId(frame, ctl::kMixerDlg);
+    QWidget* mixer16 = FindByCtrlId(frame, ctl::kMixer16Dlg);
+    ASSERT_NE(mixer4, nullptr);
+    ASSERT_NE(mixer16, nullptr);
+    EXPECT_FALSE(mixer4->isVisible()) << "made hidden with the frame";
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    EXPECT_TRUE(mixer4->isVisible());
+    EXPECT_FALSE(mixer16->isVisible());
+    EXPECT_TRUE(frame->Router().Query(kWindowMixer).IsChecked());
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    EXPECT_FALSE(mixer4->isVisible());
+    EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsChecked());
+
+    app.SetZRMode(3);
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    EXPECT_TRUE(mixer16->isVisible());
+    EXPECT_FALSE(mixer4->isVisible());
+
+    // Closing the song hides and resets them.
+    frame->HideToolWindows();
+    EXPECT_FALSE(mixer16->isVisible());
+}
+
+TEST_F(MixerTest, ContentsClassesFourAndSixHaveNoMixer)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(4));
+    OpenSong(5);
+    EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsEnabled());
+    EXPECT_FALSE(frame->Router().Execute(kWindowMixer));
+}
+
+TEST_F(MixerTest, TypedVolumesAreClampedShownAndStored)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    CMixerCh16Dlg* mixer = OpenMixer16();
+    ASSERT_NE(mixer, nullptr);
+    struct Case {
+        const char* typed;
+        int shown;
+    } cases[] = {{"200", 127}, {"-5", 0}, {"64", 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* edit = Ctrl<QLineEdit>(mixer, ctl::kMixer16VolumeFirst, 1);
+        Type(edit, c.typed);
+        LeaveEdit(edit);
+        EXPECT_EQ(edit->text(), QString::number(c.shown));
+        EXPECT_EQ(doc->GetChannelVolume(1), c.shown);
+        EXPECT_EQ(Ctrl<QSlider>(mixer, ctl::kMixer16SliderFirst, 1)->value(), 127 - c.shown);
+    }
+    // Enter takes every edit and keeps the mixer open.
+    QLineEdit* edit = Ctrl<QLineEdit>(mixer, ctl::kMixer16VolumeFirst, 2);
+    edit->setText(QStringLiteral("300"));
+    QApplication::setActiveWindow(mixer);
+    edit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(doc->GetChannelVolume(2), 127);
+    EXPECT_TRUE(mixer->isVisible());
+
+    // The slider: top loud; moving it sets 127 - position.
+    Ctrl<QSlider>(mixer, ctl::kMixer16SliderFirst, 3)->setValue(20);
+    EXPECT_EQ(doc->GetChannelVolume(3), 107);
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixer16VolumeFirst, 3)->text(), "107");
+}
+
+TEST_F(MixerTest, AnUnsetVolumeShowsAsOneHundredAndStaysUnset)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    OpenSong(5);
+    doc->SetChannelHasNotes(0, 1);
+    doc->SetChannelHasNotes(1, 1);
+    ASSERT_EQ(doc->GetChannelVolume(0), 255);
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    auto* mixer = FindByCtrlId<CMixerCh16Dlg>(frame, ctl::kMixer16Dlg);
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixer16VolumeFirst, 0)->text(), "100");
+    EXPECT_EQ(Ctrl<QSlider>(mixer, ctl::kMixer16SliderFirst, 0)->value(), 27);
+    // A mute elsewhere leaves the unset volume alone.
+    Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 1)->click();
+    EXPECT_EQ(doc->GetChannelMute(1), 1);
+    EXPECT_EQ(doc->GetChannelVolume(0), 255);
+}
+
+TEST_F(MixerTest, SolosAreMutesOfTheOtherChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    CMixerCh16Dlg* mixer = OpenMixer16();
+    ASSERT_NE(mixer, nullptr);
+    auto solo = [&](int ch) { return Ctrl<QCheckBox>(mixer, ctl::kMixer16SoloFirst, ch); };
+    auto mutes = [&] {
+        std::string m;
+        for (int ch = 0; ch < 16; ++ch) m += doc->GetChannelMute(ch) ? '1' : '0';
+        return m;
+    };
+    solo(4)->click();
+    EXPECT_EQ(mutes(), "1111011111111111");
+    solo(2)->click();
+    EXPECT_EQ(mutes(), "1101111111111111") << "channel 3 alone is heard";
+    EXPECT_TRUE(solo(2)->isChecked());
+    EXPECT_FALSE(solo(4)->isChecked());
+    solo(2)->click();
+    EXPECT_EQ(mutes(), "0000000000000000") << "clearing the only solo unmutes all";
+}
+
+TEST_F(MixerTest, UnusedChannelsAreDisabledAndTheGvChannelIsLabelled)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2, 1, 1));
+    app.SetGVOn(true);
+    ASSERT_TRUE(app.IsGVOn());
+    OpenSong(5);
+    doc->GetGvScriptSet().SetType(1);
+    doc->GetGvScriptSet().SetChannel(3);
+    CMixerCh16Dlg* mixer = nullptr;
+    for (int ch = 0; ch < 8; ++ch) doc->SetChannelHasNotes(ch, 1);
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    mixer = FindByCtrlId<CMixerCh16Dlg>(frame, ctl::kMixer16Dlg);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(Ctrl<QLabel>(mixer, ctl::kMixer16LabelFirst, 3)->text(), "GV");
+    EXPECT_EQ(Ctrl<QLabel>(mixer, ctl::kMixer16LabelFirst, 4)->text(), "Ch5");
+    EXPECT_TRUE(Ctrl<QLineEdit>(mixer, ctl::kMixer16ProgramFirst, 3)->text().isEmpty());
+    EXPECT_FALSE(Ctrl<QLineEdit>(mixer, ctl::kMixer16ProgramFirst, 4)->text().isEmpty());
+    EXPECT_TRUE(Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 7)->isEnabled());
+    EXPECT_FALSE(Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 8)->isEnabled());
+    EXPECT_FALSE(Ctrl<QSlider>(mixer, ctl::kMixer16SliderFirst, 15)->isEnabled());
+    EXPECT_TRUE(Ctrl<QLineEdit>(mixer, ctl::kMixer16BankMsbFirst, 9)->text().isEmpty());
+}
+
+TEST_F(MixerTest, ProgramsComeFromTheFramesChannelTableWithTheProgramOrigin)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    CMixerCh16Dlg* mixer = OpenMixer16();
+    ASSERT_NE(mixer, nullptr);
+    frame->UpdateEventViews();
+    const MixerChannelEntry& e = frame->GetMixerChannelTable()[0];
+    EXPECT_EQ(e.program, std::uint8_t(doc->GetChannelProgram(0)));
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixer16ProgramFirst, 0)->text(),
+              QString::number(e.program + app.GetOriginPch()));
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixer16BankMsbFirst, 0)->text(), QString::number(e.bankMsb));
+}
+
+TEST_F(MixerTest, FourChannelSoloAndVolumes)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    OpenSong(1);
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    auto* mixer = FindByCtrlId<CMixerDlg>(frame, ctl::kMixerDlg);
+    ASSERT_NE(mixer, nullptr);
+    QCheckBox* solo2 = Ctrl<QCheckBox>(mixer, ctl::kMixerSoloFirst, 1);
+    ASSERT_FALSE(solo2->isChecked()) << "no channel muted: no solo shown";
+    solo2->click();
+    EXPECT_EQ(doc->GetChannelMute(0), 1);
+    EXPECT_EQ(doc->GetChannelMute(1), 0);
+    EXPECT_EQ(doc->GetChannelMute(2), 1);
+    EXPECT_EQ(doc->GetChannelMute(3), 1);
+    EXPECT_TRUE(solo2->isChecked());
+    solo2->click();
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(doc->GetChannelMute(ch), 0);
+
+    QLineEdit* edit = Ctrl<QLineEdit>(mixer, ctl::kMixerVolumeFirst, 0);
+    edit->setText(QStringLiteral("200"));
+    LeaveEdit(edit);
+    EXPECT_EQ(edit->text(), "127");
+    EXPECT_EQ(doc->GetChannelVolume(0), 127);
+}
+
+TEST_F(MixerTest, AnOpenMixerIsRecordedInTheWindowState)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    OpenSong(1);
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    doc->ClearModified();
+    frame->close();
+    EXPECT_EQ(app.GetProfileInt("WindowState", "CMixerDlg", -1), 1);
+    EXPECT_EQ(app.GetProfileInt("WindowState", "CMixerCh16Dlg", -1), 0);
+    EXPECT_EQ(app.GetProfileInt("WindowState", "CVelocityChangeDlg", -1), 0);
+}
