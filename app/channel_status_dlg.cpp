@@ -4,6 +4,7 @@
 #include "app/kwt_app.h"
 #include "app/song_dialog_ids.h"
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 
@@ -42,7 +43,7 @@ CChannelStatusDlg::CChannelStatusDlg(CKwtApp& app, CZR1Doc& doc, QWidget* parent
 void CChannelStatusDlg::InitDialog()
 {
     const int cc = m_app.GetContentsClass();
-    const bool hideLed = (cc == 1 || cc == 7) && m_app.GetMakerID() == 8;
+    const bool hideLed = (cc == contents::kClass1 || cc == contents::kClass7) && m_app.GetMakerID() == 8;
     m_ledLabel->setVisible(!hideLed);
     for (int ch = 0; ch < 16; ++ch) {
         const bool notes = m_doc.ChannelHasPcmNotes(ch) != 0;

@@ -121,7 +121,7 @@ bool CInformationDlg::IsZr35() const { return chip::IsZr35(m_app.GetZRMode()); }
 bool CInformationDlg::MapsCodeIndex() const
 {
     const int cc = m_app.GetContentsClass();
-    return IsZr35() && (cc == 2 || cc == 4 || cc == 8);
+    return IsZr35() && (cc == contents::kClass2 || cc == contents::kClass4 || cc == contents::kClass8);
 }
 
 int CInformationDlg::CodeIndexToByte(int index, int appCodeType)
@@ -169,8 +169,8 @@ void CInformationDlg::ApplyClassRule()
         for (int id : ids) m_code->addItem(DlgText(id));
     };
     if (!IsZr35()) {
-        if (cc == 3) return;
-        if (cc == 5) {
+        if (cc == contents::kClass3) return;
+        if (cc == contents::kClass5) {
             Select(m_code, selection == 1 ? 0x80 : 0x00);
             return;
         }
@@ -262,12 +262,12 @@ void CInformationDlg::InitDialog()
 
     const int group = info.GetContentsTypeGroup() >> 4;
     if (!IsZr35()) {
-        if (cc == 5) {
+        if (cc == contents::kClass5) {
             Select(m_type, info.GetContentsType());
             Select(m_code, info.GetCodeType());
         } else {
             Select(m_type, group);
-            Select(m_code, cc == 3 ? 0 : info.GetCodeType());
+            Select(m_code, cc == contents::kClass3 ? 0 : info.GetCodeType());
         }
     } else {
         const int textCode = info.GetTextCodeType();
@@ -299,7 +299,7 @@ void CInformationDlg::InitDialog()
     if (IsZr35()) {
         m_langLabel->show();
         m_lang1->show();
-        if (cc == 5 || cc == 7) {
+        if (contents::IsClass5Or7(cc)) {
             FillHex(m_lang1, false);
             FillHex(m_lang2, false);
             Select(m_lang1, info.GetLcFirst());
@@ -321,16 +321,16 @@ void CInformationDlg::InitDialog()
         m_lang2->hide();
     }
 
-    const bool tunlet = cc == 4;
+    const bool tunlet = cc == contents::kClass4;
     m_tunletInfo->setVisible(tunlet);
     m_tunletInfo->setEnabled(tunlet);
     m_tunletLabel->setVisible(tunlet);
     m_tunletLabel2->setVisible(tunlet);
-    if (cc == 3) {
+    if (cc == contents::kClass3) {
         m_class->setEnabled(false);
         m_type->setEnabled(false);
         m_code->setEnabled(false);
-    } else if (cc == 5) {
+    } else if (cc == contents::kClass5) {
         m_class->setEnabled(true);
         m_type->setEnabled(true);
         m_code->setEnabled(true);
@@ -365,15 +365,15 @@ void CInformationDlg::accept()
 
     if (!IsZr35()) {
         if (classSel >= 0) info.SetContentsClass(std::uint8_t(classSel));
-        if (cc == 3) {
+        if (cc == contents::kClass3) {
             info.SetCodeType(0x80);
-        } else if (cc == 5) {
+        } else if (cc == contents::kClass5) {
             storeIfSelected(m_code, [&info](int v) { info.SetCodeType(std::uint8_t(v)); });
             storeIfSelected(m_type, [&info](int v) { info.SetContentsType(std::uint8_t(v)); });
         } else {
             storeIfSelected(m_code, [&info](int v) { info.SetCodeType(std::uint8_t(v)); });
         }
-        if (cc != 5) compose();
+        if (cc != contents::kClass5) compose();
     } else {
         if (classSel >= 0) {
             const int newClass = classSel >= 0xE0 ? classSel + 1 : classSel;

@@ -919,7 +919,7 @@ void CMainFrame::OnWindowEditInformation()
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || !chip::IsZr35(m_app.GetZRMode())) return;
     const int cc = m_app.GetContentsClass();
-    if (cc == 1 || cc == 6 || cc == 7) {
+    if (contents::IsMelodyClass(cc)) {
         CMldInfoDlg dlg(m_app, *doc, this);
         dlg.DoModal();
     } else if (cc <= 8) {
@@ -945,7 +945,7 @@ void CMainFrame::BuildSongDialogCommands()
     m_commands.OnUpdate(kWindowMixer, [this](CCmdUI& ui) {
         const int cc = m_app.GetContentsClass();
         bool enabled = HasDocument();
-        if (chip::IsZr35(m_app.GetZRMode()) && (cc == 4 || cc == 6)) enabled = false;
+        if (chip::IsZr35(m_app.GetZRMode()) && (cc == contents::kClass4 || cc == contents::kClass6)) enabled = false;
         ui.Enable(enabled);
         CMixerBase* mixer = MixerOfChipMode();
         ui.SetCheck(mixer && mixer->isVisible());
@@ -963,7 +963,7 @@ void CMainFrame::BuildSongDialogCommands()
     m_commands.OnUpdate(kWindowVelocityChange, [this](CCmdUI& ui) {
         const int mode = m_app.GetZRMode();
         const bool doc = HasDocument();
-        ui.Enable((mode == 3 && doc && m_app.GetContentsClass() != 4) || (mode == 5 && doc));
+        ui.Enable((mode == chip::kZr3 && doc && m_app.GetContentsClass() != contents::kClass4) || (mode == chip::kZr5 && doc));
         CVelocityChangeDlg* dlg = GetVelocityChangeWindow();
         ui.SetCheck(dlg && dlg->isVisible());
     });

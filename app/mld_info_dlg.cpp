@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/song_dialog_ids.h"
 #include "core/contents_info.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 
@@ -79,7 +80,7 @@ CMldInfoDlg::CMldInfoDlg(CKwtApp& app, CZR1Doc& doc, QWidget* parent) : QDialog(
 bool CMldInfoDlg::HasCodeList() const
 {
     const int cc = m_app.GetContentsClass();
-    return cc == 1 || cc == 7;
+    return cc == contents::kClass1 || cc == contents::kClass7;
 }
 
 int CMldInfoDlg::CodeIndexToByte(int index, int appCode)

@@ -6,6 +6,7 @@
 #include "app/numeric_edits.h"
 #include "app/song_dialog_ids.h"
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 
@@ -97,7 +98,7 @@ void CVelocityChangeDlg::FillChannelCombo(int modeSetting)
         m_channelList->addItem(QString::asprintf("%3d", ch + 1));
     }
     m_stmIndex = -1;
-    if (m_app.GetContentsClass() != 4 && modeSetting != 2) {
+    if (m_app.GetContentsClass() != contents::kClass4 && modeSetting != 2) {
         m_stmIndex = m_channelList->count();
         m_channelList->addItem(DlgText(str::kVelocityStm));
     }
