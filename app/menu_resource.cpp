@@ -142,6 +142,11 @@ CMenuResource CMenuResource::Parse(const std::string& text, int resourceId)
     std::string line;
     bool inMenu = false;
     std::vector<std::vector<CMenuItem>*> stack;
+    // Popups nested deeper than any menu needs are left out with everything
+    // inside them: the walks over the tree recurse once per level, so an
+    // unbounded nesting in a damaged file would overflow the stack.
+    constexpr std::size_t kMaxDepth = 16;
+    int skipping = 0; // open popups inside a left-out one, itself included
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty() || line[0] == '#') continue;
@@ -151,11 +156,19 @@ CMenuResource CMenuResource::Parse(const std::string& text, int resourceId)
         if (word == "MENU") {
             inMenu = std::atoi(rest.c_str()) == resourceId;
             stack.clear();
+            skipping = 0;
             if (inMenu) stack.push_back(&menu.m_popups);
             continue;
         }
         if (!inMenu || stack.empty()) continue;
-        if (word == "POPUP") {
+        if (skipping > 0) {
+            if (word == "POPUP") ++skipping;
+            else if (word == "END") --skipping;
+            continue;
+        }
+        if (word == "POPUP" && stack.size() > kMaxDepth) {
+            skipping = 1;
+        } else if (word == "POPUP") {
             CMenuItem popup;
             popup.kind = CMenuItem::kPopup;
             popup.text = Unescape(rest);

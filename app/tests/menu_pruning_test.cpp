@@ -62,6 +62,22 @@ TEST(MenuResource, ParsesPopupsItemsAndShortcuts)
     EXPECT_FALSE(frame.HasItem(kFileClose));
 }
 
+TEST(MenuResource, PopupsNestedTooDeeplyAreLeftOutWithoutHarm)
+{
+    // A damaged file nesting popups far deeper than any menu: the deep part
+    // is left out, what follows its END is read, and the walks stay bounded.
+    std::string text = "MENU 1000\nPOPUP \"&File\"\nITEM 57601 \"&Open\"\n";
+    for (int n = 0; n < 100000; ++n) text += "POPUP \"x\"\n";
+    text += "ITEM 4711 \"Deep\"\n";
+    for (int n = 0; n < 100000; ++n) text += "END\n";
+    text += "ITEM 57603 \"&Save\"\nEND\nEND\n";
+    const CMenuResource menu = CMenuResource::Parse(text, 1000);
+    EXPECT_TRUE(menu.HasItem(57601));
+    EXPECT_TRUE(menu.HasItem(57603));
+    EXPECT_FALSE(menu.HasItem(4711));
+    EXPECT_EQ(menu.CommandIds().size(), 2u);
+}
+
 TEST(MenuPruning, FileMenusByChipMode)
 {
     const struct {
