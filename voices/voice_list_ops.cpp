@@ -241,24 +241,24 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
 
     CVoiceLibrary& lib = app.GetVoiceLibrary();
     CVoiceSet& set = lib.GetVoiceSet();
-    // The slots the file's bank fills, as (library voice, file voice).
+    // The fills the file's bank fills, as (library voice, file voice).
     struct Slot {
         unsigned program, note;
         CVoiceItem* source;
     };
-    std::vector<Slot> slots;
+    std::vector<Slot> fills;
     if (tab == kTabNormal) {
         for (unsigned program = 0; program <= 127; ++program)
-            if (CVoiceItem* v = file.FindVoice(kNormalMsb, fileLsb, program)) slots.push_back({program, 255, v});
+            if (CVoiceItem* v = file.FindVoice(kNormalMsb, fileLsb, program)) fills.push_back({program, 255, v});
     } else {
         for (unsigned note = kFirstDrumNote; note <= kLastDrumNote; ++note)
             if (CVoiceItem* v = file.FindVoiceKey(kDrumMsb, fileLsb, fileProgram, note))
-                slots.push_back({sel.program, note, v});
+                fills.push_back({sel.program, note, v});
     }
 
     // The waves of the voices about to be replaced are released first, so
     // their numbers count as free; voices the file leaves alone keep theirs.
-    for (const Slot& s : slots) {
+    for (const Slot& s : fills) {
         CVoiceItem* old = tab == kTabNormal ? set.FindVoice(sel.msb, sel.lsb, s.program)
                                             : set.FindVoiceKey(sel.msb, sel.lsb, s.program, s.note);
         if (!old || !old->GetWaveRecord()) continue;
@@ -273,7 +273,7 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
     for (unsigned n = 0; n < 128; ++n) used[n] = set.IsWaveNoUsed(n);
 
     bool failed = false;
-    for (const Slot& s : slots) {
+    for (const Slot& s : fills) {
         CVoiceItem voice;
         voice.Assign(*s.source);
         if (IsRamPcm(voice) && voice.GetWaveRecord()) {
