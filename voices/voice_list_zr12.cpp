@@ -380,12 +380,12 @@ void CVListView::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 
 CVListFrm::CVListFrm(CMainFrame& frame)
-    : CEditorFrame(frame, WindowKind::kVoiceListZr1, "CVListFrm", new CVListView(frame), QRect(0, 0, 320, 400))
+    : CVoiceListFrame(frame, WindowKind::kVoiceListZr1, "CVListFrm", new CVListView(frame))
 {
 }
 
 CVListFrmZR2::CVListFrmZR2(CMainFrame& frame)
-    : CEditorFrame(frame, WindowKind::kVoiceListZr2, "CVListFrmZR2", new CVListView(frame), QRect(0, 0, 320, 400))
+    : CVoiceListFrame(frame, WindowKind::kVoiceListZr2, "CVListFrmZR2", new CVListView(frame))
 {
     if (auto* view = qobject_cast<CVListView*>(widget())) view->SetMode(2);
 }

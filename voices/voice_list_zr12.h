@@ -5,6 +5,7 @@
 // frame's ZR-1 and ZR-2 voice clipboards.
 #include "app/command_router.h"
 #include "app/editor_window.h"
+#include "voices/voice_list_zr3.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -83,13 +84,13 @@ private:
 };
 
 // The frames of the two modes; their class names key their placements.
-class CVListFrm : public CEditorFrame {
+class CVListFrm : public CVoiceListFrame {
     Q_OBJECT
 public:
     explicit CVListFrm(CMainFrame& frame);
 };
 
-class CVListFrmZR2 : public CEditorFrame {
+class CVListFrmZR2 : public CVoiceListFrame {
     Q_OBJECT
 public:
     explicit CVListFrmZR2(CMainFrame& frame);

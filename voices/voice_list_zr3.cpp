@@ -588,8 +588,10 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
             p.fillRect(typeInner, back);
             p.setPen(text);
             p.drawText(nameInner, Qt::AlignCenter, QString::fromLatin1(voice->GetName()));
-            const QString kind = voice->GetKind() == 0 ? Text(str::kVListFmType).arg(voice->GetOperatorCount())
-                                                       : Text(str::kVListPcmType);
+            const QString kind = voice->GetKind() == 0
+                                     ? Text(str::kVListFmType).replace(QStringLiteral("%d"),
+                                                                       QString::number(voice->GetOperatorCount()))
+                                     : Text(str::kVListPcmType);
             p.drawText(typeInner, Qt::AlignCenter, kind);
         }
     }
@@ -650,8 +652,21 @@ void CVListViewZR3::PaintGvGrid(QPainter& p, const QRect& client)
 
 // ---------------------------------------------------------------------------
 
+CVoiceListFrame::CVoiceListFrame(CMainFrame& frame, WindowKind kind, const char* runtimeClass, QWidget* view)
+    : CEditorFrame(frame, kind, runtimeClass, view, QRect(0, 0, kDefaultWidth, kDefaultHeight))
+{
+}
+
+void CVoiceListFrame::showEvent(QShowEvent* event)
+{
+    CEditorFrame::showEvent(event);
+    if (m_placed || !parentWidget()) return;
+    m_placed = true;
+    m_mainFrame.App().RestoreWindowPlacement(this, 1, 0, 0, kDefaultWidth, kDefaultHeight);
+}
+
 CVListFrmZR3::CVListFrmZR3(CMainFrame& frame)
-    : CEditorFrame(frame, WindowKind::kVoiceListZr3, "CVListFrmZR3", new CVListViewZR3(frame), QRect(0, 0, 320, 400))
+    : CVoiceListFrame(frame, WindowKind::kVoiceListZr3, "CVListFrmZR3", new CVListViewZR3(frame))
 {
     if (auto* view = qobject_cast<CVListViewZR3*>(widget())) view->SetChipMode(frame.App().GetZRMode());
 }

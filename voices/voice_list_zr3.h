@@ -92,8 +92,24 @@ private:
     int m_hPage = 1;
 };
 
-// The window's frame; its class name keys its saved placement.
-class CVListFrmZR3 : public CEditorFrame {
+// The frame of a Voice List window. Its class name keys its saved
+// placement, which it takes again once it sits in the MDI area (placing it
+// before that lets the area choose its own position).
+class CVoiceListFrame : public CEditorFrame {
+    Q_OBJECT
+public:
+    CVoiceListFrame(CMainFrame& frame, WindowKind kind, const char* runtimeClass, QWidget* view);
+    static constexpr int kDefaultWidth = 320;
+    static constexpr int kDefaultHeight = 400;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_placed = false;
+};
+
+class CVListFrmZR3 : public CVoiceListFrame {
     Q_OBJECT
 public:
     explicit CVListFrmZR3(CMainFrame& frame);

@@ -12,6 +12,7 @@
 #include "core/zr2_fm_voice.h"
 #include "strings/string_ids.h"
 
+#include <QImage>
 #include <QScrollBar>
 #include <QTabBar>
 
@@ -489,6 +490,47 @@ TEST_F(VoiceListWindowTest, TheZr2ListOpensDefaultBanksReadOnlyAndRefusesPastesT
     ASSERT_TRUE(frame->Router().Execute(cmd::kEditPaste));
     EXPECT_EQ(view->CellName(5, 4), QStringLiteral("Warm"));
     EXPECT_TRUE(Library().IsModified());
+}
+
+TEST_F(VoiceListWindowTest, EveryTabAndLayoutPaintsAndThePlacementIsKept)
+{
+    Start(4, 1, 1);
+    app.SetGVAvailable(true);
+    app.SetGVOn(true);
+    auto al = Fm(124, 1, 0, 0, "Al");
+    al->SetAL(1);
+    Library().GetVoiceSet().AddItem(al.release());
+    CGvVoiceRecord templ;
+    Library().GetVoiceSet().GetGvVoices().Fill(1, 128, templ);
+    CVListViewZR3* view = OpenZr3();
+    ASSERT_NE(view, nullptr);
+    for (int tab = 0; tab < view->GetTabCount(); ++tab) {
+        view->TabCtrl()->setCurrentIndex(tab);
+        view->OnButtonDown(Zr3Cell(1, 0, tab == kTabGv ? 40 : 60));
+        const QImage image = view->viewport()->grab().toImage();
+        ASSERT_FALSE(image.isNull()) << tab;
+        // The header band is grey, the grid below it white.
+        EXPECT_EQ(image.pixelColor(300, 5), QColor(192, 192, 192)) << tab;
+    }
+    // The selected AL cell of the Normal tab keeps its green edge.
+    view->TabCtrl()->setCurrentIndex(kTabNormal);
+    const QImage normal = view->viewport()->grab().toImage();
+    EXPECT_EQ(normal.pixelColor(225 + 57, 61 + 1), QColor(128, 255, 128));
+    EXPECT_EQ(normal.pixelColor(225 + 150, 61 + 10).blue(), 128) << "navy under the selected name";
+
+    CEditorFrame* window = frame->GetWindow(WindowKind::kVoiceListZr3);
+    window->setGeometry(QRect(30, 40, 500, 350));
+    const QRect placed = window->geometry();
+    ASSERT_TRUE(frame->Router().Execute(cmd::kWindowVoiceList));
+    ASSERT_TRUE(frame->Router().Execute(cmd::kWindowVoiceList));
+    EXPECT_EQ(frame->GetWindow(WindowKind::kVoiceListZr3)->geometry(), placed);
+
+    app.SetZRMode(chip::kZr2);
+    CVListView* zr2 = OpenZr12(chip::kZr2);
+    ASSERT_NE(zr2, nullptr);
+    zr2->OnButtonDown(Zr12Cell(2, 0, 25));
+    const QImage list = zr2->viewport()->grab().toImage();
+    EXPECT_EQ(list.pixelColor(300, 5), QColor(192, 192, 192));
 }
 
 } // namespace
