@@ -7,6 +7,7 @@
 #include "core/chunk_buffer.h"
 #include "core/gv_voice_files.h"
 #include "core/named_block.h"
+#include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <filesystem>
@@ -81,6 +82,32 @@ TEST_F(VoiceListOpsTest, AnAssignMapPcmVoiceTakesTheLowestFreeWaveNumberOrIsRefu
     auto fm = Fm(124, 5, 7, 0, "FmSong");
     EXPECT_TRUE(PasteVoice(app, *fm, 2, 124, 1, 3, 255));
     EXPECT_NE(set.FindVoice(124, 1, 3), nullptr);
+}
+
+TEST_F(VoiceListOpsTest, AnAssignMapFmVoiceBringsTheSongsBasicWavesUnlessTheLibraryHoldsTheSameBytes)
+{
+    app.SetDocument(std::make_unique<CZR1Doc>());
+    CZR1Doc* doc = app.GetDocument();
+    CNamedBlock w15, w23, held23, w31;
+    const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8}, c[2] = {5, 6}, d[4] = {9, 9, 9, 9};
+    w15.SetData(a, 4);
+    w23.SetData(b, 4);
+    held23.SetData(c, 2); // equal over the shorter size: it stays
+    w31.SetData(d, 4);
+    doc->SetBasicWave(15, &w15);
+    doc->SetBasicWave(23, &w23);
+    doc->SetBasicWave(31, &w31);
+    Library().SetBasicWave(23, held23);
+
+    auto voice = Fm(124, 5, 0, 0, "Ws");
+    voice->SetAlgorithm(2);
+    voice->SetWaveSelect(1, 15);
+    voice->SetWaveSelect(2, 23);
+    ASSERT_TRUE(PasteVoice(app, *voice, 2, 124, 1, 0, 255));
+    ASSERT_NE(Library().GetBasicWave(15), nullptr);
+    EXPECT_EQ(Library().GetBasicWave(15)->GetData()[0], 1);
+    EXPECT_EQ(Library().GetBasicWave(23)->GetDataSize(), 2) << "the same bytes were held already";
+    EXPECT_EQ(Library().GetBasicWave(31), nullptr) << "no operator selects it";
 }
 
 TEST_F(VoiceListOpsTest, TheSheetsOkMarksTheLibraryOnlyOnARealChange)
