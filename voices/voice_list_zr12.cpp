@@ -14,6 +14,7 @@
 #include "voices/voice_list_ids.h"
 #include "voices/voice_list_menu.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -171,6 +172,7 @@ void CVListView::scrollContentsBy(int, int) { viewport()->update(); }
 
 // The list scrolls only by its scroll bars.
 void CVListView::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void CVListView::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
 void CVListView::resizeEvent(QResizeEvent* event)
 {

@@ -179,31 +179,40 @@ void CVListViewZR3::resizeEvent(QResizeEvent* event)
     UpdateScrollRanges();
 }
 
-void CVListViewZR3::keyPressEvent(QKeyEvent* event)
+bool CVListViewZR3::OnKeyDown(int key, bool ctrl)
 {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_PageUp: VScroll(SB_PAGEUP, 0, verticalScrollBar()); break;
-    case Qt::Key_PageDown: VScroll(SB_PAGEDOWN, 0, verticalScrollBar()); break;
+    QScrollBar* v = verticalScrollBar();
+    switch (key) {
+    case Qt::Key_PageUp: VScroll(SB_PAGEUP, 0, v); break;
+    case Qt::Key_PageDown: VScroll(SB_PAGEDOWN, 0, v); break;
     case Qt::Key_Home:
         if (ctrl)
-            VScroll(SB_THUMBPOSITION, verticalScrollBar()->minimum(), verticalScrollBar());
+            VScroll(SB_THUMBPOSITION, v->minimum(), v);
         else
             HScroll(SB_TOP, 0);
         break;
     case Qt::Key_End:
         if (ctrl)
-            VScroll(SB_THUMBPOSITION, verticalScrollBar()->maximum(), verticalScrollBar());
+            VScroll(SB_THUMBPOSITION, v->maximum(), v);
         else
             HScroll(SB_BOTTOM, 0);
         break;
     case Qt::Key_Left: HScroll(SB_LINEUP, 0); break;
     case Qt::Key_Right: HScroll(SB_LINEDOWN, 0); break;
-    case Qt::Key_Up: VScroll(SB_LINEUP, 0, verticalScrollBar()); break;
-    case Qt::Key_Down: VScroll(SB_LINEDOWN, 0, verticalScrollBar()); break;
-    default: break;
+    case Qt::Key_Up: VScroll(SB_LINEUP, 0, v); break;
+    case Qt::Key_Down: VScroll(SB_LINEDOWN, 0, v); break;
+    default: return false;
     }
-    CWheelWnd::keyPressEvent(event);
+    return true;
+}
+
+void CVListViewZR3::keyPressEvent(QKeyEvent* event)
+{
+    // The scroll area's own key handling would scroll a second time.
+    if (OnKeyDown(event->key(), event->modifiers() & Qt::ControlModifier))
+        event->accept();
+    else
+        CWheelWnd::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -52,6 +52,8 @@ public:
     void OnButtonDown(QPoint point);
     void OnRightButtonUp(QPoint point);
     void OnDoubleClick(QPoint point);
+    // A key of the grid: true when it scrolled.
+    bool OnKeyDown(int key, bool ctrl);
     void OnCopy();
     void OnPaste();
     void OnImport();

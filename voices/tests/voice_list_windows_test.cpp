@@ -135,6 +135,19 @@ TEST_F(VoiceListWindowTest, Zr3HitTestingFollowsTheGridAndTheScrollPositions)
     EXPECT_FALSE(view->HitTestCell(QPoint(56, 86 + 20 * (128 - last)), row, column)) << "row 128";
     EXPECT_FALSE(view->HitTestCell(QPoint(56 + 225 * 7, 86), row, column)) << "column 10";
 
+    // Keys scroll once per press; Ctrl+End goes to the bottom, End to the last column.
+    view->VScroll(SB_TOP, 0, nullptr);
+    ASSERT_EQ(view->FirstRow(), 0);
+    EXPECT_TRUE(view->OnKeyDown(Qt::Key_Down, false));
+    EXPECT_EQ(view->FirstRow(), 1);
+    view->OnKeyDown(Qt::Key_End, true);
+    EXPECT_EQ(view->FirstRow(), view->verticalScrollBar()->maximum());
+    view->OnKeyDown(Qt::Key_End, false);
+    EXPECT_EQ(view->FirstColumn(), view->horizontalScrollBar()->maximum());
+    view->OnKeyDown(Qt::Key_Home, false);
+    EXPECT_EQ(view->FirstColumn(), 0);
+    EXPECT_FALSE(view->OnKeyDown(Qt::Key_A, false));
+
     // A vertical page moves by page - 3.
     view->VScroll(SB_TOP, 0, nullptr);
     const int page = view->verticalScrollBar()->pageStep();
@@ -407,6 +420,10 @@ TEST_F(VoiceListWindowTest, TheZr1ListHasNoTabStripAndPastesOnlyIntoTheExtendedB
     ASSERT_TRUE(view->HitTestCell(QPoint(33 + 128, 21 + 20 * 5), row, column));
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(5, 1));
     EXPECT_FALSE(view->HitTestCell(QPoint(33 + 256, 21), row, column)) << "mode 1 has two columns";
+    // A page of its scroll bar is 4 rows.
+    view->VScroll(SB_PAGEDOWN, 0);
+    EXPECT_EQ(view->FirstRow(), std::min(4, view->verticalScrollBar()->maximum()));
+    view->VScroll(SB_TOP, 0);
 
     // An empty slot shows nothing but copies.
     std::memset(Library().GetZR1Voice(1, 7), 0, 33);
