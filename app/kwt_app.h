@@ -6,6 +6,7 @@
 #include "app/ui_services.h"
 #include "core/app_services.h"
 #include "core/document_io_services.h"
+#include "core/gv_voice_record.h"
 #include "core/modes.h"
 #include "core/voice_library.h"
 #include "platform/ini_file.h"
@@ -46,6 +47,9 @@ public:
     void SetAppWindows(IAppWindows* windows);
     // The warning sound, for controls that refuse an input.
     void Beep();
+    // A file dialog of the windows' commands; false when cancelled (and in a
+    // batch run, which asks nobody).
+    bool GetFileName(const FileDialogSpec& spec, std::string& path) { return !IsBatchMode() && Ui().GetFileName(spec, path); }
     // The program's window layers install their window makers through this
     // when the main frame is made, before any window opens.
     using WindowRegistration = std::function<void(CMainFrame&)>;
@@ -146,6 +150,13 @@ public:
     int GetDefaultMasterVolume() const;
     int GetHeadphoneVolume() const { return m_headphoneVolume; }
     void SetHeadphoneVolume(int v) { m_headphoneVolume = v; }
+    // The GV master volume the outside GV voice editor starts with and hands
+    // back (100 until it does).
+    int GetGvMasterVolume() const { return m_gvMasterVolume; }
+    void SetGvMasterVolume(int v) { m_gvMasterVolume = v; }
+    // The GV voice clipboard of the Voice List's GV tab and the GV Extend
+    // Voice Map: one record, in use once something was copied.
+    CGvVoiceRecord& GetGvVoiceClipboard() { return m_gvVoiceClipboard; }
 
     // --- Window placement, under "WindowPosition\<class name>"
     int SaveWindowPlacement(QWidget* window);
@@ -382,6 +393,8 @@ private:
     std::string m_strOutputPath;
     int m_masterVolume = -1;
     int m_headphoneVolume = -1;
+    int m_gvMasterVolume = 100;
+    CGvVoiceRecord m_gvVoiceClipboard;
     std::array<std::string, kAccessLogLines> m_accessLog;
     unsigned m_accessLogCount = 0;
     int m_pellamModeKind = 0;

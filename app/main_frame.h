@@ -7,6 +7,8 @@
 #include "core/app_services.h"
 #include "core/modes.h"
 #include "core/undo_stack.h"
+#include "core/voice_item.h"
+#include "core/zr2_fm_voice.h"
 #include "playback/playback_host.h"
 
 #include <QEvent>
@@ -122,6 +124,22 @@ public:
     // Writes WindowState\<class> = 1 (visible) or 0 for every open window;
     // false when a write failed.
     bool SaveWindowStates();
+
+    // --- Voice clipboards, each an owned copy: a 33-byte ZR-1 voice record,
+    // a ZR-2 voice, and the ZR-3/ZR-5 voice with its kind (0 empty, 1 copied
+    // in a voice list, 2 copied in the Voice Assign Map). A setter frees the
+    // held one and takes the new one (null empties the clipboard).
+    const uint8_t* GetZR1VoiceClipboard() const { return m_zr1VoiceClip.get(); }
+    void SetZR1VoiceClipboard(std::unique_ptr<uint8_t[]> record) { m_zr1VoiceClip = std::move(record); }
+    CZR2FmVoice* GetZR2VoiceClipboard() const { return m_zr2VoiceClip.get(); }
+    void SetZR2VoiceClipboard(std::unique_ptr<CZR2FmVoice> voice) { m_zr2VoiceClip = std::move(voice); }
+    CVoiceItem* GetVoiceClipboard() const { return m_voiceClip.get(); }
+    int GetVoiceClipboardKind() const { return m_voiceClip ? m_voiceClipKind : 0; }
+    void SetVoiceClipboard(std::unique_ptr<CVoiceItem> voice, int kind)
+    {
+        m_voiceClip = std::move(voice);
+        m_voiceClipKind = m_voiceClip ? kind : 0;
+    }
 
     // --- Undo and redo
     void SetDocumentHistory(IUndoHistory* history) { m_docHistory = history; }
@@ -265,4 +283,8 @@ private:
     bool m_bFmmMode = false;
     int m_nChannels = 16;
     std::string m_volumePreset = "Default";
+    std::unique_ptr<uint8_t[]> m_zr1VoiceClip;
+    std::unique_ptr<CZR2FmVoice> m_zr2VoiceClip;
+    std::unique_ptr<CVoiceItem> m_voiceClip;
+    int m_voiceClipKind = 0;
 };

@@ -1,10 +1,14 @@
 #include "voices/voice_windows.h"
 
 #include "app/main_frame.h"
+#include "voices/voice_list_zr12.h"
+#include "voices/voice_list_zr3.h"
 
 // One SetWindowMaker line per window kind of this layer, as in
-// RegisterEditorWindows. None is built yet: these kinds open an empty view.
+// RegisterEditorWindows. Kinds not listed yet open an empty view.
 void RegisterVoiceWindows(CMainFrame& frame)
 {
-    (void)frame;
+    frame.SetWindowMaker(WindowKind::kVoiceListZr1, [](CMainFrame& main) { return new CVListFrm(main); });
+    frame.SetWindowMaker(WindowKind::kVoiceListZr2, [](CMainFrame& main) { return new CVListFrmZR2(main); });
+    frame.SetWindowMaker(WindowKind::kVoiceListZr3, [](CMainFrame& main) { return new CVListFrmZR3(main); });
 }
