@@ -47,6 +47,24 @@ TEST(StringIds, NamesAreThoseOfTheTable)
     for (const NamedStringId& named : kNamedStringIds) EXPECT_EQ(++seen[named.id], 1) << named.id << " has two names";
 }
 
+TEST(StringIds, EachTableHoldsAnIdOnce)
+{
+    // Branches that add strings side by side can leave one id on two lines
+    // when their tables are merged; the reader would silently keep one.
+    const std::filesystem::path root = std::filesystem::current_path().parent_path().parent_path();
+    for (const char* file : {"strings_en.txt", "strings_zh_CN.txt"}) {
+        std::ifstream in(root / "resources/strings" / file);
+        ASSERT_TRUE(in) << file;
+        std::map<std::string, int> seen;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#' || line.find('\t') == std::string::npos) continue;
+            const std::string id = line.substr(0, line.find_first_of(" \t"));
+            EXPECT_EQ(++seen[id], 1) << "id " << id << " stands twice in " << file;
+        }
+    }
+}
+
 TEST(StringIds, MessageCallsNameTheirIds)
 {
     // The tests run in app/tests: the sources are two folders up.
