@@ -7,10 +7,10 @@ add_library(sq_smf_converter OBJECT
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_walk.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_output.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_import.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_export.cpp
-  ${SQ_FORMATS_SHARED_SOURCES}
-  ${SQ_CORE_SHARED_SOURCES})
+  ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_export.cpp)
 target_include_directories(sq_smf_converter PUBLIC ${CMAKE_SOURCE_DIR})
+# The record classes and tool SMF helpers, compiled once (sq_shared).
+target_link_libraries(sq_smf_converter PUBLIC sq_shared)
 set_target_properties(sq_smf_converter PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)

@@ -10,7 +10,7 @@
 // the same library); the destructor releases it. Nothing is cached between
 // conversions. User-interface thread only; the binding itself never shows a
 // message, callers report the results.
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "platform/dynamic_library.h"
 
 #include <cstdint>
