@@ -97,9 +97,10 @@ endmacro()
 
 # sq_test_pch(<target>)
 # With SONQUILL_PCH (the CI), a test program precompiles the test framework's
-# headers. Off by default: precompiled headers defeat ccache.
+# headers. Off by default, and ignored where ccache compiles: precompiled
+# headers defeat it.
 function(sq_test_pch target)
-  if(SONQUILL_PCH)
+  if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
