@@ -60,7 +60,7 @@ function(sq_add_orva_tunlet_library name)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${SQ_CNV_ORVA_EXPORT_MAP})
   target_link_options(${name} PRIVATE
-    LINKER:--no-undefined
+    ${SQ_NO_UNDEFINED}
     LINKER:--version-script=${SQ_CNV_ORVA_EXPORT_MAP})
 endfunction()
 

@@ -22,7 +22,7 @@ set_target_properties(SmfFold PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR}
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-target_link_options(SmfFold PRIVATE LINKER:--no-undefined)
+target_link_options(SmfFold PRIVATE ${SQ_NO_UNDEFINED})
 
 if(SONQUILL_TESTS)
   # The folder's own tests link its sources directly.
