@@ -5,7 +5,7 @@
 // uses CDocumentFileOps, which hands each call to the document or the
 // binding; tests put scripted operations in its place.
 #include "core/setup_data.h"
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,6 +9,7 @@ function(sq_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  sq_test_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
@@ -19,15 +20,30 @@ function(sq_add_tests name)
 endfunction()
 
 # sq_add_fuzz_harness(<name> SOURCES <files...> LIBS <targets...> SEEDS <dir>)
-# A reader harness exports LLVMFuzzerTestOneInput. Under clang with
-# -fsanitize=fuzzer it can be fuzzed directly; here it is linked with a small
-# replay main and run by CTest over every file in its seed folder.
+# A reader harness exports LLVMFuzzerTestOneInput. It is linked with a small
+# replay main and run by CTest over every file in its seed folder (with cuts
+# and flips of each). With SONQUILL_FUZZ it is linked with libFuzzer instead,
+# and CTest runs it over the seeds once (-runs=0); the target sq_fuzzers
+# builds every harness.
 function(sq_add_fuzz_harness name)
   cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  if(SONQUILL_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} ${ARG_SEEDS})
+  if(SONQUILL_FUZZ)
+    add_test(NAME ${name} COMMAND ${name} -runs=0 ${ARG_SEEDS})
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${ARG_SEEDS})
+  endif()
+  if(NOT TARGET sq_fuzzers)
+    add_custom_target(sq_fuzzers)
+  endif()
+  add_dependencies(sq_fuzzers ${name})
 endfunction()
 
 # sq_layer(<name> [LIBS <targets...>] [TEST_LIBS <targets...>])
@@ -44,6 +60,7 @@ function(sq_layer name)
     add_library(sq_${name} STATIC ${sources})
     target_include_directories(sq_${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(sq_${name} PUBLIC ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY SQ_LAYER_LIBRARIES sq_${name})
   else()
     add_library(sq_${name} INTERFACE)
     target_include_directories(sq_${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -77,3 +94,78 @@ macro(sq_layer_extras)
     include(${_sq_extra})
   endforeach()
 endmacro()
+
+# sq_test_pch(<target>)
+# With SONQUILL_PCH (the CI), a test program precompiles the test framework's
+# headers. Off by default, and ignored where ccache compiles: precompiled
+# headers defeat it.
+function(sq_test_pch target)
+  if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
+# sq_shared_sources(<files...>)
+# Sources of the lower layers that the converter libraries compile in too
+# (they link nothing of the program). Each is compiled once, position
+# independent with hidden symbols, into the static library sq_shared; the
+# layer library whose folder holds it (sq_platform, sq_core, sq_formats)
+# links sq_shared instead of compiling it again, and so do the converter
+# libraries. Any folder may add sources, in any order: the layer libraries
+# drop them at the end of the configuration (sq_finish_shared_sources).
+# The shared sources must need nothing but each other.
+function(sq_shared_sources)
+  if(NOT TARGET sq_shared)
+    add_library(sq_shared STATIC)
+    target_include_directories(sq_shared PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(sq_shared PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
+    set_target_properties(sq_shared PROPERTIES
+      POSITION_INDEPENDENT_CODE ON
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  foreach(file ${ARGN})
+    get_filename_component(file ${file} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY SQ_SHARED_SOURCES ${file})
+  endforeach()
+endfunction()
+
+function(sq_finish_shared_sources)
+  # Lists filled the older way (cache variables) are taken as well.
+  sq_shared_sources(${SQ_CORE_SHARED_SOURCES} ${SQ_FORMATS_SHARED_SOURCES})
+  get_property(shared GLOBAL PROPERTY SQ_SHARED_SOURCES)
+  list(REMOVE_DUPLICATES shared)
+  target_sources(sq_shared PRIVATE ${shared})
+  get_property(layers GLOBAL PROPERTY SQ_LAYER_LIBRARIES)
+  foreach(layer ${layers})
+    get_target_property(sources ${layer} SOURCES)
+    set(kept)
+    set(dropped FALSE)
+    foreach(source ${sources})
+      if(source IN_LIST shared)
+        set(dropped TRUE)
+      else()
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    if(dropped)
+      set_property(TARGET ${layer} PROPERTY SOURCES ${kept})
+      target_link_libraries(${layer} PUBLIC sq_shared)
+    endif()
+  endforeach()
+endfunction()
+
+# sq_cnv_objects(<target> <sources...>)
+# An object library of converter library sources (converters/): hidden and
+# position-independent, over the shared record classes (sq_cnv_shared_core,
+# converters/orva_chunks.cmake). Its objects go into the converter libraries
+# and into the static libraries their tests link, compiled once for all.
+function(sq_cnv_objects target)
+  add_library(${target} OBJECT ${ARGN})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC sq_cnv_shared_core)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -4,28 +4,49 @@
 # the program by name from its folder; only CnvFrom, CnvTo, GetZRxVersion
 # and the file version are exported (version script, hidden visibility).
 #
-# sq_add_orva_tunlet_library(<name> FILE_VERSION "a,b,c,d" [ZR3]) compiles
-# every source anew into one shared library, so a second build with the ZR-3
-# chip parameters (ZR3: SQ_ORVA_CHIP_ZR3) is one more call.
+# sq_add_orva_tunlet_library(<name> FILE_VERSION "a,b,c,d" [ZR3]) links one
+# shared library from the objects of the chunk family, the song model and the
+# conversions, compiled once for every library. Only the sources that read
+# the build's chip (kBuildChip, directly or through a default argument) are
+# compiled per library, with the ZR-3 chip parameters for ZR3
+# (SQ_ORVA_CHIP_ZR3); so a second build with the ZR-3 chip is one more call.
+# A source that comes to read kBuildChip joins SQ_CNV_ORVA_CHIP_SOURCES.
 set(_sq_orva_dir ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet)
+set(SQ_CNV_ORVA_CHIP_SOURCES
+  ${_sq_orva_dir}/library/orva_tunlet_convert.cpp
+  ${_sq_orva_dir}/library/used_voice_scan.cpp)
 file(GLOB SQ_CNV_ORVA_LIBRARY_SOURCES CONFIGURE_DEPENDS ${_sq_orva_dir}/library/*.cpp)
 set(SQ_CNV_ORVA_LIBRARY_SOURCES ${SQ_CNV_ORVA_LIBRARY_SOURCES} CACHE INTERNAL "sources of the ORVA/Tunlet conversions")
-# Globbed here as well (not taken from orva_chunks.cmake and orva_song.cmake,
-# which are included after this file).
-file(GLOB _sq_orva_all_sources CONFIGURE_DEPENDS
-  ${_sq_orva_dir}/*.cpp ${_sq_orva_dir}/song/*.cpp ${_sq_orva_dir}/library/*.cpp)
-set(SQ_CNV_ORVA_TUNLET_SOURCES ${_sq_orva_all_sources} CACHE INTERNAL "every source of an ORVA/Tunlet converter library")
+set(_sq_orva_common_sources ${SQ_CNV_ORVA_LIBRARY_SOURCES})
+list(REMOVE_ITEM _sq_orva_common_sources ${SQ_CNV_ORVA_CHIP_SOURCES})
 set(SQ_CNV_ORVA_EXPORTS ${_sq_orva_dir}/library/exports/orva_tunlet_exports.cpp CACHE INTERNAL "")
 set(SQ_CNV_ORVA_EXPORT_MAP ${_sq_orva_dir}/library/exports/orva_tunlet_exports.map CACHE INTERNAL "")
 
+# The conversions that do not read the build's chip, and those that do with
+# the ZR-5 chip (the default build).
+sq_cnv_objects(sq_cnv_orva_library_objects ${_sq_orva_common_sources})
+sq_cnv_objects(sq_cnv_orva_chip_zr5_objects ${SQ_CNV_ORVA_CHIP_SOURCES})
+
 function(sq_add_orva_tunlet_library name)
   cmake_parse_arguments(ARG "ZR3" "FILE_VERSION" "" ${ARGN})
+  if(ARG_ZR3)
+    # The chip's own compilation of the chip-reading sources.
+    if(NOT TARGET sq_cnv_orva_chip_zr3_objects)
+      sq_cnv_objects(sq_cnv_orva_chip_zr3_objects ${SQ_CNV_ORVA_CHIP_SOURCES})
+      target_compile_definitions(sq_cnv_orva_chip_zr3_objects PRIVATE SQ_ORVA_CHIP_ZR3)
+    endif()
+    set(chip_objects sq_cnv_orva_chip_zr3_objects)
+  else()
+    set(chip_objects sq_cnv_orva_chip_zr5_objects)
+  endif()
   add_library(${name} SHARED
     ${SQ_CNV_ORVA_EXPORTS}
-    ${SQ_CNV_ORVA_TUNLET_SOURCES}
-    ${SQ_FORMATS_SHARED_SOURCES}
-    ${SQ_CORE_SHARED_SOURCES})
+    $<TARGET_OBJECTS:${chip_objects}>
+    $<TARGET_OBJECTS:sq_cnv_orva_library_objects>
+    $<TARGET_OBJECTS:sq_cnv_orva_song_objects>
+    $<TARGET_OBJECTS:sq_cnv_orva_chunk_objects>)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE sq_cnv_shared_core)
   target_compile_definitions(${name} PRIVATE "SQ_ORVA_FILE_VERSION=${ARG_FILE_VERSION}")
   if(ARG_ZR3)
     target_compile_definitions(${name} PRIVATE SQ_ORVA_CHIP_ZR3)
@@ -39,21 +60,19 @@ function(sq_add_orva_tunlet_library name)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${SQ_CNV_ORVA_EXPORT_MAP})
   target_link_options(${name} PRIVATE
-    LINKER:--no-undefined
+    ${SQ_NO_UNDEFINED}
     LINKER:--version-script=${SQ_CNV_ORVA_EXPORT_MAP})
 endfunction()
 
 sq_add_orva_tunlet_library(CnvZR5OrvaTunlet_SW FILE_VERSION "1,9,4,1")
 
 # The conversions as a static library over the song model, for the tests
-# that call the passes in process.
-add_library(sq_cnv_orva_library STATIC ${SQ_CNV_ORVA_LIBRARY_SOURCES})
+# that call the passes in process (the ZR-5 build's objects).
+add_library(sq_cnv_orva_library STATIC
+  $<TARGET_OBJECTS:sq_cnv_orva_library_objects>
+  $<TARGET_OBJECTS:sq_cnv_orva_chip_zr5_objects>)
 target_include_directories(sq_cnv_orva_library PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(sq_cnv_orva_library PUBLIC sq_cnv_orva_song)
-set_target_properties(sq_cnv_orva_library PROPERTIES
-  POSITION_INDEPENDENT_CODE ON
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON)
 
 # The command-line driver: runs CnvTo or CnvFrom of a built library on files.
 add_executable(cnv_run ${CMAKE_CURRENT_SOURCE_DIR}/tests/cnv_run.cpp)

@@ -7,10 +7,10 @@ add_library(sq_smf_converter OBJECT
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_walk.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_output.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_import.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_export.cpp
-  ${SQ_FORMATS_SHARED_SOURCES}
-  ${SQ_CORE_SHARED_SOURCES})
+  ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_export.cpp)
 target_include_directories(sq_smf_converter PUBLIC ${CMAKE_SOURCE_DIR})
+# The record classes and tool SMF helpers, compiled once (sq_shared).
+target_link_libraries(sq_smf_converter PUBLIC sq_shared)
 set_target_properties(sq_smf_converter PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
@@ -35,7 +35,7 @@ foreach(_sq_smf_build IN ITEMS "CnvZR3SMF:3:0x3220:3,2,2,0" "CnvZR5SMF:5:0x1000:
     LIBRARY_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${_sq_smf_name} PRIVATE LINKER:--no-undefined)
+  target_link_options(${_sq_smf_name} PRIVATE ${SQ_NO_UNDEFINED})
 endforeach()
 
 # The tests and the fuzz harness live in the folder of their own, so that

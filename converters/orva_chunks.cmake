@@ -1,30 +1,24 @@
 # The chunk family of the ORVA/Tunlet converter libraries (converters/orva_tunlet/):
 # the file, its chunks and sub-chunks, the sequence coding, the voice
-# conversion and the creator signature. A static library for now; the
-# converter libraries link it (or compile SQ_CNV_ORVA_CHUNK_SOURCES) together
-# with the core record classes. The chip parameters default to the ZR-5 build;
-# a build that defines SQ_ORVA_CHIP_ZR3 gets the ZR-3 ones.
+# conversion and the creator signature. Compiled once (the object library
+# sq_cnv_orva_chunk_objects) for the static library the tests link and for
+# both converter libraries. No source here depends on the chip: the chip
+# parameters are passed at run time, the build's own chip being only a
+# default (see cnv_orva_tunlet.cmake).
 file(GLOB SQ_CNV_ORVA_CHUNK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/*.cpp)
 set(SQ_CNV_ORVA_CHUNK_SOURCES ${SQ_CNV_ORVA_CHUNK_SOURCES} CACHE INTERNAL "sources of the ORVA/Tunlet chunk family")
 
 # The core record classes as the converter libraries compile them: hidden and
-# position-independent, without the program's document or services.
+# position-independent, without the program's document or services
+# (sq_shared, see sq_shared_sources).
 if(NOT TARGET sq_cnv_shared_core)
-  add_library(sq_cnv_shared_core STATIC ${SQ_CORE_SHARED_SOURCES})
-  target_include_directories(sq_cnv_shared_core PUBLIC ${CMAKE_SOURCE_DIR})
-  set_target_properties(sq_cnv_shared_core PROPERTIES
-    POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+  add_library(sq_cnv_shared_core INTERFACE)
+  target_link_libraries(sq_cnv_shared_core INTERFACE sq_shared)
 endif()
 
-add_library(sq_cnv_orva_chunks STATIC ${SQ_CNV_ORVA_CHUNK_SOURCES})
-target_include_directories(sq_cnv_orva_chunks PUBLIC ${CMAKE_SOURCE_DIR})
+sq_cnv_objects(sq_cnv_orva_chunk_objects ${SQ_CNV_ORVA_CHUNK_SOURCES})
+add_library(sq_cnv_orva_chunks STATIC $<TARGET_OBJECTS:sq_cnv_orva_chunk_objects>)
 target_link_libraries(sq_cnv_orva_chunks PUBLIC sq_cnv_shared_core)
-set_target_properties(sq_cnv_orva_chunks PROPERTIES
-  POSITION_INDEPENDENT_CODE ON
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON)
 
 if(SONQUILL_TESTS)
   file(GLOB _sq_orva_chunk_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/tests/*_test.cpp)

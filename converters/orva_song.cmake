@@ -2,19 +2,15 @@
 # song/): the library's contents-information record, the song model with its
 # tool SMF reader and writer, the text coding of the song-information items
 # and the CNTI/OPDA reading that fills the record. A static library over the
-# chunk family; it compiles the tool SMF image helpers of formats/
-# (SQ_FORMATS_SHARED_SOURCES) itself, so the converter libraries that link it
-# need nothing of sq_formats.
+# chunk family; the tool SMF image helpers of formats/ come from sq_shared,
+# so the converter libraries that link it need nothing of sq_formats. Its
+# objects (sq_cnv_orva_song_objects) go into both converter libraries.
 file(GLOB SQ_CNV_ORVA_SONG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/song/*.cpp)
 set(SQ_CNV_ORVA_SONG_SOURCES ${SQ_CNV_ORVA_SONG_SOURCES} CACHE INTERNAL "sources of the ORVA/Tunlet song model")
 
-add_library(sq_cnv_orva_song STATIC ${SQ_CNV_ORVA_SONG_SOURCES} ${SQ_FORMATS_SHARED_SOURCES})
-target_include_directories(sq_cnv_orva_song PUBLIC ${CMAKE_SOURCE_DIR})
+sq_cnv_objects(sq_cnv_orva_song_objects ${SQ_CNV_ORVA_SONG_SOURCES})
+add_library(sq_cnv_orva_song STATIC $<TARGET_OBJECTS:sq_cnv_orva_song_objects>)
 target_link_libraries(sq_cnv_orva_song PUBLIC sq_cnv_orva_chunks)
-set_target_properties(sq_cnv_orva_song PROPERTIES
-  POSITION_INDEPENDENT_CODE ON
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON)
 
 if(SONQUILL_TESTS)
   file(GLOB _sq_orva_song_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/orva_tunlet/song/tests/*_test.cpp)

@@ -3,7 +3,15 @@
 # only ConvertSMF1ToSMF0 (and its file version) is exported.
 set(SQ_SMF_FOLD_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/smf_fold.cpp)
 
-add_library(SmfFold SHARED ${SQ_SMF_FOLD_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/smf_fold_entry.cpp)
+# The folding, compiled once for the library, its tests and its harness.
+add_library(sq_smf_fold_objects OBJECT ${SQ_SMF_FOLD_SOURCES})
+target_include_directories(sq_smf_fold_objects PUBLIC ${CMAKE_SOURCE_DIR})
+set_target_properties(sq_smf_fold_objects PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(SmfFold SHARED $<TARGET_OBJECTS:sq_smf_fold_objects> ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/smf_fold_entry.cpp)
 target_include_directories(SmfFold PRIVATE ${CMAKE_SOURCE_DIR})
 add_library(SmfFold_headers INTERFACE)
 target_include_directories(SmfFold_headers INTERFACE ${CMAKE_SOURCE_DIR})
@@ -14,17 +22,18 @@ set_target_properties(SmfFold PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR}
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-target_link_options(SmfFold PRIVATE LINKER:--no-undefined)
+target_link_options(SmfFold PRIVATE ${SQ_NO_UNDEFINED})
 
 if(SONQUILL_TESTS)
   # The folder's own tests link its sources directly.
   file(GLOB _sq_smf_fold_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/tests/*_test.cpp)
-  add_executable(smf_fold_tests ${_sq_smf_fold_tests} ${SQ_SMF_FOLD_SOURCES})
+  add_executable(smf_fold_tests ${_sq_smf_fold_tests} $<TARGET_OBJECTS:sq_smf_fold_objects>)
   target_link_libraries(smf_fold_tests PRIVATE SmfFold_headers GTest::gtest GTest::gtest_main)
   set_target_properties(smf_fold_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  sq_test_pch(smf_fold_tests)
   gtest_discover_tests(smf_fold_tests DISCOVERY_MODE PRE_TEST)
   sq_add_fuzz_harness(smf_fold_fuzz
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/fuzz/smf_fold_fuzz.cpp ${SQ_SMF_FOLD_SOURCES}
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/fuzz/smf_fold_fuzz.cpp $<TARGET_OBJECTS:sq_smf_fold_objects>
     LIBS SmfFold_headers
     SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/fuzz/seeds/smf_fold_fuzz)
   # The binding's tests load the library from the program folder.

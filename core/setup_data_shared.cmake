@@ -1,9 +1,8 @@
 # The setup data with the wave items and named blocks it points at is
 # compiled into the converter libraries too, with the global-memory table
 # the named blocks live in.
-set(SQ_CORE_SHARED_SOURCES ${SQ_CORE_SHARED_SOURCES}
+sq_shared_sources(
   ${CMAKE_CURRENT_SOURCE_DIR}/named_block.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/setup_data.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/wave_item.cpp
-  ${CMAKE_SOURCE_DIR}/platform/global_memory.cpp
-  CACHE INTERNAL "core sources shared with the converter libraries")
+  ${CMAKE_SOURCE_DIR}/platform/global_memory.cpp)

@@ -225,18 +225,33 @@ int CZR1Doc::AllocateStreamTracks()
     CMidiEventList& list = m_midlist_PCM;
     // The note a track plays, with its place in the walk (for equal starts).
     struct TrackNote {
-        CMidiEventList::iterator it;
+        CMidiEventList::iterator it{};
         long order = 0;
         bool stereo = false;
     };
-    std::optional<TrackNote> track1, track2;
+    // A track's note, or none. Not std::optional: g++ 12 at -O2 takes the
+    // payload of a disengaged optional here for uninitialised.
+    struct Track {
+        TrackNote note;
+        bool on = false;
+        explicit operator bool() const { return on; }
+        const TrackNote* operator->() const { return &note; }
+        Track& operator=(const TrackNote& n)
+        {
+            note = n;
+            on = true;
+            return *this;
+        }
+        void reset() { on = false; }
+    };
+    Track track1, track2;
     bool used1 = false, used2 = false;
     int pairA = -1, pairB = -1, joined = 0;
     const int mode = ZrMode();
 
     // Cuts a track's note at a tick; a note left without length leaves the
     // list and the track.
-    auto cut = [&](std::optional<TrackNote>& track, uint32_t tick) {
+    auto cut = [&](Track& track, uint32_t tick) {
         if (!track) return;
         CMidiEvent* note = *track->it;
         if (note->GetEndTick() > tick) note->SetEndTick(tick);
@@ -246,7 +261,7 @@ int CZR1Doc::AllocateStreamTracks()
             track.reset();
         }
     };
-    auto ended = [](const std::optional<TrackNote>& track, uint32_t tick) {
+    auto ended = [](const Track& track, uint32_t tick) {
         return !track || (*track->it)->GetEndTick() <= tick;
     };
 

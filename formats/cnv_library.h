@@ -11,7 +11,7 @@
 // kept between conversions; only the answers of ProbeAvailable are
 // remembered. User-interface thread only; the binding itself never shows a
 // message, callers report the results.
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "platform/dynamic_library.h"
 
 #include <cstdint>

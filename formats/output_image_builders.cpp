@@ -2,7 +2,7 @@
 // converter-library builds of chip modes 3 and 5.
 #include "formats/output_image_builders.h"
 
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "core/app_services.h"
 #include "core/byte_stream.h"
 #include "core/modes.h"

@@ -54,7 +54,11 @@ DeviceBytes GvEvent(std::initializer_list<uint8_t> head, const uint8_t* data, st
 {
     CByteStream length7;
     WriteVlq(length7, uint32_t(head.size() + length + 3));
-    DeviceBytes event{0xFF, 0x7F};
+    // Sized once: growing a two-byte vector by inserts trips a false
+    // -Warray-bounds of the optimiser in g++ 12.
+    DeviceBytes event;
+    event.reserve(2 + length7.GetSize() + 3 + head.size() + length);
+    event.insert(event.end(), {0xFF, 0x7F});
     event.insert(event.end(), length7.GetData(), length7.GetData() + length7.GetSize());
     event.insert(event.end(), {0x43, 0x02, 0x01});
     event.insert(event.end(), head.begin(), head.end());

@@ -17,10 +17,13 @@ uint8_t Data7(int value) { return uint8_t(value & 0x7F); }
 DeviceBytes PositionCommand(std::initializer_list<uint8_t> head, uint32_t position)
 {
     const auto p = EncodeDevicePosition(position);
-    DeviceBytes body(head);
-    body.insert(body.end(), p.begin(), p.end());
-    DeviceBytes message{0xF0, 0x43, 0x79};
-    message.insert(message.end(), body.begin(), body.end());
+    // Sized once: growing a short vector by inserts trips a false
+    // -Warray-bounds of the optimiser in g++ 12.
+    DeviceBytes message;
+    message.reserve(3 + head.size() + p.size() + 1);
+    message.insert(message.end(), {0xF0, 0x43, 0x79});
+    message.insert(message.end(), head.begin(), head.end());
+    message.insert(message.end(), p.begin(), p.end());
     message.push_back(0xF7);
     return message;
 }

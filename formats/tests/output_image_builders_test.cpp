@@ -5,7 +5,7 @@
 // melody report, and a Tunlet song through the real ORVA/Tunlet library.
 #include "formats/output_image_builders.h"
 
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "core/byte_stream.h"
 #include "core/orva_chunk.h"
 #include "core/zr1_doc.h"

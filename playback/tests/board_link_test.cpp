@@ -130,6 +130,9 @@ TEST(BoardPollThread, CounterModeReportsValuesAndAStall)
         value = n == 0 ? 10 : 20;
         return true;
     };
+    // The thread starts polling in the constructor, so its first poll may
+    // come before SetMode(1): a good status keeps it running.
+    r.status = [] { return true; };
     CBoardPollThread poll(0, r, nullptr);
     poll.SetMode(1);
     for (int n = 0; n < 400 && calls < 12; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -2,7 +2,7 @@
 // The state of the fake converter library that the binding's tests load
 // through dlopen. The test reaches it through the exported FakeCnv_State of
 // the same loaded file, scripts the answers and reads what the entries saw.
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // load through the binding under the names of the ORVA, Tunlet and melody
 // converters. The test scripts each call's answer and reads what every call
 // was given.
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 
 #include <cstdint>
 

@@ -1,0 +1,14 @@
+# Checks of the tree itself, run by CTest beside the tests (and by .ci/run
+# before the build):
+# - layer_check: no source includes a header of a layer above its own
+#   (tools/check-layers over tools/layers);
+# - layer_check_names_an_upward_include: the check fails on a core/ file
+#   that includes an app/ header, and names the file;
+# - install_deps_plan: tools/install-deps would remove no package (skipped
+#   where apt or its package lists are missing).
+add_test(NAME layer_check COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers ${CMAKE_SOURCE_DIR})
+add_test(NAME layer_check_names_an_upward_include
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/layer_check_case
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_layers_case.cmake)
+add_test(NAME install_deps_plan COMMAND ${CMAKE_SOURCE_DIR}/tools/check-install-deps)
+set_tests_properties(install_deps_plan PROPERTIES SKIP_RETURN_CODE 77)
