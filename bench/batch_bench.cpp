@@ -13,7 +13,7 @@
 // bench/whole_process.py (see the README).
 #include "bench_songs.h"
 
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "core/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_gv_services.h"

@@ -5,7 +5,7 @@
 // SMF reader and its notes compared with what must come out.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "core/byte_stream.h"
 #include "core/tests/support/fake_app_services.h"
 #include "core/tests/support/smf_test_bytes.h"
