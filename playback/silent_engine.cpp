@@ -465,14 +465,38 @@ private:
         if (running) Run(p, joins);
     }
 
-    static void Join(Joins& joins)
+    // A timer thread whose own end-of-play callback stops its play cannot
+    // join itself: it is kept and joined by the next Join on another
+    // thread (at the latest the engine's reset), so no thread outlives the
+    // engine.
+    void Join(Joins& joins)
     {
         for (std::thread& t : joins) {
-            if (t.get_id() == std::this_thread::get_id())
-                t.detach(); // a callback stopping its own play
-            else
+            if (t.get_id() == std::this_thread::get_id()) {
+                std::lock_guard<std::mutex> lk(m_endedMutex);
+                m_ended.push_back(std::move(t));
+            } else {
                 t.join();
+            }
         }
+        JoinEnded();
+    }
+
+    void JoinEnded()
+    {
+        Joins ended;
+        {
+            std::lock_guard<std::mutex> lk(m_endedMutex);
+            for (auto it = m_ended.begin(); it != m_ended.end();) {
+                if (it->get_id() == std::this_thread::get_id()) {
+                    ++it;
+                } else {
+                    ended.push_back(std::move(*it));
+                    it = m_ended.erase(it);
+                }
+            }
+        }
+        for (std::thread& t : ended) t.join();
     }
 
     void TimerMain(PlayPtr p, uint64_t token, Clock::time_point deadline)
@@ -525,6 +549,8 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::mutex m_endedMutex;
+    Joins m_ended; // timer threads that stopped their own play
     std::condition_variable m_cv;
     int m_users = 0;
     int32_t m_nextHandle = 0;
