@@ -2,6 +2,7 @@
 #include "app/command_ids.h"
 #include "app/import_vzr_file_dlg.h"
 #include "app/tests/support/file_command_fakes.h"
+#include "app/tests/support/song_dialog_fixture.h"
 #include "core/byte_stream.h"
 #include "core/named_block.h"
 #include "core/tests/support/fake_device_services.h"
@@ -9,6 +10,8 @@
 #include "core/voice_set.h"
 #include "core/zr2_fm_voice.h"
 #include "formats/zr1_voice_table.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
 
 #include <QCheckBox>
 
@@ -57,13 +60,6 @@ protected:
         const auto* handler = app.Commands().FindHandler(id);
         ASSERT_NE(handler, nullptr) << id;
         (*handler)();
-    }
-    bool Enabled(int id)
-    {
-        CCmdUI ui(id);
-        const auto* updater = app.Commands().FindUpdater(id);
-        if (updater) (*updater)(ui);
-        return updater && ui.IsEnabled();
     }
     CVoiceSet& Set() { return app.GetVoiceLibrary().GetVoiceSet(); }
     bool Has(unsigned msb, unsigned lsb, unsigned program, const char* name)
@@ -473,11 +469,34 @@ TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)
     EXPECT_EQ(app.GetAccessLogCount(), 0u);
 }
 
-TEST_F(VoiceCommandTest, TheVoiceCommandsFollowThePlayState)
+} // namespace
+
+
+namespace {
+
+class VoiceCommandPlayTest : public SongDialogTest {};
+
+TEST_F(VoiceCommandPlayTest, TheVoiceCommandsAreDisabledWhilePlaying)
 {
-    Use(5, 2);
-    for (int id : {cmd::kFileVoiceOpen, cmd::kFileVoiceSave, cmd::kFileImportVoiceList, cmd::kAppAbout})
-        EXPECT_TRUE(Enabled(id)) << id << " while nothing plays";
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    OpenSong(1);
+    Note(0, 60, 100);
+    const int ids[] = {cmd::kFileVoiceOpen, cmd::kFileVoiceSave, cmd::kFileImportVoiceList, cmd::kAppAbout};
+    for (int id : ids) EXPECT_TRUE(app.Commands().FindUpdater(id)) << id;
+    auto enabled = [&](int id) {
+        CCmdUI ui(id);
+        (*app.Commands().FindUpdater(id))(ui);
+        return ui.IsEnabled();
+    };
+    for (int id : ids) EXPECT_TRUE(enabled(id)) << id;
+    // Repeat keeps the song playing until it is stopped.
+    g_repeatOn = 1;
+    ASSERT_EQ(frame->GetMidiOutCtrl().Play(), 1);
+    ASSERT_FALSE(frame->IsStopped());
+    for (int id : ids) EXPECT_FALSE(enabled(id)) << id;
+    frame->GetMidiOutCtrl().Stop();
+    g_repeatOn = 0;
+    for (int id : ids) EXPECT_TRUE(enabled(id)) << id;
 }
 
 } // namespace
