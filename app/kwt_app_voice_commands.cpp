@@ -20,6 +20,7 @@
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,11 @@ bool CKwtApp::LoadZr1VoiceFile()
     if (!AskFileName(false, str::kExtZre, str::kFilterZre, kDefaultDirVoice, path)) return false;
     std::vector<uint8_t> bytes;
     if (!platform::ReadFileBytes(path, bytes)) return false;
+    // A stream counts its bytes in an int; a file beyond that is no table.
+    if (bytes.size() > std::size_t(INT_MAX)) {
+        AppMessageBox(msg::kOpenZr1VoiceFailed);
+        return false;
+    }
     CByteStream stream(bytes.data(), int(bytes.size()));
     // The table is parsed into a copy of bank 1 and taken over whole, so a
     // file that does not parse leaves the user's bank 1 as it was.

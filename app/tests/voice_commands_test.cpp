@@ -193,6 +193,26 @@ TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
     }
 }
 
+TEST_F(VoiceCommandTest, AChangedLibraryIsSavedFirstWhenTheUserSaysYes)
+{
+    Use(3, 2);
+    WriteDefaultZr3();
+    UserLibrary();
+    app.GetVoiceLibrary().SetModified(1);
+    const std::string saved = dir.File("mine.vz3");
+    fileUi.answers = {kIdYes};
+    fileUi.files = {saved, WriteUserFile("x.vz3", false)};
+    Run(cmd::kFileVoiceOpen);
+    ASSERT_EQ(fileUi.dialogs.size(), 2u);
+    EXPECT_TRUE(fileUi.dialogs[0].save);
+    const Bytes written = ReadAll(saved);
+    CVoiceSet back;
+    ASSERT_EQ(back.ReadVz3Image(reinterpret_cast<const uint8_t*>(written.data()), written.size(), 0), 1);
+    EXPECT_NE(back.FindVoice(124, 2, 9), nullptr) << "the user's voices were saved before the open";
+    EXPECT_TRUE(Has(124, 1, 5, "Chosen"));
+    EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 0);
+}
+
 TEST_F(VoiceCommandTest, TheDefaultSetIsReadAsStartUpReadsIt)
 {
     Use(5, 2);
