@@ -137,6 +137,38 @@ TEST_F(VoiceCommandTest, AZr3FileLoadsOverTheZr5DefaultSet)
     EXPECT_EQ(fileUi.dialogs.back().initialDir, app.GetDefaultDir(3));
 }
 
+TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVoices)
+{
+    // Contents class 4 reads FM voices only (kind 2); a ".vz3" in chip mode
+    // 5 is read as kind 3, which takes ADPCM voices too.
+    Use(5, 4);
+    WriteDefaultZr5();
+    CVoiceSet set;
+    CVoiceItem pcm;
+    pcm.SetName("Pcm");
+    pcm.SetKind(1);
+    pcm.SetRomWave(1);
+    set.SetVoiceKey(124, 1, 6, 0, pcm);
+    AddVoice(set, 124, 1, 5, 0, "Chosen");
+    CByteStream out;
+    set.WriteVz3(out, 0, nullptr);
+    WriteAll(dir.File("pcm.vz3"), Image(out));
+
+    fileUi.files = {dir.File("pcm.vz3")};
+    Run(cmd::kFileVoiceOpen);
+    EXPECT_FALSE(Shown(7045));
+    EXPECT_TRUE(Has(124, 1, 6, "Pcm"));
+    EXPECT_TRUE(Has(124, 1, 5, "Chosen"));
+
+    // Chip mode 3 reads the same file with the class's kind: FM only.
+    Use(3, 4);
+    WriteDefaultZr3("DefZR3P_16.vz3");
+    fileUi.files = {dir.File("pcm.vz3")};
+    Run(cmd::kFileVoiceOpen);
+    EXPECT_TRUE(Has(124, 1, 5, "Chosen"));
+    EXPECT_EQ(Set().FindVoice(124, 1, 6), nullptr);
+}
+
 TEST_F(VoiceCommandTest, ASuccessWithoutWave23DeletesItOnTheDeviceAndInTheLibrary)
 {
     Use(3, 2);
