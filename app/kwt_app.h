@@ -21,6 +21,9 @@
 class QWidget;
 class CBoardLink;
 class CBusyDlg;
+class CFileDialogPanel;
+class CZR2FmVoiceList;
+class CZR3ImportVZRFileDlg;
 class CByteStream;
 class IDocumentFileOps;
 class CMainFrame;
@@ -343,6 +346,28 @@ public:
     // The ZR-1 image's size (0 on failure) with the song's setup block.
     int BuildDocumentZr1Image(std::string& reason);
 
+    // --- Voice file commands (Voice Open, Voice Save, Import Voice List)
+    void OnFileVoiceOpen();
+    void OnFileVoiceSave();
+    void OnFileImportVoiceList();
+    // Enabled while nothing plays.
+    void OnUpdateWhenStopped(CCmdUI& ui);
+    // The read mode of a chosen ZR-3/ZR-5 voice file by contents class and
+    // maker.
+    int GetVoiceLoadKind() const;
+    bool LoadZr1VoiceFile();
+    bool LoadZr2VoiceFile();
+    bool LoadVoiceSetFile(int loadKind);
+    // The Voice Save of the chip mode; true only when the file was written.
+    bool SaveVoiceFileOfMode();
+    bool SaveZr1VoiceFile();
+    bool SaveZr2VoiceFile();
+    bool SaveZr3VoiceFile();
+    bool SaveZr5VoiceFile();
+    // The voices of the checked banks of a ZR-2 voice list into the voice
+    // set: melody banks at bank MSB 124, drum kits at 125.
+    void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks);
+
     // --- Busy dialog around long work (not in batch mode)
     void BeginBusy(int mode);
     void EndBusy();
@@ -413,6 +438,9 @@ private:
     void ReportStartupFailure(const std::string& step, bool messageShown) const;
     void BuildCommands();
     void BuildFileCommands();
+    void BuildVoiceCommands();
+    bool SaveVoiceSetFile(bool zr5);
+    bool WriteVoiceFile(const std::string& path, const CByteStream& image);
 
     // File commands.
     void BatchError(const std::string& reason) const;
@@ -422,7 +450,7 @@ private:
     bool SaveAsOrFail(const std::string& path);
     bool WriteExportFile(const std::string& path, const void* data, std::size_t size);
     bool AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path,
-                     const std::string& comment = std::string());
+                     const std::string& comment = std::string(), CFileDialogPanel* panel = nullptr);
     bool CreateDocumentFrom(const std::string& path, int how, int a, int b);
     void RefreshAfterLoad();
     std::unique_ptr<IDocumentFileOps> m_docOps;

@@ -14,4 +14,5 @@ void CKwtApp::BuildCommands()
     m_commands.On(cmd::kFirmwareUpload, [this] { OnFirmwareUpload(); });
     m_commands.On(cmd::kHelpManual, [this] { OnHelpManual(); });
     BuildFileCommands();
+    BuildVoiceCommands();
 }

@@ -5,8 +5,10 @@
 
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
+#include "app/file_dialog_plus_comment.h"
 #include "app/main_frame.h"
 #include "app/message_format.h"
+#include "app/zr1_load_dlg.h"
 #include "core/modes.h"
 #include "core/voice_item.h"
 #include "core/voice_list_conversion.h"
@@ -111,7 +113,9 @@ bool CKwtApp::OnFileExportZr1()
         path = m_strOutputPath;
     } else {
         const std::string comment = FormatMessageText(LoadString(str::kStepSize), {(size - kZr1Header) / 2});
-        if (!AskFileName(true, str::kExtZr1, str::kFilterZr1, kDefaultDirOutput, path, comment)) return false;
+        CFileDialogPlusComment panel(0);
+        panel.SetComments(comment);
+        if (!AskFileName(true, str::kExtZr1, str::kFilterZr1, kDefaultDirOutput, path, comment, &panel)) return false;
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
@@ -226,13 +230,13 @@ void CKwtApp::OnFileImportZr1()
 {
     if (!CloseDocument(true)) return;
     std::string path;
-    if (AskFileName(false, str::kExtZr1, str::kFilterZr1, -1, path)) {
+    CZR1LoadDlg panel;
+    if (AskFileName(false, str::kExtZr1, str::kFilterZr1, -1, path, {}, &panel)) {
         if (!EndsWithNoCase(path, ".zr1")) {
             AppMessageBox(msg::kOpenFileIllegalFormat);
         } else {
             std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
-            // The load panel's default tempo factor is "x2".
-            doc->SetZR1LoadTempoOption(2);
+            doc->SetZR1LoadTempoOption(panel.GetTempoFactor());
             if (doc->OnOpenDocument(path)) {
                 SetDocument(std::move(doc));
                 if (m_pMainFrame) m_pMainFrame->OpenWindow(WindowKind::kScore);

@@ -6,9 +6,13 @@
 #include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "app/document_file_ops.h"
+#include "app/file_dialog_plus_comment.h"
 #include "app/file_command_paths.h"
 #include "app/main_frame.h"
 #include "app/message_format.h"
+#include "app/orva_load_dlg.h"
+#include "app/orva_save_dlg.h"
+#include "app/smf_load_dlg.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
@@ -153,7 +157,8 @@ int CKwtApp::GetOutputFilterId() const
     return OutputFilterId(m_contentsClass);
 }
 
-bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path, const std::string& comment)
+bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path, const std::string& comment,
+                          CFileDialogPanel* panel)
 {
     FileDialogSpec dialog;
     dialog.save = save;
@@ -161,6 +166,7 @@ bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::
     dialog.filter = LoadString(filterId);
     if (dirKind >= 0) dialog.initialDir = GetDefaultDir(dirKind);
     dialog.comment = comment;
+    dialog.panel = panel;
     // A batch run asks nobody.
     if (IsBatchMode()) return false;
     return Ui().GetFileName(dialog, path);
@@ -258,15 +264,20 @@ void CKwtApp::OnFileOpen()
     case 2: {
         if (!CloseDocument(true)) break;
         std::string path;
-        if (!AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path)) break;
+        // Chip mode 2 reads ORVA files with the load panel's tempo and
+        // compression.
+        std::unique_ptr<CORVALoadDlg> panel;
+        if (m_zrMode == chip::kZr2) panel = std::make_unique<CORVALoadDlg>(m_zrMode);
+        if (!AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path, {}, panel.get()))
+            break;
         if (path.size() < 4 || path[path.size() - 4] != '.' ||
             !IsExtension(path.substr(path.size() - 3), GetOutputExtension())) {
             AppMessageBox(msg::kOpenFileIllegalFormat);
             break;
         }
-        // Chip mode 2 reads the ORVA file with the load panel's defaults:
-        // tempo 200, not compressed.
-        if (CreateDocumentFrom(path, m_zrMode == chip::kZr1 ? 0 : 2, 200, 0)) AppLogMessage(msg::kLogOpenFile, path);
+        const bool opened = panel ? CreateDocumentFrom(path, 2, panel->GetTempo(), panel->GetCompress())
+                                  : CreateDocumentFrom(path, 0, 0, 0);
+        if (opened) AppLogMessage(msg::kLogOpenFile, path);
         break;
     }
     case 3:
@@ -289,14 +300,17 @@ void CKwtApp::OnFileImportSmf()
 {
     if (!CloseDocument(true)) return;
     std::string path;
-    if (AskFileName(false, str::kExtMid, str::kFilterMid, kDefaultDirInput, path)) {
+    // Chip modes 1 and 2 choose the channels on the SMF load panel; the
+    // converter modes read all sixteen at timebase 24.
+    std::unique_ptr<CSMFLoadDlg> panel;
+    if (chip::IsZr12(m_zrMode)) panel = std::make_unique<CSMFLoadDlg>(m_zrMode);
+    if (AskFileName(false, str::kExtMid, str::kFilterMid, kDefaultDirInput, path, {}, panel.get())) {
         if (!EndsWithNoCase(path, ".mid")) {
             AppMessageBox(msg::kOpenFileIllegalFormat);
         } else {
-            // Chip mode 1 takes the first four channels, the other modes
-            // all sixteen (the load panel's defaults), at timebase 24.
-            const int mask = m_zrMode == chip::kZr1 ? 0x000F : 0xFFFF;
-            if (CreateDocumentFrom(path, 1, mask, 24)) AppLogMessage(msg::kLogImportSmf, path);
+            const int mask = panel ? panel->GetChannelMask() : 0xFFFF;
+            const int timebase = panel ? panel->GetTimebase() : 24;
+            if (CreateDocumentFrom(path, 1, mask, timebase)) AppLogMessage(msg::kLogImportSmf, path);
             else AppMessageBox(chip::IsZr12(m_zrMode) ? msg::kOpenOrvaSmfIllegalFormat : msg::kOpenFileIllegalFormat);
         }
     }
@@ -569,7 +583,9 @@ bool CKwtApp::SaveAsZr1Song()
     }
     for (;;) {
         std::string path;
-        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, comment)) {
+        CFileDialogPlusComment panel(0);
+        panel.SetComments(comment);
+        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, comment, &panel)) {
             m_bSaveCancelled = true;
             return false;
         }
@@ -586,7 +602,8 @@ bool CKwtApp::SaveAsZr2Song()
     }
     for (;;) {
         std::string path;
-        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path)) {
+        CFileDialogPlusComment panel(0);
+        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, {}, &panel)) {
             m_bSaveCancelled = true;
             return false;
         }
@@ -601,10 +618,10 @@ bool CKwtApp::SaveAsOutputFile()
     int cc = m_contentsClass;
     if (cc < 1 || cc > 8) cc = 4;
     // The row of the contents class: the image options, whether the ORVA
-    // options are kept, the failure message and the log entry. The ORVA save
-    // panel starts at 4 ms, not compressed, without DVX.
+    // save panel gives them, the failure message and the log entry.
     COrvaBuildOptions options;
     bool orvaPanel = false;
+    bool panelOptions = false; // the panel's Compress and DVX count too
     int failure = msg::kSaveOrvaIllegalStream;
     int logId = 0;
     if (IsMelodyClass(cc)) {
@@ -614,15 +631,28 @@ bool CKwtApp::SaveAsOutputFile()
     } else if (cc == contents::kClass2 || cc == contents::kClass8 || cc == contents::kClass3 || cc == contents::kClass5) {
         options.timebase = 4;
         orvaPanel = true;
+        panelOptions = cc == contents::kClass3 || cc == contents::kClass5;
         logId = msg::kLogSaveOrva;
     } else {
         options.timebase = 20;
     }
     for (;;) {
         std::string path;
-        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path)) {
+        std::unique_ptr<CZRxSaveZR3OrvaFileDlg> panel;
+        if (orvaPanel) {
+            panel = std::make_unique<CZRxSaveZR3OrvaFileDlg>();
+            panel->SetShowDvx(CZRxSaveZR3OrvaFileDlg::kHide);
+            panel->SetShowCompress(panelOptions && m_zrMode == chip::kZr3 ? CZRxSaveZR3OrvaFileDlg::kShow
+                                                                          : CZRxSaveZR3OrvaFileDlg::kHide);
+        }
+        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, {}, panel.get())) {
             m_bSaveCancelled = true;
             return false;
+        }
+        if (panel) {
+            options.timebase = panel->GetTimebaseMs();
+            options.compress = panelOptions ? panel->GetCompress() : 0;
+            options.dvxOption = panelOptions ? panel->GetDvx() : 0;
         }
         if (RefusedAsOtherKind(*this, path)) continue;
         if (!DocumentOps().CheckBeforeExport(doc)) return false;

@@ -1,9 +1,15 @@
 #include "app/qt_ui_services.h"
 
+#include "app/file_dialog_panel.h"
 #include "core/app_services.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointer>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -98,19 +104,87 @@ QStringList CQtUiServices::NameFilters(const std::string& filter)
     return filters;
 }
 
+namespace {
+
+// A file dialog whose accept button stands for its panel's OK: while the
+// panel refuses OK, neither the button nor Enter accepts.
+class CPanelFileDialog : public QFileDialog {
+public:
+    CPanelFileDialog(QWidget* parent, CFileDialogPanel* panel) : QFileDialog(parent), m_panel(panel) {}
+    ~CPanelFileDialog() override
+    {
+        // The panel belongs to the command that reads its options.
+        if (m_panel) {
+            m_panel->hide();
+            m_panel->setParent(nullptr);
+        }
+    }
+    void accept() override
+    {
+        if (m_panel && !m_panel->IsOkEnabled()) return;
+        QFileDialog::accept();
+    }
+    // Qt enables the button again as the typed name changes; the panel has
+    // the last word.
+    void FollowPanel()
+    {
+        if (!m_panel) return;
+        auto* box = findChild<QDialogButtonBox*>();
+        if (!box) return;
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) button->setEnabled(button->isEnabled() && m_panel->IsOkEnabled());
+    }
+
+private:
+    QPointer<CFileDialogPanel> m_panel;
+};
+
+} // namespace
+
+std::unique_ptr<QFileDialog> CQtUiServices::BuildFileDialog(const FileDialogSpec& spec, QWidget* parent)
+{
+    auto dialog = std::make_unique<CPanelFileDialog>(parent, spec.panel);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters(NameFilters(spec.filter));
+    if (!spec.defaultExt.empty()) dialog->setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+    if (!spec.initialDir.empty()) dialog->setDirectory(QString::fromStdString(spec.initialDir));
+    if (spec.panel) {
+        spec.panel->OnInitDialog();
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+            grid->addWidget(spec.panel, grid->rowCount(), 0, 1, grid->columnCount());
+        else if (dialog->layout())
+            dialog->layout()->addWidget(spec.panel);
+        spec.panel->show();
+        CPanelFileDialog* raw = dialog.get();
+        QObject::connect(raw, &QFileDialog::currentChanged, raw, [raw] { raw->FollowPanel(); });
+        // Qt enables the button as the name changes; connected after Qt's
+        // own handlers, the panel's refusal wins.
+        if (auto* name = raw->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            QObject::connect(name, &QLineEdit::textChanged, raw, [raw] { raw->FollowPanel(); });
+        if (auto* box = raw->findChild<QDialogButtonBox*>()) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
+                QObject::connect(spec.panel, &CFileDialogPanel::okEnabledChanged, button, [button, raw](bool on) {
+                    if (on) button->setEnabled(true);
+                    raw->FollowPanel();
+                });
+            }
+        }
+        raw->FollowPanel();
+    } else if (!spec.comment.empty()) {
+        dialog->setWindowTitle(QString::fromStdString(spec.comment));
+    }
+    return dialog;
+}
+
 bool CQtUiServices::GetFileName(const FileDialogSpec& spec, std::string& path)
 {
     if (!HasDisplay()) return false;
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(NameFilters(spec.filter));
-    if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
-    if (!spec.initialDir.empty()) dialog.setDirectory(QString::fromStdString(spec.initialDir));
-    // The comment (sizes of the image about to be saved) stands in the title.
-    if (!spec.comment.empty()) dialog.setWindowTitle(QString::fromStdString(spec.comment));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().front().toStdString();
+    std::unique_ptr<QFileDialog> dialog = BuildFileDialog(spec, QApplication::activeWindow());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+    path = dialog->selectedFiles().front().toStdString();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "app/string_table.h"
 #include "app/ui_services.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTranslator>
@@ -23,6 +24,11 @@ public:
     // A filter of the file commands ("Text (*.x)|*.x|...||") as Qt name
     // filters, one per pair.
     static QStringList NameFilters(const std::string& filter);
+    // The dialog of a spec, not yet shown: Qt's own (not the desktop's)
+    // file dialog, with the spec's panel initialised and placed below the
+    // file list and its accept button following the panel. The panel goes
+    // back to its owner (no parent) when the dialog is destroyed.
+    static std::unique_ptr<QFileDialog> BuildFileDialog(const FileDialogSpec& spec, QWidget* parent);
     // The box for a text and style (icon, buttons, the first button as the
     // default), not yet shown.
     static std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, unsigned style, QWidget* parent);

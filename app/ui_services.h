@@ -5,13 +5,19 @@
 // The message id of a box whose text was joined from several strings.
 inline constexpr int kComposedMessage = 0;
 
-// A plain open or save dialog of the file commands.
+class CFileDialogPanel;
+
+// An open or save dialog of the file commands.
 struct FileDialogSpec {
     bool save = false;        // a save dialog (it asks before overwriting)
     std::string defaultExt;   // appended when the name has none (no dot)
     std::string filter;       // "Text (*.x)|*.x|Other (*.y;*.z)|*.y;*.z||"
     std::string initialDir;   // empty: the current folder
-    std::string comment;      // a line shown with the dialog; empty: none
+    std::string comment;      // the comment line of the comment panel; empty: none
+    // The option panel below the file list (null: a plain dialog). The
+    // caller owns it and reads its options after OK; the dialog initialises
+    // it and lets its accept button follow IsOkEnabled.
+    CFileDialogPanel* panel = nullptr;
 };
 
 // What the application object asks of the user interface. The program

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -96,7 +97,7 @@ int CVoiceLibrary::LoadDefaultVoices()
     }
 }
 
-int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
+int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode)
 {
     IAppServices& app = App();
     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(
@@ -104,14 +105,18 @@ int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
     const std::string folder = app.GetAppFolder();
     const bool zr5 = zrMode == chip::kZr5;
 
-    int result = zr5 ? m_voiceSet.ReadVz5(folder + files.base, files.baseMode)
-                     : m_voiceSet.ReadVz3(folder + files.base, files.baseMode);
-    DerivePresetBanks();
+    int result = zr5 ? set.ReadVz5(folder + files.base, files.baseMode) : set.ReadVz3(folder + files.base, files.baseMode);
+    DerivePresetBanks(set);
     if (!result) return 0;
 
     const std::string user = folder + files.user;
-    if (FileExists(user)) result = zr5 ? m_voiceSet.ReadVz5(user, 0) : m_voiceSet.ReadVz3(user, 0);
+    if (FileExists(user)) result = zr5 ? set.ReadVz5(user, 0) : set.ReadVz3(user, 0);
+    return result;
+}
 
+int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
+{
+    const int result = LoadDefaultVoiceSet(m_voiceSet, zrMode);
     if (result) {
         for (int slot : {15, 23, 31}) {
             const CNamedBlock* block = m_voiceSet.GetBasicWave(slot);
@@ -121,17 +126,46 @@ int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
     return result;
 }
 
-void CVoiceLibrary::DerivePresetBanks()
+void CVoiceLibrary::ReplaceVoiceSet(CVoiceSet& set)
+{
+    std::vector<CVoiceItem*> voices;
+    voices.reserve(std::size_t(set.GetCount()));
+    CVoiceSetIter it(set);
+    for (CVoiceItem* voice = nullptr; it.Next(voice);) voices.push_back(voice);
+    // The list owns its nodes, not its items: unlinking hands them over.
+    set.RemoveAll();
+    m_voiceSet.Reset(0);
+    for (CVoiceItem* voice : voices) m_voiceSet.AddItem(voice);
+    for (int slot = 0; slot < CVoiceSet::kBasicWaveSlots; ++slot) {
+        m_voiceSet.SetBasicWave(slot, set.GetBasicWave(slot));
+        set.SetBasicWave(slot, nullptr);
+    }
+    m_voiceSet.GetGvVoices() = set.GetGvVoices();
+}
+
+void CVoiceLibrary::ReplaceZR2List(CZR2FmVoiceList& list)
+{
+    std::vector<CZR2FmVoice*> voices;
+    voices.reserve(std::size_t(list.GetCount()));
+    CZR2FmVoiceListIter it(list);
+    for (CZR2FmVoice* voice = nullptr; it.Next(voice);) voices.push_back(voice);
+    // The list's own RemoveAll deletes the voices; the base one only unlinks.
+    list.CLinkList::RemoveAll();
+    m_zr2List.RemoveAll();
+    for (CZR2FmVoice* voice : voices) m_zr2List.AddItem(voice);
+}
+
+void CVoiceLibrary::DerivePresetBanks(CVoiceSet& set)
 {
     for (unsigned program = 0; program < 128; ++program) {
-        const CVoiceItem* voice = m_voiceSet.FindVoice(124, 0, program);
+        const CVoiceItem* voice = set.FindVoice(124, 0, program);
         if (!voice) continue;
-        m_voiceSet.SetVoice(124, 10, program, *voice);
-        if (CVoiceItem* preset = m_voiceSet.FindVoice(124, 10, program)) preset->SetAlgorithm(0);
+        set.SetVoice(124, 10, program, *voice);
+        if (CVoiceItem* preset = set.FindVoice(124, 10, program)) preset->SetAlgorithm(0);
     }
     for (unsigned note = 0; note < 128; ++note) {
-        const CVoiceItem* voice = m_voiceSet.FindVoiceKey(125, 0, 0, note);
-        if (voice) m_voiceSet.SetVoiceKey(125, 0, 10, note, *voice);
+        const CVoiceItem* voice = set.FindVoiceKey(125, 0, 0, note);
+        if (voice) set.SetVoiceKey(125, 0, 10, note, *voice);
     }
 }
 

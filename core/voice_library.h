@@ -35,6 +35,15 @@ public:
     // (missing, malformed or a conflicting voice); a missing user file or ZR-2
     // file is no error. Owners empty the voice set before a reload.
     int LoadDefaultVoices();
+    // The default voice set of chip mode 3 or 5 as LoadDefaultVoices reads
+    // it (base file, preset banks, the optional user file), read into an
+    // empty set of the caller's; the library stays as it is. 0 as there.
+    static int LoadDefaultVoiceSet(CVoiceSet& set, int zrMode);
+    // Takes over the voices, basic waveforms and GV voices of `set`, which
+    // is left empty; the library's basic waveform slots are not touched.
+    void ReplaceVoiceSet(CVoiceSet& set);
+    // Takes over the voices of `list`, which is left empty.
+    void ReplaceZR2List(CZR2FmVoiceList& list);
 
     // ---- ZR-1 ----
     CFmVoiceBank& GetZR1Bank(int second) { return second ? m_zr1Banks[1] : m_zr1Banks[0]; }
@@ -83,7 +92,7 @@ public:
 
 private:
     int LoadVoiceSetDefaults(int zrMode);
-    void DerivePresetBanks();
+    static void DerivePresetBanks(CVoiceSet& set);
     void CopyBasicWavesToSet();
 
     int m_modified = 0;

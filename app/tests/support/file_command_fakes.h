@@ -3,12 +3,14 @@
 // image build left it, and a user interface that answers file dialogs, for
 // the tests of the file, export and import commands and of the batch run.
 #include "app/document_file_ops.h"
+#include "app/file_dialog_panel.h"
 #include "app/file_command_paths.h"
 #include "app/kwt_app_services.h"
 #include "app/tests/support/app_test_support.h"
 #include "core/zr1_doc.h"
 
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -149,17 +151,31 @@ public:
 };
 
 // Boxes as ScriptedUi answers them, file dialogs from a script (cancelled
-// when it is empty), and a count of warning beeps.
+// when it is empty), and a count of warning beeps. A dialog with an option
+// panel initialises it as the real dialog does, then runs the next panel
+// action on it (the user's clicks); while the panel refuses OK the dialog
+// cannot be accepted and counts as cancelled.
 class FileUi : public ScriptedUi {
 public:
+    using PanelAction = std::function<void(CFileDialogPanel&)>;
     std::deque<std::string> files;
+    std::deque<PanelAction> panelActions;
     std::vector<FileDialogSpec> dialogs;
     int beeps = 0;
 
     bool GetFileName(const FileDialogSpec& spec, std::string& path) override
     {
         dialogs.push_back(spec);
+        if (spec.panel) {
+            spec.panel->OnInitDialog();
+            if (!panelActions.empty()) {
+                PanelAction action = std::move(panelActions.front());
+                panelActions.pop_front();
+                if (action) action(*spec.panel);
+            }
+        }
         if (files.empty()) return false;
+        if (spec.panel && !spec.panel->IsOkEnabled()) return false;
         path = files.front();
         files.pop_front();
         return true;
