@@ -208,6 +208,8 @@ public:
     bool CheckFirmware(int chipFamily);
     int DownloadFirmware(int chipFamily, const void* data, int size, int flag);
     bool CheckDevice(int chipFamily, bool show);
+    // The same, handing out the reason text of a failure (empty: none).
+    bool CheckDevice(int chipFamily, bool show, std::string& reason);
     bool CheckZr3Device(std::string& message);
     bool CheckZr5Device(std::string& message);
     void ResetDevice();
@@ -392,6 +394,8 @@ private:
     bool RunBatchConversion();
     // Why a batch run cannot convert (empty: it can).
     std::string BatchRefusal() const;
+    // Names a start-up step that failed on standard error (see the .cpp).
+    void ReportStartupFailure(const std::string& step, bool messageShown) const;
     void BuildCommands();
     void BuildFileCommands();
 

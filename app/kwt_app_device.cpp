@@ -153,17 +153,27 @@ int CKwtApp::DownloadFirmware(int chipFamily, const void* data, int size, int fl
 
 bool CKwtApp::CheckDevice(int chipFamily, bool show)
 {
-    std::string message;
+    std::string reason;
+    return CheckDevice(chipFamily, show, reason);
+}
+
+bool CKwtApp::CheckDevice(int chipFamily, bool show, std::string& reason)
+{
+    reason.clear();
     bool ok = false;
-    if (chipFamily == 3) ok = CheckZr3Device(message);
-    else if (chipFamily == 5) ok = CheckZr5Device(message);
-    else message = LoadString(7082);
-    if (!ok && show) MessageBoxText(kIdOk, message, kMbOk | kMbIconStop, 0);
+    if (chipFamily == 3) ok = CheckZr3Device(reason);
+    else if (chipFamily == 5) ok = CheckZr5Device(reason);
+    else reason = LoadString(7082);
+    if (ok) reason.clear();
+    else if (show) MessageBoxText(kIdOk, reason, kMbOk | kMbIconStop, 0);
     return ok;
 }
 
 bool CKwtApp::CheckZr5Device(std::string& message)
 {
+    // The ZR-1 and ZR-2 chip modes have no ZR-5 device state to ask: the
+    // check passes and their own code paths start.
+    if (m_zrMode == 1 || m_zrMode == 2) return true;
     if (m_zrMode != 3 && m_zrMode != 5) return false;
     if (!m_pMainFrame) return false;
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();

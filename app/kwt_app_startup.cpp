@@ -26,7 +26,9 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -69,7 +71,39 @@ struct FileStamp {
     }
 };
 
+// The step line of a failed device check: its reason on one line, or, with
+// none, what the check could not serve.
+std::string DeviceCheckFailure(int chipMode, const std::string& reason)
+{
+    std::string text = "the device check of chip mode " + std::to_string(chipMode) + " failed";
+    if (reason.empty()) {
+        if (chipMode != 1 && chipMode != 2 && chipMode != 3 && chipMode != 5)
+            text += " (the profile's ATMode names no chip mode this program has)";
+        return text;
+    }
+    std::string line;
+    for (char c : reason) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return text + ": " + line;
+}
+
 } // namespace
+
+// A failed start names its step on standard error: always when the step
+// showed no message of its own (a terminal is the only place left to say
+// it), and in a batch run also when it did, since the box's text says what
+// went wrong but not where, and a batch run may show it nowhere.
+void CKwtApp::ReportStartupFailure(const std::string& step, bool messageShown) const
+{
+    if (messageShown && m_cmdInfo.outputPath.empty()) return;
+    std::fprintf(stderr, "sonquill: start-up failed: %s\n", step.c_str());
+    std::fflush(stderr);
+}
 
 CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& arguments)
 {
@@ -108,17 +142,26 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     m_instanceLock = std::make_unique<CSingleInstanceLock>();
     if (!m_instanceLock->Acquire(InstanceLockPath())) {
         AppMessageBox(7077);
+        ReportStartupFailure("another running copy holds the profile", true);
         return kStepFail;
     }
 
     // 4. Program folder; without it there is no initialisation file.
-    if (m_strProgramDir.empty()) return kStepEndQuietly;
+    if (m_strProgramDir.empty()) {
+        ReportStartupFailure("the program's folder is not known", false);
+        return kStepEndQuietly;
+    }
     platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
 
     // 5. Initialisation file.
     switch (ReadIniFile()) {
-    case kIniBadMode: AppMessageBox(7078); return kStepEndQuietly;
-    case kIniBadMaker: return kStepEndQuietly;
+    case kIniBadMode:
+        AppMessageBox(7078);
+        ReportStartupFailure("the initialisation file has no ZRMode of 5", true);
+        return kStepEndQuietly;
+    case kIniBadMaker:
+        ReportStartupFailure("the initialisation file's MakerID is not 1 to 8", false);
+        return kStepEndQuietly;
     case kIniOk: break;
     }
 
@@ -130,7 +173,10 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     {
         CPellamModeDlg dlg(nullptr);
         if (dlg.Prepare(5, m_contentsClass, true)) {
-            if (dlg.DoModal() != QDialog::Accepted) return kStepFail;
+            if (dlg.DoModal() != QDialog::Accepted) {
+                ReportStartupFailure("the start-up mode dialog was not confirmed", false);
+                return kStepFail;
+            }
             m_pellamModeKind = dlg.GetSelection();
             m_contentsClass = dlg.GetContentsClass();
         }
@@ -151,10 +197,16 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     SetOutputPath(m_cmdInfo.outputPath);
 
     // 15. Serial port.
-    if (!OpenStartupPort(m_cmdInfo.comPort)) return kStepFail;
+    if (!OpenStartupPort(m_cmdInfo.comPort)) {
+        ReportStartupFailure("the serial port of the evaluation board did not open", true);
+        return kStepFail;
+    }
 
     // 16. The main window with its menus.
-    if (!m_pMainFrame->Create()) return kStepFail;
+    if (!m_pMainFrame->Create()) {
+        ReportStartupFailure("the main window could not be created", false);
+        return kStepFail;
+    }
     // Both menus come from one file: it is read once.
     const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
     CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
@@ -167,13 +219,18 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     // 18. Device.
     if (InitDevice(5, true) == 0) {
         AppMessageBox(7081);
+        ReportStartupFailure("the sound device of chip mode " + std::to_string(m_zrMode) + " did not open", true);
         return kStepFail;
     }
     if (!CheckFirmware(5)) {
         AppMessageBox(7084);
+        ReportStartupFailure("the firmware check of the sound device failed", true);
         return kStepFail;
     }
-    if (!CheckDevice(5, true)) return kStepFail;
+    if (std::string reason; !CheckDevice(5, true, reason)) {
+        ReportStartupFailure(DeviceCheckFailure(m_zrMode, reason), !reason.empty());
+        return kStepFail;
+    }
 
     // 19. Contents mode 2 only where it can be used.
     ApplyModeSettingRule();
@@ -200,7 +257,10 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     }
 
     // 23. Voices.
-    if (const StepResult r = LoadStartupVoices(); r != kStepOk) return r;
+    if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
+        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_zrMode) + " did not load", true);
+        return r;
+    }
 
     // 24. Display values and the volume-bar values.
     LoadDisplaySettings();
@@ -222,6 +282,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     // 27. The main frame's ZR-5S control bar set-up.
     if (!CheckMainFrame()) {
         AppMessageBox(7081);
+        ReportStartupFailure("the main window's control bars could not be set up", true);
         return kStepFail;
     }
 
@@ -378,6 +439,10 @@ bool CKwtApp::RunBatchConversion()
         std::vector<FileStamp> before;
         for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
         const bool saved = SaveDocument();
+        // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
+        // only beeps, so the batch run says why nothing was written.
+        if (!saved && m_contentsClass == 4 && (m_zrMode == 1 || m_zrMode == 2))
+            BatchError("chip mode ZR-" + std::to_string(m_zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
         bool wrote = false;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const FileStamp after = FileStamp::Of(candidates[i]);

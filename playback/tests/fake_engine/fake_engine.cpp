@@ -6,9 +6,14 @@
 // Built as each library file the devices load: FAKE_ENGINE_ZR5 selects the
 // ZR-5 form of ZrSound_Initialize/_Terminate (with the settings block),
 // FAKE_ENGINE_PARTIAL leaves out ZrSound_EmuInitialize and Tunlet_SetVolume.
+//
+// A program run cannot script the fake through its controls: the entries
+// named in the environment variable FAKE_ENGINE_REFUSE (separated by commas)
+// answer -1 there, as an engine that refuses them would.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -46,12 +51,21 @@ std::string Hex(const uint8_t* p, int n)
     return s;
 }
 
+bool RefusedByEnvironment(const char* entry)
+{
+    const char* list = std::getenv("FAKE_ENGINE_REFUSE");
+    if (!list) return false;
+    const std::string names = std::string(",") + list + ",";
+    return names.find(std::string(",") + entry + ",") != std::string::npos;
+}
+
 // Records a call; the scripted result of the entry, or `result`.
 int32_t Call(const char* entry, const std::string& args, int32_t result)
 {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     g_log += entry;
     g_log += "(" + args + ")\n";
+    if (RefusedByEnvironment(entry)) return -1;
     const auto it = g_results.find(entry);
     return it == g_results.end() ? result : it->second;
 }
