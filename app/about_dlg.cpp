@@ -4,6 +4,7 @@
 #include "app/busy_cursor.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_position.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
@@ -88,7 +89,9 @@ CAboutDlg::CAboutDlg(CKwtApp& app, QWidget* parent) : QDialog(parent), m_app(app
 
 int CAboutDlg::DoModal()
 {
+    RestoreDialogPosition(m_app, *this, "CAboutDlg");
     exec();
+    SaveDialogPosition(m_app, *this, "CAboutDlg");
     return kIdOk;
 }
 

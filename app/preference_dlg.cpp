@@ -4,6 +4,7 @@
 #include "app/busy_cursor.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_position.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
@@ -85,8 +86,19 @@ QDialogButtonBox* AddOkCancel(QDialog* dialog, QLayout* layout)
     return box;
 }
 
-std::vector<std::string> OutputNames() { return platform::Midi().GetOutputNames(); }
-std::vector<std::string> InputNames() { return platform::Midi().GetInputNames(); }
+// The device names as the playback engine reports them, in device order.
+std::vector<std::string> DeviceNames(CMainFrame* frame, bool output)
+{
+    if (!frame) return output ? platform::Midi().GetOutputNames() : platform::Midi().GetInputNames();
+    const TMidiOutCtrl& engine = frame->GetMidiOutCtrl();
+    std::vector<std::string> names;
+    for (int n = 0;; ++n) {
+        std::string name = output ? engine.GetMidiOutDeviceName(n) : engine.GetMidiInDeviceName(n);
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
 
 std::string Lower(std::string text)
 {
@@ -160,14 +172,17 @@ CZR12PreferenceDlg::CZR12PreferenceDlg(CKwtApp& app, QWidget* parent) : QDialog(
 int CZR12PreferenceDlg::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+    RestoreDialogPosition(m_app, *this, "CZR12PreferenceDlg");
+    const int result = exec();
+    SaveDialogPosition(m_app, *this, "CZR12PreferenceDlg");
+    return result == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 
 void CZR12PreferenceDlg::OnInitDialog()
 {
     auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
-    const std::vector<std::string> inputs = InputNames();
-    const std::vector<std::string> outputs = OutputNames();
+    const std::vector<std::string> inputs = DeviceNames(m_app.GetMainFrame(), false);
+    const std::vector<std::string> outputs = DeviceNames(m_app.GetMainFrame(), true);
 
     m_thruIn->addItem(Tr(str::kPrefNone));
     for (const std::string& name : inputs) m_thruIn->addItem(Q(name));
@@ -399,7 +414,10 @@ void CPreferenceDlg::FillContentsMode(bool withAll64, int selection)
 int CPreferenceDlg::DoModal()
 {
     if (!OnInitDialog()) return kIdCancel;
-    return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+    RestoreDialogPosition(m_app, *this, "CPreferenceDlg");
+    const int result = exec();
+    SaveDialogPosition(m_app, *this, "CPreferenceDlg");
+    return result == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 
 bool CPreferenceDlg::OnInitDialog()
@@ -542,11 +560,11 @@ bool CPreferenceDlg::OnInitDialog()
 
     // 10. The MIDI device and the thru input, without the devices the
     // engine reads the device's replies from.
-    const std::vector<std::string> outputs = OutputNames();
+    const std::vector<std::string> outputs = DeviceNames(m_frame, true);
     const int device = profile("MIDIDeviceOut", 0);
     m_midiDevice = device >= 0 && std::size_t(device) < outputs.size() ? device : 0;
     m_thruInEntries.assign(1, Tr(str::kPrefNone).toStdString());
-    const std::vector<std::string> inputs = InputNames();
+    const std::vector<std::string> inputs = DeviceNames(m_frame, false);
     std::vector<int> entryDevice{-1};
     if (m_frame) {
         TMidiOutCtrl& engine = m_frame->GetMidiOutCtrl();
@@ -739,7 +757,7 @@ void CPreferenceDlg::OnOK()
             if (chipMode == 3 && engine.GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
                 if (m_thruIn > 0 && std::size_t(m_thruIn) < m_thruInEntries.size()) {
                     const std::string& text = m_thruInEntries[std::size_t(m_thruIn)];
-                    const std::vector<std::string> inputs = InputNames();
+                    const std::vector<std::string> inputs = DeviceNames(m_frame, false);
                     for (std::size_t i = 0; i < inputs.size(); ++i)
                         if (inputs[i].find(text) != std::string::npos) {
                             thruInNumber = int(i) + 1;

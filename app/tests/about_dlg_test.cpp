@@ -150,3 +150,22 @@ TEST_F(AboutTest, LibraryRowsByModeClassMakerAndGv)
     EXPECT_TRUE(CAboutDlg::LibrariesFor(1, 2, 1, true).empty());
     EXPECT_TRUE(CAboutDlg::LibrariesFor(2, 2, 1, true).empty());
 }
+
+TEST_F(AboutTest, OpensWhereItWasLastClosed)
+{
+    WriteIni(2, 1, 0);
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    auto run = [this](const std::function<void(CAboutDlg&)>& drive) {
+        return DriveModal<CAboutDlg>([this] { app.GetMainFrame()->Router().Execute(cmd::kAppAbout); }, drive);
+    };
+    ASSERT_TRUE(run([](CAboutDlg& dlg) {
+        dlg.move(123, 77);
+        dlg.accept();
+    }));
+    QPoint opened;
+    ASSERT_TRUE(run([&](CAboutDlg& dlg) {
+        opened = dlg.pos();
+        dlg.accept();
+    }));
+    EXPECT_EQ(opened, QPoint(123, 77));
+}
