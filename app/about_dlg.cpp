@@ -113,8 +113,9 @@ std::string CAboutDlg::ContentsClassText(int contentsClass, int makerId)
 
 std::string CAboutDlg::DeviceText(int chipMode, int state)
 {
-    if (state == 0 && (chipMode == 1 || chipMode == 2 || chipMode == 3 || chipMode == 5)) return Text(str::kAboutSoftware);
-    if (state == 1 && (chipMode == 1 || chipMode == 2 || chipMode == 3 || chipMode == 5)) return "ZR-1";
+    const bool known = chipMode == 1 || chipMode == 2 || chipMode == 3 || chipMode == 5;
+    if (state == 0 && known) return Text(str::kAboutSoftware);
+    if (state == 1 && known) return "ZR-1";
     if (state == 2 && (chipMode == 2 || chipMode == 3 || chipMode == 5)) return "ZR-2";
     if (state == 3 && (chipMode == 3 || chipMode == 5)) return "ZR-3";
     if (state == 5 && (chipMode == 3 || chipMode == 5)) return "ZR-5";

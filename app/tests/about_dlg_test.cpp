@@ -143,7 +143,8 @@ TEST_F(AboutTest, LibraryRowsByModeClassMakerAndGv)
               (V{"CnvZR5SMF.DLL", "CnvZR5MLD_SS.DLL", "ZR5Crestcheck.dll", "SmfFold.DLL"}));
     EXPECT_EQ(Names(CAboutDlg::LibrariesFor(5, 7, 2, true)),
               (V{"CnvZR5SMF.DLL", "CnvZR5MFiDEV_N.DLL", "ZR5Crestcheck.dll", "ZRxGVDLL.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 6, 5, false)), (V{"CnvZR3SMF.DLL", "CnvZR3MFiTunlet_N.DLL", "SmfFold.DLL"}));
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 6, 5, false)),
+              (V{"CnvZR3SMF.DLL", "CnvZR3MFiTunlet_N.DLL", "SmfFold.DLL"}));
     EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 1, 8, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MLD_A.DLL", "Crestcheck.DLL", "SmfFold.DLL"}));
     EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 0, 1, true)), (V{"SmfFold.DLL"}));

@@ -419,3 +419,42 @@ TEST_F(PreferenceTest, PortFailureOfTheZr35DialogKeepsItOpen)
     EXPECT_TRUE(Shown(msg::kMidiDeviceBusy));
     EXPECT_EQ(Profile("DensWidth"), 200) << "the steps after the port did not run";
 }
+
+TEST_F(PreferenceTest, MobileTypeDecidesWhetherGvIsOffered)
+{
+    Start(7, 2, 1, "Mobile Type=2\nGV=1\n");
+    ASSERT_TRUE(app.IsGVInstalled());
+    ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+        auto* mobile = Ctrl<QComboBox>(dlg, ctl::kPrefMobileType);
+        EXPECT_TRUE(Ctrl<QGroupBox>(dlg, ctl::kPrefMobileTypeGroup)->isVisible());
+        EXPECT_EQ(Items(mobile), QStringList({"N505/N252", "N506", "N900"}));
+        EXPECT_EQ(mobile->currentText(), "N900");
+        auto* gv = Ctrl<QCheckBox>(dlg, ctl::kPrefGv);
+        EXPECT_TRUE(gv->isEnabled());
+        EXPECT_TRUE(gv->isChecked());
+        EXPECT_FALSE(Ctrl<QComboBox>(dlg, ctl::kPrefAtMode)->isVisible()) << "classes 1 and 7 have no AT Mode";
+        Choose(mobile, 0);
+        EXPECT_FALSE(gv->isEnabled());
+        Click(dlg, ctl::kOk);
+    }));
+    EXPECT_EQ(Profile("Mobile Type"), 1);
+    EXPECT_FALSE(app.IsGVAvailable());
+    EXPECT_FALSE(app.IsGVOn());
+    EXPECT_EQ(Profile("OutputFormat"), 4);
+}
+
+TEST_F(PreferenceTest, TextsComeFromTheInterfaceLanguagesTable)
+{
+    Start(2, 1, 0, "");
+    for (ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+        StringTable().SetLanguage(language);
+        ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+            EXPECT_EQ(dlg.windowTitle().toStdString(), Text(str::kPrefTitle));
+            EXPECT_EQ(Ctrl<QCheckBox>(dlg, ctl::kPrefCopyEdit)->text().toStdString(), Text(str::kPrefEdit));
+            Click(dlg, ctl::kCancel);
+        }));
+    }
+    StringTable().SetLanguage(ResLanguage::Chinese);
+    EXPECT_EQ(Text(str::kPrefTitle), "参数设置");
+    StringTable().SetLanguage(ResLanguage::English);
+}
