@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QRect>
 
+#include <string>
+
 class CMainFrame;
 
 // The kinds of editor window the main frame keeps one pointer each for, in
@@ -26,6 +28,9 @@ public:
     virtual void Refresh(const void* sender) = 0;
     // Adapts the view to a new chip mode.
     virtual void SetChipMode(int mode) { (void)mode; }
+    // The file a view shows (the Direct Play window's song); the view
+    // refreshes its title with it.
+    virtual void SetFilePath(const std::string& path) { (void)path; }
 };
 
 // An MDI child frame that embeds one view (the shared frame of the editor

@@ -273,6 +273,9 @@ public:
         std::function<bool(const std::string& path)> addToFileList;
         // The MIDI thru link: input n-1 (0 none) and output device.
         std::function<void(int thruIn, int thruOut)> connectMidiThru;
+        // The dialogs of the Transpose and Crestcheck commands, run modally.
+        std::function<void()> transposeDialog;
+        std::function<void()> crestcheckDialog;
         // Ends the process at once with a status (tests replace it).
         std::function<void(int status)> exitProcess;
     };
@@ -367,6 +370,33 @@ public:
     // The voices of the checked banks of a ZR-2 voice list into the voice
     // set: melody banks at bank MSB 124, drum kits at 125.
     void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks);
+
+    // --- Application commands: About, the websites, Transpose, Preference,
+    // Crestcheck and Direct Play (kwt_app_commands.cpp)
+    void OnAppAbout();
+    // The four ORVA website commands and the GV website command.
+    void OnHelpWebsite(int command);
+    void OnEditTranspose();
+    void OnOptionPreference();
+    void OnUpdateOptionPreference(CCmdUI& ui);
+    void OnOptionCrestcheck();
+    void OnUpdateOptionCrestcheck(CCmdUI& ui);
+    void OnFileDirectPlay();
+    void OnUpdateFileDirectPlay(CCmdUI& ui);
+    // The page a website command opens (empty for another command).
+    static std::string WebsiteUrl(int command, int contentsClass, int makerId);
+    // Host names of the two websites (configuration).
+    static constexpr const char* kOrvaSite = "https://orva.example.org";
+    static constexpr const char* kGvSite = "https://gv.example.org";
+    // Around a call into the outside GV voice editor: the first zeroes the
+    // 4-byte call context, the second does nothing.
+    static void BeginGvEditCall(void* context);
+    static void EndGvEditCall(void* context);
+    // The menus built again for the chip mode, as start-up prunes them.
+    void RebuildMenus();
+    bool BrowseForFolder(const std::string& title, std::string& folder);
+    // The transport's record that the device holds the song's image.
+    void SetBoardImageLoaded(bool loaded) { m_bBoardImageLoaded = loaded; }
 
     // --- Busy dialog around long work (not in batch mode)
     void BeginBusy(int mode);
@@ -482,6 +512,9 @@ private:
     int m_voiceEditValue3 = 30;
     int m_gvEditMv = 100;
     bool m_bSaveCancelled = false;
+    // The song checker's probe, made once per chip mode (-1: not yet).
+    int m_checkerProbeMode = -1;
+    bool m_checkerAvailable = false;
     int m_batchExitStatus = 0;
     unsigned m_boardReadTimeoutMs = 15000;
 

@@ -1,9 +1,19 @@
 // The application's own commands (the last target of the command chain).
 #include "app/kwt_app.h"
 
+#include "app/about_dlg.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/preference_dlg.h"
+#include "app/string_table.h"
+#include "core/zr1_doc.h"
+#include "formats/cnv_library.h"
 #include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
+#include "strings/string_ids.h"
+
+#include <cctype>
+#include <cstring>
 
 void CKwtApp::BuildCommands()
 {
@@ -13,6 +23,204 @@ void CKwtApp::BuildCommands()
     m_commands.On(cmd::kOptionReset, [this] { OnOptionReset(); });
     m_commands.On(cmd::kFirmwareUpload, [this] { OnFirmwareUpload(); });
     m_commands.On(cmd::kHelpManual, [this] { OnHelpManual(); });
+
+    m_commands.On(cmd::kAppAbout, [this] { OnAppAbout(); });
+    for (int id : {cmd::kHelpWebsiteJapanese, cmd::kHelpWebsiteGlobal, cmd::kHelpWebsiteKorean,
+                   cmd::kHelpWebsiteChinese, cmd::kHelpGvWebsite})
+        m_commands.On(id, [this, id] { OnHelpWebsite(id); });
+    m_commands.On(cmd::kEditTranspose, [this] { OnEditTranspose(); });
+    m_commands.On(cmd::kOptionPreference, [this] { OnOptionPreference(); })
+        .OnUpdate(cmd::kOptionPreference, [this](CCmdUI& ui) { OnUpdateOptionPreference(ui); });
+    m_commands.On(cmd::kOptionCrestcheck, [this] { OnOptionCrestcheck(); })
+        .OnUpdate(cmd::kOptionCrestcheck, [this](CCmdUI& ui) { OnUpdateOptionCrestcheck(ui); });
+    m_commands.On(cmd::kFileDirectPlay, [this] { OnFileDirectPlay(); })
+        .OnUpdate(cmd::kFileDirectPlay, [this](CCmdUI& ui) { OnUpdateFileDirectPlay(ui); });
     BuildFileCommands();
     BuildVoiceCommands();
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+void CKwtApp::OnAppAbout()
+{
+    CAboutDlg dialog(*this);
+    dialog.DoModal();
+    if (m_pMainFrame) m_pMainFrame->UpdateControlBar();
+}
+
+std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId)
+{
+    const std::string orva = kOrvaSite;
+    switch (command) {
+    case cmd::kHelpWebsiteJapanese:
+    case cmd::kHelpWebsiteGlobal:
+    case cmd::kHelpWebsiteKorean:
+    case cmd::kHelpWebsiteChinese:
+        if (contentsClass == 1 || contentsClass == 7) {
+            const char* page = makerId == 2 ? "tools/nevar/index.html"
+                               : makerId == 5 ? "tools/sorin/index.html"
+                                              : "what/other.html";
+            const bool japanese = command == cmd::kHelpWebsiteJapanese && makerId != 5;
+            return orva + (japanese ? "/jp/" : "/") + page;
+        }
+        switch (command) {
+        case cmd::kHelpWebsiteJapanese: return orva + "/jp/";
+        case cmd::kHelpWebsiteKorean: return orva + "/kr/";
+        case cmd::kHelpWebsiteChinese: return orva + "/cn/";
+        default: return orva + "/";
+        }
+    case cmd::kHelpGvWebsite: {
+        const bool ventra = contentsClass == 1 || contentsClass == 6 || contentsClass == 7;
+        return std::string(kGvSite) + (ventra ? "/jp/ventra/" : "/jp/");
+    }
+    default: return std::string();
+    }
+}
+
+void CKwtApp::OnHelpWebsite(int command)
+{
+    // A page that does not open says nothing.
+    const std::string url = WebsiteUrl(command, m_contentsClass, m_makerId);
+    if (!url.empty()) Ui().OpenUrl(url);
+}
+
+// ---------------------------------------------------------------------------
+// Edit and Option
+
+void CKwtApp::OnEditTranspose()
+{
+    if (m_seams.transposeDialog) m_seams.transposeDialog();
+}
+
+void CKwtApp::OnOptionPreference()
+{
+    if (m_voiceLibrary.IsModified() && AppMessageBox(msg::kOverwriteVoiceList) == kIdYes &&
+        (m_zrMode == 3 || m_zrMode == 5) && m_seams.saveVoiceLibrary)
+        m_seams.saveVoiceLibrary();
+
+    switch (m_zrMode) {
+    case 1:
+    case 2: {
+        CZR12PreferenceDlg dialog(*this, m_pMainFrame.get());
+        if (dialog.DoModal() == kIdOk && m_pMainFrame) m_pMainFrame->UpdateControlBar();
+        break;
+    }
+    case 3:
+    case 5: {
+        int result = kIdCancel;
+        int failure = 0;
+        try {
+            CPreferenceDlg dialog(*this, m_pMainFrame.get());
+            result = dialog.DoModal();
+            failure = dialog.GetFailure();
+        } catch (...) {
+            failure = msg::kExitUnexpected;
+        }
+        // Ended here, once the dialog's own event loop has returned.
+        if (failure != 0) EndAfterDeviceFailure(failure);
+        if (result == kIdOk && m_pMainFrame) {
+            // The control bar's refresh runs the report bar's too; the
+            // preference and GV bars follow the new settings.
+            m_pMainFrame->UpdateControlBar();
+            m_pMainFrame->UpdateReportBar();
+            m_pMainFrame->UpdatePreferenceBar();
+            m_pMainFrame->UpdateGvBar();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void CKwtApp::OnUpdateOptionPreference(CCmdUI& ui) { ui.Enable(!m_pMainFrame || m_pMainFrame->IsStopped()); }
+
+void CKwtApp::OnOptionCrestcheck()
+{
+    if ((m_zrMode == 3 || m_zrMode == 5) && m_contentsClass != 4 && m_seams.crestcheckDialog)
+        m_seams.crestcheckDialog();
+}
+
+void CKwtApp::OnUpdateOptionCrestcheck(CCmdUI& ui)
+{
+    // The checker library is looked for once per chip mode: the router asks
+    // every few hundred milliseconds.
+    if (m_checkerProbeMode != m_zrMode) {
+        CCnvLibrary library;
+        m_checkerAvailable = library.IsAvailable(22, CCnvLibrary::kTo);
+        m_checkerProbeMode = m_zrMode;
+    }
+    ui.Enable(m_checkerAvailable);
+}
+
+void CKwtApp::BeginGvEditCall(void* context)
+{
+    if (context) std::memset(context, 0, 4);
+}
+
+void CKwtApp::EndGvEditCall(void* context) { (void)context; }
+
+// ---------------------------------------------------------------------------
+// Direct Play
+
+namespace {
+
+bool IsDirectPlayFile(const std::string& path)
+{
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".MMF" || ext == ".TNF" || ext == ".MLD";
+}
+
+} // namespace
+
+void CKwtApp::OnFileDirectPlay()
+{
+    if (!CloseDocument(true)) return;
+    const int cc = m_contentsClass;
+    FileDialogSpec dialog;
+    dialog.filter = LoadString(cc == 1 || cc == 6 || cc == 7 ? str::kFilterDirectPlayMld
+                               : cc == 4                     ? str::kFilterDirectPlayTnf
+                                                             : str::kFilterDirectPlayMmf);
+    dialog.initialDir = GetDefaultDir(0);
+    std::string path;
+    if (!IsBatchMode() && Ui().GetFileName(dialog, path)) {
+        if (IsDirectPlayFile(path)) {
+            g_fileImageLoaded = 0;
+            if (m_pMainFrame) {
+                if (CEditorFrame* frame = m_pMainFrame->OpenWindow(WindowKind::kDirectPlay))
+                    if (IEditorView* view = frame->EditorView()) view->SetFilePath(path);
+            }
+        } else {
+            AppMessageBox(msg::kOpenFileIllegalFormat);
+        }
+    }
+    IMainFrameServices& frame = MainFrame();
+    frame.SetPositionEditRange(0, 2000000);
+    frame.UpdateControlBar();
+    frame.UpdateReportBar();
+    frame.UpdateEventViews();
+    frame.UpdateVoiceViews();
+}
+
+void CKwtApp::OnUpdateFileDirectPlay(CCmdUI& ui) { ui.Enable(m_contentsClass >= 1 && m_contentsClass <= 8); }
+
+// ---------------------------------------------------------------------------
+// Shared by the dialogs
+
+void CKwtApp::RebuildMenus()
+{
+    if (!m_pMainFrame) return;
+    const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
+    CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
+    m_docMenu = CMenuResource::Parse(menuText, 1002);
+    PruneMenus(frameMenu);
+    m_pMainFrame->SetMenus(frameMenu, m_docMenu);
+}
+
+bool CKwtApp::BrowseForFolder(const std::string& title, std::string& folder)
+{
+    if (IsBatchMode()) return false;
+    return Ui().BrowseForFolder(title, folder);
 }

@@ -696,6 +696,8 @@ void CMainFrame::StopPlayback()
 
 bool CMainFrame::IsStopped() const { return !m_pPlayer->IsBusy(); }
 
+int CMainFrame::SetMidiOutDevice(int n) { return m_pPlayer->SetMidiOutDevice(n); }
+
 void CMainFrame::EnableBoardPoll(bool on)
 {
     m_pBoardPoll.reset();

@@ -79,6 +79,8 @@ public:
 
     CKwtApp& App() { return m_app; }
     TMidiOutCtrl& GetMidiOutCtrl() { return *m_pPlayer; }
+    // The MIDI output device number for the engine (the Preference dialogs).
+    int SetMidiOutDevice(int n);
     CCommandRouter& Router() { return m_router; }
     QMdiArea* MdiArea() const { return m_mdi; }
     QToolBar* ToolBar() const { return m_toolBar; }
@@ -154,7 +156,9 @@ public:
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const { return m_volumePreset; }
     void ReapplyDvxSwitch() {}
-    void UpdateReportBar() {}
+    void UpdateReportBar() override {}
+    void UpdatePreferenceBar() {}
+    void UpdateGvBar() {}
     void UpdateDensityReportBar() {}
     void SetupControlsForMode(int chipMode) { m_nChannels = chipMode == chip::kZr1 ? 4 : 16; }
     void StopPlayback();

@@ -192,3 +192,19 @@ void CQtUiServices::Beep()
 {
     QApplication::beep();
 }
+
+bool CQtUiServices::OpenUrl(const std::string& url)
+{
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+bool CQtUiServices::BrowseForFolder(const std::string& title, std::string& folder)
+{
+    if (!HasDisplay()) return false;
+    const QString chosen =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(title),
+                                          QString::fromStdString(folder), QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return false;
+    folder = chosen.toStdString();
+    return true;
+}

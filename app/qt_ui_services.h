@@ -19,6 +19,8 @@ public:
     bool OpenDocument(const std::string& path) override;
     bool GetFileName(const FileDialogSpec& spec, std::string& path) override;
     void Beep() override;
+    bool OpenUrl(const std::string& url) override;
+    bool BrowseForFolder(const std::string& title, std::string& folder) override;
 
     static bool HasDisplay();
     // A filter of the file commands ("Text (*.x)|*.x|...||") as Qt name

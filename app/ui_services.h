@@ -40,6 +40,19 @@ public:
     virtual bool GetFileName(const FileDialogSpec& spec, std::string& path) { (void)spec; (void)path; return false; }
     // The warning sound of a command that cannot go on.
     virtual void Beep() {}
+
+    // --- Web pages and folders
+    // Opens a web page with the desktop's browser; false when that failed.
+    virtual bool OpenUrl(const std::string& url) { (void)url; return false; }
+    // A folder picker (folders of the file system only) titled `title`,
+    // opening at `folder`; false when it was cancelled (and, without anybody
+    // to ask, always). `folder` is then the chosen folder.
+    virtual bool BrowseForFolder(const std::string& title, std::string& folder)
+    {
+        (void)title;
+        (void)folder;
+        return false;
+    }
 };
 
 // What the application object asks of its windows: the main frame, the

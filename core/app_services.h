@@ -157,6 +157,7 @@ public:
     virtual void UpdateEventViews() = 0;
     virtual void UpdateVoiceViews() = 0;
     virtual void UpdateControlBar() = 0;
+    virtual void UpdateReportBar() {}
     virtual void RefreshSectionCombo() = 0;
     // Section code of the control bar's section box, 0 "Overall" .. 7.
     virtual int GetSelectedSection() = 0;

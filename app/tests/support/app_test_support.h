@@ -31,6 +31,11 @@ public:
     std::deque<int> answers;
     std::vector<std::string> opened;
     bool openSucceeds = true;
+    // Web pages opened; folder pickers shown (their titles) and their
+    // answers (cancelled when the script is empty).
+    std::vector<std::string> urls;
+    std::vector<std::string> folderTitles;
+    std::deque<std::string> folders;
 
     // Whether a box of the string id was shown.
     bool Shown(int id) const
@@ -52,6 +57,19 @@ public:
     {
         opened.push_back(path);
         return openSucceeds;
+    }
+    bool OpenUrl(const std::string& url) override
+    {
+        urls.push_back(url);
+        return openSucceeds;
+    }
+    bool BrowseForFolder(const std::string& title, std::string& folder) override
+    {
+        folderTitles.push_back(title);
+        if (folders.empty()) return false;
+        folder = folders.front();
+        folders.pop_front();
+        return true;
     }
 };
 

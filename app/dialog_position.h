@@ -1,0 +1,26 @@
+#pragma once
+#include "app/kwt_app.h"
+#include "app/profile_values.h"
+
+#include <QWidget>
+
+#include <climits>
+#include <string>
+
+// A modal dialog opens where it was last closed: its top-left corner is kept
+// in the profile under "WindowPosition\<name>" ("left", "top"). The first
+// time it opens where the window system puts it (centred over its owner).
+inline void RestoreDialogPosition(const CKwtApp& app, QWidget& dialog, const char* name)
+{
+    const std::string section = std::string(settings::kSectionWindowPositionPrefix) + name;
+    const int left = app.GetProfileInt(section, "left", INT_MIN);
+    const int top = app.GetProfileInt(section, "top", INT_MIN);
+    if (left != INT_MIN && top != INT_MIN) dialog.move(left, top);
+}
+
+inline void SaveDialogPosition(CKwtApp& app, const QWidget& dialog, const char* name)
+{
+    const std::string section = std::string(settings::kSectionWindowPositionPrefix) + name;
+    app.WriteProfileInt(section, "left", dialog.x());
+    app.WriteProfileInt(section, "top", dialog.y());
+}

@@ -1,0 +1,304 @@
+// The application's commands of the Help, Edit, Option and File menus that
+// open pages, dialogs and the Direct Play window, run through the router.
+#include "app/tests/support/startup_fixture.h"
+
+#include "app/command_ids.h"
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
+#include "app/main_frame.h"
+#include "app/preference_dlg.h"
+#include "app/tests/support/modal_driver.h"
+#include "core/voice_library.h"
+#include "core/zr1_doc.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
+#include "strings/string_ids.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <cstring>
+#include <deque>
+
+using namespace cmd;
+
+namespace {
+
+// Boxes and pages as ScriptedUi answers them, file dialogs from a script
+// (cancelled when it is empty).
+class DialogUi : public ScriptedUi {
+public:
+    std::deque<std::string> files;
+    std::vector<FileDialogSpec> dialogs;
+    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
+    {
+        dialogs.push_back(spec);
+        if (files.empty()) return false;
+        path = files.front();
+        files.pop_front();
+        return true;
+    }
+};
+
+// Records the refreshes that commands ask of the main frame.
+class RecordingFrame : public IMainFrameServices {
+public:
+    std::vector<std::string> calls;
+    void UpdateEventViews() override { calls.push_back("events"); }
+    void UpdateVoiceViews() override { calls.push_back("voices"); }
+    void UpdateControlBar() override { calls.push_back("control"); }
+    void UpdateReportBar() override { calls.push_back("report"); }
+    void RefreshSectionCombo() override {}
+    int GetSelectedSection() override { return 0; }
+    int GetPlayState() override { return 0; }
+    void SetPositionEditRange(int from, int to) override
+    {
+        calls.push_back("range " + std::to_string(from) + ".." + std::to_string(to));
+    }
+};
+
+const std::vector<std::string> kDirectPlayRefresh = {"range 0..2000000", "control", "report", "events", "voices"};
+
+} // namespace
+
+class AppCommandTest : public StartupTest {
+protected:
+    DialogUi dialogUi;
+    RecordingFrame recording;
+
+    void Start(int contentsClass = 2, int maker = 1, int gv = 0)
+    {
+        WriteIni(contentsClass, maker, gv);
+        ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+        app.SetUiServices(&dialogUi);
+    }
+    void TearDown() override
+    {
+        if (app.GetMainFrame()) InstallMainFrameServices(app.GetMainFrame());
+        app.SetDocument(nullptr);
+        StartupTest::TearDown();
+    }
+    CCommandRouter& Router() { return app.GetMainFrame()->Router(); }
+    void Record() { InstallMainFrameServices(&recording); }
+    bool ShownBox(int id) const { return dialogUi.Shown(id); }
+};
+
+// ---------------------------------------------------------------------------
+// Websites
+
+TEST_F(AppCommandTest, WebsitePagesByClassMakerAndLanguage)
+{
+    const std::string orva = CKwtApp::kOrvaSite;
+    const std::string gv = CKwtApp::kGvSite;
+    const struct {
+        int command, contentsClass, maker;
+        std::string url;
+    } cases[] = {
+        {kHelpWebsiteJapanese, 7, 5, orva + "/tools/sorin/index.html"},
+        {kHelpWebsiteJapanese, 1, 2, orva + "/jp/tools/nevar/index.html"},
+        {kHelpWebsiteJapanese, 7, 1, orva + "/jp/what/other.html"},
+        {kHelpWebsiteGlobal, 1, 2, orva + "/tools/nevar/index.html"},
+        {kHelpWebsiteKorean, 7, 5, orva + "/tools/sorin/index.html"},
+        {kHelpWebsiteChinese, 1, 4, orva + "/what/other.html"},
+        {kHelpWebsiteJapanese, 2, 2, orva + "/jp/"},
+        {kHelpWebsiteGlobal, 4, 5, orva + "/"},
+        {kHelpWebsiteKorean, 2, 1, orva + "/kr/"},
+        {kHelpWebsiteChinese, 6, 2, orva + "/cn/"},
+        {kHelpGvWebsite, 2, 1, gv + "/jp/"},
+        {kHelpGvWebsite, 4, 1, gv + "/jp/"},
+        {kHelpGvWebsite, 1, 2, gv + "/jp/ventra/"},
+        {kHelpGvWebsite, 6, 1, gv + "/jp/ventra/"},
+        {kHelpGvWebsite, 7, 5, gv + "/jp/ventra/"},
+        {kAppAbout, 2, 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKwtApp::WebsiteUrl(c.command, c.contentsClass, c.maker), c.url)
+            << c.command << " class " << c.contentsClass << " maker " << c.maker;
+}
+
+TEST_F(AppCommandTest, WebsiteCommandsOpenThePageAndSayNothingWhenItFails)
+{
+    Start(2);
+    EXPECT_TRUE(Router().Execute(kHelpWebsiteKorean));
+    EXPECT_TRUE(Router().Execute(kHelpGvWebsite));
+    dialogUi.openSucceeds = false;
+    EXPECT_TRUE(Router().Execute(kHelpWebsiteGlobal));
+    EXPECT_EQ(dialogUi.urls, (std::vector<std::string>{std::string(CKwtApp::kOrvaSite) + "/kr/",
+                                                       std::string(CKwtApp::kGvSite) + "/jp/",
+                                                       std::string(CKwtApp::kOrvaSite) + "/"}));
+    EXPECT_TRUE(dialogUi.boxes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Direct Play
+
+TEST_F(AppCommandTest, DirectPlayRefusesOtherFilesAndRefreshesInEveryCase)
+{
+    Start(2);
+    Record();
+    dialogUi.files = {"/songs/tune.wav"};
+    ASSERT_TRUE(Router().Execute(kFileDirectPlay));
+    EXPECT_TRUE(ShownBox(msg::kOpenFileIllegalFormat));
+    EXPECT_EQ(recording.calls, kDirectPlayRefresh);
+    EXPECT_EQ(app.GetMainFrame()->GetWindow(WindowKind::kDirectPlay), nullptr);
+    ASSERT_EQ(dialogUi.dialogs.size(), 1u);
+    EXPECT_EQ(dialogUi.dialogs[0].filter, "Direct Play File(*.mmf)|*.mmf||");
+    EXPECT_FALSE(dialogUi.dialogs[0].save);
+
+    // Cancel at the file dialog: no message, the same refreshes.
+    recording.calls.clear();
+    dialogUi.boxes.clear();
+    ASSERT_TRUE(Router().Execute(kFileDirectPlay));
+    EXPECT_TRUE(dialogUi.boxes.empty());
+    EXPECT_EQ(recording.calls, kDirectPlayRefresh);
+}
+
+TEST_F(AppCommandTest, DirectPlayOfASongFileOpensItsWindow)
+{
+    Start(2);
+    for (const char* path : {"/songs/a.MMF", "/songs/b.tnf", "/songs/c.Mld"}) {
+        g_fileImageLoaded = 1;
+        dialogUi.files = {path};
+        ASSERT_TRUE(Router().Execute(kFileDirectPlay));
+        EXPECT_EQ(g_fileImageLoaded.load(), 0) << path;
+        EXPECT_NE(app.GetMainFrame()->GetWindow(WindowKind::kDirectPlay), nullptr) << path;
+    }
+    EXPECT_TRUE(dialogUi.boxes.empty());
+}
+
+TEST_F(AppCommandTest, DirectPlayCancelledAtTheSavePromptDoesNothingMore)
+{
+    Start(2);
+    Record();
+    auto doc = std::make_unique<CZR1Doc>();
+    doc->SetModified(0);
+    app.SetDocument(std::move(doc));
+    dialogUi.answers = {kIdCancel};
+    dialogUi.files = {"/songs/a.mmf"};
+    ASSERT_TRUE(Router().Execute(kFileDirectPlay));
+    EXPECT_TRUE(ShownBox(msg::kSaveChanges));
+    EXPECT_TRUE(dialogUi.dialogs.empty());
+    EXPECT_TRUE(recording.calls.empty());
+    EXPECT_NE(app.GetDocument(), nullptr);
+}
+
+TEST_F(AppCommandTest, DirectPlayFilterFollowsTheContentsClass)
+{
+    Start(2);
+    const struct {
+        int contentsClass;
+        const char* filter;
+    } cases[] = {{1, "Direct Play File(*.mld)|*.mld||"}, {6, "Direct Play File(*.mld)|*.mld||"},
+                 {7, "Direct Play File(*.mld)|*.mld||"}, {4, "Direct Play File(*.tnf)|*.tnf||"},
+                 {8, "Direct Play File(*.mmf)|*.mmf||"}};
+    for (const auto& c : cases) {
+        app.SetContentsClass(c.contentsClass);
+        dialogUi.dialogs.clear();
+        ASSERT_TRUE(Router().Execute(kFileDirectPlay));
+        ASSERT_EQ(dialogUi.dialogs.size(), 1u);
+        EXPECT_EQ(dialogUi.dialogs[0].filter, c.filter) << c.contentsClass;
+    }
+    app.SetContentsClass(2);
+}
+
+// ---------------------------------------------------------------------------
+// Enable rules
+
+TEST_F(AppCommandTest, DirectPlayIsEnabledInClassesOneToEight)
+{
+    Start(2);
+    for (int cc = 0; cc <= 10; ++cc) {
+        app.SetContentsClass(cc);
+        EXPECT_EQ(Router().Query(kFileDirectPlay).IsEnabled(), cc >= 1 && cc <= 8) << cc;
+    }
+    app.SetContentsClass(2);
+}
+
+TEST_F(AppCommandTest, CrestcheckIsDisabledWithoutTheChecker)
+{
+    Start(2);
+    EXPECT_FALSE(Router().Query(kOptionCrestcheck).IsEnabled());
+    int runs = 0;
+    app.GetSeams().crestcheckDialog = [&] { ++runs; };
+    EXPECT_FALSE(Router().Execute(kOptionCrestcheck));
+    EXPECT_EQ(runs, 0);
+}
+
+#ifdef SQ_FAKE_OUTSIDE_DIR
+TEST_F(AppCommandTest, CrestcheckIsEnabledWithTheCheckerAndRunsItsDialog)
+{
+    // The program's libraries are looked for in the stand-ins' folder.
+    ScopedEnv libraries{"SONQUILL_BIN_DIR", SQ_FAKE_OUTSIDE_DIR};
+    Start(2);
+    EXPECT_TRUE(Router().Query(kOptionCrestcheck).IsEnabled());
+    int runs = 0;
+    app.GetSeams().crestcheckDialog = [&] { ++runs; };
+    EXPECT_TRUE(Router().Execute(kOptionCrestcheck));
+    EXPECT_EQ(runs, 1);
+    // Not in contents class 4.
+    app.SetContentsClass(4);
+    EXPECT_TRUE(Router().Execute(kOptionCrestcheck));
+    EXPECT_EQ(runs, 1);
+    app.SetContentsClass(2);
+}
+#endif
+
+TEST_F(AppCommandTest, PreferenceIsDisabledWhilePlaying)
+{
+    Start(2);
+    EXPECT_TRUE(Router().Query(kOptionPreference).IsEnabled());
+    TMidiOutCtrl& engine = app.GetMainFrame()->GetMidiOutCtrl();
+    // A play whose worker thread never starts keeps the engine busy.
+    TMidiOutCtrl::Environment environment;
+    environment.startThread = [](std::thread&, std::function<void()>) { return true; };
+    engine.SetEnvironment(environment);
+    ASSERT_EQ(engine.PlayDirect(), 1);
+    EXPECT_FALSE(Router().Query(kOptionPreference).IsEnabled());
+    EXPECT_FALSE(Router().Execute(kOptionPreference));
+    engine.Stop();
+    engine.SetEnvironment({});
+    EXPECT_TRUE(Router().Query(kOptionPreference).IsEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Small commands
+
+TEST_F(AppCommandTest, TransposeRunsItsDialogOnceThereIsOne)
+{
+    Start(2);
+    EXPECT_TRUE(Router().Execute(kEditTranspose)) << "no dialog yet: nothing happens";
+    int runs = 0;
+    app.GetSeams().transposeDialog = [&] { ++runs; };
+    EXPECT_TRUE(Router().Execute(kEditTranspose));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(AppCommandTest, GvEditCallContextIsZeroedBeforeTheCall)
+{
+    unsigned char context[4] = {1, 2, 3, 4};
+    CKwtApp::BeginGvEditCall(context);
+    EXPECT_EQ(std::memcmp(context, "\0\0\0\0", 4), 0);
+    context[0] = 9;
+    CKwtApp::EndGvEditCall(context);
+    EXPECT_EQ(context[0], 9);
+    CKwtApp::BeginGvEditCall(nullptr);
+}
+
+TEST_F(AppCommandTest, PreferenceAsksToSaveAChangedVoiceLibraryFirst)
+{
+    Start(2);
+    int saves = 0;
+    app.GetSeams().saveVoiceLibrary = [&] { ++saves; };
+    app.GetVoiceLibrary().SetModified(1);
+    dialogUi.answers = {kIdYes};
+    const bool opened = DriveModal<CPreferenceDlg>([&] { ASSERT_TRUE(Router().Execute(kOptionPreference)); },
+                                                   [&](CPreferenceDlg& dlg) {
+                                                       EXPECT_EQ(saves, 1) << "saved before the dialog opened";
+                                                       QTest::mouseClick(FindByCtrlId<QPushButton>(&dlg, ctl::kCancel),
+                                                                         Qt::LeftButton);
+                                                   });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ShownBox(msg::kOverwriteVoiceList));
+    EXPECT_EQ(saves, 1);
+    app.GetVoiceLibrary().SetModified(0);
+}
