@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +143,16 @@ public:
     int GetChannelCount() const { return m_nChannels; }
     bool IsGvAvailableAtStart() const { return m_bGvAvailableAtStart; }
 
+    // --- The voice editor's operator clipboard: the seven parameter bytes
+    // of one FM operator. Set with null empties it; Get gives 0 when empty.
+    int SetVoiceEditClip(const std::uint8_t* bytes);
+    int GetVoiceEditClip(std::uint8_t* bytes) const;
+    bool HasVoiceEditClip() const { return m_bVoiceEditClip; }
+    // The transport's play-image-loaded flag: set when Play has loaded the
+    // song into the device; whatever disturbs the device clears it.
+    bool IsPlayImageLoaded() const { return m_bPlayImageLoaded; }
+    void SetPlayImageLoaded(bool loaded) { m_bPlayImageLoaded = loaded; }
+
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
     void UpdateFrameTitle();
@@ -241,4 +252,7 @@ private:
     bool m_bFmmMode = false;
     int m_nChannels = 16;
     std::string m_volumePreset = "Default";
+    std::array<std::uint8_t, 7> m_voiceEditClip{};
+    bool m_bVoiceEditClip = false;
+    bool m_bPlayImageLoaded = false;
 };
