@@ -35,22 +35,6 @@ constexpr const char* kModeSetting = "ZR-3_ModeSetting";
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Pages
-
-CVoiceEditPage::CVoiceEditPage(CZRxVoiceEditDlg& sheet, VoiceEditPageKind kind, int titleId)
-    : m_sheet(sheet), m_kind(kind), m_titleId(titleId)
-{
-}
-
-int CVoiceEditPage::SetContext(const VoiceEditContext& context)
-{
-    m_context = context;
-    return 1;
-}
-
-bool CVoiceEditPage::PreTranslateKey(QObject*, QKeyEvent*) { return false; }
-
-// ---------------------------------------------------------------------------
 // Construction
 
 CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent, int startPage)
@@ -62,8 +46,6 @@ CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent,
     m_auditionVelocity = std::uint8_t(app.GetAuditionVelocity());
     m_resetDevice = [this] { m_app.ConfirmResetDevice(false, false); };
 
-    m_tabs = new QTabWidget(this);
-    SetCtrlId(m_tabs, ctl::kVoiceEditTabs);
     m_ok = new QPushButton(VoiceEditText(str::kVoiceEditOk), this);
     m_cancel = new QPushButton(VoiceEditText(str::kVoiceEditCancel), this);
     SetCtrlId(m_ok, ctl::kOk);
@@ -75,6 +57,10 @@ CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent,
     }
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+    // After the buttons: a search by id meets the sheet's OK and Cancel
+    // before the controls of the pages.
+    m_tabs = new QTabWidget(this);
+    SetCtrlId(m_tabs, ctl::kVoiceEditTabs);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -98,6 +84,7 @@ CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent,
 
 CZRxVoiceEditDlg::~CZRxVoiceEditDlg()
 {
+    disconnect(m_tabs, nullptr, this, nullptr);
     // The device leaves audition with the song's level, and the next Play
     // loads the song again.
     VoiceEditSendMasterVolume(m_app.GetMasterVolume());
