@@ -203,7 +203,10 @@ int CZRxVoiceEditDlg::DoModal()
     VoiceEditSendProgramChange(0, m_program);
     SelectStartPage();
     ShowStartPage();
+    // The sheet opens where the user left it last time.
+    m_app.RestoreWindowPlacement(this, 0, x(), y(), 0, 0);
     const int result = exec() == QDialog::Accepted ? 1 : 2;
+    m_app.SaveWindowPlacement(this);
     m_running = false;
     SetAudition(0);
     return result;

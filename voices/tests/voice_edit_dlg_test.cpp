@@ -354,6 +354,24 @@ TEST_F(VoiceEditTest, TabSwitchAsksTheLeavingPageThenTheEnteringOne)
     });
 }
 
+TEST_F(VoiceEditTest, ThePlacementIsKept)
+{
+    Start(5, 2);
+    CVoiceItem voice;
+    MakeVoice(voice);
+    {
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        sheet.SetVoice(voice, 1, 0);
+        Run(sheet, [](CZRxVoiceEditDlg& s) { s.move(140, 90); });
+    }
+    EXPECT_NE(app.GetProfileInt("WindowPosition\\CZRxVoiceEditDlg", "left", -1), -1);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    sheet.SetVoice(voice, 1, 0);
+    QPoint shownAt;
+    Run(sheet, [&](CZRxVoiceEditDlg& s) { shownAt = s.pos(); });
+    EXPECT_EQ(shownAt, QPoint(140, 90));
+}
+
 TEST_F(VoiceEditTest, AuditionSettingsAreClamped)
 {
     Start(5, 2);
