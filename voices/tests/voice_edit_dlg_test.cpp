@@ -6,11 +6,13 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/repeat_button.h"
+#include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_ids.h"
 
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -122,6 +124,41 @@ TEST_F(VoiceEditTest, PagesByChipModeContentsClassSourceAndModeSetting)
         EXPECT_EQ(Kinds(sheet), c.pages);
         ASSERT_EQ(sheet.Tabs()->count(), int(c.pages.size()));
         EXPECT_EQ(sheet.Tabs()->tabText(0), QStringLiteral("FM Voice Edit"));
+    }
+}
+
+TEST_F(VoiceEditTest, MapVoicesKeepTheAlPageOnlyWhenTheAlChannelAlonePlaysThem)
+{
+    Start(5, 2, 1, "ZR-3_ModeSetting=0\n");
+    OnMidiDevice();
+    app.SetDocument(std::make_unique<CZR1Doc>());
+    CZR1Doc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetLoading(0);
+    ASSERT_EQ(doc->SetGvChannel(2, 0), 1);
+    doc->SetChannelUse(2, 1);
+    doc->SetChannelUse(2, 3);
+    doc->SetChannelUse(5, 3);
+    struct Case {
+        int entry;
+        std::vector<K> pages;
+        K start;
+    } const cases[] = {
+        {1, {K::kFm, K::kPcm, K::kAl}, K::kAl},
+        {3, {K::kFm, K::kPcm}, K::kFm}, // two channels play it
+    };
+    for (const Case& c : cases) {
+        CVoiceItem voice;
+        MakeVoice(voice);
+        voice.SetVoiceNo(unsigned(c.entry));
+        voice.SetAL(1);
+        voice.SetAlSourceType(2);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        sheet.SetVoice(voice, 2, 0);
+        EXPECT_EQ(Kinds(sheet), c.pages) << c.entry;
+        K shown = K::kPcm;
+        Run(sheet, [&](CZRxVoiceEditDlg& s) { shown = s.GetActivePage()->Kind(); });
+        EXPECT_EQ(shown, c.start) << c.entry;
     }
 }
 
@@ -370,6 +407,17 @@ TEST_F(VoiceEditTest, ThePlacementIsKept)
     QPoint shownAt;
     Run(sheet, [&](CZRxVoiceEditDlg& s) { shownAt = s.pos(); });
     EXPECT_EQ(shownAt, QPoint(140, 90));
+}
+
+TEST_F(VoiceEditTest, TextsComeFromTheStringTablesInChinese)
+{
+    Start(5, 2);
+    StringTable().SetLanguage(ResLanguage::Chinese);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("音色编辑"));
+    EXPECT_EQ(sheet.Tabs()->tabText(0), QStringLiteral("FM 音色编辑"));
+    EXPECT_EQ(FindByCtrlId<QPushButton>(&sheet, ctl::kCancel)->text(), QStringLiteral("取消"));
+    EXPECT_EQ(FindByCtrlId<QCheckBox>(&sheet, ctl::fm::kBeforeChange)->text(), QStringLiteral("修改前"));
 }
 
 TEST_F(VoiceEditTest, AuditionSettingsAreClamped)
