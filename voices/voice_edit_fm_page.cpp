@@ -439,7 +439,12 @@ int CZRxVoiceEdit_PropertyPageFM::ExchangeVoice(int store)
     const CVoiceItem* edit = m_context.editVoice;
     if (!edit) return 0;
     if (store) {
-        if (m_name->text().toLocal8Bit().size() > 16) return 0;
+        if (m_name->text().toLocal8Bit().size() > 16) {
+            // The name field holds 16 bytes: the page keeps the focus.
+            Sheet().App().AppMessageBox(msg::kVoiceNameTooLong);
+            m_name->setFocus();
+            return 0;
+        }
         if (m_context.mv) *m_context.mv = std::uint8_t(Value(kMv));
         if (m_context.velocity) *m_context.velocity = std::uint8_t(Value(kVelocity));
         UpdateValueTexts();

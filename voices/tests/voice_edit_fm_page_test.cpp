@@ -330,6 +330,22 @@ TEST_F(FmPageTest, EachActivationResendsTheFilledBasicWaveformSlots)
     });
 }
 
+TEST_F(FmPageTest, ANameLongerThanItsSixteenBytesKeepsThePage)
+{
+    Open();
+    RunPage([&](CZRxVoiceEditDlg& s, Fm& page) {
+        auto* name = Ctl<QLineEdit>(ctl::fm::kVoiceName);
+        EXPECT_EQ(name->maxLength(), 16);
+        name->setText(QString::fromUtf8("\xE9\x9F\xB3\xE8\x89\xB2\xE9\x9F\xB3\xE8\x89\xB2\xE9\x9F\xB3\xE8\x89\xB2"
+                                        "\xE9\x9F\xB3\xE8\x89\xB2\xE9\x9F\xB3\xE8\x89\xB2"));
+        EXPECT_EQ(page.ExchangeVoice(1), 0);
+        EXPECT_TRUE(Shown(msg::kVoiceNameTooLong));
+        s.Tabs()->setCurrentIndex(1);
+        EXPECT_EQ(s.GetActivePage(), &page);
+        EXPECT_STREQ(s.GetEditedVoice().GetName(), "Bright Bell");
+    });
+}
+
 TEST_F(FmPageTest, ClassRulesHideAndDisableRows)
 {
     Open(4);
