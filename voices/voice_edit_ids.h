@@ -1,7 +1,8 @@
 #pragma once
 
-// Control ids of the voice editor sheet and its FM page. The page's controls
-// carry these with SetCtrlId (app/ctrl_id.h) and are found with FindByCtrlId.
+// Control ids of the voice editor sheet and its FM page; later pages add
+// their own namespace. Controls carry these with SetCtrlId (app/ctrl_id.h)
+// and are found with FindByCtrlId.
 namespace ctl {
 
 // The sheet and its page control.
@@ -59,7 +60,7 @@ inline constexpr int kMuteOp1 = 2319; // .. 2322 for operator 4
 inline constexpr int kOperatorTabs = 1591;
 inline constexpr int kAlgPicture = 1525;
 inline constexpr int kWsPicture = 1610;
-inline constexpr int kKeyboard = 2199;
+inline constexpr int kKeyboard = 2199; // an id of our own: the template has none
 
 // The operator popup menu and its commands.
 inline constexpr int kOperatorMenu = 2144;
