@@ -151,6 +151,12 @@ public:
     // 1, 4, 6 and 7, otherwise Setting/MasterVolume (128, the default, means
     // 100).
     int GetDefaultMasterVolume() const;
+    // The voice editor sheet's audition volume and velocity, kept for the
+    // run (100 and 64 from start-up); the setters clamp to 0..127.
+    int GetAuditionVolume() const { return m_voiceEditMv; }
+    int GetAuditionVelocity() const { return m_voiceEditVelocity; }
+    void SetAuditionVolume(int v) { m_voiceEditMv = v < 0 ? 0 : v > 127 ? 127 : v; }
+    void SetAuditionVelocity(int v) { m_voiceEditVelocity = v < 0 ? 0 : v > 127 ? 127 : v; }
     int GetHeadphoneVolume() const { return m_headphoneVolume; }
     void SetHeadphoneVolume(int v) { m_headphoneVolume = v; }
     // The GV master volume the outside GV voice editor starts with and hands

@@ -689,6 +689,24 @@ void CMainFrame::UpdateFrameTitle()
     else setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName() + QStringLiteral(" - ") + name);
 }
 
+int CMainFrame::SetVoiceEditClip(const std::uint8_t* bytes)
+{
+    if (!bytes) {
+        m_bVoiceEditClip = false;
+        return 0;
+    }
+    std::copy(bytes, bytes + m_voiceEditClip.size(), m_voiceEditClip.begin());
+    m_bVoiceEditClip = true;
+    return 1;
+}
+
+int CMainFrame::GetVoiceEditClip(std::uint8_t* bytes) const
+{
+    if (!m_bVoiceEditClip || !bytes) return 0;
+    std::copy(m_voiceEditClip.begin(), m_voiceEditClip.end(), bytes);
+    return 1;
+}
+
 void CMainFrame::StopPlayback()
 {
     if (m_pPlayer->IsBusy()) m_pPlayer->Stop();

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -182,6 +183,16 @@ public:
     // UpdateControlBar).
     void EnableMixerChannels();
 
+    // --- The voice editor's operator clipboard: the seven parameter bytes
+    // of one FM operator. Set with null empties it; Get gives 0 when empty.
+    int SetVoiceEditClip(const std::uint8_t* bytes);
+    int GetVoiceEditClip(std::uint8_t* bytes) const;
+    bool HasVoiceEditClip() const { return m_bVoiceEditClip; }
+    // The transport's play-image-loaded flag: set when Play has loaded the
+    // song into the device; whatever disturbs the device clears it.
+    bool IsPlayImageLoaded() const { return m_bPlayImageLoaded; }
+    void SetPlayImageLoaded(bool loaded) { m_bPlayImageLoaded = loaded; }
+
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
     void UpdateFrameTitle();
@@ -291,4 +302,8 @@ private:
     std::unique_ptr<CZR2FmVoice> m_zr2VoiceClip;
     std::unique_ptr<CVoiceItem> m_voiceClip;
     int m_voiceClipKind = 0;
+
+    std::array<std::uint8_t, 7> m_voiceEditClip{};
+    bool m_bVoiceEditClip = false;
+    bool m_bPlayImageLoaded = false;
 };
