@@ -1,11 +1,13 @@
 #include "app/main_frame.h"
 
 #include "app/command_ids.h"
+#include "app/control_bar.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/drop_guard.h"
 #include "app/file_command_paths.h"
 #include "app/kwt_app.h"
+#include "app/playback_document.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
 #include "app/toolbar_icons.h"
@@ -162,6 +164,8 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
     m_pPlayer = std::make_unique<TMidiOutCtrl>();
     m_bGvAvailableAtStart = app.IsGVAvailable();
+    m_playDoc = std::make_unique<CPlaybackDocument>();
+    m_playImages = std::make_unique<CDevicePlayImages>(*this);
 
     // The lower layers reach the frame, its engine and its window messages
     // through their seams from now on.
@@ -169,6 +173,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     InstallPlaybackHost(this);
     InstallMainFrameServices(this);
     InstallDeviceServices(m_pPlayer.get());
+    InstallDevicePlayImages(m_playImages.get());
 
     m_router.SetChain([this] {
         std::vector<ICommandTarget*> chain;
@@ -183,6 +188,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
         return chain;
     });
     BuildCommands();
+    BuildTransportCommands();
     // The window layers install their makers before any window opens.
     if (const auto& registration = app.GetWindowRegistration()) registration(*this);
 }
@@ -194,6 +200,7 @@ CMainFrame::~CMainFrame()
     // (also those closed and waiting to be deleted)
     for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
     m_pPlayer->Stop();
+    InstallDevicePlayImages(nullptr);
     InstallDeviceServices(nullptr);
     InstallMainFrameServices(nullptr);
     InstallPlaybackHost(nullptr);
@@ -337,6 +344,7 @@ void CMainFrame::CreateDialogBars()
         bar->addWidget(panel);
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars[std::size_t(n)] = bar;
+        if (n == int(DialogBar::kControl)) CreateControlBar(panel);
     }
     UpdateControlBar();
     UpdateReportBar();
@@ -667,19 +675,17 @@ void CMainFrame::UpdateFrameTitle()
     else setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName() + QStringLiteral(" - ") + name);
 }
 
-void CMainFrame::StopPlayback()
-{
-    if (m_pPlayer->IsBusy()) m_pPlayer->Stop();
-}
-
-bool CMainFrame::IsStopped() const { return !m_pPlayer->IsBusy(); }
-
 void CMainFrame::EnableBoardPoll(bool on)
 {
     m_pBoardPoll.reset();
     if (!on) return;
     CBoardPollThread::Reads reads;
     reads.status = [this] { return m_app.IsBoardAlive(); };
+    reads.counter = [this](int& value) {
+        if (!m_app.ReadBoardCounter(value)) return false;
+        m_boardPosition = value;
+        return true;
+    };
     m_pBoardPoll = std::make_unique<CBoardPollThread>(300000, std::move(reads), this);
 }
 
@@ -720,32 +726,12 @@ bool CMainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
-{
-    switch (message) {
-    case WM_PLAY_MESSAGE: ::AppMessageBox(int(wParam)); break;
-    case WM_COMMAND: m_router.Execute(int(wParam)); break;
-    case WM_BOARD_POLL:
-        // The board stopped answering: its poll thread has ended.
-        if (wParam == 0 && lParam != 0 && m_pBoardPoll && !m_pBoardPoll->IsRunning()) m_pBoardPoll.reset();
-        break;
-    default: break; // position and end-of-play reactions belong to the transport
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Input, drops, closing
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!(focus && CtrlId(focus) == cmd::kTransportRepeat)) {
-            CDropGuard guard(this);
-            m_router.Execute(m_pPlayer->IsBusy() ? cmd::kTransportStop : cmd::kTransportPlay);
-            return;
-        }
-    }
+    if (event->key() == Qt::Key_Space && HandleSpace(QApplication::focusWidget())) return;
     QMainWindow::keyPressEvent(event);
 }
 
