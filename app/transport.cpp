@@ -149,7 +149,12 @@ void CMainFrame::BuildTransportCommands()
     m_commands.OnUpdate(kTransportStop, [this](CCmdUI& ui) { ui.Enable(!IsStopped() && HasPlaySource()); });
     m_commands.OnUpdate(kTransportPlay, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
     m_commands.OnUpdate(kTransportRewind, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
-    m_commands.OnUpdate(kTransportRepeat, [](CCmdUI& ui) { ui.SetCheck(g_repeatOn != 0); });
+    // The repeat button follows the bar's rule (idle with a source); its
+    // check is the repeat switch.
+    m_commands.OnUpdate(kTransportRepeat, [this](CCmdUI& ui) {
+        ui.Enable(IsStopped() && HasPlaySource());
+        ui.SetCheck(g_repeatOn != 0);
+    });
     m_commands.On(kToggleOverallOnly, [this] { OnToggleOverallOnly(); });
     m_commands.OnUpdate(kToggleOverallOnly, [this](CCmdUI& ui) { ui.SetCheck(m_bFmmMode); });
 }

@@ -1,9 +1,10 @@
 // One play tick of the main frame, as the engine's worker posts it every
 // 125 ms while a song plays: the position, the refresh of every open window
 // (UpdateEventViews), the control bar (UpdateControlBar) and the immediate
-// repaint of the frame. The song has 10,000 events (8 tracks of 625 notes,
-// each an on and an off) and the Score Window, Piano Roll, Event List,
-// Event Density and File Access Log are open, in chip mode ZR-5 with
+// repaint of the frame. The song has about 10,000 events (8 tracks of 1186
+// notes; the import keeps each note as one event, beside its controls and
+// metas) and the Score Window, Piano Roll, Event List, Event Density and
+// File Access Log are open, in chip mode ZR-5 with
 // contents class 2, off screen.
 //   BM_PlayTick              the tick with the windows open
 //   BM_PlayTickNoWindows     the same without windows (the bars alone)
@@ -59,7 +60,7 @@ struct Program {
         setenv("SONQUILL_INI", (folder / "ZR5_AT.ini").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder / "cfg").c_str(), 1);
         const std::string song = (folder / "song.mid").string();
-        bench::WriteFile(song, bench::FormatOneSong(625, 240));
+        bench::WriteFile(song, bench::FormatOneSong(1186, 240));
 
         app = std::make_unique<CKwtApp>();
         const char* bin = std::getenv("SONQUILL_BIN_DIR");

@@ -308,7 +308,6 @@ TEST_F(TransportTest, TheEndOfPlayRepeatsFromTheSectionStartOrStops)
     doc->GetTempoMap().Reset(500000, 480);
     doc->SetMarkerPoint(3, 960, 0);
     frame->RefreshSectionCombo();
-    bar->Section()->setCurrentText("A Melody");
     const int start = doc->GetMarkerTimeMs(3, 0) + doc->GetStartOffsetMs();
     ASSERT_GT(start, 0);
 
@@ -319,12 +318,19 @@ TEST_F(TransportTest, TheEndOfPlayRepeatsFromTheSectionStartOrStops)
     env.sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     frame->GetMidiOutCtrl().SetEnvironment(env);
     g_playPosition = 0;
-    ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
-    ASSERT_FALSE(frame->IsStopped());
-
+    frame->Router().UpdateAll();
     bar->Repeat()->defaultAction()->trigger();
     ASSERT_EQ(g_repeatOn, 1);
-    ASSERT_FALSE(frame->IsStopped()) << "Repeat does not stop the play";
+    ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
+    ASSERT_FALSE(frame->IsStopped());
+    // Played from the song's start; the section chosen since is where the
+    // repeat goes.
+    bar->Section()->setCurrentText("A Melody");
+    ASSERT_EQ(frame->GetSelectedSection(), 3);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (frame->GetMidiOutCtrl().GetPosition() != 0 && std::chrono::steady_clock::now() < settle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(frame->GetMidiOutCtrl().GetPosition(), 0);
     frame->OnPlayerNotify(WM_PLAY_END, kPlayEndCode, 0);
     EXPECT_FALSE(frame->IsStopped()) << "repeat keeps playing";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -332,8 +338,11 @@ TEST_F(TransportTest, TheEndOfPlayRepeatsFromTheSectionStartOrStops)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(frame->GetMidiOutCtrl().GetPosition(), start) << "restarted at the section's start";
 
+    ASSERT_TRUE(frame->Router().Execute(kTransportStop));
+    frame->Router().UpdateAll();
     bar->Repeat()->defaultAction()->trigger();
     ASSERT_EQ(g_repeatOn, 0);
+    ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
     frame->OnPlayerNotify(WM_PLAY_END, kPlayEndCode, 0);
     EXPECT_TRUE(frame->IsStopped());
 }
