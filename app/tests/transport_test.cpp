@@ -7,6 +7,7 @@
 #include "app/control_bar.h"
 #include "app/ctrl_id.h"
 #include "app/numeric_edits.h"
+#include "app/toolbar_icons.h"
 #include "app/transport.h"
 #include "core/midi_event.h"
 #include "core/zr1_doc.h"
@@ -130,6 +131,12 @@ TEST_F(TransportTest, TheBarsControlsAreFoundByIdAndKeyAndTempoControlGiveTheirV
                    ctl::kCtrlBarKcLabel, ctl::kCtrlBarKeyControl})
         EXPECT_NE(FindByCtrlId(frame->Bar(DialogBar::kControl), id), nullptr) << id;
     EXPECT_FALSE(bar->Play()->icon().isNull());
+    // The transport pictures are drawn once and shared by id.
+    for (int id : {kIconPlay, kIconRewind, kIconStop}) {
+        EXPECT_FALSE(ResourceIcon(id).isNull()) << id;
+        EXPECT_EQ(ResourceIcon(id).cacheKey(), ResourceIcon(id).cacheKey()) << id;
+    }
+    EXPECT_TRUE(ResourceIcon(2063).isNull());
     EXPECT_EQ(bar->KeyControl()->count(), 25);
     EXPECT_EQ(bar->KeyControl()->currentText(), "0");
     EXPECT_EQ(bar->TempoControl()->count(), 61);
@@ -385,6 +392,7 @@ public:
         m_stop = true;
         m_thread.join();
     }
+    std::atomic<bool> answering{true};
 
 private:
     void Run()
@@ -395,7 +403,7 @@ private:
             std::size_t at;
             while ((at = pending.find("FC")) != std::string::npos) {
                 pending.erase(0, at + 2);
-                m_pty.Write("12");
+                if (answering) m_pty.Write("12");
             }
         }
     }
@@ -427,6 +435,36 @@ TEST_F(TransportTest, ALostBoardOffersTheChangedSongBeforeTheProgramEnds)
     }
     EXPECT_TRUE(Shown(7081));
     EXPECT_TRUE(Shown(7091)) << "the changed song was offered";
+    app.OpenComPort(0);
+}
+
+TEST_F(TransportTest, PlayOnASilentBoardOffersTheChangedSongBeforeTheProgramEnds)
+{
+    Start(2);
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    AnsweringBoard board(pty);
+    app.WriteProfileString(settings::kSectionSetting, "COM1Device", pty.SlavePath());
+    app.SetBoardReadTimeout(300);
+    ASSERT_TRUE(app.OpenComPort(1));
+    app.WriteProfileValue(settings::kOutputType, 0);
+    ASSERT_EQ(frame->GetPlayTarget(), 1);
+    CZR1Doc* doc = NewSong();
+    doc->SetModified(0); // changed ...
+    doc->SetModified(4); // ... and its image on the device
+    ASSERT_FALSE(doc->IsModified(2));
+    board.answering = false;
+    ui.boxes.clear();
+    ui.answers = {kIdOk, kIdNo};
+    try {
+        frame->OnCtrlBarPlay();
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProcessExit& e) {
+        EXPECT_EQ(e.status, CKwtApp::kDeviceFailureExitStatus);
+    }
+    EXPECT_TRUE(Shown(7081));
+    EXPECT_TRUE(Shown(7091));
+    board.answering = true;
     app.OpenComPort(0);
 }
 
