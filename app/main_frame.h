@@ -279,6 +279,7 @@ private:
     // The section start plus the start offset (0 without a document).
     int SectionStartMs() const;
     void RefreshAfterStop();
+    void RecheckVelocityChange();
 
     CKwtApp& m_app;
     CCommandRouter m_router;

@@ -454,6 +454,16 @@ void CMainFrame::OnCtrlBarStop()
         m_controlBar->Play()->setEnabled(true);
         m_controlBar->Play()->setFocus();
     }
+    RecheckVelocityChange();
+}
+
+// A visible Velocity Change dialog decides again which of its controls are
+// enabled.
+void CMainFrame::RecheckVelocityChange()
+{
+    QWidget* dialog = m_dialogs[3].data();
+    if (auto* view = dynamic_cast<ITransportView*>(dialog); view && dialog->isVisible())
+        view->EnableEditControls(IsStopped());
 }
 
 void CMainFrame::RefreshAfterStop()
@@ -548,6 +558,7 @@ void CMainFrame::OnCtrlBarPlay()
         m_controlBar->Stop()->setEnabled(true);
         m_controlBar->Stop()->setFocus();
     }
+    RecheckVelocityChange();
 }
 
 void CMainFrame::OnCtrlBarRepeat()

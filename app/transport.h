@@ -23,8 +23,9 @@ public:
 
 // A window that follows the transport: the Score Window and the Piano Roll
 // scroll to the start on Rewind, the Piano Roll's stream-PCM pane enables
-// its controls again when play stops, and the Text Score and the mixers
-// enable their edit controls only while nothing plays.
+// its controls again when play stops, the Text Score and the mixers enable
+// their edit controls only while nothing plays, and a visible Velocity Change
+// dialog decides again after Play and Stop which of its controls are enabled.
 class ITransportView {
 public:
     virtual ~ITransportView() = default;
