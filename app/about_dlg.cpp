@@ -9,6 +9,7 @@
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "formats/cnv_library.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
@@ -113,12 +114,12 @@ std::string CAboutDlg::ContentsClassText(int contentsClass, int makerId)
 
 std::string CAboutDlg::DeviceText(int chipMode, int state)
 {
-    const bool known = chipMode == 1 || chipMode == 2 || chipMode == 3 || chipMode == 5;
+    const bool known = chipMode == chip::kZr1 || chipMode == chip::kZr2 || chipMode == chip::kZr3 || chipMode == chip::kZr5;
     if (state == 0 && known) return Text(str::kAboutSoftware);
     if (state == 1 && known) return "ZR-1";
-    if (state == 2 && (chipMode == 2 || chipMode == 3 || chipMode == 5)) return "ZR-2";
-    if (state == 3 && (chipMode == 3 || chipMode == 5)) return "ZR-3";
-    if (state == 5 && (chipMode == 3 || chipMode == 5)) return "ZR-5";
+    if (state == 2 && (chipMode == chip::kZr2 || chipMode == chip::kZr3 || chipMode == chip::kZr5)) return "ZR-2";
+    if (state == 3 && (chip::IsZr35(chipMode))) return "ZR-3";
+    if (state == 5 && (chip::IsZr35(chipMode))) return "ZR-5";
     return std::string();
 }
 
@@ -139,21 +140,21 @@ std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(int chipMode, int conten
                                                         bool gvAvailable)
 {
     std::vector<Library> rows;
-    if (chipMode != 3 && chipMode != 5) return rows;
-    const bool zr3 = chipMode == 3;
+    if (!chip::IsZr35(chipMode)) return rows;
+    const bool zr3 = chipMode == chip::kZr3;
     const int cc = contentsClass;
-    const bool melody = cc == 1 || cc == 7;
+    const bool melody = cc == contents::kClass1 || cc == contents::kClass7;
     auto add = [&rows](const char* name, int type) { rows.push_back({name, type}); };
 
     if (InRange(cc)) zr3 ? add("CnvZR3SMF.DLL", 7) : add("CnvZR5SMF.DLL", 24);
-    if (cc == 2 || cc == 3 || cc == 5 || cc == 8) zr3 ? add("CnvZR3Orva_SW.DLL", 8) : add("CnvZR5Orva_SW.DLL", 25);
+    if (cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8) zr3 ? add("CnvZR3Orva_SW.DLL", 8) : add("CnvZR5Orva_SW.DLL", 25);
     if (melody && makerId == 1) zr3 ? add("CnvZR3MFi.DLL", 10) : add("CnvZR5MFi.DLL", 26);
     if (zr3) {
         if (melody && makerId == 2) add("CnvZR3MFi_N.DLL", 11);
     } else {
-        if (cc == 1 && makerId == 2) add("CnvZR5MLD_N.DLL", 27);
-        if (cc == 1 && makerId == 5) add("CnvZR5MLD_SS.DLL", 36);
-        if (cc == 7 && makerId == 2) add("CnvZR5MFiDEV_N.DLL", 27);
+        if (cc == contents::kClass1 && makerId == 2) add("CnvZR5MLD_N.DLL", 27);
+        if (cc == contents::kClass1 && makerId == 5) add("CnvZR5MLD_SS.DLL", 36);
+        if (cc == contents::kClass7 && makerId == 2) add("CnvZR5MFiDEV_N.DLL", 27);
     }
     if (melody && makerId == 4) zr3 ? add("CnvZR3MFi_S.DLL", 13) : add("CnvZR5MFi_S.DLL", 28);
     if (zr3 && melody) {
@@ -161,13 +162,13 @@ std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(int chipMode, int conten
         if (makerId == 7) add("CnvZR3MLD_L.DLL", 15);
         if (makerId == 8) add("CnvZR3MLD_A.DLL", 16);
     }
-    if (cc == 4) zr3 ? add("CnvZR3OrvaTunlet_SW.DLL", 20) : add("CnvZR5OrvaTunlet_SW.DLL", 29);
-    if (cc == 6) {
+    if (cc == contents::kClass4) zr3 ? add("CnvZR3OrvaTunlet_SW.DLL", 20) : add("CnvZR5OrvaTunlet_SW.DLL", 29);
+    if (cc == contents::kClass6) {
         if (makerId == 1) zr3 ? add("CnvZR3MFiTunlet.DLL", 17) : add("CnvZR5MFiTunlet.DLL", 30);
         if (makerId == 2 || makerId == 5) zr3 ? add("CnvZR3MFiTunlet_N.DLL", 18) : add("CnvZR5MFiTunlet_N.DLL", 31);
         if (makerId == 4) zr3 ? add("CnvZR3MFiTunlet_SO.DLL", 19) : add("CnvZR5MFiTunlet_SO.DLL", 32);
     }
-    if (InRange(cc) && cc != 4 && cc != 6) zr3 ? add("Crestcheck.DLL", 22) : add("ZR5Crestcheck.dll", 22);
+    if (InRange(cc) && cc != contents::kClass4 && cc != contents::kClass6) zr3 ? add("Crestcheck.DLL", 22) : add("ZR5Crestcheck.dll", 22);
     if (!zr3 && gvAvailable) add("ZRxGVDLL.DLL", 35);
     add("SmfFold.DLL", kFileVersion);
     return rows;

@@ -88,5 +88,7 @@ inline constexpr int kTransportPlay = 1387;
 inline constexpr int kTransportRewind = 1388;
 inline constexpr int kTransportStop = 1391;
 inline constexpr int kTransportRepeat = 1383;
+// FMM mode ("overall only"): no menu item, accelerator or button sends it.
+inline constexpr int kToggleOverallOnly = 32791;
 
 } // namespace cmd

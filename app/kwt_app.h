@@ -331,6 +331,15 @@ public:
     bool SaveDocumentAs(const std::string& path, bool checkBoard = true);
     // Without a serial link, or when the board answers, true.
     bool CheckBoardLink();
+    // Board play (the transport with the board as target): the paused
+    // position forgotten, the board stopped and started, the song image built
+    // and uploaded, the board's play counter read. The board-link work fills
+    // them; until then each answers 0 (nothing done).
+    void RewindBoardPlay() { m_boardPausePosition = 0; }
+    bool StopBoardPlay() { return false; }
+    bool StartBoardPlay() { return false; }
+    bool UploadZr1ImageToBoard() { return false; }
+    bool ReadBoardCounter(int& value) { value = 0; return false; }
     // The output kind of the contents class: "mld" (1, 6, 7), "tnf" (4) or
     // "mmf", and the string id of its file filter.
     std::string GetOutputExtension() const;

@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "app/preference_dlg.h"
 #include "app/string_table.h"
+#include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "playback/midi_out_ctrl.h"
@@ -57,7 +58,7 @@ std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId)
     case cmd::kHelpWebsiteGlobal:
     case cmd::kHelpWebsiteKorean:
     case cmd::kHelpWebsiteChinese:
-        if (contentsClass == 1 || contentsClass == 7) {
+        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
             const char* page = makerId == 2 ? "tools/nevar/index.html"
                                : makerId == 5 ? "tools/sorin/index.html"
                                               : "what/other.html";
@@ -71,7 +72,7 @@ std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId)
         default: return orva + "/";
         }
     case cmd::kHelpGvWebsite: {
-        const bool ventra = contentsClass == 1 || contentsClass == 6 || contentsClass == 7;
+        const bool ventra = contents::IsMelodyClass(contentsClass);
         return std::string(kGvSite) + (ventra ? "/jp/ventra/" : "/jp/");
     }
     default: return std::string();
@@ -96,7 +97,7 @@ void CKwtApp::OnEditTranspose()
 void CKwtApp::OnOptionPreference()
 {
     if (m_voiceLibrary.IsModified() && AppMessageBox(msg::kOverwriteVoiceList) == kIdYes &&
-        (m_zrMode == 3 || m_zrMode == 5) && m_seams.saveVoiceLibrary)
+        (chip::IsZr35(m_zrMode)) && m_seams.saveVoiceLibrary)
         m_seams.saveVoiceLibrary();
 
     switch (m_zrMode) {
@@ -137,7 +138,7 @@ void CKwtApp::OnUpdateOptionPreference(CCmdUI& ui) { ui.Enable(!m_pMainFrame || 
 
 void CKwtApp::OnOptionCrestcheck()
 {
-    if ((m_zrMode == 3 || m_zrMode == 5) && m_contentsClass != 4 && m_seams.crestcheckDialog)
+    if (chip::IsZr35(m_zrMode) && m_contentsClass != contents::kClass4 && m_seams.crestcheckDialog)
         m_seams.crestcheckDialog();
 }
 
@@ -180,8 +181,8 @@ void CKwtApp::OnFileDirectPlay()
     if (!CloseDocument(true)) return;
     const int cc = m_contentsClass;
     FileDialogSpec dialog;
-    dialog.filter = LoadString(cc == 1 || cc == 6 || cc == 7 ? str::kFilterDirectPlayMld
-                               : cc == 4                     ? str::kFilterDirectPlayTnf
+    dialog.filter = LoadString(contents::IsMelodyClass(cc) ? str::kFilterDirectPlayMld
+                               : cc == contents::kClass4                     ? str::kFilterDirectPlayTnf
                                                              : str::kFilterDirectPlayMmf);
     dialog.initialDir = GetDefaultDir(0);
     std::string path;

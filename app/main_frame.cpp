@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include "app/command_ids.h"
+#include "app/control_bar.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/drop_guard.h"
@@ -9,6 +10,7 @@
 #include "app/kwt_app.h"
 #include "app/mixer_ch16_dlg.h"
 #include "app/mld_info_dlg.h"
+#include "app/playback_document.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
 #include "app/toolbar_icons.h"
@@ -166,6 +168,8 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
     m_pPlayer = std::make_unique<TMidiOutCtrl>();
     m_bGvAvailableAtStart = app.IsGVAvailable();
+    m_playDoc = std::make_unique<CPlaybackDocument>();
+    m_playImages = std::make_unique<CDevicePlayImages>(*this);
 
     // The lower layers reach the frame, its engine and its window messages
     // through their seams from now on.
@@ -173,6 +177,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     InstallPlaybackHost(this);
     InstallMainFrameServices(this);
     InstallDeviceServices(m_pPlayer.get());
+    InstallDevicePlayImages(m_playImages.get());
 
     m_router.SetChain([this] {
         std::vector<ICommandTarget*> chain;
@@ -187,6 +192,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
         return chain;
     });
     BuildCommands();
+    BuildTransportCommands();
     // The window layers install their makers before any window opens.
     if (const auto& registration = app.GetWindowRegistration()) registration(*this);
 }
@@ -198,6 +204,7 @@ CMainFrame::~CMainFrame()
     // (also those closed and waiting to be deleted)
     for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
     m_pPlayer->Stop();
+    InstallDevicePlayImages(nullptr);
     InstallDeviceServices(nullptr);
     InstallMainFrameServices(nullptr);
     InstallPlaybackHost(nullptr);
@@ -342,6 +349,7 @@ void CMainFrame::CreateDialogBars()
         bar->addWidget(panel);
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars[std::size_t(n)] = bar;
+        if (n == int(DialogBar::kControl)) CreateControlBar(panel);
     }
     UpdateControlBar();
     UpdateReportBar();
@@ -707,13 +715,6 @@ int CMainFrame::GetVoiceEditClip(std::uint8_t* bytes) const
     return 1;
 }
 
-void CMainFrame::StopPlayback()
-{
-    if (m_pPlayer->IsBusy()) m_pPlayer->Stop();
-}
-
-bool CMainFrame::IsStopped() const { return !m_pPlayer->IsBusy(); }
-
 int CMainFrame::SetMidiOutDevice(int n) { return m_pPlayer->SetMidiOutDevice(n); }
 
 void CMainFrame::EnableBoardPoll(bool on)
@@ -722,6 +723,11 @@ void CMainFrame::EnableBoardPoll(bool on)
     if (!on) return;
     CBoardPollThread::Reads reads;
     reads.status = [this] { return m_app.IsBoardAlive(); };
+    reads.counter = [this](int& value) {
+        if (!m_app.ReadBoardCounter(value)) return false;
+        m_boardPosition = value;
+        return true;
+    };
     m_pBoardPoll = std::make_unique<CBoardPollThread>(300000, std::move(reads), this);
 }
 
@@ -762,32 +768,12 @@ bool CMainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
-{
-    switch (message) {
-    case WM_PLAY_MESSAGE: ::AppMessageBox(int(wParam)); break;
-    case WM_COMMAND: m_router.Execute(int(wParam)); break;
-    case WM_BOARD_POLL:
-        // The board stopped answering: its poll thread has ended.
-        if (wParam == 0 && lParam != 0 && m_pBoardPoll && !m_pBoardPoll->IsRunning()) m_pBoardPoll.reset();
-        break;
-    default: break; // position and end-of-play reactions belong to the transport
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Input, drops, closing
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!(focus && CtrlId(focus) == cmd::kTransportRepeat)) {
-            CDropGuard guard(this);
-            m_router.Execute(m_pPlayer->IsBusy() ? cmd::kTransportStop : cmd::kTransportPlay);
-            return;
-        }
-    }
+    if (event->key() == Qt::Key_Space && HandleSpace(QApplication::focusWidget())) return;
     QMainWindow::keyPressEvent(event);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 #include "app/command_router.h"
+#include "app/device_play_images.h"
 #include "app/editor_window.h"
 #include "app/menu_resource.h"
 #include "app/mixer_dlg.h"
+
+#include "app/timebase_seek_host.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
 #include "core/modes.h"
@@ -17,6 +20,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +30,9 @@ class CKwtApp;
 class CBoardPollThread;
 class CMixerCh16Dlg;
 class CVelocityChangeDlg;
+
+class CControlBar;
+class CPlaybackDocument;
 class QLabel;
 class QMdiArea;
 class QToolBar;
@@ -68,7 +76,9 @@ class CMainFrame : public QMainWindow,
                    public IAppWindows,
                    public IMainFrameServices,
                    public IMessagePoster,
-                   public IPlaybackHost {
+                   public IPlaybackHost,
+                   public ITimebaseSeekHost,
+                   public IPlayImageFrame {
     Q_OBJECT
 public:
     explicit CMainFrame(CKwtApp& app);
@@ -161,10 +171,10 @@ public:
     void UpdatePreferenceBar() {}
     void UpdateGvBar() {}
     void UpdateDensityReportBar() {}
-    void SetupControlsForMode(int chipMode) { m_nChannels = chipMode == chip::kZr1 ? 4 : 16; }
+    void SetupControlsForMode(int chipMode);
     void StopPlayback();
     bool IsStopped() const;
-    bool IsPartialPlay() const { return false; }
+    bool IsPartialPlay() const;
     int GetChannelCount() const { return m_nChannels; }
     bool IsGvAvailableAtStart() const { return m_bGvAvailableAtStart; }
 
@@ -190,8 +200,10 @@ public:
     bool HasVoiceEditClip() const { return m_bVoiceEditClip; }
     // The transport's play-image-loaded flag: set when Play has loaded the
     // song into the device; whatever disturbs the device clears it.
+    // Clearing it also clears the process-wide file-image flag, so that a
+    // File List or Direct Play image is loaded again too.
     bool IsPlayImageLoaded() const { return m_bPlayImageLoaded; }
-    void SetPlayImageLoaded(bool loaded) { m_bPlayImageLoaded = loaded; }
+    void SetPlayImageLoaded(bool loaded);
 
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
@@ -215,11 +227,11 @@ public:
     // IMainFrameServices
     void UpdateEventViews() override;
     void UpdateVoiceViews() override;
-    void UpdateControlBar() override {}
-    void RefreshSectionCombo() override {}
-    int GetSelectedSection() override { return 0; }
-    int GetPlayState() override { return 0; }
-    void SetPositionEditRange(int, int) override {}
+    void UpdateControlBar() override;
+    void RefreshSectionCombo() override;
+    int GetSelectedSection() override;
+    int GetPlayState() override;
+    void SetPositionEditRange(int fromMs, int toMs) override;
     int GetFMMMode() override { return m_bFmmMode ? 1 : 0; }
     CUndoStack* GetVamUndoStack() override { return &m_vamUndoStack; }
     IVelocityChangeDlg* GetVelocityChangeDlg() override;
@@ -231,17 +243,65 @@ public:
     void RemovePosted(WindowHandle window, unsigned message) override;
 
     // IPlaybackHost
-    IPlaybackDocument* GetDocument() override { return nullptr; }
+    IPlaybackDocument* GetDocument() override;
     WindowHandle GetMainWindow() override { return this; }
     int VoiceBankToIndex(int value) override;
     void GetDeviceProfile(uint8_t profile[4]) override;
     int GetPellamModeKind() override;
-    void ClearPlayPositionFields() override {}
-    void StopDirectPlayAnimation() override {}
-    void StartDirectPlayAnimation() override {}
+    void ClearPlayPositionFields() override;
+    void StopDirectPlayAnimation() override;
+    void StartDirectPlayAnimation() override;
     IMidiThruLink* GetThruLink() override { return nullptr; }
 
+    // --- Transport: the control bar's first row, play, stop, rewind, repeat,
+    // tempo, time base, sections, key and tempo control, and the player's
+    // notifications (app/transport.cpp).
+    CControlBar* GetControlBar() const { return m_controlBar; }
+    // 1 the evaluation board, 2 the playback engine (Setting/OutputType 1).
+    int GetPlayTarget() const;
+    void OnCtrlBarRewind();
+    void OnCtrlBarStop();
+    void OnCtrlBarPlay();
+    void OnCtrlBarRepeat();
+    // The up-downs' steps; false refuses the step.
+    bool OnCtrlBarTempoDelta(int pos, int delta);
+    bool OnCtrlBarTimebaseDelta(int pos, int delta);
+    void OnCtrlBarSection();
+    void OnCtrlBarOverallPartial();
+    void OnCtrlBarKeyControl();
+    void OnCtrlBarTempoControl();
+    void OnToggleOverallOnly();
+    void SetFMMMode(bool on);
+    bool IsFMMMode() const { return m_bFmmMode; }
+    int GetKeyControlValue() const override;
+    int GetTempoControlValue() const override;
+    void ClearPositionEdit() override;
+    int GetPositionEditOffset() const override;
+    bool IsPositionEntered() const override;
+    void ResendDeviceProfile();
+    // The File List holds files (its window sets it); a source to play.
+    void SetFileListFilled(bool filled) { m_bFileListFilled = filled; }
+    bool IsFileListFilled() const { return m_bFileListFilled; }
+    // The File List path the last Play started.
+    const std::string& GetPlayListPath() const { return m_pPlayListPath; }
+    CDevicePlayImages& GetDevicePlayImages() { return *m_playImages; }
+
+    // ITimebaseSeekHost
+    int OnCtrlBarTimebase(int micros) override;
+    int GetTimebaseMicros() override;
+    int GetContentsClass() override;
+    int GetCurrentSlot() override;
+    int SendSlotSeek(int slot, std::uint32_t position) override;
+    int SendSeek(std::uint32_t position, int force) override;
+
+    // IPlayImageFrame
+    CZR1Doc* GetPlayDocument() override;
+    void SendDeviceProfile() override;
+    void RefreshControlBar() override { UpdateControlBar(); }
+    void RefreshReportBar() override { UpdateReportBar(); }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -266,6 +326,22 @@ private:
     void BuildSongDialogCommands();
     void CopyMixerChannelTable();
     void OnWindowEditInformation();
+
+    // Transport (app/transport.cpp).
+    void CreateControlBar(QWidget* panel);
+    void BuildTransportCommands();
+    void InstallSpaceFilter();
+    bool HandleSpace(QObject* watched);
+    void OnBoardPoll(uintptr_t code, intptr_t lParam);
+    void OnPlayTick();
+    void OnPlayEnd();
+    bool IsFileListActive() const;
+    bool HasPlaySource() const;
+    void DisconnectMidiThru();
+    // The section start plus the start offset (0 without a document).
+    int SectionStartMs() const;
+    void RefreshAfterStop();
+    void RecheckVelocityChange();
 
     CKwtApp& m_app;
     CCommandRouter m_router;
@@ -306,4 +382,20 @@ private:
     std::array<std::uint8_t, 7> m_voiceEditClip{};
     bool m_bVoiceEditClip = false;
     bool m_bPlayImageLoaded = false;
+
+
+    // Transport state.
+    CControlBar* m_controlBar = nullptr;
+    std::unique_ptr<CPlaybackDocument> m_playDoc;
+    std::unique_ptr<CDevicePlayImages> m_playImages;
+    std::string m_pPlayListPath;
+    bool m_bFileListFilled = false;
+    // The direct-play cache: the path of the loaded image and whether a
+    // transfer has happened since.
+    std::string m_directLoadedPath;
+    bool m_bTransferred = false;
+    // Bit 0 of the board poll's flag word (the board plays), and the last
+    // counter the poll read.
+    unsigned m_boardPollMode = 0;
+    std::atomic<int> m_boardPosition{0};
 };

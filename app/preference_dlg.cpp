@@ -10,6 +10,7 @@
 #include "app/string_table.h"
 #include "core/app_services.h"
 #include "core/editor_view_services.h"
+#include "core/modes.h"
 #include "core/voice_library.h"
 #include "core/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
@@ -202,7 +203,7 @@ void CZR12PreferenceDlg::OnInitDialog()
     Select(m_chipMode, m_app.GetZRMode() - 1);
     m_chipMode->setEnabled(false);
 
-    if (m_app.GetZRMode() == 1) {
+    if (m_app.GetZRMode() == chip::kZr1) {
         m_modeSetting->addItem(Tr(str::kPrefNormal));
         m_modeSetting->addItem(QStringLiteral("FMM"));
         CMainFrame* frame = m_app.GetMainFrame();
@@ -428,7 +429,7 @@ bool CPreferenceDlg::OnInitDialog()
     const int maker = m_app.GetMakerID();
     const int language = GetUILanguage();
     const bool koreanOrChinese = language == kUiKorean || language == kUiChinese;
-    const bool melody = contentsClass == 1 || contentsClass == 7;
+    const bool melody = contentsClass == contents::kClass1 || contentsClass == contents::kClass7;
     const bool document = HasDocument();
     m_gvTypeHeld = profile("GVType", 0);
 
@@ -445,8 +446,8 @@ bool CPreferenceDlg::OnInitDialog()
     }
 
     // 2. AT Mode and Contents Mode.
-    if (chipMode == 3 || chipMode == 5) {
-        if (contentsClass == 4) {
+    if (chip::IsZr35(chipMode)) {
+        if (contentsClass == contents::kClass4) {
             m_atMode->addItem(QStringLiteral("L1(ZR-3)"));
             m_atMode->addItem(QStringLiteral("L2(ZR-5)"));
         } else {
@@ -515,7 +516,7 @@ bool CPreferenceDlg::OnInitDialog()
     // 5. GV-Script/Global and the GV Type group.
     m_gvsg->setVisible(false);
     m_gvTypeGroup->setVisible(false);
-    if (contentsClass == 2 || contentsClass == 3 || contentsClass == 5 || contentsClass == 8) {
+    if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass5 || contentsClass == contents::kClass8) {
         if (koreanOrChinese) {
             m_gvsg->setVisible(m_app.IsGVAvailable());
             if (m_app.IsGVAvailable()) m_gvsg->setChecked(profile("GVSG", 0) != 0);
@@ -542,7 +543,7 @@ bool CPreferenceDlg::OnInitDialog()
 
     // 7. What the chip mode, the contents class and an open song allow.
     m_outputFormat->setEnabled(false);
-    if (melody || contentsClass == 6) m_contentsInfo->setVisible(false);
+    if (melody || contentsClass == contents::kClass6) m_contentsInfo->setVisible(false);
     m_contentsMode->setEnabled(!document);
     m_mobileType->setEnabled(!document);
     m_atMode->setEnabled(!document);
@@ -663,7 +664,7 @@ void CPreferenceDlg::RunGvRule()
                 const int cc = m_app.GetContentsClass();
                 const int mobile = m_mobileTypeGroup->isHidden() ? m_app.GetProfileValue(settings::kMobileType)
                                                                   : SelectedMobileCode();
-                const bool keep = (cc == 1 || cc == 7) && (mobile == 1 || mobile == 3);
+                const bool keep = (cc == contents::kClass1 || cc == contents::kClass7) && (mobile == 1 || mobile == 3);
                 if (!keep) m_gv->setEnabled(m_app.IsGVAvailable());
                 m_gvsg->setEnabled(m_gv->isChecked());
             }
@@ -748,13 +749,13 @@ void CPreferenceDlg::OnOK()
             m_app.RebuildMenus();
         }
         // 7. to 9. MIDI devices.
-        if (chipMode == 3 || chipMode == 5) m_thruOut = m_midiDevice + 1;
+        if (chip::IsZr35(chipMode)) m_thruOut = m_midiDevice + 1;
         int thruInNumber = m_thruIn;
         if (m_frame) {
             TMidiOutCtrl& engine = m_frame->GetMidiOutCtrl();
             m_frame->SetMidiOutDevice(m_midiDevice);
             engine.ReleaseMidiOut();
-            if (chipMode == 3 && engine.GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
+            if (chipMode == chip::kZr3 && engine.GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
                 if (m_thruIn > 0 && std::size_t(m_thruIn) < m_thruInEntries.size()) {
                     const std::string& text = m_thruInEntries[std::size_t(m_thruIn)];
                     const std::vector<std::string> inputs = DeviceNames(m_frame, false);
@@ -801,8 +802,8 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     };
 
     // 1. The output format of the contents class.
-    write("OutputFormat", contentsClass == 1 || contentsClass == 6 || contentsClass == 7 ? 4
-                          : contentsClass == 4 && m_outputFormat->currentIndex() >= 0 ? 5
+    write("OutputFormat", contentsClass == contents::kClass1 || contentsClass == contents::kClass6 || contentsClass == contents::kClass7 ? 4
+                          : contentsClass == contents::kClass4 && m_outputFormat->currentIndex() >= 0 ? 5
                                                                                       : 3);
     // 2. Devices and folders.
     write("OutputType", m_outputType);
@@ -818,7 +819,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
         reapplyVoiceList();
     }
     // 4. Contents Mode and its voices.
-    if (chipMode == 3 || chipMode == 5) {
+    if (chip::IsZr35(chipMode)) {
         const int oldModeSetting = profile("ZR-3_ModeSetting", 0);
         if (modeChanged || m_contentsMode->currentIndex() != oldModeSetting) {
             CBusyCursor busy;
@@ -908,10 +909,10 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     }
     // 11. and 12. The song's device image.
     if (doc) {
-        if (chipMode == 3 || chipMode == 5) {
+        if (chip::IsZr35(chipMode)) {
             const int limit = doc->GetRamLimit();
             bool overflow = false;
-            if (contentsClass == 4) {
+            if (contentsClass == contents::kClass4) {
                 for (int part = 1; part <= 4 && !overflow; ++part) overflow = doc->GetPartRamSize(part) > limit;
             } else {
                 overflow = doc->GetUsedRamSize() > limit;

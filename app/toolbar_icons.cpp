@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QSvgRenderer>
+
+#include <map>
 
 namespace {
 
@@ -99,6 +102,47 @@ QIcon ToolbarIcon(int commandId, const QPalette& palette, bool useTheme)
 QIcon ToolbarIcon(int commandId)
 {
     return ToolbarIcon(commandId, CurrentPalette(), true);
+}
+
+namespace {
+
+// One transport picture at one size: a rewind double triangle with a bar,
+// a stop square or a play triangle.
+QPixmap DrawTransportPicture(int resourceId, int size, const QColor& ink)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const qreal s = size;
+    switch (resourceId) {
+    case kIconPlay: p.drawPolygon(QPolygonF({{s * 0.25, s * 0.15}, {s * 0.85, s * 0.5}, {s * 0.25, s * 0.85}})); break;
+    case kIconRewind:
+        p.drawRect(QRectF(s * 0.12, s * 0.2, s * 0.1, s * 0.6));
+        p.drawPolygon(QPolygonF({{s * 0.55, s * 0.2}, {s * 0.22, s * 0.5}, {s * 0.55, s * 0.8}}));
+        p.drawPolygon(QPolygonF({{s * 0.88, s * 0.2}, {s * 0.55, s * 0.5}, {s * 0.88, s * 0.8}}));
+        break;
+    case kIconStop: p.drawRect(QRectF(s * 0.22, s * 0.22, s * 0.56, s * 0.56)); break;
+    default: break;
+    }
+    return pixmap;
+}
+
+} // namespace
+
+QIcon ResourceIcon(int resourceId)
+{
+    if (resourceId != kIconPlay && resourceId != kIconRewind && resourceId != kIconStop) return QIcon();
+    static std::map<int, QIcon> drawn;
+    auto it = drawn.find(resourceId);
+    if (it != drawn.end()) return it->second;
+    const QColor ink = CurrentPalette().color(QPalette::Active, QPalette::WindowText);
+    QIcon icon;
+    for (int size : {16, 24, 32}) icon.addPixmap(DrawTransportPicture(resourceId, size, ink));
+    drawn.emplace(resourceId, icon);
+    return icon;
 }
 
 QIcon ApplicationIcon()

@@ -15,6 +15,14 @@ QIcon ToolbarIcon(int commandId, const QPalette& palette, bool useTheme);
 QString ToolbarPicturePath(int commandId);
 // The freedesktop icon name tried first, empty when no standard one fits.
 QString ToolbarThemeName(int commandId);
+// The icons of our own that windows take by resource id: 2060 (play, a
+// triangle), 2061 (rewind) and 2062 (stop). Drawn once, in the palette's text
+// colour, and kept; a null icon for another id.
+QIcon ResourceIcon(int resourceId);
+inline constexpr int kIconPlay = 2060;
+inline constexpr int kIconRewind = 2061;
+inline constexpr int kIconStop = 2062;
+
 // The program's own icon (window and desktop entry).
 QIcon ApplicationIcon();
 

@@ -1,0 +1,822 @@
+// The transport of the main frame: the control bar's first row, Play, Stop,
+// Rewind and Repeat for the board or the playback engine, tempo, time base,
+// sections, key and tempo control, FMM mode, and the reactions to the
+// player's notifications.
+#include "app/transport.h"
+
+#include "app/busy_cursor.h"
+#include "app/command_ids.h"
+#include "app/control_bar.h"
+#include "app/ctrl_id.h"
+#include "app/drop_guard.h"
+#include "app/kwt_app.h"
+#include "app/main_frame.h"
+#include "app/numeric_edits.h"
+#include "app/playback_document.h"
+#include "app/profile_values.h"
+#include "app/string_table.h"
+#include "core/byte_stream.h"
+#include "core/midi_event.h"
+#include "core/modes.h"
+#include "core/setup_data.h"
+#include "core/zr1_doc.h"
+#include "platform/file_bytes.h"
+#include "playback/board_link.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
+#include "strings/string_ids.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace settings;
+
+namespace {
+
+constexpr int kTargetBoard = 1;
+constexpr int kTargetEngine = 2;
+constexpr unsigned kBoardPlaying = 1;
+constexpr unsigned kBoardIdleInterval = 300000;
+constexpr unsigned kBoardPlayInterval = 20;
+constexpr int kMarkerKinds = 10;
+
+const SectionName kSections[] = {
+    {3, str::kSectionAMelody}, {4, str::kSectionBMelody}, {1, str::kSectionIntro},   {2, str::kSectionEnding},
+    {6, str::kSectionInterlude}, {5, str::kSectionBridge}, {7, str::kSectionRefrain},
+};
+
+QString Text(int id)
+{
+    std::string text;
+    StringTable().Load(id, text);
+    return QString::fromStdString(text);
+}
+
+bool IsMelodyPair(int contentsClass) { return contentsClass == contents::kClass1 || contentsClass == contents::kClass7; }
+
+template <typename T>
+T* ViewOf(CEditorFrame* frame)
+{
+    return frame ? dynamic_cast<T*>(frame->View()) : nullptr;
+}
+
+// The time-base value of a device event F0 <len> 43 79 06 7D 10: three 7-bit
+// groups in bytes 7 to 9 (11-byte events) or four in bytes 7 to 10.
+bool IsTimebaseEvent(const CMidiEvent& e)
+{
+    return e.IsInline() && (e.m_length == 11 || e.m_length == 12) && e.GetByte(0) == 0xF0 && e.GetByte(2) == 0x43 &&
+           e.GetByte(3) == 0x79 && e.GetByte(4) == 0x06 && e.GetByte(5) == 0x7D && e.GetByte(6) == 0x10;
+}
+
+uint64_t TimebaseEventValue(const CMidiEvent& e)
+{
+    const uint32_t groups = e.m_length == 11 ? 3 : 4;
+    uint64_t w = 0;
+    for (uint32_t i = 0; i < groups; ++i) w = w << 7 | (e.GetByte(7 + i) & 0x7F);
+    return w;
+}
+
+void WriteTimebaseEvent(CMidiEvent& e, uint64_t t)
+{
+    uint8_t* d = e.GetData();
+    if (t > 0x1FFFFF) {
+        for (int i = 0; i < 4; ++i) d[7 + i] = uint8_t((t >> (7 * (3 - i))) & 0x7F);
+        d[11] = 0xF7;
+        d[1] = 10;
+        e.m_length = 12;
+    } else {
+        for (int i = 0; i < 3; ++i) d[7 + i] = uint8_t((t >> (7 * (2 - i))) & 0x7F);
+        d[10] = 0xF7;
+        d[1] = 9;
+        e.m_length = 11;
+    }
+}
+
+} // namespace
+
+const SectionName* SectionOrder(int& count)
+{
+    count = int(std::size(kSections));
+    return kSections;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CMainFrame::CreateControlBar(QWidget* panel)
+{
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_controlBar = new CControlBar(m_router, this, panel);
+    layout->addWidget(m_controlBar);
+    m_controlBar->Section()->addItem(Text(str::kSectionOverall), 0);
+    m_controlBar->Section()->setCurrentIndex(0);
+
+    m_controlBar->TempoUpDown()->SetDeltaHandler([this](int pos, int delta) { return OnCtrlBarTempoDelta(pos, delta); });
+    m_controlBar->TimebaseUpDown()->SetDeltaHandler(
+        [this](int pos, int delta) { return OnCtrlBarTimebaseDelta(pos, delta); });
+    // Only the user's choices run the handlers, not the refills.
+    connect(m_controlBar->Section(), qOverload<int>(&QComboBox::activated), this, [this] { OnCtrlBarSection(); });
+    connect(m_controlBar->OverallPartial(), qOverload<int>(&QComboBox::activated), this,
+            [this] { OnCtrlBarOverallPartial(); });
+    connect(m_controlBar->KeyControl(), qOverload<int>(&QComboBox::activated), this, [this] { OnCtrlBarKeyControl(); });
+    connect(m_controlBar->TempoControl(), qOverload<int>(&QComboBox::activated), this,
+            [this] { OnCtrlBarTempoControl(); });
+    SetupControlsForMode(m_app.GetZRMode());
+    RefreshSectionCombo();
+    InstallSpaceFilter();
+}
+
+void CMainFrame::SetupControlsForMode(int chipMode)
+{
+    m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
+    if (m_controlBar) m_controlBar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
+}
+
+void CMainFrame::BuildTransportCommands()
+{
+    using namespace cmd;
+    m_commands.On(kTransportRewind, [this] { OnCtrlBarRewind(); });
+    m_commands.On(kTransportStop, [this] { OnCtrlBarStop(); });
+    m_commands.On(kTransportPlay, [this] { OnCtrlBarPlay(); });
+    m_commands.On(kTransportRepeat, [this] { OnCtrlBarRepeat(); });
+    m_commands.OnUpdate(kTransportStop, [this](CCmdUI& ui) { ui.Enable(!IsStopped() && HasPlaySource()); });
+    m_commands.OnUpdate(kTransportPlay, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
+    m_commands.OnUpdate(kTransportRewind, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
+    // The repeat button follows the bar's rule (idle with a source); its
+    // check is the repeat switch.
+    m_commands.OnUpdate(kTransportRepeat, [this](CCmdUI& ui) {
+        ui.Enable(IsStopped() && HasPlaySource());
+        ui.SetCheck(g_repeatOn != 0);
+    });
+    m_commands.On(kToggleOverallOnly, [this] { OnToggleOverallOnly(); });
+    m_commands.OnUpdate(kToggleOverallOnly, [this](CCmdUI& ui) { ui.SetCheck(m_bFmmMode); });
+}
+
+// The space bar starts and stops play wherever the focus is in the frame,
+// also on the bar's buttons and edits, which would take it first: the frame
+// watches them. The repeat button keeps its own use of the key.
+void CMainFrame::InstallSpaceFilter()
+{
+    m_controlBar->installEventFilter(this);
+    for (QWidget* w : m_controlBar->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat() && HandleSpace(watched))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::HandleSpace(QObject* watched)
+{
+    if (watched && CtrlId(watched) == ctl::kCtrlBarRepeat) return false;
+    CDropGuard guard(this);
+    m_router.Execute(IsStopped() ? cmd::kTransportPlay : cmd::kTransportStop);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+int CMainFrame::GetPlayTarget() const
+{
+    return m_app.GetProfileValue(kOutputType) == 1 ? kTargetEngine : kTargetBoard;
+}
+
+bool CMainFrame::IsStopped() const
+{
+    if (GetPlayTarget() == kTargetBoard) return !(m_boardPollMode & kBoardPlaying);
+    return !m_pPlayer->IsBusy();
+}
+
+void CMainFrame::StopPlayback() { OnCtrlBarStop(); }
+
+bool CMainFrame::HasPlaySource() const { return HasDocument() || m_bFileListFilled; }
+
+bool CMainFrame::IsFileListActive() const
+{
+    QMdiSubWindow* active = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+    return active && active == GetWindow(WindowKind::kFileList);
+}
+
+IPlaybackDocument* CMainFrame::GetDocument()
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return nullptr;
+    m_playDoc->SetDocument(doc);
+    return m_playDoc.get();
+}
+
+CZR1Doc* CMainFrame::GetPlayDocument() { return m_app.GetDocument(); }
+
+void CMainFrame::SendDeviceProfile() { m_app.SendDeviceProfile(); }
+
+int CMainFrame::GetSelectedSection()
+{
+    if (IsMelodyPair(m_app.GetContentsClass()) || !m_controlBar) return 0;
+    const QVariant code = m_controlBar->Section()->currentData();
+    return code.isValid() ? code.toInt() : 0;
+}
+
+int CMainFrame::GetPlayState()
+{
+    if (!m_controlBar) return 0;
+    return std::max(0, m_controlBar->OverallPartial()->currentIndex());
+}
+
+bool CMainFrame::IsPartialPlay() const { return const_cast<CMainFrame*>(this)->GetPlayState() == 1; }
+
+int CMainFrame::GetKeyControlValue() const
+{
+    const QComboBox* combo = m_controlBar ? m_controlBar->KeyControl() : nullptr;
+    if (!combo || !combo->isEnabled() || combo->currentIndex() < 0) return 12;
+    return 24 - combo->currentIndex();
+}
+
+int CMainFrame::GetTempoControlValue() const
+{
+    const QComboBox* combo = m_controlBar ? m_controlBar->TempoControl() : nullptr;
+    if (!combo || !combo->isEnabled() || combo->currentIndex() < 0) return 100;
+    return 70 + combo->currentIndex();
+}
+
+int CMainFrame::SectionStartMs() const
+{
+    const CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return 0;
+    return doc->GetMarkerTimeMs(const_cast<CMainFrame*>(this)->GetSelectedSection(), 0) + doc->GetStartOffsetMs();
+}
+
+// ---------------------------------------------------------------------------
+// The position edit
+
+void CMainFrame::ClearPositionEdit()
+{
+    if (!m_controlBar) return;
+    m_controlBar->Position()->Reset();
+    m_controlBar->Position()->clear();
+}
+
+void CMainFrame::SetPositionEditRange(int fromMs, int toMs)
+{
+    if (!m_controlBar) return;
+    const CZR1Doc* doc = m_app.GetDocument();
+    const int offset = doc ? doc->GetStartOffsetMs() : 0;
+    m_controlBar->Position()->SetRange(uint32_t(std::max(0, fromMs + offset)), uint32_t(std::max(0, toMs + offset)));
+}
+
+int CMainFrame::GetPositionEditOffset() const
+{
+    return m_controlBar && m_controlBar->Position()->IsEntered() ? int(m_controlBar->Position()->GetOffset()) : 0;
+}
+
+bool CMainFrame::IsPositionEntered() const { return m_controlBar && m_controlBar->Position()->IsEntered(); }
+
+void CMainFrame::ClearPlayPositionFields() { m_boardPosition = 0; }
+
+void CMainFrame::StartDirectPlayAnimation()
+{
+    if (auto* view = ViewOf<IDirectPlaySource>(GetWindow(WindowKind::kDirectPlay))) view->StartAnimation();
+}
+
+void CMainFrame::StopDirectPlayAnimation()
+{
+    if (auto* view = ViewOf<IDirectPlaySource>(GetWindow(WindowKind::kDirectPlay))) view->StopAnimation();
+}
+
+// ITimebaseSeekHost
+int CMainFrame::GetTimebaseMicros()
+{
+    const CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return 0;
+    return chip::IsZr12(m_app.GetZRMode()) ? doc->GetTimebaseMs() * 1000 : doc->GetTimebaseMicros();
+}
+
+int CMainFrame::GetContentsClass() { return m_app.GetContentsClass(); }
+int CMainFrame::GetCurrentSlot() { return m_pPlayer->GetCurrentSlot(); }
+int CMainFrame::SendSlotSeek(int slot, std::uint32_t position) { return m_pPlayer->SendSlotSeek(slot, position); }
+int CMainFrame::SendSeek(std::uint32_t position, int force) { return m_pPlayer->SendSeek(position, force); }
+
+// ---------------------------------------------------------------------------
+// The control bar's refresh and the section boxes
+
+void CMainFrame::UpdateControlBar()
+{
+    if (!m_controlBar) return;
+    CControlBar& bar = *m_controlBar;
+    CZR1Doc* doc = m_app.GetDocument();
+    const bool idle = IsStopped();
+    const bool source = HasPlaySource();
+    const int mode = m_app.GetZRMode();
+    const int cc = m_app.GetContentsClass();
+
+    // 1. What needs a source and rest.
+    for (QWidget* w : std::initializer_list<QWidget*>{bar.Position(), bar.Repeat(), bar.Tempo(), bar.TempoUpDown(),
+                                                      bar.Timebase(), bar.TimebaseUpDown(), bar.Section()})
+        w->setEnabled(idle && source);
+    // 2. The windows that may be edited only while nothing plays.
+    for (WindowKind kind : {WindowKind::kTextScore})
+        if (auto* view = ViewOf<ITransportView>(GetWindow(kind))) view->EnableEditControls(idle);
+    for (std::size_t n : {std::size_t(0), std::size_t(1)})
+        if (auto* mixer = dynamic_cast<ITransportView*>(m_dialogs[n].data())) mixer->EnableEditControls(idle);
+    // 3. FMM mode keeps the section on "Overall".
+    if (m_bFmmMode) bar.Section()->setEnabled(false);
+    // 4. The song's tempo, time base and the position.
+    if (source) {
+        if (doc) {
+            const int index = chip::IsZr12(mode) ? doc->GetTempoTableIndex(doc->GetTempo()) : doc->GetTempo();
+            bar.TempoUpDown()->SetPos(index);
+            bar.Tempo()->setText(QString::number(unsigned(doc->GetTempoTableValue(index))));
+            bar.Timebase()->ShowTimebase();
+            bar.Timebase()->setEnabled(idle);
+        }
+        if (!bar.Position()->hasFocus()) bar.Position()->Show();
+        if (doc) bar.Position()->setEnabled(idle && m_app.GetProfileValue(kOutputFormat) != 0);
+    }
+    // 5. By chip mode and contents class.
+    const bool zr35 = chip::IsZr35(mode);
+    bar.TimebaseUpDown()->setVisible(!zr35);
+    if (!zr35) return;
+    bar.Timebase()->setEnabled(false);
+    if (IsMelodyPair(cc)) {
+        bar.TimebaseUpDown()->setEnabled(false);
+        bar.Section()->hide();
+        bar.OverallPartial()->show();
+        QComboBox* partial = bar.OverallPartial();
+        if (doc) {
+            partial->setEnabled(idle);
+        } else if (partial->isEnabled()) {
+            const int wanted = mode == chip::kZr5 ? 1 : 0;
+            const bool changed = partial->currentIndex() != wanted;
+            partial->setCurrentIndex(wanted);
+            partial->setEnabled(false);
+            if (changed) ResendDeviceProfile();
+        }
+    } else if (cc == contents::kClass4) {
+        for (int id : {ctl::kCtrlBarPhLabel, ctl::kCtrlBarSection, ctl::kCtrlBarKcLabel, ctl::kCtrlBarKeyControl,
+                       ctl::kCtrlBarTcLabel, ctl::kCtrlBarTempoControl})
+            if (QWidget* w = FindByCtrlId(&bar, id)) w->hide();
+    } else if (cc == contents::kClass6) {
+        for (QWidget* w : std::initializer_list<QWidget*>{bar.TimebaseUpDown(), bar.Timebase(), bar.Section(),
+                                                          bar.KeyControl(), bar.TempoControl()})
+            w->setEnabled(false);
+    }
+}
+
+void CMainFrame::RefreshSectionCombo()
+{
+    if (!m_controlBar) return;
+    const int cc = m_app.GetContentsClass();
+    const int mode = m_app.GetZRMode();
+    if (IsMelodyPair(cc)) {
+        QComboBox* partial = m_controlBar->OverallPartial();
+        QSignalBlocker block(partial);
+        partial->clear();
+        partial->addItem(Text(str::kSectionOverall));
+        partial->addItem(Text(str::kSectionPartial));
+        partial->setCurrentIndex(mode == chip::kZr5 ? 1 : 0);
+        if (chip::IsZr35(mode)) ResendDeviceProfile();
+        return;
+    }
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return;
+    QComboBox* section = m_controlBar->Section();
+    QSignalBlocker block(section);
+    const int previous = section->currentIndex() >= 0 ? section->currentData().toInt() : 0;
+    section->clear();
+    section->addItem(Text(str::kSectionOverall), 0);
+    for (const SectionName& s : kSections)
+        if (doc->GetMarkerPoint(s.code) != -1) section->addItem(Text(s.textId), s.code);
+    const int at = section->findData(previous);
+    section->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void CMainFrame::ResendDeviceProfile()
+{
+    m_app.SendDeviceProfile();
+    if (CZR1Doc* doc = m_app.GetDocument()) doc->SetModified(2);
+    g_fileImageLoaded = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rewind, Stop, Play, Repeat
+
+void CMainFrame::OnCtrlBarRewind()
+{
+    m_app.RewindBoardPlay();
+    if (chip::IsZr35(m_app.GetZRMode())) {
+        if (m_app.GetContentsClass() == contents::kClass4) {
+            const int slot = m_pPlayer->GetCurrentSlot();
+            m_pPlayer->SendSlotSeek(slot, 0);
+            m_pPlayer->SendSlotTransport(slot, 0);
+            m_pPlayer->Rewind(1);
+        } else {
+            m_pPlayer->SendSeek(0, 0);
+        }
+    }
+    ClearPositionEdit();
+    const int start = !IsFileListActive() && HasDocument() ? SectionStartMs() : 0;
+    m_pPlayer->SetPosition(start);
+    g_playPosition = start;
+    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll})
+        if (auto* view = ViewOf<ITransportView>(GetWindow(kind))) view->ScrollToStart();
+    UpdateControlBar();
+}
+
+void CMainFrame::OnCtrlBarStop()
+{
+    if (GetPlayTarget() == kTargetEngine) {
+        m_pPlayer->Stop();
+    } else if (m_app.StopBoardPlay()) {
+        m_boardPollMode &= ~kBoardPlaying;
+        if (m_pBoardPoll) {
+            m_pBoardPoll->ClearMode(kBoardPlaying);
+            m_pBoardPoll->SetInterval(kBoardIdleInterval);
+        }
+    }
+    if (m_app.GetZRMode() == chip::kZr3 && m_pPlayer->GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
+        if (auto& connect = m_app.GetSeams().connectMidiThru)
+            connect(m_app.GetProfileValue(kMIDIDeviceThruIn), m_app.GetProfileValue(kMIDIDeviceThruOut));
+    }
+    RefreshAfterStop();
+    UpdateControlBar();
+    m_router.UpdateAll();
+    if (m_controlBar) {
+        m_controlBar->Play()->setEnabled(true);
+        m_controlBar->Play()->setFocus();
+    }
+    RecheckVelocityChange();
+}
+
+// A visible Velocity Change dialog decides again which of its controls are
+// enabled.
+void CMainFrame::RecheckVelocityChange()
+{
+    QWidget* dialog = m_dialogs[3].data();
+    if (auto* view = dynamic_cast<ITransportView*>(dialog); view && dialog->isVisible())
+        view->EnableEditControls(IsStopped());
+}
+
+void CMainFrame::RefreshAfterStop()
+{
+    for (WindowKind kind : {WindowKind::kFileList, WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap})
+        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+    if (auto* view = ViewOf<ITransportView>(GetWindow(WindowKind::kPianoRoll))) view->OnPlayStopped();
+}
+
+void CMainFrame::DisconnectMidiThru()
+{
+    if (IMidiThruLink* thru = GetThruLink()) thru->Disconnect();
+    else if (auto& connect = m_app.GetSeams().connectMidiThru) connect(-1, -1);
+}
+
+void CMainFrame::OnCtrlBarPlay()
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    const bool fileListActive = IsFileListActive();
+    std::string listPath;
+    if (fileListActive) {
+        if (auto* list = ViewOf<IFileListSource>(GetWindow(WindowKind::kFileList))) listPath = list->GetSelectedPath();
+        if (!listPath.empty()) m_pPlayListPath = listPath;
+    }
+    const bool fileTaken = !listPath.empty();
+
+    if (doc && !fileTaken && !fileListActive) {
+        if (doc->IsModified(2) && !IsPositionEntered()) OnCtrlBarRewind();
+        if (GetPlayTarget() == kTargetBoard) {
+            if (doc->IsModified(2)) {
+                OnCtrlBarStop();
+                m_app.BeginBusy(6);
+                setEnabled(false);
+                const bool uploaded = m_app.UploadZr1ImageToBoard();
+                setEnabled(true);
+                m_app.EndBusy();
+                if (!uploaded) return;
+                doc->SetModified(4);
+                m_bPlayImageLoaded = true;
+            }
+            if (!m_app.CheckBoardLink()) m_app.EndAfterDeviceFailure(msg::kExitUnexpected);
+            m_boardPosition = 0;
+            if (m_app.StartBoardPlay()) {
+                m_boardPollMode |= kBoardPlaying;
+                if (m_pBoardPoll) {
+                    m_pBoardPoll->SetMode(kBoardPlaying);
+                    m_pBoardPoll->SetInterval(kBoardPlayInterval);
+                }
+            }
+        } else {
+            CBusyCursor wait;
+            m_pPlayer->Stop();
+            DisconnectMidiThru();
+            m_pPlayer->SetPlaySection(GetSelectedSection());
+            m_pPlayer->SendTempoControl(GetTempoControlValue());
+            if (!m_pPlayer->Play()) m_pPlayer->Stop();
+        }
+    } else if (GetWindow(WindowKind::kDirectPlay) || fileTaken) {
+        CBusyCursor wait;
+        m_pPlayer->Stop();
+        std::string path = listPath;
+        if (!fileTaken)
+            if (auto* direct = ViewOf<IDirectPlaySource>(GetWindow(WindowKind::kDirectPlay))) path = direct->GetPlayPath();
+        bool load = true;
+        if (path != m_directLoadedPath) g_fileImageLoaded = 0;
+        else if (g_fileImageLoaded && m_bTransferred) load = false;
+        if (load) {
+            m_bTransferred = true;
+            if (!IsPositionEntered()) OnCtrlBarRewind();
+            std::vector<uint8_t> bytes;
+            // An unreadable file ends Play without a word.
+            if (path.empty() || !platform::ReadFileBytes(path, bytes)) {
+                m_router.UpdateAll();
+                return;
+            }
+            if (fileTaken) m_directLoadedPath = path;
+            if (chip::IsZr35(m_app.GetZRMode())) {
+                const int ok = m_app.GetContentsClass() == contents::kClass4 ? m_pPlayer->LoadFileTunlet(bytes)
+                                                                              : m_pPlayer->LoadFileImage(bytes);
+                if (ok) g_fileImageLoaded = 1;
+            }
+        }
+        if (g_fileImageLoaded) {
+            DisconnectMidiThru();
+            m_pPlayer->SetPlaySection(GetSelectedSection());
+            m_pPlayer->SendTempoControl(GetTempoControlValue());
+            m_pPlayer->PlayDirect();
+        }
+    }
+    UpdateControlBar();
+    m_router.UpdateAll();
+    if (m_controlBar) {
+        m_controlBar->Stop()->setEnabled(true);
+        m_controlBar->Stop()->setFocus();
+    }
+    RecheckVelocityChange();
+}
+
+void CMainFrame::OnCtrlBarRepeat()
+{
+    g_repeatOn = m_controlBar && m_controlBar->Repeat()->isChecked() ? 1 : 0;
+    if (chip::IsZr35(m_app.GetZRMode()) && m_app.GetContentsClass() == contents::kClass4) {
+        for (int slot = 0; slot < 4; ++slot) m_pPlayer->SendSlotRepeat(slot, g_repeatOn ? 0 : 1);
+    } else {
+        m_pPlayer->SendRepeat(g_repeatOn);
+    }
+    const int connection = m_pPlayer->GetConnectionType();
+    if (connection >= TMidiOutCtrl::kMidiDevice && connection <= TMidiOutCtrl::kEngineType2) OnCtrlBarRewind();
+}
+
+// ---------------------------------------------------------------------------
+// Tempo and time base
+
+bool CMainFrame::OnCtrlBarTempoDelta(int pos, int delta)
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return false;
+    const int tempo = doc->GetTempoTableValue(pos + delta);
+    if (tempo == 0) return false;
+    m_controlBar->Tempo()->setText(QString::number(unsigned(tempo)));
+    doc->SetTempo(tempo);
+    UpdateEventViews();
+    return true;
+}
+
+bool CMainFrame::OnCtrlBarTimebaseDelta(int pos, int delta)
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return false;
+    if (chip::IsZr12(m_app.GetZRMode())) {
+        static const int kMs[4] = {1, 2, 4, 5};
+        const int index = pos + delta;
+        if (index < 0 || index > 3) return false;
+        if (!doc->SetTimebaseMs(kMs[index])) return false;
+        const int tempoIndex = doc->GetTempoTableIndex(doc->GetTempo());
+        m_controlBar->TempoUpDown()->SetPos(tempoIndex);
+        m_controlBar->Tempo()->setText(QString::number(unsigned(doc->GetTempoTableValue(tempoIndex))));
+        UpdateEventViews();
+        return true;
+    }
+    if (delta == 0) return false;
+    int value = doc->GetTimebaseMicros() + delta;
+    if (delta < 0 && value < 1) value = 1;
+    OnCtrlBarTimebase(value);
+    return false; // the edit shows the song's value; the up-down is hidden here
+}
+
+int CMainFrame::OnCtrlBarTimebase(int value)
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return 0;
+    const uint32_t d = doc->GetSetup().GetTimebase();
+    const int64_t limit = d == 0 ? 16777215 : 16777215 / d;
+    int64_t v = value < 0 ? 1 : value;
+    if (v > limit) v = limit;
+    doc->SetModified(0);
+    const int old = doc->GetTimebaseMicros();
+    if (v != old) {
+        doc->SetTimebaseMicros(int(v));
+        for (CMidiEvent* e : doc->GetMidiList()) {
+            if (!IsTimebaseEvent(*e)) continue;
+            uint64_t t = 0;
+            if (d != 0) {
+                t = uint64_t(d) * uint64_t(v);
+            } else {
+                const uint64_t ticks = old > 0 ? TimebaseEventValue(*e) / uint64_t(old) : 0;
+                t = ticks * uint64_t(v);
+                if (t > 0x0FFFFFFF && ticks > 0) {
+                    v = int64_t(0x0FFFFFFF / ticks);
+                    doc->SetTimebaseMicros(int(v));
+                    t = 0x0FFFFFFF;
+                }
+            }
+            WriteTimebaseEvent(*e, t);
+        }
+        for (CMidiEvent* e : doc->GetMidiList()) {
+            if (e->m_length >= 6 && e->GetByte(0) == 0xFF && e->GetByte(1) == 0x51 && e->GetByte(2) == 0x03) {
+                uint8_t* p = e->GetData();
+                p[3] = uint8_t(v >> 16);
+                p[4] = uint8_t(v >> 8);
+                p[5] = uint8_t(v);
+                break;
+            }
+        }
+    }
+    UpdateEventViews();
+    UpdateControlBar();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Sections, key and tempo control, FMM mode
+
+void CMainFrame::OnCtrlBarSection()
+{
+    CZR1Doc* doc = m_app.GetDocument();
+    if (!doc) return;
+    const int cc = m_app.GetContentsClass();
+    const int section = GetSelectedSection();
+    if ((cc >= contents::kClass2 && cc <= contents::kClass5) || cc == contents::kClass8) {
+        m_pPlayer->SendPlayMark(uint32_t(doc->GetMarkerTimeMs(0, 1)));
+        m_pPlayer->SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(0, 1, 0)));
+        m_pPlayer->SendPlayMark(uint32_t(doc->GetMarkerTimeMs(section, 1)));
+        m_pPlayer->SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(section, 1, 0)));
+    }
+    SetPositionEditRange(doc->GetMarkerTimeMs(section, 0), doc->GetSectionLengthMs(section, 0, 0));
+    if (m_app.GetProfileValue(kOutputFormat) <= 5) {
+        m_pPlayer->SendSeek(0, 0);
+        m_pPlayer->SetPosition(SectionStartMs());
+    }
+    OnCtrlBarRewind();
+}
+
+void CMainFrame::OnCtrlBarOverallPartial()
+{
+    ResendDeviceProfile();
+    if (CZR1Doc* doc = m_app.GetDocument()) {
+        const int section = GetSelectedSection();
+        SetPositionEditRange(doc->GetMarkerTimeMs(section, 0), doc->GetSectionLengthMs(section, 0, 0));
+    }
+}
+
+void CMainFrame::OnCtrlBarKeyControl() { m_pPlayer->SendKeyControl(GetKeyControlValue()); }
+
+void CMainFrame::OnCtrlBarTempoControl() { m_pPlayer->SendTempoControl(GetTempoControlValue()); }
+
+void CMainFrame::SetFMMMode(bool on)
+{
+    if (on == m_bFmmMode) return;
+    m_bFmmMode = on;
+    m_app.WriteProfileInt(kSectionSetting, "FMMMode", on ? 1 : 0);
+    if (m_controlBar) m_controlBar->Section()->setCurrentIndex(0);
+    if (CZR1Doc* doc = m_app.GetDocument())
+        for (int kind = 0; kind < kMarkerKinds; ++kind)
+            if (doc->GetMarkerPoint(kind) != -1) doc->SetMarkerPoint(kind, -1, 1);
+    UpdateEventViews();
+    UpdateControlBar();
+}
+
+void CMainFrame::OnToggleOverallOnly()
+{
+    SetFMMMode(!m_bFmmMode);
+    if (CZR1Doc* doc = m_app.GetDocument()) {
+        doc->ValidateMidiList(0);
+        UpdateEventViews();
+        doc->SetModified(0);
+    }
+    if (m_bFmmMode) {
+        if (m_controlBar) m_controlBar->Section()->setCurrentIndex(0);
+        if (CZR1Doc* doc = m_app.GetDocument())
+            for (int kind = 0; kind < kMarkerKinds; ++kind)
+                if (doc->GetMarkerPoint(kind) != -1) doc->SetMarkerPoint(kind, -1, 1);
+    }
+    UpdateEventViews();
+    UpdateControlBar();
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case WM_PLAY_MESSAGE: ::AppMessageBox(int(wParam)); return;
+    case WM_COMMAND: m_router.Execute(int(wParam)); return;
+    case WM_BOARD_POLL:
+    case WM_PLAY_END:
+    case WM_PLAY_TICK:
+    case WM_PLAY_PROGRESS: break;
+    default: return;
+    }
+    if (m_app.GetBoardLink()) {
+        OnBoardPoll(wParam, lParam);
+        return;
+    }
+    const bool hasSource = HasDocument() || GetWindow(WindowKind::kDirectPlay) || GetWindow(WindowKind::kFileList);
+    switch (wParam) {
+    case kPlayTickCode:
+        if (!hasSource) {
+            OnCtrlBarStop();
+            return;
+        }
+        OnPlayTick();
+        return;
+    case kPlayEndCode: OnPlayEnd(); return;
+    case kPlayProgressCode:
+        // The position notices are coalesced: one waiting at most, dropped.
+        if (hasSource) RemovePosted(this, WM_PLAY_PROGRESS);
+        return;
+    default:
+        // The board's poll thread ended without a link: it is gone.
+        if (message == WM_BOARD_POLL && wParam == 0 && m_pBoardPoll && !m_pBoardPoll->IsRunning()) m_pBoardPoll.reset();
+        return;
+    }
+}
+
+void CMainFrame::OnBoardPoll(uintptr_t code, intptr_t lParam)
+{
+    if (code == 0) {
+        // The board is lost: the song is offered for saving before the end.
+        m_app.EndAfterDeviceFailure(msg::kExitUnexpected);
+        return;
+    }
+    if (code != 1) return;
+    if (lParam == 0 || !HasDocument()) {
+        OnCtrlBarStop();
+        return;
+    }
+    g_notifyBusy = 1;
+    g_playPosition = int(m_boardPosition);
+    UpdateEventViews();
+    UpdateControlBar();
+    repaint();
+    g_notifyBusy = 0;
+}
+
+void CMainFrame::OnPlayTick()
+{
+    if (g_notifyBusy) return;
+    g_notifyBusy = 1;
+    CZR1Doc* doc = m_app.GetDocument();
+    const int mode = m_app.GetZRMode();
+    const int cc = m_app.GetContentsClass();
+    auto documentTerms = [doc] { return doc ? doc->GetMarkerTimeMs(0, 0) + doc->GetStartOffsetMs() : 0; };
+    if (chip::IsZr35(mode)) {
+        uint32_t position = 0;
+        uint8_t a = 0, b = 0, c = 0;
+        if (m_pPlayer->QueryPlayPosition(&position, &a, &b, &c)) {
+            int ms = int(position);
+            if (mode == chip::kZr5 || cc == contents::kClass4 || cc == contents::kClass6 || !IsFileListActive())
+                ms += documentTerms();
+            g_playPosition = ms;
+        }
+    } else {
+        g_playPosition = m_pPlayer->GetPosition();
+    }
+    UpdateEventViews();
+    UpdateControlBar();
+    repaint();
+    g_notifyBusy = 0;
+}
+
+void CMainFrame::OnPlayEnd()
+{
+    if (!g_repeatOn) {
+        OnCtrlBarStop();
+        return;
+    }
+    if (HasDocument()) m_pPlayer->RequestResync(1, SectionStartMs());
+}
+
+void CMainFrame::SetPlayImageLoaded(bool loaded)
+{
+    m_bPlayImageLoaded = loaded;
+    if (!loaded) g_fileImageLoaded = 0;
+}
