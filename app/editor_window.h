@@ -49,7 +49,7 @@ public:
     ICommandTarget* ViewTarget() const;
     IEditorView* EditorView() const;
     void RefreshView(const void* sender);
-    void SetChipMode(int mode);
+    virtual void SetChipMode(int mode);
 
     CCommandMap& Commands() override { return m_commands; }
 
