@@ -53,6 +53,12 @@ public:
 
     CCommandMap& Commands() override { return m_commands; }
 
+    // The close the program makes (the main frame closing a kind), as
+    // opposed to the user's: a frame whose close does more for the user
+    // (the Score Window's closes the song) closes plainly then.
+    bool CloseFromProgram();
+    bool IsClosingFromProgram() const { return m_programClose; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -63,6 +69,7 @@ protected:
 private:
     WindowKind m_kind;
     bool m_placementSaved = false;
+    bool m_programClose = false;
 };
 
 // The view of a window kind whose editor is not part of this build: an

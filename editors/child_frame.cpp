@@ -45,20 +45,24 @@ void CChildFrame::SetChipMode(int mode)
 
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
-    // The close that File Close itself makes is an ordinary one.
-    if (s_closingDocument) {
+    // The program's own close (File Close closing the song's windows) and a
+    // close that arrives while this window's File Close runs are plain ones.
+    if (s_closingDocument || IsClosingFromProgram()) {
         CEditorFrame::closeEvent(event);
-        if (event->isAccepted()) m_mainFrame.UpdateMenuBar();
         return;
     }
-    // Closing the Score Window closes the song: File Close asks to save a
-    // changed song and closes the song's windows, this one among them.
-    event->ignore();
+    // The user closes the Score Window: that closes the song. File Close
+    // asks to save a changed song and closes the song's other windows; this
+    // one closes with the event once the song is gone.
     s_closingDocument = true;
     m_mainFrame.Router().Execute(cmd::kFileClose);
-    // Without a song there is nothing to close but the window.
-    if (!m_mainFrame.App().GetDocument() && m_mainFrame.GetWindow(WindowKind::kScore) == this) close();
     s_closingDocument = false;
+    if (m_mainFrame.App().GetDocument()) {
+        event->ignore(); // cancelled: everything stays
+        return;
+    }
+    CEditorFrame::closeEvent(event);
+    if (event->isAccepted()) m_mainFrame.UpdateMenuBar();
 }
 
 void CChildFrame::showEvent(QShowEvent* event)
