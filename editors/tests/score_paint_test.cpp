@@ -220,3 +220,31 @@ TEST_F(ScorePaintTest, LowColourBarsAreFlatAndThePlayRangeIsInverted)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScorePaintTest, AGvNoteIsAsLongAsItsScriptSings)
+{
+    Start(3);
+    // "C3ka, V5kya-." in Shift_JIS kana: 1160 ms.
+    const char text[] = "GV#JC3\x82\xa9\x81\x41V5\x82\xab\x82\xe1\x81\x5b\x81\x42";
+    ASSERT_TRUE(doc->GetGvScriptSet().SetScriptById(3, text, sizeof text - 1));
+    ASSERT_TRUE(doc->SetTimebaseMicros(4000));
+    CScoreGvMeasure measure;
+    CScoreGvMeasure::Bar bar = measure.Measure(*doc, 3, 77, false, CScoreGvMeasure::kOther);
+    EXPECT_EQ(bar.shape, CScoreGvMeasure::kScript);
+    EXPECT_EQ(bar.ticks, 1160u * 1000 / 4000);
+    // Measured once; a new timebase converts the kept milliseconds anew.
+    ASSERT_TRUE(doc->SetTimebaseMicros(2000));
+    bar = measure.Measure(*doc, 3, 77, false, CScoreGvMeasure::kOther);
+    EXPECT_EQ(bar.ticks, 1160u * 1000 / 2000);
+    EXPECT_EQ(measure.CacheSize(), 1u);
+    // A text the compiler refuses keeps the note's length.
+    bar = measure.Measure(*doc, 3, 77, false, CScoreGvMeasure::kKorean);
+    EXPECT_EQ(bar.shape, CScoreGvMeasure::kScript);
+    EXPECT_GE(bar.ticks, 1u);
+    EXPECT_EQ(measure.Measure(*doc, 4, 77, false, CScoreGvMeasure::kOther).shape, CScoreGvMeasure::kNoScript);
+    EXPECT_EQ(measure.Measure(*doc, 64, 77, false, CScoreGvMeasure::kOther).shape, CScoreGvMeasure::kNone);
+}
+
+} // namespace
