@@ -5,6 +5,7 @@
 // one core.
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
+#include "app/string_table.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qt(argc, argv);
+    StringTable().LoadFolder(SQ_STRINGS_DIR);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -57,6 +57,16 @@ QString Text(int id)
     return QString::fromStdString(text);
 }
 
+// A text with its numbers put in ("Drum User%1"); a text without the place
+// for them stays as it is.
+QString TextWithNumbers(int id, int first, int second = -1)
+{
+    QString text = Text(id);
+    if (!text.contains(QLatin1String("%1"))) return text;
+    text = text.arg(first);
+    return second >= 0 && text.contains(QLatin1String("%2")) ? text.arg(second) : text;
+}
+
 const int kHeaderIds[kScoreColumnCount] = {
     str::kScoreColCh, str::kScoreColKS,  str::kScoreColVS,  str::kScoreColLED, str::kScoreColCTyp, str::kScoreColGV,
     str::kScoreColAL, str::kScoreColMute, str::kScoreColVo, str::kScoreColC,   str::kScoreColCR,   str::kScoreColBM,
@@ -651,7 +661,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
             const int region = record[CFmVoiceBank::kAlgorithmOffset] & 3;
             const int w = m_columns.width[kColRegion];
             p.drawText(QRect(m_columns.Start(kColRegion) + w / 8, top + 3, w * 7 / 8 - w / 8, kScoreRowHeight - 3),
-                       Qt::AlignHCenter | Qt::AlignTop, Text(str::kScoreRegion).arg(region + 2).arg(region + 5));
+                       Qt::AlignHCenter | Qt::AlignTop, TextWithNumbers(str::kScoreRegion, region + 2, region + 5));
         }
         // Name
         if (m_columns.width[kColName] > 0) {
@@ -669,14 +679,14 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
                 } else if (msb == 0 && r == 10) {
                     const ScoreDrumName d = ScoreDrumNameOf(s.chipMode, s.contentsClass, s.makerId, s.modeSetting,
                                                             doc->GetChannelProgram(ch), true);
-                    if (d.textId) name = Text(d.textId).arg(d.number);
+                    if (d.textId) name = TextWithNumbers(d.textId, d.number);
                 } else if (msb == 0) {
                     if (const char* gm = gmNames.GetMelodyName(0, doc->GetChannelBankLSB(ch), doc->GetChannelProgram(ch)))
                         name = QString::fromLatin1(gm);
                 } else if (msb == 125) {
                     const ScoreDrumName d = ScoreDrumNameOf(s.chipMode, s.contentsClass, s.makerId, s.modeSetting,
                                                             doc->GetChannelProgram(ch), false);
-                    if (d.textId) name = Text(d.textId).arg(d.number);
+                    if (d.textId) name = TextWithNumbers(d.textId, d.number);
                 } else if (CVoiceItem* voice = doc->GetVamVoiceItem(entry)) {
                     if (const char* text = voice->GetName()) name = QString::fromLatin1(text);
                 }

@@ -11,13 +11,18 @@
 #include "app/ctrl_id.h"
 #include "app/profile_values.h"
 #include "app/tests/support/startup_fixture.h"
+#include "core/midi_event.h"
 #include "core/zr1_doc.h"
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <array>
 
 namespace {
 
@@ -36,6 +41,17 @@ class CountingView : public CEmptyView {
 public:
     int refreshes = 0;
     void Refresh(const void*) override { ++refreshes; }
+};
+
+// A Piano Roll stand-in that takes the play range.
+class RangeView : public CEmptyView, public IPlayRangeTarget {
+public:
+    std::vector<std::array<int, 4>> ranges;
+    int SetPlayRange(int on, int redraw, int start, int end) override
+    {
+        ranges.push_back({on, redraw, start, end});
+        return 0;
+    }
 };
 
 // Catches the commands posted to the main frame.
@@ -57,6 +73,10 @@ protected:
         if (!profile.empty()) WriteProfile(profile);
         app.SetWindowRegistration([this](CMainFrame& f) {
             RegisterEditorWindows(f, TestMetrics());
+            f.SetWindowMaker(WindowKind::kPianoRoll, [this](CMainFrame& main) {
+                pianoRoll = new RangeView;
+                return main.MakeEditorFrame(WindowKind::kPianoRoll, pianoRoll);
+            });
             f.SetWindowMaker(WindowKind::kEventList, [this](CMainFrame& main) {
                 eventList = new CountingView;
                 return main.MakeEditorFrame(WindowKind::kEventList, eventList);
@@ -78,6 +98,7 @@ protected:
     }
     CMainFrame* frame = nullptr;
     CountingView* eventList = nullptr;
+    RangeView* pianoRoll = nullptr;
 };
 
 TEST_F(ScoreWindowTest, ASecondOpenOnlyActivates)
@@ -224,6 +245,63 @@ TEST_F(ScoreWindowTest, RefreshScrollsThePlayPositionIntoView)
     view->SetPlayPositionSource([ms] { return ScorePlayPosition{true, true, ms}; });
     view->Refresh(nullptr);
     EXPECT_EQ(view->GetHPosition(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScoreWindowTest, ThePlayRangeGoesToThePianoRollThenToTheSong)
+{
+    Start();
+    CChildFrame* score = OpenSong();
+    ASSERT_NE(score, nullptr);
+    frame->OpenWindow(WindowKind::kPianoRoll);
+    ASSERT_NE(pianoRoll, nullptr);
+    CZR1Doc* doc = app.GetDocument();
+    const uint8_t on[3] = {0x90, 60, 100};
+    doc->GetMidiList().push_back(new CMidiEvent(0, 2000, 3, on));
+    doc->SetChannelHasNotes(0, 1);
+
+    CScoreView* view = score->ScoreView();
+    view->SetPlayRange(1, 0, 240, 960);
+    view->PropagatePlayRange();
+    ASSERT_EQ(pianoRoll->ranges.size(), 1u);
+    EXPECT_EQ(pianoRoll->ranges[0], (std::array<int, 4>{1, 1, 240, 960}));
+    EXPECT_TRUE(doc->IsPlayRangeOn());
+    EXPECT_EQ(doc->GetPlayRangeStart(), 240);
+    EXPECT_EQ(doc->GetPlayRangeEnd(), 960);
+}
+
+TEST_F(ScoreWindowTest, TheBarsAndTheWheelScroll)
+{
+    Start();
+    CChildFrame* score = OpenSong();
+    ASSERT_NE(score, nullptr);
+    CScoreView* view = score->ScoreView();
+    view->resize(900, 200);
+    view->HBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view->GetHPosition(), 5);
+    EXPECT_EQ(view->HBar()->value(), 5);
+    view->HBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(view->GetHPosition(), 4);
+    view->HBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(view->GetHPosition(), 0) << "within 4 of the start";
+    view->HBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(view->GetHPosition(), view->GetMaxScrollPosition());
+
+    view->VBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view->GetVPosition(), 2);
+    view->VBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(view->GetVPosition(), 17) << "the stream-PCM row";
+    view->VBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(view->GetVPosition(), 1);
+
+    // A notch towards the user moves forward by the wheel-scroll lines.
+    QWheelEvent wheel(QPointF(300, 100), QPointF(300, 100), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_EQ(view->GetVPosition(), 1 + QApplication::wheelScrollLines());
 }
 
 } // namespace
