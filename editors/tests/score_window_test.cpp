@@ -305,3 +305,19 @@ TEST_F(ScoreWindowTest, TheBarsAndTheWheelScroll)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScoreWindowTest, FileNewOpensTheSongInItsScoreWindow)
+{
+    Start();
+    app.SetZRMode(chip::kZr1);
+    ASSERT_TRUE(frame->Router().Execute(cmd::kFileNew));
+    auto* score = dynamic_cast<CChildFrame*>(frame->GetWindow(WindowKind::kScore));
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->windowTitle(), QStringLiteral("Score Window"));
+    EXPECT_EQ(score->ScoreView()->Columns().total, 380);
+    EXPECT_EQ(score->ScoreView()->Columns().rows, 4);
+}
+
+} // namespace
