@@ -284,7 +284,8 @@ void CScoreView::wheelEvent(QWheelEvent* event)
 {
     const int notches = event->angleDelta().y() / 120;
     if (notches != 0) VScroll(SB_THUMBPOSITION, m_vpos - notches * QApplication::wheelScrollLines());
-    QWidget::wheelEvent(event);
+    // Taken here: passed on, the MDI area would scroll as well.
+    event->accept();
 }
 
 void CScoreView::mousePressEvent(QMouseEvent* event)

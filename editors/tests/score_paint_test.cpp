@@ -248,3 +248,29 @@ TEST_F(ScorePaintTest, AGvNoteIsAsLongAsItsScriptSings)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScorePaintTest, InContentsClassTwoOnlyTheGvChannelShowsAKsBox)
+{
+    Start(2, true);
+    ASSERT_GT(view->Columns().width[kColKS], 0) << "shown because GV is on";
+    doc->GetGvScriptSet().SetChannel(0);
+    doc->GetGvScriptSet().SetType(1);
+    AddNote(0, 0, 400, 70);
+    AddNote(1, 0, 400);
+    doc->SetChannelKS(0, 1);
+    doc->SetChannelKS(1, 1);
+    const QImage image = Paint();
+    const QRect gvCell = Cell(kColKS, 1);
+    const QRect otherCell = Cell(kColKS, 2);
+    // The GV channel's cell holds a box; the other channel's is bare.
+    EXPECT_LT(Darkest(image, gvCell), 200);
+    bool bare = true;
+    for (int y = otherCell.top(); y <= otherCell.bottom(); ++y)
+        for (int x = otherCell.left(); x <= otherCell.right(); ++x)
+            bare = bare && image.pixel(x, y) == image.pixel(otherCell.topLeft());
+    EXPECT_TRUE(bare);
+}
+
+} // namespace
