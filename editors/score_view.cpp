@@ -408,9 +408,18 @@ void CScoreView::UpdateBars()
     }
     if (!m_tableDirty && !m_rulerDirty && !m_barsDirty) return;
     const PaintState s = ReadState();
-    if (m_tableDirty) DrawTable(m_tableLayer, s);
-    if (m_rulerDirty) DrawRuler(m_rulerLayer, s);
-    if (m_barsDirty) DrawBars(m_barsLayer, s);
+    if (m_tableDirty) {
+        DrawTable(m_tableLayer, s);
+        ++m_layerDraws.table;
+    }
+    if (m_rulerDirty) {
+        DrawRuler(m_rulerLayer, s);
+        ++m_layerDraws.ruler;
+    }
+    if (m_barsDirty) {
+        DrawBars(m_barsLayer, s);
+        ++m_layerDraws.bars;
+    }
     m_tableDirty = m_rulerDirty = m_barsDirty = false;
 }
 

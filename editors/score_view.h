@@ -91,6 +91,14 @@ public:
     // The "fewer than 15 bits per pixel" display: flat bars, no tile.
     void SetLowColour(bool low);
 
+    // How often each layer was drawn (a scroll must not redraw the table).
+    struct LayerDraws {
+        int table = 0;
+        int ruler = 0;
+        int bars = 0;
+    };
+    const LayerDraws& GetLayerDraws() const { return m_layerDraws; }
+
     // The GV notes' measures (kept between paints).
     const CScoreGvMeasure& GvMeasure() const { return m_gvMeasure; }
 
@@ -158,5 +166,6 @@ private:
     std::map<int, QImage> m_boxCache;
     QImage m_tubes[6];     // shaded 13-px columns per hue
     CScoreGvMeasure m_gvMeasure;
+    LayerDraws m_layerDraws;
     PlayPositionSource m_playSource;
 };

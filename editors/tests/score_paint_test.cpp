@@ -274,3 +274,30 @@ TEST_F(ScorePaintTest, InContentsClassTwoOnlyTheGvChannelShowsAKsBox)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScorePaintTest, AHorizontalScrollRedrawsTheStripButNotTheTable)
+{
+    Start(3);
+    AddNote(0, 0, 4000);
+    QImage image(view->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    view->render(painter);
+    const CScoreView::LayerDraws first = view->GetLayerDraws();
+    view->render(painter);
+    EXPECT_EQ(view->GetLayerDraws().table, first.table) << "nothing changed: the layers are reused";
+    EXPECT_EQ(view->GetLayerDraws().bars, first.bars);
+
+    view->HScroll(1 /*SB_LINEDOWN*/, 0);
+    view->render(painter);
+    EXPECT_EQ(view->GetLayerDraws().table, first.table);
+    EXPECT_EQ(view->GetLayerDraws().ruler, first.ruler + 1);
+    EXPECT_EQ(view->GetLayerDraws().bars, first.bars + 1);
+
+    view->Refresh(nullptr); // the document may have changed: everything anew
+    view->render(painter);
+    EXPECT_EQ(view->GetLayerDraws().table, first.table + 1);
+}
+
+} // namespace
