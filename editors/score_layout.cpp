@@ -3,7 +3,6 @@
 #include "app/wheel_wnd.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
-#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -225,24 +224,24 @@ ScoreDrumName ScoreDrumNameOf(int chipMode, int contentsClass, int makerId, int 
     if (bankZeroRow10) {
         if (IsClass1Or7(contentsClass)) {
             if (makerId == 3) return {};
-            if (makerId == 1 || makerId == 2 || makerId == 5) return {f4 ? str::kScoreDrumF4Pcm : str::kScoreDrumF2Pcm, 0};
+            if (makerId == 1 || makerId == 2 || makerId == 5) return {f4 ? kDrumF4Pcm : kDrumF2Pcm, 0};
         }
-        return {str::kScoreDrumF2Pcm, 0};
+        return {kDrumF2Pcm, 0};
     }
     if (program < 0 || program > 10) return {};
     const bool ownClass = contentsClass == contents::kClass4 || contentsClass == contents::kClass6;
     if (ownClass && chipMode == chip::kZr3) {
         // Programs 1 to 9 are the user drums 1 to 9.
-        if (program == 0 || program == 10) return {f4 && program == 0 ? str::kScoreDrumF4 : str::kScoreDrumF2, 0};
-        return {str::kScoreDrumUser, program};
+        if (program == 0 || program == 10) return {f4 && program == 0 ? kDrumF4 : kDrumF2, 0};
+        return {kDrumUser, program};
     }
     // Chip mode 5, and every other contents class: two preset kits first.
     switch (program) {
-    case 0: return {f4 ? str::kScoreDrumF4Pcm : str::kScoreDrumF2Pcm, 0};
-    case 1: return {f4 ? str::kScoreDrumF4 : str::kScoreDrumF2, 0};
+    case 0: return {f4 ? kDrumF4Pcm : kDrumF2Pcm, 0};
+    case 1: return {f4 ? kDrumF4 : kDrumF2, 0};
     case 10:
-        if (!ownClass && f4 && IsClass1Or7(contentsClass) && makerId != 4) return {str::kScoreDrumF4Pcm, 0};
-        return {str::kScoreDrumF2Pcm, 0};
-    default: return {str::kScoreDrumUser, program - 1};
+        if (!ownClass && f4 && IsClass1Or7(contentsClass) && makerId != 4) return {kDrumF4Pcm, 0};
+        return {kDrumF2Pcm, 0};
+    default: return {kDrumUser, program - 1};
     }
 }

@@ -106,10 +106,11 @@ struct ScoreRulerLine {
 // visibleEndTick gets the end of the tick range the strip shows.
 std::vector<ScoreRulerLine> ScoreRuler(int hpos, int stripLeft, int stripRight, int maximum, uint32_t* visibleEndTick);
 
-// The Name column's drum names (chip modes 3 and 5): a text id of the
-// string table (0: empty) and, for "Drum User%1", its number.
+// The Name column's drum names (chip modes 3 and 5), in the order of the
+// string table's list: kind 0 is no name, and "Drum User%1" takes a number.
+enum ScoreDrum { kDrumNone, kDrumF4, kDrumF2, kDrumF4Pcm, kDrumF2Pcm, kDrumUser };
 struct ScoreDrumName {
-    int textId = 0;
+    int kind = kDrumNone;
     int number = 0;
 };
 // bank 125 by program, or bank 0 on channel row 10 (bankZeroRow10 true).

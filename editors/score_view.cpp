@@ -57,23 +57,26 @@ QString Text(int id)
     return QString::fromStdString(text);
 }
 
-// A text with its numbers put in ("Drum User%1"); a text without the place
+// A text with its numbers put in ("C#%1-C%2"); a text without the place
 // for them stays as it is.
-QString TextWithNumbers(int id, int first, int second = -1)
+QString WithNumbers(QString text, int first, int second = -1)
 {
-    QString text = Text(id);
     if (!text.contains(QLatin1String("%1"))) return text;
     text = text.arg(first);
     return second >= 0 && text.contains(QLatin1String("%2")) ? text.arg(second) : text;
 }
 
-const int kHeaderIds[kScoreColumnCount] = {
-    str::kScoreColCh, str::kScoreColKS,  str::kScoreColVS,  str::kScoreColLED, str::kScoreColCTyp, str::kScoreColGV,
-    str::kScoreColAL, str::kScoreColMute, str::kScoreColVo, str::kScoreColC,   str::kScoreColCR,   str::kScoreColBM,
-    str::kScoreColBL, str::kScoreColPch, str::kScoreColRegion, str::kScoreColName, str::kScoreColCv};
-const int kTypeIds[4] = {str::kScoreTypeNoC, str::kScoreTypeMelo, str::kScoreTypeNoM, str::kScoreTypeRhy};
-const int kFormatIds[4] = {str::kScoreFormatSignedPcm, str::kScoreFormatAdpcm, str::kScoreFormatTwinVq,
-                           str::kScoreFormatMp3};
+// Item n of a list text ("No-C|Melo|No-M|Rhy"); empty past its end.
+QString Item(int id, int n)
+{
+    const QStringList items = Text(id).split(QLatin1Char('|'));
+    return n >= 0 && n < items.size() ? items[n] : QString();
+}
+
+QString DrumName(const ScoreDrumName& drum)
+{
+    return drum.kind == kDrumNone ? QString() : WithNumbers(Item(str::kScoreDrumNames, drum.kind - 1), drum.number);
+}
 
 // A column of a shaded bar: the upper half lit from the hue to a light tint
 // of it and back (brightest at a quarter of the height), the lower half
@@ -567,7 +570,7 @@ void CScoreView::DrawTableHeader(QPainter& p, const PaintState&)
         const int w = m_columns.width[std::size_t(c)];
         if (w <= 0) continue;
         p.setPen(Qt::black);
-        p.drawText(QRect(x, data.top() + 3, w, kScoreRowHeight - 3), Qt::AlignHCenter | Qt::AlignTop, Text(kHeaderIds[c]));
+        p.drawText(QRect(x, data.top() + 3, w, kScoreRowHeight - 3), Qt::AlignHCenter | Qt::AlignTop, Item(str::kScoreColumnHeaders, c));
         const QRect cell(x, data.top(), c == lastVisible ? w : w + 2, kScoreRowHeight);
         p.setPen(QColor(128, 128, 128));
         p.drawRect(cell.adjusted(0, 0, -2, -2));
@@ -605,7 +608,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
             } else if (s.chipMode == chip::kZr2) {
                 CStateBlock state;
                 doc->CopyStateBlock(state);
-                if (state.words[0] >= 0 && state.words[0] < 4) DrawCellText(p, kColCTyp, top, Text(kFormatIds[state.words[0]]));
+                DrawCellText(p, kColCTyp, top, Item(str::kScoreStreamFormats, state.words[0]));
             }
             continue;
         }
@@ -636,7 +639,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
         DrawCheckBox(p, kColVS, top, doc->GetChannelVS(ch) != 0, notes && s.statusAvailable);
         DrawCheckBox(p, kColLED, top, doc->GetChannelLED(ch) != 0, notes && s.statusAvailable);
         // CTyp
-        if (s.statusAvailable) DrawCellText(p, kColCTyp, top, Text(kTypeIds[doc->GetChannelType(ch) & 3]));
+        if (s.statusAvailable) DrawCellText(p, kColCTyp, top, Item(str::kScoreChannelTypes, doc->GetChannelType(ch) & 3));
         // GV, AL
         DrawCheckBox(p, kColGV, top, gv, notes && !al && s.gvOn && s.alChannel < 0);
         DrawCheckBox(p, kColAL, top, al, notes && !gv);
@@ -671,7 +674,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
             const int region = record[CFmVoiceBank::kAlgorithmOffset] & 3;
             const int w = m_columns.width[kColRegion];
             p.drawText(QRect(m_columns.Start(kColRegion) + w / 8, top + 3, w * 7 / 8 - w / 8, kScoreRowHeight - 3),
-                       Qt::AlignHCenter | Qt::AlignTop, TextWithNumbers(str::kScoreRegion, region + 2, region + 5));
+                       Qt::AlignHCenter | Qt::AlignTop, WithNumbers(Text(str::kScoreRegion), region + 2, region + 5));
         }
         // Name
         if (m_columns.width[kColName] > 0) {
@@ -689,14 +692,14 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
                 } else if (msb == 0 && r == 10) {
                     const ScoreDrumName d = ScoreDrumNameOf(s.chipMode, s.contentsClass, s.makerId, s.modeSetting,
                                                             doc->GetChannelProgram(ch), true);
-                    if (d.textId) name = TextWithNumbers(d.textId, d.number);
+                    name = DrumName(d);
                 } else if (msb == 0) {
                     if (const char* gm = gmNames.GetMelodyName(0, doc->GetChannelBankLSB(ch), doc->GetChannelProgram(ch)))
                         name = QString::fromLatin1(gm);
                 } else if (msb == 125) {
                     const ScoreDrumName d = ScoreDrumNameOf(s.chipMode, s.contentsClass, s.makerId, s.modeSetting,
                                                             doc->GetChannelProgram(ch), false);
-                    if (d.textId) name = TextWithNumbers(d.textId, d.number);
+                    name = DrumName(d);
                 } else if (CVoiceItem* voice = doc->GetVamVoiceItem(entry)) {
                     if (const char* text = voice->GetName()) name = QString::fromLatin1(text);
                 }

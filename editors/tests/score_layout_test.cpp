@@ -6,7 +6,6 @@
 #include "core/modes.h"
 #include "core/tests/support/fake_app_services.h"
 #include "core/zr1_doc.h"
-#include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -189,36 +188,36 @@ TEST(ScoreDrumNamesTest, TheTableOfNames)
     struct Case {
         int chip, cc, maker, setting, program;
         bool row10;
-        int id, number;
+        int kind, number;
     };
     const Case cases[] = {
-        {chip::kZr3, 4, 1, 0, 0, false, str::kScoreDrumF4, 0},
-        {chip::kZr3, 4, 1, 0, 1, false, str::kScoreDrumUser, 1},
-        {chip::kZr3, 6, 1, 0, 9, false, str::kScoreDrumUser, 9},
-        {chip::kZr3, 4, 1, 0, 10, false, str::kScoreDrumF2, 0},
-        {chip::kZr3, 4, 1, 1, 0, false, str::kScoreDrumF2, 0},
-        {chip::kZr5, 4, 1, 0, 0, false, str::kScoreDrumF4Pcm, 0},
-        {chip::kZr5, 4, 1, 0, 1, false, str::kScoreDrumF4, 0},
-        {chip::kZr5, 4, 1, 0, 2, false, str::kScoreDrumUser, 1},
-        {chip::kZr5, 4, 1, 0, 9, false, str::kScoreDrumUser, 8},
-        {chip::kZr5, 4, 1, 0, 10, false, str::kScoreDrumF2Pcm, 0},
-        {chip::kZr5, 6, 1, 2, 1, false, str::kScoreDrumF2, 0},
-        {chip::kZr5, 1, 1, 0, 10, false, str::kScoreDrumF4Pcm, 0},
-        {chip::kZr5, 1, 4, 0, 10, false, str::kScoreDrumF2Pcm, 0},
-        {chip::kZr5, 2, 1, 0, 10, false, str::kScoreDrumF2Pcm, 0},
-        {chip::kZr5, 2, 1, 1, 0, false, str::kScoreDrumF2Pcm, 0},
+        {chip::kZr3, 4, 1, 0, 0, false, kDrumF4, 0},
+        {chip::kZr3, 4, 1, 0, 1, false, kDrumUser, 1},
+        {chip::kZr3, 6, 1, 0, 9, false, kDrumUser, 9},
+        {chip::kZr3, 4, 1, 0, 10, false, kDrumF2, 0},
+        {chip::kZr3, 4, 1, 1, 0, false, kDrumF2, 0},
+        {chip::kZr5, 4, 1, 0, 0, false, kDrumF4Pcm, 0},
+        {chip::kZr5, 4, 1, 0, 1, false, kDrumF4, 0},
+        {chip::kZr5, 4, 1, 0, 2, false, kDrumUser, 1},
+        {chip::kZr5, 4, 1, 0, 9, false, kDrumUser, 8},
+        {chip::kZr5, 4, 1, 0, 10, false, kDrumF2Pcm, 0},
+        {chip::kZr5, 6, 1, 2, 1, false, kDrumF2, 0},
+        {chip::kZr5, 1, 1, 0, 10, false, kDrumF4Pcm, 0},
+        {chip::kZr5, 1, 4, 0, 10, false, kDrumF2Pcm, 0},
+        {chip::kZr5, 2, 1, 0, 10, false, kDrumF2Pcm, 0},
+        {chip::kZr5, 2, 1, 1, 0, false, kDrumF2Pcm, 0},
         {chip::kZr5, 2, 1, 3, 0, false, 0, 0},  // a setting outside 0..2
         {chip::kZr5, 2, 1, 0, 11, false, 0, 0}, // a program above 10
-        {chip::kZr5, 1, 2, 0, 0, true, str::kScoreDrumF4Pcm, 0},
-        {chip::kZr5, 7, 5, 1, 0, true, str::kScoreDrumF2Pcm, 0},
+        {chip::kZr5, 1, 2, 0, 0, true, kDrumF4Pcm, 0},
+        {chip::kZr5, 7, 5, 1, 0, true, kDrumF2Pcm, 0},
         {chip::kZr5, 1, 3, 0, 0, true, 0, 0},
-        {chip::kZr5, 7, 4, 0, 0, true, str::kScoreDrumF2Pcm, 0},
-        {chip::kZr3, 3, 1, 0, 0, true, str::kScoreDrumF2Pcm, 0},
+        {chip::kZr5, 7, 4, 0, 0, true, kDrumF2Pcm, 0},
+        {chip::kZr3, 3, 1, 0, 0, true, kDrumF2Pcm, 0},
     };
     for (const Case& c : cases) {
         const ScoreDrumName name = ScoreDrumNameOf(c.chip, c.cc, c.maker, c.setting, c.program, c.row10);
-        EXPECT_EQ(name.textId, c.id) << c.chip << " cc" << c.cc << " m" << c.maker << " s" << c.setting << " p" << c.program;
-        if (c.id == str::kScoreDrumUser) {
+        EXPECT_EQ(name.kind, c.kind) << c.chip << " cc" << c.cc << " m" << c.maker << " s" << c.setting << " p" << c.program;
+        if (c.kind == kDrumUser) {
             EXPECT_EQ(name.number, c.number) << c.program;
         }
     }

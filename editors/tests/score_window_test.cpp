@@ -321,3 +321,30 @@ TEST_F(ScoreWindowTest, FileNewOpensTheSongInItsScoreWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScoreWindowTest, TheTextListsHaveAnItemForEveryPlaceInBothLanguages)
+{
+    Start();
+    struct List {
+        int id;
+        int items;
+    };
+    const List lists[] = {{str::kScoreColumnHeaders, kScoreColumnCount},
+                          {str::kScoreChannelTypes, 4},
+                          {str::kScoreStreamFormats, 4},
+                          {str::kScoreDrumNames, kDrumUser}};
+    for (ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+        StringTable().SetLanguage(language);
+        for (const List& list : lists) {
+            std::string text;
+            ASSERT_TRUE(StringTable().Load(list.id, text)) << list.id;
+            EXPECT_EQ(QString::fromStdString(text).split(QLatin1Char('|')).size(), list.items)
+                << list.id << " in language " << int(language);
+        }
+    }
+    StringTable().SetLanguage(ResLanguage::English);
+}
+
+} // namespace
