@@ -42,6 +42,14 @@ void CEditorFrame::SetChipMode(int mode)
     if (IEditorView* view = EditorView()) view->SetChipMode(mode);
 }
 
+bool CEditorFrame::CloseFromProgram()
+{
+    m_programClose = true;
+    const bool closed = close();
+    m_programClose = false;
+    return closed;
+}
+
 void CEditorFrame::closeEvent(QCloseEvent* event)
 {
     // Each kind reopens where it was.

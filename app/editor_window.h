@@ -54,9 +54,15 @@ public:
     ICommandTarget* ViewTarget() const;
     IEditorView* EditorView() const;
     void RefreshView(const void* sender);
-    void SetChipMode(int mode);
+    virtual void SetChipMode(int mode);
 
     CCommandMap& Commands() override { return m_commands; }
+
+    // The close the program makes (the main frame closing a kind), as
+    // opposed to the user's: a frame whose close does more for the user
+    // (the Score Window's closes the song) closes plainly then.
+    bool CloseFromProgram();
+    bool IsClosingFromProgram() const { return m_programClose; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +74,7 @@ protected:
 private:
     WindowKind m_kind;
     bool m_placementSaved = false;
+    bool m_programClose = false;
 };
 
 // The view of a window kind whose editor is not part of this build: an

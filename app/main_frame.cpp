@@ -468,7 +468,10 @@ CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
     CEditorFrame* frame = maker ? maker(*this) : MakeEditorFrame(kind, nullptr);
     if (!frame) return nullptr;
     frame->setWindowTitle(TitleOf(kind));
+    // The MDI area places a new child at its origin: keep the restored place.
+    const QRect placed = frame->geometry();
     m_mdi->addSubWindow(frame);
+    frame->setGeometry(placed);
     frame->show();
     m_router.RequestUpdate();
     return frame;
@@ -476,7 +479,7 @@ CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
 
 void CMainFrame::CloseWindow(WindowKind kind)
 {
-    if (CEditorFrame* frame = GetWindow(kind)) frame->close();
+    if (CEditorFrame* frame = GetWindow(kind)) frame->CloseFromProgram();
     m_router.RequestUpdate();
 }
 

@@ -14,8 +14,8 @@ CWheelWnd::CWheelWnd(QWidget* parent) : QAbstractScrollArea(parent)
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &CWheelWnd::OnScrollAction);
     connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
         QScrollBar* bar = verticalScrollBar();
-        VScroll(SB_THUMBPOSITION, bar->sliderPosition(), bar);
-        VScroll(SB_ENDSCROLL, bar->value(), bar);
+        OnVScroll(SB_THUMBPOSITION, bar->sliderPosition(), bar);
+        OnVScroll(SB_ENDSCROLL, bar->value(), bar);
     });
 }
 
@@ -37,7 +37,7 @@ void CWheelWnd::OnScrollAction(int action)
     case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
     default: return;
     }
-    VScroll(code, code == SB_THUMBTRACK ? position : bar->value(), bar);
+    OnVScroll(code, code == SB_THUMBTRACK ? position : bar->value(), bar);
 }
 
 void CWheelWnd::wheelEvent(QWheelEvent* event)
@@ -55,6 +55,6 @@ void CWheelWnd::OnMouseWheel(int angleDelta)
         // A negative delta is a turn towards the user: further down.
         const bool towardsUser = m_wheelRest < 0;
         m_wheelRest += towardsUser ? kNotch : -kNotch;
-        VScroll(SB_THUMBTRACK, bar->value() + (towardsUser ? lines : -lines), bar);
+        OnVScroll(SB_THUMBTRACK, bar->value() + (towardsUser ? lines : -lines), bar);
     }
 }

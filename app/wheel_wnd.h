@@ -26,6 +26,9 @@ public:
     explicit CWheelWnd(QWidget* parent = nullptr);
 
     virtual void VScroll(int code, int position, QScrollBar* bar) = 0;
+    // The vertical-scroll handler every wheel view shares: (code, position,
+    // bar) go to VScroll unchanged.
+    void OnVScroll(int code, int position, QScrollBar* bar) { VScroll(code, position, bar); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

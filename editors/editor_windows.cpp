@@ -2,12 +2,27 @@
 
 #include "app/main_frame.h"
 #include "editors/access_log_view.h"
+#include "editors/child_frame.h"
+#include "editors/score_layout.h"
 
-// One line per window kind of this layer: the kind and the view its frame
-// embeds. Kinds not listed yet open an empty view.
-void RegisterEditorWindows(CMainFrame& frame)
+#include <optional>
+
+namespace {
+
+void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
 {
+    // One line per window kind of this layer: the kind and the frame or view
+    // it opens. Kinds not listed yet open an empty view.
+    frame.SetWindowMaker(WindowKind::kScore, [metrics](CMainFrame& main) -> CEditorFrame* {
+        return new CChildFrame(main, metrics ? *metrics : CEditorMetrics::FromStyle());
+    });
     frame.SetWindowMaker(WindowKind::kAccessLog, [](CMainFrame& main) {
         return main.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView);
     });
 }
+
+} // namespace
+
+void RegisterEditorWindows(CMainFrame& frame) { Register(frame, std::nullopt); }
+
+void RegisterEditorWindows(CMainFrame& frame, const CEditorMetrics& metrics) { Register(frame, metrics); }
