@@ -1,5 +1,5 @@
 #pragma once
-#include "converters/cnv_interface.h"
+#include "formats/cnv_interface.h"
 #include "playback/playback_host.h"
 
 #include <array>

@@ -39,7 +39,10 @@ protected:
         ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
         frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
+        // The sheet's Stop command is counted; the transport's update would
+        // disable it while nothing plays, so it is kept enabled here.
         frame->Commands().On(cmd::kTransportStop, [this] { ++stops; });
+        frame->Commands().OnUpdate(cmd::kTransportStop, [](CCmdUI& ui) { ui.Enable(true); });
         midi.midi.AddOutput("Tavrin QDL A Driver");
         midi.midi.AddInput("Tavrin QDL Driver");
         // The device answers its state queries: ready.
