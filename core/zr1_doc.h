@@ -83,8 +83,11 @@ public:
     void ClearModified() { m_changeFlags = 0; }
 
     // ---- accessors ----
+    // The song's channel events and its stream-PCM events.
     CMidiEventList& GetMidiList() { return m_midlist; }
+    const CMidiEventList& GetMidiList() const { return m_midlist; }
     CMidiEventList& GetMidiListPCM() { return m_midlist_PCM; }
+    const CMidiEventList& GetMidiListPCM() const { return m_midlist_PCM; }
     CMidiEventList& GetLoadList() { return m_loadList; }
     CObjectList& GetObjectList() { return m_objectList; }
     int GetChannelCount() const { return m_channelCount; }
@@ -631,11 +634,13 @@ public:
     int GetConverterFlagA() const { return m_convFlagA; }
     int GetConverterFlagB() const { return m_convFlagB; }
 
-    // The song's events. Public: the whole model and its editors walk them.
+private:
+    // The song's events: the channel events and the stream-PCM events. The
+    // model, its editors and the image builders reach them through
+    // GetMidiList and GetMidiListPCM.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
 
-private:
     // Steps of the reset that belong to the document's parts.
     void ResetContentsInfo();
     void SetContentsLanguageCodes();

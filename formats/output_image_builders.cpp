@@ -72,7 +72,7 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     doc.GetSetup().BuildChannelBlock(block);
     doc.FitGvNoteLength();
     if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) return 0;
-    doc.CheckImageLists(doc.m_midlist, doc.m_midlist_PCM);
+    doc.CheckImageLists(doc.GetMidiList(), doc.GetMidiListPCM());
     for (int i = 0; i < doc.GetVoiceSlotCount(); ++i) {
         const CVoiceItem* voice = doc.GetVamVoiceItem(i);
         if (voice && !voice->IsDefault() && !doc.CheckPcmVoice(*voice)) return 0;

@@ -164,7 +164,7 @@ TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)
     WriteText(Path("b.z3n"), "image");
     ASSERT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 1);
     EXPECT_EQ(doc->GetLoadKind(), 7);
-    EXPECT_EQ(doc->m_midlist.size(), 2u);
+    EXPECT_EQ(doc->GetMidiList().size(), 2u);
     EXPECT_EQ(doc->GetSongDivision(), 480);
     EXPECT_EQ(doc->IsModified(3), 2);
     ASSERT_EQ(doc->OnOpenDocument(Path("b.z3n")), 1);
@@ -174,7 +174,7 @@ TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)
     codecs.codecs.script.readResult = 0;
     EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7092});
-    EXPECT_TRUE(doc->m_midlist.empty());
+    EXPECT_TRUE(doc->GetMidiList().empty());
     doc->SetLoadMessages(0);
     EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
     EXPECT_EQ(services.app.messageIds.size(), 1u);
@@ -186,7 +186,7 @@ TEST_F(FileTest, ANativeImageTheImportReportRefusesIsNotTaken)
     services.app.importAnswer = false;
     WriteText(Path("a.Z5N"), "image");
     EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
-    EXPECT_TRUE(doc->m_midlist.empty());
+    EXPECT_TRUE(doc->GetMidiList().empty());
 }
 
 TEST_F(FileTest, AZr1FileThatCannotBeReadReports7034)
