@@ -116,26 +116,6 @@ std::vector<uint8_t> BytesOf(const CByteStream& stream)
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
-// One CnvTo call with an output block of `capacity` bytes (none without an
-// output block). The result as the binding gives it; a count beyond the
-// block counts as an overflow.
-uint32_t ConvertTo(CCnvLibrary& library, int type, std::vector<uint8_t>& input, uint64_t capacity, bool outputBlock,
-                   uint32_t& flags, std::vector<uint8_t>& output)
-{
-    if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
-    output.assign(outputBlock ? static_cast<size_t>(capacity) : 0, 0);
-    CnvParam param{};
-    param.flags = flags;
-    param.input = input.data();
-    param.inputLength = static_cast<uint32_t>(input.size());
-    param.output = outputBlock ? output.data() : nullptr;
-    param.outputSize = outputBlock ? static_cast<uint32_t>(capacity) : 0;
-    uint32_t result = library.Convert(&param, CNV_PARAM_SIZE, type, CCnvLibrary::kTo);
-    flags = param.flags;
-    if (CNV_SUCCEEDED(result) && result > output.size()) result = CNV_ERR_OUTPUT_OVERFLOW;
-    return result;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -287,7 +267,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
 
         CCnvLibrary library;
         std::vector<uint8_t> output;
-        const uint32_t converted = ConvertTo(library, type, input, capacity, true, flags, output);
+        const uint32_t converted = library.ConvertBytes(type, CCnvLibrary::kTo, input, capacity, flags, output);
         if (!CNV_SUCCEEDED(converted)) {
             ReportConverterError(type, converted, flags);
             return 0;
@@ -338,8 +318,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             flags |= TimebaseFlag(20) | (options.compress ? CNV_FLAG_COMPRESS : 0) | modeBits;
             CCnvLibrary library;
             std::vector<uint8_t> output;
-            last = ConvertTo(library, type, input, outputBlock ? 2 * uint64_t(input.size()) : 0, outputBlock, flags,
-                             output);
+            last = library.ConvertBytes(type, CCnvLibrary::kTo, input, outputBlock ? 2 * uint64_t(input.size()) : 0,
+                                        flags, output);
             if (!CNV_SUCCEEDED(last)) {
                 converted = false;
                 break;
@@ -401,7 +381,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
 
         CCnvLibrary library;
         std::vector<uint8_t> output;
-        const uint32_t converted = ConvertTo(library, type, input, 4 * uint64_t(input.size()), true, flags, output);
+        const uint32_t converted = library.ConvertBytes(type, CCnvLibrary::kTo, input, 4 * uint64_t(input.size()), flags, output);
         if (!CNV_SUCCEEDED(converted)) {
             ReportConverterError(type, converted, flags);
             return 0;
