@@ -25,7 +25,7 @@ CKwtApp::~CKwtApp()
     m_busyDialogs.clear();
     if (m_pMainFrame) ExitInstance();
     // The codec factory must not outlive the application it asks.
-    InstallToolSmfCodecFactory(nullptr);
+    InstallToolSmfCodecFactory(false);
     InstallOutputImageBuilderSet(false);
     RemoveDocumentIo();
     InstallDocumentShellServices(nullptr);

@@ -111,7 +111,7 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
 {
     // The model writes and reads tool SMF images through the codec of the
     // formats layer, which consults the current document.
-    InstallToolSmfCodecFactory([this] { return GetDocument(); });
+    InstallToolSmfCodecFactory(true);
     InstallOutputImageBuilderSet(true);
 
     // The document imports Standard MIDI Files through the converter
@@ -476,7 +476,7 @@ bool CKwtApp::RunBatchConversion()
 
 int CKwtApp::ExitInstance()
 {
-    InstallToolSmfCodecFactory(nullptr);
+    InstallToolSmfCodecFactory(false);
     InstallOutputImageBuilderSet(false);
     RemoveDocumentIo();
     InstallDocumentShellServices(nullptr);

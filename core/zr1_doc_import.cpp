@@ -372,7 +372,7 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
         std::unique_ptr<IToolSmfCodec> codec;
         {
             ScopedBusyDialog busy(1);
-            codec = ToolSmfCodecs().CreateCodec();
+            codec = ToolSmfCodecs().CreateCodec(*this);
             if (!codec) return 0;
             codec->GetContentsInfo().SetLcFirst(m_contentsInfo.GetLcFirst());
             codec->GetContentsInfo().SetLcSecond(m_contentsInfo.GetLcSecond());

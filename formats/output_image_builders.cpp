@@ -80,15 +80,28 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     return 1;
 }
 
-// Writes the song's tool SMF image (split into parts with a part table and
-// output mode 1). 0 after showing why it could not be written.
-int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, COwnedItemLists& lists, CByteStream& image,
-                   const COrvaBuildOptions& options, const uint8_t* partTable, uint8_t outputMode, bool tunlet,
-                   uint32_t& result)
+// One write of the song's tool SMF image: the document, the codec made for
+// it, the song's item lists and the build's options. A part table (the
+// Tunlet build's) splits the image into its parts.
+struct CToolImageWrite {
+    CZR1Doc& doc;
+    CToolSmfCodec& codec;
+    COwnedItemLists& lists;
+    const COrvaBuildOptions& options;
+    const uint8_t* partTable = nullptr;
+};
+
+// Writes the song's tool SMF image (split into parts with a part table).
+// 0 after showing why it could not be written; `result` is the codec's.
+int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& result)
 {
-    doc.LoadImageCodec(codec, static_cast<uint32_t>(options.timebase));
+    CToolSmfCodec& codec = write.codec;
+    const bool tunlet = write.partTable != nullptr;
+    write.doc.LoadImageCodec(codec, static_cast<uint32_t>(write.options.timebase));
     result = 0;
-    if (codec.ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, partTable, outputMode) == 1) return 1;
+    if (codec.ConvertToZR3Native(image, write.lists.items, write.lists.pcmItems, &result, write.partTable,
+                                 tunlet ? 1 : 0) == 1)
+        return 1;
     const bool zr3 = App().GetZRMode() == chip::kZr3;
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (tunlet)
@@ -219,7 +232,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
         CToolSmfCodec codec(&doc);
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options}, smf, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (IsOrvaCheckedClass(contentsClass)) {
@@ -298,7 +311,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             parts[channel] = static_cast<uint8_t>(doc.GetChannelPart(channel));
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage(doc, codec, lists, smf, options, parts, 1, true, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options, parts}, smf, result)) return 0;
         doc.SetStmSize(codec);
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
@@ -352,7 +365,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         CToolSmfCodec codec(&doc);
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options}, smf, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {

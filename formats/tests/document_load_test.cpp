@@ -95,7 +95,7 @@ struct DocumentLoadTest : ::testing::Test {
         services.app.zrMode = 5;
         services.app.contentsClass = 2;
         doc = std::make_unique<CZR1Doc>();
-        InstallToolSmfCodecFactory([this] { return doc.get(); });
+        InstallToolSmfCodecFactory(true);
         InstallDocumentIo();
         folder = fs::path(::testing::TempDir()) /
                  ("document_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -105,7 +105,7 @@ struct DocumentLoadTest : ::testing::Test {
     ~DocumentLoadTest() override
     {
         RemoveDocumentIo();
-        InstallToolSmfCodecFactory(nullptr);
+        InstallToolSmfCodecFactory(false);
         fs::remove_all(folder);
     }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
