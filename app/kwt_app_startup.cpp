@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
 
 using namespace settings;
 
@@ -45,33 +44,6 @@ std::string InstanceLockPath()
     return (std::filesystem::path(platform::ProfileFile::PathForKey(kMakerKey)).parent_path() / "Tavrin_ZRxAT.lock")
         .string();
 }
-
-// The identity and time of a file, to tell which files a save replaced
-// (a save renames a new file over the old one).
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    long long mtimeNs = 0;
-    long long size = 0;
-
-    static FileStamp Of(const std::string& path)
-    {
-        FileStamp stamp;
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return stamp;
-        stamp.exists = true;
-        stamp.device = st.st_dev;
-        stamp.inode = st.st_ino;
-        stamp.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        stamp.size = st.st_size;
-        return stamp;
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && mtimeNs == o.mtimeNs && size == o.size;
-    }
-};
 
 // The step line of a failed device check: its reason on one line, or, with
 // none, what the check could not serve.
@@ -443,29 +415,19 @@ bool CKwtApp::RunBatchConversion()
     const std::string ext = out.substr(out.size() - 3);
     if (IsExtension(ext, GetOutputExtension())) {
         m_pDocument->SetPathName(out);
-        // The save may write several part files: every file of the output's
-        // names that is new or replaced afterwards was written by it. The
-        // names are the document's, normalised as the save writes them
+        // The names are the document's, normalised as the save writes them
         // ("missing/../w.tnf" is "w.tnf").
         const std::string saved = m_pDocument->GetPathName().empty() ? out : m_pDocument->GetPathName();
-        std::vector<std::string> candidates{saved};
-        if (m_contentsClass == contents::kClass4)
-            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(saved, part));
-        std::vector<FileStamp> before;
-        for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
         const bool done = SaveDocument();
         // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
         // only beeps, so the batch run says why nothing was written.
         if (!done && m_contentsClass == contents::kClass4 && (chip::IsZr12(m_zrMode)))
             BatchError("chip mode ZR-" + std::to_string(m_zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
-        bool wrote = false;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const FileStamp after = FileStamp::Of(candidates[i]);
-            if (after.exists && !(after == before[i])) {
-                BatchWrote(candidates[i]);
-                wrote = true;
-            }
-        }
+        // The save lists the files it wrote (a Tunlet save one per part),
+        // also those written before a part failed.
+        const std::vector<std::string>& written = m_pDocument->GetSavedFiles();
+        for (const std::string& path : written) BatchWrote(path);
+        const bool wrote = !written.empty();
         if (done && !wrote) BatchError("the save wrote no file: " + saved);
         return done && wrote;
     }

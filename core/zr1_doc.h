@@ -68,6 +68,9 @@ public:
     // Writes the output images to the path (one file per Tunlet part);
     // 1 after writing, 0 after a file error.
     virtual int OnSaveDocument(const std::string& path);
+    // The files the last save wrote, in the order written (the Tunlet parts
+    // after the first); a save that failed part-way lists what it did write.
+    const std::vector<std::string>& GetSavedFiles() const { return m_savedFiles; }
     int OpenWithOptions(const std::string& path, int channelMask, int timebaseOption);
     int OpenOrvaWithOptions(const std::string& path, int option, int compress);
     // Chip mode 1, 2, 3 or 5 sets the channel and slot counts; other values
@@ -634,7 +637,12 @@ public:
     int GetConverterFlagA() const { return m_convFlagA; }
     int GetConverterFlagB() const { return m_convFlagB; }
 
+protected:
+    // A save (also a test's stand-in for one) notes each file it wrote.
+    void NoteSavedFile(const std::string& path) { m_savedFiles.push_back(path); }
+
 private:
+    std::vector<std::string> m_savedFiles;
     // The song's events: the channel events and the stream-PCM events. The
     // model, its editors and the image builders reach them through
     // GetMidiList and GetMidiListPCM.

@@ -121,6 +121,7 @@ TEST_F(FileTest, AFileErrorReportsByContentsClassAndKeepsTheFlags)
         Images({{0, "bytes"}});
         EXPECT_EQ(doc->OnSaveDocument(Path("missing-folder/song.mmf")), 0);
         EXPECT_EQ(doc->IsModified(1), 1);
+        EXPECT_TRUE(doc->GetSavedFiles().empty());
         if (c.message)
             EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << c.mode << "/" << c.contentsClass;
         else
@@ -138,6 +139,7 @@ TEST_F(FileTest, TunletPartsGoToOneFileEach)
     EXPECT_EQ(Files(), (std::vector<std::string>{"song.tnf", "song_3.tnf"}));
     EXPECT_EQ(ReadText(path), "part one");
     EXPECT_EQ(ReadText(Path("song_3.tnf")), "part three");
+    EXPECT_EQ(doc->GetSavedFiles(), (std::vector<std::string>{path, Path("song_3.tnf")}));
     ASSERT_EQ(services.app.log.size(), 2u);
     EXPECT_EQ(services.app.log[0], (std::pair<int, std::string>{7504, path}));
     EXPECT_EQ(services.app.log[1].second, Path("song_3.tnf"));
