@@ -816,6 +816,24 @@ private:
     std::unique_ptr<CSongBackup> BackupSong();
     void RestoreSong(CSongBackup& backup);
     int RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    // The rebuild's steps (core/zr1_doc_rebuild.cpp), sharing one pass.
+    struct CRebuildPass;
+    void ResetDeviceForDecodedClass(CRebuildPass& p);
+    void ClearSongInPlace(CRebuildPass& p);
+    void ResetTimingAndMarkers(CRebuildPass& p);
+    void TakeChannelEvents(CRebuildPass& p);
+    void TakeStreamPcmEvents(CRebuildPass& p);
+    void TakeSetupData(CRebuildPass& p);
+    void TakeGvScriptSet(CRebuildPass& p);
+    int AssignVoicesFromEvents(CRebuildPass& p);
+    void TakeDecodedVoicesAndWaves(CRebuildPass& p);
+    int CompactVoiceMap();
+    void BringDeviceUpToDate(CRebuildPass& p);
+    void ReserveStreamPcm(CRebuildPass& p);
+    int CheckVoicesAndVolume(CRebuildPass& p);
+    void KeepUsedBasicWaves();
+    void TakeContentsInfo(CRebuildPass& p);
+    int TakeTimingFigures(CRebuildPass& p);
     // The load of Serialize by extension; throws 0 when it fails.
     void LoadArchive(CArchive& archive);
     // Writes the Tunlet parts of a class-4 save; 1, or 0 after a file error.
