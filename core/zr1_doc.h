@@ -840,6 +840,14 @@ private:
     int SaveTunletParts(const std::string& path);
     // The reload's import steps with the rebuild in place.
     int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
+    // The steps of the chip-mode-1/2 reader (core/zr1_doc_import.cpp).
+    struct CSmfZr1Read;
+    CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);
+    void ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t track, uint64_t now);
+    void ReadSmfChannelMessage(CSmfZr1Read& r, size_t track, uint8_t status, uint64_t now);
+    void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
+    void TakeSmfLyricHeader(const std::string& text);
+    bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 };
 
 // ---- device RAM, song length and output checks ----
