@@ -840,6 +840,11 @@ private:
     int SaveTunletParts(const std::string& path);
     // The reload's import steps with the rebuild in place.
     int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
+    std::unique_ptr<IToolSmfCodec> DecodeImportImage(std::vector<uint8_t>& image, int reload);
+    void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
+    void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
+    void TakeLibraryBasicWaves();
+    void LightFirstPlayingChannel();
     // The steps of the chip-mode-1/2 reader (core/zr1_doc_import.cpp).
     struct CSmfZr1Read;
     CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);

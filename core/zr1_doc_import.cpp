@@ -63,6 +63,9 @@ private:
 uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+// The SMF converter's flag that asks for the GV part.
+constexpr uint32_t kImportFlagGv = 0x00000004;
+
 // The latest tick an event may have: marker points and ranges are ints.
 constexpr uint64_t kMaxTick = INT_MAX;
 
@@ -401,18 +404,20 @@ int CZR1Doc::ReloadFromSmf(const std::string& path)
     return ImportSmfThroughConverter(std::move(file), 1);
 }
 
+// The SMF converter's import: the file becomes a tool SMF image through the
+// converter library, the codec decodes it, the rebuild takes it over and the
+// imported song is checked.
 int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 {
     const int mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
     const int modeSetting = GetZR3ModeSetting();
     const bool gvOn = App().IsGVOn();
-    constexpr uint32_t kFlagGv = 0x00000004;
     constexpr uint32_t kFlagA = 0x04000000;
     constexpr uint32_t kFlagB = 0x10000000;
 
     uint32_t flags = modeSetting == 1 ? 0x03u : modeSetting == 2 ? 0x0Bu : 0x01u;
-    if (mode == chip::kZr5 && gvOn) flags |= kFlagGv;
+    if (mode == chip::kZr5 && gvOn) flags |= kImportFlagGv;
     const int type = mode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf;
 
     std::vector<uint8_t> image;
@@ -427,34 +432,9 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
     if (image.size() > static_cast<size_t>(INT_MAX)) return 0;
 
     try {
-        std::unique_ptr<IToolSmfCodec> codec;
-        {
-            ScopedBusyDialog busy(1);
-            codec = ToolSmfCodecs().CreateCodec(*this);
-            if (!codec) return 0;
-            codec->GetContentsInfo().SetLcFirst(m_contentsInfo.GetLcFirst());
-            codec->GetContentsInfo().SetLcSecond(m_contentsInfo.GetLcSecond());
-            codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
-
-            CByteStream stream(image.data(), static_cast<int>(image.size()));
-            uint32_t result = 0;
-            // The image is used only when the reader accepted it.
-            if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) return 0;
-            if (!App().ReportImportResult(static_cast<int>(result))) return 0;
-        }
-
-        CContentsInfo& info = codec->GetContentsInfo();
-        info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), GetModeSettingCode());
-        if (gvOn && (flags & kFlagGv)) {
-            if (info.GetContentsType() == 0x34) info.SetContentsType(0x35);
-            else if (info.GetContentsType() == 0x36) info.SetContentsType(0x37);
-        }
-        if (contentsClass == contents::kClass4) {
-            CContentsInfo copy = info;
-            copy.SetContentsClass(0);
-            copy.SetContentsType(0xF0);
-            info = copy;
-        }
+        std::unique_ptr<IToolSmfCodec> codec = DecodeImportImage(image, reload);
+        if (!codec) return 0;
+        AdjustImportedContentsInfo(codec->GetContentsInfo(), flags, gvOn, contentsClass);
 
         int rebuilt = 0;
         if (CheckContentsCodeType(*codec, mode, contentsClass)) {
@@ -469,62 +449,7 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
                 rebuilt = init(*codec, 1, 1);
             }
         }
-
-        if (rebuilt == 1) {
-            if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
-                if (GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
-                if (GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
-            }
-            if (!reload) {
-                bool marked[kBasicWaveSlots] = {};
-                for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
-                    if (m_vam.IsFree(i)) continue;
-                    const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
-                    if (voice.GetKind() != 0) continue;
-                    for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
-                        const unsigned slot = voice.GetWaveSelect(op);
-                        if (slot < static_cast<unsigned>(kBasicWaveSlots)) marked[slot] = true;
-                    }
-                }
-                CVoiceLibrary* library = App().GetVoiceLibrary();
-                for (int slot = 0; slot < kBasicWaveSlots && library; ++slot) {
-                    const CNamedBlock* wave = marked[slot] && !m_basicWaves[slot] ? library->GetBasicWave(slot) : nullptr;
-                    if (!wave) continue;
-                    SetBasicWave(slot, wave);
-                    m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
-                    Device().SendDeleteWaveTableData(slot);
-                    Device().SendWaveTableData(slot, m_basicWaves[slot]->GetData(), m_basicWaves[slot]->GetDataSize());
-                }
-            }
-            if (chip::IsZr35(mode)) {
-                const int limit = GetRamLimit();
-                bool over = false;
-                if (contentsClass == contents::kClass4) {
-                    for (int part = 1; part <= 4; ++part) over = over || GetPartRamSize(part) > limit;
-                } else {
-                    over = GetUsedRamSize() > limit;
-                }
-                if (over) AppMessageBox(msg::kConvertRamOverflow);
-            }
-            if (reload && mode == chip::kZr5)
-                if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg()) dialog->FillChannelCombo(modeSetting);
-            if (contentsClass == contents::kClass3) {
-                bool lit = false;
-                for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
-                if (!lit) {
-                    int first = -1;
-                    for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM}) {
-                        for (const CMidiEvent* e : *list)
-                            if (IsNoteOnEvent(*e) && e->GetByte(2) > 0) {
-                                first = ChannelOf(*e);
-                                break;
-                            }
-                        if (first >= 0) break;
-                    }
-                    if (first >= 0) SetChannelLED(first, 1);
-                }
-            }
-        }
+        if (rebuilt == 1) CheckImportedSong(mode, contentsClass, modeSetting, reload);
         if (!reload) {
             SelectChannels(m_loadChannelMask);
             FinishLoadZR12();
@@ -533,6 +458,112 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
     } catch (...) {
         return 0;
     }
+}
+
+// The codec that decoded the converter's image (while the busy dialog
+// shows); null when there is no codec, the reader refused the image or the
+// user stopped at its report.
+std::unique_ptr<IToolSmfCodec> CZR1Doc::DecodeImportImage(std::vector<uint8_t>& image, int reload)
+{
+    ScopedBusyDialog busy(1);
+    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
+    if (!codec) return nullptr;
+    codec->GetContentsInfo().SetLcFirst(m_contentsInfo.GetLcFirst());
+    codec->GetContentsInfo().SetLcSecond(m_contentsInfo.GetLcSecond());
+    codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
+
+    CByteStream stream(image.data(), static_cast<int>(image.size()));
+    uint32_t result = 0;
+    // The image is used only when the reader accepted it.
+    if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) return nullptr;
+    if (!App().ReportImportResult(static_cast<int>(result))) return nullptr;
+    return codec;
+}
+
+// The decoded contents information as this installation keeps it: the
+// mode setting's type code, the GV variant of the type, and the Tunlet
+// class's fixed class and type.
+void CZR1Doc::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass)
+{
+    info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), GetModeSettingCode());
+    if (gvOn && (flags & kImportFlagGv)) {
+        if (info.GetContentsType() == 0x34) info.SetContentsType(0x35);
+        else if (info.GetContentsType() == 0x36) info.SetContentsType(0x37);
+    }
+    if (contentsClass == contents::kClass4) {
+        CContentsInfo copy = info;
+        copy.SetContentsClass(0);
+        copy.SetContentsType(0xF0);
+        info = copy;
+    }
+}
+
+// After a rebuilt import: the density and RAM warnings, the library's basic
+// waveforms of a fresh import, the velocity dialog of a reload and the
+// first playing channel's light in contents class 3.
+void CZR1Doc::CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload)
+{
+    if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
+        if (GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
+        if (GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
+    }
+    if (!reload) TakeLibraryBasicWaves();
+    if (chip::IsZr35(mode)) {
+        const int limit = GetRamLimit();
+        bool over = false;
+        if (contentsClass == contents::kClass4) {
+            for (int part = 1; part <= 4; ++part) over = over || GetPartRamSize(part) > limit;
+        } else {
+            over = GetUsedRamSize() > limit;
+        }
+        if (over) AppMessageBox(msg::kConvertRamOverflow);
+    }
+    if (reload && mode == chip::kZr5)
+        if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg()) dialog->FillChannelCombo(modeSetting);
+    if (contentsClass == contents::kClass3) LightFirstPlayingChannel();
+}
+
+// The voice library's basic waveforms that the FM voices select and the
+// song does not hold yet go to the song and the device.
+void CZR1Doc::TakeLibraryBasicWaves()
+{
+    bool marked[kBasicWaveSlots] = {};
+    for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
+        if (m_vam.IsFree(i)) continue;
+        const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+        if (voice.GetKind() != 0) continue;
+        for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
+            const unsigned slot = voice.GetWaveSelect(op);
+            if (slot < static_cast<unsigned>(kBasicWaveSlots)) marked[slot] = true;
+        }
+    }
+    CVoiceLibrary* library = App().GetVoiceLibrary();
+    for (int slot = 0; slot < kBasicWaveSlots && library; ++slot) {
+        const CNamedBlock* wave = marked[slot] && !m_basicWaves[slot] ? library->GetBasicWave(slot) : nullptr;
+        if (!wave) continue;
+        SetBasicWave(slot, wave);
+        m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
+        Device().SendDeleteWaveTableData(slot);
+        Device().SendWaveTableData(slot, m_basicWaves[slot]->GetData(), m_basicWaves[slot]->GetDataSize());
+    }
+}
+
+// Without any lit channel, the channel of the first sounding note-on lights.
+void CZR1Doc::LightFirstPlayingChannel()
+{
+    bool lit = false;
+    for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
+    if (lit) return;
+    int first = -1;
+    for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM}) {
+        for (const CMidiEvent* e : *list)
+            if (IsNoteOnEvent(*e) && e->GetByte(2) > 0) {
+                first = ChannelOf(*e);
+                break;
+            }
+        if (first >= 0) break;
+    }
+    if (first >= 0) SetChannelLED(first, 1);
 }
 
 bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
