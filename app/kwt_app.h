@@ -389,6 +389,14 @@ private:
     // Start-up, shutdown and devices.
     enum StepResult { kStepOk, kStepFail, kStepEndQuietly };
     StepResult RunStartupSteps(const std::vector<std::string>& arguments);
+    StepResult ClaimSingleInstance();
+    StepResult ReadInstallation();
+    StepResult ConfirmStartupMode();
+    StepResult CreateMainWindow(CMenuResource& frameMenu);
+    StepResult OpenStartupDevice();
+    void ConnectStartupMidiThru();
+    StepResult SetUpMainWindow(CMenuResource& frameMenu);
+    void ShowMainWindow();
     StepResult LoadStartupVoices();
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
