@@ -23,6 +23,7 @@ class CBusyDlg;
 class CByteStream;
 class IDocumentFileOps;
 class CMainFrame;
+class CProgramServices;
 class CSingleInstanceLock;
 class CZR1Doc;
 
@@ -43,6 +44,12 @@ public:
     // --- The user interface and the windows (null: none; boxes then go to
     // standard error and answer with their first button).
     void SetUiServices(IUiServices* ui);
+    // The record of the process-wide services the program built for its run
+    // (null: none). Without one, the application makes a record of its own
+    // for the document and frame services while it runs (tests start it so).
+    void SetServices(CProgramServices* services) { m_services = services; }
+    CProgramServices* GetServices() const { return m_services; }
+    CProgramServices& Services();
     void SetAppWindows(IAppWindows* windows);
     // The warning sound, for controls that refuse an input.
     void Beep();
@@ -433,7 +440,8 @@ private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
     // What a song's rebuild asks of the application; installed while the
     // application runs.
-    std::unique_ptr<IDocumentShellServices> m_documentShell;
+    CProgramServices* m_services = nullptr;
+    std::unique_ptr<CProgramServices> m_ownServices;
     std::unique_ptr<CBoardLink> m_pBoardLink;
     CMenuResource m_docMenu;
     CCommandMap m_commands;

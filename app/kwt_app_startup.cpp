@@ -10,6 +10,7 @@
 #include "app/file_command_paths.h"
 #include "app/main_frame.h"
 #include "app/pellam_mode_dlg.h"
+#include "app/program_services.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
 #include "core/modes.h"
@@ -81,16 +82,9 @@ void CKwtApp::ReportStartupFailure(const std::string& step, bool messageShown) c
 
 CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& arguments)
 {
-    // The model writes and reads tool SMF images through the codec of the
-    // formats layer, which consults the current document.
-    InstallToolSmfCodecFactory(true);
-    InstallOutputImageBuilderSet(true);
-
-    // The document imports Standard MIDI Files through the converter
-    // libraries, which the formats layer binds.
-    InstallDocumentIo();
-    m_documentShell = std::make_unique<CDocumentShell>(*this);
-    InstallDocumentShellServices(m_documentShell.get());
+    // The document reaches the codec, the image builders, the converter
+    // import and the shell through the services record from here on.
+    Services();
     const StepResult r = RunStartupSteps(arguments);
     // A batch run that ended before its song was converted (an unusable
     // initialisation file, for one) has written nothing.
@@ -447,10 +441,6 @@ bool CKwtApp::RunBatchConversion()
 
 int CKwtApp::ExitInstance()
 {
-    InstallToolSmfCodecFactory(false);
-    InstallOutputImageBuilderSet(false);
-    RemoveDocumentIo();
-    InstallDocumentShellServices(nullptr);
     CloseSplash();
     m_pBoardLink.reset();
     if (m_pMainFrame) {
@@ -459,7 +449,21 @@ int CKwtApp::ExitInstance()
     }
     m_pDocument.reset();
     if (m_instanceLock) m_instanceLock->Release();
+    // A record of the application's own goes with the run it served.
+    if (m_ownServices) {
+        m_services = nullptr;
+        m_ownServices.reset();
+    }
     return 0;
+}
+
+CProgramServices& CKwtApp::Services()
+{
+    if (!m_services) {
+        m_ownServices = std::make_unique<CProgramServices>(*this, CProgramServices::kDocuments | CProgramServices::kFrame);
+        m_services = m_ownServices.get();
+    }
+    return *m_services;
 }
 
 bool CKwtApp::CloseDocument(bool destroy)
