@@ -5,12 +5,18 @@
 #include "core/app_services.h"
 #include "core/contents_info.h"
 #include "core/midi_item.h"
+#include "formats/ansi_text_cut.h"
 #include "formats/smf_event_merge.h"
+#include "formats/text_code_converter.h"
 #include "formats/tool_smf_codec.h"
 #include "formats/tool_smf_image.h"
 #include "formats/tool_smf_read_rules.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -22,6 +28,79 @@ constexpr uint8_t kNone = 0xFF;
 constexpr int kChannels = 16;
 constexpr int kStreamSlots = 50;         // wave slots a stream-PCM key names, 1..49
 constexpr int kPartKinds = 8;            // part mark kinds 1..7
+
+constexpr int kDrumChannel = 9;
+constexpr std::size_t kDefaultTextMax = 255;
+constexpr std::size_t kDateMaxMode1 = 8;
+constexpr unsigned kMinPcmRate = 1500;
+constexpr unsigned kMaxPcmRate = 48000;
+
+// Framing the reader cannot follow: the read fails with 0 and the result
+// word untouched.
+struct FramingFailure {};
+// A failure with a code for the result word.
+struct CodedFailure {
+    uint32_t code;
+};
+
+inline bool IsMode1Or6(int mode)
+{
+    return mode == 1 || mode == 6;
+}
+
+// Keys 0..12 play stream-PCM wave slots 1..13 and keys 92..110 slots 14..32
+// on a user-drum channel; 0 for a drum note.
+inline int StreamSlotOfKey(uint8_t key)
+{
+    if (key <= 12) return key + 1;
+    if (key >= 92 && key <= 110) return key - 78;
+    return 0;
+}
+
+inline void CutAnsi(std::string& text, std::size_t limit)
+{
+    text.resize(CutAnsiText(text, limit).size());
+}
+
+// The bytes of a text in the code type into the ANSI code page, converted
+// whole and cut to `maximum` bytes on a character boundary; an empty result
+// when the conversion fails.
+inline std::string DecodeText(std::string bytes, uint8_t codeType, std::size_t maximum, bool convert)
+{
+    if (!convert || (codeType != kCodeTypeUtf8 && codeType != kCodeTypeUtf16)) {
+        CutAnsi(bytes, maximum);
+        return bytes;
+    }
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) || maximum == 0) return {};
+    const int capacity = static_cast<int>(std::min<std::size_t>(maximum, INT_MAX));
+    std::string out(static_cast<std::size_t>(capacity), '\0');
+    const CTextCodeConverter converter;
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    auto* dest = reinterpret_cast<uint8_t*>(out.data());
+    const int n = static_cast<int>(bytes.size());
+    const int written = codeType == kCodeTypeUtf8 ? converter.Utf8ToAnsi(in, n, dest, capacity, capacity)
+                                                  : converter.Utf16ToAnsi(in, n, dest, capacity, capacity);
+    if (written <= 0) return {};
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+// A maker message from the bytes after F0 and its length (`length` of them).
+inline bool MakerFromMessage(const uint8_t* message, uint32_t length, MakerSysEx& out)
+{
+    if (!message || length < 5 || message[0] != kMakerId || message[1] != kDeviceId) return false;
+    out.form = message[2];
+    out.command = message[3];
+    out.sub = message[4];
+    out.body = message + 5;
+    const void* f7 = std::memchr(out.body, 0xF7, length - 5);
+    out.bodySize = static_cast<std::size_t>((f7 ? static_cast<const uint8_t*>(f7) : message + length) - out.body);
+    out.eventSize = length;
+    return true;
+}
+
+constexpr int kTagCD = 9;
+
 } // namespace sq::toolsmf::reader
 
 class CToolSmfCodec::Reader {
