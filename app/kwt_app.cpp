@@ -3,13 +3,11 @@
 #include "app/busy_dlg.h"
 #include "app/document_file_ops.h"
 #include "app/main_frame.h"
+#include "app/program_services.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
-#include "formats/document_io.h"
-#include "formats/output_image_builders.h"
-#include "formats/tool_smf_codec_factory.h"
 #include "platform/single_instance.h"
 #include "playback/board_link.h"
 
@@ -24,11 +22,6 @@ CKwtApp::~CKwtApp()
     // Windows before the services they use.
     m_busyDialogs.clear();
     if (m_pMainFrame) ExitInstance();
-    // The codec factory must not outlive the application it asks.
-    InstallToolSmfCodecFactory(nullptr);
-    InstallOutputImageBuilderSet(false);
-    RemoveDocumentIo();
-    InstallDocumentShellServices(nullptr);
 }
 
 void CKwtApp::SetUiServices(IUiServices* ui) { m_ui = ui; }

@@ -27,6 +27,7 @@ class CZR3ImportVZRFileDlg;
 class CByteStream;
 class IDocumentFileOps;
 class CMainFrame;
+class CProgramServices;
 class CSingleInstanceLock;
 class CZR1Doc;
 
@@ -47,6 +48,12 @@ public:
     // --- The user interface and the windows (null: none; boxes then go to
     // standard error and answer with their first button).
     void SetUiServices(IUiServices* ui);
+    // The record of the process-wide services the program built for its run
+    // (null: none). Without one, the application makes a record of its own
+    // for the document and frame services while it runs (tests start it so).
+    void SetServices(CProgramServices* services) { m_services = services; }
+    CProgramServices* GetServices() const { return m_services; }
+    CProgramServices& Services();
     void SetAppWindows(IAppWindows* windows);
     // The warning sound, for controls that refuse an input.
     void Beep();
@@ -472,6 +479,14 @@ private:
     // Start-up, shutdown and devices.
     enum StepResult { kStepOk, kStepFail, kStepEndQuietly };
     StepResult RunStartupSteps(const std::vector<std::string>& arguments);
+    StepResult ClaimSingleInstance();
+    StepResult ReadInstallation();
+    StepResult ConfirmStartupMode();
+    StepResult CreateMainWindow(CMenuResource& frameMenu);
+    StepResult OpenStartupDevice();
+    void ConnectStartupMidiThru();
+    StepResult SetUpMainWindow(CMenuResource& frameMenu);
+    void ShowMainWindow();
     StepResult LoadStartupVoices();
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
@@ -511,7 +526,8 @@ private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
     // What a song's rebuild asks of the application; installed while the
     // application runs.
-    std::unique_ptr<IDocumentShellServices> m_documentShell;
+    CProgramServices* m_services = nullptr;
+    std::unique_ptr<CProgramServices> m_ownServices;
     std::unique_ptr<CBoardLink> m_pBoardLink;
     CMenuResource m_docMenu;
     CCommandMap m_commands;

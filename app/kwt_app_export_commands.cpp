@@ -10,6 +10,7 @@
 #include "app/message_format.h"
 #include "app/zr1_load_dlg.h"
 #include "core/modes.h"
+#include "formats/cnv_library.h"
 #include "core/voice_item.h"
 #include "core/voice_list_conversion.h"
 #include "core/voice_set.h"
@@ -42,24 +43,17 @@ uint32_t ModeSettingFlags(int setting)
 }
 
 // Converts a tool SMF image with the converter library of the type (CnvTo)
-// into an output block of `factor` times the image's length. Answers the
-// library's result; `flags` goes in with the request's flags and comes back
-// with the library's.
+// into an output block of `factor` times the image's length, through the
+// file operations' seam. Answers the library's result (a count past the
+// block is an overflow); `output` holds the bytes written. `flags` goes in
+// with the request's flags and comes back with the library's.
 uint32_t ConvertToolSmfImage(IDocumentFileOps& ops, const CByteStream& image, int type, std::size_t factor,
                              std::vector<uint8_t>& output, uint32_t& flags)
 {
     // A converter may write into its input: hand it a copy.
     std::vector<uint8_t> input(image.GetData(), image.GetData() + image.GetSize());
-    output.assign(input.size() * factor, 0);
-    CnvParam param{};
-    param.flags = flags;
-    param.input = input.data();
-    param.inputLength = uint32_t(input.size());
-    param.output = output.data();
-    param.outputSize = uint32_t(output.size());
-    const uint32_t result = ops.Convert(param, type, 1);
-    flags = param.flags;
-    return result;
+    return CCnvLibrary::CallWithBuffers(input.data(), input.size(), uint64_t(input.size()) * factor, flags, output,
+                                        [&](CnvParam& param) { return ops.Convert(param, type, CCnvLibrary::kTo); });
 }
 
 } // namespace
@@ -151,7 +145,7 @@ void CKwtApp::OnFileExportZr3Hardware()
         return;
     }
     // Exactly the bytes the converter wrote, never the buffer's capacity.
-    const std::size_t count = std::min<std::size_t>(result, output.size());
+    const std::size_t count = output.size();
     if (WriteExportFile(path, output.data(), count)) AppLogMessage(msg::kLogExportHardware, path);
 }
 
@@ -196,7 +190,7 @@ bool CKwtApp::OnFileExportSmf()
                 AppMessageBox(failure);
                 if (IsBatchMode()) BatchError("the converter library did not convert the song");
             } else {
-                const std::size_t count = std::min<std::size_t>(result, output.size());
+                const std::size_t count = output.size();
                 std::string path;
                 if (IsBatchMode()) {
                     path = m_strOutputPath;

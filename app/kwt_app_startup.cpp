@@ -10,6 +10,7 @@
 #include "app/file_command_paths.h"
 #include "app/main_frame.h"
 #include "app/pellam_mode_dlg.h"
+#include "app/program_services.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
 #include "core/modes.h"
@@ -32,7 +33,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
 
 using namespace settings;
 
@@ -45,33 +45,6 @@ std::string InstanceLockPath()
     return (std::filesystem::path(platform::ProfileFile::PathForKey(kMakerKey)).parent_path() / "Tavrin_ZRxAT.lock")
         .string();
 }
-
-// The identity and time of a file, to tell which files a save replaced
-// (a save renames a new file over the old one).
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    long long mtimeNs = 0;
-    long long size = 0;
-
-    static FileStamp Of(const std::string& path)
-    {
-        FileStamp stamp;
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return stamp;
-        stamp.exists = true;
-        stamp.device = st.st_dev;
-        stamp.inode = st.st_ino;
-        stamp.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        stamp.size = st.st_size;
-        return stamp;
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && mtimeNs == o.mtimeNs && size == o.size;
-    }
-};
 
 // The step line of a failed device check: its reason on one line, or, with
 // none, what the check could not serve.
@@ -109,16 +82,9 @@ void CKwtApp::ReportStartupFailure(const std::string& step, bool messageShown) c
 
 CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& arguments)
 {
-    // The model writes and reads tool SMF images through the codec of the
-    // formats layer, which consults the current document.
-    InstallToolSmfCodecFactory([this] { return GetDocument(); });
-    InstallOutputImageBuilderSet(true);
-
-    // The document imports Standard MIDI Files through the converter
-    // libraries, which the formats layer binds.
-    InstallDocumentIo();
-    m_documentShell = std::make_unique<CDocumentShell>(*this);
-    InstallDocumentShellServices(m_documentShell.get());
+    // The document reaches the codec, the image builders, the converter
+    // import and the shell through the services record from here on.
+    Services();
     const StepResult r = RunStartupSteps(arguments);
     // A batch run that ended before its song was converted (an unusable
     // initialisation file, for one) has written nothing.
@@ -135,27 +101,63 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     return r == kStepEndQuietly ? kStartEnded : kStartFailed;
 }
 
+// The start-up, step by step; each step says on failure how the start ends.
 CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arguments)
 {
-    // 1. Command line.
     m_cmdInfo = ParseCommandLine(arguments);
+    if (const StepResult r = ClaimSingleInstance(); r != kStepOk) return r;
+    if (const StepResult r = ReadInstallation(); r != kStepOk) return r;
+    SetRegistryKey(kMakerKey);
+    PrepareProfile();
+    if (const StepResult r = ConfirmStartupMode(); r != kStepOk) return r;
+    SetSplashState(m_cmdInfo.showSplash, m_contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(m_contentsClass) ? 4 : 7);
+    // Profile adjustments, GV state, GV type, code types.
+    ApplyProfileSettings();
 
-    // 2. Single instance.
-    m_instanceLock = std::make_unique<CSingleInstanceLock>();
-    if (!m_instanceLock->Acquire(InstanceLockPath())) {
-        AppMessageBox(msg::kAlreadyRunning);
-        ReportStartupFailure("another running copy holds the profile", true);
+    m_pMainFrame = std::make_unique<CMainFrame>(*this);
+    SetAppWindows(m_pMainFrame.get());
+    if (m_cmdInfo.comPort != 0) m_comPort = m_cmdInfo.comPort;
+    SetOutputPath(m_cmdInfo.outputPath);
+    if (!OpenStartupPort(m_cmdInfo.comPort)) {
+        ReportStartupFailure("the serial port of the evaluation board did not open", true);
         return kStepFail;
     }
+    CMenuResource frameMenu;
+    if (const StepResult r = CreateMainWindow(frameMenu); r != kStepOk) return r;
+    if (const StepResult r = OpenStartupDevice(); r != kStepOk) return r;
+    // Contents mode 2 only where it can be used; the device's profile and
+    // blink settings; the output format.
+    ApplyModeSettingRule();
+    if (chip::IsZr35(m_zrMode)) ResetDevice();
+    ApplyOutputFormatRule();
+    ConnectStartupMidiThru();
+    if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
+        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_zrMode) + " did not load", true);
+        return r;
+    }
+    if (const StepResult r = SetUpMainWindow(frameMenu); r != kStepOk) return r;
+    ShowMainWindow();
+    return OpenCommandLineFile();
+}
 
-    // 4. Program folder; without it there is no initialisation file.
+CKwtApp::StepResult CKwtApp::ClaimSingleInstance()
+{
+    m_instanceLock = std::make_unique<CSingleInstanceLock>();
+    if (m_instanceLock->Acquire(InstanceLockPath())) return kStepOk;
+    AppMessageBox(msg::kAlreadyRunning);
+    ReportStartupFailure("another running copy holds the profile", true);
+    return kStepFail;
+}
+
+// The program folder (without it there is no initialisation file), the
+// code page of the interface language and the initialisation file.
+CKwtApp::StepResult CKwtApp::ReadInstallation()
+{
     if (m_strProgramDir.empty()) {
         ReportStartupFailure("the program's folder is not known", false);
         return kStepEndQuietly;
     }
     platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
-
-    // 5. Initialisation file.
     switch (ReadIniFile()) {
     case kIniBadMode:
         AppMessageBox(msg::kIniNotFound);
@@ -166,59 +168,42 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
         return kStepEndQuietly;
     case kIniOk: break;
     }
+    return kStepOk;
+}
 
-    // 6. Profile under the maker's key.
-    SetRegistryKey(kMakerKey);
-    PrepareProfile();
-
-    // 7. Start-up mode dialog.
-    {
-        CPellamModeDlg dlg(nullptr);
-        if (dlg.Prepare(5, m_contentsClass, true)) {
-            if (dlg.DoModal() != QDialog::Accepted) {
-                ReportStartupFailure("the start-up mode dialog was not confirmed", false);
-                return kStepFail;
-            }
-            m_pellamModeKind = dlg.GetSelection();
-            m_contentsClass = dlg.GetContentsClass();
-        }
-    }
-
-    // 8. Splash pictures by contents class.
-    SetSplashState(m_cmdInfo.showSplash, m_contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(m_contentsClass) ? 4 : 7);
-
-    // 9 - 12. Profile adjustments, GV state, GV type, code types.
-    ApplyProfileSettings();
-
-    // 13. The main frame object.
-    m_pMainFrame = std::make_unique<CMainFrame>(*this);
-    SetAppWindows(m_pMainFrame.get());
-
-    // 14. Switches: the port and the output path.
-    if (m_cmdInfo.comPort != 0) m_comPort = m_cmdInfo.comPort;
-    SetOutputPath(m_cmdInfo.outputPath);
-
-    // 15. Serial port.
-    if (!OpenStartupPort(m_cmdInfo.comPort)) {
-        ReportStartupFailure("the serial port of the evaluation board did not open", true);
+// The start-up mode dialog, where the installation asks for it.
+CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
+{
+    CPellamModeDlg dlg(nullptr);
+    if (!dlg.Prepare(5, m_contentsClass, true)) return kStepOk;
+    if (dlg.DoModal() != QDialog::Accepted) {
+        ReportStartupFailure("the start-up mode dialog was not confirmed", false);
         return kStepFail;
     }
+    m_pellamModeKind = dlg.GetSelection();
+    m_contentsClass = dlg.GetContentsClass();
+    return kStepOk;
+}
 
-    // 16. The main window with its menus.
+// The main window with its menus (read once from one file: the frame's
+// into `frameMenu`, the document's kept), placed and hidden for now.
+CKwtApp::StepResult CKwtApp::CreateMainWindow(CMenuResource& frameMenu)
+{
     if (!m_pMainFrame->Create()) {
         ReportStartupFailure("the main window could not be created", false);
         return kStepFail;
     }
-    // Both menus come from one file: it is read once.
     const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
-    CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
+    frameMenu = CMenuResource::Parse(menuText, 1000);
     m_docMenu = CMenuResource::Parse(menuText, 1002);
-
-    // 17. Placement, hidden for now.
     RestoreWindowPlacement(m_pMainFrame.get(), 0, 0, 0, 800, 600);
     m_pMainFrame->hide();
+    return kStepOk;
+}
 
-    // 18. Device.
+// The sound device, its firmware and its check.
+CKwtApp::StepResult CKwtApp::OpenStartupDevice()
+{
     if (InitDevice(5, true) == 0) {
         AppMessageBox(msg::kExitUnexpected);
         ReportStartupFailure("the sound device of chip mode " + std::to_string(m_zrMode) + " did not open", true);
@@ -233,38 +218,32 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
         ReportStartupFailure(DeviceCheckFailure(m_zrMode, reason), !reason.empty());
         return kStepFail;
     }
+    return kStepOk;
+}
 
-    // 19. Contents mode 2 only where it can be used.
-    ApplyModeSettingRule();
-
-    // 20. Device profile and blink settings.
-    if (chip::IsZr35(m_zrMode)) ResetDevice();
-
-    // 21. Output format.
-    ApplyOutputFormatRule();
-
-    // 22. MIDI thru.
-    if (chip::IsZr35(m_zrMode) && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
-        int thruIn = GetProfileValue(kMIDIDeviceThruIn);
-        if (thruIn > 0) {
-            TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
-            const std::string inName = engine.GetMidiInDeviceName(thruIn - 1);
-            const std::string outName = engine.GetMidiOutDeviceName(engine.GetMidiOutDevice());
-            if (!outName.empty() && inName.find(outName) != std::string::npos) {
-                WriteProfileValue(kMIDIDeviceThruIn, 0);
-                thruIn = 0;
-            }
+// MIDI thru of a MIDI device in chip modes 3 and 5; an input that is the
+// output's own port is not echoed.
+void CKwtApp::ConnectStartupMidiThru()
+{
+    if (!chip::IsZr35(m_zrMode) || m_pMainFrame->GetMidiOutCtrl().GetConnectionType() != TMidiOutCtrl::kMidiDevice)
+        return;
+    int thruIn = GetProfileValue(kMIDIDeviceThruIn);
+    if (thruIn > 0) {
+        TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+        const std::string inName = engine.GetMidiInDeviceName(thruIn - 1);
+        const std::string outName = engine.GetMidiOutDeviceName(engine.GetMidiOutDevice());
+        if (!outName.empty() && inName.find(outName) != std::string::npos) {
+            WriteProfileValue(kMIDIDeviceThruIn, 0);
+            thruIn = 0;
         }
-        if (m_seams.connectMidiThru) m_seams.connectMidiThru(thruIn, GetProfileValue(kMIDIDeviceThruOut));
     }
+    if (m_seams.connectMidiThru) m_seams.connectMidiThru(thruIn, GetProfileValue(kMIDIDeviceThruOut));
+}
 
-    // 23. Voices.
-    if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
-        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_zrMode) + " did not load", true);
-        return r;
-    }
-
-    // 24. Display values and the volume-bar values.
+// Display values and the volume bar's, the menus by chip mode, contents
+// class, GV and language, dropped files and the control bars.
+CKwtApp::StepResult CKwtApp::SetUpMainWindow(CMenuResource& frameMenu)
+{
     LoadDisplaySettings();
     m_speakerVolume = m_eqValue = -1;
     m_voiceEditMv = 100;
@@ -274,34 +253,30 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     m_pMainFrame->UpdateControlBar();
     m_pMainFrame->UpdateReportBar();
 
-    // 25. Menus by chip mode, contents class, GV and language.
     PruneMenus(frameMenu);
     // A batch run never shows its window: no menu bar is built for it.
     if (!IsBatchMode()) m_pMainFrame->SetMenus(frameMenu, m_docMenu);
-
-    // 26. Dropped files.
     m_pMainFrame->setAcceptDrops(true);
 
-    // 27. The main frame's ZR-5S control bar set-up.
     if (!CheckMainFrame()) {
         AppMessageBox(msg::kExitUnexpected);
         ReportStartupFailure("the main window's control bars could not be set up", true);
         return kStepFail;
     }
+    return kStepOk;
+}
 
-    // 28. The Voice List, when it was open as the program last closed. The
-    // command toggles the window, so it is sent once however many of the
-    // saved values say so: a second send would close it again.
+// The Voice List again when it was open as the program last closed, and
+// the main window shown (not in batch mode). The Voice List's command
+// toggles the window, so it is sent once however many of the saved values
+// say so: a second send would close it again.
+void CKwtApp::ShowMainWindow()
+{
     if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
         QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
                                   Qt::QueuedConnection);
-
-    // 29. Show the main window (not in batch mode).
     if (!m_cmdInfo.hidden) m_pMainFrame->show();
     if (!IsBatchMode()) m_pMainFrame->Router().UpdateAll();
-
-    // 30. The command-line file.
-    return OpenCommandLineFile();
 }
 
 bool CKwtApp::OpenStartupPort(int switchPort)
@@ -443,29 +418,19 @@ bool CKwtApp::RunBatchConversion()
     const std::string ext = out.substr(out.size() - 3);
     if (IsExtension(ext, GetOutputExtension())) {
         m_pDocument->SetPathName(out);
-        // The save may write several part files: every file of the output's
-        // names that is new or replaced afterwards was written by it. The
-        // names are the document's, normalised as the save writes them
+        // The names are the document's, normalised as the save writes them
         // ("missing/../w.tnf" is "w.tnf").
         const std::string saved = m_pDocument->GetPathName().empty() ? out : m_pDocument->GetPathName();
-        std::vector<std::string> candidates{saved};
-        if (m_contentsClass == contents::kClass4)
-            for (int part = 2; part <= 4; ++part) candidates.push_back(TunletPartPath(saved, part));
-        std::vector<FileStamp> before;
-        for (const std::string& path : candidates) before.push_back(FileStamp::Of(path));
         const bool done = SaveDocument();
         // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
         // only beeps, so the batch run says why nothing was written.
         if (!done && m_contentsClass == contents::kClass4 && (chip::IsZr12(m_zrMode)))
             BatchError("chip mode ZR-" + std::to_string(m_zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
-        bool wrote = false;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const FileStamp after = FileStamp::Of(candidates[i]);
-            if (after.exists && !(after == before[i])) {
-                BatchWrote(candidates[i]);
-                wrote = true;
-            }
-        }
+        // The save lists the files it wrote (a Tunlet save one per part),
+        // also those written before a part failed.
+        const std::vector<std::string>& written = m_pDocument->GetSavedFiles();
+        for (const std::string& path : written) BatchWrote(path);
+        const bool wrote = !written.empty();
         if (done && !wrote) BatchError("the save wrote no file: " + saved);
         return done && wrote;
     }
@@ -476,10 +441,6 @@ bool CKwtApp::RunBatchConversion()
 
 int CKwtApp::ExitInstance()
 {
-    InstallToolSmfCodecFactory(nullptr);
-    InstallOutputImageBuilderSet(false);
-    RemoveDocumentIo();
-    InstallDocumentShellServices(nullptr);
     CloseSplash();
     m_pBoardLink.reset();
     if (m_pMainFrame) {
@@ -488,7 +449,21 @@ int CKwtApp::ExitInstance()
     }
     m_pDocument.reset();
     if (m_instanceLock) m_instanceLock->Release();
+    // A record of the application's own goes with the run it served.
+    if (m_ownServices) {
+        m_services = nullptr;
+        m_ownServices.reset();
+    }
     return 0;
+}
+
+CProgramServices& CKwtApp::Services()
+{
+    if (!m_services) {
+        m_ownServices = std::make_unique<CProgramServices>(*this, CProgramServices::kDocuments | CProgramServices::kFrame);
+        m_services = m_ownServices.get();
+    }
+    return *m_services;
 }
 
 bool CKwtApp::CloseDocument(bool destroy)

@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/program_services.h"
 
 #include "app/command_ids.h"
 #include "app/control_bar.h"
@@ -173,11 +174,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
 
     // The lower layers reach the frame, its engine and its window messages
     // through their seams from now on.
-    InstallMessagePoster(this);
-    InstallPlaybackHost(this);
-    InstallMainFrameServices(this);
-    InstallDeviceServices(m_pPlayer.get());
-    InstallDevicePlayImages(m_playImages.get());
+    app.Services().AttachMainFrame(*this);
 
     m_router.SetChain([this] {
         std::vector<ICommandTarget*> chain;
@@ -204,11 +201,7 @@ CMainFrame::~CMainFrame()
     // (also those closed and waiting to be deleted)
     for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
     m_pPlayer->Stop();
-    InstallDevicePlayImages(nullptr);
-    InstallDeviceServices(nullptr);
-    InstallMainFrameServices(nullptr);
-    InstallPlaybackHost(nullptr);
-    InstallMessagePoster(nullptr);
+    if (CProgramServices* services = m_app.GetServices()) services->DetachMainFrame();
     QCoreApplication::removePostedEvents(this);
 }
 

@@ -72,7 +72,7 @@ struct Session {
         services.app.zrMode = 3;
         services.app.contentsClass = 4;
         services.app.installedContentsClass = 4;
-        InstallToolSmfCodecFactory([this] { return doc.get(); });
+        InstallToolSmfCodecFactory(true);
         InstallOutputImageBuilderSet(true);
         InstallDocumentIo();
     }
@@ -80,7 +80,7 @@ struct Session {
     {
         RemoveDocumentIo();
         InstallOutputImageBuilderSet(false);
-        InstallToolSmfCodecFactory(nullptr);
+        InstallToolSmfCodecFactory(false);
     }
     bool Load(const std::string& path)
     {

@@ -127,7 +127,7 @@ CDeleteEventCommand::~CDeleteEventCommand()
 
 int CDeleteEventCommand::OnDo()
 {
-    CMidiEventList& list = m_doc->m_midlist;
+    CMidiEventList& list = m_doc->GetMidiList();
     const auto it = std::find(list.begin(), list.end(), m_event);
     if (it == list.end()) return 0;
     if (m_event->GetMarkKind() != 0) m_doc->SetMarkerPoint(m_event->GetMarkKind(), -1, 0);
@@ -143,7 +143,7 @@ int CDeleteEventCommand::OnUndo()
     if (!m_owned) return 0;
     if (m_event->GetMarkKind() != 0)
         m_doc->SetMarkerPoint(m_event->GetMarkKind(), static_cast<int>(m_event->m_tick), 0);
-    m_doc->m_midlist.push_back(m_event);
+    m_doc->GetMidiList().push_back(m_event);
     m_owned = false;
     m_doc->ValidateMidiList(0);
     MainFrame().UpdateEventViews();
@@ -182,7 +182,7 @@ CMidiEvent* CDuplicateMoveCommand::CopyEvent(const CMidiEvent& source, int64_t d
 
 int CDuplicateMoveCommand::OnDo()
 {
-    CMidiEventList& list = m_doc->m_midlist;
+    CMidiEventList& list = m_doc->GetMidiList();
     for (auto it = list.begin(); it != list.end();) {
         CMidiEvent* e = *it;
         if (e->GetMarkKind() != 0 || !InTicks(*e, m_srcStart, m_srcEnd) || !IsRangeEvent(*e, m_srcChannel)) {
@@ -219,7 +219,7 @@ int CDuplicateMoveCommand::OnDo()
 
 int CDuplicateMoveCommand::OnUndo()
 {
-    CMidiEventList& list = m_doc->m_midlist;
+    CMidiEventList& list = m_doc->GetMidiList();
     for (CMidiEvent* copy : m_copies) {
         const auto it = std::find_if(list.begin(), list.end(), [&](const CMidiEvent* e) { return SameEvent(*e, *copy); });
         if (it == list.end()) continue;
@@ -256,7 +256,7 @@ CEraseCommand::~CEraseCommand()
 
 int CEraseCommand::OnDo()
 {
-    CMidiEventList& list = m_doc->m_midlist;
+    CMidiEventList& list = m_doc->GetMidiList();
     for (auto it = list.begin(); it != list.end();) {
         CMidiEvent* e = *it;
         if (e->GetMarkKind() == 0 && InTicks(*e, m_start, m_end) && IsRangeEvent(*e, m_channel)) {
@@ -297,7 +297,7 @@ int CEraseCommand::OnDo()
 
 int CEraseCommand::OnUndo()
 {
-    CMidiEventList& list = m_doc->m_midlist;
+    CMidiEventList& list = m_doc->GetMidiList();
     std::vector<std::pair<int, int>> marks;
     if (m_closeGap) {
         const int64_t gap = static_cast<int64_t>(m_end) - m_start;
@@ -341,7 +341,7 @@ CTransposeCommand::CTransposeCommand(CZR1Doc* doc, int channel, int semitones, i
 int CTransposeCommand::Shift(int semitones)
 {
     const int usable = m_doc->GetUsableChannelCount();
-    for (CMidiEvent* e : m_doc->m_midlist) {
+    for (CMidiEvent* e : m_doc->GetMidiList()) {
         if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0x90 || !InTicks(*e, m_from, m_to)) continue;
         const int channel = e->GetByte(0) & 0x0F;
         if (m_channel == -1 ? channel >= usable : channel != m_channel) continue;

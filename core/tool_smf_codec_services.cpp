@@ -4,7 +4,7 @@ namespace {
 
 class AbsentCodecFactory final : public IToolSmfCodecFactory {
 public:
-    std::unique_ptr<IToolSmfCodec> CreateCodec() override { return nullptr; }
+    std::unique_ptr<IToolSmfCodec> CreateCodec(CZR1Doc&) override { return nullptr; }
 };
 
 AbsentCodecFactory g_absentCodecs;

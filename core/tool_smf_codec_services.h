@@ -9,6 +9,7 @@ class CByteStream;
 class CContentsInfo;
 class CGvScriptSet;
 class CSetupData;
+class CZR1Doc;
 
 // The tool SMF codec as the song document uses it: loaded with the song, it
 // writes the song's tool SMF image, or it reads an image and reports the
@@ -81,8 +82,10 @@ public:
 class IToolSmfCodecFactory {
 public:
     virtual ~IToolSmfCodecFactory() = default;
-    // A fresh codec for one conversion; null when there is none.
-    virtual std::unique_ptr<IToolSmfCodec> CreateCodec() = 0;
+    // A fresh codec for one conversion of the document it is given (the
+    // codec consults it for the song's parts, notes and GV set); null when
+    // there is none.
+    virtual std::unique_ptr<IToolSmfCodec> CreateCodec(CZR1Doc& document) = 0;
 };
 
 // The installed factory. Until the formats layer (or a test) installs one, a

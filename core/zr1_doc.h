@@ -68,6 +68,9 @@ public:
     // Writes the output images to the path (one file per Tunlet part);
     // 1 after writing, 0 after a file error.
     virtual int OnSaveDocument(const std::string& path);
+    // The files the last save wrote, in the order written (the Tunlet parts
+    // after the first); a save that failed part-way lists what it did write.
+    const std::vector<std::string>& GetSavedFiles() const { return m_savedFiles; }
     int OpenWithOptions(const std::string& path, int channelMask, int timebaseOption);
     int OpenOrvaWithOptions(const std::string& path, int option, int compress);
     // Chip mode 1, 2, 3 or 5 sets the channel and slot counts; other values
@@ -83,8 +86,11 @@ public:
     void ClearModified() { m_changeFlags = 0; }
 
     // ---- accessors ----
+    // The song's channel events and its stream-PCM events.
     CMidiEventList& GetMidiList() { return m_midlist; }
+    const CMidiEventList& GetMidiList() const { return m_midlist; }
     CMidiEventList& GetMidiListPCM() { return m_midlist_PCM; }
+    const CMidiEventList& GetMidiListPCM() const { return m_midlist_PCM; }
     CMidiEventList& GetLoadList() { return m_loadList; }
     CObjectList& GetObjectList() { return m_objectList; }
     int GetChannelCount() const { return m_channelCount; }
@@ -631,11 +637,18 @@ public:
     int GetConverterFlagA() const { return m_convFlagA; }
     int GetConverterFlagB() const { return m_convFlagB; }
 
-    // The song's events. Public: the whole model and its editors walk them.
+protected:
+    // A save (also a test's stand-in for one) notes each file it wrote.
+    void NoteSavedFile(const std::string& path) { m_savedFiles.push_back(path); }
+
+private:
+    std::vector<std::string> m_savedFiles;
+    // The song's events: the channel events and the stream-PCM events. The
+    // model, its editors and the image builders reach them through
+    // GetMidiList and GetMidiListPCM.
     CMidiEventList m_midlist;
     CMidiEventList m_midlist_PCM;
 
-private:
     // Steps of the reset that belong to the document's parts.
     void ResetContentsInfo();
     void SetContentsLanguageCodes();
@@ -803,12 +816,43 @@ private:
     std::unique_ptr<CSongBackup> BackupSong();
     void RestoreSong(CSongBackup& backup);
     int RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    // The rebuild's steps (core/zr1_doc_rebuild.cpp), sharing one pass.
+    struct CRebuildPass;
+    void ResetDeviceForDecodedClass(CRebuildPass& p);
+    void ClearSongInPlace(CRebuildPass& p);
+    void ResetTimingAndMarkers(CRebuildPass& p);
+    void TakeChannelEvents(CRebuildPass& p);
+    void TakeStreamPcmEvents(CRebuildPass& p);
+    void TakeSetupData(CRebuildPass& p);
+    void TakeGvScriptSet(CRebuildPass& p);
+    int AssignVoicesFromEvents(CRebuildPass& p);
+    void TakeDecodedVoicesAndWaves(CRebuildPass& p);
+    int CompactVoiceMap();
+    void BringDeviceUpToDate(CRebuildPass& p);
+    void ReserveStreamPcm(CRebuildPass& p);
+    int CheckVoicesAndVolume(CRebuildPass& p);
+    void KeepUsedBasicWaves();
+    void TakeContentsInfo(CRebuildPass& p);
+    int TakeTimingFigures(CRebuildPass& p);
     // The load of Serialize by extension; throws 0 when it fails.
     void LoadArchive(CArchive& archive);
     // Writes the Tunlet parts of a class-4 save; 1, or 0 after a file error.
     int SaveTunletParts(const std::string& path);
     // The reload's import steps with the rebuild in place.
     int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
+    std::unique_ptr<IToolSmfCodec> DecodeImportImage(std::vector<uint8_t>& image, int reload);
+    void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
+    void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
+    void TakeLibraryBasicWaves();
+    void LightFirstPlayingChannel();
+    // The steps of the chip-mode-1/2 reader (core/zr1_doc_import.cpp).
+    struct CSmfZr1Read;
+    CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);
+    void ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t track, uint64_t now);
+    void ReadSmfChannelMessage(CSmfZr1Read& r, size_t track, uint8_t status, uint64_t now);
+    void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
+    void TakeSmfLyricHeader(const std::string& text);
+    bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 };
 
 // ---- device RAM, song length and output checks ----

@@ -29,9 +29,10 @@ void RebuildStmSizeView()
 // Writes the two lists as a tool SMF image with a codec loaded by `load`;
 // the codec when the image was written, else null.
 template <class Load>
-std::unique_ptr<IToolSmfCodec> WriteImage(CByteStream& image, COwnedItemLists& lists, uint8_t outputMode, Load load)
+std::unique_ptr<IToolSmfCodec> WriteImage(CZR1Doc& doc, CByteStream& image, COwnedItemLists& lists, uint8_t outputMode,
+                                          Load load)
 {
-    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(doc);
     if (!codec) return nullptr;
     load(*codec);
     uint32_t result = 0;
@@ -114,7 +115,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
             m_setupData.BuildChannelBlock(block);
             std::unique_ptr<IToolSmfCodec> first;
             if (MakeOutputMidiList(playedLists.items, playedLists.pcmItems, block, 1))
-                first = WriteImage(played, playedLists, 0, [&](IToolSmfCodec& c) {
+                first = WriteImage(*this, played, playedLists, 0, [&](IToolSmfCodec& c) {
                     LoadCodec(c, static_cast<uint32_t>(m_timebaseMicros) / 1000);
                 });
             if (first) {
@@ -123,7 +124,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
                 COwnedItemLists wholeLists;
                 m_setupData.BuildChannelBlock(block);
                 MakeOutputMidiList(wholeLists.items, wholeLists.pcmItems, block, 0);
-                std::unique_ptr<IToolSmfCodec> codec = WriteImage(whole, wholeLists, 0, [&](IToolSmfCodec& c) {
+                std::unique_ptr<IToolSmfCodec> codec = WriteImage(*this, whole, wholeLists, 0, [&](IToolSmfCodec& c) {
                     LoadCodec(c, static_cast<uint32_t>(m_timebaseMs));
                 });
                 if (codec) {
@@ -174,7 +175,7 @@ int CZR1Doc::makeZR3NativeFormatForDensity()
             return 0;
         }
         try {
-            if (!WriteImage(image, lists, 1, [&](IToolSmfCodec& c) {
+            if (!WriteImage(*this, image, lists, 1, [&](IToolSmfCodec& c) {
                     LoadCodec(c, static_cast<uint32_t>(m_timebaseMicros) / 1000);
                 }))
                 return 0;
@@ -183,7 +184,7 @@ int CZR1Doc::makeZR3NativeFormatForDensity()
         }
     }
 
-    std::unique_ptr<IToolSmfCodec> reader = ToolSmfCodecs().CreateCodec();
+    std::unique_ptr<IToolSmfCodec> reader = ToolSmfCodecs().CreateCodec(*this);
     if (!reader) return 0;
     try {
         reader->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));

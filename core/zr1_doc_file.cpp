@@ -137,6 +137,7 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
     const int mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
     const bool tunlet = chip::IsZr35(mode) && contentsClass == contents::kClass4;
+    m_savedFiles.clear();
 
     if (tunlet && !IsEditLocked()) {
         if (!SaveTunletParts(path)) return 0;
@@ -159,6 +160,7 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
             ReportSaveError(path, error);
             return 0;
         }
+        NoteSavedFile(path);
         if (tunlet) AppLogMessage(msg::kLogSaveOrva, path);
     }
     SetPathName(path);
@@ -196,6 +198,7 @@ int CZR1Doc::SaveTunletParts(const std::string& path)
             ReportSaveError(name, errno);
             return 0;
         }
+        NoteSavedFile(name);
         image.reset();
         m_changeFlags = 2;
     }

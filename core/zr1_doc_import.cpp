@@ -63,6 +63,9 @@ private:
 uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+// The SMF converter's flag that asks for the GV part.
+constexpr uint32_t kImportFlagGv = 0x00000004;
+
 // The latest tick an event may have: marker points and ranges are ints.
 constexpr uint64_t kMaxTick = INT_MAX;
 
@@ -112,208 +115,86 @@ int CZR1Doc::ReadSmfZR1(const std::string& path)
     return ReadSmfZR1Image(file.data(), file.size());
 }
 
+namespace {
+
+// The header and the track table of a Standard MIDI File of format 0 or 1:
+// the division and each track's bounded reader with the time of its first
+// event. False for a file the reader does not take.
+bool ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std::vector<TrackState>& tracks)
+{
+    if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return false;
+    const uint32_t headerLength = Be32(data + 4);
+    const unsigned format = Be16(data + 8);
+    const unsigned trackCount = Be16(data + 10);
+    division = Be16(data + 12);
+    // Division 0 would divide every tempo by zero; a division in SMPTE
+    // frames (top bit set) has no ticks per quarter note to divide by.
+    if (format > 1 || headerLength < 6 || division == 0 || (division & 0x8000)) return false;
+    if (headerLength > size - 8) return false;
+
+    size_t pos = 8 + size_t{headerLength};
+    for (unsigned t = 0; t < trackCount; ++t) {
+        if (size - pos < 8 || std::memcmp(data + pos, "MTrk", 4) != 0) return false;
+        const size_t length = std::min<size_t>(Be32(data + pos + 4), size - pos - 8);
+        tracks.push_back(TrackState{BoundedReader(data, pos + 8, pos + 8 + length)});
+        pos += 8 + length;
+    }
+    for (TrackState& track : tracks) {
+        if (track.reader.AtEnd())
+            track.active = false;
+        else
+            track.next = track.reader.Quantity();
+    }
+    return true;
+}
+
+// The key of a note-on waiting for its note-off: track, channel and key.
+uint32_t WaitingKey(size_t track, int channel, int key)
+{
+    return static_cast<uint32_t>((track << 11) | (static_cast<uint32_t>(channel) << 7) | key);
+}
+
+} // namespace
+
+// What the steps of one chip-mode-1/2 read share: the file, its tracks,
+// the note-ons waiting for their note-off and the first tempo.
+struct CZR1Doc::CSmfZr1Read {
+    const uint8_t* data = nullptr;
+    unsigned division = 0;
+    std::vector<TrackState> tracks;
+    std::map<uint32_t, std::deque<CMidiEvent*>> waiting;
+    int firstTempo = 0;
+    int fmm = 0;
+};
+
+CMidiEvent* CZR1Doc::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length)
+{
+    auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(tick), 0, static_cast<uint32_t>(length), bytes, 0);
+    CMidiEvent* e = event.get();
+    m_midlist.push_back(e);
+    event.release();
+    return e;
+}
+
 int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
 {
     try {
-        if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return 0;
-        const uint32_t headerLength = Be32(data + 4);
-        const unsigned format = Be16(data + 8);
-        const unsigned trackCount = Be16(data + 10);
-        const unsigned division = Be16(data + 12);
-        // Division 0 would divide every tempo by zero; a division in SMPTE
-        // frames (top bit set) has no ticks per quarter note to divide by.
-        if (format > 1 || headerLength < 6 || division == 0 || (division & 0x8000)) return 0;
-        if (headerLength > size - 8) return 0;
-
-        std::vector<TrackState> tracks;
-        size_t pos = 8 + size_t{headerLength};
-        for (unsigned t = 0; t < trackCount; ++t) {
-            if (size - pos < 8 || std::memcmp(data + pos, "MTrk", 4) != 0) return 0;
-            const size_t length = std::min<size_t>(Be32(data + pos + 4), size - pos - 8);
-            tracks.push_back(TrackState{BoundedReader(data, pos + 8, pos + 8 + length)});
-            pos += 8 + length;
-        }
-        for (TrackState& track : tracks) {
-            if (track.reader.AtEnd())
-                track.active = false;
-            else
-                track.next = track.reader.Quantity();
-        }
-
-        // Note-ons waiting for their note-off, per track, channel and key.
-        std::map<uint32_t, std::deque<CMidiEvent*>> waiting;
-        auto queueKey = [](size_t track, int channel, int key) {
-            return static_cast<uint32_t>((track << 11) | (static_cast<uint32_t>(channel) << 7) | key);
-        };
-        auto add = [&](uint64_t tick, const uint8_t* bytes, size_t length) {
-            auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(tick), 0, static_cast<uint32_t>(length), bytes, 0);
-            CMidiEvent* e = event.get();
-            m_midlist.push_back(e);
-            event.release();
-            return e;
-        };
-
-        int firstTempo = 0;
-        const int fmm = GetFMMMode();
+        CSmfZr1Read r;
+        r.data = data;
+        if (!ReadSmfTrackTable(data, size, r.division, r.tracks)) return 0;
+        r.fmm = GetFMMMode();
         for (;;) {
             // Nothing happens between events: the walk goes straight to the
             // next event's time.
             uint64_t now = UINT64_MAX;
-            for (const TrackState& track : tracks)
+            for (const TrackState& track : r.tracks)
                 if (track.active) now = std::min(now, track.next);
             if (now == UINT64_MAX) break;
             if (now > kMaxTick) return 0;
-            const int T = static_cast<int>(now);
-
-            for (size_t t = 0; t < tracks.size(); ++t) {
-                TrackState& track = tracks[t];
-                BoundedReader& in = track.reader;
-                while (track.active && track.next <= now) {
-                    uint8_t status = in.Peek();
-                    if (status & 0x80) {
-                        in.Byte();
-                        if (status < 0xF0) track.running = status;
-                    } else {
-                        if (!track.running) return 0;
-                        status = track.running;
-                    }
-
-                    if (status < 0xF0) {
-                        const size_t length = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
-                        uint8_t bytes[3] = {status, 0, 0};
-                        for (size_t i = 1; i < length; ++i) bytes[i] = in.Byte();
-                        const int type = status & 0xF0;
-                        const int channel = status & 0x0F;
-                        if (type == 0x90 && bytes[2] > 0) {
-                            if (!(bytes[1] & 0x80)) {
-                                CMidiEvent* e = add(now, bytes, length);
-                                waiting[queueKey(t, channel, bytes[1])].push_back(e);
-                            }
-                        } else if (type == 0x80 || type == 0x90) {
-                            if (!(bytes[1] & 0x80)) {
-                                auto it = waiting.find(queueKey(t, channel, bytes[1]));
-                                if (it != waiting.end() && !it->second.empty()) {
-                                    it->second.front()->SetEndTick(static_cast<uint32_t>(now));
-                                    it->second.pop_front();
-                                }
-                            }
-                        } else {
-                            add(now, bytes, length);
-                        }
-                    } else if (status == 0xF0 || status == 0xF7) {
-                        const size_t start = in.Position() - 1;
-                        const uint32_t length = in.Quantity();
-                        in.Skip(length);
-                        add(now, data + start, in.Position() - start);
-                    } else if (status == 0xFF) {
-                        const size_t start = in.Position() - 1;
-                        const uint8_t type = in.Byte();
-                        const uint32_t length = in.Quantity();
-                        const uint8_t* body = in.Here();
-                        in.Skip(length);
-                        const uint8_t* whole = data + start;
-                        const size_t wholeLength = in.Position() - start;
-                        const std::string text(reinterpret_cast<const char*>(body), length);
-                        switch (type) {
-                        case 0x01:
-                            add(now, whole, wholeLength);
-                            if (IsLyricHeader(text)) {
-                                try {
-                                    const CContentsText texts(text);
-                                    m_contentsInfo.SetTexts(texts);
-                                    static const char* const kCodes[] = {"JP", "L1", "KR", "HZ", "B5", "CY", "VN"};
-                                    const std::string language = texts.GetLanguage();
-                                    for (int i = 0; i < 7; ++i)
-                                        if (language == kCodes[i]) {
-                                            m_contentsInfo.SetCodeType(static_cast<uint8_t>(i));
-                                            break;
-                                        }
-                                } catch (int) {
-                                    // Not a header the text block can take: the text stays an event.
-                                }
-                            }
-                            break;
-                        case 0x02:
-                            add(now, whole, wholeLength);
-                            m_contentsInfo.SetCopyright(text);
-                            m_contentsInfo.SetStatusByte(2, 1);
-                            m_contentsInfo.SetCopyStatus(1);
-                            break;
-                        case 0x07:
-                            if (text == "START") {
-                                const int stop = GetMarkerPoint(9);
-                                if (stop != -1 && T >= stop) throw SmfReadFailure{msg::kRehearsalMarkPosition};
-                                SetMarkerPoint(8, T, 0);
-                            } else if (text == "STOP") {
-                                const int start = GetMarkerPoint(8);
-                                if (start == -1 || T <= start) throw SmfReadFailure{msg::kRehearsalMarkPosition};
-                                SetMarkerPoint(9, T, 0);
-                            } else {
-                                add(now, whole, wholeLength);
-                                break;
-                            }
-                            if (!fmm && GetMarkerPoint(8) != -1 && GetMarkerPoint(9) != -1)
-                                SetPlayRange(1, GetMarkerPoint(8), GetMarkerPoint(9));
-                            break;
-                        case 0x2F: {
-                            add(now, whole, wholeLength);
-                            track.active = false;
-                            for (auto& [key, queue] : waiting) {
-                                if ((key >> 11) != t) continue;
-                                for (CMidiEvent* e : queue) e->SetEndTick(static_cast<uint32_t>(now));
-                                queue.clear();
-                            }
-                            break;
-                        }
-                        case 0x51: {
-                            if (length < 3) return 0;
-                            const uint32_t tempo = (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2];
-                            // A tempo of 0 has no quarter-note rate.
-                            if (tempo == 0) return 0;
-                            if (!firstTempo) firstTempo = static_cast<int>((tempo / 2 + 60000000u) / tempo);
-                            const uint32_t perTick = tempo / division;
-                            const uint8_t event[6] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(perTick >> 16),
-                                                      static_cast<uint8_t>(perTick >> 8), static_cast<uint8_t>(perTick)};
-                            add(now, event, sizeof event);
-                            break;
-                        }
-                        case 0x58:
-                            add(now, whole, wholeLength);
-                            if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_beatsPerMeasure = body[0];
-                            break;
-                        case 0x7F:
-                            if (length >= 4 && body[0] == 0x43 && body[1] == 0x7B && body[2] == 0x02) {
-                                const int k = body[3] & 15;
-                                int kind = 0;
-                                if (k == 0 || k == 1) kind = k + 1;
-                                else if (k >= 3 && k <= 7) kind = k;
-                                if (fmm) SetPlayRange(1, m_playRangeOn ? m_playRangeStart : T, T);
-                                if (kind) SetMarkerPoint(kind, T, 1);
-                            } else {
-                                add(now, whole, wholeLength);
-                            }
-                            break;
-                        default:
-                            add(now, whole, wholeLength);
-                            break;
-                        }
-                    } else {
-                        // A system message of its own (F1..FE) has no place in a file.
-                        return 0;
-                    }
-
-                    if (!track.active) break;
-                    if (in.AtEnd()) {
-                        track.active = false;
-                        break;
-                    }
-                    track.next += in.Quantity();
-                }
-            }
+            for (size_t t = 0; t < r.tracks.size(); ++t) ReadSmfTrackEventsAt(r, t, now);
         }
-
-        m_timebaseMs = static_cast<int>(division);
-        m_tempo = firstTempo ? firstTempo : 200;
+        m_timebaseMs = static_cast<int>(r.division);
+        m_tempo = r.firstTempo ? r.firstTempo : 200;
         SelectChannels(m_loadChannelMask);
         SetupChannelVoices();
         FinishLoadZR12();
@@ -322,6 +203,186 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
         if (failure.messageId) AppMessageBox(failure.messageId);
         return 0;
     }
+}
+
+// The events of track t due at `now`; throws SmfReadFailure for a file the
+// reader does not take.
+void CZR1Doc::ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t t, uint64_t now)
+{
+    TrackState& track = r.tracks[t];
+    BoundedReader& in = track.reader;
+    while (track.active && track.next <= now) {
+        uint8_t status = in.Peek();
+        if (status & 0x80) {
+            in.Byte();
+            if (status < 0xF0) track.running = status;
+        } else {
+            if (!track.running) throw SmfReadFailure{};
+            status = track.running;
+        }
+
+        if (status < 0xF0) {
+            ReadSmfChannelMessage(r, t, status, now);
+        } else if (status == 0xF0 || status == 0xF7) {
+            const size_t start = in.Position() - 1;
+            const uint32_t length = in.Quantity();
+            in.Skip(length);
+            AddSmfEvent(now, r.data + start, in.Position() - start);
+        } else if (status == 0xFF) {
+            ReadSmfMetaEvent(r, t, now);
+        } else {
+            // A system message of its own (F1..FE) has no place in a file.
+            throw SmfReadFailure{};
+        }
+
+        if (!track.active) break;
+        if (in.AtEnd()) {
+            track.active = false;
+            break;
+        }
+        track.next += in.Quantity();
+    }
+}
+
+// A channel message: a note-on waits for its note-off, which sets its end;
+// every other message is an event of its own.
+void CZR1Doc::ReadSmfChannelMessage(CSmfZr1Read& r, size_t t, uint8_t status, uint64_t now)
+{
+    BoundedReader& in = r.tracks[t].reader;
+    const size_t length = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+    uint8_t bytes[3] = {status, 0, 0};
+    for (size_t i = 1; i < length; ++i) bytes[i] = in.Byte();
+    const int type = status & 0xF0;
+    const int channel = status & 0x0F;
+    if (type == 0x90 && bytes[2] > 0) {
+        if (!(bytes[1] & 0x80)) {
+            CMidiEvent* e = AddSmfEvent(now, bytes, length);
+            r.waiting[WaitingKey(t, channel, bytes[1])].push_back(e);
+        }
+    } else if (type == 0x80 || type == 0x90) {
+        if (!(bytes[1] & 0x80)) {
+            auto it = r.waiting.find(WaitingKey(t, channel, bytes[1]));
+            if (it != r.waiting.end() && !it->second.empty()) {
+                it->second.front()->SetEndTick(static_cast<uint32_t>(now));
+                it->second.pop_front();
+            }
+        }
+    } else {
+        AddSmfEvent(now, bytes, length);
+    }
+}
+
+// A meta event: texts, copyright, rehearsal cues, the end of the track,
+// tempo, time signature and the sequencer's marks.
+void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
+{
+    TrackState& track = r.tracks[t];
+    BoundedReader& in = track.reader;
+    const int T = static_cast<int>(now);
+    const size_t start = in.Position() - 1;
+    const uint8_t type = in.Byte();
+    const uint32_t length = in.Quantity();
+    const uint8_t* body = in.Here();
+    in.Skip(length);
+    const uint8_t* whole = r.data + start;
+    const size_t wholeLength = in.Position() - start;
+    const std::string text(reinterpret_cast<const char*>(body), length);
+    switch (type) {
+    case 0x01:
+        AddSmfEvent(now, whole, wholeLength);
+        TakeSmfLyricHeader(text);
+        break;
+    case 0x02:
+        AddSmfEvent(now, whole, wholeLength);
+        m_contentsInfo.SetCopyright(text);
+        m_contentsInfo.SetStatusByte(2, 1);
+        m_contentsInfo.SetCopyStatus(1);
+        break;
+    case 0x07:
+        if (!TakeSmfRehearsalCue(text, T, r.fmm)) AddSmfEvent(now, whole, wholeLength);
+        break;
+    case 0x2F: {
+        AddSmfEvent(now, whole, wholeLength);
+        track.active = false;
+        for (auto& [key, queue] : r.waiting) {
+            if ((key >> 11) != t) continue;
+            for (CMidiEvent* e : queue) e->SetEndTick(static_cast<uint32_t>(now));
+            queue.clear();
+        }
+        break;
+    }
+    case 0x51: {
+        if (length < 3) throw SmfReadFailure{};
+        const uint32_t tempo = (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2];
+        // A tempo of 0 has no quarter-note rate.
+        if (tempo == 0) throw SmfReadFailure{};
+        if (!r.firstTempo) r.firstTempo = static_cast<int>((tempo / 2 + 60000000u) / tempo);
+        const uint32_t perTick = tempo / r.division;
+        const uint8_t event[6] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(perTick >> 16),
+                                  static_cast<uint8_t>(perTick >> 8), static_cast<uint8_t>(perTick)};
+        AddSmfEvent(now, event, sizeof event);
+        break;
+    }
+    case 0x58:
+        AddSmfEvent(now, whole, wholeLength);
+        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_beatsPerMeasure = body[0];
+        break;
+    case 0x7F:
+        if (length >= 4 && body[0] == 0x43 && body[1] == 0x7B && body[2] == 0x02) {
+            const int k = body[3] & 15;
+            int kind = 0;
+            if (k == 0 || k == 1) kind = k + 1;
+            else if (k >= 3 && k <= 7) kind = k;
+            if (r.fmm) SetPlayRange(1, m_playRangeOn ? m_playRangeStart : T, T);
+            if (kind) SetMarkerPoint(kind, T, 1);
+        } else {
+            AddSmfEvent(now, whole, wholeLength);
+        }
+        break;
+    default:
+        AddSmfEvent(now, whole, wholeLength);
+        break;
+    }
+}
+
+// A lyric text that is a contents header gives the song's texts and code
+// type; any other text stays only an event.
+void CZR1Doc::TakeSmfLyricHeader(const std::string& text)
+{
+    if (!IsLyricHeader(text)) return;
+    try {
+        const CContentsText texts(text);
+        m_contentsInfo.SetTexts(texts);
+        static const char* const kCodes[] = {"JP", "L1", "KR", "HZ", "B5", "CY", "VN"};
+        const std::string language = texts.GetLanguage();
+        for (int i = 0; i < 7; ++i)
+            if (language == kCodes[i]) {
+                m_contentsInfo.SetCodeType(static_cast<uint8_t>(i));
+                break;
+            }
+    } catch (int) {
+        // Not a header the text block can take: the text stays an event.
+    }
+}
+
+// A "START" or "STOP" cue sets its rehearsal point (true); a misplaced one
+// fails the read with its message. Any other cue text answers false.
+bool CZR1Doc::TakeSmfRehearsalCue(const std::string& text, int tick, int fmm)
+{
+    if (text == "START") {
+        const int stop = GetMarkerPoint(9);
+        if (stop != -1 && tick >= stop) throw SmfReadFailure{msg::kRehearsalMarkPosition};
+        SetMarkerPoint(8, tick, 0);
+    } else if (text == "STOP") {
+        const int start = GetMarkerPoint(8);
+        if (start == -1 || tick <= start) throw SmfReadFailure{msg::kRehearsalMarkPosition};
+        SetMarkerPoint(9, tick, 0);
+    } else {
+        return false;
+    }
+    if (!fmm && GetMarkerPoint(8) != -1 && GetMarkerPoint(9) != -1)
+        SetPlayRange(1, GetMarkerPoint(8), GetMarkerPoint(9));
+    return true;
 }
 
 int CZR1Doc::ConvertFromSMF_ZR3(const std::string& path)
@@ -343,18 +404,20 @@ int CZR1Doc::ReloadFromSmf(const std::string& path)
     return ImportSmfThroughConverter(std::move(file), 1);
 }
 
+// The SMF converter's import: the file becomes a tool SMF image through the
+// converter library, the codec decodes it, the rebuild takes it over and the
+// imported song is checked.
 int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 {
     const int mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
     const int modeSetting = GetZR3ModeSetting();
     const bool gvOn = App().IsGVOn();
-    constexpr uint32_t kFlagGv = 0x00000004;
     constexpr uint32_t kFlagA = 0x04000000;
     constexpr uint32_t kFlagB = 0x10000000;
 
     uint32_t flags = modeSetting == 1 ? 0x03u : modeSetting == 2 ? 0x0Bu : 0x01u;
-    if (mode == chip::kZr5 && gvOn) flags |= kFlagGv;
+    if (mode == chip::kZr5 && gvOn) flags |= kImportFlagGv;
     const int type = mode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf;
 
     std::vector<uint8_t> image;
@@ -369,34 +432,9 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
     if (image.size() > static_cast<size_t>(INT_MAX)) return 0;
 
     try {
-        std::unique_ptr<IToolSmfCodec> codec;
-        {
-            ScopedBusyDialog busy(1);
-            codec = ToolSmfCodecs().CreateCodec();
-            if (!codec) return 0;
-            codec->GetContentsInfo().SetLcFirst(m_contentsInfo.GetLcFirst());
-            codec->GetContentsInfo().SetLcSecond(m_contentsInfo.GetLcSecond());
-            codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
-
-            CByteStream stream(image.data(), static_cast<int>(image.size()));
-            uint32_t result = 0;
-            // The image is used only when the reader accepted it.
-            if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) return 0;
-            if (!App().ReportImportResult(static_cast<int>(result))) return 0;
-        }
-
-        CContentsInfo& info = codec->GetContentsInfo();
-        info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), GetModeSettingCode());
-        if (gvOn && (flags & kFlagGv)) {
-            if (info.GetContentsType() == 0x34) info.SetContentsType(0x35);
-            else if (info.GetContentsType() == 0x36) info.SetContentsType(0x37);
-        }
-        if (contentsClass == contents::kClass4) {
-            CContentsInfo copy = info;
-            copy.SetContentsClass(0);
-            copy.SetContentsType(0xF0);
-            info = copy;
-        }
+        std::unique_ptr<IToolSmfCodec> codec = DecodeImportImage(image, reload);
+        if (!codec) return 0;
+        AdjustImportedContentsInfo(codec->GetContentsInfo(), flags, gvOn, contentsClass);
 
         int rebuilt = 0;
         if (CheckContentsCodeType(*codec, mode, contentsClass)) {
@@ -411,62 +449,7 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
                 rebuilt = init(*codec, 1, 1);
             }
         }
-
-        if (rebuilt == 1) {
-            if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
-                if (GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
-                if (GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
-            }
-            if (!reload) {
-                bool marked[kBasicWaveSlots] = {};
-                for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
-                    if (m_vam.IsFree(i)) continue;
-                    const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
-                    if (voice.GetKind() != 0) continue;
-                    for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
-                        const unsigned slot = voice.GetWaveSelect(op);
-                        if (slot < static_cast<unsigned>(kBasicWaveSlots)) marked[slot] = true;
-                    }
-                }
-                CVoiceLibrary* library = App().GetVoiceLibrary();
-                for (int slot = 0; slot < kBasicWaveSlots && library; ++slot) {
-                    const CNamedBlock* wave = marked[slot] && !m_basicWaves[slot] ? library->GetBasicWave(slot) : nullptr;
-                    if (!wave) continue;
-                    SetBasicWave(slot, wave);
-                    m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
-                    Device().SendDeleteWaveTableData(slot);
-                    Device().SendWaveTableData(slot, m_basicWaves[slot]->GetData(), m_basicWaves[slot]->GetDataSize());
-                }
-            }
-            if (chip::IsZr35(mode)) {
-                const int limit = GetRamLimit();
-                bool over = false;
-                if (contentsClass == contents::kClass4) {
-                    for (int part = 1; part <= 4; ++part) over = over || GetPartRamSize(part) > limit;
-                } else {
-                    over = GetUsedRamSize() > limit;
-                }
-                if (over) AppMessageBox(msg::kConvertRamOverflow);
-            }
-            if (reload && mode == chip::kZr5)
-                if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg()) dialog->FillChannelCombo(modeSetting);
-            if (contentsClass == contents::kClass3) {
-                bool lit = false;
-                for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
-                if (!lit) {
-                    int first = -1;
-                    for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM}) {
-                        for (const CMidiEvent* e : *list)
-                            if (IsNoteOnEvent(*e) && e->GetByte(2) > 0) {
-                                first = ChannelOf(*e);
-                                break;
-                            }
-                        if (first >= 0) break;
-                    }
-                    if (first >= 0) SetChannelLED(first, 1);
-                }
-            }
-        }
+        if (rebuilt == 1) CheckImportedSong(mode, contentsClass, modeSetting, reload);
         if (!reload) {
             SelectChannels(m_loadChannelMask);
             FinishLoadZR12();
@@ -475,6 +458,112 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
     } catch (...) {
         return 0;
     }
+}
+
+// The codec that decoded the converter's image (while the busy dialog
+// shows); null when there is no codec, the reader refused the image or the
+// user stopped at its report.
+std::unique_ptr<IToolSmfCodec> CZR1Doc::DecodeImportImage(std::vector<uint8_t>& image, int reload)
+{
+    ScopedBusyDialog busy(1);
+    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
+    if (!codec) return nullptr;
+    codec->GetContentsInfo().SetLcFirst(m_contentsInfo.GetLcFirst());
+    codec->GetContentsInfo().SetLcSecond(m_contentsInfo.GetLcSecond());
+    codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
+
+    CByteStream stream(image.data(), static_cast<int>(image.size()));
+    uint32_t result = 0;
+    // The image is used only when the reader accepted it.
+    if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) return nullptr;
+    if (!App().ReportImportResult(static_cast<int>(result))) return nullptr;
+    return codec;
+}
+
+// The decoded contents information as this installation keeps it: the
+// mode setting's type code, the GV variant of the type, and the Tunlet
+// class's fixed class and type.
+void CZR1Doc::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass)
+{
+    info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), GetModeSettingCode());
+    if (gvOn && (flags & kImportFlagGv)) {
+        if (info.GetContentsType() == 0x34) info.SetContentsType(0x35);
+        else if (info.GetContentsType() == 0x36) info.SetContentsType(0x37);
+    }
+    if (contentsClass == contents::kClass4) {
+        CContentsInfo copy = info;
+        copy.SetContentsClass(0);
+        copy.SetContentsType(0xF0);
+        info = copy;
+    }
+}
+
+// After a rebuilt import: the density and RAM warnings, the library's basic
+// waveforms of a fresh import, the velocity dialog of a reload and the
+// first playing channel's light in contents class 3.
+void CZR1Doc::CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload)
+{
+    if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
+        if (GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
+        if (GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
+    }
+    if (!reload) TakeLibraryBasicWaves();
+    if (chip::IsZr35(mode)) {
+        const int limit = GetRamLimit();
+        bool over = false;
+        if (contentsClass == contents::kClass4) {
+            for (int part = 1; part <= 4; ++part) over = over || GetPartRamSize(part) > limit;
+        } else {
+            over = GetUsedRamSize() > limit;
+        }
+        if (over) AppMessageBox(msg::kConvertRamOverflow);
+    }
+    if (reload && mode == chip::kZr5)
+        if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg()) dialog->FillChannelCombo(modeSetting);
+    if (contentsClass == contents::kClass3) LightFirstPlayingChannel();
+}
+
+// The voice library's basic waveforms that the FM voices select and the
+// song does not hold yet go to the song and the device.
+void CZR1Doc::TakeLibraryBasicWaves()
+{
+    bool marked[kBasicWaveSlots] = {};
+    for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
+        if (m_vam.IsFree(i)) continue;
+        const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+        if (voice.GetKind() != 0) continue;
+        for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
+            const unsigned slot = voice.GetWaveSelect(op);
+            if (slot < static_cast<unsigned>(kBasicWaveSlots)) marked[slot] = true;
+        }
+    }
+    CVoiceLibrary* library = App().GetVoiceLibrary();
+    for (int slot = 0; slot < kBasicWaveSlots && library; ++slot) {
+        const CNamedBlock* wave = marked[slot] && !m_basicWaves[slot] ? library->GetBasicWave(slot) : nullptr;
+        if (!wave) continue;
+        SetBasicWave(slot, wave);
+        m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
+        Device().SendDeleteWaveTableData(slot);
+        Device().SendWaveTableData(slot, m_basicWaves[slot]->GetData(), m_basicWaves[slot]->GetDataSize());
+    }
+}
+
+// Without any lit channel, the channel of the first sounding note-on lights.
+void CZR1Doc::LightFirstPlayingChannel()
+{
+    bool lit = false;
+    for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
+    if (lit) return;
+    int first = -1;
+    for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM}) {
+        for (const CMidiEvent* e : *list)
+            if (IsNoteOnEvent(*e) && e->GetByte(2) > 0) {
+                first = ChannelOf(*e);
+                break;
+            }
+        if (first >= 0) break;
+    }
+    if (first >= 0) SetChannelLED(first, 1);
 }
 
 bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const

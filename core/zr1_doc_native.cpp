@@ -70,7 +70,7 @@ int CZR1Doc::makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBus
                 if (voice && !voice->IsDefault() && !CheckPcmVoice(*voice)) return 0;
             }
 
-        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
         if (!codec) return 0;
         LoadCodec(*codec, static_cast<uint32_t>(m_timebaseMicros) / 1000);
         uint32_t result = 0;
@@ -103,7 +103,7 @@ int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CB
             if (voice && !voice->IsDefault() && !CheckPcmVoice(*voice)) return 0;
         }
 
-        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
         if (!codec) return 0;
         LoadCodec(*codec, static_cast<uint32_t>(m_timebaseMicros) / 1000);
         uint8_t parts[kChannels];
@@ -138,7 +138,7 @@ int CZR1Doc::ReadNativeImage(const uint8_t* data, size_t size)
     if (size > static_cast<size_t>(INT_MAX)) return 0;
     try {
         ScopedBusyDialog busy(1);
-        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
         if (!codec) return 0;
         codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
 

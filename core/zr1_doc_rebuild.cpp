@@ -281,140 +281,192 @@ int CZR1Doc::init(IToolSmfCodec& codec, int fresh, int libraryVoices)
     return result;
 }
 
+// What the steps of one rebuild share: the codec and its decoded setup, the
+// modes of the installation, and what a rebuild in place kept of the song.
+struct CZR1Doc::CRebuildPass {
+    CRebuildPass(IToolSmfCodec& c, int f, int library, int chipMode)
+        : codec(c), decoded(c.GetSetupData()), fresh(f), libraryVoices(library), mode(chipMode),
+          contentsClass(App().GetContentsClass()), modeSetting(ModeSetting())
+    {
+    }
+    IToolSmfCodec& codec;
+    CSetupData& decoded;
+    const int fresh;
+    const int libraryVoices;
+    const int mode;
+    const int contentsClass;
+    const int modeSetting;
+    int result = 1;   // 0 once a voice check failed; the later steps still run
+    int takePcm = 1;  // 0: the user kept the song's stream-PCM events
+    KeptNotes kept;
+    SavedTables saved;
+};
+
+// The rebuild's steps, in order: 1 device reset for contents class 5;
+// 2 (in place) the current song cleared; 3 timing and markers; 4 channel
+// events; 5 stream-PCM events; 6 setup data; 7 GV-Script set; 8 voice
+// assignment; 9 (fresh) decoded voices and waves, or (in place) 10 the map
+// compacted and the device brought up to date; 11 stream-PCM reservation;
+// 12 the checks and the song's figures.
 int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 {
-    const int mode = ZrMode();
-    const int contentsClass = App().GetContentsClass();
-    const int modeSetting = ModeSetting();
-    CSetupData& decoded = codec.GetSetupData();
-    int result = 1;
+    CRebuildPass p(codec, fresh, libraryVoices, ZrMode());
+    ResetDeviceForDecodedClass(p);
+    if (!p.fresh) ClearSongInPlace(p);
+    ResetTimingAndMarkers(p);
+    TakeChannelEvents(p);
+    TakeStreamPcmEvents(p);
+    m_loading = 0;
+    TakeSetupData(p);
+    TakeGvScriptSet(p);
+    if (!AssignVoicesFromEvents(p)) return 0;
+    if (p.fresh) {
+        TakeDecodedVoicesAndWaves(p);
+    } else {
+        if (!CompactVoiceMap()) return 0;
+        BringDeviceUpToDate(p);
+    }
+    ReserveStreamPcm(p);
+    if (p.result != 1) return p.result;
+    if (!CheckVoicesAndVolume(p)) return 0;
+    KeepUsedBasicWaves();
+    TakeContentsInfo(p);
+    return TakeTimingFigures(p);
+}
 
-    // 1. Contents class 5: the device is reset for the decoded song's class.
-    if (contentsClass == contents::kClass5) {
+// Contents class 5: the device is reset for the decoded song's class.
+void CZR1Doc::ResetDeviceForDecodedClass(CRebuildPass& p)
+{
+    if (p.contentsClass == contents::kClass5) {
         const uint8_t own = m_contentsInfo.GetContentsClass();
-        m_contentsInfo.SetContentsClass(codec.GetContentsInfo().GetContentsClass());
+        m_contentsInfo.SetContentsClass(p.codec.GetContentsInfo().GetContentsClass());
         DocumentShell().ResetDeviceQuietly();
         m_contentsInfo.SetContentsClass(own);
     }
+}
 
-    // 2. In place: the current song is cleared, what it had is noted.
-    int takePcm = 1;
-    KeptNotes kept;
-    SavedTables saved;
-    if (!fresh) {
-        if (App().IsGVOn() && m_gvScriptSet.GetType() == 1 && m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
-            kept.channel = static_cast<int>(m_gvScriptSet.GetChannel());
-            for (const CMidiEvent* e : m_midlist)
-                if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == kept.channel)
-                    kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
-        }
-        m_midlist.DeleteAll();
+// In place: the current song is cleared, what it had is noted.
+void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
+{
+    if (App().IsGVOn() && m_gvScriptSet.GetType() == 1 && m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
+        p.kept.channel = static_cast<int>(m_gvScriptSet.GetChannel());
+        for (const CMidiEvent* e : m_midlist)
+            if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel)
+                p.kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
+    }
+    m_midlist.DeleteAll();
 
-        if (m_redecode) {
-            m_midlist_PCM.DeleteAll();
-        } else {
-            const bool asks = contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass5 ||
-                              contentsClass == contents::kClass7 || contentsClass == contents::kClass8;
-            if (asks && !m_midlist_PCM.empty()) {
-                if (AppMessageBox(msg::kOverwriteStreamPcm) == kIdYes)
-                    m_midlist_PCM.DeleteAll();
-                else
-                    takePcm = 0;
-            }
-        }
-
-        m_loadList.DeleteAll();
-        for (uint16_t& mask : m_channelUseMasks) mask = 0;
-
-        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) saved.vamUsed[i] = m_vam.GetBankMSB(i) != kUnset;
-        for (int k = 0; k < CStreamPcmSlots::kItems; ++k)
-            saved.slotHeldWave[k] = m_stmSlots.GetSlot(k)->GetWaveId() != static_cast<uint32_t>(kUnset);
-        for (int ch = 0; ch < kChannels; ++ch) saved.channelStatus[ch] = m_setupData.GetChannelStatus(ch);
-        for (int k = 0; k < kPanSlots; ++k) {
-            if (k < kDecodedWaveSlots && decoded.GetWavePanValue(k) != kUnset) {
-                saved.panPending[k] = decoded.GetWavePanPending(k);
-                saved.panMode[k] = decoded.GetWavePanMode(k);
-                saved.panValue[k] = decoded.GetWavePanValue(k);
-            } else {
-                saved.panPending[k] = m_setupData.GetWavePanPending(k);
-                saved.panMode[k] = m_setupData.GetWavePanMode(k);
-                saved.panValue[k] = m_setupData.GetWavePanValue(k);
-            }
-        }
-        saved.reservation = m_setupData.GetStreamPcmSetting();
-
-        m_densitySamples.RemoveAll();
-        m_vam.ResetAll(1);
-        for (int ch = 0; ch < kChannels; ++ch) {
-            m_tunletParts[ch] = 0;
-            std::fill(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), -1);
+    if (m_redecode) {
+        m_midlist_PCM.DeleteAll();
+    } else {
+        const bool asks = p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass3 || p.contentsClass == contents::kClass5 ||
+                          p.contentsClass == contents::kClass7 || p.contentsClass == contents::kClass8;
+        if (asks && !m_midlist_PCM.empty()) {
+            if (AppMessageBox(msg::kOverwriteStreamPcm) == kIdYes)
+                m_midlist_PCM.DeleteAll();
+            else
+                p.takePcm = 0;
         }
     }
 
-    // 3. Note flags, tempo map and markers.
+    m_loadList.DeleteAll();
+    for (uint16_t& mask : m_channelUseMasks) mask = 0;
+
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) p.saved.vamUsed[i] = m_vam.GetBankMSB(i) != kUnset;
+    for (int k = 0; k < CStreamPcmSlots::kItems; ++k)
+        p.saved.slotHeldWave[k] = m_stmSlots.GetSlot(k)->GetWaveId() != static_cast<uint32_t>(kUnset);
+    for (int ch = 0; ch < kChannels; ++ch) p.saved.channelStatus[ch] = m_setupData.GetChannelStatus(ch);
+    for (int k = 0; k < kPanSlots; ++k) {
+        if (k < kDecodedWaveSlots && p.decoded.GetWavePanValue(k) != kUnset) {
+            p.saved.panPending[k] = p.decoded.GetWavePanPending(k);
+            p.saved.panMode[k] = p.decoded.GetWavePanMode(k);
+            p.saved.panValue[k] = p.decoded.GetWavePanValue(k);
+        } else {
+            p.saved.panPending[k] = m_setupData.GetWavePanPending(k);
+            p.saved.panMode[k] = m_setupData.GetWavePanMode(k);
+            p.saved.panValue[k] = m_setupData.GetWavePanValue(k);
+        }
+    }
+    p.saved.reservation = m_setupData.GetStreamPcmSetting();
+
+    m_densitySamples.RemoveAll();
+    m_vam.ResetAll(1);
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (chip::IsZr35(mode)) {
+        m_tunletParts[ch] = 0;
+        std::fill(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), -1);
+    }
+}
+
+// Note flags, tempo map and markers.
+void CZR1Doc::ResetTimingAndMarkers(CRebuildPass& p)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (chip::IsZr35(p.mode)) {
             m_noteFlags[ch] = 0;
-            if (takePcm) m_noteFlagsPcm[ch] = 0;
+            if (p.takePcm) m_noteFlagsPcm[ch] = 0;
         } else {
             m_noteFlags[ch] = m_noteFlagsPcm[ch] = 1;
         }
     }
-    m_tempoMap.Reset(codec.GetTimebaseMicros(), static_cast<int32_t>(codec.GetDivision()));
+    m_tempoMap.Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
     m_startOffsetMs = 0;
     m_loading = 1;
+}
 
-    // 4. Channel events.
-    {
-        CMidiItemListIter it(codec.GetItemList());
-        CMidiItem* item = nullptr;
-        while (it.Step(item)) {
-            auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
-                                                      item->GetData(), item->GetSkipMark());
-            CMidiEvent* e = event.get();
-            m_midlist.push_back(e);
-            event.release();
-            const int kind = e->Classify();
-            if (kind == kEventNoteOn) m_noteFlags[e->GetByte(0) & 0x0F] = 1;
-            if (e->GetMarkKind()) {
-                SetMarkerPoint(e->GetMarkKind(), static_cast<int>(e->m_tick), 0);
-                continue;
+// The decoded channel events become the song's; they place the markers, the tempo map and the GV channel.
+void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
+{
+    CMidiItemListIter it(p.codec.GetItemList());
+    CMidiItem* item = nullptr;
+    while (it.Step(item)) {
+        auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
+                                                  item->GetData(), item->GetSkipMark());
+        CMidiEvent* e = event.get();
+        m_midlist.push_back(e);
+        event.release();
+        const int kind = e->Classify();
+        if (kind == kEventNoteOn) m_noteFlags[e->GetByte(0) & 0x0F] = 1;
+        if (e->GetMarkKind()) {
+            SetMarkerPoint(e->GetMarkKind(), static_cast<int>(e->m_tick), 0);
+            continue;
+        }
+        switch (kind) {
+        case kEventTempo:
+            m_tempoMap.AddTempo(e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) |
+                                               e->GetByte(5));
+            break;
+        case kEventNativeTempo: {
+            uint32_t value = 0;
+            for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
+                value = (value << 7) | (e->GetByte(i) & 0x7F);
+            m_tempoMap.AddNativeTempo(e->m_tick, value);
+            break;
+        }
+        case kEventMarkerQ00:
+            if (m_q00Tick == -1) m_q00Tick = static_cast<int>(e->m_tick);
+            break;
+        case kEventMarkerQ0F:
+            m_q0fTick = static_cast<int>(e->m_tick);
+            break;
+        case kEventGvChannelMark:
+            if (p.mode == chip::kZr5 && (p.modeSetting == 0 || p.modeSetting == 1)) {
+                const int channel = e->GetByte(0) & 0x0F;
+                if (e->GetByte(2) == 1 || (e->GetByte(2) == 0 && channel == m_gvChannel)) SetGvChannel(channel, 0);
             }
-            switch (kind) {
-            case kEventTempo:
-                m_tempoMap.AddTempo(e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) |
-                                                   e->GetByte(5));
-                break;
-            case kEventNativeTempo: {
-                uint32_t value = 0;
-                for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
-                    value = (value << 7) | (e->GetByte(i) & 0x7F);
-                m_tempoMap.AddNativeTempo(e->m_tick, value);
-                break;
-            }
-            case kEventMarkerQ00:
-                if (m_q00Tick == -1) m_q00Tick = static_cast<int>(e->m_tick);
-                break;
-            case kEventMarkerQ0F:
-                m_q0fTick = static_cast<int>(e->m_tick);
-                break;
-            case kEventGvChannelMark:
-                if (mode == chip::kZr5 && (modeSetting == 0 || modeSetting == 1)) {
-                    const int channel = e->GetByte(0) & 0x0F;
-                    if (e->GetByte(2) == 1 || (e->GetByte(2) == 0 && channel == m_gvChannel)) SetGvChannel(channel, 0);
-                }
-                break;
-            default:
-                break;
-            }
+            break;
+        default:
+            break;
         }
     }
+}
 
-    // 5. Stream-PCM events.
-    if (takePcm && modeSetting != 2) {
-        CMidiItemListIter it(codec.GetPcmItemList());
+// The decoded stream-PCM events, unless the user kept the song's own.
+void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
+{
+    if (p.takePcm && p.modeSetting != 2) {
+        CMidiItemListIter it(p.codec.GetPcmItemList());
         CMidiItem* item = nullptr;
         while (it.Step(item)) {
             auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
@@ -429,26 +481,31 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
                 App().WriteProfileInt("Setting", "ZR-3_StreamPCMReserve", 2);
         }
     }
-    m_loading = 0;
+}
 
-    // 6. Setup data.
-    m_divisionCopy = static_cast<int>(codec.GetDivision());
+// The decoded channel setup.
+void CZR1Doc::TakeSetupData(CRebuildPass& p)
+{
+    m_divisionCopy = static_cast<int>(p.codec.GetDivision());
     m_setupData.Reset();
     for (int ch = 0; ch < kChannels; ++ch) {
-        m_setupData.SetChannelStatus(ch, decoded.GetChannelStatus(ch));
-        m_setupData.SetChannelState(ch, decoded.GetChannelState(ch));
+        m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
+        m_setupData.SetChannelState(ch, p.decoded.GetChannelState(ch));
     }
-    m_setupData.SetStreamPcmSetting(decoded.GetStreamPcmSetting());
-    m_setupData.SetGVChannel(decoded.GetGVChannel());
+    m_setupData.SetStreamPcmSetting(p.decoded.GetStreamPcmSetting());
+    m_setupData.SetGVChannel(p.decoded.GetGVChannel());
     if (m_gvChannel >= 0 && m_gvChannel < kChannels && m_setupData.GetChannelState(m_gvChannel) == 0) {
         SetGvChannel(m_gvChannel, 1);
         m_setupData.SetGVChannel(kUnset);
     }
+}
 
-    // 7. GV-Script set.
+// The decoded GV-Script set, merged with the song's voice data and entries; the kept GV notes come back when the user says so.
+void CZR1Doc::TakeGvScriptSet(CRebuildPass& p)
+{
     if (App().IsGVOn()) {
         CGvScriptSet set;
-        if (codec.CopyGvScriptSetTo(set)) {
+        if (p.codec.CopyGvScriptSetTo(set)) {
             NormalizeGVScriptsJP(set);
             CheckGVScripts(set);
             CChunkBuffer oldVoiceData;
@@ -475,234 +532,249 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             DocumentShell().RefreshGvMapWindows();
             SendGVSetup(1, 1, 1);
 
-            if (!m_redecode && kept.channel >= 0 && m_gvScriptSet.GetType() == 1 &&
-                static_cast<int>(m_gvScriptSet.GetChannel()) == kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
+            if (!m_redecode && p.kept.channel >= 0 && m_gvScriptSet.GetType() == 1 &&
+                static_cast<int>(m_gvScriptSet.GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
                 for (auto it = m_midlist.begin(); it != m_midlist.end();) {
                     CMidiEvent* e = *it;
-                    if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == kept.channel) {
+                    if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel) {
                         it = m_midlist.erase(it);
                         delete e;
                     } else {
                         ++it;
                     }
                 }
-                for (auto& note : kept.notes) {
+                for (auto& note : p.kept.notes) {
                     auto place = std::find_if(m_midlist.begin(), m_midlist.end(),
                                               [&](const CMidiEvent* e) { return e->m_tick > note->m_tick; });
                     m_midlist.insert(place, note.get());
                     note.release();
                 }
             }
-            kept.notes.clear();
+            p.kept.notes.clear();
+        }
+    }
+}
+
+// Voice assignment from the events; 0 when it failed.
+int CZR1Doc::AssignVoicesFromEvents(CRebuildPass& p)
+{
+    if (!p.fresh) m_upperRange = 1;
+    const int assigned = SetVAMFromMidiList();
+    if (!p.fresh) m_upperRange = 0;
+    return assigned;
+}
+
+// A fresh song: the voices, waves and waveforms of the decoded song go to the map and the device.
+void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
+{
+    int adjusted = 0;
+    CPcmVoiceValidator validator;
+    for (int i = 0; i < CSetupData::kVoices; ++i) {
+        CVoiceItem* voice = p.decoded.GetVoice(i);
+        if (!voice) continue;
+        if (p.contentsClass != contents::kClass4) {
+            if (IsFourOperatorFm(*voice) && (p.modeSetting == 1 || p.modeSetting == 2) && p.contentsClass != contents::kClass6) {
+                AppMessageBox(msg::kFourOpInGm1);
+                p.result = 0;
+            } else if (voice->GetKind() == 1) {
+                adjusted += validator.AdjustLoopEndPoints(*voice);
+            }
+        } else if (voice->GetKind() == 1) {
+            if (p.mode != chip::kZr5) continue;
+            adjusted += validator.AdjustLoopEndPoints(*voice);
+        }
+        const int msb = static_cast<int>(voice->GetBankMSB());
+        const int lsb = static_cast<int>(voice->GetBankLSB());
+        const int program = static_cast<int>(voice->GetProgram());
+        const int key = static_cast<int>(voice->GetNote());
+        int entry = FindVamIndex(msb, lsb, program, key);
+        if (entry == -1) entry = FindFreeEntry(msb, lsb, program, key);
+        if (entry < 0) continue;
+        if (p.libraryVoices)
+            AssignVoice(entry, msb, lsb, program, key);
+        else
+            AssignDecodedVoice(entry, msb, lsb, program, key, *voice);
+        MergeSameWaves(m_vam.GetVoiceItem(entry));
+        m_setupData.SetVoice(entry, m_vam.GetVoiceItem(entry));
+    }
+    if (adjusted > 0) App().MessageBoxId(kIdOk, msg::kLoopAdjusted, kMbOk | kMbIconExclamation, 0);
+
+    if (p.result == 1) {
+        uint8_t renumber[128];
+        std::fill(std::begin(renumber), std::end(renumber), uint8_t{kUnset});
+        unsigned next = 0;
+        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+            if (m_vam.IsFree(i)) continue;
+            CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+            if (voice.GetKind() == 1 && p.libraryVoices && !voice.GetRomWave() && voice.GetWaveDataSize()) {
+                const unsigned old = voice.GetWaveId() & 0x7F;
+                if (renumber[old] == kUnset) renumber[old] = static_cast<uint8_t>(next++);
+                voice.SetWaveId(renumber[old]);
+                voice.SetWaveNo(renumber[old]);
+                Device().SendVoice(voice, 0);
+            }
+            if (IsFourOperatorFm(voice) && (p.modeSetting == 1 || p.modeSetting == 2) && p.contentsClass != contents::kClass4 &&
+                p.contentsClass != contents::kClass6) {
+                AppMessageBox(msg::kFourOpInGm1);
+                p.result = 0;
+                break;
+            }
+            if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
         }
     }
 
-    // 8. Voice assignment from the events.
-    if (!fresh) m_upperRange = 1;
-    const int assigned = SetVAMFromMidiList();
-    if (!fresh) m_upperRange = 0;
-    if (!assigned) return 0;
-
-    if (fresh) {
-        // 9. Voices, waves and waveforms of the decoded song.
-        int adjusted = 0;
-        CPcmVoiceValidator validator;
-        for (int i = 0; i < CSetupData::kVoices; ++i) {
-            CVoiceItem* voice = decoded.GetVoice(i);
-            if (!voice) continue;
-            if (contentsClass != contents::kClass4) {
-                if (IsFourOperatorFm(*voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != contents::kClass6) {
-                    AppMessageBox(msg::kFourOpInGm1);
-                    result = 0;
-                } else if (voice->GetKind() == 1) {
-                    adjusted += validator.AdjustLoopEndPoints(*voice);
-                }
-            } else if (voice->GetKind() == 1) {
-                if (mode != chip::kZr5) continue;
-                adjusted += validator.AdjustLoopEndPoints(*voice);
-            }
-            const int msb = static_cast<int>(voice->GetBankMSB());
-            const int lsb = static_cast<int>(voice->GetBankLSB());
-            const int program = static_cast<int>(voice->GetProgram());
-            const int key = static_cast<int>(voice->GetNote());
-            int entry = FindVamIndex(msb, lsb, program, key);
-            if (entry == -1) entry = FindFreeEntry(msb, lsb, program, key);
-            if (entry < 0) continue;
-            if (libraryVoices)
-                AssignVoice(entry, msb, lsb, program, key);
-            else
-                AssignDecodedVoice(entry, msb, lsb, program, key, *voice);
-            MergeSameWaves(m_vam.GetVoiceItem(entry));
-            m_setupData.SetVoice(entry, m_vam.GetVoiceItem(entry));
-        }
-        if (adjusted > 0) App().MessageBoxId(kIdOk, msg::kLoopAdjusted, kMbOk | kMbIconExclamation, 0);
-
-        if (result == 1) {
-            uint8_t renumber[128];
-            std::fill(std::begin(renumber), std::end(renumber), uint8_t{kUnset});
-            unsigned next = 0;
-            for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-                if (m_vam.IsFree(i)) continue;
-                CVoiceItem& voice = *m_vam.GetVoiceItem(i);
-                if (voice.GetKind() == 1 && libraryVoices && !voice.GetRomWave() && voice.GetWaveDataSize()) {
-                    const unsigned old = voice.GetWaveId() & 0x7F;
-                    if (renumber[old] == kUnset) renumber[old] = static_cast<uint8_t>(next++);
-                    voice.SetWaveId(renumber[old]);
-                    voice.SetWaveNo(renumber[old]);
-                    Device().SendVoice(voice, 0);
-                }
-                if (IsFourOperatorFm(voice) && (modeSetting == 1 || modeSetting == 2) && contentsClass != contents::kClass4 &&
-                    contentsClass != contents::kClass6) {
-                    AppMessageBox(msg::kFourOpInGm1);
-                    result = 0;
-                    break;
-                }
-                if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
-            }
-        }
-
-        if (modeSetting != 2 && result == 1) {
-            for (int k = 0; k < kDecodedWaveSlots; ++k) {
-                CWaveItem* wave = decoded.GetWave(k);
-                if (!IsSlotWave(wave)) continue;
-                const int id = static_cast<int>(wave->GetWaveId());
-                m_stmSlots.SetSlotWave(id, *wave);
-                m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
-                SendStreamWave(*m_stmSlots.GetSlot(id));
-            }
-        }
-
-        if (result == 1) {
-            for (int i = 0; i < kBasicWaveSlots; ++i) {
-                const CNamedBlock* wave = decoded.GetBasicWave(i);
-                if (!wave) continue;
-                SetBasicWave(i, wave);
-                m_setupData.SetBasicWave(i, m_basicWaves[i].get());
-                SendBasicWave(i, *m_basicWaves[i]);
-            }
-        }
-
-        if (contentsClass == contents::kClass4)
-            for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
-    } else {
-        // 10. The voice assign map tidied and the device brought up to date.
-        auto replaceUsage = [&](int from, int to) {
-            for (int ch = 0; ch < kChannels; ++ch) {
-                int* list = m_channelUsage[ch];
-                int* place = std::find(list, list + kVamEntries, from);
-                if (place != list + kVamEntries) *place = to;
-            }
-        };
-        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-            if (m_vam.IsFree(i) || !IsVoiceUnused(i, -1, 1)) continue;
-            ResetVamEntry(i);
-            replaceUsage(i, -1);
-        }
-
-        auto moveEntry = [&](int from, int to, bool byWord) {
-            CVoiceItem copy;
-            CopyVoiceExactly(copy, *m_vam.GetVoiceItem(from));
-            const int msb = m_vam.GetBankMSB(from), lsb = m_vam.GetBankLSB(from);
-            const int program = m_vam.GetProgram(from), key = m_vam.GetDrumKey(from);
-            ResetVamEntry(from);
-            AssignDecodedVoice(to, msb, lsb, program, key, copy);
-            m_channelUseMasks[to] = m_channelUseMasks[from];
-            m_channelUseMasks[from] = 0;
-            replaceUsage(from, to);
-            for (int ch = 0; ch < kChannels; ++ch) {
-                if (byWord) {
-                    if (GetChannelVamValue(ch) == from) SetChannelEntry(ch, to);
-                } else if (GetChannelVamIndex(ch) == from) {
-                    SetChannelVamIndex(ch, to);
-                }
-            }
-        };
-        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-            if (!m_vam.IsFree(i)) continue;
-            int j = i + 1;
-            while (j < CVoiceAssignMap::kMelodyCount && m_vam.IsFree(j)) ++j;
-            if (j >= CVoiceAssignMap::kMelodyCount) break;
-            moveEntry(j, i, false);
-        }
-        for (int j = CVoiceAssignMap::kUpperMelodyStart; j < CVoiceAssignMap::kEntries; ++j) {
-            if (m_vam.IsFree(j)) continue;
-            const int to = FindFreeEntry(m_vam.GetBankMSB(j), m_vam.GetBankLSB(j), m_vam.GetProgram(j),
-                                         m_vam.GetDrumKey(j));
-            if (to < 0) return 0;
-            moveEntry(j, to, true);
-        }
-
-        CVoiceLibrary* library = App().GetVoiceLibrary();
-        for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-            if ((!m_vam.IsFree(i) && m_vam.GetBankMSB(i) != kUnset) == saved.vamUsed[i]) continue;
-            CVoiceItem& voice = *m_vam.GetVoiceItem(i);
-            if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
-            if (!library || voice.GetKind() != 0) continue;
-            for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
-                const int slot = static_cast<int>(voice.GetWaveSelect(op));
-                const CNamedBlock* wave = library->GetBasicWave(slot);
-                if (!wave || slot >= kBasicWaveSlots) continue;
-                SetBasicWave(slot, wave);
-                m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
-                SendBasicWave(slot, *m_basicWaves[slot]);
-            }
-        }
-
+    if (p.modeSetting != 2 && p.result == 1) {
         for (int k = 0; k < kDecodedWaveSlots; ++k) {
-            CWaveItem* wave = decoded.GetWave(k);
-            if (wave) {
-                const bool holds = wave->GetWaveId() != static_cast<uint32_t>(kUnset);
-                if (holds == saved.slotHeldWave[k] || modeSetting == 2 || !IsSlotWave(wave)) continue;
-                const int id = static_cast<int>(wave->GetWaveId());
-                m_stmSlots.SetSlotWave(id, *wave);
-                m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
-                SendStreamWave(*m_stmSlots.GetSlot(id));
-                continue;
-            }
-            if (mode != chip::kZr3) continue;
-            const CWaveItem* a = m_stmSlots.GetSlot(k);
-            const CWaveItem* b = m_stmSlots.GetSlot(k + 1);
-            if (!a || !b || a->GetWaveId() == static_cast<uint32_t>(kUnset) ||
-                b->GetWaveId() == static_cast<uint32_t>(kUnset) || a->GetPairSlot() != b->GetWaveId())
-                continue;
-            const bool panned = saved.panMode[k] == 0 && saved.panMode[k + 1] == 0 &&
-                                ((saved.panValue[k] == 0 && saved.panValue[k + 1] == 127) ||
-                                 (saved.panValue[k] == 127 && saved.panValue[k + 1] == 0));
-            if (panned) AddStreamPcmPairEvent(static_cast<int>(a->GetWaveId()), static_cast<int>(b->GetWaveId()));
+            CWaveItem* wave = p.decoded.GetWave(k);
+            if (!IsSlotWave(wave)) continue;
+            const int id = static_cast<int>(wave->GetWaveId());
+            m_stmSlots.SetSlotWave(id, *wave);
+            m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
+            SendStreamWave(*m_stmSlots.GetSlot(id));
         }
+    }
 
-        for (int ch = 0; ch < kChannels; ++ch) {
-            const uint8_t now = m_setupData.GetChannelStatus(ch);
-            const uint8_t old = saved.channelStatus[ch];
-            uint8_t status = old;
-            if (m_convFlagB == 1)
-                status = static_cast<uint8_t>((now & 0x30) | (old & 0xC3));
-            else if (chip::IsZr35(mode) && (contentsClass == contents::kClass2 || contentsClass == contents::kClass8))
-                status = static_cast<uint8_t>((now & 0xC0) | (old & 0x33));
-            m_setupData.SetChannelStatus(ch, status);
-        }
-        m_convFlagB = 0;
-
-        for (int k = 0; k < kDecodedWaveSlots; ++k)
-            if (decoded.GetWavePanValue(k) == kUnset) SetChannelMixer(k, saved.panMode[k], saved.panValue[k]);
-
+    if (p.result == 1) {
         for (int i = 0; i < kBasicWaveSlots; ++i) {
-            const CNamedBlock* wave = decoded.GetBasicWave(i);
-            if (m_basicWaves[i] || !wave) continue;
+            const CNamedBlock* wave = p.decoded.GetBasicWave(i);
+            if (!wave) continue;
             SetBasicWave(i, wave);
             m_setupData.SetBasicWave(i, m_basicWaves[i].get());
             SendBasicWave(i, *m_basicWaves[i]);
         }
-
-        if (contentsClass == contents::kClass4)
-            for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
     }
 
-    // 11. Stream-PCM reservation.
-    if (takePcm)
+    if (p.contentsClass == contents::kClass4)
+        for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
+}
+
+// In place: unused entries go and the rest close up; 0 when an upper entry finds no place.
+int CZR1Doc::CompactVoiceMap()
+{
+    auto replaceUsage = [&](int from, int to) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            int* list = m_channelUsage[ch];
+            int* place = std::find(list, list + kVamEntries, from);
+            if (place != list + kVamEntries) *place = to;
+        }
+    };
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        if (m_vam.IsFree(i) || !IsVoiceUnused(i, -1, 1)) continue;
+        ResetVamEntry(i);
+        replaceUsage(i, -1);
+    }
+
+    auto moveEntry = [&](int from, int to, bool byWord) {
+        CVoiceItem copy;
+        CopyVoiceExactly(copy, *m_vam.GetVoiceItem(from));
+        const int msb = m_vam.GetBankMSB(from), lsb = m_vam.GetBankLSB(from);
+        const int program = m_vam.GetProgram(from), key = m_vam.GetDrumKey(from);
+        ResetVamEntry(from);
+        AssignDecodedVoice(to, msb, lsb, program, key, copy);
+        m_channelUseMasks[to] = m_channelUseMasks[from];
+        m_channelUseMasks[from] = 0;
+        replaceUsage(from, to);
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (byWord) {
+                if (GetChannelVamValue(ch) == from) SetChannelEntry(ch, to);
+            } else if (GetChannelVamIndex(ch) == from) {
+                SetChannelVamIndex(ch, to);
+            }
+        }
+    };
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        if (!m_vam.IsFree(i)) continue;
+        int j = i + 1;
+        while (j < CVoiceAssignMap::kMelodyCount && m_vam.IsFree(j)) ++j;
+        if (j >= CVoiceAssignMap::kMelodyCount) break;
+        moveEntry(j, i, false);
+    }
+    for (int j = CVoiceAssignMap::kUpperMelodyStart; j < CVoiceAssignMap::kEntries; ++j) {
+        if (m_vam.IsFree(j)) continue;
+        const int to = FindFreeEntry(m_vam.GetBankMSB(j), m_vam.GetBankLSB(j), m_vam.GetProgram(j),
+                                     m_vam.GetDrumKey(j));
+        if (to < 0) return 0;
+        moveEntry(j, to, true);
+    }
+    return 1;
+}
+
+// In place: what changed of voices, waves, pairs, channel status, mixer and basic waveforms goes to the device.
+void CZR1Doc::BringDeviceUpToDate(CRebuildPass& p)
+{
+    CVoiceLibrary* library = App().GetVoiceLibrary();
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        if ((!m_vam.IsFree(i) && m_vam.GetBankMSB(i) != kUnset) == p.saved.vamUsed[i]) continue;
+        CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+        if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
+        if (!library || voice.GetKind() != 0) continue;
+        for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
+            const int slot = static_cast<int>(voice.GetWaveSelect(op));
+            const CNamedBlock* wave = library->GetBasicWave(slot);
+            if (!wave || slot >= kBasicWaveSlots) continue;
+            SetBasicWave(slot, wave);
+            m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
+            SendBasicWave(slot, *m_basicWaves[slot]);
+        }
+    }
+
+    for (int k = 0; k < kDecodedWaveSlots; ++k) {
+        CWaveItem* wave = p.decoded.GetWave(k);
+        if (wave) {
+            const bool holds = wave->GetWaveId() != static_cast<uint32_t>(kUnset);
+            if (holds == p.saved.slotHeldWave[k] || p.modeSetting == 2 || !IsSlotWave(wave)) continue;
+            const int id = static_cast<int>(wave->GetWaveId());
+            m_stmSlots.SetSlotWave(id, *wave);
+            m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
+            SendStreamWave(*m_stmSlots.GetSlot(id));
+            continue;
+        }
+        if (p.mode != chip::kZr3) continue;
+        const CWaveItem* a = m_stmSlots.GetSlot(k);
+        const CWaveItem* b = m_stmSlots.GetSlot(k + 1);
+        if (!a || !b || a->GetWaveId() == static_cast<uint32_t>(kUnset) ||
+            b->GetWaveId() == static_cast<uint32_t>(kUnset) || a->GetPairSlot() != b->GetWaveId())
+            continue;
+        const bool panned = p.saved.panMode[k] == 0 && p.saved.panMode[k + 1] == 0 &&
+                            ((p.saved.panValue[k] == 0 && p.saved.panValue[k + 1] == 127) ||
+                             (p.saved.panValue[k] == 127 && p.saved.panValue[k + 1] == 0));
+        if (panned) AddStreamPcmPairEvent(static_cast<int>(a->GetWaveId()), static_cast<int>(b->GetWaveId()));
+    }
+
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const uint8_t now = m_setupData.GetChannelStatus(ch);
+        const uint8_t old = p.saved.channelStatus[ch];
+        uint8_t status = old;
+        if (m_convFlagB == 1)
+            status = static_cast<uint8_t>((now & 0x30) | (old & 0xC3));
+        else if (chip::IsZr35(p.mode) && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8))
+            status = static_cast<uint8_t>((now & 0xC0) | (old & 0x33));
+        m_setupData.SetChannelStatus(ch, status);
+    }
+    m_convFlagB = 0;
+
+    for (int k = 0; k < kDecodedWaveSlots; ++k)
+        if (p.decoded.GetWavePanValue(k) == kUnset) SetChannelMixer(k, p.saved.panMode[k], p.saved.panValue[k]);
+
+    for (int i = 0; i < kBasicWaveSlots; ++i) {
+        const CNamedBlock* wave = p.decoded.GetBasicWave(i);
+        if (m_basicWaves[i] || !wave) continue;
+        SetBasicWave(i, wave);
+        m_setupData.SetBasicWave(i, m_basicWaves[i].get());
+        SendBasicWave(i, *m_basicWaves[i]);
+    }
+
+    if (p.contentsClass == contents::kClass4)
+        for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
+}
+
+// Stream-PCM reservation.
+void CZR1Doc::ReserveStreamPcm(CRebuildPass& p)
+{
+    if (p.takePcm)
         AllocateStreamTracks();
     else
-        m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(saved.reservation));
+        m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(p.saved.reservation));
     if (m_setupData.GetStreamPcmSetting() == kUnset)
         m_setupData.SetStreamPcmSetting(
             static_cast<uint8_t>(App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0)));
@@ -711,11 +783,13 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         Device().SendStreamPcmReserve(reservation);
         App().WriteProfileInt("Setting", "ZR-3_StreamPCMReserve", reservation);
     }
+}
 
-    // 12. The checks and the song's figures.
-    if (result != 1) return result;
+// The voice checks, the GV channel's key shift, the AL voices, the master volume and the channel lights; 0 after a failed check's message.
+int CZR1Doc::CheckVoicesAndVolume(CRebuildPass& p)
+{
 
-    if (contentsClass != contents::kClass4 && contentsClass != contents::kClass6 && (modeSetting == 1 || modeSetting == 2)) {
+    if (p.contentsClass != contents::kClass4 && p.contentsClass != contents::kClass6 && (p.modeSetting == 1 || p.modeSetting == 2)) {
         for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
             if (!m_vam.IsFree(i) && IsFourOperatorFm(*m_vam.GetVoiceItem(i))) {
                 AppMessageBox(msg::kFourOpInGm1);
@@ -724,7 +798,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         }
     }
 
-    if (mode == chip::kZr5 && (contentsClass == contents::kClass2 || contentsClass == contents::kClass8) && m_gvScriptSet.GetType() == 1 &&
+    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_gvScriptSet.GetType() == 1 &&
         m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
         const int channel = static_cast<int>(m_gvScriptSet.GetChannel());
         if (GetChannelKS(channel) == 0) SetChannelKS(channel, 2);
@@ -736,9 +810,9 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         if (voice->IsAL()) SetVoiceAL(voice, 0);
     }
 
-    int volume = decoded.GetMasterVolume();
-    if (!(contentsClass == contents::kClass4 || contentsClass == contents::kClass6 || m_convFlagA != 1)) {
-        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
+    int volume = p.decoded.GetMasterVolume();
+    if (!(p.contentsClass == contents::kClass4 || p.contentsClass == contents::kClass6 || m_convFlagA != 1)) {
+        if (p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) {
             volume = 100;
         } else {
             std::string preset = DocumentShell().GetVolumePresetName();
@@ -746,7 +820,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
             volume = App().GetProfileInt("Setting\\Volume\\" + preset, "MV", 100);
         }
         m_convFlagA = 0;
-        if (!fresh) volume = App().GetMasterVolume();
+        if (!p.fresh) volume = App().GetMasterVolume();
         SetStartMasterVolume(volume);
     }
     m_setupData.SetMasterVolume(static_cast<uint8_t>(volume));
@@ -758,39 +832,46 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         if (GetChannelVS(ch)) SetChannelVS(ch, 0);
     }
 
-    if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && CountUsedWaveNos() > 32) {
+    if ((p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) && CountUsedWaveNos() > 32) {
         AppMessageBox(msg::kTooManyWaves);
         return 0;
     }
+    return 1;
+}
 
-    {
-        bool used[kBasicWaveSlots] = {};
-        for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
-            const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
-            if (voice.GetKind() != 0) continue;
-            for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
-                const unsigned slot = voice.GetWaveSelect(op);
-                if (slot < static_cast<unsigned>(kBasicWaveSlots)) used[slot] = true;
-            }
-        }
-        for (int i = 0; i < kBasicWaveSlots; ++i) {
-            if (!m_basicWaves[i]) continue;
-            if (used[i]) {
-                SendBasicWave(i, *m_basicWaves[i]);
-            } else {
-                SetBasicWave(i, nullptr);
-                m_setupData.SetBasicWave(i, nullptr);
-                Device().SendDeleteWaveTableData(i);
-            }
+// Basic waveforms: the used ones are sent, the others deleted.
+void CZR1Doc::KeepUsedBasicWaves()
+{
+    bool used[kBasicWaveSlots] = {};
+    for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
+        const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+        if (voice.GetKind() != 0) continue;
+        for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
+            const unsigned slot = voice.GetWaveSelect(op);
+            if (slot < static_cast<unsigned>(kBasicWaveSlots)) used[slot] = true;
         }
     }
+    for (int i = 0; i < kBasicWaveSlots; ++i) {
+        if (!m_basicWaves[i]) continue;
+        if (used[i]) {
+            SendBasicWave(i, *m_basicWaves[i]);
+        } else {
+            SetBasicWave(i, nullptr);
+            m_setupData.SetBasicWave(i, nullptr);
+            Device().SendDeleteWaveTableData(i);
+        }
+    }
+}
 
-    if (codec.GetDensityGvFlag()) AppMessageBox(contents::IsClass5Or7(contentsClass) ? msg::kGvNoteInterval5 : msg::kGvNoteInterval);
+// The GV note-interval warning, the decoded contents information and the sequence step.
+void CZR1Doc::TakeContentsInfo(CRebuildPass& p)
+{
+    if (p.codec.GetDensityGvFlag()) AppMessageBox(contents::IsClass5Or7(p.contentsClass) ? msg::kGvNoteInterval5 : msg::kGvNoteInterval);
 
     {
-        CContentsInfo record = codec.GetContentsInfo();
-        if (chip::IsZr35(mode)) {
-            if (contents::IsMelodyClass(contentsClass)) {
+        CContentsInfo record = p.codec.GetContentsInfo();
+        if (chip::IsZr35(p.mode)) {
+            if (contents::IsMelodyClass(p.contentsClass)) {
                 if (record.GetCopyStatus() & 1)
                     record.SetCopyStatus(static_cast<uint8_t>((record.GetCopyStatus() ^ 1) | 4));
             } else {
@@ -798,7 +879,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
                 record.SetEditStatus(static_cast<uint8_t>(App().GetProfileInt("Setting", "EditStatus", 128)));
             }
         }
-        const int n = (mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) ? mode : 0;
+        const int n = (p.mode == chip::kZr1 || p.mode == chip::kZr2 || p.mode == chip::kZr3 || p.mode == chip::kZr5) ? p.mode : 0;
         m_contentsInfo.CopyFrom(record, n);
 
         auto compose = [&] {
@@ -810,7 +891,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         auto limitCodeType = [&] {
             if (m_contentsInfo.GetCodeType() > 6) m_contentsInfo.SetCodeType(0);
         };
-        switch (contentsClass) {
+        switch (p.contentsClass) {
         case 3:
             m_contentsInfo.SetContentsClass(1);
             compose();
@@ -824,7 +905,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         case 5:
             break;
         case 8:
-            if (mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
+            if (p.mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
             compose();
             limitCodeType();
             break;
@@ -837,15 +918,19 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
     }
 
     {
-        const uint32_t ms = codec.GetTimebaseMs();
-        const int timebase = contentsClass == contents::kClass4 ? 20 : (ms == 4 || ms == 5 || ms == 10 || ms == 20) ? int(ms) : 4;
+        const uint32_t ms = p.codec.GetTimebaseMs();
+        const int timebase = p.contentsClass == contents::kClass4 ? 20 : (ms == 4 || ms == 5 || ms == 10 || ms == 20) ? int(ms) : 4;
         SetTimebaseMs(timebase);
     }
+}
 
-    result = UpdateTotalLength();
-    if (result != 1) return result;
+// The song's length, start offset, density and timing; 1, or the length check's answer.
+int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
+{
+    p.result = UpdateTotalLength();
+    if (p.result != 1) return p.result;
 
-    if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && m_q00Tick != -1) {
+    if ((p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) && m_q00Tick != -1) {
         const uint32_t q00 = static_cast<uint32_t>(m_q00Tick);
         const uint32_t q0f = static_cast<uint32_t>(m_q0fTick);
         const int start = m_markerPoints[8];
@@ -858,16 +943,16 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
         }
     }
 
-    SetEventDensity(&codec);
-    if (codec.GetTimebaseMicros() > 0 && codec.GetTimebaseMicros() <= 0xFFFFFF)
-        m_timebaseMicros = static_cast<int>(codec.GetTimebaseMicros());
-    m_tempo = codec.GetTempo();
-    m_division = static_cast<int>(codec.GetDivision());
-    m_beatsPerMeasure = codec.GetBeatsPerMeasure();
+    SetEventDensity(&p.codec);
+    if (p.codec.GetTimebaseMicros() > 0 && p.codec.GetTimebaseMicros() <= 0xFFFFFF)
+        m_timebaseMicros = static_cast<int>(p.codec.GetTimebaseMicros());
+    m_tempo = p.codec.GetTempo();
+    m_division = static_cast<int>(p.codec.GetDivision());
+    m_beatsPerMeasure = p.codec.GetBeatsPerMeasure();
     m_outputSize = 0;
-    m_setupData.SetTimebase(decoded.GetTimebase());
+    m_setupData.SetTimebase(p.decoded.GetTimebase());
 
-    if (chip::IsZr35(mode))
+    if (chip::IsZr35(p.mode))
         for (int ch = 0; ch < kChannels; ++ch)
             if (m_setupData.GetChannelVamIndex(ch) == kUnset) SetChannelVamIndex(ch, 0);
 

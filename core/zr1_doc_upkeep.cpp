@@ -34,7 +34,7 @@ bool ForEachVelocity(CZR1Doc& doc, int channel, Change change)
     const CGvScriptSet& gv = doc.GetGvScriptSet();
     const bool keepGv = App().IsGVOn() && gv.GetType() == 1;
     if (channel != 16) {
-        for (CMidiEvent* e : doc.m_midlist) {
+        for (CMidiEvent* e : doc.GetMidiList()) {
             if (!IsNoteOn(*e) || e->m_length < 3) continue;
             if (channel != 255 && ChannelOf(*e) != channel) continue;
             if (keepGv && ChannelOf(*e) == static_cast<int>(gv.GetChannel())) continue;
@@ -42,7 +42,7 @@ bool ForEachVelocity(CZR1Doc& doc, int channel, Change change)
         }
     }
     if (channel == 16 || channel == 255) {
-        for (CMidiEvent* e : doc.m_midlist_PCM)
+        for (CMidiEvent* e : doc.GetMidiListPCM())
             if (IsNoteOn(*e) && e->m_length >= 3) e->GetData()[2] = change(e->GetByte(2));
     }
     return true;

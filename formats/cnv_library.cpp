@@ -152,6 +152,36 @@ uint32_t CCnvLibrary::Convert(CnvParam* param, uint32_t /*paramSize*/, int type,
     return result;
 }
 
+uint32_t CCnvLibrary::CallWithBuffers(uint8_t* input, std::size_t inputLength, uint64_t capacity, uint32_t& flags,
+                                      std::vector<uint8_t>& output, const RecordCall& call)
+{
+    output.clear();
+    if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
+    output.assign(static_cast<std::size_t>(capacity), 0);
+    CnvParam param{};
+    param.flags = flags;
+    param.input = input;
+    param.inputLength = static_cast<uint32_t>(inputLength);
+    param.output = capacity ? output.data() : nullptr;
+    param.outputSize = static_cast<uint32_t>(capacity);
+    uint32_t result = call(param);
+    flags = param.flags;
+    // A count past the block cannot be bytes that were written into it.
+    if (CNV_SUCCEEDED(result) && result > output.size()) result = CNV_ERR_OUTPUT_OVERFLOW;
+    if (CNV_SUCCEEDED(result))
+        output.resize(result);
+    else
+        output.clear();
+    return result;
+}
+
+uint32_t CCnvLibrary::ConvertBytes(int type, int direction, uint8_t* input, std::size_t inputLength, uint64_t capacity,
+                                   uint32_t& flags, std::vector<uint8_t>& output)
+{
+    return CallWithBuffers(input, inputLength, capacity, flags, output,
+                           [&](CnvParam& param) { return Convert(&param, CNV_PARAM_SIZE, type, direction); });
+}
+
 uint32_t CCnvLibrary::Run(CnvParam* param, int type, int direction)
 {
     if (!Load(GetLibraryName(type))) return 0;
@@ -211,6 +241,14 @@ uint32_t CCnvLibrary::FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBl
     param->input = inputBlock.data();
     param->inputLength = static_cast<uint32_t>(result);
     return 0;
+}
+
+uint32_t CCnvLibrary::FoldSmf1To0(std::vector<uint8_t>& file)
+{
+    CnvParam param{};
+    param.input = file.data();
+    param.inputLength = static_cast<uint32_t>(file.size());
+    return FoldSmf1To0(&param, file);
 }
 
 uint32_t CCnvLibrary::GetVersion(int type)

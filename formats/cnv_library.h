@@ -14,7 +14,9 @@
 #include "formats/cnv_interface.h"
 #include "platform/dynamic_library.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,29 @@ public:
     // argument is not used: the entry receives CNV_PARAM_SIZE.
     uint32_t Convert(CnvParam* param, uint32_t paramSize, int type, int direction);
 
+    // The one way the program calls a converter over bytes: sizes an output
+    // block of `capacity` bytes (no block for 0), calls the direction's entry
+    // with a record over `input` and the block, and applies the one overflow
+    // rule: a capacity that a record's 32-bit count cannot hold, or a count
+    // past the block, answers CNV_ERR_OUTPUT_OVERFLOW. After a successful
+    // call `output` holds exactly the bytes written; otherwise it is empty.
+    // `flags` goes in with the request's flags and comes back with the
+    // library's. The converter may write into its input. A block that
+    // cannot be had throws std::bad_alloc (callers decide what that means).
+    uint32_t ConvertBytes(int type, int direction, uint8_t* input, std::size_t inputLength, uint64_t capacity,
+                          uint32_t& flags, std::vector<uint8_t>& output);
+    uint32_t ConvertBytes(int type, int direction, std::vector<uint8_t>& input, uint64_t capacity, uint32_t& flags,
+                          std::vector<uint8_t>& output)
+    {
+        return ConvertBytes(type, direction, input.data(), input.size(), capacity, flags, output);
+    }
+    // The same sizing and rule around another caller of the record (the
+    // application's file operations reach the library through a seam of
+    // their own).
+    using RecordCall = std::function<uint32_t(CnvParam&)>;
+    static uint32_t CallWithBuffers(uint8_t* input, std::size_t inputLength, uint64_t capacity, uint32_t& flags,
+                                    std::vector<uint8_t>& output, const RecordCall& call);
+
     // Folds a format-1 Standard MIDI File in the record's input to format 0
     // through the library "SmfFold". `inputBlock` owns the bytes the record's
     // input points to; when the file is folded it receives the folded bytes
@@ -44,6 +69,8 @@ public:
     // needed no folding), CNV_ERR_OUTPUT_OVERFLOW when the folder ran out of
     // room, CNV_ERR_ILLEGAL_FORMAT for every other failure.
     uint32_t FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBlock);
+    // The same fold of the file in `file` itself.
+    uint32_t FoldSmf1To0(std::vector<uint8_t>& file);
 
     // The library's version word, 0 when the library or the entry is missing.
     uint32_t GetVersion(int type);

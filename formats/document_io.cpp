@@ -22,33 +22,16 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, const std::vector
     // counted is refused before anything is allocated for it.
     if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
 
-    std::vector<uint8_t> input;
     try {
-        input = file;
-        image.assign(static_cast<size_t>(capacity), 0);
+        std::vector<uint8_t> input = file;
+        CCnvLibrary library;
+        uint32_t result = library.FoldSmf1To0(input);
+        if (result == 0) result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, input, capacity, flags, image);
+        return result;
     } catch (const std::bad_alloc&) {
         image.clear();
         return CNV_ERR_OUTPUT_OVERFLOW;
     }
-
-    CnvParam param{};
-    param.flags = flags;
-    param.input = input.data();
-    param.inputLength = static_cast<uint32_t>(input.size());
-    param.output = image.data();
-    param.outputSize = static_cast<uint32_t>(capacity);
-
-    CCnvLibrary library;
-    uint32_t result = library.FoldSmf1To0(&param, input);
-    if (result == 0) result = library.Convert(&param, CNV_PARAM_SIZE, converterType, CCnvLibrary::kFrom);
-    flags = param.flags;
-    // A count past the buffer cannot be an image that was written into it.
-    if (CNV_SUCCEEDED(result) && result > image.size()) result = CNV_ERR_OUTPUT_OVERFLOW;
-    if (CNV_SUCCEEDED(result))
-        image.resize(result);
-    else
-        image.clear();
-    return result;
 }
 
 void InstallDocumentIo()

@@ -72,7 +72,7 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     doc.GetSetup().BuildChannelBlock(block);
     doc.FitGvNoteLength();
     if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) return 0;
-    doc.CheckImageLists(doc.m_midlist, doc.m_midlist_PCM);
+    doc.CheckImageLists(doc.GetMidiList(), doc.GetMidiListPCM());
     for (int i = 0; i < doc.GetVoiceSlotCount(); ++i) {
         const CVoiceItem* voice = doc.GetVamVoiceItem(i);
         if (voice && !voice->IsDefault() && !doc.CheckPcmVoice(*voice)) return 0;
@@ -80,15 +80,28 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     return 1;
 }
 
-// Writes the song's tool SMF image (split into parts with a part table and
-// output mode 1). 0 after showing why it could not be written.
-int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, COwnedItemLists& lists, CByteStream& image,
-                   const COrvaBuildOptions& options, const uint8_t* partTable, uint8_t outputMode, bool tunlet,
-                   uint32_t& result)
+// One write of the song's tool SMF image: the document, the codec made for
+// it, the song's item lists and the build's options. A part table (the
+// Tunlet build's) splits the image into its parts.
+struct CToolImageWrite {
+    CZR1Doc& doc;
+    CToolSmfCodec& codec;
+    COwnedItemLists& lists;
+    const COrvaBuildOptions& options;
+    const uint8_t* partTable = nullptr;
+};
+
+// Writes the song's tool SMF image (split into parts with a part table).
+// 0 after showing why it could not be written; `result` is the codec's.
+int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& result)
 {
-    doc.LoadImageCodec(codec, static_cast<uint32_t>(options.timebase));
+    CToolSmfCodec& codec = write.codec;
+    const bool tunlet = write.partTable != nullptr;
+    write.doc.LoadImageCodec(codec, static_cast<uint32_t>(write.options.timebase));
     result = 0;
-    if (codec.ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, partTable, outputMode) == 1) return 1;
+    if (codec.ConvertToZR3Native(image, write.lists.items, write.lists.pcmItems, &result, write.partTable,
+                                 tunlet ? 1 : 0) == 1)
+        return 1;
     const bool zr3 = App().GetZRMode() == chip::kZr3;
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (tunlet)
@@ -114,26 +127,6 @@ int WriteToolImage(CZR1Doc& doc, CToolSmfCodec& codec, COwnedItemLists& lists, C
 std::vector<uint8_t> BytesOf(const CByteStream& stream)
 {
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
-}
-
-// One CnvTo call with an output block of `capacity` bytes (none without an
-// output block). The result as the binding gives it; a count beyond the
-// block counts as an overflow.
-uint32_t ConvertTo(CCnvLibrary& library, int type, std::vector<uint8_t>& input, uint64_t capacity, bool outputBlock,
-                   uint32_t& flags, std::vector<uint8_t>& output)
-{
-    if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
-    output.assign(outputBlock ? static_cast<size_t>(capacity) : 0, 0);
-    CnvParam param{};
-    param.flags = flags;
-    param.input = input.data();
-    param.inputLength = static_cast<uint32_t>(input.size());
-    param.output = outputBlock ? output.data() : nullptr;
-    param.outputSize = outputBlock ? static_cast<uint32_t>(capacity) : 0;
-    uint32_t result = library.Convert(&param, CNV_PARAM_SIZE, type, CCnvLibrary::kTo);
-    flags = param.flags;
-    if (CNV_SUCCEEDED(result) && result > output.size()) result = CNV_ERR_OUTPUT_OVERFLOW;
-    return result;
 }
 
 } // namespace
@@ -239,7 +232,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
         CToolSmfCodec codec(&doc);
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options}, smf, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (IsOrvaCheckedClass(contentsClass)) {
@@ -287,7 +280,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
 
         CCnvLibrary library;
         std::vector<uint8_t> output;
-        const uint32_t converted = ConvertTo(library, type, input, capacity, true, flags, output);
+        const uint32_t converted = library.ConvertBytes(type, CCnvLibrary::kTo, input, capacity, flags, output);
         if (!CNV_SUCCEEDED(converted)) {
             ReportConverterError(type, converted, flags);
             return 0;
@@ -318,7 +311,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             parts[channel] = static_cast<uint8_t>(doc.GetChannelPart(channel));
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage(doc, codec, lists, smf, options, parts, 1, true, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options, parts}, smf, result)) return 0;
         doc.SetStmSize(codec);
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
@@ -338,8 +331,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             flags |= TimebaseFlag(20) | (options.compress ? CNV_FLAG_COMPRESS : 0) | modeBits;
             CCnvLibrary library;
             std::vector<uint8_t> output;
-            last = ConvertTo(library, type, input, outputBlock ? 2 * uint64_t(input.size()) : 0, outputBlock, flags,
-                             output);
+            last = library.ConvertBytes(type, CCnvLibrary::kTo, input, outputBlock ? 2 * uint64_t(input.size()) : 0,
+                                        flags, output);
             if (!CNV_SUCCEEDED(last)) {
                 converted = false;
                 break;
@@ -372,7 +365,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         CToolSmfCodec codec(&doc);
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage(doc, codec, lists, smf, options, nullptr, 0, false, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options}, smf, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
@@ -401,7 +394,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
 
         CCnvLibrary library;
         std::vector<uint8_t> output;
-        const uint32_t converted = ConvertTo(library, type, input, 4 * uint64_t(input.size()), true, flags, output);
+        const uint32_t converted = library.ConvertBytes(type, CCnvLibrary::kTo, input, 4 * uint64_t(input.size()), flags, output);
         if (!CNV_SUCCEEDED(converted)) {
             ReportConverterError(type, converted, flags);
             return 0;

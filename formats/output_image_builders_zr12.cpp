@@ -73,7 +73,7 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
 {
     COwnedItemLists lists;
     if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block.data(), 0)) return 0;
-    doc.CheckImageLists(doc.m_midlist, doc.m_midlist_PCM);
+    doc.CheckImageLists(doc.GetMidiList(), doc.GetMidiListPCM());
 
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, true);
     const int tempo = doc.GetTempo();
@@ -95,7 +95,7 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
         track.release();
     }
 
-    if (!doc.m_midlist_PCM.empty() && lists.pcmItems.GetCount() > 0) {
+    if (!doc.GetMidiListPCM().empty() && lists.pcmItems.GetCount() > 0) {
         COrvaSeqHolder holder;
         auto sequence = Make<COrvaAudioSeqChunk>();
         sequence->Build(tempo, division, timebase, lists.pcmItems, nullptr, holder);

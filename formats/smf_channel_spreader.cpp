@@ -72,6 +72,188 @@ struct ChannelState {
     int slotCount = 0;   // slots assigned to the channel
 };
 
+// The first pass: the channels that play notes, and the slot counts
+// declared at tick 0 before any program change. False for a malformed file.
+bool ScanChannels(CSmfEventMerge& merge, ChannelState (&channels)[16], uint8_t (&slotCounts)[16])
+{
+    CSmfEventMerge::Event e;
+    CSmfEventMerge::Result r;
+    while ((r = merge.Next(e)) == CSmfEventMerge::Result::kOk) {
+        if (e.IsEndOfTrack()) {
+            merge.EndTrack(e.track);
+            continue;
+        }
+        if (!e.IsChannelMessage()) continue;
+        ChannelState& ch = channels[e.Channel()];
+        switch (e.Kind()) {
+        case 0x80:
+        case 0x90: ch.used = true; break;
+        case 0xB0:
+            if (e.Data(0) == CSmfChannelSpreader::kSlotCountController && e.tick == 0 && !ch.programSeen)
+                slotCounts[e.Channel()] = std::min<uint8_t>(e.Data(1), CSmfChannelSpreader::kSlotCount);
+            break;
+        case 0xC0: ch.programSeen = true; break;
+        default: break;
+        }
+    }
+    return r != CSmfEventMerge::Result::kMalformed;
+}
+
+// Consecutive slots: a declaring channel takes its count, a used channel
+// without a declaration one.
+void AssignSlots(ChannelState (&channels)[16], const uint8_t (&slotCounts)[16], CSmfSlotState* slots)
+{
+    constexpr int kSlots = CSmfChannelSpreader::kSlotCount;
+    int next = 0;
+    for (int c = 0; c < 16 && next <= 15; ++c) {
+        int want = 0;
+        if (slotCounts[c] != kNone)
+            want = slotCounts[c];
+        else if (channels[c].used)
+            want = 1;
+        else
+            continue;
+        channels[c].firstSlot = next;
+        channels[c].slotCount = std::min(want, kSlots - next);
+        for (int s = next; s < next + channels[c].slotCount; ++s) slots[s].m_sourceChannel = static_cast<uint8_t>(c);
+        next += want;
+    }
+}
+
+// The second pass's place of one channel: its slots and the writer.
+struct SpreadTarget {
+    CSmfSlotState* slots;
+    DeltaWriter& writer;
+    int first;
+    int last;   // one past
+};
+
+// A program change goes to every slot of its channel; notes held under the
+// other use (melodic or drum) end there.
+void SpreadProgramChange(ChannelState& ch, int c, uint8_t program, uint64_t tick, SpreadTarget& to)
+{
+    ch.programSeen = true;
+    ch.program = program;
+    if (ch.bankMsb == kDrumBank) {
+        ch.drum = true;
+    } else if (c == kDrumChannel && (ch.bankMsb == 0 || ch.bankMsb == kNone)) {
+        ch.drum = true;
+        ch.bankMsb = kDrumBank;
+    } else {
+        ch.drum = false;
+    }
+    for (int s = to.first; s < to.last; ++s) {
+        CSmfSlotState& slot = to.slots[s];
+        const uint8_t noteOn = static_cast<uint8_t>(0x90 | s);
+        if (ch.drum && slot.m_melodicNote != kNone) {
+            for (int k = 0; k < slot.m_melodicCount; ++k) to.writer.Channel(tick, noteOn, slot.m_melodicNote, 0);
+            slot.m_melodicNote = kNone;
+            slot.m_melodicCount = 0;
+            slot.m_startTick = 0;
+        } else if (!ch.drum && (slot.m_drumNote != kNone || slot.m_drumReserved != kNone)) {
+            if (slot.m_drumNote != kNone) {
+                for (int k = 0; k < slot.m_drumCount; ++k) to.writer.Channel(tick, noteOn, slot.m_drumNote, 0);
+            }
+            slot.m_drumNote = kNone;
+            slot.m_drumReserved = kNone;
+            slot.m_drumCount = 0;
+            slot.m_startTick = 0;
+        }
+        to.writer.Channel(tick, static_cast<uint8_t>(0xC0 | s), ch.program);
+    }
+}
+
+// A melodic note: a note-on takes the slot that plays its key, a free slot,
+// or steals the oldest note (unless that started no earlier); a note-off
+// ends its key on the first slot that plays it.
+void SpreadMelodicNote(const CSmfEventMerge::Event& e, SpreadTarget& to)
+{
+    const uint64_t tick = e.tick;
+    const uint8_t note = e.Data(0);
+    CSmfSlotState* slots = to.slots;
+    auto writeOn = [&](int s) { to.writer.Channel(tick, static_cast<uint8_t>(e.Kind() | s), note, e.Data(1)); };
+    if (!(e.Kind() == 0x90 && e.Data(1) > 0)) {
+        for (int s = to.first; s < to.last; ++s) {
+            CSmfSlotState& slot = slots[s];
+            if (slot.m_melodicNote != note) continue;
+            if (slot.m_melodicCount > 0) --slot.m_melodicCount;
+            if (slot.m_melodicCount == 0) {
+                slot.m_melodicNote = kNone;
+                slot.m_startTick = 0;
+            }
+            writeOn(s);
+            break;
+        }
+        return;
+    }
+    int chosen = -1;
+    for (int s = to.first; s < to.last && chosen < 0; ++s)
+        if (slots[s].m_melodicNote == note) chosen = s;
+    if (chosen >= 0) {
+        CSmfSlotState& slot = slots[chosen];
+        if (slot.m_melodicCount < 255) ++slot.m_melodicCount;
+        slot.m_startTick = Tick32(tick);
+        writeOn(chosen);
+        return;
+    }
+    for (int s = to.first; s < to.last && chosen < 0; ++s)
+        if (slots[s].m_melodicNote == kNone) chosen = s;
+    if (chosen < 0) {
+        for (int s = to.first; s < to.last; ++s)
+            if (chosen < 0 || slots[s].m_startTick < slots[chosen].m_startTick) chosen = s;
+        if (chosen < 0 || slots[chosen].m_startTick >= Tick32(tick)) return;
+        to.writer.Channel(tick, static_cast<uint8_t>(0x90 | chosen), slots[chosen].m_melodicNote, 0);
+    }
+    CSmfSlotState& slot = slots[chosen];
+    slot.m_melodicNote = note;
+    slot.m_melodicCount = 1;
+    slot.m_startTick = Tick32(tick);
+    writeOn(chosen);
+}
+
+// A drum note of the drum range: a note-on takes the slot reserved for its
+// key, or reserves a free one; a note-off ends its key on the first slot
+// that plays it.
+void SpreadDrumNote(const CSmfEventMerge::Event& e, SpreadTarget& to)
+{
+    const uint64_t tick = e.tick;
+    const uint8_t note = e.Data(0);
+    CSmfSlotState* slots = to.slots;
+    if (note < kLowestDrumNote || note > kHighestDrumNote) return;
+    auto writeOn = [&](int s) { to.writer.Channel(tick, static_cast<uint8_t>(e.Kind() | s), note, e.Data(1)); };
+    if (e.Kind() == 0x90 && e.Data(1) > 0) {
+        int chosen = -1;
+        for (int s = to.first; s < to.last && chosen < 0; ++s) {
+            const CSmfSlotState& slot = slots[s];
+            if (slot.m_drumReserved == note && (slot.m_drumNote == note || slot.m_drumNote == kNone)) chosen = s;
+        }
+        for (int s = to.first; s < to.last && chosen < 0; ++s) {
+            if (slots[s].m_drumReserved == kNone) {
+                chosen = s;
+                slots[s].m_drumReserved = note;
+            }
+        }
+        if (chosen < 0) return;
+        CSmfSlotState& slot = slots[chosen];
+        slot.m_drumNote = note;
+        if (slot.m_drumCount < 255) ++slot.m_drumCount;
+        slot.m_startTick = Tick32(tick);
+        writeOn(chosen);
+        return;
+    }
+    for (int s = to.first; s < to.last; ++s) {
+        CSmfSlotState& slot = slots[s];
+        if (slot.m_drumNote != note) continue;
+        if (slot.m_drumCount > 0) --slot.m_drumCount;
+        if (slot.m_drumCount == 0) {
+            slot.m_drumNote = kNone;
+            slot.m_startTick = 0;
+        }
+        writeOn(s);
+        break;
+    }
+}
+
 } // namespace
 
 int CSmfChannelSpreader::Spread(const uint8_t* image, std::size_t length)
@@ -86,67 +268,31 @@ int CSmfChannelSpreader::Spread(const uint8_t* image, std::size_t length)
     }
 }
 
+// The steps: scan the channels and their declared slot counts, assign the
+// slots, then write every event again on its slots.
 int CSmfChannelSpreader::Run(const uint8_t* image, std::size_t length)
 {
     if (length > static_cast<std::size_t>(INT_MAX / 4)) return 0;
     CSmfEventMerge merge;
     if (!merge.Open(image, length, 1)) return 0;
 
-    // First pass: the channels that play notes and the slot counts declared
-    // at tick 0 before any program change.
     ChannelState channels[16];
-    CSmfEventMerge::Event e;
-    CSmfEventMerge::Result r;
-    while ((r = merge.Next(e)) == CSmfEventMerge::Result::kOk) {
-        if (e.IsEndOfTrack()) {
-            merge.EndTrack(e.track);
-            continue;
-        }
-        if (!e.IsChannelMessage()) continue;
-        ChannelState& ch = channels[e.Channel()];
-        switch (e.Kind()) {
-        case 0x80:
-        case 0x90: ch.used = true; break;
-        case 0xB0:
-            if (e.Data(0) == kSlotCountController && e.tick == 0 && !ch.programSeen)
-                m_slotCounts[e.Channel()] = std::min<uint8_t>(e.Data(1), kSlotCount);
-            break;
-        case 0xC0: ch.programSeen = true; break;
-        default: break;
-        }
-    }
-    if (r == CSmfEventMerge::Result::kMalformed) return 0;
+    if (!ScanChannels(merge, channels, m_slotCounts)) return 0;
     if (std::all_of(std::begin(m_slotCounts), std::end(m_slotCounts), [](uint8_t n) { return n == kNone; })) return 0;
-
-    // Consecutive slots: a declaring channel takes its count, a used channel
-    // without a declaration one.
-    int next = 0;
-    for (int c = 0; c < 16 && next <= 15; ++c) {
-        int want = 0;
-        if (m_slotCounts[c] != kNone)
-            want = m_slotCounts[c];
-        else if (channels[c].used)
-            want = 1;
-        else
-            continue;
-        channels[c].firstSlot = next;
-        channels[c].slotCount = std::min(want, kSlotCount - next);
-        for (int s = next; s < next + channels[c].slotCount; ++s) m_slots[s].m_sourceChannel = static_cast<uint8_t>(c);
-        next += want;
-    }
+    AssignSlots(channels, m_slotCounts, m_slots);
 
     m_output = std::make_unique<CByteStream>();
     CByteStream& out = *m_output;
     const int lengthPosition = sq::toolsmf::WriteImageHead(out, merge.Header().division);
     DeltaWriter writer(out);
-
     for (auto& ch : channels) {
         ch.programSeen = false;
         ch.bankMsb = kNone;
         ch.drum = false;
     }
-
     merge.Restart();
+    CSmfEventMerge::Event e;
+    CSmfEventMerge::Result r;
     while ((r = merge.Next(e)) == CSmfEventMerge::Result::kOk) {
         const uint64_t tick = e.tick;
         if (!e.IsChannelMessage()) {
@@ -156,54 +302,21 @@ int CSmfChannelSpreader::Run(const uint8_t* image, std::size_t length)
         }
         const int c = e.Channel();
         ChannelState& ch = channels[c];
-        const int first = ch.firstSlot;
-        const int last = ch.firstSlot + ch.slotCount;   // one past
+        SpreadTarget to{m_slots, writer, ch.firstSlot, ch.firstSlot + ch.slotCount};
         switch (e.Kind()) {
         case 0xB0:
             if (e.Data(0) == kSlotCountController) break;
             if (e.Data(0) == 0) ch.bankMsb = RecordedBank(e.Data(1));
-            for (int s = first; s < last; ++s) writer.Channel(tick, static_cast<uint8_t>(0xB0 | s), e.Data(0), e.Data(1));
+            for (int s = to.first; s < to.last; ++s) writer.Channel(tick, static_cast<uint8_t>(0xB0 | s), e.Data(0), e.Data(1));
             break;
         case 0xE0:
-            for (int s = first; s < last; ++s) writer.Channel(tick, static_cast<uint8_t>(0xE0 | s), e.Data(0), e.Data(1));
+            for (int s = to.first; s < to.last; ++s) writer.Channel(tick, static_cast<uint8_t>(0xE0 | s), e.Data(0), e.Data(1));
             break;
-        case 0xC0: {
-            ch.programSeen = true;
-            ch.program = e.Data(0);
-            if (ch.bankMsb == kDrumBank) {
-                ch.drum = true;
-            } else if (c == kDrumChannel && (ch.bankMsb == 0 || ch.bankMsb == kNone)) {
-                ch.drum = true;
-                ch.bankMsb = kDrumBank;
-            } else {
-                ch.drum = false;
-            }
-            for (int s = first; s < last; ++s) {
-                CSmfSlotState& slot = m_slots[s];
-                const uint8_t noteOn = static_cast<uint8_t>(0x90 | s);
-                // Notes held under the other use end here.
-                if (ch.drum && slot.m_melodicNote != kNone) {
-                    for (int k = 0; k < slot.m_melodicCount; ++k) writer.Channel(tick, noteOn, slot.m_melodicNote, 0);
-                    slot.m_melodicNote = kNone;
-                    slot.m_melodicCount = 0;
-                    slot.m_startTick = 0;
-                } else if (!ch.drum && (slot.m_drumNote != kNone || slot.m_drumReserved != kNone)) {
-                    if (slot.m_drumNote != kNone) {
-                        for (int k = 0; k < slot.m_drumCount; ++k) writer.Channel(tick, noteOn, slot.m_drumNote, 0);
-                    }
-                    slot.m_drumNote = kNone;
-                    slot.m_drumReserved = kNone;
-                    slot.m_drumCount = 0;
-                    slot.m_startTick = 0;
-                }
-                writer.Channel(tick, static_cast<uint8_t>(0xC0 | s), ch.program);
-            }
+        case 0xC0:
+            SpreadProgramChange(ch, c, e.Data(0), tick, to);
             break;
-        }
         case 0x80:
-        case 0x90: {
-            const uint8_t note = e.Data(0);
-            const bool start = e.Kind() == 0x90 && e.Data(1) > 0;
+        case 0x90:
             if (!ch.programSeen) {
                 ch.bankMsb = 0;
                 if (c == kDrumChannel) {
@@ -211,86 +324,15 @@ int CSmfChannelSpreader::Run(const uint8_t* image, std::size_t length)
                     ch.drum = true;
                 }
             }
-            auto writeOn = [&](int s) { writer.Channel(tick, static_cast<uint8_t>(e.Kind() | s), note, e.Data(1)); };
             if (m_slotCounts[c] == kNone) {
-                if (ch.slotCount > 0) writeOn(first);
-                break;
-            }
-            if (!ch.drum) {
-                if (start) {
-                    int chosen = -1;
-                    for (int s = first; s < last && chosen < 0; ++s)
-                        if (m_slots[s].m_melodicNote == note) chosen = s;
-                    if (chosen >= 0) {
-                        CSmfSlotState& slot = m_slots[chosen];
-                        if (slot.m_melodicCount < 255) ++slot.m_melodicCount;
-                        slot.m_startTick = Tick32(tick);
-                        writeOn(chosen);
-                        break;
-                    }
-                    for (int s = first; s < last && chosen < 0; ++s)
-                        if (m_slots[s].m_melodicNote == kNone) chosen = s;
-                    if (chosen < 0) {
-                        // Steal the oldest note, unless it started no earlier.
-                        for (int s = first; s < last; ++s)
-                            if (chosen < 0 || m_slots[s].m_startTick < m_slots[chosen].m_startTick) chosen = s;
-                        if (chosen < 0 || m_slots[chosen].m_startTick >= Tick32(tick)) break;
-                        writer.Channel(tick, static_cast<uint8_t>(0x90 | chosen), m_slots[chosen].m_melodicNote, 0);
-                    }
-                    CSmfSlotState& slot = m_slots[chosen];
-                    slot.m_melodicNote = note;
-                    slot.m_melodicCount = 1;
-                    slot.m_startTick = Tick32(tick);
-                    writeOn(chosen);
-                } else {
-                    for (int s = first; s < last; ++s) {
-                        CSmfSlotState& slot = m_slots[s];
-                        if (slot.m_melodicNote != note) continue;
-                        if (slot.m_melodicCount > 0) --slot.m_melodicCount;
-                        if (slot.m_melodicCount == 0) {
-                            slot.m_melodicNote = kNone;
-                            slot.m_startTick = 0;
-                        }
-                        writeOn(s);
-                        break;
-                    }
-                }
-                break;
-            }
-            if (note < kLowestDrumNote || note > kHighestDrumNote) break;
-            if (start) {
-                int chosen = -1;
-                for (int s = first; s < last && chosen < 0; ++s) {
-                    const CSmfSlotState& slot = m_slots[s];
-                    if (slot.m_drumReserved == note && (slot.m_drumNote == note || slot.m_drumNote == kNone)) chosen = s;
-                }
-                for (int s = first; s < last && chosen < 0; ++s) {
-                    if (m_slots[s].m_drumReserved == kNone) {
-                        chosen = s;
-                        m_slots[s].m_drumReserved = note;
-                    }
-                }
-                if (chosen < 0) break;
-                CSmfSlotState& slot = m_slots[chosen];
-                slot.m_drumNote = note;
-                if (slot.m_drumCount < 255) ++slot.m_drumCount;
-                slot.m_startTick = Tick32(tick);
-                writeOn(chosen);
+                // An undeclared channel keeps its one slot.
+                if (ch.slotCount > 0) writer.Channel(tick, static_cast<uint8_t>(e.Kind() | to.first), e.Data(0), e.Data(1));
+            } else if (!ch.drum) {
+                SpreadMelodicNote(e, to);
             } else {
-                for (int s = first; s < last; ++s) {
-                    CSmfSlotState& slot = m_slots[s];
-                    if (slot.m_drumNote != note) continue;
-                    if (slot.m_drumCount > 0) --slot.m_drumCount;
-                    if (slot.m_drumCount == 0) {
-                        slot.m_drumNote = kNone;
-                        slot.m_startTick = 0;
-                    }
-                    writeOn(s);
-                    break;
-                }
+                SpreadDrumNote(e, to);
             }
             break;
-        }
         default:
             break;   // polyphonic and channel pressure are dropped
         }

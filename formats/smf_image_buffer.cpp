@@ -47,30 +47,25 @@ int CSmfImageBuffer::RunMaxVoiceCheck(int allVoices, int modeCheck, uint8_t* res
     if (libraryResult) *libraryResult = 0;
     if (!m_data || m_size == 0) return 0;
 
-    std::vector<uint8_t> output;
-    try {
-        output.resize(static_cast<std::size_t>(m_size) * 2);
-    } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
-    }
-
-    CnvParam param{};
-    param.flags = 0;
-    if (allVoices == 1) param.flags += 2;
+    uint32_t flags = 0;
+    if (allVoices == 1) flags += 2;
     const int mode = App().GetZRMode();
-    if (mode == chip::kZr3 && modeCheck == 1) param.flags += 8;
-    if (mode == chip::kZr5 && modeCheck == 1) param.flags += 0x10;
-    param.input = m_data.get();
-    param.inputLength = m_size;
-    param.output = output.data();
-    param.outputSize = static_cast<uint32_t>(output.size());
+    if (mode == chip::kZr3 && modeCheck == 1) flags += 8;
+    if (mode == chip::kZr5 && modeCheck == 1) flags += 0x10;
 
     CCnvLibrary checker;
     if (!checker.IsAvailable(kSongCheckerType, CCnvLibrary::kTo)) {
         if (reason) *reason = kReasonNoChecker;
         return 0;
     }
-    const uint32_t result = checker.Convert(&param, CNV_PARAM_SIZE, kSongCheckerType, CCnvLibrary::kTo);
+    std::vector<uint8_t> output;
+    uint32_t result = 0;
+    try {
+        result = checker.ConvertBytes(kSongCheckerType, CCnvLibrary::kTo, m_data.get(), m_size,
+                                      2 * uint64_t(m_size), flags, output);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
     if (libraryResult) *libraryResult = result;
     // 0 means the call itself failed (the library went away or the entry
     // threw): nothing was checked, so nothing is accepted.
@@ -80,9 +75,9 @@ int CSmfImageBuffer::RunMaxVoiceCheck(int allVoices, int modeCheck, uint8_t* res
     }
     if (result >= 0x80000000u) return 0;
 
-    if (resultByte1) *resultByte1 = static_cast<uint8_t>(param.flags >> 24);
-    if (resultByte2) *resultByte2 = static_cast<uint8_t>(param.flags >> 16);
-    if (param.flags & 8) {
+    if (resultByte1) *resultByte1 = static_cast<uint8_t>(flags >> 24);
+    if (resultByte2) *resultByte2 = static_cast<uint8_t>(flags >> 16);
+    if (flags & 8) {
         const int setting = ZR3ModeSetting();
         return setting >= 0 && setting <= 2 ? 1 : 0;
     }

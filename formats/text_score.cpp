@@ -301,5 +301,5 @@ int ParseTextScore(const CZR1Doc& doc, int channel, const std::string& text, CMi
 
 int RenderTextScore(const CZR1Doc& doc, int channel, std::string& text, std::string& message, bool& warned)
 {
-    return RenderTextScore(doc.m_midlist, channel, doc.GetDivision(), text, message, warned);
+    return RenderTextScore(doc.GetMidiList(), channel, doc.GetDivision(), text, message, warned);
 }

@@ -2,20 +2,13 @@
 
 #include "formats/tool_smf_codec.h"
 
-std::unique_ptr<IToolSmfCodec> CToolSmfCodecFactory::CreateCodec()
+std::unique_ptr<IToolSmfCodec> CToolSmfCodecFactory::CreateCodec(CZR1Doc& document)
 {
-    return std::make_unique<CToolSmfCodec>(m_currentDocument ? m_currentDocument() : nullptr);
+    return std::make_unique<CToolSmfCodec>(&document);
 }
 
-void InstallToolSmfCodecFactory(CToolSmfCodecFactory::DocumentSource currentDocument)
+void InstallToolSmfCodecFactory(bool install)
 {
-    static std::unique_ptr<CToolSmfCodecFactory> installed;
-    if (!currentDocument) {
-        InstallToolSmfCodecs(nullptr);
-        installed.reset();
-        return;
-    }
-    auto factory = std::make_unique<CToolSmfCodecFactory>(std::move(currentDocument));
-    InstallToolSmfCodecs(factory.get());
-    installed = std::move(factory);
+    static CToolSmfCodecFactory factory;
+    InstallToolSmfCodecs(install ? &factory : nullptr);
 }

@@ -2,17 +2,14 @@
 // and the shutdown.
 #include "app/command_line.h"
 #include "app/kwt_app.h"
-#include "app/kwt_app_services.h"
+#include "app/program_services.h"
 #include "app/qt_ui_services.h"
 #include "app/string_table.h"
 #include "app/main_frame.h"
-#include "app/voice_lookup_exports.h"
 #include "editors/editor_windows.h"
 #include "gv/ui/gv_windows.h"
-#include "gv/gv_script_services.h"
 #include "platform/dynamic_library.h"
 #include "sound/ui/sound_windows.h"
-#include "sound/wave_reader_services.h"
 #include "voices/voice_windows.h"
 
 #include <QApplication>
@@ -51,11 +48,6 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());
 
-    CWaveReaderServices waveServices;
-    CGvScriptServices gvServices;
-    InstallWaveServices(&waveServices);
-    InstallGvServices(&gvServices);
-
     int status = 0;
     {
         CKwtApp app;
@@ -70,9 +62,11 @@ int main(int argc, char** argv)
             RegisterSoundWindows(frame);
             RegisterGvWindows(frame);
         });
-        CKwtAppServices services(app);
-        InstallAppServices(&services);
-        InstallVoiceLookupApp(&app);
+        // Every process-wide service of the run, installed here at once and
+        // removed when the record goes; the main frame's part follows the
+        // frame.
+        CProgramServices services(app);
+        app.SetServices(&services);
 
         switch (app.InitInstance(arguments)) {
         case CKwtApp::kStartRunning: status = QApplication::exec(); break;
@@ -81,11 +75,7 @@ int main(int argc, char** argv)
         }
         const int exitStatus = app.ExitInstance();
         if (status == 0) status = exitStatus;
-        InstallVoiceLookupApp(nullptr);
-        InstallAppServices(nullptr);
     }
-    InstallGvServices(nullptr);
-    InstallWaveServices(nullptr);
     // A batch run has written and closed everything: it ends here, without
     // taking the user interface down piece by piece (the font configuration
     // alone would be loaded only to be released).

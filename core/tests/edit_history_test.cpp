@@ -115,7 +115,7 @@ struct EditTest : DocFixture {
     // Every event of m_midlist in the event order: tick-end/mark:bytes.
     std::string Dump() const
     {
-        std::vector<const CMidiEvent*> events(doc->m_midlist.begin(), doc->m_midlist.end());
+        std::vector<const CMidiEvent*> events(doc->GetMidiList().begin(), doc->GetMidiList().end());
         std::stable_sort(events.begin(), events.end(), MidiEventLess);
         std::string out;
         char buf[8];
@@ -169,12 +169,12 @@ struct EditTest : DocFixture {
 TEST_F(EditTest, DeleteEventAndItsUndo)
 {
     MixedSong();
-    CMidiEvent* target = *std::next(doc->m_midlist.begin(), 5);
+    CMidiEvent* target = *std::next(doc->GetMidiList().begin(), 5);
     RoundTrip(new CDeleteEventCommand(doc.get(), target));
 
     // An event that has left the list is not deleted again.
     CMidiEvent* gone = Note(900, 950, 0, 70);
-    doc->m_midlist.pop_back();
+    doc->GetMidiList().pop_back();
     auto* command = new CDeleteEventCommand(doc.get(), gone);
     EXPECT_EQ(command->Do(), 0);
     delete command;
@@ -188,14 +188,14 @@ TEST_F(EditTest, DeletingAMarkClearsItsPointAndUndoSetsItAgain)
     Note(200, 300, 0, 62);
     ASSERT_EQ(doc->SetMarkerPoint(8, 50, 1), 1);
     CMidiEvent* mark = nullptr;
-    for (CMidiEvent* e : doc->m_midlist)
+    for (CMidiEvent* e : doc->GetMidiList())
         if (e->GetMarkKind() == 8) mark = e;
     ASSERT_NE(mark, nullptr);
     doc->ExecuteCommand(new CDeleteEventCommand(doc.get(), mark));
     EXPECT_EQ(doc->GetMarkerPoint(8), -1);
     doc->GetEditHistory().Toggle();
     EXPECT_EQ(doc->GetMarkerPoint(8), 50);
-    EXPECT_EQ(std::count(doc->m_midlist.begin(), doc->m_midlist.end(), mark), 1);
+    EXPECT_EQ(std::count(doc->GetMidiList().begin(), doc->GetMidiList().end(), mark), 1);
 }
 
 TEST_F(EditTest, DuplicateAndMoveRoundTrips)
@@ -339,7 +339,7 @@ TEST_F(EditTest, TransposeRefusesNotesLeavingTheRange)
     doc->GetEditHistory().Toggle();
     EXPECT_EQ(Dump(), before);
 
-    doc->m_midlist.DeleteAll();
+    doc->GetMidiList().DeleteAll();
     EXPECT_EQ(doc->CanTranspose(0, 1, 0, 100), 0); // an empty song
 }
 

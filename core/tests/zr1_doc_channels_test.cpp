@@ -84,11 +84,11 @@ TEST_F(ChannelsTest, MutesByChannelAndByStatusByte)
 
 TEST_F(ChannelsTest, VolumeGoesIntoTheChannelsFirstVolumeEventInZr35)
 {
-    CMidiEvent* first = Add(doc->m_midlist, 10, {0xB2, 0x07, 100});
-    CMidiEvent* second = Add(doc->m_midlist, 20, {0xB2, 0x07, 80});
-    CMidiEvent* otherChannel = Add(doc->m_midlist, 5, {0xB3, 0x07, 70});
-    doc->m_midlist.push_front(doc->m_midlist.back());
-    doc->m_midlist.pop_back();
+    CMidiEvent* first = Add(doc->GetMidiList(), 10, {0xB2, 0x07, 100});
+    CMidiEvent* second = Add(doc->GetMidiList(), 20, {0xB2, 0x07, 80});
+    CMidiEvent* otherChannel = Add(doc->GetMidiList(), 5, {0xB3, 0x07, 70});
+    doc->GetMidiList().push_front(doc->GetMidiList().back());
+    doc->GetMidiList().pop_back();
     const int refreshes = services.frame.eventViewUpdates;
 
     EXPECT_EQ(doc->SetChannelVolume(2, 90), 1);
@@ -113,10 +113,10 @@ TEST_F(ChannelsTest, VolumeGoesIntoTheChannelsFirstVolumeEventInZr35)
 TEST_F(ChannelsTest, MixerPanGoesIntoTheSlotsPanEventBeforeItsFirstNote)
 {
     auto pan = [](uint8_t slot) { return std::vector<uint8_t>{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x0B, slot, 0x00, 0x40, 0xF7}; };
-    CMidiEvent* pan49 = Add(doc->m_midlist_PCM, 0, pan(49));
-    Add(doc->m_midlist_PCM, 10, {0x90, 127, 100}, 20);   // slot 49's note after its pan
-    Add(doc->m_midlist_PCM, 10, {0x90, 12, 100}, 20);    // slot 13's note before its pan
-    CMidiEvent* pan13 = Add(doc->m_midlist_PCM, 30, pan(13));
+    CMidiEvent* pan49 = Add(doc->GetMidiListPCM(), 0, pan(49));
+    Add(doc->GetMidiListPCM(), 10, {0x90, 127, 100}, 20);   // slot 49's note after its pan
+    Add(doc->GetMidiListPCM(), 10, {0x90, 12, 100}, 20);    // slot 13's note before its pan
+    CMidiEvent* pan13 = Add(doc->GetMidiListPCM(), 30, pan(13));
 
     struct Case { int slot; CMidiEvent* event; uint8_t a, b; int pending; };
     const Case cases[] = {{49, pan49, 2, 100, 0}, {13, pan13, 0, 0x40, 1}, {1, nullptr, 0, 5, 1}};
@@ -288,9 +288,9 @@ TEST_F(ChannelsTest, MarkerPointsNeedNotesAroundThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NewDoc(3);
-        Note(doc->m_midlist, 100, 200);
-        Note(doc->m_midlist, 300, 400);
-        if (c.pcm) Note(doc->m_midlist_PCM, 50, 500, 127);
+        Note(doc->GetMidiList(), 100, 200);
+        Note(doc->GetMidiList(), 300, 400);
+        if (c.pcm) Note(doc->GetMidiListPCM(), 50, 500, 127);
         if (c.rangeOn) {
             ASSERT_EQ(doc->SetPlayRange(1, 120, 380), 1);
         }
@@ -318,7 +318,7 @@ TEST_F(ChannelsTest, MarkerPointsNeedNotesAroundThem)
 TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
 {
     NewDoc(1);
-    Note(doc->m_midlist, 100, 200);
+    Note(doc->GetMidiList(), 100, 200);
     doc->ClearModified();
     ASSERT_EQ(doc->SetMarkerPoint(1, 50, 1), 1);
     ASSERT_EQ(doc->SetMarkerPoint(1, 60, 1), 1);
@@ -326,10 +326,10 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
     // Validation keeps the list in event order: the marks by tick, before
     // the note.
     std::vector<CMidiEvent*> marks;
-    for (CMidiEvent* e : doc->m_midlist)
+    for (CMidiEvent* e : doc->GetMidiList())
         if (e->GetMarkKind()) marks.push_back(e);
     ASSERT_EQ(marks.size(), 2u);
-    EXPECT_EQ(doc->m_midlist.front(), marks[0]);
+    EXPECT_EQ(doc->GetMidiList().front(), marks[0]);
     const uint8_t five[] = {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, 5};
     const uint8_t intro[] = {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, 0};
     ASSERT_EQ(marks[1]->m_length, 7u);
@@ -342,19 +342,19 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
 
     ASSERT_EQ(doc->SetMarkerPoint(1, -1, 1), 1);
     int left = 0;
-    for (CMidiEvent* e : doc->m_midlist) left += e->GetMarkKind() == 1;
+    for (CMidiEvent* e : doc->GetMidiList()) left += e->GetMarkKind() == 1;
     EXPECT_EQ(left, 0);
 
     // ZR-3/ZR-5 keep no mark events.
     services.app.zrMode = 3;
     ASSERT_EQ(doc->SetMarkerPoint(2, 80, 1), 1);
-    for (CMidiEvent* e : doc->m_midlist) EXPECT_NE(e->GetMarkKind(), 2);
+    for (CMidiEvent* e : doc->GetMidiList()) EXPECT_NE(e->GetMarkKind(), 2);
 }
 
 TEST_F(ChannelsTest, ThePlayRangeMovesMarkerPointsIntoItAndKeepsThemWhenSwitchedOff)
 {
-    Note(doc->m_midlist, 100, 200);
-    Note(doc->m_midlist, 300, 400);
+    Note(doc->GetMidiList(), 100, 200);
+    Note(doc->GetMidiList(), 300, 400);
     ASSERT_EQ(doc->SetMarkerPoint(8, 150, 0), 1);
     ASSERT_EQ(doc->SetMarkerPoint(9, 350, 0), 1);
     doc->ClearModified();
@@ -389,19 +389,19 @@ TEST_F(ChannelsTest, ThePlayRangeMovesMarkerPointsIntoItAndKeepsThemWhenSwitched
 
 TEST_F(ChannelsTest, SelectChannelsKeepsTheMaskedChannelsRenumbered)
 {
-    Add(doc->m_midlist, 0, {0x90, 60, 100}, 10);  // channel 0: deleted
-    Add(doc->m_midlist, 0, {0x91, 61, 100}, 10);  // channel 1 -> 0
-    Add(doc->m_midlist, 0, {0xB2, 7, 90});        // channel 2 -> 1
-    Add(doc->m_midlist, 0, {0xC5, 3});            // channel 5: deleted
-    Add(doc->m_midlist, 0, {0xFF, 0x51, 3, 1, 2, 3});
-    Add(doc->m_midlist, 0, {0xF0, 0x03, 0x43, 0x00, 0xF7});
+    Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);  // channel 0: deleted
+    Add(doc->GetMidiList(), 0, {0x91, 61, 100}, 10);  // channel 1 -> 0
+    Add(doc->GetMidiList(), 0, {0xB2, 7, 90});        // channel 2 -> 1
+    Add(doc->GetMidiList(), 0, {0xC5, 3});            // channel 5: deleted
+    Add(doc->GetMidiList(), 0, {0xFF, 0x51, 3, 1, 2, 3});
+    Add(doc->GetMidiList(), 0, {0xF0, 0x03, 0x43, 0x00, 0xF7});
 
     EXPECT_EQ(doc->SelectChannels(0x10000), 1); // no channel of the low 16 bits
-    EXPECT_EQ(doc->m_midlist.size(), 6u);
+    EXPECT_EQ(doc->GetMidiList().size(), 6u);
 
     EXPECT_EQ(doc->SelectChannels(0x0006), 1);
     std::vector<uint8_t> statuses;
-    for (CMidiEvent* e : doc->m_midlist) statuses.push_back(e->GetByte(0));
+    for (CMidiEvent* e : doc->GetMidiList()) statuses.push_back(e->GetByte(0));
     EXPECT_EQ(statuses, (std::vector<uint8_t>{0x90, 0xB1, 0xFF, 0xF0}));
-    EXPECT_EQ(doc->m_midlist.front()->GetByte(1), 61);
+    EXPECT_EQ(doc->GetMidiList().front()->GetByte(1), 61);
 }

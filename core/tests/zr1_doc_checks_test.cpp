@@ -238,10 +238,10 @@ TEST_F(ChecksTest, ModeSettingAndStreamPcmRateLimit)
 TEST_F(ChecksTest, SectionLengthsAndMarkerTimes)
 {
     MillisecondTicks();
-    Add(doc->m_midlist, 0, {0x90, 0x3C, 0x64}, 1000);
-    Add(doc->m_midlist, 1201, {0xFF, 0x2F, 0x00});
+    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 1000);
+    Add(doc->GetMidiList(), 1201, {0xFF, 0x2F, 0x00});
     EXPECT_EQ(doc->GetSectionLengthMs(0, 0, 1), 1201);
-    Add(doc->m_midlist_PCM, 0, {0x90, 0x01, 0x64}, 1501);
+    Add(doc->GetMidiListPCM(), 0, {0x90, 0x01, 0x64}, 1501);
     EXPECT_EQ(doc->GetSectionLengthMs(0, 0, 1), 1501);
 
     // A 4 ms step: up to the next step unless that passes the end itself.
@@ -277,7 +277,7 @@ TEST_F(ChecksTest, SectionLengthsAndMarkerTimes)
 TEST_F(ChecksTest, TotalLengthText)
 {
     MillisecondTicks();
-    Add(doc->m_midlist, 0, {0x90, 0x3C, 0x64}, 1000);
+    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 1000);
     Marker(8, 300);
     Marker(9, 800);
     EXPECT_EQ(doc->UpdateTotalLength(), 1);
@@ -294,16 +294,16 @@ TEST_F(ChecksTest, TotalLengthText)
 TEST_F(ChecksTest, SongsTooLongForTheHandsets)
 {
     MillisecondTicks();
-    Add(doc->m_midlist, 0, {0x90, 0x3C, 0x64}, 2000000);
+    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 2000000);
     EXPECT_EQ(doc->UpdateTotalLength(), 1);
     EXPECT_EQ(doc->GetLengthText(), "2000000(2000000)");
 
-    doc->m_midlist.back()->SetEndTick(2000001);
+    doc->GetMidiList().back()->SetEndTick(2000001);
     EXPECT_EQ(doc->UpdateTotalLength(), 0);
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7058});
     EXPECT_EQ(doc->GetLengthText(), "2000000(2000000)");
 
-    doc->m_midlist.back()->SetEndTick(6000000);
+    doc->GetMidiList().back()->SetEndTick(6000000);
     EXPECT_EQ(doc->UpdateTotalLength(), 0);
     EXPECT_EQ(doc->GetLengthText(), "Error");
 }

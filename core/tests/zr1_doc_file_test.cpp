@@ -121,6 +121,7 @@ TEST_F(FileTest, AFileErrorReportsByContentsClassAndKeepsTheFlags)
         Images({{0, "bytes"}});
         EXPECT_EQ(doc->OnSaveDocument(Path("missing-folder/song.mmf")), 0);
         EXPECT_EQ(doc->IsModified(1), 1);
+        EXPECT_TRUE(doc->GetSavedFiles().empty());
         if (c.message)
             EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << c.mode << "/" << c.contentsClass;
         else
@@ -138,6 +139,7 @@ TEST_F(FileTest, TunletPartsGoToOneFileEach)
     EXPECT_EQ(Files(), (std::vector<std::string>{"song.tnf", "song_3.tnf"}));
     EXPECT_EQ(ReadText(path), "part one");
     EXPECT_EQ(ReadText(Path("song_3.tnf")), "part three");
+    EXPECT_EQ(doc->GetSavedFiles(), (std::vector<std::string>{path, Path("song_3.tnf")}));
     ASSERT_EQ(services.app.log.size(), 2u);
     EXPECT_EQ(services.app.log[0], (std::pair<int, std::string>{7504, path}));
     EXPECT_EQ(services.app.log[1].second, Path("song_3.tnf"));
@@ -164,7 +166,7 @@ TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)
     WriteText(Path("b.z3n"), "image");
     ASSERT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 1);
     EXPECT_EQ(doc->GetLoadKind(), 7);
-    EXPECT_EQ(doc->m_midlist.size(), 2u);
+    EXPECT_EQ(doc->GetMidiList().size(), 2u);
     EXPECT_EQ(doc->GetSongDivision(), 480);
     EXPECT_EQ(doc->IsModified(3), 2);
     ASSERT_EQ(doc->OnOpenDocument(Path("b.z3n")), 1);
@@ -174,7 +176,7 @@ TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)
     codecs.codecs.script.readResult = 0;
     EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7092});
-    EXPECT_TRUE(doc->m_midlist.empty());
+    EXPECT_TRUE(doc->GetMidiList().empty());
     doc->SetLoadMessages(0);
     EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
     EXPECT_EQ(services.app.messageIds.size(), 1u);
@@ -186,7 +188,7 @@ TEST_F(FileTest, ANativeImageTheImportReportRefusesIsNotTaken)
     services.app.importAnswer = false;
     WriteText(Path("a.Z5N"), "image");
     EXPECT_EQ(doc->OnOpenDocument(Path("a.Z5N")), 0);
-    EXPECT_TRUE(doc->m_midlist.empty());
+    EXPECT_TRUE(doc->GetMidiList().empty());
 }
 
 TEST_F(FileTest, AZr1FileThatCannotBeReadReports7034)

@@ -66,7 +66,7 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     CVoiceItem& only = UserVoice(1, {3});
     CVoiceItem& shared = UserVoice(2, {3, 4});
     CVoiceItem& other = UserVoice(5, {4});
-    Add(doc->m_midlist, 0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7});
+    Add(doc->GetMidiList(), 0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7});
     doc->ClearModified();
 
     EXPECT_EQ(doc->SetGvChannel(3, 1), 1);
@@ -77,9 +77,9 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     EXPECT_EQ(Calls("SendChannelSwitch"), std::vector<std::string>{"SendChannelSwitch(3,1)"});
     EXPECT_EQ(doc->IsModified(1), 1);
     // The channel's GV mark follows the master volume.
-    ASSERT_EQ(doc->m_midlist.size(), 2u);
-    EXPECT_EQ(doc->m_midlist.back()->GetByte(0), 0xB3);
-    EXPECT_EQ(doc->m_midlist.back()->GetByte(2), 1);
+    ASSERT_EQ(doc->GetMidiList().size(), 2u);
+    EXPECT_EQ(doc->GetMidiList().back()->GetByte(0), 0xB3);
+    EXPECT_EQ(doc->GetMidiList().back()->GetByte(2), 1);
     EXPECT_EQ(doc->GetSetup().GetGVChannel(), 3);
 
     // Asking for the current channel switches GV off and its voices' AL too.
@@ -88,7 +88,7 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     EXPECT_EQ(doc->GetGvChannel(), -1);
     EXPECT_FALSE(only.IsAL());
     EXPECT_EQ(Calls("SendChannelSwitch"), std::vector<std::string>{"SendChannelSwitch(3,0)"});
-    EXPECT_EQ(doc->m_midlist.back()->GetByte(2), 0);
+    EXPECT_EQ(doc->GetMidiList().back()->GetByte(2), 0);
     EXPECT_EQ(doc->GetSetup().GetGVChannel(), CSetupData::kUnset);
 }
 
@@ -404,11 +404,11 @@ TEST_F(GvTest, GvNoteFitsItsScript)
     set.SetChannel(2);
     set.SetType(1);
     set.SetScriptById(60, "ka", 2);
-    Add(doc->m_midlist, 100, {0x92, 60, 100}, 200);
-    Add(doc->m_midlist, 300, {0x92, 61, 100}, 400);  // no script
-    Add(doc->m_midlist, 500, {0x93, 60, 100}, 600);  // another channel
+    Add(doc->GetMidiList(), 100, {0x92, 60, 100}, 200);
+    Add(doc->GetMidiList(), 300, {0x92, 61, 100}, 400);  // no script
+    Add(doc->GetMidiList(), 500, {0x93, 60, 100}, 600);  // another channel
     gv.gv.durationMs = 160;
-    CMidiEvent* note = doc->m_midlist.front();
+    CMidiEvent* note = doc->GetMidiList().front();
 
     // ms x 1000 / the timebase in microseconds per tick.
     ASSERT_EQ(doc->SetTimebaseMicros(2000), 1);
@@ -459,11 +459,11 @@ TEST_F(GvTest, GvNoteInTicksAtTheSongTempoWithoutATimebase)
     set.SetChannel(0);
     set.SetType(1);
     set.SetScriptById(5, "ka", 2);
-    Add(doc->m_midlist, 0, {0x90, 5, 100}, 10);
+    Add(doc->GetMidiList(), 0, {0x90, 5, 100}, 10);
     // Tempo 200 at 480 ticks a quarter: 0.625 ms a tick.
     gv.gv.durationMs = 160;
     doc->FitGvNoteLength();
-    EXPECT_EQ(doc->m_midlist.front()->GetEndTick(), 256u);
+    EXPECT_EQ(doc->GetMidiList().front()->GetEndTick(), 256u);
 }
 
 TEST_F(GvTest, PcmVoiceErrorShowsItsReasonAndPosition)

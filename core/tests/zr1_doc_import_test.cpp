@@ -95,7 +95,7 @@ TEST_F(ImportTest, TracksOfAFormat1FileAreMergedAndNotesPaired)
     });
     ASSERT_EQ(Read(file), 1);
     EXPECT_EQ(doc->GetTempo(), 200); // no tempo event
-    std::vector<Note> notes = Notes(doc->m_midlist);
+    std::vector<Note> notes = Notes(doc->GetMidiList());
     std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
         return std::tie(a.channel, a.tick, a.key) < std::tie(b.channel, b.tick, b.key);
     });
@@ -118,7 +118,7 @@ TEST_F(ImportTest, TempoBecomesQuarterNotesPerMinuteAndTicksPerStep)
     EXPECT_EQ(doc->GetTempo(), 120); // 500000 us per quarter
     EXPECT_EQ(doc->GetBeatsPerMeasure(), 3);
     bool found = false;
-    for (const CMidiEvent* e : doc->m_midlist)
+    for (const CMidiEvent* e : doc->GetMidiList())
         if (e->Classify() == kEventTempo) {
             found = true;
             // 500000 / 480 = 1041 microseconds per tick.
@@ -170,7 +170,7 @@ TEST_F(ImportTest, AHugeDeltaJumpsStraightToTheNextEvent)
     const Bytes file = Smf({Track({{0, {0x90, 60, 100}}, {0x0FFFFFF0, {0x80, 60, 0}}, {0, kEnd}}),
                             Track({{0x07000000, {0x91, 62, 100}}, {5, {0x81, 62, 0}}, {0, kEnd}})});
     ASSERT_EQ(Read(file), 1);
-    std::vector<Note> notes = Notes(doc->m_midlist);
+    std::vector<Note> notes = Notes(doc->GetMidiList());
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], (Note{0, 0x0FFFFFF0, 0, 60}));
     EXPECT_EQ(notes[1], (Note{0x07000000, 0x07000005, 1, 62}));
@@ -195,9 +195,9 @@ TEST_F(ImportTest, RunningStatusAndCuePoints)
     EXPECT_EQ(doc->GetPlayRangeEnd(), 120);
     // Running status carries over the text event; the two notes overlap by
     // no more than 20 ticks and stay as they are.
-    EXPECT_EQ(Notes(doc->m_midlist), (std::vector<Note>{{0, 20, 0, 60}, {10, 20, 0, 62}}));
+    EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 20, 0, 60}, {10, 20, 0, 62}}));
     int cues = 0;
-    for (const CMidiEvent* e : doc->m_midlist) cues += e->GetByte(0) == 0xFF && e->GetByte(1) == 0x07;
+    for (const CMidiEvent* e : doc->GetMidiList()) cues += e->GetByte(0) == 0xFF && e->GetByte(1) == 0x07;
     EXPECT_EQ(cues, 1); // only "other" is kept as an event
 }
 
@@ -239,7 +239,7 @@ TEST_F(ImportTest, LoadThroughTheDocumentIgnoresTheCaseOfTheExtension)
     EXPECT_EQ(doc->GetTimebaseMs(), 4);
     EXPECT_EQ(doc->IsLoading(), 0);
     EXPECT_EQ(doc->IsModified(3), 2);
-    EXPECT_EQ(Notes(doc->m_midlist).size(), 1u);
+    EXPECT_EQ(Notes(doc->GetMidiList()).size(), 1u);
     std::remove(path.c_str());
 }
 
@@ -263,7 +263,7 @@ TEST_F(ImportTest, OverlapsOfOneKeyMergeAndOfOtherKeysFollowEachOther)
 {
     auto add = [&](uint32_t tick, uint32_t end, int key) {
         const uint8_t bytes[3] = {0x90, static_cast<uint8_t>(key), 100};
-        doc->m_midlist.push_back(new CMidiEvent(tick, end, 3, bytes));
+        doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
     };
     add(0, 100, 60);
     add(50, 200, 60);   // same key, overlapping: merged into the first
@@ -272,7 +272,7 @@ TEST_F(ImportTest, OverlapsOfOneKeyMergeAndOfOtherKeysFollowEachOther)
     add(600, 700, 65);
     add(680, 800, 67);  // overlaps by exactly 20: kept apart
     ASSERT_EQ(doc->ResolveNoteOverlapsZR12(), 1);
-    const std::vector<Note> notes = Notes(doc->m_midlist);
+    const std::vector<Note> notes = Notes(doc->GetMidiList());
     // The rest of the long note sounds again from the end of the short one,
     // which in turn ends 20 ticks into it.
     const std::vector<Note> expected = {
@@ -313,7 +313,7 @@ TEST_F(ImportZr1Test, TempoWordZeroWithOption2Gives2185)
     ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
     EXPECT_EQ(doc->GetTempo(), 2185);
     // Key code 1 in octave 1 is key 49; 24 steps / 2 advance, gate 5 / 2.
-    EXPECT_EQ(Notes(doc->m_midlist), (std::vector<Note>{{0, 2, 0, 49}}));
+    EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 2, 0, 49}}));
     EXPECT_EQ(doc->GetChannelVamIndex(1), 1);
     EXPECT_EQ(doc->GetChannelVamIndex(3), 3);
 }
@@ -334,14 +334,14 @@ TEST_F(ImportZr1Test, TiedNotesOfOneKeyMergeAndCutsShortenTheSoundingNote)
     const Bytes file = Zr1File({NoteWord(1, 1, 0, 12, 7), NoteWord(1, 1, 0, 9, 3), NoteWord(2, 1, 0, 12, 7),
                                 NoteWord(0, 1, 0, 9, 0)});
     ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
-    const std::vector<Note> notes = Notes(doc->m_midlist);
+    const std::vector<Note> notes = Notes(doc->GetMidiList());
     ASSERT_EQ(notes.size(), 2u);
     // 16 steps / 2 = 8 ticks, then the merged note ends at 8 + 5/2 = 10.
     EXPECT_EQ(notes[0], (Note{0, 10, 0, 49}));
     // Key code 2 from tick 20 would sound 48/2 = 24 ticks; the cut at tick
     // 28 ends it 10 ticks later.
     EXPECT_EQ(notes[1], (Note{20, 38, 0, 50}));
-    for (const CMidiEvent* e : doc->m_midlist) EXPECT_NE(e->GetMarkKind(), -1);
+    for (const CMidiEvent* e : doc->GetMidiList()) EXPECT_NE(e->GetMarkKind(), -1);
 }
 
 TEST_F(ImportZr1Test, OtherChipModesDoNotReadZr1Files)
@@ -420,7 +420,7 @@ TEST_F(ConverterImportTest, AnImageTheReaderRefusesFailsTheImport)
     // The reader's own failure stops the import before its result word is
     // reported or anything is taken over.
     for (const auto& r : services.app.reports) EXPECT_STRNE(r.kind, "import");
-    EXPECT_TRUE(doc->m_midlist.empty());
+    EXPECT_TRUE(doc->GetMidiList().empty());
 }
 
 TEST_F(ConverterImportTest, ADecodedSongIsTakenOverWithTheConverterFlag)
@@ -433,7 +433,7 @@ TEST_F(ConverterImportTest, ADecodedSongIsTakenOverWithTheConverterFlag)
         codec.AddItem(480, {0xFF, 0x2F, 0x00});
     };
     ASSERT_EQ(doc->ConvertFromSMF_ZR3Image({1, 2, 3}), 1);
-    EXPECT_EQ(Notes(doc->m_midlist), (std::vector<Note>{{0, 480, 0, 60}, {0, 240, 3, 64}}));
+    EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 480, 0, 60}, {0, 240, 3, 64}}));
     EXPECT_EQ(doc->ChannelHasNotes(3), 1);
     // Flag A was consumed by the rebuild: the master volume came from the
     // profile's preset.
@@ -452,7 +452,7 @@ TEST_F(ImportZr1Test, AZr1FileOpensWithItsLoadKindAndTheLoadTimebase)
     EXPECT_EQ(doc->GetLoadKind(), 4);
     EXPECT_EQ(doc->GetTimebaseMs(), 4);
     EXPECT_EQ(doc->GetTimebaseOption(), 4);
-    EXPECT_EQ(Notes(doc->m_midlist).size(), 2u);
+    EXPECT_EQ(Notes(doc->GetMidiList()).size(), 2u);
     EXPECT_EQ(doc->GetSetup().GetChannelVolume(1), 127);
     std::remove(path.c_str());
 }

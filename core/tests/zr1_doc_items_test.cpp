@@ -42,7 +42,7 @@ struct ItemsTest : ::testing::Test {
     // A small song of four channels, in the document's event order.
     void SmallSong()
     {
-        CMidiEventList& l = doc->m_midlist;
+        CMidiEventList& l = doc->GetMidiList();
         Add(l, 0, {0xFF, 0x06, 0x05, 'S', 'T', 'A', 'R', 'T'}, 0, 8);
         Add(l, 0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
         Add(l, 0, {0xC0, 0x03});
@@ -165,7 +165,7 @@ TEST_F(ItemsTest, ChipMode2PairRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NewDoc(2);
-        for (const auto& bytes : c.events) Add(doc->m_midlist, 0, bytes);
+        for (const auto& bytes : c.events) Add(doc->GetMidiList(), 0, bytes);
         items.DeleteAllItems();
         EXPECT_EQ(doc->makeMidiList(items, block, 0), 0);
         EXPECT_EQ(Dump(items), c.expected);
@@ -177,8 +177,8 @@ TEST_F(ItemsTest, MutedNotesLeftOutOnlyWhenAskedInChipModes3And5)
     for (int mode : {1, 3, 5}) {
         SCOPED_TRACE(mode);
         NewDoc(mode);
-        Add(doc->m_midlist, 0, {0xB1, 0x07, 0x64});
-        Add(doc->m_midlist, 0, {0x91, 0x40, 0x50}, 100);
+        Add(doc->GetMidiList(), 0, {0xB1, 0x07, 0x64});
+        Add(doc->GetMidiList(), 0, {0x91, 0x40, 0x50}, 100);
         doc->SetChannelMute(1, 1);
         items.DeleteAllItems();
         const bool dropped = mode != 1;
@@ -225,7 +225,7 @@ TEST_F(ItemsTest, PlayRangeShiftsClipsAndCarriesTheSettingsBeforeIt)
 TEST_F(ItemsTest, RangeAfterTheWholeSongLeavesTheListsEmpty)
 {
     SmallSong();
-    Add(doc->m_midlist_PCM, 100, {0x90, 0x01, 0x40}, 200);
+    Add(doc->GetMidiListPCM(), 100, {0x90, 0x01, 0x40}, 200);
     ASSERT_EQ(doc->SetPlayRange(1, 5000, 6000), 1);
     EXPECT_EQ(doc->MakeOutputMidiList(items, pcmItems, block, 0), 0);
     EXPECT_TRUE(Dump(items).empty());
@@ -241,15 +241,15 @@ TEST_F(ItemsTest, RangeAfterTheWholeSongLeavesTheListsEmpty)
 
 TEST_F(ItemsTest, SongWithoutNotesGivesZero)
 {
-    Add(doc->m_midlist, 0, {0xB0, 0x07, 0x64});
-    Add(doc->m_midlist, 0, {0xFF, 0x2F, 0x00});
+    Add(doc->GetMidiList(), 0, {0xB0, 0x07, 0x64});
+    Add(doc->GetMidiList(), 0, {0xFF, 0x2F, 0x00});
     EXPECT_EQ(doc->MakeOutputMidiList(items, pcmItems, block, 0), 0);
     EXPECT_EQ(Dump(items).size(), 2u);
 }
 
 TEST_F(ItemsTest, StreamPcmListTakesPlayedEventsInsideTheRange)
 {
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     Add(pcm, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08, 0x00, 0x01, 0x02, 0xF7});
     Add(pcm, 50, {0xFF, 0x06, 0x01, 'A'}, 0, 1);
     Add(pcm, 100, {0x90, 0x01, 0x40}, 200);

@@ -73,7 +73,7 @@ TEST_F(RebuildTest, AFreshRebuildTakesEventsMarksAndTimingOver)
     codec.timebaseMs = 10;
     ASSERT_EQ(doc->init(codec, 1, 0), 1);
 
-    EXPECT_EQ(doc->m_midlist.size(), 10u);
+    EXPECT_EQ(doc->GetMidiList().size(), 10u);
     EXPECT_EQ(doc->GetMarkerPoint(8), 0);
     EXPECT_EQ(doc->GetMarkerPoint(9), 960);
     EXPECT_EQ(doc->GetMarkerQ00Tick(), 0);   // the first Q00 counts
@@ -132,7 +132,7 @@ TEST_F(RebuildTest, AFailedRebuildInPlaceKeepsTheCurrentSong)
         ASSERT_EQ(doc->init(codec, 1, 0), 1);
     }
     doc->ClearModified();
-    const std::vector<std::string> before = Dump(doc->m_midlist);
+    const std::vector<std::string> before = Dump(doc->GetMidiList());
     const int tempo = doc->GetTempo();
     const int entry = doc->GetChannelVamIndex(2);
 
@@ -144,7 +144,7 @@ TEST_F(RebuildTest, AFailedRebuildInPlaceKeepsTheCurrentSong)
     EXPECT_EQ(doc->init(longer, 0, 0), 0);
     EXPECT_EQ(services.app.messageIds.back(), 7058);
 
-    EXPECT_EQ(Dump(doc->m_midlist), before);
+    EXPECT_EQ(Dump(doc->GetMidiList()), before);
     EXPECT_EQ(doc->GetTempo(), tempo);
     EXPECT_EQ(doc->GetChannelVamIndex(2), entry);
     EXPECT_EQ(doc->ChannelHasNotes(5), 0);
@@ -163,8 +163,8 @@ TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
         Song(codec);
         ASSERT_EQ(doc->init(codec, 1, 0), 1);
     }
-    Add(doc->m_midlist_PCM, 10, {0x90, 0x01, 100}, 50);
-    const std::vector<std::string> pcmBefore = Dump(doc->m_midlist_PCM);
+    Add(doc->GetMidiListPCM(), 10, {0x90, 0x01, 100}, 50);
+    const std::vector<std::string> pcmBefore = Dump(doc->GetMidiListPCM());
 
     FakeToolSmfCodec reload(codecs.codecs.script);
     Song(reload);
@@ -172,7 +172,7 @@ TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
     services.app.answers = {kIdNo};
     ASSERT_EQ(doc->init(reload, 0, 0), 1);
     EXPECT_EQ(services.app.messageIds.front(), 7179);
-    EXPECT_EQ(Dump(doc->m_midlist_PCM), pcmBefore);
+    EXPECT_EQ(Dump(doc->GetMidiListPCM()), pcmBefore);
 
     // Yes takes the decoded ones instead.
     FakeToolSmfCodec again(codecs.codecs.script);
@@ -180,8 +180,8 @@ TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
     again.AddItem(20, {0x90, 0x02, 100}, 60, 0, true);
     services.app.answers = {kIdYes};
     ASSERT_EQ(doc->init(again, 0, 0), 1);
-    ASSERT_EQ(doc->m_midlist_PCM.size(), 1u);
-    EXPECT_EQ(doc->m_midlist_PCM.front()->GetByte(1), 0x02);
+    ASSERT_EQ(doc->GetMidiListPCM().size(), 1u);
+    EXPECT_EQ(doc->GetMidiListPCM().front()->GetByte(1), 0x02);
 }
 
 TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
@@ -193,15 +193,15 @@ TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
         doc->GetSetup().SetChannelVolume(ch, 255);
     }
     // Channel 0: a program change at its first note counts, a later one not.
-    Add(doc->m_midlist, 100, {0x90, 60, 100}, 200);
-    Add(doc->m_midlist, 100, {0xC0, 5});
-    Add(doc->m_midlist, 300, {0xC0, 9});
+    Add(doc->GetMidiList(), 100, {0x90, 60, 100}, 200);
+    Add(doc->GetMidiList(), 100, {0xC0, 5});
+    Add(doc->GetMidiList(), 300, {0xC0, 9});
     // Channel 1: bank, program; a volume after its notes counts in ZR-5.
-    Add(doc->m_midlist, 0, {0xB1, 0x00, 125});
-    Add(doc->m_midlist, 0, {0xB1, 0x20, 0});
-    Add(doc->m_midlist, 0, {0xC1, 7});
-    Add(doc->m_midlist, 0, {0x91, 62, 100}, 10);
-    Add(doc->m_midlist, 900, {0xB1, 0x07, 80});
+    Add(doc->GetMidiList(), 0, {0xB1, 0x00, 125});
+    Add(doc->GetMidiList(), 0, {0xB1, 0x20, 0});
+    Add(doc->GetMidiList(), 0, {0xC1, 7});
+    Add(doc->GetMidiList(), 0, {0x91, 62, 100}, 10);
+    Add(doc->GetMidiList(), 900, {0xB1, 0x07, 80});
     ASSERT_EQ(doc->SetupChannelVoices(), 1);
 
     const CSetupData& setup = doc->GetSetup();
@@ -222,8 +222,8 @@ TEST_F(RebuildTest, WithoutAnyBankSelectTheDefaultVoiceIs124)
         doc->GetSetup().SetChannelBankLSB(ch, 255);
         doc->GetSetup().SetChannelProgram(ch, 255);
     }
-    Add(doc->m_midlist, 0, {0xC3, 12});
-    Add(doc->m_midlist, 0, {0x93, 62, 100}, 10);
+    Add(doc->GetMidiList(), 0, {0xC3, 12});
+    Add(doc->GetMidiList(), 0, {0x93, 62, 100}, 10);
     ASSERT_EQ(doc->SetupChannelVoices(), 1);
     EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(3), 124);
     EXPECT_EQ(doc->GetSetup().GetChannelBankLSB(3), 0);
@@ -235,12 +235,12 @@ TEST_F(RebuildTest, DiffersFromCodecComparesBothListsItemByItem)
 {
     FakeToolSmfCodec codec(codecs.codecs.script);
     codec.AddItem(0, {0x90, 60, 100}, 480);
-    Add(doc->m_midlist, 0, {0x90, 60, 100}, 480);
+    Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 480);
     EXPECT_FALSE(doc->DiffersFromCodec(codec));
     codec.AddItem(5, {0x90, 1, 100}, 20, 0, true);
     EXPECT_TRUE(doc->DiffersFromCodec(codec));
-    Add(doc->m_midlist_PCM, 5, {0x90, 1, 100}, 20);
+    Add(doc->GetMidiListPCM(), 5, {0x90, 1, 100}, 20);
     EXPECT_FALSE(doc->DiffersFromCodec(codec));
-    doc->m_midlist.front()->SetEndTick(470);
+    doc->GetMidiList().front()->SetEndTick(470);
     EXPECT_TRUE(doc->DiffersFromCodec(codec));
 }

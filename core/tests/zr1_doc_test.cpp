@@ -95,16 +95,16 @@ TEST_F(DocTest, OpeningAnEmptyOrUnknownFileFailsAndLeavesAResetDocument)
 {
     CZR1Doc doc;
     const uint8_t note[] = {0x90, 60, 100};
-    doc.m_midlist.push_back(new CMidiEvent(0, 10, 3, note));
+    doc.GetMidiList().push_back(new CMidiEvent(0, 10, 3, note));
     doc.SetModified(0);
     EXPECT_EQ(doc.OnOpenDocument(TempFile("empty.mid", "")), 0);
-    EXPECT_TRUE(doc.m_midlist.empty());
+    EXPECT_TRUE(doc.GetMidiList().empty());
     EXPECT_EQ(doc.IsModified(3), 2);
     EXPECT_TRUE(doc.GetPathName().empty());
 
-    doc.m_midlist.push_back(new CMidiEvent(0, 10, 3, note));
+    doc.GetMidiList().push_back(new CMidiEvent(0, 10, 3, note));
     EXPECT_EQ(doc.OnOpenDocument(TempFile("song.xyz", "MThd")), 0);
-    EXPECT_TRUE(doc.m_midlist.empty());
+    EXPECT_TRUE(doc.GetMidiList().empty());
     EXPECT_EQ(doc.OnOpenDocument(::testing::TempDir() + "does-not-exist.mid"), 0);
 }
 
@@ -113,15 +113,15 @@ TEST_F(DocTest, ResetEmptiesEveryListAndRefreshesTheSectionCombo)
     CZR1Doc doc;
     const int before = services.frame.sectionComboRefreshes;
     const uint8_t note[] = {0x90, 60, 100};
-    doc.m_midlist.push_back(new CMidiEvent(0, 10, 3, note));
-    doc.m_midlist_PCM.push_back(new CMidiEvent(0, 10, 3, note));
+    doc.GetMidiList().push_back(new CMidiEvent(0, 10, 3, note));
+    doc.GetMidiListPCM().push_back(new CMidiEvent(0, 10, 3, note));
     doc.GetLoadList().push_back(new CMidiEvent(0, 10, 3, note));
     doc.GetObjectList().AddItem(new CListObject);
     doc.SetLoading(0);
     doc.SetLoadKind(5);
     doc.DeleteContents();
-    EXPECT_TRUE(doc.m_midlist.empty());
-    EXPECT_TRUE(doc.m_midlist_PCM.empty());
+    EXPECT_TRUE(doc.GetMidiList().empty());
+    EXPECT_TRUE(doc.GetMidiListPCM().empty());
     EXPECT_TRUE(doc.GetLoadList().empty());
     EXPECT_EQ(doc.GetObjectList().GetCount(), 0);
     EXPECT_EQ(doc.IsLoading(), 1);

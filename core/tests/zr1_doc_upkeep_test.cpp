@@ -58,7 +58,7 @@ TEST_F(UpkeepTest, Zr1ValidationKeepsWhatTheChipPlays)
     Add(5, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}); // meta events stay
 
     ASSERT_EQ(doc->ValidateMidiList(0), 1);
-    EXPECT_EQ(Dump(doc->m_midlist), "0:B00120 5:FF510307A120 10:903C64 100:C007 100:B00002 120:903E64 ");
+    EXPECT_EQ(Dump(doc->GetMidiList()), "0:B00120 5:FF510307A120 10:903C64 100:C007 100:B00002 120:903E64 ");
     EXPECT_GE(doc->FindEntryByProgram(7), 0);
     EXPECT_EQ(doc->FindEntryByProgram(5), -1);
 }
@@ -72,7 +72,7 @@ TEST_F(UpkeepTest, Zr1ValidationDropsProgramsWithoutAFreeEntry)
     Add(20, {0xC0, 0x05}); // entry 5 has it
     Add(30, {0x90, 0x3C, 0x64}, 40);
     doc->ValidateMidiList(0);
-    EXPECT_EQ(Dump(doc->m_midlist), "0:903C64 20:C005 30:903C64 ");
+    EXPECT_EQ(Dump(doc->GetMidiList()), "0:903C64 20:C005 30:903C64 ");
 }
 
 TEST_F(UpkeepTest, FmmModeDropsMarksAndPrograms)
@@ -85,7 +85,7 @@ TEST_F(UpkeepTest, FmmModeDropsMarksAndPrograms)
     services.frame.fmmMode = 1;
     doc->ValidateMidiList(0);
     EXPECT_EQ(doc->GetMarkerPoint(8), -1);
-    EXPECT_EQ(Dump(doc->m_midlist), "0:903C64 30:903C64 ");
+    EXPECT_EQ(Dump(doc->GetMidiList()), "0:903C64 30:903C64 ");
 }
 
 TEST_F(UpkeepTest, ValidationKeepsEverythingInZr3AndWhileLoading)
@@ -94,16 +94,16 @@ TEST_F(UpkeepTest, ValidationKeepsEverythingInZr3AndWhileLoading)
     Add(50, {0xB0, 0x4A, 0x10});
     Add(0, {0x90, 0x40, 0x64}, 0);
     Add(10, {0xC0, 0x06});
-    const std::string before = Dump(doc->m_midlist);
+    const std::string before = Dump(doc->GetMidiList());
     doc->ValidateMidiList(0);
-    EXPECT_EQ(Dump(doc->m_midlist), before);
+    EXPECT_EQ(Dump(doc->GetMidiList()), before);
 
     NewDoc(1);
     doc->SetLoading(1);
     Add(50, {0xB0, 0x4A, 0x10});
     Add(0, {0x90, 0x40, 0x64}, 0);
     doc->ValidateMidiList(0);
-    EXPECT_EQ(Dump(doc->m_midlist), "50:B04A10 0:904064 ");
+    EXPECT_EQ(Dump(doc->GetMidiList()), "50:B04A10 0:904064 ");
 }
 
 TEST_F(UpkeepTest, VelocityScalingAndCurves)
@@ -120,8 +120,8 @@ TEST_F(UpkeepTest, VelocityScalingAndCurves)
     NewDoc(5);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        doc->m_midlist.DeleteAll();
-        CMidiEvent* note = Note(doc->m_midlist, 0, 10, 2, 60, c.before);
+        doc->GetMidiList().DeleteAll();
+        CMidiEvent* note = Note(doc->GetMidiList(), 0, 10, 2, 60, c.before);
         const int result = c.curve < 0 ? doc->ScaleVelocity(2, c.percent) : doc->ApplyVelocityCurve(2, c.curve);
         EXPECT_EQ(result, 1);
         EXPECT_EQ(note->GetByte(2), c.after);
@@ -132,10 +132,10 @@ TEST_F(UpkeepTest, VelocityScalingAndCurves)
 TEST_F(UpkeepTest, VelocityChannelSelection)
 {
     NewDoc(5);
-    CMidiEvent* a = Note(doc->m_midlist, 0, 10, 2, 60, 100);
-    CMidiEvent* b = Note(doc->m_midlist, 0, 10, 3, 60, 100);
-    CMidiEvent* gv = Note(doc->m_midlist, 0, 10, 5, 60, 100);
-    CMidiEvent* pcm = Note(doc->m_midlist_PCM, 0, 10, 0, 95, 100);
+    CMidiEvent* a = Note(doc->GetMidiList(), 0, 10, 2, 60, 100);
+    CMidiEvent* b = Note(doc->GetMidiList(), 0, 10, 3, 60, 100);
+    CMidiEvent* gv = Note(doc->GetMidiList(), 0, 10, 5, 60, 100);
+    CMidiEvent* pcm = Note(doc->GetMidiListPCM(), 0, 10, 0, 95, 100);
 
     EXPECT_EQ(doc->ScaleVelocity(17, 50), 0);
     EXPECT_EQ(doc->ApplyVelocityCurve(-1, 1), 0);
@@ -161,7 +161,7 @@ TEST_F(UpkeepTest, VelocityChannelSelection)
 TEST_F(UpkeepTest, StreamPcmPairMessages)
 {
     NewDoc(5);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     Note(pcm, 100, 200, 0, 0); // slot 1: not one of the pair
     Note(pcm, 200, 300, 0, 2); // slot 3
     ASSERT_EQ(doc->AddStreamPcmPairEvent(3, 14), 1);
@@ -171,7 +171,7 @@ TEST_F(UpkeepTest, StreamPcmPairMessages)
 TEST_F(UpkeepTest, StreamPcmPairMessageFollowsTheLastOneBeforeTheNotes)
 {
     NewDoc(5);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     Add(pcm, 10, PairMessage(1, 2));
     Add(pcm, 20, PairMessage(4, 5));
     Note(pcm, 30, 40, 0, 2); // slot 3 begins
@@ -204,7 +204,7 @@ TEST_F(UpkeepTest, StreamTracksForOverlappingMonoNotes)
     NewDoc(5);
     PutSlotWave(*doc, 1, false);
     doc->SetStreamPcmSetting(2);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     CMidiEvent* b = Note(pcm, 10, 100, 0, 0);
     CMidiEvent* c = Note(pcm, 20, 100, 0, 0);
@@ -224,7 +224,7 @@ TEST_F(UpkeepTest, StreamTracksWithOneReservedTrack)
     NewDoc(5);
     PutSlotWave(*doc, 1, false);
     doc->SetStreamPcmSetting(1);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     Note(pcm, 0, 100, 0, 0); // the same start: a is cut to nothing and goes
     CMidiEvent* c = Note(pcm, 50, 100, 0, 0);
@@ -241,7 +241,7 @@ TEST_F(UpkeepTest, StereoNoteCuttingATrackNoteToNothing)
     PutSlotWave(*doc, 1, false);
     PutSlotWave(*doc, 2, true);
     doc->SetStreamPcmSetting(255);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     Note(pcm, 30, 100, 0, 0);                   // track 2, cut to nothing below
     CMidiEvent* stereo = Note(pcm, 30, 60, 0, 1); // cuts both tracks at 30
@@ -261,7 +261,7 @@ TEST_F(UpkeepTest, UnsetReserveIsChosenFromTheTracksUsed)
 {
     NewDoc(5);
     PutSlotWave(*doc, 1, false);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 10, 0, 0);
     CMidiEvent* b = Note(pcm, 20, 30, 0, 0);
     doc->SetChannelHasPcmNotes(3, 1);
@@ -292,7 +292,7 @@ TEST_F(UpkeepTest, PairedSlotsAreStereoWhenNotJoined)
     PutSlotWave(*doc, 1, false);
     PutSlotWave(*doc, 2, false);
     doc->SetStreamPcmSetting(2);
-    CMidiEventList& pcm = doc->m_midlist_PCM;
+    CMidiEventList& pcm = doc->GetMidiListPCM();
     Add(pcm, 0, PairMessage(1, 2, 0));
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     CMidiEvent* b = Note(pcm, 10, 100, 0, 1); // stereo: cuts a
@@ -309,11 +309,11 @@ TEST_F(UpkeepTest, GvChannelMark)
     Add(0, MasterVolume(100));
     Add(0, {0xC0, 0x01});
     ASSERT_EQ(doc->SetGvChannelMark(3, 1), 1);
-    EXPECT_EQ(Dump(doc->m_midlist), "0:FF510307A120 0:F0084379067F0064F7 0:B33801 0:C001 ");
+    EXPECT_EQ(Dump(doc->GetMidiList()), "0:FF510307A120 0:F0084379067F0064F7 0:B33801 0:C001 ");
     EXPECT_EQ(doc->GetSetup().GetGVChannel(), 3);
 
     ASSERT_EQ(doc->SetGvChannelMark(5, 0), 1); // rewritten in place
-    EXPECT_EQ(Dump(doc->m_midlist), "0:FF510307A120 0:F0084379067F0064F7 0:B53800 0:C001 ");
+    EXPECT_EQ(Dump(doc->GetMidiList()), "0:FF510307A120 0:F0084379067F0064F7 0:B53800 0:C001 ");
     EXPECT_EQ(doc->GetSetup().GetGVChannel(), 255);
     EXPECT_GT(services.frame.eventViewUpdates, 0);
 }
@@ -324,8 +324,8 @@ TEST_F(UpkeepTest, StartMasterVolume)
     EXPECT_EQ(doc->SetStartMasterVolume(50), 0); // no note
     CMidiEvent* early = Add(0, MasterVolume(100));
     CMidiEvent* late = Add(20, MasterVolume(90));
-    Note(doc->m_midlist, 30, 40, 0, 60);
-    Note(doc->m_midlist_PCM, 20, 30, 0, 0); // the first note is a stream-PCM note
+    Note(doc->GetMidiList(), 30, 40, 0, 60);
+    Note(doc->GetMidiListPCM(), 20, 30, 0, 0); // the first note is a stream-PCM note
     EXPECT_EQ(doc->SetStartMasterVolume(50), 1);
     EXPECT_EQ(late->GetByte(7), 50);
     EXPECT_EQ(early->GetByte(7), 100);
@@ -335,9 +335,9 @@ TEST_F(UpkeepTest, StartMasterVolume)
     EXPECT_EQ(late->GetByte(7), 50);
 
     services.app.contentsClass = 9;
-    doc->m_midlist_PCM.DeleteAll();
-    doc->m_midlist.DeleteAll();
-    Note(doc->m_midlist, 0, 40, 0, 60); // no master volume before any later event
+    doc->GetMidiListPCM().DeleteAll();
+    doc->GetMidiList().DeleteAll();
+    Note(doc->GetMidiList(), 0, 40, 0, 60); // no master volume before any later event
     Add(50, MasterVolume(90));
     EXPECT_EQ(doc->SetStartMasterVolume(10), 0);
 }

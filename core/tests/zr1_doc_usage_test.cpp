@@ -191,7 +191,7 @@ TEST_F(UsageTest, FourOperatorPresetRefusedInGmMode)
 TEST_F(UsageTest, TrailingProgramChangesNameVoicesForSomeMakers)
 {
     auto song = [this] {
-        doc->m_midlist.DeleteAll();
+        doc->GetMidiList().DeleteAll();
         Program(0, 2, 3);
         Note(10, 2, 60);
         Program(20, 2, 7); // after the channel's last note

@@ -264,18 +264,18 @@ TEST_F(DocVamTest, Zr1EntriesTakeTheLibraryRecordAndFollowTheSongsProgramChanges
     std::memcpy(libRecord, "Piano", 6);
     CFmVoiceBank::SetRecordWord(libRecord, 0, 0x12345678u);
     auto doc = NewDoc(1);
-    AddEvent(doc->m_midlist, 0, {0xC0, 0x00});
-    AddEvent(doc->m_midlist, 0, {0xC1, 0x05});
+    AddEvent(doc->GetMidiList(), 0, {0xC0, 0x00});
+    AddEvent(doc->GetMidiList(), 0, {0xC1, 0x05});
 
     // Without a song open the events stay as they are.
     ASSERT_EQ(doc->AssignVoice(0, 0, 0, 3, 0), 1);
-    EXPECT_EQ(doc->m_midlist.front()->GetByte(1), 0);
+    EXPECT_EQ(doc->GetMidiList().front()->GetByte(1), 0);
     ASSERT_EQ(doc->AssignVoice(0, 0, 0, 0, 0), 1);
 
     ASSERT_EQ(doc->SetPathName("song.mid"), 1);
     ASSERT_EQ(doc->AssignVoice(0, 0, 0, 9, 0), 1);
-    EXPECT_EQ(doc->m_midlist.front()->GetByte(1), 9);
-    EXPECT_EQ(doc->m_midlist.back()->GetByte(1), 5);
+    EXPECT_EQ(doc->GetMidiList().front()->GetByte(1), 9);
+    EXPECT_EQ(doc->GetMidiList().back()->GetByte(1), 5);
     uint8_t record[33];
     doc->GetVamZr1Voice(record, 0);
     EXPECT_EQ(std::memcmp(record, libRecord, 33), 0);

@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         services.app.gvOn = s.gvOn;
         auto doc = std::make_unique<CZR1Doc>();
         doc->SetChipMode(s.chip);
-        InstallToolSmfCodecFactory([&doc] { return doc.get(); });
+        InstallToolSmfCodecFactory(true);
         if (doc->ReadNativeImage(data, size) == 1) {
             CByteStream image;
             doc->makeZR3NativeFormat(image, 0, 0, 0);
         }
-        InstallToolSmfCodecFactory(nullptr);
+        InstallToolSmfCodecFactory(false);
     }
     return 0;
 }

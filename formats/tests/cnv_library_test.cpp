@@ -423,3 +423,47 @@ TEST(CnvLibraryFold, FolderResultsMapToImportErrors)
     EXPECT_EQ(param.input, block.data());
     EXPECT_EQ(param.inputLength, 3u);
 }
+
+// The one sizing and overflow rule of every converter call over bytes.
+TEST(CnvLibraryBytes, OneOverflowRuleForEveryCall)
+{
+    std::vector<uint8_t> input{1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        uint64_t capacity;
+        uint32_t answer;       // what the entry answers
+        uint32_t expected;     // what the call answers
+        std::size_t kept;      // bytes left in the output
+        bool called;
+    };
+    const Case cases[] = {
+        {"a count inside the block", 8, 3, 3, 3, true},
+        {"a count filling the block", 8, 8, 8, 8, true},
+        {"a count past the block", 8, 9, CNV_ERR_OUTPUT_OVERFLOW, 0, true},
+        {"an error code", 8, CNV_ERR_FAILED, CNV_ERR_FAILED, 0, true},
+        {"no block, a count", 0, 1, CNV_ERR_OUTPUT_OVERFLOW, 0, true},
+        {"a block past 32-bit counts", uint64_t(UINT32_MAX) + 1, 3, CNV_ERR_OUTPUT_OVERFLOW, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t flags = 0x10;
+        bool called = false;
+        std::vector<uint8_t> output{9, 9};
+        const uint32_t result = CCnvLibrary::CallWithBuffers(
+            input.data(), input.size(), c.capacity, flags, output, [&](CnvParam& param) {
+                called = true;
+                EXPECT_EQ(param.flags, 0x10u);
+                EXPECT_EQ(param.inputLength, 4u);
+                EXPECT_EQ(param.outputSize, uint32_t(c.capacity));
+                EXPECT_EQ(param.output == nullptr, c.capacity == 0);
+                for (uint32_t i = 0; i < param.outputSize; ++i) param.output[i] = uint8_t(i + 1);
+                param.flags |= 0x100;
+                return c.answer;
+            });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(called, c.called);
+        EXPECT_EQ(flags, c.called ? 0x110u : 0x10u);
+        ASSERT_EQ(output.size(), c.kept);
+        for (std::size_t i = 0; i < output.size(); ++i) EXPECT_EQ(output[i], uint8_t(i + 1));
+    }
+}

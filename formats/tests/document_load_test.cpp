@@ -95,7 +95,7 @@ struct DocumentLoadTest : ::testing::Test {
         services.app.zrMode = 5;
         services.app.contentsClass = 2;
         doc = std::make_unique<CZR1Doc>();
-        InstallToolSmfCodecFactory([this] { return doc.get(); });
+        InstallToolSmfCodecFactory(true);
         InstallDocumentIo();
         folder = fs::path(::testing::TempDir()) /
                  ("document_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -105,7 +105,7 @@ struct DocumentLoadTest : ::testing::Test {
     ~DocumentLoadTest() override
     {
         RemoveDocumentIo();
-        InstallToolSmfCodecFactory(nullptr);
+        InstallToolSmfCodecFactory(false);
         fs::remove_all(folder);
     }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
@@ -136,7 +136,7 @@ TEST_F(DocumentLoadTest, TheExampleSongBringsTheNotesOfAllItsTracks)
     int channels = 0;
     for (int n : expected) channels += n > 0;
     ASSERT_GE(channels, 3);
-    EXPECT_EQ(DocumentNotes(doc->m_midlist), expected);
+    EXPECT_EQ(DocumentNotes(doc->GetMidiList()), expected);
 }
 
 TEST_F(DocumentLoadTest, AFormat1FileImportsWholeInChipModes3And5)
@@ -146,7 +146,7 @@ TEST_F(DocumentLoadTest, AFormat1FileImportsWholeInChipModes3And5)
     for (int mode : {3, 5}) {
         NewDocument(mode);
         ASSERT_EQ(doc->OnOpenDocument(Path("three.mid")), 1) << mode;
-        EXPECT_EQ(DocumentNotes(doc->m_midlist), FileNotes(file)) << mode;
+        EXPECT_EQ(DocumentNotes(doc->GetMidiList()), FileNotes(file)) << mode;
         EXPECT_EQ(doc->GetTempo(), 120) << mode;
         for (int ch : {0, 2, 5}) EXPECT_EQ(doc->ChannelHasNotes(ch), 1) << mode << " channel " << ch;
     }
@@ -157,7 +157,7 @@ TEST_F(DocumentLoadTest, AnImportWithoutTheConverterFailsCleanly)
     RemoveDocumentIo();
     WriteFile(Path("three.mid"), ThreeTrackFile({0, 1}));
     EXPECT_EQ(doc->OnOpenDocument(Path("three.mid")), 0);
-    EXPECT_TRUE(doc->m_midlist.empty());
+    EXPECT_TRUE(doc->GetMidiList().empty());
     EXPECT_TRUE(services.app.reports.empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(DocumentLoadTest, AReloadReplacesTheSongInPlace)
     ASSERT_EQ(doc->OnOpenDocument(Path("two.mid")), 1);
     doc->ClearModified();
     ASSERT_EQ(doc->ReloadFromSmf(Path("three.mid")), 1);
-    EXPECT_EQ(DocumentNotes(doc->m_midlist)[4], 4);
+    EXPECT_EQ(DocumentNotes(doc->GetMidiList())[4], 4);
     EXPECT_EQ(doc->IsModified(1), 1); // the decoded song differs from the old one
 }
 
@@ -183,9 +183,9 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
     };
     {
         const uint8_t mark[3] = {0xFF, 0x07, 0x00};
-        auto place = std::find_if(doc->m_midlist.begin(), doc->m_midlist.end(),
+        auto place = std::find_if(doc->GetMidiList().begin(), doc->GetMidiList().end(),
                                   [](const CMidiEvent* e) { return e->m_tick > 960; });
-        doc->m_midlist.insert(place, new CMidiEvent(960, 960, 3, mark, 1));
+        doc->GetMidiList().insert(place, new CMidiEvent(960, 960, 3, mark, 1));
         doc->SetMarkerPoint(1, 960, 0);
     }
     CContentsText texts;
@@ -202,10 +202,10 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
     wave.SetName("ping");
     ASSERT_EQ(doc->GetStreamPcmSlots().SetSlotWave(1, wave), 1);
     // Stream-PCM notes play on a channel of the user drum bank.
-    add(doc->m_midlist_PCM, 0, {0xBF, 0x00, 125}, 0, 0);
-    add(doc->m_midlist_PCM, 0, {0xBF, 0x20, 0}, 0, 0);
-    add(doc->m_midlist_PCM, 0, {0xCF, 0x00}, 0, 0);
-    add(doc->m_midlist_PCM, 480, {0x9F, 0x00, 100}, 900, 0);
+    add(doc->GetMidiListPCM(), 0, {0xBF, 0x00, 125}, 0, 0);
+    add(doc->GetMidiListPCM(), 0, {0xBF, 0x20, 0}, 0, 0);
+    add(doc->GetMidiListPCM(), 0, {0xCF, 0x00}, 0, 0);
+    add(doc->GetMidiListPCM(), 480, {0x9F, 0x00, 100}, 900, 0);
     ASSERT_EQ(doc->GetGvScriptSet().SetScriptById(3, "aiueo", 5), 1);
 
     const Bytes first = NativeImage();
@@ -229,11 +229,11 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(Bytes(slot->GetData(), slot->GetData() + slot->GetDataSize()), samples);
     int streamNotes = 0;
-    for (const CMidiEvent* e : doc->m_midlist_PCM) streamNotes += e->Classify() == kEventNoteOn;
+    for (const CMidiEvent* e : doc->GetMidiListPCM()) streamNotes += e->Classify() == kEventNoteOn;
     EXPECT_EQ(streamNotes, 1);
     CChunkBuffer script;
     EXPECT_EQ(doc->GetGvScriptSet().GetScriptById(3, script), 1);
-    EXPECT_EQ(DocumentNotes(doc->m_midlist), FileNotes(ReadFile(SQ_EXAMPLE_SONG)));
+    EXPECT_EQ(DocumentNotes(doc->GetMidiList()), FileNotes(ReadFile(SQ_EXAMPLE_SONG)));
 }
 
 TEST_F(DocumentLoadTest, TheDeviceImageSplitsIntoTunletParts)

@@ -158,7 +158,7 @@ struct BuildersTest : ::testing::Test {
     }
     void Add(uint32_t tick, Bytes bytes, uint32_t end = 0, int mark = 0)
     {
-        doc->m_midlist.push_back(new CMidiEvent(tick, end, uint32_t(bytes.size()), bytes.data(), mark));
+        doc->GetMidiList().push_back(new CMidiEvent(tick, end, uint32_t(bytes.size()), bytes.data(), mark));
     }
     // A few notes on channels 0 and 1 (and the rest of `channels`).
     void SmallSong(int channels = 2)
@@ -226,7 +226,7 @@ TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
 {
     NewDoc(2, 2);
     SmallSong(6);
-    doc->m_midlist_PCM.push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
+    doc->GetMidiListPCM().push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
     CWaveItem wave;
     const uint8_t samples[] = {1, 2, 3, 4};
     wave.SetData(samples, sizeof samples);

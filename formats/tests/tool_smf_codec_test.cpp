@@ -231,22 +231,17 @@ TEST(ToolSmfCodec, AReadEndsWithTheDensityAnalysis)
     EXPECT_EQ(zeroWindow.GetDensityError(), 1);
 }
 
-TEST(ToolSmfCodec, FactoryMakesCodecsThatConsultTheCurrentDocument)
+TEST(ToolSmfCodec, FactoryMakesCodecsForTheDocumentItIsGiven)
 {
     ScopedFakeServices services;
-    EXPECT_EQ(ToolSmfCodecs().CreateCodec(), nullptr);
     CZR1Doc document;
-    int asked = 0;
-    InstallToolSmfCodecFactory([&] {
-        ++asked;
-        return &document;
-    });
-    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec();
+    EXPECT_EQ(ToolSmfCodecs().CreateCodec(document), nullptr);
+    InstallToolSmfCodecFactory(true);
+    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(document);
     ASSERT_NE(codec, nullptr);
-    EXPECT_EQ(asked, 1);
     EXPECT_NE(dynamic_cast<CToolSmfCodec*>(codec.get()), nullptr);
-    InstallToolSmfCodecFactory(nullptr);
-    EXPECT_EQ(ToolSmfCodecs().CreateCodec(), nullptr);
+    InstallToolSmfCodecFactory(false);
+    EXPECT_EQ(ToolSmfCodecs().CreateCodec(document), nullptr);
 }
 
 TEST(ToolSmfCodec, TheDocumentsDensityFiguresComeThroughTheCodec)
@@ -256,15 +251,15 @@ TEST(ToolSmfCodec, TheDocumentsDensityFiguresComeThroughTheCodec)
     CZR1Doc document;
     document.SetLoading(0);
     ASSERT_EQ(document.SetTimebaseMicros(4000), 1);
-    InstallToolSmfCodecFactory([&] { return &document; });
+    InstallToolSmfCodecFactory(true);
     // A song with notes: the image is written and read back, and the
     // document keeps what the codec measured.
     for (uint32_t i = 0; i < 8; ++i) {
         const uint8_t on[3] = {0x90, static_cast<uint8_t>(60 + i), 100};
-        document.m_midlist.push_back(new CMidiEvent(i * 240, i * 240 + 200, 3, on));
+        document.GetMidiList().push_back(new CMidiEvent(i * 240, i * 240 + 200, 3, on));
     }
     const int made = document.makeZR3NativeFormatForDensity();
-    InstallToolSmfCodecFactory(nullptr);
+    InstallToolSmfCodecFactory(false);
     EXPECT_EQ(made, 1);
     EXPECT_EQ(document.IsDensityValid(), 1);
     EXPECT_GT(document.GetDensityDurationMs(), 0);

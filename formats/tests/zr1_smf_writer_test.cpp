@@ -43,7 +43,7 @@ struct SmfWriterTest : ::testing::Test {
 
     void Add(uint32_t tick, Bytes bytes, uint32_t end = 0)
     {
-        doc->m_midlist.push_back(new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data(), 0));
+        doc->GetMidiList().push_back(new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data(), 0));
     }
     void Note(uint32_t tick, uint32_t end, uint8_t channel, uint8_t key)
     {
@@ -323,7 +323,7 @@ TEST_F(SmfWriterTest, GapTooLongForTheFileRewindsAndFails)
     EXPECT_EQ(out.GetPosition(), 0);
 
     // A song that fits writes again into a fresh stream.
-    doc->m_midlist.back()->m_tick = 960;
-    doc->m_midlist.back()->SetEndTick(1440);
+    doc->GetMidiList().back()->m_tick = 960;
+    doc->GetMidiList().back()->SetEndTick(1440);
     EXPECT_EQ(Body(Write()).back(), "1920:FF 2F 00");
 }

@@ -46,6 +46,7 @@ public:
             const std::string file = TunletPartPath(path, int(i) + 1);
             if (file.empty() || !WriteWholeFile(file, parts[i].data(), parts[i].size())) return 0;
             m_script.saved.push_back(file);
+            NoteSavedFile(file);
         }
         parts.clear();
         return 1;

@@ -35,6 +35,6 @@ struct DocFixture : ::testing::Test {
     // An event added to the document's own list.
     CMidiEvent* Add(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0)
     {
-        return Add(doc->m_midlist, tick, std::move(bytes), end);
+        return Add(doc->GetMidiList(), tick, std::move(bytes), end);
     }
 };

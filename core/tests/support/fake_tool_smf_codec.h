@@ -184,7 +184,7 @@ private:
 class FakeToolSmfCodecFactory : public IToolSmfCodecFactory {
 public:
     FakeCodecScript script;
-    std::unique_ptr<IToolSmfCodec> CreateCodec() override
+    std::unique_ptr<IToolSmfCodec> CreateCodec(CZR1Doc&) override
     {
         ++script.codecsMade;
         return std::make_unique<FakeToolSmfCodec>(script);

@@ -1,0 +1,71 @@
+#include "app/program_services.h"
+
+#include "app/kwt_app.h"
+#include "app/main_frame.h"
+#include "app/voice_lookup_exports.h"
+#include "core/app_services.h"
+#include "core/device_services.h"
+#include "core/document_io_services.h"
+#include "core/gv_services.h"
+#include "core/output_image_services.h"
+#include "core/tool_smf_codec_services.h"
+#include "core/wave_services.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/playback_host.h"
+
+CProgramServices::CProgramServices(CKwtApp& app, unsigned parts)
+    : m_app(app), m_parts(parts), m_appServices(app), m_documentShell(app)
+{
+    if (m_parts & kProcess) {
+        InstallWaveServices(&m_waves);
+        InstallGvServices(&m_gvScripts);
+        InstallAppServices(&m_appServices);
+        InstallVoiceLookupApp(&m_app);
+    }
+    if (m_parts & kDocuments) {
+        InstallToolSmfCodecs(&m_codecs);
+        InstallOutputImageBuilders(&m_imageBuilders);
+        InstallDocumentIoServices(&m_documentIo);
+        InstallDocumentShellServices(&m_documentShell);
+    }
+}
+
+CProgramServices::~CProgramServices()
+{
+    DetachMainFrame();
+    if (m_app.GetServices() == this) m_app.SetServices(nullptr);
+    if (m_parts & kDocuments) {
+        InstallDocumentShellServices(nullptr);
+        InstallDocumentIoServices(nullptr);
+        InstallOutputImageBuilders(nullptr);
+        InstallToolSmfCodecs(nullptr);
+    }
+    if (m_parts & kProcess) {
+        InstallVoiceLookupApp(nullptr);
+        InstallAppServices(nullptr);
+        InstallGvServices(nullptr);
+        InstallWaveServices(nullptr);
+    }
+}
+
+void CProgramServices::AttachMainFrame(CMainFrame& frame)
+{
+    if (!(m_parts & kFrame)) return;
+    InstallMessagePoster(&frame);
+    InstallPlaybackHost(&frame);
+    InstallMainFrameServices(&frame);
+    InstallDeviceServices(&frame.GetMidiOutCtrl());
+    InstallDevicePlayImages(&frame.GetDevicePlayImages());
+    m_frameAttached = true;
+}
+
+void CProgramServices::DetachMainFrame()
+{
+    if (!m_frameAttached) return;
+    InstallDevicePlayImages(nullptr);
+    InstallDeviceServices(nullptr);
+    InstallMainFrameServices(nullptr);
+    InstallPlaybackHost(nullptr);
+    InstallMessagePoster(nullptr);
+    m_frameAttached = false;
+}
