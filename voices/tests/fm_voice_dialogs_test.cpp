@@ -196,6 +196,11 @@ TEST_F(FmVoiceDialogTest, TheCommandOpensTheDefaultBankReadOnlyAndCancelCloses)
 
     app.SetZRMode(chip::kZr2);
     EXPECT_FALSE(frame->Router().Query(cmd::kZr1VoiceEdit).IsEnabled()) << "chip mode 1 only";
+
+    // Without a board link the board's note play answers 0.
+    const uint8_t words[8] = {};
+    EXPECT_EQ(app.StopBoardPlay(), 0);
+    EXPECT_EQ(app.SetupBoardPlay(1, words, 1, 0), 0);
 }
 
 TEST_F(FmVoiceDialogTest, ExtendedBankSavesNameBasicRangeAndMarksTheLibrary)
