@@ -254,6 +254,11 @@ public:
     bool ReadBoardStatus(char status[2]);
     bool IsBoardAlive();
     CBoardLink* GetBoardLink() const { return m_pBoardLink.get(); }
+    // The board's note play: stop (needs a link and an uploaded image) and
+    // set-up (octave, the two operator words as stored, key code, length
+    // type; needs a link). 0 without what they need.
+    int StopBoardPlay();
+    int SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType);
     int GetBoardVersion() const { return m_boardVersion; }
     // Start-up's serial port: the port of the "COM:" switch (its failure is
     // 7081), else the profile's board port with COM1 to COM4 as fallback

@@ -41,6 +41,18 @@ bool CKwtApp::ReadBoardStatus(char status[2])
     return m_pBoardLink && m_pBoardLink->ReadStatus(status) == 1;
 }
 
+int CKwtApp::StopBoardPlay()
+{
+    if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;
+    return m_pBoardLink->StopPlay();
+}
+
+int CKwtApp::SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType)
+{
+    if (!m_pBoardLink || !words) return 0;
+    return m_pBoardLink->SetupPlay(octave, words, keyCode, lengthType, GetMasterVolume(), GetHeadphoneVolume());
+}
+
 bool CKwtApp::IsBoardAlive()
 {
     char scratch[2] = {0, 0};

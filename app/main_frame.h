@@ -164,6 +164,8 @@ public:
 
     // --- Seams of the control bars and the transport, which fill them.
     void LoadVolumeBar(int useDefaults) { (void)useDefaults; }
+    // Sends the volume bar's volumes to the device (with the control bars).
+    void ApplyVolumeBar() {}
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const { return m_volumePreset; }
     void ReapplyDvxSwitch() {}

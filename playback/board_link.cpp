@@ -4,6 +4,7 @@
 #include "playback/player_notify.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -59,6 +60,36 @@ int CBoardLink::StopPlay()
 {
     std::lock_guard<std::mutex> guard(BoardLock());
     for (const char* text : {"FF02", "003000", "003100", "003200", "003300", "320000", "FF00"}) Send(text);
+    return 1;
+}
+
+int CBoardLink::SetupPlay(int a, const unsigned char* parameters, int b, int type, int mv, int hp)
+{
+    int f = 15, e = 6;
+    switch (type) {
+    case 1: f = 13; e = 1; break;
+    case 2: f = 7; e = 6; break;
+    case 3: f = 4; e = 3; break;
+    case 4: f = 2; e = 1; break;
+    case 255: f = 11; e = 7; break;
+    default: break;
+    }
+    const unsigned word = ((unsigned(a * 16 + (b & 15)) * 1024u + unsigned(e)) & 0xFFFFu) + 8u * unsigned(f);
+    char text[64];
+    std::lock_guard<std::mutex> guard(BoardLock());
+    Send("FF02");
+    Send("330007380000340000320000");
+    for (int n = 0; n < 4; ++n) {
+        std::snprintf(text, sizeof text, "1%d%02X%02X", n, unsigned(parameters[2 * n]), unsigned(parameters[2 * n + 1]));
+        Send(text);
+    }
+    std::snprintf(text, sizeof text, "30000031%04X35%04X36%04X37%04X", 120u, unsigned(mv) & 0xFFFFu,
+                  unsigned(hp) & 0xFFFFu, 28u);
+    Send(text);
+    std::snprintf(text, sizeof text, "00%4X003000", word & 0xFFFFFu);
+    Send(text);
+    Send("320001");
+    Send("FF00");
     return 1;
 }
 

@@ -28,6 +28,10 @@ public:
     // both came.
     int ReadStatus(char status[2]);
     int StopPlay();
+    // Sounds one note of a two-operator voice: octave a, the two operator
+    // words as stored (8 bytes), key code b and the note-length type, at
+    // the master and headphone volumes.
+    int SetupPlay(int a, const unsigned char* parameters, int b, int type, int mv, int hp);
     // Pulses the board's control register.
     int PulseControl();
 

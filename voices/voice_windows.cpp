@@ -1,6 +1,7 @@
 #include "voices/voice_windows.h"
 
 #include "app/main_frame.h"
+#include "voices/fm_voice_dialogs.h"
 #include "voices/voice_list_zr12.h"
 #include "voices/voice_list_zr3.h"
 
@@ -11,4 +12,5 @@ void RegisterVoiceWindows(CMainFrame& frame)
     frame.SetWindowMaker(WindowKind::kVoiceListZr1, [](CMainFrame& main) { return new CVListFrm(main); });
     frame.SetWindowMaker(WindowKind::kVoiceListZr2, [](CMainFrame& main) { return new CVListFrmZR2(main); });
     frame.SetWindowMaker(WindowKind::kVoiceListZr3, [](CMainFrame& main) { return new CVListFrmZR3(main); });
+    RegisterFmVoiceDialogs(frame);
 }

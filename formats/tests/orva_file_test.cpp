@@ -40,6 +40,7 @@ TEST(OrvaCrc, KnownValues)
     EXPECT_EQ(Crc("123456789"), 0xD64E);
     EXPECT_EQ(Crc(""), 0x0000);
     EXPECT_EQ(crc16_orva(-5, reinterpret_cast<const uint8_t*>("x")), 0x0000);
+    EXPECT_EQ(crc16_orva(-1, reinterpret_cast<const uint8_t*>("x")), 0x0000);
     const uint8_t zero = 0;
     EXPECT_EQ(crc16_orva(1, &zero), static_cast<uint16_t>(0xE1F0 ^ 0xFFFF));
 }
