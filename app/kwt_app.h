@@ -348,7 +348,6 @@ public:
     // and uploaded, the board's play counter read. The board-link work fills
     // them; until then each answers 0 (nothing done).
     void RewindBoardPlay() { m_boardPausePosition = 0; }
-    bool StopBoardPlay() { return false; }
     bool StartBoardPlay() { return false; }
     bool UploadZr1ImageToBoard() { return false; }
     bool ReadBoardCounter(int& value) { value = 0; return false; }
