@@ -51,8 +51,7 @@ void CAAMView::SetMapChanged(bool on) { g_mapChanged = on; }
 void CAAMView::SetMenuTracker(MenuTracker tracker) { g_menuTracker = std::move(tracker); }
 void CAAMView::SetPanpotRunner(PanpotRunner runner) { g_panpotRunner = std::move(runner); }
 
-CAAMView::CAAMView(CMainFrame& mainFrame, QWidget* parent)
-    : CWheelWnd(parent), m_main(mainFrame), m_app(mainFrame.App())
+CAAMView::CAAMView(CKwtApp& app, QWidget* parent) : CWheelWnd(parent), m_app(app)
 {
     m_drag = new CWaveDrag(viewport(), [this](const QPoint& p) { return DropTargetAt(p); });
     viewport()->setMouseTracking(false);
@@ -80,9 +79,11 @@ CAAMView::CAAMView(CMainFrame& mainFrame, QWidget* parent)
 
 CAAMView::~CAAMView() = default;
 
+CMainFrame& CAAMView::Main() const { return *m_app.GetMainFrame(); }
+
 CZR1Doc* CAAMView::Doc() const { return m_app.GetDocument(); }
 int CAAMView::ChipMode() const { return m_app.GetZRMode(); }
-bool CAAMView::IsStopped() const { return m_main.IsStopped(); }
+bool CAAMView::IsStopped() const { return Main().IsStopped(); }
 
 bool CAAMView::HoldsWave(int slot) const
 {
@@ -121,7 +122,7 @@ void CAAMView::SetColumnLayout(int chipMode)
 void CAAMView::Refresh(const void* sender)
 {
     if (sender == this) {
-        m_main.UpdateVoiceViews();
+        Main().UpdateVoiceViews();
         return;
     }
     viewport()->update();
@@ -258,14 +259,22 @@ void CAAMView::Render(QImage& image) const
     const CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
     const CSetupData& setup = doc->GetSetup();
     const bool zr3 = ChipMode() == chip::kZr3;
+    // Which slots some note plays: one walk of the list for the whole
+    // paint (the open map repaints on every play tick).
+    bool played[CStreamPcmSlots::kItems] = {};
+    for (const CMidiEvent* e : const_cast<CZR1Doc*>(doc)->GetMidiListPCM()) {
+        if (!IsStreamNote(e)) continue;
+        const int s = waves.FindSlotByKey(e->GetByte(1));
+        if (s >= 0 && s < CStreamPcmSlots::kItems) played[s] = true;
+    }
     for (int d = 1; d * row < height; ++d) {
         const int slot = vPos + d;
         if (slot > aam::kRowCount) break;
         const CWaveItem* item = waves.GetSlot(slot);
         if (!item || item->GetProgram() == CWaveItem::kUnset) continue;
-        bool grey_ = IsSlotUnplayed(slot);
+        bool grey_ = !played[slot];
         const int pair = item->GetPairSlot();
-        if (zr3 && grey_ && pair != CWaveItem::kUnset && HoldsWave(pair)) grey_ = IsSlotUnplayed(pair);
+        if (zr3 && grey_ && pair != CWaveItem::kUnset && HoldsWave(pair)) grey_ = !played[pair];
         p.setPen(grey_ ? grey : QColor(Qt::black));
         int left = aam::kHeaderWidth;
         const int top = row * d;
@@ -309,7 +318,7 @@ void CAAMView::Render(QImage& image) const
 
 IWaveDropTarget* CAAMView::DropTargetAt(const QPoint& screenPoint) const
 {
-    CEditorFrame* roll = m_main.GetWindow(WindowKind::kPianoRoll);
+    CEditorFrame* roll = Main().GetWindow(WindowKind::kPianoRoll);
     if (!roll) return nullptr;
     for (QWidget* w = CWaveDrag::WidgetAt(screenPoint); w; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<IWaveDropTarget*>(w)) return roll->isAncestorOf(w) ? target : nullptr;
@@ -525,8 +534,8 @@ int CAAMView::AddPairEvent(int slot, int partner, bool send)
         CZR1Doc* doc = Doc();
         if (!doc) return 0;
         const int ok = doc->AddStreamPcmPairEvent(slot, partner);
-        if (ok && send) m_main.GetMidiOutCtrl().SendStreamPcmPair(0, slot, partner);
-        m_main.UpdateEventViews();
+        if (ok && send) Main().GetMidiOutCtrl().SendStreamPcmPair(0, slot, partner);
+        Main().UpdateEventViews();
         return ok;
     } catch (...) {
         return 0;
@@ -543,14 +552,14 @@ int CAAMView::RemovePairEvents(int a, int b)
             CMidiEvent* e = *it;
             const int x = e->GetByte(8), y = e->GetByte(9);
             if (e->Classify() == kEventStmPair && ((x == a && y == b) || (x == b && y == a))) {
-                m_main.GetMidiOutCtrl().SendStreamPcmPair(1, x, y);
+                Main().GetMidiOutCtrl().SendStreamPcmPair(1, x, y);
                 it = list.erase(it);
                 delete e;
             } else {
                 ++it;
             }
         }
-        m_main.UpdateEventViews();
+        Main().UpdateEventViews();
         return 1;
     } catch (...) {
         return 0;
@@ -561,7 +570,7 @@ void CAAMView::DeleteSlotZR3(int slot, bool withPartner)
 {
     CZR1Doc* doc = Doc();
     if (!doc) return;
-    TMidiOutCtrl& out = m_main.GetMidiOutCtrl();
+    TMidiOutCtrl& out = Main().GetMidiOutCtrl();
     CSetupData& setup = doc->GetSetup();
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
     auto drop = [&](int s) {
@@ -586,7 +595,7 @@ void CAAMView::DeleteSlotZR3(int slot, bool withPartner)
     }
     doc->SetModified(0);
     doc->ClearStmSize(1);
-    m_main.UpdateVoiceViews();
+    Main().UpdateVoiceViews();
 }
 
 void CAAMView::OnDelete()
@@ -600,13 +609,13 @@ void CAAMView::OnDelete()
         g_mapChanged = true;
     } else if (mode == chip::kZr5) {
         const bool stereo = doc->GetStreamPcmSlots().GetSlot(slot)->IsStereo() != 0;
-        TMidiOutCtrl& out = m_main.GetMidiOutCtrl();
+        TMidiOutCtrl& out = Main().GetMidiOutCtrl();
         out.SendDeleteStreamPcmWave(slot);
         ResetSlot(slot);
         out.SendStreamPcmPanpot(slot, 1, doc->GetSetup().GetWavePanValue(slot));
         doc->SetModified(0);
         doc->ClearStmSize(1);
-        m_main.UpdateVoiceViews();
+        Main().UpdateVoiceViews();
         g_mapChanged = true;
         ReleaseForSlot(slot, stereo);
     }
@@ -648,7 +657,7 @@ bool CAAMView::ImportSz3(const std::string& path)
         return false;
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
-    TMidiOutCtrl& out = m_main.GetMidiOutCtrl();
+    TMidiOutCtrl& out = Main().GetMidiOutCtrl();
     const int mode = ChipMode();
     bool refused = false;
     for (int slot = 0; slot <= aam::kRowCount; ++slot) {
@@ -702,7 +711,7 @@ bool CAAMView::ImportSz5(const std::string& path)
         return false;
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
-    TMidiOutCtrl& out = m_main.GetMidiOutCtrl();
+    TMidiOutCtrl& out = Main().GetMidiOutCtrl();
     for (int slot = 0; slot <= aam::kRowCount; ++slot) {
         if (waves.GetSlotProgram(slot) != CWaveItem::kUnset) out.SendDeleteStreamPcmWave(slot);
         ResetSlot(slot);
@@ -783,7 +792,7 @@ void CAAMView::ApplyReserve(int needed, int current)
     // The song keeps what its notes need even when the device already has it.
     doc->SetStreamPcmSetting(needed);
     if (needed != m_app.GetProfileValue(settings::kZR3StreamPCMReserve) && needed <= 2) {
-        m_main.GetMidiOutCtrl().SendStreamPcmReserve(needed);
+        Main().GetMidiOutCtrl().SendStreamPcmReserve(needed);
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, needed);
         const int mode = ChipMode();
         if (mode == chip::kZr3 || mode == chip::kZr5) {
@@ -796,19 +805,19 @@ void CAAMView::ApplyReserve(int needed, int current)
             }
             if (over) m_app.AppMessageBox(msg::kConvertRamOverflow);
         }
-        m_main.UpdateReportBar();
+        Main().UpdateReportBar();
     }
     RefreshChannelViews();
 }
 
 void CAAMView::RefreshChannelViews()
 {
-    if (CEditorFrame* roll = m_main.GetWindow(WindowKind::kPianoRoll))
+    if (CEditorFrame* roll = Main().GetWindow(WindowKind::kPianoRoll))
         if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(roll->widget())) {
             views->RefreshChannelCombos();
             views->RebuildChannelTabs();
         }
-    if (CEditorFrame* list = m_main.GetWindow(WindowKind::kEventList))
+    if (CEditorFrame* list = Main().GetWindow(WindowKind::kEventList))
         if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(list->widget())) views->UpdateChannelTabNames();
 }
 
@@ -902,5 +911,5 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
 
 CEditorFrame* MakeAAMFrame(CMainFrame& mainFrame)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(mainFrame));
+    return mainFrame.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(mainFrame.App()));
 }

@@ -31,7 +31,7 @@ inline constexpr int kAamExport = 32827;
 class CAAMView : public CWheelWnd, public ICommandTarget, public IEditorView {
     Q_OBJECT
 public:
-    explicit CAAMView(CMainFrame& mainFrame, QWidget* parent = nullptr);
+    explicit CAAMView(CKwtApp& app, QWidget* parent = nullptr);
     ~CAAMView() override;
 
     // IEditorView
@@ -106,7 +106,10 @@ private:
     int TrackMenu(QMenu& menu, const QPoint& globalPos);
     std::string AskFile(bool save, int extId, int filterId);
 
-    CMainFrame& m_main;
+    // The program's main frame (the view is made inside it; a view drawn
+    // on its own, as the benchmark does, never asks for it).
+    CMainFrame& Main() const;
+
     CKwtApp& m_app;
     CCommandMap m_commands;
     aam::Layout m_layout;
