@@ -320,6 +320,17 @@ TEST_F(StreamPcmMapTest, ImportAsksFirstAndStopsWhenTheExportWroteNothing)
     EXPECT_EQ(files.dialogs.back().defaultExt, "sz5") << "no import dialog after the export's";
     EXPECT_TRUE(files.files.empty());
     EXPECT_TRUE(Holds(1));
+
+    // A failed export (no such folder) stops it too, and the map stays marked.
+    files.boxes.clear();
+    files.answers.push_back(kIdYes);
+    files.files.push_back(dir.File("missing/folder/map.sz5"));
+    files.files.push_back(dir.File("never.sz5"));
+    view->OnImport();
+    EXPECT_TRUE(Shown(msg::kAamSaveSpcmFailed));
+    EXPECT_EQ(files.files.size(), 1u) << "no import dialog";
+    EXPECT_TRUE(CAAMView::IsMapChanged());
+    EXPECT_TRUE(Holds(1));
 }
 
 TEST_F(StreamPcmMapTest, ModeFiveReadsSz3AndShowsNoOldName)
