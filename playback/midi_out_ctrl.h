@@ -169,6 +169,9 @@ public:
     int SendStreamPcmWave(int id, bool stereo, int format, int samplingRate, const uint8_t* data,
                           std::size_t length);
     int SendStreamPcmVelocity(int id, int v, int w);
+    // The pair message of two stream-PCM slots (F0 43 79 06 7F 08 id v w F7):
+    // the same bytes under the name the map window uses.
+    int SendStreamPcmPair(int id, int v, int w) { return SendStreamPcmVelocity(id, v, w); }
     int SendStreamPcmPanpot(int id, int v, int w);
     int SendModeSetting(int value);
     int SendDeviceProfile(int a, int b, int c, int d);

@@ -1,10 +1,11 @@
 #include "sound/ui/sound_windows.h"
 
 #include "app/main_frame.h"
+#include "sound/ui/aam_view.h"
 
 // One SetWindowMaker line per window kind of this layer, as in
-// RegisterEditorWindows. None is built yet: these kinds open an empty view.
+// RegisterEditorWindows.
 void RegisterSoundWindows(CMainFrame& frame)
 {
-    (void)frame;
+    frame.SetWindowMaker(WindowKind::kStreamPcmMap, [](CMainFrame& main) { return MakeAAMFrame(main); });
 }
