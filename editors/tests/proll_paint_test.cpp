@@ -173,4 +173,21 @@ TEST_F(PRollPaintTest, ThePlayRangeLineAndTheButtonStrip)
     EXPECT_EQ(image.pixel(notes->width() - 2, 22), qRgb(165, 162, 165));
 }
 
+TEST_F(PRollPaintTest, UnplayableRowsInOneChannelOfChipMode1)
+{
+    Start();
+    app.SetZRMode(chip::kZr1);  // no voice assigned: no key is playable
+    doc->SetChipMode(chip::kZr1);
+    roll->SetChipMode(chip::kZr1);
+    notes->VScroll(SB_THUMBPOSITION, 60);
+    // Top key 67: key 60 is the eighth row.
+    const int rowMiddle = 45 + 7 * notes->GetRowHeight() + notes->GetRowHeight() / 2;
+    SelectTab("Ch1");
+    QImage image = Paint();
+    EXPECT_EQ(image.pixel(notes->NoteAreaRight() - 5, rowMiddle), qRgb(192, 192, 192));
+    SelectTab("All");
+    image = Paint();
+    EXPECT_EQ(image.pixel(notes->NoteAreaRight() - 5, rowMiddle), qRgb(255, 255, 255)) << "key 60 is a white key";
+}
+
 } // namespace
