@@ -48,6 +48,7 @@ struct Song {
         panes = std::make_unique<CPRollPanes>(app, m);
         panes->SetPlayPositionSource([] { return ScorePlayPosition{}; });
         panes->resize(1280, 800);
+        panes->LayoutRows(); // a hidden widget gets no resize event
         panes->SetPlayRange(1, 0, 2000, 9000);
         CPRollView* notes = panes->NotePane();
         notes->VScroll(SB_THUMBPOSITION, 60);
