@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "editors/access_log_view.h"
 #include "editors/child_frame.h"
+#include "editors/proll_frame.h"
 #include "editors/score_layout.h"
 
 #include <optional>
@@ -18,6 +19,9 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     });
     frame.SetWindowMaker(WindowKind::kAccessLog, [](CMainFrame& main) {
         return main.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView);
+    });
+    frame.SetWindowMaker(WindowKind::kPianoRoll, [metrics](CMainFrame& main) -> CEditorFrame* {
+        return new CPRollFrm(main, metrics ? *metrics : CEditorMetrics::FromStyle());
     });
 }
 

@@ -1,0 +1,196 @@
+#include "editors/proll_frame.h"
+
+#include "app/ctrl_id.h"
+#include "app/kwt_app.h"
+#include "app/main_frame.h"
+#include "app/profile_values.h"
+#include "app/wheel_wnd.h"
+#include "core/app_services.h"
+#include "core/zr1_doc.h"
+#include "editors/proll_ids.h"
+#include "editors/proll_pane.h"
+#include "editors/proll_view.h"
+#include "playback/player_notify.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+CPRollPanes::CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent)
+    : QWidget(parent), m_app(app), m_metrics(metrics)
+{
+    m_note = new CPRollView(app, *this, this);
+    SetCtrlId(m_note, ctl::kPRollNotePane);
+    m_stm = new CPRollBlankPane(app, *this, this);
+    SetCtrlId(m_stm, ctl::kPRollStmPane);
+    m_gv = new CPRollBlankPane(app, *this, this);
+    SetCtrlId(m_gv, ctl::kPRollGvPane);
+
+    m_bar = new QScrollBar(Qt::Horizontal, this);
+    SetCtrlId(m_bar, ctl::kPRollSharedHScroll);
+    m_bar->setRange(0, PRollScrollMaximum(app.GetDocument()));
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    connect(m_bar, &QAbstractSlider::actionTriggered, this, &CPRollPanes::OnBarAction);
+    connect(m_bar, &QAbstractSlider::sliderReleased, this, [this] {
+        const int position = m_bar->sliderPosition();
+        ScrollNotePane(SB_THUMBPOSITION, position);
+        ScrollStmPane(SB_THUMBPOSITION, position);
+        ScrollGvPane(SB_THUMBPOSITION, position);
+    });
+    setFocusProxy(m_note);
+    resize(600, 400);
+}
+
+void CPRollPanes::OnBarAction(int action)
+{
+    int code = -1;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+    default: return;
+    }
+    const int position = m_bar->sliderPosition();
+    ScrollNotePane(code, position);
+    ScrollStmPane(code, position);
+    ScrollGvPane(code, position);
+}
+
+void CPRollPanes::ScrollNotePane(int code, int position)
+{
+    if (m_note) m_note->HScroll(code, position, m_bar);
+}
+
+void CPRollPanes::ScrollStmPane(int code, int position)
+{
+    if (m_stm) m_stm->HScroll(code, position, nullptr);
+}
+
+void CPRollPanes::ScrollGvPane(int code, int position)
+{
+    if (m_gv) m_gv->HScroll(code, position, nullptr);
+}
+
+void CPRollPanes::ZoomInPanes()
+{
+    if (m_stm) m_stm->ZoomIn();
+    if (m_gv) m_gv->ZoomIn();
+    LayoutRows();
+}
+
+void CPRollPanes::ZoomOutPanes()
+{
+    if (m_stm) m_stm->ZoomOut();
+    if (m_gv) m_gv->ZoomOut();
+    LayoutRows();
+}
+
+ScorePlayPosition CPRollPanes::PlayPosition() const
+{
+    if (m_playSource) return m_playSource();
+    ScorePlayPosition p;
+    p.followed = ::MainFrame().GetPlayState() != 0;
+    p.ms = g_playPosition.load();
+    return p;
+}
+
+void CPRollPanes::Refresh(const void* sender)
+{
+    if (sender == this || sender == m_note || sender == m_stm || sender == m_gv) {
+        ::MainFrame().UpdateEventViews();
+        return;
+    }
+    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+        if (pane) pane->Refresh(sender);
+}
+
+void CPRollPanes::SetChipMode(int mode)
+{
+    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+        if (pane) pane->SetChipMode(mode);
+    LayoutRows();
+}
+
+CCommandMap& CPRollPanes::Commands() { return m_note->Commands(); }
+
+int CPRollPanes::SetPlayRange(int on, int redraw, int start, int end)
+{
+    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+        if (pane) pane->SetPlayRange(on, start, end, redraw != 0);
+    return 0;
+}
+
+void CPRollPanes::ScrollToStart()
+{
+    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+        if (pane) pane->ScrollToStart();
+}
+
+PRollModes CPRollPanes::Modes() const
+{
+    PRollModes modes;
+    modes.chipMode = m_app.GetZRMode();
+    modes.contentsClass = m_app.GetContentsClass();
+    modes.modeSetting = m_app.GetProfileInt(settings::kSectionSetting, "ZR-3_ModeSetting", 0);
+    modes.gvOn = m_app.IsGVOn();
+    return modes;
+}
+
+std::array<int, 3> CPRollPanes::RowHeights() const
+{
+    return PRollRowHeights(height(), m_metrics.hScrollHeight, Modes());
+}
+
+int CPRollPanes::MinimumFrameHeight() const { return PRollMinHeight(m_metrics.hScrollHeight, Modes()); }
+
+void CPRollPanes::LayoutRows()
+{
+    const int a = m_metrics.hScrollHeight;
+    const std::array<int, 3> rows = RowHeights();
+    int y = 0;
+    CPRollPane* panes[3] = {m_note, m_stm, m_gv};
+    for (int i = 0; i < 3; ++i) {
+        if (panes[i]) {
+            panes[i]->setGeometry(0, y, width(), rows[i]);
+            panes[i]->setVisible(rows[i] > 0);
+        }
+        y += rows[i];
+    }
+    m_bar->setGeometry(0, height() - a, width(), a);
+    m_bar->show();
+    m_bar->setPageStep(std::max(1, width() / std::max(1, m_note->GetColumnWidth())));
+}
+
+void CPRollPanes::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutRows();
+}
+
+CPRollFrm::CPRollFrm(CMainFrame& mainFrame, const CEditorMetrics& metrics)
+    : CEditorFrame(mainFrame, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(mainFrame.App(), metrics),
+                   QRect(0, 0, 600, 400))
+{
+    m_panes = static_cast<CPRollPanes*>(View());
+    ApplyMinimumSize();
+}
+
+CPRollView* CPRollFrm::NotePane() const { return m_panes->NotePane(); }
+
+QScrollBar* CPRollFrm::GetScrollBar() const { return m_panes->GetScrollBar(); }
+
+void CPRollFrm::ApplyMinimumSize()
+{
+    // The window's smallest size; the frame's decoration comes on top of
+    // the client's.
+    setMinimumSize(PRollMinWidth(), m_panes->MinimumFrameHeight());
+}
+
+void CPRollFrm::SetChipMode(int mode)
+{
+    CEditorFrame::SetChipMode(mode);
+    ApplyMinimumSize();
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "app/command_router.h"
+#include "app/editor_window.h"
+#include "app/transport.h"
+#include "editors/proll_axis.h"
+#include "editors/score_layout.h"
+#include "editors/score_view.h"
+
+#include <QWidget>
+
+class CKwtApp;
+class CPRollPane;
+class CPRollView;
+class QScrollBar;
+
+// The Piano Roll's client: three panes in fixed rows (notes, stream PCM,
+// GV Sequence) over one shared horizontal bar (2098). The rows have no
+// handles: the user cannot drag them and the cursor never changes over the
+// joins; only the frame sizes them. It is the frame's one view, so the
+// fan-outs, the chip-mode switch, the play range and the transport's rewind
+// reach it and it passes them to the three panes.
+class CPRollPanes : public QWidget,
+                    public ICommandTarget,
+                    public IEditorView,
+                    public IPlayRangeTarget,
+                    public ITransportView {
+    Q_OBJECT
+public:
+    CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent = nullptr);
+
+    CPRollView* NotePane() const { return m_note; }
+    CPRollPane* StmPane() const { return m_stm; }
+    CPRollPane* GvPane() const { return m_gv; }
+    QScrollBar* GetScrollBar() const { return m_bar; }
+    const CEditorMetrics& Metrics() const { return m_metrics; }
+
+    // IEditorView
+    void Refresh(const void* sender) override;
+    void SetChipMode(int mode) override;
+    // ICommandTarget: the panes' commands, the note pane's first.
+    CCommandMap& Commands() override;
+    // IPlayRangeTarget
+    int SetPlayRange(int on, int redraw, int start, int end) override;
+    // ITransportView
+    void ScrollToStart() override;
+
+    // After the note pane's own zoom step: the same step for the others.
+    void ZoomInPanes();
+    void ZoomOutPanes();
+    void ScrollNotePane(int code, int position);
+    void ScrollStmPane(int code, int position);
+    void ScrollGvPane(int code, int position);
+
+    // The song's modes as the rows see them.
+    PRollModes Modes() const;
+    std::array<int, 3> RowHeights() const;
+    int MinimumFrameHeight() const;
+
+    // Where the play position comes from (the main frame's, or a test's).
+    using PlayPositionSource = std::function<ScorePlayPosition()>;
+    void SetPlayPositionSource(PlayPositionSource source) { m_playSource = std::move(source); }
+    ScorePlayPosition PlayPosition() const;
+
+    void LayoutRows();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnBarAction(int action);
+
+    CKwtApp& m_app;
+    CEditorMetrics m_metrics;
+    CPRollView* m_note = nullptr;
+    CPRollPane* m_stm = nullptr;
+    CPRollPane* m_gv = nullptr;
+    QScrollBar* m_bar = nullptr;
+    PlayPositionSource m_playSource;
+};
+
+// The Piano Roll's frame.
+class CPRollFrm : public CEditorFrame {
+    Q_OBJECT
+public:
+    CPRollFrm(CMainFrame& mainFrame, const CEditorMetrics& metrics);
+
+    CPRollPanes* Panes() const { return m_panes; }
+    CPRollView* NotePane() const;
+    QScrollBar* GetScrollBar() const;
+    void SetChipMode(int mode) override;
+    // The smallest size follows the song's modes.
+    void ApplyMinimumSize();
+
+private:
+    CPRollPanes* m_panes;
+};

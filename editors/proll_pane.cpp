@@ -1,0 +1,116 @@
+#include "editors/proll_pane.h"
+
+#include "app/kwt_app.h"
+#include "app/wheel_wnd.h"
+#include "core/zr1_doc.h"
+#include "editors/proll_frame.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+CPRollPane::CPRollPane(CKwtApp& app, CPRollPanes& owner, QWidget* parent)
+    : QWidget(parent), m_app(app), m_owner(owner)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_axis.maxColumn = PRollColumns(app.GetDocument());
+}
+
+void CPRollPane::HScroll(int code, int position, QScrollBar* bar)
+{
+    const int target = PRollHScrollTarget(code, position, m_axis.scrollColumn, m_axis.maxColumn);
+    if (bar) {
+        // Inside the bar's own action the slider position decides where it ends.
+        const QSignalBlocker block(bar);
+        bar->setSliderPosition(target);
+        bar->setValue(target);
+    }
+    if (target == m_axis.scrollColumn) return;
+    m_axis.scrollColumn = target;
+    update();
+}
+
+void CPRollPane::ZoomIn()
+{
+    if (m_axis.ZoomIn()) update();
+}
+
+void CPRollPane::ZoomOut()
+{
+    if (m_axis.ZoomOut()) update();
+}
+
+int CPRollPane::FollowedPlayTick() const
+{
+    const ScorePlayPosition play = m_owner.PlayPosition();
+    const CZR1Doc* doc = m_app.GetDocument();
+    if (!doc || !play.followed || play.transferring) return -1;
+    return std::max(0, doc->MsToTick(play.ms));
+}
+
+void CPRollPane::ScrollToColumn(int column) { HScroll(SB_THUMBPOSITION, column, nullptr); }
+
+void CPRollPane::Refresh(const void*)
+{
+    if (const int tick = FollowedPlayTick(); tick >= 0) {
+        const uint64_t x = m_axis.Px(uint32_t(tick));
+        const uint64_t first = uint64_t(m_axis.scrollColumn) * uint64_t(m_axis.columnWidth);
+        const uint64_t span = uint64_t(std::max(0, TimeRight() - kPRollLabelWidth));
+        if (x < first || x > first + span) ScrollToColumn(int(std::min<uint64_t>(x / m_axis.columnWidth, INT32_MAX)));
+    }
+    repaint();
+}
+
+void CPRollPane::SetPlayRange(int on, int start, int end, bool repaint)
+{
+    m_rangeOn = on != 0;
+    m_rangeStart = uint32_t(std::max(0, start));
+    m_rangeEnd = uint32_t(std::max(0, end));
+    if (repaint) update();
+}
+
+void CPRollPane::ScrollToStart() { ScrollToColumn(0); }
+
+uint32_t CPRollPane::VisibleEnd() const
+{
+    const int span = std::max(0, TimeRight() - kPRollLabelWidth);
+    const uint64_t end = uint64_t(m_axis.VisibleStart()) + m_axis.TickOfPx(uint32_t(span));
+    return end > UINT32_MAX ? UINT32_MAX : uint32_t(end);
+}
+
+void CPRollPane::DrawPlayBand(QPainter& p, int top, int height) const
+{
+    const int tick = FollowedPlayTick();
+    if (tick < 0) return;
+    if (uint32_t(tick) < m_axis.VisibleStart() || uint32_t(tick) >= VisibleEnd()) return;
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(QRect(m_axis.XOf(uint32_t(tick)), top, 3, height), Qt::white);
+    p.restore();
+}
+
+QImage CPRollPane::Picture()
+{
+    QImage picture(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    Draw(picture);
+    return picture;
+}
+
+void CPRollPane::paintEvent(QPaintEvent* event)
+{
+    // The background is never erased: the picture covers the pane.
+    const QImage picture = Picture();
+    QPainter p(this);
+    const QRect r = event->rect();
+    p.drawImage(r.topLeft(), picture, r);
+}
+
+void CPRollBlankPane::Draw(QImage& picture)
+{
+    QPainter p(&picture);
+    PRollDrawGrid(p, m_axis, TimeRight(), 0, height() - 1);
+    DrawPlayBand(p, 0, height());
+}
