@@ -67,6 +67,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // A window that reopens in the place it is given (Direct Play) saves
+    // no placement when it closes.
+    void SetSavesPlacement(bool saves) { m_placementSaved = !saves; }
 
     CMainFrame& m_mainFrame;
     CCommandMap m_commands;
@@ -75,6 +78,14 @@ private:
     WindowKind m_kind;
     bool m_placementSaved = false;
     bool m_programClose = false;
+};
+
+// The File Access Log window's view: told when the application added
+// lines to its log, so that the newest ones come into view.
+class IAccessLogView {
+public:
+    virtual ~IAccessLogView() = default;
+    virtual void OnLogAppended() = 0;
 };
 
 // The view of a window kind whose editor is not part of this build: an

@@ -298,6 +298,9 @@ public:
         std::function<void(int status)> exitProcess;
     };
     Seams& GetSeams() { return m_seams; }
+    // The File List's paths while its window is closed (taken and emptied
+    // when it opens, refilled when it closes).
+    std::vector<std::string>& GetPendingFileList() { return m_pendingFileList; }
     CVoiceLibrary& GetVoiceLibrary() { return m_voiceLibrary; }
     // The close procedure of the document: its save question when changed;
     // false when the user cancelled. With destroy the document then goes.
@@ -477,6 +480,7 @@ private:
     int m_gvMasterVolume = 100;
     CGvVoiceRecord m_gvVoiceClipboard;
     std::array<std::string, kAccessLogLines> m_accessLog;
+    std::vector<std::string> m_pendingFileList;
     unsigned m_accessLogCount = 0;
     int m_pellamModeKind = 0;
 

@@ -1,5 +1,9 @@
 #include "app/main_frame.h"
+<<<<<<< HEAD
 #include "app/program_services.h"
+=======
+#include "core/editor_view_services.h"
+>>>>>>> i53
 
 #include "app/command_ids.h"
 #include "app/control_bar.h"
@@ -553,9 +557,28 @@ void CMainFrame::UpdateVoiceViews()
         if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
 }
 
+// The graph windows' views, for the document to rebuild them.
+IEventDensView* CMainFrame::GetOpenEventDensView()
+{
+    CEditorFrame* window = GetWindow(WindowKind::kEventDensity);
+    return window ? dynamic_cast<IEventDensView*>(window->View()) : nullptr;
+}
+
+IStmSizeView* CMainFrame::GetOpenStmSizeView()
+{
+    CEditorFrame* window = GetWindow(WindowKind::kStmSize);
+    return window ? dynamic_cast<IStmSizeView*>(window->View()) : nullptr;
+}
+
 void CMainFrame::RefreshAccessLog()
 {
-    if (CEditorFrame* log = GetWindow(WindowKind::kAccessLog)) log->RefreshView(nullptr);
+    // The log view scrolls to the new lines; a fan-out only repaints it.
+    if (CEditorFrame* log = GetWindow(WindowKind::kAccessLog)) {
+        if (auto* view = dynamic_cast<IAccessLogView*>(log->View()))
+            view->OnLogAppended();
+        else
+            log->RefreshView(nullptr);
+    }
     update();
 }
 

@@ -225,6 +225,8 @@ public:
     void CloseSplash() override;
     void SetChipMode(int mode) override;
     void RefreshAccessLog() override;
+    IEventDensView* GetOpenEventDensView() override;
+    IStmSizeView* GetOpenStmSizeView() override;
 
     // IMainFrameServices
     void UpdateEventViews() override;

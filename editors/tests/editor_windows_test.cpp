@@ -47,8 +47,8 @@ TEST_F(EditorWindowsTest, TheFileAccessLogOpensByItsCommandThroughTheRegisteredM
 
 TEST_F(EditorWindowsTest, AKindNoLayerRegisteredStillOpensAnEmptyView)
 {
-    EXPECT_FALSE(frame->HasWindowMaker(WindowKind::kEventDensity));
-    CEditorFrame* window = frame->OpenWindow(WindowKind::kEventDensity);
+    EXPECT_FALSE(frame->HasWindowMaker(WindowKind::kGvScriptMap));
+    CEditorFrame* window = frame->OpenWindow(WindowKind::kGvScriptMap);
     ASSERT_NE(window, nullptr);
     QWidget* view = FindByCtrlId(window, ctl::kEditorView);
     ASSERT_NE(view, nullptr);
