@@ -1,9 +1,6 @@
 #include "app/main_frame.h"
-<<<<<<< HEAD
 #include "app/program_services.h"
-=======
 #include "core/editor_view_services.h"
->>>>>>> i53
 
 #include "app/command_ids.h"
 #include "app/control_bar.h"

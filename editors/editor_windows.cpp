@@ -5,11 +5,10 @@
 #include "core/zr1_doc.h"
 #include "editors/access_log_view.h"
 #include "editors/child_frame.h"
-#include "editors/proll_frame.h"
-
 #include "editors/direct_play_view.h"
 #include "editors/file_list_view.h"
 #include "editors/graph_view.h"
+#include "editors/proll_frame.h"
 #include "editors/score_layout.h"
 
 #include <optional>
@@ -29,7 +28,6 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     frame.SetWindowMaker(WindowKind::kPianoRoll, [metrics](CMainFrame& main) -> CEditorFrame* {
         return new CPRollFrm(main, metrics ? *metrics : CEditorMetrics::FromStyle());
     });
-
     frame.SetWindowMaker(WindowKind::kDirectPlay, [](CMainFrame& main) -> CEditorFrame* {
         return new CZRxDirectPlayFrm(main);
     });
