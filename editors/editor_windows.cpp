@@ -3,7 +3,9 @@
 #include "app/main_frame.h"
 #include "editors/access_log_view.h"
 #include "editors/child_frame.h"
+#include "editors/event_list_view.h"
 #include "editors/score_layout.h"
+#include "editors/text_score_view.h"
 
 #include <optional>
 
@@ -18,6 +20,12 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     });
     frame.SetWindowMaker(WindowKind::kAccessLog, [](CMainFrame& main) {
         return main.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView);
+    });
+    frame.SetWindowMaker(WindowKind::kTextScore, [](CMainFrame& main) {
+        return main.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(main.App()));
+    });
+    frame.SetWindowMaker(WindowKind::kEventList, [](CMainFrame& main) {
+        return main.MakeEditorFrame(WindowKind::kEventList, new CEListView(main.App()));
     });
 }
 
