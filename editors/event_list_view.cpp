@@ -37,8 +37,8 @@ enum TypeText {
     kWaveId, kNoteOn, kNote, kPch, kPan, kBankMsb, kBankLsb, kMod, kVol, kExp, kHold, kResonance, kBrightness,
     kRpnLsb, kRpnMsb, kDataMsb, kDataLsb, kAllSoundOff, kResetAllCtrl, kAllNoteOff, kPolyMode, kMonoMode, kPb,
     kFmVol, kPbExMsg, kTempo, kZr5MasterVol, kZr5Pair, kZr5WavePan, kZr5Pan, kZr5UserEvent, kZr3MasterVol,
-    kZr3Pair, kZr3Pan, kZr3WavePan, kZr3UserEvent, kZr3NativeReset, kMarkIntro, kMarkEnding, kMarkAMelody,
-    kMarkBMelody, kMarkBridge, kMarkInterlude, kMarkRefrain, kMarkStart, kMarkStop, kMarkerFormat, kTypeCount
+    kZr3Pair, kZr3Pan, kZr3WavePan, kZr3UserEvent, kZr3NativeReset, kTypeIntro, kTypeEnding, kTypeAMelody,
+    kTypeBMelody, kTypeBridge, kTypeInterlude, kTypeRefrain, kTypeStart, kTypeStop, kMarkerFormat, kTypeCount
 };
 
 const QStringList& Types()
@@ -74,7 +74,7 @@ public:
 
         if (mark >= kMarkIntro && mark <= kMarkStop) {
             if (mark <= kMarkRefrain && IsClass17(cc)) return;
-            Row(item.m_tick, QString(), m_types[kMarkIntro + mark - 1]);
+            Row(item.m_tick, QString(), m_types[kTypeIntro + mark - 1]);
             return;
         }
         if (hi == 0x80 || hi == 0x90) {
