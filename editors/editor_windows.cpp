@@ -4,6 +4,7 @@
 #include "editors/access_log_view.h"
 #include "editors/child_frame.h"
 #include "editors/event_list_view.h"
+#include "editors/range_edit_dlg.h"
 #include "editors/score_layout.h"
 #include "editors/text_score_view.h"
 
@@ -27,6 +28,7 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     frame.SetWindowMaker(WindowKind::kEventList, [](CMainFrame& main) {
         return main.MakeEditorFrame(WindowKind::kEventList, new CEListView(main.App()));
     });
+    RegisterRangeEditCommands(frame);
 }
 
 } // namespace
