@@ -9,7 +9,9 @@
 
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/tests/support/file_command_fakes.h"
 #include "app/tests/support/startup_fixture.h"
+#include "core/gv_script_set.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
@@ -219,6 +221,27 @@ TEST_F(EventListTest, ThePanelOpensTheWindowsAndTextScoreOnlyInChipMode1)
     EXPECT_NE(frame->GetWindow(WindowKind::kTextScore), nullptr);
     app.SetZRMode(chip::kZr3);
     EXPECT_FALSE(textScore->isEnabled());
+}
+
+TEST_F(EventListTest, AReloadFromSmfRenewsTheOpenListsChannelTabs)
+{
+    Start(chip::kZr5, 3);
+    DocScript script;
+    auto ops = std::make_unique<FakeDocOps>(script);
+    FakeDocOps* fake = ops.get();
+    app.SetDocumentFileOps(std::move(ops));
+    app.SetGVAvailable(true);
+    app.SetGVOn(true);
+    CEListView* view = OpenList();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Tabs()->tabText(2), "Ch3");
+
+    // The reloaded song sings its GV-Scripts on channel 3.
+    doc->GetGvScriptSet().SetChannel(2);
+    doc->GetGvScriptSet().SetType(1);
+    app.OnFileReloadSmf();
+    ASSERT_EQ(fake->reloads.size(), 1u);
+    EXPECT_EQ(view->Tabs()->tabText(2), "GV");
 }
 
 } // namespace
