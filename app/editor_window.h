@@ -31,6 +31,9 @@ public:
     // The file a view shows (the Direct Play window's song); the view
     // refreshes its title with it.
     virtual void SetFilePath(const std::string& path) { (void)path; }
+    // After the song was reloaded from its SMF: the channel tabs and combos
+    // of the view name the song's channels again.
+    virtual void RenewChannelTabs() {}
 };
 
 // An MDI child frame that embeds one view (the shared frame of the editor

@@ -335,6 +335,10 @@ void CKwtApp::OnFileReloadSmf()
     const std::string path = ReloadSmfPath(m_pDocument->GetPathName(), partsShareSmf);
     if (DocumentOps().ReloadFromSmf(*m_pDocument, path)) {
         RefreshAfterLoad();
+        if (m_pMainFrame)
+            for (int kind = 0; kind < kWindowKindCount; ++kind)
+                if (CEditorFrame* window = m_pMainFrame->GetWindow(WindowKind(kind)))
+                    if (IEditorView* view = window->EditorView()) view->RenewChannelTabs();
         AppLogMessage(msg::kLogReloadSmf, path);
         return;
     }

@@ -9,7 +9,11 @@
 #include "editors/file_list_view.h"
 #include "editors/graph_view.h"
 #include "editors/proll_frame.h"
+
+#include "editors/event_list_view.h"
+#include "editors/range_edit_dlg.h"
 #include "editors/score_layout.h"
+#include "editors/text_score_view.h"
 
 #include <optional>
 
@@ -53,6 +57,14 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
         auto* view = window ? qobject_cast<CPlayListView*>(window->View()) : nullptr;
         return view && view->Ctrl()->AddDroppedFile(path);
     };
+
+    frame.SetWindowMaker(WindowKind::kTextScore, [](CMainFrame& main) {
+        return main.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(main.App()));
+    });
+    frame.SetWindowMaker(WindowKind::kEventList, [](CMainFrame& main) {
+        return main.MakeEditorFrame(WindowKind::kEventList, new CEListView(main.App()));
+    });
+    RegisterRangeEditCommands(frame);
 }
 
 } // namespace

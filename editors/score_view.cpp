@@ -15,6 +15,7 @@
 #include "core/voice_item.h"
 #include "core/zr1_doc.h"
 #include "core/zr2_fm_voice.h"
+#include "editors/score_ctrl_panel.h"
 #include "editors/score_ids.h"
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
@@ -138,7 +139,7 @@ CScoreView::CScoreView(CKwtApp& app, const CEditorMetrics& metrics, QWidget* par
     for (int h = 0; h < 5; ++h) m_tubes[h] = TubeColumn(kHues[h]);
 
     // The control panel's strip.
-    m_panel = new QWidget(this);
+    m_panel = new CScoreCtrlDlg(app, *this, this);
     SetCtrlId(m_panel, ctl::kScoreCtrlPanel);
     m_panel->setAutoFillBackground(true);
 
@@ -197,6 +198,7 @@ void CScoreView::SetupColumns(int chipMode)
 void CScoreView::SetChipMode(int mode)
 {
     SetupColumns(mode);
+    m_panel->SetChipMode(mode);
     update();
 }
 
@@ -324,6 +326,7 @@ void CScoreView::Refresh(const void* sender)
         const uint32_t span = uint32_t(std::max(0, DataArea().right() - StripLeft()));
         if (x < first || x > first + span) HScroll(SB_THUMBPOSITION, int(x / kScoreUnitPixels));
     }
+    m_panel->ResetSubSpins();
     InvalidateLayers();
     repaint(DataArea());
 }

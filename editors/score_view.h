@@ -11,6 +11,7 @@
 #include <map>
 
 class CKwtApp;
+class CScoreCtrlDlg;
 class CZR1Doc;
 class QScrollBar;
 
@@ -146,7 +147,7 @@ private:
     uint32_t m_rangeEnd = 0;
     bool m_lowColour = false;
 
-    QWidget* m_panel = nullptr;
+    CScoreCtrlDlg* m_panel = nullptr;
     QScrollBar* m_hbar = nullptr;
     QScrollBar* m_vbar = nullptr;
     QImage m_rangeMarks;   // bitmap 1201
