@@ -723,9 +723,10 @@ int Page::UpdateValueTexts()
         else if (f == 2 || f == 3) format = VoiceEditText(str::kPcmFormatPcm8);
     }
     m_format->setText(format);
-    if (!m_fs->hasFocus()) m_fs->setText(QString::number(v.GetSamplingRate()));
-    if (!m_lp->hasFocus()) m_lp->setText(QString::number(v.GetLoopPoint()));
-    if (!m_ep->hasFocus()) m_ep->setText(QString::number(v.GetEndPoint()));
+    // The field being typed in keeps its text (and its cursor).
+    if (m_typing != m_fs) m_fs->setText(QString::number(v.GetSamplingRate()));
+    if (m_typing != m_lp) m_lp->setText(QString::number(v.GetLoopPoint()));
+    if (m_typing != m_ep) m_ep->setText(QString::number(v.GetEndPoint()));
     return 1;
 }
 
@@ -960,9 +961,11 @@ void Page::OnPointEdited(bool end)
     value = std::min(value, 0xFFFFu);
     if (end) Edit().SetEndPoint(value);
     else Edit().SetLoopPoint(value);
-    edit->setText(QString::number(value));
+    if (edit->text() != QString::number(value)) edit->setText(QString::number(value));
+    m_typing = edit;
     ExchangeVoice(0);
     ExchangeVoice(1);
+    m_typing = nullptr;
 }
 
 void Page::OnPointStep(bool end, int direction)
@@ -989,9 +992,11 @@ void Page::OnFsEdited()
     unsigned value = m_fs->text().isEmpty() ? 0 : m_fs->text().toUInt();
     value = std::min(value, kMaxFs);
     Edit().SetSamplingRate(value);
-    m_fs->setText(QString::number(value));
+    if (m_fs->text() != QString::number(value)) m_fs->setText(QString::number(value));
+    m_typing = m_fs;
     ExchangeVoice(0);
     ExchangeVoice(1);
+    m_typing = nullptr;
 }
 
 void Page::OnFsLeft()

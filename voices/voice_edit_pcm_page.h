@@ -144,4 +144,5 @@ private:
     bool m_deactivating = false;
     bool m_forceSend = false;
     bool m_loading = false;
+    QLineEdit* m_typing = nullptr;
 };
