@@ -6,6 +6,7 @@
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
 #include "core/modes.h"
+#include "core/voice_library.h"
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_dlg.h"
@@ -424,6 +425,21 @@ int CZRxVoiceEdit_PropertyPageFM::OnApply()
 {
     // A user voice must not keep the reserved name of a fresh voice.
     const CVoiceItem* edit = m_context.editVoice;
+    // An operator on a user basic waveform needs that waveform loaded.
+    if (edit && edit->GetKind() == 0) {
+        CKwtApp& app = Sheet().App();
+        for (int op = 1; op <= edit->GetOperatorCount(); ++op) {
+            const int ws = int(edit->GetWaveSelect(op));
+            if (ws != 15 && ws != 23 && ws != 31) continue;
+            bool filled = true;
+            if (m_context.source == 1) filled = app.GetVoiceLibrary().GetBasicWave(ws) != nullptr;
+            else if (m_context.source == 2) filled = app.GetDocument() && app.GetDocument()->GetBasicWave(ws) != nullptr;
+            if (!filled) {
+                app.AppMessageBox(msg::kFmBasicWaveMissing);
+                return 0;
+            }
+        }
+    }
     if (edit && std::strncmp(edit->GetName(), kReservedName, 16) == 0) {
         Sheet().App().AppMessageBox(msg::kVoiceNameReserved);
         return 0;
