@@ -250,6 +250,7 @@ void CZRxVoiceEdit_PropertyPageFM::BuildControls()
     page->addLayout(top, 1);
     page->setSpacing(3);
     page->addWidget(m_keyboard);
+    BuildBasicWaveRows();
     page->addWidget(m_drumKeyAssign);
 }
 
@@ -594,12 +595,13 @@ void CZRxVoiceEdit_PropertyPageFM::UpdatePictures()
     const int alg = Value(kAlg);
     m_algPicture->setPixmap(VoiceEditPicture(AlgorithmPictureId(alg, std::max(0, m_opTabs->currentIndex()))));
     const int ws = PositionToWs(Value(kWs), IsWsRestricted());
-    m_wsPicture->setPixmap(VoiceEditPicture(kWavePictureBase + ws));
+    if (!DrawBasicWave(ws)) m_wsPicture->setPixmap(VoiceEditPicture(kWavePictureBase + ws));
 }
 
 void CZRxVoiceEdit_PropertyPageFM::UpdateControlStates(int userVoice)
 {
     m_userVoice = userVoice;
+    UpdateBasicWaveButtons();
     const bool editable = IsEditable();
     m_name->setReadOnly(!editable);
     for (Row r : {kLfo, kPanpot, kAlg, kMulti, kDt, kAr, kDr, kSr, kRr, kSl, kTl, kKsl, kDam, kDvb, kWs})

@@ -6,15 +6,16 @@ namespace ctl::pcm {
 
 inline constexpr int kPage = 2015;
 
-// Voice identification, as on the FM page.
-inline constexpr int kBankMsb = 1514;
-inline constexpr int kBankLsb = 1512;
-inline constexpr int kProgram = 2569;
-inline constexpr int kVoiceNo = 2570;
-inline constexpr int kVoiceNoLabel = 2547;
-inline constexpr int kNote = 1612;
-inline constexpr int kNoteLabel = 2548;
-inline constexpr int kVoiceName = 1687;
+// Voice identification. The FM page holds the same fields; the sheet shows
+// both pages at once, so these take ids of their own to stay apart.
+inline constexpr int kBankMsb = 0x3110;
+inline constexpr int kBankLsb = 0x3111;
+inline constexpr int kProgram = 0x3112;
+inline constexpr int kVoiceNo = 0x3113;
+inline constexpr int kVoiceNoLabel = 0x3114;
+inline constexpr int kNote = 0x3115;
+inline constexpr int kNoteLabel = 0x3116;
+inline constexpr int kVoiceName = 0x3117;
 
 // Slider rows: slider, "<", ">", value edit.
 inline constexpr int kLfoSlider = 1648, kLfoDown = 1645, kLfoUp = 1646, kLfoValue = 1647;
@@ -50,6 +51,6 @@ inline constexpr int kLpLabel = 2629, kEpLabel = 2630;
 inline constexpr int kLpText = 2616, kEpText = 2617;
 inline constexpr int kWave = 1682;
 inline constexpr int kLoad = 1611;
-inline constexpr int kKeyboard = 2199; // an id of our own: the template has none
+inline constexpr int kKeyboard = 0x3118; // an id of our own: the template has none
 
 } // namespace ctl::pcm
