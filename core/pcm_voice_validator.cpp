@@ -155,8 +155,10 @@ int CPcmVoiceValidator::AdjustLoopEndPoints(CVoiceItem& voice)
     } else if (wave.format == 0) {
         if (ep >= n) {
             if (lp >= n) {
-                lp = ep = n - 1;
-                code = kChangedBoth;
+                // An empty wave keeps both points on 0, never before it.
+                const long last = n >= 1 ? n - 1 : 0;
+                if (lp != last || ep != last) code = kChangedBoth;
+                lp = ep = last;
             } else if (ep > n) {
                 ep = n;
                 code = kChangedEnd;

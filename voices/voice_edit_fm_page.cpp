@@ -6,6 +6,7 @@
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
 #include "core/modes.h"
+#include "core/voice_library.h"
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_dlg.h"
@@ -249,6 +250,7 @@ void CZRxVoiceEdit_PropertyPageFM::BuildControls()
     page->addLayout(top, 1);
     page->setSpacing(3);
     page->addWidget(m_keyboard);
+    BuildBasicWaveRows();
     page->addWidget(m_drumKeyAssign);
 }
 
@@ -424,6 +426,21 @@ int CZRxVoiceEdit_PropertyPageFM::OnApply()
 {
     // A user voice must not keep the reserved name of a fresh voice.
     const CVoiceItem* edit = m_context.editVoice;
+    // An operator on a user basic waveform needs that waveform loaded.
+    if (edit && edit->GetKind() == 0) {
+        CKwtApp& app = Sheet().App();
+        for (int op = 1; op <= edit->GetOperatorCount(); ++op) {
+            const int ws = int(edit->GetWaveSelect(op));
+            if (ws != 15 && ws != 23 && ws != 31) continue;
+            bool filled = true;
+            if (m_context.source == 1) filled = app.GetVoiceLibrary().GetBasicWave(ws) != nullptr;
+            else if (m_context.source == 2) filled = app.GetDocument() && app.GetDocument()->GetBasicWave(ws) != nullptr;
+            if (!filled) {
+                app.AppMessageBox(msg::kFmBasicWaveMissing);
+                return 0;
+            }
+        }
+    }
     if (edit && std::strncmp(edit->GetName(), kReservedName, 16) == 0) {
         Sheet().App().AppMessageBox(msg::kVoiceNameReserved);
         return 0;
@@ -578,12 +595,13 @@ void CZRxVoiceEdit_PropertyPageFM::UpdatePictures()
     const int alg = Value(kAlg);
     m_algPicture->setPixmap(VoiceEditPicture(AlgorithmPictureId(alg, std::max(0, m_opTabs->currentIndex()))));
     const int ws = PositionToWs(Value(kWs), IsWsRestricted());
-    m_wsPicture->setPixmap(VoiceEditPicture(kWavePictureBase + ws));
+    if (!DrawBasicWave(ws)) m_wsPicture->setPixmap(VoiceEditPicture(kWavePictureBase + ws));
 }
 
 void CZRxVoiceEdit_PropertyPageFM::UpdateControlStates(int userVoice)
 {
     m_userVoice = userVoice;
+    UpdateBasicWaveButtons();
     const bool editable = IsEditable();
     m_name->setReadOnly(!editable);
     for (Row r : {kLfo, kPanpot, kAlg, kMulti, kDt, kAr, kDr, kSr, kRr, kSl, kTl, kKsl, kDam, kDvb, kWs})

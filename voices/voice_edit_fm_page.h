@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class CPianoImageCtrl;
 class CRepeatButton;
@@ -57,6 +58,13 @@ public:
     void OnPasteOperator();
     bool CanPasteOperator() const;
 
+    // The user basic waveforms of WS 15, 23 and 31 (voice_edit_fm_basic_waves.cpp).
+    int LoadBasicWave(int slot);
+    int IsBasicWaveFree(int slot);
+    int ClearBasicWave(int slot);
+    // The stored name of a loaded file: at most 16 characters.
+    static std::string BasicWaveName(const std::string& fileName);
+
     // The keyboard's key down and key up.
     void OnKeyDown(int note);
     void OnKeyUp(int note);
@@ -82,6 +90,10 @@ private:
     };
 
     void BuildControls();
+    void BuildBasicWaveRows();
+    void UpdateBasicWaveButtons();
+    // Draws a filled slot into the WS picture; false when the slot is empty.
+    bool DrawBasicWave(int ws);
     void OnInitDialog();
     bool IsWsRestricted() const;
     int AlgMax() const;
@@ -124,6 +136,9 @@ private:
     QLabel* m_noteLabel = nullptr;
     QLineEdit* m_name = nullptr;
     CPianoImageCtrl* m_keyboard = nullptr;
+    std::array<QWidget*, 3> m_basicWaveLoad{};
+    std::array<QWidget*, 3> m_basicWaveClear{};
+    std::array<QWidget*, 3> m_basicWaveLabel{};
 
     bool m_inited = false;
     int m_userVoice = 1;

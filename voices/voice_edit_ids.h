@@ -73,3 +73,11 @@ inline constexpr int kOperatorKeysLast = 1600;
 
 } // namespace fm
 } // namespace ctl
+
+// The FM page's user basic waveform rows (WS15, WS23, WS31).
+namespace ctl::fm {
+inline constexpr int kWs15Clear = 1516, kWs15Load = 1517;
+inline constexpr int kWs23Clear = 1518, kWs23Load = 1519;
+inline constexpr int kWs31Clear = 1520, kWs31Load = 1521;
+inline constexpr int kWs15Label = 2603, kWs23Label = 2604, kWs31Label = 2605;
+} // namespace ctl::fm

@@ -3,6 +3,7 @@
 #include "voices/voice_edit_dlg.h"
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_page.h"
+#include "voices/voice_edit_pcm_page.h"
 
 #include "strings/string_ids.h"
 
@@ -10,7 +11,7 @@ CVoiceEditPage* MakeVoiceEditPage(VoiceEditPageKind kind, CZRxVoiceEditDlg& shee
 {
     switch (kind) {
     case VoiceEditPageKind::kFm: return new CZRxVoiceEdit_PropertyPageFM(sheet);
-    case VoiceEditPageKind::kPcm: return new CVoiceEditEmptyPage(sheet, kind, str::kVoiceEditPcmTitle);
+    case VoiceEditPageKind::kPcm: return new CZRxVoiceEdit_PropertyPagePCM(sheet);
     case VoiceEditPageKind::kAl: return new CVoiceEditEmptyPage(sheet, kind, str::kVoiceEditAlTitle);
     }
     return nullptr;
