@@ -6,11 +6,10 @@
 #include "editors/access_log_view.h"
 #include "editors/child_frame.h"
 #include "editors/direct_play_view.h"
+#include "editors/event_list_view.h"
 #include "editors/file_list_view.h"
 #include "editors/graph_view.h"
 #include "editors/proll_frame.h"
-
-#include "editors/event_list_view.h"
 #include "editors/range_edit_dlg.h"
 #include "editors/score_layout.h"
 #include "editors/text_score_view.h"
@@ -57,7 +56,6 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
         auto* view = window ? qobject_cast<CPlayListView*>(window->View()) : nullptr;
         return view && view->Ctrl()->AddDroppedFile(path);
     };
-
     frame.SetWindowMaker(WindowKind::kTextScore, [](CMainFrame& main) {
         return main.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(main.App()));
     });
