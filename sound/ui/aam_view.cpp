@@ -436,7 +436,7 @@ void CAAMView::OnNew()
     uint8_t error = 0;
     const int option = cls == 1 || cls == 6 ? CWaveFileReader::kLoadAdpcm : CWaveFileReader::kLoadAuto;
     if (!reader.Load(path, option, error)) {
-        m_app.AppMessageBox(msg::kAamSoundUnexpected);
+        m_app.AppMessageBox(msg::kSoundConvertFailed);
         return;
     }
     const bool adpcm = reader.GetFormat() == 0;
@@ -464,7 +464,7 @@ void CAAMView::OnNew()
     // Without a limit (class 9, or a class turned 6) the rate may not fit the
     // item's 16 bits: say so rather than stop without a word.
     if (rate >= 65536) {
-        m_app.AppMessageBox(msg::kAamSoundUnexpected);
+        m_app.AppMessageBox(msg::kSoundConvertFailed);
         return;
     }
     if (stereo) {
@@ -515,7 +515,7 @@ void CAAMView::OnNew()
         doc->SetChannelMixer(slot + 1, 0, 127);
         if (!AddPairEvent(slot, slot + 1, false)) {
             DeleteSlotZR3(slot, true);
-            m_app.AppMessageBox(msg::kAamSoundUnexpected);
+            m_app.AppMessageBox(msg::kSoundConvertFailed);
             return;
         }
         doc->SetModified(0);

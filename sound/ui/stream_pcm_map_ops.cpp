@@ -74,7 +74,7 @@ RateRule NewWaveRateRule(int chipMode, int contentsClass, int makerId, bool adpc
         adpcm ? limit(24000, msg::kAamUnder24k) : limit(12000, msg::kAamUnder12k);
         break;
     case 7:
-        limit(48000, msg::kAamUnder48k);
+        limit(48000, msg::kSoundRateTooHigh);
         break;
     default: // class 9, and a class that changed to one the window is not opened in
         r.none = true;

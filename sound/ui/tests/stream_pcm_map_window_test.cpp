@@ -226,7 +226,7 @@ TEST_F(StreamPcmMapTest, ModeFiveMakerFiveTakesMonoAt24kButNotStereo)
     EXPECT_FALSE(Holds(2));
     files.boxes.clear();
     New(3, Wav("m8bit.wav", 1, 8, 8000));
-    EXPECT_TRUE(Shown(msg::kAamSoundUnexpected)) << "class 1 loads ADPCM only";
+    EXPECT_TRUE(Shown(msg::kSoundConvertFailed)) << "class 1 loads ADPCM only";
 }
 
 TEST_F(StreamPcmMapTest, ReserveFollowsTheNotesOfAnAssignedAndADeletedWave)
