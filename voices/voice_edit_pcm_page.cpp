@@ -1170,6 +1170,11 @@ void Page::OnLoadWaveFile()
         } else {
             w = v.GetWaveRecord() ? v.GetWaveId() : 0;
         }
+        // A wave longer than a voice can hold would be cut without a word.
+        if (reader.GetChannelSize(0) > CVoiceItem::kMaxWaveData) {
+            app.AppMessageBox(msg::kSoundConvertFailed);
+            return false;
+        }
         v.SetWaveData(reader.GetChannelData(0), reader.GetChannelSize(0));
         v.SetWaveId(w);
         v.SetWaveNo(w);

@@ -230,6 +230,21 @@ TEST_F(PcmPageTest, RefusedFilesChangeNothing)
     }
 }
 
+TEST_F(PcmPageTest, AWaveLongerThanAVoiceHoldsIsRefusedNotCut)
+{
+    // 140,000 samples make 70,000 ADPCM bytes, more than a voice's wave
+    // record holds: the load is refused instead of keeping a cut wave.
+    Open();
+    const std::string file = dir.File("long.wav");
+    WriteWav(file, 16000, 1, 16, Tone(140000, 8000));
+    fileUi.files = {file};
+    RunPage(1, [&](CZRxVoiceEditDlg& s, Pcm& page) {
+        page.OnLoadWaveFile();
+        EXPECT_TRUE(fileUi.Shown(msg::kSoundConvertFailed));
+        EXPECT_EQ(s.GetEditedVoice().GetWaveRecord(), nullptr);
+    });
+}
+
 TEST_F(PcmPageTest, ALowRateLoadsAt1500WithAWarning)
 {
     Open();
