@@ -32,6 +32,12 @@ class CMixerCh16Dlg;
 class CVelocityChangeDlg;
 
 class CControlBar;
+class CBlinkEdit;
+class CContentsInfoBar;
+class CLedMtrBar;
+class CReportBar;
+class QLineEdit;
+class QTimer;
 class CPlaybackDocument;
 class QLabel;
 class QMdiArea;
@@ -167,10 +173,27 @@ public:
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const { return m_volumePreset; }
     void ReapplyDvxSwitch() {}
-    void UpdateReportBar() override {}
+    void UpdateReportBar() override;
     void UpdatePreferenceBar() {}
     void UpdateGvBar() {}
-    void UpdateDensityReportBar() {}
+    void UpdateDensityReportBar();
+    // --- The report, density report, LED/MTR and contents-information bars
+    // (app/main_frame_bars.cpp).
+    CReportBar* GetReportBar() const { return m_reportBar; }
+    CLedMtrBar* GetLedMtrBar() const { return m_ledMtrBar; }
+    CContentsInfoBar* GetContentsInfoBar() const { return m_contentsInfoBar; }
+    CBlinkEdit* GetDensityEdit(int id) const; // 2701, 2702, 2703
+    QLineEdit* GetDensityStmEdit() const { return m_densityStm; }
+    // The report bar's blink: one tick of its 500 ms timer, and whether the
+    // timer runs.
+    void OnReportBarTimer();
+    bool IsReportBlinkTimerRunning() const;
+    bool IsReportBlinking() const { return m_bReportBlinking; }
+    void BlinkReportBar(bool phase);
+    void UpdateLedMtrBar();
+    void UpdateContentsInfoBar();
+    void OnContentsInfoBarClick();
+    void OnLedMtrBarBlink();
     void SetupControlsForMode(int chipMode);
     void StopPlayback();
     bool IsStopped() const;
@@ -329,6 +352,11 @@ private:
 
     // Transport (app/transport.cpp).
     void CreateControlBar(QWidget* panel);
+    // The other bars' panels, and their view toggles.
+    void CreateBarPanel(DialogBar bar, QWidget* panel);
+    void BuildBarCommands();
+    void UpdateTransportRow();
+    void StopReportBlinkTimer();
     void BuildTransportCommands();
     void InstallSpaceFilter();
     bool HandleSpace(QObject* watched);
@@ -386,6 +414,15 @@ private:
 
     // Transport state.
     CControlBar* m_controlBar = nullptr;
+    // The other bars.
+    CReportBar* m_reportBar = nullptr;
+    CLedMtrBar* m_ledMtrBar = nullptr;
+    CContentsInfoBar* m_contentsInfoBar = nullptr;
+    std::array<CBlinkEdit*, 3> m_densityEdits{};
+    QLineEdit* m_densityStm = nullptr;
+    QTimer* m_reportTimer = nullptr;
+    bool m_bReportBlinking = false;
+    bool m_bReportBlinkPhase = false;
     std::unique_ptr<CPlaybackDocument> m_playDoc;
     std::unique_ptr<CDevicePlayImages> m_playImages;
     std::string m_pPlayListPath;

@@ -309,7 +309,8 @@ int CMainFrame::SendSeek(std::uint32_t position, int force) { return m_pPlayer->
 // ---------------------------------------------------------------------------
 // The control bar's refresh and the section boxes
 
-void CMainFrame::UpdateControlBar()
+// Steps 1 to 5 of UpdateControlBar (app/main_frame_bars.cpp).
+void CMainFrame::UpdateTransportRow()
 {
     if (!m_controlBar) return;
     CControlBar& bar = *m_controlBar;
