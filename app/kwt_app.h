@@ -146,7 +146,14 @@ public:
     static int LanguageDefaultCodeType();
 
     int GetMasterVolume() const { return m_masterVolume; }
-    void SetMasterVolume(int v) { m_masterVolume = v; }
+    // The volume bar's values: MV 0..127 (-1 while unset), SP, HP and EQ
+    // 0..31; the setters clamp to these ranges.
+    void SetMasterVolume(int v) { m_masterVolume = v == -1 ? -1 : Clamp(v, 127); }
+    int GetSpeakerVolume() const { return m_speakerVolume; }
+    void SetSpeakerVolume(int v) { m_speakerVolume = Clamp(v, 31); }
+    int GetEqualizer() const { return m_eqValue; }
+    void SetEqualizer(int v) { m_eqValue = Clamp(v, 31); }
+    static int Clamp(int v, int maximum) { return v < 0 ? 0 : v > maximum ? maximum : v; }
     // The master volume the volume bar starts with: 100 in contents classes
     // 1, 4, 6 and 7, otherwise Setting/MasterVolume (128, the default, means
     // 100).
@@ -158,7 +165,7 @@ public:
     void SetAuditionVolume(int v) { m_voiceEditMv = v < 0 ? 0 : v > 127 ? 127 : v; }
     void SetAuditionVelocity(int v) { m_voiceEditVelocity = v < 0 ? 0 : v > 127 ? 127 : v; }
     int GetHeadphoneVolume() const { return m_headphoneVolume; }
-    void SetHeadphoneVolume(int v) { m_headphoneVolume = v; }
+    void SetHeadphoneVolume(int v) { m_headphoneVolume = Clamp(v, 31); }
     // The GV master volume the outside GV voice editor starts with and hands
     // back (100 until it does).
     int GetGvMasterVolume() const { return m_gvMasterVolume; }

@@ -36,6 +36,7 @@ class CBlinkEdit;
 class CContentsInfoBar;
 class CLedMtrBar;
 class CReportBar;
+class CVolumeBar;
 class QLineEdit;
 class QTimer;
 class CPlaybackDocument;
@@ -169,7 +170,7 @@ public:
     bool IsBoardPollRunning() const;
 
     // --- Seams of the control bars and the transport, which fill them.
-    void LoadVolumeBar(int useDefaults) { (void)useDefaults; }
+    void LoadVolumeBar(int useDefaults);
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const { return m_volumePreset; }
     void ReapplyDvxSwitch() {}
@@ -194,6 +195,14 @@ public:
     void UpdateContentsInfoBar();
     void OnContentsInfoBarClick();
     void OnLedMtrBarBlink();
+    // --- The volume bar (app/main_frame_volume.cpp).
+    CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
+    void ApplyVolumeBar();
+    void SetMasterVolume(int value);
+    void UpdateVolumeBarState();
+    void OnVolumeBarPreset();
+    void OnVolumeBarPresetSave();
+    std::string GetVolumePresetName() const;
     void SetupControlsForMode(int chipMode);
     void StopPlayback();
     bool IsStopped() const;
@@ -357,6 +366,11 @@ private:
     void BuildBarCommands();
     void UpdateTransportRow();
     void StopReportBlinkTimer();
+    void CreateVolumeBar(QWidget* panel);
+    void OnVolumeValueEdited(int id);
+    bool OnVolumeUpDown(int id, int pos, int delta);
+    void ApplyMasterVolume(int value);
+    void SetupVolumeRanges(int chipMode);
     void BuildTransportCommands();
     void InstallSpaceFilter();
     bool HandleSpace(QObject* watched);
@@ -416,6 +430,8 @@ private:
     CControlBar* m_controlBar = nullptr;
     // The other bars.
     CReportBar* m_reportBar = nullptr;
+    CVolumeBar* m_volumeBar = nullptr;
+    bool m_bLoadingVolumeBar = false;
     CLedMtrBar* m_ledMtrBar = nullptr;
     CContentsInfoBar* m_contentsInfoBar = nullptr;
     std::array<CBlinkEdit*, 3> m_densityEdits{};

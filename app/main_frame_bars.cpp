@@ -74,6 +74,7 @@ void CMainFrame::CreateBarPanel(DialogBar bar, QWidget* panel)
         m_reportTimer->setInterval(kReportBlinkMs);
         connect(m_reportTimer, &QTimer::timeout, this, [this] { OnReportBarTimer(); });
         break;
+    case DialogBar::kVolume: CreateVolumeBar(panel); break;
     case DialogBar::kDensityReport: {
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(2, 0, 2, 0);
@@ -163,6 +164,7 @@ void CMainFrame::UpdateControlBar()
 {
     UpdateTransportRow();
     // 6. The other bars.
+    UpdateVolumeBarState();
     UpdateLedMtrBar();
     UpdatePreferenceBar();
     UpdateGvBar();

@@ -137,6 +137,7 @@ void CMainFrame::SetupControlsForMode(int chipMode)
 {
     m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
     if (m_controlBar) m_controlBar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
+    SetupVolumeRanges(chipMode);
 }
 
 void CMainFrame::BuildTransportCommands()
