@@ -46,21 +46,26 @@ CLedMtrBar::CLedMtrBar(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
-    auto addLamp = [&](int labelText, int pictureId, int comboId, QLabel*& picture, QComboBox*& combo) {
+    const int ledRates[kBlinkRates] = {str::kBlinkNone,   str::kBlinkLed18, str::kBlinkLed16,
+                                       str::kBlinkLed12, str::kBlinkLed8,  str::kBlinkLed4};
+    const int mtrRates[kBlinkRates] = {str::kBlinkNone,   str::kBlinkMtr225, str::kBlinkMtr20,
+                                       str::kBlinkMtr15, str::kBlinkMtr10,  str::kBlinkMtr05};
+    auto addLamp = [&](int labelText, int pictureId, int comboId, const int* rates, QLabel*& picture,
+                       QComboBox*& combo) {
         layout->addWidget(new QLabel(Text(labelText), this));
         picture = new QLabel(this);
         SetCtrlId(picture, pictureId);
         layout->addWidget(picture);
         combo = new QComboBox(this);
         SetCtrlId(combo, comboId);
-        for (int n = 0; n < kBlinkRates; ++n) combo->addItem(QString::number(n));
+        for (int n = 0; n < kBlinkRates; ++n) combo->addItem(Text(rates[n]));
         layout->addWidget(combo);
         connect(combo, qOverload<int>(&QComboBox::activated), this, [this] {
             if (m_onBlink) m_onBlink();
         });
     };
-    addLamp(str::kBarLedLabel, ctl::kLedPicture, ctl::kLedBlink, m_led, m_ledBlink);
-    addLamp(str::kBarMtrLabel, ctl::kMtrPicture, ctl::kMtrBlink, m_mtr, m_mtrBlink);
+    addLamp(str::kBarLedLabel, ctl::kLedPicture, ctl::kLedBlink, ledRates, m_led, m_ledBlink);
+    addLamp(str::kBarMtrLabel, ctl::kMtrPicture, ctl::kMtrBlink, mtrRates, m_mtr, m_mtrBlink);
     m_ledLit = m_mtrLit = true; // so that the first call paints both
     SetLamps(false, false);
 }

@@ -53,10 +53,12 @@ void CMainFrame::CreateVolumeBar(QWidget* panel)
     layout->addWidget(m_volumeBar);
     CVolumeBar& bar = *m_volumeBar;
     bar.Preset()->addItem(Text(str::kVolumeDefault));
+    for (const char* name : {"A", "B", "C", "D", "E"}) bar.Preset()->addItem(QString::fromLatin1(name));
     const std::string preset = m_app.GetProfileString(kSectionVolume, "Set", kDefaultPreset);
     if (!preset.empty() && preset != kDefaultPreset) {
-        bar.Preset()->addItem(QString::fromStdString(preset));
-        bar.Preset()->setCurrentIndex(1);
+        const QString name = QString::fromStdString(preset);
+        if (bar.Preset()->findText(name) < 0) bar.Preset()->addItem(name);
+        bar.Preset()->setCurrentIndex(bar.Preset()->findText(name));
     }
     connect(bar.Preset(), qOverload<int>(&QComboBox::activated), this, [this] { OnVolumeBarPreset(); });
     const std::pair<CIntValueEdit*, int> edits[] = {
@@ -75,6 +77,19 @@ void CMainFrame::CreateVolumeBar(QWidget* panel)
     });
     SetupVolumeRanges(m_app.GetZRMode());
     LoadVolumeBar(1);
+    // A named preset is applied; "Default" leaves the master volume at its
+    // start value (the profile's MasterVolume outside the melody classes).
+    if (bar.Preset()->currentIndex() > 0) OnVolumeBarPreset();
+    // SP, HP and EQ are kept but not shown on the bar.
+    for (int id : {ctl::kVolumeSp, ctl::kVolumeSpUpDown, ctl::kVolumeSpLabel, ctl::kVolumeHp, ctl::kVolumeHpUpDown,
+                   ctl::kVolumeHpLabel, ctl::kVolumeEq, ctl::kVolumeEqUpDown, ctl::kVolumeEqLabel})
+        if (QWidget* w = FindByCtrlId(m_volumeBar, id)) w->hide();
+    // Melody files of makers 2 and 5 have no presets.
+    const int maker = m_app.GetMakerID();
+    if (m_app.GetContentsClass() == contents::kClass1 && (maker == 2 || maker == 5)) {
+        bar.SetButton()->hide();
+        bar.Preset()->hide();
+    }
 }
 
 void CMainFrame::SetupVolumeRanges(int chipMode)
