@@ -146,8 +146,8 @@ public:
     static int LanguageDefaultCodeType();
 
     int GetMasterVolume() const { return m_masterVolume; }
-    // The volume bar's values: MV 0..127 (-1 while unset), SP, HP and EQ
-    // 0..31; the setters clamp to these ranges.
+    // The volume bar's values: MV 0..127 (-1 while unset), SP and EQ 0..31;
+    // these setters clamp to the ranges (the bar clamps HP itself).
     void SetMasterVolume(int v) { m_masterVolume = v == -1 ? -1 : Clamp(v, 127); }
     int GetSpeakerVolume() const { return m_speakerVolume; }
     void SetSpeakerVolume(int v) { m_speakerVolume = Clamp(v, 31); }
@@ -165,7 +165,7 @@ public:
     void SetAuditionVolume(int v) { m_voiceEditMv = v < 0 ? 0 : v > 127 ? 127 : v; }
     void SetAuditionVelocity(int v) { m_voiceEditVelocity = v < 0 ? 0 : v > 127 ? 127 : v; }
     int GetHeadphoneVolume() const { return m_headphoneVolume; }
-    void SetHeadphoneVolume(int v) { m_headphoneVolume = Clamp(v, 31); }
+    void SetHeadphoneVolume(int v) { m_headphoneVolume = v; }
     // The GV master volume the outside GV voice editor starts with and hands
     // back (100 until it does).
     int GetGvMasterVolume() const { return m_gvMasterVolume; }

@@ -160,7 +160,7 @@ bool CMainFrame::OnVolumeUpDown(int id, int pos, int delta)
         bar.Sp()->SetValue(m_app.GetSpeakerVolume());
         break;
     case ctl::kVolumeHpUpDown:
-        m_app.SetHeadphoneVolume(value);
+        m_app.SetHeadphoneVolume(CKwtApp::Clamp(value, kSubVolumeMax));
         bar.Hp()->SetValue(m_app.GetHeadphoneVolume());
         break;
     case ctl::kVolumeEqUpDown:
@@ -218,7 +218,7 @@ void CMainFrame::ApplyVolumeBar()
                           bar.Eq()->GetValue() != m_app.GetEqualizer();
     m_app.SetMasterVolume(bar.Mv()->GetValue());
     m_app.SetSpeakerVolume(bar.Sp()->GetValue());
-    m_app.SetHeadphoneVolume(bar.Hp()->GetValue());
+    m_app.SetHeadphoneVolume(CKwtApp::Clamp(bar.Hp()->GetValue(), kSubVolumeMax));
     m_app.SetEqualizer(bar.Eq()->GetValue());
     if (chip::IsZr35(m_app.GetZRMode()) && differed) LoadVolumeBar(0);
 }
@@ -280,7 +280,7 @@ void CMainFrame::OnVolumeBarPreset()
         bar.MvUpDown()->SetPos(m_app.GetMasterVolume());
     }
     m_app.SetSpeakerVolume(sp);
-    m_app.SetHeadphoneVolume(hp);
+    m_app.SetHeadphoneVolume(CKwtApp::Clamp(hp, kSubVolumeMax));
     m_app.SetEqualizer(eq);
     bar.Sp()->SetValue(m_app.GetSpeakerVolume());
     bar.SpUpDown()->SetPos(m_app.GetSpeakerVolume());

@@ -140,11 +140,9 @@ TEST_F(VolumeBarTest, TheApplicationClampsTheBarsValues)
     for (auto [in, mv, sub] : {std::tuple{-5, 0, 0}, {200, 127, 31}, {20, 20, 20}}) {
         app.SetMasterVolume(in);
         app.SetSpeakerVolume(in);
-        app.SetHeadphoneVolume(in);
         app.SetEqualizer(in);
         EXPECT_EQ(app.GetMasterVolume(), mv) << in;
         EXPECT_EQ(app.GetSpeakerVolume(), sub) << in;
-        EXPECT_EQ(app.GetHeadphoneVolume(), sub) << in;
         EXPECT_EQ(app.GetEqualizer(), sub) << in;
     }
     app.SetMasterVolume(-1);
