@@ -10,7 +10,8 @@ void CDocumentShell::ResetDeviceQuietly()
 
 void CDocumentShell::ShowMasterVolume(int volume)
 {
-    m_app.SetMasterVolume((volume & 0x80) ? 127 : volume);
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->SetMasterVolume(volume);
+    else m_app.SetMasterVolume((volume & 0x80) ? 127 : volume);
 }
 
 std::string CDocumentShell::GetVolumePresetName()

@@ -153,7 +153,14 @@ public:
     static int LanguageDefaultCodeType();
 
     int GetMasterVolume() const { return m_masterVolume; }
-    void SetMasterVolume(int v) { m_masterVolume = v; }
+    // The volume bar's values: MV 0..127 (-1 while unset), SP and EQ 0..31;
+    // these setters clamp to the ranges (the bar clamps HP itself).
+    void SetMasterVolume(int v) { m_masterVolume = v == -1 ? -1 : Clamp(v, 127); }
+    int GetSpeakerVolume() const { return m_speakerVolume; }
+    void SetSpeakerVolume(int v) { m_speakerVolume = Clamp(v, 31); }
+    int GetEqualizer() const { return m_eqValue; }
+    void SetEqualizer(int v) { m_eqValue = Clamp(v, 31); }
+    static int Clamp(int v, int maximum) { return v < 0 ? 0 : v > maximum ? maximum : v; }
     // The master volume the volume bar starts with: 100 in contents classes
     // 1, 4, 6 and 7, otherwise Setting/MasterVolume (128, the default, means
     // 100).

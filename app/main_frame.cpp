@@ -344,6 +344,7 @@ void CMainFrame::CreateDialogBars()
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars[std::size_t(n)] = bar;
         if (n == int(DialogBar::kControl)) CreateControlBar(panel);
+        else CreateBarPanel(DialogBar(n), panel);
     }
     UpdateControlBar();
     UpdateReportBar();
@@ -662,6 +663,7 @@ void CMainFrame::BuildCommands()
     m_commands.OnUpdate(kViewStatusBar, [this](CCmdUI& ui) { ui.SetCheck(m_panes[0] && statusBar()->isVisible()); });
 
     BuildSongDialogCommands();
+    BuildBarCommands();
 }
 
 void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)

@@ -32,6 +32,13 @@ class CMixerCh16Dlg;
 class CVelocityChangeDlg;
 
 class CControlBar;
+class CBlinkEdit;
+class CContentsInfoBar;
+class CLedMtrBar;
+class CReportBar;
+class CVolumeBar;
+class QLineEdit;
+class QTimer;
 class CPlaybackDocument;
 class QLabel;
 class QMdiArea;
@@ -163,16 +170,39 @@ public:
     bool IsBoardPollRunning() const;
 
     // --- Seams of the control bars and the transport, which fill them.
-    void LoadVolumeBar(int useDefaults) { (void)useDefaults; }
-    // Sends the volume bar's volumes to the device (with the control bars).
-    void ApplyVolumeBar() {}
+    void LoadVolumeBar(int useDefaults);
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const { return m_volumePreset; }
     void ReapplyDvxSwitch() {}
-    void UpdateReportBar() override {}
+    void UpdateReportBar() override;
     void UpdatePreferenceBar() {}
     void UpdateGvBar() {}
-    void UpdateDensityReportBar() {}
+    void UpdateDensityReportBar();
+    // --- The report, density report, LED/MTR and contents-information bars
+    // (app/main_frame_bars.cpp).
+    CReportBar* GetReportBar() const { return m_reportBar; }
+    CLedMtrBar* GetLedMtrBar() const { return m_ledMtrBar; }
+    CContentsInfoBar* GetContentsInfoBar() const { return m_contentsInfoBar; }
+    CBlinkEdit* GetDensityEdit(int id) const; // 2701, 2702, 2703
+    QLineEdit* GetDensityStmEdit() const { return m_densityStm; }
+    // The report bar's blink: one tick of its 500 ms timer, and whether the
+    // timer runs.
+    void OnReportBarTimer();
+    bool IsReportBlinkTimerRunning() const;
+    bool IsReportBlinking() const { return m_bReportBlinking; }
+    void BlinkReportBar(bool phase);
+    void UpdateLedMtrBar();
+    void UpdateContentsInfoBar();
+    void OnContentsInfoBarClick();
+    void OnLedMtrBarBlink();
+    // --- The volume bar (app/main_frame_volume.cpp).
+    CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
+    void ApplyVolumeBar();
+    void SetMasterVolume(int value);
+    void UpdateVolumeBarState();
+    void OnVolumeBarPreset();
+    void OnVolumeBarPresetSave();
+    std::string GetVolumePresetName() const;
     void SetupControlsForMode(int chipMode);
     void StopPlayback();
     bool IsStopped() const;
@@ -333,6 +363,16 @@ private:
 
     // Transport (app/transport.cpp).
     void CreateControlBar(QWidget* panel);
+    // The other bars' panels, and their view toggles.
+    void CreateBarPanel(DialogBar bar, QWidget* panel);
+    void BuildBarCommands();
+    void UpdateTransportRow();
+    void StopReportBlinkTimer();
+    void CreateVolumeBar(QWidget* panel);
+    void OnVolumeValueEdited(int id);
+    bool OnVolumeUpDown(int id, int pos, int delta);
+    void ApplyMasterVolume(int value);
+    void SetupVolumeRanges(int chipMode);
     void BuildTransportCommands();
     void InstallSpaceFilter();
     bool HandleSpace(QObject* watched);
@@ -390,6 +430,17 @@ private:
 
     // Transport state.
     CControlBar* m_controlBar = nullptr;
+    // The other bars.
+    CReportBar* m_reportBar = nullptr;
+    CVolumeBar* m_volumeBar = nullptr;
+    bool m_bLoadingVolumeBar = false;
+    CLedMtrBar* m_ledMtrBar = nullptr;
+    CContentsInfoBar* m_contentsInfoBar = nullptr;
+    std::array<CBlinkEdit*, 3> m_densityEdits{};
+    QLineEdit* m_densityStm = nullptr;
+    QTimer* m_reportTimer = nullptr;
+    bool m_bReportBlinking = false;
+    bool m_bReportBlinkPhase = false;
     std::unique_ptr<CPlaybackDocument> m_playDoc;
     std::unique_ptr<CDevicePlayImages> m_playImages;
     std::string m_pPlayListPath;

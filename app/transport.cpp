@@ -137,6 +137,7 @@ void CMainFrame::SetupControlsForMode(int chipMode)
 {
     m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
     if (m_controlBar) m_controlBar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
+    SetupVolumeRanges(chipMode);
 }
 
 void CMainFrame::BuildTransportCommands()
@@ -309,7 +310,8 @@ int CMainFrame::SendSeek(std::uint32_t position, int force) { return m_pPlayer->
 // ---------------------------------------------------------------------------
 // The control bar's refresh and the section boxes
 
-void CMainFrame::UpdateControlBar()
+// Steps 1 to 5 of UpdateControlBar (app/main_frame_bars.cpp).
+void CMainFrame::UpdateTransportRow()
 {
     if (!m_controlBar) return;
     CControlBar& bar = *m_controlBar;
