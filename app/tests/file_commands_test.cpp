@@ -6,6 +6,7 @@
 #include "app/command_ids.h"
 #include "app/command_router.h"
 #include "app/qt_ui_services.h"
+#include "app/tests/support/answering_board.h"
 #include "platform/tests/support/pseudo_terminal.h"
 
 #include <atomic>
@@ -574,35 +575,6 @@ TEST_F(FileCommandTest, ReloadIsEnabledWhenItsSmfCanBeRead)
 // The evaluation board during a save
 
 namespace {
-
-// Answers the board's status command with "12" while it is answering.
-class AnsweringBoard {
-public:
-    explicit AnsweringBoard(PseudoTerminal& pty) : m_pty(pty), m_thread([this] { Run(); }) {}
-    ~AnsweringBoard()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<bool> answering{true};
-
-private:
-    void Run()
-    {
-        std::string pending;
-        while (!m_stop) {
-            pending += m_pty.ReadAvailable(10);
-            std::size_t at;
-            while ((at = pending.find("FC")) != std::string::npos) {
-                pending.erase(0, at + 2);
-                if (answering) m_pty.Write("12");
-            }
-        }
-    }
-    PseudoTerminal& m_pty;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 struct ProcessEnded {
     int status;

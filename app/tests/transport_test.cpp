@@ -2,6 +2,7 @@
 // the boxes and their values, the enable rules, Space, Play of a song and
 // of File List files, the notifications, the time base and FMM mode.
 #include "app/tests/support/startup_fixture.h"
+#include "app/tests/support/answering_board.h"
 
 #include "app/command_ids.h"
 #include "app/control_bar.h"
@@ -380,39 +381,6 @@ TEST_F(TransportTest, TicksRefreshTheViewsUnlessARefreshIsRunningAndMessagesShow
     Pump();
     EXPECT_EQ(score->refreshes, 0) << "the waiting notice was dropped";
 }
-
-namespace {
-
-// Answers the board's status command with "12".
-class AnsweringBoard {
-public:
-    explicit AnsweringBoard(PseudoTerminal& pty) : m_pty(pty), m_thread([this] { Run(); }) {}
-    ~AnsweringBoard()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<bool> answering{true};
-
-private:
-    void Run()
-    {
-        std::string pending;
-        while (!m_stop) {
-            pending += m_pty.ReadAvailable(10);
-            std::size_t at;
-            while ((at = pending.find("FC")) != std::string::npos) {
-                pending.erase(0, at + 2);
-                if (answering) m_pty.Write("12");
-            }
-        }
-    }
-    PseudoTerminal& m_pty;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-} // namespace
 
 TEST_F(TransportTest, ALostBoardOffersTheChangedSongBeforeTheProgramEnds)
 {
