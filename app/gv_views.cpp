@@ -1,0 +1,21 @@
+#include "app/gv_views.h"
+
+#include <utility>
+
+namespace {
+GvScriptEditRunner& Runner()
+{
+    static GvScriptEditRunner runner;
+    return runner;
+}
+}  // namespace
+
+void SetGvScriptEditRunner(GvScriptEditRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+int RunGvScriptEdit(QWidget* parent, CGvScriptEntry& entry)
+{
+    return Runner() ? Runner()(parent, entry) : 0;
+}
