@@ -31,7 +31,11 @@ function(sq_add_fuzz_harness name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    # The replay main is compiled once for every harness.
+    if(NOT TARGET sq_fuzz_replay_main)
+      add_library(sq_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    endif()
+    add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:sq_fuzz_replay_main>)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -61,6 +65,9 @@ function(sq_layer name)
     target_include_directories(sq_${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(sq_${name} PUBLIC ${ARG_LIBS})
     set_property(GLOBAL APPEND PROPERTY SQ_LAYER_LIBRARIES sq_${name})
+    if("${ARG_LIBS}" MATCHES "sq_app|Qt6::Widgets")
+      sq_layer_pch(sq_${name})
+    endif()
   else()
     add_library(sq_${name} INTERFACE)
     target_include_directories(sq_${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -97,11 +104,34 @@ endmacro()
 
 # sq_test_pch(<target>)
 # With SONQUILL_PCH (the CI), a test program precompiles the test framework's
-# headers. Off by default, and ignored where ccache compiles: precompiled
-# headers defeat it.
+# headers, and a program of the window layers the Qt headers they all use
+# too. Off by default, and ignored where ccache compiles: precompiled
+# headers defeat it. The optimised warnings build compiles without them, so
+# a missing include still shows there.
 function(sq_test_pch target)
   if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if("${libs}" MATCHES "sq_app|Qt6::Widgets")
+      target_precompile_headers(${target} PRIVATE ${SQ_QT_PCH_HEADERS})
+    endif()
+  endif()
+endfunction()
+
+# The Qt and standard headers most files of the window layers include.
+set(SQ_QT_PCH_HEADERS
+  <QApplication> <QWidget> <QString> <QLabel> <QPushButton> <QLineEdit>
+  <QComboBox> <QCheckBox> <QPainter> <QHBoxLayout> <QVBoxLayout>
+  <QGridLayout> <QKeyEvent> <QMouseEvent> <QScrollBar> <QDialog>
+  <QDialogButtonBox> <QTimer> <QMainWindow> <QMdiSubWindow>
+  <vector> <string> <memory> <functional> <map> <algorithm>)
+
+# sq_layer_pch(<target>)
+# With SONQUILL_PCH, a library of the window layers precompiles the Qt
+# headers above (the same rules as sq_test_pch).
+function(sq_layer_pch target)
+  if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
+    target_precompile_headers(${target} PRIVATE ${SQ_QT_PCH_HEADERS})
   endif()
 endfunction()
 
