@@ -10,6 +10,7 @@
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_dlg.h"
+#include "voices/voice_edit_rows.h"
 #include "voices/voice_edit_ids.h"
 #include "voices/voice_edit_pictures.h"
 #include "voices/voice_edit_text.h"
@@ -33,11 +34,7 @@ namespace {
 
 using Page = CZRxVoiceEdit_PropertyPageFM;
 
-struct RowInfo {
-    int label;
-    int slider, down, up, value;
-    int max;
-};
+using RowInfo = VoiceSliderRowInfo;
 
 // The slider rows by Page::Row.
 constexpr RowInfo kRowInfo[Page::kRowCount] = {
@@ -79,14 +76,6 @@ constexpr char kReservedName[] = "ToolDefaultVoice";
 
 QString OperatorTitle(int op) { return VoiceEditText(str::kFmOperatorTab).arg(op); }
 
-QLineEdit* ReadOnlyEdit(int id, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    SetCtrlId(edit, id);
-    return edit;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,35 +93,14 @@ CZRxVoiceEdit_PropertyPageFM::~CZRxVoiceEdit_PropertyPageFM() = default;
 void CZRxVoiceEdit_PropertyPageFM::BuildControls()
 {
     // The value edits share one small fixed-pitch font.
-    QFont valueFont;
-    valueFont.setStyleHint(QFont::Monospace);
-    valueFont.setFixedPitch(true);
-    valueFont.setPixelSize(14);
-    valueFont.setWeight(QFont::Thin);
-
+    const QFont valueFont = VoiceValueFont();
     for (int r = 0; r < kRowCount; ++r) {
-        const RowInfo& info = kRowInfo[r];
-        RowWidgets& row = m_rows[std::size_t(r)];
-        row.label = new QLabel(VoiceEditText(info.label), this);
-        row.slider = new QSlider(Qt::Horizontal, this);
-        row.slider->setRange(0, info.max);
-        SetCtrlId(row.slider, info.slider);
-        row.down = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollLeft), this);
-        row.up = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollRight), this);
-        SetCtrlId(row.down, info.down);
-        SetCtrlId(row.up, info.up);
-        for (CRepeatButton* b : {row.down, row.up}) {
-            b->setAutoDefault(false);
-            b->setFixedWidth(22);
-            connect(b, &CRepeatButton::repeat, this, [this](int id) { OnRepeat(id); });
-        }
-        row.value = ReadOnlyEdit(info.value, this);
-        row.value->setFont(valueFont);
-        row.value->setFixedWidth(40);
         const Row which = Row(r);
-        connect(row.slider, &QSlider::valueChanged, this, [this, which] {
-            if (!m_loading) OnSlider(which);
-        });
+        m_rows[std::size_t(r)] = MakeVoiceSliderRow(
+            this, kRowInfo[r], valueFont, [this](int id) { OnRepeat(id); },
+            [this, which] {
+                if (!m_loading) OnSlider(which);
+            });
     }
     for (int c = 0; c < kCheckCount; ++c) {
         m_checks[std::size_t(c)] = new QCheckBox(VoiceEditText(kCheckInfo[c].label), this);
@@ -141,11 +109,11 @@ void CZRxVoiceEdit_PropertyPageFM::BuildControls()
     }
 
     // Voice identification.
-    m_bankMsb = ReadOnlyEdit(ctl::fm::kBankMsb, this);
-    m_bankLsb = ReadOnlyEdit(ctl::fm::kBankLsb, this);
-    m_program = ReadOnlyEdit(ctl::fm::kProgram, this);
-    m_voiceNo = ReadOnlyEdit(ctl::fm::kVoiceNo, this);
-    m_note = ReadOnlyEdit(ctl::fm::kNote, this);
+    m_bankMsb = MakeReadOnlyEdit(ctl::fm::kBankMsb, this);
+    m_bankLsb = MakeReadOnlyEdit(ctl::fm::kBankLsb, this);
+    m_program = MakeReadOnlyEdit(ctl::fm::kProgram, this);
+    m_voiceNo = MakeReadOnlyEdit(ctl::fm::kVoiceNo, this);
+    m_note = MakeReadOnlyEdit(ctl::fm::kNote, this);
     m_name = new QLineEdit(this);
     m_name->setMaxLength(16);
     SetCtrlId(m_name, ctl::fm::kVoiceName);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/voice_item.h"
 #include "voices/voice_edit_page.h"
+#include "voices/voice_edit_rows.h"
 
 #include <array>
 #include <cstdint>
@@ -81,13 +82,7 @@ public:
     static bool HasFeedback(int op, int alg);
 
 private:
-    struct RowWidgets {
-        QLabel* label = nullptr;
-        QSlider* slider = nullptr;
-        CRepeatButton* down = nullptr;
-        CRepeatButton* up = nullptr;
-        QLineEdit* value = nullptr;
-    };
+    using RowWidgets = VoiceSliderRow;
 
     void BuildControls();
     void BuildBasicWaveRows();

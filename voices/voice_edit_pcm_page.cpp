@@ -18,6 +18,7 @@
 #include "sound/wave_file_reader.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_dlg.h"
+#include "voices/voice_edit_rows.h"
 #include "voices/voice_edit_pcm_ids.h"
 #include "voices/voice_edit_text.h"
 
@@ -41,11 +42,7 @@ namespace {
 
 using Page = CZRxVoiceEdit_PropertyPagePCM;
 
-struct RowInfo {
-    int label;
-    int slider, down, up, value;
-    int max;
-};
+using RowInfo = VoiceSliderRowInfo;
 
 constexpr RowInfo kRowInfo[Page::kRowCount] = {
     {str::kFmLfo, ctl::pcm::kLfoSlider, ctl::pcm::kLfoDown, ctl::pcm::kLfoUp, ctl::pcm::kLfoValue, 3},
@@ -92,14 +89,6 @@ const QColor kEndColour(128, 255, 128);
 constexpr int kWaveWidth = 296;
 constexpr int kWaveHeight = 206;
 
-QLineEdit* ReadOnlyEdit(int id, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    SetCtrlId(edit, id);
-    return edit;
-}
-
 QLineEdit* DigitsEdit(int id, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -138,35 +127,15 @@ CZRxVoiceEdit_PropertyPagePCM::~CZRxVoiceEdit_PropertyPagePCM() = default;
 
 void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
 {
-    QFont valueFont;
-    valueFont.setStyleHint(QFont::Monospace);
-    valueFont.setFixedPitch(true);
-    valueFont.setPixelSize(14);
-    valueFont.setWeight(QFont::Thin);
-
+    // The value edits share one small fixed-pitch font.
+    const QFont valueFont = VoiceValueFont();
     for (int r = 0; r < kRowCount; ++r) {
-        const RowInfo& info = kRowInfo[r];
-        RowWidgets& row = m_rows[std::size_t(r)];
-        row.label = new QLabel(VoiceEditText(info.label), this);
-        row.slider = new QSlider(Qt::Horizontal, this);
-        row.slider->setRange(0, info.max);
-        SetCtrlId(row.slider, info.slider);
-        row.down = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollLeft), this);
-        row.up = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollRight), this);
-        SetCtrlId(row.down, info.down);
-        SetCtrlId(row.up, info.up);
-        for (CRepeatButton* b : {row.down, row.up}) {
-            b->setAutoDefault(false);
-            b->setFixedWidth(22);
-            connect(b, &CRepeatButton::repeat, this, [this](int id) { OnRepeat(id); });
-        }
-        row.value = ReadOnlyEdit(info.value, this);
-        row.value->setFont(valueFont);
-        row.value->setFixedWidth(40);
         const Row which = Row(r);
-        connect(row.slider, &QSlider::valueChanged, this, [this, which] {
-            if (!m_loading) OnSlider(which);
-        });
+        m_rows[std::size_t(r)] = MakeVoiceSliderRow(
+            this, kRowInfo[r], valueFont, [this](int id) { OnRepeat(id); },
+            [this, which] {
+                if (!m_loading) OnSlider(which);
+            });
     }
     m_rows[kDvb].label->setText(VoiceEditText(str::kFmDvb));
     for (int c = 0; c < kCheckCount; ++c) {
@@ -178,11 +147,11 @@ void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
             connect(m_checks[std::size_t(c)], &QCheckBox::clicked, this, [this] { ExchangeVoice(1); });
     }
 
-    m_bankMsb = ReadOnlyEdit(ctl::pcm::kBankMsb, this);
-    m_bankLsb = ReadOnlyEdit(ctl::pcm::kBankLsb, this);
-    m_program = ReadOnlyEdit(ctl::pcm::kProgram, this);
-    m_voiceNo = ReadOnlyEdit(ctl::pcm::kVoiceNo, this);
-    m_note = ReadOnlyEdit(ctl::pcm::kNote, this);
+    m_bankMsb = MakeReadOnlyEdit(ctl::pcm::kBankMsb, this);
+    m_bankLsb = MakeReadOnlyEdit(ctl::pcm::kBankLsb, this);
+    m_program = MakeReadOnlyEdit(ctl::pcm::kProgram, this);
+    m_voiceNo = MakeReadOnlyEdit(ctl::pcm::kVoiceNo, this);
+    m_note = MakeReadOnlyEdit(ctl::pcm::kNote, this);
     m_voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), this);
     SetCtrlId(m_voiceNoLabel, ctl::pcm::kVoiceNoLabel);
     m_noteLabel = new QLabel(VoiceEditText(str::kFmNote), this);
@@ -196,7 +165,7 @@ void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
     m_waveId->SetColumnWidths({28, 180});
     SetCtrlId(m_waveId, ctl::pcm::kWaveId);
     connect(m_waveId, QOverload<int>::of(&QComboBox::activated), this, [this] { OnWaveIdSelected(); });
-    m_format = ReadOnlyEdit(ctl::pcm::kFormat, this);
+    m_format = MakeReadOnlyEdit(ctl::pcm::kFormat, this);
     m_fs = DigitsEdit(ctl::pcm::kFs, this);
     connect(m_fs, &QLineEdit::textEdited, this, [this] { OnFsEdited(); });
     connect(m_fs, &QLineEdit::editingFinished, this, [this] { OnFsLeft(); });
@@ -226,8 +195,8 @@ void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
     SetCtrlId(m_lpLabel, ctl::pcm::kLpLabel);
     m_epLabel = new QLabel(QStringLiteral("EP"), this);
     SetCtrlId(m_epLabel, ctl::pcm::kEpLabel);
-    m_lpText = ReadOnlyEdit(ctl::pcm::kLpText, this);
-    m_epText = ReadOnlyEdit(ctl::pcm::kEpText, this);
+    m_lpText = MakeReadOnlyEdit(ctl::pcm::kLpText, this);
+    m_epText = MakeReadOnlyEdit(ctl::pcm::kEpText, this);
     m_wave = new QLabel(this);
     m_wave->setFixedSize(kWaveWidth, kWaveHeight);
     SetCtrlId(m_wave, ctl::pcm::kWave);

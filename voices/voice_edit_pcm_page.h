@@ -1,6 +1,7 @@
 #pragma once
 #include "core/voice_item.h"
 #include "voices/voice_edit_page.h"
+#include "voices/voice_edit_rows.h"
 
 #include <QImage>
 
@@ -73,13 +74,7 @@ public:
     CPianoImageCtrl* Keyboard() const { return m_keyboard; }
 
 private:
-    struct RowWidgets {
-        QLabel* label = nullptr;
-        QSlider* slider = nullptr;
-        CRepeatButton* down = nullptr;
-        CRepeatButton* up = nullptr;
-        QLineEdit* value = nullptr;
-    };
+    using RowWidgets = VoiceSliderRow;
 
     void BuildControls();
     void OnInitDialog();
