@@ -21,6 +21,8 @@
 #include "core/modes.h"
 #include "core/setup_data.h"
 #include "core/stream_pcm_slots.h"
+#include "core/voice_assign_map.h"
+#include "core/voice_item.h"
 #include "core/zr1_doc.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -268,6 +271,12 @@ TEST_F(PaneTest, AMoveOntoAnOverlapIsRefusedAndFocusLossRestores)
     Press(stm, QPoint(X(600), 20));
     MoveTo(stm, QPoint(X(2000), 50));
     ASSERT_EQ(stm->GetDragMode(), CSTMView::kMove);
+    // Past the right edge all three rows scroll by a column.
+    MoveTo(stm, QPoint(stm->DrawRight() + 2, 50));
+    EXPECT_EQ(stm->GetScrollColumn(), 1);
+    EXPECT_EQ(gv->GetScrollColumn(), 1);
+    EXPECT_EQ(roll->NotePane()->GetScrollColumn(), 1);
+    EXPECT_EQ(roll->GetScrollBar()->value(), 1);
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(stm, &out);
     EXPECT_EQ(stm->GetDragMode(), CSTMView::kNone);
@@ -429,6 +438,55 @@ TEST_F(PaneTest, UncheckingTrackTwoReservesOneChannelOnce)
     midi.midi.ClearSent();
     stm->ApplyReserveSetting();
     EXPECT_TRUE(Sent(0x07).empty()) << "the count equals the profile value";
+}
+
+TEST_F(PaneTest, UncheckingAStereoNotesTrackReleasesTheOtherWhenFree)
+{
+    Start(5, 3, "ZR-3_StreamPCMReserve=2\n", false, [](CZR1Doc& d) {
+        SetWave(d, 2, true);
+        d.SetStreamPcmSetting(2);
+        AddStm(d, 1, 1, 0, 399);
+    });
+    ASSERT_TRUE(stm->IsTrackChecked(2));
+    stm->TrackToggle(1)->click();
+    EXPECT_FALSE(stm->IsTrackChecked(1));
+    EXPECT_FALSE(stm->IsTrackChecked(2));
+    EXPECT_EQ(doc->GetStreamPcmSetting(), 0);
+    EXPECT_EQ(StmNotes(), (std::vector<std::array<uint32_t, 4>>{{0, 399, 1, 0}}));
+}
+
+TEST_F(PaneTest, AReservationOverTheRamLimitIsReportedAndStays)
+{
+    Start(5, 3, "ZR-3_StreamPCMReserve=0\n", false, [](CZR1Doc& d) {
+        SetWave(d, 1);
+        d.SetStreamPcmSetting(0);
+        AddStm(d, 0, 1, 0, 399);
+        // A PCM voice of 8,000 bytes: the song fits until a channel is
+        // reserved (1,024 bytes more).
+        CVoiceAssignMap& map = d.GetVoiceAssignMap();
+        map.SetBankMSB(1, 124);
+        map.SetBankLSB(1, 1);
+        map.SetProgram(1, 1);
+        CVoiceItem& v = *map.GetVoiceItem(1);
+        v.SetBankMSB(124);
+        v.SetBankLSB(1);
+        v.SetProgram(1);
+        v.SetKind(1);
+        v.SetRomWave(0);
+        const std::vector<uint8_t> samples(8000, 0x11);
+        v.SetWaveData(samples.data(), 8000);
+        v.SetWaveNo(1);
+        d.SetChannelHasNotes(0, 1);
+    });
+    ASSERT_LE(doc->GetUsedRamSize(), doc->GetRamLimit());
+    stm->TrackToggle(1)->click();
+    EXPECT_TRUE(Shown(msg::kConvertRamOverflow));
+    EXPECT_TRUE(stm->IsTrackChecked(1)) << "the change stays";
+    EXPECT_EQ(doc->GetStreamPcmSetting(), 1);
+    ui.boxes.clear();
+    stm->TrackToggle(1)->click();
+    EXPECT_FALSE(Shown(msg::kConvertRamOverflow));
+    EXPECT_EQ(doc->GetStreamPcmSetting(), 0);
 }
 
 TEST_F(PaneTest, InitialTogglesFollowTheDocumentsSetting)
@@ -636,6 +694,24 @@ TEST_F(GvPaneTest, DropsTrimTheNeighboursAndAnOccupiedStartIsRefused)
     EXPECT_EQ(gv->GetDragMode(), CGVSEView::kMoveBlocked);
     Release(gv, QPoint(X(300), 10));
     EXPECT_EQ(GvNotes(), (std::vector<std::array<uint32_t, 3>>{{0, 200, 3}, {200, 400, 3}, {400, 400 + kScriptTicks, 3}}));
+}
+
+TEST_F(GvPaneTest, DeleteErasesTheNoteUnderThePointerOnly)
+{
+    StartGv(true, [](CZR1Doc& d) {
+        AddGv(d, 3, 400, 401);
+        AddGv(d, 3, 1400, 1401);
+    });
+    Press(gv, QPoint(X(500), 10));
+    Release(gv, QPoint(X(500), 10));
+    ASSERT_NE(gv->GetSelected(), nullptr);
+    DeleteKeyAt(gv, QPoint(X(1000), 10));
+    EXPECT_EQ(GvNotes().size(), 2u) << "no note under the pointer: the selection stays";
+    DeleteKeyAt(gv, QPoint(X(1500), 10));
+    EXPECT_EQ(GvNotes(), (std::vector<std::array<uint32_t, 3>>{{400, 401, 3}}));
+    SetPRollMenuRunner([](QMenu& menu, const QPoint&) { return menu.actions().value(0); });
+    ContextMenuAt(gv, QPoint(X(500), 10));
+    EXPECT_TRUE(GvNotes().empty());
 }
 
 TEST_F(GvPaneTest, GvOffIsBlankAndASetNotInUseIsGreyAndRefusesDrops)
