@@ -1038,8 +1038,9 @@ bool CSTMView::CanDropWave(const QPoint& screenPoint, int slot)
     if (ms > uint64_t(kPRollLimitMs)) return false;
 
     const CWaveItem* entry = doc->GetStreamPcmSlots().GetSlot(slot);
-    // A wave without a sampling rate has no length to give the note.
-    if (!entry || entry->GetSamplingRate() == 0) return false;
+    // A wave without a sampling rate has no length to give the note, and
+    // one without a key (slot 0) no note to play it.
+    if (!entry || entry->GetSamplingRate() == 0 || entry->GetKey() > 127) return false;
     const bool stereo =
         entry->IsStereo() || (m_chipMode == chip::kZr3 && entry->GetPairSlot() != CWaveItem::kUnset);
     for (const CMidiEvent* e : doc->GetMidiListPCM()) {

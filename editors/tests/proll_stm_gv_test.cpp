@@ -552,6 +552,7 @@ TEST_F(PaneTest, DropAWaveMakesANoteAsLongAsTheWaveAndItsSetup)
         SetWave(d, 1);                   // 8,000 B ADPCM at 8,000 Hz: 2,000 ms
         SetWave(d, 2, false, 0);         // no sampling rate
         SetWave(d, 49);
+        SetWave(d, 0); // slot 0 is bound to no key
         AddStm(d, 49 + 78, 2, 2500, 2600); // slot 49's key: a later note on track 2
         AddChannelEvent(d, 0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
         AddChannelEvent(d, 10, {0xB1, 0x07, 100});
@@ -588,6 +589,7 @@ TEST_F(PaneTest, DropAWaveMakesANoteAsLongAsTheWaveAndItsSetup)
     EXPECT_TRUE(stm->CanDropWave(free, 1));
     EXPECT_FALSE(stm->CanDropWave(free, 2));
     EXPECT_EQ(stm->DropWaveResult(free, 2), 0);
+    EXPECT_FALSE(stm->CanDropWave(free, 0));
     EXPECT_FALSE(stm->CanDropWave(free, 50));
     EXPECT_EQ(stm->DropWaveResult(free, 50), 0);
     EXPECT_EQ(StmNotes().size(), 3u);
