@@ -1,5 +1,6 @@
 #include "editors/proll_frame.h"
 
+#include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -7,9 +8,11 @@
 #include "app/wheel_wnd.h"
 #include "core/app_services.h"
 #include "core/zr1_doc.h"
+#include "editors/gvse_view.h"
 #include "editors/proll_ids.h"
 #include "editors/proll_pane.h"
 #include "editors/proll_view.h"
+#include "editors/stm_view.h"
 #include "playback/player_notify.h"
 
 #include <QResizeEvent>
@@ -20,9 +23,9 @@ CPRollPanes::CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* p
 {
     m_note = new CPRollView(app, *this, this);
     SetCtrlId(m_note, ctl::kPRollNotePane);
-    m_stm = new CPRollBlankPane(app, *this, this);
+    m_stm = new CSTMView(app, *this, this);
     SetCtrlId(m_stm, ctl::kPRollStmPane);
-    m_gv = new CPRollBlankPane(app, *this, this);
+    m_gv = new CGVSEView(app, *this, this);
     SetCtrlId(m_gv, ctl::kPRollGvPane);
 
     m_bar = new QScrollBar(Qt::Horizontal, this);
@@ -38,6 +41,10 @@ CPRollPanes::CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* p
     });
     setFocusProxy(m_note);
     resize(600, 400);
+
+    // Erase in the Piano Roll is the stream-PCM pane's: its selection or
+    // nothing, never a range.
+    m_note->Commands().On(cmd::kEditErase, [this] { m_stm->OnErase(); });
 }
 
 void CPRollPanes::OnBarAction(int action)
@@ -103,13 +110,13 @@ void CPRollPanes::Refresh(const void* sender)
         ::MainFrame().UpdateEventViews();
         return;
     }
-    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+    for (CPRollPane* pane : std::initializer_list<CPRollPane*>{m_note, m_stm, m_gv})
         if (pane) pane->Refresh(sender);
 }
 
 void CPRollPanes::SetChipMode(int mode)
 {
-    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+    for (CPRollPane* pane : std::initializer_list<CPRollPane*>{m_note, m_stm, m_gv})
         if (pane) pane->SetChipMode(mode);
     LayoutRows();
 }
@@ -118,16 +125,32 @@ CCommandMap& CPRollPanes::Commands() { return m_note->Commands(); }
 
 int CPRollPanes::SetPlayRange(int on, int redraw, int start, int end)
 {
-    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+    for (CPRollPane* pane : std::initializer_list<CPRollPane*>{m_note, m_stm, m_gv})
         if (pane) pane->SetPlayRange(on, start, end, redraw != 0);
     return 0;
 }
 
 void CPRollPanes::ScrollToStart()
 {
-    for (CPRollPane* pane : {static_cast<CPRollPane*>(m_note), m_stm, m_gv})
+    for (CPRollPane* pane : std::initializer_list<CPRollPane*>{m_note, m_stm, m_gv})
         if (pane) pane->ScrollToStart();
 }
+
+void CPRollPanes::OnPlayStopped() { m_stm->EnableControls(); }
+
+void CPRollPanes::RefreshChannelCombos() { m_stm->RefreshChannelCombos(); }
+
+void CPRollPanes::RebuildChannelTabs() { m_note->RebuildChannelTabs(); }
+
+void CPRollPanes::OnGvChanged() { m_gv->OnGvChanged(); }
+
+bool CPRollPanes::CanDropWave(const QPoint& screenPoint, int slot) { return m_stm->CanDropWave(screenPoint, slot); }
+
+void CPRollPanes::DropWave(const QPoint& screenPoint, int slot) { m_stm->DropWave(screenPoint, slot); }
+
+int CPRollPanes::CanDropScript(const QPoint& screenPoint) { return m_gv->CanDropScript(screenPoint); }
+
+int CPRollPanes::DropScript(const QPoint& screenPoint, int scriptId) { return m_gv->DropScript(screenPoint, scriptId); }
 
 PRollModes CPRollPanes::Modes() const
 {

@@ -1,7 +1,9 @@
 #pragma once
 #include "app/command_router.h"
 #include "app/editor_window.h"
+#include "app/gv_views.h"
 #include "app/transport.h"
+#include "app/wave_drag.h"
 #include "editors/proll_axis.h"
 #include "editors/score_layout.h"
 #include "editors/score_view.h"
@@ -9,8 +11,10 @@
 #include <QWidget>
 
 class CKwtApp;
+class CGVSEView;
 class CPRollPane;
 class CPRollView;
+class CSTMView;
 class QScrollBar;
 
 // The Piano Roll's client: three panes in fixed rows (notes, stream PCM,
@@ -18,19 +22,25 @@ class QScrollBar;
 // handles: the user cannot drag them and the cursor never changes over the
 // joins; only the frame sizes them. It is the frame's one view, so the
 // fan-outs, the chip-mode switch, the play range and the transport's rewind
-// reach it and it passes them to the three panes.
+// reach it and it passes them to the three panes. The other windows reach
+// the stream-PCM and GV panes through it: the channel combos, the GV
+// changes and the drops (a drop over another row finds no place there).
 class CPRollPanes : public QWidget,
                     public ICommandTarget,
                     public IEditorView,
                     public IPlayRangeTarget,
-                    public ITransportView {
+                    public ITransportView,
+                    public IStreamPcmChannelViews,
+                    public IGvSequenceView,
+                    public IWaveDropTarget,
+                    public IScriptDropTarget {
     Q_OBJECT
 public:
     CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent = nullptr);
 
     CPRollView* NotePane() const { return m_note; }
-    CPRollPane* StmPane() const { return m_stm; }
-    CPRollPane* GvPane() const { return m_gv; }
+    CSTMView* StmPane() const { return m_stm; }
+    CGVSEView* GvPane() const { return m_gv; }
     QScrollBar* GetScrollBar() const { return m_bar; }
     const CEditorMetrics& Metrics() const { return m_metrics; }
 
@@ -43,6 +53,17 @@ public:
     int SetPlayRange(int on, int redraw, int start, int end) override;
     // ITransportView
     void ScrollToStart() override;
+    void OnPlayStopped() override;
+    // IStreamPcmChannelViews
+    void RefreshChannelCombos() override;
+    void RebuildChannelTabs() override;
+    // IGvSequenceView
+    void OnGvChanged() override;
+    // IWaveDropTarget, IScriptDropTarget: the panes'.
+    bool CanDropWave(const QPoint& screenPoint, int slot) override;
+    void DropWave(const QPoint& screenPoint, int slot) override;
+    int CanDropScript(const QPoint& screenPoint) override;
+    int DropScript(const QPoint& screenPoint, int scriptId) override;
 
     // After the note pane's own zoom step: the same step for the others.
     void ZoomInPanes();
@@ -72,8 +93,8 @@ private:
     CKwtApp& m_app;
     CEditorMetrics m_metrics;
     CPRollView* m_note = nullptr;
-    CPRollPane* m_stm = nullptr;
-    CPRollPane* m_gv = nullptr;
+    CSTMView* m_stm = nullptr;
+    CGVSEView* m_gv = nullptr;
     QScrollBar* m_bar = nullptr;
     PlayPositionSource m_playSource;
 };

@@ -5,8 +5,12 @@
 #include "core/zr1_doc.h"
 #include "editors/proll_frame.h"
 
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -108,9 +112,72 @@ void CPRollPane::paintEvent(QPaintEvent* event)
     p.drawImage(r.topLeft(), picture, r);
 }
 
-void CPRollBlankPane::Draw(QImage& picture)
+namespace {
+PRollMenuRunner g_menuRunner;
+} // namespace
+
+void SetPRollMenuRunner(PRollMenuRunner runner) { g_menuRunner = std::move(runner); }
+
+QAction* RunPRollMenu(QMenu& menu, const QPoint& screenPoint)
 {
-    QPainter p(&picture);
-    PRollDrawGrid(p, m_axis, TimeRight(), 0, height() - 1);
-    DrawPlayBand(p, 0, height());
+    if (g_menuRunner) return g_menuRunner(menu, screenPoint);
+    return menu.exec(screenPoint);
+}
+
+QCursor PRollMoveCursor()
+{
+    // A four-way arrow: the note goes where the pointer takes it.
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath path;
+    const int c = 15;
+    path.moveTo(c, 2);
+    path.lineTo(c + 5, 7);
+    path.lineTo(c + 2, 7);
+    path.lineTo(c + 2, c - 2);
+    path.lineTo(c + 8, c - 2);
+    path.lineTo(c + 8, c - 5);
+    path.lineTo(c + 13, c);
+    path.lineTo(c + 8, c + 5);
+    path.lineTo(c + 8, c + 2);
+    path.lineTo(c + 2, c + 2);
+    path.lineTo(c + 2, c + 8);
+    path.lineTo(c + 5, c + 8);
+    path.lineTo(c, c + 13);
+    path.lineTo(c - 5, c + 8);
+    path.lineTo(c - 2, c + 8);
+    path.lineTo(c - 2, c + 2);
+    path.lineTo(c - 8, c + 2);
+    path.lineTo(c - 8, c + 5);
+    path.lineTo(c - 13, c);
+    path.lineTo(c - 8, c - 5);
+    path.lineTo(c - 8, c - 2);
+    path.lineTo(c - 2, c - 2);
+    path.lineTo(c - 2, 7);
+    path.lineTo(c - 5, 7);
+    path.closeSubpath();
+    p.setPen(Qt::white);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+    p.end();
+    return QCursor(pixmap, c, c);
+}
+
+QIcon PRollTrackIcon()
+{
+    // A loudspeaker: the track sounds while its toggle is down.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::black);
+    const QPoint cone[6] = {{2, 6}, {5, 6}, {9, 2}, {9, 13}, {5, 9}, {2, 9}};
+    p.drawPolygon(cone, 6);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRect(8, 4, 5, 7), -60 * 16, 120 * 16);
+    p.drawArc(QRect(8, 2, 7, 11), -60 * 16, 120 * 16);
+    p.end();
+    return QIcon(pixmap);
 }

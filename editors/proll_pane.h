@@ -6,9 +6,23 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 class CKwtApp;
 class CPRollPanes;
+class QAction;
+class QMenu;
 class QScrollBar;
+
+// The panes' popup menus run through one function that tests replace: it
+// shows the menu at a screen point and answers the chosen item (or null).
+using PRollMenuRunner = std::function<QAction*(QMenu& menu, const QPoint& screenPoint)>;
+void SetPRollMenuRunner(PRollMenuRunner runner);
+QAction* RunPRollMenu(QMenu& menu, const QPoint& screenPoint);
+// The cursor over a note being moved (2659) and the track toggles' picture
+// (2658), drawn in code.
+QCursor PRollMoveCursor();
+QIcon PRollTrackIcon();
 
 // One pane of the Piano Roll on the shared time axis: it keeps its own copy
 // of the axis (kept equal through the frame), the play range, scrolling by
@@ -60,15 +74,4 @@ protected:
     bool m_rangeOn = false;
     uint32_t m_rangeStart = 0;
     uint32_t m_rangeEnd = 0;
-};
-
-// A pane whose contents come later (stream PCM, GV Sequence): the grid and
-// the play position on the shared axis.
-class CPRollBlankPane : public CPRollPane {
-    Q_OBJECT
-public:
-    using CPRollPane::CPRollPane;
-
-protected:
-    void Draw(QImage& picture) override;
 };

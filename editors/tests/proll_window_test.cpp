@@ -4,7 +4,9 @@
 #include "editors/editor_windows.h"
 #include "editors/proll_frame.h"
 #include "editors/proll_ids.h"
+#include "editors/gvse_view.h"
 #include "editors/proll_view.h"
+#include "editors/stm_view.h"
 
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
@@ -176,8 +178,8 @@ TEST_F(PRollWindowTest, TheSharedBarScrollsAllPanes)
     ASSERT_NE(roll, nullptr);
     QScrollBar* bar = roll->GetScrollBar();
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    for (CPRollPane* pane : {static_cast<CPRollPane*>(roll->NotePane()), roll->Panes()->StmPane(),
-                             roll->Panes()->GvPane()})
+    for (CPRollPane* pane : std::initializer_list<CPRollPane*>{roll->NotePane(), roll->Panes()->StmPane(),
+                                                              roll->Panes()->GvPane()})
         EXPECT_EQ(pane->GetScrollColumn(), 5);
     EXPECT_EQ(bar->value(), 5);
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
