@@ -7,6 +7,7 @@
 #include "app/dialog_position.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
+#include "app/profile_values.h"
 #include "app/string_table.h"
 #include "core/app_services.h"
 #include "core/editor_view_services.h"
@@ -477,7 +478,7 @@ bool CPreferenceDlg::OnInitDialog()
     default: break;
     }
     if (m_outputFormat->count() > 0) m_outputFormat->setCurrentIndex(0);
-    const int reserve = profile("ZR-3_StreamPCMReserve", 0);
+    const int reserve = profile(settings::kZR3StreamPCMReserve.key, settings::kZR3StreamPCMReserve.defaultValue);
     m_streamPcmReserve = reserve >= 0 && reserve <= 2 ? reserve : 0;
     m_blinkLed = SelectionOf(profile("BlinkLED", 0), 6);
     m_blinkMtr = SelectionOf(profile("BlinkMTR", 0), 6);

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/profile_keys.h"
+
 #include <climits>
 #include <cstddef>
 
@@ -48,7 +50,7 @@ inline constexpr ProfileValue kATMode{kSectionSetting, "ATMode", 5};
 inline constexpr ProfileValue kGV{kSectionSetting, "GV", 1};
 inline constexpr ProfileValue kGVSG{kSectionSetting, "GVSG", 0};
 inline constexpr ProfileValue kGVType{kSectionSetting, "GVType", 0};
-inline constexpr ProfileValue kZR3StreamPCMReserve{kSectionSetting, "ZR-3_StreamPCMReserve", 0};
+inline constexpr ProfileValue kZR3StreamPCMReserve{kSectionSetting, profile_keys::kStreamPcmReserve, 0};
 inline constexpr ProfileValue kMobileType{kSectionSetting, "Mobile Type", 1};
 inline constexpr ProfileValue kModeSetting{kSectionSetting, "ZR-3_ModeSetting", 0};
 inline constexpr ProfileValue kOutputFormat{kSectionSetting, "OutputFormat", 3};

@@ -4,6 +4,7 @@
 #include "core/app_services.h"
 #include "core/gm_voice_names.h"
 #include "core/modes.h"
+#include "core/profile_keys.h"
 #include "core/tool_smf_codec_services.h"
 #include "strings/string_ids.h"
 
@@ -135,7 +136,7 @@ int CZR1Doc::GetUsedRamSize()
         switch (contentsClass) {
         case 1: case 2: case 3: case 5: case 7: case 8:
             if (modeSetting == 0 || modeSetting == 1) {
-                const int reserve = App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0);
+                const int reserve = App().GetProfileInt(profile_keys::kSetting, profile_keys::kStreamPcmReserve, 0);
                 if (reserve > 0) total += static_cast<uint64_t>(reserve) * 1024;
             }
             break;

@@ -487,7 +487,7 @@ void CGVSEView::contextMenuEvent(QContextMenuEvent* event)
     m_selected = e;
     if (e && IsStopped()) {
         QMenu menu(this);
-        QAction* erase = menu.addAction(QStringLiteral("&") + Text(str::kFileListDelete));
+        QAction* erase = menu.addAction(Text(str::kFileListDelete));
         if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
     }
     update();

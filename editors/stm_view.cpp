@@ -763,7 +763,7 @@ void CSTMView::contextMenuEvent(QContextMenuEvent* event)
     m_selected = e;
     if (e && IsStopped()) {
         QMenu menu(this);
-        QAction* erase = menu.addAction(QStringLiteral("&") + Text(str::kFileListDelete));
+        QAction* erase = menu.addAction(Text(str::kFileListDelete));
         if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
     }
     update();

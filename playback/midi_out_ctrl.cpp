@@ -6,6 +6,7 @@
 #include "core/app_services.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
+#include "core/profile_keys.h"
 #include "platform/midi_port.h"
 #include "platform/tick_count.h"
 #include "playback/playback_host.h"
@@ -145,7 +146,7 @@ int TMidiOutCtrl::OpenConnection(int type)
     settings.SetGeneration(5);
     const int modeSetting = app.GetProfileInt(kSetting, "ZR-3_ModeSetting", 0);
     settings.SetModeSetting(modeSetting == 1 ? 1 : modeSetting == 2 ? 5 : 0);
-    settings.SetStreamPcmReserve(uint8_t(app.GetProfileInt(kSetting, "ZR-3_StreamPCMReserve", 0)));
+    settings.SetStreamPcmReserve(uint8_t(app.GetProfileInt(kSetting, profile_keys::kStreamPcmReserve, 0)));
     settings.SetMasterVolume(100);
     int language = 0;
     if (!app.IsGVSGOn()) {
