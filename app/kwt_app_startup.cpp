@@ -443,6 +443,9 @@ int CKwtApp::ExitInstance()
 {
     CloseSplash();
     m_pBoardLink.reset();
+    // The engine forgets the link's output before the link closes it.
+    if (m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().ReleaseMidiOut();
+    m_midiThru.Disconnect();
     if (m_pMainFrame) {
         SetAppWindows(nullptr);
         m_pMainFrame.reset();
