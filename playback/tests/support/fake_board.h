@@ -58,13 +58,13 @@ private:
     }
     // The length of the command at the front of the text, 0 while it is
     // not complete.
-    static std::size_t CommandLength(const std::string& text)
+    static std::size_t CommandLength(const std::string& text, std::size_t at)
     {
-        if (text.empty()) return 0;
+        if (at >= text.size()) return 0;
         std::size_t length = 6;
-        if (text[0] == 'X') length = 1;
-        else if (text[0] == 'F') length = text.size() > 1 && text[1] == 'F' ? 4 : 2;
-        return text.size() >= length ? length : 0;
+        if (text[at] == 'X') length = 1;
+        else if (text[at] == 'F') length = at + 1 < text.size() && text[at + 1] == 'F' ? 4 : 2;
+        return text.size() - at >= length ? length : 0;
     }
     void Run()
     {
@@ -78,9 +78,10 @@ private:
                 m_received += got.size();
             }
             pending += got;
-            while (std::size_t length = CommandLength(pending)) {
-                const std::string command = pending.substr(0, length);
-                pending.erase(0, length);
+            std::size_t at = 0;
+            while (std::size_t length = CommandLength(pending, at)) {
+                const std::string command = pending.substr(at, length);
+                at += length;
                 std::string reply;
                 {
                     std::lock_guard<std::mutex> lock(m_lock);
@@ -89,6 +90,7 @@ private:
                 }
                 if (answering && !reply.empty()) m_pty.Write(reply);
             }
+            pending.erase(0, at);
         }
     }
 
