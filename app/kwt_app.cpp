@@ -15,7 +15,11 @@
 
 using namespace settings;
 
-CKwtApp::CKwtApp() { BuildCommands(); }
+CKwtApp::CKwtApp()
+{
+    BuildCommands();
+    InstallMidiThruSeam();
+}
 
 CKwtApp::~CKwtApp()
 {

@@ -10,6 +10,7 @@
 #include "core/modes.h"
 #include "core/voice_library.h"
 #include "platform/ini_file.h"
+#include "playback/midi_thru_link.h"
 
 #include <array>
 #include <cstdint>
@@ -353,14 +354,22 @@ public:
     bool SaveDocumentAs(const std::string& path, bool checkBoard = true);
     // Without a serial link, or when the board answers, true.
     bool CheckBoardLink();
-    // Board play (the transport with the board as target): the paused
-    // position forgotten, the board stopped and started, the song image built
-    // and uploaded, the board's play counter read. The board-link work fills
-    // them; until then each answers 0 (nothing done).
-    void RewindBoardPlay() { m_boardPausePosition = 0; }
-    bool StartBoardPlay() { return false; }
-    bool UploadZr1ImageToBoard() { return false; }
-    bool ReadBoardCounter(int& value) { value = 0; return false; }
+    // Board play (the transport with the board as target; app/kwt_app_board.cpp).
+    // Each answers 0 without a serial link; start, stop and rewind also
+    // need a song image on the board. The upload builds the document's ZR-1
+    // image (7088 when the build gives a reason, 7087 for 28672 bytes and
+    // more) and puts it on the board; start plays it at the volume bar's
+    // master and headphone volumes; the counter read gives the position in
+    // ms.
+    int RewindBoardPlay();
+    int StartBoardPlay();
+    bool UploadZr1ImageToBoard();
+    bool ReadBoardCounter(int& value);
+    // The largest ZR-1 image the board holds is one byte under this.
+    static constexpr int kBoardImageLimit = 0x7000;
+    // The MIDI thru link, connected at start-up and from the preferences
+    // through Seams::connectMidiThru.
+    CMidiThruLink& GetMidiThru() { return m_midiThru; }
     // The output kind of the contents class: "mld" (1, 6, 7), "tnf" (4) or
     // "mmf", and the string id of its file filter.
     std::string GetOutputExtension() const;
@@ -500,6 +509,7 @@ private:
     StepResult CreateMainWindow(CMenuResource& frameMenu);
     StepResult OpenStartupDevice();
     void ConnectStartupMidiThru();
+    void InstallMidiThruSeam();
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
     StepResult LoadStartupVoices();
@@ -538,6 +548,9 @@ private:
     CVoiceLibrary m_voiceLibrary;
     std::unique_ptr<CSingleInstanceLock> m_instanceLock;
     std::unique_ptr<CZR1Doc> m_pDocument;
+    // Declared before the main frame: its engine may hold the link's output
+    // port until the frame is gone.
+    CMidiThruLink m_midiThru;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     // What a song's rebuild asks of the application; installed while the
     // application runs.
@@ -566,7 +579,7 @@ private:
 
 public:
     // Milliseconds a board status read waits (tests shorten it).
-    void SetBoardReadTimeout(unsigned ms) { m_boardReadTimeoutMs = ms; }
+    void SetBoardReadTimeout(unsigned ms);
 };
 
 // A note number as text: the two characters of its pitch class from

@@ -62,10 +62,11 @@ bool CKwtApp::IsBoardAlive()
 bool CKwtApp::OpenComPort(int port)
 {
     CBusyCursor busy;
+    // The poll thread reads through the link: it ends before the link goes.
+    if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(false);
     m_pBoardLink.reset();
     if (port == 0) {
         m_comPort = 0;
-        if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(false);
         return true;
     }
     try {

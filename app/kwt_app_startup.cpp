@@ -442,7 +442,12 @@ bool CKwtApp::RunBatchConversion()
 int CKwtApp::ExitInstance()
 {
     CloseSplash();
+    // The poll thread reads through the link: it ends before the link goes.
+    if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(false);
     m_pBoardLink.reset();
+    // The engine forgets the link's output before the link closes it.
+    if (m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().ReleaseMidiOut();
+    m_midiThru.Disconnect();
     if (m_pMainFrame) {
         SetAppWindows(nullptr);
         m_pMainFrame.reset();

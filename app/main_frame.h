@@ -285,7 +285,7 @@ public:
     void ClearPlayPositionFields() override;
     void StopDirectPlayAnimation() override;
     void StartDirectPlayAnimation() override;
-    IMidiThruLink* GetThruLink() override { return nullptr; }
+    IMidiThruLink* GetThruLink() override;
 
     // --- Transport: the control bar's first row, play, stop, rewind, repeat,
     // tempo, time base, sections, key and tempo control, and the player's

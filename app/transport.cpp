@@ -475,8 +475,12 @@ void CMainFrame::RefreshAfterStop()
     if (auto* view = ViewOf<ITransportView>(GetWindow(WindowKind::kPianoRoll))) view->OnPlayStopped();
 }
 
+IMidiThruLink* CMainFrame::GetThruLink() { return &m_app.GetMidiThru(); }
+
 void CMainFrame::DisconnectMidiThru()
 {
+    // The engine forgets the output it borrowed before the link closes it.
+    m_pPlayer->ReleaseMidiOut();
     if (IMidiThruLink* thru = GetThruLink()) thru->Disconnect();
     else if (auto& connect = m_app.GetSeams().connectMidiThru) connect(-1, -1);
 }

@@ -7,3 +7,6 @@ target_link_libraries(sq_platform PRIVATE PkgConfig::RTMIDI)
 if(TARGET platform_tests)
   target_link_libraries(platform_tests PRIVATE PkgConfig::RTMIDI)
 endif()
+# The thru link joins two devices with a sequencer subscription of its own.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+target_link_libraries(sq_platform PRIVATE PkgConfig::ALSA)

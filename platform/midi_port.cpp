@@ -1,9 +1,11 @@
 #include "platform/midi_port.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <exception>
 
@@ -31,6 +33,28 @@ std::string SequencerClientName(const std::string& fullName)
     const std::size_t colon = fullName.find(':');
     return colon == std::string::npos ? std::string() : fullName.substr(0, colon);
 }
+
+bool SequencerPortAddress(const std::string& fullName, int& client, int& port)
+{
+    client = port = -1;
+    const std::size_t space = fullName.find_last_of(' ');
+    const std::string address = space == std::string::npos ? fullName : fullName.substr(space + 1);
+    const std::size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= address.size() || colon > 3 ||
+        address.size() - colon - 1 > 3)
+        return false;
+    for (std::size_t i = 0; i < address.size(); ++i)
+        if (i != colon && !std::isdigit(static_cast<unsigned char>(address[i]))) return false;
+    const int c = std::stoi(address.substr(0, colon));
+    const int p = std::stoi(address.substr(colon + 1));
+    if (c > 255 || p > 255) return false;
+    client = c;
+    port = p;
+    return true;
+}
+
+int MidiBackend::ConnectThru(MidiInPort&, MidiOutPort&) { return -1; }
+int MidiBackend::DisconnectThru(MidiInPort&, MidiOutPort&) { return -1; }
 
 namespace {
 
@@ -68,8 +92,13 @@ std::vector<unsigned> ForeignPorts(Rt& rt, std::vector<std::string>* names)
 
 class RtOutPort final : public MidiOutPort {
 public:
-    RtOutPort(std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorFlag> flag)
-        : m_out(std::move(out)), m_flag(std::move(flag)) {}
+    RtOutPort(std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorFlag> flag, const std::string& deviceName)
+        : m_out(std::move(out)), m_flag(std::move(flag))
+    {
+        SequencerPortAddress(deviceName, client, port);
+    }
+    // The device's sequencer address (-1 when unknown).
+    int client = -1, port = -1;
     ~RtOutPort() override
     {
         try {
@@ -112,6 +141,8 @@ class RtInPort final : public MidiInPort {
 public:
     RtInPort(std::unique_ptr<ErrorFlag> flag, MidiInHandler handler)
         : m_flag(std::move(flag)), m_handler(std::move(handler)) {}
+    // The device's sequencer address (-1 when unknown).
+    int client = -1, port = -1;
     ~RtInPort() override
     {
         m_running = false;
@@ -188,9 +219,10 @@ public:
             out->setErrorCallback(&ErrorFlag::OnError, flag.get());
             const std::vector<unsigned> ports = ForeignPorts(*out, nullptr);
             if (index >= ports.size()) return nullptr;
+            const std::string deviceName = out->getPortName(ports[index]);
             out->openPort(ports[index], std::string(kMidiClientName) + " out");
             if (flag->Take() || !out->isPortOpen()) return nullptr;
-            return std::make_unique<RtOutPort>(std::move(out), std::move(flag));
+            return std::make_unique<RtOutPort>(std::move(out), std::move(flag), deviceName);
         } catch (...) {
             return nullptr;
         }
@@ -209,6 +241,7 @@ public:
             // System-exclusive messages are what the device answers with.
             in->ignoreTypes(false, true, true);
             in->setCallback(&RtInPort::OnMessage, port.get());
+            SequencerPortAddress(in->getPortName(ports[index]), port->client, port->port);
             in->openPort(ports[index], std::string(kMidiClientName) + " in");
             if (rawFlag->Take() || !in->isPortOpen()) {
                 in->cancelCallback();
@@ -219,6 +252,32 @@ public:
         } catch (...) {
             return nullptr;
         }
+    }
+    int ConnectThru(MidiInPort& in, MidiOutPort& out) override { return Subscription(in, out, true); }
+    int DisconnectThru(MidiInPort& in, MidiOutPort& out) override { return Subscription(in, out, false); }
+
+private:
+    // A subscription made by a client of its own stays when that client
+    // closes, as any the user makes between two devices.
+    static int Subscription(MidiInPort& in, MidiOutPort& out, bool join)
+    {
+        auto* rtIn = dynamic_cast<RtInPort*>(&in);
+        auto* rtOut = dynamic_cast<RtOutPort*>(&out);
+        if (!rtIn || !rtOut || rtIn->client < 0 || rtOut->client < 0 || !SequencerPresent()) return -1;
+        snd_seq_t* seq = nullptr;
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return -1;
+        snd_seq_set_client_name(seq, kMidiClientName);
+        snd_seq_port_subscribe_t* subscription = nullptr;
+        snd_seq_port_subscribe_alloca(&subscription);
+        snd_seq_addr_t sender{static_cast<unsigned char>(rtIn->client), static_cast<unsigned char>(rtIn->port)};
+        snd_seq_addr_t dest{static_cast<unsigned char>(rtOut->client), static_cast<unsigned char>(rtOut->port)};
+        snd_seq_port_subscribe_set_sender(subscription, &sender);
+        snd_seq_port_subscribe_set_dest(subscription, &dest);
+        int rc = join ? snd_seq_subscribe_port(seq, subscription) : snd_seq_unsubscribe_port(seq, subscription);
+        // Devices already joined (by an earlier run or the user) are joined.
+        if (join && rc == -EBUSY) rc = 0;
+        snd_seq_close(seq);
+        return rc < 0 ? -1 : 0;
     }
 };
 

@@ -50,6 +50,14 @@ public:
     // Null when the port does not exist or cannot be opened.
     virtual std::unique_ptr<MidiOutPort> OpenOutput(std::size_t index) = 0;
     virtual std::unique_ptr<MidiInPort> OpenInput(std::size_t index, MidiInHandler handler) = 0;
+
+    // Joins the devices behind an open input port and an open output port
+    // inside the sequencer (a subscription from the input's port to the
+    // output's), so that what a keyboard plays reaches the sound device
+    // without passing through the program. 0 when joined (or parted).
+    // A backend without a sequencer joins nothing.
+    virtual int ConnectThru(MidiInPort& in, MidiOutPort& out);
+    virtual int DisconnectThru(MidiInPort& in, MidiOutPort& out);
 };
 
 // The installed backend; the system's until a test installs its own.
@@ -70,5 +78,8 @@ constexpr const char* kMidiClientName = "Sonquill";
 std::string SequencerPortTitle(const std::string& fullName);
 // The client part of such a name ("" when it has no client part).
 std::string SequencerClientName(const std::string& fullName);
+// The sequencer address "c:p" at the end of such a name; false (and -1, -1)
+// when it has none.
+bool SequencerPortAddress(const std::string& fullName, int& client, int& port);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -53,6 +54,10 @@ CSerialPort::CSerialPort(const std::string& portName) : m_path(DevicePathFor(por
         throw -2;
     }
     ::tcflush(m_fd, TCIOFLUSH);
+    // The board takes a raised RTS line as "send"; a device without modem
+    // lines (a pseudo-terminal) refuses, which is harmless.
+    int rts = TIOCM_RTS;
+    ::ioctl(m_fd, TIOCMBIS, &rts);
 }
 
 CSerialPort::~CSerialPort()
@@ -71,6 +76,8 @@ int CSerialPort::Write(const void* buffer, int length)
 {
     const auto* p = static_cast<const unsigned char*>(buffer);
     int done = 0;
+    // The whole write gets 20 s, however often the queue fills up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
     while (done < length) {
         const ssize_t n = ::write(m_fd, p + done, std::size_t(length - done));
         if (n > 0) {
@@ -79,10 +86,12 @@ int CSerialPort::Write(const void* buffer, int length)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
-        // The output queue is full: wait until it drains (20 s at most, as
-        // the board's write time-out).
+        // The output queue is full: wait until it drains.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
         pollfd pfd{m_fd, POLLOUT, 0};
-        if (::poll(&pfd, 1, 20000) <= 0) break;
+        if (::poll(&pfd, 1, int(left)) <= 0) break;
     }
     return done;
 }

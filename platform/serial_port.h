@@ -29,6 +29,9 @@ public:
     // name is neither a path nor "COMn".
     static std::string DevicePathFor(const std::string& portName);
 
+    // Milliseconds one Write may take in all before it gives up.
+    static constexpr int kWriteTimeoutMs = 20000;
+
 private:
     std::string m_path;
     int m_fd = -1;

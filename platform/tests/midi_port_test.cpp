@@ -33,6 +33,49 @@ TEST(MidiPortNames, TitleAndClientOfSequencerNames)
     }
 }
 
+TEST(MidiPortNames, SequencerAddressAtTheEndOfAName)
+{
+    const struct {
+        const char* full;
+        bool found;
+        int client, port;
+    } cases[] = {
+        {"Midi Through:Midi Through Port-0 14:0", true, 14, 0},
+        {"Tavrin USB:Tavrin USB OUT 2 24:1", true, 24, 1},
+        {"X:Y 255:255", true, 255, 255},
+        {"X:Y 256:0", false, -1, -1},  // beyond a sequencer address
+        {"X:Y 1:2345", false, -1, -1},
+        {"client:port with 12:x", false, -1, -1},
+        {"X:Y :3", false, -1, -1},
+        {"X:Y 3:", false, -1, -1},
+        {"plain name", false, -1, -1},
+        {"", false, -1, -1},
+    };
+    for (const auto& c : cases) {
+        int client = 7, port = 7;
+        EXPECT_EQ(platform::SequencerPortAddress(c.full, client, port), c.found) << c.full;
+        EXPECT_EQ(client, c.client) << c.full;
+        EXPECT_EQ(port, c.port) << c.full;
+    }
+}
+
+// A backend that cannot join ports says so; the system's joins none without
+// a sequencer.
+TEST(MidiPortSystem, ThruJoinNeedsTheSequencersOwnPorts)
+{
+    ScopedFakeMidi fake;
+    fake.midi.AddOutput("Dev OUT");
+    fake.midi.AddInput("Dev IN");
+    auto out = fake.midi.OpenOutput(0);
+    auto in = fake.midi.OpenInput(0, [](const uint8_t*, std::size_t) {});
+    ASSERT_TRUE(out && in);
+    // Ports of another backend are not the system's to join.
+    platform::InstallMidiBackend(nullptr);
+    EXPECT_NE(platform::Midi().ConnectThru(*in, *out), 0);
+    EXPECT_NE(platform::Midi().DisconnectThru(*in, *out), 0);
+    platform::InstallMidiBackend(&fake.midi);
+}
+
 TEST(MidiPortSystem, WithoutSequencerEverythingIsEmptyAndNothingThrows)
 {
     if (HaveSequencer()) GTEST_SKIP() << "this machine has a sequencer";

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/midi_port.h"
@@ -38,6 +39,7 @@ public:
     std::atomic<int> longRefusals{0};     // SendLong refuses this many times
     std::atomic<bool> neverDone{false};   // long messages never leave
     std::function<uint32_t()> clock;      // time stamps; 0 without one
+    std::atomic<bool> thruFails{false};   // ConnectThru refuses
 
     // Ports by name (added to the lists when new).
     void AddOutput(const std::string& name) { outputs.push_back(name); }
@@ -56,16 +58,27 @@ public:
         });
     }
     // Delivers bytes on every started input port of that name, as a device
-    // sending on its own.
+    // sending on its own; a thru join passes them on to its output device
+    // (recorded as sent there).
     void Deliver(const std::string& input, const Bytes& bytes)
     {
         std::vector<std::shared_ptr<InState>> targets;
+        std::vector<std::string> joined;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (const auto& in : m_inputs)
                 if (in->name == input && in->open && in->started) targets.push_back(in);
+            for (const auto& join : m_thru)
+                if (join.first == input) joined.push_back(join.second);
         }
         for (const auto& in : targets) in->handler(bytes.data(), bytes.size());
+        for (const auto& output : joined) Record(output, bytes, bytes.size() > 0 && bytes[0] == 0xF0);
+    }
+    // The devices joined by thru subscriptions now: (input, output) names.
+    std::vector<std::pair<std::string, std::string>> ThruJoins() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_thru;
     }
 
     std::vector<Sent> SentMessages() const
@@ -115,6 +128,28 @@ public:
         return std::make_unique<InPort>(*this, state);
     }
 
+    int ConnectThru(platform::MidiInPort& in, platform::MidiOutPort& out) override
+    {
+        auto* fakeIn = dynamic_cast<InPort*>(&in);
+        auto* fakeOut = dynamic_cast<OutPort*>(&out);
+        if (thruFails || !fakeIn || !fakeOut) return -1;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::pair<std::string, std::string> join{fakeIn->Name(), fakeOut->Name()};
+        if (std::find(m_thru.begin(), m_thru.end(), join) == m_thru.end()) m_thru.push_back(join);
+        return 0;
+    }
+    int DisconnectThru(platform::MidiInPort& in, platform::MidiOutPort& out) override
+    {
+        auto* fakeIn = dynamic_cast<InPort*>(&in);
+        auto* fakeOut = dynamic_cast<OutPort*>(&out);
+        if (!fakeIn || !fakeOut) return -1;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto at = std::find(m_thru.begin(), m_thru.end(), std::make_pair(fakeIn->Name(), fakeOut->Name()));
+        if (at == m_thru.end()) return -1;
+        m_thru.erase(at);
+        return 0;
+    }
+
 private:
     struct InState {
         std::string name;
@@ -148,6 +183,7 @@ private:
         }
         bool IsLongDone() override { return !m_owner.neverDone; }
         void Reset() override { ++m_owner.m_resets; }
+        const std::string& Name() const { return m_name; }
 
     private:
         FakeMidiBackend& m_owner;
@@ -175,6 +211,7 @@ private:
             m_state->started = false;
         }
         void Reset() override {}
+        const std::string& Name() const { return m_state->name; }
 
     private:
         FakeMidiBackend& m_owner;
@@ -205,6 +242,7 @@ private:
     std::vector<Sent> m_sent;
     std::vector<Device> m_devices;
     std::vector<std::shared_ptr<InState>> m_inputs;
+    std::vector<std::pair<std::string, std::string>> m_thru;
     std::atomic<int> m_openOutputs{0};
     std::atomic<int> m_outputOpens{0};
     std::atomic<int> m_resets{0};

@@ -1,0 +1,70 @@
+// The application's board play: the song image put on the evaluation board,
+// its start, stop and rewind, the play counter, and the MIDI thru link's
+// connection.
+#include "app/kwt_app.h"
+
+#include "app/main_frame.h"
+#include "core/byte_stream.h"
+#include "core/zr1_doc.h"
+#include "playback/board_link.h"
+#include "playback/midi_out_ctrl.h"
+#include "strings/string_ids.h"
+
+void CKwtApp::SetBoardReadTimeout(unsigned ms)
+{
+    m_boardReadTimeoutMs = ms;
+    if (m_pBoardLink) m_pBoardLink->SetReadTimeout(ms);
+}
+
+bool CKwtApp::UploadZr1ImageToBoard()
+{
+    if (!m_pBoardLink || !m_pDocument) return false;
+    std::uint8_t block[272];
+    m_pDocument->GetSetupBlock(block, 0);
+    CByteStream image;
+    std::string reason;
+    if (!BuildZr1Image(image, block, reason)) {
+        if (!reason.empty()) AppMessageBox(msg::kFileFormatError);
+        m_pDocument->SetModified(0);
+        return false;
+    }
+    // A built image counts as the board's only once it is on the board.
+    m_bBoardImageLoaded = false;
+    if (image.GetSize() >= kBoardImageLimit) {
+        AppMessageBox(msg::kZr1TooLarge);
+        return false;
+    }
+    if (m_pBoardLink->UploadImage(image.GetData(), image.GetSize()) != 1) return false;
+    m_bBoardImageLoaded = true;
+    return true;
+}
+
+int CKwtApp::StartBoardPlay()
+{
+    if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;
+    return m_pBoardLink->StartPlay(m_boardPlayFlag, GetMasterVolume(), GetHeadphoneVolume());
+}
+
+int CKwtApp::RewindBoardPlay()
+{
+    if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;
+    m_boardPausePosition = 0;
+    return 1;
+}
+
+bool CKwtApp::ReadBoardCounter(int& value)
+{
+    return m_pBoardLink && m_pBoardLink->ReadCounter(value, m_boardVersion) == 1;
+}
+
+void CKwtApp::InstallMidiThruSeam()
+{
+    m_seams.connectMidiThru = [this](int thruIn, int thruOut) {
+        // The engine forgets the output it borrowed before the link closes
+        // it.
+        if (m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().ReleaseMidiOut();
+        m_midiThru.SetInDevice(thruIn);
+        m_midiThru.SetOutDevice(thruOut);
+        m_midiThru.Connect();
+    };
+}
