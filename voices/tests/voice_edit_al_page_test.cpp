@@ -499,3 +499,43 @@ TEST_F(AlPageTest, TextsComeFromTheStringTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlPageTest, DrumKeyAssignPlaysTheDrumVoiceFromAnyKeyUnlessItIsAnAlPcmVoice)
+{
+    Open();
+    struct Case {
+        const char* what;
+        int kind;
+        bool check;
+        bool enabled;
+        int played;
+    } const cases[] = {
+        {"FM, assigned", 0, true, true, 40},
+        {"FM, not assigned", 0, false, true, 60},
+        {"AL PCM", 1, true, false, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeAlVoice(voice);
+        voice.SetBankMSB(125);
+        voice.SetBankLSB(1);
+        voice.SetNote(40);
+        voice.SetKind(unsigned(c.kind));
+        voice.SetAlSourceType(c.kind ? 3 : 2);
+        voice.SetRomWave(1);
+        RunPage(1, [&](CZRxVoiceEditDlg&, Al& page) {
+            auto* assign = Ctl<QCheckBox>(ctl::al::kDrumKeyAssign);
+            EXPECT_EQ(assign->isEnabled(), c.enabled);
+            if (c.check && assign->isEnabled()) assign->click();
+            EXPECT_EQ(assign->isChecked(), c.check && c.enabled);
+            midi.midi.ClearSent();
+            page.OnKeyDown(60);
+            page.OnKeyUp(60);
+            EXPECT_EQ(CountSent({0x90, std::uint8_t(c.played)}), 2) << "note on and its note off";
+        });
+    }
+}
+
+} // namespace
