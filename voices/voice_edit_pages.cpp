@@ -1,5 +1,6 @@
 // The pages of the voice editor sheet by kind. A new page replaces its
 // kind's empty page here; the sheet decides which kinds it shows.
+#include "voices/voice_edit_al_page.h"
 #include "voices/voice_edit_dlg.h"
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_page.h"
@@ -12,7 +13,7 @@ CVoiceEditPage* MakeVoiceEditPage(VoiceEditPageKind kind, CZRxVoiceEditDlg& shee
     switch (kind) {
     case VoiceEditPageKind::kFm: return new CZRxVoiceEdit_PropertyPageFM(sheet);
     case VoiceEditPageKind::kPcm: return new CZRxVoiceEdit_PropertyPagePCM(sheet);
-    case VoiceEditPageKind::kAl: return new CVoiceEditEmptyPage(sheet, kind, str::kVoiceEditAlTitle);
+    case VoiceEditPageKind::kAl: return new CZRxVoiceEdit_PropertyPageAL(sheet);
     }
     return nullptr;
 }

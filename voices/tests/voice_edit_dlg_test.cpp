@@ -378,6 +378,8 @@ TEST_F(VoiceEditTest, TabSwitchAsksTheLeavingPageThenTheEnteringOne)
     CVoiceItem voice;
     MakeVoice(voice);
     voice.SetAL(1);
+    voice.SetKind(1);
+    voice.SetRomWave(1);
     voice.SetAlSourceType(3); // the FM page refuses an AL voice with a wave source
     CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
     sheet.SetVoice(voice, 1, 0);
