@@ -295,13 +295,15 @@ std::string ProfileFile::PathForKey(const std::string& makerKey)
 bool ProfileFile::Open(const std::string& path)
 {
     m_path = path;
-    return m_ini.Load(path);
+    m_onDisk = m_ini.Load(path);
+    return m_onDisk;
 }
 
 void ProfileFile::Close()
 {
     m_path.clear();
     m_ini = IniFile();
+    m_onDisk = false;
 }
 
 int ProfileFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
@@ -331,16 +333,23 @@ bool ProfileFile::GetBinary(const std::string& section, const std::string& key, 
     return true;
 }
 
+bool ProfileFile::Holds(const std::string& section, const std::string& key, const std::string& value) const
+{
+    return m_onDisk && !m_path.empty() && m_ini.HasKey(section, key) &&
+           m_ini.GetString(section, key, "", std::string::npos) == value;
+}
+
 bool ProfileFile::WriteInt(const std::string& section, const std::string& key, int value)
 {
-    IniFile next = m_ini;
-    return next.SetInt(section, key, value) && Commit(next);
+    return WriteString(section, key, std::to_string(value));
 }
 
 bool ProfileFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     IniFile next = m_ini;
-    return next.SetString(section, key, value) && Commit(next);
+    if (!next.SetString(section, key, value)) return false;
+    if (Holds(section, key, value)) return true;
+    return Commit(next);
 }
 
 bool ProfileFile::WriteBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes)
@@ -378,6 +387,7 @@ bool ProfileFile::Commit(const IniFile& next)
     }
     if (!next.Save(m_path)) return false;
     m_ini = next;
+    m_onDisk = true;
     return true;
 }
 

@@ -94,7 +94,10 @@ public:
     std::vector<std::string> KeyNames(const std::string& section) const { return m_ini.KeyNames(section); }
 
     // Each write saves the whole file (creating its folder when needed) and
-    // changes the held values only when the save succeeded.
+    // changes the held values only when the save succeeded. A value the file
+    // read from disk already holds, written again, saves nothing: a start-up
+    // that rewrites its settings costs no file replacement (and no wait for
+    // the disk) once they are stored.
     bool WriteInt(const std::string& section, const std::string& key, int value);
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes);
@@ -103,9 +106,12 @@ public:
 
 private:
     bool Commit(const IniFile& next);
+    bool Holds(const std::string& section, const std::string& key, const std::string& value) const;
 
     std::string m_path;
     IniFile m_ini;
+    // The held values are those of the file on disk (read or saved by us).
+    bool m_onDisk = false;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -238,6 +239,39 @@ TEST(ProfileFile, WritesThroughAndReadsBack)
     ASSERT_TRUE(reopened.GetBinary("ToolBarState5", "BarData", back));
     EXPECT_EQ(back, blob);
     EXPECT_FALSE(reopened.HasKey("WindowState", "CVListFrm"));
+}
+
+TEST(ProfileFile, RewritingAStoredValueLeavesTheFileAlone)
+{
+    TempDir dir;
+    const std::string path = dir.File("p.ini");
+    // The file as a hand or another copy left it: spacing and a comment.
+    WriteAll(path, "; kept\n[Setting]\nOutputType = 1\nGVSG=0\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    ProfileFile profile;
+    ASSERT_TRUE(profile.Open(path));
+    EXPECT_TRUE(profile.WriteInt("Setting", "OutputType", 1));
+    EXPECT_TRUE(profile.WriteString("setting", "gvsg", "0"));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // not replaced
+    EXPECT_EQ(ReadAll(path), "; kept\n[Setting]\nOutputType = 1\nGVSG=0\n");
+
+    // A changed value, a new key and a profile that was never on disk are written.
+    ASSERT_TRUE(profile.WriteInt("Setting", "OutputType", 0));
+    ASSERT_TRUE(profile.WriteInt("Setting", "COMPort", 0));
+    ProfileFile reopened;
+    ASSERT_TRUE(reopened.Open(path));
+    EXPECT_EQ(reopened.GetInt("Setting", "OutputType", 9), 0);
+    EXPECT_EQ(reopened.GetInt("Setting", "COMPort", 9), 0);
+
+    const std::string fresh = dir.File("fresh/p.ini");
+    ProfileFile empty;
+    ASSERT_FALSE(empty.Open(fresh));
+    ASSERT_TRUE(empty.WriteInt("Setting", "OutputType", 1));
+    EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST(ProfileFile, MalformedBinaryValuesReadAsAbsent)
