@@ -190,6 +190,28 @@ TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSetti
     EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
 }
 
+TEST_F(PreferenceBarTest, TheLibrarysSaveQuestionSavesOnlyOnYes)
+{
+    Start(2, 5);
+    int saves = 0;
+    app.GetSeams().saveVoiceLibrary = [&] { ++saves; };
+    struct Case {
+        int modified, answer;
+        bool asked;
+        int saves, result;
+    } const cases[] = {{0, kIdYes, false, 0, kIdYes}, {1, kIdNo, true, 0, kIdNo}, {1, kIdYes, true, 1, kIdYes}};
+    for (const Case& c : cases) {
+        saves = 0;
+        ui.boxes.clear();
+        ui.answers = {c.answer};
+        app.GetVoiceLibrary().SetModified(c.modified);
+        EXPECT_EQ(app.SaveVoiceLibraryIfModified(), c.result) << c.modified << " " << c.answer;
+        EXPECT_EQ(Shown(msg::kOverwriteVoiceList), c.asked);
+        EXPECT_EQ(saves, c.saves);
+    }
+    ui.answers.clear();
+}
+
 TEST_F(PreferenceBarTest, ADeviceThatCannotBeSetUpEndsTheProgram)
 {
     Start(2, 5);
@@ -249,11 +271,7 @@ TEST_F(PreferenceBarTest, ZrThreeNeverKeepsModeSettingTwo)
     EXPECT_EQ(Profile(kModeSetting), 1);
     EXPECT_EQ(Bar().ContentsMode()->currentText(), "FM32");
     // The device is told mode setting 1.
-    bool told = false;
-    for (const std::string& line : zr5->Log()) told = told || line.find("06 7F 11 01") != std::string::npos ||
-                                                       line.find("067F1101") != std::string::npos ||
-                                                       line.find("06,7F,11,01") != std::string::npos;
-    EXPECT_TRUE(told) << testing::PrintToString(zr5->Log()) << frame->GetMidiOutCtrl().GetConnectionType();
+    EXPECT_EQ(zr5->Calls("SetMidiMsg"), (std::vector<std::string>{"SetMidiMsg(F0 43 79 06 7F 11 01 F7)"}));
 }
 
 TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBack)
