@@ -4,6 +4,7 @@
 // copies between the song and the voice library change and keep.
 #include "app/tests/support/startup_fixture.h"
 
+#include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "core/gv_script_set.h"
 #include "core/named_block.h"
@@ -17,6 +18,8 @@
 #include "core/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -33,12 +36,40 @@ public:
     int Undo() override { return 1; }
 };
 
+// The recording device, noting the busy window shown while each voice and
+// stream-PCM wave goes out.
+class BusyWatchingDevice : public FakeDeviceServices {
+public:
+    std::vector<int> busyModes;
+
+    int SendVoice(const CVoiceItem& voice, int alsoWave) override
+    {
+        Note();
+        return FakeDeviceServices::SendVoice(voice, alsoWave);
+    }
+    int SendWaveToDevice(const DeviceWaveData& wave) override
+    {
+        Note();
+        return FakeDeviceServices::SendWaveToDevice(wave);
+    }
+
+private:
+    void Note()
+    {
+        int mode = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* busy = qobject_cast<CBusyDlg*>(w)) mode = busy->GetMode();
+        for (CBusyDlg* busy : qApp->findChildren<CBusyDlg*>()) mode = busy->GetMode();
+        busyModes.push_back(mode);
+    }
+};
+
 } // namespace
 
 class DeviceSendTest : public StartupTest {
 protected:
     CMainFrame* frame = nullptr;
-    FakeDeviceServices device;
+    BusyWatchingDevice device;
     Calls panpots, velocities;
 
     void Start(int contentsClass, const std::string& profile = "", int maker = 1)
@@ -176,6 +207,7 @@ TEST_F(DeviceSendTest, AssignedVoicesSendTheUserVoicesAndTheWaveformsTheySelect)
 
     // A refused question sends nothing.
     device.calls.clear();
+    device.busyModes.clear();
     ui.answers = {kIdCancel};
     frame->Router().Execute(kSendAssignedVoices);
     EXPECT_TRUE(device.calls.empty());
@@ -186,6 +218,8 @@ TEST_F(DeviceSendTest, AssignedVoicesSendTheUserVoicesAndTheWaveformsTheySelect)
     // Waveform 0 is not the song's: only slot 3 goes.
     EXPECT_EQ(device.calls, (Calls{"SendChannelSwitch(0,0)", "SendVoice(124,1,4,0,wave=0)", "SendVoice(124,1,6,0,wave=0)",
                                    "SendDeleteWaveTableData(3)", "SendWaveTableData(3,16)"}));
+    EXPECT_EQ(device.busyModes, (std::vector<int>{6, 6})) << "the busy window of the sends";
+    EXPECT_EQ(app.GetBusyDialogCount(), 0u);
     EXPECT_NE(doc->IsModified(2), 0);
     app.SetDocument(nullptr);
 }
