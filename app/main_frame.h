@@ -429,6 +429,7 @@ private:
     bool IsZr35Idle() const;
     int SendSlotPanpot(int slot, int v, int w);
     int SendSlotVelocity(int slot, int v, int w);
+    void AddZr5sViewItem();
     void InstallSpaceFilter();
     bool HandleSpace(QObject* watched);
     void OnBoardPoll(uintptr_t code, intptr_t lParam);
@@ -497,6 +498,8 @@ private:
     // First-time fills of the preference bar's lists and the GV type list.
     bool m_bFillPreferenceLists = true;
     bool m_bFillGvTypeList = true;
+    // The ZR-5S bar is in use: menus set later keep its View item.
+    bool m_bZr5sBarInUse = false;
     int m_prefByte1 = 0;
     int m_prefByte2 = 0;
     SlotSettingSend m_sendPanpot;

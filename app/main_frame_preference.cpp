@@ -391,16 +391,8 @@ void CMainFrame::InitZr5sControlBar()
         return;
     }
     bar->show();
-    // Its View item, in both menus.
-    const std::string text = Text(str::kMenuZr5sControlBar).toStdString();
-    for (CMenuResource* menu : {&m_frameMenu, &m_docMenu}) {
-        if (menu->Popups().size() < 3 || menu->HasItem(cmd::kViewZr5sControlBar)) continue;
-        CMenuItem item;
-        item.kind = CMenuItem::kCommand;
-        item.id = cmd::kViewZr5sControlBar;
-        item.text = text;
-        menu->Popups()[2].children.push_back(item);
-    }
+    m_bZr5sBarInUse = true;
+    AddZr5sViewItem();
     if (m_menusSet) SetMenus(m_frameMenu, m_docMenu);
     // The equaliser presets the device takes.
     QComboBox* combo = m_zr5sBar->Equalizer();
@@ -414,6 +406,20 @@ void CMainFrame::InitZr5sControlBar()
     const bool any = combo->count() > 0;
     combo->setEnabled(any);
     m_zr5sBar->Dvx()->setEnabled(any);
+}
+
+void CMainFrame::AddZr5sViewItem()
+{
+    // Appended to the third popup (View) of both menus.
+    const std::string text = Text(str::kMenuZr5sControlBar).toStdString();
+    for (CMenuResource* menu : {&m_frameMenu, &m_docMenu}) {
+        if (menu->Popups().size() < 3 || menu->HasItem(cmd::kViewZr5sControlBar)) continue;
+        CMenuItem item;
+        item.kind = CMenuItem::kCommand;
+        item.id = cmd::kViewZr5sControlBar;
+        item.text = text;
+        menu->Popups()[2].children.push_back(item);
+    }
 }
 
 void CMainFrame::OnZr5sDvx()

@@ -102,9 +102,10 @@ protected:
 // What the installation shows
 
 struct InstallationCase {
-    int contentsClass, maker;
+    int contentsClass, maker, gv;
     bool atMode, mobileType;
     QStringList atModes;
+    bool gvType, gvSwitch;
 };
 
 class PreferenceBarInstallationTest : public PreferenceBarTest,
@@ -113,7 +114,7 @@ class PreferenceBarInstallationTest : public PreferenceBarTest,
 TEST_P(PreferenceBarInstallationTest, TheInstallationChoosesTheItemsAndTheChipModeNames)
 {
     const InstallationCase& c = GetParam();
-    Start(c.contentsClass, 5, "", c.maker);
+    Start(c.contentsClass, 5, "", c.maker, c.gv);
     QWidget* panel = frame->GetPreferenceBar();
     EXPECT_EQ(Visible(panel, ctl::kPrefBarAtMode), c.atMode);
     EXPECT_EQ(Visible(panel, ctl::kPrefBarAtModeLabel), c.atMode);
@@ -125,16 +126,20 @@ TEST_P(PreferenceBarInstallationTest, TheInstallationChoosesTheItemsAndTheChipMo
     EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
     // The GV type is shown, never chosen here.
     EXPECT_FALSE(frame->GetGvBar()->Type()->isEnabled());
+    EXPECT_EQ(Visible(frame->GetGvBar(), ctl::kGvBarType), c.gvType);
+    EXPECT_EQ(Visible(frame->GetGvBar(), ctl::kGvBarTypeLabel), c.gvType);
+    EXPECT_EQ(GvSwitch()->isEnabled(), c.gvSwitch);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByClassAndMaker, PreferenceBarInstallationTest,
-                         testing::Values(InstallationCase{2, 1, true, false, {"ZR-3", "ZR-5"}},
-                                         InstallationCase{4, 1, true, false, {"L1(ZR-3)", "L2(ZR-5)"}},
-                                         InstallationCase{1, 2, false, true, {"ZR-3", "ZR-5"}},
-                                         InstallationCase{7, 5, false, false, {"ZR-3", "ZR-5"}}),
+                         testing::Values(InstallationCase{2, 1, 0, true, false, {"ZR-3", "ZR-5"}, false, false},
+                                         InstallationCase{2, 1, 1, true, false, {"ZR-3", "ZR-5"}, true, true},
+                                         InstallationCase{4, 1, 0, true, false, {"L1(ZR-3)", "L2(ZR-5)"}, false, false},
+                                         InstallationCase{1, 2, 0, false, true, {"ZR-3", "ZR-5"}, false, false},
+                                         InstallationCase{7, 5, 0, false, false, {"ZR-3", "ZR-5"}, false, false}),
                          [](const testing::TestParamInfo<InstallationCase>& info) {
                              return "Class" + std::to_string(info.param.contentsClass) + "Maker" +
-                                    std::to_string(info.param.maker);
+                                    std::to_string(info.param.maker) + "Gv" + std::to_string(info.param.gv);
                          });
 
 TEST_F(PreferenceBarTest, TheSwitchesWaitForAnIdleProgramWithoutASong)
@@ -350,6 +355,10 @@ TEST_F(PreferenceBarTest, TheZr5sBarNeedsADeviceOfItsKind)
         EXPECT_EQ(menu->Popups()[2].children.back().id, kViewZr5sControlBar);
         EXPECT_EQ(menu->Popups()[2].children.back().text, "ZR-5S ControlBar");
     }
+    // Menus built again (a device set up anew) keep the item.
+    app.RebuildMenus();
+    EXPECT_TRUE(frame->FrameMenu().HasItem(kViewZr5sControlBar));
+    EXPECT_TRUE(frame->DocMenu().HasItem(kViewZr5sControlBar));
     QComboBox* combo = frame->GetZr5sControlBar()->Equalizer();
     EXPECT_EQ(combo->count(), 64);
     EXPECT_EQ(combo->currentText(), "0");
