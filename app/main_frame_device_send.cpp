@@ -57,7 +57,7 @@ bool CMainFrame::HasAssignableVoices() const
     for (int ch = 0; ch < 16 && !notes; ++ch) notes = doc->ChannelHasNotes(ch) != 0;
     if (!notes) return false;
     const CVoiceAssignMap& map = doc->GetVoiceAssignMap();
-    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i)
+    for (int i = 0; i < CVoiceAssignMap::kEntries; ++i)
         if (IsUsed(map, i)) return true;
     return false;
 }

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QToolBar>
 
 using namespace cmd;
@@ -192,6 +193,20 @@ TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSetti
     // The blink rates went to the engine after its set-up.
     const auto controls = zr5->Calls("ZrSound_DeviceControl");
     EXPECT_NE(std::find(controls.begin(), controls.end(), "ZrSound_DeviceControl(6,2,0,0)"), controls.end());
+    EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
+}
+
+TEST_F(PreferenceBarTest, DefaultVoicesThatCannotBeReadTwiceLeaveTheSetEmptyAndTheCursorNormal)
+{
+    Start(2, 3);
+    OnFakeEngine();
+    // A program folder without the default voice files.
+    app.SetProgramDir(dir.File("empty") + "/");
+    Choose(Bar().AtMode(), 1);
+    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(Count(msg::kOpenVoiceIllegalFormat), 1) << "reported once, read again";
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
 }
 
