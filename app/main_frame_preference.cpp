@@ -106,6 +106,16 @@ void CMainFrame::CreatePreferencePanels(DialogBar bar, QWidget* panel)
         m_gvBar = new CGvBar(panel);
         put(m_gvBar);
         m_gvBar->SetSwitchHandler([this] { OnGVBarSwitch(); });
+        // The switch is a command too: it turns over, as a click does.
+        m_commands.On(ctl::kGvBarSwitch, [this] {
+            if (!m_gvBar || !m_gvBar->Switch()->isEnabled()) return;
+            SetChecked(m_gvBar->Switch(), !m_gvBar->Switch()->isChecked());
+            OnGVBarSwitch();
+        });
+        m_commands.OnUpdate(ctl::kGvBarSwitch, [this](CCmdUI& ui) {
+            ui.Enable(m_gvBar && m_gvBar->Switch()->isEnabled());
+            ui.SetCheck(m_gvBar && m_gvBar->Switch()->isChecked());
+        });
         m_gvBar->SetTypeHandler([this] { OnGvBarType(); });
         m_gvBar->Type()->setEnabled(false);
         if (IsMelodyPair(cc) || !gv) {

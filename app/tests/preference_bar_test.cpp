@@ -343,6 +343,12 @@ TEST_F(PreferenceBarTest, TheGvSwitchWritesTheSettingAndZrThreeHasNone)
     GvSwitch()->click();
     EXPECT_EQ(Profile(kGV), 1);
     EXPECT_TRUE(app.IsGVOn());
+    // By its command id as well.
+    frame->Router().Execute(ctl::kGvBarSwitch);
+    EXPECT_EQ(Profile(kGV), 0);
+    EXPECT_FALSE(frame->Router().Query(ctl::kGvBarSwitch).IsChecked());
+    frame->Router().Execute(ctl::kGvBarSwitch);
+    EXPECT_TRUE(frame->Router().Query(ctl::kGvBarSwitch).IsChecked());
 
     app.WriteProfileValue(kATMode, 3);
     frame->UpdateGvBar();
