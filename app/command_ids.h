@@ -37,6 +37,12 @@ inline constexpr int kEditErase = 32769;
 inline constexpr int kEditTranspose = 32770;
 inline constexpr int kEditImportFromVoiceList = 40983;
 inline constexpr int kEditExportToVoiceList = 40984;
+// Device sends of chip modes 3 and 5 (no menu item or button)
+inline constexpr int kSendAssignedVoices = 40974;
+inline constexpr int kSendStreamPcmWaves = 40975;
+inline constexpr int kSendGvExtendVoice = 40988;
+inline constexpr int kSendGvScripts = 40989;
+inline constexpr int kSendAllParameters = 40993;
 
 // View: the toolbar, the status bar and the dialog bars
 inline constexpr int kViewToolbar = 59392;

@@ -238,8 +238,16 @@ public:
     // The exit status of a batch run.
     int GetBatchExitStatus() const { return m_batchExitStatus; }
 
-    // The ZR-5S control bar's set-up at start-up; nothing in it can fail.
-    bool CheckMainFrame() const { return m_pMainFrame != nullptr; }
+    // The ZR-5S control bar's set-up at start-up; false without a main
+    // frame (nothing else in it can fail).
+    bool CheckMainFrame();
+    // Before a chip-mode or mode-setting change: a changed voice library is
+    // offered for saving (7097). Yes saves it; the answer (or, with nothing
+    // to save, Yes) is returned.
+    int SaveVoiceLibraryIfModified();
+    // The Velocity Change item of the document menu after a chip-mode change
+    // (contents class 4 only: chip mode 3 has none, 5 has it). Returns 1.
+    int UpdateVelocityChangeMenu();
 
     // --- Serial port and device set-up
     bool OpenComPort(int port);

@@ -96,9 +96,7 @@ void CKwtApp::OnEditTranspose()
 
 void CKwtApp::OnOptionPreference()
 {
-    if (m_voiceLibrary.IsModified() && AppMessageBox(msg::kOverwriteVoiceList) == kIdYes &&
-        (chip::IsZr35(m_zrMode)) && m_seams.saveVoiceLibrary)
-        m_seams.saveVoiceLibrary();
+    SaveVoiceLibraryIfModified();
 
     switch (m_zrMode) {
     case 1:

@@ -386,6 +386,7 @@ void CMainFrame::SetMenus(const CMenuResource& frameMenu, const CMenuResource& d
 {
     m_frameMenu = frameMenu;
     m_docMenu = docMenu;
+    if (m_bZr5sBarInUse) AddZr5sViewItem();
     m_menusSet = true;
     m_showingDocMenu = !HasDocument(); // force a rebuild
     UpdateMenuBar();

@@ -34,8 +34,11 @@ class CVelocityChangeDlg;
 class CControlBar;
 class CBlinkEdit;
 class CContentsInfoBar;
+class CGvBar;
 class CLedMtrBar;
+class CPreferenceBar;
 class CReportBar;
+class CZr5sControlBar;
 class CVolumeBar;
 class QLineEdit;
 class QTimer;
@@ -173,10 +176,7 @@ public:
     void LoadVolumeBar(int useDefaults);
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const { return m_volumePreset; }
-    void ReapplyDvxSwitch() {}
     void UpdateReportBar() override;
-    void UpdatePreferenceBar() {}
-    void UpdateGvBar() {}
     void UpdateDensityReportBar();
     // --- The report, density report, LED/MTR and contents-information bars
     // (app/main_frame_bars.cpp).
@@ -195,6 +195,56 @@ public:
     void UpdateContentsInfoBar();
     void OnContentsInfoBarClick();
     void OnLedMtrBarBlink();
+    // --- The preference, GV and ZR-5S control bars: the working chip mode,
+    // the mode setting, the handset type and the GV switch, and the device's
+    // DVX switch and equaliser (app/main_frame_preference.cpp).
+    CPreferenceBar* GetPreferenceBar() const { return m_preferenceBar; }
+    CGvBar* GetGvBar() const { return m_gvBar; }
+    CZr5sControlBar* GetZr5sControlBar() const { return m_zr5sBar; }
+    void UpdatePreferenceBar();
+    void UpdateGvBar();
+    void OnPreferenceBarATMode();
+    void OnPreferenceBarContentsMode();
+    void OnPreferenceBarMobileType();
+    void OnGVBarSwitch();
+    void OnGvBarType();
+    // Start-up's set-up of the ZR-5S control bar: shown (with its View item)
+    // only for a device that reports the ZR-5S kind.
+    void InitZr5sControlBar();
+    // After a device set-up: the DVX switch's state again.
+    void ReapplyDvxSwitch();
+    void OnZr5sDvx();
+    void OnZr5sEqualizer();
+    // The two preference bytes the Preference dialog keeps (0 to 5; larger
+    // values are refused with 0).
+    int SetPreferenceByte1(int value);
+    int SetPreferenceByte2(int value);
+    int GetPreferenceByte1() const { return m_prefByte1; }
+    int GetPreferenceByte2() const { return m_prefByte2; }
+    // The menu models the menu bar is built from.
+    CMenuResource& FrameMenu() { return m_frameMenu; }
+    CMenuResource& DocMenu() { return m_docMenu; }
+    // --- The device sends and the voice-list copies of chip modes 3 and 5
+    // (app/main_frame_device_send.cpp).
+    void OnSendAssignedVoiceMessage();
+    void OnSendStreamPcmWaveMessage();
+    void OnSendGVExtendVoiceMessage();
+    void OnSendGVScriptMessage();
+    void OnSendAllParameters();
+    void OnEditImportFromVoiceList();
+    void OnEditExportToVoiceList();
+    void SendAssignedVoices(bool ask);
+    void SendStreamPcmWaves(bool ask);
+    bool HasAssignableVoices() const;
+    bool HasStreamPcmWaves() const;
+    // The stream-PCM slot settings the wave send adds (slot, kind, value):
+    // the engine's panpot and velocity messages unless replaced (tests).
+    using SlotSettingSend = std::function<int(int slot, int v, int w)>;
+    void SetSlotSettingSends(SlotSettingSend panpot, SlotSettingSend velocity)
+    {
+        m_sendPanpot = std::move(panpot);
+        m_sendVelocity = std::move(velocity);
+    }
     // --- The volume bar (app/main_frame_volume.cpp).
     CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
     void ApplyVolumeBar();
@@ -374,6 +424,12 @@ private:
     void ApplyMasterVolume(int value);
     void SetupVolumeRanges(int chipMode);
     void BuildTransportCommands();
+    void BuildDeviceSendCommands();
+    void CreatePreferencePanels(DialogBar bar, QWidget* panel);
+    bool IsZr35Idle() const;
+    int SendSlotPanpot(int slot, int v, int w);
+    int SendSlotVelocity(int slot, int v, int w);
+    void AddZr5sViewItem();
     void InstallSpaceFilter();
     bool HandleSpace(QObject* watched);
     void OnBoardPoll(uintptr_t code, intptr_t lParam);
@@ -436,6 +492,18 @@ private:
     bool m_bLoadingVolumeBar = false;
     CLedMtrBar* m_ledMtrBar = nullptr;
     CContentsInfoBar* m_contentsInfoBar = nullptr;
+    CPreferenceBar* m_preferenceBar = nullptr;
+    CGvBar* m_gvBar = nullptr;
+    CZr5sControlBar* m_zr5sBar = nullptr;
+    // First-time fills of the preference bar's lists and the GV type list.
+    bool m_bFillPreferenceLists = true;
+    bool m_bFillGvTypeList = true;
+    // The ZR-5S bar is in use: menus set later keep its View item.
+    bool m_bZr5sBarInUse = false;
+    int m_prefByte1 = 0;
+    int m_prefByte2 = 0;
+    SlotSettingSend m_sendPanpot;
+    SlotSettingSend m_sendVelocity;
     std::array<CBlinkEdit*, 3> m_densityEdits{};
     QLineEdit* m_densityStm = nullptr;
     QTimer* m_reportTimer = nullptr;

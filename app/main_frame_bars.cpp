@@ -108,6 +108,9 @@ void CMainFrame::CreateBarPanel(DialogBar bar, QWidget* panel)
         m_contentsInfoBar->SetClickHandler([this] { OnContentsInfoBarClick(); });
         UpdateContentsInfoBar();
         break;
+    case DialogBar::kPreference:
+    case DialogBar::kGv:
+    case DialogBar::kZr5sControl: CreatePreferencePanels(bar, panel); break;
     default: break;
     }
 }
@@ -135,6 +138,7 @@ void CMainFrame::BuildBarCommands()
             ui.SetCheck(bar && bar->isVisible());
         });
     }
+    BuildDeviceSendCommands();
     // The contents-information buttons: each turns its flag over.
     for (int id = ctl::kInfoCopyEdit; id <= ctl::kInfoEditTrans; ++id) {
         m_commands.On(id, [this, id] {

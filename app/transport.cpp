@@ -136,6 +136,7 @@ void CMainFrame::CreateControlBar(QWidget* panel)
 void CMainFrame::SetupControlsForMode(int chipMode)
 {
     m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
+    if (chip::IsZr35(chipMode)) m_prefByte1 = m_prefByte2 = 0;
     if (m_controlBar) m_controlBar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
     SetupVolumeRanges(chipMode);
 }

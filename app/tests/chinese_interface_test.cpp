@@ -23,7 +23,7 @@ namespace {
 // Words that are names, not English: formats, chips, units and the program.
 const QSet<QString> kNames = {
     "Sonquill", "ORVA", "Tunlet", "SMF", "MIDI", "ZR", "GV", "Script", "PCM", "Stream", "STM", "LED", "MTR",
-    "TL", "SZ", "ms", "AD", "MD", "MDP", "mmf", "tnf", "mld", "mid", "zr1", "Z3N", "Z5N", "L2", "AS",
+    "TL", "SZ", "ms", "AD", "MD", "MDP", "mmf", "tnf", "mld", "mid", "zr1", "Z3N", "Z5N", "L2", "AS", "AT",
 };
 
 // The English words of a text: runs of two or more Latin letters that are no

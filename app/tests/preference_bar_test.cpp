@@ -1,0 +1,414 @@
+// The preference, GV and ZR-5S control bars in the running program: the
+// installation's items, the chip-mode and mode-setting switches (device,
+// voice library, menus, profile), the handset and GV rules, and the ZR-5S
+// bar over the fake engine library.
+#include "app/tests/support/startup_fixture.h"
+
+#include "app/command_ids.h"
+#include "app/ctrl_id.h"
+#include "app/preference_bar.h"
+#include "app/profile_values.h"
+#include "core/voice_library.h"
+#include "core/zr1_doc.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/tests/support/fake_engine_control.h"
+#include "strings/string_ids.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QToolBar>
+
+using namespace cmd;
+using namespace settings;
+
+namespace {
+
+QStringList Items(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+// A user's choice in a list: the selection, then its notification.
+void Choose(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+} // namespace
+
+class PreferenceBarTest : public StartupTest {
+protected:
+    CMainFrame* frame = nullptr;
+    std::unique_ptr<ScopedLibraryFolder> folder;
+    std::unique_ptr<FakeEngine> zr5;
+
+    void Start(int contentsClass, int atMode, const std::string& profile = "", int maker = 1, int gv = 0)
+    {
+        WriteIni(contentsClass, maker, gv);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(atMode) + "\nOutputType=1\n" + profile);
+        ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+        frame = app.GetMainFrame();
+        ASSERT_NE(frame->GetPreferenceBar(), nullptr);
+        frame->show();
+        ui.boxes.clear();
+    }
+    // The engine over the fake library from now on.
+    void OnFakeEngine()
+    {
+        folder = std::make_unique<ScopedLibraryFolder>(FakeEngineFolder());
+        zr5 = std::make_unique<FakeEngine>("Z5_EmuPellam5.so");
+        ASSERT_TRUE(zr5->IsOpen());
+    }
+    void TearDown() override
+    {
+        if (frame) frame->GetMidiOutCtrl().Stop();
+        StartupTest::TearDown();
+        zr5.reset();
+        folder.reset();
+    }
+    CPreferenceBar& Bar() { return *frame->GetPreferenceBar(); }
+    QCheckBox* GvSwitch() { return frame->GetGvBar()->Switch(); }
+    int Profile(const ProfileValue& value) { return app.GetProfileValue(value); }
+    int Count(int id) const
+    {
+        int n = 0;
+        for (const auto& box : ui.boxes) n += box.id == id;
+        return n;
+    }
+    bool Visible(QWidget* panel, int id)
+    {
+        QWidget* w = FindByCtrlId(panel, id);
+        EXPECT_NE(w, nullptr) << id;
+        return w && w->isVisibleTo(frame);
+    }
+    // A voice the library holds under a key, marked by its name.
+    CVoiceItem* LibraryVoice(unsigned program)
+    {
+        CVoiceItem voice;
+        voice.SetBankMSB(124);
+        voice.SetBankLSB(1);
+        voice.SetProgram(program);
+        voice.SetName("marker");
+        CVoiceSet& set = app.GetVoiceLibrary().GetVoiceSet();
+        set.SetVoice(124, 1, program, voice);
+        return set.FindVoice(124, 1, program);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// What the installation shows
+
+struct InstallationCase {
+    int contentsClass, maker, gv;
+    bool atMode, mobileType;
+    QStringList atModes;
+    bool gvType, gvSwitch;
+};
+
+class PreferenceBarInstallationTest : public PreferenceBarTest,
+                                      public testing::WithParamInterface<InstallationCase> {};
+
+TEST_P(PreferenceBarInstallationTest, TheInstallationChoosesTheItemsAndTheChipModeNames)
+{
+    const InstallationCase& c = GetParam();
+    Start(c.contentsClass, 5, "", c.maker, c.gv);
+    QWidget* panel = frame->GetPreferenceBar();
+    EXPECT_EQ(Visible(panel, ctl::kPrefBarAtMode), c.atMode);
+    EXPECT_EQ(Visible(panel, ctl::kPrefBarAtModeLabel), c.atMode);
+    EXPECT_EQ(Visible(panel, ctl::kPrefBarMobileType), c.mobileType);
+    EXPECT_EQ(Visible(panel, ctl::kPrefBarMobileTypeLabel), c.mobileType);
+    EXPECT_FALSE(Visible(panel, ctl::kPrefBarModeSettingLabel));
+    EXPECT_TRUE(Visible(panel, ctl::kPrefBarContentsMode));
+    EXPECT_EQ(Items(Bar().AtMode()), c.atModes);
+    EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
+    // The GV type is shown, never chosen here.
+    EXPECT_FALSE(frame->GetGvBar()->Type()->isEnabled());
+    EXPECT_EQ(Visible(frame->GetGvBar(), ctl::kGvBarType), c.gvType);
+    EXPECT_EQ(Visible(frame->GetGvBar(), ctl::kGvBarTypeLabel), c.gvType);
+    EXPECT_EQ(GvSwitch()->isEnabled(), c.gvSwitch);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByClassAndMaker, PreferenceBarInstallationTest,
+                         testing::Values(InstallationCase{2, 1, 0, true, false, {"ZR-3", "ZR-5"}, false, false},
+                                         InstallationCase{2, 1, 1, true, false, {"ZR-3", "ZR-5"}, true, true},
+                                         InstallationCase{4, 1, 0, true, false, {"L1(ZR-3)", "L2(ZR-5)"}, false, false},
+                                         InstallationCase{1, 2, 0, false, true, {"ZR-3", "ZR-5"}, false, false},
+                                         InstallationCase{7, 5, 0, false, false, {"ZR-3", "ZR-5"}, false, false}),
+                         [](const testing::TestParamInfo<InstallationCase>& info) {
+                             return "Class" + std::to_string(info.param.contentsClass) + "Maker" +
+                                    std::to_string(info.param.maker) + "Gv" + std::to_string(info.param.gv);
+                         });
+
+TEST_F(PreferenceBarTest, TheSwitchesWaitForAnIdleProgramWithoutASong)
+{
+    Start(2, 5);
+    frame->UpdatePreferenceBar();
+    EXPECT_TRUE(Bar().AtMode()->isEnabled());
+    EXPECT_TRUE(Bar().ContentsMode()->isEnabled());
+    app.SetDocument(std::make_unique<CZR1Doc>());
+    frame->UpdatePreferenceBar();
+    EXPECT_FALSE(Bar().AtMode()->isEnabled());
+    EXPECT_FALSE(Bar().ContentsMode()->isEnabled());
+    EXPECT_FALSE(Bar().MobileType()->isEnabled());
+    app.SetDocument(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The chip-mode switch
+
+TEST_F(PreferenceBarTest, TheCurrentChipModeOnlyRefreshesTheBars)
+{
+    Start(2, 5);
+    LibraryVoice(7);
+    Choose(Bar().AtMode(), 1);
+    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(Profile(kATMode), 5);
+    EXPECT_NE(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 1, 7), nullptr) << "no reload";
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSettings)
+{
+    Start(2, 3, "BlinkLED=2\nBlinkMTR=4\n");
+    ASSERT_EQ(app.GetZRMode(), 3);
+    LibraryVoice(7);
+    app.GetVoiceLibrary().SetModified(1);
+    int saves = 0;
+    app.GetSeams().saveVoiceLibrary = [&] { ++saves; };
+    OnFakeEngine();
+    ui.answers = {kIdNo};
+    Choose(Bar().AtMode(), 1);
+
+    EXPECT_TRUE(Shown(msg::kOverwriteVoiceList));
+    EXPECT_EQ(saves, 0) << "answered No";
+    EXPECT_EQ(Profile(kATMode), 5);
+    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 0);
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 1, 7), nullptr) << "the default set again";
+    EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
+    // The blink rates went to the engine after its set-up.
+    const auto controls = zr5->Calls("ZrSound_DeviceControl");
+    EXPECT_NE(std::find(controls.begin(), controls.end(), "ZrSound_DeviceControl(6,2,0,0)"), controls.end());
+    EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
+}
+
+TEST_F(PreferenceBarTest, DefaultVoicesThatCannotBeReadTwiceLeaveTheSetEmptyAndTheCursorNormal)
+{
+    Start(2, 3);
+    OnFakeEngine();
+    // A program folder without the default voice files.
+    app.SetProgramDir(dir.File("empty") + "/");
+    Choose(Bar().AtMode(), 1);
+    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(Count(msg::kOpenVoiceIllegalFormat), 1) << "reported once, read again";
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
+}
+
+TEST_F(PreferenceBarTest, TheLibrarysSaveQuestionSavesOnlyOnYes)
+{
+    Start(2, 5);
+    int saves = 0;
+    app.GetSeams().saveVoiceLibrary = [&] { ++saves; };
+    struct Case {
+        int modified, answer;
+        bool asked;
+        int saves, result;
+    } const cases[] = {{0, kIdYes, false, 0, kIdYes}, {1, kIdNo, true, 0, kIdNo}, {1, kIdYes, true, 1, kIdYes}};
+    for (const Case& c : cases) {
+        saves = 0;
+        ui.boxes.clear();
+        ui.answers = {c.answer};
+        app.GetVoiceLibrary().SetModified(c.modified);
+        EXPECT_EQ(app.SaveVoiceLibraryIfModified(), c.result) << c.modified << " " << c.answer;
+        EXPECT_EQ(Shown(msg::kOverwriteVoiceList), c.asked);
+        EXPECT_EQ(saves, c.saves);
+    }
+    ui.answers.clear();
+}
+
+TEST_F(PreferenceBarTest, ADeviceThatCannotBeSetUpEndsTheProgram)
+{
+    Start(2, 5);
+    // Contents class 6 gives the engine no device, so the set-up fails.
+    app.SetContentsClass(6);
+    Bar().AtMode()->setCurrentIndex(0);
+    int status = -1;
+    try {
+        frame->OnPreferenceBarATMode();
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProcessExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, CKwtApp::kDeviceFailureExitStatus);
+    EXPECT_TRUE(Shown(msg::kExitUnexpected));
+    app.SetContentsClass(2);
+}
+
+TEST_F(PreferenceBarTest, TheVelocityChangeItemFollowsTheChipModeInClassFour)
+{
+    Start(4, 5);
+    app.SetZRMode(3);
+    EXPECT_EQ(app.UpdateVelocityChangeMenu(), 1);
+    EXPECT_FALSE(frame->DocMenu().HasItem(kWindowVelocityChange));
+    EXPECT_FALSE(app.GetDocMenu().HasItem(kWindowVelocityChange));
+    app.SetZRMode(5);
+    app.UpdateVelocityChangeMenu();
+    const std::vector<int> ids = frame->DocMenu().CommandIds();
+    const auto at = std::find(ids.begin(), ids.end(), kWindowVelocityChange);
+    ASSERT_NE(at, ids.end());
+    ASSERT_NE(at + 1, ids.end());
+    EXPECT_EQ(*(at + 1), kWindowAccessLog);
+    EXPECT_EQ(frame->DocMenu().FindItem(kWindowVelocityChange)->text, "Velocity Change");
+    // Another class keeps its menu.
+    app.SetContentsClass(2);
+    app.SetZRMode(3);
+    app.UpdateVelocityChangeMenu();
+    EXPECT_TRUE(frame->DocMenu().HasItem(kWindowVelocityChange));
+    app.SetContentsClass(4);
+    app.SetZRMode(5);
+}
+
+// ---------------------------------------------------------------------------
+// The mode setting
+
+TEST_F(PreferenceBarTest, ZrThreeNeverKeepsModeSettingTwo)
+{
+    // The engine of chip mode 5 hears the message; the bar reads the
+    // profile's chip mode.
+    Start(2, 5);
+    OnFakeEngine();
+    ASSERT_EQ(frame->GetMidiOutCtrl().OpenConnection(2), 1);
+    zr5->ClearLog();
+    app.WriteProfileValue(kATMode, 3);
+    app.WriteProfileValue(kModeSetting, 2);
+    frame->UpdatePreferenceBar();
+    EXPECT_EQ(Profile(kModeSetting), 1);
+    EXPECT_EQ(Bar().ContentsMode()->currentText(), "FM32");
+    // The device is told mode setting 1.
+    EXPECT_EQ(zr5->Calls("SetMidiMsg"), (std::vector<std::string>{"SetMidiMsg(F0 43 79 06 7F 11 01 F7)"}));
+}
+
+TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBack)
+{
+    Start(2, 5);
+    ASSERT_EQ(Profile(kModeSetting), 0);
+    Choose(Bar().ContentsMode(), 1);
+    EXPECT_EQ(Profile(kModeSetting), 1);
+    EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
+
+    // A program folder without the default voice files.
+    app.SetProgramDir(dir.File("empty") + "/");
+    Choose(Bar().ContentsMode(), 0);
+    EXPECT_EQ(Count(msg::kOpenVoiceIllegalFormat), 1);
+    EXPECT_EQ(Profile(kModeSetting), 1) << "the old setting is written back";
+}
+
+// ---------------------------------------------------------------------------
+// Handsets and GV
+
+TEST_F(PreferenceBarTest, HandsetsStoreTheirCodesAndOnlyTheN900KeepsGv)
+{
+    Start(1, 5, "GV=1\nMobile Type=2\n", 2, 1);
+    ASSERT_TRUE(app.IsGVAvailable());
+    EXPECT_EQ(Items(Bar().MobileType()), (QStringList{"N505/N252", "N506", "N900"}));
+    frame->UpdateGvBar();
+    ASSERT_TRUE(GvSwitch()->isChecked());
+    ASSERT_TRUE(GvSwitch()->isEnabled());
+
+    const int codes[3] = {1, 3, 2};
+    for (int index : {1, 2, 0}) {
+        Choose(Bar().MobileType(), index);
+        EXPECT_EQ(Profile(kMobileType), codes[index]) << index;
+    }
+    // "N505/N252" turned GV off and the switch stays disabled.
+    EXPECT_FALSE(GvSwitch()->isChecked());
+    EXPECT_FALSE(GvSwitch()->isEnabled());
+    EXPECT_EQ(Profile(kGV), 0);
+    Choose(Bar().MobileType(), 2);
+    EXPECT_TRUE(GvSwitch()->isEnabled());
+}
+
+TEST_F(PreferenceBarTest, TheGvSwitchWritesTheSettingAndZrThreeHasNone)
+{
+    Start(2, 5, "GV=0\n", 1, 1);
+    ASSERT_TRUE(app.IsGVAvailable());
+    frame->UpdateGvBar();
+    ASSERT_TRUE(GvSwitch()->isEnabled());
+    GvSwitch()->click();
+    EXPECT_EQ(Profile(kGV), 1);
+    EXPECT_TRUE(app.IsGVOn());
+    // By its command id as well.
+    frame->Router().Execute(ctl::kGvBarSwitch);
+    EXPECT_EQ(Profile(kGV), 0);
+    EXPECT_FALSE(frame->Router().Query(ctl::kGvBarSwitch).IsChecked());
+    frame->Router().Execute(ctl::kGvBarSwitch);
+    EXPECT_TRUE(frame->Router().Query(ctl::kGvBarSwitch).IsChecked());
+
+    app.WriteProfileValue(kATMode, 3);
+    frame->UpdateGvBar();
+    EXPECT_FALSE(GvSwitch()->isChecked());
+    EXPECT_FALSE(GvSwitch()->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// The ZR-5S control bar
+
+TEST_F(PreferenceBarTest, TheZr5sBarNeedsADeviceOfItsKind)
+{
+    Start(2, 5);
+    // The silent engine reports no ZR-5S.
+    EXPECT_FALSE(frame->Bar(DialogBar::kZr5sControl)->isVisibleTo(frame));
+    EXPECT_FALSE(frame->FrameMenu().HasItem(kViewZr5sControlBar));
+
+    OnFakeEngine();
+    zr5->SetResult("ZrSound_DeviceControl", 2);
+    ASSERT_EQ(frame->GetMidiOutCtrl().OpenConnection(2), 1);
+    frame->InitZr5sControlBar();
+    EXPECT_TRUE(frame->Bar(DialogBar::kZr5sControl)->isVisibleTo(frame));
+    for (CMenuResource* menu : {&frame->FrameMenu(), &frame->DocMenu()}) {
+        ASSERT_GE(menu->Popups().size(), 3u);
+        EXPECT_EQ(menu->Popups()[2].children.back().id, kViewZr5sControlBar);
+        EXPECT_EQ(menu->Popups()[2].children.back().text, "ZR-5S ControlBar");
+    }
+    // Menus built again (a device set up anew) keep the item.
+    app.RebuildMenus();
+    EXPECT_TRUE(frame->FrameMenu().HasItem(kViewZr5sControlBar));
+    EXPECT_TRUE(frame->DocMenu().HasItem(kViewZr5sControlBar));
+    QComboBox* combo = frame->GetZr5sControlBar()->Equalizer();
+    EXPECT_EQ(combo->count(), 64);
+    EXPECT_EQ(combo->currentText(), "0");
+    EXPECT_TRUE(combo->isEnabled());
+
+    zr5->ClearLog();
+    combo->setCurrentIndex(5);
+    frame->GetZr5sControlBar()->Dvx()->click();
+    EXPECT_EQ(zr5->Calls("ZrSound_DeviceControl"),
+              (std::vector<std::string>{"ZrSound_DeviceControl(127,3,1,0)", "ZrSound_DeviceControl(127,2,5,0)"}));
+    zr5->ClearLog();
+    frame->ReapplyDvxSwitch();
+    EXPECT_EQ(zr5->Calls("ZrSound_DeviceControl"),
+              (std::vector<std::string>{"ZrSound_DeviceControl(20,0,0,0)", "ZrSound_DeviceControl(127,3,1,0)",
+                                        "ZrSound_DeviceControl(127,2,5,0)"}));
+    // Its view toggle now has a bar to show and hide.
+    EXPECT_TRUE(frame->Router().Query(kViewZr5sControlBar).IsChecked());
+}
+
+TEST_F(PreferenceBarTest, ThePreferenceBytesTakeZeroToFiveAndAChipModeThreeOrFiveClearsThem)
+{
+    Start(2, 5);
+    EXPECT_EQ(frame->SetPreferenceByte1(5), 1);
+    EXPECT_EQ(frame->SetPreferenceByte2(3), 1);
+    EXPECT_EQ(frame->SetPreferenceByte1(6), 0);
+    EXPECT_EQ(frame->GetPreferenceByte1(), 5);
+    frame->SetupControlsForMode(2);
+    EXPECT_EQ(frame->GetPreferenceByte1(), 5) << "not in chip mode 2";
+    frame->SetupControlsForMode(3);
+    EXPECT_EQ(frame->GetPreferenceByte1(), 0);
+    EXPECT_EQ(frame->GetPreferenceByte2(), 0);
+}
