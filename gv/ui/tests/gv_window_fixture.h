@@ -6,6 +6,7 @@
 #include "app/tests/support/startup_fixture.h"
 #include "core/device_services.h"
 #include "core/zr1_doc.h"
+#include "gv/gv_script_services.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
@@ -82,13 +83,19 @@ protected:
     CMainFrame* frame = nullptr;
     CZR1Doc* doc = nullptr;
     std::unique_ptr<GvSendRecorder> sends;
+    // The program installs the GV layer's checker; so do the tests.
+    CGvScriptServices gvServices;
 
-    void StartProgram(int contentsClass = 5, const std::string& settings = "")
+    void StartProgram(int contentsClass = 5, const std::string& settings = "", int gv = 1)
     {
+        InstallGvServices(&gvServices);
         app.SetWindowRegistration([](CMainFrame& f) { RegisterGvWindows(f); });
         WriteProfile("[Setting]\nATMode=5\nOutputType=1\n" + settings);
-        WriteIni(contentsClass, 1, 1);
-        ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+        WriteIni(contentsClass, 1, gv);
+        const auto started = app.InitInstance({});
+        std::string boxes;
+        for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
+        ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
         frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
         frame->CloseSplash();
@@ -115,6 +122,7 @@ protected:
             InstallDeviceServices(&frame->GetMidiOutCtrl());
         }
         StartupTest::TearDown();
+        InstallGvServices(nullptr);
     }
 
     bool Shown(int id) const { return files.Shown(id); }
