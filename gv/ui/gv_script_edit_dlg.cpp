@@ -185,6 +185,7 @@ int CGvScriptEditDlg::DoModal()
 {
     if (m_entry.GetId() != CGvScriptEntry::kUnset) {
         m_name = BufferText(m_entry.GetNameBuffer());
+        m_name.resize(std::min(m_name.size(), m_name.find('\0')));
         m_text = BufferText(m_entry.GetScriptBuffer());
     }
     CMainFrame* frame = m_app.GetMainFrame();

@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "gv/ui/gem_view.h"
 #include "gv/ui/gv_script_edit_dlg.h"
+#include "gv/ui/sam_view.h"
 
 #include <QPointer>
 
@@ -13,6 +14,7 @@
 void RegisterGvWindows(CMainFrame& frame)
 {
     frame.SetWindowMaker(WindowKind::kGvExtendVoiceMap, [](CMainFrame& main) { return MakeGemFrame(main); });
+    frame.SetWindowMaker(WindowKind::kGvScriptMap, [](CMainFrame& main) { return MakeSamFrame(main); });
     QPointer<CMainFrame> owner(&frame);
     SetGvScriptEditRunner([owner](QWidget* parent, CGvScriptEntry& entry) {
         return owner ? RunGvScriptEditDialog(owner->App(), parent, entry) : 0;
