@@ -249,7 +249,9 @@ TEST_F(GvScriptEditTest, TextsThatTheirHeaderCannotCodeAreRefused)
         SCOPED_TRACE(c.what);
         std::string bytes;
         EXPECT_EQ(gvcodec::Encode(QString::fromUtf8(c.utf8), app, bytes), c.codes);
-        if (c.codes) EXPECT_EQ(gvcodec::Decode(bytes, app), QString::fromUtf8(c.utf8));
+        if (c.codes) {
+            EXPECT_EQ(gvcodec::Decode(bytes, app), QString::fromUtf8(c.utf8));
+        }
     }
     // OK on a text that cannot be coded: the message, the dialog stays.
     Type(QString::fromUtf8("GV#C\xE3\x81\x8B"));
@@ -361,12 +363,56 @@ TEST_F(GvScriptEditTest, TheDialogsPlayerTakesTheDeviceAndGivesItBack)
                                                  mv->SetValue(64);
                                                  EXPECT_FALSE(zr5.Calls("ZrSound_Control").empty())
                                                      << "the player's volume follows at once";
+                                                 zr5.ClearLog();
                                                  d.reject();
                                              }));
     EXPECT_EQ(app.GetGvMasterVolume(), 64);
     std::string log;
     for (const auto& line : whileOpen) log += line + "\n";
-    EXPECT_NE(log.find("ZrSound_Terminate"), std::string::npos) << log;
-    EXPECT_NE(log.find("ZrSound_Create(9)"), std::string::npos) << log;
-    EXPECT_EQ(frame->GetMidiOutCtrl().GetConnectionType(), 2) << "the engine's connection is back";
+    // The engine's player goes first; the dialog's comes up with its
+    // settings block: chip 1, generation 5, profile 1, 0, 0, 1.
+    const std::size_t down = log.find("ZrSound_EmuTerminate");
+    const std::size_t up = log.find("ZrSound_Initialize(00 00 00 00 01 00 00 00 01 05 01 00 00 01 02 00 64");
+    EXPECT_NE(down, std::string::npos) << log;
+    EXPECT_NE(up, std::string::npos) << log;
+    EXPECT_LT(down, up);
+    EXPECT_NE(log.find("ZrSound_Create(9)", up), std::string::npos) << log;
+    EXPECT_FALSE(zr5.Calls("ZrSound_EmuInitialize").empty()) << "the engine's connection is opened again";
+    EXPECT_EQ(frame->GetMidiOutCtrl().GetConnectionType(), 2);
+}
+
+TEST_F(GvScriptEditTest, OptimizeRepairsTheTextWithTheCheckedOptions)
+{
+    Open();
+    files.files.push_back(File("song.gvs", kJapanese));
+    Click(ctl::kGvEditOpen);
+    ASSERT_EQ(dlg->ScriptText(), kJapanese);
+    auto check = [this](int id, bool on) {
+        auto* box = Ctrl<QAbstractButton>(id);
+        if (box->isChecked() != on) box->click();
+    };
+
+    // Nothing checked: nothing happens.
+    files.boxes.clear();
+    Click(ctl::kGvEditOptimize);
+    EXPECT_TRUE(files.boxes.empty());
+    EXPECT_EQ(dlg->ScriptText(), kJapanese);
+
+    // Garbage Collect alone is no repair the song makes: the message.
+    check(ctl::kGvEditGarbage, true);
+    Click(ctl::kGvEditOptimize);
+    EXPECT_TRUE(Shown(msg::kGvScriptInvalid));
+    EXPECT_EQ(dlg->ScriptText(), kJapanese);
+    EXPECT_FALSE(Text()->document()->isModified());
+
+    // A copyright block for Save and Edit.
+    check(ctl::kGvEditGarbage, false);
+    check(ctl::kGvEditAddCopyright, true);
+    check(ctl::kGvEditCopySave, true);
+    check(ctl::kGvEditCopyEdit, true);
+    files.boxes.clear();
+    Click(ctl::kGvEditOptimize);
+    EXPECT_TRUE(files.boxes.empty());
+    EXPECT_EQ(dlg->ScriptText(), "GV#J[##SE]" + kKa);
+    EXPECT_TRUE(Text()->document()->isModified()) << "an optimised text counts as edited";
 }
