@@ -416,3 +416,25 @@ TEST_F(GvScriptAssignMapTest, RefreshDisablesTheListWhilePlaying)
     view->Refresh(nullptr);
     EXPECT_TRUE(list->isEnabled());
 }
+
+TEST_F(GvScriptAssignMapTest, WithoutThePianoRollTheScoreViewFollows)
+{
+    struct CountingScore : CEmptyView {
+        int refreshes = 0;
+        void Refresh(const void*) override { ++refreshes; }
+    };
+    CountingScore* score = nullptr;
+    Open({Script(1, "one", "GV#J" + kKa)});
+    frame->SetWindowMaker(WindowKind::kScore, [&score](CMainFrame& mf) {
+        score = new CountingScore;
+        return mf.MakeEditorFrame(WindowKind::kScore, score);
+    });
+    ASSERT_NE(frame->OpenWindow(WindowKind::kScore), nullptr);
+    ASSERT_NE(score, nullptr);
+    const int before = score->refreshes;
+    list->SelectRow(1);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    list->SelectRow(2);
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_GT(score->refreshes, before);
+}
