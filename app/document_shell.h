@@ -3,6 +3,14 @@
 
 class CKwtApp;
 
+// The open GV Extend Voice Map's view, which takes the song's GV extend
+// voices again after the song was rebuilt.
+class IGvVoiceMapView {
+public:
+    virtual ~IGvVoiceMapView() = default;
+    virtual int LoadFromDocument() = 0;
+};
+
 // What a song's rebuild asks of the application: the quiet device reset, the
 // volume bar's master volume and preset, the GV map windows.
 class CDocumentShell final : public IDocumentShellServices {
@@ -13,8 +21,9 @@ public:
     // application's master volume, which later saves and device sends use.
     void ShowMasterVolume(int volume) override;
     std::string GetVolumePresetName() override;
-    // No GV map window exists in this program yet: nothing to refresh.
-    void RefreshGvMapWindows() override {}
+    // The open GV Extend Voice Map and GV-Script Assign Map take the song's
+    // GV data again.
+    void RefreshGvMapWindows() override;
 
 private:
     CKwtApp& m_app;

@@ -174,10 +174,11 @@ public:
     void SetAuditionVelocity(int v) { m_voiceEditVelocity = v < 0 ? 0 : v > 127 ? 127 : v; }
     int GetHeadphoneVolume() const { return m_headphoneVolume; }
     void SetHeadphoneVolume(int v) { m_headphoneVolume = v; }
-    // The GV master volume the outside GV voice editor starts with and hands
-    // back (100 until it does).
-    int GetGvMasterVolume() const { return m_gvMasterVolume; }
-    void SetGvMasterVolume(int v) { m_gvMasterVolume = v; }
+    // The GV master volume (0..127) the outside GV voice editor and the
+    // GV-Script Edit dialog start with and hand back (100 each run until
+    // they do).
+    int GetGvMasterVolume() const { return m_gvEditMv; }
+    void SetGvMasterVolume(int v) { m_gvEditMv = v; }
     // The GV voice clipboard of the Voice List's GV tab and the GV Extend
     // Voice Map: one record, in use once something was copied.
     CGvVoiceRecord& GetGvVoiceClipboard() { return m_gvVoiceClipboard; }
@@ -501,7 +502,6 @@ private:
     std::string m_strOutputPath;
     int m_masterVolume = -1;
     int m_headphoneVolume = -1;
-    int m_gvMasterVolume = 100;
     CGvVoiceRecord m_gvVoiceClipboard;
     std::array<std::string, kAccessLogLines> m_accessLog;
     std::vector<std::string> m_pendingFileList;

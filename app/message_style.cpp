@@ -22,6 +22,7 @@ const StyleRange kStyles[] = {
     {7177, 7178, kMbIconStop}, {7180, 7182, kMbIconStop}, {7184, 7184, kMbIconStop},
     {7187, 7189, kMbIconStop}, {7193, 7193, kMbIconStop}, {7201, 7205, kMbIconStop},
     {7207, 7207, kMbIconStop},
+    {62900, 62900, kMbIconStop}, // the GV windows' failed save
     // exclamation icon, OK
     {7017, 7017, kMbIconExclamation}, {7028, 7028, kMbIconExclamation}, {7035, 7036, kMbIconExclamation},
     {7059, 7059, kMbIconExclamation}, {7080, 7080, kMbIconExclamation}, {7085, 7086, kMbIconExclamation},

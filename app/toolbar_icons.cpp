@@ -125,6 +125,16 @@ QPixmap DrawTransportPicture(int resourceId, int size, const QColor& ink)
         p.drawPolygon(QPolygonF({{s * 0.88, s * 0.2}, {s * 0.55, s * 0.5}, {s * 0.88, s * 0.8}}));
         break;
     case kIconStop: p.drawRect(QRectF(s * 0.22, s * 0.22, s * 0.56, s * 0.56)); break;
+    case kIconOpenFile: // a folder: its tab, then its body
+        p.drawRect(QRectF(s * 0.12, s * 0.22, s * 0.3, s * 0.12));
+        p.drawRect(QRectF(s * 0.12, s * 0.32, s * 0.76, s * 0.48));
+        break;
+    case kIconSaveFile: // a disk with its label cut out
+        p.drawRect(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7));
+        p.setBrush(Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawRect(QRectF(s * 0.3, s * 0.2, s * 0.4, s * 0.22));
+        break;
     default: break;
     }
     return pixmap;
@@ -134,7 +144,9 @@ QPixmap DrawTransportPicture(int resourceId, int size, const QColor& ink)
 
 QIcon ResourceIcon(int resourceId)
 {
-    if (resourceId != kIconPlay && resourceId != kIconRewind && resourceId != kIconStop) return QIcon();
+    if (resourceId != kIconPlay && resourceId != kIconRewind && resourceId != kIconStop &&
+        resourceId != kIconOpenFile && resourceId != kIconSaveFile)
+        return QIcon();
     static std::map<int, QIcon> drawn;
     auto it = drawn.find(resourceId);
     if (it != drawn.end()) return it->second;

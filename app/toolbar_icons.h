@@ -16,12 +16,15 @@ QString ToolbarPicturePath(int commandId);
 // The freedesktop icon name tried first, empty when no standard one fits.
 QString ToolbarThemeName(int commandId);
 // The icons of our own that windows take by resource id: 2060 (play, a
-// triangle), 2061 (rewind) and 2062 (stop). Drawn once, in the palette's text
+// triangle), 2061 (rewind), 2062 (stop), 2580 (open a file, a folder) and
+// 2581 (save a file, a disk). Drawn once, in the palette's text
 // colour, and kept; a null icon for another id.
 QIcon ResourceIcon(int resourceId);
 inline constexpr int kIconPlay = 2060;
 inline constexpr int kIconRewind = 2061;
 inline constexpr int kIconStop = 2062;
+inline constexpr int kIconOpenFile = 2580;
+inline constexpr int kIconSaveFile = 2581;
 
 // The program's own icon (window and desktop entry).
 QIcon ApplicationIcon();

@@ -218,7 +218,9 @@ int CGvScriptMapChunk::GetEntries(CGvScriptEntryList& list) const
         int result = 1;
         while (!input.IsAtEnd() && result == 1) {
             CGvScriptEntry e;
-            if (!e.Read(input)) continue; // an id out of range: only its byte went
+            // An id of 64 or more is a malformed entry: reading on from the
+            // next byte would take name and text bytes for entries.
+            if (!e.Read(input)) return 0;
             result = GetParseMode().IsStrict() ? (e.GetId() < CGvScriptEntry::kIdCount ? 1 : 0) : 1;
             if (result == 1) list.push_back(e);
         }

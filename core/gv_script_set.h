@@ -116,8 +116,8 @@ private:
 // ".gs5" file is this one element.
 class CGvScriptMapChunk : public CTypedChunk<kChunkIdGSZ5> {
 public:
-    // Appends the body's entries; ids of 64 and more are dropped byte by
-    // byte. A cut entry ends with 0, keeping what was appended before it.
+    // Appends the body's entries. A cut entry or an id of 64 and more ends
+    // with 0, keeping what was appended before it.
     int GetEntries(CGvScriptEntryList& list) const;
     // Replaces the body by the entries; an id out of range or seen before
     // ends with 0 and the body stays.

@@ -4,7 +4,20 @@
 
 namespace {
 using GvVoiceEditFn = int (*)(void* request, int requestSize, void* reply, int replySize);
+CGvEditContext::Maker& InstalledMaker()
+{
+    static CGvEditContext::Maker maker;
+    return maker;
+}
 } // namespace
+
+void CGvEditContext::SetMaker(Maker maker) { InstalledMaker() = std::move(maker); }
+
+std::unique_ptr<CGvEditContext> CGvEditContext::Make()
+{
+    if (const Maker& maker = InstalledMaker()) return maker();
+    return std::make_unique<CGvEditContext>();
+}
 
 int CGvEditContext::CallGVVoiceEditFromAT(void* request, int requestSize, void* reply, int replySize)
 {

@@ -220,9 +220,9 @@ TEST(GvScriptMapTest, ReadsDropHighIdsByteByByteAndStopAtACutEntry)
 {
     struct Case { const char* what; Bytes file; int result; size_t entries; };
     const Case cases[] = {
-        // The byte 64 is dropped alone; reading goes on at the next byte,
-        // which here starts a good entry.
-        {"a stray high id", Gsz5(Cat({Stored(1, "a", "1"), {64}, Stored(2, "b", "2")})), 1, 2},
+        // The byte 64 is a malformed entry: reading stops there, keeping the
+        // entries before it, and the file is refused.
+        {"a stray high id", Gsz5(Cat({Stored(1, "a", "1"), {64}, Stored(2, "b", "2")})), 0, 1},
         {"a cut last entry", Gsz5(Cat({Stored(1, "a", "1"), Bytes{2, 'b'}})), 0, 1},
         {"a text past the body", Gsz5(Cat({Stored(1, "a", "1"), Bytes{2}, Bytes(16, 0), Bytes{0, 0, 0, 9, 'x'}})), 0, 1},
         {"an empty body", Gsz5({}), 1, 0},

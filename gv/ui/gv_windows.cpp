@@ -1,10 +1,22 @@
 #include "gv/ui/gv_windows.h"
 
+#include "app/gv_views.h"
 #include "app/main_frame.h"
+#include "gv/ui/gem_view.h"
+#include "gv/ui/gv_script_edit_dlg.h"
+#include "gv/ui/sam_view.h"
+
+#include <QPointer>
 
 // One SetWindowMaker line per window kind of this layer, as in
-// RegisterEditorWindows. None is built yet: these kinds open an empty view.
+// RegisterEditorWindows; the GV-Script Edit dialog is installed for the
+// Piano Roll's GV pane too.
 void RegisterGvWindows(CMainFrame& frame)
 {
-    (void)frame;
+    frame.SetWindowMaker(WindowKind::kGvExtendVoiceMap, [](CMainFrame& main) { return MakeGemFrame(main); });
+    frame.SetWindowMaker(WindowKind::kGvScriptMap, [](CMainFrame& main) { return MakeSamFrame(main); });
+    QPointer<CMainFrame> owner(&frame);
+    SetGvScriptEditRunner([owner](QWidget* parent, CGvScriptEntry& entry) {
+        return owner ? RunGvScriptEditDialog(owner->App(), parent, entry) : 0;
+    });
 }

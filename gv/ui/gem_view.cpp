@@ -1,0 +1,268 @@
+#include "gv/ui/gem_view.h"
+
+#include "app/command_ids.h"
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
+#include "app/kwt_app.h"
+#include "app/main_frame.h"
+#include "app/string_table.h"
+#include "core/chunk_buffer.h"
+#include "core/gv_script_set.h"
+#include "core/zr1_doc.h"
+#include "formats/gv_voice_edit_call.h"
+#include "gv/ui/gem_list_ctrl.h"
+#include "gv/ui/gv_ui_common.h"
+#include "platform/file_bytes.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
+#include "playback/zr_sound_player.h"
+#include "strings/string_ids.h"
+
+#include <cstring>
+
+namespace {
+
+void PutDword(std::array<uint8_t, GemEditRequest::kBlockSize>& b, int at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[std::size_t(at + i)] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetDword(const std::array<uint8_t, GemEditRequest::kBlockSize>& b, int at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | b[std::size_t(at + i)];
+    return v;
+}
+
+// The language word handed to the outside editor and the script player.
+uint32_t EditLanguage(bool gvsgOn)
+{
+    if (gvsgOn) return 0;
+    switch (GetUILanguage()) {
+    case kUiKorean: return 1;
+    case kUiChinese: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+CGvExtVoiceMapView::CGvExtVoiceMapView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    m_list = new CGvExtVoiceListCtrl(this);
+    SetCtrlId(m_list, ctl::kGemList);
+    setFocusProxy(m_list);
+    m_list->Rebuild();
+    m_list->SetCallback([this](int event, void* argument) { return OnListEvent(event, argument); });
+    LoadFromDocument();
+    m_list->SetPchOrigin(m_app.GetOriginPch() & 0xFF);
+
+    m_commands.On(cmd::kEditCopy, [this] { m_list->DoCommand(gvcmd::kCopy); })
+        .OnUpdate(cmd::kEditCopy,
+                  [this](CCmdUI& ui) {
+                      CGvVoiceRecord r;
+                      ui.Enable(m_list->GetSelected(r) && r.IsUsed());
+                  })
+        .On(cmd::kEditPaste, [this] { m_list->DoCommand(gvcmd::kPaste); })
+        .OnUpdate(cmd::kEditPaste, [this](CCmdUI& ui) {
+            CGvVoiceRecord clip;
+            ui.Enable(m_list->SelectedRow() >= 0 && CGemVoiceListCtrl::GetClipboard(clip) && clip.IsUsed());
+        });
+}
+
+CZR1Doc* CGvExtVoiceMapView::Doc() const { return m_app.GetDocument(); }
+CMainFrame* CGvExtVoiceMapView::Main() const { return m_app.GetMainFrame(); }
+bool CGvExtVoiceMapView::IsStopped() const { return !Main() || Main()->IsStopped(); }
+
+void CGvExtVoiceMapView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_list->setGeometry(rect());
+}
+
+void CGvExtVoiceMapView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    m_list->setFocus();
+}
+
+int CGvExtVoiceMapView::LoadFromDocument()
+{
+    const CZR1Doc* doc = Doc();
+    // Reading the song's own data back is no change of the song.
+    m_loading = true;
+    int result = 1;
+    const CChunkBuffer* data = doc ? &doc->GetGvScriptSet().GetVoiceDataBuffer() : nullptr;
+    if (data && data->GetSize()) {
+        result = m_list->ParseGvp(data->GetData(), data->GetSize());
+    } else {
+        // A song without voices must not keep showing the last song's.
+        result = m_list->Rebuild();
+    }
+    m_loading = false;
+    return result;
+}
+
+void CGvExtVoiceMapView::Refresh(const void* sender)
+{
+    if (sender == this) {
+        if (Main()) Main()->UpdateVoiceViews();
+        return;
+    }
+    if (IsStopped()) {
+        if (!m_list->isEnabled()) {
+            m_list->setEnabled(true);
+            m_list->setFocus();
+        }
+        const int origin = m_app.GetOriginPch() & 0xFF;
+        if (origin != m_list->GetPchOrigin()) m_list->SetPchOrigin(origin);
+        update();
+        m_list->viewport()->update();
+    } else {
+        m_list->setEnabled(false);
+    }
+}
+
+int CGvExtVoiceMapView::OnListEvent(int event, void* argument)
+{
+    switch (event) {
+    case gemev::kChanged: return OnListChanged();
+    case gemev::kCopied: return 1;
+    case gemev::kImport: return ImportGvpFile();
+    case gemev::kExport: return ExportGvpFile();
+    case gemev::kEdit: return argument ? EditVoice(*static_cast<GemEditRequest*>(argument)) : 0;
+    case gemev::kConfirmDelete: return m_app.AppMessageBox(msg::kGvDeleteVoice) == kIdYes ? 1 : 0;
+    case gemev::kBeforeImport: {
+        const CZR1Doc* doc = Doc();
+        if (doc && doc->GetGVMapState(2) && m_list->HasUsedRecord() &&
+            m_app.AppMessageBox(msg::kGvExtMapOverwrite) == kIdYes)
+            // Loading over a map that could not be saved would lose it.
+            return ExportGvpFile() ? 1 : 0;
+        return 1;
+    }
+    case gemev::kFocusIn: {
+        const CGvVoiceRecord& shared = m_app.GetGvVoiceClipboard();
+        if (shared.IsUsed()) CGemVoiceListCtrl::SetClipboard(shared);
+        return 1;
+    }
+    case gemev::kFocusOut: {
+        CGvVoiceRecord clip;
+        if (CGemVoiceListCtrl::GetClipboard(clip)) m_app.GetGvVoiceClipboard().CopyFrom(clip);
+        return 1;
+    }
+    default: return 1;
+    }
+}
+
+int CGvExtVoiceMapView::OnListChanged()
+{
+    CZR1Doc* doc = Doc();
+    if (m_loading || !doc) return 1;
+    CGvScriptSet& set = doc->GetGvScriptSet();
+    std::vector<uint8_t> buffer;
+    if (m_list->SerializeGvp(buffer)) {
+        const CChunkBuffer& held = set.GetVoiceDataBuffer();
+        const bool same = held.GetSize() == buffer.size() && std::memcmp(held.GetData(), buffer.data(), buffer.size()) == 0;
+        if (!same) {
+            doc->SetModified(0);
+            doc->SetGVMapState(2, 1);
+        }
+        set.SetVoiceData(buffer.data(), uint32_t(buffer.size()));
+        doc->SendGVSetup(1, 1, 0);
+        return 1;
+    }
+    if (m_list->HasUsedRecord()) return 0;
+    set.SetVoiceData(nullptr, 0);
+    doc->SetModified(0);
+    return 1;
+}
+
+int CGvExtVoiceMapView::ImportGvpFile()
+{
+    const std::string path = gvui::AskFile(m_app, false, str::kGvpExt, str::kGvpFilter);
+    if (path.empty()) return 0;
+    if (!gvui::HasExtension(path, ".gvp")) {
+        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadFileBytes(path, bytes) || bytes.empty() || !m_list->ParseGvp(bytes.data(), bytes.size())) {
+        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        return 0;
+    }
+    m_app.AppLogMessage(msg::kLogGvExtImport, path);
+    if (CZR1Doc* doc = Doc()) doc->SetGVMapState(2, 0);
+    return 1;
+}
+
+int CGvExtVoiceMapView::ExportGvpFile()
+{
+    std::vector<uint8_t> bytes;
+    if (!m_list->SerializeGvp(bytes)) return 0;
+    const std::string path = gvui::AskFile(m_app, true, str::kGvpExt, str::kGvpFilter);
+    if (path.empty() || !gvui::SaveFile(m_app, path, bytes.data(), bytes.size())) return 0;
+    m_app.AppLogMessage(msg::kLogGvExtExport, path);
+    if (CZR1Doc* doc = Doc()) doc->SetGVMapState(2, 0);
+    return 1;
+}
+
+int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
+{
+    CMainFrame* frame = Main();
+    if (!frame || !frame->IsStopped()) return 0;
+    TMidiOutCtrl& midi = frame->GetMidiOutCtrl();
+    CZrSoundPlayer& player = midi.GetSoundPlayer();
+    const int connection = midi.GetConnectionType();
+    const uint32_t firmware = uint32_t(player.GetFirmwareState());
+    const uint32_t kind = uint32_t(player.GetDeviceKind());
+    player.Shutdown(1);
+    CZR1Doc* doc = Doc();
+    if (doc) doc->SetModified(2);
+    // The editor plays on the device: the song's image there is gone.
+    g_fileImageLoaded = 0;
+
+    auto& b = request.block;
+    PutDword(b, 76, kind);
+    PutDword(b, 80, firmware);
+    const uint8_t play[8] = {1, 1, 0, 0, 1, 2, 0, 100};
+    std::copy(std::begin(play), std::end(play), b.begin() + 84);
+    PutDword(b, 92, EditLanguage(m_app.IsGVSGOn()));
+    PutDword(b, 108, GetDword(b, 108) | 0x20);
+    b[116] = uint8_t(m_app.GetGvMasterVolume() & 0xFF);
+    b[117] = 5;
+
+    std::unique_ptr<CGvEditContext> editor = CGvEditContext::Make();
+    editor->voiceImage = request.voiceImage;
+    if (doc) {
+        // 100/104 would carry an address too: the scripts travel beside.
+        CGvScriptSet scripts = doc->GetGvScriptSet();
+        doc->NormalizeGVScripts(scripts);
+        CChunkBuffer out;
+        if (WriteGvScriptFile(scripts.GetEntries(), out) && out.GetSize())
+            editor->scriptImage.assign(out.GetData(), out.GetData() + out.GetSize());
+    }
+    uint8_t context[4];
+    CKwtApp::BeginGvEditCall(context);
+    const int answer = editor->CallGVVoiceEditFromAT(b.data(), GemEditRequest::kBlockSize, context, int(sizeof context));
+    CKwtApp::EndGvEditCall(context);
+    int result = 0;
+    if (answer == CGvEditContext::kEdited) {
+        if (doc) doc->SetModified(0);
+        m_app.SetGvMasterVolume(b[116]);
+        request.edited = editor->editedVoices;
+        result = 1;
+    }
+    // An edit already made stays in the list and the song even when the
+    // device does not come back.
+    if (midi.OpenConnection(connection) == 1) {
+        if (doc) doc->SendGVSetup(1, 1, 1);
+        frame->LoadVolumeBar(0);
+        frame->UpdateControlBar();
+    }
+    return result;
+}
+
+CEditorFrame* MakeGemFrame(CMainFrame& mainFrame)
+{
+    return mainFrame.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(mainFrame.App()));
+}

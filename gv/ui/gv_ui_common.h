@@ -1,0 +1,74 @@
+#pragma once
+#include <QColor>
+
+#include <functional>
+#include <string>
+
+class CKwtApp;
+class QMenu;
+class QPoint;
+
+// Commands of the GV map lists (their menus, the keyboard and the views send
+// them to the list's DoCommand).
+namespace gvcmd {
+inline constexpr int kImport = 32769;
+inline constexpr int kExport = 32770;
+inline constexpr int kNew = 32772;
+inline constexpr int kDelete = 32773;
+inline constexpr int kCopy = 32774;
+inline constexpr int kPaste = 32775;
+} // namespace gvcmd
+
+// Control ids of the GV windows (the views carry ctl::kEditorView).
+namespace ctl {
+inline constexpr int kGemList = 0xE920;
+inline constexpr int kSamList = 0xE921;
+// The GV-Script Edit dialog and its controls.
+inline constexpr int kGvEditDlg = 2573;
+inline constexpr int kGvEditText = 2574;
+inline constexpr int kGvEditOpen = 2575;
+inline constexpr int kGvEditSave = 2576;
+inline constexpr int kGvEditPlay = 2577;
+inline constexpr int kGvEditName = 2578;
+inline constexpr int kGvEditFont = 2579;
+inline constexpr int kGvEditOptimize = 2645;
+inline constexpr int kGvEditAddHeader = 2646;
+inline constexpr int kGvEditAddCopyright = 2647;
+inline constexpr int kGvEditCopySave = 2648;
+inline constexpr int kGvEditCopyEdit = 2649;
+inline constexpr int kGvEditCopyTrans = 2650;
+inline constexpr int kGvEditAdjust = 2651;
+inline constexpr int kGvEditGarbage = 2652;
+inline constexpr int kGvEditMv = 5003;
+inline constexpr int kGvEditMvSpin = 5004;
+inline constexpr int kGvEditMvLabel = 5005;
+} // namespace ctl
+
+namespace gvui {
+
+// Background of the lists and of their empty rows.
+inline QColor ListBackground() { return QColor(230, 230, 230); }
+// Text colours of a row in use and of an empty (or unused) one.
+QColor TextColor();
+QColor GrayColor();
+
+// The lists' pop-up menus run through one function (tests answer the chosen
+// command id, or 0); the default runs the menu at the point.
+using MenuTracker = std::function<int(QMenu& menu, const QPoint& globalPos)>;
+void SetMenuTracker(MenuTracker tracker);
+int TrackMenu(QMenu& menu, const QPoint& globalPos);
+
+// Whether the path's last four characters are the extension (".gvp" etc.),
+// ignoring case.
+bool HasExtension(const std::string& path, const char* dotExtension);
+
+// Asks for a file to open (kind 0) or save (kind 1) in the profile's default
+// directory of that kind; empty when cancelled.
+std::string AskFile(CKwtApp& app, bool save, int extId, int filterId);
+
+// Checks a chosen save name (title under 60 bytes: 7026; an extension:
+// 7180) and writes the bytes through a temporary file; a failed write shows
+// the GV windows' save error. True when the file was written.
+bool SaveFile(CKwtApp& app, const std::string& path, const void* data, std::size_t size);
+
+} // namespace gvui
