@@ -121,7 +121,7 @@ void CVAMView::OnRButtonUp(QPoint point)
             InvalidateGrid();
             QMenu menu;
             AddItem(menu, kCmdNew, Text(str::kVamMenuNew), !IsAssigned(entry));
-            AddItem(menu, kCmdDelete, Text(str::kVamMenuDelete), doc->IsVoiceUnused(entry, -1, 1));
+            AddItem(menu, kCmdDelete, Text(str::kVamMenuDelete), IsAssigned(entry) && !IsUsedByAnyChannel(entry));
             RunCommand(TrackMenu(menu, point));
         }
         return;

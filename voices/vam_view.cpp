@@ -276,11 +276,21 @@ CVoiceItem* CVAMView::EntryVoice(int entry) const
     return doc && entry >= 0 && entry < CZR1Doc::kVamEntries ? doc->GetVamVoiceItem(entry) : nullptr;
 }
 
+bool CVAMView::IsUsedByAnyChannel(int entry) const
+{
+    CZR1Doc* doc = Doc();
+    if (!doc) return false;
+    if (!doc->IsVoiceUnused(entry, -1, 1)) return true;
+    // The ZR-1 and ZR-2 songs record no channel-use masks: their channels
+    // point at entries and pick them by program change.
+    return chip::IsZr12(m_chipMode) && IsAssigned(entry) && !doc->IsVoiceUnused(entry, -1, 0);
+}
+
 bool CVAMView::IsUsedInScope(int entry) const
 {
     CZR1Doc* doc = Doc();
     if (!doc) return false;
-    if (m_filter < 0) return !doc->IsVoiceUnused(entry, -1, 1);
+    if (m_filter < 0) return IsUsedByAnyChannel(entry);
     if (m_filter < kFilterFirstPart) return !doc->IsVoiceUnused(entry, m_filter, 1);
     const int part = m_filter - kFilterFirstPart + 1;
     for (int ch = 0; ch < 16; ++ch)

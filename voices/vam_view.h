@@ -73,6 +73,8 @@ public:
     QTabBar* TabCtrl() const { return m_tab; }
     int FirstColumn() const;
     int FirstEntry() const;
+    // Some channel uses the entry.
+    bool IsUsedByAnyChannel(int entry) const;
     // The entry is used by a channel of the current tab.
     bool IsUsedInScope(int entry) const;
 

@@ -10,6 +10,7 @@
 #include "core/named_block.h"
 #include "core/undo_stack.h"
 #include "core/zr1_doc.h"
+#include "core/zr2_fm_voice.h"
 #include "strings/string_ids.h"
 
 #include <QMenu>
@@ -569,14 +570,74 @@ TEST_F(VamWindowTest, Zr1NewThenCancelLeavesTheEntryFreeAndDeleteIsGreyedWhileUs
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(doc->GetVamProgram(3), 255);
 
-    // A used entry: New and Delete both greyed.
-    doc->AssignVoiceZR12(4, 0, 0);
-    doc->SetChannelUse(0, 4);
+    // An entry no channel plays can be deleted; once channel 1 points at
+    // it, New and Delete are both greyed.
+    ASSERT_TRUE(doc->AssignVoiceZR12(4, 0, 0));
     menuChoice = 0;
     view->OnRButtonUp(Cell(view, kColBankM, 4));
     ASSERT_EQ(menuTexts.size(), 2u);
     EXPECT_FALSE(menuEnabled[1][0]);
-    EXPECT_FALSE(menuEnabled[1][1]);
+    EXPECT_TRUE(menuEnabled[1][1]);
+    doc->SetChannelVamIndex(0, 4);
+    view->OnRButtonUp(Cell(view, kColBankM, 4));
+    ASSERT_EQ(menuTexts.size(), 3u);
+    EXPECT_FALSE(menuEnabled[2][0]);
+    EXPECT_FALSE(menuEnabled[2][1]);
+    // Chosen on a free entry, Delete is greyed too and nothing happens.
+    view->OnRButtonUp(Cell(view, kColBankM, 6));
+    EXPECT_FALSE(menuEnabled[3][1]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VamWindowTest, AZr2EntryUnderAFourOperatorVoiceIsHatchedAndHasNoMenu)
+{
+    StartSong(2, 3);
+    CVAMView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CZR2FmVoice four;
+    four.SetALG(4);
+    ASSERT_TRUE(doc->AssignVoiceZR12(0, 0, 0));
+    ASSERT_TRUE(doc->SetVamZr2Voice(0, four));
+    ASSERT_FALSE(doc->IsVamEntryEditable(4));
+    const QImage image = view->Picture();
+    // Row 5 (entry 4) is crossed with grey lines, row 6 (entry 5) is not.
+    const QRect hatched(175, kRowHeight * 5 + 2, 100, kRowHeight - 4); // inside "Name"
+    EXPECT_TRUE(Has(Colours(image, hatched), qRgb(192, 192, 192)));
+    EXPECT_FALSE(Has(Colours(image, hatched.translated(0, kRowHeight)), qRgb(192, 192, 192)));
+    view->OnRButtonUp(Cell(view, kColBankM, 4));
+    EXPECT_TRUE(menuTexts.empty());
+    EXPECT_EQ(view->GetSelectedEntry(), -1);
+}
+
+TEST_F(VamWindowTest, APartCellChoosesTheVoiceForTheChannelsPartAndSetsTheFlag)
+{
+    StartSong(5, 4);
+    CVAMView* view = Open();
+    ASSERT_NE(view, nullptr);
+    auto voice = Fm(124, 1, 0, 255, "Part");
+    Assign(0, *voice, 1u << 2);
+    doc->AddChannelUsage(2, 0);
+    ASSERT_TRUE(doc->SetChannelPart(2, 1, 1));
+    doc->SetPartVoicesFlag(0);
+    for (int e = 0; e < 128; ++e)
+        if (doc->GetVoicePart(2, e)) doc->SelectPartVoice(2, e, 0); // start unchosen
+    const QPoint cell = Cell(view, kColCh1 + 2, 0);
+    view->OnLButtonDown(cell);
+    EXPECT_NE(doc->GetVoicePart(2, 0), 0);
+    EXPECT_EQ(doc->GetPartVoicesFlag(), 1);
+    // The red badge of part 1 fills the cell.
+    EXPECT_TRUE(Has(Colours(view->Picture(), CellRect(view, cell, kColCh1 + 2)), qRgb(200, 40, 40)));
+    // In the tab of channel 1 the cell is out of scope: nothing changes.
+    view->TabCtrl()->setCurrentIndex(1);
+    view->OnLButtonDown(cell);
+    EXPECT_NE(doc->GetVoicePart(2, 0), 0);
+    view->TabCtrl()->setCurrentIndex(0);
+    view->OnLButtonDown(cell);
+    EXPECT_EQ(doc->GetVoicePart(2, 0), 0);
+    EXPECT_EQ(doc->GetPartVoicesFlag(), 0);
 }
 
 } // namespace
