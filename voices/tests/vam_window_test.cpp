@@ -641,3 +641,40 @@ TEST_F(VamWindowTest, APartCellChoosesTheVoiceForTheChannelsPartAndSetsTheFlag)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VamWindowTest, HeaderMenuImportAndExportExchangeUserVoicesWithTheLibrary)
+{
+    StartSong(3, 2);
+    CVAMView* view = Open();
+    ASSERT_NE(view, nullptr);
+    auto mine = Fm(124, 2, 7, 255, "SongVoice");
+    Assign(0, *mine);
+    auto preset = Fm(0, 0, 1, 0, "Preset");
+    Assign(1, *preset);
+    // The header band's menu: Import, Export, Undo, Redo.
+    menuChoice = kCmdExport;
+    view->OnRButtonUp(QPoint(300, 25 + 10));
+    ASSERT_EQ(menuTexts.size(), 1u);
+    EXPECT_EQ(menuTexts[0][0], "Import from Voice List...");
+    EXPECT_TRUE(menuEnabled[0][0]);
+    EXPECT_TRUE(fileUi.Shown(msg::kExportToVoiceList));
+    const CVoiceItem* exported = Library().GetVoiceSet().FindVoice(124, 2, 7);
+    ASSERT_NE(exported, nullptr);
+    EXPECT_STREQ(exported->GetName(), "SongVoice");
+    EXPECT_TRUE(Library().IsModified());
+    // The library's default voice of an empty bank was not written.
+    EXPECT_STRNE(Library().GetVoice(124, 3, 0, 255)->GetName(), "SongVoice");
+
+    auto changed = Fm(124, 2, 7, 0, "LibraryVoice");
+    Library().SetVoice(124, 2, 7, *changed);
+    fileUi.answers.push_back(kIdCancel);
+    view->OnVamImport();
+    EXPECT_STREQ(Entry(0)->GetName(), "SongVoice");
+    view->OnVamImport();
+    EXPECT_STREQ(Entry(0)->GetName(), "LibraryVoice");
+    EXPECT_EQ(Entry(0)->GetBankLSB(), 2u);
+}
+
+} // namespace
