@@ -111,6 +111,8 @@ TEST_F(ScoreEditTest, SettingClicksDoNothingWhilePlayingButVoAndTheNameStillOpen
 {
     Open(1, 3);
     Notes(0);
+    // A long song, so that it still plays while the clicks are made.
+    Note(1, 62, 100, 200000);
     int indexDialogs = 0, edits = 0;
     app.GetSeams().voiceIndexDialog = [&](QWidget*, int channel) {
         EXPECT_EQ(channel, 0);
