@@ -71,6 +71,31 @@ QImage PartBadge(int part)
     return image;
 }
 
+QImage NoPartBall()
+{
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 170, 60));
+    p.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+    return image;
+}
+
+// A badge washed halfway towards white.
+QImage PaleBadge(int part)
+{
+    QImage image = PartBadge(part);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) == 0) continue;
+            image.setPixel(x, y, qRgba((qRed(c) + 255) / 2, (qGreen(c) + 255) / 2, (qBlue(c) + 255) / 2, qAlpha(c)));
+        }
+    return image;
+}
+
 } // namespace
 
 QImage EditorBitmap(int id)
@@ -81,6 +106,8 @@ QImage EditorBitmap(int id)
     case bmp::kChangedVoice: return ChangedVoice();
     default:
         if (id >= bmp::kPart1 && id <= bmp::kPart4) return PartBadge(id - bmp::kPart1 + 1);
+        if (id >= bmp::kPalePart1 && id <= bmp::kPalePart4) return PaleBadge(id - bmp::kPalePart1 + 1);
+        if (id == bmp::kNoPart) return NoPartBall();
         return QImage();
     }
 }

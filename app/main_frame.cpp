@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "core/voice_view_services.h"
 #include "app/program_services.h"
 #include "core/editor_view_services.h"
 
@@ -567,6 +568,12 @@ IStmSizeView* CMainFrame::GetOpenStmSizeView()
 {
     CEditorFrame* window = GetWindow(WindowKind::kStmSize);
     return window ? dynamic_cast<IStmSizeView*>(window->View()) : nullptr;
+}
+
+IVamView* CMainFrame::GetOpenVamView()
+{
+    CEditorFrame* window = GetWindow(WindowKind::kVoiceAssignMap);
+    return window ? dynamic_cast<IVamView*>(window->View()) : nullptr;
 }
 
 void CMainFrame::RefreshAccessLog()

@@ -307,6 +307,8 @@ public:
     void RefreshAccessLog() override;
     IEventDensView* GetOpenEventDensView() override;
     IStmSizeView* GetOpenStmSizeView() override;
+    // The open Voice Assign Map's view, for the undo stack's voice commands.
+    IVamView* GetOpenVamView() override;
 
     // IMainFrameServices
     void UpdateEventViews() override;

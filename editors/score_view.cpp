@@ -295,8 +295,14 @@ void CScoreView::wheelEvent(QWheelEvent* event)
 
 void CScoreView::mousePressEvent(QMouseEvent* event)
 {
-    int row = 0;
-    if (HitTest(event->position().toPoint(), &row) >= 0) m_lastHitRow = row;
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown(point);
+    } else {
+        int row = 0;
+        if (HitTest(point, &row) >= 0) m_lastHitRow = row;
+        if (event->button() == Qt::RightButton) OnRButtonDown(point);
+    }
     QWidget::mousePressEvent(event);
 }
 

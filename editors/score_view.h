@@ -11,6 +11,7 @@
 #include <map>
 
 class CKwtApp;
+class CMainFrame;
 class CScoreCtrlDlg;
 class CZR1Doc;
 class QScrollBar;
@@ -100,6 +101,16 @@ public:
     };
     const LayerDraws& GetLayerDraws() const { return m_layerDraws; }
 
+    // The table as an editor, as the mouse calls it (points in the view):
+    // a left click changes the clicked channel's setting, a double click on
+    // a name edits the channel's voice, a right click on the part column
+    // cycles the part back.
+    void OnLButtonDown(QPoint point);
+    void OnLButtonDblClk(QPoint point);
+    void OnRButtonDown(QPoint point);
+    // The channel that sings GV (the GV-Script set's while GV is on), -1.
+    int GvChannel() const;
+
     // The GV notes' measures (kept between paints).
     const CScoreGvMeasure& GvMeasure() const { return m_gvMeasure; }
 
@@ -108,6 +119,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     // What a paint reads of the application and the document, once.
@@ -130,6 +142,14 @@ private:
     uint32_t FirstVisibleTick() const { return uint32_t(m_hpos) * kScoreUnitTicks; }
     ScorePlayPosition PlayPosition() const;
     void OnBarAction(QScrollBar* bar, int action, bool horizontal);
+    // Editing (score_view_edit.cpp).
+    CMainFrame* Main() const;
+    bool IsStopped() const;
+    void ChangeGvChannel(int channel);
+    void CyclePart(int channel, int direction);
+    void EditChannelVoice(int channel);
+    void RamCheck();
+    void UpdatePartVoicesFlag();
 
     CKwtApp& m_app;
     CEditorMetrics m_metrics;

@@ -2,6 +2,7 @@
 
 #include "app/main_frame.h"
 #include "voices/fm_voice_dialogs.h"
+#include "voices/vam_view.h"
 #include "voices/voice_list_zr12.h"
 #include "voices/voice_list_zr3.h"
 
@@ -12,5 +13,7 @@ void RegisterVoiceWindows(CMainFrame& frame)
     frame.SetWindowMaker(WindowKind::kVoiceListZr1, [](CMainFrame& main) { return new CVListFrm(main); });
     frame.SetWindowMaker(WindowKind::kVoiceListZr2, [](CMainFrame& main) { return new CVListFrmZR2(main); });
     frame.SetWindowMaker(WindowKind::kVoiceListZr3, [](CMainFrame& main) { return new CVListFrmZR3(main); });
+    frame.SetWindowMaker(WindowKind::kVoiceAssignMap, [](CMainFrame& main) { return new CVAMFrm(main); });
+    InstallSongVoiceDialogs(frame.App());
     RegisterFmVoiceDialogs(frame);
 }
