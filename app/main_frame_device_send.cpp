@@ -135,7 +135,7 @@ void CMainFrame::SendAssignedVoices(bool ask)
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return;
-    if (ask && m_app.AppMessageBox(msg::kConfirmSendVoices) != kIdOk) return;
+    if (ask && m_app.AppMessageBox(msg::kSendAssignedVoices) != kIdOk) return;
     {
         ScopedBusyDialog busy(kBusySend);
         CVoiceAssignMap& map = doc->GetVoiceAssignMap();
@@ -247,7 +247,7 @@ void CMainFrame::OnSendAllParameters()
 void CMainFrame::OnEditImportFromVoiceList()
 {
     CZR1Doc* doc = m_app.GetDocument();
-    if (!doc || m_app.AppMessageBox(msg::kConfirmImportVoiceList) != kIdOk) return;
+    if (!doc || m_app.AppMessageBox(msg::kImportFromVoiceList) != kIdOk) return;
     CVoiceLibrary& library = m_app.GetVoiceLibrary();
     CVoiceSet& set = library.GetVoiceSet();
     CVoiceAssignMap& map = doc->GetVoiceAssignMap();
@@ -266,7 +266,7 @@ void CMainFrame::OnEditImportFromVoiceList()
         if (copy.GetKind() == 0) {
             if ((setting == 1 || setting == 2) && copy.GetAlgorithm() > 1 && cc != contents::kClass4 &&
                 cc != contents::kClass6) {
-                if (!toldFourOperators) m_app.AppMessageBox(msg::kCannotAssign4OpGm1);
+                if (!toldFourOperators) m_app.AppMessageBox(msg::kPasteFourOperatorsGm1);
                 toldFourOperators = true;
                 continue;
             }
@@ -323,7 +323,7 @@ void CMainFrame::OnEditImportFromVoiceList()
 void CMainFrame::OnEditExportToVoiceList()
 {
     CZR1Doc* doc = m_app.GetDocument();
-    if (!doc || m_app.AppMessageBox(msg::kConfirmExportVoiceList) != kIdOk) return;
+    if (!doc || m_app.AppMessageBox(msg::kExportToVoiceList) != kIdOk) return;
     CVoiceLibrary& library = m_app.GetVoiceLibrary();
     CVoiceAssignMap& map = doc->GetVoiceAssignMap();
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {

@@ -543,42 +543,17 @@ int CVAMView::SetEntryVoice(CVoiceItem& voice)
 // ---------------------------------------------------------------------------
 // The library commands
 
+// The header menu's copies between the song and the voice library are the
+// main frame's (Edit > Import/Export from Voice List), with their checks of
+// operators, wave numbers and RAM.
 void CVAMView::OnVamImport()
 {
-    CZR1Doc* doc = Doc();
-    if (!doc || AppMessageBox(msg::kImportFromVoiceList) != kIdOk) return;
-    CVoiceLibrary& library = App().GetVoiceLibrary();
-    for (int e = 0; e <= m_lastEntry; ++e) {
-        CVoiceItem* voice = EntryVoice(e);
-        if (!IsAssigned(e) || !voice || !voice->IsUserVoice()) continue;
-        const CVoiceItem* source = library.GetVoice(unsigned(doc->GetVamBankMSB(e)), unsigned(doc->GetVamBankLSB(e)),
-                                                    unsigned(doc->GetVamProgram(e)), unsigned(doc->GetVamDrumKey(e)));
-        if (source) doc->SetVamVoiceItem(e, *source, 0);
-    }
-    doc->MergeSameWaves(nullptr);
-    m_frame.UpdateVoiceViews();
-    m_frame.UpdateReportBar();
+    m_frame.OnEditImportFromVoiceList();
 }
 
 void CVAMView::OnVamExport()
 {
-    CZR1Doc* doc = Doc();
-    if (!doc || AppMessageBox(msg::kExportToVoiceList) != kIdOk) return;
-    CVoiceLibrary& library = App().GetVoiceLibrary();
-    bool changed = false;
-    for (int e = 0; e <= m_lastEntry; ++e) {
-        const CVoiceItem* voice = EntryVoice(e);
-        if (!IsAssigned(e) || !voice || !voice->IsUserVoice()) continue;
-        const unsigned msb = unsigned(doc->GetVamBankMSB(e)), lsb = unsigned(doc->GetVamBankLSB(e));
-        const unsigned program = unsigned(doc->GetVamProgram(e));
-        // Through the library's setters: a bank without the voice hands out
-        // its shared default voice, which must not be written.
-        if (msb == 125) library.SetVoiceKey(msb, lsb, program, unsigned(doc->GetVamDrumKey(e)), *voice);
-        else library.SetVoice(msb, lsb, program, *voice);
-        changed = true;
-    }
-    if (changed) library.SetModified(1);
-    m_frame.UpdateVoiceViews();
+    m_frame.OnEditExportToVoiceList();
 }
 
 // ---------------------------------------------------------------------------

@@ -214,7 +214,7 @@ TEST_F(DeviceSendTest, AssignedVoicesSendTheUserVoicesAndTheWaveformsTheySelect)
 
     doc->ClearModified();
     frame->Router().Execute(kSendAssignedVoices);
-    EXPECT_TRUE(Shown(msg::kConfirmSendVoices));
+    EXPECT_TRUE(Shown(msg::kSendAssignedVoices));
     // Waveform 0 is not the song's: only slot 3 goes.
     EXPECT_EQ(device.calls, (Calls{"SendChannelSwitch(0,0)", "SendVoice(124,1,4,0,wave=0)", "SendVoice(124,1,6,0,wave=0)",
                                    "SendDeleteWaveTableData(3)", "SendWaveTableData(3,16)"}));
@@ -296,7 +296,7 @@ TEST_F(DeviceSendTest, TheGvSendsTakeWhatTheSongHolds)
     ui.boxes.clear();
     frame->Router().Execute(kSendAllParameters);
     EXPECT_TRUE(Shown(msg::kConfirmSendAll));
-    EXPECT_FALSE(Shown(msg::kConfirmSendVoices));
+    EXPECT_FALSE(Shown(msg::kSendAssignedVoices));
     EXPECT_FALSE(Shown(msg::kConfirmSendStreamPcm));
     EXPECT_TRUE(sent("SendVoice(124,1,4,0") && sent("SendGvVoiceData") && sent("SendGvScript"));
     app.SetDocument(nullptr);
@@ -317,8 +317,8 @@ TEST_F(DeviceSendTest, FourOperatorVoicesAreSkippedInModeSettingOneWithOneMessag
         Store(stored);
     }
     frame->Router().Execute(kEditImportFromVoiceList);
-    EXPECT_TRUE(Shown(msg::kConfirmImportVoiceList));
-    EXPECT_EQ(Count(msg::kCannotAssign4OpGm1), 1);
+    EXPECT_TRUE(Shown(msg::kImportFromVoiceList));
+    EXPECT_EQ(Count(msg::kPasteFourOperatorsGm1), 1);
     for (int entry : {10, 11, 12}) EXPECT_EQ(Map().GetVoiceItem(entry)->GetAlgorithm(), 1u) << entry;
     app.SetDocument(nullptr);
 }
@@ -411,7 +411,7 @@ TEST_F(DeviceSendTest, ExportStoresTheUserVoicesAndCopiesOnlyChangedWaveforms)
     library.SetModified(0);
 
     frame->Router().Execute(kEditExportToVoiceList);
-    EXPECT_TRUE(Shown(msg::kConfirmExportVoiceList));
+    EXPECT_TRUE(Shown(msg::kExportToVoiceList));
     ASSERT_NE(Stored(30), nullptr);
     EXPECT_EQ(Stored(30)->GetAlgorithm(), 5u);
     EXPECT_NE(library.IsModified(), 0);
