@@ -10,6 +10,7 @@
 #include "core/voice_library.h"
 #include "core/zr2_fm_voice.h"
 #include "strings/string_ids.h"
+#include "voices/voice_grid.h"
 #include "voices/voice_list_dialogs.h"
 #include "voices/voice_list_ids.h"
 #include "voices/voice_list_menu.h"
@@ -62,30 +63,8 @@ CVListView::CVListView(CMainFrame& frame, QWidget* parent) : QAbstractScrollArea
     m_tab->setDrawBase(false);
     m_tab->setExpanding(false);
     connect(m_tab, &QTabBar::currentChanged, this, [this](int) { viewport()->update(); });
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = verticalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: VScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: VScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: VScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: VScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: VScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = horizontalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: HScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: HScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: HScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: HScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: HScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
+    vgrid::ForwardScrollActions(verticalScrollBar(), this, [this](int code, int position) { VScroll(code, position); });
+    vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     m_commands.On(cmd::kEditCopy, [this] { OnCopy(); });
     m_commands.OnUpdate(cmd::kEditCopy, [this](CCmdUI& ui) { ui.Enable(m_frame.IsStopped() && CanCopy()); });
     m_commands.On(cmd::kEditPaste, [this] { OnPaste(); });
@@ -132,40 +111,16 @@ int CVListView::FirstRow() const { return verticalScrollBar()->value(); }
 
 void CVListView::VScroll(int code, int position)
 {
+    // A page is four rows, whatever the window's height.
     QScrollBar* bar = verticalScrollBar();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(kLastRow, pos + 1); break;
-    case SB_PAGEUP: pos = pos <= 3 ? 0 : pos - 4; break;
-    case SB_PAGEDOWN: pos = pos >= 124 ? kLastRow : pos + 4; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = kLastRow; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), kLastRow, 4));
 }
 
 void CVListView::HScroll(int code, int position)
 {
+    // A page is one column.
     QScrollBar* bar = horizontalScrollBar();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(LastColumn(), pos + 1); break;
-    case SB_PAGEUP: pos = std::max(0, pos - 1); break;
-    case SB_PAGEDOWN: pos = std::min(LastColumn(), pos + 1); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = LastColumn(); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), LastColumn(), 1));
 }
 
 void CVListView::scrollContentsBy(int, int) { viewport()->update(); }

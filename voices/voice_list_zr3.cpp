@@ -10,6 +10,7 @@
 #include "core/voice_library.h"
 #include "core/voice_set.h"
 #include "strings/string_ids.h"
+#include "voices/voice_grid.h"
 #include "voices/voice_list_dialogs.h"
 #include "voices/voice_list_ids.h"
 #include "voices/voice_list_menu.h"
@@ -66,18 +67,7 @@ CVListViewZR3::CVListViewZR3(CMainFrame& frame, QWidget* parent) : CWheelWnd(par
     setFocusPolicy(Qt::StrongFocus);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = horizontalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: HScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: HScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: HScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: HScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: HScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
+    vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     connect(m_tab, &QTabBar::currentChanged, this, [this](int) { viewport()->update(); });
     SetChipMode(1);
     BuildCommands();
@@ -134,40 +124,24 @@ int CVListViewZR3::FirstRow() const { return verticalScrollBar()->value(); }
 void CVListViewZR3::VScroll(int code, int position, QScrollBar* bar)
 {
     if (!bar) bar = verticalScrollBar();
+    // A page keeps three rows of the last in view; lines stop at the last
+    // row, pages at the bar's end.
     const int page = bar->pageStep();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(kLastRow, pos + 1); break;
-    case SB_PAGEUP: pos = pos < page - 3 ? 0 : pos - std::max(1, page - 3); break;
-    case SB_PAGEDOWN: pos = std::min(bar->maximum(), pos + std::max(1, page - 3)); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = kLastRow; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    const int step = std::max(1, page - 3);
+    const int pos = bar->value();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position,
+                       {.lineUp = std::max(0, pos - 1),
+                        .lineDown = std::min(kLastRow, pos + 1),
+                        .pageUp = pos < page - 3 ? 0 : pos - step,
+                        .pageDown = std::min(bar->maximum(), pos + step),
+                        .top = 0,
+                        .bottom = kLastRow});
 }
 
 void CVListViewZR3::HScroll(int code, int position)
 {
     QScrollBar* bar = horizontalScrollBar();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(kLastColumn, pos + 1); break;
-    case SB_PAGEUP: pos = std::max(0, pos - m_hPage); break;
-    case SB_PAGEDOWN: pos = std::min(kLastColumn, pos + m_hPage); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = kLastColumn; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), kLastColumn, m_hPage));
 }
 
 void CVListViewZR3::scrollContentsBy(int, int) { viewport()->update(); }
@@ -179,32 +153,7 @@ void CVListViewZR3::resizeEvent(QResizeEvent* event)
     UpdateScrollRanges();
 }
 
-bool CVListViewZR3::OnKeyDown(int key, bool ctrl)
-{
-    QScrollBar* v = verticalScrollBar();
-    switch (key) {
-    case Qt::Key_PageUp: VScroll(SB_PAGEUP, 0, v); break;
-    case Qt::Key_PageDown: VScroll(SB_PAGEDOWN, 0, v); break;
-    case Qt::Key_Home:
-        if (ctrl)
-            VScroll(SB_THUMBPOSITION, v->minimum(), v);
-        else
-            HScroll(SB_TOP, 0);
-        break;
-    case Qt::Key_End:
-        if (ctrl)
-            VScroll(SB_THUMBPOSITION, v->maximum(), v);
-        else
-            HScroll(SB_BOTTOM, 0);
-        break;
-    case Qt::Key_Left: HScroll(SB_LINEUP, 0); break;
-    case Qt::Key_Right: HScroll(SB_LINEDOWN, 0); break;
-    case Qt::Key_Up: VScroll(SB_LINEUP, 0, v); break;
-    case Qt::Key_Down: VScroll(SB_LINEDOWN, 0, v); break;
-    default: return false;
-    }
-    return true;
-}
+bool CVListViewZR3::OnKeyDown(int key, bool ctrl) { return vgrid::ScrollByKey(*this, key, ctrl); }
 
 void CVListViewZR3::keyPressEvent(QKeyEvent* event)
 {
