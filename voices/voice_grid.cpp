@@ -54,4 +54,15 @@ void ScrollBarTo(QScrollBar& bar, QWidget& viewport, int code, int position, con
     viewport.update();
 }
 
+bool HitTestCell(const CellGrid& grid, QPoint point, int& row, int& column)
+{
+    const int x = point.x(), y = point.y();
+    const int cellsTop = grid.top + grid.headerHeight;
+    if (x < grid.leftWidth || x >= grid.width || y < cellsTop || y >= grid.top + grid.height) return false;
+    // The first pixel of a cell is the grid line before it.
+    column = grid.firstColumn + (x - (grid.leftWidth + 1)) / grid.columnWidth;
+    row = grid.firstRow + (y - (cellsTop + 1)) / grid.rowHeight;
+    return row <= grid.lastRow && column <= grid.lastColumn;
+}
+
 } // namespace vgrid

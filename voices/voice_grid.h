@@ -66,4 +66,24 @@ template <class GridView> bool ScrollByKey(GridView& view, int key, bool ctrl)
     return true;
 }
 
+// A grid of equal cells below a header and right of a column of row labels,
+// in client pixels (tab strip included).
+struct CellGrid {
+    int top = 0;          // the header's top: the tab strip's height
+    int headerHeight = 0;
+    int leftWidth = 0;    // the row labels' width
+    int columnWidth = 1;
+    int rowHeight = 1;
+    int width = 0;        // the viewport's
+    int height = 0;       // the viewport's
+    int firstColumn = 0;
+    int firstRow = 0;
+    int lastColumn = 0;
+    int lastRow = 0;
+};
+
+// The cell under a client point: false off the cells (row and column are
+// then set only where the point lies past the last row or column).
+bool HitTestCell(const CellGrid& grid, QPoint point, int& row, int& column);
+
 } // namespace vgrid

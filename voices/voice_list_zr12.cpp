@@ -138,13 +138,18 @@ void CVListView::resizeEvent(QResizeEvent* event)
 
 bool CVListView::HitTestCell(QPoint point, int& row, int& column) const
 {
-    const int top = TabStripHeight();
-    const int x = point.x(), y = point.y();
-    if (x < kLeftWidth || x >= viewport()->width() || y - top < kHeaderHeight || y >= top + viewport()->height())
-        return false;
-    column = FirstColumn() + (x - (kLeftWidth + 1)) / kColumnWidth;
-    row = FirstRow() + (y - top - (kHeaderHeight + 1)) / kRowHeight;
-    return row <= kLastRow && column <= LastColumn();
+    const vgrid::CellGrid grid{.top = TabStripHeight(),
+                               .headerHeight = kHeaderHeight,
+                               .leftWidth = kLeftWidth,
+                               .columnWidth = kColumnWidth,
+                               .rowHeight = kRowHeight,
+                               .width = viewport()->width(),
+                               .height = viewport()->height(),
+                               .firstColumn = FirstColumn(),
+                               .firstRow = FirstRow(),
+                               .lastColumn = LastColumn(),
+                               .lastRow = kLastRow};
+    return vgrid::HitTestCell(grid, point, row, column);
 }
 
 QString CVListView::CellName(int column, int row) const

@@ -175,14 +175,18 @@ int CVListViewZR3::GetTabKind() const
 
 bool CVListViewZR3::HitTestCell(QPoint point, int& row, int& column) const
 {
-    const int header = GetTabKind() == kTabGv ? kGvHeaderHeight : kHeaderHeight;
-    const int right = viewport()->width();
-    const int bottom = kTabHeight + viewport()->height();
-    const int x = point.x(), y = point.y();
-    if (x < kLeftWidth || x >= right || y < kTabHeight + header || y >= bottom) return false;
-    column = FirstColumn() + (x - (kLeftWidth + 1)) / kColumnWidth;
-    row = FirstRow() + (y - kTabHeight - header - 1) / kRowHeight;
-    return row <= kLastRow && column <= kLastColumn;
+    const vgrid::CellGrid grid{.top = kTabHeight,
+                               .headerHeight = GetTabKind() == kTabGv ? kGvHeaderHeight : kHeaderHeight,
+                               .leftWidth = kLeftWidth,
+                               .columnWidth = kColumnWidth,
+                               .rowHeight = kRowHeight,
+                               .width = viewport()->width(),
+                               .height = viewport()->height(),
+                               .firstColumn = FirstColumn(),
+                               .firstRow = FirstRow(),
+                               .lastColumn = kLastColumn,
+                               .lastRow = kLastRow};
+    return vgrid::HitTestCell(grid, point, row, column);
 }
 
 bool CVListViewZR3::SelectionOnTab(int tab) const

@@ -132,3 +132,40 @@ TEST(VoiceListGrid, KeysScrollRowsAndColumns)
     EXPECT_FALSE(vgrid::ScrollByKey(grid, Qt::Key_Return, true));
     EXPECT_TRUE(grid.calls.empty());
 }
+
+TEST(VoiceListGrid, HitTestFindsTheCellBelowTheHeaderAndRightOfTheLabels)
+{
+    // Tab strip 25, header 60, labels 55, cells 225 x 20, a 700 x 300 viewport
+    // scrolled to column 2 and row 10, with columns to 9 and rows to 127.
+    const vgrid::CellGrid grid{.top = 25, .headerHeight = 60, .leftWidth = 55, .columnWidth = 225, .rowHeight = 20,
+                               .width = 700, .height = 300, .firstColumn = 2, .firstRow = 10, .lastColumn = 9,
+                               .lastRow = 127};
+    struct Case {
+        int x, y;
+        bool hit;
+        int row, column;
+    } const cases[] = {
+        {55, 85, true, 10, 2},      // the first pixel: the grid line before the first cell
+        {56 + 224, 86 + 19, true, 10, 2},
+        {56 + 225, 86 + 20, true, 11, 3},
+        {54, 100, false, -1, -1},   // the row labels
+        {100, 84, false, -1, -1},   // the header
+        {700, 100, false, -1, -1},  // right of the viewport
+        {100, 325, false, -1, -1},  // below it
+        {100, 324, true, 21, 2},
+    };
+    for (const Case& c : cases) {
+        int row = -1, column = -1;
+        EXPECT_EQ(vgrid::HitTestCell(grid, QPoint(c.x, c.y), row, column), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+    }
+    // Past the last row or column: no cell.
+    vgrid::CellGrid end = grid;
+    end.firstRow = 120, end.firstColumn = 9;
+    int row = -1, column = -1;
+    EXPECT_FALSE(vgrid::HitTestCell(end, QPoint(100, 86 + 20 * 8), row, column));
+    EXPECT_EQ(row, 128);
+    EXPECT_FALSE(vgrid::HitTestCell(end, QPoint(56 + 225, 100), row, column));
+    EXPECT_EQ(column, 10);
+}
