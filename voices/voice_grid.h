@@ -5,6 +5,7 @@
 // they have in common; each view keeps its own steps and geometry.
 #include "app/wheel_wnd.h"
 
+#include <QMouseEvent>
 #include <QPoint>
 #include <QScrollBar>
 
@@ -85,5 +86,26 @@ struct CellGrid {
 // The cell under a client point: false off the cells (row and column are
 // then set only where the point lies past the last row or column).
 bool HitTestCell(const CellGrid& grid, QPoint point, int& row, int& column);
+
+// The mouse of a Voice List grid, at the event's client point: a left or
+// right press selects the cell (OnButtonDown), a right release opens the
+// menu (OnRightButtonUp), a left double click opens the voice
+// (OnDoubleClick).
+template <class ListView> void RouteListMouse(ListView& view, const QMouseEvent& event, QPoint client)
+{
+    const Qt::MouseButton button = event.button();
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        if (button == Qt::LeftButton || button == Qt::RightButton) view.OnButtonDown(client);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (button == Qt::RightButton) view.OnRightButtonUp(client);
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (button == Qt::LeftButton) view.OnDoubleClick(client);
+        break;
+    default: break;
+    }
+}
 
 } // namespace vgrid

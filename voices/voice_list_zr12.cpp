@@ -178,20 +178,17 @@ void CVListView::OnButtonDown(QPoint point)
 
 void CVListView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) OnButtonDown(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void CVListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) OnRightButtonUp(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-void CVListView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) OnDoubleClick(ClientPoint(event->pos()));
-}
+void CVListView::mouseDoubleClickEvent(QMouseEvent* event) { vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos())); }
 
 void CVListView::OnDoubleClick(QPoint point)
 {

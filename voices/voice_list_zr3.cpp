@@ -224,20 +224,17 @@ void CVListViewZR3::OnButtonDown(QPoint point)
 
 void CVListViewZR3::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) OnButtonDown(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     CWheelWnd::mousePressEvent(event);
 }
 
 void CVListViewZR3::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) OnRightButtonUp(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     CWheelWnd::mouseReleaseEvent(event);
 }
 
-void CVListViewZR3::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) OnDoubleClick(ClientPoint(event->pos()));
-}
+void CVListViewZR3::mouseDoubleClickEvent(QMouseEvent* event) { vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos())); }
 
 // ---------------------------------------------------------------------------
 // Menus

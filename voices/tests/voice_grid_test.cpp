@@ -35,6 +35,14 @@ private:
     QScrollBar m_v{Qt::Vertical};
 };
 
+// A list view that records its mouse handlers.
+struct RecordingList {
+    std::vector<std::pair<char, QPoint>> calls;
+    void OnButtonDown(QPoint p) { calls.emplace_back('d', p); }
+    void OnRightButtonUp(QPoint p) { calls.emplace_back('u', p); }
+    void OnDoubleClick(QPoint p) { calls.emplace_back('2', p); }
+};
+
 } // namespace
 
 TEST(VoiceListGrid, StepsStayWithinTheGrid)
@@ -168,4 +176,31 @@ TEST(VoiceListGrid, HitTestFindsTheCellBelowTheHeaderAndRightOfTheLabels)
     EXPECT_EQ(row, 128);
     EXPECT_FALSE(vgrid::HitTestCell(end, QPoint(56 + 225, 100), row, column));
     EXPECT_EQ(column, 10);
+}
+
+TEST(VoiceListGrid, EitherButtonSelectsTheRightReleaseOpensTheMenuTheLeftDoubleClickOpensTheVoice)
+{
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        char want; // 0: no handler
+    } const cases[] = {
+        {QEvent::MouseButtonPress, Qt::LeftButton, 'd'},      {QEvent::MouseButtonPress, Qt::RightButton, 'd'},
+        {QEvent::MouseButtonPress, Qt::MiddleButton, 0},      {QEvent::MouseButtonRelease, Qt::RightButton, 'u'},
+        {QEvent::MouseButtonRelease, Qt::LeftButton, 0},      {QEvent::MouseButtonDblClick, Qt::LeftButton, '2'},
+        {QEvent::MouseButtonDblClick, Qt::RightButton, 0},    {QEvent::MouseMove, Qt::NoButton, 0},
+    };
+    const QPoint client(40, 70);
+    for (const Case& c : cases) {
+        RecordingList list;
+        const QMouseEvent event(c.type, QPointF(40, 45), QPointF(40, 45), c.button, c.button, Qt::NoModifier);
+        vgrid::RouteListMouse(list, event, client);
+        if (!c.want) {
+            EXPECT_TRUE(list.calls.empty()) << c.type << " " << c.button;
+            continue;
+        }
+        ASSERT_EQ(list.calls.size(), 1u) << c.type << " " << c.button;
+        EXPECT_EQ(list.calls[0].first, c.want);
+        EXPECT_EQ(list.calls[0].second, client);
+    }
 }
