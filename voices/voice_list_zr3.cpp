@@ -55,6 +55,27 @@ void EtchedCell(QPainter& p, const QRect& r, const QString& text)
     p.drawText(r, Qt::AlignCenter, text);
 }
 
+// The file dialog of a bank import or export: ".gv5" files on the GV tab,
+// else the chip mode's voice files (outside chip mode 3 an import takes
+// ".vz3" and ".vz5" alike, an export offers ".vz5" first, then ".vz3").
+FileDialogSpec BankFileDialog(CKwtApp& app, int tab, bool save)
+{
+    FileDialogSpec spec;
+    spec.save = save;
+    spec.initialDir = app.GetDefaultDir(3);
+    if (tab == kTabGv) {
+        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
+        spec.filter = Text(str::kVListFilterGv5).toStdString();
+    } else if (app.GetZRMode() == chip::kZr3) {
+        spec.defaultExt = Text(str::kExtVz3).toStdString();
+        spec.filter = Text(str::kFilterVz3).toStdString();
+    } else {
+        spec.defaultExt = Text(str::kExtVz5).toStdString();
+        spec.filter = Text(save ? str::kFilterVz5OrVz3 : str::kVListFilterVz3Vz5).toStdString();
+    }
+    return spec;
+}
+
 } // namespace
 
 CVListViewZR3::CVListViewZR3(CMainFrame& frame, QWidget* parent) : CWheelWnd(parent), m_frame(frame)
@@ -395,18 +416,7 @@ void CVListViewZR3::OnImport()
     CKwtApp& app = App();
     const int tab = GetTabKind();
     if (app.GetVoiceLibrary().IsModified() && app.AppMessageBox(msg::kVoiceListOverwrite) == kIdYes) OnExport();
-    FileDialogSpec spec;
-    spec.initialDir = app.GetDefaultDir(3);
-    if (tab == kTabGv) {
-        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
-        spec.filter = Text(str::kVListFilterGv5).toStdString();
-    } else if (app.GetZRMode() == chip::kZr3) {
-        spec.defaultExt = Text(str::kExtVz3).toStdString();
-        spec.filter = Text(str::kFilterVz3).toStdString();
-    } else {
-        spec.defaultExt = Text(str::kExtVz5).toStdString();
-        spec.filter = Text(str::kVListFilterVz3Vz5).toStdString();
-    }
+    const FileDialogSpec spec = BankFileDialog(app, tab, false);
     std::string path;
     if (!app.GetFileName(spec, path)) return;
     CBusyCursor busy;
@@ -427,19 +437,7 @@ void CVListViewZR3::OnExport()
 {
     CKwtApp& app = App();
     const int tab = GetTabKind();
-    FileDialogSpec spec;
-    spec.save = true;
-    spec.initialDir = app.GetDefaultDir(3);
-    if (tab == kTabGv) {
-        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
-        spec.filter = Text(str::kVListFilterGv5).toStdString();
-    } else if (app.GetZRMode() == chip::kZr3) {
-        spec.defaultExt = Text(str::kExtVz3).toStdString();
-        spec.filter = Text(str::kFilterVz3).toStdString();
-    } else {
-        spec.defaultExt = Text(str::kExtVz5).toStdString();
-        spec.filter = Text(str::kFilterVz5OrVz3).toStdString();
-    }
+    const FileDialogSpec spec = BankFileDialog(app, tab, true);
     std::string path;
     if (!app.GetFileName(spec, path)) return;
     CBusyCursor busy;
