@@ -1,6 +1,7 @@
 #include "voices/voice_grid.h"
 
 #include <QAbstractSlider>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -63,6 +64,18 @@ bool HitTestCell(const CellGrid& grid, QPoint point, int& row, int& column)
     column = grid.firstColumn + (x - (grid.leftWidth + 1)) / grid.columnWidth;
     row = grid.firstRow + (y - (cellsTop + 1)) / grid.rowHeight;
     return row <= grid.lastRow && column <= grid.lastColumn;
+}
+
+void EtchedCell(QPainter& p, const QRect& r, const QString& text)
+{
+    p.setPen(QColor(255, 255, 255));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(QColor(128, 128, 128));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(Qt::black);
+    p.drawText(r, Qt::AlignCenter, text);
 }
 
 } // namespace vgrid

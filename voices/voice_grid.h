@@ -1,8 +1,8 @@
 #pragma once
 // What the grid views of voices/ (the Voice Assign Map and the Voice Lists)
-// share of their scrolling, keys, mouse and hit testing. The views have
-// different scroll-area bases, so these are free functions over the parts
-// they have in common; each view keeps its own steps and geometry.
+// share of their scrolling, keys, mouse, hit testing and header cells. The
+// views have different scroll-area bases, so these are free functions over
+// the parts they have in common; each view keeps its own steps and geometry.
 #include "app/wheel_wnd.h"
 
 #include <QMouseEvent>
@@ -12,6 +12,9 @@
 #include <functional>
 
 class QObject;
+class QPainter;
+class QRect;
+class QString;
 class QWidget;
 
 namespace vgrid {
@@ -107,5 +110,8 @@ template <class ListView> void RouteListMouse(ListView& view, const QMouseEvent&
     default: break;
     }
 }
+
+// A header cell of a Voice List grid: raised edges and its text centred.
+void EtchedCell(QPainter& p, const QRect& r, const QString& text);
 
 } // namespace vgrid

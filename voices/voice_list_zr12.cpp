@@ -40,18 +40,6 @@ QString Text(int id)
 const QColor kHeaderFill(192, 192, 192);
 const QColor kNavy(0, 0, 128);
 
-void EtchedCell(QPainter& p, const QRect& r, const QString& text)
-{
-    p.setPen(QColor(255, 255, 255));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(128, 128, 128));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(Qt::black);
-    p.drawText(r, Qt::AlignCenter, text);
-}
-
 bool IsDefaultZr2Bank(int bank) { return bank == 0 || bank == 1 || bank == 128 || bank == 129; }
 
 } // namespace
@@ -298,7 +286,7 @@ void CVListView::paintEvent(QPaintEvent*)
         const int w = viewport()->width(), h = viewport()->height();
         const QPen gridPen(kHeaderFill, 1);
         p.fillRect(QRect(0, 0, w, kHeaderHeight), kHeaderFill);
-        EtchedCell(p, QRect(0, 0, kLeftWidth, kHeaderHeight), Text(str::kVListNo));
+        vgrid::EtchedCell(p, QRect(0, 0, kLeftWidth, kHeaderHeight), Text(str::kVListNo));
         const int firstRow = FirstRow(), firstCol = FirstColumn();
         for (int j = 0; kHeaderHeight + j * kRowHeight < h && firstRow + j <= kLastRow; ++j) {
             const int y = kHeaderHeight + j * kRowHeight;
@@ -316,7 +304,7 @@ void CVListView::paintEvent(QPaintEvent*)
             else
                 header = Text(col < 2 ? str::kVListZr2BankDefault : str::kVListZr2BankUser)
                              .replace(QStringLiteral("%d"), QString::number(BankOf(col)));
-            EtchedCell(p, QRect(x0, 0, kColumnWidth, kHeaderHeight), header);
+            vgrid::EtchedCell(p, QRect(x0, 0, kColumnWidth, kHeaderHeight), header);
             p.setPen(gridPen);
             p.drawLine(x0 + kColumnWidth, 0, x0 + kColumnWidth, h);
             for (int j = 0; kHeaderHeight + j * kRowHeight < h && firstRow + j <= kLastRow; ++j) {

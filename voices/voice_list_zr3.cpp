@@ -43,18 +43,6 @@ const QColor kAlFillMode2(224, 224, 224);
 const QColor kGreyText(128, 128, 128);
 const QColor kGreyFill(240, 240, 240);
 
-void EtchedCell(QPainter& p, const QRect& r, const QString& text)
-{
-    p.setPen(QColor(255, 255, 255));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(128, 128, 128));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(Qt::black);
-    p.drawText(r, Qt::AlignCenter, text);
-}
-
 // The file dialog of a bank import or export: ".gv5" files on the GV tab,
 // else the chip mode's voice files (outside chip mode 3 an import takes
 // ".vz3" and ".vz5" alike, an export offers ".vz5" first, then ".vz3").
@@ -496,7 +484,7 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
     const int leftLabels[2][3] = {{str::kVListBankM, str::kVListBankL, str::kVListPch},
                                   {str::kVListBankM, str::kVListPch, str::kVListNote}};
     for (int r = 0; r < 3; ++r)
-        EtchedCell(p, QRect(0, top + r * kRowHeight, kLeftWidth, kRowHeight), Text(leftLabels[tab == kTabDrum][r]));
+        vgrid::EtchedCell(p, QRect(0, top + r * kRowHeight, kLeftWidth, kRowHeight), Text(leftLabels[tab == kTabDrum][r]));
 
     const int firstCol = FirstColumn(), firstRow = FirstRow();
     for (int i = 0; firstCol + i <= kLastColumn && i * kColumnWidth + kLeftWidth < client.width(); ++i) {
@@ -505,11 +493,11 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
         const QRect nameCell(x0 + 56, 0, 185, kRowHeight);
         const QRect typeCell(x0 + 241, 0, 38, kRowHeight);
         const int span = typeCell.right() - nameCell.left() + 1;
-        EtchedCell(p, QRect(x0 + 56, top, span, kRowHeight), QString::number(tab == kTabNormal ? 124 : 125));
-        EtchedCell(p, QRect(x0 + 56, top + kRowHeight, span, kRowHeight),
+        vgrid::EtchedCell(p, QRect(x0 + 56, top, span, kRowHeight), QString::number(tab == kTabNormal ? 124 : 125));
+        vgrid::EtchedCell(p, QRect(x0 + 56, top + kRowHeight, span, kRowHeight),
                    QString::number(tab == kTabNormal ? col : col + origin));
-        EtchedCell(p, nameCell.translated(0, top + 2 * kRowHeight), Text(str::kVListInstrument));
-        EtchedCell(p, typeCell.translated(0, top + 2 * kRowHeight), Text(str::kVListType));
+        vgrid::EtchedCell(p, nameCell.translated(0, top + 2 * kRowHeight), Text(str::kVListInstrument));
+        vgrid::EtchedCell(p, typeCell.translated(0, top + 2 * kRowHeight), Text(str::kVListType));
 
         for (int j = 0; gridTop + j * kRowHeight < client.bottom() && firstRow + j <= kLastRow; ++j) {
             const int row = firstRow + j;
