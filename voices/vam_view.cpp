@@ -15,6 +15,7 @@
 #include "core/zr1_doc.h"
 #include "core/zr2_fm_voice.h"
 #include "strings/string_ids.h"
+#include "voices/voice_grid.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -93,18 +94,7 @@ CVAMView::CVAMView(CMainFrame& frame, QWidget* parent) : CWheelWnd(parent), m_fr
     m_tab->setFont(frame.font());
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = horizontalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: HScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: HScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: HScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: HScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: HScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
+    vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     SetChipMode(frame.App().GetZRMode());
     BuildTabs();
     UpdateScrollRanges();
@@ -192,67 +182,28 @@ void CVAMView::resizeEvent(QResizeEvent* event)
 void CVAMView::HScroll(int code, int position)
 {
     QScrollBar* bar = horizontalScrollBar();
-    const int first = 0, last = kColumnCount - 1, page = m_hPage;
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: if (pos > first) --pos; break;
-    case SB_LINEDOWN: if (pos < last) ++pos; break;
-    case SB_PAGEUP: pos = pos > first + page - 1 ? pos - page : first; break;
-    case SB_PAGEDOWN: pos = pos < last - page + 1 ? pos + page : last; break;
-    case SB_TOP: pos = first; break;
-    case SB_BOTTOM: pos = last; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    InvalidateGrid();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), kColumnCount - 1, m_hPage));
 }
 
 void CVAMView::VScroll(int code, int position, QScrollBar* bar)
 {
     if (!bar) bar = verticalScrollBar();
+    // A page keeps one row of the last in view; lines stop at the last
+    // entry, pages at the bar's end.
     const int page = std::max(1, viewport()->height() / kRowHeight);
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: if (pos > 0) --pos; break;
-    case SB_LINEDOWN: if (pos < m_lastEntry) ++pos; break;
-    case SB_PAGEUP: pos = pos < page - 1 ? bar->minimum() : pos - (page - 1); break;
-    case SB_PAGEDOWN: pos = std::min(bar->maximum(), pos + (page - 1)); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = m_lastEntry; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    InvalidateGrid();
+    const int pos = bar->value();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position,
+                       {.lineUp = pos > 0 ? pos - 1 : pos,
+                        .lineDown = pos < m_lastEntry ? pos + 1 : pos,
+                        .pageUp = pos < page - 1 ? bar->minimum() : pos - (page - 1),
+                        .pageDown = std::min(bar->maximum(), pos + (page - 1)),
+                        .top = 0,
+                        .bottom = m_lastEntry});
 }
 
 void CVAMView::scrollContentsBy(int, int) { InvalidateGrid(); }
 
-bool CVAMView::OnKeyDown(int key, bool ctrl)
-{
-    QScrollBar* v = verticalScrollBar();
-    switch (key) {
-    case Qt::Key_PageUp: VScroll(SB_PAGEUP, 0, v); break;
-    case Qt::Key_PageDown: VScroll(SB_PAGEDOWN, 0, v); break;
-    case Qt::Key_Up: VScroll(SB_LINEUP, 0, v); break;
-    case Qt::Key_Down: VScroll(SB_LINEDOWN, 0, v); break;
-    case Qt::Key_Left: HScroll(SB_LINEUP, 0); break;
-    case Qt::Key_Right: HScroll(SB_LINEDOWN, 0); break;
-    case Qt::Key_Home:
-        if (ctrl) VScroll(SB_THUMBPOSITION, v->minimum(), v);
-        else HScroll(SB_TOP, 0);
-        break;
-    case Qt::Key_End:
-        if (ctrl) VScroll(SB_THUMBPOSITION, v->maximum(), v);
-        else HScroll(SB_BOTTOM, 0);
-        break;
-    default: return false;
-    }
-    return true;
-}
+bool CVAMView::OnKeyDown(int key, bool ctrl) { return vgrid::ScrollByKey(*this, key, ctrl); }
 
 void CVAMView::keyPressEvent(QKeyEvent* event)
 {

@@ -10,6 +10,7 @@
 #include "core/voice_library.h"
 #include "core/zr2_fm_voice.h"
 #include "strings/string_ids.h"
+#include "voices/voice_grid.h"
 #include "voices/voice_list_dialogs.h"
 #include "voices/voice_list_ids.h"
 #include "voices/voice_list_menu.h"
@@ -39,18 +40,6 @@ QString Text(int id)
 const QColor kHeaderFill(192, 192, 192);
 const QColor kNavy(0, 0, 128);
 
-void EtchedCell(QPainter& p, const QRect& r, const QString& text)
-{
-    p.setPen(QColor(255, 255, 255));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(128, 128, 128));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(Qt::black);
-    p.drawText(r, Qt::AlignCenter, text);
-}
-
 bool IsDefaultZr2Bank(int bank) { return bank == 0 || bank == 1 || bank == 128 || bank == 129; }
 
 } // namespace
@@ -62,30 +51,8 @@ CVListView::CVListView(CMainFrame& frame, QWidget* parent) : QAbstractScrollArea
     m_tab->setDrawBase(false);
     m_tab->setExpanding(false);
     connect(m_tab, &QTabBar::currentChanged, this, [this](int) { viewport()->update(); });
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = verticalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: VScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: VScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: VScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: VScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: VScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = horizontalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: HScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: HScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: HScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: HScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: HScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
+    vgrid::ForwardScrollActions(verticalScrollBar(), this, [this](int code, int position) { VScroll(code, position); });
+    vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     m_commands.On(cmd::kEditCopy, [this] { OnCopy(); });
     m_commands.OnUpdate(cmd::kEditCopy, [this](CCmdUI& ui) { ui.Enable(m_frame.IsStopped() && CanCopy()); });
     m_commands.On(cmd::kEditPaste, [this] { OnPaste(); });
@@ -132,40 +99,16 @@ int CVListView::FirstRow() const { return verticalScrollBar()->value(); }
 
 void CVListView::VScroll(int code, int position)
 {
+    // A page is four rows, whatever the window's height.
     QScrollBar* bar = verticalScrollBar();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(kLastRow, pos + 1); break;
-    case SB_PAGEUP: pos = pos <= 3 ? 0 : pos - 4; break;
-    case SB_PAGEDOWN: pos = pos >= 124 ? kLastRow : pos + 4; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = kLastRow; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), kLastRow, 4));
 }
 
 void CVListView::HScroll(int code, int position)
 {
+    // A page is one column.
     QScrollBar* bar = horizontalScrollBar();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(LastColumn(), pos + 1); break;
-    case SB_PAGEUP: pos = std::max(0, pos - 1); break;
-    case SB_PAGEDOWN: pos = std::min(LastColumn(), pos + 1); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = LastColumn(); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), LastColumn(), 1));
 }
 
 void CVListView::scrollContentsBy(int, int) { viewport()->update(); }
@@ -183,13 +126,18 @@ void CVListView::resizeEvent(QResizeEvent* event)
 
 bool CVListView::HitTestCell(QPoint point, int& row, int& column) const
 {
-    const int top = TabStripHeight();
-    const int x = point.x(), y = point.y();
-    if (x < kLeftWidth || x >= viewport()->width() || y - top < kHeaderHeight || y >= top + viewport()->height())
-        return false;
-    column = FirstColumn() + (x - (kLeftWidth + 1)) / kColumnWidth;
-    row = FirstRow() + (y - top - (kHeaderHeight + 1)) / kRowHeight;
-    return row <= kLastRow && column <= LastColumn();
+    const vgrid::CellGrid grid{.top = TabStripHeight(),
+                               .headerHeight = kHeaderHeight,
+                               .leftWidth = kLeftWidth,
+                               .columnWidth = kColumnWidth,
+                               .rowHeight = kRowHeight,
+                               .width = viewport()->width(),
+                               .height = viewport()->height(),
+                               .firstColumn = FirstColumn(),
+                               .firstRow = FirstRow(),
+                               .lastColumn = LastColumn(),
+                               .lastRow = kLastRow};
+    return vgrid::HitTestCell(grid, point, row, column);
 }
 
 QString CVListView::CellName(int column, int row) const
@@ -218,20 +166,17 @@ void CVListView::OnButtonDown(QPoint point)
 
 void CVListView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) OnButtonDown(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void CVListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) OnRightButtonUp(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-void CVListView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) OnDoubleClick(ClientPoint(event->pos()));
-}
+void CVListView::mouseDoubleClickEvent(QMouseEvent* event) { vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos())); }
 
 void CVListView::OnDoubleClick(QPoint point)
 {
@@ -341,7 +286,7 @@ void CVListView::paintEvent(QPaintEvent*)
         const int w = viewport()->width(), h = viewport()->height();
         const QPen gridPen(kHeaderFill, 1);
         p.fillRect(QRect(0, 0, w, kHeaderHeight), kHeaderFill);
-        EtchedCell(p, QRect(0, 0, kLeftWidth, kHeaderHeight), Text(str::kVListNo));
+        vgrid::EtchedCell(p, QRect(0, 0, kLeftWidth, kHeaderHeight), Text(str::kVListNo));
         const int firstRow = FirstRow(), firstCol = FirstColumn();
         for (int j = 0; kHeaderHeight + j * kRowHeight < h && firstRow + j <= kLastRow; ++j) {
             const int y = kHeaderHeight + j * kRowHeight;
@@ -359,7 +304,7 @@ void CVListView::paintEvent(QPaintEvent*)
             else
                 header = Text(col < 2 ? str::kVListZr2BankDefault : str::kVListZr2BankUser)
                              .replace(QStringLiteral("%d"), QString::number(BankOf(col)));
-            EtchedCell(p, QRect(x0, 0, kColumnWidth, kHeaderHeight), header);
+            vgrid::EtchedCell(p, QRect(x0, 0, kColumnWidth, kHeaderHeight), header);
             p.setPen(gridPen);
             p.drawLine(x0 + kColumnWidth, 0, x0 + kColumnWidth, h);
             for (int j = 0; kHeaderHeight + j * kRowHeight < h && firstRow + j <= kLastRow; ++j) {

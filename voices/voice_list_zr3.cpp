@@ -10,6 +10,7 @@
 #include "core/voice_library.h"
 #include "core/voice_set.h"
 #include "strings/string_ids.h"
+#include "voices/voice_grid.h"
 #include "voices/voice_list_dialogs.h"
 #include "voices/voice_list_ids.h"
 #include "voices/voice_list_menu.h"
@@ -42,16 +43,25 @@ const QColor kAlFillMode2(224, 224, 224);
 const QColor kGreyText(128, 128, 128);
 const QColor kGreyFill(240, 240, 240);
 
-void EtchedCell(QPainter& p, const QRect& r, const QString& text)
+// The file dialog of a bank import or export: ".gv5" files on the GV tab,
+// else the chip mode's voice files (outside chip mode 3 an import takes
+// ".vz3" and ".vz5" alike, an export offers ".vz5" first, then ".vz3").
+FileDialogSpec BankFileDialog(CKwtApp& app, int tab, bool save)
 {
-    p.setPen(QColor(255, 255, 255));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(128, 128, 128));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(Qt::black);
-    p.drawText(r, Qt::AlignCenter, text);
+    FileDialogSpec spec;
+    spec.save = save;
+    spec.initialDir = app.GetDefaultDir(3);
+    if (tab == kTabGv) {
+        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
+        spec.filter = Text(str::kVListFilterGv5).toStdString();
+    } else if (app.GetZRMode() == chip::kZr3) {
+        spec.defaultExt = Text(str::kExtVz3).toStdString();
+        spec.filter = Text(str::kFilterVz3).toStdString();
+    } else {
+        spec.defaultExt = Text(str::kExtVz5).toStdString();
+        spec.filter = Text(save ? str::kFilterVz5OrVz3 : str::kVListFilterVz3Vz5).toStdString();
+    }
+    return spec;
 }
 
 } // namespace
@@ -66,18 +76,7 @@ CVListViewZR3::CVListViewZR3(CMainFrame& frame, QWidget* parent) : CWheelWnd(par
     setFocusPolicy(Qt::StrongFocus);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        QScrollBar* bar = horizontalScrollBar();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: HScroll(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: HScroll(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: HScroll(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: HScroll(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderMove: HScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-        default: return;
-        }
-        bar->setSliderPosition(bar->value());
-    });
+    vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     connect(m_tab, &QTabBar::currentChanged, this, [this](int) { viewport()->update(); });
     SetChipMode(1);
     BuildCommands();
@@ -134,40 +133,24 @@ int CVListViewZR3::FirstRow() const { return verticalScrollBar()->value(); }
 void CVListViewZR3::VScroll(int code, int position, QScrollBar* bar)
 {
     if (!bar) bar = verticalScrollBar();
+    // A page keeps three rows of the last in view; lines stop at the last
+    // row, pages at the bar's end.
     const int page = bar->pageStep();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(kLastRow, pos + 1); break;
-    case SB_PAGEUP: pos = pos < page - 3 ? 0 : pos - std::max(1, page - 3); break;
-    case SB_PAGEDOWN: pos = std::min(bar->maximum(), pos + std::max(1, page - 3)); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = kLastRow; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    const int step = std::max(1, page - 3);
+    const int pos = bar->value();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position,
+                       {.lineUp = std::max(0, pos - 1),
+                        .lineDown = std::min(kLastRow, pos + 1),
+                        .pageUp = pos < page - 3 ? 0 : pos - step,
+                        .pageDown = std::min(bar->maximum(), pos + step),
+                        .top = 0,
+                        .bottom = kLastRow});
 }
 
 void CVListViewZR3::HScroll(int code, int position)
 {
     QScrollBar* bar = horizontalScrollBar();
-    int pos = bar->value();
-    switch (code) {
-    case SB_LINEUP: pos = std::max(0, pos - 1); break;
-    case SB_LINEDOWN: pos = std::min(kLastColumn, pos + 1); break;
-    case SB_PAGEUP: pos = std::max(0, pos - m_hPage); break;
-    case SB_PAGEDOWN: pos = std::min(kLastColumn, pos + m_hPage); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = kLastColumn; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = position; break;
-    default: return;
-    }
-    bar->setValue(pos);
-    viewport()->update();
+    vgrid::ScrollBarTo(*bar, *viewport(), code, position, vgrid::StepsWithin(bar->value(), kLastColumn, m_hPage));
 }
 
 void CVListViewZR3::scrollContentsBy(int, int) { viewport()->update(); }
@@ -179,32 +162,7 @@ void CVListViewZR3::resizeEvent(QResizeEvent* event)
     UpdateScrollRanges();
 }
 
-bool CVListViewZR3::OnKeyDown(int key, bool ctrl)
-{
-    QScrollBar* v = verticalScrollBar();
-    switch (key) {
-    case Qt::Key_PageUp: VScroll(SB_PAGEUP, 0, v); break;
-    case Qt::Key_PageDown: VScroll(SB_PAGEDOWN, 0, v); break;
-    case Qt::Key_Home:
-        if (ctrl)
-            VScroll(SB_THUMBPOSITION, v->minimum(), v);
-        else
-            HScroll(SB_TOP, 0);
-        break;
-    case Qt::Key_End:
-        if (ctrl)
-            VScroll(SB_THUMBPOSITION, v->maximum(), v);
-        else
-            HScroll(SB_BOTTOM, 0);
-        break;
-    case Qt::Key_Left: HScroll(SB_LINEUP, 0); break;
-    case Qt::Key_Right: HScroll(SB_LINEDOWN, 0); break;
-    case Qt::Key_Up: VScroll(SB_LINEUP, 0, v); break;
-    case Qt::Key_Down: VScroll(SB_LINEDOWN, 0, v); break;
-    default: return false;
-    }
-    return true;
-}
+bool CVListViewZR3::OnKeyDown(int key, bool ctrl) { return vgrid::ScrollByKey(*this, key, ctrl); }
 
 void CVListViewZR3::keyPressEvent(QKeyEvent* event)
 {
@@ -226,14 +184,18 @@ int CVListViewZR3::GetTabKind() const
 
 bool CVListViewZR3::HitTestCell(QPoint point, int& row, int& column) const
 {
-    const int header = GetTabKind() == kTabGv ? kGvHeaderHeight : kHeaderHeight;
-    const int right = viewport()->width();
-    const int bottom = kTabHeight + viewport()->height();
-    const int x = point.x(), y = point.y();
-    if (x < kLeftWidth || x >= right || y < kTabHeight + header || y >= bottom) return false;
-    column = FirstColumn() + (x - (kLeftWidth + 1)) / kColumnWidth;
-    row = FirstRow() + (y - kTabHeight - header - 1) / kRowHeight;
-    return row <= kLastRow && column <= kLastColumn;
+    const vgrid::CellGrid grid{.top = kTabHeight,
+                               .headerHeight = GetTabKind() == kTabGv ? kGvHeaderHeight : kHeaderHeight,
+                               .leftWidth = kLeftWidth,
+                               .columnWidth = kColumnWidth,
+                               .rowHeight = kRowHeight,
+                               .width = viewport()->width(),
+                               .height = viewport()->height(),
+                               .firstColumn = FirstColumn(),
+                               .firstRow = FirstRow(),
+                               .lastColumn = kLastColumn,
+                               .lastRow = kLastRow};
+    return vgrid::HitTestCell(grid, point, row, column);
 }
 
 bool CVListViewZR3::SelectionOnTab(int tab) const
@@ -271,20 +233,17 @@ void CVListViewZR3::OnButtonDown(QPoint point)
 
 void CVListViewZR3::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) OnButtonDown(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     CWheelWnd::mousePressEvent(event);
 }
 
 void CVListViewZR3::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) OnRightButtonUp(ClientPoint(event->pos()));
+    vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos()));
     CWheelWnd::mouseReleaseEvent(event);
 }
 
-void CVListViewZR3::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) OnDoubleClick(ClientPoint(event->pos()));
-}
+void CVListViewZR3::mouseDoubleClickEvent(QMouseEvent* event) { vgrid::RouteListMouse(*this, *event, ClientPoint(event->pos())); }
 
 // ---------------------------------------------------------------------------
 // Menus
@@ -445,18 +404,7 @@ void CVListViewZR3::OnImport()
     CKwtApp& app = App();
     const int tab = GetTabKind();
     if (app.GetVoiceLibrary().IsModified() && app.AppMessageBox(msg::kVoiceListOverwrite) == kIdYes) OnExport();
-    FileDialogSpec spec;
-    spec.initialDir = app.GetDefaultDir(3);
-    if (tab == kTabGv) {
-        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
-        spec.filter = Text(str::kVListFilterGv5).toStdString();
-    } else if (app.GetZRMode() == chip::kZr3) {
-        spec.defaultExt = Text(str::kExtVz3).toStdString();
-        spec.filter = Text(str::kFilterVz3).toStdString();
-    } else {
-        spec.defaultExt = Text(str::kExtVz5).toStdString();
-        spec.filter = Text(str::kVListFilterVz3Vz5).toStdString();
-    }
+    const FileDialogSpec spec = BankFileDialog(app, tab, false);
     std::string path;
     if (!app.GetFileName(spec, path)) return;
     CBusyCursor busy;
@@ -477,19 +425,7 @@ void CVListViewZR3::OnExport()
 {
     CKwtApp& app = App();
     const int tab = GetTabKind();
-    FileDialogSpec spec;
-    spec.save = true;
-    spec.initialDir = app.GetDefaultDir(3);
-    if (tab == kTabGv) {
-        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
-        spec.filter = Text(str::kVListFilterGv5).toStdString();
-    } else if (app.GetZRMode() == chip::kZr3) {
-        spec.defaultExt = Text(str::kExtVz3).toStdString();
-        spec.filter = Text(str::kFilterVz3).toStdString();
-    } else {
-        spec.defaultExt = Text(str::kExtVz5).toStdString();
-        spec.filter = Text(str::kFilterVz5OrVz3).toStdString();
-    }
+    const FileDialogSpec spec = BankFileDialog(app, tab, true);
     std::string path;
     if (!app.GetFileName(spec, path)) return;
     CBusyCursor busy;
@@ -548,7 +484,7 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
     const int leftLabels[2][3] = {{str::kVListBankM, str::kVListBankL, str::kVListPch},
                                   {str::kVListBankM, str::kVListPch, str::kVListNote}};
     for (int r = 0; r < 3; ++r)
-        EtchedCell(p, QRect(0, top + r * kRowHeight, kLeftWidth, kRowHeight), Text(leftLabels[tab == kTabDrum][r]));
+        vgrid::EtchedCell(p, QRect(0, top + r * kRowHeight, kLeftWidth, kRowHeight), Text(leftLabels[tab == kTabDrum][r]));
 
     const int firstCol = FirstColumn(), firstRow = FirstRow();
     for (int i = 0; firstCol + i <= kLastColumn && i * kColumnWidth + kLeftWidth < client.width(); ++i) {
@@ -557,11 +493,11 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
         const QRect nameCell(x0 + 56, 0, 185, kRowHeight);
         const QRect typeCell(x0 + 241, 0, 38, kRowHeight);
         const int span = typeCell.right() - nameCell.left() + 1;
-        EtchedCell(p, QRect(x0 + 56, top, span, kRowHeight), QString::number(tab == kTabNormal ? 124 : 125));
-        EtchedCell(p, QRect(x0 + 56, top + kRowHeight, span, kRowHeight),
+        vgrid::EtchedCell(p, QRect(x0 + 56, top, span, kRowHeight), QString::number(tab == kTabNormal ? 124 : 125));
+        vgrid::EtchedCell(p, QRect(x0 + 56, top + kRowHeight, span, kRowHeight),
                    QString::number(tab == kTabNormal ? col : col + origin));
-        EtchedCell(p, nameCell.translated(0, top + 2 * kRowHeight), Text(str::kVListInstrument));
-        EtchedCell(p, typeCell.translated(0, top + 2 * kRowHeight), Text(str::kVListType));
+        vgrid::EtchedCell(p, nameCell.translated(0, top + 2 * kRowHeight), Text(str::kVListInstrument));
+        vgrid::EtchedCell(p, typeCell.translated(0, top + 2 * kRowHeight), Text(str::kVListType));
 
         for (int j = 0; gridTop + j * kRowHeight < client.bottom() && firstRow + j <= kLastRow; ++j) {
             const int row = firstRow + j;

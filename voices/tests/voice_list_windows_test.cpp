@@ -276,7 +276,9 @@ TEST_F(VoiceListWindowTest, TheBankMenuOffersImportOnUserBanksAndAChangedLibrary
     ASSERT_EQ(fileUi.dialogs.size(), 2u);
     EXPECT_TRUE(fileUi.dialogs[0].save);
     EXPECT_EQ(fileUi.dialogs[0].defaultExt, "vz5");
+    EXPECT_EQ(fileUi.dialogs[0].filter, "Extended voice file (*.vz5)|*.vz5|Extended voice file (*.vz3)|*.vz3||");
     EXPECT_FALSE(fileUi.dialogs[1].save);
+    EXPECT_EQ(fileUi.dialogs[1].defaultExt, "vz5");
     EXPECT_EQ(fileUi.dialogs[1].filter, "Extended voice file (*.vz3;*.vz5)|*.vz3;*.vz5||");
     CVoiceSet back;
     ASSERT_EQ(back.ReadVz5(saved, 0), 1);
