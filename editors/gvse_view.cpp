@@ -12,9 +12,7 @@
 #include "strings/string_ids.h"
 
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -60,6 +58,12 @@ CGVSEView::~CGVSEView() = default;
 CMidiEventList& CGVSEView::EventList(CZR1Doc& doc) const { return doc.GetMidiList(); }
 
 void CGVSEView::ScrollOtherPanes(int code) { m_owner.ScrollStmPane(code, 0); }
+
+CMidiEvent* CGVSEView::EventAt(const QPoint& pos)
+{
+    uint32_t tick = 0;
+    return HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
+}
 
 bool CGVSEView::InUse() const
 {
@@ -340,9 +344,7 @@ void CGVSEView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !InUse() || !IsStopped()) return;
     if (m_captured) EndMove(event->position().toPoint());
-    const QPoint pos = event->position().toPoint();
-    uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
+    CMidiEvent* e = EventAt(event->position().toPoint());
     if (!e) return;
     CZR1Doc* doc = Doc();
     const unsigned id = e->GetByte(1);
@@ -378,16 +380,7 @@ void CGVSEView::mouseDoubleClickEvent(QMouseEvent* event)
 void CGVSEView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!InUse() || !SetInUse() || (m_mode != kNone && m_mode <= kMoveBlocked)) return;
-    const QPoint pos = event->pos();
-    uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
-    m_selected = e;
-    if (e && IsStopped()) {
-        QMenu menu(this);
-        QAction* erase = menu.addAction(Text(str::kFileListDelete));
-        if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
-    }
-    update();
+    RunEraseMenu(event);
 }
 
 void CGVSEView::keyPressEvent(QKeyEvent* event)
@@ -398,36 +391,17 @@ void CGVSEView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
-    if (!e) return;
-    m_selected = e;
-    if (IsStopped()) OnErase();
+    EraseAtCursor();
 }
 
-void CGVSEView::OnErase()
-{
-    if (!IsStopped()) return;
-    CMidiEvent* e = m_selected;
-    m_selected = nullptr;
-    EraseNote(e);
-}
-
-void CGVSEView::EraseNote(CMidiEvent* e)
+void CGVSEView::EraseEvent(CMidiEvent* e)
 {
     CZR1Doc* doc = Doc();
     if (!doc || !e || (e->GetByte(0) & 0xF0) != 0x90 || !ListHolds(e)) return;
     doc->GetMidiList().remove(e);
     delete e;
     doc->SetModified(0);
-    repaint();
-    doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        doc->makeZR3NativeFormatForDensity();
-        main->UpdateDensityReportBar();
-    }
+    ShowErased(*doc);
     ReloadScriptList();
     Refresh(this);
 }

@@ -38,8 +38,7 @@ public:
     // Cuts the neighbours of a placed note so that none overlaps it.
     void TrimNeighbours(CMidiEvent& note);
 
-    void EraseNote(CMidiEvent* note);
-    void OnErase();
+    void EraseEvent(CMidiEvent* note) override;
 
     // IGvSequenceView
     void OnGvChanged() override;
@@ -57,6 +56,7 @@ protected:
     CMidiEventList& EventList(CZR1Doc& doc) const override;
     void EndMove(const QPoint& pos) override;
     void ScrollOtherPanes(int code) override;
+    CMidiEvent* EventAt(const QPoint& pos) override;
 
 private:
     int GvChannel() const;

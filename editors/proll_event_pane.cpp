@@ -2,13 +2,18 @@
 
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
+#include "app/string_table.h"
 #include "app/wheel_wnd.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "editors/proll_frame.h"
+#include "strings/string_ids.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -163,4 +168,45 @@ void CPRollEventPane::focusOutEvent(QFocusEvent* event)
     if ((m_mode == kStartEdge || m_mode == kEndEdge) && ListHolds(m_selected)) PlaceInStartOrder(m_selected);
     if ((m_mode == kMove || m_mode == kMoveBlocked) && m_moving && m_saved && Doc()) SettleMove(nullptr);
     FinishDrag();
+}
+
+void CPRollEventPane::OnErase()
+{
+    if (!IsStopped()) return;
+    CMidiEvent* e = m_selected;
+    m_selected = nullptr;
+    EraseEvent(e);
+}
+
+void CPRollEventPane::RunEraseMenu(QContextMenuEvent* event)
+{
+    CMidiEvent* e = EventAt(event->pos());
+    m_selected = e;
+    if (e && IsStopped()) {
+        std::string text;
+        StringTable().Load(str::kFileListDelete, text);
+        QMenu menu(this);
+        QAction* erase = menu.addAction(QString::fromStdString(text));
+        if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
+    }
+    update();
+}
+
+void CPRollEventPane::EraseAtCursor()
+{
+    CMidiEvent* e = EventAt(mapFromGlobal(QCursor::pos()));
+    if (!e) return;
+    m_selected = e;
+    if (IsStopped()) OnErase();
+}
+
+void CPRollEventPane::ShowErased(CZR1Doc& doc)
+{
+    repaint();
+    doc.UpdateTotalLength();
+    if (CMainFrame* main = m_app.GetMainFrame()) {
+        main->UpdateControlBar();
+        doc.makeZR3NativeFormatForDensity();
+        main->UpdateDensityReportBar();
+    }
 }

@@ -28,6 +28,11 @@ public:
     // The right edge (exclusive) of the drawing area.
     int DrawRight() const;
 
+    // The Erase command: the selected note, then no selection.
+    void OnErase();
+    // Erases the note if the pane's list holds it.
+    virtual void EraseEvent(CMidiEvent* e) = 0;
+
 protected:
     CPRollEventPane(CKwtApp& app, CPRollPanes& owner, QWidget* parent);
 
@@ -43,6 +48,8 @@ protected:
     virtual void EndMove(const QPoint& pos) = 0;
     // Scrolls the Piano Roll's other panes with this one.
     virtual void ScrollOtherPanes(int code) = 0;
+    // The note drawn at a point of the pane, or null.
+    virtual CMidiEvent* EventAt(const QPoint& pos) = 0;
 
     CZR1Doc* Doc() const;
     bool IsStopped() const;
@@ -71,6 +78,14 @@ protected:
     void UpdateCursor();
     // Scrolls all panes a line when the mouse is dragged past either edge.
     void AutoScroll(int x);
+    // The context menu on a note: selects it and, when stopped, offers to
+    // erase it.
+    void RunEraseMenu(QContextMenuEvent* event);
+    // The Delete key: erases the note under the mouse cursor when stopped.
+    void EraseAtCursor();
+    // Shows the song after a note was erased: the pane, the length, the
+    // control and density bars.
+    void ShowErased(CZR1Doc& doc);
 
     int m_chipMode = 0;
     int m_channelCount = 16;

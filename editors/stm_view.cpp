@@ -18,9 +18,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -112,6 +110,13 @@ CSTMView::~CSTMView() = default;
 CMidiEventList& CSTMView::EventList(CZR1Doc& doc) const { return doc.GetMidiListPCM(); }
 
 void CSTMView::ScrollOtherPanes(int code) { m_owner.ScrollGvPane(code, 0); }
+
+CMidiEvent* CSTMView::EventAt(const QPoint& pos)
+{
+    int track = 0;
+    uint32_t tick = 0;
+    return HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
+}
 
 bool CSTMView::InUse() const { return !m_owner.Modes().NoStreamRow(); }
 
@@ -607,10 +612,7 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !InUse() || !IsStopped()) return;
     // A double click ends the move its first press began.
     if (m_captured) EndMove(event->position().toPoint());
-    const QPoint pos = event->position().toPoint();
-    int track = 0;
-    uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
+    CMidiEvent* e = EventAt(event->position().toPoint());
     if (!e) return;
     CPanpotDlg dlg(m_app, this);
     dlg.SetValues(e->GetByte(2), 0);
@@ -639,17 +641,7 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
 void CSTMView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!InUse() || (m_mode != kNone && m_mode <= kMoveBlocked)) return;
-    const QPoint pos = event->pos();
-    int track = 0;
-    uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
-    m_selected = e;
-    if (e && IsStopped()) {
-        QMenu menu(this);
-        QAction* erase = menu.addAction(Text(str::kFileListDelete));
-        if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
-    }
-    update();
+    RunEraseMenu(event);
 }
 
 void CSTMView::keyPressEvent(QKeyEvent* event)
@@ -661,21 +653,7 @@ void CSTMView::keyPressEvent(QKeyEvent* event)
     }
     event->accept();
     if (!InUse()) return;
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    int track = 0;
-    uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
-    if (!e) return;
-    m_selected = e;
-    if (IsStopped()) OnErase();
-}
-
-void CSTMView::OnErase()
-{
-    if (!IsStopped()) return;
-    CMidiEvent* e = m_selected;
-    m_selected = nullptr;
-    EraseEvent(e);
+    EraseAtCursor();
 }
 
 void CSTMView::EraseEvent(CMidiEvent* e)
@@ -694,13 +672,7 @@ void CSTMView::EraseEvent(CMidiEvent* e)
     ApplyReserveSetting();
     doc->SetModified(0);
     doc->ClearStmSize(1);
-    repaint();
-    doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        doc->makeZR3NativeFormatForDensity();
-        main->UpdateDensityReportBar();
-    }
+    ShowErased(*doc);
     Refresh(this);
 }
 

@@ -44,10 +44,7 @@ public:
     void RemoveChannelSetupWhenFree(int channel);
     bool IsTrackChecked(int track) const;
 
-    // Erases the note if the list holds it.
-    void EraseEvent(CMidiEvent* event);
-    // The Erase command: the selected note, then no selection.
-    void OnErase();
+    void EraseEvent(CMidiEvent* event) override;
 
     // IWaveDropTarget
     bool CanDropWave(const QPoint& screenPoint, int slot) override;
@@ -79,6 +76,7 @@ protected:
     CMidiEventList& EventList(CZR1Doc& doc) const override;
     void EndMove(const QPoint& pos) override;
     void ScrollOtherPanes(int code) override;
+    CMidiEvent* EventAt(const QPoint& pos) override;
 
 private:
     // The wave entry of a note and its slot (or null).
