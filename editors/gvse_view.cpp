@@ -4,7 +4,6 @@
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
-#include "app/wheel_wnd.h"
 #include "core/gv_script_set.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
@@ -13,10 +12,7 @@
 #include "strings/string_ids.h"
 
 #include <QContextMenuEvent>
-#include <QCursor>
-#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -52,21 +48,21 @@ CScoreGvMeasure::Language MeasureLanguage()
 
 } // namespace
 
-CGVSEView::CGVSEView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollPane(app, owner, parent)
+CGVSEView::CGVSEView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollEventPane(app, owner, parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
-    m_lowColour = owner.Metrics().bitsPerPixel < 15;
     SetChipMode(app.GetZRMode());
 }
 
 CGVSEView::~CGVSEView() = default;
 
-CZR1Doc* CGVSEView::Doc() const { return m_app.GetDocument(); }
+CMidiEventList& CGVSEView::EventList(CZR1Doc& doc) const { return doc.GetMidiList(); }
 
-bool CGVSEView::IsStopped() const
+void CGVSEView::ScrollOtherPanes(int code) { m_owner.ScrollStmPane(code, 0); }
+
+CMidiEvent* CGVSEView::EventAt(const QPoint& pos)
 {
-    const CMainFrame* main = m_app.GetMainFrame();
-    return !main || main->IsStopped();
+    uint32_t tick = 0;
+    return HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
 }
 
 bool CGVSEView::InUse() const
@@ -85,15 +81,6 @@ int CGVSEView::GvChannel() const
 {
     const CZR1Doc* doc = Doc();
     return doc ? int(doc->GetGvScriptSet().GetChannel()) : -1;
-}
-
-int CGVSEView::DrawRight() const { return width() - m_owner.Metrics().hScrollHeight; }
-
-void CGVSEView::SetChipMode(int mode)
-{
-    m_chipMode = mode;
-    if (mode == chip::kZr1) m_channelCount = 4;
-    else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_channelCount = 16;
 }
 
 void CGVSEView::Refresh(const void* sender)
@@ -131,26 +118,11 @@ bool CGVSEView::IsGvNote(const CMidiEvent* e) const
     return e && e->m_length <= 3 && e->GetByte(0) == 0x90 + GvChannel();
 }
 
-bool CGVSEView::ListHolds(const CMidiEvent* e) const
-{
-    const CZR1Doc* doc = Doc();
-    if (!doc || !e) return false;
-    const CMidiEventList& list = doc->GetMidiList();
-    return std::find(list.begin(), list.end(), e) != list.end();
-}
-
 bool CGVSEView::StartTaken(uint32_t start, const CMidiEvent* except) const
 {
     for (const CMidiEvent* e : Doc()->GetMidiList())
         if (e != except && IsGvNote(e) && e->m_tick == start) return true;
     return false;
-}
-
-void CGVSEView::InsertInStartOrder(CMidiEvent* e)
-{
-    CMidiEventList& list = Doc()->GetMidiList();
-    auto it = std::find_if(list.begin(), list.end(), [e](const CMidiEvent* o) { return o->m_tick > e->m_tick; });
-    list.insert(it, e);
 }
 
 uint32_t CGVSEView::MeasureScript(unsigned id)
@@ -279,31 +251,9 @@ void CGVSEView::DrawNote(QPainter& p, const CMidiEvent& e)
 // ---------------------------------------------------------------------------
 // Moving
 
-void CGVSEView::UpdateCursor()
-{
-    if (m_mode == kMove) setCursor(PRollMoveCursor());
-    else if (m_mode == kMoveBlocked) setCursor(Qt::ForbiddenCursor);
-    else unsetCursor();
-}
-
-void CGVSEView::ClearDrag()
-{
-    if (m_selected && m_selected == m_moving.get()) m_selected = nullptr;
-    m_mode = kNone;
-    m_saved.reset();
-    m_moving.reset();
-    m_grab1 = 0;
-    m_grab2 = 0;
-}
-
 void CGVSEView::mousePressEvent(QMouseEvent* event)
 {
-    if (!InUse()) return;
-    if (event->button() == Qt::RightButton) {
-        if (IsStopped()) setFocus(Qt::MouseFocusReason);
-        QWidget::mousePressEvent(event);
-        return;
-    }
+    if (!InUse() || OnRightPress(event)) return;
     // A press while a move holds the mouse belongs to that move.
     if (event->button() != Qt::LeftButton || m_captured) return;
     const bool stopped = IsStopped();
@@ -312,21 +262,12 @@ void CGVSEView::mousePressEvent(QMouseEvent* event)
     uint32_t tick = 0;
     CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
     if (e) {
-        ClearDrag();
-        m_selected = e;
-        m_saved = std::make_unique<CMidiEvent>(*e);
+        HoldForDrag(e);
         const uint32_t length = MeasureScript(e->GetByte(1));
         const uint64_t end = SpanEnd(*e, length);
         if (stopped && e->m_tick < tick && tick < end) {
-            m_mode = kMove;
-            m_grab1 = int64_t(tick) - int64_t(e->m_tick);
-            m_grab2 = int64_t(end) - int64_t(tick);
-            m_moving = std::make_unique<CMidiEvent>(*e);
-            Doc()->GetMidiList().remove(e);
-            delete e;
-            m_selected = m_moving.get();
-            m_captured = true;
-            if (isVisible()) grabMouse();
+            BeginMove(e, tick, int64_t(end));
+            CaptureMouse();
         }
     } else {
         m_selected = nullptr;
@@ -362,28 +303,12 @@ void CGVSEView::mouseMoveEvent(QMouseEvent* event)
         m_mode = blocked ? kMoveBlocked : kMove;
     }
     UpdateCursor();
-    int code = -1;
-    if (pos.x() >= DrawRight()) code = SB_LINEDOWN;
-    else if (pos.x() < kPRollLabelWidth) code = SB_LINEUP;
-    if (code < 0) {
-        update();
-        return;
-    }
-    HScroll(code, 0, nullptr);
-    m_owner.ScrollNotePane(code, 0);
-    m_owner.ScrollStmPane(code, 0);
-}
-
-void CGVSEView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_captured) return;
-    EndMove(event->position().toPoint());
+    AutoScroll(pos.x());
 }
 
 void CGVSEView::EndMove(const QPoint& pos)
 {
-    m_captured = false;
-    releaseMouse();
+    ReleaseCapture();
     CZR1Doc* doc = Doc();
     if (doc && m_moving && m_saved) {
         uint32_t tick = 0;
@@ -404,36 +329,12 @@ void CGVSEView::EndMove(const QPoint& pos)
                 ReloadScriptList();
             }
         }
-        if (!placed) {
-            placed = new CMidiEvent(*m_saved);
-            InsertInStartOrder(placed);
-        }
-        m_moving.reset();
-        m_selected = placed;
+        SettleMove(placed);
         repaint();
         doc->UpdateTotalLength();
         if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateControlBar();
     }
-    ClearDrag();
-    UpdateCursor();
-    Refresh(this);
-}
-
-void CGVSEView::focusOutEvent(QFocusEvent* event)
-{
-    CPRollPane::focusOutEvent(event);
-    if (!m_captured && m_mode == kNone) return;
-    m_captured = false;
-    releaseMouse();
-    if (m_moving && m_saved && Doc()) {
-        auto* back = new CMidiEvent(*m_saved);
-        InsertInStartOrder(back);
-        m_moving.reset();
-        m_selected = back;
-    }
-    ClearDrag();
-    UpdateCursor();
-    Refresh(this);
+    FinishDrag();
 }
 
 // ---------------------------------------------------------------------------
@@ -443,9 +344,7 @@ void CGVSEView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !InUse() || !IsStopped()) return;
     if (m_captured) EndMove(event->position().toPoint());
-    const QPoint pos = event->position().toPoint();
-    uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
+    CMidiEvent* e = EventAt(event->position().toPoint());
     if (!e) return;
     CZR1Doc* doc = Doc();
     const unsigned id = e->GetByte(1);
@@ -481,16 +380,7 @@ void CGVSEView::mouseDoubleClickEvent(QMouseEvent* event)
 void CGVSEView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!InUse() || !SetInUse() || (m_mode != kNone && m_mode <= kMoveBlocked)) return;
-    const QPoint pos = event->pos();
-    uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
-    m_selected = e;
-    if (e && IsStopped()) {
-        QMenu menu(this);
-        QAction* erase = menu.addAction(Text(str::kFileListDelete));
-        if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
-    }
-    update();
+    RunEraseMenu(event);
 }
 
 void CGVSEView::keyPressEvent(QKeyEvent* event)
@@ -501,36 +391,17 @@ void CGVSEView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
-    if (!e) return;
-    m_selected = e;
-    if (IsStopped()) OnErase();
+    EraseAtCursor();
 }
 
-void CGVSEView::OnErase()
-{
-    if (!IsStopped()) return;
-    CMidiEvent* e = m_selected;
-    m_selected = nullptr;
-    EraseNote(e);
-}
-
-void CGVSEView::EraseNote(CMidiEvent* e)
+void CGVSEView::EraseEvent(CMidiEvent* e)
 {
     CZR1Doc* doc = Doc();
     if (!doc || !e || (e->GetByte(0) & 0xF0) != 0x90 || !ListHolds(e)) return;
     doc->GetMidiList().remove(e);
     delete e;
     doc->SetModified(0);
-    repaint();
-    doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        doc->makeZR3NativeFormatForDensity();
-        main->UpdateDensityReportBar();
-    }
+    ShowErased(*doc);
     ReloadScriptList();
     Refresh(this);
 }

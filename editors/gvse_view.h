@@ -1,10 +1,9 @@
 #pragma once
 #include "app/gv_views.h"
-#include "editors/proll_pane.h"
+#include "editors/proll_event_pane.h"
 #include "editors/score_gv_measure.h"
 
 #include <cstdint>
-#include <memory>
 
 class CMidiEvent;
 class CZR1Doc;
@@ -14,17 +13,14 @@ class CZR1Doc;
 // are moved with the mouse, erased by the context menu, the Erase command
 // or the Delete key, their script edited by double click, and scripts
 // dragged from the GV-Script Assign Map land here as notes.
-class CGVSEView : public CPRollPane, public IScriptDropTarget, public IGvSequenceView {
+class CGVSEView : public CPRollEventPane, public IScriptDropTarget, public IGvSequenceView {
     Q_OBJECT
 public:
-    enum DragMode { kNone = 0, kMove = 3, kMoveBlocked = 4 };
-
     CGVSEView(CKwtApp& app, CPRollPanes& owner, QWidget* parent = nullptr);
     ~CGVSEView() override;
 
     // CPRollPane
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override;
 
     // Chip mode 5 with GV on, not in contents classes 4 and 6, the
     // stream-PCM row not switched off.
@@ -42,8 +38,7 @@ public:
     // Cuts the neighbours of a placed note so that none overlaps it.
     void TrimNeighbours(CMidiEvent& note);
 
-    void EraseNote(CMidiEvent* note);
-    void OnErase();
+    void EraseEvent(CMidiEvent* note) override;
 
     // IGvSequenceView
     void OnGvChanged() override;
@@ -51,48 +46,26 @@ public:
     int CanDropScript(const QPoint& screenPoint) override;
     int DropScript(const QPoint& screenPoint, int scriptId) override;
 
-    int GetDragMode() const { return m_mode; }
-    CMidiEvent* GetSelected() const { return m_selected; }
-    int GetChannelCount() const { return m_channelCount; }
-    void SetLowColour(bool low) { m_lowColour = low; update(); }
-    int DrawRight() const;
-
 protected:
-    int TimeRight() const override { return DrawRight(); }
     void Draw(QImage& picture) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    CMidiEventList& EventList(CZR1Doc& doc) const override;
+    void EndMove(const QPoint& pos) override;
+    void ScrollOtherPanes(int code) override;
+    CMidiEvent* EventAt(const QPoint& pos) override;
 
 private:
-    CZR1Doc* Doc() const;
-    bool IsStopped() const;
     int GvChannel() const;
     bool IsGvNote(const CMidiEvent* e) const;
-    bool ListHolds(const CMidiEvent* e) const;
     bool StartTaken(uint32_t start, const CMidiEvent* except) const;
-    void InsertInStartOrder(CMidiEvent* e);
     // The end of a note as drawn: start + script length, or its own end.
     uint64_t SpanEnd(const CMidiEvent& e, uint32_t length) const;
     void ReloadScriptList();
-    void ClearDrag();
-    void EndMove(const QPoint& pos);
-    void UpdateCursor();
     void DrawNote(QPainter& p, const CMidiEvent& e);
 
     CScoreGvMeasure m_measure;
-    int m_chipMode = 0;
-    int m_channelCount = 16;
-    bool m_lowColour = false;
-    bool m_captured = false;
-    int m_mode = kNone;
-    CMidiEvent* m_selected = nullptr;
-    std::unique_ptr<CMidiEvent> m_saved;
-    std::unique_ptr<CMidiEvent> m_moving;
-    int64_t m_grab1 = 0;
-    int64_t m_grab2 = 0;
 };

@@ -6,7 +6,6 @@
 #include "app/panpot_dlg.h"
 #include "app/profile_values.h"
 #include "app/string_table.h"
-#include "app/wheel_wnd.h"
 #include "core/gv_script_set.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
@@ -19,10 +18,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QCursor>
-#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -64,11 +60,9 @@ bool InUseSlot(const CStreamPcmSlots& waves, int slot)
 
 } // namespace
 
-CSTMView::CSTMView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollPane(app, owner, parent)
+CSTMView::CSTMView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollEventPane(app, owner, parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
-    m_lowColour = owner.Metrics().bitsPerPixel < 15;
     SetChipMode(app.GetZRMode());
 
     for (int i = 0; i < 2; ++i) {
@@ -113,17 +107,18 @@ CSTMView::CSTMView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollPa
 
 CSTMView::~CSTMView() = default;
 
-CZR1Doc* CSTMView::Doc() const { return m_app.GetDocument(); }
+CMidiEventList& CSTMView::EventList(CZR1Doc& doc) const { return doc.GetMidiListPCM(); }
 
-bool CSTMView::IsStopped() const
+void CSTMView::ScrollOtherPanes(int code) { m_owner.ScrollGvPane(code, 0); }
+
+CMidiEvent* CSTMView::EventAt(const QPoint& pos)
 {
-    const CMainFrame* main = m_app.GetMainFrame();
-    return !main || main->IsStopped();
+    int track = 0;
+    uint32_t tick = 0;
+    return HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
 }
 
 bool CSTMView::InUse() const { return !m_owner.Modes().NoStreamRow(); }
-
-int CSTMView::DrawRight() const { return width() - m_owner.Metrics().hScrollHeight; }
 
 void CSTMView::resizeEvent(QResizeEvent* event)
 {
@@ -150,9 +145,7 @@ void CSTMView::SetControlsEnabled(bool on)
 
 void CSTMView::SetChipMode(int mode)
 {
-    m_chipMode = mode;
-    if (mode == chip::kZr1) m_channelCount = 4;
-    else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_channelCount = 16;
+    CPRollEventPane::SetChipMode(mode);
     if (m_combo[0]) UpdateControlsShown();
 }
 
@@ -262,28 +255,6 @@ bool CSTMView::OccupiesBothTracks(const CMidiEvent& e) const
 bool CSTMView::Conflicts(const CMidiEvent& a, const CMidiEvent& b) const
 {
     return TrackOf(a) == TrackOf(b) || IsStereoEvent(a) || IsStereoEvent(b);
-}
-
-bool CSTMView::ListHolds(const CMidiEvent* e) const
-{
-    const CZR1Doc* doc = Doc();
-    if (!doc || !e) return false;
-    const CMidiEventList& list = doc->GetMidiListPCM();
-    return std::find(list.begin(), list.end(), e) != list.end();
-}
-
-void CSTMView::InsertInStartOrder(CMidiEvent* e)
-{
-    CMidiEventList& list = Doc()->GetMidiListPCM();
-    auto it = std::find_if(list.begin(), list.end(), [e](const CMidiEvent* o) { return o->m_tick > e->m_tick; });
-    list.insert(it, e);
-}
-
-void CSTMView::PlaceInStartOrder(CMidiEvent* e)
-{
-    // The list stays in start order after an edge moved.
-    Doc()->GetMidiListPCM().remove(e);
-    InsertInStartOrder(e);
 }
 
 uint32_t CSTMView::LimitTick() const
@@ -439,34 +410,9 @@ void CSTMView::DrawEvent(QPainter& p, const CMidiEvent& e)
 // ---------------------------------------------------------------------------
 // Mouse editing
 
-void CSTMView::UpdateCursor()
-{
-    switch (m_mode) {
-    case kStartEdge:
-    case kEndEdge: setCursor(Qt::SizeHorCursor); break;
-    case kMove: setCursor(PRollMoveCursor()); break;
-    case kMoveBlocked: setCursor(Qt::ForbiddenCursor); break;
-    default: unsetCursor(); break;
-    }
-}
-
-void CSTMView::ClearDrag()
-{
-    if (m_selected && m_selected == m_moving.get()) m_selected = nullptr;
-    m_mode = kNone;
-    m_saved.reset();
-    m_moving.reset();
-    m_grab1 = 0;
-    m_grab2 = 0;
-}
-
 void CSTMView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
-        if (IsStopped()) setFocus(Qt::MouseFocusReason);
-        QWidget::mousePressEvent(event);
-        return;
-    }
+    if (OnRightPress(event)) return;
     // A press while a drag holds the mouse belongs to that drag.
     if (event->button() != Qt::LeftButton || !InUse() || m_captured) return;
     const bool stopped = IsStopped();
@@ -476,9 +422,7 @@ void CSTMView::mousePressEvent(QMouseEvent* event)
     uint32_t tick = 0;
     CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
     if (e) {
-        ClearDrag();
-        m_selected = e;
-        m_saved = std::make_unique<CMidiEvent>(*e);
+        HoldForDrag(e);
         if (stopped) {
             const int64_t t0 = TickOfX(pos.x() - kPRollLabelWidth);
             const int64_t t1 = TickOfX(pos.x() - kPRollLabelWidth + 2);
@@ -489,19 +433,9 @@ void CSTMView::mousePressEvent(QMouseEvent* event)
             } else if (end >= t0 && end <= t1) {
                 m_mode = kEndEdge;
             } else if (start < int64_t(tick) && int64_t(tick) < end) {
-                m_mode = kMove;
-                m_grab1 = int64_t(tick) - start;
-                m_grab2 = end - int64_t(tick);
-                m_moving = std::make_unique<CMidiEvent>(*e);
-                CMidiEventList& list = Doc()->GetMidiListPCM();
-                list.remove(e);
-                delete e;
-                m_selected = m_moving.get();
+                BeginMove(e, tick, end);
             }
-            if (m_mode != kNone) {
-                m_captured = true;
-                if (isVisible()) grabMouse();
-            }
+            if (m_mode != kNone) CaptureMouse();
         }
     } else {
         m_selected = nullptr;
@@ -578,20 +512,6 @@ void CSTMView::mouseMoveEvent(QMouseEvent* event)
     AutoScroll(pos.x());
 }
 
-void CSTMView::AutoScroll(int x)
-{
-    int code = -1;
-    if (x >= DrawRight()) code = SB_LINEDOWN;
-    else if (x < kPRollLabelWidth) code = SB_LINEUP;
-    if (code < 0) {
-        update();
-        return;
-    }
-    HScroll(code, 0, nullptr);
-    m_owner.ScrollNotePane(code, 0);
-    m_owner.ScrollGvPane(code, 0);
-}
-
 void CSTMView::SetTrackChecked(int track, bool on)
 {
     if (QPushButton* toggle = TrackToggle(track)) toggle->setChecked(on);
@@ -636,16 +556,9 @@ void CSTMView::AfterEdit()
     }
 }
 
-void CSTMView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_captured) return;
-    EndMove(event->position().toPoint());
-}
-
 void CSTMView::EndMove(const QPoint& pos)
 {
-    m_captured = false;
-    releaseMouse();
+    ReleaseCapture();
     CZR1Doc* doc = Doc();
     const int mode = m_mode;
     if (doc && (mode == kStartEdge || mode == kEndEdge) && m_selected && ListHolds(m_selected)) {
@@ -688,35 +601,10 @@ void CSTMView::EndMove(const QPoint& pos)
                 doc->ClearStmSize(1);
             }
         }
-        if (!placed) {
-            placed = new CMidiEvent(*m_saved);
-            InsertInStartOrder(placed);
-        }
-        m_moving.reset();
-        m_selected = placed;
+        SettleMove(placed);
     }
     if (doc && mode != kNone) AfterEdit();
-    ClearDrag();
-    UpdateCursor();
-    Refresh(this);
-}
-
-void CSTMView::focusOutEvent(QFocusEvent* event)
-{
-    CPRollPane::focusOutEvent(event);
-    if (!m_captured && m_mode == kNone) return;
-    m_captured = false;
-    releaseMouse();
-    if ((m_mode == kStartEdge || m_mode == kEndEdge) && ListHolds(m_selected)) PlaceInStartOrder(m_selected);
-    if ((m_mode == kMove || m_mode == kMoveBlocked) && m_saved && Doc()) {
-        auto* back = new CMidiEvent(*m_saved);
-        InsertInStartOrder(back);
-        m_moving.reset();
-        m_selected = back;
-    }
-    ClearDrag();
-    UpdateCursor();
-    Refresh(this);
+    FinishDrag();
 }
 
 void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -724,10 +612,7 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !InUse() || !IsStopped()) return;
     // A double click ends the move its first press began.
     if (m_captured) EndMove(event->position().toPoint());
-    const QPoint pos = event->position().toPoint();
-    int track = 0;
-    uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
+    CMidiEvent* e = EventAt(event->position().toPoint());
     if (!e) return;
     CPanpotDlg dlg(m_app, this);
     dlg.SetValues(e->GetByte(2), 0);
@@ -756,17 +641,7 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
 void CSTMView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!InUse() || (m_mode != kNone && m_mode <= kMoveBlocked)) return;
-    const QPoint pos = event->pos();
-    int track = 0;
-    uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
-    m_selected = e;
-    if (e && IsStopped()) {
-        QMenu menu(this);
-        QAction* erase = menu.addAction(Text(str::kFileListDelete));
-        if (RunPRollMenu(menu, event->globalPos()) == erase) OnErase();
-    }
-    update();
+    RunEraseMenu(event);
 }
 
 void CSTMView::keyPressEvent(QKeyEvent* event)
@@ -778,21 +653,7 @@ void CSTMView::keyPressEvent(QKeyEvent* event)
     }
     event->accept();
     if (!InUse()) return;
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    int track = 0;
-    uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
-    if (!e) return;
-    m_selected = e;
-    if (IsStopped()) OnErase();
-}
-
-void CSTMView::OnErase()
-{
-    if (!IsStopped()) return;
-    CMidiEvent* e = m_selected;
-    m_selected = nullptr;
-    EraseEvent(e);
+    EraseAtCursor();
 }
 
 void CSTMView::EraseEvent(CMidiEvent* e)
@@ -811,13 +672,7 @@ void CSTMView::EraseEvent(CMidiEvent* e)
     ApplyReserveSetting();
     doc->SetModified(0);
     doc->ClearStmSize(1);
-    repaint();
-    doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        doc->makeZR3NativeFormatForDensity();
-        main->UpdateDensityReportBar();
-    }
+    ShowErased(*doc);
     Refresh(this);
 }
 

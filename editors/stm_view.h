@@ -1,9 +1,8 @@
 #pragma once
 #include "app/wave_drag.h"
-#include "editors/proll_pane.h"
+#include "editors/proll_event_pane.h"
 
 #include <cstdint>
-#include <memory>
 
 class CMidiEvent;
 class CWaveItem;
@@ -18,11 +17,9 @@ class QPushButton;
 // notes sound, and how many stream-PCM channels the song reserves on the
 // device) and a channel combo (the channel a dropped wave plays on). Waves
 // dragged from the Stream PCM Assign Map land here as notes.
-class CSTMView : public CPRollPane, public IWaveDropTarget {
+class CSTMView : public CPRollEventPane, public IWaveDropTarget {
     Q_OBJECT
 public:
-    enum DragMode { kNone = 0, kStartEdge = 1, kEndEdge = 2, kMove = 3, kMoveBlocked = 4 };
-
     CSTMView(CKwtApp& app, CPRollPanes& owner, QWidget* parent = nullptr);
     ~CSTMView() override;
 
@@ -47,10 +44,7 @@ public:
     void RemoveChannelSetupWhenFree(int channel);
     bool IsTrackChecked(int track) const;
 
-    // Erases the note if the list holds it.
-    void EraseEvent(CMidiEvent* event);
-    // The Erase command: the selected note, then no selection.
-    void OnErase();
+    void EraseEvent(CMidiEvent* event) override;
 
     // IWaveDropTarget
     bool CanDropWave(const QPoint& screenPoint, int slot) override;
@@ -68,31 +62,23 @@ public:
     bool OccupiesBothTracks(const CMidiEvent& e) const;
     bool HasWaveEntry(const CMidiEvent& e) const;
 
-    int GetDragMode() const { return m_mode; }
-    int GetChannelCount() const { return m_channelCount; }
-    CMidiEvent* GetSelected() const { return m_selected; }
     QComboBox* ChannelCombo(int track) const { return m_combo[track == 2 ? 1 : 0]; }
     QPushButton* TrackToggle(int track) const { return m_toggle[track == 2 ? 1 : 0]; }
-    void SetLowColour(bool low) { m_lowColour = low; update(); }
-
-    // The right edge (exclusive) of the drawing area.
-    int DrawRight() const;
 
 protected:
-    int TimeRight() const override { return DrawRight(); }
     void Draw(QImage& picture) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    CMidiEventList& EventList(CZR1Doc& doc) const override;
+    void EndMove(const QPoint& pos) override;
+    void ScrollOtherPanes(int code) override;
+    CMidiEvent* EventAt(const QPoint& pos) override;
 
 private:
-    CZR1Doc* Doc() const;
-    bool IsStopped() const;
     // The wave entry of a note and its slot (or null).
     const CWaveItem* WaveEntry(const CMidiEvent& e, int* slot = nullptr) const;
     // The pairing of the note's slot as the last pair message before it
@@ -102,9 +88,6 @@ private:
     bool Conflicts(const CMidiEvent& a, const CMidiEvent& b) const;
     static int TrackOf(const CMidiEvent& e);
     bool IsStmNote(const CMidiEvent* e) const;
-    bool ListHolds(const CMidiEvent* e) const;
-    void InsertInStartOrder(CMidiEvent* e);
-    void PlaceInStartOrder(CMidiEvent* e);
     // Checks the track's toggle (and the other's when the note needs both)
     // and lets the tracks' notes sound.
     void EnsureTrackEnabled(const CMidiEvent& e);
@@ -112,10 +95,6 @@ private:
     void MarkTrackSounding(int track);
     bool TrackNeeded(int track) const;
     void RamCheck();
-    void ClearDrag();
-    void EndMove(const QPoint& pos);
-    void AutoScroll(int x);
-    void UpdateCursor();
     void AfterEdit();
     void UpdateControlsShown();
     void SetControlsEnabled(bool on);
@@ -125,16 +104,6 @@ private:
     void DrawEvent(QPainter& p, const CMidiEvent& e);
     void DrawBox(QPainter& p, int track, uint32_t start, uint32_t end, const QColor& colour, uint32_t id);
 
-    int m_chipMode = 0;
-    int m_channelCount = 16;
-    bool m_lowColour = false;
-    bool m_captured = false;
-    int m_mode = kNone;
-    CMidiEvent* m_selected = nullptr;
-    std::unique_ptr<CMidiEvent> m_saved;
-    std::unique_ptr<CMidiEvent> m_moving;
-    int64_t m_grab1 = 0;
-    int64_t m_grab2 = 0;
     QComboBox* m_combo[2] = {};
     QPushButton* m_toggle[2] = {};
 };

@@ -60,25 +60,6 @@ constexpr int kInitialFilter[Page::kFilterCount] = {8, 8, 8, 8, 8, 0, 0, 0, 0};
 
 bool IsLevel(int f) { return f <= Page::kFc4; }
 
-QLineEdit* ReadOnlyEdit(int id, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    SetCtrlId(edit, id);
-    return edit;
-}
-
-QFont ValueFont()
-{
-    // The parameters of the FM page's value font.
-    QFont font;
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(14);
-    font.setWeight(QFont::Thin);
-    return font;
-}
-
 } // namespace
 
 const QColor CZRxVoiceEdit_PropertyPageAL::kFilterColours[kFilterCount] = {
@@ -100,45 +81,23 @@ CZRxVoiceEdit_PropertyPageAL::CZRxVoiceEdit_PropertyPageAL(CZRxVoiceEditDlg& she
 
 CZRxVoiceEdit_PropertyPageAL::~CZRxVoiceEdit_PropertyPageAL() = default;
 
-Page::RowWidgets Page::MakeRow(int sliderId, int downId, int upId, int valueId, int low, int high)
+void Page::MakeRow(RowWidgets& row, const VoiceSliderRowInfo& info, int low)
 {
-    RowWidgets row;
-    row.slider = new QSlider(Qt::Horizontal, this);
-    row.slider->setRange(low, high);
-    SetCtrlId(row.slider, sliderId);
-    row.down = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollLeft), this);
-    row.up = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollRight), this);
-    SetCtrlId(row.down, downId);
-    SetCtrlId(row.up, upId);
-    for (CRepeatButton* b : {row.down, row.up}) {
-        b->setAutoDefault(false);
-        b->setFixedWidth(22);
-        connect(b, &CRepeatButton::repeat, this, [this](int id) { OnRepeat(id); });
-    }
-    row.value = ReadOnlyEdit(valueId, this);
-    row.value->setFixedWidth(40);
-    QSlider* slider = row.slider;
-    connect(slider, &QSlider::valueChanged, this, [this, slider] { OnSlider(slider); });
-    return row;
+    // The rows live as long as the page, so the handler may keep the row.
+    row = MakeVoiceSliderRowFrom(
+        this, info, low, [this](int id) { OnRepeat(id); }, [this, &row] { OnSlider(row.slider); });
 }
 
 void CZRxVoiceEdit_PropertyPageAL::BuildControls()
 {
-    const QFont valueFont = ValueFont();
-    auto addRow = [](QGridLayout* grid, const RowWidgets& row, int line, int column, QWidget* label) {
-        if (label) grid->addWidget(label, line, column);
-        grid->addWidget(row.down, line, column + 1);
-        grid->addWidget(row.slider, line, column + 2);
-        grid->addWidget(row.up, line, column + 3);
-        grid->addWidget(row.value, line, column + 4);
-    };
+    const QFont valueFont = VoiceValueFont();
 
     // Identification.
-    m_bankMsb = ReadOnlyEdit(ctl::al::kBankMsb, this);
-    m_bankLsb = ReadOnlyEdit(ctl::al::kBankLsb, this);
-    m_program = ReadOnlyEdit(ctl::al::kProgram, this);
-    m_voiceNo = ReadOnlyEdit(ctl::al::kVoiceNo, this);
-    m_note = ReadOnlyEdit(ctl::al::kNote, this);
+    m_bankMsb = MakeReadOnlyEdit(ctl::al::kBankMsb, this);
+    m_bankLsb = MakeReadOnlyEdit(ctl::al::kBankLsb, this);
+    m_program = MakeReadOnlyEdit(ctl::al::kProgram, this);
+    m_voiceNo = MakeReadOnlyEdit(ctl::al::kVoiceNo, this);
+    m_note = MakeReadOnlyEdit(ctl::al::kNote, this);
     m_name = new QLineEdit(this);
     SetCtrlId(m_name, ctl::al::kVoiceName);
     connect(m_name, &QLineEdit::editingFinished, this, [this] { OnNameEdited(); });
@@ -146,19 +105,8 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
     SetCtrlId(m_voiceNoLabel, ctl::al::kVoiceNoLabel);
     m_noteLabel = new QLabel(VoiceEditText(str::kFmNote), this);
     SetCtrlId(m_noteLabel, ctl::al::kNoteLabel);
-    auto* ident = new QGridLayout;
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankMsb), this), 0, 0);
-    ident->addWidget(m_bankMsb, 0, 1);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankLsb), this), 0, 2);
-    ident->addWidget(m_bankLsb, 0, 3);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmProgram), this), 0, 4);
-    ident->addWidget(m_program, 0, 5);
-    ident->addWidget(m_voiceNoLabel, 1, 0);
-    ident->addWidget(m_voiceNo, 1, 1);
-    ident->addWidget(m_noteLabel, 1, 2);
-    ident->addWidget(m_note, 1, 3);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmVoiceName), this), 1, 4);
-    ident->addWidget(m_name, 1, 5);
+    QGridLayout* ident = MakeVoiceIdentGrid(
+        this, {m_bankMsb, m_bankLsb, m_program, m_voiceNoLabel, m_voiceNo, m_noteLabel, m_note, m_name}, false);
 
     // AL switch, group, source and resonance.
     m_enableAl = new QCheckBox(VoiceEditText(str::kAlEnable), this);
@@ -172,13 +120,13 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
                         VoiceEditText(str::kAlSourceNoise)});
     SetCtrlId(m_source, ctl::al::kSource);
     connect(m_source, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnSourceChanged(i); });
-    m_rows[kRes] = MakeRow(ctl::al::kResSlider, ctl::al::kResDown, ctl::al::kResUp, ctl::al::kResValue, 0, 31);
+    MakeRow(m_rows[kRes], {str::kAlRes, ctl::al::kResSlider, ctl::al::kResDown, ctl::al::kResUp, ctl::al::kResValue, 31}, 0);
     auto* head = new QGridLayout;
     head->addWidget(m_enableAl, 0, 0);
     head->addWidget(m_group, 0, 1);
     head->addWidget(new QLabel(VoiceEditText(str::kAlSource), this), 0, 2);
     head->addWidget(m_source, 0, 3);
-    addRow(head, m_rows[kRes], 0, 4, new QLabel(VoiceEditText(str::kAlRes), this));
+    AddVoiceSliderRow(head, m_rows[kRes], 0, 4);
 
     // The filter: nine coloured labels, edits and spins, and the tracker.
     auto* filterBox = new QGroupBox(VoiceEditText(str::kAlFilter), this);
@@ -240,16 +188,18 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
     m_lfoMode->addItems({VoiceEditText(str::kAlLfoTriangle), VoiceEditText(str::kAlLfoSampleHold)});
     SetCtrlId(m_lfoMode, ctl::al::kLfoMode);
     connect(m_lfoMode, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnModeChanged(i); });
-    m_rows[kFreq] = MakeRow(ctl::al::kFreqSlider, ctl::al::kFreqDown, ctl::al::kFreqUp, ctl::al::kFreqValue, 0, 7);
-    m_rows[kDepth] =
-        MakeRow(ctl::al::kDepthSlider, ctl::al::kDepthDown, ctl::al::kDepthUp, ctl::al::kDepthValue, 1, 7);
+    MakeRow(m_rows[kFreq],
+            {str::kAlLfoFreq, ctl::al::kFreqSlider, ctl::al::kFreqDown, ctl::al::kFreqUp, ctl::al::kFreqValue, 7}, 0);
+    MakeRow(m_rows[kDepth],
+            {str::kAlLfoDepth, ctl::al::kDepthSlider, ctl::al::kDepthDown, ctl::al::kDepthUp, ctl::al::kDepthValue, 7},
+            1);
     auto* lfo = new QGridLayout(lfoBox);
     lfo->addWidget(m_lfoEnable, 0, 0);
     lfo->addWidget(m_lfoReset, 0, 1);
     lfo->addWidget(new QLabel(VoiceEditText(str::kAlLfoMode), this), 0, 2);
     lfo->addWidget(m_lfoMode, 0, 3, 1, 2);
-    addRow(lfo, m_rows[kFreq], 1, 0, new QLabel(VoiceEditText(str::kAlLfoFreq), this));
-    addRow(lfo, m_rows[kDepth], 2, 0, new QLabel(VoiceEditText(str::kAlLfoDepth), this));
+    AddVoiceSliderRow(lfo, m_rows[kFreq], 1);
+    AddVoiceSliderRow(lfo, m_rows[kDepth], 2);
 
     // The fixed frequencies.
     auto* fixedBox = new QGroupBox(VoiceEditText(str::kAlFixedFreq), this);
@@ -260,8 +210,8 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
         w.on = new QCheckBox(VoiceEditText(str::kAlOperator).arg(op + 1), this);
         SetCtrlId(w.on, ctl::al::kOp1 + op);
         connect(w.on, &QCheckBox::clicked, this, [this] { OnSimpleCheck(); });
-        w.note = MakeRow(ids.noteSlider, ids.noteDown, ids.noteUp, ids.noteValue, 0, 114);
-        w.cents = MakeRow(ids.centsSlider, ids.centsDown, ids.centsUp, ids.centsValue, -50, 49);
+        MakeRow(w.note, {str::kAlNote, ids.noteSlider, ids.noteDown, ids.noteUp, ids.noteValue, 114}, 0);
+        MakeRow(w.cents, {str::kAlCents, ids.centsSlider, ids.centsDown, ids.centsUp, ids.centsValue, 49}, -50);
         w.name = new QLabel(this);
         w.name->setFixedWidth(40);
         SetCtrlId(w.name, ids.noteName);
@@ -269,19 +219,21 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
         w.note.value->setFont(valueFont);
         w.cents.value->setFont(valueFont);
         fixed->addWidget(w.on, op, 0);
-        addRow(fixed, w.note, op, 1, new QLabel(VoiceEditText(str::kAlNote), this));
+        AddVoiceSliderRow(fixed, w.note, op, 1);
         fixed->addWidget(w.name, op, 6);
-        addRow(fixed, w.cents, op, 7, new QLabel(VoiceEditText(str::kAlCents), this));
+        AddVoiceSliderRow(fixed, w.cents, op, 7);
     }
     for (Row r : {kRes, kFreq, kDepth}) m_rows[std::size_t(r)].value->setFont(valueFont);
 
     // Audition.
-    m_rows[kMv] = MakeRow(ctl::al::kMvSlider, ctl::al::kMvDown, ctl::al::kMvUp, ctl::al::kMvValue, 0, 127);
-    m_rows[kVelocity] = MakeRow(ctl::al::kVelocitySlider, ctl::al::kVelocityDown, ctl::al::kVelocityUp,
-                                ctl::al::kVelocityValue, 0, 127);
+    MakeRow(m_rows[kMv], {str::kFmMv, ctl::al::kMvSlider, ctl::al::kMvDown, ctl::al::kMvUp, ctl::al::kMvValue, 127}, 0);
+    MakeRow(m_rows[kVelocity],
+            {str::kFmVelocity, ctl::al::kVelocitySlider, ctl::al::kVelocityDown, ctl::al::kVelocityUp,
+             ctl::al::kVelocityValue, 127},
+            0);
     auto* audition = new QGridLayout;
-    addRow(audition, m_rows[kMv], 0, 0, new QLabel(VoiceEditText(str::kFmMv), this));
-    addRow(audition, m_rows[kVelocity], 1, 0, new QLabel(VoiceEditText(str::kFmVelocity), this));
+    AddVoiceSliderRow(audition, m_rows[kMv], 0);
+    AddVoiceSliderRow(audition, m_rows[kVelocity], 1);
 
     m_keyboard = new CPianoImageCtrl(this);
     m_keyboard->SetOctave(36);

@@ -2,6 +2,7 @@
 #include "core/voice_item.h"
 #include "sound/pitch_table.h"
 #include "voices/voice_edit_page.h"
+#include "voices/voice_edit_rows.h"
 
 #include <QColor>
 
@@ -128,12 +129,7 @@ public:
     CPianoImageCtrl* Keyboard() const { return m_keyboard; }
 
 private:
-    struct RowWidgets {
-        QSlider* slider = nullptr;
-        CRepeatButton* down = nullptr;
-        CRepeatButton* up = nullptr;
-        QLineEdit* value = nullptr;
-    };
+    using RowWidgets = VoiceSliderRow;
     struct FixedWidgets {
         QCheckBox* on = nullptr;
         RowWidgets note;
@@ -142,7 +138,8 @@ private:
     };
 
     void BuildControls();
-    RowWidgets MakeRow(int sliderId, int downId, int upId, int valueId, int low, int high);
+    // Builds row in place: its slider's handler holds on to it.
+    void MakeRow(RowWidgets& row, const VoiceSliderRowInfo& info, int low);
     void OnInitDialog();
     CVoiceItem& Edit() const { return *m_context.editVoice; }
     bool IsAlEditAllowed() const;

@@ -123,28 +123,10 @@ void CZRxVoiceEdit_PropertyPageFM::BuildControls()
     m_noteLabel = new QLabel(VoiceEditText(str::kFmNote), this);
     SetCtrlId(m_noteLabel, ctl::fm::kNoteLabel);
 
-    auto* ident = new QGridLayout;
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankMsb), this), 0, 0);
-    ident->addWidget(m_bankMsb, 0, 1);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankLsb), this), 0, 2);
-    ident->addWidget(m_bankLsb, 0, 3);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmProgram), this), 0, 4);
-    ident->addWidget(m_program, 0, 5);
-    ident->addWidget(m_voiceNoLabel, 1, 0);
-    ident->addWidget(m_voiceNo, 1, 1);
-    ident->addWidget(m_noteLabel, 1, 2);
-    ident->addWidget(m_note, 1, 3);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmVoiceName), this), 1, 4);
-    ident->addWidget(m_name, 1, 5);
+    QGridLayout* ident = MakeVoiceIdentGrid(
+        this, {m_bankMsb, m_bankLsb, m_program, m_voiceNoLabel, m_voiceNo, m_noteLabel, m_note, m_name}, false);
 
-    auto addRow = [this](QGridLayout* grid, Row r, int at) {
-        RowWidgets& row = m_rows[std::size_t(r)];
-        grid->addWidget(row.label, at, 0);
-        grid->addWidget(row.down, at, 1);
-        grid->addWidget(row.slider, at, 2);
-        grid->addWidget(row.up, at, 3);
-        grid->addWidget(row.value, at, 4);
-    };
+    auto addRow = [this](QGridLayout* grid, Row r, int at) { AddVoiceSliderRow(grid, m_rows[std::size_t(r)], at); };
 
     // Voice-wide values with the algorithm picture.
     auto* common = new QGridLayout;

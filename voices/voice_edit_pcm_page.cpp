@@ -232,27 +232,11 @@ void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
 
     // Layout: identification on top, the envelope on the left, the wave on
     // the right, the keyboard and the audition rows at the bottom.
-    auto* ident = new QGridLayout;
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankMsb), this), 0, 0);
-    ident->addWidget(m_bankMsb, 0, 1);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankLsb), this), 0, 2);
-    ident->addWidget(m_bankLsb, 0, 3);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmProgram), this), 0, 4);
-    ident->addWidget(m_program, 0, 5);
-    ident->addWidget(m_voiceNoLabel, 1, 0);
-    ident->addWidget(m_voiceNo, 1, 1);
-    ident->addWidget(m_noteLabel, 1, 2);
-    ident->addWidget(m_note, 1, 3);
-    ident->addWidget(new QLabel(VoiceEditText(str::kFmVoiceName), this), 2, 0);
-    ident->addWidget(m_name, 2, 1, 1, 5);
+    QGridLayout* ident = MakeVoiceIdentGrid(
+        this, {m_bankMsb, m_bankLsb, m_program, m_voiceNoLabel, m_voiceNo, m_noteLabel, m_note, m_name}, true);
 
     auto rowGrid = [this](QGridLayout* grid, int r, int line) {
-        RowWidgets& w = m_rows[std::size_t(r)];
-        grid->addWidget(w.label, line, 0);
-        grid->addWidget(w.down, line, 1);
-        grid->addWidget(w.slider, line, 2);
-        grid->addWidget(w.up, line, 3);
-        grid->addWidget(w.value, line, 4);
+        AddVoiceSliderRow(grid, m_rows[std::size_t(r)], line);
     };
     auto* left = new QGridLayout;
     for (int r = kLfo; r <= kDvb; ++r) rowGrid(left, r, r);

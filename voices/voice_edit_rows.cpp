@@ -3,8 +3,10 @@
 #include "app/ctrl_id.h"
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
+#include "strings/string_ids.h"
 #include "voices/voice_edit_text.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -30,10 +32,19 @@ QLineEdit* MakeReadOnlyEdit(int id, QWidget* parent)
 VoiceSliderRow MakeVoiceSliderRow(QWidget* page, const VoiceSliderRowInfo& info, const QFont& valueFont,
                                   const std::function<void(int)>& onRepeat, const std::function<void()>& onSlide)
 {
+    VoiceSliderRow row = MakeVoiceSliderRowFrom(page, info, 0, onRepeat, onSlide);
+    row.value->setFont(valueFont);
+    return row;
+}
+
+VoiceSliderRow MakeVoiceSliderRowFrom(QWidget* page, const VoiceSliderRowInfo& info, int low,
+                                      const std::function<void(int)>& onRepeat,
+                                      const std::function<void()>& onSlide)
+{
     VoiceSliderRow row;
     row.label = new QLabel(VoiceEditText(info.label), page);
     row.slider = new QSlider(Qt::Horizontal, page);
-    row.slider->setRange(0, info.max);
+    row.slider->setRange(low, info.max);
     SetCtrlId(row.slider, info.slider);
     row.down = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollLeft), page);
     row.up = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollRight), page);
@@ -45,8 +56,40 @@ VoiceSliderRow MakeVoiceSliderRow(QWidget* page, const VoiceSliderRowInfo& info,
         QObject::connect(b, &CRepeatButton::repeat, page, onRepeat);
     }
     row.value = MakeReadOnlyEdit(info.value, page);
-    row.value->setFont(valueFont);
     row.value->setFixedWidth(40);
     QObject::connect(row.slider, &QSlider::valueChanged, page, [onSlide] { onSlide(); });
     return row;
+}
+
+void AddVoiceSliderRow(QGridLayout* grid, const VoiceSliderRow& row, int line, int column)
+{
+    grid->addWidget(row.label, line, column);
+    grid->addWidget(row.down, line, column + 1);
+    grid->addWidget(row.slider, line, column + 2);
+    grid->addWidget(row.up, line, column + 3);
+    grid->addWidget(row.value, line, column + 4);
+}
+
+QGridLayout* MakeVoiceIdentGrid(QWidget* page, const VoiceIdentFields& fields, bool nameOwnLine)
+{
+    auto* ident = new QGridLayout;
+    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankMsb), page), 0, 0);
+    ident->addWidget(fields.bankMsb, 0, 1);
+    ident->addWidget(new QLabel(VoiceEditText(str::kFmBankLsb), page), 0, 2);
+    ident->addWidget(fields.bankLsb, 0, 3);
+    ident->addWidget(new QLabel(VoiceEditText(str::kFmProgram), page), 0, 4);
+    ident->addWidget(fields.program, 0, 5);
+    ident->addWidget(fields.voiceNoLabel, 1, 0);
+    ident->addWidget(fields.voiceNo, 1, 1);
+    ident->addWidget(fields.noteLabel, 1, 2);
+    ident->addWidget(fields.note, 1, 3);
+    auto* nameLabel = new QLabel(VoiceEditText(str::kFmVoiceName), page);
+    if (nameOwnLine) {
+        ident->addWidget(nameLabel, 2, 0);
+        ident->addWidget(fields.name, 2, 1, 1, 5);
+    } else {
+        ident->addWidget(nameLabel, 1, 4);
+        ident->addWidget(fields.name, 1, 5);
+    }
+    return ident;
 }

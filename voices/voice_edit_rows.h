@@ -4,6 +4,7 @@
 #include <functional>
 
 class CRepeatButton;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -37,3 +38,29 @@ QLineEdit* MakeReadOnlyEdit(int id, QWidget* parent);
 // with the button's control id, each move of its slider onSlide.
 VoiceSliderRow MakeVoiceSliderRow(QWidget* page, const VoiceSliderRowInfo& info, const QFont& valueFont,
                                   const std::function<void(int)>& onRepeat, const std::function<void()>& onSlide);
+
+// The same row with a slider from low to info.max, its value edit left in
+// the page's own font.
+VoiceSliderRow MakeVoiceSliderRowFrom(QWidget* page, const VoiceSliderRowInfo& info, int low,
+                                      const std::function<void(int)>& onRepeat,
+                                      const std::function<void()>& onSlide);
+
+// Puts a row on a grid line from column on: label, "<", slider, ">", value.
+void AddVoiceSliderRow(QGridLayout* grid, const VoiceSliderRow& row, int line, int column = 0);
+
+// The identification fields at the top of a voice page.
+struct VoiceIdentFields {
+    QLineEdit* bankMsb;
+    QLineEdit* bankLsb;
+    QLineEdit* program;
+    QLabel* voiceNoLabel;
+    QLineEdit* voiceNo;
+    QLabel* noteLabel;
+    QLineEdit* note;
+    QLineEdit* name;
+};
+
+// Lays the fields out: bank MSB, bank LSB and program on the first line,
+// voice number and note on the second, the name beside them or, with
+// nameOwnLine, across a third line.
+QGridLayout* MakeVoiceIdentGrid(QWidget* page, const VoiceIdentFields& fields, bool nameOwnLine);
