@@ -5,8 +5,14 @@
 #include <string>
 
 class CKwtApp;
+class QAction;
+class QContextMenuEvent;
+class QKeyEvent;
 class QMenu;
 class QPoint;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
 
 // Commands of the GV map lists (their menus, the keyboard and the views send
 // them to the list's DoCommand).
@@ -52,11 +58,39 @@ inline QColor ListBackground() { return QColor(230, 230, 230); }
 QColor TextColor();
 QColor GrayColor();
 
+// The GV map lists are report views of four columns, the first one blank:
+// whole rows are selected, one at a time; the header does not sort and pops
+// up `headerMenu` at a screen point.
+void SetUpReportList(QTreeWidget& list, std::function<void(const QPoint&)> headerMenu);
+// Gives the list its background and its columns: the blank one and the
+// titles of string `titlesId` ("a|b|c").
+void SetUpColumns(QTreeWidget& list, int titlesId);
+// Colours a row: its text as in use or gray, its background as filled or
+// empty.
+void PaintRow(QTreeWidgetItem& item, bool inUse, bool filled);
+// Whether the row's text in the column is drawn gray.
+bool IsRowGray(const QTreeWidget& list, int row, int column);
+// The selected row, -1 when none or when it is not below `rows`.
+int SelectedRow(const QTreeWidget& list, int rows);
+void SelectRow(QTreeWidget& list, int row);
+// Where a context menu opens: at the event's point, or at the list's corner
+// when that point is outside it (the menu key).
+QPoint MenuPoint(const QWidget& list, const QContextMenuEvent& event);
+
+// The lists' keys: Enter edits and Delete deletes (both without Ctrl or
+// Shift), Ctrl+C copies and Ctrl+V pastes.
+enum class ListKey { kNone, kEdit, kDelete, kCopy, kPaste };
+ListKey ListKeyOf(const QKeyEvent& event);
+
 // The lists' pop-up menus run through one function (tests answer the chosen
 // command id, or 0); the default runs the menu at the point.
 using MenuTracker = std::function<int(QMenu& menu, const QPoint& globalPos)>;
 void SetMenuTracker(MenuTracker tracker);
 int TrackMenu(QMenu& menu, const QPoint& globalPos);
+// A menu entry that carries its command id.
+QAction* AddCommand(QMenu& menu, int textId, int command, bool enabled = true);
+// Runs the menu: the command chosen, when its entry is enabled; otherwise 0.
+int ChosenCommand(QMenu& menu, const QPoint& globalPos);
 
 // Whether the path's last four characters are the extension (".gvp" etc.),
 // ignoring case.
