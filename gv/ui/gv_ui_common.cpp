@@ -2,6 +2,9 @@
 
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
+#include "app/main_frame.h"
+#include "core/zr1_doc.h"
+#include "platform/file_bytes.h"
 #include "app/ui_services.h"
 #include "platform/atomic_file.h"
 #include "strings/string_ids.h"
@@ -165,6 +168,59 @@ bool SaveFile(CKwtApp& app, const std::string& path, const void* data, std::size
         app.AppMessageBox(msg::kGvSaveFailed);
         return false;
     }
+    return true;
+}
+
+int ImportMapFile(CKwtApp& app, const MapFile& file, const std::function<bool(const std::vector<uint8_t>&)>& take)
+{
+    const std::string path = AskFile(app, false, file.extId, file.filterId);
+    if (path.empty()) return 0;
+    if (!HasExtension(path, file.dotExtension)) {
+        app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadFileBytes(path, bytes) || bytes.empty() || !take(bytes)) {
+        app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        return 0;
+    }
+    app.AppLogMessage(file.importLogId, path);
+    if (CZR1Doc* doc = app.GetDocument()) doc->SetGVMapState(file.mapState, 0);
+    return 1;
+}
+
+int ExportMapFile(CKwtApp& app, const MapFile& file, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = AskFile(app, true, file.extId, file.filterId);
+    if (path.empty() || !SaveFile(app, path, bytes.data(), bytes.size())) return 0;
+    app.AppLogMessage(file.exportLogId, path);
+    if (CZR1Doc* doc = app.GetDocument()) doc->SetGVMapState(file.mapState, 0);
+    return 1;
+}
+
+bool WantsSaveFirst(CKwtApp& app, const MapFile& file, bool holdsMap, int questionId)
+{
+    const CZR1Doc* doc = app.GetDocument();
+    return doc && doc->GetGVMapState(file.mapState) && holdsMap && app.AppMessageBox(questionId) == kIdYes;
+}
+
+bool RefreshMapView(CKwtApp& app, QWidget& view, QAbstractItemView& list, const void* sender)
+{
+    CMainFrame* main = app.GetMainFrame();
+    if (sender == &view) {
+        if (main) main->UpdateVoiceViews();
+        return false;
+    }
+    if (main && !main->IsStopped()) {
+        list.setEnabled(false);
+        return false;
+    }
+    if (!list.isEnabled()) {
+        list.setEnabled(true);
+        list.setFocus();
+    }
+    view.update();
+    list.viewport()->update();
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 #include <QColor>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CKwtApp;
+class QAbstractItemView;
 class QAction;
 class QContextMenuEvent;
 class QKeyEvent;
@@ -104,5 +107,33 @@ std::string AskFile(CKwtApp& app, bool save, int extId, int filterId);
 // 7180) and writes the bytes through a temporary file; a failed write shows
 // the GV windows' save error. True when the file was written.
 bool SaveFile(CKwtApp& app, const std::string& path, const void* data, std::size_t size);
+
+// A GV map's file: how it is asked for, what the log says of it and which
+// of the song's map states (1 the scripts', 2 the extend voices') notes it
+// unsaved.
+struct MapFile {
+    int extId;
+    int filterId;
+    const char* dotExtension;
+    int importLogId;
+    int exportLogId;
+    int mapState;
+};
+// Asks for a map file to open and hands its bytes to `take`; a wrong
+// extension, an empty or unreadable file or one `take` refuses shows the
+// open error. A file taken is logged and leaves the song's map saved.
+// 1 when a file was taken.
+int ImportMapFile(CKwtApp& app, const MapFile& file, const std::function<bool(const std::vector<uint8_t>&)>& take);
+// Asks for a name and saves the map's bytes there; a file written is logged
+// and leaves the song's map saved. 1 when written.
+int ExportMapFile(CKwtApp& app, const MapFile& file, const std::vector<uint8_t>& bytes);
+// Before a file is read over a map the song holds unsaved, asks
+// `questionId`: true when the user wants the map saved first.
+bool WantsSaveFirst(CKwtApp& app, const MapFile& file, bool holdsMap, int questionId);
+
+// A GV map view's refresh: its own change (sender the view) goes on to the
+// voice views; otherwise its list works only while the song is stopped.
+// True when the song is stopped and the view and list were repainted.
+bool RefreshMapView(CKwtApp& app, QWidget& view, QAbstractItemView& list, const void* sender);
 
 } // namespace gvui
