@@ -101,16 +101,8 @@ protected:
             const auto bytes = Gvp(voices);
             doc->GetGvScriptSet().SetVoiceData(bytes.data(), uint32_t(bytes.size()));
         }
-        ASSERT_TRUE(frame->Router().Execute(cmd::kWindowGvExtendVoiceMap));
-        CEditorFrame* window = frame->GetWindow(WindowKind::kGvExtendVoiceMap);
-        ASSERT_NE(window, nullptr);
-        view = FindByCtrlId<CGvExtVoiceMapView>(window, ctl::kEditorView);
-        ASSERT_NE(view, nullptr);
-        list = FindByCtrlId<CGvExtVoiceListCtrl>(window, ctl::kGemList);
-        ASSERT_NE(list, nullptr);
-        window->resize(400, 400);
-        sends->log.clear();
-        files.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(cmd::kWindowGvExtendVoiceMap, WindowKind::kGvExtendVoiceMap, ctl::kGemList,
+                                           QSize(400, 400), view, list));
     }
     void TearDown() override
     {

@@ -110,16 +110,8 @@ protected:
         if (roll) {
             ASSERT_NE(frame->OpenWindow(WindowKind::kPianoRoll), nullptr);
         }
-        ASSERT_TRUE(frame->Router().Execute(cmd::kWindowGvScriptMap));
-        CEditorFrame* window = frame->GetWindow(WindowKind::kGvScriptMap);
-        ASSERT_NE(window, nullptr);
-        view = FindByCtrlId<CSAMView>(window, ctl::kEditorView);
-        ASSERT_NE(view, nullptr);
-        list = FindByCtrlId<CGvScriptListCtrl>(window, ctl::kSamList);
-        ASSERT_NE(list, nullptr);
-        window->resize(500, 400);
-        sends->log.clear();
-        files.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(cmd::kWindowGvScriptMap, WindowKind::kGvScriptMap, ctl::kSamList,
+                                           QSize(500, 400), view, list));
     }
     void TearDown() override
     {

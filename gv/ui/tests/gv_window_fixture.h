@@ -3,6 +3,9 @@
 // connection, a file-name answerer and a recorder of the GV set-up sends.
 #include "gv/ui/gv_windows.h"
 
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
+#include "app/editor_window.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/device_services.h"
 #include "core/zr1_doc.h"
@@ -123,6 +126,23 @@ protected:
         }
         StartupTest::TearDown();
         InstallGvServices(nullptr);
+    }
+
+    // Opens a GV window by its command, finds its view and its list by their
+    // ids and gives it a size; the sends and boxes of the opening are cleared.
+    template <class View, class List>
+    void OpenWindow(int command, WindowKind kind, int listId, QSize size, View*& view, List*& list)
+    {
+        ASSERT_TRUE(frame->Router().Execute(command));
+        CEditorFrame* window = frame->GetWindow(kind);
+        ASSERT_NE(window, nullptr);
+        view = FindByCtrlId<View>(window, ctl::kEditorView);
+        ASSERT_NE(view, nullptr);
+        list = FindByCtrlId<List>(window, listId);
+        ASSERT_NE(list, nullptr);
+        window->resize(size);
+        sends->log.clear();
+        files.boxes.clear();
     }
 
     bool Shown(int id) const { return files.Shown(id); }
