@@ -167,9 +167,7 @@ TEST_F(GvExtVoiceMapTest, ExportWritesTheUsedVoicesAndImportReadsThemBack)
     EXPECT_EQ(doc->GetGVMapState(2), 0);
 
     // The extension is compared ignoring case.
-    const std::string upper = dir.File("MAP2.GVP");
-    WriteBytes(upper, Gvp({Voice(5, "five")}));
-    files.files.push_back(upper);
+    ChooseFile("MAP2.GVP", Gvp({Voice(5, "five")}));
     ASSERT_EQ(list->DoCommand(gvcmd::kImport), 1);
     EXPECT_EQ(Name(5), "five");
     EXPECT_FALSE(list->Record(3).IsUsed());
@@ -203,9 +201,7 @@ TEST_F(GvExtVoiceMapTest, RefusedFilesLeaveTheListUnchanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         files.boxes.clear();
-        const std::string path = dir.File(c.name);
-        WriteBytes(path, c.bytes);
-        files.files.push_back(path);
+        ChooseFile(c.name, c.bytes);
         EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
         EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
         EXPECT_EQ(ListImage(), before);

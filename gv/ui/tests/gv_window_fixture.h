@@ -155,6 +155,13 @@ protected:
     {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    // Writes a file of the test's folder and makes it the next one chosen.
+    void ChooseFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = dir.File(name);
+        WriteBytes(path, bytes);
+        files.files.push_back(path);
+    }
     void Pump()
     {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
