@@ -95,12 +95,7 @@ protected:
         app.SetWindowRegistration([](CMainFrame& f) { RegisterGvWindows(f); });
         WriteProfile("[Setting]\nATMode=5\nOutputType=1\n" + settings);
         WriteIni(contentsClass, 1, gv);
-        const auto started = app.InitInstance({});
-        std::string boxes;
-        for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
-        ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
-        frame = app.GetMainFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartRunning(frame));
         frame->CloseSplash();
         app.SetUiServices(&files);
         midi.midi.AddOutput("Tavrin QDL A Driver");
