@@ -200,10 +200,7 @@ TEST_F(GvExtVoiceMapTest, RefusedFilesLeaveTheListUnchanged)
     const auto before = ListImage();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        files.boxes.clear();
-        ChooseFile(c.name, c.bytes);
-        EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
-        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
+        ExpectImportRefused(*list, c.name, c.bytes);
         EXPECT_EQ(ListImage(), before);
     }
 }

@@ -181,10 +181,7 @@ TEST_F(GvScriptAssignMapTest, RefusedFilesLeaveTheListUnchanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        files.boxes.clear();
-        ChooseFile(c.name, c.bytes);
-        EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
-        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
+        ExpectImportRefused(*list, c.name, c.bytes);
         EXPECT_EQ(Ids(), (std::vector<unsigned>{1}));
     }
 }

@@ -10,9 +10,11 @@
 #include "core/device_services.h"
 #include "core/zr1_doc.h"
 #include "gv/gv_script_services.h"
+#include "gv/ui/gv_ui_common.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 
@@ -156,6 +158,16 @@ protected:
         const std::string path = dir.File(name);
         WriteBytes(path, bytes);
         files.files.push_back(path);
+    }
+    // Imports the file into the list, which must refuse it with the open
+    // error.
+    template <class List>
+    void ExpectImportRefused(List& list, const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        files.boxes.clear();
+        ChooseFile(name, bytes);
+        EXPECT_EQ(list.DoCommand(gvcmd::kImport), 0);
+        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
     }
     void Pump()
     {
