@@ -7,7 +7,6 @@
 #include "gv/ui/gv_ui_common.h"
 #include "strings/string_ids.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,16 +52,7 @@ void PutDword(std::array<uint8_t, GemEditRequest::kBlockSize>& b, int at, uint32
 
 CGemVoiceListCtrl::CGemVoiceListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
-    header()->setSectionsClickable(false);
-    header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { ShowHeaderMenu(header()->mapToGlobal(p)); });
+    gvui::SetUpReportList(*this, [this](const QPoint& globalPos) { ShowHeaderMenu(globalPos); });
 }
 
 int CGemVoiceListCtrl::SetCallback(Callback callback)
@@ -96,12 +86,7 @@ void CGemVoiceListCtrl::LayoutColumns()
 int CGemVoiceListCtrl::Init(int rowCount, int layoutFlags)
 {
     if (rowCount < 0) return 0;
-    QPalette p = palette();
-    p.setColor(QPalette::Base, gvui::ListBackground());
-    setPalette(p);
-    const QStringList titles = DlgText(str::kGemColumns).split('|');
-    setColumnCount(4);
-    setHeaderLabels({QString(), titles.value(0), titles.value(1), titles.value(2)});
+    gvui::SetUpColumns(*this, str::kGemColumns);
     headerItem()->setTextAlignment(kColumnNumber, Qt::AlignRight | Qt::AlignVCenter);
     headerItem()->setTextAlignment(kColumnProgram, Qt::AlignRight | Qt::AlignVCenter);
     m_layoutFlags = layoutFlags;
@@ -176,19 +161,11 @@ int CGemVoiceListCtrl::DisplayRow(int row)
     item->setText(kColumnProgram, ProgramText(r));
     const auto* name = reinterpret_cast<const char*>(r.GetNameBytes());
     item->setText(kColumnName, AnsiToQt(std::string(name, strnlen(name, CGvVoiceRecord::kNameSize))));
-    const bool used = r.IsUsed();
-    for (int c = 0; c < 4; ++c) {
-        item->setForeground(c, used ? gvui::TextColor() : gvui::GrayColor());
-        item->setBackground(c, used ? QApplication::palette().color(QPalette::Base) : gvui::ListBackground());
-    }
+    gvui::PaintRow(*item, r.IsUsed(), r.IsUsed());
     return 1;
 }
 
-bool CGemVoiceListCtrl::IsRowGray(int row) const
-{
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item && item->foreground(kColumnName).color() == gvui::GrayColor();
-}
+bool CGemVoiceListCtrl::IsRowGray(int row) const { return gvui::IsRowGray(*this, row, kColumnName); }
 
 int CGemVoiceListCtrl::GetClipboard(CGvVoiceRecord& out)
 {
@@ -243,20 +220,12 @@ int CGemVoiceListCtrl::ShowItemMenu(const QPoint& globalPos)
     CGvVoiceRecord selected;
     if (!GetSelected(selected)) return 0;
     QMenu menu(this);
-    QAction* del = menu.addAction(DlgText(str::kFileListDelete));
-    del->setData(gvcmd::kDelete);
-    del->setEnabled(selected.IsUsed());
+    gvui::AddCommand(menu, str::kFileListDelete, gvcmd::kDelete, selected.IsUsed());
     menu.addSeparator();
-    QAction* copy = menu.addAction(DlgText(str::kMenuCopyText));
-    copy->setData(gvcmd::kCopy);
-    copy->setEnabled(selected.IsUsed());
-    QAction* paste = menu.addAction(DlgText(str::kMenuPasteText));
-    paste->setData(gvcmd::kPaste);
-    paste->setEnabled(g_clipboardValid);
-    const int chosen = gvui::TrackMenu(menu, globalPos);
-    for (QAction* a : {del, copy, paste})
-        if (a->data().toInt() == chosen && a->isEnabled()) return DoCommand(chosen);
-    return 0;
+    gvui::AddCommand(menu, str::kMenuCopyText, gvcmd::kCopy, selected.IsUsed());
+    gvui::AddCommand(menu, str::kMenuPasteText, gvcmd::kPaste, g_clipboardValid);
+    const int chosen = gvui::ChosenCommand(menu, globalPos);
+    return chosen ? DoCommand(chosen) : 0;
 }
 
 int CGemVoiceListCtrl::DeleteSelected()
@@ -301,41 +270,18 @@ int CGemVoiceListCtrl::GetSelected(CGvVoiceRecord& out) const
     return 1;
 }
 
-int CGemVoiceListCtrl::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    if (items.isEmpty()) return -1;
-    const int row = indexOfTopLevelItem(items.front());
-    return row < RowCount() ? row : -1;
-}
+int CGemVoiceListCtrl::SelectedRow() const { return gvui::SelectedRow(*this, RowCount()); }
 
-void CGemVoiceListCtrl::SelectRow(int row)
-{
-    if (QTreeWidgetItem* item = topLevelItem(row)) {
-        setCurrentItem(item);
-        item->setSelected(true);
-    }
-}
+void CGemVoiceListCtrl::SelectRow(int row) { gvui::SelectRow(*this, row); }
 
 void CGemVoiceListCtrl::keyPressEvent(QKeyEvent* event)
 {
-    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!mods) { EditRecord(-1); return; }
-        break;
-    case Qt::Key_Delete:
-        if (!mods) { DeleteSelected(); return; }
-        break;
-    case Qt::Key_C:
-        if (ctrl) { CopySelected(); return; }
-        break;
-    case Qt::Key_V:
-        if (ctrl) { PasteSelected(); return; }
-        break;
-    default: break;
+    switch (gvui::ListKeyOf(*event)) {
+    case gvui::ListKey::kEdit: EditRecord(-1); return;
+    case gvui::ListKey::kDelete: DeleteSelected(); return;
+    case gvui::ListKey::kCopy: CopySelected(); return;
+    case gvui::ListKey::kPaste: PasteSelected(); return;
+    case gvui::ListKey::kNone: break;
     }
     QTreeWidget::keyPressEvent(event);
 }
@@ -346,12 +292,7 @@ void CGemVoiceListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     EditRecord(-1);
 }
 
-void CGemVoiceListCtrl::contextMenuEvent(QContextMenuEvent* event)
-{
-    QPoint global = event->globalPos();
-    if (!rect().contains(mapFromGlobal(global))) global = mapToGlobal(QPoint(0, 0));
-    ShowItemMenu(global);
-}
+void CGemVoiceListCtrl::contextMenuEvent(QContextMenuEvent* event) { ShowItemMenu(gvui::MenuPoint(*this, *event)); }
 
 void CGemVoiceListCtrl::focusInEvent(QFocusEvent* event)
 {
@@ -478,13 +419,10 @@ int CGvExtVoiceListCtrl::SetFlagsOfUsed(uint32_t set, uint32_t clear)
 int CGvExtVoiceListCtrl::ShowHeaderMenu(const QPoint& globalPos)
 {
     QMenu menu(this);
-    menu.addAction(DlgText(str::kGvpMenuImport))->setData(gvcmd::kImport);
-    QAction* exp = menu.addAction(DlgText(str::kGvpMenuExport));
-    exp->setData(gvcmd::kExport);
-    exp->setEnabled(HasUsedRecord());
-    const int chosen = gvui::TrackMenu(menu, globalPos);
-    if (chosen == gvcmd::kImport || (chosen == gvcmd::kExport && exp->isEnabled())) return DoCommand(chosen);
-    return 0;
+    gvui::AddCommand(menu, str::kGvpMenuImport, gvcmd::kImport);
+    gvui::AddCommand(menu, str::kGvpMenuExport, gvcmd::kExport, HasUsedRecord());
+    const int chosen = gvui::ChosenCommand(menu, globalPos);
+    return chosen ? DoCommand(chosen) : 0;
 }
 
 int CGvExtVoiceListCtrl::DeleteSelected()

@@ -12,7 +12,6 @@
 #include "formats/gv_voice_edit_call.h"
 #include "gv/ui/gem_list_ctrl.h"
 #include "gv/ui/gv_ui_common.h"
-#include "platform/file_bytes.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "playback/zr_sound_player.h"
@@ -33,6 +32,8 @@ uint32_t GetDword(const std::array<uint8_t, GemEditRequest::kBlockSize>& b, int 
     for (int i = 3; i >= 0; --i) v = v << 8 | b[std::size_t(at + i)];
     return v;
 }
+
+const gvui::MapFile kGvpFile{str::kGvpExt, str::kGvpFilter, ".gvp", msg::kLogGvExtImport, msg::kLogGvExtExport, 2};
 
 // The language word handed to the outside editor and the script player.
 uint32_t EditLanguage(bool gvsgOn)
@@ -72,7 +73,6 @@ CGvExtVoiceMapView::CGvExtVoiceMapView(CKwtApp& app, QWidget* parent) : QWidget(
 
 CZR1Doc* CGvExtVoiceMapView::Doc() const { return m_app.GetDocument(); }
 CMainFrame* CGvExtVoiceMapView::Main() const { return m_app.GetMainFrame(); }
-bool CGvExtVoiceMapView::IsStopped() const { return !Main() || Main()->IsStopped(); }
 
 void CGvExtVoiceMapView::resizeEvent(QResizeEvent* event)
 {
@@ -105,22 +105,9 @@ int CGvExtVoiceMapView::LoadFromDocument()
 
 void CGvExtVoiceMapView::Refresh(const void* sender)
 {
-    if (sender == this) {
-        if (Main()) Main()->UpdateVoiceViews();
-        return;
-    }
-    if (IsStopped()) {
-        if (!m_list->isEnabled()) {
-            m_list->setEnabled(true);
-            m_list->setFocus();
-        }
-        const int origin = m_app.GetOriginPch() & 0xFF;
-        if (origin != m_list->GetPchOrigin()) m_list->SetPchOrigin(origin);
-        update();
-        m_list->viewport()->update();
-    } else {
-        m_list->setEnabled(false);
-    }
+    if (!gvui::RefreshMapView(m_app, *this, *m_list, sender)) return;
+    const int origin = m_app.GetOriginPch() & 0xFF;
+    if (origin != m_list->GetPchOrigin()) m_list->SetPchOrigin(origin);
 }
 
 int CGvExtVoiceMapView::OnListEvent(int event, void* argument)
@@ -132,14 +119,11 @@ int CGvExtVoiceMapView::OnListEvent(int event, void* argument)
     case gemev::kExport: return ExportGvpFile();
     case gemev::kEdit: return argument ? EditVoice(*static_cast<GemEditRequest*>(argument)) : 0;
     case gemev::kConfirmDelete: return m_app.AppMessageBox(msg::kGvDeleteVoice) == kIdYes ? 1 : 0;
-    case gemev::kBeforeImport: {
-        const CZR1Doc* doc = Doc();
-        if (doc && doc->GetGVMapState(2) && m_list->HasUsedRecord() &&
-            m_app.AppMessageBox(msg::kGvExtMapOverwrite) == kIdYes)
+    case gemev::kBeforeImport:
+        if (gvui::WantsSaveFirst(m_app, kGvpFile, m_list->HasUsedRecord(), msg::kGvExtMapOverwrite))
             // Loading over a map that could not be saved would lose it.
             return ExportGvpFile() ? 1 : 0;
         return 1;
-    }
     case gemev::kFocusIn: {
         const CGvVoiceRecord& shared = m_app.GetGvVoiceClipboard();
         if (shared.IsUsed()) CGemVoiceListCtrl::SetClipboard(shared);
@@ -179,31 +163,16 @@ int CGvExtVoiceMapView::OnListChanged()
 
 int CGvExtVoiceMapView::ImportGvpFile()
 {
-    const std::string path = gvui::AskFile(m_app, false, str::kGvpExt, str::kGvpFilter);
-    if (path.empty()) return 0;
-    if (!gvui::HasExtension(path, ".gvp")) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
-        return 0;
-    }
-    std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(path, bytes) || bytes.empty() || !m_list->ParseGvp(bytes.data(), bytes.size())) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
-        return 0;
-    }
-    m_app.AppLogMessage(msg::kLogGvExtImport, path);
-    if (CZR1Doc* doc = Doc()) doc->SetGVMapState(2, 0);
-    return 1;
+    return gvui::ImportMapFile(m_app, kGvpFile, [this](const std::vector<uint8_t>& bytes) {
+        return m_list->ParseGvp(bytes.data(), bytes.size()) != 0;
+    });
 }
 
 int CGvExtVoiceMapView::ExportGvpFile()
 {
     std::vector<uint8_t> bytes;
     if (!m_list->SerializeGvp(bytes)) return 0;
-    const std::string path = gvui::AskFile(m_app, true, str::kGvpExt, str::kGvpFilter);
-    if (path.empty() || !gvui::SaveFile(m_app, path, bytes.data(), bytes.size())) return 0;
-    m_app.AppLogMessage(msg::kLogGvExtExport, path);
-    if (CZR1Doc* doc = Doc()) doc->SetGVMapState(2, 0);
-    return 1;
+    return gvui::ExportMapFile(m_app, kGvpFile, bytes);
 }
 
 int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)

@@ -46,7 +46,6 @@ protected:
 private:
     CZR1Doc* Doc() const;
     CMainFrame* Main() const;
-    bool IsStopped() const;
 
     CKwtApp& m_app;
     CCommandMap m_commands;

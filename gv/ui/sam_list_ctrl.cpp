@@ -6,7 +6,6 @@
 #include "gv/ui/gv_ui_common.h"
 #include "strings/string_ids.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,16 +30,7 @@ std::string Bytes(const CChunkBuffer& buffer)
 
 CGvScriptListCtrl::CGvScriptListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
-    header()->setSectionsClickable(false);
-    header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { ShowHeaderMenu(header()->mapToGlobal(p)); });
+    gvui::SetUpReportList(*this, [this](const QPoint& globalPos) { ShowHeaderMenu(globalPos); });
 }
 
 int CGvScriptListCtrl::FireEvent(int event, void* argument)
@@ -70,12 +60,7 @@ int CGvScriptListCtrl::Fill(const CGvScriptEntryList& entries, int mode)
 {
     (void)mode;
     if (topLevelItemCount() == 0) {
-        QPalette p = palette();
-        p.setColor(QPalette::Base, gvui::ListBackground());
-        setPalette(p);
-        const QStringList titles = DlgText(str::kSamColumns).split('|');
-        setColumnCount(4);
-        setHeaderLabels({QString(), titles.value(0), titles.value(1), titles.value(2)});
+        gvui::SetUpColumns(*this, str::kSamColumns);
         headerItem()->setTextAlignment(kColumnId, Qt::AlignRight | Qt::AlignVCenter);
         LayoutColumns();
     }
@@ -119,19 +104,11 @@ int CGvScriptListCtrl::DisplayRow(int row)
         script.remove(QStringLiteral("\r\n"));
     }
     item->setText(kColumnScript, script);
-    const bool marked = holds && m_marks[std::size_t(row)];
-    for (int c = 0; c < 4; ++c) {
-        item->setForeground(c, marked ? gvui::TextColor() : gvui::GrayColor());
-        item->setBackground(c, holds ? QApplication::palette().color(QPalette::Base) : gvui::ListBackground());
-    }
+    gvui::PaintRow(*item, holds && m_marks[std::size_t(row)], holds);
     return 1;
 }
 
-bool CGvScriptListCtrl::IsRowGray(int row) const
-{
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item && item->foreground(kColumnId).color() == gvui::GrayColor();
-}
+bool CGvScriptListCtrl::IsRowGray(int row) const { return gvui::IsRowGray(*this, row, kColumnId); }
 
 int CGvScriptListCtrl::GetEntries(CGvScriptEntryList& out) const
 {
@@ -203,21 +180,9 @@ int CGvScriptListCtrl::GetClipboard(CGvScriptEntry& out) const
     return 1;
 }
 
-int CGvScriptListCtrl::SelectedRow() const
-{
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    if (items.isEmpty()) return -1;
-    const int row = indexOfTopLevelItem(items.front());
-    return row >= 0 && row < kRows ? row : -1;
-}
+int CGvScriptListCtrl::SelectedRow() const { return gvui::SelectedRow(*this, kRows); }
 
-void CGvScriptListCtrl::SelectRow(int row)
-{
-    if (QTreeWidgetItem* item = topLevelItem(row)) {
-        setCurrentItem(item);
-        item->setSelected(true);
-    }
-}
+void CGvScriptListCtrl::SelectRow(int row) { gvui::SelectRow(*this, row); }
 
 int CGvScriptListCtrl::DoCommand(int id)
 {
@@ -289,12 +254,9 @@ int CGvScriptListCtrl::Paste()
 void CGvScriptListCtrl::ShowHeaderMenu(const QPoint& globalPos)
 {
     QMenu menu(this);
-    menu.addAction(DlgText(str::kGs5MenuImport))->setData(gvcmd::kImport);
-    QAction* save = menu.addAction(DlgText(str::kGs5MenuExport));
-    save->setData(gvcmd::kExport);
-    save->setEnabled(HasEntries());
-    const int chosen = gvui::TrackMenu(menu, globalPos);
-    if (chosen == gvcmd::kImport || (chosen == gvcmd::kExport && save->isEnabled())) DoCommand(chosen);
+    gvui::AddCommand(menu, str::kGs5MenuImport, gvcmd::kImport);
+    gvui::AddCommand(menu, str::kGs5MenuExport, gvcmd::kExport, HasEntries());
+    if (const int chosen = gvui::ChosenCommand(menu, globalPos)) DoCommand(chosen);
 }
 
 void CGvScriptListCtrl::ShowItemMenu(const QPoint& globalPos)
@@ -303,30 +265,15 @@ void CGvScriptListCtrl::ShowItemMenu(const QPoint& globalPos)
     if (row < 0) return;
     const bool holds = HoldsScript(m_entries[std::size_t(row)]);
     QMenu menu(this);
-    QAction* add = menu.addAction(DlgText(str::kFileListNew));
-    add->setData(gvcmd::kNew);
-    add->setEnabled(!holds);
-    QAction* del = menu.addAction(DlgText(str::kFileListDelete));
-    del->setData(gvcmd::kDelete);
-    del->setEnabled(holds);
+    gvui::AddCommand(menu, str::kFileListNew, gvcmd::kNew, !holds);
+    gvui::AddCommand(menu, str::kFileListDelete, gvcmd::kDelete, holds);
     menu.addSeparator();
-    QAction* copy = menu.addAction(DlgText(str::kMenuCopyText));
-    copy->setData(gvcmd::kCopy);
-    copy->setEnabled(holds);
-    QAction* paste = menu.addAction(DlgText(str::kMenuPasteText));
-    paste->setData(gvcmd::kPaste);
-    paste->setEnabled(HoldsScript(m_clipboard));
-    const int chosen = gvui::TrackMenu(menu, globalPos);
-    for (QAction* a : {add, del, copy, paste})
-        if (a->data().toInt() == chosen && a->isEnabled()) DoCommand(chosen);
+    gvui::AddCommand(menu, str::kMenuCopyText, gvcmd::kCopy, holds);
+    gvui::AddCommand(menu, str::kMenuPasteText, gvcmd::kPaste, HoldsScript(m_clipboard));
+    if (const int chosen = gvui::ChosenCommand(menu, globalPos)) DoCommand(chosen);
 }
 
-void CGvScriptListCtrl::contextMenuEvent(QContextMenuEvent* event)
-{
-    QPoint global = event->globalPos();
-    if (!rect().contains(mapFromGlobal(global))) global = mapToGlobal(QPoint(0, 0));
-    ShowItemMenu(global);
-}
+void CGvScriptListCtrl::contextMenuEvent(QContextMenuEvent* event) { ShowItemMenu(gvui::MenuPoint(*this, *event)); }
 
 void CGvScriptListCtrl::mousePressEvent(QMouseEvent* event)
 {
@@ -369,29 +316,16 @@ void CGvScriptListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CGvScriptListCtrl::keyPressEvent(QKeyEvent* event)
 {
-    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (m_drag && m_drag->IsDragging()) {
-            m_drag->Cancel();
-            return;
-        }
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!mods) { Edit(); return; }
-        break;
-    case Qt::Key_Delete:
-        if (!mods) { Delete(); return; }
-        break;
-    case Qt::Key_C:
-        if (ctrl) { Copy(); return; }
-        break;
-    case Qt::Key_V:
-        if (ctrl) { Paste(); return; }
-        break;
-    default: break;
+    if (event->key() == Qt::Key_Escape && m_drag && m_drag->IsDragging()) {
+        m_drag->Cancel();
+        return;
+    }
+    switch (gvui::ListKeyOf(*event)) {
+    case gvui::ListKey::kEdit: Edit(); return;
+    case gvui::ListKey::kDelete: Delete(); return;
+    case gvui::ListKey::kCopy: Copy(); return;
+    case gvui::ListKey::kPaste: Paste(); return;
+    case gvui::ListKey::kNone: break;
     }
     QTreeWidget::keyPressEvent(event);
 }

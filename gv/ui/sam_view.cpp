@@ -13,10 +13,11 @@
 #include "gv/ui/gv_script_codec.h"
 #include "gv/ui/gv_ui_common.h"
 #include "gv/ui/sam_list_ctrl.h"
-#include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
 namespace {
+
+const gvui::MapFile kGs5File{str::kGs5Ext, str::kGs5Filter, ".gs5", msg::kLogGs5Import, msg::kLogGs5Export, 1};
 
 std::string ScriptOf(const CGvScriptEntry& e)
 {
@@ -80,20 +81,7 @@ void CSAMView::ReloadScripts()
 
 void CSAMView::Refresh(const void* sender)
 {
-    if (sender == this) {
-        if (Main()) Main()->UpdateVoiceViews();
-        return;
-    }
-    if (IsStopped()) {
-        if (!m_list->isEnabled()) {
-            m_list->setEnabled(true);
-            m_list->setFocus();
-        }
-        update();
-        m_list->viewport()->update();
-    } else {
-        m_list->setEnabled(false);
-    }
+    gvui::RefreshMapView(m_app, *this, *m_list, sender);
 }
 
 void CSAMView::RefreshGvDisplay()
@@ -121,14 +109,11 @@ int CSAMView::OnListEvent(int event, void* argument)
         result = argument ? ValidateScripts(*static_cast<CGvScriptEntryList*>(argument)) : 0;
         break;
     case samev::kConfirmDelete: result = m_app.AppMessageBox(msg::kGvDeleteScript) == kIdYes ? 1 : 0; break;
-    case samev::kBeforeLoad: {
-        const CZR1Doc* doc = Doc();
-        if (doc && doc->GetGVMapState(1) && m_list->HasEntries() &&
-            m_app.AppMessageBox(msg::kGvScriptMapOverwrite) == kIdYes)
+    case samev::kBeforeLoad:
+        if (gvui::WantsSaveFirst(m_app, kGs5File, m_list->HasEntries(), msg::kGvScriptMapOverwrite))
             // Loading over scripts that could not be saved would lose them.
             result = SaveGs5File() ? 1 : 0;
         break;
-    }
     case samev::kPressed: result = argument ? BeginDragScript(*static_cast<QPoint*>(argument)) : 0; break;
     default: break;
     }
@@ -151,31 +136,15 @@ int CSAMView::OnListChanged()
 
 int CSAMView::LoadGs5File()
 {
-    const std::string path = gvui::AskFile(m_app, false, str::kGs5Ext, str::kGs5Filter);
-    if (path.empty()) return 0;
-    if (!gvui::HasExtension(path, ".gs5")) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
-        return 0;
-    }
-    std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(path, bytes) || bytes.empty() || !m_list->LoadFromBuffer(bytes)) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
-        return 0;
-    }
-    m_app.AppLogMessage(msg::kLogGs5Import, path);
-    if (CZR1Doc* doc = Doc()) doc->SetGVMapState(1, 0);
-    return 1;
+    return gvui::ImportMapFile(m_app, kGs5File,
+                               [this](const std::vector<uint8_t>& bytes) { return m_list->LoadFromBuffer(bytes) != 0; });
 }
 
 int CSAMView::SaveGs5File()
 {
     std::vector<uint8_t> bytes;
     if (!m_list->HasEntries() || !m_list->SaveToBuffer(bytes)) return 0;
-    const std::string path = gvui::AskFile(m_app, true, str::kGs5Ext, str::kGs5Filter);
-    if (path.empty() || !gvui::SaveFile(m_app, path, bytes.data(), bytes.size())) return 0;
-    m_app.AppLogMessage(msg::kLogGs5Export, path);
-    if (CZR1Doc* doc = Doc()) doc->SetGVMapState(1, 0);
-    return 1;
+    return gvui::ExportMapFile(m_app, kGs5File, bytes);
 }
 
 int CSAMView::EditScript(CGvScriptEntry& entry)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -57,6 +58,18 @@ protected:
 
     // Whether a box of the string id was shown.
     bool Shown(int id) const { return ui.Shown(id); }
+
+    // Starts the program and expects it running with its main frame; a start
+    // that stopped names the boxes it showed.
+    void StartRunning(CMainFrame*& frame)
+    {
+        const auto started = app.InitInstance({});
+        std::string boxes;
+        for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
+        ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
+        frame = app.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
 
 private:
     ResLanguage m_savedLanguage = ResLanguage::English;

@@ -101,16 +101,8 @@ protected:
             const auto bytes = Gvp(voices);
             doc->GetGvScriptSet().SetVoiceData(bytes.data(), uint32_t(bytes.size()));
         }
-        ASSERT_TRUE(frame->Router().Execute(cmd::kWindowGvExtendVoiceMap));
-        CEditorFrame* window = frame->GetWindow(WindowKind::kGvExtendVoiceMap);
-        ASSERT_NE(window, nullptr);
-        view = FindByCtrlId<CGvExtVoiceMapView>(window, ctl::kEditorView);
-        ASSERT_NE(view, nullptr);
-        list = FindByCtrlId<CGvExtVoiceListCtrl>(window, ctl::kGemList);
-        ASSERT_NE(list, nullptr);
-        window->resize(400, 400);
-        sends->log.clear();
-        files.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(cmd::kWindowGvExtendVoiceMap, WindowKind::kGvExtendVoiceMap, ctl::kGemList,
+                                           QSize(400, 400), view, list));
     }
     void TearDown() override
     {
@@ -175,9 +167,7 @@ TEST_F(GvExtVoiceMapTest, ExportWritesTheUsedVoicesAndImportReadsThemBack)
     EXPECT_EQ(doc->GetGVMapState(2), 0);
 
     // The extension is compared ignoring case.
-    const std::string upper = dir.File("MAP2.GVP");
-    WriteBytes(upper, Gvp({Voice(5, "five")}));
-    files.files.push_back(upper);
+    ChooseFile("MAP2.GVP", Gvp({Voice(5, "five")}));
     ASSERT_EQ(list->DoCommand(gvcmd::kImport), 1);
     EXPECT_EQ(Name(5), "five");
     EXPECT_FALSE(list->Record(3).IsUsed());
@@ -210,12 +200,7 @@ TEST_F(GvExtVoiceMapTest, RefusedFilesLeaveTheListUnchanged)
     const auto before = ListImage();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        files.boxes.clear();
-        const std::string path = dir.File(c.name);
-        WriteBytes(path, c.bytes);
-        files.files.push_back(path);
-        EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
-        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
+        ExpectImportRefused(*list, c.name, c.bytes);
         EXPECT_EQ(ListImage(), before);
     }
 }

@@ -110,16 +110,8 @@ protected:
         if (roll) {
             ASSERT_NE(frame->OpenWindow(WindowKind::kPianoRoll), nullptr);
         }
-        ASSERT_TRUE(frame->Router().Execute(cmd::kWindowGvScriptMap));
-        CEditorFrame* window = frame->GetWindow(WindowKind::kGvScriptMap);
-        ASSERT_NE(window, nullptr);
-        view = FindByCtrlId<CSAMView>(window, ctl::kEditorView);
-        ASSERT_NE(view, nullptr);
-        list = FindByCtrlId<CGvScriptListCtrl>(window, ctl::kSamList);
-        ASSERT_NE(list, nullptr);
-        window->resize(500, 400);
-        sends->log.clear();
-        files.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(cmd::kWindowGvScriptMap, WindowKind::kGvScriptMap, ctl::kSamList,
+                                           QSize(500, 400), view, list));
     }
     void TearDown() override
     {
@@ -161,9 +153,7 @@ TEST_F(GvScriptAssignMapTest, SaveWritesAscendingIdsAndLoadReadsThemBack)
     EXPECT_EQ(ReadBytes(path), Gs5({Stored(2, "two", ja + kKa), Stored(9, "nine", ja)}));
 
     // Loaded over other scripts: the file's, and the song's with them.
-    const std::string other = dir.File("OTHER.GS5");
-    WriteBytes(other, Gs5({Stored(5, "five", ja), Stored(5, "again", ja + kKa), Stored(7, "empty", "")}));
-    files.files.push_back(other);
+    ChooseFile("OTHER.GS5", Gs5({Stored(5, "five", ja), Stored(5, "again", ja + kKa), Stored(7, "empty", "")}));
     ASSERT_EQ(list->DoCommand(gvcmd::kImport), 1);
     EXPECT_EQ(Ids(), (std::vector<unsigned>{5})) << "the first of two ids fills the slot; an empty text none";
     EXPECT_EQ(list->topLevelItem(5)->text(2), "five");
@@ -191,12 +181,7 @@ TEST_F(GvScriptAssignMapTest, RefusedFilesLeaveTheListUnchanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        files.boxes.clear();
-        const std::string path = dir.File(c.name);
-        WriteBytes(path, c.bytes);
-        files.files.push_back(path);
-        EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
-        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
+        ExpectImportRefused(*list, c.name, c.bytes);
         EXPECT_EQ(Ids(), (std::vector<unsigned>{1}));
     }
 }
@@ -206,9 +191,7 @@ TEST_F(GvScriptAssignMapTest, UnderGvsgOnlyRomajiScriptsLoad)
     Open({}, 2, 1);
     ASSERT_TRUE(app.IsGVSGOn());
     const std::string ja = "GV#J" + kKa;
-    const std::string path = dir.File("kana.gs5");
-    WriteBytes(path, Gs5({Stored(1, "a", ja), Stored(2, "b", ja), Stored(3, "c", "GV#Gka")}));
-    files.files.push_back(path);
+    ChooseFile("kana.gs5", Gs5({Stored(1, "a", ja), Stored(2, "b", ja), Stored(3, "c", "GV#Gka")}));
     EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
     ASSERT_EQ(files.boxes.size(), 2u);
     EXPECT_EQ(files.boxes[0].id, msg::kGvScriptDeleteInvalid) << "said once for both";
@@ -216,8 +199,7 @@ TEST_F(GvScriptAssignMapTest, UnderGvsgOnlyRomajiScriptsLoad)
     EXPECT_TRUE(Ids().empty());
 
     files.boxes.clear();
-    WriteBytes(path, Gs5({Stored(3, "c", "GV#Gka")}));
-    files.files.push_back(path);
+    ChooseFile("kana.gs5", Gs5({Stored(3, "c", "GV#Gka")}));
     EXPECT_EQ(list->DoCommand(gvcmd::kImport), 1);
     EXPECT_EQ(Ids(), (std::vector<unsigned>{3}));
 }

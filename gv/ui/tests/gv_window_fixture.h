@@ -3,13 +3,18 @@
 // connection, a file-name answerer and a recorder of the GV set-up sends.
 #include "gv/ui/gv_windows.h"
 
+#include "app/control_ids.h"
+#include "app/ctrl_id.h"
+#include "app/editor_window.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/device_services.h"
 #include "core/zr1_doc.h"
 #include "gv/gv_script_services.h"
+#include "gv/ui/gv_ui_common.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 
@@ -92,12 +97,7 @@ protected:
         app.SetWindowRegistration([](CMainFrame& f) { RegisterGvWindows(f); });
         WriteProfile("[Setting]\nATMode=5\nOutputType=1\n" + settings);
         WriteIni(contentsClass, 1, gv);
-        const auto started = app.InitInstance({});
-        std::string boxes;
-        for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
-        ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
-        frame = app.GetMainFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartRunning(frame));
         frame->CloseSplash();
         app.SetUiServices(&files);
         midi.midi.AddOutput("Tavrin QDL A Driver");
@@ -125,6 +125,23 @@ protected:
         InstallGvServices(nullptr);
     }
 
+    // Opens a GV window by its command, finds its view and its list by their
+    // ids and gives it a size; the sends and boxes of the opening are cleared.
+    template <class View, class List>
+    void OpenWindow(int command, WindowKind kind, int listId, QSize size, View*& view, List*& list)
+    {
+        ASSERT_TRUE(frame->Router().Execute(command));
+        CEditorFrame* window = frame->GetWindow(kind);
+        ASSERT_NE(window, nullptr);
+        view = FindByCtrlId<View>(window, ctl::kEditorView);
+        ASSERT_NE(view, nullptr);
+        list = FindByCtrlId<List>(window, listId);
+        ASSERT_NE(list, nullptr);
+        window->resize(size);
+        sends->log.clear();
+        files.boxes.clear();
+    }
+
     bool Shown(int id) const { return files.Shown(id); }
     std::vector<uint8_t> ReadBytes(const std::string& path)
     {
@@ -134,6 +151,23 @@ protected:
     void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // Writes a file of the test's folder and makes it the next one chosen.
+    void ChooseFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = dir.File(name);
+        WriteBytes(path, bytes);
+        files.files.push_back(path);
+    }
+    // Imports the file into the list, which must refuse it with the open
+    // error.
+    template <class List>
+    void ExpectImportRefused(List& list, const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        files.boxes.clear();
+        ChooseFile(name, bytes);
+        EXPECT_EQ(list.DoCommand(gvcmd::kImport), 0);
+        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
     }
     void Pump()
     {
