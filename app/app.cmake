@@ -23,11 +23,5 @@ foreach(_sq_menu ${_sq_menu_files})
   configure_file(${_sq_menu} ${SONQUILL_OUT_DIR}/menus/${_sq_name} COPYONLY)
 endforeach()
 
-# The evaluation board's firmware image, built into the program.
-qt_add_resources(sq_app sq_firmware
-  PREFIX "/DATA_FW"
-  BASE ${CMAKE_SOURCE_DIR}/resources/firmware
-  FILES ${CMAKE_SOURCE_DIR}/resources/firmware/zr5_firmware.bin)
-
 # The installation's initialisation file, beside the program.
 configure_file(${CMAKE_SOURCE_DIR}/resources/ZR5_AT.ini ${SONQUILL_OUT_DIR}/ZR5_AT.ini COPYONLY)

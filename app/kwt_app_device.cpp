@@ -8,13 +8,13 @@
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
+#include "playback/board_firmware.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 #include <cstdio>
@@ -124,10 +124,8 @@ int CKwtApp::InitDevice(int chipFamily, bool notify)
 
 std::vector<std::uint8_t> CKwtApp::BuiltInFirmware()
 {
-    QFile file(QStringLiteral(":/DATA_FW/zr5_firmware.bin"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const BoardFirmwareImage image = BuiltInBoardFirmware();
+    return std::vector<std::uint8_t>(image.data, image.data + image.size);
 }
 
 bool CKwtApp::CheckFirmware(int chipFamily)
