@@ -1,6 +1,6 @@
 #pragma once
 #include "app/command_line.h"
-#include "app/command_router.h"
+#include "app/command_map.h"
 #include "app/menu_resource.h"
 #include "app/profile_values.h"
 #include "app/ui_services.h"
