@@ -534,6 +534,7 @@ private:
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
     StepResult LoadStartupVoices();
+    bool AskFirmwareFile(std::string& path);
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
     // Converts the open song to the output path; true when it was written.

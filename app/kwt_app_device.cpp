@@ -15,7 +15,6 @@
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
-#include <QFileDialog>
 
 #include <cstdio>
 #include <cstdlib>
@@ -308,12 +307,10 @@ void CKwtApp::OnFirmwareUpload()
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
     if (engine.GetConnectionType() != 2 || !IsContentsClass5Or7()) return;
     m_pMainFrame->StopPlayback();
-    const QString path = QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("Open(Firmware File)"), QString(),
-                                                      QStringLiteral("ARM ELF Format File (*.axf)"), nullptr,
-                                                      QFileDialog::ReadOnly);
-    if (path.isEmpty() || !path.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return;
+    std::string path;
+    if (!AskFirmwareFile(path)) return;
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path.toStdString(), file) || file.empty() || file.size() > 0x7FFFFFFF) return;
+    if (!platform::ReadFileBytes(path, file) || file.empty() || file.size() > 0x7FFFFFFF) return;
     if (DownloadFirmware(m_zrMode, file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(msg::kExitNoBoard);
     ConfirmResetDevice(false, true);
 }
