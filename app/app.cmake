@@ -6,6 +6,24 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 set(CMAKE_AUTOMOC ON)
 sq_layer(app LIBS sq_playback Qt6::Widgets)
 
+# The application's parts that need no toolkit (the command line, the command
+# map, the string tables, message texts and styles, the menu text, file
+# paths and document operations) form sq_app_base, which links no Qt: a Qt
+# include there fails to compile, and a program without windows can link it.
+set(_sq_app_base_sources
+  command_line command_map document_file_ops file_command_paths menu_pruning menu_resource
+  message_format message_style pcm_fs_table playback_document string_table ui_services zr1_voice_slot)
+list(TRANSFORM _sq_app_base_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+list(TRANSFORM _sq_app_base_sources APPEND .cpp)
+get_target_property(_sq_app_sources sq_app SOURCES)
+list(REMOVE_ITEM _sq_app_sources ${_sq_app_base_sources})
+set_property(TARGET sq_app PROPERTY SOURCES ${_sq_app_sources})
+add_library(sq_app_base STATIC ${_sq_app_base_sources})
+set_target_properties(sq_app_base PROPERTIES AUTOMOC OFF)
+target_include_directories(sq_app_base PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(sq_app_base PUBLIC sq_playback)
+target_link_libraries(sq_app PUBLIC sq_app_base)
+
 add_executable(sonquill ${CMAKE_CURRENT_SOURCE_DIR}/program/main.cpp)
 target_link_libraries(sonquill PRIVATE sq_app)
 set_target_properties(sonquill PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR})
@@ -22,12 +40,6 @@ foreach(_sq_menu ${_sq_menu_files})
   get_filename_component(_sq_name ${_sq_menu} NAME)
   configure_file(${_sq_menu} ${SONQUILL_OUT_DIR}/menus/${_sq_name} COPYONLY)
 endforeach()
-
-# The evaluation board's firmware image, built into the program.
-qt_add_resources(sq_app sq_firmware
-  PREFIX "/DATA_FW"
-  BASE ${CMAKE_SOURCE_DIR}/resources/firmware
-  FILES ${CMAKE_SOURCE_DIR}/resources/firmware/zr5_firmware.bin)
 
 # The installation's initialisation file, beside the program.
 configure_file(${CMAKE_SOURCE_DIR}/resources/ZR5_AT.ini ${SONQUILL_OUT_DIR}/ZR5_AT.ini COPYONLY)

@@ -1,21 +1,12 @@
 #pragma once
-#include <QCursor>
-#include <QGuiApplication>
 
-// The wait cursor while a long call blocks the user-interface thread.
+// The wait cursor while a long call blocks the user-interface thread (none
+// without a graphical application). Declared without the toolkit, so that
+// the application's non-window files can name it.
 class CBusyCursor {
 public:
-    CBusyCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_set = true;
-        }
-    }
-    ~CBusyCursor()
-    {
-        if (m_set) QGuiApplication::restoreOverrideCursor();
-    }
+    CBusyCursor();
+    ~CBusyCursor();
     CBusyCursor(const CBusyCursor&) = delete;
     CBusyCursor& operator=(const CBusyCursor&) = delete;
 

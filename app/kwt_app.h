@@ -1,6 +1,6 @@
 #pragma once
 #include "app/command_line.h"
-#include "app/command_router.h"
+#include "app/command_map.h"
 #include "app/menu_resource.h"
 #include "app/profile_values.h"
 #include "app/ui_services.h"
@@ -534,6 +534,7 @@ private:
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
     StepResult LoadStartupVoices();
+    bool AskFirmwareFile(std::string& path);
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
     // Converts the open song to the output path; true when it was written.

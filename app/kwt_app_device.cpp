@@ -8,14 +8,13 @@
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
+#include "playback/board_firmware.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
-#include <QFile>
-#include <QFileDialog>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,10 +123,8 @@ int CKwtApp::InitDevice(int chipFamily, bool notify)
 
 std::vector<std::uint8_t> CKwtApp::BuiltInFirmware()
 {
-    QFile file(QStringLiteral(":/DATA_FW/zr5_firmware.bin"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const BoardFirmwareImage image = BuiltInBoardFirmware();
+    return std::vector<std::uint8_t>(image.data, image.data + image.size);
 }
 
 bool CKwtApp::CheckFirmware(int chipFamily)
@@ -310,12 +307,10 @@ void CKwtApp::OnFirmwareUpload()
     TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
     if (engine.GetConnectionType() != 2 || !IsContentsClass5Or7()) return;
     m_pMainFrame->StopPlayback();
-    const QString path = QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("Open(Firmware File)"), QString(),
-                                                      QStringLiteral("ARM ELF Format File (*.axf)"), nullptr,
-                                                      QFileDialog::ReadOnly);
-    if (path.isEmpty() || !path.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return;
+    std::string path;
+    if (!AskFirmwareFile(path)) return;
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path.toStdString(), file) || file.empty() || file.size() > 0x7FFFFFFF) return;
+    if (!platform::ReadFileBytes(path, file) || file.empty() || file.size() > 0x7FFFFFFF) return;
     if (DownloadFirmware(m_zrMode, file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(msg::kExitNoBoard);
     ConfirmResetDevice(false, true);
 }

@@ -3,7 +3,6 @@
 // busy dialog around long work.
 #include "app/kwt_app.h"
 
-#include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "app/document_file_ops.h"
 #include "app/file_dialog_plus_comment.h"
@@ -20,8 +19,6 @@
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
-
-#include <QApplication>
 
 #include <cstdio>
 #include <fstream>
@@ -109,39 +106,6 @@ IDocumentFileOps& CKwtApp::DocumentOps()
 void CKwtApp::SetDocumentFileOps(std::unique_ptr<IDocumentFileOps> ops)
 {
     m_docOps = std::move(ops);
-}
-
-// ---------------------------------------------------------------------------
-// Busy dialog
-
-void CKwtApp::BeginBusy(int mode)
-{
-    // A batch run shows no window; nor does a run without an application.
-    if (IsBatchMode() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        m_busyDialogs.push_back(nullptr);
-        return;
-    }
-    // Over the main window, so that it is not lost behind it.
-    m_busyDialogs.push_back(std::make_unique<CBusyDlg>(mode, m_pMainFrame.get()));
-}
-
-void CKwtApp::EndBusy()
-{
-    if (!m_busyDialogs.empty()) m_busyDialogs.pop_back();
-}
-
-void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
-{
-    BeginBusy(mode);
-    CBusyDlg* dialog = m_busyDialogs.back().get();
-    try {
-        if (dialog && dialog->isVisible()) dialog->RunWhileShown(work);
-        else work();
-    } catch (...) {
-        EndBusy();
-        throw;
-    }
-    EndBusy();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include "app/document_shell.h"
 #include "app/file_command_paths.h"
 #include "app/main_frame.h"
-#include "app/pellam_mode_dlg.h"
 #include "app/program_services.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
@@ -25,9 +24,6 @@
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
-
-#include <QApplication>
-#include <QDialog>
 
 #include <cstdio>
 #include <filesystem>
@@ -171,20 +167,6 @@ CKwtApp::StepResult CKwtApp::ReadInstallation()
     return kStepOk;
 }
 
-// The start-up mode dialog, where the installation asks for it.
-CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
-{
-    CPellamModeDlg dlg(nullptr);
-    if (!dlg.Prepare(5, m_contentsClass, true)) return kStepOk;
-    if (dlg.DoModal() != QDialog::Accepted) {
-        ReportStartupFailure("the start-up mode dialog was not confirmed", false);
-        return kStepFail;
-    }
-    m_pellamModeKind = dlg.GetSelection();
-    m_contentsClass = dlg.GetContentsClass();
-    return kStepOk;
-}
-
 // The main window with its menus (read once from one file: the frame's
 // into `frameMenu`, the document's kept), placed and hidden for now.
 CKwtApp::StepResult CKwtApp::CreateMainWindow(CMenuResource& frameMenu)
@@ -264,19 +246,6 @@ CKwtApp::StepResult CKwtApp::SetUpMainWindow(CMenuResource& frameMenu)
         return kStepFail;
     }
     return kStepOk;
-}
-
-// The Voice List again when it was open as the program last closed, and
-// the main window shown (not in batch mode). The Voice List's command
-// toggles the window, so it is sent once however many of the saved values
-// say so: a second send would close it again.
-void CKwtApp::ShowMainWindow()
-{
-    if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
-        QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
-                                  Qt::QueuedConnection);
-    if (!m_cmdInfo.hidden) m_pMainFrame->show();
-    if (!IsBatchMode()) m_pMainFrame->Router().UpdateAll();
 }
 
 bool CKwtApp::OpenStartupPort(int switchPort)

@@ -1,0 +1,86 @@
+// The application object's calls into the toolkit: the start-up mode
+// dialog, showing the main window, the busy dialogs and the firmware file
+// dialog. The other kwt_app files reach windows only through the main frame
+// and the seams, so that they can be linked without the toolkit.
+#include "app/kwt_app.h"
+
+#include "app/busy_dlg.h"
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/pellam_mode_dlg.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+
+using namespace settings;
+
+// The start-up mode dialog, where the installation asks for it.
+CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
+{
+    CPellamModeDlg dlg(nullptr);
+    if (!dlg.Prepare(5, m_contentsClass, true)) return kStepOk;
+    if (dlg.DoModal() != QDialog::Accepted) {
+        ReportStartupFailure("the start-up mode dialog was not confirmed", false);
+        return kStepFail;
+    }
+    m_pellamModeKind = dlg.GetSelection();
+    m_contentsClass = dlg.GetContentsClass();
+    return kStepOk;
+}
+
+// The Voice List again when it was open as the program last closed, and
+// the main window shown (not in batch mode). The Voice List's command
+// toggles the window, so it is sent once however many of the saved values
+// say so: a second send would close it again.
+void CKwtApp::ShowMainWindow()
+{
+    if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
+        QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
+                                  Qt::QueuedConnection);
+    if (!m_cmdInfo.hidden) m_pMainFrame->show();
+    if (!IsBatchMode()) m_pMainFrame->Router().UpdateAll();
+}
+
+// The busy dialogs around long work.
+void CKwtApp::BeginBusy(int mode)
+{
+    // A batch run shows no window; nor does a run without an application.
+    if (IsBatchMode() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_busyDialogs.push_back(nullptr);
+        return;
+    }
+    // Over the main window, so that it is not lost behind it.
+    m_busyDialogs.push_back(std::make_unique<CBusyDlg>(mode, m_pMainFrame.get()));
+}
+
+void CKwtApp::EndBusy()
+{
+    if (!m_busyDialogs.empty()) m_busyDialogs.pop_back();
+}
+
+void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
+{
+    BeginBusy(mode);
+    CBusyDlg* dialog = m_busyDialogs.back().get();
+    try {
+        if (dialog && dialog->isVisible()) dialog->RunWhileShown(work);
+        else work();
+    } catch (...) {
+        EndBusy();
+        throw;
+    }
+    EndBusy();
+}
+
+// The firmware file of Firmware Upload: an ARM ELF file (".axf"); false
+// when the dialog was cancelled or another kind of file was chosen.
+bool CKwtApp::AskFirmwareFile(std::string& path)
+{
+    const QString chosen = QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("Open(Firmware File)"), QString(),
+                                                        QStringLiteral("ARM ELF Format File (*.axf)"), nullptr,
+                                                        QFileDialog::ReadOnly);
+    if (chosen.isEmpty() || !chosen.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return false;
+    path = chosen.toStdString();
+    return true;
+}
