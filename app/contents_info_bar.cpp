@@ -1,6 +1,7 @@
 #include "app/contents_info_bar.h"
 
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/string_table.h"
 #include "strings/string_ids.h"
 
@@ -10,13 +11,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 // Bits 2, 1, 0 of a row: "Edit", "Save", "Trans.".
 int RowStatus(const QCheckBox* edit, const QCheckBox* save, const QCheckBox* trans)
@@ -31,13 +25,13 @@ CContentsInfoBar::CContentsInfoBar(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(2, 0, 2, 0);
     grid->setVerticalSpacing(0);
-    grid->addWidget(new QLabel(Text(str::kPrefCopyStatus), this), 0, 0);
-    auto* editLabel = new QLabel(Text(str::kPrefEditStatus), this);
+    grid->addWidget(new QLabel(DlgText(str::kPrefCopyStatus), this), 0, 0);
+    auto* editLabel = new QLabel(DlgText(str::kPrefEditStatus), this);
     SetCtrlId(editLabel, ctl::kInfoEditStatusLabel);
     grid->addWidget(editLabel, 1, 0);
     const int texts[3] = {str::kPrefEdit, str::kPrefSave, str::kPrefTrans};
     for (int n = 0; n < 6; ++n) {
-        auto* box = new QCheckBox(Text(texts[n % 3]), this);
+        auto* box = new QCheckBox(DlgText(texts[n % 3]), this);
         SetCtrlId(box, ctl::kInfoCopyEdit + n);
         grid->addWidget(box, n / 3, 1 + n % 3);
         connect(box, &QCheckBox::clicked, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "app/command_router.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/numeric_edits.h"
 #include "app/string_table.h"
 #include "app/toolbar_icons.h"
@@ -16,17 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -140,7 +130,7 @@ CControlBar::CControlBar(CCommandRouter& router, ITimebaseSeekHost* host, QWidge
 QToolButton* CControlBar::AddButton(CCommandRouter& router, int id, int textId, int iconId, bool checkable)
 {
     auto* button = new QToolButton(this);
-    QAction* action = router.CreateAction(id, Text(textId), button);
+    QAction* action = router.CreateAction(id, DlgText(textId), button);
     action->setCheckable(checkable);
     if (iconId) action->setIcon(ResourceIcon(iconId));
     ApplyCommandTips(action, id);
@@ -155,7 +145,7 @@ QToolButton* CControlBar::AddButton(CCommandRouter& router, int id, int textId, 
 
 QLabel* CControlBar::AddLabel(int id, int textId)
 {
-    auto* label = new QLabel(Text(textId), this);
+    auto* label = new QLabel(DlgText(textId), this);
     SetCtrlId(label, id);
     layout()->addWidget(label);
     return label;

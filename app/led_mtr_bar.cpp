@@ -1,6 +1,7 @@
 #include "app/led_mtr_bar.h"
 
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/string_table.h"
 #include "strings/string_ids.h"
 
@@ -9,17 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-
-namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 QPixmap LampPicture(int bitmapId)
 {
@@ -52,13 +42,13 @@ CLedMtrBar::CLedMtrBar(QWidget* parent) : QWidget(parent)
                                        str::kBlinkMtr15, str::kBlinkMtr10,  str::kBlinkMtr05};
     auto addLamp = [&](int labelText, int pictureId, int comboId, const int* rates, QLabel*& picture,
                        QComboBox*& combo) {
-        layout->addWidget(new QLabel(Text(labelText), this));
+        layout->addWidget(new QLabel(DlgText(labelText), this));
         picture = new QLabel(this);
         SetCtrlId(picture, pictureId);
         layout->addWidget(picture);
         combo = new QComboBox(this);
         SetCtrlId(combo, comboId);
-        for (int n = 0; n < kBlinkRates; ++n) combo->addItem(Text(rates[n]));
+        for (int n = 0; n < kBlinkRates; ++n) combo->addItem(DlgText(rates[n]));
         layout->addWidget(combo);
         connect(combo, qOverload<int>(&QComboBox::activated), this, [this] {
             if (m_onBlink) m_onBlink();

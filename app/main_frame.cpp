@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/dialog_support.h"
 #include "core/voice_view_services.h"
 #include "app/program_services.h"
 #include "core/editor_view_services.h"
@@ -106,13 +107,6 @@ const int kDialogBarIds[kDialogBarCount] = {ctl::kControlBar, ctl::kReportBar, c
 const int kDialogBarTitles[kDialogBarCount] = {
     str::kBarControl, str::kBarReport, str::kBarVolume, str::kBarDensityReport, str::kBarZr5sControl,
     str::kBarLedMtr, str::kBarPreference, str::kBarGv, str::kBarContentsInfo};
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 int ModeSetting() { return ::App().GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0); }
 
@@ -282,7 +276,7 @@ bool CMainFrame::CreateToolBar()
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     SetCtrlId(m_toolBar, m_toolBarResource);
-    m_toolBar->setWindowTitle(Text(str::kBarToolbar));
+    m_toolBar->setWindowTitle(DlgText(str::kBarToolbar));
     m_toolBar->setIconSize(QSize(16, 16));
     for (int id : buttons) {
         if (id == 0) {
@@ -309,7 +303,7 @@ void CMainFrame::CreateStatusBar()
     const int widths[4] = {0, 150, 90, 0};
     std::string fixed;
     if (!StringTable().Load(ctl::kPaneChip, fixed)) fixed = "ZR-5";
-    const QString texts[4] = {QString(), Text(str::kPaneTotalLength), Text(str::kPaneSize), QString::fromStdString(fixed)};
+    const QString texts[4] = {QString(), DlgText(str::kPaneTotalLength), DlgText(str::kPaneSize), QString::fromStdString(fixed)};
     for (int n = 0; n < 4; ++n) {
         auto* pane = new QLabel(texts[n], bar);
         pane->setObjectName(QStringLiteral("pane_%1").arg(ids[n]));
@@ -334,7 +328,7 @@ void CMainFrame::CreateDialogBars()
     // Each dialog bar is a toolbar that holds the bar's panel; the panels'
     // controls come with the bars themselves.
     for (int n = 0; n < kDialogBarCount; ++n) {
-        auto* bar = new QToolBar(Text(kDialogBarTitles[n]), this);
+        auto* bar = new QToolBar(DlgText(kDialogBarTitles[n]), this);
         bar->setObjectName(QStringLiteral("dialogBar_%1").arg(kDialogBarIds[n]));
         SetCtrlId(bar, kDialogBarIds[n]);
         bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
@@ -715,7 +709,7 @@ void CMainFrame::UpdateFrameTitle()
     const std::string path = doc ? doc->GetPathName() : std::string();
     const int mode = m_app.GetZRMode();
     if (chip::IsZr35(mode) && m_app.GetContentsClass() == contents::kClass4) {
-        setWindowTitle(Text(str::kCaptionTunletTool) + QStringLiteral(" ") + QString::fromStdString(path));
+        setWindowTitle(DlgText(str::kCaptionTunletTool) + QStringLiteral(" ") + QString::fromStdString(path));
         return;
     }
     const QString name = QStringLiteral("Sonquill");

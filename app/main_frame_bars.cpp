@@ -8,6 +8,7 @@
 #include "app/control_bar.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/led_mtr_bar.h"
 #include "app/main_frame.h"
@@ -33,13 +34,6 @@
 using namespace settings;
 
 namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 bool IsMelodyPair(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 
@@ -182,13 +176,13 @@ void CMainFrame::UpdateControlBar()
     }
     // 8. The song's length and size in the status bar, and its densities.
     if (QLabel* pane = StatusPane(ctl::kPaneTotalLength)) {
-        QString text = Text(str::kPaneTotalLength);
+        QString text = DlgText(str::kPaneTotalLength);
         if (doc) text += QString::fromStdString(doc->GetLengthText());
         pane->setText(text);
     }
     UpdateDensityReportBar();
     if (QLabel* pane = StatusPane(ctl::kPaneSize)) {
-        QString text = Text(str::kPaneSize);
+        QString text = DlgText(str::kPaneSize);
         if (doc && doc->GetOutputSize() != 0) text += QString::number(doc->GetOutputSize());
         pane->setText(text);
     }
@@ -211,7 +205,7 @@ void CMainFrame::UpdateReportBar()
         const int partTexts[4] = {str::kReportPart1, str::kReportPart2, str::kReportPart3, str::kReportPart4};
         const int limit = doc ? doc->GetRamLimit() : 0;
         for (int part = 1; part <= 4; ++part) {
-            QString text = Text(partTexts[part - 1]);
+            QString text = DlgText(partTexts[part - 1]);
             if (doc) {
                 const int size = doc->GetPartRamSize(part);
                 text += QString::number(unsigned(size));
@@ -226,7 +220,7 @@ void CMainFrame::UpdateReportBar()
             for (int part = 1; part <= 4; ++part) m_reportBar->SetPartBlink(false, part);
     } else {
         for (int part = 2; part <= 4; ++part) m_reportBar->Item(part)->hide();
-        QString text = Text(str::kReportRs);
+        QString text = DlgText(str::kReportRs);
         if (doc) {
             const int size = doc->GetUsedRamSize();
             text += QString::number(unsigned(size));
@@ -242,7 +236,7 @@ void CMainFrame::UpdateReportBar()
         m_bReportBlinking = false;
     }
     if (java) {
-        QString text = Text(str::kReportRsJava);
+        QString text = DlgText(str::kReportRsJava);
         // The figure for Java is the song's used RAM as well.
         if (doc) text += QString::number(unsigned(doc->GetUsedRamResult()));
         m_reportBar->RsJava()->setText(text);
@@ -294,7 +288,7 @@ void CMainFrame::UpdateDensityReportBar()
         m_densityStm->hide();
     } else {
         m_densityStm->show();
-        QString text = Text(str::kPaneStreamRate);
+        QString text = DlgText(str::kPaneStreamRate);
         if (doc && doc->GetStmPeakRate() != -1) text += QString::number(doc->GetStmPeakRate());
         m_densityStm->setText(text);
     }
@@ -303,8 +297,8 @@ void CMainFrame::UpdateDensityReportBar()
     const bool error = figures && doc->IsDensityError();
     const bool checks = ChecksDensity(cc);
     auto show = [&](int id, int label, int value) {
-        QString text = Text(label);
-        if (figures) text += error ? Text(str::kDensityError) : QString::number(value);
+        QString text = DlgText(label);
+        if (figures) text += error ? DlgText(str::kDensityError) : QString::number(value);
         GetDensityEdit(id)->setText(text);
     };
     CBlinkEdit* ad = GetDensityEdit(ctl::kDensityAd);

@@ -5,6 +5,7 @@
 #include "app/busy_cursor.h"
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/editor_window.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -28,13 +29,6 @@
 using namespace settings;
 
 namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 bool IsMelodyPair(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 
@@ -168,8 +162,8 @@ void CMainFrame::UpdatePreferenceBar()
         const QSignalBlocker block(bar.AtMode());
         bar.AtMode()->clear();
         const bool tunlet = cc == contents::kClass4;
-        bar.AtMode()->addItem(Text(tunlet ? str::kAtModeL1 : str::kAtModeZr3));
-        bar.AtMode()->addItem(Text(tunlet ? str::kAtModeL2 : str::kAtModeZr5));
+        bar.AtMode()->addItem(DlgText(tunlet ? str::kAtModeL1 : str::kAtModeZr3));
+        bar.AtMode()->addItem(DlgText(tunlet ? str::kAtModeL2 : str::kAtModeZr5));
     }
     if (atMode == chip::kZr3) Select(bar.AtMode(), 0);
     else if (atMode == chip::kZr5) Select(bar.AtMode(), 1);
@@ -349,15 +343,15 @@ void CMainFrame::UpdateGvBar()
         const QSignalBlocker block(type);
         type->clear();
         switch (language) {
-        case kUiEnglish: type->addItem(Text(str::kGvTypeGlobal), 0); break;
-        case kUiJapanese: type->addItem(Text(str::kGvTypeJapanese), 0); break;
+        case kUiEnglish: type->addItem(DlgText(str::kGvTypeGlobal), 0); break;
+        case kUiJapanese: type->addItem(DlgText(str::kGvTypeJapanese), 0); break;
         case kUiKorean:
-            type->addItem(Text(str::kGvTypeKorean), 1);
-            type->addItem(Text(str::kGvTypeGlobal), 0);
+            type->addItem(DlgText(str::kGvTypeKorean), 1);
+            type->addItem(DlgText(str::kGvTypeGlobal), 0);
             break;
         case kUiChinese:
-            type->addItem(Text(str::kGvTypeChinese), 2);
-            type->addItem(Text(str::kGvTypeGlobal), 0);
+            type->addItem(DlgText(str::kGvTypeChinese), 2);
+            type->addItem(DlgText(str::kGvTypeGlobal), 0);
             break;
         default: break;
         }
@@ -421,7 +415,7 @@ void CMainFrame::InitZr5sControlBar()
 void CMainFrame::AddZr5sViewItem()
 {
     // Appended to the third popup (View) of both menus.
-    const std::string text = Text(str::kMenuZr5sControlBar).toStdString();
+    const std::string text = DlgText(str::kMenuZr5sControlBar).toStdString();
     for (CMenuResource* menu : {&m_frameMenu, &m_docMenu}) {
         if (menu->Popups().size() < 3 || menu->HasItem(cmd::kViewZr5sControlBar)) continue;
         CMenuItem item;

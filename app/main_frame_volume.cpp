@@ -4,6 +4,7 @@
 #include "app/command_router.h"
 #include "app/control_bar.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/numeric_edits.h"
@@ -25,13 +26,6 @@ using namespace settings;
 
 namespace {
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 // The preset name the profile keeps for the first entry.
 const char* const kDefaultPreset = "Default";
 inline constexpr int kDefaultPresetMv = 100;
@@ -52,7 +46,7 @@ void CMainFrame::CreateVolumeBar(QWidget* panel)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_volumeBar);
     CVolumeBar& bar = *m_volumeBar;
-    bar.Preset()->addItem(Text(str::kVolumeDefault));
+    bar.Preset()->addItem(DlgText(str::kVolumeDefault));
     for (const char* name : {"A", "B", "C", "D", "E"}) bar.Preset()->addItem(QString::fromLatin1(name));
     const std::string preset = m_app.GetProfileString(kSectionVolume, "Set", kDefaultPreset);
     if (!preset.empty() && preset != kDefaultPreset) {

@@ -1,6 +1,7 @@
 #include "app/preference_bar.h"
 
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/string_table.h"
 #include "strings/string_ids.h"
 
@@ -10,13 +11,6 @@
 #include <QLabel>
 
 namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 QHBoxLayout* Row(QWidget* panel)
 {
@@ -50,30 +44,30 @@ QComboBox* AddList(QWidget* panel, QHBoxLayout* layout, int id, std::function<vo
 CPreferenceBar::CPreferenceBar(QWidget* parent) : QWidget(parent)
 {
     QHBoxLayout* layout = Row(this);
-    Add(this, layout, ctl::kPrefBarAtModeLabel, new QLabel(Text(str::kPrefAtMode), this));
+    Add(this, layout, ctl::kPrefBarAtModeLabel, new QLabel(DlgText(str::kPrefAtMode), this));
     m_atMode = AddList(this, layout, ctl::kPrefBarAtMode, &m_onAtMode);
-    Add(this, layout, ctl::kPrefBarModeSettingLabel, new QLabel(Text(str::kPrefBarModeSetting), this));
-    Add(this, layout, ctl::kPrefBarContentsModeLabel, new QLabel(Text(str::kPrefContentsMode), this));
+    Add(this, layout, ctl::kPrefBarModeSettingLabel, new QLabel(DlgText(str::kPrefBarModeSetting), this));
+    Add(this, layout, ctl::kPrefBarContentsModeLabel, new QLabel(DlgText(str::kPrefContentsMode), this));
     m_contentsMode = AddList(this, layout, ctl::kPrefBarContentsMode, &m_onContentsMode);
-    Add(this, layout, ctl::kPrefBarMobileTypeLabel, new QLabel(Text(str::kPrefMobileType), this));
+    Add(this, layout, ctl::kPrefBarMobileTypeLabel, new QLabel(DlgText(str::kPrefMobileType), this));
     m_mobileType = AddList(this, layout, ctl::kPrefBarMobileType, &m_onMobileType);
 }
 
 CGvBar::CGvBar(QWidget* parent) : QWidget(parent)
 {
     QHBoxLayout* layout = Row(this);
-    m_switch = Add(this, layout, ctl::kGvBarSwitch, new QCheckBox(Text(str::kGvBarSwitch), this));
+    m_switch = Add(this, layout, ctl::kGvBarSwitch, new QCheckBox(DlgText(str::kGvBarSwitch), this));
     connect(m_switch, &QCheckBox::clicked, this, [this] {
         if (m_onSwitch) m_onSwitch();
     });
-    Add(this, layout, ctl::kGvBarTypeLabel, new QLabel(Text(str::kPrefGvType), this));
+    Add(this, layout, ctl::kGvBarTypeLabel, new QLabel(DlgText(str::kPrefGvType), this));
     m_type = AddList(this, layout, ctl::kGvBarType, &m_onType);
 }
 
 CZr5sControlBar::CZr5sControlBar(QWidget* parent) : QWidget(parent)
 {
     QHBoxLayout* layout = Row(this);
-    m_dvx = Add(this, layout, ctl::kZr5sDvx, new QCheckBox(Text(str::kPanelDvx), this));
+    m_dvx = Add(this, layout, ctl::kZr5sDvx, new QCheckBox(DlgText(str::kPanelDvx), this));
     connect(m_dvx, &QCheckBox::clicked, this, [this] {
         if (m_onDvx) m_onDvx();
     });

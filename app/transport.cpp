@@ -8,6 +8,7 @@
 #include "app/command_ids.h"
 #include "app/control_bar.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/drop_guard.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -50,13 +51,6 @@ const SectionName kSections[] = {
     {3, str::kSectionAMelody}, {4, str::kSectionBMelody}, {1, str::kSectionIntro},   {2, str::kSectionEnding},
     {6, str::kSectionInterlude}, {5, str::kSectionBridge}, {7, str::kSectionRefrain},
 };
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 bool IsMelodyPair(int contentsClass) { return contentsClass == contents::kClass1 || contentsClass == contents::kClass7; }
 
@@ -115,7 +109,7 @@ void CMainFrame::CreateControlBar(QWidget* panel)
     layout->setContentsMargins(0, 0, 0, 0);
     m_controlBar = new CControlBar(m_router, this, panel);
     layout->addWidget(m_controlBar);
-    m_controlBar->Section()->addItem(Text(str::kSectionOverall), 0);
+    m_controlBar->Section()->addItem(DlgText(str::kSectionOverall), 0);
     m_controlBar->Section()->setCurrentIndex(0);
 
     m_controlBar->TempoUpDown()->SetDeltaHandler([this](int pos, int delta) { return OnCtrlBarTempoDelta(pos, delta); });
@@ -384,8 +378,8 @@ void CMainFrame::RefreshSectionCombo()
         QComboBox* partial = m_controlBar->OverallPartial();
         QSignalBlocker block(partial);
         partial->clear();
-        partial->addItem(Text(str::kSectionOverall));
-        partial->addItem(Text(str::kSectionPartial));
+        partial->addItem(DlgText(str::kSectionOverall));
+        partial->addItem(DlgText(str::kSectionPartial));
         partial->setCurrentIndex(mode == chip::kZr5 ? 1 : 0);
         if (chip::IsZr35(mode)) ResendDeviceProfile();
         return;
@@ -396,9 +390,9 @@ void CMainFrame::RefreshSectionCombo()
     QSignalBlocker block(section);
     const int previous = section->currentIndex() >= 0 ? section->currentData().toInt() : 0;
     section->clear();
-    section->addItem(Text(str::kSectionOverall), 0);
+    section->addItem(DlgText(str::kSectionOverall), 0);
     for (const SectionName& s : kSections)
-        if (doc->GetMarkerPoint(s.code) != -1) section->addItem(Text(s.textId), s.code);
+        if (doc->GetMarkerPoint(s.code) != -1) section->addItem(DlgText(s.textId), s.code);
     const int at = section->findData(previous);
     section->setCurrentIndex(at >= 0 ? at : 0);
 }

@@ -3,6 +3,7 @@
 #include "app/command_router.h"
 #include "app/control_bar.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/numeric_edits.h"
 #include "app/string_table.h"
 #include "strings/string_ids.h"
@@ -12,22 +13,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 CVolumeBar::CVolumeBar(CKwtApp& app, CCommandRouter& router, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
-    m_set = new QPushButton(Text(str::kVolumeSet), this);
+    m_set = new QPushButton(DlgText(str::kVolumeSet), this);
     SetCtrlId(m_set, ctl::kVolumeSet);
     connect(m_set, &QPushButton::clicked, this, [&router] { router.Execute(ctl::kVolumeSet); });
     layout->addWidget(m_set);
@@ -38,7 +28,7 @@ CVolumeBar::CVolumeBar(CKwtApp& app, CCommandRouter& router, QWidget* parent) : 
     layout->addWidget(m_preset);
     auto addValue = [&](int labelId, int label, int editId, int upDownId, int maximum, CIntValueEdit*& edit,
                         CUpDown*& upDown) {
-        auto* text = new QLabel(Text(label), this);
+        auto* text = new QLabel(DlgText(label), this);
         SetCtrlId(text, labelId);
         layout->addWidget(text);
         edit = new CIntValueEdit(app, this);

@@ -2,6 +2,7 @@
 
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
@@ -25,13 +26,6 @@
 
 namespace {
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 // The "Type" texts, in the order of the list in the string table.
 enum TypeText {
     kWaveId, kNoteOn, kNote, kPch, kPan, kBankMsb, kBankLsb, kMod, kVol, kExp, kHold, kResonance, kBrightness,
@@ -47,7 +41,7 @@ const QStringList& Types()
     static ResLanguage language = ResLanguage(-1);
     if (types.size() != kTypeCount || language != StringTable().GetLanguage()) {
         language = StringTable().GetLanguage();
-        types = Text(str::kEventListTypes).split(QLatin1Char('|'));
+        types = DlgText(str::kEventListTypes).split(QLatin1Char('|'));
         while (types.size() < kTypeCount) types.append(QString());
     }
     return types;
@@ -91,7 +85,7 @@ public:
             }
             if (!Matches(ch)) return;
             if (ch == m_c.gvChannel && cc != contents::kClass4) {
-                if (key <= 63) Row(item.m_tick, Text(str::kScoreRowGv), m_types[kNoteOn], Num(key));
+                if (key <= 63) Row(item.m_tick, DlgText(str::kScoreRowGv), m_types[kNoteOn], Num(key));
                 return;
             }
             const QString name = QString::fromStdString(FormatNoteName(key, m_c.originNote));
@@ -119,7 +113,7 @@ public:
                 if (std::find(std::begin(kGvControllers), std::end(kGvControllers), controller) ==
                     std::end(kGvControllers))
                     return;
-                chCell = Text(str::kScoreRowGv);
+                chCell = DlgText(str::kScoreRowGv);
             }
             ControlRow(item.m_tick, chCell, controller, value);
             return;
@@ -127,7 +121,7 @@ public:
         if (hi == 0xE0) {
             if (stmTab || !Matches(ch)) return;
             const int bend = (item.GetByte(2) & 0x7F) * 128 + (item.GetByte(1) & 0x7F) - 8192;
-            Row(item.m_tick, ch == m_c.gvChannel ? Text(str::kScoreRowGv) : chText, m_types[kPb], Num(bend));
+            Row(item.m_tick, ch == m_c.gvChannel ? DlgText(str::kScoreRowGv) : chText, m_types[kPb], Num(bend));
             return;
         }
         if (hi == 0xF0) SystemRow(item);
@@ -295,7 +289,7 @@ std::vector<EventListRow> BuildEventListRows(CZR1Doc& doc, const EventListContex
 
 CEventListModel::CEventListModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    m_headers = Text(str::kEventListColumns).split(QLatin1Char('|'));
+    m_headers = DlgText(str::kEventListColumns).split(QLatin1Char('|'));
     while (m_headers.size() < 6) m_headers.append(QString());
 }
 
@@ -379,17 +373,17 @@ void CEListView::RebuildTabs()
     for (int ch = 0; ch < m_channelCount; ++ch) m_tabs->addTab(QString());
     const CZR1Doc* doc = m_app.GetDocument();
     if (m_app.GetContentsClass() == contents::kClass4) {
-        const QString part = Text(str::kEventListPartTab);
+        const QString part = DlgText(str::kEventListPartTab);
         for (int p = 1; p <= 4; ++p) m_tabs->addTab(QString(part).replace(QStringLiteral("%d"), QString::number(p)));
     } else if (!(doc && doc->GetZR3ModeSetting() == 2)) {
-        m_tabs->addTab(Text(str::kEventListStreamPcmTab));
+        m_tabs->addTab(DlgText(str::kEventListStreamPcmTab));
     }
-    m_tabs->addTab(Text(str::kEventListAllTab));
+    m_tabs->addTab(DlgText(str::kEventListAllTab));
     m_tabs->setCurrentIndex(0);
     const int gv = Context().gvChannel;
-    const QString channel = Text(str::kTextScoreTab);
+    const QString channel = DlgText(str::kTextScoreTab);
     for (int ch = 0; ch < m_channelCount; ++ch)
-        m_tabs->setTabText(ch, ch == gv ? Text(str::kScoreRowGv)
+        m_tabs->setTabText(ch, ch == gv ? DlgText(str::kScoreRowGv)
                                         : QString(channel).replace(QStringLiteral("%d"), QString::number(ch + 1)));
 }
 
@@ -403,9 +397,9 @@ void CEListView::SetChannelCount(int chipMode)
 void CEListView::UpdateChannelTabNames()
 {
     const int gv = Context().gvChannel;
-    const QString channel = Text(str::kTextScoreTab);
+    const QString channel = DlgText(str::kTextScoreTab);
     for (int ch = 0; ch < std::min(16, m_channelCount); ++ch)
-        m_tabs->setTabText(ch, ch == gv ? Text(str::kScoreRowGv)
+        m_tabs->setTabText(ch, ch == gv ? DlgText(str::kScoreRowGv)
                                         : QString(channel).replace(QStringLiteral("%d"), QString::number(ch + 1)));
     UpdateList();
 }

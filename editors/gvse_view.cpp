@@ -1,5 +1,6 @@
 #include "editors/gvse_view.h"
 
+#include "app/dialog_support.h"
 #include "app/editor_window.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -29,13 +30,6 @@ constexpr unsigned kLastScriptId = 63;
 const QColor kOffRow(224, 224, 224);
 const QColor kScript(255, 0, 255);
 const QColor kNoScript(192, 192, 192);
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 CScoreGvMeasure::Language MeasureLanguage()
 {
@@ -208,7 +202,7 @@ void CGVSEView::Draw(QImage& picture)
     if (!SetInUse()) p.fillRect(QRect(kPRollLabelWidth, 0, width() - kPRollLabelWidth, kSeparator), kOffRow);
     p.setPen(Qt::black);
     p.drawLine(0, kSeparator, width(), kSeparator);
-    p.drawText(QPoint(3, 10 + p.fontMetrics().ascent()), Text(str::kPRollGvSequence));
+    p.drawText(QPoint(3, 10 + p.fontMetrics().ascent()), DlgText(str::kPRollGvSequence));
     PRollDrawGrid(p, m_axis, right, 0, kSeparator);
     p.save();
     p.setClipRect(QRect(kPRollLabelWidth, 0, std::max(0, right - kPRollLabelWidth), kSeparator));
@@ -244,7 +238,7 @@ void CGVSEView::DrawNote(QPainter& p, const CMidiEvent& e)
     p.save();
     p.setClipRect(box.adjusted(1, 1, -1, -1), Qt::IntersectClip);
     p.drawText(QPoint(left + 1, kBoxTop + 1 + p.fontMetrics().ascent()),
-               Text(str::kPRollGvId) + QString::number(e.GetByte(1)));
+               DlgText(str::kPRollGvId) + QString::number(e.GetByte(1)));
     p.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "editors/proll_view.h"
 
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/editor_bitmaps.h"
 #include "app/kwt_app.h"
 #include "app/string_table.h"
@@ -54,13 +55,6 @@ const MarkStyle kMarks[9] = {{"P\nI", qRgb(192, 128, 240)}, {"P\nE", qRgb(128, 1
 const QRgb kQ00Colour = qRgb(204, 0, 255);
 const QRgb kQ0FColour = qRgb(255, 0, 0);
 const QRgb kViolet = qRgb(240, 128, 255);
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 // The strip's box for a channel event: label, colour and whether the All tab
 // shows it; false when the event has no box.
@@ -173,8 +167,8 @@ CPRollView::CPRollView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRo
         SetCtrlId(button, buttons[i].id);
         button->setIcon(QIcon(ButtonPicture(buttons[i].id)));
         button->setIconSize(QSize(16, 12));
-        button->setToolTip(Text(buttons[i].text));
-        button->setAccessibleName(Text(buttons[i].text));
+        button->setToolTip(DlgText(buttons[i].text));
+        button->setAccessibleName(DlgText(buttons[i].text));
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(kButtonWidth, kButtonHeight);
         const int id = buttons[i].id;
@@ -202,17 +196,17 @@ void CPRollView::FillTabs(bool first)
     }
     m_filling = true;
     while (m_tabs->count() > 0) m_tabs->removeTab(0);
-    const QString chText = Text(str::kPRollChannelTab);
+    const QString chText = DlgText(str::kPRollChannelTab);
     for (int i = 0; i < m_channelCount; ++i) {
         if (i == gvChannel) continue;
         m_tabs->addTab(chText.arg(i + 1));
     }
     if (first && gvChannel == 0 && m_selected == 0) m_selected = 1;
     if (m_app.GetContentsClass() == contents::kClass4) {
-        const QString tunlet = Text(str::kPRollTunletTab);
+        const QString tunlet = DlgText(str::kPRollTunletTab);
         for (int part = 1; part <= 4; ++part) m_tabs->addTab(tunlet.arg(part));
     }
-    m_tabs->addTab(Text(str::kPRollAllTab));
+    m_tabs->addTab(DlgText(str::kPRollAllTab));
 
     // The tab of the selected channel; the GV channel moves it on.
     if (m_selected == gvChannel && m_selected < m_channelCount) ++m_selected;

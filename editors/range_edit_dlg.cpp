@@ -24,13 +24,6 @@
 
 namespace {
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 struct Limits {
     int min, max;
 };
@@ -39,15 +32,15 @@ constexpr Limits kLimits[3] = {{1, 999}, {1, 5}, {0, 23}};
 void FillChannels(QComboBox* box, int channels, bool all)
 {
     for (int ch = 1; ch <= channels; ++ch) box->addItem(QString::number(ch));
-    if (all) box->addItem(Text(str::kRangeAll));
+    if (all) box->addItem(DlgText(str::kRangeAll));
 }
 
 QPushButton* AddButtons(QDialog* dlg, QBoxLayout* row)
 {
-    auto* ok = new QPushButton(Text(str::kPanelOk), dlg);
+    auto* ok = new QPushButton(DlgText(str::kPanelOk), dlg);
     SetCtrlId(ok, ctl::kRangeOk);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(Text(str::kRangeCancel), dlg);
+    auto* cancel = new QPushButton(DlgText(str::kRangeCancel), dlg);
     SetCtrlId(cancel, ctl::kRangeCancel);
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
@@ -86,7 +79,7 @@ bool CRangePosition::Read(CKwtApp& app, int& tick) const
         bool ok = false;
         v[i] = m_edits[std::size_t(i)]->text().trimmed().toInt(&ok);
         if (!ok || v[i] < kLimits[i].min || v[i] > kLimits[i].max) {
-            QString text = Text(str::kPanelRangeMessage);
+            QString text = DlgText(str::kPanelRangeMessage);
             text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(kLimits[i].min));
             text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(kLimits[i].max));
             app.MessageBoxText(kIdOk, text.toStdString(), kMbOk | kMbIconExclamation, 0);
@@ -111,11 +104,11 @@ CNoteEditDlg::CNoteEditDlg(CKwtApp& app, int channels, QWidget* parent) : QDialo
     m_to = new CRangePosition(ctl::kRangeToMeasure, this);
     m_optionBox = new QCheckBox(this);
     SetCtrlId(m_optionBox, ctl::kRangeOption);
-    grid->addWidget(new QLabel(Text(str::kRangeSource), this), 0, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeSource), this), 0, 0);
     grid->addWidget(m_sourceBox, 0, 1);
-    grid->addWidget(new QLabel(Text(str::kRangeFrom), this), 1, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeFrom), this), 1, 0);
     grid->addWidget(m_from, 1, 1);
-    grid->addWidget(new QLabel(Text(str::kRangeTo), this), 2, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeTo), this), 2, 0);
     grid->addWidget(m_to, 2, 1);
     grid->addWidget(m_optionBox, 3, 1);
 
@@ -127,10 +120,10 @@ CNoteEditDlg::CNoteEditDlg(CKwtApp& app, int channels, QWidget* parent) : QDialo
     FillChannels(m_targetBox, channels, false);
     m_targetBox->setEnabled(false);
     m_at = new CRangePosition(ctl::kRangeTargetMeasure, m_targetGroup);
-    target->addWidget(new QLabel(Text(str::kRangeTarget), m_targetGroup), 0, 0);
-    target->addWidget(new QLabel(Text(str::kRangeChannel), m_targetGroup), 1, 0);
+    target->addWidget(new QLabel(DlgText(str::kRangeTarget), m_targetGroup), 0, 0);
+    target->addWidget(new QLabel(DlgText(str::kRangeChannel), m_targetGroup), 1, 0);
     target->addWidget(m_targetBox, 1, 1);
-    target->addWidget(new QLabel(Text(str::kRangePosition), m_targetGroup), 2, 0);
+    target->addWidget(new QLabel(DlgText(str::kRangePosition), m_targetGroup), 2, 0);
     target->addWidget(m_at, 2, 1);
     grid->addWidget(m_targetGroup, 4, 0, 1, 2);
 
@@ -151,18 +144,18 @@ void CNoteEditDlg::SetMode(int mode)
     m_targetGroup->setVisible(mode != kErase);
     switch (mode) {
     case kMove:
-        setWindowTitle(Text(str::kRangeMoveTitle));
-        m_optionBox->setText(Text(str::kRangeMoveTitle));
+        setWindowTitle(DlgText(str::kRangeMoveTitle));
+        m_optionBox->setText(DlgText(str::kRangeMoveTitle));
         m_optionBox->setChecked(true);
         m_optionBox->setEnabled(false);
         break;
     case kErase:
-        setWindowTitle(Text(str::kRangeEraseTitle));
-        m_optionBox->setText(Text(str::kRangeSnip));
+        setWindowTitle(DlgText(str::kRangeEraseTitle));
+        m_optionBox->setText(DlgText(str::kRangeSnip));
         break;
     default:
-        setWindowTitle(Text(str::kRangeDuplicateTitle));
-        m_optionBox->setText(Text(str::kRangeMoveTitle));
+        setWindowTitle(DlgText(str::kRangeDuplicateTitle));
+        m_optionBox->setText(DlgText(str::kRangeMoveTitle));
         break;
     }
     OnSourceChanged();
@@ -207,7 +200,7 @@ void CNoteEditDlg::Collect()
 
 CTransposeDlg::CTransposeDlg(CKwtApp& app, int channels, QWidget* parent) : QDialog(parent), m_app(app)
 {
-    setWindowTitle(Text(str::kRangeTransposeTitle));
+    setWindowTitle(DlgText(str::kRangeTransposeTitle));
     auto* grid = new QGridLayout(this);
     m_channelBox = new QComboBox(this);
     SetCtrlId(m_channelBox, ctl::kTransposeChannel);
@@ -217,15 +210,15 @@ CTransposeDlg::CTransposeDlg(CKwtApp& app, int channels, QWidget* parent) : QDia
     m_to = new CRangePosition(ctl::kRangeToMeasure, this);
     m_valueBox = new QComboBox(this);
     SetCtrlId(m_valueBox, ctl::kTransposeValue);
-    m_valueBox->addItems(Text(str::kTransposeValues).split(QLatin1Char('|')));
+    m_valueBox->addItems(DlgText(str::kTransposeValues).split(QLatin1Char('|')));
     m_valueBox->setCurrentIndex(14); // "No Shift"
-    grid->addWidget(new QLabel(Text(str::kRangeChannel), this), 0, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeChannel), this), 0, 0);
     grid->addWidget(m_channelBox, 0, 1);
-    grid->addWidget(new QLabel(Text(str::kRangeFrom), this), 1, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeFrom), this), 1, 0);
     grid->addWidget(m_from, 1, 1);
-    grid->addWidget(new QLabel(Text(str::kRangeTo), this), 2, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeTo), this), 2, 0);
     grid->addWidget(m_to, 2, 1);
-    grid->addWidget(new QLabel(Text(str::kRangeValue), this), 3, 0);
+    grid->addWidget(new QLabel(DlgText(str::kRangeValue), this), 3, 0);
     grid->addWidget(m_valueBox, 3, 1);
     auto* row = new QHBoxLayout;
     m_ok = AddButtons(this, row);

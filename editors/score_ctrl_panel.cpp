@@ -24,13 +24,6 @@
 
 namespace {
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 struct FieldInfo {
     int edit;
     int spin;
@@ -56,7 +49,7 @@ CScoreCtrlDlg::CScoreCtrlDlg(CKwtApp& app, CScoreView& owner, QWidget* parent)
     row->setContentsMargins(2, 1, 2, 1);
     row->setSpacing(2);
     auto button = [this, row](int id, int textId) {
-        auto* b = new QPushButton(Text(textId), this);
+        auto* b = new QPushButton(DlgText(textId), this);
         SetCtrlId(b, id);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
@@ -70,7 +63,7 @@ CScoreCtrlDlg::CScoreCtrlDlg(CKwtApp& app, CScoreView& owner, QWidget* parent)
     row->addSpacing(8);
 
     for (int f = 0; f < kFieldCount; ++f) {
-        if (f == kToMeasure) row->addWidget(new QLabel(Text(str::kPanelRangeDash), this));
+        if (f == kToMeasure) row->addWidget(new QLabel(DlgText(str::kPanelRangeDash), this));
         const FieldInfo& info = kFields[f];
         auto* edit = new QLineEdit(this);
         SetCtrlId(edit, info.edit);
@@ -154,7 +147,7 @@ bool CScoreCtrlDlg::ReadFields(std::array<int, kFieldCount>& values)
         bool ok = false;
         const int v = edit->text().trimmed().toInt(&ok);
         if (!ok || v < info.min || v > info.max) {
-            QString text = Text(str::kPanelRangeMessage);
+            QString text = DlgText(str::kPanelRangeMessage);
             text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(info.min));
             text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(info.max));
             m_app.MessageBoxText(kIdOk, text.toStdString(), kMbOk | kMbIconExclamation, 0);

@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/editor_bitmaps.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -51,13 +52,6 @@ constexpr int kGvHue = 4;
 constexpr int kBarTop = 4;
 constexpr int kBarHeight = 13; // row top + 4 .. row top + 17
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 // A text with its numbers put in ("C#%1-C%2"); a text without the place
 // for them stays as it is.
 QString WithNumbers(QString text, int first, int second = -1)
@@ -70,7 +64,7 @@ QString WithNumbers(QString text, int first, int second = -1)
 // Item n of a list text ("No-C|Melo|No-M|Rhy"); empty past its end.
 QString Item(int id, int n)
 {
-    const QStringList items = Text(id).split(QLatin1Char('|'));
+    const QStringList items = DlgText(id).split(QLatin1Char('|'));
     return n >= 0 && n < items.size() ? items[n] : QString();
 }
 
@@ -547,12 +541,12 @@ void CScoreView::DrawTableFirstPass(QPainter& p, const PaintState& s)
             p.setPen(Qt::black);
             if (r <= m_columns.rows && s.doc) {
                 const int ch = r - 1;
-                DrawCellText(p, kColCh, top, ch == s.gvChannel ? Text(str::kScoreRowGv) : QString::number(r));
+                DrawCellText(p, kColCh, top, ch == s.gvChannel ? DlgText(str::kScoreRowGv) : QString::number(r));
                 DrawCheckBox(p, kColMute, top, s.doc->GetChannelMute(ch) != 0, s.doc->ChannelHasNotes(ch) != 0);
             } else if (r <= m_columns.rows) {
                 DrawCellText(p, kColCh, top, QString::number(r));
             } else if (r == m_columns.rows + 1 && m_columns.extraRow && s.contentsClass != contents::kClass4 && s.doc) {
-                DrawCellText(p, kColCh, top, Text(str::kScoreRowStm));
+                DrawCellText(p, kColCh, top, DlgText(str::kScoreRowStm));
                 const bool active = !s.doc->GetMidiListPCM().empty() && s.doc->ChannelHasPcmNotes(16);
                 DrawCheckBox(p, kColMute, top, s.doc->GetPcmMute() != 0, active);
             }
@@ -613,7 +607,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
                     }
                 DrawCheckBox(p, kColVS, top, vs, s.statusAvailable);
                 DrawCheckBox(p, kColLED, top, led, s.statusAvailable);
-                if (!doc->GetMidiListPCM().empty()) DrawCellText(p, kColCTyp, top, Text(str::kScoreStreamPcm));
+                if (!doc->GetMidiListPCM().empty()) DrawCellText(p, kColCTyp, top, DlgText(str::kScoreStreamPcm));
             } else if (s.chipMode == chip::kZr2) {
                 CStateBlock state;
                 doc->CopyStateBlock(state);
@@ -640,7 +634,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
         } else if (classGv) {
             if (gv && ks >= 1) DrawCheckBox(p, kColKS, top, ks == 2, true);
         } else if (ks == 0) {
-            DrawCellText(p, kColKS, top, Text(str::kScoreKsNone));
+            DrawCellText(p, kColKS, top, DlgText(str::kScoreKsNone));
         } else {
             DrawCheckBox(p, kColKS, top, ks == 2, true);
         }
@@ -656,7 +650,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
         const int entry = doc->GetChannelVamIndex(ch);
         const int msb = doc->GetChannelBankMSB(ch);
         // Vo
-        DrawCellText(p, kColVo, top, msb == 125 ? Text(str::kScoreDrumVoice) : QString::number(entry + 1));
+        DrawCellText(p, kColVo, top, msb == 125 ? DlgText(str::kScoreDrumVoice) : QString::number(entry + 1));
         // C: a melody voice of this channel that differs from the library's.
         if (notes && m_columns.width[kColC] > 0) {
             bool changed = false;
@@ -667,7 +661,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
                 if (!m_changedMark.isNull() && w >= m_changedMark.width() && w >= m_changedMark.height())
                     p.drawImage(m_columns.Start(kColC) + (w - m_changedMark.width()) / 2,
                                 top + (kScoreRowHeight - m_changedMark.height()) / 2 + 1, m_changedMark);
-                else DrawCellText(p, kColC, top, Text(str::kScoreChangedMark));
+                else DrawCellText(p, kColC, top, DlgText(str::kScoreChangedMark));
             }
         }
         // BM, BL, Pch
@@ -683,7 +677,7 @@ void CScoreView::DrawTableSecondPass(QPainter& p, const PaintState& s)
             const int region = record[CFmVoiceBank::kAlgorithmOffset] & 3;
             const int w = m_columns.width[kColRegion];
             p.drawText(QRect(m_columns.Start(kColRegion) + w / 8, top + 3, w * 7 / 8 - w / 8, kScoreRowHeight - 3),
-                       Qt::AlignHCenter | Qt::AlignTop, WithNumbers(Text(str::kScoreRegion), region + 2, region + 5));
+                       Qt::AlignHCenter | Qt::AlignTop, WithNumbers(DlgText(str::kScoreRegion), region + 2, region + 5));
         }
         // Name
         if (m_columns.width[kColName] > 0) {

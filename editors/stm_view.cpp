@@ -1,6 +1,7 @@
 #include "editors/stm_view.h"
 
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/panpot_dlg.h"
@@ -45,13 +46,6 @@ const QColor kNoWaveOff(128, 128, 128);
 const QColor kPartner(255, 192, 0);
 const QColor kPartnerOff(128, 96, 0);
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 bool InUseSlot(const CStreamPcmSlots& waves, int slot)
 {
     const CWaveItem* item = waves.GetSlot(slot);
@@ -78,7 +72,7 @@ CSTMView::CSTMView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollEv
         toggle->setIconSize(QSize(16, 16));
         toggle->setFocusPolicy(Qt::NoFocus);
         toggle->setGeometry(95, i == 0 ? 5 : 40, 20, 25);
-        const QString tip = Text(i == 0 ? str::kPRollStmCh1 : str::kPRollStmCh2);
+        const QString tip = DlgText(i == 0 ? str::kPRollStmCh1 : str::kPRollStmCh2);
         toggle->setToolTip(tip);
         toggle->setAccessibleName(tip);
         // The toggle has already changed when the click arrives.
@@ -317,8 +311,8 @@ void CSTMView::Draw(QImage& picture)
     p.drawLine(0, kSeparator1, width(), kSeparator1);
     p.drawLine(0, kSeparator2, width(), kSeparator2);
     const int ascent = p.fontMetrics().ascent();
-    p.drawText(QPoint(3, 10 + ascent), Text(str::kPRollStmCh1));
-    p.drawText(QPoint(3, 45 + ascent), Text(str::kPRollStmCh2));
+    p.drawText(QPoint(3, 10 + ascent), DlgText(str::kPRollStmCh1));
+    p.drawText(QPoint(3, 45 + ascent), DlgText(str::kPRollStmCh2));
     PRollDrawGrid(p, m_axis, right, 0, kSeparator2);
 
     if (CZR1Doc* doc = Doc()) {
@@ -358,7 +352,7 @@ void CSTMView::DrawBox(QPainter& p, int track, uint32_t start, uint32_t end, con
     p.setBrush(Qt::NoBrush);
     p.save();
     p.setClipRect(box.adjusted(1, 1, -1, -1), Qt::IntersectClip);
-    p.drawText(QPoint(left + 1, top + 1 + p.fontMetrics().ascent()), Text(str::kPRollWaveId) + QString::number(id));
+    p.drawText(QPoint(left + 1, top + 1 + p.fontMetrics().ascent()), DlgText(str::kPRollWaveId) + QString::number(id));
     p.restore();
 }
 

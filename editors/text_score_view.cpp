@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr int kTabCount = 4;
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
@@ -39,12 +33,12 @@ CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent),
     SetCtrlId(m_tabs, ctl::kTextScoreTabs);
     m_tabs->setFont(QApplication::font());
     m_tabs->setExpanding(false);
-    const QString tab = Text(str::kTextScoreTab);
+    const QString tab = DlgText(str::kTextScoreTab);
     for (int i = 1; i <= kTabCount; ++i) m_tabs->addTab(QString(tab).replace(QStringLiteral("%d"), QString::number(i)));
 
-    m_from = new QPushButton(Text(str::kTextScoreFromText), this);
+    m_from = new QPushButton(DlgText(str::kTextScoreFromText), this);
     SetCtrlId(m_from, ctl::kTextScoreFromText);
-    m_to = new QPushButton(Text(str::kTextScoreToText), this);
+    m_to = new QPushButton(DlgText(str::kTextScoreToText), this);
     SetCtrlId(m_to, ctl::kTextScoreToText);
     for (QPushButton* b : {m_from, m_to}) {
         b->setFocusPolicy(Qt::NoFocus);

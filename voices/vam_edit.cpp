@@ -4,6 +4,7 @@
 #include "voices/vam_view.h"
 
 #include "app/command_ids.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
@@ -28,13 +29,6 @@
 using namespace vam;
 
 namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 QAction* AddItem(QMenu& menu, int id, const QString& text, bool enabled)
 {
@@ -120,8 +114,8 @@ void CVAMView::OnRButtonUp(QPoint point)
             m_selected = entry;
             InvalidateGrid();
             QMenu menu;
-            AddItem(menu, kCmdNew, Text(str::kVamMenuNew), !IsAssigned(entry));
-            AddItem(menu, kCmdDelete, Text(str::kVamMenuDelete), IsAssigned(entry) && !IsUsedByAnyChannel(entry));
+            AddItem(menu, kCmdNew, DlgText(str::kVamMenuNew), !IsAssigned(entry));
+            AddItem(menu, kCmdDelete, DlgText(str::kVamMenuDelete), IsAssigned(entry) && !IsUsedByAnyChannel(entry));
             RunCommand(TrackMenu(menu, point));
         }
         return;
@@ -142,16 +136,16 @@ void CVAMView::ShowEditMenu(QPoint point)
     if (selected && m_chipMode == chip::kZr1) paste = m_frame.GetZR1VoiceClipboard() != nullptr;
     if (selected && m_chipMode == chip::kZr2)
         paste = m_frame.GetZR2VoiceClipboard() && Doc()->CheckVoiceForSlot(m_selected, *m_frame.GetZR2VoiceClipboard());
-    AddItem(menu, cmd::kEditUndo, Text(str::kVamMenuUndo), false);
-    AddItem(menu, cmd::kEditRedo, Text(str::kVamMenuRedo), false);
+    AddItem(menu, cmd::kEditUndo, DlgText(str::kVamMenuUndo), false);
+    AddItem(menu, cmd::kEditRedo, DlgText(str::kVamMenuRedo), false);
     menu.addSeparator();
-    AddItem(menu, cmd::kEditCut, Text(str::kVamMenuCut), false);
-    AddItem(menu, cmd::kEditCopy, Text(str::kVamCopy), selected);
-    AddItem(menu, cmd::kEditPaste, Text(str::kVamPaste), paste);
+    AddItem(menu, cmd::kEditCut, DlgText(str::kVamMenuCut), false);
+    AddItem(menu, cmd::kEditCopy, DlgText(str::kVamCopy), selected);
+    AddItem(menu, cmd::kEditPaste, DlgText(str::kVamPaste), paste);
     menu.addSeparator();
-    AddItem(menu, cmd::kEditTranspose, Text(str::kVamMenuTranspose), false);
-    AddItem(menu, cmd::kEditDuplicateMove, Text(str::kVamMenuDuplicateMove), false);
-    AddItem(menu, cmd::kEditErase, Text(str::kVamMenuErase), false);
+    AddItem(menu, cmd::kEditTranspose, DlgText(str::kVamMenuTranspose), false);
+    AddItem(menu, cmd::kEditDuplicateMove, DlgText(str::kVamMenuDuplicateMove), false);
+    AddItem(menu, cmd::kEditErase, DlgText(str::kVamMenuErase), false);
     RunCommand(TrackMenu(menu, point));
 }
 
@@ -163,11 +157,11 @@ void CVAMView::ShowHeaderMenu(QPoint point)
     for (int e = 0; e <= m_lastEntry; ++e) assigned = assigned || IsAssigned(e);
     const CUndoStack* stack = m_frame.GetVamUndoStack();
     QMenu menu;
-    AddItem(menu, kCmdImport, Text(str::kVamMenuImport), notes && assigned);
-    AddItem(menu, kCmdExport, Text(str::kVamMenuExport), notes && assigned);
+    AddItem(menu, kCmdImport, DlgText(str::kVamMenuImport), notes && assigned);
+    AddItem(menu, kCmdExport, DlgText(str::kVamMenuExport), notes && assigned);
     menu.addSeparator();
-    AddItem(menu, cmd::kEditUndo, Text(str::kVamMenuUndo), stack && stack->GetCursor() > 0);
-    AddItem(menu, cmd::kEditRedo, Text(str::kVamMenuRedo), stack && stack->GetCursor() < stack->GetCount());
+    AddItem(menu, cmd::kEditUndo, DlgText(str::kVamMenuUndo), stack && stack->GetCursor() > 0);
+    AddItem(menu, cmd::kEditRedo, DlgText(str::kVamMenuRedo), stack && stack->GetCursor() < stack->GetCount());
     RunCommand(TrackMenu(menu, point));
 }
 
@@ -180,19 +174,19 @@ void CVAMView::ShowCellMenu(QPoint point)
     const int origin = App().GetOriginPch();
     QMenu menu;
     if (voice->IsUserVoice()) {
-        QMenu* paste = menu.addMenu(Text(str::kVamPasteVoiceList));
-        QMenu* normal = paste->addMenu(Text(str::kVamNormal));
+        QMenu* paste = menu.addMenu(DlgText(str::kVamPasteVoiceList));
+        QMenu* normal = paste->addMenu(DlgText(str::kVamNormal));
         for (int lsb = 0; lsb < 10; ++lsb) {
-            QMenu* bank = normal->addMenu(Text(str::kVamBankLPrefix) + QString::number(lsb));
+            QMenu* bank = normal->addMenu(DlgText(str::kVamBankLPrefix) + QString::number(lsb));
             for (int program = 0; program < 128; ++program) {
                 const CVoiceItem* v = library.GetVoice(124, unsigned(lsb), unsigned(program), 255);
                 AddItem(*bank, kFirstMelodyPaste + 128 * lsb + program, v ? QString::fromLatin1(v->GetName()) : QString(),
                         true);
             }
         }
-        QMenu* drum = paste->addMenu(Text(str::kVamDrum));
+        QMenu* drum = paste->addMenu(DlgText(str::kVamDrum));
         for (int program = 0; program < 10; ++program) {
-            QMenu* set = drum->addMenu(Text(str::kVamPchPrefix) + QString::number(program + origin));
+            QMenu* set = drum->addMenu(DlgText(str::kVamPchPrefix) + QString::number(program + origin));
             for (int key = 13; key <= 91; ++key) {
                 const CVoiceItem* v = library.GetVoice(125, 0, unsigned(program), unsigned(key));
                 AddItem(*set, kFirstDrumPaste + 128 * program + key - 13, v ? QString::fromLatin1(v->GetName()) : QString(),
@@ -200,11 +194,11 @@ void CVAMView::ShowCellMenu(QPoint point)
             }
         }
     } else {
-        menu.addAction(Text(str::kVamPasteVoiceList))->setEnabled(false);
+        menu.addAction(DlgText(str::kVamPasteVoiceList))->setEnabled(false);
     }
     menu.addSeparator();
-    AddItem(menu, kCmdCopy, Text(str::kVamCopy), true);
-    AddItem(menu, kCmdPaste, Text(str::kVamPaste), CanPaste());
+    AddItem(menu, kCmdCopy, DlgText(str::kVamCopy), true);
+    AddItem(menu, kCmdPaste, DlgText(str::kVamPaste), CanPaste());
     RunCommand(TrackMenu(menu, point));
 }
 

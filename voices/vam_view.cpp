@@ -4,6 +4,7 @@
 
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/editor_bitmaps.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -39,14 +40,7 @@ const QColor kNavy(0, 0, 128);
 const QColor kPresetText(0, 0, 127);
 const QColor kUnusedCell(224, 224, 224);
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
-QStringList Headers() { return Text(str::kVamColumnHeaders).split(QLatin1Char('|')); }
+QStringList Headers() { return DlgText(str::kVamColumnHeaders).split(QLatin1Char('|')); }
 
 void EtchedRect(QPainter& p, const QRect& r)
 {
@@ -130,10 +124,10 @@ void CVAMView::SetChipMode(int mode)
 void CVAMView::BuildTabs()
 {
     const QSignalBlocker block(m_tab);
-    m_tab->addTab(Text(str::kVamTabAll));
-    for (int ch = 1; ch <= 16; ++ch) m_tab->addTab(Text(str::kVamTabChannel).arg(ch));
+    m_tab->addTab(DlgText(str::kVamTabAll));
+    for (int ch = 1; ch <= 16; ++ch) m_tab->addTab(DlgText(str::kVamTabChannel).arg(ch));
     if (App().GetContentsClass() == contents::kClass4)
-        for (int part = 1; part <= 4; ++part) m_tab->addTab(Text(str::kVamTabTunlet).arg(part));
+        for (int part = 1; part <= 4; ++part) m_tab->addTab(DlgText(str::kVamTabTunlet).arg(part));
     m_tab->setCurrentIndex(0);
 }
 
@@ -355,7 +349,7 @@ void CVAMView::PaintGrid(QPainter& p)
 
     p.fillRect(QRect(0, y0, width, kRowHeight), kSilver);
     p.setPen(Qt::black);
-    p.drawText(QRect(0, y0, kRowHeaderWidth, kRowHeight), Qt::AlignCenter, Text(str::kVamRowHeader));
+    p.drawText(QRect(0, y0, kRowHeaderWidth, kRowHeight), Qt::AlignCenter, DlgText(str::kVamRowHeader));
 
     const int rows = grid.height() / kRowHeight;
     for (int j = 0; j <= rows; ++j) {

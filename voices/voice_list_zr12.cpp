@@ -2,6 +2,7 @@
 
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
@@ -29,13 +30,6 @@
 using namespace vlist;
 
 namespace {
-
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
 
 const QColor kHeaderFill(192, 192, 192);
 const QColor kNavy(0, 0, 128);
@@ -76,8 +70,8 @@ void CVListView::RebuildTabs()
 {
     const QSignalBlocker block(m_tab);
     while (m_tab->count()) m_tab->removeTab(0);
-    m_tab->addTab(Text(str::kVListTabNormal));
-    if (m_listMode == 2) m_tab->addTab(Text(str::kVListTabDrum));
+    m_tab->addTab(DlgText(str::kVListTabNormal));
+    if (m_listMode == 2) m_tab->addTab(DlgText(str::kVListTabDrum));
     m_tab->setVisible(m_listMode == 2);
     m_tab->setGeometry(0, 0, width(), TabStripHeight());
     setViewportMargins(0, TabStripHeight(), 0, 0);
@@ -286,7 +280,7 @@ void CVListView::paintEvent(QPaintEvent*)
         const int w = viewport()->width(), h = viewport()->height();
         const QPen gridPen(kHeaderFill, 1);
         p.fillRect(QRect(0, 0, w, kHeaderHeight), kHeaderFill);
-        vgrid::EtchedCell(p, QRect(0, 0, kLeftWidth, kHeaderHeight), Text(str::kVListNo));
+        vgrid::EtchedCell(p, QRect(0, 0, kLeftWidth, kHeaderHeight), DlgText(str::kVListNo));
         const int firstRow = FirstRow(), firstCol = FirstColumn();
         for (int j = 0; kHeaderHeight + j * kRowHeight < h && firstRow + j <= kLastRow; ++j) {
             const int y = kHeaderHeight + j * kRowHeight;
@@ -300,9 +294,9 @@ void CVListView::paintEvent(QPaintEvent*)
             const int x0 = kLeftWidth + i * kColumnWidth;
             QString header;
             if (m_listMode == 1)
-                header = Text(col == 0 ? str::kVListZr1Default : str::kVListZr1Extended);
+                header = DlgText(col == 0 ? str::kVListZr1Default : str::kVListZr1Extended);
             else
-                header = Text(col < 2 ? str::kVListZr2BankDefault : str::kVListZr2BankUser)
+                header = DlgText(col < 2 ? str::kVListZr2BankDefault : str::kVListZr2BankUser)
                              .replace(QStringLiteral("%d"), QString::number(BankOf(col)));
             vgrid::EtchedCell(p, QRect(x0, 0, kColumnWidth, kHeaderHeight), header);
             p.setPen(gridPen);

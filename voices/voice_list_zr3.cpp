@@ -3,6 +3,7 @@
 #include "app/busy_cursor.h"
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/profile_values.h"
@@ -29,13 +30,6 @@ using namespace vlist;
 
 namespace {
 
-QString Text(int id)
-{
-    std::string text;
-    StringTable().Load(id, text);
-    return QString::fromStdString(text);
-}
-
 const QColor kHeaderFill(192, 192, 192);
 const QColor kNavy(0, 0, 128);
 const QColor kAlFill(128, 255, 128);
@@ -52,14 +46,14 @@ FileDialogSpec BankFileDialog(CKwtApp& app, int tab, bool save)
     spec.save = save;
     spec.initialDir = app.GetDefaultDir(3);
     if (tab == kTabGv) {
-        spec.defaultExt = Text(str::kVListExtGv5).toStdString();
-        spec.filter = Text(str::kVListFilterGv5).toStdString();
+        spec.defaultExt = DlgText(str::kVListExtGv5).toStdString();
+        spec.filter = DlgText(str::kVListFilterGv5).toStdString();
     } else if (app.GetZRMode() == chip::kZr3) {
-        spec.defaultExt = Text(str::kExtVz3).toStdString();
-        spec.filter = Text(str::kFilterVz3).toStdString();
+        spec.defaultExt = DlgText(str::kExtVz3).toStdString();
+        spec.filter = DlgText(str::kFilterVz3).toStdString();
     } else {
-        spec.defaultExt = Text(str::kExtVz5).toStdString();
-        spec.filter = Text(save ? str::kFilterVz5OrVz3 : str::kVListFilterVz3Vz5).toStdString();
+        spec.defaultExt = DlgText(str::kExtVz5).toStdString();
+        spec.filter = DlgText(save ? str::kFilterVz5OrVz3 : str::kVListFilterVz3Vz5).toStdString();
     }
     return spec;
 }
@@ -108,7 +102,7 @@ void CVListViewZR3::RebuildTabs()
     const int current = std::max(0, m_tab->currentIndex());
     while (m_tab->count()) m_tab->removeTab(0);
     const int captions[3] = {str::kVListTabNormal, str::kVListTabDrum, str::kVListTabGv};
-    for (int i = 0; i < m_tabCount; ++i) m_tab->addTab(Text(captions[i]));
+    for (int i = 0; i < m_tabCount; ++i) m_tab->addTab(DlgText(captions[i]));
     m_tab->setCurrentIndex(std::min(current, m_tabCount - 1));
     m_tab->setGeometry(0, 0, width(), kTabHeight);
     if (current >= m_tabCount) viewport()->update();
@@ -260,8 +254,8 @@ void CVListViewZR3::OnRightButtonUp(QPoint point)
     if (tab == kTabGv) {
         if (onCell) {
             const Popup menu = {
-                {kCmdCopy, QStringLiteral("&") + Text(str::kMenuCopyText), true},
-                {kCmdPaste, QStringLiteral("&") + Text(str::kMenuPasteText), App().GetGvVoiceClipboard().IsUsed()}};
+                {kCmdCopy, QStringLiteral("&") + DlgText(str::kMenuCopyText), true},
+                {kCmdPaste, QStringLiteral("&") + DlgText(str::kMenuPasteText), App().GetGvVoiceClipboard().IsUsed()}};
             chosen = TrackPopup(menu, global);
         } else if (point.y() > kTabHeight && point.y() - kTabHeight < kRowHeight && point.x() >= kLeftWidth + 1) {
             const int col = FirstColumn() + (point.x() - kLeftWidth) / kColumnWidth;
@@ -387,7 +381,7 @@ void CVListViewZR3::OnDoubleClick(QPoint point)
     const auto& make = GetVoiceListDialogs().makeVoiceEditSheet;
     if (!make) return;
     const CVoiceItem* voice = SelectedVoice();
-    std::unique_ptr<IVoiceEditSheet> sheet = make(this, Text(str::kVListVoiceEditCaption).toStdString());
+    std::unique_ptr<IVoiceEditSheet> sheet = make(this, DlgText(str::kVListVoiceEditCaption).toStdString());
     if (!voice || !sheet) return;
     const unsigned msb = unsigned(m_sel[0]), lsb = unsigned(m_sel[1]), program = unsigned(m_sel[2]);
     const unsigned note = tab == kTabNormal ? 255u : unsigned(m_sel[3]);
@@ -484,7 +478,7 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
     const int leftLabels[2][3] = {{str::kVListBankM, str::kVListBankL, str::kVListPch},
                                   {str::kVListBankM, str::kVListPch, str::kVListNote}};
     for (int r = 0; r < 3; ++r)
-        vgrid::EtchedCell(p, QRect(0, top + r * kRowHeight, kLeftWidth, kRowHeight), Text(leftLabels[tab == kTabDrum][r]));
+        vgrid::EtchedCell(p, QRect(0, top + r * kRowHeight, kLeftWidth, kRowHeight), DlgText(leftLabels[tab == kTabDrum][r]));
 
     const int firstCol = FirstColumn(), firstRow = FirstRow();
     for (int i = 0; firstCol + i <= kLastColumn && i * kColumnWidth + kLeftWidth < client.width(); ++i) {
@@ -496,8 +490,8 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
         vgrid::EtchedCell(p, QRect(x0 + 56, top, span, kRowHeight), QString::number(tab == kTabNormal ? 124 : 125));
         vgrid::EtchedCell(p, QRect(x0 + 56, top + kRowHeight, span, kRowHeight),
                    QString::number(tab == kTabNormal ? col : col + origin));
-        vgrid::EtchedCell(p, nameCell.translated(0, top + 2 * kRowHeight), Text(str::kVListInstrument));
-        vgrid::EtchedCell(p, typeCell.translated(0, top + 2 * kRowHeight), Text(str::kVListType));
+        vgrid::EtchedCell(p, nameCell.translated(0, top + 2 * kRowHeight), DlgText(str::kVListInstrument));
+        vgrid::EtchedCell(p, typeCell.translated(0, top + 2 * kRowHeight), DlgText(str::kVListType));
 
         for (int j = 0; gridTop + j * kRowHeight < client.bottom() && firstRow + j <= kLastRow; ++j) {
             const int row = firstRow + j;
@@ -534,9 +528,9 @@ void CVListViewZR3::PaintGrid(QPainter& p, const QRect& client)
             p.setPen(text);
             p.drawText(nameInner, Qt::AlignCenter, QString::fromLatin1(voice->GetName()));
             const QString kind = voice->GetKind() == 0
-                                     ? Text(str::kVListFmType).replace(QStringLiteral("%d"),
+                                     ? DlgText(str::kVListFmType).replace(QStringLiteral("%d"),
                                                                        QString::number(voice->GetOperatorCount()))
-                                     : Text(str::kVListPcmType);
+                                     : DlgText(str::kVListPcmType);
             p.drawText(typeInner, Qt::AlignCenter, kind);
         }
     }
@@ -562,15 +556,15 @@ void CVListViewZR3::PaintGvGrid(QPainter& p, const QRect& client)
     p.setPen(gridPen);
     p.drawLine(kLeftWidth, top, kLeftWidth, client.bottom());
     p.setPen(Qt::black);
-    p.drawText(QRect(0, top, kLeftWidth, kRowHeight), Qt::AlignCenter, Text(str::kVListGvBank));
-    p.drawText(QRect(0, top + kRowHeight, kLeftWidth, kRowHeight), Qt::AlignCenter, Text(str::kVListGvVoice));
+    p.drawText(QRect(0, top, kLeftWidth, kRowHeight), Qt::AlignCenter, DlgText(str::kVListGvBank));
+    p.drawText(QRect(0, top + kRowHeight, kLeftWidth, kRowHeight), Qt::AlignCenter, DlgText(str::kVListGvVoice));
     const int firstCol = FirstColumn(), firstRow = FirstRow();
     for (int i = 0; firstCol + i <= kLastColumn && kLeftWidth + i * kColumnWidth < client.width(); ++i) {
         const int col = firstCol + i;
         const int x0 = kLeftWidth + i * kColumnWidth;
         p.setPen(Qt::black);
         p.drawText(QRect(x0, top, 226, kRowHeight), Qt::AlignCenter, QString::number(col));
-        p.drawText(QRect(x0, top + kRowHeight, 226, kRowHeight), Qt::AlignCenter, Text(str::kVListInstrument));
+        p.drawText(QRect(x0, top + kRowHeight, 226, kRowHeight), Qt::AlignCenter, DlgText(str::kVListInstrument));
         p.setPen(gridPen);
         p.drawLine(x0 + kColumnWidth, gridTop, x0 + kColumnWidth, client.bottom());
         for (int j = 0; gridTop + j * kRowHeight < client.bottom() && firstRow + j <= kLastRow; ++j) {
