@@ -19,6 +19,20 @@ CWheelWnd::CWheelWnd(QWidget* parent) : QAbstractScrollArea(parent)
     });
 }
 
+int ScrollCodeOfAction(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return -1;
+    }
+}
+
 void CWheelWnd::OnScrollAction(int action)
 {
     QScrollBar* bar = verticalScrollBar();
@@ -26,17 +40,8 @@ void CWheelWnd::OnScrollAction(int action)
     // still the old one. A view that sets the bar's value decides where the
     // bar ends.
     const int position = bar->sliderPosition();
-    int code = -1;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: return;
-    }
+    const int code = ScrollCodeOfAction(action);
+    if (code < 0) return;
     OnVScroll(code, code == SB_THUMBTRACK ? position : bar->value(), bar);
 }
 

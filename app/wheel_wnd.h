@@ -14,6 +14,10 @@ inline constexpr int SB_TOP = 6;
 inline constexpr int SB_BOTTOM = 7;
 inline constexpr int SB_ENDSCROLL = 8;
 
+// The scroll code of a scroll bar's action (QAbstractSlider::SliderAction):
+// steps, pages, the ends and the dragged thumb; -1 for any other action.
+int ScrollCodeOfAction(int action);
+
 // The base of the views that scroll vertically by themselves: every use of
 // the vertical scroll bar and every notch of the mouse wheel becomes one
 // call of VScroll, which the view implements (it sets the bar's position

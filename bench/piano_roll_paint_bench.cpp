@@ -7,6 +7,7 @@
 #include "app/kwt_app_services.h"
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
+#include "bench/qt_bench_main.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
@@ -118,13 +119,4 @@ BENCHMARK(BM_OneColumnScroll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    StringTable().LoadFolder(SQ_STRINGS_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv, SQ_STRINGS_DIR); }

@@ -49,17 +49,8 @@ CPRollPanes::CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* p
 
 void CPRollPanes::OnBarAction(int action)
 {
-    int code = -1;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: return;
-    }
+    const int code = ScrollCodeOfAction(action);
+    if (code < 0) return;
     const int position = m_bar->sliderPosition();
     ScrollNotePane(code, position);
     ScrollStmPane(code, position);

@@ -141,17 +141,8 @@ CPRollView::CPRollView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRo
     m_vbar->setRange(0, 128);
     m_vbar->setFocusPolicy(Qt::NoFocus);
     connect(m_vbar, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        int code = -1;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-        default: return;
-        }
+        const int code = ScrollCodeOfAction(action);
+        if (code < 0) return;
         VScroll(code, m_vbar->sliderPosition());
     });
 

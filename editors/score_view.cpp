@@ -237,17 +237,8 @@ void CScoreView::resizeEvent(QResizeEvent* event)
 
 void CScoreView::OnBarAction(QScrollBar* bar, int action, bool horizontal)
 {
-    int code = -1;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: return;
-    }
+    const int code = ScrollCodeOfAction(action);
+    if (code < 0) return;
     const int position = bar->sliderPosition();
     if (horizontal) HScroll(code, position);
     else VScroll(code, position);
