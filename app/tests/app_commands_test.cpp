@@ -24,21 +24,7 @@ using namespace cmd;
 
 namespace {
 
-// Boxes and pages as ScriptedUi answers them, file dialogs from a script
-// (cancelled when it is empty).
-class DialogUi : public ScriptedUi {
-public:
-    std::deque<std::string> files;
-    std::vector<FileDialogSpec> dialogs;
-    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
-    {
-        dialogs.push_back(spec);
-        if (files.empty()) return false;
-        path = files.front();
-        files.pop_front();
-        return true;
-    }
-};
+using DialogUi = ScriptedFileUi;
 
 // Records the refreshes that commands ask of the main frame.
 class RecordingFrame : public IMainFrameServices {

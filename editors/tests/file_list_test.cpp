@@ -29,19 +29,7 @@ void Press(QWidget* w, int key)
     QApplication::sendEvent(w, &press);
 }
 
-class FileUi : public ScriptedUi {
-public:
-    std::deque<std::string> files;
-    std::vector<FileDialogSpec> dialogs;
-    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
-    {
-        dialogs.push_back(spec);
-        if (files.empty()) return false;
-        path = files.front();
-        files.pop_front();
-        return true;
-    }
-};
+using FileUi = ScriptedFileUi;
 
 class FileListTest : public StartupTest {
 protected:

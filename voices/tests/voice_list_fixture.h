@@ -16,19 +16,7 @@
 #include <deque>
 #include <memory>
 
-class FileAnsweringUi : public ScriptedUi {
-public:
-    std::deque<std::string> files; // one per dialog; an empty queue cancels
-    std::vector<FileDialogSpec> dialogs;
-    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
-    {
-        dialogs.push_back(spec);
-        if (files.empty()) return false;
-        path = files.front();
-        files.pop_front();
-        return true;
-    }
-};
+using FileAnsweringUi = ScriptedFileUi;
 
 class VoiceListTest : public StartupTest {
 protected:

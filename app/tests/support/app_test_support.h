@@ -73,6 +73,22 @@ public:
     }
 };
 
+// The answerer whose file dialogs take their names from a script, one per
+// dialog: an empty queue or an empty name cancels.
+class ScriptedFileUi : public ScriptedUi {
+public:
+    std::deque<std::string> files;
+    std::vector<FileDialogSpec> dialogs;
+    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
+    {
+        dialogs.push_back(spec);
+        if (files.empty()) return false;
+        path = files.front();
+        files.pop_front();
+        return !path.empty();
+    }
+};
+
 class FakeWindows : public IAppWindows {
 public:
     bool mainWindow = true;

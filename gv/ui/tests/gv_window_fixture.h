@@ -22,20 +22,7 @@
 #include <fstream>
 #include <iterator>
 
-// The answerer with a script of chosen file names (empty: cancelled).
-class GvFileUi : public ScriptedUi {
-public:
-    std::deque<std::string> files;
-    std::vector<FileDialogSpec> dialogs;
-    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
-    {
-        dialogs.push_back(spec);
-        if (files.empty()) return false;
-        path = files.front();
-        files.pop_front();
-        return !path.empty();
-    }
-};
+using GvFileUi = ScriptedFileUi;
 
 // Passes every send on to the engine and notes the GV set-up ones:
 // "S" channel and type, "V" voice data, "C" the scripts (once per set-up).

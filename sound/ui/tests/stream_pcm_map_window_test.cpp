@@ -27,20 +27,7 @@
 
 namespace {
 
-// The answerer with a script of chosen file names (empty: cancelled).
-class FileUi : public ScriptedUi {
-public:
-    std::deque<std::string> files;
-    std::vector<FileDialogSpec> dialogs;
-    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
-    {
-        dialogs.push_back(spec);
-        if (files.empty()) return false;
-        path = files.front();
-        files.pop_front();
-        return !path.empty();
-    }
-};
+using FileUi = ScriptedFileUi;
 
 void WriteWav(const std::string& path, int channels, int bits, uint32_t rate, uint32_t frames = 400)
 {
