@@ -157,16 +157,18 @@ void CVoiceLibrary::ReplaceZR2List(CZR2FmVoiceList& list)
 
 void CVoiceLibrary::DerivePresetBanks(CVoiceSet& set)
 {
-    for (unsigned program = 0; program < 128; ++program) {
-        const CVoiceItem* voice = set.FindVoice(124, 0, program);
-        if (!voice) continue;
-        set.SetVoice(124, 10, program, *voice);
-        if (CVoiceItem* preset = set.FindVoice(124, 10, program)) preset->SetAlgorithm(0);
-    }
-    for (unsigned note = 0; note < 128; ++note) {
-        const CVoiceItem* voice = set.FindVoiceKey(125, 0, 0, note);
-        if (voice) set.SetVoiceKey(125, 0, 10, note, *voice);
-    }
+    // The voices each copy reads and overwrites are found in one walk per
+    // bank, not in a walk of the whole set per program and note. The copies
+    // are of other banks than those read, so the walks stay true.
+    const std::array<CVoiceItem*, 128> melody = set.FindPrograms(124, 0);
+    const std::array<CVoiceItem*, 128> melodyPresets = set.FindPrograms(124, 10);
+    for (unsigned program = 0; program < 128; ++program)
+        if (const CVoiceItem* voice = melody[program])
+            set.PutVoice(melodyPresets[program], *voice, 124, 10, program, nullptr)->SetAlgorithm(0);
+    const std::array<CVoiceItem*, 128> drums = set.FindNotes(125, 0, 0);
+    const std::array<CVoiceItem*, 128> drumPresets = set.FindNotes(125, 0, 10);
+    for (unsigned note = 0; note < 128; ++note)
+        if (const CVoiceItem* voice = drums[note]) set.PutVoice(drumPresets[note], *voice, 125, 0, 10, &note);
 }
 
 // ---- ZR-2 ----

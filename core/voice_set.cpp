@@ -213,7 +213,32 @@ CVoiceItem* CVoiceSet::FindVoiceKey(unsigned msb, unsigned lsb, unsigned program
     return nullptr;
 }
 
-void CVoiceSet::AddCopy(const CVoiceItem& voice, unsigned msb, unsigned lsb, unsigned program, const unsigned* note)
+std::array<CVoiceItem*, 128> CVoiceSet::FindPrograms(unsigned msb, unsigned lsb) const
+{
+    std::array<CVoiceItem*, 128> found{};
+    CVoiceSetIter it(*this);
+    for (CVoiceItem* v = nullptr; it.Step(v);)
+        if (v->GetBankMSB() == msb && v->GetBankLSB() == lsb && v->GetProgram() < 128 && !found[v->GetProgram()])
+            found[v->GetProgram()] = v;
+    return found;
+}
+
+std::array<CVoiceItem*, 128> CVoiceSet::FindNotes(unsigned msb, unsigned lsb, unsigned program) const
+{
+    std::array<CVoiceItem*, 128> found{};
+    const bool drumSet = msb == 125 && program == 0;
+    CVoiceSetIter it(*this);
+    for (CVoiceItem* v = nullptr; it.Step(v);) {
+        const unsigned note = v->GetNote();
+        if (v->GetBankMSB() != msb || v->GetBankLSB() != lsb || v->GetProgram() != program || note >= 128 || found[note])
+            continue;
+        if (drumSet && (note < kFirstDrumSetNote || note > kLastDrumSetNote)) continue;
+        found[note] = v;
+    }
+    return found;
+}
+
+CVoiceItem* CVoiceSet::AddCopy(const CVoiceItem& voice, unsigned msb, unsigned lsb, unsigned program, const unsigned* note)
 {
     std::unique_ptr<CVoiceItem> copy(NewVoice());
     copy->Assign(voice);
@@ -222,33 +247,30 @@ void CVoiceSet::AddCopy(const CVoiceItem& voice, unsigned msb, unsigned lsb, uns
     copy->SetProgram(program);
     if (note) copy->SetNote(*note);
     AddItem(copy.get());
-    copy.release();
+    return copy.release();
+}
+
+CVoiceItem* CVoiceSet::PutVoice(CVoiceItem* found, const CVoiceItem& voice, unsigned msb, unsigned lsb, unsigned program,
+                                const unsigned* note)
+{
+    if (!found) return AddCopy(voice, msb, lsb, program, note);
+    found->Assign(voice);
+    found->SetBankMSB(msb);
+    found->SetBankLSB(lsb);
+    found->SetProgram(program);
+    if (note) found->SetNote(*note);
+    return found;
 }
 
 int CVoiceSet::SetVoice(unsigned msb, unsigned lsb, unsigned program, const CVoiceItem& voice)
 {
-    if (CVoiceItem* found = FindVoice(msb, lsb, program)) {
-        found->Assign(voice);
-        found->SetBankMSB(msb);
-        found->SetBankLSB(lsb);
-        found->SetProgram(program);
-        return 1;
-    }
-    AddCopy(voice, msb, lsb, program, nullptr);
+    PutVoice(FindVoice(msb, lsb, program), voice, msb, lsb, program, nullptr);
     return 1;
 }
 
 int CVoiceSet::SetVoiceKey(unsigned msb, unsigned lsb, unsigned program, unsigned note, const CVoiceItem& voice)
 {
-    if (CVoiceItem* found = FindVoiceKey(msb, lsb, program, note)) {
-        found->Assign(voice);
-        found->SetBankMSB(msb);
-        found->SetBankLSB(lsb);
-        found->SetProgram(program);
-        found->SetNote(note);
-        return 1;
-    }
-    AddCopy(voice, msb, lsb, program, &note);
+    PutVoice(FindVoiceKey(msb, lsb, program, note), voice, msb, lsb, program, &note);
     return 1;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,16 @@ public:
     int SetVoice(unsigned msb, unsigned lsb, unsigned program, const CVoiceItem& voice);
     // The same through FindVoiceKey, the copy carrying the note too.
     int SetVoiceKey(unsigned msb, unsigned lsb, unsigned program, unsigned note, const CVoiceItem& voice);
+    // What FindVoice finds for each program 0..127 of a bank, and what
+    // FindVoiceKey finds for each note of a program (MSB other than 124),
+    // in one walk of the set; null where it finds none.
+    std::array<CVoiceItem*, 128> FindPrograms(unsigned msb, unsigned lsb) const;
+    std::array<CVoiceItem*, 128> FindNotes(unsigned msb, unsigned lsb, unsigned program) const;
+    // Overwrites `found` (a voice of this set that the key finds, or null
+    // to append a new one) as SetVoice and SetVoiceKey do, with the note
+    // when one is given; the voice written.
+    CVoiceItem* PutVoice(CVoiceItem* found, const CVoiceItem& voice, unsigned msb, unsigned lsb, unsigned program,
+                         const unsigned* note);
 
     // ---- User basic waveforms ----
     static int GetBasicWaveSlotCount() { return kBasicWaveSlots; }
@@ -144,7 +155,7 @@ public:
 private:
     void DeleteVoices(bool userOnly);
     void ResetBasicWaves();
-    void AddCopy(const CVoiceItem& voice, unsigned msb, unsigned lsb, unsigned program, const unsigned* note);
+    CVoiceItem* AddCopy(const CVoiceItem& voice, unsigned msb, unsigned lsb, unsigned program, const unsigned* note);
     int AdjustAllLoopEndPoints();
     void ShowLoopAdjusted() const;
 

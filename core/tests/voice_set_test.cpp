@@ -164,6 +164,41 @@ TEST(VoiceSetKeys, SetVoiceOverwritesOrAppendsACopyCarryingTheKey)
     EXPECT_STREQ(set.FindVoiceKey(125, 0, 0, 38)->GetName(), "Source");
 }
 
+TEST(VoiceSetKeys, OneWalkFindsWhatFindVoiceAndFindVoiceKeyFindForEveryKey)
+{
+    Env env;
+    CVoiceSet set;
+    Add(set, Fm(124, 0, 5, 1, "First"));
+    Add(set, Fm(124, 0, 5, 2, "Second")); // the same program again: not found
+    Add(set, Fm(124, 0, 127, 0));
+    Add(set, Fm(124, 1, 6, 0));           // another bank
+    Add(set, Fm(125, 0, 0, 12));          // below the drum set's notes
+    Add(set, Fm(125, 0, 0, 13));
+    Add(set, Fm(125, 0, 0, 91));
+    Add(set, Fm(125, 0, 0, 92));          // above them
+    Add(set, Fm(125, 0, 10, 92));         // another program: every note
+    const std::array<CVoiceItem*, 128> programs = set.FindPrograms(124, 0);
+    const std::array<CVoiceItem*, 128> drums = set.FindNotes(125, 0, 0);
+    const std::array<CVoiceItem*, 128> others = set.FindNotes(125, 0, 10);
+    for (unsigned n = 0; n < 128; ++n) {
+        EXPECT_EQ(programs[n], set.FindVoice(124, 0, n)) << n;
+        EXPECT_EQ(drums[n], set.FindVoiceKey(125, 0, 0, n)) << n;
+        EXPECT_EQ(others[n], set.FindVoiceKey(125, 0, 10, n)) << n;
+    }
+    EXPECT_STREQ(programs[5]->GetName(), "First");
+    EXPECT_NE(drums[13], nullptr);
+    EXPECT_NE(others[92], nullptr);
+
+    // PutVoice overwrites what it is given, or appends.
+    auto source = Fm(1, 1, 1, 1, "Source");
+    EXPECT_EQ(set.PutVoice(programs[5], *source, 124, 0, 5, nullptr), programs[5]);
+    EXPECT_STREQ(set.FindVoice(124, 0, 5)->GetName(), "Source");
+    const unsigned note = 40;
+    CVoiceItem* added = set.PutVoice(nullptr, *source, 125, 0, 0, &note);
+    EXPECT_EQ(set.FindVoiceKey(125, 0, 0, 40), added);
+    EXPECT_EQ(Count(set), 10);
+}
+
 TEST(VoiceSetReset, KindsOfReset)
 {
     Env env;
