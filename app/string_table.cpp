@@ -66,26 +66,47 @@ std::map<int, std::string> CStringTable::Parse(const std::string& text)
     return table;
 }
 
+bool CStringTable::ReadTable(const std::string& folder, int lang)
+{
+    m_read[lang] = true;
+    if (!kTableFiles[lang]) {
+        m_tables[lang] = {{str::kUiLanguageCode, kBuiltInProbes[lang]}};
+        return true;
+    }
+    std::ifstream in(folder + kTableFiles[lang], std::ios::binary);
+    if (!in) return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_tables[lang] = Parse(text);
+    return true;
+}
+
 bool CStringTable::LoadFolder(const std::string& folder)
 {
     bool english = false;
-    for (int lang = 0; lang < 4; ++lang) {
-        if (!kTableFiles[lang]) {
-            m_tables[lang] = {{str::kUiLanguageCode, kBuiltInProbes[lang]}};
-            continue;
-        }
-        std::ifstream in(folder + kTableFiles[lang], std::ios::binary);
-        if (!in) continue;
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        m_tables[lang] = Parse(text);
-        if (lang == 0) english = true;
-    }
+    for (int lang = 0; lang < 4; ++lang)
+        if (ReadTable(folder, lang) && lang == 0) english = true;
     return english;
+}
+
+bool CStringTable::LoadFolderFor(const std::string& folder, ResLanguage language)
+{
+    m_folder = folder;
+    const bool english = ReadTable(folder, 0);
+    if (language != ResLanguage::English) ReadTable(folder, static_cast<int>(language));
+    return english;
+}
+
+void CStringTable::SetLanguage(ResLanguage language)
+{
+    m_language = language;
+    const int lang = static_cast<int>(language);
+    if (!m_folder.empty() && !m_read[lang]) ReadTable(m_folder, lang);
 }
 
 void CStringTable::SetTable(ResLanguage language, std::map<int, std::string> table)
 {
     m_tables[static_cast<int>(language)] = std::move(table);
+    m_read[static_cast<int>(language)] = true;
 }
 
 bool CStringTable::Load(int id, std::string& out) const
@@ -121,8 +142,9 @@ CStringTable& StringTable()
 {
     static CStringTable table = [] {
         CStringTable t;
-        t.LoadFolder(platform::ProgramDirectory() + "strings/");
-        t.SetLanguage(ResLanguageFromEnvironment());
+        const ResLanguage language = ResLanguageFromEnvironment();
+        t.LoadFolderFor(platform::ProgramDirectory() + "strings/", language);
+        t.SetLanguage(language);
         return t;
     }();
     return table;

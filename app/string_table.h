@@ -21,16 +21,26 @@ public:
     // Reads every language's table from a folder (ending with '/'); true when
     // the English table was read.
     bool LoadFolder(const std::string& folder);
+    // Reads the English table and the language's from a folder, and any
+    // other language's when it is chosen later (a run reads only the tables
+    // it shows); true when the English table was read.
+    bool LoadFolderFor(const std::string& folder, ResLanguage language);
     void SetTable(ResLanguage language, std::map<int, std::string> table);
 
-    void SetLanguage(ResLanguage language) { m_language = language; }
+    void SetLanguage(ResLanguage language);
     ResLanguage GetLanguage() const { return m_language; }
 
     // The text of an id in the chosen language; false when no table has it.
     bool Load(int id, std::string& out) const;
 
 private:
+    // Reads one language's table from the folder; false when it has none.
+    bool ReadTable(const std::string& folder, int language);
+
     std::map<int, std::string> m_tables[4];
+    // The folder LoadFolderFor read from, and the tables read so far.
+    std::string m_folder;
+    bool m_read[4] = {};
     ResLanguage m_language = ResLanguage::English;
 };
 

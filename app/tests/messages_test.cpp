@@ -113,6 +113,30 @@ TEST(StringTable, LanguageProbeAndEnglishFallback)
     EXPECT_FALSE(empty.Load(6500, text));
 }
 
+TEST(StringTable, AFolderTableIsReadWhenItsLanguageIsChosen)
+{
+    TempDir dir;
+    WriteAll(dir.File("strings_en.txt"), "7091\tSave?\n");
+    WriteAll(dir.File("strings_zh_CN.txt"), "7091\tBaocun?\n");
+    CStringTable table;
+    ASSERT_TRUE(table.LoadFolderFor(dir.Path(), ResLanguage::English));
+    // Read on being chosen, not before: a table written after the start
+    // is the one shown.
+    WriteAll(dir.File("strings_zh_CN.txt"), "7091\tBaocun wendang?\n");
+    table.SetLanguage(ResLanguage::Chinese);
+    std::string text;
+    ASSERT_TRUE(table.Load(7091, text));
+    EXPECT_EQ(text, "Baocun wendang?");
+
+    // A table set by hand stays when its language is chosen.
+    CStringTable set;
+    ASSERT_TRUE(set.LoadFolderFor(dir.Path(), ResLanguage::English));
+    set.SetTable(ResLanguage::Chinese, {{7091, "own"}});
+    set.SetLanguage(ResLanguage::Chinese);
+    ASSERT_TRUE(set.Load(7091, text));
+    EXPECT_EQ(text, "own");
+}
+
 TEST(StringTable, InterfaceLanguageFromTheLocaleWithAnOverride)
 {
     struct Case {
