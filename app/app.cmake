@@ -12,7 +12,7 @@ sq_layer(app LIBS sq_playback Qt6::Widgets)
 # include there fails to compile, and a program without windows can link it.
 set(_sq_app_base_sources
   command_line command_map document_file_ops file_command_paths menu_pruning menu_resource
-  message_format message_style pcm_fs_table playback_document string_table ui_services zr1_voice_slot)
+  message_format message_style pcm_fs_table pellam_mode_choices playback_document string_table ui_services zr1_voice_slot)
 list(TRANSFORM _sq_app_base_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 list(TRANSFORM _sq_app_base_sources APPEND .cpp)
 get_target_property(_sq_app_sources sq_app SOURCES)
@@ -24,9 +24,38 @@ target_include_directories(sq_app_base PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(sq_app_base PUBLIC sq_playback)
 target_link_libraries(sq_app PUBLIC sq_app_base)
 
-add_executable(sonquill ${CMAKE_CURRENT_SOURCE_DIR}/program/main.cpp)
-target_link_libraries(sonquill PRIVATE sq_app)
+# The application object itself (start-up, devices, messages, reports, the
+# file and export commands, the process-wide services) needs no toolkit
+# either, but it calls members that only a program's window side defines:
+# making the main frame, the splash window, the start-up mode dialog, the
+# busy dialogs, the file panels and the command table (app/kwt_app_windows.cpp
+# and its neighbours in sq_app, app/batch/ in the program without windows).
+# Its objects are compiled once, without Qt, and go into both.
+set(_sq_app_shell_sources
+  device_play_images document_shell kwt_app kwt_app_board kwt_app_device kwt_app_export_commands
+  kwt_app_file_commands kwt_app_messages kwt_app_mode_switch kwt_app_modes kwt_app_reports kwt_app_services
+  kwt_app_startup program_services voice_lookup_exports)
+list(TRANSFORM _sq_app_shell_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+list(TRANSFORM _sq_app_shell_sources APPEND .cpp)
+get_target_property(_sq_app_sources sq_app SOURCES)
+list(REMOVE_ITEM _sq_app_sources ${_sq_app_shell_sources})
+set_property(TARGET sq_app PROPERTY SOURCES ${_sq_app_sources})
+add_library(sq_app_shell OBJECT ${_sq_app_shell_sources})
+target_link_libraries(sq_app_shell PUBLIC sq_app_base)
+target_sources(sq_app PRIVATE $<TARGET_OBJECTS:sq_app_shell>)
+
+# `sonquill`: batch conversions in a program that links no Qt; any other
+# run becomes the windowed program `sonquill-window` beside it.
+file(GLOB _sq_batch_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/batch/*.cpp)
+add_executable(sonquill ${CMAKE_CURRENT_SOURCE_DIR}/program/main.cpp ${_sq_batch_sources}
+                        $<TARGET_OBJECTS:sq_app_shell>)
+target_link_libraries(sonquill PRIVATE sq_app_base)
 set_target_properties(sonquill PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR})
+
+add_executable(sonquill-window ${CMAKE_CURRENT_SOURCE_DIR}/program/window_main.cpp)
+target_link_libraries(sonquill-window PRIVATE sq_app)
+set_target_properties(sonquill-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR})
+add_dependencies(sonquill sonquill-window)
 
 file(GLOB _sq_string_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/strings/strings_*.txt)
 foreach(_sq_table ${_sq_string_tables})

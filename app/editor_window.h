@@ -1,5 +1,6 @@
 #pragma once
 #include "app/command_router.h"
+#include "app/window_kind.h"
 
 #include <QMdiSubWindow>
 #include <QRect>
@@ -7,17 +8,6 @@
 #include <string>
 
 class CMainFrame;
-
-// The kinds of editor window the main frame keeps one pointer each for, in
-// the order of its registry.
-enum class WindowKind {
-    kScore, kPianoRoll, kEventList, kTextScore,
-    kVoiceListZr1, kVoiceListZr2, kVoiceListZr3,
-    kVoiceAssignMap, kStreamPcmMap, kFileList, kGvExtendVoiceMap, kGvScriptMap,
-    kEventDensity, kStmSize, kDirectPlay, kAccessLog,
-    kCount
-};
-constexpr int kWindowKindCount = int(WindowKind::kCount);
 
 // What the main frame asks of an editor window's view.
 class IEditorView {

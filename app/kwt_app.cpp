@@ -1,8 +1,6 @@
 #include "app/kwt_app.h"
 
-#include "app/busy_dlg.h"
 #include "app/document_file_ops.h"
-#include "app/main_frame.h"
 #include "app/program_services.h"
 #include "app/string_table.h"
 #include "core/modes.h"
@@ -17,8 +15,16 @@ using namespace settings;
 
 CKwtApp::CKwtApp()
 {
+    // The commands of the windows (none in a program without them).
     BuildCommands();
     InstallMidiThruSeam();
+    // The save after a device failure: the board is not asked again.
+    m_seams.rescueSave = [this] {
+        m_bSkipBoardCheck = true;
+        const bool saved = SaveDocument();
+        m_bSkipBoardCheck = false;
+        return saved;
+    };
 }
 
 CKwtApp::~CKwtApp()

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/command_line.h"
 #include "app/command_map.h"
+#include "app/main_window.h"
 #include "app/menu_resource.h"
 #include "app/profile_values.h"
 #include "app/ui_services.h"
@@ -34,6 +35,28 @@ class CZR1Doc;
 
 // Command id of Help > "Authoring Tool Help...".
 constexpr int kIdHelpManual = 40995;
+
+// The option panels of the file dialogs, and what one held after OK.
+enum class FilePanel {
+    kNone,
+    kComment,  // a comment line (values.comment) and an option box
+    kOrvaLoad, // ORVA load: tempo and compression (chip mode values.chipMode)
+    kSmfLoad,  // SMF load: channels and timebase (chip mode values.chipMode)
+    kZr1Load,  // ZR-1 load: the tempo factor
+    kOrvaSave, // ORVA save: timebase, Compress (shown with values.showCompress), DVX
+};
+struct FilePanelValues {
+    int chipMode = 0;
+    std::string comment;
+    bool showCompress = false;
+    int tempo = 0;
+    int compress = 0;
+    int channelMask = 0xFFFF;
+    int timebase = 24;
+    int tempoFactor = 0;
+    int timebaseMs = 0;
+    int dvx = 0;
+};
 
 // The application object: the installation's and the user's settings, the
 // chip mode, message boxes by string id, the File Access Log and the
@@ -224,7 +247,7 @@ public:
         kStartRunning, // the main window is up: run the event loop
     };
     // Brings the program up from its arguments (those after the program
-    // name). A QApplication must exist.
+    // name). The windowed program's frame needs a QApplication.
     StartResult InitInstance(const std::vector<std::string>& arguments);
     // Releases what start-up acquired; the exit status of the program.
     int ExitInstance();
@@ -232,7 +255,10 @@ public:
     // save questions; false keeps the program open.
     bool SaveAllModified();
     const CCommandLineInfo& GetCommandLine() const { return m_cmdInfo; }
-    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    // The main window: the windowed program's frame (null in a program
+    // without windows), and whichever frame the run made.
+    CMainFrame* GetMainFrame() const;
+    IMainWindow* GetFrame() const { return m_pMainFrame.get(); }
     CZR1Doc* GetDocument() const { return m_pDocument.get(); }
     // The document menu (shown while a song is open).
     const CMenuResource& GetDocMenu() const { return m_docMenu; }
@@ -528,12 +554,19 @@ private:
     StepResult ReadInstallation();
     StepResult ConfirmStartupMode();
     StepResult CreateMainWindow(CMenuResource& frameMenu);
+    // The main frame of the program: the windowed one, or in a program
+    // without windows the batch run's.
+    std::unique_ptr<IMainWindow> MakeMainFrame();
     StepResult OpenStartupDevice();
     void ConnectStartupMidiThru();
     void InstallMidiThruSeam();
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
     StepResult LoadStartupVoices();
+    // The splash window: whether start-up shows it (and its picture), and
+    // closing it.
+    void SetSplash(bool enabled, int state);
+    void CloseSplash();
     bool AskFirmwareFile(std::string& path);
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
@@ -558,10 +591,17 @@ private:
     bool WriteExportFile(const std::string& path, const void* data, std::size_t size);
     bool AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path,
                      const std::string& comment = std::string(), CFileDialogPanel* panel = nullptr);
+    // The same with an option panel below the file list (the windowed
+    // program's; a program without windows asks nobody): what the panel
+    // held after OK is in values.
+    bool AskFileNameWithPanel(FilePanel panel, FilePanelValues& values, bool save, int extId, int filterId, int dirKind,
+                              std::string& path);
     bool CreateDocumentFrom(const std::string& path, int how, int a, int b);
     void RefreshAfterLoad();
     std::unique_ptr<IDocumentFileOps> m_docOps;
-    std::vector<std::unique_ptr<CBusyDlg>> m_busyDialogs;
+    // Shared pointers: their deleter is the window side's, so that the
+    // files without the toolkit can destroy the list.
+    std::vector<std::shared_ptr<CBusyDlg>> m_busyDialogs;
     std::vector<std::string> m_batchWritten;
     bool m_bSkipBoardCheck = false; // the save after a device failure
     bool m_batchFinished = false;   // the batch run reached its song
@@ -573,7 +613,7 @@ private:
     // Declared before the main frame: its engine may hold the link's output
     // port until the frame is gone.
     CMidiThruLink m_midiThru;
-    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<IMainWindow> m_pMainFrame;
     // What a song's rebuild asks of the application; installed while the
     // application runs.
     CProgramServices* m_services = nullptr;

@@ -3,7 +3,6 @@
 // connection.
 #include "app/kwt_app.h"
 
-#include "app/main_frame.h"
 #include "core/byte_stream.h"
 #include "core/zr1_doc.h"
 #include "playback/board_link.h"

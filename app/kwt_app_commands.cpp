@@ -19,7 +19,7 @@
 void CKwtApp::BuildCommands()
 {
     m_commands.On(cmd::kAppExit, [this] {
-        if (m_pMainFrame) m_pMainFrame->close();
+        if (CMainFrame* frame = GetMainFrame()) frame->close();
     });
     m_commands.On(cmd::kOptionReset, [this] { OnOptionReset(); });
     m_commands.On(cmd::kFirmwareUpload, [this] { OnFirmwareUpload(); });
@@ -101,7 +101,7 @@ void CKwtApp::OnOptionPreference()
     switch (m_zrMode) {
     case 1:
     case 2: {
-        CZR12PreferenceDlg dialog(*this, m_pMainFrame.get());
+        CZR12PreferenceDlg dialog(*this, GetMainFrame());
         if (dialog.DoModal() == kIdOk && m_pMainFrame) m_pMainFrame->UpdateControlBar();
         break;
     }
@@ -110,7 +110,7 @@ void CKwtApp::OnOptionPreference()
         int result = kIdCancel;
         int failure = 0;
         try {
-            CPreferenceDlg dialog(*this, m_pMainFrame.get());
+            CPreferenceDlg dialog(*this, GetMainFrame());
             result = dialog.DoModal();
             failure = dialog.GetFailure();
         } catch (...) {

@@ -4,7 +4,6 @@
 #include "app/kwt_app.h"
 
 #include "app/busy_cursor.h"
-#include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"

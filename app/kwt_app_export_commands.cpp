@@ -5,10 +5,7 @@
 
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
-#include "app/file_dialog_plus_comment.h"
-#include "app/main_frame.h"
 #include "app/message_format.h"
-#include "app/zr1_load_dlg.h"
 #include "core/modes.h"
 #include "formats/cnv_library.h"
 #include "core/voice_item.h"
@@ -107,9 +104,10 @@ bool CKwtApp::OnFileExportZr1()
         path = m_strOutputPath;
     } else {
         const std::string comment = FormatMessageText(LoadString(str::kStepSize), {(size - kZr1Header) / 2});
-        CFileDialogPlusComment panel(0);
-        panel.SetComments(comment);
-        if (!AskFileName(true, str::kExtZr1, str::kFilterZr1, kDefaultDirOutput, path, comment, &panel)) return false;
+        FilePanelValues values;
+        values.comment = comment;
+        if (!AskFileNameWithPanel(FilePanel::kComment, values, true, str::kExtZr1, str::kFilterZr1, kDefaultDirOutput, path))
+            return false;
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
@@ -224,13 +222,13 @@ void CKwtApp::OnFileImportZr1()
 {
     if (!CloseDocument(true)) return;
     std::string path;
-    CZR1LoadDlg panel;
-    if (AskFileName(false, str::kExtZr1, str::kFilterZr1, -1, path, {}, &panel)) {
+    FilePanelValues values;
+    if (AskFileNameWithPanel(FilePanel::kZr1Load, values, false, str::kExtZr1, str::kFilterZr1, -1, path)) {
         if (!EndsWithNoCase(path, ".zr1")) {
             AppMessageBox(msg::kOpenFileIllegalFormat);
         } else {
             std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
-            doc->SetZR1LoadTempoOption(panel.GetTempoFactor());
+            doc->SetZR1LoadTempoOption(values.tempoFactor);
             if (doc->OnOpenDocument(path)) {
                 SetDocument(std::move(doc));
                 if (m_pMainFrame) m_pMainFrame->OpenWindow(WindowKind::kScore);

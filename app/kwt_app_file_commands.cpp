@@ -5,13 +5,8 @@
 
 #include "app/command_ids.h"
 #include "app/document_file_ops.h"
-#include "app/file_dialog_plus_comment.h"
 #include "app/file_command_paths.h"
-#include "app/main_frame.h"
 #include "app/message_format.h"
-#include "app/orva_load_dlg.h"
-#include "app/orva_save_dlg.h"
-#include "app/smf_load_dlg.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
@@ -87,14 +82,6 @@ void CKwtApp::BuildFileCommands()
     m_commands.On(cmd::kFileExportZr3Native, [] {});
     m_commands.OnUpdate(cmd::kFileExportZr3Native, [](CCmdUI& ui) { ui.Enable(false); });
     m_commands.On(cmd::kFileConvertVoiceList, [this] { OnFileConvertVoiceList(); });
-
-    // The save after a device failure: the board is not asked again.
-    m_seams.rescueSave = [this] {
-        m_bSkipBoardCheck = true;
-        const bool saved = SaveDocument();
-        m_bSkipBoardCheck = false;
-        return saved;
-    };
 }
 
 IDocumentFileOps& CKwtApp::DocumentOps()
@@ -230,17 +217,18 @@ void CKwtApp::OnFileOpen()
         std::string path;
         // Chip mode 2 reads ORVA files with the load panel's tempo and
         // compression.
-        std::unique_ptr<CORVALoadDlg> panel;
-        if (m_zrMode == chip::kZr2) panel = std::make_unique<CORVALoadDlg>(m_zrMode);
-        if (!AskFileName(false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path, {}, panel.get()))
+        const FilePanel panel = m_zrMode == chip::kZr2 ? FilePanel::kOrvaLoad : FilePanel::kNone;
+        FilePanelValues values;
+        values.chipMode = m_zrMode;
+        if (!AskFileNameWithPanel(panel, values, false, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirInput, path))
             break;
         if (path.size() < 4 || path[path.size() - 4] != '.' ||
             !IsExtension(path.substr(path.size() - 3), GetOutputExtension())) {
             AppMessageBox(msg::kOpenFileIllegalFormat);
             break;
         }
-        const bool opened = panel ? CreateDocumentFrom(path, 2, panel->GetTempo(), panel->GetCompress())
-                                  : CreateDocumentFrom(path, 0, 0, 0);
+        const bool opened = panel == FilePanel::kOrvaLoad ? CreateDocumentFrom(path, 2, values.tempo, values.compress)
+                                                          : CreateDocumentFrom(path, 0, 0, 0);
         if (opened) AppLogMessage(msg::kLogOpenFile, path);
         break;
     }
@@ -266,14 +254,15 @@ void CKwtApp::OnFileImportSmf()
     std::string path;
     // Chip modes 1 and 2 choose the channels on the SMF load panel; the
     // converter modes read all sixteen at timebase 24.
-    std::unique_ptr<CSMFLoadDlg> panel;
-    if (chip::IsZr12(m_zrMode)) panel = std::make_unique<CSMFLoadDlg>(m_zrMode);
-    if (AskFileName(false, str::kExtMid, str::kFilterMid, kDefaultDirInput, path, {}, panel.get())) {
+    const FilePanel panel = chip::IsZr12(m_zrMode) ? FilePanel::kSmfLoad : FilePanel::kNone;
+    FilePanelValues values;
+    values.chipMode = m_zrMode;
+    if (AskFileNameWithPanel(panel, values, false, str::kExtMid, str::kFilterMid, kDefaultDirInput, path)) {
         if (!EndsWithNoCase(path, ".mid")) {
             AppMessageBox(msg::kOpenFileIllegalFormat);
         } else {
-            const int mask = panel ? panel->GetChannelMask() : 0xFFFF;
-            const int timebase = panel ? panel->GetTimebase() : 24;
+            const int mask = panel == FilePanel::kSmfLoad ? values.channelMask : 0xFFFF;
+            const int timebase = panel == FilePanel::kSmfLoad ? values.timebase : 24;
             if (CreateDocumentFrom(path, 1, mask, timebase)) AppLogMessage(msg::kLogImportSmf, path);
             else AppMessageBox(chip::IsZr12(m_zrMode) ? msg::kOpenOrvaSmfIllegalFormat : msg::kOpenFileIllegalFormat);
         }
@@ -299,10 +288,7 @@ void CKwtApp::OnFileReloadSmf()
     const std::string path = ReloadSmfPath(m_pDocument->GetPathName(), partsShareSmf);
     if (DocumentOps().ReloadFromSmf(*m_pDocument, path)) {
         RefreshAfterLoad();
-        if (m_pMainFrame)
-            for (int kind = 0; kind < kWindowKindCount; ++kind)
-                if (CEditorFrame* window = m_pMainFrame->GetWindow(WindowKind(kind)))
-                    if (IEditorView* view = window->EditorView()) view->RenewChannelTabs();
+        if (m_pMainFrame) m_pMainFrame->RenewChannelTabs();
         AppLogMessage(msg::kLogReloadSmf, path);
         return;
     }
@@ -551,9 +537,10 @@ bool CKwtApp::SaveAsZr1Song()
     }
     for (;;) {
         std::string path;
-        CFileDialogPlusComment panel(0);
-        panel.SetComments(comment);
-        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, comment, &panel)) {
+        FilePanelValues values;
+        values.comment = comment;
+        if (!AskFileNameWithPanel(FilePanel::kComment, values, true, OutputExtId(m_contentsClass), GetOutputFilterId(),
+                                  kDefaultDirOutput, path)) {
             m_bSaveCancelled = true;
             return false;
         }
@@ -570,8 +557,9 @@ bool CKwtApp::SaveAsZr2Song()
     }
     for (;;) {
         std::string path;
-        CFileDialogPlusComment panel(0);
-        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, {}, &panel)) {
+        FilePanelValues values;
+        if (!AskFileNameWithPanel(FilePanel::kComment, values, true, OutputExtId(m_contentsClass), GetOutputFilterId(),
+                                  kDefaultDirOutput, path)) {
             m_bSaveCancelled = true;
             return false;
         }
@@ -606,21 +594,17 @@ bool CKwtApp::SaveAsOutputFile()
     }
     for (;;) {
         std::string path;
-        std::unique_ptr<CZRxSaveZR3OrvaFileDlg> panel;
-        if (orvaPanel) {
-            panel = std::make_unique<CZRxSaveZR3OrvaFileDlg>();
-            panel->SetShowDvx(CZRxSaveZR3OrvaFileDlg::kHide);
-            panel->SetShowCompress(panelOptions && m_zrMode == chip::kZr3 ? CZRxSaveZR3OrvaFileDlg::kShow
-                                                                          : CZRxSaveZR3OrvaFileDlg::kHide);
-        }
-        if (!AskFileName(true, OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path, {}, panel.get())) {
+        FilePanelValues values;
+        values.showCompress = panelOptions && m_zrMode == chip::kZr3;
+        if (!AskFileNameWithPanel(orvaPanel ? FilePanel::kOrvaSave : FilePanel::kNone, values, true,
+                                  OutputExtId(m_contentsClass), GetOutputFilterId(), kDefaultDirOutput, path)) {
             m_bSaveCancelled = true;
             return false;
         }
-        if (panel) {
-            options.timebase = panel->GetTimebaseMs();
-            options.compress = panelOptions ? panel->GetCompress() : 0;
-            options.dvxOption = panelOptions ? panel->GetDvx() : 0;
+        if (orvaPanel) {
+            options.timebase = values.timebaseMs;
+            options.compress = panelOptions ? values.compress : 0;
+            options.dvxOption = panelOptions ? values.dvx : 0;
         }
         if (RefusedAsOtherKind(*this, path)) continue;
         if (!DocumentOps().CheckBeforeExport(doc)) return false;

@@ -3,7 +3,6 @@
 // main frame's ZR-5S control bar at start-up.
 #include "app/command_ids.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "strings/string_ids.h"

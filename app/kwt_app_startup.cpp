@@ -8,9 +8,7 @@
 #include "app/document_file_ops.h"
 #include "app/document_shell.h"
 #include "app/file_command_paths.h"
-#include "app/main_frame.h"
 #include "app/program_services.h"
-#include "app/splash_wnd.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
@@ -106,11 +104,11 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     SetRegistryKey(kMakerKey);
     PrepareProfile();
     if (const StepResult r = ConfirmStartupMode(); r != kStepOk) return r;
-    SetSplashState(m_cmdInfo.showSplash, m_contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(m_contentsClass) ? 4 : 7);
+    SetSplash(m_cmdInfo.showSplash, m_contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(m_contentsClass) ? 4 : 7);
     // Profile adjustments, GV state, GV type, code types.
     ApplyProfileSettings();
 
-    m_pMainFrame = std::make_unique<CMainFrame>(*this);
+    m_pMainFrame = MakeMainFrame();
     SetAppWindows(m_pMainFrame.get());
     if (m_cmdInfo.comPort != 0) m_comPort = m_cmdInfo.comPort;
     SetOutputPath(m_cmdInfo.outputPath);
@@ -178,8 +176,7 @@ CKwtApp::StepResult CKwtApp::CreateMainWindow(CMenuResource& frameMenu)
     const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
     frameMenu = CMenuResource::Parse(menuText, 1000);
     m_docMenu = CMenuResource::Parse(menuText, 1002);
-    RestoreWindowPlacement(m_pMainFrame.get(), 0, 0, 0, 800, 600);
-    m_pMainFrame->hide();
+    m_pMainFrame->RestorePlacementHidden();
     return kStepOk;
 }
 
@@ -238,7 +235,6 @@ CKwtApp::StepResult CKwtApp::SetUpMainWindow(CMenuResource& frameMenu)
     PruneMenus(frameMenu);
     // A batch run never shows its window: no menu bar is built for it.
     if (!IsBatchMode()) m_pMainFrame->SetMenus(frameMenu, m_docMenu);
-    m_pMainFrame->setAcceptDrops(true);
 
     if (!CheckMainFrame()) {
         AppMessageBox(msg::kExitUnexpected);

@@ -1,19 +1,29 @@
-// The application object's calls into the toolkit: the start-up mode
-// dialog, showing the main window, the busy dialogs and the firmware file
-// dialog. The other kwt_app files reach windows only through the main frame
-// and the seams, so that they can be linked without the toolkit.
+// The application object's calls into the toolkit: making the main frame,
+// the splash window, the start-up mode dialog, showing the main window, the
+// busy dialogs and the firmware file dialog. The other kwt_app files reach
+// windows only through the main frame's interface (IMainWindow), the file
+// panels and the seams, so that they can be linked without the toolkit; a
+// program without windows defines these members anew (app/batch/).
 #include "app/kwt_app.h"
 
 #include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/pellam_mode_dlg.h"
+#include "app/splash_wnd.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 
 using namespace settings;
+
+CMainFrame* CKwtApp::GetMainFrame() const { return static_cast<CMainFrame*>(m_pMainFrame.get()); }
+
+std::unique_ptr<IMainWindow> CKwtApp::MakeMainFrame() { return std::make_unique<CMainFrame>(*this); }
+
+void CKwtApp::SetSplash(bool enabled, int state) { SetSplashState(enabled, state); }
+void CKwtApp::CloseSplash() { ::CloseSplash(); }
 
 // The start-up mode dialog, where the installation asks for it.
 CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
@@ -36,10 +46,10 @@ CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
 void CKwtApp::ShowMainWindow()
 {
     if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
-        QMetaObject::invokeMethod(m_pMainFrame.get(), [this] { m_pMainFrame->Router().Execute(cmd::kWindowVoiceList); },
+        QMetaObject::invokeMethod(GetMainFrame(), [this] { GetMainFrame()->Router().Execute(cmd::kWindowVoiceList); },
                                   Qt::QueuedConnection);
-    if (!m_cmdInfo.hidden) m_pMainFrame->show();
-    if (!IsBatchMode()) m_pMainFrame->Router().UpdateAll();
+    if (!m_cmdInfo.hidden) GetMainFrame()->show();
+    if (!IsBatchMode()) GetMainFrame()->Router().UpdateAll();
 }
 
 // The busy dialogs around long work.
@@ -51,7 +61,7 @@ void CKwtApp::BeginBusy(int mode)
         return;
     }
     // Over the main window, so that it is not lost behind it.
-    m_busyDialogs.push_back(std::make_unique<CBusyDlg>(mode, m_pMainFrame.get()));
+    m_busyDialogs.push_back(std::make_shared<CBusyDlg>(mode, GetMainFrame()));
 }
 
 void CKwtApp::EndBusy()
@@ -77,7 +87,7 @@ void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
 // when the dialog was cancelled or another kind of file was chosen.
 bool CKwtApp::AskFirmwareFile(std::string& path)
 {
-    const QString chosen = QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("Open(Firmware File)"), QString(),
+    const QString chosen = QFileDialog::getOpenFileName(GetMainFrame(), QStringLiteral("Open(Firmware File)"), QString(),
                                                         QStringLiteral("ARM ELF Format File (*.axf)"), nullptr,
                                                         QFileDialog::ReadOnly);
     if (chosen.isEmpty() || !chosen.endsWith(QStringLiteral(".axf"), Qt::CaseInsensitive)) return false;

@@ -8,8 +8,10 @@
 #include "app/control_bar.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
+#include "app/document_shell.h"
 #include "app/drop_guard.h"
 #include "app/file_command_paths.h"
+#include "app/gv_views.h"
 #include "app/information_dlg.h"
 #include "app/kwt_app.h"
 #include "app/mixer_ch16_dlg.h"
@@ -170,7 +172,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
 
     // The lower layers reach the frame, its engine and its window messages
     // through their seams from now on.
-    app.Services().AttachMainFrame(*this);
+    app.Services().AttachMainFrame({*this, *this, *this, *m_pPlayer, *m_playImages});
 
     m_router.SetChain([this] {
         std::vector<ICommandTarget*> chain;
@@ -203,6 +205,8 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
+    // Dropped files open songs once the program runs.
+    setAcceptDrops(true);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiClient"));
     setCentralWidget(m_mdi);
@@ -227,6 +231,27 @@ bool CMainFrame::Create()
     connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateFrameTitle);
     idle->start(250);
     return true;
+}
+
+void CMainFrame::RestorePlacementHidden()
+{
+    m_app.RestoreWindowPlacement(this, 0, 0, 0, 800, 600);
+    hide();
+}
+
+void CMainFrame::RefreshGvMapWindows()
+{
+    if (CEditorFrame* window = GetWindow(WindowKind::kGvExtendVoiceMap))
+        if (auto* view = dynamic_cast<IGvVoiceMapView*>(window->widget())) view->LoadFromDocument();
+    if (CEditorFrame* window = GetWindow(WindowKind::kGvScriptMap))
+        if (auto* view = dynamic_cast<IGvScriptListView*>(window->widget())) view->ReloadScripts();
+}
+
+void CMainFrame::RenewChannelTabs()
+{
+    for (CEditorFrame* window : m_windows)
+        if (window)
+            if (IEditorView* view = window->EditorView()) view->RenewChannelTabs();
 }
 
 int CMainFrame::ToolBarResourceFor(int contentsClass, int makerId, bool gvAvailable)

@@ -6,6 +6,7 @@
 #include "app/mixer_dlg.h"
 
 #include "app/timebase_seek_host.h"
+#include "app/main_window.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
 #include "core/modes.h"
@@ -83,7 +84,7 @@ int DialogBarTemplateId(DialogBar bar);
 // the main frame and the poster of their window messages.
 class CMainFrame : public QMainWindow,
                    public ICommandTarget,
-                   public IAppWindows,
+                   public IMainWindow,
                    public IMainFrameServices,
                    public IMessagePoster,
                    public IPlaybackHost,
@@ -96,10 +97,12 @@ public:
 
     // Builds the window's parts (toolbar, status bar, dialog bars, splash);
     // false when one fails.
-    bool Create();
+    bool Create() override;
+    // The saved placement, hidden.
+    void RestorePlacementHidden() override;
 
     CKwtApp& App() { return m_app; }
-    TMidiOutCtrl& GetMidiOutCtrl() { return *m_pPlayer; }
+    TMidiOutCtrl& GetMidiOutCtrl() override { return *m_pPlayer; }
     // The MIDI output device number for the engine (the Preference dialogs).
     int SetMidiOutDevice(int n);
     CCommandRouter& Router() { return m_router; }
@@ -114,15 +117,15 @@ public:
     QLabel* StatusPane(int id) const;
 
     // --- Menus: the one shown without a document and the document's.
-    void SetMenus(const CMenuResource& frameMenu, const CMenuResource& docMenu);
+    void SetMenus(const CMenuResource& frameMenu, const CMenuResource& docMenu) override;
     // Shows the document menu while a song is open, the frame menu otherwise.
-    void UpdateMenuBar();
+    void UpdateMenuBar() override;
     bool IsShowingDocumentMenu() const { return m_showingDocMenu; }
 
     // --- Window registry
-    CEditorFrame* GetWindow(WindowKind kind) const { return m_windows[std::size_t(kind)]; }
+    CEditorFrame* GetWindow(WindowKind kind) const override { return m_windows[std::size_t(kind)]; }
     // Opens a window of the kind, or activates the open one.
-    CEditorFrame* OpenWindow(WindowKind kind);
+    CEditorFrame* OpenWindow(WindowKind kind) override;
     // The command of a kind: creates it when closed, closes it when open.
     void ToggleWindow(WindowKind kind);
     void CloseWindow(WindowKind kind);
@@ -142,8 +145,8 @@ public:
     // The kind that the Voice List command opens in the chip mode.
     static WindowKind VoiceListKind(int chipMode);
 
-    void CloseEditorWindows();
-    void HideToolWindows();
+    void CloseEditorWindows() override;
+    void HideToolWindows() override;
     // Writes WindowState\<class> = 1 (visible) or 0 for every open window;
     // false when a write failed.
     bool SaveWindowStates();
@@ -169,13 +172,13 @@ public:
     void SetVamUndoStack(IUndoHistory* stack) { m_vamUndo = stack; }
 
     // --- Board poll (the serial link's poll thread)
-    void EnableBoardPoll(bool on);
+    void EnableBoardPoll(bool on) override;
     bool IsBoardPollRunning() const;
 
     // --- Seams of the control bars and the transport, which fill them.
-    void LoadVolumeBar(int useDefaults);
+    void LoadVolumeBar(int useDefaults) override;
     // The volume bar's preset name.
-    const std::string& GetVolumePreset() const { return m_volumePreset; }
+    const std::string& GetVolumePreset() const override { return m_volumePreset; }
     void UpdateReportBar() override;
     void UpdateDensityReportBar();
     // --- The report, density report, LED/MTR and contents-information bars
@@ -201,8 +204,8 @@ public:
     CPreferenceBar* GetPreferenceBar() const { return m_preferenceBar; }
     CGvBar* GetGvBar() const { return m_gvBar; }
     CZr5sControlBar* GetZr5sControlBar() const { return m_zr5sBar; }
-    void UpdatePreferenceBar();
-    void UpdateGvBar();
+    void UpdatePreferenceBar() override;
+    void UpdateGvBar() override;
     void OnPreferenceBarATMode();
     void OnPreferenceBarContentsMode();
     void OnPreferenceBarMobileType();
@@ -210,9 +213,9 @@ public:
     void OnGvBarType();
     // Start-up's set-up of the ZR-5S control bar: shown (with its View item)
     // only for a device that reports the ZR-5S kind.
-    void InitZr5sControlBar();
+    void InitZr5sControlBar() override;
     // After a device set-up: the DVX switch's state again.
-    void ReapplyDvxSwitch();
+    void ReapplyDvxSwitch() override;
     void OnZr5sDvx();
     void OnZr5sEqualizer();
     // The two preference bytes the Preference dialog keeps (0 to 5; larger
@@ -222,8 +225,8 @@ public:
     int GetPreferenceByte1() const { return m_prefByte1; }
     int GetPreferenceByte2() const { return m_prefByte2; }
     // The menu models the menu bar is built from.
-    CMenuResource& FrameMenu() { return m_frameMenu; }
-    CMenuResource& DocMenu() { return m_docMenu; }
+    CMenuResource& FrameMenu() override { return m_frameMenu; }
+    CMenuResource& DocMenu() override { return m_docMenu; }
     // --- The device sends and the voice-list copies of chip modes 3 and 5
     // (app/main_frame_device_send.cpp).
     void OnSendAssignedVoiceMessage();
@@ -248,17 +251,17 @@ public:
     // --- The volume bar (app/main_frame_volume.cpp).
     CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
     void ApplyVolumeBar();
-    void SetMasterVolume(int value);
+    void SetMasterVolume(int value) override;
     void UpdateVolumeBarState();
     void OnVolumeBarPreset();
     void OnVolumeBarPresetSave();
     std::string GetVolumePresetName() const;
     void SetupControlsForMode(int chipMode);
-    void StopPlayback();
-    bool IsStopped() const;
-    bool IsPartialPlay() const;
+    void StopPlayback() override;
+    bool IsStopped() const override;
+    bool IsPartialPlay() const override;
     int GetChannelCount() const { return m_nChannels; }
-    bool IsGvAvailableAtStart() const { return m_bGvAvailableAtStart; }
+    bool IsGvAvailableAtStart() const override { return m_bGvAvailableAtStart; }
 
     // --- The mixers and the Velocity Change dialog: made hidden with the
     // frame, only shown and hidden after that.
@@ -289,7 +292,7 @@ public:
 
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
-    void UpdateFrameTitle();
+    void UpdateFrameTitle() override;
 
     // --- Dropped files (the paths of one drop)
     void OnDropFiles(const std::vector<std::string>& paths);
@@ -299,6 +302,10 @@ public:
 
     // ICommandTarget
     CCommandMap& Commands() override { return m_commands; }
+
+    // IMainWindow
+    void RefreshGvMapWindows() override;
+    void RenewChannelTabs() override;
 
     // IAppWindows
     bool HasMainWindow() override { return true; }

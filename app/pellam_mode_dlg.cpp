@@ -64,37 +64,13 @@ CPellamModeDlg::CPellamModeDlg(QWidget* parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
 }
 
-CPellamModeDlg::Choice CPellamModeDlg::ChoiceOf(int variant, int n)
-{
-    static const Choice kEmpty{"", 0, 10};
-    switch (variant) {
-    case 1: {
-        static const Choice c[3] = {{"Generic", 13, 5}, {"Japan 1", 12, 5}, {"Japan 2", 13, 5}};
-        return c[n];
-    }
-    case 2:
-    case 6: return n == 0 ? Choice{"Korea", 14, variant == 2 ? 2 : 5} : kEmpty;
-    case 3:
-    case 7: return n == 0 ? Choice{"Generic", 15, variant == 3 ? 2 : 5} : kEmpty;
-    case 4: {
-        static const Choice c[3] = {{"Kaleo", 13, 8}, {"Valmont", 12, 3}, {"Generic", 15, 2}};
-        return c[n];
-    }
-    case 5: return n == 0 ? Choice{"Japan", 13, 2} : kEmpty;
-    case 8:
-    case 9: return n == 0 ? Choice{"China", 21, variant == 8 ? 2 : 5} : kEmpty;
-    default: return kEmpty;
-    }
-}
-
 bool CPellamModeDlg::Prepare(int chipMode, int contentsClass, bool atStartup)
 {
     if (chipMode != chip::kZr5) return false;
     const int lang = GetUILanguage();
     if (atStartup) {
-        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass4 || contentsClass == contents::kClass7) return false;
-        m_variant = lang == kUiJapanese ? 5 : lang == kUiKorean ? 2 : lang == kUiChinese ? 8 : 3;
-        return true;
+        m_variant = PellamStartupVariant(contentsClass, lang);
+        return m_variant != 0;
     }
     switch (contentsClass) {
     case 2:

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/pellam_mode_choices.h"
+
 #include <QDialog>
 
 #include <array>
@@ -23,14 +25,9 @@ public:
     int GetVariant() const { return m_variant; }
     QRadioButton* Button(int index) const { return m_buttons[std::size_t(index)]; }
 
-    // What button n (0..2) of a variant offers: caption, device kind and
-    // contents class; an empty caption hides the button.
-    struct Choice {
-        const char* caption;
-        int kind;
-        int contentsClass;
-    };
-    static Choice ChoiceOf(int variant, int n);
+    // What button n (0..2) of a variant offers.
+    using Choice = PellamChoice;
+    static Choice ChoiceOf(int variant, int n) { return PellamChoiceOf(variant, n); }
 
 protected:
     // Sets captions and the checked button; true when the choice confirms

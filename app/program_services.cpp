@@ -1,7 +1,7 @@
 #include "app/program_services.h"
 
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/device_play_images.h"
 #include "app/voice_lookup_exports.h"
 #include "core/app_services.h"
 #include "core/device_services.h"
@@ -48,14 +48,14 @@ CProgramServices::~CProgramServices()
     }
 }
 
-void CProgramServices::AttachMainFrame(CMainFrame& frame)
+void CProgramServices::AttachMainFrame(const FrameParts& frame)
 {
     if (!(m_parts & kFrame)) return;
-    InstallMessagePoster(&frame);
-    InstallPlaybackHost(&frame);
-    InstallMainFrameServices(&frame);
-    InstallDeviceServices(&frame.GetMidiOutCtrl());
-    InstallDevicePlayImages(&frame.GetDevicePlayImages());
+    InstallMessagePoster(&frame.poster);
+    InstallPlaybackHost(&frame.playback);
+    InstallMainFrameServices(&frame.views);
+    InstallDeviceServices(&frame.engine);
+    InstallDevicePlayImages(&frame.playImages);
     m_frameAttached = true;
 }
 

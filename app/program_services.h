@@ -15,7 +15,11 @@
 #include "sound/wave_reader_services.h"
 
 class CKwtApp;
-class CMainFrame;
+class CDevicePlayImages;
+class IMainFrameServices;
+class IMessagePoster;
+class IPlaybackHost;
+class TMidiOutCtrl;
 
 class CProgramServices {
 public:
@@ -42,7 +46,16 @@ public:
 
     // The frame's part (when the record has it): installed when the frame
     // is made, removed while it goes (after its windows, before its bars).
-    void AttachMainFrame(CMainFrame& frame);
+    // The frame's parts: its window messages, its playback host, its view
+    // refreshes, its engine (the device) and the engine's song images.
+    struct FrameParts {
+        IMessagePoster& poster;
+        IPlaybackHost& playback;
+        IMainFrameServices& views;
+        TMidiOutCtrl& engine;
+        CDevicePlayImages& playImages;
+    };
+    void AttachMainFrame(const FrameParts& frame);
     void DetachMainFrame();
 
 private:

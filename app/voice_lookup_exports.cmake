@@ -4,7 +4,7 @@
 # tests link the same way, so that they find them with dlsym in their own
 # process; a test reads the program's table with nm.
 set(_sq_lookup_list ${CMAKE_CURRENT_SOURCE_DIR}/voice_lookup_exports.list)
-foreach(_sq_target sonquill app_tests)
+foreach(_sq_target sonquill sonquill-window app_tests)
   if(TARGET ${_sq_target})
     target_link_options(${_sq_target} PRIVATE
       "LINKER:--dynamic-list=${_sq_lookup_list}"

@@ -1,34 +1,38 @@
-// The Sonquill program: the application object's start-up, the event loop
-// and the shutdown.
+// The Sonquill program. A batch conversion (an "OUTPUT:" switch) runs here,
+// in a program that loads no user-interface library, so that converting a
+// song from the command line costs little more than the conversion; every
+// other run is the windowed program beside it ("sonquill-window"), which
+// takes over this process with the same arguments.
 #include "app/command_line.h"
 #include "app/kwt_app.h"
 #include "app/program_services.h"
-#include "app/qt_ui_services.h"
-#include "app/string_table.h"
-#include "app/main_frame.h"
-#include "editors/editor_windows.h"
-#include "gv/ui/gv_windows.h"
 #include "platform/dynamic_library.h"
-#include "sound/ui/sound_windows.h"
-#include "voices/voice_windows.h"
 
-#include <QApplication>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A batch run's standard error carries only what the program says: Qt's own
-// start-up notes (an unset runtime folder, a missing font folder) are left
-// out; its critical and fatal messages still go through.
-void BatchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+constexpr const char* kWindowProgram = "sonquill-window";
+
+// The windowed program lies beside this one (wherever SONQUILL_BIN_DIR
+// points the libraries).
+int RunWindowProgram(char** argv)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-    if (type == QtFatalMsg) std::abort();
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, std::size_t(n)) : std::string(argv[0]);
+    const std::size_t slash = path.find_last_of('/');
+    path = (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) + kWindowProgram;
+    ::execv(path.c_str(), argv);
+    std::fprintf(stderr, "sonquill: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -36,52 +40,26 @@ void BatchQtMessages(QtMsgType type, const QMessageLogContext& context, const QS
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    // Without a display, or for a batch conversion, Qt draws off screen.
-    const bool batch = !ParseCommandLine(arguments).outputPath.empty();
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!std::getenv("QT_QPA_PLATFORM") && (batch || ((!display || !*display) && (!wayland || !*wayland))))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (batch) qInstallMessageHandler(BatchQtMessages);
-    QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sonquill"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());
+    if (ParseCommandLine(arguments).outputPath.empty()) return RunWindowProgram(argv);
 
     int status = 0;
     {
+        // No user interface: every box goes to standard error and takes its
+        // default answer.
         CKwtApp app;
         app.SetProgramDir(platform::ProgramDirectory());
-        CQtUiServices ui;
-        app.SetUiServices(&ui);
-        // Every window layer installs its window makers in the main frame
-        // as soon as the start-up makes it.
-        app.SetWindowRegistration([](CMainFrame& frame) {
-            RegisterEditorWindows(frame);
-            RegisterVoiceWindows(frame);
-            RegisterSoundWindows(frame);
-            RegisterGvWindows(frame);
-        });
-        // Every process-wide service of the run, installed here at once and
-        // removed when the record goes; the main frame's part follows the
-        // frame.
         CProgramServices services(app);
         app.SetServices(&services);
-
         switch (app.InitInstance(arguments)) {
-        case CKwtApp::kStartRunning: status = QApplication::exec(); break;
-        case CKwtApp::kStartEnded: status = batch ? app.GetBatchExitStatus() : 0; break;
+        case CKwtApp::kStartRunning:
+        case CKwtApp::kStartEnded: status = app.GetBatchExitStatus(); break;
         case CKwtApp::kStartFailed: status = 1; break;
         }
         const int exitStatus = app.ExitInstance();
         if (status == 0) status = exitStatus;
-    }
-    // A batch run has written and closed everything: it ends here, without
-    // taking the user interface down piece by piece (the font configuration
-    // alone would be loaded only to be released).
-    if (batch) {
+        // A batch run has written and closed everything: it ends here,
+        // without taking the rest down piece by piece.
         std::fflush(nullptr);
         std::_Exit(status);
     }
-    return status;
 }

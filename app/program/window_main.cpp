@@ -1,0 +1,89 @@
+// The windowed Sonquill program ("sonquill-window", started by `sonquill`
+// for every run without an "OUTPUT:" switch): the application object's
+// start-up, the event loop and the shutdown. It can still run a batch
+// conversion itself, the way the program without windows does.
+#include "app/command_line.h"
+#include "app/kwt_app.h"
+#include "app/program_services.h"
+#include "app/qt_ui_services.h"
+#include "app/string_table.h"
+#include "app/main_frame.h"
+#include "editors/editor_windows.h"
+#include "gv/ui/gv_windows.h"
+#include "platform/dynamic_library.h"
+#include "sound/ui/sound_windows.h"
+#include "voices/voice_windows.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A batch run's standard error carries only what the program says: Qt's own
+// start-up notes (an unset runtime folder, a missing font folder) are left
+// out; its critical and fatal messages still go through.
+void BatchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    if (type == QtFatalMsg) std::abort();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Without a display, or for a batch conversion, Qt draws off screen.
+    const bool batch = !ParseCommandLine(arguments).outputPath.empty();
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && (batch || ((!display || !*display) && (!wayland || !*wayland))))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (batch) qInstallMessageHandler(BatchQtMessages);
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sonquill"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());
+
+    int status = 0;
+    {
+        CKwtApp app;
+        app.SetProgramDir(platform::ProgramDirectory());
+        CQtUiServices ui;
+        app.SetUiServices(&ui);
+        // Every window layer installs its window makers in the main frame
+        // as soon as the start-up makes it.
+        app.SetWindowRegistration([](CMainFrame& frame) {
+            RegisterEditorWindows(frame);
+            RegisterVoiceWindows(frame);
+            RegisterSoundWindows(frame);
+            RegisterGvWindows(frame);
+        });
+        // Every process-wide service of the run, installed here at once and
+        // removed when the record goes; the main frame's part follows the
+        // frame.
+        CProgramServices services(app);
+        app.SetServices(&services);
+
+        switch (app.InitInstance(arguments)) {
+        case CKwtApp::kStartRunning: status = QApplication::exec(); break;
+        case CKwtApp::kStartEnded: status = batch ? app.GetBatchExitStatus() : 0; break;
+        case CKwtApp::kStartFailed: status = 1; break;
+        }
+        const int exitStatus = app.ExitInstance();
+        if (status == 0) status = exitStatus;
+    }
+    // A batch run has written and closed everything: it ends here, without
+    // taking the user interface down piece by piece (the font configuration
+    // alone would be loaded only to be released).
+    if (batch) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
