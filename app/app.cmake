@@ -1,23 +1,29 @@
 # The Qt application: the application services library sq_app (settings,
-# messages, the File Access Log, conversion reports), its tests and the
-# `sonquill` program. The string tables are loaded from the program's folder.
+# messages, the File Access Log, conversion reports), its tests, the
+# `sonquill` program and the windowed `sonquill-window`. The string tables are loaded from the program's folder.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 set(CMAKE_AUTOMOC ON)
 sq_layer(app LIBS sq_playback Qt6::Widgets)
 
+# Takes app/<name>.cpp of each name out of sq_app; `out` lists their paths.
+function(sq_app_take_sources out)
+  set(files ${ARGN})
+  list(TRANSFORM files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(TRANSFORM files APPEND .cpp)
+  get_target_property(sources sq_app SOURCES)
+  list(REMOVE_ITEM sources ${files})
+  set_property(TARGET sq_app PROPERTY SOURCES ${sources})
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 # The application's parts that need no toolkit (the command line, the command
 # map, the string tables, message texts and styles, the menu text, file
 # paths and document operations) form sq_app_base, which links no Qt: a Qt
 # include there fails to compile, and a program without windows can link it.
-set(_sq_app_base_sources
+sq_app_take_sources(_sq_app_base_sources
   command_line command_map document_file_ops file_command_paths menu_pruning menu_resource
   message_format message_style pcm_fs_table pellam_mode_choices playback_document string_table ui_services zr1_voice_slot)
-list(TRANSFORM _sq_app_base_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-list(TRANSFORM _sq_app_base_sources APPEND .cpp)
-get_target_property(_sq_app_sources sq_app SOURCES)
-list(REMOVE_ITEM _sq_app_sources ${_sq_app_base_sources})
-set_property(TARGET sq_app PROPERTY SOURCES ${_sq_app_sources})
 add_library(sq_app_base STATIC ${_sq_app_base_sources})
 set_target_properties(sq_app_base PROPERTIES AUTOMOC OFF)
 target_include_directories(sq_app_base PUBLIC ${CMAKE_SOURCE_DIR})
@@ -31,15 +37,10 @@ target_link_libraries(sq_app PUBLIC sq_app_base)
 # busy dialogs, the file panels and the command table (app/kwt_app_windows.cpp
 # and its neighbours in sq_app, app/batch/ in the program without windows).
 # Its objects are compiled once, without Qt, and go into both.
-set(_sq_app_shell_sources
+sq_app_take_sources(_sq_app_shell_sources
   device_play_images document_shell kwt_app kwt_app_board kwt_app_device kwt_app_export_commands
   kwt_app_file_commands kwt_app_messages kwt_app_mode_switch kwt_app_modes kwt_app_reports kwt_app_services
   kwt_app_startup program_services voice_lookup_exports)
-list(TRANSFORM _sq_app_shell_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-list(TRANSFORM _sq_app_shell_sources APPEND .cpp)
-get_target_property(_sq_app_sources sq_app SOURCES)
-list(REMOVE_ITEM _sq_app_sources ${_sq_app_shell_sources})
-set_property(TARGET sq_app PROPERTY SOURCES ${_sq_app_sources})
 add_library(sq_app_shell OBJECT ${_sq_app_shell_sources})
 target_link_libraries(sq_app_shell PUBLIC sq_app_base)
 target_sources(sq_app PRIVATE $<TARGET_OBJECTS:sq_app_shell>)

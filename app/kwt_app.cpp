@@ -40,6 +40,18 @@ IUiServices& CKwtApp::Ui() { return m_ui ? *m_ui : m_consoleUi; }
 void CKwtApp::Beep() { Ui().Beep(); }
 IAppWindows& CKwtApp::Windows() { return m_windows ? *m_windows : m_noWindows; }
 
+void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
+{
+    BeginBusy(mode);
+    try {
+        RunBusyWork(work);
+    } catch (...) {
+        EndBusy();
+        throw;
+    }
+    EndBusy();
+}
+
 void CKwtApp::SetProgramDir(const std::string& dir)
 {
     m_strProgramDir = dir;

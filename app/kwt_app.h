@@ -563,6 +563,8 @@ private:
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
     StepResult LoadStartupVoices();
+    // The work of RunBusy, on a worker thread while a busy dialog shows.
+    void RunBusyWork(const std::function<void()>& work);
     // The splash window: whether start-up shows it (and its picture), and
     // closing it.
     void SetSplash(bool enabled, int state);

@@ -69,18 +69,11 @@ void CKwtApp::EndBusy()
     if (!m_busyDialogs.empty()) m_busyDialogs.pop_back();
 }
 
-void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
+void CKwtApp::RunBusyWork(const std::function<void()>& work)
 {
-    BeginBusy(mode);
-    CBusyDlg* dialog = m_busyDialogs.back().get();
-    try {
-        if (dialog && dialog->isVisible()) dialog->RunWhileShown(work);
-        else work();
-    } catch (...) {
-        EndBusy();
-        throw;
-    }
-    EndBusy();
+    CBusyDlg* dialog = m_busyDialogs.empty() ? nullptr : m_busyDialogs.back().get();
+    if (dialog && dialog->isVisible()) dialog->RunWhileShown(work);
+    else work();
 }
 
 // The firmware file of Firmware Upload: an ARM ELF file (".axf"); false

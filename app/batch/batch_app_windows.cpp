@@ -38,17 +38,7 @@ void CKwtApp::EndBusy()
     if (!m_busyDialogs.empty()) m_busyDialogs.pop_back();
 }
 
-void CKwtApp::RunBusy(int mode, const std::function<void()>& work)
-{
-    BeginBusy(mode);
-    try {
-        work();
-    } catch (...) {
-        EndBusy();
-        throw;
-    }
-    EndBusy();
-}
+void CKwtApp::RunBusyWork(const std::function<void()>& work) { work(); }
 
 bool CKwtApp::AskFirmwareFile(std::string&) { return false; }
 

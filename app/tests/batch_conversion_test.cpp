@@ -207,12 +207,6 @@ uint16_t OrvaCrc(const std::string& bytes)
     return uint16_t(~crc);
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-    double seconds = 0;
-};
-
 class ExampleRunTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -226,19 +220,10 @@ protected:
         std::filesystem::copy(examples + "profile", dir.File("config"),
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         if (!profile.empty()) WriteAll(dir.File("config/Sonquill/Tavrin.ini"), profile);
-        std::string command = "SONQUILL_INI='" + examples + "ZR5_AT.ini' XDG_CONFIG_HOME='" + dir.File("config") +
-                              "' QT_QPA_PLATFORM=offscreen timeout 120 '" + std::getenv("SONQUILL_BIN_DIR") +
-                              "/sonquill'";
-        for (const std::string& a : arguments) command += " '" + a + "'";
-        command += " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
-        const auto start = std::chrono::steady_clock::now();
-        const int raw = std::system(command.c_str());
-        ProgramRun run;
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(dir.File("stdout"));
-        run.err = ReadAll(dir.File("stderr"));
-        return run;
+        return RunProgramIn(dir,
+                            "SONQUILL_INI='" + examples + "ZR5_AT.ini' XDG_CONFIG_HOME='" + dir.File("config") +
+                                "' QT_QPA_PLATFORM=offscreen",
+                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
     }
 
     std::vector<std::string> Written() const

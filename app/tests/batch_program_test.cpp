@@ -4,18 +4,16 @@
 // must say, write and end the same.
 #include "app/tests/support/app_test_support.h"
 
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err, profile;
-    std::vector<std::pair<std::string, std::string>> written; // name, bytes
+// A run, the profile it left and the files it wrote (name, bytes).
+struct BatchRun : ProgramRun {
+    std::string profile;
+    std::vector<std::pair<std::string, std::string>> written;
 };
 
 class BatchProgramTest : public ::testing::Test {
@@ -26,7 +24,7 @@ protected:
 
     // A program of the folder on the example installation (or `ini`) and a
     // fresh copy of the example profile; outputs go to out/.
-    ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& ini = "")
+    BatchRun Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& ini = "")
     {
         std::filesystem::remove_all(dir.File("config"));
         std::filesystem::remove_all(dir.File("out"));
@@ -37,15 +35,12 @@ protected:
             iniPath = dir.File("ZR5_AT.ini");
             WriteAll(iniPath, ini);
         }
-        std::string command = "cd '" + dir.Path() + "' && SONQUILL_INI='" + iniPath + "' XDG_CONFIG_HOME='" +
-                              dir.File("config") + "' QT_QPA_PLATFORM=offscreen timeout 120 '" + program + "'";
-        for (const std::string& a : arguments) command += " '" + a + "'";
-        command += " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        ProgramRun run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(dir.File("stdout"));
-        run.err = ReadAll(dir.File("stderr"));
+        BatchRun run;
+        static_cast<ProgramRun&>(run) = RunProgramIn(dir,
+                                                      "cd '" + dir.Path() + "' && SONQUILL_INI='" + iniPath +
+                                                          "' XDG_CONFIG_HOME='" + dir.File("config") +
+                                                          "' QT_QPA_PLATFORM=offscreen",
+                                                      program, arguments);
         run.profile = ReadAll(dir.File("config/Sonquill/Tavrin.ini"));
         for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
             run.written.emplace_back(entry.path().filename().string(), ReadAll(entry.path().string()));
@@ -71,8 +66,8 @@ TEST_F(BatchProgramTest, BothBatchPathsSayWriteAndEndTheSame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        const ProgramRun batch = Run(bin + "/sonquill", c.arguments);
-        const ProgramRun windowed = Run(bin + "/sonquill-window", c.arguments);
+        const BatchRun batch = Run(bin + "/sonquill", c.arguments);
+        const BatchRun windowed = Run(bin + "/sonquill-window", c.arguments);
         EXPECT_EQ(batch.status, c.status) << batch.err;
         EXPECT_EQ(batch.status, windowed.status);
         EXPECT_EQ(batch.out, windowed.out);
@@ -88,8 +83,8 @@ TEST_F(BatchProgramTest, AFailedStartUpEndsBothBatchPathsTheSame)
     // An installation whose ZRMode is not 5: message 7078, no conversion.
     const std::string ini = "[Setting]\nZRMode=3\nContentsClass=4\nMakerID=1\n";
     const std::vector<std::string> arguments = {examples + "song.mid", "OUTPUT:" + dir.File("out/song.tnf")};
-    const ProgramRun batch = Run(bin + "/sonquill", arguments, ini);
-    const ProgramRun windowed = Run(bin + "/sonquill-window", arguments, ini);
+    const BatchRun batch = Run(bin + "/sonquill", arguments, ini);
+    const BatchRun windowed = Run(bin + "/sonquill-window", arguments, ini);
     EXPECT_EQ(batch.status, 4);
     EXPECT_NE(batch.err.find("Can not open application."), std::string::npos) << batch.err;
     EXPECT_EQ(batch.status, windowed.status);
@@ -102,7 +97,7 @@ TEST_F(BatchProgramTest, ARunWithoutAnOutputIsTheWindowedProgram)
     // The windowed program ends quietly on this installation after its
     // message (status 0); the batch path would end with 4.
     const std::string ini = "[Setting]\nZRMode=3\nContentsClass=4\nMakerID=1\n";
-    const ProgramRun run = Run(bin + "/sonquill", {examples + "song.mid"}, ini);
+    const BatchRun run = Run(bin + "/sonquill", {examples + "song.mid"}, ini);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Can not open application."), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("start-up failed"), std::string::npos) << run.err;
@@ -113,7 +108,7 @@ TEST_F(BatchProgramTest, WithoutTheWindowedProgramARunWithoutAnOutputFailsAndSay
     std::filesystem::create_directories(dir.File("lonely"));
     std::filesystem::copy_file(bin + "/sonquill", dir.File("lonely/sonquill"));
     std::filesystem::permissions(dir.File("lonely/sonquill"), std::filesystem::perms::owner_all);
-    const ProgramRun run = Run(dir.File("lonely/sonquill"), {examples + "song.mid"});
+    const BatchRun run = Run(dir.File("lonely/sonquill"), {examples + "song.mid"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("sonquill: cannot start"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("sonquill-window"), std::string::npos) << run.err;

@@ -50,11 +50,6 @@ std::ostream& operator<<(std::ostream& out, const Note& n)
     return out << "{" << n.step << ", ch " << n.channel + 1 << ", " << n.key << "}";
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
 Bytes ReadBytes(const std::string& path)
 {
     const std::string text = ReadAll(path);
@@ -238,16 +233,10 @@ protected:
         std::filesystem::create_directories(dir.File("config/Sonquill"));
         WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
                  "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
-        std::string command = "env -u XDG_RUNTIME_DIR SONQUILL_INI='" + examples + "ZR5_AT.ini' XDG_CONFIG_HOME='" +
-                              dir.File("config") + "' timeout 120 '" + std::getenv("SONQUILL_BIN_DIR") + "/sonquill'";
-        for (const std::string& a : arguments) command += " '" + a + "'";
-        command += " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        ProgramRun run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(dir.File("stdout"));
-        run.err = ReadAll(dir.File("stderr"));
-        return run;
+        return RunProgramIn(dir,
+                            "env -u XDG_RUNTIME_DIR SONQUILL_INI='" + examples + "ZR5_AT.ini' XDG_CONFIG_HOME='" +
+                                dir.File("config") + "'",
+                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
     }
 
     std::string Song(const std::string& name, const Bytes& bytes)

@@ -222,11 +222,6 @@ TEST_F(ChipModeStartupTest, ADeviceCheckWithoutAReasonNamesItsStepAndTheChipMode
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
 class ChipModeRunTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -242,18 +237,10 @@ protected:
                  "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
         WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
                  "[Setting]\nATMode=" + std::to_string(atMode) + "\nOutputType=1\n");
-        std::string command = environment + " SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" +
-                              dir.File("config") + "' QT_QPA_PLATFORM=offscreen";
-        if (!binDir.empty()) command += " SONQUILL_BIN_DIR='" + binDir + "'";
-        command += " timeout 120 '" + std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill'";
-        for (const std::string& a : arguments) command += " '" + a + "'";
-        command += " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        ProgramRun run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadAll(dir.File("stdout"));
-        run.err = ReadAll(dir.File("stderr"));
-        return run;
+        std::string env = environment + " SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" +
+                          dir.File("config") + "' QT_QPA_PLATFORM=offscreen";
+        if (!binDir.empty()) env += " SONQUILL_BIN_DIR='" + binDir + "'";
+        return RunProgramIn(dir, env, std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
     }
 
     // The example song with its bass an octave down: its lowest note (C2)

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -157,6 +159,31 @@ inline std::string ReadAll(const std::string& path)
 inline void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A built program run through the shell after `environment` (variable
+// assignments, or a command such as "cd x &&" with them), with a time limit
+// of two minutes; its standard output and error pass through files of `dir`.
+struct ProgramRun {
+    int status = -1; // the exit status; -1 when it did not exit
+    std::string out, err;
+    double seconds = 0; // wall time
+};
+
+inline ProgramRun RunProgramIn(const TempDir& dir, const std::string& environment, const std::string& program,
+                               const std::vector<std::string>& arguments)
+{
+    std::string command = environment + " timeout 120 '" + program + "'";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    command += " >'" + dir.File("stdout") + "' 2>'" + dir.File("stderr") + "'";
+    const auto start = std::chrono::steady_clock::now();
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadAll(dir.File("stdout"));
+    run.err = ReadAll(dir.File("stderr"));
+    return run;
 }
 
 // An application object with a scripted interface, a main window, a
