@@ -1,9 +1,14 @@
 #include "app/dialog_support.h"
 
+#include "app/control_ids.h"
 #include "app/string_table.h"
 #include "platform/code_page.h"
+#include "strings/string_ids.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +56,23 @@ QLabel* MakeLabel(QWidget* parent, int textId, int ctrlId)
     auto* label = new QLabel(DlgText(textId), parent);
     if (ctrlId >= 0) SetCtrlId(label, ctrlId);
     return label;
+}
+
+QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton** ok)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* okButton = MakeCtrl<QPushButton>(dialog, ctl::kOk);
+    okButton->setText(DlgText(str::kDlgOk));
+    okButton->setDefault(true);
+    auto* cancel = MakeCtrl<QPushButton>(dialog, ctl::kCancel);
+    cancel->setText(DlgText(str::kDlgCancel));
+    row->addWidget(okButton);
+    row->addWidget(cancel);
+    QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (ok) *ok = okButton;
+    return row;
 }
 
 CUpDownButtons::CUpDownButtons(QWidget* parent) : QWidget(parent)

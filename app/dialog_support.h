@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <string>
 
+class QDialog;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 // The string table's text of id (empty when the table has none).
@@ -28,6 +31,11 @@ std::string CutAnsiBytes(const std::string& bytes, std::size_t max);
 
 // A label with a string-table text and, when given, its control id.
 QLabel* MakeLabel(QWidget* parent, int textId, int ctrlId = -1);
+
+// The OK and Cancel buttons of a dialog, right-aligned in a row of their own
+// (control ids kOk and kCancel, OK the default button, accepting and
+// rejecting the dialog); OK is handed out in `ok` when asked for.
+QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton** ok = nullptr);
 
 // A widget of type T made with parent and carrying the control id.
 template <typename T>

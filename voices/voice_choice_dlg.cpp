@@ -63,18 +63,8 @@ bool CheckField(CKwtApp& app, const VoiceChoiceField& f, int& value)
 
 QPushButton* AddButtons(QDialog* dlg, QGridLayout* grid, int row)
 {
-    auto* box = new QHBoxLayout;
-    box->addStretch(1);
-    auto* ok = MakeCtrl<QPushButton>(dlg, ctl::kOk);
-    ok->setText(DlgText(str::kDlgOk));
-    ok->setDefault(true);
-    auto* cancel = MakeCtrl<QPushButton>(dlg, ctl::kCancel);
-    cancel->setText(DlgText(str::kDlgCancel));
-    box->addWidget(ok);
-    box->addWidget(cancel);
-    grid->addLayout(box, row, 0, 1, 3);
-    QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    QPushButton* ok = nullptr;
+    grid->addLayout(MakeOkCancelRow(dlg, &ok), row, 0, 1, 3);
     return ok;
 }
 

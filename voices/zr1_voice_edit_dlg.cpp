@@ -315,18 +315,7 @@ void CZR1VoiceEditDlg::BuildControls()
     audition->addWidget(m_kb);
     top->addLayout(audition);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_ok = MakeCtrl<QPushButton>(this, ctl::kOk);
-    m_ok->setText(DlgText(str::kDlgOk));
-    m_ok->setDefault(true);
-    auto* cancel = MakeCtrl<QPushButton>(this, ctl::kCancel);
-    cancel->setText(DlgText(str::kDlgCancel));
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    top->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &CZR1VoiceEditDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CZR1VoiceEditDlg::reject);
+    top->addLayout(MakeOkCancelRow(this, &m_ok));
 
     connect(m_bankList, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         OnBankChosen(i);

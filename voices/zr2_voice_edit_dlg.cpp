@@ -211,18 +211,7 @@ void CZR2VoiceEditDlg::BuildControls()
     top->addWidget(opBox);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_ok = MakeCtrl<QPushButton>(this, ctl::kOk);
-    m_ok->setText(DlgText(str::kDlgOk));
-    m_ok->setDefault(true);
-    auto* cancel = MakeCtrl<QPushButton>(this, ctl::kCancel);
-    cancel->setText(DlgText(str::kDlgCancel));
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    top->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &CZR2VoiceEditDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CZR2VoiceEditDlg::reject);
+    top->addLayout(MakeOkCancelRow(this, &m_ok));
 }
 
 void CZR2VoiceEditDlg::SetTabs(int count)

@@ -2,6 +2,7 @@
 // three rows, the shared bar, the buttons, the tabs, the wheel, the play
 // range from the Score Window, the rewind and the play following.
 #include "editors/editor_windows.h"
+#include "editors/tests/support/editor_test_metrics.h"
 #include "editors/proll_frame.h"
 #include "editors/proll_ids.h"
 #include "editors/gvse_view.h"
@@ -25,16 +26,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-CEditorMetrics TestMetrics()
-{
-    CEditorMetrics m;
-    m.captionHeight = 20;
-    m.hScrollHeight = 16;
-    m.vScrollWidth = 16;
-    m.frameHeight = 4;
-    return m;
-}
 
 class PRollWindowTest : public StartupTest {
 protected:

@@ -3,6 +3,7 @@
 // show reopens, the refresh fan-out and the commands its view owns.
 #include "editors/child_frame.h"
 #include "editors/editor_windows.h"
+#include "editors/tests/support/editor_test_metrics.h"
 #include "editors/score_ids.h"
 #include "editors/score_view.h"
 
@@ -25,16 +26,6 @@
 #include <array>
 
 namespace {
-
-CEditorMetrics TestMetrics()
-{
-    CEditorMetrics m;
-    m.captionHeight = 20;
-    m.hScrollHeight = 16;
-    m.vScrollWidth = 16;
-    m.frameHeight = 4;
-    return m;
-}
 
 // An editor view that counts its refreshes.
 class CountingView : public CEmptyView {
