@@ -93,20 +93,10 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
     const QFont valueFont = VoiceValueFont();
 
     // Identification.
-    m_bankMsb = MakeReadOnlyEdit(ctl::al::kBankMsb, this);
-    m_bankLsb = MakeReadOnlyEdit(ctl::al::kBankLsb, this);
-    m_program = MakeReadOnlyEdit(ctl::al::kProgram, this);
-    m_voiceNo = MakeReadOnlyEdit(ctl::al::kVoiceNo, this);
-    m_note = MakeReadOnlyEdit(ctl::al::kNote, this);
-    m_name = new QLineEdit(this);
-    SetCtrlId(m_name, ctl::al::kVoiceName);
-    connect(m_name, &QLineEdit::editingFinished, this, [this] { OnNameEdited(); });
-    m_voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), this);
-    SetCtrlId(m_voiceNoLabel, ctl::al::kVoiceNoLabel);
-    m_noteLabel = new QLabel(VoiceEditText(str::kFmNote), this);
-    SetCtrlId(m_noteLabel, ctl::al::kNoteLabel);
-    QGridLayout* ident = MakeVoiceIdentGrid(
-        this, {m_bankMsb, m_bankLsb, m_program, m_voiceNoLabel, m_voiceNo, m_noteLabel, m_note, m_name}, false);
+    m_ident = MakeVoiceIdentFields(this, {ctl::al::kBankMsb, ctl::al::kBankLsb, ctl::al::kProgram, ctl::al::kVoiceNoLabel,
+                                          ctl::al::kVoiceNo, ctl::al::kNoteLabel, ctl::al::kNote, ctl::al::kVoiceName});
+    connect(m_ident.name, &QLineEdit::editingFinished, this, [this] { OnNameEdited(); });
+    QGridLayout* ident = MakeVoiceIdentGrid(this, m_ident, false);
 
     // AL switch, group, source and resonance.
     m_enableAl = new QCheckBox(VoiceEditText(str::kAlEnable), this);
@@ -452,9 +442,9 @@ int CZRxVoiceEdit_PropertyPageAL::ExchangeVoice(int store)
             m_filterEdits[std::size_t(f)]->setFocus();
             return 0;
         }
-        if (m_name->text().toLocal8Bit().size() > 16) {
+        if (m_ident.name->text().toLocal8Bit().size() > 16) {
             Sheet().App().AppMessageBox(msg::kVoiceNameTooLong);
-            m_name->setFocus();
+            m_ident.name->setFocus();
             return 0;
         }
         if (m_context.mv) *m_context.mv = std::uint8_t(m_rows[kMv].slider->value());
@@ -472,12 +462,7 @@ int CZRxVoiceEdit_PropertyPageAL::ExchangeVoice(int store)
         blockers.emplace_back(o);
     if (m_context.mv) m_rows[kMv].slider->setValue(*m_context.mv);
     if (m_context.velocity) m_rows[kVelocity].slider->setValue(*m_context.velocity);
-    m_bankMsb->setText(QString::number(v.GetBankMSB()));
-    m_bankLsb->setText(QString::number(v.GetBankLSB()));
-    m_program->setText(QString::number(v.GetProgram() + Sheet().App().GetOriginPch()));
-    m_note->setText(QString::number(v.GetNote()));
-    m_voiceNo->setText(QString::number(v.GetVoiceNo() + 1));
-    m_name->setText(QString::fromLocal8Bit(v.GetName()));
+    ShowVoiceIdent(m_ident, v, Sheet().App().GetOriginPch());
     m_enableAl->setChecked(v.IsAL());
     const unsigned levels[5] = {v.GetAlCutoff0(), v.GetAlCutoff1(), v.GetAlCutoff2(), v.GetAlCutoff3(),
                                 v.GetAlCutoff4()};
@@ -588,7 +573,7 @@ void CZRxVoiceEdit_PropertyPageAL::StoreVoice()
     const int source = m_context.source;
     const bool allowed = (source != 1 && source != 2) || (start && start->IsUserVoice());
     if (allowed) {
-        v.SetName(m_name->text().toLocal8Bit().constData());
+        v.SetName(m_ident.name->text().toLocal8Bit().constData());
         v.SetAL(m_enableAl->isChecked() ? 1 : 0);
         switch (m_source->currentIndex()) {
         case 0: v.SetKind(0); v.SetAlSourceType(2); break;
@@ -625,7 +610,7 @@ void CZRxVoiceEdit_PropertyPageAL::UpdateControlStates(int userVoice)
 {
     m_userVoice = userVoice;
     const CVoiceItem& v = Edit();
-    m_name->setReadOnly(!userVoice);
+    m_ident.name->setReadOnly(!userVoice);
     m_enableAl->setEnabled(IsEnableAlAllowed());
     const bool allowed = IsAlEditAllowed();
     m_group->setVisible(m_context.source == 2);
@@ -666,10 +651,10 @@ void CZRxVoiceEdit_PropertyPageAL::UpdateControlStates(int userVoice)
         m_drumKeyAssign->setEnabled(false);
     }
     if (wasChecked && !m_drumKeyAssign->isChecked()) OnDrumKeyAssignClicked();
-    m_note->setVisible(drum);
-    m_noteLabel->setVisible(drum);
-    m_voiceNo->setVisible(m_context.source == 2);
-    m_voiceNoLabel->setVisible(m_context.source == 2);
+    m_ident.note->setVisible(drum);
+    m_ident.noteLabel->setVisible(drum);
+    m_ident.voiceNo->setVisible(m_context.source == 2);
+    m_ident.voiceNoLabel->setVisible(m_context.source == 2);
     UpdateTexts();
 }
 
@@ -811,8 +796,8 @@ void CZRxVoiceEdit_PropertyPageAL::OnDrumKeyAssignClicked()
 
 void CZRxVoiceEdit_PropertyPageAL::OnNameEdited()
 {
-    if (m_name->isReadOnly()) return;
-    if (m_name->text() != QString::fromLocal8Bit(Edit().GetName())) ExchangeVoice(1);
+    if (m_ident.name->isReadOnly()) return;
+    if (m_ident.name->text() != QString::fromLocal8Bit(Edit().GetName())) ExchangeVoice(1);
 }
 
 void CZRxVoiceEdit_PropertyPageAL::OnFilterTyped(Filter f)

@@ -182,14 +182,7 @@ private:
     QCheckBox* m_lfoReset = nullptr;
     QComboBox* m_lfoMode = nullptr;
     QCheckBox* m_drumKeyAssign = nullptr;
-    QLineEdit* m_bankMsb = nullptr;
-    QLineEdit* m_bankLsb = nullptr;
-    QLineEdit* m_program = nullptr;
-    QLineEdit* m_voiceNo = nullptr;
-    QLabel* m_voiceNoLabel = nullptr;
-    QLineEdit* m_note = nullptr;
-    QLabel* m_noteLabel = nullptr;
-    QLineEdit* m_name = nullptr;
+    VoiceIdentFields m_ident;
     QStringList m_noteNames;
 
     bool m_inited = false;

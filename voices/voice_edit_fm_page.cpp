@@ -109,22 +109,12 @@ void CZRxVoiceEdit_PropertyPageFM::BuildControls()
     }
 
     // Voice identification.
-    m_bankMsb = MakeReadOnlyEdit(ctl::fm::kBankMsb, this);
-    m_bankLsb = MakeReadOnlyEdit(ctl::fm::kBankLsb, this);
-    m_program = MakeReadOnlyEdit(ctl::fm::kProgram, this);
-    m_voiceNo = MakeReadOnlyEdit(ctl::fm::kVoiceNo, this);
-    m_note = MakeReadOnlyEdit(ctl::fm::kNote, this);
-    m_name = new QLineEdit(this);
-    m_name->setMaxLength(16);
-    SetCtrlId(m_name, ctl::fm::kVoiceName);
-    connect(m_name, &QLineEdit::editingFinished, this, [this] { OnNameEdited(); });
-    m_voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), this);
-    SetCtrlId(m_voiceNoLabel, ctl::fm::kVoiceNoLabel);
-    m_noteLabel = new QLabel(VoiceEditText(str::kFmNote), this);
-    SetCtrlId(m_noteLabel, ctl::fm::kNoteLabel);
+    m_ident = MakeVoiceIdentFields(this, {ctl::fm::kBankMsb, ctl::fm::kBankLsb, ctl::fm::kProgram, ctl::fm::kVoiceNoLabel,
+                                          ctl::fm::kVoiceNo, ctl::fm::kNoteLabel, ctl::fm::kNote, ctl::fm::kVoiceName});
+    m_ident.name->setMaxLength(16);
+    connect(m_ident.name, &QLineEdit::editingFinished, this, [this] { OnNameEdited(); });
 
-    QGridLayout* ident = MakeVoiceIdentGrid(
-        this, {m_bankMsb, m_bankLsb, m_program, m_voiceNoLabel, m_voiceNo, m_noteLabel, m_note, m_name}, false);
+    QGridLayout* ident = MakeVoiceIdentGrid(this, m_ident, false);
 
     auto addRow = [this](QGridLayout* grid, Row r, int at) { AddVoiceSliderRow(grid, m_rows[std::size_t(r)], at); };
 
@@ -406,10 +396,10 @@ int CZRxVoiceEdit_PropertyPageFM::ExchangeVoice(int store)
     const CVoiceItem* edit = m_context.editVoice;
     if (!edit) return 0;
     if (store) {
-        if (m_name->text().toLocal8Bit().size() > 16) {
+        if (m_ident.name->text().toLocal8Bit().size() > 16) {
             // The name field holds 16 bytes: the page keeps the focus.
             Sheet().App().AppMessageBox(msg::kVoiceNameTooLong);
-            m_name->setFocus();
+            m_ident.name->setFocus();
             return 0;
         }
         if (m_context.mv) *m_context.mv = std::uint8_t(Value(kMv));
@@ -421,12 +411,7 @@ int CZRxVoiceEdit_PropertyPageFM::ExchangeVoice(int store)
     }
 
     m_loading = true;
-    m_bankMsb->setText(QString::number(edit->GetBankMSB()));
-    m_bankLsb->setText(QString::number(edit->GetBankLSB()));
-    m_program->setText(QString::number(edit->GetProgram() + Sheet().App().GetOriginPch()));
-    m_voiceNo->setText(QString::number(edit->GetVoiceNo() + 1));
-    m_note->setText(QString::number(edit->GetNote()));
-    m_name->setText(QString::fromLocal8Bit(edit->GetName()));
+    ShowVoiceIdent(m_ident, *edit, Sheet().App().GetOriginPch());
     SetValue(kLfo, int(edit->GetLfo()));
     SetValue(kAlg, int(edit->GetAlgorithm()));
     SetValue(kDrumKey, int(edit->GetDrumKey()));
@@ -468,7 +453,7 @@ void CZRxVoiceEdit_PropertyPageFM::StoreVoice()
                         (edit->IsAL() && edit->GetAlSourceType() == 3);
     if (!locked) {
         edit->SetKind(0);
-        edit->SetName(m_name->text().toLocal8Bit().constData());
+        edit->SetName(m_ident.name->text().toLocal8Bit().constData());
         edit->SetAlgorithm(unsigned(Value(kAlg)));
         edit->SetLfo(unsigned(Value(kLfo)));
         edit->SetDrumKey(unsigned(Value(kDrumKey)));
@@ -553,7 +538,7 @@ void CZRxVoiceEdit_PropertyPageFM::UpdateControlStates(int userVoice)
     m_userVoice = userVoice;
     UpdateBasicWaveButtons();
     const bool editable = IsEditable();
-    m_name->setReadOnly(!editable);
+    m_ident.name->setReadOnly(!editable);
     for (Row r : {kLfo, kPanpot, kAlg, kMulti, kDt, kAr, kDr, kSr, kRr, kSl, kTl, kKsl, kDam, kDvb, kWs})
         SetRowEnabled(r, editable);
     for (QCheckBox* box : m_checks) box->setEnabled(editable);
@@ -586,10 +571,10 @@ void CZRxVoiceEdit_PropertyPageFM::UpdateControlStates(int userVoice)
         }
         m_drumKeyAssign->setEnabled(false);
     }
-    m_note->setVisible(drum);
-    m_noteLabel->setVisible(drum);
-    m_voiceNo->setVisible(m_context.source == 2);
-    m_voiceNoLabel->setVisible(m_context.source == 2);
+    m_ident.note->setVisible(drum);
+    m_ident.noteLabel->setVisible(drum);
+    m_ident.voiceNo->setVisible(m_context.source == 2);
+    m_ident.voiceNoLabel->setVisible(m_context.source == 2);
 
     const bool startUser = m_context.startVoice && m_context.startVoice->IsUserVoice();
     m_beforeChangeBox->setEnabled(startUser);
@@ -713,7 +698,7 @@ void CZRxVoiceEdit_PropertyPageFM::OnDrumKeyAssignClicked()
 void CZRxVoiceEdit_PropertyPageFM::OnNameEdited()
 {
     const CVoiceItem* edit = m_context.editVoice;
-    if (edit && m_name->text() != QString::fromLocal8Bit(edit->GetName())) ExchangeVoice(1);
+    if (edit && m_ident.name->text() != QString::fromLocal8Bit(edit->GetName())) ExchangeVoice(1);
 }
 
 // ---------------------------------------------------------------------------

@@ -122,14 +122,7 @@ private:
     QTabBar* m_opTabs = nullptr;
     QLabel* m_algPicture = nullptr;
     QLabel* m_wsPicture = nullptr;
-    QLineEdit* m_bankMsb = nullptr;
-    QLineEdit* m_bankLsb = nullptr;
-    QLineEdit* m_program = nullptr;
-    QLineEdit* m_voiceNo = nullptr;
-    QLabel* m_voiceNoLabel = nullptr;
-    QLineEdit* m_note = nullptr;
-    QLabel* m_noteLabel = nullptr;
-    QLineEdit* m_name = nullptr;
+    VoiceIdentFields m_ident;
     CPianoImageCtrl* m_keyboard = nullptr;
     std::array<QWidget*, 3> m_basicWaveLoad{};
     std::array<QWidget*, 3> m_basicWaveClear{};

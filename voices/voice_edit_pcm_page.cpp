@@ -147,18 +147,9 @@ void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
             connect(m_checks[std::size_t(c)], &QCheckBox::clicked, this, [this] { ExchangeVoice(1); });
     }
 
-    m_bankMsb = MakeReadOnlyEdit(ctl::pcm::kBankMsb, this);
-    m_bankLsb = MakeReadOnlyEdit(ctl::pcm::kBankLsb, this);
-    m_program = MakeReadOnlyEdit(ctl::pcm::kProgram, this);
-    m_voiceNo = MakeReadOnlyEdit(ctl::pcm::kVoiceNo, this);
-    m_note = MakeReadOnlyEdit(ctl::pcm::kNote, this);
-    m_voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), this);
-    SetCtrlId(m_voiceNoLabel, ctl::pcm::kVoiceNoLabel);
-    m_noteLabel = new QLabel(VoiceEditText(str::kFmNote), this);
-    SetCtrlId(m_noteLabel, ctl::pcm::kNoteLabel);
-    m_name = new QLineEdit(this);
-    SetCtrlId(m_name, ctl::pcm::kVoiceName);
-    connect(m_name, &QLineEdit::editingFinished, this, [this] { OnNameLeft(); });
+    m_ident = MakeVoiceIdentFields(this, {ctl::pcm::kBankMsb, ctl::pcm::kBankLsb, ctl::pcm::kProgram, ctl::pcm::kVoiceNoLabel,
+                                          ctl::pcm::kVoiceNo, ctl::pcm::kNoteLabel, ctl::pcm::kNote, ctl::pcm::kVoiceName});
+    connect(m_ident.name, &QLineEdit::editingFinished, this, [this] { OnNameLeft(); });
 
     m_waveId = new CMultiColumnCombo(CMultiColumnCombo::kDropDownList, this);
     m_waveId->InitColumns(2, 0, 1);
@@ -232,8 +223,7 @@ void CZRxVoiceEdit_PropertyPagePCM::BuildControls()
 
     // Layout: identification on top, the envelope on the left, the wave on
     // the right, the keyboard and the audition rows at the bottom.
-    QGridLayout* ident = MakeVoiceIdentGrid(
-        this, {m_bankMsb, m_bankLsb, m_program, m_voiceNoLabel, m_voiceNo, m_noteLabel, m_note, m_name}, true);
+    QGridLayout* ident = MakeVoiceIdentGrid(this, m_ident, true);
 
     auto rowGrid = [this](QGridLayout* grid, int r, int line) {
         AddVoiceSliderRow(grid, m_rows[std::size_t(r)], line);
@@ -489,9 +479,9 @@ int Page::ExchangeVoice(int store)
     if (!m_context.editVoice) return 0;
     CVoiceItem& edit = Edit();
     if (store) {
-        if (m_name->text().toLocal8Bit().size() > 16) {
+        if (m_ident.name->text().toLocal8Bit().size() > 16) {
             Sheet().App().AppMessageBox(msg::kVoiceNameTooLong);
-            m_name->setFocus();
+            m_ident.name->setFocus();
             return 0;
         }
         if (m_waveName->text().toLocal8Bit().size() > 16) {
@@ -510,12 +500,7 @@ int Page::ExchangeVoice(int store)
     }
 
     m_loading = true;
-    m_bankMsb->setText(QString::number(edit.GetBankMSB()));
-    m_bankLsb->setText(QString::number(edit.GetBankLSB()));
-    m_program->setText(QString::number(edit.GetProgram() + Sheet().App().GetOriginPch()));
-    m_voiceNo->setText(QString::number(edit.GetVoiceNo() + 1));
-    m_note->setText(QString::number(edit.GetNote()));
-    m_name->setText(QString::fromLocal8Bit(edit.GetName()));
+    ShowVoiceIdent(m_ident, edit, Sheet().App().GetOriginPch());
     SetValue(kLfo, int(edit.GetPcmLfo()));
     SetValue(kPanpot, int(edit.GetPcmPanpot()));
     SetValue(kAr, int(edit.GetPcmAttackRate()));
@@ -551,7 +536,7 @@ bool Page::StoreVoice()
     if (edit.IsAL() && edit.GetAlSourceType() == 2) allowed = false;
     if (allowed) {
         edit.SetKind(1);
-        edit.SetName(m_name->text().toLocal8Bit().constData());
+        edit.SetName(m_ident.name->text().toLocal8Bit().constData());
         edit.SetPcmLfo(unsigned(Value(kLfo)));
         edit.SetPcmPanpot(unsigned(Value(kPanpot)));
         edit.SetPcmPitchEnvelope(m_checks[kPe]->isChecked() ? 1 : 0);
@@ -707,7 +692,7 @@ void Page::UpdateControlStates(int u)
     m_fs->setEnabled(fs);
     m_fsSpin->setEnabled(fs);
     m_checks[kRm]->setEnabled(!noise && user);
-    m_name->setReadOnly(!user);
+    m_ident.name->setReadOnly(!user);
     m_waveId->setEnabled(user && !noise);
 
     SetRowVisible(kMv, true);
@@ -722,11 +707,11 @@ void Page::UpdateControlStates(int u)
         SetRowVisible(kMv, false);
     }
     const bool showVoiceNo = m_context.source != 1;
-    m_voiceNoLabel->setVisible(showVoiceNo);
-    m_voiceNo->setVisible(showVoiceNo);
+    m_ident.voiceNoLabel->setVisible(showVoiceNo);
+    m_ident.voiceNo->setVisible(showVoiceNo);
     const bool drum = Edit().IsDrumVoice();
-    m_noteLabel->setVisible(drum);
-    m_note->setVisible(drum);
+    m_ident.noteLabel->setVisible(drum);
+    m_ident.note->setVisible(drum);
     m_keyboard->SetInactive(!Rm() && user && !wave);
 }
 
@@ -1019,8 +1004,8 @@ void Page::OnRepeat(int buttonId)
 
 void Page::OnNameLeft()
 {
-    if (m_name->isReadOnly()) return;
-    if (m_name->text() != QString::fromLocal8Bit(Edit().GetName())) ExchangeVoice(1);
+    if (m_ident.name->isReadOnly()) return;
+    if (m_ident.name->text() != QString::fromLocal8Bit(Edit().GetName())) ExchangeVoice(1);
 }
 
 void Page::OnWaveNameLeft()

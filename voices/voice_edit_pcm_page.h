@@ -123,14 +123,7 @@ private:
     QLabel* m_wave = nullptr;
     QImage m_waveImage;
     QPushButton* m_loadButton = nullptr;
-    QLineEdit* m_bankMsb = nullptr;
-    QLineEdit* m_bankLsb = nullptr;
-    QLineEdit* m_program = nullptr;
-    QLineEdit* m_voiceNo = nullptr;
-    QLabel* m_voiceNoLabel = nullptr;
-    QLineEdit* m_note = nullptr;
-    QLabel* m_noteLabel = nullptr;
-    QLineEdit* m_name = nullptr;
+    VoiceIdentFields m_ident;
     CPianoImageCtrl* m_keyboard = nullptr;
 
     bool m_inited = false;

@@ -3,6 +3,7 @@
 #include "app/ctrl_id.h"
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
+#include "core/voice_item.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_text.h"
 
@@ -68,6 +69,33 @@ void AddVoiceSliderRow(QGridLayout* grid, const VoiceSliderRow& row, int line, i
     grid->addWidget(row.slider, line, column + 2);
     grid->addWidget(row.up, line, column + 3);
     grid->addWidget(row.value, line, column + 4);
+}
+
+VoiceIdentFields MakeVoiceIdentFields(QWidget* page, const VoiceIdentIds& ids)
+{
+    VoiceIdentFields f;
+    f.bankMsb = MakeReadOnlyEdit(ids.bankMsb, page);
+    f.bankLsb = MakeReadOnlyEdit(ids.bankLsb, page);
+    f.program = MakeReadOnlyEdit(ids.program, page);
+    f.voiceNo = MakeReadOnlyEdit(ids.voiceNo, page);
+    f.note = MakeReadOnlyEdit(ids.note, page);
+    f.name = new QLineEdit(page);
+    SetCtrlId(f.name, ids.name);
+    f.voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), page);
+    SetCtrlId(f.voiceNoLabel, ids.voiceNoLabel);
+    f.noteLabel = new QLabel(VoiceEditText(str::kFmNote), page);
+    SetCtrlId(f.noteLabel, ids.noteLabel);
+    return f;
+}
+
+void ShowVoiceIdent(const VoiceIdentFields& fields, const CVoiceItem& voice, int originPch)
+{
+    fields.bankMsb->setText(QString::number(voice.GetBankMSB()));
+    fields.bankLsb->setText(QString::number(voice.GetBankLSB()));
+    fields.program->setText(QString::number(voice.GetProgram() + originPch));
+    fields.voiceNo->setText(QString::number(voice.GetVoiceNo() + 1));
+    fields.note->setText(QString::number(voice.GetNote()));
+    fields.name->setText(QString::fromLocal8Bit(voice.GetName()));
 }
 
 QGridLayout* MakeVoiceIdentGrid(QWidget* page, const VoiceIdentFields& fields, bool nameOwnLine)

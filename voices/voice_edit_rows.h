@@ -4,6 +4,7 @@
 #include <functional>
 
 class CRepeatButton;
+class CVoiceItem;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -50,15 +51,27 @@ void AddVoiceSliderRow(QGridLayout* grid, const VoiceSliderRow& row, int line, i
 
 // The identification fields at the top of a voice page.
 struct VoiceIdentFields {
-    QLineEdit* bankMsb;
-    QLineEdit* bankLsb;
-    QLineEdit* program;
-    QLabel* voiceNoLabel;
-    QLineEdit* voiceNo;
-    QLabel* noteLabel;
-    QLineEdit* note;
-    QLineEdit* name;
+    QLineEdit* bankMsb = nullptr;
+    QLineEdit* bankLsb = nullptr;
+    QLineEdit* program = nullptr;
+    QLabel* voiceNoLabel = nullptr;
+    QLineEdit* voiceNo = nullptr;
+    QLabel* noteLabel = nullptr;
+    QLineEdit* note = nullptr;
+    QLineEdit* name = nullptr;
 };
+
+// The control ids of a page's identification fields.
+struct VoiceIdentIds {
+    int bankMsb, bankLsb, program, voiceNoLabel, voiceNo, noteLabel, note, name;
+};
+
+// Makes the fields with their ids: the name editable, the others read-only.
+VoiceIdentFields MakeVoiceIdentFields(QWidget* page, const VoiceIdentIds& ids);
+
+// Shows a voice's banks, program (counted from originPch), voice number
+// (counted from 1), note and name.
+void ShowVoiceIdent(const VoiceIdentFields& fields, const CVoiceItem& voice, int originPch);
 
 // Lays the fields out: bank MSB, bank LSB and program on the first line,
 // voice number and note on the second, the name beside them or, with
