@@ -118,7 +118,11 @@ void CMainFrame::BuildBarCommands()
         {kViewZr5sControlBar, DialogBar::kZr5sControl}, {kViewLedMtrBar, DialogBar::kLedMtr},
         {kViewPreferenceBar, DialogBar::kPreference},   {kViewGvBar, DialogBar::kGv},
         {kViewContentsInfoBar, DialogBar::kContentsInfo}};
-    for (auto [id, which] : toggles) {
+    for (const auto& toggle : toggles) {
+        // Plain copies for the lambdas: clang 14 cannot capture a structured
+        // binding.
+        const int id = toggle.first;
+        const DialogBar which = toggle.second;
         m_commands.On(id, [this, which] {
             QToolBar* bar = Bar(which);
             if (!bar) return;

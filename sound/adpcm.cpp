@@ -38,17 +38,25 @@ constexpr int32_t NextStep(int32_t step, uint32_t j)
     return clamp ? kClampTo[j] : product;
 }
 
-// Every step the codec can hold, under every index: the same next step as
-// the plain rule.
-constexpr bool NextStepIsThePlainRule()
+// Every step the codec can hold, under index j: the same next step as the
+// plain rule. One assertion per index, so that each evaluation stays within
+// the compilers' default constant-evaluation limits (clang's counts steps
+// per evaluation).
+constexpr bool NextStepIsThePlainRule(uint32_t j)
 {
     for (int32_t step = kMinStep; step <= kMaxStep; ++step)
-        for (uint32_t j = 0; j < 8; ++j)
-            if (NextStep(step, j) != PlainNextStep(step, static_cast<int>(j)))
-                return false;
+        if (NextStep(step, j) != PlainNextStep(step, static_cast<int>(j)))
+            return false;
     return true;
 }
-static_assert(NextStepIsThePlainRule());
+static_assert(NextStepIsThePlainRule(0));
+static_assert(NextStepIsThePlainRule(1));
+static_assert(NextStepIsThePlainRule(2));
+static_assert(NextStepIsThePlainRule(3));
+static_assert(NextStepIsThePlainRule(4));
+static_assert(NextStepIsThePlainRule(5));
+static_assert(NextStepIsThePlainRule(6));
+static_assert(NextStepIsThePlainRule(7));
 
 // All of 0 or all ones, from bit `bit` of `value`.
 inline int32_t BitMask(uint32_t value, int bit)
