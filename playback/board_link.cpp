@@ -182,8 +182,29 @@ int CBoardLink::PulseControl()
 
 // ---------------------------------------------------------------------------
 
-CBoardPollThread::CBoardPollThread(unsigned intervalMs, Reads reads, WindowHandle target)
-    : m_interval(intervalMs), m_reads(std::move(reads)), m_target(target)
+namespace {
+
+class CSteadyPollClock : public IPollClock {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+    void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TimePoint due,
+                   const std::function<bool()>& done) override
+    {
+        wake.wait_until(lock, due, done);
+    }
+};
+
+IPollClock& SteadyPollClock()
+{
+    static CSteadyPollClock clock;
+    return clock;
+}
+
+} // namespace
+
+CBoardPollThread::CBoardPollThread(unsigned intervalMs, Reads reads, WindowHandle target, IPollClock* clock)
+    : m_interval(intervalMs), m_reads(std::move(reads)), m_target(target),
+      m_clock(clock ? *clock : SteadyPollClock())
 {
     m_running = true;
     m_thread = std::thread(&CBoardPollThread::Run, this);
@@ -234,31 +255,31 @@ void CBoardPollThread::Terminate()
 bool CBoardPollThread::WaitFor(unsigned ms)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto until = m_clock.Now() + std::chrono::milliseconds(ms);
     const unsigned changes = m_changes;
-    m_wake.wait_until(guard, until, [&] { return !m_run || m_changes != changes; });
+    m_clock.WaitUntil(guard, m_wake, until, [&] { return !m_run || m_changes != changes; });
     return m_run;
 }
 
-bool CBoardPollThread::WaitForPoll(std::chrono::steady_clock::time_point last)
+bool CBoardPollThread::WaitForPoll(IPollClock::TimePoint last)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
         if (!m_run) return false;
         // The interval is read afresh after every change.
         const auto due = last + std::chrono::milliseconds(unsigned(m_interval));
-        if (std::chrono::steady_clock::now() >= due) return true;
+        if (m_clock.Now() >= due) return true;
         const unsigned changes = m_changes;
-        m_wake.wait_until(guard, due, [&] { return !m_run || m_changes != changes; });
+        m_clock.WaitUntil(guard, m_wake, due, [&] { return !m_run || m_changes != changes; });
     }
 }
 
 void CBoardPollThread::Run()
 {
-    auto last = std::chrono::steady_clock::now();
+    auto last = m_clock.Now();
     for (;;) {
         if (!WaitForPoll(last)) break;
-        last = std::chrono::steady_clock::now();
+        last = m_clock.Now();
 
         if (!(m_mode & 1)) {
             if (!m_reads.status || !m_reads.status()) {

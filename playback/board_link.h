@@ -72,6 +72,20 @@ private:
     unsigned m_readTimeoutMs = 15000;
 };
 
+// The time and the waits of the board's poll thread. The program uses the
+// steady clock; tests give a clock of their own, so that what they check
+// does not depend on how fast the machine runs the thread.
+class IPollClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~IPollClock() = default;
+    virtual TimePoint Now() = 0;
+    // Waits on `wake`, whose mutex `lock` holds, until `due` or until `done`
+    // holds (checked under the lock whenever `wake` is notified).
+    virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TimePoint due,
+                           const std::function<bool()>& done) = 0;
+};
+
 // Polls the board from a thread of its own and reports to the main frame
 // with WM_BOARD_POLL. The thread is stopped by asking: Terminate (and the
 // destructor) clear its run flag, wake it and wait for it, so it never ends
@@ -85,7 +99,8 @@ public:
         std::function<bool(int& value)> counter;
     };
 
-    CBoardPollThread(unsigned intervalMs, Reads reads, WindowHandle target);
+    // A null clock is the steady clock.
+    CBoardPollThread(unsigned intervalMs, Reads reads, WindowHandle target, IPollClock* clock = nullptr);
     ~CBoardPollThread();
     CBoardPollThread(const CBoardPollThread&) = delete;
     CBoardPollThread& operator=(const CBoardPollThread&) = delete;
@@ -107,7 +122,7 @@ private:
     bool WaitFor(unsigned ms);
     // Waits until the interval has passed since the poll at `last`; false
     // when asked to stop.
-    bool WaitForPoll(std::chrono::steady_clock::time_point last);
+    bool WaitForPoll(IPollClock::TimePoint last);
     void Wake();
 
     std::atomic<unsigned> m_interval;
@@ -119,6 +134,7 @@ private:
     int m_sameCount = 0;
     Reads m_reads;
     WindowHandle m_target;
+    IPollClock& m_clock;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::thread m_thread;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,25 @@ public:
 private:
     std::mutex m_lock;
     std::vector<Posted> m_posted;
+};
+
+// A poll clock whose waits end at once, at their deadline: the thread polls
+// as fast as it runs, and every wait it asked for is recorded.
+class JumpingPollClock : public IPollClock {
+public:
+    TimePoint Now() override { return m_now; }
+    void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, TimePoint due,
+                   const std::function<bool()>& done) override
+    {
+        if (done()) return;
+        waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(due - m_now));
+        if (due > m_now) m_now = due;
+    }
+    // Read by the test once the thread has ended.
+    std::vector<std::chrono::milliseconds> waits;
+
+private:
+    TimePoint m_now{};
 };
 
 } // namespace
@@ -126,30 +146,47 @@ TEST(BoardPollThread, CounterModeReportsValuesAndAStall)
 {
     RecordingPoster poster;
     InstallMessagePoster(&poster);
+    // The thread's waits end at once, so twelve polls take what the reads
+    // take, however slow the machine.
+    JumpingPollClock clock;
     std::atomic<int> calls{0};
+    std::promise<void> twelvePolls;
     CBoardPollThread::Reads r;
     // 10, 20, then 20 for ever: the sixth equal value in a row is a stall.
     r.counter = [&](int& value) {
         const int n = calls++;
         value = n == 0 ? 10 : 20;
+        if (n == 11) twelvePolls.set_value();
         return true;
     };
     // The thread starts polling in the constructor, so its first poll may
     // come before SetMode(1): a good status keeps it running.
     r.status = [] { return true; };
-    CBoardPollThread poll(0, r, nullptr);
+    CBoardPollThread poll(1000, r, nullptr, &clock);
     poll.SetMode(1);
-    for (int n = 0; n < 400 && calls < 12; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    twelvePolls.get_future().wait();
     poll.Terminate();
+    // Seven values (10, then 20 until the sixth repeat), then a stall at
+    // every poll.
     const auto posted = poster.Posted_();
-    bool stalled = false;
     int values = 0;
+    int stalls = 0;
     for (const auto& p : posted) {
-        if (p.wParam == 1 && p.lParam == 0) stalled = true;
-        if (p.wParam == 1 && p.lParam != 0) ++values;
+        if (p.wParam == 1 && p.lParam == 0) ++stalls;
+        if (p.wParam == 1 && p.lParam != 0) {
+            EXPECT_EQ(stalls, 0) << "a value after the stall";
+            ++values;
+        }
     }
-    EXPECT_TRUE(stalled);
-    EXPECT_GE(values, 2);
+    EXPECT_EQ(values, 7);
+    EXPECT_GE(stalls, 5);
+    // The first poll comes after the interval; each later one too, counted
+    // from the one before, which is followed by a pause of 20 ms.
+    const auto& waits = clock.waits;
+    ASSERT_GE(waits.size(), 23u);
+    EXPECT_EQ(waits[0], std::chrono::milliseconds(1000));
+    for (std::size_t n = 1; n < waits.size(); ++n)
+        EXPECT_EQ(waits[n], std::chrono::milliseconds(n % 2 ? 20 : 980)) << "wait " << n;
     InstallMessagePoster(nullptr);
 }
 
