@@ -25,6 +25,25 @@ namespace {
 
 constexpr int kTabCount = 4;
 
+// The face the notes are typed in. The system's fixed font is only a family
+// name ("monospace") that fontconfig may resolve to a face it does not mark
+// fixed-pitch (a dual-width CJK face where one is installed), and then the
+// columns of a channel no longer line up. DejaVu Sans Mono is fixed-pitch
+// wherever it is installed (tools/install-deps installs it); the system's
+// fixed font stands in only where it is missing.
+QFont TextScoreFont()
+{
+    static const QString kPreferred = QStringLiteral("DejaVu Sans Mono");
+    QFont mono = QFontDatabase::families().contains(kPreferred) && QFontDatabase::isFixedPitch(kPreferred)
+                     ? QFont(kPreferred)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFixedPitch(true);
+    // At the system's size, so that the text stays readable.
+    mono.setPointSizeF(QApplication::font().pointSizeF());
+    return mono;
+}
+
 } // namespace
 
 CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
@@ -47,11 +66,7 @@ CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent),
 
     m_edit = new QPlainTextEdit(this);
     SetCtrlId(m_edit, ctl::kTextScoreEdit);
-    // A fixed-pitch face at the system's size: the notes of one channel line
-    // up and stay readable.
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(QApplication::font().pointSizeF());
-    m_edit->setFont(mono);
+    m_edit->setFont(TextScoreFont());
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFocusProxy(m_edit);

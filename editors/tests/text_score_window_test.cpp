@@ -13,6 +13,7 @@
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
 
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -88,7 +89,9 @@ TEST_F(TextScoreWindowTest, OpensWithItsTabsButtonsAndEditFoundById)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(tabs->tabText(i), QStringLiteral("Ch%1").arg(i + 1));
     EXPECT_EQ(from->text(), "F");
     EXPECT_EQ(to->text(), "R");
-    EXPECT_TRUE(edit->font().fixedPitch() || QFontInfo(edit->font()).fixedPitch());
+    // The face the font database resolves, not the request: a request for a
+    // fixed font can resolve to a face of two widths.
+    EXPECT_TRUE(QFontInfo(edit->font()).fixedPitch()) << QFontInfo(edit->font()).family().toStdString();
     EXPECT_EQ(frame->GetWindow(WindowKind::kTextScore)->windowTitle(), "Text Score");
     EXPECT_EQ(frame->OpenWindow(WindowKind::kTextScore), frame->GetWindow(WindowKind::kTextScore))
         << "a second open only activates";
