@@ -2,6 +2,7 @@
 // the installation's default voices: every voice the song uses is a named
 // voice of its own, in the document and in the written ORVA/Tunlet file.
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/tunlet_read_back.h"
 #include "core/byte_stream.h"
 #include "core/gm_voice_names.h"
 #include "core/tests/support/fake_app_services.h"
@@ -10,8 +11,6 @@
 #include "core/voice_library.h"
 #include "core/wave_services.h"
 #include "core/zr1_doc.h"
-#include "formats/cnv_interface.h"
-#include "formats/cnv_library.h"
 #include "formats/document_io.h"
 #include "formats/tool_smf_codec.h"
 #include "formats/tool_smf_codec_factory.h"
@@ -100,23 +99,6 @@ struct Installation {
     Installation& operator=(const Installation&) = delete;
 };
 
-Bytes TunletImage(const std::string& path, int chipMode)
-{
-    const std::string text = ReadAll(path);
-    Bytes file(text.begin(), text.end());
-    Bytes image(file.size() * 64 + 65536);
-    CnvParam param{};
-    param.input = file.data();
-    param.inputLength = static_cast<uint32_t>(file.size());
-    param.output = image.data();
-    param.outputSize = static_cast<uint32_t>(image.size());
-    CCnvLibrary library;
-    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == 3 ? 20 : 29, CCnvLibrary::kFrom);
-    if (!CNV_SUCCEEDED(r) || r == 0 || r > image.size()) return {};
-    image.resize(r);
-    return image;
-}
-
 } // namespace
 
 // The voice assign map of an imported song: every entry the song uses holds
@@ -197,16 +179,8 @@ TEST(GeneralMidiVoices, TheTunletFileHoldsAVoiceRecordPerVoice)
                                                     "ZR5_AT.ini' XDG_CONFIG_HOME='" + dir.File("config") + "'",
                                                 BinFolder() + "sonquill", {song, "OUTPUT:" + dir.File("song.tnf")});
             ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
-            const Bytes image = TunletImage(dir.File("song.tnf"), mode);
-            ASSERT_FALSE(image.empty()) << where;
-
-            ScopedFakeServices services;
-            services.app.zrMode = mode;
-            services.app.contentsClass = 4;
             CToolSmfCodec codec;
-            CByteStream stream(image.data(), static_cast<int>(image.size()));
-            uint32_t word = 0;
-            ASSERT_EQ(codec.ConvertFromZR3Native(stream, &word, 1, 0), 1) << where;
+            ASSERT_TRUE(DecodeTunlet(dir.File("song.tnf"), mode, codec)) << where;
             std::set<std::tuple<int, int, int, int>> voices;
             std::set<Bytes> sounds;
             for (int slot = 0; slot < CSetupData::kVoices; ++slot) {
