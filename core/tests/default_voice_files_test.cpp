@@ -1,8 +1,8 @@
 #include "tools/default_voice_gen/default_voice_files.h"
 
+#include "core/byte_stream.h"
 #include "core/gm_voice_names.h"
 #include "core/named_block.h"
-#include "core/byte_stream.h"
 #include "core/pcm_voice_validator.h"
 #include "core/voice_library.h"
 #include "core/wave_services.h"
