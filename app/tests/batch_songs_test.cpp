@@ -5,6 +5,7 @@
 // SMF reader and its notes compared with what must come out.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/tunlet_read_back.h"
 #include "formats/cnv_interface.h"
 #include "core/byte_stream.h"
 #include "core/tests/support/fake_app_services.h"
@@ -56,37 +57,13 @@ Bytes ReadBytes(const std::string& path)
     return Bytes(text.begin(), text.end());
 }
 
-// The tool SMF image of a written ".tnf" (CnvFrom of the chip mode's
-// ORVA/Tunlet library); empty when the library refused it.
-Bytes TunletImage(const std::string& path, int chipMode)
-{
-    Bytes file = ReadBytes(path);
-    Bytes image(file.size() * 64 + 65536);
-    CnvParam param{};
-    param.input = file.data();
-    param.inputLength = static_cast<uint32_t>(file.size());
-    param.output = image.data();
-    param.outputSize = static_cast<uint32_t>(image.size());
-    CCnvLibrary library;
-    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == 3 ? 20 : 29, CCnvLibrary::kFrom);
-    if (!CNV_SUCCEEDED(r) || r == 0 || r > image.size()) return {};
-    image.resize(r);
-    return image;
-}
-
 // The note-ons of a written ".tnf" as the tool SMF reader takes them in.
 std::vector<Note> TunletNotes(const std::string& path, int chipMode)
 {
-    const Bytes image = TunletImage(path, chipMode);
-    EXPECT_FALSE(image.empty()) << path;
-    if (image.empty()) return {};
-    ScopedFakeServices services;
-    services.app.zrMode = chipMode;
-    services.app.contentsClass = 4;
     CToolSmfCodec codec;
-    CByteStream stream(image.data(), static_cast<int>(image.size()));
-    uint32_t word = 0;
-    EXPECT_EQ(codec.ConvertFromZR3Native(stream, &word, 1, 0), 1) << path;
+    const bool decoded = DecodeTunlet(path, chipMode, codec);
+    EXPECT_TRUE(decoded) << path;
+    if (!decoded) return {};
     const uint64_t tickMicros = codec.GetTimebaseMicros();
     std::vector<Note> notes;
     CMidiItemListIter walk(codec.GetItemList());

@@ -327,7 +327,7 @@ TEST_F(DeviceSendTest, ImportReplacesMatchedEntriesKeepsTheOthersWavesAndClearsT
 {
     Start(2);
     NewSong();
-    MakePcm(Entry(20), 4, 0x21); // no voice in the library
+    MakePcm(Entry(20, 2), 4, 0x21); // no voice in the library (bank 124/2)
     MakePcm(Entry(21), 5, 0x22); // replaced by the library's wave
     CVoiceItem stored;
     stored.Assign(*Map().GetVoiceItem(21));
@@ -354,16 +354,17 @@ TEST_P(WaveNumbersTest, RunningOutOfWaveNumbersEndsTheImportAndLeavesTheRestAsIt
 {
     Start(GetParam().first, "", GetParam().second);
     NewSong();
-    // 32 waves in use: the most the melody classes hold.
-    for (int entry = 0; entry < 32; ++entry) MakePcm(Entry(entry), unsigned(entry), uint8_t(entry + 1));
+    // 32 waves in use: the most the melody classes hold. The voices are of
+    // bank 124/2, which the default sets leave empty.
+    for (int entry = 0; entry < 32; ++entry) MakePcm(Entry(entry, 2), unsigned(entry), uint8_t(entry + 1));
     // An FM voice that the library holds as a PCM voice needs a number.
-    MakeFm(Entry(40), 1);
+    MakeFm(Entry(40, 2), 1);
     CVoiceItem stored;
     stored.Assign(*Map().GetVoiceItem(40));
     MakePcm(stored, 100, 0x55);
     Store(stored);
     // A later entry that the loop never reaches.
-    MakeFm(Entry(41), 1);
+    MakeFm(Entry(41, 2), 1);
     CVoiceItem later;
     later.Assign(*Map().GetVoiceItem(41));
     later.SetAlgorithm(0);

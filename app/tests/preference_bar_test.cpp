@@ -85,17 +85,18 @@ protected:
         EXPECT_NE(w, nullptr) << id;
         return w && w->isVisibleTo(frame);
     }
-    // A voice the library holds under a key, marked by its name.
+    // A voice the library holds under a key of bank 124/2, which the
+    // default sets leave empty, marked by its name.
     CVoiceItem* LibraryVoice(unsigned program)
     {
         CVoiceItem voice;
         voice.SetBankMSB(124);
-        voice.SetBankLSB(1);
+        voice.SetBankLSB(2);
         voice.SetProgram(program);
         voice.SetName("marker");
         CVoiceSet& set = app.GetVoiceLibrary().GetVoiceSet();
-        set.SetVoice(124, 1, program, voice);
-        return set.FindVoice(124, 1, program);
+        set.SetVoice(124, 2, program, voice);
+        return set.FindVoice(124, 2, program);
     }
 };
 
@@ -167,7 +168,7 @@ TEST_F(PreferenceBarTest, TheCurrentChipModeOnlyRefreshesTheBars)
     Choose(Bar().AtMode(), 1);
     EXPECT_EQ(app.GetZRMode(), 5);
     EXPECT_EQ(Profile(kATMode), 5);
-    EXPECT_NE(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 1, 7), nullptr) << "no reload";
+    EXPECT_NE(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 2, 7), nullptr) << "no reload";
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -188,7 +189,7 @@ TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSetti
     EXPECT_EQ(Profile(kATMode), 5);
     EXPECT_EQ(app.GetZRMode(), 5);
     EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 0);
-    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 1, 7), nullptr) << "the default set again";
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 2, 7), nullptr) << "the default set again";
     EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
     // The blink rates went to the engine after its set-up.
     const auto controls = zr5->Calls("ZrSound_DeviceControl");

@@ -1,5 +1,6 @@
 #include "tools/default_voice_gen/default_voice_files.h"
 
+#include "core/byte_stream.h"
 #include "core/gm_voice_names.h"
 #include "core/named_block.h"
 #include "core/pcm_voice_validator.h"
@@ -12,8 +13,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,16 @@ Bytes ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a voice sounds like: its kind and the blocks its kind uses.
+Bytes Sound(const CVoiceItem& v)
+{
+    Bytes sound = {static_cast<uint8_t>(v.GetKind())};
+    const uint8_t* block = v.GetKind() == 1 ? v.GetPcmParams() : v.GetFmParams();
+    const int size = v.GetKind() == 1 ? v.GetPcmParamsSize() : v.GetFmParamsMaxSize();
+    sound.insert(sound.end(), block, block + size);
+    return sound;
 }
 
 TEST(DefaultVoiceFiles, AreReproducibleAndTheOnesTheBuildInstalled)
@@ -56,13 +69,13 @@ struct Loaded {
     CWaveReaderServices waves;
     CVoiceLibrary library;
     int result = 0;
-    Loaded(int zrMode, int contentsClass, int maker, int setting)
+    Loaded(int zrMode, int contentsClass, int maker, int setting, const std::string& folder = BinFolder())
     {
         services.app.zrMode = zrMode;
         services.app.contentsClass = contentsClass;
         services.app.makerId = maker;
         services.app.profile["Setting/ZR-3_ModeSetting"] = setting;
-        services.app.appFolder = BinFolder();
+        services.app.appFolder = folder;
         InstallWaveServices(&waves);
         result = library.LoadDefaultVoices();
     }
@@ -84,15 +97,19 @@ TEST(DefaultVoiceFiles, LoadForEveryChipModeAndContentsClass)
                     const bool fourOperators = setting != 1 && setting != 2;
                     const bool fmOnly = files.baseMode == 2 && zrMode == 3;
                     CVoiceSet& set = l.library.GetVoiceSet();
-                    // Melody and drum set, each with its preset copy; nothing else.
-                    EXPECT_EQ(set.GetCount(), 2 * 128 + 2 * 79) << where;
+                    // Melody and drum set, each in the preset bank, its preset
+                    // copy and the General MIDI bank; nothing else.
+                    EXPECT_EQ(set.GetCount(), 3 * 128 + 3 * 79) << where;
 
                     CPcmVoiceValidator validator;
                     int pcm = 0;
                     CVoiceSetIter it(set);
                     for (CVoiceItem* v = nullptr; it.Step(v);) {
                         EXPECT_TRUE(v->IsTypeCodeValid()) << where << " " << v->GetName();
-                        EXPECT_FALSE(v->IsUserVoice()) << where << " " << v->GetName();
+                        // The General MIDI banks are user banks; the others are not.
+                        const bool generalMidi = (v->GetBankMSB() == 124 && v->GetBankLSB() == 1)
+                                                 || (v->GetBankMSB() == 125 && v->GetProgram() == 2);
+                        EXPECT_EQ(v->IsUserVoice(), generalMidi) << where << " " << v->GetName();
                         if (v->GetKind() == 1) {
                             ++pcm;
                             EXPECT_EQ(validator.Validate(*v), 1) << where << " " << v->GetName();
@@ -100,17 +117,40 @@ TEST(DefaultVoiceFiles, LoadForEveryChipModeAndContentsClass)
                     }
                     EXPECT_EQ(pcm > 0, !fmOnly) << where;
 
+                    // In the General MIDI banks every program and every drum
+                    // note sounds its own way, under the General MIDI names.
+                    const CGMVoiceNames names;
+                    std::set<Bytes> melodies, drums;
                     for (unsigned p = 0; p < 128; ++p) {
                         const CVoiceItem* melody = set.FindVoice(124, 0, p);
                         ASSERT_NE(melody, nullptr) << where << " " << p;
                         EXPECT_EQ(melody->GetOperatorCount(), fourOperators ? 4 : 2) << where << " " << p;
                         ASSERT_NE(set.FindVoice(124, 10, p), nullptr) << where << " " << p;
                         EXPECT_EQ(set.FindVoice(124, 10, p)->GetAlgorithm(), 0u);
+                        const CVoiceItem* gm = set.FindVoiceKey(124, 1, p, 0);
+                        ASSERT_NE(gm, nullptr) << where << " " << p;
+                        EXPECT_STREQ(gm->GetName(), names.GetMelodyName(0, 0, static_cast<int>(p))) << where;
+                        // The preset's sound, but where the preset sounds like
+                        // another program.
+                        const bool variant = p == 66 || p == 87;
+                        EXPECT_EQ(Sound(*gm) == Sound(*melody), !variant) << where << " " << p;
+                        melodies.insert(Sound(*gm));
                     }
+                    EXPECT_EQ(melodies.size(), 128u) << where;
                     for (unsigned n = 13; n <= 91; ++n) {
-                        EXPECT_NE(set.FindVoiceKey(125, 0, 0, n), nullptr) << where << " " << n;
+                        const CVoiceItem* drum = set.FindVoiceKey(125, 0, 0, n);
+                        ASSERT_NE(drum, nullptr) << where << " " << n;
                         EXPECT_NE(set.FindVoiceKey(125, 0, 10, n), nullptr) << where << " " << n;
+                        const CVoiceItem* gm = set.FindVoiceKey(125, 0, 2, n);
+                        ASSERT_NE(gm, nullptr) << where << " " << n;
+                        EXPECT_EQ(gm->GetNote(), n);
+                        EXPECT_STREQ(gm->GetName(), drum->GetName()) << where << " " << n;
+                        EXPECT_EQ(Sound(*gm), Sound(*drum)) << where << " " << n;
+                        drums.insert(Sound(*gm));
                     }
+                    EXPECT_EQ(drums.size(), 79u) << where;
+                    EXPECT_STREQ(set.FindVoiceKey(125, 0, 2, 38)->GetName(), "Snare M");
+                    EXPECT_STREQ(set.FindVoiceKey(125, 0, 2, 13)->GetName(), "Syn Drum 13");
                     // User basic waveforms only where the read mode keeps them.
                     const bool basicWaves = files.baseMode == 0;
                     EXPECT_EQ(l.library.GetBasicWave(15) != nullptr, basicWaves) << where;
@@ -138,6 +178,9 @@ TEST(DefaultVoiceFiles, Zr2VoicesAndZr1Table)
     }
     for (unsigned n = 13; n <= 91; ++n) EXPECT_NE(list.Find(128, n), nullptr) << n;
     EXPECT_EQ(list.Find(128, 36)->GetDrumKey(), 36);
+    // The bass drums, the closed and the pedal hat each at a pitch of their own.
+    EXPECT_EQ(list.Find(128, 35)->GetDrumKey(), 35);
+    EXPECT_NE(list.Find(128, 42)->GetDrumKey(), list.Find(128, 44)->GetDrumKey());
 
     // The ZR-1 table: 128 records of 32 bytes, slot index in byte 1.
     const Bytes table = ReadFile(BinFolder() + "DefaultVoice.dat");
@@ -151,6 +194,79 @@ TEST(DefaultVoiceFiles, Zr2VoicesAndZr1Table)
         const uint32_t modulator = r[19] << 24 | r[20] << 16 | r[21] << 8 | r[22];
         EXPECT_NE((modulator >> 14) & 15, 0u) << i;  // attack rate
     }
+}
+
+// Each voice set read through the voice-set reader and written back whole
+// gives its file byte for byte.
+TEST(DefaultVoiceFiles, VoiceSetsReadBackByteIdentical)
+{
+    std::vector<default_voices::VoiceFile> files;
+    std::string error;
+    ASSERT_TRUE(default_voices::BuildFiles(files, error)) << error;
+    ScopedFakeServices services;
+    CWaveReaderServices waves;
+    InstallWaveServices(&waves);
+    int sets = 0;
+    for (const auto& file : files) {
+        const bool zr5 = file.name.ends_with(".vz5");
+        if (!zr5 && !file.name.ends_with(".vz3")) continue;
+        ++sets;
+        services.app.zrMode = zr5 ? 5 : 3;
+        CVoiceSet set;
+        set.Reset(0);
+        ASSERT_EQ(zr5 ? set.ReadVz5Image(file.bytes.data(), file.bytes.size(), 0)
+                      : set.ReadVz3Image(file.bytes.data(), file.bytes.size(), 0),
+                  1)
+            << file.name;
+        CByteStream out;
+        ASSERT_EQ(zr5 ? set.WriteVz5(out, 1, 0) : set.WriteVz3(out, 1, nullptr), 1) << file.name;
+        EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetSize()), file.bytes) << file.name;
+    }
+    InstallWaveServices(nullptr);
+    EXPECT_EQ(sets, 6);
+}
+
+// New defaults never replace what the user keeps: writing them leaves the
+// user files beside them as they are, and a user file's voices of the
+// General MIDI banks win over the defaults, voice by voice.
+TEST(DefaultVoiceFiles, TheUserFilesStayAndTakePrecedence)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "default_voice_files_user";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    CVoiceSet user;
+    user.Reset(0);
+    CVoiceItem piano;
+    piano.SetName("My Piano");
+    piano.SetAlgorithm(4);
+    user.SetVoiceKey(124, 1, 0, 0, piano);
+    CVoiceItem snare;
+    snare.SetName("My Snare");
+    user.SetVoiceKey(125, 0, 2, 38, snare);
+    CByteStream image;
+    ASSERT_EQ(user.WriteVz3(image, 0, nullptr), 1);
+    const Bytes userBytes(image.GetData(), image.GetData() + image.GetSize());
+    {
+        std::ofstream out(folder / "DefZR3_16U.vz3", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(userBytes.data()), static_cast<std::streamsize>(userBytes.size()));
+    }
+
+    std::string error;
+    ASSERT_TRUE(default_voices::WriteFiles(folder.string(), error)) << error;
+    EXPECT_EQ(ReadFile((folder / "DefZR3_16U.vz3").string()), userBytes);
+
+    Loaded l(3, 2, 1, 0, folder.string() + "/");
+    ASSERT_EQ(l.result, 1);
+    CVoiceSet& set = l.library.GetVoiceSet();
+    EXPECT_STREQ(set.FindVoiceKey(124, 1, 0, 0)->GetName(), "My Piano");
+    EXPECT_EQ(set.FindVoiceKey(124, 1, 0, 0)->GetAlgorithm(), 4u);
+    EXPECT_STREQ(set.FindVoiceKey(125, 0, 2, 38)->GetName(), "My Snare");
+    EXPECT_STREQ(set.FindVoiceKey(124, 1, 1, 0)->GetName(), "BritePno");
+    EXPECT_STREQ(set.FindVoiceKey(125, 0, 2, 36)->GetName(), "Bass Drum H");
+    EXPECT_STREQ(set.FindVoiceKey(124, 0, 0, 0)->GetName(), "GrandPno");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "platform/atomic_file.h"
 #include "sound/wave_reader_services.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,8 +24,6 @@
 namespace default_voices {
 namespace {
 
-constexpr unsigned kMelodyMsb = 124;
-constexpr unsigned kDrumMsb = 125;
 constexpr unsigned kZr2DrumBank = 128;  // file bank 10
 constexpr int kBasicWaveSamples = 1024;
 
@@ -48,11 +48,34 @@ const DrumSound& SoundOf(DrumKind kind)
     return kDrumSounds[0];
 }
 
+const MelodyFamily* FamilyOf(unsigned program)
+{
+    for (const MelodyFamily& family : kMelodyFamilies)
+        if (program >= family.firstProgram && program < family.firstProgram + 8u) return &family;
+    return nullptr;
+}
+
 const DrumNotes* NotesOf(unsigned note)
 {
     for (int i = 0; i < kDrumNotesCount; ++i)
         if (note >= kDrumNotes[i].first && note <= kDrumNotes[i].last) return &kDrumNotes[i];
     return nullptr;
+}
+
+// The note a drum's FM sound plays at: the kind's key moved by the note's
+// distance from the kind's anchor, or the drum's own note.
+unsigned DrumKey(const DrumSound& sound, unsigned note)
+{
+    if (!sound.key) return note;
+    return static_cast<unsigned>(std::clamp(int{sound.key} + int(note) - int{sound.anchor}, 0, 127));
+}
+
+// The rate a drum's ROM wave plays at: the kind's rate moved in pitch by the
+// note's distance from the kind's anchor.
+uint16_t DrumRate(const DrumSound& sound, unsigned note)
+{
+    const double semitones = int(note) - int{sound.anchor};
+    return static_cast<uint16_t>(std::lround(sound.rate * std::exp2(semitones / 12.0)));
 }
 
 std::string DrumName(unsigned note)
@@ -140,62 +163,86 @@ struct SetShape {
     bool basicWaves;     // user basic waveforms
 };
 
+// The melody voice of a General MIDI program, for the preset bank or the
+// General MIDI bank.
+bool MelodyVoice(unsigned program, bool generalMidi, const SetShape& shape, CVoiceItem& v, std::string& error)
+{
+    const CGMVoiceNames names;
+    const MelodyFamily* family = FamilyOf(program);
+    if (!family) {
+        error = "program " + std::to_string(program) + " has no family";
+        return false;
+    }
+    const unsigned i = program - family->firstProgram;
+    v.SetName(names.GetMelodyName(kMelodyMsb, 0, static_cast<int>(program)));
+    ApplyFm(v, family->sound, shape.fourOperators);
+    v.SetMultiple(1, family->op1Multiple[i]);
+    v.SetTotalLevel(1, family->op1Level[i]);
+    for (const ProgramVariant& variant : kGeneralMidiVariants) {
+        if (!generalMidi || variant.program != program) continue;
+        v.SetMultiple(1, variant.op1Multiple);
+        v.SetTotalLevel(1, variant.op1Level);
+    }
+    if (shape.basicWaves)
+        for (const BasicWaveUse& use : kBasicWaveUses)
+            if (use.program == program) v.SetWaveSelect(use.op, use.slot);
+    return CheckVoice(v, error);
+}
+
+// The drum voice of a note of the drum set (13..91).
+bool DrumVoice(unsigned note, const SetShape& shape, CVoiceItem& v, std::string& error)
+{
+    const DrumNotes* notes = NotesOf(note);
+    if (!notes) {
+        error = "drum note " + std::to_string(note) + " has no kind";
+        return false;
+    }
+    const DrumSound& sound = SoundOf(notes->kind);
+    v.SetName(DrumName(note).c_str());
+    if (shape.pcm && notes->pcm && sound.romWave >= 0) {
+        const uint32_t samples = RomWaveSamples(static_cast<unsigned>(sound.romWave));
+        if (samples < 2) {
+            error = "ROM wave " + std::to_string(sound.romWave) + " cannot be decoded";
+            return false;
+        }
+        v.SetKind(1);
+        v.SetRomWave(1);
+        v.SetWaveId(static_cast<unsigned>(sound.romWave));
+        v.SetSamplingRate(DrumRate(sound, note));
+        v.SetPcmAttackRate(sound.pcmAr);
+        v.SetPcmDecayRate(sound.pcmDr);
+        v.SetPcmSustainRate(sound.pcmSr);
+        v.SetPcmReleaseRate(sound.pcmRr);
+        v.SetPcmSustainLevel(sound.pcmSl);
+        v.SetPcmTotalLevel(sound.pcmTl);
+        v.SetPcmVibratoEnable(0);
+        // Played once to the wave's last sample.
+        v.SetLoopPoint(samples - 1);
+        v.SetEndPoint(samples - 1);
+    } else {
+        ApplyFm(v, sound.fm, shape.fourOperators && notes->kind == DrumKind::UserDrum);
+        v.SetDrumKey(DrumKey(sound, note));
+    }
+    return CheckVoice(v, error);
+}
+
 bool FillVoiceSet(CVoiceSet& set, const SetShape& shape, std::string& error)
 {
     set.Reset(0);
-    const CGMVoiceNames names;
-    for (const MelodyFamily& family : kMelodyFamilies) {
-        for (unsigned i = 0; i < 8; ++i) {
-            const unsigned program = family.firstProgram + i;
+    for (const uint8_t lsb : kMelodyLsbs) {
+        for (unsigned program = 0; program < 128; ++program) {
             CVoiceItem v;
-            v.SetName(names.GetMelodyName(kMelodyMsb, 0, static_cast<int>(program)));
-            ApplyFm(v, family.sound, shape.fourOperators);
-            v.SetMultiple(1, family.op1Multiple[i]);
-            v.SetTotalLevel(1, family.op1Level[i]);
-            if (shape.basicWaves)
-                for (const BasicWaveUse& use : kBasicWaveUses)
-                    if (use.program == program) v.SetWaveSelect(use.op, use.slot);
-            if (!CheckVoice(v, error)) return false;
-            set.SetVoiceKey(kMelodyMsb, 0, program, 0, v);
+            if (!MelodyVoice(program, lsb == kGeneralMidiLsb, shape, v, error)) return false;
+            set.SetVoiceKey(kMelodyMsb, lsb, program, 0, v);
         }
     }
 
-    for (unsigned note = kFirstDrumNote; note <= kLastDrumNote; ++note) {
-        const DrumNotes* notes = NotesOf(note);
-        if (!notes) {
-            error = "drum note " + std::to_string(note) + " has no kind";
-            return false;
-        }
-        const DrumSound& sound = SoundOf(notes->kind);
-        CVoiceItem v;
-        v.SetName(DrumName(note).c_str());
-        if (shape.pcm && notes->pcm && sound.romWave >= 0) {
-            const uint32_t samples = RomWaveSamples(static_cast<unsigned>(sound.romWave));
-            if (samples < 2) {
-                error = "ROM wave " + std::to_string(sound.romWave) + " cannot be decoded";
-                return false;
-            }
-            v.SetKind(1);
-            v.SetRomWave(1);
-            v.SetWaveId(static_cast<unsigned>(sound.romWave));
-            v.SetSamplingRate(sound.rate);
-            v.SetPcmAttackRate(sound.pcmAr);
-            v.SetPcmDecayRate(sound.pcmDr);
-            v.SetPcmSustainRate(sound.pcmSr);
-            v.SetPcmReleaseRate(sound.pcmRr);
-            v.SetPcmSustainLevel(sound.pcmSl);
-            v.SetPcmTotalLevel(sound.pcmTl);
-            v.SetPcmVibratoEnable(0);
-            // Played once to the wave's last sample.
-            v.SetLoopPoint(samples - 1);
-            v.SetEndPoint(samples - 1);
-        } else {
-            ApplyFm(v, sound.fm, shape.fourOperators && notes->kind == DrumKind::UserDrum);
-            v.SetDrumKey(sound.key ? sound.key : note);
-        }
-        if (!CheckVoice(v, error)) return false;
-        set.SetVoiceKey(kDrumMsb, 0, 0, note, v);
-    }
+    CVoiceItem drums[kLastDrumNote + 1];
+    for (unsigned note = kFirstDrumNote; note <= kLastDrumNote; ++note)
+        if (!DrumVoice(note, shape, drums[note], error)) return false;
+    for (const uint8_t program : kDrumPrograms)
+        for (unsigned note = kFirstDrumNote; note <= kLastDrumNote; ++note)
+            set.SetVoiceKey(kDrumMsb, 0, program, note, drums[note]);
 
     if (shape.basicWaves) {
         for (const BasicWave& wave : kBasicWaves) {
@@ -275,7 +322,7 @@ bool BuildZr2File(VoiceFile& file, std::string& error)
         CZR2FmVoice z;
         z.SetNameText(DrumName(note).c_str());
         ApplyZr2(z, sound.fm, 1);
-        z.SetDrumKey(sound.key ? sound.key : note);
+        z.SetDrumKey(DrumKey(sound, note));
         list.SetVoice(kZr2DrumBank, note, z);
     }
     CByteStream out;

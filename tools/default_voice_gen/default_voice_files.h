@@ -13,8 +13,10 @@
 //   DefaultVoice.dat                ZR-1 voice table
 // The "16" sets hold four-operator melody voices, the "32" sets
 // two-operator ones. Each set holds the melody programs (124, 0, p) and the
-// drum set (125, 0, 0, n) for n = 13..91. The bytes depend on nothing but
-// the table, so every build gives the same files.
+// drum set (125, 0, 0, n) for n = 13..91, which the program copies into the
+// preset banks, and the same voices in the General MIDI banks (124, 1, p)
+// and (125, 0, 2, n) that a song without bank selects lands on. The bytes
+// depend on nothing but the table, so every build gives the same files.
 namespace default_voices {
 
 struct VoiceFile {

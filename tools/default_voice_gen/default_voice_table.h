@@ -43,6 +43,15 @@ struct MelodyFamily {
     uint8_t op1Level[8];
 };
 
+// A program of the General MIDI bank whose voice differs from its preset
+// voice in operator 1's multiple and level, because the preset sounds like
+// another program's.
+struct ProgramVariant {
+    uint8_t program;
+    uint8_t op1Multiple;
+    uint8_t op1Level;
+};
+
 // The drum kinds of the drum set.
 enum class DrumKind {
     Kick, Snare, Rim, Clap, Tom, ClosedHat, OpenHat, Cymbal, Brush, Click,
@@ -51,10 +60,16 @@ enum class DrumKind {
 
 // How one kind sounds: an FM sound, and where the set may hold PCM voices,
 // a ROM wave (-1: FM only) played at `rate` Hz with its PCM envelope.
-//   key   the note the FM drum sounds at (0: the drum's own note)
+//   anchor  the drum-set note of the kind that sounds at `key` and `rate`;
+//           every other note of the kind sounds as many semitones above or
+//           below as it lies from the anchor (a low tom below a high one,
+//           the pedal hat above the closed one), so no two notes of the set
+//           sound alike
+//   key     the note the FM drum sounds at (0: the drum's own note)
 struct DrumSound {
     DrumKind kind;
     const char* label;
+    uint8_t anchor;
     uint8_t key;
     FmSound fm;
     int8_t romWave;
@@ -87,6 +102,7 @@ struct BasicWave {
 };
 
 extern const MelodyFamily kMelodyFamilies[16];
+extern const ProgramVariant kGeneralMidiVariants[2];
 extern const DrumSound kDrumSounds[16];
 extern const DrumNotes kDrumNotes[];
 extern const int kDrumNotesCount;
@@ -95,5 +111,18 @@ extern const BasicWave kBasicWaves[3];
 
 constexpr uint8_t kFirstDrumNote = 13;
 constexpr uint8_t kLastDrumNote = 91;
+
+// The banks every set holds the voices in. The preset banks (124/0 and the
+// drum set's program 0) are what the program derives the device's preset
+// copies from (124/10, drum program 10). A song from outside without bank
+// selects lands on the General MIDI banks: a melodic channel on 124/1 with
+// its own program, the drum channel on drum program 2 with its key; so these
+// hold the same voices, program n being General MIDI program n.
+constexpr uint8_t kMelodyMsb = 124;
+constexpr uint8_t kDrumMsb = 125;
+constexpr uint8_t kPresetLsb = 0;
+constexpr uint8_t kGeneralMidiLsb = 1;
+constexpr uint8_t kMelodyLsbs[] = {kPresetLsb, kGeneralMidiLsb};
+constexpr uint8_t kDrumPrograms[] = {0, 2}; // preset, General MIDI (LSB 0)
 
 } // namespace default_voices
