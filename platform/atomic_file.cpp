@@ -125,7 +125,14 @@ bool WriteFileAtomically(const std::string& path, const uint8_t* data, std::size
     const std::string name = FileNameOf(target);
     const std::string folder = FolderOf(target);
     struct stat old {};
-    const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A folder, a device or a pipe is never replaced by a file (a save
+    // through a link to /dev/null would take the device's place).
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    const bool keepMode = exists;
     const mode_t mode = old.st_mode & 07777;
 
     RemoveLeftovers(folder, name);

@@ -92,6 +92,11 @@ FileReadFailure ReadFileBytesBounded(const std::string& path, std::vector<uint8_
     return ReadInto(path, bytes, maxBytes, error);
 }
 
+FileReadFailure ReadFileBytesBounded(const std::string& path, std::string& text, std::size_t maxBytes, int* error)
+{
+    return ReadInto(path, text, maxBytes, error);
+}
+
 FileReadFailure CheckFileForRead(const std::string& path, std::size_t maxBytes, int* errorOut)
 {
     int error = 0;

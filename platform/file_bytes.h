@@ -28,6 +28,9 @@ constexpr std::size_t kDefaultFileReadLimit = std::size_t(64) << 20;
 FileReadFailure ReadFileBytesBounded(const std::string& path, std::vector<uint8_t>& bytes, std::size_t maxBytes,
                                      int* error = nullptr);
 
+FileReadFailure ReadFileBytesBounded(const std::string& path, std::string& text, std::size_t maxBytes,
+                                     int* error = nullptr);
+
 // What ReadFileBytesBounded would refuse without reading the file's bytes:
 // kOpen, kNotRegular or kTooLarge, or kNone when the read may go ahead.
 FileReadFailure CheckFileForRead(const std::string& path, std::size_t maxBytes, int* error = nullptr);

@@ -132,12 +132,19 @@ TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheFileItNamesAndKeepsItsMode)
     EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 
-TEST_F(AtomicFileTest, ALoopOfLinksAndAMissingFolderFailWithoutWriting)
+TEST_F(AtomicFileTest, ALoopOfLinksAMissingFolderAndNoRegularFileFailWithoutWriting)
 {
     fs::create_symlink(m_dir / "b", m_dir / "a");
     fs::create_symlink(m_dir / "a", m_dir / "b");
     EXPECT_FALSE(Write(File("a"), "x"));
     EXPECT_EQ(errno, ELOOP);
     EXPECT_FALSE(Write(File("missing/song.tnf"), "x"));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    // A link to a device or a folder: nothing is replaced.
+    fs::create_symlink("/dev/null", m_dir / "null.tnf");
+    fs::create_directories(m_dir / "folder.tnf");
+    EXPECT_FALSE(Write(File("null.tnf"), "x"));
+    EXPECT_FALSE(Write(File("folder.tnf"), "x"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "folder.tnf", "null.tnf"}));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "null.tnf"));
 }
