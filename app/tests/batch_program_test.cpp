@@ -176,12 +176,12 @@ TEST_F(BatchProgramTest, RefusedSongsAndOutputsSayWhyAndWriteNothing)
         EXPECT_EQ(batch.status, c.status) << batch.err;
         EXPECT_NE(batch.err.find(c.reason), std::string::npos) << batch.err;
         EXPECT_TRUE(batch.written.empty());
-        EXPECT_EQ(ReadAll(song), before);
+        EXPECT_TRUE(ReadAll(song) == before) << "the song was overwritten";
         const BatchRun windowed = Run(bin + "/sonquill-window", arguments);
         EXPECT_EQ(windowed.status, batch.status);
         EXPECT_EQ(windowed.err, batch.err);
         EXPECT_TRUE(windowed.written.empty());
-        EXPECT_EQ(ReadAll(song), before);
+        EXPECT_TRUE(ReadAll(song) == before) << "the song was overwritten";
     }
 }
 
