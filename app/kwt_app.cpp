@@ -7,9 +7,11 @@
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "platform/single_instance.h"
+#include "strings/string_ids.h"
 #include "playback/board_link.h"
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace settings;
 
@@ -104,7 +106,21 @@ CKwtApp::IniStatus CKwtApp::ReadIniFile()
 void CKwtApp::SetRegistryKey(const std::string& makerKey)
 {
     m_profile.Open(platform::ProfileFile::PathForKey(makerKey));
+    // An unreadable profile is kept beside the new one; said once, here.
+    if (!m_profile.SetAsidePath().empty()) AppMessageBox(msg::kProfileSetAside, {m_profile.SetAsidePath()});
 }
+
+namespace {
+
+// The first profile write that fails on the disk is said, with its reason;
+// the program goes on with the values it holds.
+void ReportProfileWrite(CKwtApp& app, platform::ProfileFile& profile, bool written)
+{
+    if (written || !profile.TakeWriteFailure()) return;
+    app.AppMessageBox(msg::kProfileWriteFailed, {profile.Path(), std::strerror(profile.LastWriteError())});
+}
+
+} // namespace
 
 void CKwtApp::OpenProfile(const std::string& path) { m_profile.Open(path); }
 
@@ -115,7 +131,9 @@ int CKwtApp::GetProfileInt(const std::string& section, const std::string& key, i
 
 bool CKwtApp::WriteProfileInt(const std::string& section, const std::string& key, int value)
 {
-    return m_profile.WriteInt(section, key, value);
+    const bool written = m_profile.WriteInt(section, key, value);
+    ReportProfileWrite(*this, m_profile, written);
+    return written;
 }
 
 std::string CKwtApp::GetProfileString(const std::string& section, const std::string& key,
@@ -126,7 +144,9 @@ std::string CKwtApp::GetProfileString(const std::string& section, const std::str
 
 bool CKwtApp::WriteProfileString(const std::string& section, const std::string& key, const std::string& value)
 {
-    return m_profile.WriteString(section, key, value);
+    const bool written = m_profile.WriteString(section, key, value);
+    ReportProfileWrite(*this, m_profile, written);
+    return written;
 }
 
 bool CKwtApp::GetProfileBinary(const std::string& section, const std::string& key, std::vector<std::uint8_t>& out) const
@@ -136,10 +156,17 @@ bool CKwtApp::GetProfileBinary(const std::string& section, const std::string& ke
 
 bool CKwtApp::WriteProfileBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes)
 {
-    return m_profile.WriteBinary(section, key, bytes);
+    const bool written = m_profile.WriteBinary(section, key, bytes);
+    ReportProfileWrite(*this, m_profile, written);
+    return written;
 }
 
-bool CKwtApp::DeleteProfileSection(const std::string& section) { return m_profile.DeleteSection(section); }
+bool CKwtApp::DeleteProfileSection(const std::string& section)
+{
+    const bool written = m_profile.DeleteSection(section);
+    ReportProfileWrite(*this, m_profile, written);
+    return written;
+}
 
 int CKwtApp::GetProfileValue(const ProfileValue& value) const
 {

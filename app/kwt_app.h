@@ -545,6 +545,9 @@ private:
     std::array<std::string, kAccessLogLines> m_accessLog;
     std::vector<std::string> m_pendingFileList;
     unsigned m_accessLogCount = 0;
+    // Messages shown (in a batch run, printed) so far: a step that failed
+    // after its callee said why adds no message of its own.
+    unsigned m_messagesShown = 0;
     int m_pellamModeKind = 0;
 
     // Start-up, shutdown and devices.

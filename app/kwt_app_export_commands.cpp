@@ -184,9 +184,13 @@ bool CKwtApp::OnFileExportSmf()
             uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
             const uint32_t result = ConvertToolSmfImage(DocumentOps(), image, type, 7, output, flags);
             if (!IsByteCount(result)) {
+                // A converter that said why it refused needs no second word.
+                const unsigned said = m_messagesShown;
                 ReportConverterError(type, result, flags);
-                AppMessageBox(failure);
-                if (IsBatchMode()) BatchError("the converter library did not convert the song");
+                if (m_messagesShown == said) {
+                    AppMessageBox(failure);
+                    if (IsBatchMode()) BatchError("the converter library did not convert the song");
+                }
             } else {
                 const std::size_t count = output.size();
                 std::string path;

@@ -15,7 +15,9 @@
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 using namespace settings;
@@ -139,8 +141,9 @@ void CKwtApp::BatchWrote(const std::string& path)
 bool CKwtApp::WriteExportFile(const std::string& path, const void* data, std::size_t size)
 {
     if (!WriteWholeFile(path, data, size)) {
+        const int error = errno;
         AppMessageBox(msg::kSaveIllegalStream);
-        if (IsBatchMode()) BatchError("could not write " + path);
+        if (IsBatchMode()) BatchError("could not write " + path + ": " + (error ? std::strerror(error) : "not written"));
         return false;
     }
     if (IsBatchMode()) BatchWrote(path);
@@ -462,12 +465,13 @@ bool CKwtApp::SaveOrvaSong()
     options.compress = doc.GetCompress();
     options.dvxOption = doc.GetOptionWord();
     const int cc = m_contentsClass;
+    const unsigned said = m_messagesShown;
     if (!DocumentOps().MakeOrvaImages(doc, options)) {
-        // The user's own Cancel at a conversion warning stops silently.
-        if (!doc.GetReportFlag()) {
-            if (IsMelodyClass(cc)) AppMessageBox(msg::kSaveFileIllegalStream);
-            else if (cc >= 2 && cc <= 8) AppMessageBox(msg::kSaveOrvaIllegalStream);
-        }
+        // The user's own Cancel at a conversion warning stops silently, and
+        // a conversion that refused the song has said why: one message.
+        if (doc.GetReportFlag() || m_messagesShown != said) return false;
+        if (IsMelodyClass(cc)) AppMessageBox(msg::kSaveFileIllegalStream);
+        else if (cc >= 2 && cc <= 8) AppMessageBox(msg::kSaveOrvaIllegalStream);
         if (IsBatchMode()) BatchError("the song could not be converted");
         return false;
     }
@@ -608,8 +612,9 @@ bool CKwtApp::SaveAsOutputFile()
         }
         if (RefusedAsOtherKind(*this, path)) continue;
         if (!DocumentOps().CheckBeforeExport(doc)) return false;
+        const unsigned said = m_messagesShown;
         if (!DocumentOps().MakeOrvaImages(doc, options)) {
-            if (!doc.GetReportFlag()) AppMessageBox(failure);
+            if (!doc.GetReportFlag() && m_messagesShown == said) AppMessageBox(failure);
             return false;
         }
         // The user cancelled at a conversion warning: nothing is written.

@@ -33,6 +33,7 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
 {
     std::string format;
     if (!StringTable().Load(id, format)) return -1;
+    ++m_messagesShown;
     Windows().CloseSplash();
     return Ui().ShowMessageBox(id, FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
 }
@@ -41,6 +42,7 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
 // would have said goes to standard error, one line per message.
 int CKwtApp::MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId)
 {
+    ++m_messagesShown;
     if (IsBatchMode()) {
         BatchMessage(text);
         return defaultAnswer;
@@ -53,6 +55,7 @@ int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
 {
     std::string text;
     if (!StringTable().Load(id, text)) return defaultAnswer; // nothing to ask
+    ++m_messagesShown;
     if (IsBatchMode()) {
         BatchMessage(text);
         return defaultAnswer;

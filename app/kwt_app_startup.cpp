@@ -17,6 +17,8 @@
 #include "formats/tool_smf_codec_factory.h"
 #include "formats/zr1_voice_table.h"
 #include "platform/code_page.h"
+#include "platform/file_bytes.h"
+#include "platform/file_path.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "playback/board_link.h"
@@ -59,6 +61,15 @@ std::string DeviceCheckFailure(int chipMode, const std::string& reason)
         }
     }
     return text + ": " + line;
+}
+
+// Whether the initialisation file is there to read (its reading found it
+// unusable rather than missing).
+bool IniFilePresent(const CKwtApp& app)
+{
+    std::string path;
+    app.BuildIniPath(path);
+    return !path.empty() && platform::CheckFileForRead(path, platform::kDefaultFileReadLimit) == platform::FileReadFailure::kNone;
 }
 
 } // namespace
@@ -112,8 +123,10 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
     SetAppWindows(m_pMainFrame.get());
     if (m_cmdInfo.comPort != 0) m_comPort = m_cmdInfo.comPort;
     SetOutputPath(m_cmdInfo.outputPath);
+    // Message 7081 ("Unexpected problem is occurred") names no step: the
+    // step is said on standard error as well.
     if (!OpenStartupPort(m_cmdInfo.comPort)) {
-        ReportStartupFailure("the serial port of the evaluation board did not open", true);
+        ReportStartupFailure("the serial port of the evaluation board did not open", false);
         return kStepFail;
     }
     CMenuResource frameMenu;
@@ -154,7 +167,8 @@ CKwtApp::StepResult CKwtApp::ReadInstallation()
     platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
     switch (ReadIniFile()) {
     case kIniBadMode:
-        AppMessageBox(msg::kIniNotFound);
+        // A file that is there but unusable is not "not found".
+        AppMessageBox(IniFilePresent(*this) ? msg::kIniNoZrMode5 : msg::kIniNotFound);
         ReportStartupFailure("the initialisation file has no ZRMode of 5", true);
         return kStepEndQuietly;
     case kIniBadMaker:
@@ -185,7 +199,7 @@ CKwtApp::StepResult CKwtApp::OpenStartupDevice()
 {
     if (InitDevice(5, true) == 0) {
         AppMessageBox(msg::kExitUnexpected);
-        ReportStartupFailure("the sound device of chip mode " + std::to_string(m_zrMode) + " did not open", true);
+        ReportStartupFailure("the sound device of chip mode " + std::to_string(m_zrMode) + " did not open", false);
         return kStepFail;
     }
     if (!CheckFirmware(5)) {
@@ -238,7 +252,7 @@ CKwtApp::StepResult CKwtApp::SetUpMainWindow(CMenuResource& frameMenu)
 
     if (!CheckMainFrame()) {
         AppMessageBox(msg::kExitUnexpected);
-        ReportStartupFailure("the main window's control bars could not be set up", true);
+        ReportStartupFailure("the main window's control bars could not be set up", false);
         return kStepFail;
     }
     return kStepOk;
@@ -330,7 +344,8 @@ CKwtApp::StepResult CKwtApp::OpenCommandLineFile()
     if (file.empty()) return kStepOk;
 
     if (!OpenDocumentFile(file, 0xFFFF)) {
-        if (!IsBatchMode()) return kStepFail;
+        // The window stays open without a song: the load has said why.
+        if (!IsBatchMode()) return kStepOk;
         // The program started; this song could not be converted.
         BatchError("cannot open the song " + file);
         m_batchExitStatus = kBatchFailed;
@@ -374,6 +389,8 @@ std::string CKwtApp::BatchRefusal() const
     const std::string orva = GetOutputExtension();
     if (!IsExtension(ext, orva) && !IsExtension(ext, LoadString(str::kExtZr1)) && !IsExtension(ext, LoadString(str::kExtMid)))
         return "the output extension ." + ext + " names no conversion (." + orva + ", .zr1 or .mid)";
+    // The song would be replaced by its own conversion.
+    if (platform::IsSameFile(file, out)) return "the output is the song file itself: " + out;
     return std::string();
 }
 
@@ -382,7 +399,13 @@ bool CKwtApp::RunBatchConversion()
     const std::string& out = m_strOutputPath;
     const std::string ext = out.substr(out.size() - 3);
     if (IsExtension(ext, GetOutputExtension())) {
-        m_pDocument->SetPathName(out);
+        // A path the document cannot hold would leave the song's own name
+        // as the one to save to.
+        if (!m_pDocument->SetPathName(out)) {
+            BatchError("could not write " + out + ": the path is longer than " + std::to_string(platform::kMaxPath - 1) +
+                       " characters");
+            return false;
+        }
         // The names are the document's, normalised as the save writes them
         // ("missing/../w.tnf" is "w.tnf").
         const std::string saved = m_pDocument->GetPathName().empty() ? out : m_pDocument->GetPathName();

@@ -23,12 +23,14 @@ const StyleRange kStyles[] = {
     {7187, 7189, kMbIconStop}, {7193, 7193, kMbIconStop}, {7201, 7205, kMbIconStop},
     {7207, 7207, kMbIconStop},
     {62900, 62900, kMbIconStop}, // the GV windows' failed save
+    {7290, 7291, kMbIconStop}, {7293, 7296, kMbIconStop}, // refused files, failed settings, unusable installation
     // exclamation icon, OK
     {7017, 7017, kMbIconExclamation}, {7028, 7028, kMbIconExclamation}, {7035, 7036, kMbIconExclamation},
     {7059, 7059, kMbIconExclamation}, {7080, 7080, kMbIconExclamation}, {7085, 7086, kMbIconExclamation},
     {7151, 7151, kMbIconExclamation}, {7160, 7160, kMbIconExclamation}, {7162, 7163, kMbIconExclamation},
     {7165, 7165, kMbIconExclamation}, {7183, 7183, kMbIconExclamation}, {7185, 7185, kMbIconExclamation},
     {7192, 7192, kMbIconExclamation}, {7195, 7197, kMbIconExclamation}, {7206, 7206, kMbIconExclamation},
+    {7292, 7292, kMbIconExclamation}, // the unreadable profile kept aside
     // exclamation icon, OK and Cancel
     {7124, 7126, kMbIconExclamation | kMbOkCancel},
     // exclamation icon, Yes and No

@@ -1,11 +1,11 @@
 #include "app/string_table.h"
 
 #include "platform/dynamic_library.h"
+#include "platform/file_bytes.h"
 #include "platform/user_language.h"
 #include "strings/string_ids.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -73,9 +73,8 @@ bool CStringTable::ReadTable(const std::string& folder, int lang)
         m_tables[lang] = {{str::kUiLanguageCode, kBuiltInProbes[lang]}};
         return true;
     }
-    std::ifstream in(folder + kTableFiles[lang], std::ios::binary);
-    if (!in) return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!platform::ReadFileText(folder + kTableFiles[lang], text)) return false;
     m_tables[lang] = Parse(text);
     return true;
 }

@@ -3,9 +3,11 @@
 #include "core/app_services.h"
 #include "core/archive.h"
 #include "core/modes.h"
+#include "core/song_file_limit.h"
 #include "platform/file_path.h"
 #include "platform/user_language.h"
 #include "platform/file_bytes.h"
+#include "strings/string_ids.h"
 
 CZR1Doc::CZR1Doc()
 {
@@ -186,7 +188,14 @@ int CZR1Doc::SetPathName(const std::string& path)
 int CZR1Doc::OnOpenDocument(const std::string& path)
 {
     CArchive archive(CArchive::load, path);
-    if (!platform::ReadFileBytes(path, archive.Bytes())) return 0;
+    switch (platform::ReadFileBytesBounded(path, archive.Bytes(), kMaxSongFileBytes)) {
+    case platform::FileReadFailure::kNone: break;
+    case platform::FileReadFailure::kNotRegular: AppMessageBox(msg::kOpenNotRegularFile, {path}); return 0;
+    case platform::FileReadFailure::kTooLarge:
+        AppMessageBox(msg::kOpenFileTooLarge, {static_cast<int>(kMaxSongFileBytes >> 20)});
+        return 0;
+    default: return 0;
+    }
     DeleteContents();
     if (archive.Bytes().empty()) {
         DeleteContents();

@@ -8,6 +8,7 @@
 #include "core/editor_view_services.h"
 #include "core/fm_voice_bank.h"
 #include "core/modes.h"
+#include "core/song_file_limit.h"
 #include "core/tool_smf_codec_services.h"
 #include "core/voice_library.h"
 #include "platform/file_bytes.h"
@@ -83,12 +84,19 @@ struct TrackState {
 int CZR1Doc::LoadSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return LoadSmfImage(file);
 }
 
 int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
 {
+    // A division in SMPTE frames (top bit set) counts no ticks per quarter
+    // note: no chip mode reads such a file, and it says so rather than
+    // letting a later step find the song too short or its file malformed.
+    if (file.size() >= 14 && std::memcmp(file.data(), "MThd", 4) == 0 && (file[12] & 0x80)) {
+        AppMessageBox(msg::kOpenSmpteTiming);
+        return 0;
+    }
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
     switch (ZrMode()) {
     case 1:
@@ -111,7 +119,7 @@ int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
 int CZR1Doc::ReadSmfZR1(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return ReadSmfZR1Image(file.data(), file.size());
 }
 
@@ -388,7 +396,7 @@ bool CZR1Doc::TakeSmfRehearsalCue(const std::string& text, int tick, int fmm)
 int CZR1Doc::ConvertFromSMF_ZR3(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return ImportSmfThroughConverter(std::move(file), 0);
 }
 
@@ -400,7 +408,7 @@ int CZR1Doc::ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file)
 int CZR1Doc::ReloadFromSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return ImportSmfThroughConverter(std::move(file), 1);
 }
 
@@ -425,7 +433,11 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
     file.clear();
     file.shrink_to_fit();
     if (converted == 0 || converted > 0x7FFFFFFFu) {
-        if (converted) App().ReportConverterError(type, converted, flags);
+        // The library's plain failure, with none of its reason flags, is a
+        // file it could not read: no file was to be created on an import.
+        constexpr uint32_t kReasonFlags = 0x40000u | 0x8000000u | 0x2000000u;
+        if (converted == 0x80000000u && !(flags & kReasonFlags)) AppMessageBox(msg::kCnvMalformedSmf);
+        else if (converted) App().ReportConverterError(type, converted, flags);
         return 0;
     }
     App().ReportConverterWarnings(type, flags);
@@ -711,7 +723,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12()
 int CZR1Doc::ReadZR1File(const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!platform::ReadFileBytes(path, file)) return 0;
+    if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return ReadZR1Image(file.data(), file.size());
 }
 

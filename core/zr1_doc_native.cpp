@@ -3,6 +3,7 @@
 
 #include "core/app_services.h"
 #include "core/modes.h"
+#include "core/song_file_limit.h"
 #include "core/tool_smf_codec_services.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
@@ -126,7 +127,7 @@ int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CB
 int CZR1Doc::ReadNativeFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(path, bytes)) {
+    if (!platform::ReadFileBytes(path, bytes, kMaxSongFileBytes)) {
         App().MessageBoxText(kIdOk, "Can not read the file.\n- " + path, kMbOk | kMbIconExclamation, 0);
         return 0;
     }

@@ -1,7 +1,8 @@
 #include "gv/gvs_file.h"
 
+#include "platform/file_bytes.h"
+
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,12 +15,7 @@ bool HasGvsExtension(const std::string& path)
 
 bool ReadGvsFile(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    text = std::move(bytes);
-    return true;
+    return platform::ReadFileText(path, text);
 }
 
 bool WriteGvsFile(const std::string& path, const std::string& text)

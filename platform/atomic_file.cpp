@@ -2,45 +2,180 @@
 
 #include "platform/file_path.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <climits>
+#include <cstdlib>
 
 namespace platform {
 
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size)
+namespace {
+
+// The file a path names, through any symbolic links: a save replaces that
+// file and leaves the links as they are. Fails (ELOOP) on a loop of links.
+bool FollowLinks(const std::string& path, std::string& target)
 {
-    const std::string name = FileNameOf(path);
-    if (name.empty() || (size && !data)) return false;
-    const std::string folder = FolderOf(path);
-    static std::atomic<unsigned> counter{0};
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || std::size_t(n) >= sizeof buffer) {
+            if (n >= 0) errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string link(buffer, std::size_t(n));
+        target = link[0] == '/' ? link : FolderOf(target) + link;
     }
-    if (fd < 0) return false;
+    errno = ELOOP;
+    return false;
+}
 
-    bool ok = true;
+bool WriteAll(int fd, const uint8_t* data, std::size_t size)
+{
     std::size_t done = 0;
-    while (ok && done < size) {
+    while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string TempPrefix(const std::string& name) { return "." + name + ".tmp"; }
+
+// A save killed before its rename (or, with an unnamed temporary file,
+// between linking it and the rename) leaves ".<name>.tmp<pid>.<n>" behind:
+// the next save of the same name removes those of processes that are gone.
+void RemoveLeftovers(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const std::string prefix = TempPrefix(name);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = file.substr(prefix.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
+        if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), file.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+// A free temporary name beside the target; `make` creates it (EEXIST: next).
+template <class Make>
+bool MakeTempName(const std::string& folder, const std::string& name, std::string& temp, Make make)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder + TempPrefix(name) + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        if (make(temp)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The folder's entry of the renamed file reaches the disk too.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes, keeps the old file's permission bits and flushes the bytes of an
+// open temporary file; closes it.
+bool FillAndClose(int fd, const uint8_t* data, std::size_t size, bool keepMode, mode_t mode)
+{
+    bool ok = WriteAll(fd, data, size);
+    if (ok && keepMode && ::fchmod(fd, mode) != 0) ok = false;
+    if (ok && ::fsync(fd) != 0) ok = false;
+    const int saved = errno;
+    if (::close(fd) != 0 && ok) return false;
+    errno = saved;
+    return ok;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size)
+{
+    if (FileNameOf(path).empty() || (size && !data)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::string target;
+    if (!FollowLinks(path, target)) return false;
+    const std::string name = FileNameOf(target);
+    const std::string folder = FolderOf(target);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A folder, a device or a pipe is never replaced by a file (a save
+    // through a link to /dev/null would take the device's place).
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    const bool keepMode = exists;
+    const mode_t mode = old.st_mode & 07777;
+
+    RemoveLeftovers(folder, name);
+    std::string temp;
+    // An unnamed file has no name to leave behind when the save is killed
+    // while it writes; it gets one only for the moment before the rename.
+    bool ok = false;
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        ok = WriteAll(unnamed, data, size) && (!keepMode || ::fchmod(unnamed, mode) == 0) && ::fsync(unnamed) == 0;
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        const bool named = ok && MakeTempName(folder, name, temp, [&](const std::string& t) {
+                               return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, t.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                           });
+        const int saved = errno;
+        ::close(unnamed);
+        errno = saved;
+        if (ok && !named) {
+            // Without /proc the file cannot be linked: write a named one.
+            if (errno != ENOENT) return false;
             ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
+        } else if (!ok) {
+            return false;
         }
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        int fd = -1;
+        if (!MakeTempName(folder, name, temp, [&](const std::string& t) {
+                fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                return fd >= 0;
+            }))
+            return false;
+        ok = FillAndClose(fd, data, size, keepMode, mode);
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
 }
 
 } // namespace platform

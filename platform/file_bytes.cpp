@@ -1,21 +1,121 @@
 #include "platform/file_bytes.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <new>
 
 namespace platform {
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
+namespace {
+
+// Opens the file for reading without waiting (a pipe without a writer would
+// block the open) and takes its status. -1 and the failure otherwise.
+int OpenForRead(const std::string& path, std::size_t maxBytes, struct stat& st, FileReadFailure& failure, int& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return false;
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
+        failure = errno == EISDIR ? FileReadFailure::kNotRegular : FileReadFailure::kOpen;
+        return -1;
     }
-    return !file.bad();
+    failure = FileReadFailure::kNone;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        failure = FileReadFailure::kRead;
+    } else if (!S_ISREG(st.st_mode)) {
+        failure = FileReadFailure::kNotRegular;
+    } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        failure = FileReadFailure::kTooLarge;
+    }
+    if (failure != FileReadFailure::kNone) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+template <class Bytes>
+FileReadFailure ReadInto(const std::string& path, Bytes& bytes, std::size_t maxBytes, int* errorOut)
+{
+    int error = 0;
+    FileReadFailure failure = FileReadFailure::kNone;
+    struct stat st {};
+    const int fd = OpenForRead(path, maxBytes, st, failure, error);
+    if (fd >= 0) {
+        try {
+            // The size read may differ from the size stated (a file written
+            // meanwhile): read to the end, never past the bound.
+            Bytes data;
+            data.resize(static_cast<std::size_t>(st.st_size));
+            std::size_t done = 0;
+            for (;;) {
+                if (done == data.size()) {
+                    if (data.size() >= maxBytes + 1) {
+                        failure = FileReadFailure::kTooLarge;
+                        break;
+                    }
+                    data.resize(std::min<std::size_t>(maxBytes + 1, data.size() + 65536));
+                }
+                const ssize_t n = ::read(fd, &data[done], data.size() - done);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    error = errno;
+                    failure = FileReadFailure::kRead;
+                    break;
+                }
+                if (n == 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            if (failure == FileReadFailure::kNone && done > maxBytes) failure = FileReadFailure::kTooLarge;
+            if (failure == FileReadFailure::kNone) {
+                data.resize(done);
+                bytes = std::move(data);
+            }
+        } catch (const std::bad_alloc&) {
+            failure = FileReadFailure::kTooLarge;
+        }
+        ::close(fd);
+    }
+    if (errorOut) *errorOut = error;
+    return failure;
+}
+
+} // namespace
+
+FileReadFailure ReadFileBytesBounded(const std::string& path, std::vector<uint8_t>& bytes, std::size_t maxBytes, int* error)
+{
+    return ReadInto(path, bytes, maxBytes, error);
+}
+
+FileReadFailure ReadFileBytesBounded(const std::string& path, std::string& text, std::size_t maxBytes, int* error)
+{
+    return ReadInto(path, text, maxBytes, error);
+}
+
+FileReadFailure CheckFileForRead(const std::string& path, std::size_t maxBytes, int* errorOut)
+{
+    int error = 0;
+    FileReadFailure failure = FileReadFailure::kNone;
+    struct stat st {};
+    const int fd = OpenForRead(path, maxBytes, st, failure, error);
+    if (fd >= 0) ::close(fd);
+    if (errorOut) *errorOut = error;
+    return failure;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::size_t maxBytes)
+{
+    return ReadInto(path, bytes, maxBytes, nullptr) == FileReadFailure::kNone;
+}
+
+bool ReadFileText(const std::string& path, std::string& text, std::size_t maxBytes)
+{
+    return ReadInto(path, text, maxBytes, nullptr) == FileReadFailure::kNone;
 }
 
 } // namespace platform

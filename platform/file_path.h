@@ -22,4 +22,8 @@ std::string FileNameOf(const std::string& path);
 // The extension without the dot, as written ("" when none).
 std::string ExtensionOf(const std::string& path);
 
+// Whether two paths name one existing file (the same device and inode), also
+// through symbolic or hard links. False when either does not exist.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 } // namespace platform

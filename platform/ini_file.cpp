@@ -1,17 +1,21 @@
 #include "platform/ini_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
 #include "platform/file_path.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -77,20 +81,38 @@ int ProfileTextToInt(const std::string& text)
         negative = text[i] == '-';
         ++i;
     }
-    std::uint32_t value = 0;
+    // A number past the range of an int is out of range, not its remainder
+    // modulo 2^32: it stops at the nearest end of the range.
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT_MIN) : INT_MAX;
+    std::int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int>(value);
+        value = std::min<std::int64_t>(limit, value * 10 + (text[i] - '0'));
+    return static_cast<int>(negative ? -value : value);
 }
 
 // ---------------------------------------------------------------- IniFile
 
+namespace {
+
+// Where the lines begin: after a UTF-8 byte order mark that an editor may
+// have put first.
+std::size_t FirstLine(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
+
+} // namespace
+
 void IniFile::Parse(const std::string& text)
 {
     m_sections.clear();
+    // The sections and each section's keys seen so far, by lower-case name.
+    std::unordered_map<std::string, std::size_t> sectionIndex;
+    std::vector<std::unordered_set<std::string>> keysSeen;
+    const auto lower = [](std::string name) {
+        for (char& c : name) c = Lower(c);
+        return name;
+    };
     Section* current = nullptr;
-    std::size_t pos = 0;
+    std::size_t currentIndex = 0;
+    std::size_t pos = FirstLine(text);
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
@@ -103,11 +125,13 @@ void IniFile::Parse(const std::string& text)
             const std::size_t close = line.find_last_of(']');
             if (close == std::string::npos) continue;
             const std::string name = Trim(line.substr(1, close - 1));
-            current = FindSection(name);
-            if (!current) {
+            const auto [it, added] = sectionIndex.emplace(lower(name), m_sections.size());
+            if (added) {
                 m_sections.push_back({name, {}});
-                current = &m_sections.back();
+                keysSeen.emplace_back();
             }
+            currentIndex = it->second;
+            current = &m_sections[currentIndex];
             continue;
         }
         const std::size_t eq = line.find('=');
@@ -117,10 +141,34 @@ void IniFile::Parse(const std::string& text)
         std::string value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        bool seen = false;
-        for (const auto& e : current->entries) seen = seen || SameName(e.key, key);
-        if (!seen) current->entries.push_back({key, value});
+        if (keysSeen[currentIndex].insert(lower(key)).second) current->entries.push_back({key, value});
     }
+}
+
+bool IniFile::IsWellFormed(const std::string& text)
+{
+    bool inSection = false;
+    std::size_t pos = FirstLine(text);
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end - pos > kMaxLineBytes) return false;
+        for (std::size_t i = pos; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return false;
+        }
+        const std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') return false;
+            inSection = true;
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos || Trim(line.substr(0, eq)).empty()) return false;
+    }
+    return true;
 }
 
 std::string IniFile::Serialize() const
@@ -142,12 +190,8 @@ std::string IniFile::Serialize() const
 bool IniFile::Load(const std::string& path)
 {
     m_sections.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    std::string text;
+    if (!ReadFileText(path, text)) return false;
     Parse(text);
     return true;
 }
@@ -295,8 +339,24 @@ std::string ProfileFile::PathForKey(const std::string& makerKey)
 bool ProfileFile::Open(const std::string& path)
 {
     m_path = path;
-    m_onDisk = m_ini.Load(path);
-    return m_onDisk;
+    m_setAside.clear();
+    m_writeError = 0;
+    m_writeFailureTaken = false;
+    m_ini = IniFile();
+    m_onDisk = false;
+    std::string text;
+    const FileReadFailure failure = ReadFileBytesBounded(path, text, kMaxFileBytes);
+    if (failure == FileReadFailure::kNone && IniFile::IsWellFormed(text)) {
+        m_ini.Parse(text);
+        m_onDisk = true;
+        return true;
+    }
+    // Missing, or there but not ours to read (no permission, a failing
+    // disk): the defaults, and the file is left where it is.
+    if (failure == FileReadFailure::kOpen || failure == FileReadFailure::kRead) return false;
+    const std::string aside = path + ".bad";
+    if (std::rename(path.c_str(), aside.c_str()) == 0) m_setAside = aside;
+    return false;
 }
 
 void ProfileFile::Close()
@@ -385,7 +445,11 @@ bool ProfileFile::Commit(const IniFile& next)
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
     }
-    if (!next.Save(m_path)) return false;
+    if (!next.Save(m_path)) {
+        m_writeError = errno ? errno : EIO;
+        return false;
+    }
+    m_writeError = 0;
     m_ini = next;
     m_onDisk = true;
     return true;

@@ -19,8 +19,16 @@ int ProfileTextToInt(const std::string& text);
 // first section, so any bytes parse.
 class IniFile {
 public:
-    // Parses file content, replacing what was held.
+    // Parses file content, replacing what was held, in time linear in its
+    // size.
     void Parse(const std::string& text);
+    // Whether the text is an initialisation file as this program writes
+    // them: every line blank, a comment, a section header or a key = value
+    // pair inside a section, no line longer than kMaxLineBytes, and no
+    // control bytes but tabs and line ends. Parse takes any bytes; a
+    // profile that is not well formed is no profile of ours.
+    static bool IsWellFormed(const std::string& text);
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
     // The content as file text ("\n" line ends). Values that would not read
     // back as written (surrounding blanks or quotes) are quoted.
     std::string Serialize() const;
@@ -78,9 +86,29 @@ class ProfileFile {
 public:
     static std::string PathForKey(const std::string& makerKey);
 
+    // The largest profile read: many times what the program stores.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
     // Reads the profile at path; a missing or unreadable file gives an empty
-    // profile (every value its default). Returns whether a file was read.
+    // profile (every value its default). A file that is there but is no
+    // profile (not well formed, larger than kMaxFileBytes, not a regular
+    // file) is moved aside to "<path>.bad" (SetAsidePath) so that the first
+    // write does not destroy it. Returns whether a file was read.
     bool Open(const std::string& path);
+    // Where an unreadable profile was kept by Open; empty when none was.
+    const std::string& SetAsidePath() const { return m_setAside; }
+    // The errno of the last write that failed on the disk (0 after a
+    // write that succeeded; a value the file cannot carry is no disk
+    // failure and leaves it).
+    int LastWriteError() const { return m_writeError; }
+    // True once per opened profile, after its first write that failed on
+    // the disk: the one time to say so.
+    bool TakeWriteFailure()
+    {
+        if (m_writeError == 0 || m_writeFailureTaken) return false;
+        m_writeFailureTaken = true;
+        return true;
+    }
     void Close();
     bool IsOpen() const { return !m_path.empty(); }
     const std::string& Path() const { return m_path; }
@@ -109,6 +137,9 @@ private:
     bool Holds(const std::string& section, const std::string& key, const std::string& value) const;
 
     std::string m_path;
+    std::string m_setAside;
+    int m_writeError = 0;
+    bool m_writeFailureTaken = false;
     IniFile m_ini;
     // The held values are those of the file on disk (read or saved by us).
     bool m_onDisk = false;

@@ -2,6 +2,7 @@
 // and clear a slot, the usage check and the picture of a filled slot.
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
+#include "app/message_format.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
 #include "core/modes.h"
@@ -176,15 +177,15 @@ int Page::IsBasicWaveFree(int slot)
     }
     if (!user) return 1;
     std::string text = app.GetMessageText(msg::kBasicWaveInUse) + "\n";
-    char line[128];
+    // The texts come from the string tables: the formatter reads their
+    // placeholders against the arguments given, never past them.
     const unsigned origin = app.GetOriginPch();
     if (user->IsDrumVoice())
-        std::snprintf(line, sizeof line, app.GetMessageText(msg::kVoiceBankProgramNote).c_str(), user->GetBankMSB(),
-                      user->GetBankLSB(), user->GetProgram() + origin, user->GetNote());
+        text += FormatMessageText(app.GetMessageText(msg::kVoiceBankProgramNote),
+                                  {user->GetBankMSB(), user->GetBankLSB(), user->GetProgram() + origin, user->GetNote()});
     else
-        std::snprintf(line, sizeof line, app.GetMessageText(msg::kVoiceBankProgram).c_str(), user->GetBankMSB(),
-                      user->GetBankLSB(), user->GetProgram() + origin);
-    text += line;
+        text += FormatMessageText(app.GetMessageText(msg::kVoiceBankProgram),
+                                  {user->GetBankMSB(), user->GetBankLSB(), user->GetProgram() + origin});
     app.MessageBoxText(kIdOk, text, kMbOk | kMbIconStop, 0);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/voice_set.h"
 #include "core/zr1_doc.h"
 #include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/zr_sound_player.h"
 #include "strings/string_ids.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -68,10 +68,7 @@ void UpdateVoiceViews(CKwtApp& app)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return platform::ReadFileBytes(path, out);
 }
 
 } // namespace

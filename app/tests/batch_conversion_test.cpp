@@ -5,6 +5,7 @@
 // through the built program on the bundled example song.
 #include "app/tests/support/file_command_fakes.h"
 #include "app/tests/support/startup_fixture.h"
+#include "strings/string_ids.h"
 
 #include <sys/wait.h>
 
@@ -185,7 +186,7 @@ TEST_F(BatchTest, AStartThatEndsBeforeTheSongNeverReportsSuccess)
 {
     WriteIni("ZRMode=3\nContentsClass=4\n");
     ASSERT_EQ(Run({dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}), CKwtApp::kStartEnded);
-    EXPECT_TRUE(Shown(7078));
+    EXPECT_TRUE(Shown(msg::kIniNoZrMode5)); // the file is there: not "not found"
     EXPECT_EQ(app.GetBatchExitStatus(), CKwtApp::kBatchFailed);
     EXPECT_NE(err.find("ended before the song was converted"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.tnf")));

@@ -23,8 +23,10 @@ protected:
     const std::string bin = std::getenv("SONQUILL_BIN_DIR");
 
     // A program of the folder on the example installation (or `ini`) and a
-    // fresh copy of the example profile; outputs go to out/.
-    BatchRun Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& ini = "")
+    // fresh copy of the example profile; outputs go to out/. `shell` runs
+    // first (a limit of the run).
+    BatchRun Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& ini = "",
+                 const std::string& shell = "")
     {
         std::filesystem::remove_all(dir.File("config"));
         std::filesystem::remove_all(dir.File("out"));
@@ -37,7 +39,7 @@ protected:
         }
         BatchRun run;
         static_cast<ProgramRun&>(run) = RunProgramIn(dir,
-                                                      "cd '" + dir.Path() + "' && SONQUILL_INI='" + iniPath +
+                                                      "cd '" + dir.Path() + "' && " + shell + " SONQUILL_INI='" + iniPath +
                                                           "' XDG_CONFIG_HOME='" + dir.File("config") +
                                                           "' QT_QPA_PLATFORM=offscreen",
                                                       program, arguments);
@@ -112,4 +114,130 @@ TEST_F(BatchProgramTest, WithoutTheWindowedProgramARunWithoutAnOutputFailsAndSay
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("sonquill: cannot start"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("sonquill-window"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// A variable-length quantity of a Standard MIDI File.
+std::string Vlq(uint32_t value)
+{
+    std::string bytes(1, char(value & 0x7F));
+    while (value >>= 7) bytes.insert(bytes.begin(), char(0x80 | (value & 0x7F)));
+    return bytes;
+}
+
+// A format-0 song of one note held for `ticks` at 480 ticks a quarter note
+// and the default tempo (a tick is 1.04 ms).
+std::string OneNoteSong(uint32_t ticks)
+{
+    const std::string track = std::string("\x00\x90\x3C\x64", 4) + Vlq(ticks) + std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+    const uint32_t n = uint32_t(track.size());
+    return std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk" + char(n >> 24) + char(n >> 16) +
+           char(n >> 8) + char(n) + track;
+}
+
+} // namespace
+
+// Songs the conversion must refuse, in both batch paths, with the reason on
+// standard error, the status the README gives, nothing written and the
+// song as it was.
+TEST_F(BatchProgramTest, RefusedSongsAndOutputsSayWhyAndWriteNothing)
+{
+    const std::string song = dir.File("same.mid");
+    std::filesystem::copy_file(examples + "song.mid", song);
+    std::filesystem::create_symlink(song, dir.File("link.mid"));
+    std::filesystem::create_hard_link(song, dir.File("hard.mid"));
+    std::filesystem::create_directories(dir.File("folder.mid"));
+    // A song header followed by 100 MB of zeros (a sparse file: no disk
+    // space, but a read of it would take them all in).
+    WriteAll(dir.File("huge.mid"), OneNoteSong(480));
+    std::filesystem::resize_file(dir.File("huge.mid"), 100u << 20);
+    // Over the length limit of 2,000,000 ms.
+    WriteAll(dir.File("long.mid"), OneNoteSong(2100000));
+    const std::string before = ReadAll(song);
+
+    const struct {
+        std::string song, output;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {song, song, 2, "the output is the song file itself"},
+        {song, dir.File("link.mid"), 2, "the output is the song file itself"},
+        {dir.File("link.mid"), dir.File("hard.mid"), 2, "the output is the song file itself"},
+        {dir.File("folder.mid"), dir.File("out/x.tnf"), 4, "is not a file"},
+        {"/dev/zero", dir.File("out/x.tnf"), 4, "is not a file"},
+        {dir.File("huge.mid"), dir.File("out/x.tnf"), 4, "The file is larger than 8 MB"},
+        {dir.File("long.mid"), dir.File("out/x.tnf"), 4, "Total Length is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song + " -> " + c.output);
+        const std::vector<std::string> arguments = {c.song, "OUTPUT:" + c.output};
+        const BatchRun batch = Run(bin + "/sonquill", arguments);
+        EXPECT_EQ(batch.status, c.status) << batch.err;
+        EXPECT_NE(batch.err.find(c.reason), std::string::npos) << batch.err;
+        EXPECT_TRUE(batch.written.empty());
+        EXPECT_TRUE(ReadAll(song) == before) << "the song was overwritten";
+        const BatchRun windowed = Run(bin + "/sonquill-window", arguments);
+        EXPECT_EQ(windowed.status, batch.status);
+        EXPECT_EQ(windowed.err, batch.err);
+        EXPECT_TRUE(windowed.written.empty());
+        EXPECT_TRUE(ReadAll(song) == before) << "the song was overwritten";
+    }
+}
+
+// Messages that said something else than what happened.
+TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
+{
+    // SMPTE timing: a division with its top bit set (25 frames of 40).
+    WriteAll(dir.File("smpte.mid"), std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\xE7\x28MTrk\x00\x00\x00\x0C"
+                                                "\x00\x90\x3C\x64\x60\x80\x3C\x00\x00\xFF\x2F\x00",
+                                                34));
+    // A track that ends inside its first event.
+    WriteAll(dir.File("broken.mid"), std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00\x64\x00\x90", 24));
+    // A song of no length: the conversion refuses it.
+    WriteAll(dir.File("empty.mid"), OneNoteSong(0));
+    const std::string longName = dir.File(std::string(300, 'a') + ".tnf");
+    const std::string song = examples + "song.mid";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string shell;
+        int status;
+        std::vector<std::string> once; // each said exactly once
+        std::vector<std::string> never;
+    } cases[] = {
+        {{dir.File("smpte.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"SMPTE timing is not supported"}, {"20(msec)", "Illegal output stream"}},
+        {{dir.File("broken.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"not a readable Standard MIDI File"}, {"Can not create file"}},
+        {{dir.File("empty.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"Total length is less than 20(msec)"}, {"Illegal output stream", "could not be converted"}},
+        {{song, "OUTPUT:" + longName}, "", 4, {"could not write " + longName + ": "}, {"could not write " + song}},
+        // A full disk, as a file-size limit of one block (512 bytes, under
+        // the export's 591 and over what standard error gets) makes it: the
+        // signal ignored, the write fails with EFBIG and its reason is said.
+        {{song, "OUTPUT:" + dir.File("out/x.mid")}, "trap '' XFSZ && ulimit -f 1 &&", 4, {"could not write " + dir.File("out/x.mid") + ": File too large"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        const BatchRun batch = Run(bin + "/sonquill", c.arguments, "", c.shell);
+        EXPECT_EQ(batch.status, c.status) << batch.err;
+        for (const std::string& text : c.once) {
+            const std::size_t at = batch.err.find(text);
+            EXPECT_NE(at, std::string::npos) << text << "\n" << batch.err;
+            EXPECT_TRUE(at == std::string::npos || batch.err.find(text, at + 1) == std::string::npos) << text << "\n" << batch.err;
+        }
+        for (const std::string& text : c.never) EXPECT_EQ(batch.err.find(text), std::string::npos) << text << "\n" << batch.err;
+        EXPECT_TRUE(batch.written.empty());
+        const BatchRun windowed = Run(bin + "/sonquill-window", c.arguments, "", c.shell);
+        EXPECT_EQ(windowed.status, batch.status);
+        EXPECT_EQ(windowed.err, batch.err);
+    }
+}
+
+TEST_F(BatchProgramTest, AStartThatEndsWithAnUnexpectedProblemNamesTheStep)
+{
+    // Contents class 1 runs chip mode 5, whose sound device this build has
+    // not: message 7081 names no step, standard error does.
+    const std::string ini = "[Setting]\nZRMode=5\nContentsClass=1\nMakerID=1\n";
+    const BatchRun run = Run(bin + "/sonquill", {examples + "song.mid"}, ini);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Unexpected problem is occurred"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("start-up failed: the sound device of chip mode 5 did not open"), std::string::npos) << run.err;
 }

@@ -166,12 +166,14 @@ TEST_F(FileCommandTest, SmfExportConvertsThroughTheSmfConverter)
     EXPECT_EQ(ops->converts[0].capacity, 7 * ops->toolSmf.size());
     EXPECT_TRUE(Logged("Export to SMF", dir.File("out.mid")));
 
-    // A failed conversion: the converter's message, then the export's.
+    // A failed conversion: the converter's message says why, and the
+    // export adds no "Illegal output stream" of its own.
     ops->convertResult = 0x80000002u;
     fileUi.files = {dir.File("bad.mid")};
+    fileUi.boxes.clear();
     EXPECT_FALSE(app.OnFileExportSmf());
     EXPECT_TRUE(Shown(7103));
-    EXPECT_TRUE(Shown(7030)) << "contents class 7";
+    EXPECT_EQ(fileUi.boxes.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.mid")));
 
     Use(5, 2);

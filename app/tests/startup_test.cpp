@@ -4,12 +4,14 @@
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "platform/tests/support/pseudo_terminal.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QTimer>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 using namespace settings;
@@ -17,29 +19,30 @@ using namespace settings;
 TEST_F(StartupTest, ChecksOfTheInitialisationFile)
 {
     const struct {
-        const char* ini;
+        const char* ini; // null: no file
         CKwtApp::StartResult result;
         int message; // 0: none
     } cases[] = {
-        {"ZRMode=3\nContentsClass=2\nMakerID=1\n", CKwtApp::kStartEnded, 7078},
-        {"ContentsClass=2\nMakerID=1\n", CKwtApp::kStartEnded, 7078},
+        // A file that is there is not "not found".
+        {"ZRMode=3\nContentsClass=2\nMakerID=1\n", CKwtApp::kStartEnded, msg::kIniNoZrMode5},
+        {"ContentsClass=2\nMakerID=1\n", CKwtApp::kStartEnded, msg::kIniNoZrMode5},
+        {nullptr, CKwtApp::kStartEnded, msg::kIniNotFound},
         {"ZRMode=5\nContentsClass=2\nMakerID=0\n", CKwtApp::kStartEnded, 0},
         {"ZRMode=5\nContentsClass=2\nMakerID=9\n", CKwtApp::kStartEnded, 0},
     };
     for (const auto& c : cases) {
-        ui.boxes.clear();
-        CKwtApp fresh;
-        CKwtAppServices freshServices(fresh);
-        InstallAppServices(&freshServices);
-        fresh.SetUiServices(&ui);
-        fresh.SetProgramDir(app.GetAppFolder());
-        WriteIni(c.ini);
-        EXPECT_EQ(fresh.InitInstance({}), c.result) << c.ini;
-        EXPECT_EQ(fresh.GetMainFrame(), nullptr) << c.ini;
-        if (c.message) EXPECT_TRUE(Shown(c.message)) << c.ini;
-        else EXPECT_TRUE(ui.boxes.empty()) << c.ini;
-        fresh.ExitInstance();
-        InstallAppServices(&services);
+        SCOPED_TRACE(c.ini ? c.ini : "(no file)");
+        if (c.ini) WriteIni(c.ini);
+        else std::filesystem::remove(dir.File("ZR5_AT.ini"));
+        StartFresh({}, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+            EXPECT_EQ(started, c.result);
+            EXPECT_EQ(fresh.GetMainFrame(), nullptr);
+            if (c.message) {
+                EXPECT_TRUE(Shown(c.message));
+            } else {
+                EXPECT_TRUE(ui.boxes.empty());
+            }
+        });
     }
 }
 
@@ -180,11 +183,32 @@ TEST_F(StartupTest, AnOrvaFileInBatchModeEndsTheRunWithoutConverting)
     EXPECT_EQ(app.GetBatchExitStatus(), CKwtApp::kBatchNotConverted);
 }
 
-TEST_F(StartupTest, ASongThatDoesNotLoadFailsTheStart)
+TEST_F(StartupTest, ASongThatDoesNotLoadLeavesTheWindowOpenWithoutASong)
 {
+    // One note held past the length limit of 2,000,000 ms (480 ticks a
+    // quarter note at the default tempo: 2,100,000 ticks are 2,187,500 ms).
+    const std::string track = std::string("\x00\x90\x3C\x64\x81\x80\x96\x20\x80\x3C\x00\x00\xFF\x2F\x00", 15);
+    WriteAll(dir.File("long.mid"), std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21) +
+                                       char(track.size()) + track);
+    std::filesystem::create_directories(dir.File("folder.mid"));
+    const struct {
+        std::string song;
+        int message;
+    } cases[] = {
+        {dir.File("long.mid"), msg::kTotalLengthRange},
+        {dir.File("folder.mid"), msg::kOpenNotRegularFile},
+        {dir.File("missing.mid"), 0},
+    };
     WriteIni(2);
-    EXPECT_EQ(app.InitInstance({dir.File("missing.mid")}), CKwtApp::kStartFailed);
-    EXPECT_EQ(app.GetDocument(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song);
+        StartFresh({c.song}, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+            EXPECT_EQ(started, CKwtApp::kStartRunning);
+            EXPECT_NE(fresh.GetMainFrame(), nullptr);
+            EXPECT_EQ(fresh.GetDocument(), nullptr);
+            EXPECT_TRUE(!c.message || Shown(c.message));
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------

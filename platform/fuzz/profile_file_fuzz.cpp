@@ -1,7 +1,8 @@
 // The per-user profile as the program opens it: the bytes become the
-// profile file, and every value of every section is read as a number, a
-// text and a binary value (hexadecimal text), each agreeing with the text
-// the profile holds.
+// profile file, which is read when it is well formed (and kept aside
+// otherwise), and every value of every section is read as a number, a text
+// and a binary value (hexadecimal text), each agreeing with the text the
+// profile holds.
 #include "platform/ini_file.h"
 
 #include <cctype>
@@ -49,10 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const ScratchFile scratch;
     if (size > 1 << 16 || !scratch.Write(data, size)) return 0;
 
+    // A well-formed profile is read; anything else is kept aside whole and
+    // leaves every value at its default.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     platform::ProfileFile profile;
-    if (!profile.Open(scratch.path)) std::abort();
+    const bool read = profile.Open(scratch.path);
+    if (read != platform::IniFile::IsWellFormed(bytes)) std::abort();
     platform::IniFile sections;
-    sections.Parse(std::string(reinterpret_cast<const char*>(data), size));
+    sections.Parse(bytes);
+    if (!read) {
+        if (profile.SetAsidePath() != scratch.path + ".bad") std::abort();
+        std::remove(profile.SetAsidePath().c_str());
+        for (const std::string& section : sections.SectionNames())
+            if (!profile.KeyNames(section).empty()) std::abort();
+        return 0;
+    }
 
     for (const std::string& section : sections.SectionNames()) {
         for (const std::string& key : profile.KeyNames(section)) {
@@ -60,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int number = profile.GetInt(section, key, -7);
             const std::string text = profile.GetString(section, key, "\x01");
             if (number != (text.empty() ? -7 : platform::ProfileTextToInt(text))) std::abort();
-            std::vector<uint8_t> bytes = {0xEE};
-            const bool read = profile.GetBinary(section, key, bytes);
-            if (read != IsHexText(text)) std::abort();
-            if (!read && bytes != std::vector<uint8_t>{0xEE}) std::abort();
-            if (read) {
-                if (bytes.size() * 2 != text.size()) std::abort();
-                for (std::size_t i = 0; i < bytes.size(); ++i)
-                    if (bytes[i] != std::stoi(text.substr(2 * i, 2), nullptr, 16)) std::abort();
+            std::vector<uint8_t> binary = {0xEE};
+            const bool hex = profile.GetBinary(section, key, binary);
+            if (hex != IsHexText(text)) std::abort();
+            if (!hex && binary != std::vector<uint8_t>{0xEE}) std::abort();
+            if (hex) {
+                if (binary.size() * 2 != text.size()) std::abort();
+                for (std::size_t i = 0; i < binary.size(); ++i)
+                    if (binary[i] != std::stoi(text.substr(2 * i, 2), nullptr, 16)) std::abort();
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +77,11 @@ TEST(ProfileTextToInt, ReadsLeadingDecimalNumber)
     const Case cases[] = {
         {"07", 7}, {"5", 5}, {"  42", 42}, {"\t-1", -1}, {"+3", 3}, {"12ab", 12},
         {"abc", 0}, {"", 0}, {"-", 0}, {"0x10", 0}, {"2147483647", 2147483647},
-        {"4294967295", -1}, {"4294967296", 0},
+        // Past the range of an int is out of range, never the remainder
+        // modulo 2^32 ("18446744073709551615" was chip mode -1).
+        {"-2147483648", INT_MIN}, {"2147483648", INT_MAX}, {"4294967295", INT_MAX}, {"4294967296", INT_MAX},
+        {"18446744073709551615", INT_MAX}, {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
+        {"06661992959999999999x", INT_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::ProfileTextToInt(c.text), c.value) << c.text;
 }
@@ -302,4 +308,71 @@ TEST(ProfileFile, AFailedWriteReportsFailureAndKeepsTheValue)
 
     ProfileFile closed;
     EXPECT_FALSE(closed.WriteInt("Setting", "GV", 1));
+}
+
+TEST(ProfileFile, AProfileThatIsNoProfileIsKeptAsideAndTheDefaultsServe)
+{
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += char(i * 37);
+    const struct {
+        const char* name;
+        std::string text;
+        bool kept; // read as the profile
+    } cases[] = {
+        {"our own", "[Setting]\nATMode=5\n; a comment\n\n[WindowState]\r\nCVListFrm=1\r\n", true},
+        {"an editor's byte order mark", "\xEF\xBB\xBF[Setting]\nATMode=5\n", true},
+        {"random text", "Dear diary,\nthe weather is fine.\n", false},
+        {"a key before any section", "ATMode=5\n[Setting]\n", false},
+        {"an unclosed section", "[Setting\nATMode=5\n", false},
+        {"binary", binary, false},
+        {"a 10 MB line", "[Setting]\nATMode=" + std::string(10u << 20, '5') + "\n", false},
+        {"a long line", "[Setting]\nWide=" + std::string(IniFile::kMaxLineBytes, 'x') + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("Tavrin.ini");
+        WriteAll(path, c.text);
+        ProfileFile profile;
+        EXPECT_EQ(profile.Open(path), c.kept);
+        if (c.kept) {
+            EXPECT_TRUE(profile.SetAsidePath().empty());
+            EXPECT_EQ(profile.GetInt("Setting", "ATMode", 0), 5);
+            continue;
+        }
+        // The unreadable file is kept beside, whole; the first write makes
+        // a new profile and leaves it there.
+        EXPECT_EQ(profile.SetAsidePath(), path + ".bad");
+        EXPECT_EQ(ReadAll(path + ".bad"), c.text);
+        EXPECT_EQ(profile.GetInt("Setting", "ATMode", 5), 5);
+        EXPECT_TRUE(profile.WriteInt("Setting", "ATMode", 3));
+        EXPECT_EQ(ReadAll(path), "[Setting]\nATMode=3\n");
+        EXPECT_EQ(ReadAll(path + ".bad"), c.text);
+        // Once: the next opening reads the new profile.
+        ProfileFile again;
+        EXPECT_TRUE(again.Open(path));
+        EXPECT_TRUE(again.SetAsidePath().empty());
+    }
+    // A missing profile is no unreadable one.
+    TempDir dir;
+    ProfileFile profile;
+    EXPECT_FALSE(profile.Open(dir.File("Tavrin.ini")));
+    EXPECT_TRUE(profile.SetAsidePath().empty());
+    EXPECT_FALSE(fs::exists(dir.File("Tavrin.ini.bad")));
+}
+
+TEST(ProfileFile, AWriteThatFailsOnTheDiskIsToldOnceWithItsReason)
+{
+    TempDir dir;
+    WriteAll(dir.File("blocker"), "a file where the folder should be");
+    ProfileFile profile;
+    profile.Open(dir.File("blocker/Tavrin.ini"));
+    EXPECT_FALSE(profile.WriteString("Setting", "k", "line\nbreak")); // no disk failure
+    EXPECT_EQ(profile.LastWriteError(), 0);
+    EXPECT_FALSE(profile.TakeWriteFailure());
+    EXPECT_FALSE(profile.WriteInt("Setting", "GV", 1));
+    EXPECT_EQ(profile.LastWriteError(), ENOTDIR);
+    EXPECT_TRUE(profile.TakeWriteFailure());
+    EXPECT_FALSE(profile.WriteInt("Setting", "GV", 2));
+    EXPECT_FALSE(profile.TakeWriteFailure());
 }

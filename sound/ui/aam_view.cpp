@@ -17,6 +17,7 @@
 #include "core/zr1_doc.h"
 #include "formats/stream_pcm_set_file.h"
 #include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
 #include "playback/midi_out_ctrl.h"
 #include "sound/wave_file_reader.h"
 #include "strings/string_ids.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -699,10 +699,7 @@ bool CAAMView::ImportSz5(const std::string& path)
     CZR1Doc* doc = Doc();
     if (!doc) return false;
     std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (!platform::ReadFileBytes(path, bytes)) bytes.clear();
     std::vector<CStreamPcmEntry> entries;
     // Every entry is checked before anything is deleted: a file the map
     // cannot hold leaves the slots and the device as they were.

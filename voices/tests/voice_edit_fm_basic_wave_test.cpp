@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -96,7 +97,9 @@ TEST_F(FmBasicWaveTest, LoadAndClearASlotMarkTheLibraryAndTheClearChecksUsers)
         fileUi.boxes.clear();
         EXPECT_EQ(page->IsBasicWaveFree(23), 0);
         ASSERT_FALSE(fileUi.boxes.empty());
-        EXPECT_NE(fileUi.boxes.back().text.find("Pch"), std::string::npos);
+        // The user's bank and program, formatted from the string table's text.
+        EXPECT_TRUE(std::regex_search(fileUi.boxes.back().text, std::regex("\nBank MSB/LSB: \\d+ / \\d+  Pch: \\d+")))
+            << fileUi.boxes.back().text;
 
         app.GetVoiceLibrary().SetModified(0);
         EXPECT_EQ(page->ClearBasicWave(23), 1);

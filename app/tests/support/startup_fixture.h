@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -69,6 +70,24 @@ protected:
         ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
         frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
+    }
+
+    // A second application object on this folder and scripted interface,
+    // started with `arguments`; `check` sees it and how its start ended
+    // before it ends.
+    template <class Check>
+    void StartFresh(const std::vector<std::string>& arguments, Check check)
+    {
+        ui.boxes.clear();
+        CKwtApp fresh;
+        CKwtAppServices freshServices(fresh);
+        InstallAppServices(&freshServices);
+        fresh.SetUiServices(&ui);
+        fresh.SetProgramDir(app.GetAppFolder());
+        const CKwtApp::StartResult started = fresh.InitInstance(arguments);
+        check(fresh, started);
+        fresh.ExitInstance();
+        InstallAppServices(&services);
     }
 
 private:
