@@ -16,7 +16,6 @@
 #include "strings/string_ids.h"
 
 #include <cstdio>
-#include <fstream>
 
 using namespace settings;
 
@@ -369,7 +368,7 @@ void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
         const std::string dir = inputDir.back() == '/' ? inputDir : inputDir + "/";
         path = dir + platform::FileNameOf(path);
     }
-    if (!std::ifstream(path, std::ios::binary).is_open()) return ui.Enable(false);
+    if (!m_reloadSource.Exists(path)) return ui.Enable(false);
     switch (m_zrMode) {
     case 1:
     case 2: ui.Enable(true); break;
