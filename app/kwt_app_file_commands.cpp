@@ -115,6 +115,15 @@ bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::
     dialog.defaultExt = LoadString(extId);
     dialog.filter = LoadString(filterId);
     if (dirKind >= 0) dialog.initialDir = GetDefaultDir(dirKind);
+    // A song's save dialog without an output folder set starts beside the
+    // song, with its name and the output's extension (as the working folder
+    // with an empty name helped nobody).
+    if (save && dirKind == kDefaultDirOutput && m_pDocument && !m_pDocument->GetPathName().empty()) {
+        const std::string& song = m_pDocument->GetPathName();
+        if (dialog.initialDir.empty()) dialog.initialDir = platform::FolderOf(song);
+        const std::string title = FileTitleOf(song);
+        if (!title.empty()) dialog.initialName = dialog.defaultExt.empty() ? title : title + "." + dialog.defaultExt;
+    }
     dialog.comment = comment;
     dialog.panel = panel;
     // A batch run asks nobody.

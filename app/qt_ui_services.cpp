@@ -201,6 +201,7 @@ std::unique_ptr<QFileDialog> CQtUiServices::BuildFileDialog(const FileDialogSpec
     dialog->setNameFilters(NameFilters(spec.filter));
     if (!spec.defaultExt.empty()) dialog->setDefaultSuffix(QString::fromStdString(spec.defaultExt));
     if (!spec.initialDir.empty()) dialog->setDirectory(QString::fromStdString(spec.initialDir));
+    if (!spec.initialName.empty()) dialog->selectFile(QString::fromStdString(spec.initialName));
     if (spec.panel) {
         spec.panel->OnInitDialog();
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
