@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail)
 {
@@ -79,4 +80,31 @@ std::string ReloadSmfPath(const std::string& path, bool tunletPartsShareSmf)
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 {
     return platform::WriteFileAtomically(path, static_cast<const uint8_t*>(data), size);
+}
+
+CReloadSourceCheck::CReloadSourceCheck()
+    : m_probe([](const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); })
+{
+}
+
+void CReloadSourceCheck::SetWatch(Watch watch)
+{
+    m_watch = std::move(watch);
+    m_folder.clear();
+    m_watching = m_known = false;
+}
+
+bool CReloadSourceCheck::Exists(const std::string& path)
+{
+    if (m_known && path == m_path) return m_exists;
+    m_path = path;
+    m_exists = m_probe(path);
+    // The answer is kept only while its folder is watched: a folder that
+    // cannot be watched (missing, no folder named) is asked again each time.
+    const std::string folder = platform::FolderOf(path);
+    if (m_watch && !folder.empty()) {
+        if (folder != m_folder) m_watching = m_watch(m_folder = folder);
+        m_known = m_watching;
+    }
+    return m_exists;
 }

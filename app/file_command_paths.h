@@ -3,7 +3,9 @@
 // of the save dialogs, Tunlet part file names, and the one way the
 // commands write a whole file.
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The text ends with the tail, letters compared without regard to case.
@@ -43,3 +45,36 @@ std::string ReloadSmfPath(const std::string& path, bool tunletPartsShareSmf);
 // that is renamed over it, so a failed write leaves any old file whole.
 // False when anything failed (nothing is left behind then).
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// Whether the file that Reload from SMF reads is there, as the menu updates
+// ask several times a second. The answer is kept: the file is probed again
+// only when the path asked for changes or when the watcher (installed by the
+// window side) reports a change in its folder, so that an idle program
+// touches no file. Without a watcher every question probes.
+class CReloadSourceCheck {
+public:
+    // The probe itself: true when the file can be opened for reading. Tests
+    // replace it to count the probes.
+    using Probe = std::function<bool(const std::string& path)>;
+    // Starts watching the folder (and stops watching the one before); it
+    // calls Invalidate when anything in it changes. False when the folder
+    // cannot be watched.
+    using Watch = std::function<bool(const std::string& folder)>;
+
+    CReloadSourceCheck();
+    void SetProbe(Probe probe) { m_probe = std::move(probe); }
+    void SetWatch(Watch watch);
+    bool HasWatch() const { return static_cast<bool>(m_watch); }
+    // The next question probes again.
+    void Invalidate() { m_known = false; }
+    bool Exists(const std::string& path);
+
+private:
+    Probe m_probe;
+    Watch m_watch;
+    std::string m_path;
+    std::string m_folder;
+    bool m_watching = false;
+    bool m_known = false;
+    bool m_exists = false;
+};

@@ -10,6 +10,8 @@
 #include "strings/string_ids.h"
 #include "playback/board_link.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +79,21 @@ int CKwtApp::ReadIniValue(const platform::IniFile& ini, const IniValue& value)
     return platform::ProfileTextToInt(ini.GetString(kSectionSetting, value.key, value.defaultText, kIniValueChars));
 }
 
+std::string CKwtApp::WebsiteAddress(const std::string& text)
+{
+    std::string address = text;
+    while (!address.empty() && (address.back() == '/' || address.back() == ' ')) address.pop_back();
+    while (!address.empty() && address.front() == ' ') address.erase(address.begin());
+    const auto startsWith = [&](const char* scheme) {
+        const std::string s = scheme;
+        return address.size() > s.size() && std::equal(s.begin(), s.end(), address.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (!startsWith("http://") && !startsWith("https://")) return std::string();
+    return address;
+}
+
 CKwtApp::IniStatus CKwtApp::ReadIniFile()
 {
     // A new installation may bring other converter libraries.
@@ -98,6 +115,8 @@ CKwtApp::IniStatus CKwtApp::ReadIniFile()
     m_makerId = maker;
 
     m_iniGv = ReadIniValue(ini, kIniGV) == 1;
+    m_orvaSite = WebsiteAddress(ini.GetString(kSectionSetting, kIniOrvaWebsite.key, "", kIniValueChars));
+    m_gvSite = WebsiteAddress(ini.GetString(kSectionSetting, kIniGvWebsite.key, "", kIniValueChars));
     return kIniOk;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/command_line.h"
 #include "app/command_map.h"
+#include "app/file_command_paths.h"
 #include "app/main_window.h"
 #include "app/menu_resource.h"
 #include "app/profile_values.h"
@@ -357,6 +358,8 @@ public:
     // The File List's paths while its window is closed (taken and emptied
     // when it opens, refilled when it closes).
     std::vector<std::string>& GetPendingFileList() { return m_pendingFileList; }
+    // Whether Reload from SMF's file is there, kept between update passes.
+    CReloadSourceCheck& GetReloadSourceCheck() { return m_reloadSource; }
     CVoiceLibrary& GetVoiceLibrary() { return m_voiceLibrary; }
     // The close procedure of the document: its save question when changed;
     // false when the user cancelled. With destroy the document then goes.
@@ -476,11 +479,15 @@ public:
     void OnUpdateOptionCrestcheck(CCmdUI& ui);
     void OnFileDirectPlay();
     void OnUpdateFileDirectPlay(CCmdUI& ui);
-    // The page a website command opens (empty for another command).
-    static std::string WebsiteUrl(int command, int contentsClass, int makerId);
-    // Host names of the two websites (configuration).
-    static constexpr const char* kOrvaSite = "https://orva.example.org";
-    static constexpr const char* kGvSite = "https://gv.example.org";
+    // The page a website command opens on the two sites (empty for another
+    // command, or when its site is not set).
+    static std::string WebsiteUrl(int command, int contentsClass, int makerId, const std::string& orvaSite,
+                                  const std::string& gvSite);
+    // A website address of the initialisation file as the commands use it:
+    // an "http://" or "https://" address without trailing '/', else empty
+    // (the shell would open any other kind of address with whatever
+    // program it names).
+    static std::string WebsiteAddress(const std::string& text);
     // Around a call into the outside GV voice editor: the first zeroes the
     // 4-byte call context, the second does nothing.
     static void BeginGvEditCall(void* context);
@@ -534,6 +541,7 @@ private:
     bool m_bGvAvailable = false;
     bool m_bGvInstalled = false;
     bool m_iniGv = false; // the initialisation file's "GV" is 1
+    std::string m_orvaSite, m_gvSite; // the initialisation file's website addresses
     int m_codeType = 0;
     int m_ventraCodeType = 0;
     int m_zrMode = 1;
@@ -544,6 +552,7 @@ private:
     CGvVoiceRecord m_gvVoiceClipboard;
     std::array<std::string, kAccessLogLines> m_accessLog;
     std::vector<std::string> m_pendingFileList;
+    CReloadSourceCheck m_reloadSource;
     unsigned m_accessLogCount = 0;
     // Messages shown (in a batch run, printed) so far: a step that failed
     // after its callee said why adds no message of its own.
@@ -565,6 +574,7 @@ private:
     void InstallMidiThruSeam();
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
+    void WatchReloadSource();
     StepResult LoadStartupVoices();
     // The work of RunBusy, on a worker thread while a busy dialog shows.
     void RunBusyWork(const std::function<void()>& work);

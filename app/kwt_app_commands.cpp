@@ -28,7 +28,9 @@ void CKwtApp::BuildCommands()
     m_commands.On(cmd::kAppAbout, [this] { OnAppAbout(); });
     for (int id : {cmd::kHelpWebsiteJapanese, cmd::kHelpWebsiteGlobal, cmd::kHelpWebsiteKorean,
                    cmd::kHelpWebsiteChinese, cmd::kHelpGvWebsite})
-        m_commands.On(id, [this, id] { OnHelpWebsite(id); });
+        m_commands.On(id, [this, id] { OnHelpWebsite(id); }).OnUpdate(id, [this, id](CCmdUI& ui) {
+            ui.Enable(!WebsiteUrl(id, m_contentsClass, m_makerId, m_orvaSite, m_gvSite).empty());
+        });
     m_commands.On(cmd::kEditTranspose, [this] { OnEditTranspose(); });
     m_commands.On(cmd::kOptionPreference, [this] { OnOptionPreference(); })
         .OnUpdate(cmd::kOptionPreference, [this](CCmdUI& ui) { OnUpdateOptionPreference(ui); });
@@ -50,14 +52,15 @@ void CKwtApp::OnAppAbout()
     if (m_pMainFrame) m_pMainFrame->UpdateControlBar();
 }
 
-std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId)
+std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId, const std::string& orva,
+                                const std::string& gvSite)
 {
-    const std::string orva = kOrvaSite;
     switch (command) {
     case cmd::kHelpWebsiteJapanese:
     case cmd::kHelpWebsiteGlobal:
     case cmd::kHelpWebsiteKorean:
     case cmd::kHelpWebsiteChinese:
+        if (orva.empty()) return std::string();
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
             const char* page = makerId == 2 ? "tools/nevar/index.html"
                                : makerId == 5 ? "tools/sorin/index.html"
@@ -72,8 +75,9 @@ std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId)
         default: return orva + "/";
         }
     case cmd::kHelpGvWebsite: {
+        if (gvSite.empty()) return std::string();
         const bool ventra = contents::IsMelodyClass(contentsClass);
-        return std::string(kGvSite) + (ventra ? "/jp/ventra/" : "/jp/");
+        return gvSite + (ventra ? "/jp/ventra/" : "/jp/");
     }
     default: return std::string();
     }
@@ -82,7 +86,7 @@ std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId)
 void CKwtApp::OnHelpWebsite(int command)
 {
     // A page that does not open says nothing.
-    const std::string url = WebsiteUrl(command, m_contentsClass, m_makerId);
+    const std::string url = WebsiteUrl(command, m_contentsClass, m_makerId, m_orvaSite, m_gvSite);
     if (!url.empty()) Ui().OpenUrl(url);
 }
 

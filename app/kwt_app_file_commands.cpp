@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 using namespace settings;
 
@@ -118,6 +117,15 @@ bool CKwtApp::AskFileName(bool save, int extId, int filterId, int dirKind, std::
     dialog.defaultExt = LoadString(extId);
     dialog.filter = LoadString(filterId);
     if (dirKind >= 0) dialog.initialDir = GetDefaultDir(dirKind);
+    // A song's save dialog without an output folder set starts beside the
+    // song, with its name and the output's extension (as the working folder
+    // with an empty name helped nobody).
+    if (save && dirKind == kDefaultDirOutput && m_pDocument && !m_pDocument->GetPathName().empty()) {
+        const std::string& song = m_pDocument->GetPathName();
+        if (dialog.initialDir.empty()) dialog.initialDir = platform::FolderOf(song);
+        const std::string title = FileTitleOf(song);
+        if (!title.empty()) dialog.initialName = dialog.defaultExt.empty() ? title : title + "." + dialog.defaultExt;
+    }
     dialog.comment = comment;
     dialog.panel = panel;
     // A batch run asks nobody.
@@ -372,7 +380,7 @@ void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
         const std::string dir = inputDir.back() == '/' ? inputDir : inputDir + "/";
         path = dir + platform::FileNameOf(path);
     }
-    if (!std::ifstream(path, std::ios::binary).is_open()) return ui.Enable(false);
+    if (!m_reloadSource.Exists(path)) return ui.Enable(false);
     switch (m_zrMode) {
     case 1:
     case 2: ui.Enable(true); break;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 
 using namespace settings;
@@ -314,9 +315,12 @@ void CKwtApp::PruneMenus(CMenuResource& frameMenu)
     in.uiLanguage = GetUILanguage();
     in.gvAvailable = IsGVAvailable();
     in.gvAvailableAtStart = m_pMainFrame && m_pMainFrame->IsGvAvailableAtStart();
-    std::string text;
-    if (StringTable().Load(str::kMenuOpenVoiceFile, text)) in.openVoiceFileText = text;
-    if (StringTable().Load(str::kMenuSaveVoiceFile, text)) in.saveVoiceFileText = text;
+    const std::pair<int, std::string*> texts[] = {
+        {str::kMenuOpenVoiceFile, &in.openVoiceFileText},         {str::kMenuSaveVoiceFile, &in.saveVoiceFileText},
+        {str::kMenuOpenZr1VoiceFile, &in.openZr1VoiceFileText},   {str::kMenuSaveZr1VoiceFile, &in.saveZr1VoiceFileText},
+        {str::kMenuOpenZr2VoiceFile, &in.openZr2VoiceFileText},   {str::kMenuSaveZr2VoiceFile, &in.saveZr2VoiceFileText},
+        {str::kMenuOpenZr3VoiceFile01, &in.openZr3VoiceFile01Text}};
+    for (const auto& [id, text] : texts) StringTable().Load(id, *text);
     PruneStartupMenus(frameMenu, m_docMenu, in);
 }
 

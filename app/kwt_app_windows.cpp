@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
+#include <QPointer>
 
 using namespace settings;
 
@@ -48,8 +50,23 @@ void CKwtApp::ShowMainWindow()
     if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
         QMetaObject::invokeMethod(GetMainFrame(), [this] { GetMainFrame()->Router().Execute(cmd::kWindowVoiceList); },
                                   Qt::QueuedConnection);
+    WatchReloadSource();
+    GetMainFrame()->FitFirstStart();
     if (!m_cmdInfo.hidden) GetMainFrame()->show();
     if (!IsBatchMode()) GetMainFrame()->Router().UpdateAll();
+}
+
+// Reload from SMF's menu state learns of changes in its file's folder from
+// the system instead of asking for the file on every update pass.
+void CKwtApp::WatchReloadSource()
+{
+    QPointer<QFileSystemWatcher> watcher = new QFileSystemWatcher(GetMainFrame());
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, [this] { m_reloadSource.Invalidate(); });
+    m_reloadSource.SetWatch([watcher](const std::string& folder) {
+        if (!watcher) return false;
+        if (const QStringList old = watcher->directories(); !old.isEmpty()) watcher->removePaths(old);
+        return watcher->addPath(QString::fromStdString(folder));
+    });
 }
 
 // The busy dialogs around long work.

@@ -11,6 +11,7 @@
 #include "app/document_shell.h"
 #include "app/drop_guard.h"
 #include "app/file_command_paths.h"
+#include "app/first_start_layout.h"
 #include "app/gv_views.h"
 #include "app/information_dlg.h"
 #include "app/kwt_app.h"
@@ -36,6 +37,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -239,6 +242,16 @@ void CMainFrame::RestorePlacementHidden()
     hide();
 }
 
+void CMainFrame::FitFirstStart()
+{
+    if (m_barLayoutRestored || !m_toolBar) return;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    std::vector<QToolBar*> bars{m_toolBar};
+    bars.insert(bars.end(), m_bars.begin(), m_bars.end());
+    first_start::Fit(*this, bars, shown->availableGeometry());
+}
+
 void CMainFrame::RefreshGvMapWindows()
 {
     if (CEditorFrame* window = GetWindow(WindowKind::kGvExtendVoiceMap))
@@ -389,7 +402,8 @@ void CMainFrame::LoadBarStates()
 {
     std::vector<std::uint8_t> state;
     if (m_app.GetProfileBinary(kSectionToolBarState, "State", state) && !state.empty())
-        restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
+        m_barLayoutRestored =
+            restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
     m_volumePreset = m_app.GetProfileString(kSectionVolume, "Set", "Default");
 }
 

@@ -100,6 +100,10 @@ public:
     bool Create() override;
     // The saved placement, hidden.
     void RestorePlacementHidden() override;
+    // Before the window first shows: without a saved bar layout (a first
+    // start) the bars go into rows that fit the screen, and the window into
+    // the screen's free area.
+    void FitFirstStart();
 
     CKwtApp& App() { return m_app; }
     TMidiOutCtrl& GetMidiOutCtrl() override { return *m_pPlayer; }
@@ -458,6 +462,7 @@ private:
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolBar = nullptr;
     int m_toolBarResource = 0;
+    bool m_barLayoutRestored = false;
     std::array<QToolBar*, kDialogBarCount> m_bars{};
     std::array<QLabel*, 4> m_panes{};
     std::array<CEditorFrame*, kWindowKindCount> m_windows{};

@@ -1,7 +1,9 @@
 # The user manual: each language's Markdown files (docs/manual/<lang>/, in
 # name order) become one PDF in the program's folder, where Help opens it:
 # "AT_Manual_e.pdf" (English) and "AT_Manual_c.pdf" (Simplified Chinese, in
-# the CJK font that tools/install-deps brings).
+# the CJK font that tools/install-deps brings). The Japanese and Korean
+# interfaces open "AT_Manual_j.pdf" and "AT_Manual_k.pdf": copies of the
+# English manual until the manual is written in those languages.
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
 add_executable(sonquill_manual_pdf ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_pdf.cpp)
@@ -27,6 +29,15 @@ foreach(_sq_lang en zh_CN)
             $<TARGET_FILE:sonquill_manual_pdf> ${SONQUILL_OUT_DIR}/${_sq_pdf} ${_sq_title} ${_sq_font} ${_sq_pages}
     DEPENDS sonquill_manual_pdf ${_sq_pages}
     COMMENT "Writing the user manual ${_sq_pdf}"
+    VERBATIM)
+  list(APPEND _sq_manual_pdfs ${SONQUILL_OUT_DIR}/${_sq_pdf})
+endforeach()
+foreach(_sq_pdf AT_Manual_j.pdf AT_Manual_k.pdf)
+  add_custom_command(
+    OUTPUT ${SONQUILL_OUT_DIR}/${_sq_pdf}
+    COMMAND ${CMAKE_COMMAND} -E copy ${SONQUILL_OUT_DIR}/AT_Manual_e.pdf ${SONQUILL_OUT_DIR}/${_sq_pdf}
+    DEPENDS ${SONQUILL_OUT_DIR}/AT_Manual_e.pdf
+    COMMENT "Writing the user manual ${_sq_pdf} (the English one)"
     VERBATIM)
   list(APPEND _sq_manual_pdfs ${SONQUILL_OUT_DIR}/${_sq_pdf})
 endforeach()

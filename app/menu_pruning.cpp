@@ -36,7 +36,7 @@ void ReduceWebsites(CMenuResource& menu, const MenuPruneInputs& in)
         if (id != kept) menu.RemoveItem(id);
 }
 
-void RelabelVoiceFiles(CMenuResource& menu, const char* open, const char* save)
+void RelabelVoiceFiles(CMenuResource& menu, const std::string& open, const std::string& save)
 {
     menu.SetItemText(kFileVoiceOpen, open);
     menu.SetItemText(kFileVoiceSave, save);
@@ -55,12 +55,12 @@ void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPrune
                        kFileImportVoiceList, kFileDirectPlay, kFileExportZr3Hardware});
         if (in.chipMode == chip::kZr1) {
             Remove(doc, {kFileReloadSmf, kFileExportZr1, kFileImportZr1, kFileExportZr3Hardware});
-            RelabelVoiceFiles(frame, "Open ZR-1 Voice File...", "Save ZR-1 Voice File...");
-            RelabelVoiceFiles(doc, "Open ZR-1 Voice File...", "Save ZR-1 Voice File...");
+            RelabelVoiceFiles(frame, in.openZr1VoiceFileText, in.saveZr1VoiceFileText);
+            RelabelVoiceFiles(doc, in.openZr1VoiceFileText, in.saveZr1VoiceFileText);
         } else {
             Remove(doc, {kFileReloadSmf, kFileExportZr1, kFileExportZr3Hardware, kFileImportZr1});
-            RelabelVoiceFiles(frame, "Open ZR-2 Voice File...", "Save ZR-2 Voice File...");
-            RelabelVoiceFiles(doc, "Open ZR-2 Voice File...", "Save ZR-2 Voice File...");
+            RelabelVoiceFiles(frame, in.openZr2VoiceFileText, in.saveZr2VoiceFileText);
+            RelabelVoiceFiles(doc, in.openZr2VoiceFileText, in.saveZr2VoiceFileText);
         }
     } else if (zr35) {
         if (cc == contents::kClass1 || cc == contents::kClass7) frame.RemoveItem(kViewContentsInfoBar);
@@ -69,7 +69,7 @@ void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPrune
         if (cc == contents::kClass4) frame.RemoveItem(kViewVolumeBar);
         frame.RemoveItem(kFileImportZr1);
         for (CMenuResource* menu : {&frame, &doc}) {
-            menu->SetItemText(kFileVoiceOpen01, "Open ZR-3 Voice File (01)...");
+            menu->SetItemText(kFileVoiceOpen01, in.openZr3VoiceFile01Text);
             menu->SetItemText(kFileVoiceOpen, in.openVoiceFileText);
             menu->SetItemText(kFileVoiceSave, in.saveVoiceFileText);
         }

@@ -65,8 +65,13 @@ struct MenuPruneInputs {
     int uiLanguage = 1;            // GetUILanguage codes
     bool gvAvailable = false;      // the application's GV availability
     bool gvAvailableAtStart = false; // sampled when the main frame was built
-    // Texts the relabelling takes from the string table (8007, 8008).
+    // Texts the relabelling takes from the string table.
     std::string openVoiceFileText = "Open Voice File...";
     std::string saveVoiceFileText = "Save Voice File...";
+    std::string openZr1VoiceFileText = "Open ZR-1 Voice File...";
+    std::string saveZr1VoiceFileText = "Save ZR-1 Voice File...";
+    std::string openZr2VoiceFileText = "Open ZR-2 Voice File...";
+    std::string saveZr2VoiceFileText = "Save ZR-2 Voice File...";
+    std::string openZr3VoiceFile01Text = "Open ZR-3 Voice File (01)...";
 };
 void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPruneInputs& in);

@@ -33,6 +33,10 @@ inline constexpr IniValue kIniZRMode{"ZRMode", ""};
 inline constexpr IniValue kIniContentsClass{"ContentsClass", "0"};
 inline constexpr IniValue kIniMakerID{"MakerID", "1"};
 inline constexpr IniValue kIniGV{"GV", "0"};
+// The addresses of the two websites the Help menu leads to (text, such as
+// "https://www.example.com"); the items are disabled while they are unset.
+inline constexpr IniValue kIniOrvaWebsite{"OrvaWebsite", ""};
+inline constexpr IniValue kIniGvWebsite{"GVWebsite", ""};
 inline constexpr std::size_t kIniValueChars = 255;
 
 // An integer of the profile. kLanguageDefault stands for the code type of

@@ -1,12 +1,19 @@
 #include "app/qt_ui_services.h"
 
 #include "app/file_dialog_panel.h"
+#include "app/string_table.h"
 #include "core/app_services.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +65,9 @@ QTranslator* CQtUiServices::LoadQtTranslations(ResLanguage language)
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     QCoreApplication::installTranslator(translator.get());
+    // Dates and numbers that Qt's widgets write (the file dialog's Date
+    // Modified column among them) follow the interface, not the system.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     return translator.release();
 }
 
@@ -139,17 +149,59 @@ private:
     QPointer<CFileDialogPanel> m_panel;
 };
 
+// The kinds in the file list's Type column from the string tables: Qt's own
+// catalogue lacks them, and they stayed English in every language.
+class CFileTypeProvider : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir()) return Text(str::kFileDialogFolderType);
+        const QString suffix = info.suffix();
+        if (suffix.isEmpty()) return Text(str::kFileDialogFileType);
+        return Text(str::kFileDialogSuffixFileType).replace(QStringLiteral("%s"), suffix);
+    }
+
+private:
+    static QString Text(int id)
+    {
+        std::string text;
+        StringTable().Load(id, text);
+        return QString::fromStdString(text);
+    }
+};
+
+// The Date Modified column in the interface's language: Qt's file model
+// writes it in the system's.
+class CInterfaceDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int kDateColumn = 3;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == kDateColumn && role == Qt::DisplayRole)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QFileDialog> CQtUiServices::BuildFileDialog(const FileDialogSpec& spec, QWidget* parent)
 {
     auto dialog = std::make_unique<CPanelFileDialog>(parent, spec.panel);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // One provider for every dialog: a dialog's file model and its worker
+    // thread may use it until they are gone.
+    static CFileTypeProvider types;
+    dialog->setIconProvider(&types);
+    dialog->setProxyModel(new CInterfaceDates(dialog.get()));
     dialog->setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(NameFilters(spec.filter));
     if (!spec.defaultExt.empty()) dialog->setDefaultSuffix(QString::fromStdString(spec.defaultExt));
     if (!spec.initialDir.empty()) dialog->setDirectory(QString::fromStdString(spec.initialDir));
+    if (!spec.initialName.empty()) dialog->selectFile(QString::fromStdString(spec.initialName));
     if (spec.panel) {
         spec.panel->OnInitDialog();
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))

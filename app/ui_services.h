@@ -13,6 +13,7 @@ struct FileDialogSpec {
     std::string defaultExt;   // appended when the name has none (no dot)
     std::string filter;       // "Text (*.x)|*.x|Other (*.y;*.z)|*.y;*.z||"
     std::string initialDir;   // empty: the current folder
+    std::string initialName;  // the name the dialog starts with (a save dialog's suggestion); empty: none
     std::string comment;      // the comment line of the comment panel; empty: none
     // The option panel below the file list (null: a plain dialog). The
     // caller owns it and reads its options after OK; the dialog initialises

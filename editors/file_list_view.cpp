@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -84,8 +85,14 @@ bool CPlayListCtrl::Init()
         header()->setSectionResizeMode(0, QHeaderView::Fixed);
         header()->setMinimumSectionSize(0);
         setColumnWidth(0, 0);
-        setColumnWidth(1, 4 * unit);
-        setColumnWidth(2, 6 * unit);
+        // Four and six tenths of the list, yet never narrower than the
+        // column's title in the header's font (a small window cut them).
+        const auto titleWidth = [this](int column) {
+            return header()->fontMetrics().horizontalAdvance(headerItem()->text(column)) +
+                   2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+        };
+        setColumnWidth(1, std::max(4 * unit, titleWidth(1)));
+        setColumnWidth(2, std::max(6 * unit, titleWidth(2)));
     }
     std::vector<std::string>& pending = m_mainFrame.App().GetPendingFileList();
     const std::vector<std::string> paths = std::move(pending);

@@ -12,6 +12,7 @@
 #include "strings/string_ids.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -28,6 +29,7 @@ constexpr int kZoomMax = 500;
 constexpr int kZoomStart = 40;
 constexpr int kLineStep = 100;
 constexpr int kAxisX = 40;
+constexpr int kLabelRight = 35; // the value labels end here, left of the axis
 constexpr int kNotch = 120;
 
 int GridMultiplier(int zoom)
@@ -265,10 +267,17 @@ int CGraphView::FullScale() const
     return 1000 + std::max(m_limit, peak);
 }
 
+int CGraphView::AxisX() const
+{
+    const std::vector<int> labels = ValueLabels();
+    const int widest = labels.empty() ? 0 : QFontMetrics(font()).horizontalAdvance(QString::number(labels.back()));
+    return std::max(kAxisX, widest + kAxisX - kLabelRight);
+}
+
 QRect CGraphView::PlotRect() const
 {
     const QSize size = viewport()->size();
-    return QRect(QPoint(kAxisX, 15), QPoint(size.width(), size.height() - 30));
+    return QRect(QPoint(AxisX(), 15), QPoint(size.width(), size.height() - 30));
 }
 
 int CGraphView::ValueY(int value) const
@@ -344,12 +353,13 @@ void CGraphView::render(QPainter& out)
         p.setPen(grey);
         p.drawLine(left, y, right, y);
         p.setPen(Qt::black);
-        p.drawText(QRect(0, y - 8, 35, 16), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, QString::number(v));
+        p.drawText(QRect(0, y - 8, left - (kAxisX - kLabelRight), 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(v));
     }
 
     p.setPen(Qt::black);
     p.drawLine(left, bottom, right, bottom);
-    p.drawLine(kAxisX, top, kAxisX, bottom);
+    p.drawLine(left, top, left, bottom);
     if (m_limit > 0) p.drawLine(left, ValueY(m_limit), right, ValueY(m_limit));
 
     const QColor blue(0, 0, 255);

@@ -69,6 +69,9 @@ public:
     void SetZoom(int zoom);
     void SetHPos(int pos);
     QRect PlotRect() const;
+    // Where the value axis stands: 40 pixels, or more where the widest value
+    // label does not fit left of it in the view's font.
+    int AxisX() const;
     // The y of a value in the plot.
     int ValueY(int value) const;
     // The points a paint puts its sample squares at.

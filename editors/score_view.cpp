@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -384,6 +385,9 @@ void CScoreView::paintEvent(QPaintEvent* event)
     Compose(region);
     QPainter painter(this);
     painter.drawImage(region.topLeft(), m_picture, region);
+    // What the picture does not reach (the corner between the scroll bars)
+    // in the window's colour, not left unpainted.
+    for (const QRect& r : QRegion(region) - QRegion(m_picture.rect())) painter.fillRect(r, palette().window());
 }
 
 void CScoreView::render(QPainter& painter)

@@ -81,6 +81,10 @@ VoiceIdentFields MakeVoiceIdentFields(QWidget* page, const VoiceIdentIds& ids)
     f.note = MakeReadOnlyEdit(ids.note, page);
     f.name = new QLineEdit(page);
     SetCtrlId(f.name, ids.name);
+    // Room for a whole name of 16 characters: the grid gave the field no
+    // more than its short neighbours' width, and a name showed its end only.
+    const QMargins margins = f.name->textMargins();
+    f.name->setMinimumWidth(f.name->fontMetrics().averageCharWidth() * 16 + margins.left() + margins.right() + 12);
     f.voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), page);
     SetCtrlId(f.voiceNoLabel, ids.voiceNoLabel);
     f.noteLabel = new QLabel(VoiceEditText(str::kFmNote), page);

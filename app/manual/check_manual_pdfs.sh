@@ -20,4 +20,8 @@ pdftotext -enc UTF-8 "$dir/AT_Manual_e.pdf" - | grep -q "Save As" || { echo "FAI
 text=$(pdftotext -enc UTF-8 "$dir/AT_Manual_c.pdf" -)
 printf '%s' "$text" | grep -q "用户手册" || { echo "FAIL: no Chinese text in AT_Manual_c.pdf"; exit 1; }
 printf '%s' "$text" | grep -q "另存为" || { echo "FAIL: the Chinese manual lacks its chapters"; exit 1; }
-echo "both manuals read; the Chinese one holds Chinese text"
+# The Japanese and Korean interfaces open the English manual under their names.
+for pdf in AT_Manual_j.pdf AT_Manual_k.pdf; do
+  cmp -s "$dir/AT_Manual_e.pdf" "$dir/$pdf" || { echo "FAIL: $pdf is not the English manual"; exit 1; }
+done
+echo "both manuals read; the Chinese one holds Chinese text; j and k are the English one"

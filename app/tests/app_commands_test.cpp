@@ -74,8 +74,8 @@ protected:
 
 TEST_F(AppCommandTest, WebsitePagesByClassMakerAndLanguage)
 {
-    const std::string orva = CKwtApp::kOrvaSite;
-    const std::string gv = CKwtApp::kGvSite;
+    const std::string orva = "https://orva.test";
+    const std::string gv = "http://gv.test";
     const struct {
         int command, contentsClass, maker;
         std::string url;
@@ -97,22 +97,59 @@ TEST_F(AppCommandTest, WebsitePagesByClassMakerAndLanguage)
         {kHelpGvWebsite, 7, 5, gv + "/jp/ventra/"},
         {kAppAbout, 2, 1, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CKwtApp::WebsiteUrl(c.command, c.contentsClass, c.maker), c.url)
+    for (const auto& c : cases) {
+        EXPECT_EQ(CKwtApp::WebsiteUrl(c.command, c.contentsClass, c.maker, orva, gv), c.url)
             << c.command << " class " << c.contentsClass << " maker " << c.maker;
+        EXPECT_EQ(CKwtApp::WebsiteUrl(c.command, c.contentsClass, c.maker, "", ""), "") << "no site set";
+    }
+}
+
+TEST(WebsiteAddress, TakesOnlyWebAddressesWithoutTheirTrailingSlash)
+{
+    const struct {
+        const char* text;
+        const char* address;
+    } cases[] = {
+        {"https://www.orva.test/", "https://www.orva.test"},
+        {" HTTP://orva.test// ", "HTTP://orva.test"},
+        {"http://orva.test/sub", "http://orva.test/sub"},
+        {"", ""},
+        {"https://", ""},
+        {"orva.test", ""},
+        {"file:///usr/bin/xterm", ""},
+        {"javascript:alert(1)", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CKwtApp::WebsiteAddress(c.text), c.address) << c.text;
 }
 
 TEST_F(AppCommandTest, WebsiteCommandsOpenThePageAndSayNothingWhenItFails)
 {
-    Start(2);
+    WriteIni("ZRMode=5\nContentsClass=2\nMakerID=1\nGV=0\nOrvaWebsite=https://orva.test/\nGVWebsite=https://gv.test\n");
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    app.SetUiServices(&dialogUi);
     EXPECT_TRUE(Router().Execute(kHelpWebsiteKorean));
     EXPECT_TRUE(Router().Execute(kHelpGvWebsite));
     dialogUi.openSucceeds = false;
     EXPECT_TRUE(Router().Execute(kHelpWebsiteGlobal));
-    EXPECT_EQ(dialogUi.urls, (std::vector<std::string>{std::string(CKwtApp::kOrvaSite) + "/kr/",
-                                                       std::string(CKwtApp::kGvSite) + "/jp/",
-                                                       std::string(CKwtApp::kOrvaSite) + "/"}));
+    EXPECT_EQ(dialogUi.urls, (std::vector<std::string>{"https://orva.test/kr/", "https://gv.test/jp/", "https://orva.test/"}));
     EXPECT_TRUE(dialogUi.boxes.empty());
+}
+
+TEST_F(AppCommandTest, WebsiteItemsAreDisabledWhileTheirSiteIsNotSet)
+{
+    const auto enabled = [&](int id) {
+        CCmdUI ui(id);
+        (*app.Commands().FindUpdater(id))(ui);
+        return ui.IsEnabled();
+    };
+    WriteIni("ZRMode=5\nContentsClass=2\nMakerID=1\nGV=0\nGVWebsite=https://gv.test\n");
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    app.SetUiServices(&dialogUi);
+    for (int id : {kHelpWebsiteJapanese, kHelpWebsiteGlobal, kHelpWebsiteKorean, kHelpWebsiteChinese})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(kHelpGvWebsite));
+    app.OnHelpWebsite(kHelpWebsiteGlobal);
+    EXPECT_TRUE(dialogUi.urls.empty()) << "nothing to open";
 }
 
 // ---------------------------------------------------------------------------

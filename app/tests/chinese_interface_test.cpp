@@ -2,15 +2,23 @@
 // with a song open - its caption, menus, window titles, bar names in the
 // toolbar's context menu, status panes - and a message box carry no English
 // word except names of formats, chips and the program.
+#include "app/tests/support/english_words.h"
 #include "app/tests/support/startup_fixture.h"
 
 #include "app/command_ids.h"
 #include "app/qt_ui_services.h"
 #include "core/zr1_doc.h"
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,36 +27,6 @@
 #include <QSet>
 
 namespace {
-
-// Words that are names, not English: formats, chips, units and the program.
-const QSet<QString> kNames = {
-    "Sonquill", "ORVA", "Tunlet", "SMF", "MIDI", "ZR", "GV", "Script", "PCM", "Stream", "STM", "LED", "MTR",
-    "TL", "SZ", "ms", "AD", "MD", "MDP", "mmf", "tnf", "mld", "mid", "zr1", "Z3N", "Z5N", "L2", "AS", "AT",
-};
-
-// The English words of a text: runs of two or more Latin letters that are no
-// name, after the menus' mnemonics ("(&F)", "&") are taken out.
-QStringList EnglishWords(QString text)
-{
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-    text.remove(QLatin1Char('&'));
-    QStringList words;
-    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const QString w = it.next().captured();
-        if (!kNames.contains(w)) words << w;
-    }
-    return words;
-}
-
-void CollectMenu(const QMenu* menu, QStringList& texts)
-{
-    for (const QAction* a : menu->actions()) {
-        if (a->isSeparator()) continue;
-        texts << a->text();
-        if (a->menu()) CollectMenu(a->menu(), texts);
-    }
-}
 
 class ChineseInterfaceTest : public StartupTest {
 protected:
@@ -65,6 +43,7 @@ protected:
         if (m_translator) {
             QCoreApplication::removeTranslator(m_translator);
             delete m_translator;
+            QLocale::setDefault(QLocale::system());
         }
         StartupTest::TearDown();
     }
@@ -145,6 +124,33 @@ TEST_F(ChineseInterfaceTest, QtsOwnButtonsFollowTheInterfaceLanguage)
     for (const QAbstractButton* b : box->buttons()) texts << b->text();
     ASSERT_EQ(texts.size(), 4);
     const QStringList offending = Offending("message box", texts);
+    EXPECT_TRUE(offending.isEmpty()) << offending.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ChineseInterfaceTest, TheFileDialogsListNamesItsKindsAndDatesInChinese)
+{
+    m_translator = CQtUiServices::LoadQtTranslations(ResLanguage::Chinese);
+    if (!m_translator) GTEST_SKIP() << "Qt's Chinese catalogue is not installed (tools/install-deps installs it)";
+    std::filesystem::create_directories(dir.File("list/folder"));
+    WriteAll(dir.File("list/song.mid"), "MThd");
+    FileDialogSpec spec;
+    spec.filter = "SMF (*.mid)|*.mid||";
+    spec.initialDir = dir.File("list");
+    const auto dialog = CQtUiServices::BuildFileDialog(spec, nullptr);
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QAbstractProxyModel* model = dialog->proxyModel();
+    ASSERT_NE(model, nullptr) << "the dialog shows the files through a proxy";
+    const QModelIndex root = model->mapFromSource(files->index(QString::fromStdString(dir.File("list"))));
+    for (QDeadlineTimer deadline(20000); model->rowCount(root) < 2 && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(model->rowCount(root), 2);
+    QStringList texts;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 2; column <= 3; ++column) texts << model->index(row, column, root).data().toString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("文件夹"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("mid 文件"))) << texts.join(QLatin1Char('|')).toStdString();
+    const QStringList offending = Offending("file list", texts);
     EXPECT_TRUE(offending.isEmpty()) << offending.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -61,6 +61,24 @@ TEST_F(FileCommandTest, SaveOfAnUnnamedOrMismatchedSongRunsSaveAs)
     EXPECT_TRUE(fileUi.dialogs.empty());
 }
 
+TEST_F(FileCommandTest, SaveAsStartsInTheOutputFolderOrBesideTheSongWithItsName)
+{
+    Use(5, 2);
+    OpenSong(dir.File("songs/tune.MID"));
+    EXPECT_FALSE(app.SaveDocument()); // the dialog is cancelled
+    ASSERT_EQ(fileUi.dialogs.size(), 1u);
+    EXPECT_EQ(fileUi.dialogs[0].initialDir, dir.File("songs/")) << "no output folder set: the song's";
+    EXPECT_EQ(fileUi.dialogs[0].initialName, "tune.mmf") << "the song's name, the output's extension";
+
+    std::filesystem::create_directories(dir.File("out"));
+    app.WriteProfileText(settings::kDefaultDirs[1], dir.File("out"));
+    fileUi.dialogs.clear();
+    EXPECT_FALSE(app.SaveDocument());
+    ASSERT_EQ(fileUi.dialogs.size(), 1u);
+    EXPECT_EQ(fileUi.dialogs[0].initialDir, dir.File("out")) << "the output folder when set";
+    EXPECT_EQ(fileUi.dialogs[0].initialName, "tune.mmf");
+}
+
 TEST_F(FileCommandTest, SaveTakesSixtyThreeCharactersAfterTheLastSeparator)
 {
     Use(5, 2);
@@ -253,7 +271,8 @@ TEST_F(FileCommandTest, SaveAsCancelledSetsTheCancelFlagAndWritesNothing)
     EXPECT_TRUE(ops->builds.empty());
     EXPECT_TRUE(script.saved.empty());
     ASSERT_EQ(fileUi.dialogs.size(), 1u);
-    EXPECT_EQ(fileUi.dialogs[0].initialDir, app.GetDefaultDir(1)) << "save dialogs start in the output folder";
+    EXPECT_EQ(fileUi.dialogs[0].initialDir, std::filesystem::path(dir.File("song.mmf")).parent_path().string() + "/")
+        << "no output folder set: save dialogs start in the song's folder";
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,9 @@
 #include "strings/string_ids.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeWidgetItem>
 #include <QMdiArea>
 #include <QMenu>
 #include <QKeyEvent>
@@ -123,6 +126,17 @@ TEST_F(FileListTest, TheAddFileDialogTakesTheClassExtensionAndFilter)
     EXPECT_EQ(fileUi.dialogs[0].filter, "Score file (*.mld)|*.mld||");
     EXPECT_EQ(list->Paths(), (std::vector<std::string>{"/songs/tune.mld", "/songs/TUNE2.MLD"}));
     EXPECT_TRUE(fileUi.Shown(msg::kOpenFileIllegalFormat));
+}
+
+TEST_F(FileListTest, TheColumnTitlesFitTheirColumns)
+{
+    Start(2);
+    CPlayListViewCtrl* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    const QFontMetrics metrics = list->header()->fontMetrics();
+    for (int column : {1, 2})
+        EXPECT_GT(list->columnWidth(column), metrics.horizontalAdvance(list->headerItem()->text(column)))
+            << list->headerItem()->text(column).toStdString();
 }
 
 TEST_F(FileListTest, DeletingTheLastRowClearsTheFlagAndReopeningKeepsTheOrder)

@@ -12,6 +12,7 @@
 #include "core/editor_view_services.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -197,6 +198,16 @@ TEST_F(GraphWindowTest, ValuesScaleToTheFullScaleAndTheLimitShades)
     const int limitY = stm->ValueY(8000);
     EXPECT_EQ(shaded.pixel(stmPlot.right() - 3, stmPlot.top() + 2), qRgb(0xFF, 0xE1, 0xE1));
     EXPECT_EQ(shaded.pixel(stmPlot.right() - 3, limitY + 3), qRgb(255, 255, 255)) << "below the limit: white";
+
+    // Five-figure labels fit left of the axis, which moves right for them;
+    // four figures keep it at 40 pixels.
+    EXPECT_EQ(stmPlot.left(), 40);
+    stm->SetLimit(12000);
+    stm->SetFigures({{200, 9000, 96}}, {}, 1000, 0, 9000);
+    ASSERT_EQ(stm->ValueLabels().back(), 12000);
+    const int room = stm->PlotRect().left() - 5;
+    EXPECT_GE(room, QFontMetrics(stm->font()).horizontalAdvance(QStringLiteral("12000")));
+    EXPECT_EQ(density->PlotRect().left(), 40);
 }
 
 TEST_F(GraphWindowTest, ScrollingClampsAndBrokenSignaturesPaint)

@@ -76,6 +76,17 @@ protected:
     std::unique_ptr<CScoreView> view;
 };
 
+TEST_F(ScorePaintTest, TheCornerBetweenTheScrollBarsIsPainted)
+{
+    Start(2);
+    // Whatever was on the screen there before: the window paints over it.
+    QImage image(view->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    view->QWidget::render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QPoint corner(view->width() - 8, view->height() - 8);
+    EXPECT_EQ(QColor(image.pixel(corner)), view->palette().window().color());
+}
+
 TEST_F(ScorePaintTest, AStartMarkAndANoteAtTick400AreBothAHundredPixelsIn)
 {
     Start(3);

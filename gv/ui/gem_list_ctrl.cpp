@@ -359,12 +359,16 @@ int CGvExtVoiceListCtrl::ParseGvp(const uint8_t* data, std::size_t size)
     if (!ReadGvp(data, size, parsed)) return 0;
     CGvVoiceRecordList rows;
     for (int p = 0; p < kRows; ++p) {
-        CGvVoiceRecord row = DefaultRecord(0, p);
+        CGvVoiceRecord row = DefaultRecord(p, p);
         for (const CGvVoiceRecord& r : parsed)
             if (r.GetProgram() == p) {
                 row = r;
                 break;
             }
+        // Each row keeps its own number, as a new map numbers them: a
+        // file's record carries its place in the file, and the rows the file
+        // left out had 0, so the No. column read 1, 1, 1, ..., 2.
+        row.SetNumber(uint8_t(p));
         rows.push_back(row);
     }
     return SetRecords(rows);

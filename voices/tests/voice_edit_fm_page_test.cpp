@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -327,6 +328,18 @@ TEST_F(FmPageTest, EachActivationResendsTheFilledBasicWaveformSlots)
             filled += block && block->GetDataSize() > 0 ? 1 : 0;
         }
         EXPECT_EQ(CountSent({0xF0, 0x43, 0x79, 0x06, 0x7F, 0x0D}), filled) << "every filled slot, none else";
+    });
+}
+
+TEST_F(FmPageTest, TheNameFieldShowsAWholeName)
+{
+    Open();
+    RunPage([&](CZRxVoiceEditDlg&, Fm&) {
+        auto* name = Ctl<QLineEdit>(ctl::fm::kVoiceName);
+        name->setText(QStringLiteral("Synth Strings 16"));
+        QApplication::processEvents();
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text()))
+            << "the field cuts \"" << name->text().toStdString() << "\"";
     });
 }
 

@@ -165,6 +165,9 @@ TEST_F(GvExtVoiceMapTest, ExportWritesTheUsedVoicesAndImportReadsThemBack)
     EXPECT_EQ(std::vector<uint8_t>(held.GetData(), held.GetData() + held.GetSize()), bytes);
     EXPECT_EQ(Name(3), "three");
     EXPECT_EQ(doc->GetGVMapState(2), 0);
+    // The No. column counts the rows, imported or not.
+    for (int row : {0, 3, 4, 7, 8})
+        EXPECT_EQ(list->topLevelItem(row)->text(1), QString::number(row + 1)) << "row " << row;
 
     // The extension is compared ignoring case.
     ChooseFile("MAP2.GVP", Gvp({Voice(5, "five")}));

@@ -1,0 +1,10 @@
+# The first start on a screen of a given size: a test program of its own,
+# whose one QApplication is made on a 1600x1000 offscreen screen (app_tests
+# run on the offscreen platform's default screen).
+if(SONQUILL_TESTS)
+  sq_add_tests(first_start_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/first_start_test.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/screen_environment.cpp
+    LIBS sq_app sq_core_testsupport
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+endif()
