@@ -37,6 +37,25 @@ void GatherLE(const uint8_t* data, size_t stride, size_t first, size_t count, in
         out[i] = SampleLE(data, stride * i + first);
 }
 
+// Swaps the bytes of each pair of `n` bytes of `in` (n may be odd: the last
+// byte is then the high byte of a pair whose low byte lies at in[n]). Eight
+// bytes a step in a 64-bit word, so that the loop runs fast in every build,
+// not only where the compiler vectorises byte loops: the pairs sit at the
+// same lanes of the word whatever the machine's byte order.
+void SwapPairs(const uint8_t* in, size_t n, uint8_t* out)
+{
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, in + i, 8);
+        v = ((v & kLow) << 8) | ((v >> 8) & kLow);
+        std::memcpy(out + i, &v, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = in[i ^ 1];
+}
+
 // One channel coded block by block: the codec's state carries over, and
 // every block but the last holds an even number of samples, so that its
 // codes start on a whole byte.
@@ -308,8 +327,7 @@ uint32_t CWavMmioReader::CopyMono16(uint8_t* buffer, uint32_t capacity, uint32_t
         // Little-endian pairs to big-endian; a cut last pair gives its one
         // byte only.
         const size_t n = std::min<size_t>(bytes, result - offset);
-        for (size_t i = 0; i < n; ++i)
-            buffer[offset + i] = data[i ^ 1];
+        SwapPairs(data, n, buffer + offset);
     });
 }
 
