@@ -276,11 +276,13 @@ int64_t CSampleRateConverter::Read(int16_t* buffer, int64_t count)
 
         const int64_t first = m_centre - N / 2 + 1;
         if (rows) {
-            if (sharedSlots) {
-                const int64_t slot = m_phase % m_cacheSlots;
+            // The phase's slot about to take its coefficients must not be
+            // under a pending sum.
+            const int64_t slot = sharedSlots ? m_phase % m_cacheSlots : 0;
+            if (sharedSlots && m_cachedPhase[static_cast<size_t>(slot)] != m_phase) {
+                const double* row = m_cache.data() + slot * N;
                 for (int j = 0; j < m_pendingCount; ++j) {
-                    const int64_t other = m_cachedPhase[static_cast<size_t>(slot)];
-                    if (other != m_phase && m_pending[j].h == m_cache.data() + slot * N) {
+                    if (m_pending[j].h == row) {
                         SumPending();
                         break;
                     }
