@@ -331,6 +331,8 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
             return refused;
         // The samples keep their size: turned straight into the channel,
         // with no working room to copy them out of.
+        m_format = 100;
+        // A size the file cannot hold is refused before any room is taken.
         const uint32_t size = wav.GetDataSize();
         if (size == 0 || size > fileSize)
             return kErrorUnreadable;
@@ -343,7 +345,6 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
             m_channel[0] = {};
             return unreadable();
         }
-        m_format = 100;
         takeTiming();
         return 0;
     }
