@@ -194,6 +194,13 @@ inline bool WriteInputs(const std::string& folder)
         ok = WriteFile(path, song) && ok;
         std::printf("%s: %zu bytes\n", path.c_str(), song.size());
     }
+    // Written only: the whole-process timings' largest song (100,000 notes).
+    {
+        const std::string path = folder + "/huge.mid";
+        const Bytes song = FormatOneSong(12500, 240);
+        ok = WriteFile(path, song) && ok;
+        std::printf("%s: %zu bytes\n", path.c_str(), song.size());
+    }
     const std::vector<int16_t> x = Tones(kImportSeconds, kImportRate);
     ok = WriteFile(folder + "/minute.wav", WaveFile(x, kImportRate)) && ok;
     ok = WriteFile(folder + "/minute.aif", AiffFile(x, kImportRate)) && ok;

@@ -1,8 +1,11 @@
 // Converts a minute of audio between the rates the voice sets meet and
 // reports output samples per second, with the error of the result against
-// the ideal output. With the outside resampler installed, the same
-// conversions by its medium-quality sinc converter run beside ours, and each
-// of ours reports its time over the outside one's (time_vs_samplerate).
+// the ideal output, and the build it measures (in the context printed
+// first). With the outside resampler installed (Debian libsamplerate0-dev),
+// the same conversions by its fastest sinc converter (SINC_FASTEST) run
+// beside ours in 15 interleaved rounds, and each of ours reports the CPU
+// milliseconds of the medians (ours_ms, samplerate_ms) and its time over the
+// outside one's (vs_samplerate).
 //
 // The test signal is a sum of tones below every Nyquist limit used here,
 // so the ideal output is the same tones sampled at the output rate. The
@@ -12,12 +15,14 @@
 #include "sound/sample_rate_converter.h"
 #include "sound/sample_stream.h"
 
+#include "cpu_rounds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #ifdef SONQUILL_HAVE_SAMPLERATE
@@ -111,20 +116,8 @@ std::vector<int16_t> ConvertOurs(const std::vector<int16_t>& x, uint32_t in, uin
     return y;
 }
 
-template <class Run>
-double BestSeconds(Run run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 #ifdef SONQUILL_HAVE_SAMPLERATE
-double OutsideSeconds(const std::vector<int16_t>& x, uint32_t in, uint32_t out);
+std::vector<int16_t> ConvertOutside(const std::vector<float>& xf, uint32_t in, uint32_t out);
 #endif
 
 void BM_Ours(benchmark::State& state)
@@ -140,9 +133,16 @@ void BM_Ours(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(y.size()));
     state.counters["error_dBFS"] = ErrorDb(y, out);
 #ifdef SONQUILL_HAVE_SAMPLERATE
-    // Our time over the outside converter's on the same input, the best of
-    // three runs of each made now, one after the other.
-    state.counters["time_vs_samplerate"] = BestSeconds([&] { ConvertOurs(x, in, out); }) / OutsideSeconds(x, in, out);
+    // Our time beside the outside converter's on the same input; its input
+    // made float once, as it takes it (its output is made 16-bit as ours).
+    std::vector<float> xf(x.size());
+    src_short_to_float_array(x.data(), xf.data(), static_cast<int>(x.size()));
+    const std::vector<double> medians = bench::InterleavedMedians(
+        15, {[&] { benchmark::DoNotOptimize(ConvertOurs(x, in, out).data()); },
+             [&] { benchmark::DoNotOptimize(ConvertOutside(xf, in, out).data()); }});
+    state.counters["ours_ms"] = medians[0] * 1e3;
+    state.counters["samplerate_ms"] = medians[1] * 1e3;
+    state.counters["vs_samplerate"] = medians[0] / medians[1];
 #endif
 }
 
@@ -157,18 +157,11 @@ std::vector<int16_t> ConvertOutside(const std::vector<float>& xf, uint32_t in, u
     d.input_frames = static_cast<long>(xf.size());
     d.output_frames = static_cast<long>(yf.size());
     d.src_ratio = ratio;
-    if (src_simple(&d, SRC_SINC_MEDIUM_QUALITY, 1) != 0)
+    if (src_simple(&d, SRC_SINC_FASTEST, 1) != 0)
         return {};
     std::vector<int16_t> y(static_cast<size_t>(d.output_frames_gen));
     src_float_to_short_array(yf.data(), y.data(), static_cast<int>(y.size()));
     return y;
-}
-
-double OutsideSeconds(const std::vector<int16_t>& x, uint32_t in, uint32_t out)
-{
-    std::vector<float> xf(x.size());
-    src_short_to_float_array(x.data(), xf.data(), static_cast<int>(x.size()));
-    return BestSeconds([&] { ConvertOutside(xf, in, out); });
 }
 
 void BM_Outside(benchmark::State& state)
@@ -188,11 +181,12 @@ void BM_Outside(benchmark::State& state)
 }
 #endif
 
-// 22050 -> 8000 and 11025 -> 16000 use the coefficient table (the latter
-// its largest), 8000 -> 16000 a small one, 12345 -> 8000 computes every tap.
+// 44100 -> 8000 and 22050 -> 8000 use the coefficient table, 11025 ->
+// 16000 its largest, 8000 -> 16000 a small one; 12345 -> 8000 lies off the
+// table (its phases computed once and kept).
 void Rates(benchmark::internal::Benchmark* b)
 {
-    b->Args({22050, 8000})->Args({8000, 16000})->Args({11025, 16000})->Args({12345, 8000});
+    b->Args({44100, 8000})->Args({8000, 16000})->Args({12345, 8000})->Args({22050, 8000})->Args({11025, 16000});
     b->ArgNames({"in", "out"})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
@@ -203,4 +197,13 @@ BENCHMARK(BM_Ours)->Apply(Rates);
 BENCHMARK(BM_Outside)->Apply(Rates);
 #endif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::AddCustomContext("build", bench::BuildName());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

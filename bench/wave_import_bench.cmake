@@ -1,17 +1,11 @@
 # The import benchmark drives the readers with the tests' fakes of the
-# application's services (header-only), and compares with an outside
-# sound-file reader when its development files are installed (Debian
-# libsndfile1-dev). Only this benchmark links it.
+# application's services (header-only), and compares with outside
+# sound-file readers when their development files are installed (Debian
+# libsndfile1-dev, libsox-dev; each optional). Only this benchmark links
+# them.
 target_link_libraries(wave_import_bench PRIVATE sq_core_testsupport)
-if(PkgConfig_FOUND)
-  pkg_check_modules(SQ_SNDFILE IMPORTED_TARGET sndfile)
-endif()
-if(SQ_SNDFILE_FOUND)
-  target_link_libraries(wave_import_bench PRIVATE PkgConfig::SQ_SNDFILE)
-  target_compile_definitions(wave_import_bench PRIVATE SONQUILL_HAVE_SNDFILE=1)
-else()
-  message(STATUS "wave_import_bench: sndfile not found, measuring our readers alone")
-endif()
+sq_bench_peer(wave_import_bench sndfile SONQUILL_HAVE_SNDFILE libsndfile1-dev)
+sq_bench_peer(wave_import_bench sox SONQUILL_HAVE_SOX libsox-dev)
 # g++ 12 warns falsely on a string concatenation of the fakes at -O3
 # (GCC bug 105651).
 target_compile_options(wave_import_bench PRIVATE -Wno-restrict)

@@ -2,13 +2,17 @@
 // a WAVE and from an AIFF file, as the voice editors load a sample: to
 // ADPCM (the automatic option), to 8-bit and unconverted. Reports the peak
 // of the heap during one import (operator new, counted by heap_counter.h)
-// in MB beside the time.
+// in MB beside the time, and the build it measures (its type and compiler
+// options, in the context printed first).
 //
-// With the outside sound-file library installed (Debian libsndfile1-dev),
-// it reads the same files in the same run into 16-bit samples, and each
-// import reports its time against that reader's as `time_vs_sndfile` (our
-// time divided by the reader's).
+// With the outside sound-file libraries installed (Debian libsndfile1-dev
+// and libsox-dev; either is optional), each import is also timed against
+// their plain read of the same file into a new array of samples (16-bit for
+// libsndfile, libsox's own 32-bit ones), in 31 interleaved rounds: the
+// counters are the CPU milliseconds of the medians (ours_ms, sndfile_ms,
+// sox_ms) and our time over each peer's (vs_sndfile, vs_sox).
 #include "bench_songs.h"
+#include "cpu_rounds.h"
 #include "heap_counter.h"
 
 #include "fake_app_services.h"
@@ -17,8 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,9 @@
 
 #ifdef SONQUILL_HAVE_SNDFILE
 #include <sndfile.h>
+#endif
+#ifdef SONQUILL_HAVE_SOX
+#include <sox.h>
 #endif
 
 namespace {
@@ -64,16 +72,35 @@ size_t ReadBySndfile(const std::string& path, std::vector<int16_t>& samples)
     return static_cast<size_t>(got);
 }
 
-double SndfileSeconds(const std::string& path)
+// The same into a new array, as an import makes one.
+size_t NewReadBySndfile(const std::string& path)
 {
-    std::vector<int16_t> samples;
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        ReadBySndfile(path, samples);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return 0;
+    auto samples = std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(info.frames * info.channels));
+    const sf_count_t got = sf_readf_short(f, samples.get(), info.frames);
+    benchmark::DoNotOptimize(samples.get());
+    sf_close(f);
+    return static_cast<size_t>(got);
+}
+#endif
+
+#ifdef SONQUILL_HAVE_SOX
+// The other outside library's plain read of the whole file into its own
+// 32-bit samples, into a new array.
+size_t NewReadBySox(const std::string& path)
+{
+    sox_format_t* f = sox_open_read(path.c_str(), nullptr, nullptr, nullptr);
+    if (!f)
+        return 0;
+    const size_t length = static_cast<size_t>(f->signal.length);
+    auto samples = std::make_unique_for_overwrite<sox_sample_t[]>(length);
+    const size_t got = sox_read(f, samples.get(), length);
+    benchmark::DoNotOptimize(samples.get());
+    sox_close(f);
+    return got;
 }
 #endif
 
@@ -110,21 +137,33 @@ void BM_Import(benchmark::State& state)
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_file"] = static_cast<double>(peak) / fileBytes;
-#ifdef SONQUILL_HAVE_SNDFILE
-    // The time of one import over the outside reader's, both the best of
-    // five runs made now, one after the other.
-    double ours = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+    // Our import beside the outside readers' plain reads, interleaved.
+    std::vector<std::function<void()>> jobs = {[&] {
         CWaveFileReader reader;
         uint8_t error = 0;
         if (kind == kUnconverted)
             reader.LoadUnconverted(path, error);
         else
             reader.Load(path, kind == kAdpcm ? CWaveFileReader::kLoadAdpcm : CWaveFileReader::kLoadPcm8, error);
-        ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["time_vs_sndfile"] = ours / SndfileSeconds(path);
+        benchmark::DoNotOptimize(reader.GetChannelData(0));
+    }};
+#ifdef SONQUILL_HAVE_SNDFILE
+    jobs.push_back([&] { NewReadBySndfile(path); });
+#endif
+#ifdef SONQUILL_HAVE_SOX
+    jobs.push_back([&] { NewReadBySox(path); });
+#endif
+    const std::vector<double> medians = bench::InterleavedMedians(31, jobs);
+    state.counters["ours_ms"] = medians[0] * 1e3;
+    size_t next = 1;
+#ifdef SONQUILL_HAVE_SNDFILE
+    state.counters["sndfile_ms"] = medians[next] * 1e3;
+    state.counters["vs_sndfile"] = medians[0] / medians[next];
+    ++next;
+#endif
+#ifdef SONQUILL_HAVE_SOX
+    state.counters["sox_ms"] = medians[next] * 1e3;
+    state.counters["vs_sox"] = medians[0] / medians[next];
 #endif
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileBytes));
 }
@@ -166,10 +205,19 @@ int main(int argc, char** argv)
     int status = 0;
     if (bench::HandleWriteInputs(argc, argv, status))
         return status;
+#ifdef SONQUILL_HAVE_SOX
+    if (sox_init() != SOX_SUCCESS)
+        return 1;
+    sox_globals.verbosity = 0;
+#endif
+    benchmark::AddCustomContext("build", bench::BuildName());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
     fs::remove_all(Folder(), ignored);
+#ifdef SONQUILL_HAVE_SOX
+    sox_quit();
+#endif
     return 0;
 }

@@ -34,38 +34,41 @@ def run(argv):
     return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime
 
 
+def measure(commands, rounds=20, warm_up=2):
+    """Runs each command (an argv list) in interleaved rounds; returns, per
+    command, (exit status, median wall s, median CPU s)."""
+    expected = []
+    for argv in commands:
+        for _ in range(warm_up):
+            run(argv)
+        expected.append(run(argv)[0])
+
+    walls = [[] for _ in commands]
+    cpus = [[] for _ in commands]
+    for _ in range(rounds):
+        for i, argv in enumerate(commands):
+            status, wall, cpu = run(argv)
+            if status != expected[i]:
+                sys.exit(f"exit status {status} instead of {expected[i]}: {shlex.join(argv)}")
+            walls[i].append(wall)
+            cpus[i].append(cpu)
+    return [(expected[i], statistics.median(walls[i]), statistics.median(cpus[i]))
+            for i in range(len(commands))]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("-n", "--rounds", type=int, default=20)
     parser.add_argument("--warm-up", type=int, default=2)
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
-    commands = [shlex.split(c) for c in args.commands]
-
-    expected = []
-    for argv in commands:
-        for _ in range(args.warm_up):
-            run(argv)
-        expected.append(run(argv)[0])
-
-    walls = [[] for _ in commands]
-    cpus = [[] for _ in commands]
-    for _ in range(args.rounds):
-        for i, argv in enumerate(commands):
-            status, wall, cpu = run(argv)
-            if status != expected[i]:
-                sys.exit(f"exit status {status} instead of {expected[i]}: {args.commands[i]}")
-            walls[i].append(wall)
-            cpus[i].append(cpu)
+    results = measure([shlex.split(c) for c in args.commands], args.rounds, args.warm_up)
 
     print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}, {args.rounds} rounds")
-    base_wall = statistics.median(walls[0])
-    base_cpu = statistics.median(cpus[0])
-    for i, c in enumerate(args.commands):
-        wall = statistics.median(walls[i])
-        cpu = statistics.median(cpus[i])
+    _, base_wall, base_cpu = results[0]
+    for c, (status, wall, cpu) in zip(args.commands, results):
         print(f"{wall * 1000:8.1f} ms wall (x{wall / base_wall:5.2f}) {cpu * 1000:8.1f} ms cpu (x{cpu / base_cpu:5.2f})"
-              f"  exit {expected[i]}  {c}")
+              f"  exit {status}  {c}")
 
 
 if __name__ == "__main__":

@@ -26,6 +26,18 @@ double FilterValue(int64_t a, int64_t L, int N, double fc)
     return Sinc(kTwoPi * fc * t) * BlackmanWindow(t / N) * fc * 2;
 }
 
+// An output sample from its sum: rounded to nearest, halves away from
+// zero; -32768 is never produced, so that the output stays symmetric.
+int16_t OutputSample(double y)
+{
+    double r = std::round(y);
+    if (r > 32767.0)
+        r = 32767.0;
+    else if (r < -32767.0)
+        r = -32767.0;
+    return static_cast<int16_t>(r);
+}
+
 } // namespace
 
 double Sinc(double x)
@@ -62,6 +74,7 @@ int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTa
     const int64_t ringLength = 4 * static_cast<int64_t>(n);
     try {
         m_ring.assign(static_cast<size_t>(ringLength), 0);
+        m_ringValues.assign(static_cast<size_t>(ringLength), 0.0);
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -94,6 +107,21 @@ int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTa
         for (int64_t i = 0; i < m_tableLength; ++i)
             m_table[static_cast<size_t>(i)] = static_cast<float>(FilterValue(i + 1, m_phases, n, m_cutoff));
         m_flags |= kFlagTable;
+        // The same coefficients phase by phase, when there is room; without
+        // it the sums look each tap up in the table.
+        m_rows.clear();
+        if (static_cast<uint64_t>(m_phases) * static_cast<uint64_t>(n) <= kPhaseCacheBytes / sizeof(double)) {
+            try {
+                m_rows.resize(static_cast<size_t>(m_phases * n));
+                for (int64_t f = 0; f < m_phases; ++f) {
+                    const int64_t a0 = -f - (n / 2 - 1) * m_phases;
+                    for (int64_t k = 0; k < n; ++k)
+                        m_rows[static_cast<size_t>(f * n + k)] = Coefficient(a0 + k * m_phases);
+                }
+            } catch (const std::bad_alloc&) {
+                m_rows.clear();
+            }
+        }
     } else {
         // Off the table: a cache of whole phases. Without room for one, or
         // when the room cannot be had, every tap is computed as it comes.
@@ -126,6 +154,8 @@ const double* CSampleRateConverter::PhaseCoefficients(int64_t f)
 {
     const int64_t N = m_taps;
     const int64_t L = m_phases;
+    if (!m_rows.empty())
+        return m_rows.data() + f * N;
     const size_t slot = static_cast<size_t>(f % m_cacheSlots);
     double* h = m_cache.data() + slot * static_cast<size_t>(N);
     if (m_cachedPhase[slot] != f) {
@@ -165,8 +195,56 @@ int CSampleRateConverter::Refill()
             m_validEnd += got;
         }
         std::fill(m_ring.begin() + w, m_ring.end(), int16_t{0});
+        std::copy(m_ring.begin(), m_ring.end(), m_ringValues.begin());
     }
     return 0;
+}
+
+void CSampleRateConverter::SumPending()
+{
+    const int64_t N = m_taps;
+    const int n = m_pendingCount;
+    m_pendingCount = 0;
+    if (n == kLanes) {
+        // The sums side by side, each in the order of its taps: the
+        // products of two taps are taken at once, then added one by one.
+        typedef double Pair __attribute__((vector_size(16)));
+        const double* h[kLanes];
+        const double* x[kLanes];
+        for (int j = 0; j < kLanes; ++j) {
+            h[j] = m_pending[j].h;
+            x[j] = m_pending[j].x;
+        }
+        double y[kLanes] = {};
+        int64_t k = 0;
+        for (; k + 2 <= N; k += 2) {
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j) {
+                Pair hp;
+                Pair xp;
+                std::memcpy(&hp, h[j] + k, sizeof hp);
+                std::memcpy(&xp, x[j] + k, sizeof xp);
+                const Pair p = hp * xp;
+                y[j] += p[0];
+                y[j] += p[1];
+            }
+        }
+        for (; k < N; ++k) {
+            for (int j = 0; j < kLanes; ++j)
+                y[j] += h[j][k] * x[j][k];
+        }
+        for (int j = 0; j < kLanes; ++j)
+            *m_pending[j].out = OutputSample(y[j]);
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        const double* h = m_pending[j].h;
+        const double* x = m_pending[j].x;
+        double y = 0.0;
+        for (int64_t k = 0; k < N; ++k)
+            y += h[k] * x[k];
+        *m_pending[j].out = OutputSample(y);
+    }
 }
 
 int64_t CSampleRateConverter::Read(int16_t* buffer, int64_t count)
@@ -179,48 +257,64 @@ int64_t CSampleRateConverter::Read(int16_t* buffer, int64_t count)
     const int64_t N = m_taps;
     const int64_t L = m_phases;
     const bool table = (m_flags & kFlagTable) != 0;
+    const bool rows = HasPhaseRows();
+    // Phases share cache slots: a slot must not change under a pending sum.
+    const bool sharedSlots = m_rows.empty() && m_cacheSlots > 0 && m_cacheSlots < L;
+    m_pendingCount = 0;
     for (int64_t i = 0; i < count; ++i) {
-        if (Refill() != 0)
-            return -1;
+        if (m_centre + N / 2 >= m_ringLength) {
+            // The pending sums read the ring: done before it moves.
+            SumPending();
+            if (Refill() != 0)
+                return -1;
+        }
         if (m_centre >= m_validEnd) {
+            SumPending();
             m_flags |= kFlagEnd;
             return i;
         }
 
-        const int16_t* x = m_ring.data() + (m_centre - N / 2 + 1);
-        const int64_t a0 = -m_phase - (N / 2 - 1) * L;
-        double y = 0.0;
-        if (table) {
-            const double h0 = 2 * m_cutoff;
-            const float* h = m_table.data();
-            for (int64_t k = 0; k < N; ++k) {
-                const int64_t a = a0 + k * L;
-                const double c = a == 0 ? h0 : h[(a < 0 ? -a : a) - 1];
-                y += c * x[k];
+        const int64_t first = m_centre - N / 2 + 1;
+        if (rows) {
+            // The phase's slot about to take its coefficients must not be
+            // under a pending sum.
+            const int64_t slot = sharedSlots ? m_phase % m_cacheSlots : 0;
+            if (sharedSlots && m_cachedPhase[static_cast<size_t>(slot)] != m_phase) {
+                const double* row = m_cache.data() + slot * N;
+                for (int j = 0; j < m_pendingCount; ++j) {
+                    if (m_pending[j].h == row) {
+                        SumPending();
+                        break;
+                    }
+                }
             }
-        } else if (m_cacheSlots > 0) {
-            // The same coefficients as below, summed in the same order.
-            const double* h = PhaseCoefficients(m_phase);
-            for (int64_t k = 0; k < N; ++k)
-                y += h[k] * x[k];
+            m_pending[m_pendingCount++] = {PhaseCoefficients(m_phase), m_ringValues.data() + first, buffer + i};
+            if (m_pendingCount == kLanes)
+                SumPending();
         } else {
-            for (int64_t k = 0; k < N; ++k)
-                y += Coefficient(a0 + k * L) * x[k];
+            const int16_t* x = m_ring.data() + first;
+            const int64_t a0 = -m_phase - (N / 2 - 1) * L;
+            double y = 0.0;
+            if (table) {
+                const double h0 = 2 * m_cutoff;
+                const float* h = m_table.data();
+                for (int64_t k = 0; k < N; ++k) {
+                    const int64_t a = a0 + k * L;
+                    const double c = a == 0 ? h0 : h[(a < 0 ? -a : a) - 1];
+                    y += c * x[k];
+                }
+            } else {
+                for (int64_t k = 0; k < N; ++k)
+                    y += Coefficient(a0 + k * L) * x[k];
+            }
+            buffer[i] = OutputSample(y);
         }
-
-        // Round to nearest, halves away from zero; -32768 is never produced,
-        // so that the output stays symmetric.
-        double r = std::round(y);
-        if (r > 32767.0)
-            r = 32767.0;
-        else if (r < -32767.0)
-            r = -32767.0;
-        buffer[i] = static_cast<int16_t>(r);
 
         m_phase += m_inputStep;
         m_centre += m_phase / L;
         m_phase %= L;
     }
+    SumPending();
     return count;
 }
 

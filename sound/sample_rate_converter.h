@@ -14,12 +14,20 @@ double BlackmanWindow(double u);
 // Brings a mono 16-bit sample stream (not owned) to another sample rate by
 // band-limited interpolation: a Blackman-windowed sinc filter evaluated at
 // the polyphase positions of the reduced rate ratio. The coefficients of
-// all phases are precomputed when the table stays within the given limits.
+// all phases are precomputed when the table stays within the given limits;
+// the table is then also laid out phase by phase, each phase's N taps in
+// a row as the sums take them, when that fits in kPhaseCacheBytes.
 // Otherwise each phase's coefficients are computed (in double precision)
 // when the phase is first met and kept in a cache of at most
 // kPhaseCacheBytes, one slot per phase as far as the cache holds them; a
 // phase whose slot another phase took is computed again. Output samples are
 // rounded to nearest and clamped to +-32767.
+//
+// Each output sample is the sum of its N products taken in the order of the
+// taps, so every sample is exactly the one the filter written out gives.
+// Speed comes from summing several output samples side by side (their
+// sums are independent), which keeps the processor's adders busy where one
+// sum at a time waits for each addition.
 class CSampleRateConverter : public CSampleStream
 {
 public:
@@ -67,13 +75,26 @@ private:
     // source behind it until the taps around the centre lie inside the
     // ring; -1 when the source fails.
     int Refill();
-    // The N coefficients of phase f, from the cache (computed first when
-    // the phase's slot holds another phase).
+    // The N coefficients of phase f, from the table's rows or from the
+    // cache (computed first when the phase's slot holds another phase).
     const double* PhaseCoefficients(int64_t f);
+    // Whether the sums take their coefficients a phase's row at a time.
+    bool HasPhaseRows() const { return !m_rows.empty() || m_cacheSlots > 0; }
+    // The output samples waiting to be summed: each one's coefficients,
+    // its first input and where it goes.
+    struct PendingSample {
+        const double* h;
+        const double* x;
+        int16_t* out;
+    };
+    static constexpr int kLanes = 8;
+    // Sums the pending samples and stores them.
+    void SumPending();
 
     uint32_t m_flags = 0;
     CSampleStream* m_source;
     std::vector<int16_t> m_ring;
+    std::vector<double> m_ringValues;  // the ring as the sums take it
     int64_t m_ringLength = 0;   // R = 4 x taps
     int64_t m_validEnd = 0;     // ring positions below hold valid samples
     int64_t m_centre = 0;       // ring position at or just before the output time
@@ -84,7 +105,10 @@ private:
     double m_cutoff = 0.0;      // cycles per input sample
     int64_t m_tableLength = 0;  // L x N / 2
     std::vector<float> m_table; // h(a) for a = 1..L x N / 2 at index a - 1
+    std::vector<double> m_rows; // with the table: row f holds phase f's N taps
     int64_t m_cacheSlots = 0;             // phases the cache holds
     std::vector<double> m_cache;          // slot s: N coefficients from s x N
     std::vector<int64_t> m_cachedPhase;   // the phase in each slot, -1 none
+    PendingSample m_pending[kLanes] = {};
+    int m_pendingCount = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/types.h>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,24 @@ void GatherLE(const uint8_t* data, size_t stride, size_t first, size_t count, in
 {
     for (size_t i = 0; i < count; ++i)
         out[i] = SampleLE(data, stride * i + first);
+}
+
+// Swaps the two bytes of each pair of the even count `n` bytes at `p`,
+// sixteen bytes a step (a vector the compiler makes of any build, not
+// only where it vectorises byte loops). The pairs are the lanes of the
+// vector whatever the machine's byte order.
+void SwapPairsInPlace(uint8_t* p, size_t n)
+{
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + sizeof(Lanes) <= n; i += sizeof(Lanes)) {
+        Lanes v;
+        std::memcpy(&v, p + i, sizeof v);
+        v = static_cast<Lanes>((v << 8) | (v >> 8));
+        std::memcpy(p + i, &v, sizeof v);
+    }
+    for (; i + 2 <= n; i += 2)
+        std::swap(p[i], p[i + 1]);
 }
 
 // One channel coded block by block: the codec's state carries over, and
@@ -304,13 +323,26 @@ uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t
 uint32_t CWavMmioReader::CopyMono16(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
     const uint32_t result = m_dataChunk.size;
-    return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
-        // Little-endian pairs to big-endian; a cut last pair gives its one
-        // byte only.
-        const size_t n = std::min<size_t>(bytes, result - offset);
-        for (size_t i = 0; i < n; ++i)
-            buffer[offset + i] = data[i ^ 1];
-    });
+    if (!CheckData(16, error) || !Deliver(result, capacity, error))
+        return 0;
+    // The data is read straight into the result, a block at a time, and
+    // each block's pairs are swapped there while it is in the cache:
+    // little-endian pairs to big-endian.
+    static_assert(kBlockBytes % 2 == 0);
+    for (uint32_t done = 0; done < result;) {
+        const uint32_t n = std::min<uint32_t>(result - done, kBlockBytes);
+        if (Read(buffer + done, n) != n) {
+            SetError(error, kNotConverted);
+            return 0;
+        }
+        SwapPairsInPlace(buffer + done, n & ~1u);
+        done += n;
+    }
+    // A cut last pair gives its one byte only: the high byte it lacks.
+    if (result & 1)
+        buffer[result - 1] = 0;
+    SetLoop(result);
+    return result;
 }
 
 uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t* error)

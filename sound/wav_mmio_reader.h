@@ -38,6 +38,9 @@ public:
     // position lies before the data.
     uint32_t Read(uint8_t* buffer, uint32_t length);
     void Close();
+    // Whether a read of the open file failed (an error of the system, not
+    // the end of the file).
+    bool ReadFailed() const { return m_file != nullptr && std::ferror(m_file) != 0; }
 
     int GetChannels() const { return m_format.channels; }
     int GetBitsPerSample() const { return m_format.bitsPerSample; }

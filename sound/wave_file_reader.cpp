@@ -64,10 +64,10 @@ size_t StoredRoom(int, size_t inputSize)
     return inputSize;
 }
 
-std::vector<uint8_t> SignedCopy(const std::vector<uint8_t>& offsetBinary)
+std::vector<uint8_t> SignedCopy(const uint8_t* offsetBinary, size_t size)
 {
-    std::vector<uint8_t> copy = WorkBuffer(offsetBinary.size());
-    for (size_t i = 0; i < copy.size(); ++i)
+    std::vector<uint8_t> copy = WorkBuffer(size);
+    for (size_t i = 0; i < size; ++i)
         copy[i] = static_cast<uint8_t>(offsetBinary[i] ^ 0x80);  // minus 128
     return copy;
 }
@@ -152,16 +152,6 @@ size_t CWaveFileReader::ReadFile(const std::string& fileName, std::vector<uint8_
         *bytes = WorkBuffer(static_cast<size_t>(size));
         if (std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size())
             throw -1;
-        return bytes->size();
-    }
-    // Read through and dropped, block by block: the file must be readable
-    // to its end all the same.
-    std::vector<uint8_t> block(64 * 1024);
-    for (size_t left = static_cast<size_t>(size); left > 0;) {
-        const size_t n = std::min(left, block.size());
-        if (std::fread(block.data(), 1, n, file.get()) != n)
-            throw -1;
-        left -= n;
     }
     return static_cast<size_t>(size);
 }
@@ -222,7 +212,8 @@ bool CWaveFileReader::LoadFile(const std::string& fileName, int option, bool unc
         // The file is read before its name is looked at: a missing file is
         // an exception whatever its extension.
         // Only the AIFF reader works on the file in memory; the WAVE reader
-        // reads it again block by block.
+        // reads it block by block, and a failed read there is the same
+        // exception (see LoadWav).
         const bool aiff = ExtensionIs(fileName, ".aif");
         std::vector<uint8_t> file;
         const size_t fileSize = ReadFile(fileName, aiff ? &file : nullptr);
@@ -317,11 +308,14 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
 
 uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted)
 {
-    // As for AIFF files: no result is larger than the data, which lies
-    // inside the file, and each conversion writes all of its result.
-    ResultBuffer work = ResultBuffer::Make(fileSize);
-    const uint32_t capacity = static_cast<uint32_t>(work.size());
     CWavMmioReader wav;  // closes the file on every way out
+    // A file that fails to be read (not merely a short one) is the
+    // exception of a file that cannot be read into memory.
+    auto unreadable = [&] {
+        if (wav.ReadFailed())
+            throw -1;
+        return kErrorUnreadable;
+    };
     if (!wav.Open(fileName))
         return kErrorUnreadable;
     const int bits = wav.GetBitsPerSample();
@@ -332,47 +326,65 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
         m_loopEnd = wav.GetLoopEnd();
         m_sampleRate = wav.GetSampleRate();
     };
-    uint32_t result = 0;
     if (unconverted) {
         if (const uint8_t refused = RefuseUnconverted(channels == 1, bits == 16))
             return refused;
-        result = wav.CopyMono16(work.data(), capacity);
+        // The samples keep their size: turned straight into the channel,
+        // with no working room to copy them out of.
         m_format = 100;
-    } else {
-        if (bits != 8 && bits != 16)
+        // A size the file cannot hold is refused before any room is taken.
+        const uint32_t size = wav.GetDataSize();
+        if (size == 0 || size > fileSize)
             return kErrorUnreadable;
-        if (!ResolveOption(option, bits == 16))
-            return kErrorUnreadable;
-        auto convert = [&](int selector) -> uint32_t {
-            if (bits == 8)
-                return selector == 0 ? wav.CopyMono8(work.data(), capacity)
-                                     : wav.Stereo8(selector, work.data(), capacity);
-            if (option == kLoadAdpcm)
-                return selector == 0 ? wav.Mono16ToAdpcm(work.data(), capacity)
-                                     : wav.Stereo16ToAdpcm(selector, work.data(), capacity);
-            return selector == 0 ? wav.Mono16To8(work.data(), capacity)
-                                 : wav.Stereo16To8(selector, work.data(), capacity);
-        };
-        m_format = bits == 8 ? 2 : (option == kLoadAdpcm ? 0 : 3);
-        if (channels == 1) {
-            result = convert(0);
-        } else if (channels == 2) {
-            m_channelCount = 2;
-            if (SplitsStereo()) {
-                if (!StoreResult(work, convert(CWavMmioReader::kLeft), 0))
-                    return kErrorUnreadable;
-                takeTiming();
-                if (!wav.RewindData() || !StoreResult(work, convert(CWavMmioReader::kRight), 1))
-                    return kErrorUnreadable;
-                return 0;
-            }
-            result = convert(CWavMmioReader::kBoth);
-        } else {
-            return kErrorUnreadable;
+        try {
+            m_channel[0].resize(size);
+        } catch (const std::bad_alloc&) {
+            throw sq::kErrNoMemory;
         }
+        if (wav.CopyMono16(m_channel[0].data(), size) != size) {
+            m_channel[0] = {};
+            return unreadable();
+        }
+        takeTiming();
+        return 0;
+    }
+
+    if (bits != 8 && bits != 16)
+        return kErrorUnreadable;
+    if (!ResolveOption(option, bits == 16))
+        return kErrorUnreadable;
+    // As for AIFF files: no result is larger than the data, which lies
+    // inside the file, and each conversion writes all of its result.
+    ResultBuffer work = ResultBuffer::Make(fileSize);
+    const uint32_t capacity = static_cast<uint32_t>(work.size());
+    auto convert = [&](int selector) -> uint32_t {
+        if (bits == 8)
+            return selector == 0 ? wav.CopyMono8(work.data(), capacity) : wav.Stereo8(selector, work.data(), capacity);
+        if (option == kLoadAdpcm)
+            return selector == 0 ? wav.Mono16ToAdpcm(work.data(), capacity)
+                                 : wav.Stereo16ToAdpcm(selector, work.data(), capacity);
+        return selector == 0 ? wav.Mono16To8(work.data(), capacity) : wav.Stereo16To8(selector, work.data(), capacity);
+    };
+    m_format = bits == 8 ? 2 : (option == kLoadAdpcm ? 0 : 3);
+    uint32_t result = 0;
+    if (channels == 1) {
+        result = convert(0);
+    } else if (channels == 2) {
+        m_channelCount = 2;
+        if (SplitsStereo()) {
+            if (!StoreResult(work, convert(CWavMmioReader::kLeft), 0))
+                return unreadable();
+            takeTiming();
+            if (!wav.RewindData() || !StoreResult(work, convert(CWavMmioReader::kRight), 1))
+                return unreadable();
+            return 0;
+        }
+        result = convert(CWavMmioReader::kBoth);
+    } else {
+        return kErrorUnreadable;
     }
     if (!StoreResult(work, result, 0))
-        return kErrorUnreadable;
+        return unreadable();
     takeTiming();
     return 0;
 }
@@ -382,13 +394,13 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
 template <class Run>
 bool CWaveFileReader::ConvertChannel0(size_t (*room)(int format, size_t inputSize), bool signedPcm8, Run run)
 {
-    const std::vector<uint8_t>& in = m_channel[0];
+    const ChannelBytes& in = m_channel[0];
     if (in.empty() || in.size() > CAiffImage::kMaxInputSize)
         return false;
     try {
         const ResultBuffer work = ResultBuffer::Make(room(m_format, in.size()));
         const bool flip = signedPcm8 && m_format == 2;
-        const std::vector<uint8_t> signedImage = flip ? SignedCopy(in) : std::vector<uint8_t>();
+        const std::vector<uint8_t> signedImage = flip ? SignedCopy(in.data(), in.size()) : std::vector<uint8_t>();
         const uint8_t* source = flip ? signedImage.data() : in.data();
         AiffLoopRecord loop;
         CAiffImage image;
@@ -396,7 +408,7 @@ bool CWaveFileReader::ConvertChannel0(size_t (*room)(int format, size_t inputSiz
         const int32_t result = run(image, loop, work.data());
         if (result < 0 || static_cast<size_t>(result) > work.size())
             return false;
-        std::vector<uint8_t> out(work.data(), work.data() + result);
+        ChannelBytes out(work.data(), work.data() + result);
         m_channel[0] = std::move(out);
         return true;
     } catch (...) {

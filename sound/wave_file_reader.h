@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The one entry through which a sound file, or a wave stored in the song,
@@ -89,9 +91,34 @@ private:
         size_t m_size = 0;
     };
 
-    // Reads the whole file into `bytes`, or with null only reads it through,
-    // and returns its size; throws -108 when it cannot be held, -1 when it
-    // cannot be read.
+    // The bytes of a channel. Growing it leaves the new bytes as they come
+    // (no zero fill): a conversion writes all of them right after.
+    template <class T>
+    struct UninitAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitAllocator<U>;
+        };
+        UninitAllocator() = default;
+        template <class U>
+        UninitAllocator(const UninitAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    using ChannelBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
+    // Reads the whole file into `bytes` and returns its size; with null
+    // only opens it and returns its size (the WAVE reader reads it itself).
+    // Throws -108 when it cannot be held, -1 when it cannot be opened or
+    // read.
     static size_t ReadFile(const std::string& fileName, std::vector<uint8_t>* bytes);
     static bool ExtensionIs(const std::string& fileName, const char* extension);
     uint8_t LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted);
@@ -111,6 +138,6 @@ private:
     uint32_t m_sampleRate = 0;
     uint32_t m_loopStart = 0;
     uint32_t m_loopEnd = 0;
-    std::vector<uint8_t> m_channel[2];
+    ChannelBytes m_channel[2];
     uint8_t m_channelCount = 1;
 };
