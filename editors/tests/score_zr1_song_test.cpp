@@ -2,6 +2,8 @@
 // the channels that play notes in black and the others grey, and Mute on a
 // channel with notes changes the song.
 #include "editors/child_frame.h"
+#include "editors/editor_windows.h"
+#include "editors/tests/support/editor_test_metrics.h"
 #include "editors/score_layout.h"
 #include "editors/score_view.h"
 
@@ -29,13 +31,16 @@ protected:
         WriteAll(song, GeneratedSong(channels, 8, 240));
         WriteIni(2);
         WriteProfile("[Setting]\nATMode=1\n");
+        app.SetWindowRegistration([](CMainFrame& f) { RegisterEditorWindows(f, TestMetrics()); });
         ASSERT_EQ(app.InitInstance({song}), CKwtApp::kStartRunning);
         frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(app.GetDocument(), nullptr);
         CEditorFrame* score = frame->GetWindow(WindowKind::kScore);
         ASSERT_NE(score, nullptr);
-        view = dynamic_cast<CScoreView*>(score->View());
+        auto* child = dynamic_cast<CChildFrame*>(score);
+        ASSERT_NE(child, nullptr);
+        view = child->ScoreView();
         ASSERT_NE(view, nullptr);
         frame->resize(1000, 700);
         frame->show();
@@ -74,6 +79,7 @@ int DarkPixels(const QImage& image, const QRect& cell)
 TEST_F(ScoreZr1SongTest, ChannelsWithNotesAreDrawnAsSuchAndMuteChangesTheSong)
 {
     Open({0, 2});
+    if (HasFatalFailure()) return;
     CZR1Doc* doc = app.GetDocument();
     const std::array<bool, 4> plays = {true, false, true, false};
     for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(doc->ChannelHasNotes(ch) != 0, plays[std::size_t(ch)]) << ch;
@@ -85,7 +91,8 @@ TEST_F(ScoreZr1SongTest, ChannelsWithNotesAreDrawnAsSuchAndMuteChangesTheSong)
         view->render(painter);
     }
     for (int ch = 0; ch < 4; ++ch) {
-        const QRect cell = Cell(kColCh, ch + 1);
+        // The voice column: black for a channel that plays, grey otherwise.
+        const QRect cell = Cell(kColVo, ch + 1);
         ASSERT_FALSE(cell.isEmpty()) << ch;
         EXPECT_EQ(DarkPixels(picture, cell) > 0, plays[std::size_t(ch)]) << "channel " << ch;
     }
