@@ -267,6 +267,12 @@ TEST_F(PlayJourneyTest, TheZr2MixerShowsEachPlayingChannelsVoiceAsTheMapHoldsIt)
         CZR2FmVoice voice;
         doc->GetVamZr2Voice(voice, entry);
         EXPECT_FALSE(voice.GetName().empty());
+        if (ch == 0) {
+            // The example's first channel: the flute of the ZR-2 voices.
+            EXPECT_EQ(voice.GetName(), "Flute");
+            EXPECT_EQ(msb->text(), "0");
+            EXPECT_EQ(doc->GetVamProgram(entry), 73);
+        }
     }
     EXPECT_GT(shown, 1);
 }
