@@ -161,6 +161,7 @@ int CDevicePlayImages::PlaySong(TMidiOutCtrl& engine)
     if (doc) {
         const int contentsClass = App().GetContentsClass();
         const int mode = App().GetZRMode();
+        if (!doc->CheckPlayLimits()) return 0;
         if (doc->IsModified(2) || g_forceRebuild) {
             g_forceRebuild = 0;
             CByteStream smf;
@@ -233,8 +234,7 @@ int CDevicePlayImages::PlaySong(TMidiOutCtrl& engine)
                     if (r == CNV_ERR_FAILED) ::AppMessageBox(msg::kReportFailed);
                     else if (r == 0x80000001u) return ::AppMessageBox(msg::kReportInadequate), 0;
                     else {
-                        doc->SetConverterReportWord(int(uint32_t(report[0]) << 24 | uint32_t(report[1]) << 16 |
-                                                        uint32_t(report[2]) << 8 | report[3]));
+                        doc->SetCnvReportValue(report);
                         m_frame.RefreshReportBar();
                     }
                 }

@@ -213,6 +213,9 @@ public:
 
     // --- Messages and the File Access Log
     int AppMessageBox(int id, const std::vector<MsgArg>& args = {});
+    // The message of the id with the text of `reasonId` on a line of its own
+    // below it (none for 0).
+    int AppMessageBoxWithReason(int id, int reasonId);
     int MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId);
     int MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId);
     // In a batch run, a line on standard error that says more about the
@@ -414,6 +417,10 @@ public:
     // ms.
     int RewindBoardPlay();
     int StartBoardPlay();
+    // The volume bar's speaker and headphone volumes to the board, when
+    // they differ from the ones it has; 0 without a link or when the board
+    // did not take them.
+    int SendBoardVolumes();
     bool UploadZr1ImageToBoard();
     bool ReadBoardCounter(int& value);
     // The largest ZR-1 image the board holds is one byte under this.
@@ -641,6 +648,9 @@ private:
     bool m_bBoardImageLoaded = false;
     int m_boardPausePosition = 0;
     int m_boardVersion = 0;
+    // The volumes the board was last given, and over which link.
+    const CBoardLink* m_boardVolumesLink = nullptr;
+    int m_boardVolumesSent[2] = {-1, -1};
     int m_speakerVolume = -1;
     int m_eqValue = -1;
     int m_voiceEditMv = 100;

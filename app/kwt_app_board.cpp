@@ -44,6 +44,20 @@ int CKwtApp::StartBoardPlay()
     return m_pBoardLink->StartPlay(m_boardPlayFlag, GetMasterVolume(), GetHeadphoneVolume());
 }
 
+int CKwtApp::SendBoardVolumes()
+{
+    if (!m_pBoardLink) return 0;
+    const int sp = GetSpeakerVolume();
+    const int hp = GetHeadphoneVolume();
+    if (m_boardVolumesLink == m_pBoardLink.get() && m_boardVolumesSent[0] == sp && m_boardVolumesSent[1] == hp)
+        return 1;
+    if (m_pBoardLink->SetVolumes(sp, hp) != 1) return 0;
+    m_boardVolumesLink = m_pBoardLink.get();
+    m_boardVolumesSent[0] = sp;
+    m_boardVolumesSent[1] = hp;
+    return 1;
+}
+
 int CKwtApp::RewindBoardPlay()
 {
     if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;

@@ -38,6 +38,16 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
     return Ui().ShowMessageBox(id, FormatMessageText(format, args), GetMessageBoxStyle(id), 0);
 }
 
+int CKwtApp::AppMessageBoxWithReason(int id, int reasonId)
+{
+    std::string format;
+    if (!StringTable().Load(id, format)) return -1;
+    std::string text = FormatMessageText(format, {});
+    if (std::string reason; reasonId != 0 && StringTable().Load(reasonId, reason)) text += "\n" + reason;
+    Windows().CloseSplash();
+    return Ui().ShowMessageBox(id, text, GetMessageBoxStyle(id), 0);
+}
+
 // A batch run asks nobody: the box takes its default answer, and what it
 // would have said goes to standard error, one line per message.
 int CKwtApp::MessageBoxText(int defaultAnswer, const std::string& text, unsigned style, int helpId)

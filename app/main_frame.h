@@ -254,7 +254,7 @@ public:
     }
     // --- The volume bar (app/main_frame_volume.cpp).
     CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
-    void ApplyVolumeBar();
+    void ApplyVolumeBar() override;
     void SetMasterVolume(int value) override;
     void UpdateVolumeBarState();
     void OnVolumeBarPreset();

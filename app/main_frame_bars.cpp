@@ -241,8 +241,9 @@ void CMainFrame::UpdateReportBar()
     }
     if (java) {
         QString text = DlgText(str::kReportRsJava);
-        // The figure for Java is the song's used RAM as well.
-        if (doc) text += QString::number(unsigned(doc->GetUsedRamResult()));
+        // The figure for Java is the one the melody converter reported when
+        // it last converted the song.
+        if (doc) text += QString::number(unsigned(doc->GetConverterReportWord()));
         m_reportBar->RsJava()->setText(text);
     }
 }

@@ -214,6 +214,7 @@ void CMainFrame::ApplyVolumeBar()
     m_app.SetSpeakerVolume(bar.Sp()->GetValue());
     m_app.SetHeadphoneVolume(CKwtApp::Clamp(bar.Hp()->GetValue(), kSubVolumeMax));
     m_app.SetEqualizer(bar.Eq()->GetValue());
+    if (m_app.GetZRMode() == chip::kZr1) m_app.SendBoardVolumes();
     if (chip::IsZr35(m_app.GetZRMode()) && differed) LoadVolumeBar(0);
 }
 

@@ -1,6 +1,11 @@
 #include "app/playback_document.h"
 
+#include "core/byte_stream.h"
+#include "core/output_image_services.h"
 #include "core/zr1_doc.h"
+#include "formats/output_image_builders.h"
+
+#include <algorithm>
 
 CMidiEventList& CPlaybackDocument::GetMidiList() { return m_doc->GetMidiList(); }
 
@@ -20,10 +25,22 @@ int CPlaybackDocument::IsModified(int mask) const { return m_doc->IsModified(mas
 
 void CPlaybackDocument::SetModified(int kind) { m_doc->SetModified(kind); }
 
-bool CPlaybackDocument::BuildOrvaImage(const uint8_t*, std::vector<uint8_t>& image)
+bool CPlaybackDocument::BuildOrvaImage(const uint8_t* setupBlock, std::vector<uint8_t>& image)
 {
     image.clear();
-    return false;
+    if (!m_doc || !setupBlock) return false;
+    // The image a ZR-2 save writes, built from the block the engine took.
+    COutputChannelBlock block{};
+    std::copy_n(setupBlock, block.size(), block.begin());
+    CByteStream stream;
+    try {
+        if (!COutputImageBuilders::BuildOrvaImageZR2(*m_doc, stream, block) || stream.GetSize() <= 0) return false;
+    } catch (...) {
+        // Out of memory while the image was written: no image to send.
+        return false;
+    }
+    image.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+    return true;
 }
 
 int CPlaybackDocument::GetGvScriptSetId() const { return int(m_doc->GetGvScriptSet().GetChannel()); }

@@ -21,9 +21,8 @@ public:
     int GetPlayRangeEnd() const override;
     int IsModified(int mask) const override;
     void SetModified(int kind) override;
-    // The ZR-2 ORVA image is the document's to build; until it offers one
-    // the answer is false, so a ZR-2 play fails as for a song that cannot
-    // be built.
+    // The ZR-2 ORVA image of the song, as a ZR-2 save writes it; false when
+    // it cannot be built.
     bool BuildOrvaImage(const uint8_t* setupBlock, std::vector<uint8_t>& image) override;
     int GetGvScriptSetId() const override;
     int GetGvScriptSetType() const override;

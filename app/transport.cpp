@@ -482,6 +482,7 @@ void CMainFrame::DisconnectMidiThru()
 
 void CMainFrame::OnCtrlBarPlay()
 {
+    ApplyVolumeBar();
     CZR1Doc* doc = m_app.GetDocument();
     const bool fileListActive = IsFileListActive();
     std::string listPath;
@@ -537,7 +538,7 @@ void CMainFrame::OnCtrlBarPlay()
             std::vector<uint8_t> bytes;
             // An unreadable file ends Play without a word.
             if (path.empty() || !platform::ReadFileBytes(path, bytes)) {
-                m_router.UpdateAll();
+                OnCtrlBarStop();
                 return;
             }
             if (fileTaken) m_directLoadedPath = path;
@@ -553,6 +554,12 @@ void CMainFrame::OnCtrlBarPlay()
             m_pPlayer->SendTempoControl(GetTempoControlValue());
             m_pPlayer->PlayDirect();
         }
+    }
+    // A Play that started nothing (its step failed after its message, or
+    // there was nothing to start) leaves the transport as Stop leaves it.
+    if (IsStopped()) {
+        OnCtrlBarStop();
+        return;
     }
     UpdateControlBar();
     m_router.UpdateAll();
@@ -728,7 +735,11 @@ void CMainFrame::OnToggleOverallOnly()
 void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
-    case WM_PLAY_MESSAGE: ::AppMessageBox(int(wParam)); return;
+    case WM_PLAY_MESSAGE:
+        m_app.AppMessageBoxWithReason(int(wParam), int(lParam));
+        // The worker that could not play has ended: the transport rests.
+        if (IsStopped()) OnCtrlBarStop();
+        return;
     case WM_COMMAND: m_router.Execute(int(wParam)); return;
     case WM_BOARD_POLL:
     case WM_PLAY_END:

@@ -8,8 +8,10 @@
 // contents class 2, off screen.
 //   BM_PlayTick              the tick with the windows open
 //   BM_PlayTickNoWindows     the same without windows (the bars alone)
-// Runs in the program folder's company (SONQUILL_BIN_DIR, else ../bin beside
-// this program): the song is imported with the program's SMF converter.
+// Runs in the program folder's company: SONQUILL_BIN_DIR, else ../bin beside
+// this program when the program is there, else the folder of the build this
+// benchmark came from. The song is imported with the program's SMF converter,
+// which is loaded from that folder.
 #include "bench_songs.h"
 
 #include "app/kwt_app.h"
@@ -41,6 +43,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder of the program and its libraries; the libraries are loaded
+// from SONQUILL_BIN_DIR, which is set to it when it was not.
+std::string ProgramFolder()
+{
+    if (const char* bin = std::getenv("SONQUILL_BIN_DIR"); bin && *bin) return std::string(bin) + "/";
+    std::string folder = platform::ProgramDirectory() + "../bin/";
+    std::error_code ignored;
+    if (!fs::exists(folder + "sonquill", ignored)) folder = SQ_BENCH_PROGRAM_DIR;
+    setenv("SONQUILL_BIN_DIR", folder.c_str(), 1);
+    return folder;
+}
+
 // The program with its main window and the song, made once.
 struct Program {
     fs::path folder;
@@ -63,8 +77,7 @@ struct Program {
         bench::WriteFile(song, bench::FormatOneSong(1186, 240));
 
         app = std::make_unique<CKwtApp>();
-        const char* bin = std::getenv("SONQUILL_BIN_DIR");
-        app->SetProgramDir(bin ? std::string(bin) + "/" : platform::ProgramDirectory() + "../bin/");
+        app->SetProgramDir(ProgramFolder());
         app->SetWindowRegistration([](CMainFrame& f) {
             RegisterEditorWindows(f);
             RegisterVoiceWindows(f);
@@ -106,10 +119,14 @@ struct Program {
     }
 };
 
+// Made at the first benchmark and ended before the application object of Qt
+// and the services of main go.
+std::unique_ptr<Program> g_program;
+
 Program& TheProgram()
 {
-    static Program program;
-    return program;
+    if (!g_program) g_program = std::make_unique<Program>();
+    return *g_program;
 }
 
 void RunTicks(benchmark::State& state, bool windows)
@@ -150,5 +167,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_program.reset();
+    InstallGvServices(nullptr);
+    InstallWaveServices(nullptr);
     return 0;
 }

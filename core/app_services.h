@@ -159,6 +159,9 @@ public:
     virtual void UpdateControlBar() = 0;
     virtual void UpdateReportBar() {}
     virtual void RefreshSectionCombo() = 0;
+    // Takes the volume bar's values into the application and gives them to
+    // the device as the chip mode needs (the document's reset asks for it).
+    virtual void ApplyVolumeBar() {}
     // Section code of the control bar's section box, 0 "Overall" .. 7.
     virtual int GetSelectedSection() = 0;
     // The transport's play state; 1 is the state in which the document's

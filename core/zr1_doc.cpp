@@ -144,6 +144,7 @@ void CZR1Doc::DeleteContents()
 
     // 7. The main frame's views of the song.
     MainFrame().RefreshSectionCombo();
+    MainFrame().ApplyVolumeBar();
     ClearVamUndoStack();
 
     // 8. Flags.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,7 +139,9 @@ public:
     int GetRedecodeFlag() const { return m_redecode; }
     void SetRedecodeFlag(int flag) { m_redecode = flag; }
     int GetConverterReportWord() const { return m_convReportWord; }
-    void SetConverterReportWord(int word) { m_convReportWord = word; }
+    // The 4-byte report of a converter library (query 4) as the word the
+    // library wrote, in the machine's byte order; the report bar shows it.
+    void SetCnvReportValue(const uint8_t report[4]) { std::memcpy(&m_convReportWord, report, sizeof m_convReportWord); }
     int GetEditLock() const { return m_editLock; }
     int GetOutputSize() const { return m_outputSize; }
     int GetGvChannel() const { return m_gvChannel; }
@@ -331,6 +334,10 @@ public:
     // ZR-3/ZR-5: the device and the density limits of the contents class,
     // each failure with its message; 1 when the song may be exported.
     int CheckBeforeExport();
+    // ZR-3/ZR-5: the density limits of the contents class and the GV note
+    // interval before a play, each failure with its message; 1 when the song
+    // may play (always in the other chip modes).
+    int CheckPlayLimits();
     // The density and GV checks of CheckBeforeExport on a codec's figures.
     int CheckCodecFigures(IToolSmfCodec& codec);
 

@@ -362,6 +362,12 @@ int CZR1Doc::CheckBeforeExport()
     return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
 }
 
+int CZR1Doc::CheckPlayLimits()
+{
+    if (!chip::IsZr35(App().GetZRMode())) return 1;
+    return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
+}
+
 int CZR1Doc::CheckCodecFigures(IToolSmfCodec& codec)
 {
     const uint32_t duration = codec.GetDensityDurationMs();

@@ -615,6 +615,13 @@ int CZR1Doc::FinishLoadZR12()
     }
     ResolveNoteOverlapsZR12();
     ValidateMidiList(0);
+    // The channels that play notes, for the windows that draw the others as
+    // empty and for Mute.
+    for (int ch = 0; ch < kChannels; ++ch) m_noteFlags[ch] = m_noteFlagsPcm[ch] = 0;
+    for (const CMidiEvent* e : m_midlist)
+        if (IsNoteOnEvent(*e)) m_noteFlags[ChannelOf(*e)] = 1;
+    for (const CMidiEvent* e : m_midlist_PCM)
+        if (IsNoteOnEvent(*e)) m_noteFlagsPcm[ChannelOf(*e)] = 1;
     return 1;
 }
 

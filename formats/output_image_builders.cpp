@@ -411,9 +411,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
                 if (answer == CNV_ERR_OUTPUT_OVERFLOW) AppMessageBox(kMsgReportInadequate);
                 return 0;
             }
-            int32_t word = 0;
-            std::memcpy(&word, report, sizeof word);
-            doc.SetConverterReportWord(word);
+            doc.SetCnvReportValue(report);
         }
         return 1;
     } catch (...) {

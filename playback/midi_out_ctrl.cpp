@@ -231,6 +231,15 @@ void TMidiOutCtrl::PrepareWorker(int chipMode)
     }
 }
 
+void TMidiOutCtrl::ReportOutputOpenFailure(int device)
+{
+    // The message blames another application; where the system has no such
+    // output at all, that is what the box adds.
+    const std::size_t outputs = platform::Midi().GetOutputNames().size();
+    const int reason = device < 0 || std::size_t(device) >= outputs ? msg::kMidiNoOutputDevice : 0;
+    AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, msg::kMidiDeviceBusy, reason);
+}
+
 void TMidiOutCtrl::PostTick()
 {
     if (g_notifyBusy) return;
@@ -404,9 +413,10 @@ void TMidiOutCtrl::SequencerThreadProc()
     std::unique_ptr<platform::MidiOutPort> out =
         m_workerOutDevice >= 0 ? platform::Midi().OpenOutput(std::size_t(m_workerOutDevice)) : nullptr;
     if (!out) {
-        // A worker shows no box: the main frame shows this one.
-        AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, msg::kMidiDeviceBusy, reinterpret_cast<intptr_t>(this));
+        // A worker shows no box: the main frame shows this one, and finds
+        // the engine at rest when it does.
         m_run = 0;
+        ReportOutputOpenFailure(m_workerOutDevice);
         return;
     }
     IPlaybackDocument* doc = m_workerDocument;
@@ -498,7 +508,10 @@ void TMidiOutCtrl::SequencerThreadProc()
 int TMidiOutCtrl::UploadImage()
 {
     CloseOutput(true);
-    if (!OpenPorts()) return 0;
+    if (!OpenPorts()) {
+        ReportOutputOpenFailure(m_midiOutDevice);
+        return 0;
+    }
     IPlaybackDocument* doc = Document();
     if (!doc) return 0;
     uint8_t setup[IPlaybackDocument::kSetupBlockSize] = {};

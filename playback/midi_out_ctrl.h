@@ -215,6 +215,10 @@ private:
     // starts.
     void PrepareWorker(int chipMode);
     void PostTick();
+    // Asks the main frame to say that MIDI output `device` did not open
+    // (message 7002), with the system's reason when it is another one than
+    // the message's.
+    void ReportOutputOpenFailure(int device);
 
     // ---- ports ----
     platform::MidiOutPort* CurrentOut() const { return m_borrowedOut ? m_borrowedOut : m_out.get(); }

@@ -160,7 +160,9 @@ bool TMidiOutCtrl::SendLongOn(platform::MidiOutPort& out, const uint8_t* bytes, 
 int TMidiOutCtrl::SendMidiMessage(const uint8_t* bytes, std::size_t length)
 {
     if (!bytes || length == 0) return 0;
-    switch (m_connectionType) {
+    // Chip modes 1 and 2 reach their device over the MIDI output port only,
+    // whatever sound engine connection the chip-mode switch left.
+    switch (chip::IsZr12(App().GetZRMode()) ? int(kMidiDevice) : int(m_connectionType)) {
     case kMidiDevice: {
         IMidiThruLink* thru = PlaybackHost().GetThruLink();
         const bool thruWasConnected = thru && thru->IsConnected();

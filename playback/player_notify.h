@@ -11,7 +11,9 @@ constexpr unsigned WM_PLAY_END = 0x8002;      // the device reported the end of 
 constexpr unsigned WM_PLAY_TICK = 0x8003;     // the position advanced
 constexpr unsigned WM_PLAY_PROGRESS = 0x8004; // the position advanced by more than a second
 // A message box that a worker thread cannot show itself: wParam is the
-// string id, lParam the engine. The main frame shows it with AppMessageBox.
+// string id, lParam the string id of a reason the box adds on a line of its
+// own (0 for none). The main frame shows it and, when nothing plays any more,
+// returns the transport to rest.
 constexpr unsigned WM_PLAY_MESSAGE = 0x8005;
 
 constexpr uintptr_t kPlayEndCode = 9;

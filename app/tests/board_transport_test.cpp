@@ -4,6 +4,8 @@
 // board is polled.
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
+#include "app/numeric_edits.h"
+#include "app/volume_bar.h"
 #include "app/tests/support/file_command_fakes.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/zr1_doc.h"
@@ -26,11 +28,12 @@ protected:
     FakeDocOps* ops = nullptr;
     CMainFrame* frame = nullptr;
 
-    void StartWithBoard()
+    void StartWithBoard(int atMode = 5)
     {
         ASSERT_TRUE(pty.IsOpen());
         WriteIni(2);
-        WriteProfile("[Setting]\nATMode=5\nOutputType=0\nCOM1Device=" + pty.SlavePath() + "\n");
+        WriteProfile("[Setting]\nATMode=" + std::to_string(atMode) + "\nOutputType=0\nCOM1Device=" + pty.SlavePath() +
+                     "\n");
         ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
         frame = app.GetMainFrame();
         auto fake = std::make_unique<FakeDocOps>(script);
@@ -115,4 +118,30 @@ TEST_F(BoardTransportTest, ReopeningThePortWhileTheCounterIsPolled)
         PumpUntil([&] { return ui.Shown(7081); }, 4);
         ASSERT_FALSE(ui.Shown(7081)) << round;
     }
+}
+
+TEST_F(BoardTransportTest, InChipModeOnePlayAndANewSongGiveTheBoardTheVolumeBarsVolumes)
+{
+    StartWithBoard(1);
+    CVolumeBar* bar = frame->GetVolumeBar();
+    ASSERT_NE(bar, nullptr);
+    board.SetCounter("0010"); // a counter that stalls: play stops by itself
+    bar->Sp()->SetValue(20);
+    bar->Hp()->SetValue(7);
+    frame->OnCtrlBarPlay();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsStopped(); }));
+    std::string sent = board.TakeSent();
+    const std::string volumes = "FF02" "30000031007835001436000737001C" "FF00";
+    ASSERT_NE(sent.find(volumes), std::string::npos) << sent;
+    EXPECT_LT(sent.find(volumes), sent.find("X104141")) << "before the song goes up";
+
+    // The board has them: the next Play does not send them again; a new
+    // song (the document's reset) sends what the bar shows now.
+    frame->OnCtrlBarPlay();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsStopped(); }));
+    EXPECT_EQ(board.TakeSent().find("FF023000003100"), std::string::npos);
+    bar->Sp()->SetValue(31);
+    app.SetDocument(std::make_unique<CZR1Doc>());
+    sent = board.TakeSent();
+    EXPECT_NE(sent.find("FF02" "30000031007835001F36000737001C" "FF00"), std::string::npos) << sent;
 }

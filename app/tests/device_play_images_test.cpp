@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "core/byte_stream.h"
 #include "core/zr1_doc.h"
+#include "app/tests/support/app_test_support.h"
 #include "fake_app_services.h"
+#include "fake_image_converter.h"
+#include "platform/dynamic_library.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
@@ -42,7 +47,8 @@ public:
     int GetKeyControlValue() const override { return 12; }
     int GetTempoControlValue() const override { return 100; }
     void RefreshControlBar() override {}
-    void RefreshReportBar() override {}
+    void RefreshReportBar() override { ++reportRefreshes; }
+    int reportRefreshes = 0;
 };
 
 struct Conversion {
@@ -311,4 +317,64 @@ TEST_F(DevicePlayImagesTest, WithoutADocumentATunletOnlyStartsItsSlot)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(Begins(sent[0], {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x1A, 0x00})) << "the slot seek";
     EXPECT_EQ(sent[1], (Bytes{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x13, 0x00, 0x01, 0xF7}));
+}
+
+// The melody classes' report, through the stand-in melody converter under
+// the library's name: its value goes to the song, a report that cannot be
+// had is said and a report without the information refuses the play.
+TEST_F(DevicePlayImagesTest, TheMelodyConvertersReportGoesToTheSong)
+{
+    ScopedEnv folder("SONQUILL_BIN_DIR", SQ_FAKE_IMAGE_CNV_DIR);
+    Profile("OutputFormat", 4);
+    services.app.contentsClass = 1;
+    CDevicePlayImages::Steps steps; // the program's converter and report
+    steps.buildSong = [](CZR1Doc&, CByteStream& out) {
+        for (int i = 0; i < 40; ++i) out.WriteByte(uint8_t(i));
+        return 1;
+    };
+    steps.scan = [](const uint8_t*, std::size_t, int, uint32_t& flags, uint32_t& pcm) { return flags = pcm = 0, 1; };
+    images->SetSteps(steps);
+    const uint8_t report[4] = {0x12, 0x34, 0x56, 0x78};
+    int32_t value = 0;
+    std::memcpy(&value, report, sizeof value);
+
+    const struct {
+        int maker;
+        const char* library;
+        uint32_t reportResult;
+        int played;
+        int message; // 0 for none
+        bool stored;
+    } cases[] = {
+        {2, "CnvZR5MLD_N", 0, 1, 0, true},
+        {5, "CnvZR5MLD_SS", 0, 1, 0, true},
+        {2, "CnvZR5MLD_N", 0x80000000u, 1, msg::kReportFailed, false},
+        {5, "CnvZR5MLD_SS", 0x80000001u, 0, msg::kReportInadequate, false},
+        {1, "CnvZR5MFi", 0, 1, 0, false}, // other makers ask no report
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library + std::to_string(c.maker));
+        services.app.makerId = c.maker;
+        services.app.messageIds.clear();
+        platform::DynamicLibrary library(std::string(SQ_FAKE_IMAGE_CNV_DIR) + c.library + ".so");
+        const auto state = library.Function<FakeImageCnvStateFn>(FAKE_IMAGE_CNV_STATE_ENTRY);
+        ASSERT_NE(state, nullptr);
+        *state() = FakeImageCnvState{};
+        state()->outputCount = 12;
+        state()->reportResult = c.reportResult;
+        std::memcpy(state()->report, report, 4);
+        doc->SetCnvReportValue(std::array<uint8_t, 4>{}.data());
+        frame.reportRefreshes = 0;
+        doc->SetModified(0);
+
+        EXPECT_EQ(images->PlaySong(*engine), c.played);
+        EXPECT_EQ(state()->callCount, 1);
+        EXPECT_EQ(state()->reportCalls, c.maker == 1 ? 0 : 1);
+        EXPECT_EQ(doc->GetConverterReportWord(), c.stored ? value : 0);
+        EXPECT_EQ(frame.reportRefreshes, c.stored ? 1 : 0);
+        if (c.message)
+            EXPECT_EQ(std::count(services.app.messageIds.begin(), services.app.messageIds.end(), c.message), 1);
+        else
+            EXPECT_TRUE(services.app.messageIds.empty());
+    }
 }

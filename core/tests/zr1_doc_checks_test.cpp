@@ -308,7 +308,7 @@ TEST_F(ChecksTest, SongsTooLongForTheHandsets)
     EXPECT_EQ(doc->GetLengthText(), "Error");
 }
 
-TEST_F(ChecksTest, CheckBeforeExport)
+TEST_F(ChecksTest, CheckBeforeExportAndAtPlay)
 {
     ScopedFakeToolSmfCodecs codecs;
     FakeCodecScript& script = codecs.codecs.script;
@@ -345,11 +345,20 @@ TEST_F(ChecksTest, CheckBeforeExport)
         EXPECT_EQ(doc->CheckBeforeExport(), c.expected);
         EXPECT_EQ(services.app.messageIds, c.messages);
 
-        // The codec check is the same without the device.
-        if (c.mode == 2 || !c.device) continue;
-        services.app.devicePresent = false;
+        // The codec check and the check at Play are the same without the
+        // device; chip modes 1 and 2 play whatever the figures say.
         services.app.messageIds.clear();
+        if (c.mode == 2) {
+            EXPECT_EQ(doc->CheckPlayLimits(), 1);
+            EXPECT_TRUE(services.app.messageIds.empty());
+            continue;
+        }
+        if (!c.device) continue;
+        services.app.devicePresent = false;
         EXPECT_EQ(doc->CheckCodecFigures(codec), c.expected);
+        EXPECT_EQ(services.app.messageIds, c.messages);
+        services.app.messageIds.clear();
+        EXPECT_EQ(doc->CheckPlayLimits(), c.expected);
         EXPECT_EQ(services.app.messageIds, c.messages);
     }
 }
