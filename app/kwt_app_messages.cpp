@@ -44,6 +44,7 @@ int CKwtApp::AppMessageBoxWithReason(int id, int reasonId)
     if (!StringTable().Load(id, format)) return -1;
     std::string text = FormatMessageText(format, {});
     if (std::string reason; reasonId != 0 && StringTable().Load(reasonId, reason)) text += "\n" + reason;
+    ++m_messagesShown;
     Windows().CloseSplash();
     return Ui().ShowMessageBox(id, text, GetMessageBoxStyle(id), 0);
 }
