@@ -9,7 +9,7 @@ struct StyleRange {
     unsigned style;
 };
 
-// Ranges by string id, 6500 to 7245.
+// Ranges by string id, 6500 to 7207.
 const StyleRange kStyles[] = {
     // stop icon, OK
     {7001, 7003, kMbIconStop}, {7005, 7016, kMbIconStop}, {7018, 7023, kMbIconStop},
@@ -21,7 +21,7 @@ const StyleRange kStyles[] = {
     {7164, 7164, kMbIconStop}, {7166, 7172, kMbIconStop}, {7175, 7175, kMbIconStop},
     {7177, 7178, kMbIconStop}, {7180, 7182, kMbIconStop}, {7184, 7184, kMbIconStop},
     {7187, 7189, kMbIconStop}, {7193, 7193, kMbIconStop}, {7201, 7205, kMbIconStop},
-    {7207, 7207, kMbIconStop}, {7240, 7240, kMbIconStop}, {7242, 7242, kMbIconStop}, {7244, 7245, kMbIconStop},
+    {7207, 7207, kMbIconStop},
     {62900, 62900, kMbIconStop}, // the GV windows' failed save
     // exclamation icon, OK
     {7017, 7017, kMbIconExclamation}, {7028, 7028, kMbIconExclamation}, {7035, 7036, kMbIconExclamation},
@@ -29,7 +29,6 @@ const StyleRange kStyles[] = {
     {7151, 7151, kMbIconExclamation}, {7160, 7160, kMbIconExclamation}, {7162, 7163, kMbIconExclamation},
     {7165, 7165, kMbIconExclamation}, {7183, 7183, kMbIconExclamation}, {7185, 7185, kMbIconExclamation},
     {7192, 7192, kMbIconExclamation}, {7195, 7197, kMbIconExclamation}, {7206, 7206, kMbIconExclamation},
-    {7241, 7241, kMbIconExclamation}, {7243, 7243, kMbIconExclamation},
     // exclamation icon, OK and Cancel
     {7124, 7126, kMbIconExclamation | kMbOkCancel},
     // exclamation icon, Yes and No
@@ -55,6 +54,9 @@ const StyleRange kStyles[] = {
     {7064, 7064, kMbIconQuestion | kMbYesNo}, {7066, 7066, kMbIconQuestion | kMbYesNo},
     // no icon, OK and Cancel
     {7067, 7067, kMbOkCancel}, {7136, 7136, kMbOkCancel},
+    // what a build leaves out (exclamation) or refuses (stop)
+    {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
+    {7243, 7243, kMbIconExclamation}, {7244, 7245, kMbIconStop},
 };
 
 } // namespace

@@ -7,7 +7,12 @@
 // that they last as long as their songs.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
-#include "app/tests/support/batch_song_support.h"
+#include "core/byte_stream.h"
+#include "core/tests/support/fake_app_services.h"
+#include "core/tests/support/smf_test_bytes.h"
+#include "formats/cnv_interface.h"
+#include "formats/cnv_library.h"
+#include "formats/tool_smf_codec.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_reader_host.h"
 
@@ -25,7 +30,9 @@
 
 namespace {
 
-using namespace batchsong;
+using smfbytes::Bytes;
+
+constexpr uint64_t kStepMs = 20; // a step of the written ORVA/Tunlet files
 
 // A note as the written file plays it: its onset in ms, channel and key.
 struct Heard {
@@ -37,6 +44,88 @@ struct Heard {
 std::ostream& operator<<(std::ostream& out, const Heard& n)
 {
     return out << "{" << n.ms << " ms, ch " << n.channel + 1 << ", " << n.key << "}";
+}
+
+std::vector<Heard> Sorted(std::vector<Heard> notes)
+{
+    std::sort(notes.begin(), notes.end(), [](const Heard& a, const Heard& b) {
+        return std::tie(a.ms, a.channel, a.key) < std::tie(b.ms, b.channel, b.key);
+    });
+    return notes;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    return Bytes(text.begin(), text.end());
+}
+
+// The tool SMF image of a written ".tnf" (CnvFrom of the chip mode's
+// ORVA/Tunlet library); empty when the library refused it.
+Bytes TunletImage(const std::string& path, int chipMode)
+{
+    Bytes file = ReadBytes(path);
+    Bytes image(file.size() * 64 + 65536);
+    CnvParam param{};
+    param.input = file.data();
+    param.inputLength = static_cast<uint32_t>(file.size());
+    param.output = image.data();
+    param.outputSize = static_cast<uint32_t>(image.size());
+    CCnvLibrary library;
+    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == 3 ? 20 : 29, CCnvLibrary::kFrom);
+    if (!CNV_SUCCEEDED(r) || r == 0 || r > image.size()) return {};
+    image.resize(r);
+    return image;
+}
+
+// The note-ons of a written ".tnf" as the tool SMF reader takes them in, at
+// the 20 ms step they fall on.
+std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
+{
+    const Bytes image = TunletImage(path, chipMode);
+    EXPECT_FALSE(image.empty()) << path;
+    if (image.empty()) return {};
+    ScopedFakeServices services;
+    services.app.zrMode = chipMode;
+    services.app.contentsClass = 4;
+    CToolSmfCodec codec;
+    CByteStream stream(image.data(), static_cast<int>(image.size()));
+    uint32_t word = 0;
+    EXPECT_EQ(codec.ConvertFromZR3Native(stream, &word, 1, 0), 1) << path;
+    const uint64_t tickMicros = codec.GetTimebaseMicros();
+    std::vector<Heard> notes;
+    CMidiItemListIter walk(codec.GetItemList());
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if (item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90 || item->GetByte(2) == 0) continue;
+        const uint64_t ms = item->m_tick * tickMicros / 1000;
+        notes.push_back({double((ms + kStepMs / 2) / kStepMs * kStepMs), item->GetByte(0) & 0x0F, item->GetByte(1)});
+    }
+    return Sorted(notes);
+}
+
+// Bytes of a track from events at absolute ticks (in the order given),
+// closed by an end of track.
+Bytes TrackAt(const std::vector<std::pair<uint32_t, Bytes>>& events)
+{
+    Bytes out;
+    uint32_t now = 0;
+    for (const auto& [tick, bytes] : events) {
+        smfbytes::PutVlq(out, tick - now);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        now = tick;
+    }
+    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return out;
+}
+
+// The lines of standard error.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+        lines.push_back(text.substr(at, next - at));
+    return lines;
 }
 
 // The program's ORVA reader over a written ZR-1/ZR-2 file: every note it
@@ -93,13 +182,6 @@ private:
     uint8_t m_voice[13];
 };
 
-std::vector<Heard> Sorted(std::vector<Heard> notes)
-{
-    std::sort(notes.begin(), notes.end(), [](const Heard& a, const Heard& b) {
-        return std::tie(a.ms, a.channel, a.key) < std::tie(b.ms, b.channel, b.key);
-    });
-    return notes;
-}
 
 // The fixtures' tempo, 121 quarter notes a minute: a tempo the ZR-1 and
 // ZR-2 play as it is. Their division is 96.
@@ -251,9 +333,8 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
         std::vector<Heard> notes;
         double stepMs = 0;
         if (tunlet) {
-            for (const Note& n : TunletNotes(target, row.chipMode))
-                notes.push_back({double(n.step * kStepMs), n.channel, n.key});
-            stepMs = kStepMs;
+            notes = TunletNotes(target, row.chipMode);
+            stepMs = double(kStepMs);
         } else {
             CNoteTaker taker(ReadBytes(target));
             ASSERT_EQ(taker.Parse(), 0) << row.what;
