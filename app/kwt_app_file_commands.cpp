@@ -438,8 +438,10 @@ bool CKwtApp::SaveZr1Song()
 {
     std::string reason;
     const int size = BuildDocumentZr1Image(reason);
-    if (size == 0 && !reason.empty()) {
-        AppMessageBox(msg::kFileFormatError);
+    if (size == 0) {
+        // A song the ZR-1 cannot play is no ZR-1 file either; the build has
+        // said why, or the reason follows.
+        if (!reason.empty()) AppMessageBox(msg::kFileFormatError);
         return false;
     }
     if (m_pDocument->GetFMMMode() && (size - kZr1Header) / 2 > kFmmMaxSteps) {

@@ -93,6 +93,7 @@ void CZR1Doc::DeleteOutputImages()
 void CZR1Doc::DeleteContents()
 {
     // 1. Time base, tempo and the simple song state.
+    m_notices.clear();
     m_loading = 1;
     m_tempo = 200;
     m_division = 480;
@@ -169,6 +170,7 @@ void CZR1Doc::DeleteContents()
 
 void CZR1Doc::SetModified(int kind)
 {
+    if (kind == 0) m_notices.clear();
     switch (kind) {
     case 0: m_changeFlags |= 3; break;
     case 3: m_changeFlags &= ~1; break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
     void SetModified(int kind);
     int IsModified(int mask) const { return m_changeFlags & mask; }
     void ClearModified() { m_changeFlags = 0; }
+    // A notice about the song (what a build of it leaves out) is said once
+    // until the song changes: true only the first time a text is taken.
+    bool TakeNotice(const std::string& text) { return m_notices.insert(text).second; }
 
     // ---- accessors ----
     // The song's channel events and its stream-PCM events.
@@ -621,9 +625,12 @@ public:
     int ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file);
     int ReloadFromSmf(const std::string& path);
     // The chip-mode-1/2 reshaping after a load (nothing in chip modes 3 and
-    // 5) and its overlap step.
+    // 5) and its overlap step. Notes of one key that start together become
+    // one; a key struck again while it sounds ends the note before when
+    // `struckAgainIsNew` is set (a loaded song), and lengthens it otherwise
+    // (the text score, whose overlapping notes of a key are ties).
     int FinishLoadZR12();
-    int ResolveNoteOverlapsZR12();
+    int ResolveNoteOverlapsZR12(bool struckAgainIsNew = false);
     // The codec's two item lists differ from m_midlist and m_midlist_PCM.
     bool DiffersFromCodec(IToolSmfCodec& codec) const;
     // The ZR-1 song file (chip mode 1 only); 1 or 0.
@@ -708,6 +715,7 @@ private:
     int m_division = 480;
     int m_tempo = 200;
     int m_timebaseMs = 0;
+    std::set<std::string> m_notices;  // said since the last change
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
     int m_playRangeEnd = 0;

@@ -287,7 +287,9 @@ int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
         }
     } else {
         if (others > 3) return 0;
-        for (int e = 0; e < CVoiceAssignMap::kMelodyCount; ++e) {
+        // A drum program's keys are voices of their own, as many as the part
+        // has room for; a melody program plays one voice on a channel.
+        for (int e = 0; e < CVoiceAssignMap::kMelodyCount && msb != 125; ++e) {
             if (e == entry || GetVoicePart(channel, e) == 0) continue;
             if (m_vam.GetBankMSB(e) == msb && m_vam.GetBankLSB(e) == lsb && m_vam.GetProgram(e) == program &&
                 m_vam.GetDrumKey(e) != key)

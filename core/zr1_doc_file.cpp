@@ -117,7 +117,10 @@ void CZR1Doc::LoadArchive(CArchive& archive)
     }
 
     m_loadKind = kind;
-    m_division = 480;
+    // A chip-mode-1/2 song read from a Standard MIDI File keeps the file's
+    // ticks: its division stays the file's, or it would play at another
+    // speed and be written at another length.
+    if (!(kind == 5 && chip::IsZr12(ZrMode()))) m_division = 480;
     if (chip::IsZr12(ZrMode())) m_timebaseMs = m_timebaseOption;
     m_loading = 0;
     // Rehearsal marks and the start point pass the marker checks now that

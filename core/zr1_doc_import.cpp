@@ -202,6 +202,9 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
             for (size_t t = 0; t < r.tracks.size(); ++t) ReadSmfTrackEventsAt(r, t, now);
         }
         m_timebaseMs = static_cast<int>(r.division);
+        // The events count the file's ticks: the song's division is the
+        // file's, or every time taken from them would be off.
+        m_division = m_divisionCopy = static_cast<int>(r.division);
         m_tempo = r.firstTempo ? r.firstTempo : 200;
         SelectChannels(m_loadChannelMask);
         SetupChannelVoices();
@@ -613,7 +616,7 @@ int CZR1Doc::FinishLoadZR12()
             SetChannelVamIndex(ch, entry);
         }
     }
-    ResolveNoteOverlapsZR12();
+    ResolveNoteOverlapsZR12(true);
     ValidateMidiList(0);
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
@@ -625,14 +628,16 @@ int CZR1Doc::FinishLoadZR12()
     return 1;
 }
 
-int CZR1Doc::ResolveNoteOverlapsZR12()
+int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
 {
     constexpr int64_t kGap = 20;
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
     auto end = [](const CMidiEvent* e) { return int64_t{e->GetEndTick()}; };
     auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e) && e->GetByte(1) < 128; };
 
-    // 1. Notes of one key that overlap become one note.
+    // 1. Notes of one key that start together become one note; a key struck
+    // again while it still sounds is a new note, which ends the one before
+    // (a tie of the text score lengthens it instead).
     {
         std::vector<CMidiEvent*> last(kChannels * 128, nullptr);
         for (auto it = m_midlist.begin(); it != m_midlist.end();) {
@@ -642,7 +647,11 @@ int CZR1Doc::ResolveNoteOverlapsZR12()
                 continue;
             }
             CMidiEvent*& kept = last[ChannelOf(*e) * 128 + e->GetByte(1)];
-            if (kept && start(e) < end(kept)) {
+            if (struckAgainIsNew && kept && start(e) < end(kept) && start(e) > start(kept)) {
+                kept->SetEndTick(e->m_tick);
+                kept = e;
+                ++it;
+            } else if (kept && start(e) < end(kept)) {
                 kept->SetEndTick(std::max(kept->GetEndTick(), e->GetEndTick()));
                 it = m_midlist.erase(it);
                 delete e;

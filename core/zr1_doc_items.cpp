@@ -6,6 +6,7 @@
 #include "core/modes.h"
 
 #include <exception>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -84,6 +85,56 @@ struct HeldItems {
     }
 };
 
+// The settings a song makes before a play range starts that are still in
+// force at its start, in the order they were last made: tempo, time
+// signature and master volume, and per channel each controller, the program
+// and the pitch bend.
+class CRangeLead {
+public:
+    void Take(const CMidiEvent& e)
+    {
+        const int key = KeyOf(e);
+        if (key < 0) return;
+        auto [at, fresh] = m_last.try_emplace(key, m_events.size());
+        if (!fresh) m_events[at->second] = nullptr;
+        at->second = m_events.size();
+        m_events.push_back(&e);
+    }
+    std::vector<const CMidiEvent*> Events() const
+    {
+        std::vector<const CMidiEvent*> events;
+        for (const CMidiEvent* e : m_events)
+            if (e) events.push_back(e);
+        return events;
+    }
+
+private:
+    // One key per setting; -1 for events that set nothing that lasts (notes,
+    // marks, texts, the mode messages of controllers 120 to 127).
+    static int KeyOf(const CMidiEvent& e)
+    {
+        if (e.GetMarkKind() != 0 || e.m_length < 2) return -1;
+        switch (e.Classify()) {
+        case kEventTempo: return 1;
+        case kEventNativeTempo: return 2;
+        case kEventTimeSignature: return 3;
+        case kEventMasterVolume: return 4;
+        default: break;
+        }
+        const uint8_t status = e.GetByte(0);
+        const int ch = ChannelOf(status);
+        switch (Kind(status)) {
+        case kStatusControl: return e.m_length >= 3 && e.GetByte(1) < 120 ? 0x1000 + ch * 128 + e.GetByte(1) : -1;
+        case kStatusProgram: return 0x2000 + ch;
+        case 0xE0: return 0x2100 + ch;
+        default: return -1;
+        }
+    }
+
+    std::vector<const CMidiEvent*> m_events;
+    std::map<int, std::size_t> m_last;
+};
+
 } // namespace
 
 int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes)
@@ -97,10 +148,14 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
 
     // What happens before the range start goes into the channel block: the
     // bank, program and (for muted channels) silenced volume in force there.
+    // The ZR-3/ZR-5 writers take no channel block: their songs carry the
+    // settings in force at the range start as events at its tick.
+    CRangeLead lead;
     if (rangeOn) {
         for (; it != m_midlist.end(); ++it) {
             const CMidiEvent& e = **it;
             if (e.m_tick >= rangeStart || e.GetEndTick() > rangeStart) break;
+            if (chip::IsZr35(mode)) lead.Take(e);
             const uint8_t status = e.GetByte(0);
             const int ch = ChannelOf(status);
             if (e.m_length >= 4 || ch >= m_channelCount || !channelBlock) continue;
@@ -119,6 +174,17 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
         const uint32_t end = ShiftEnd(e.GetEndTick(), offset);
         return rangeOn && end > clip ? clip : end;
     };
+
+    // A range after the whole song lists nothing.
+    if (it == m_midlist.end()) lead = CRangeLead();
+    for (const CMidiEvent* e : lead.Events()) {
+        const uint8_t status = e->GetByte(0);
+        std::vector<uint8_t> bytes(e->GetData(), e->GetData() + e->m_length);
+        // A muted channel stays silent, as its block volume does.
+        if (Kind(status) == kStatusControl && e->m_length >= 3 && bytes[1] == 7 && GetChannelMute(ChannelOf(status)))
+            bytes[2] = 0;
+        AppendItem(items, 0, e->m_length, bytes.data(), 1, 0);
+    }
 
     int noteSeen = 0;
     for (; it != m_midlist.end(); ++it) {

@@ -130,10 +130,16 @@ void COrvaEventReader::PlaceOctaves()
 {
     for (int i = 0; i < m_channelCount; ++i) {
         Channel& c = m_channels[i];
-        if (c.lowest < 104 || c.highest > 174) Fail(kOrvaErrNoteRange);
+        // The note named is the highest unless only the lowest is out of reach.
+        const auto outside = [&] {
+            if (c.lowest < 104 && c.highest <= 174) NoteOutside(c, c.lowest, c.lowestMs);
+            else NoteOutside(c, c.highest, c.highestMs);
+            Fail(kOrvaErrNoteRange);
+        };
+        if (c.lowest < 104 || c.highest > 174) outside();
         const int hi = (c.highest - 80) / 12;
         const int lo = (c.lowest - 80) / 12;
-        if (hi - lo > 2) Fail(kOrvaErrNoteRange);
+        if (hi - lo > 2) outside();
 
         if (const CustomVoice* v = FindCustomVoice(c.program, false)) {
             std::memcpy(c.voice, v->record, kVoiceRecordSize);
@@ -154,7 +160,7 @@ void COrvaEventReader::PlaceOctaves()
                 break;
             }
         }
-        if (!placed) Fail(kOrvaErrNoteRange);
+        if (!placed) outside();
     }
 }
 

@@ -198,6 +198,7 @@ bool COrvaEventReaderEx::AcceptNote(const Channel& channel, int pitch, int64_t t
     if (HasStop() && timeMs >= m_stop.timeMs) return false;
     if (pitch < channel.lowestPlayable || pitch > channel.highestPlayable) {
         m_notesDropped = true;
+        NoteOutside(channel, pitch, timeMs);
         return false;
     }
     return true;

@@ -77,6 +77,11 @@ int COrvaImportHost::SetPartMark(const char* text)
     return m_readerB->SetPartMarkFilter(text);
 }
 
+const COrvaReaderBase::NoteOutOfRange& COrvaImportHost::GetNoteOutOfRange() const
+{
+    return FmmModeOn() ? m_readerA->GetNoteOutOfRange() : m_readerB->GetNoteOutOfRange();
+}
+
 int COrvaImportHost::Run()
 {
     int result;

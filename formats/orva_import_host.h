@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "formats/orva_reader_base.h"
 #include "formats/orva_reader_host.h"
 
 class CByteStream;
@@ -34,6 +35,8 @@ public:
     // leaves the position at the end. Returns the reader's result; an image
     // too long for its length word fails with kOrvaErrImageTooLong.
     virtual int Run();
+    // The first note of the last run outside its voice's octaves.
+    const COrvaReaderBase::NoteOutOfRange& GetNoteOutOfRange() const;
     // Reader B's part filter ("PA" ...); in the FMM mode nothing is set and
     // the answer is 1.
     virtual int SetPartMark(const char* text);

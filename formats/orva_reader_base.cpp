@@ -336,6 +336,7 @@ void COrvaReaderBase::ResetRun()
     m_tempoFound = false;
     m_tempoCode = 0;
     m_written = 0;
+    m_outOfRange = NoteOutOfRange{};
 }
 
 void COrvaReaderBase::CheckChecksum()
@@ -434,8 +435,14 @@ void COrvaReaderBase::ReadChannelSettings()
                 }
             } else if (CountsForRange(timeMs, e.gate)) {
                 const int pitch = PitchOf(e.noteByte, c.shift);
-                c.lowest = std::min(c.lowest, pitch);
-                c.highest = std::max(c.highest, pitch);
+                if (pitch < c.lowest) {
+                    c.lowest = pitch;
+                    c.lowestMs = timeMs;
+                }
+                if (pitch > c.highest) {
+                    c.highest = pitch;
+                    c.highestMs = timeMs;
+                }
             }
         }
     }
@@ -443,6 +450,16 @@ void COrvaReaderBase::ReadChannelSettings()
         if (m_channels[i].program < 0) m_channels[i].program = 0;
         if (m_channels[i].bank < 0) m_channels[i].bank = 0;
     }
+}
+
+void COrvaReaderBase::NoteOutside(const Channel& channel, int pitch, int64_t timeMs)
+{
+    if (m_outOfRange.found) return;
+    m_outOfRange.found = true;
+    // A ZR-1 track holds channels 0 to 3; ZR-2 track d channels 4(d-1) on.
+    m_outOfRange.channel = channel.track == 0 ? channel.slot : 4 * (channel.track - 1) + channel.slot;
+    m_outOfRange.note = pitch - 67;
+    m_outOfRange.timeMs = timeMs;
 }
 
 void COrvaReaderBase::PlaceOctave(Channel& channel, int e)

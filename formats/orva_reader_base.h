@@ -51,6 +51,17 @@ public:
     // the file the result is always even.
     static int64_t MsToSteps(int64_t ms, int tempoCode, bool tempoFromFile);
 
+    // The first note of the last run that lies outside the octaves its
+    // channel's voice can play: the song's channel (0..15), the note number
+    // and its time in ms from the song start.
+    struct NoteOutOfRange {
+        bool found = false;
+        int channel = 0;
+        int note = 0;
+        int64_t timeMs = 0;
+    };
+    const NoteOutOfRange& GetNoteOutOfRange() const { return m_outOfRange; }
+
 protected:
     static constexpr int kTracks = 8;
     static constexpr int kMaxChannels = 4;
@@ -81,6 +92,8 @@ protected:
         int volume = -1;
         int lowest = 255;  // pitch (note + 67)
         int highest = 0;
+        int64_t lowestMs = 0;  // when the lowest and the highest first sound
+        int64_t highestMs = 0;
         int shift = 0;     // semitones, a multiple of 12
         int modulation = 0;
         int offset = 0;    // chip octave offset, semitones
@@ -137,6 +150,8 @@ protected:
     // The checksum over "MMMD" (its size taken from the header).
     void CheckChecksum();
     int FindChannel(int track, int slot) const;
+    // Records a note outside its channel's octaves, unless one was found.
+    void NoteOutside(const Channel& channel, int pitch, int64_t timeMs);
     // Adds the used slots of a track as channels; a fifth fails with -1.
     void AddChannels(int track, const bool used[4]);
     // Reads a track's sequence for its channels and their voices' octaves.
@@ -193,4 +208,5 @@ protected:
     bool m_tempoFound = false;
     int m_tempoCode = 0;
     uint32_t m_written = 0;
+    NoteOutOfRange m_outOfRange;
 };

@@ -44,8 +44,8 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
         out.reserve(static_cast<size_t>(items.GetCount()));
 
         // Notes of other channels and short notes are left out; a note that
-        // starts while the last kept note of its slot and key still sounds
-        // lengthens that note instead.
+        // starts with the last kept note of its slot and key lengthens it, one
+        // that starts later while it sounds ends it.
         CMidiItem* kept[4][128] = {};
         CMidiItemListIter walk(items);
         CMidiItem* item = nullptr;
@@ -58,8 +58,13 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
             if (slot < 0 || slot > 3 || LengthOf(*item) < q) continue;
             CMidiItem*& last = kept[slot][item->GetByte(1) & 0x7F];
             if (last && last->GetEndTime() > item->m_tick) {
-                if (item->GetEndTime() > last->GetEndTime()) last->SetEndTime(item->GetEndTime());
-                continue;
+                if (item->m_tick == last->m_tick) {
+                    if (item->GetEndTime() > last->GetEndTime()) last->SetEndTime(item->GetEndTime());
+                    continue;
+                }
+                // The key struck again is a new note: the one before ends
+                // where it starts.
+                last->SetEndTime(item->m_tick);
             }
             out.push_back(Copy(*item));
             last = out.back().get();

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +38,9 @@ constexpr int kMsgUnexpectedZ5N = msg::kExportZ5nFailed;
 constexpr int kMsgTunletRamZ3N = msg::kExportZ3nRam;
 constexpr int kMsgTunletRamZ5N = msg::kExportZ5nRam;
 constexpr int kMsgWave127 = msg::kWave127;
+constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
+constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
+constexpr int kMsgNoPartNotes = msg::kSaveNoPartNotes;
 
 constexpr uint32_t kGvType1 = 0x1000;
 constexpr uint32_t kGvType2 = 0x2000;
@@ -71,7 +75,17 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     uint8_t block[CSetupData::kChannelBlockSize];
     doc.GetSetup().BuildChannelBlock(block);
     doc.FitGvNoteLength();
-    if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) return 0;
+    if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) {
+        // A song with notes whose play range holds none would be saved
+        // without a note: say why nothing is written.
+        auto hasNote = [](const CMidiEventList& list) {
+            return std::any_of(list.begin(), list.end(),
+                               [](const CMidiEvent* e) { return e->Classify() == kEventNoteOn; });
+        };
+        if (doc.IsPlayRangeOn() && (hasNote(doc.GetMidiList()) || hasNote(doc.GetMidiListPCM())))
+            AppMessageBox(kMsgRangeNoNotes);
+        return 0;
+    }
     doc.CheckImageLists(doc.GetMidiList(), doc.GetMidiListPCM());
     for (int i = 0; i < doc.GetVoiceSlotCount(); ++i) {
         const CVoiceItem* voice = doc.GetVamVoiceItem(i);
@@ -313,6 +327,12 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, parts}, smf, result)) return 0;
         doc.SetStmSize(codec);
+        // Notes whose voice no part has room for are said once per channel.
+        for (const auto& [channel, loss] : codec.GetPartNotesLost()) {
+            std::string keys;
+            for (const int key : loss.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+            AppMessageBox(kMsgPartNotesLeftOut, {channel + 1, loss.count, keys});
+        }
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
         // output block, so the library refuses them.
@@ -346,6 +366,11 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             ReportConverterWarnings(type, flags);
         else
             ReportConverterError(type, last, flags);
+        // Parts that play no note at all make no song: nothing is saved.
+        if (converted && codec.GetPartNotesWritten() == 0) {
+            AppMessageBox(kMsgNoPartNotes);
+            return 0;
+        }
         return converted ? 1 : 0;
     } catch (...) {
         return 0;

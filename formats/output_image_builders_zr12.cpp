@@ -1,16 +1,20 @@
 // The ORVA files of chip modes 1 and 2, written in process.
 #include "formats/output_image_builders.h"
 
+#include "core/app_services.h"
 #include "core/byte_stream.h"
 #include "core/errors.h"
 #include "core/zr1_doc.h"
 #include "formats/orva_audio_track.h"
 #include "formats/orva_file.h"
 #include "formats/orva_score_track.h"
+#include "strings/string_ids.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -44,18 +48,95 @@ COrvaSetupBlock SetupBlockOf(CZR1Doc& doc, const COutputChannelBlock& block, boo
     return setup;
 }
 
+// The timebase a track is written with: the document's when it has a code,
+// else the 4 ms that the code 0x02 stands for.
+int WrittenTimebaseMs(int timebaseMs)
+{
+    switch (timebaseMs) {
+    case 1: case 2: case 4: case 5: case 10: case 20: case 40: case 50: return timebaseMs;
+    default: return 4;
+    }
+}
+
+// The tracks count their durations in steps of their timebase, while the
+// song counts ticks of its division at its tempo. Every time of the items
+// becomes the nearest step, counted from the song's start so that rounding
+// does not add up; the division the encoders take their shortest note from
+// becomes the steps of a quarter note. A song whose tick lasts one step
+// is left as it is.
+class CTimebaseSteps {
+public:
+    CTimebaseSteps(int tempo, int division, int timebaseMs)
+        : m_ticksDen(uint64_t(tempo > 0 ? tempo : 1) * uint64_t(division > 0 ? division : 1) *
+                     uint64_t(timebaseMs)),
+          m_stepsDen(uint64_t(tempo > 0 ? tempo : 1) * uint64_t(timebaseMs))
+    {
+    }
+    uint32_t Steps(uint32_t tick) const
+    {
+        const uint64_t steps = (uint64_t(tick) * 60000 + m_ticksDen / 2) / m_ticksDen;
+        return steps > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(steps);
+    }
+    int Division() const { return static_cast<int>((60000 + m_stepsDen / 2) / m_stepsDen); }
+    void Apply(CMidiItemList& items) const
+    {
+        CMidiItemListIter walk(items);
+        CMidiItem* item = nullptr;
+        while (walk.Step(item)) {
+            const uint32_t end = item->GetEndTime();
+            const bool lasts = end > item->m_tick;  // a note; other events end at 0 or 1
+            item->m_tick = Steps(item->m_tick);
+            if (lasts) item->SetEndTime(Steps(end));
+        }
+    }
+
+private:
+    uint64_t m_ticksDen;  // tempo x division x timebase: 60000 ticks' steps
+    uint64_t m_stepsDen;  // tempo x timebase: 60000 quarter notes' steps
+};
+
+// A ZR-1 track plays channels 1 to 4. The notes of other channels are not
+// written: that is said once, naming them, and a song that would keep no
+// note at all is refused, since a handset file without notes is no song.
+bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
+{
+    bool written = false;
+    bool left[16] = {};
+    CMidiItemListIter walk(items);
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if (item->GetSkipMark() != 0 || item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90) continue;
+        const int channel = item->GetByte(0) & 0x0F;
+        if (channel < 4) written = true;
+        else left[channel] = true;
+    }
+    std::string channels;
+    for (int channel = 4; channel < 16; ++channel)
+        if (left[channel]) channels += (channels.empty() ? "" : ", ") + std::to_string(channel + 1);
+    // A save builds the song twice (the ZR-1 image, then the file): what
+    // is left out is said once until the song changes.
+    if (!channels.empty() && doc.TakeNotice("zr1 channels " + channels))
+        AppMessageBox(msg::kZr1ChannelsLeftOut, {channels});
+    if (!written) AppMessageBox(msg::kZr1NoNotesWritten);
+    return written;
+}
+
 } // namespace
 
 int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block)
 {
     COwnedItemLists lists;
     if (!doc.makeMidiList(lists.items, block.data(), 0)) return 0;
+    if (!CheckZr1Channels(doc, lists.items)) return 0;
 
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, false);
+    const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
+    const CTimebaseSteps steps(doc.GetTempo(), doc.GetSongDivision(), timebase);
+    steps.Apply(lists.items);
     COrvaSeqHolder holder;
     auto sequence = Make<COrvaScoreSeqChunk>();
-    sequence->Build(doc.GetTempo(), doc.GetDivision(), doc.GetTimebaseMs(), setup, lists.items, nullptr, holder, 0);
-    const uint8_t code = OrvaTimebaseCode(doc.GetTimebaseMs());
+    sequence->Build(doc.GetTempo(), steps.Division(), timebase, setup, lists.items, nullptr, holder, 0);
+    const uint8_t code = OrvaTimebaseCode(timebase);
     auto track = Make<COrvaScoreTrackChunk>(uint8_t{0}, uint8_t{0}, uint8_t{0}, code, code, uint16_t{0});
     if (doc.GetFMMMode() == 0) track->SetSetupChunk(Make<COrvaSetupChunk>(setup, doc.GetTempo(), 0).release());
     if (holder.HasAny()) track->SetSeekInfoChunk(Make<COrvaSeekInfoChunk>(holder).release());
@@ -77,8 +158,11 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
 
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, true);
     const int tempo = doc.GetTempo();
-    const int division = doc.GetDivision();
-    const int timebase = doc.GetTimebaseMs();
+    const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
+    const CTimebaseSteps steps(tempo, doc.GetSongDivision(), timebase);
+    steps.Apply(lists.items);
+    steps.Apply(lists.pcmItems);
+    const int division = steps.Division();
     const uint8_t code = OrvaTimebaseCode(timebase);
     auto file = Make<COrvaFileChunk>();
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +170,15 @@ public:
     // Appends the image of part 1..4 to the stream; 1 (other numbers do
     // nothing).
     int GetPartImage(int part, CByteStream& stream) const;
+    // After a write split into parts: the note-ons the parts play, and per
+    // channel the note-ons left out because no part plays their voice, with
+    // their keys.
+    struct PartNoteLoss {
+        int count = 0;
+        std::set<int> keys;
+    };
+    int GetPartNotesWritten() const { return m_partNotesWritten; }
+    const std::map<int, PartNoteLoss>& GetPartNotesLost() const { return m_partNotesLost; }
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
@@ -205,6 +216,8 @@ private:
     uint32_t m_tickLengthMs = 0;
     uint32_t m_ramTotal = 0;
     int m_programFailChannel = -1;
+    int m_partNotesWritten = 0;
+    std::map<int, PartNoteLoss> m_partNotesLost;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
     CByteStream m_partImages[kPartImages];

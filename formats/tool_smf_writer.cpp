@@ -676,6 +676,8 @@ bool CToolSmfCodec::WriteVoiceDefZR5(CByteStream& stream, const CVoiceItem& voic
 int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByteStream& destination)
 {
     CSmfEventMerge merge;
+    m_partNotesWritten = 0;
+    m_partNotesLost.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
 
     struct Voice {
@@ -761,6 +763,17 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
                 v.lsb = 0;
             }
             write = m_document && m_document->SelectPartVoiceByVoice(ch, v.msb, v.lsb, v.program, key) != 0;
+            if (event.Kind() == 0x90 && bytes[2] != 0) {
+                if (write) {
+                    ++m_partNotesWritten;
+                } else if (m_document && m_document->GetChannelPart(ch) != 0) {
+                    // A channel that no part plays is left out by the user's
+                    // choice; a voice its part has no room for loses notes.
+                    PartNoteLoss& loss = m_partNotesLost[ch];
+                    ++loss.count;
+                    loss.keys.insert(note);
+                }
+            }
             break;
         }
         case 0xA0:

@@ -2,6 +2,9 @@
 
 #include "core/app_services.h"
 #include "formats/orva_import_host.h"
+#include "strings/string_ids.h"
+
+#include <cstdio>
 
 const char* Zr1PartMarkForSection(int section)
 {
@@ -29,5 +32,14 @@ int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBan
     }
     const int result = host.Run();
     reason = Zr1ImageReasonText(result);
+    const COrvaReaderBase::NoteOutOfRange& outside = host.GetNoteOutOfRange();
+    if (result != 0 && outside.found) {
+        // Where the song leaves its voice's octaves is said first; the
+        // caller still reports the failure with its reason.
+        char at[32];
+        std::snprintf(at, sizeof at, "%lld.%03lld s", static_cast<long long>(outside.timeMs / 1000),
+                      static_cast<long long>(outside.timeMs % 1000));
+        AppMessageBox(msg::kZr1NoteOutOfRange, {outside.channel + 1, outside.note, std::string(at)});
+    }
     return result == 0 ? 1 : 0;
 }

@@ -26,7 +26,8 @@ std::string Zr1ImageReasonText(int result);
 // reader A in the FMM mode of the main frame, else reader B with the part
 // mark of the control bar's section. Returns 1 only for a complete image
 // without dropped notes; otherwise 0 with the reason text set (the caller
-// reports it and does not use the output). -108 is thrown when the readers
-// cannot be made.
+// reports it and does not use the output); a note outside its voice's
+// octaves is first reported here with its channel, note and time. -108 is
+// thrown when the readers cannot be made.
 int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
                         std::string& reason);

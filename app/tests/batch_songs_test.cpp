@@ -326,9 +326,15 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     const std::vector<Note> programs = {{0, 0, 60},  {0, 1, 48},   {25, 0, 62}, {50, 0, 64},
                                         {50, 1, 50}, {75, 0, 65}, {100, 0, 67}, {100, 1, 52}};
     const std::vector<Note> melody = {{0, 0, 60}, {25, 0, 64}, {50, 0, 67}, {75, 0, 72}};
-    std::vector<Note> drumsZr5 = melody;
-    drumsZr5.insert(drumsZr5.end(), {{0, 1, 36}, {25, 1, 38}, {50, 1, 36}, {75, 1, 38}});
-    std::sort(drumsZr5.begin(), drumsZr5.end());
+    // Every drum key is a voice of the drum channel's part, in both chips. A
+    // ZR-3 drum key without a drum voice of the song's voices plays the
+    // device's drum voice, which sounds at note 60.
+    std::vector<Note> drums = melody;
+    drums.insert(drums.end(), {{0, 1, 36}, {25, 1, 38}, {50, 1, 36}, {75, 1, 38}});
+    std::sort(drums.begin(), drums.end());
+    std::vector<Note> drumsZr3 = melody;
+    drumsZr3.insert(drumsZr3.end(), {{0, 1, 60}, {25, 1, 60}, {50, 1, 60}, {75, 1, 60}});
+    std::sort(drumsZr3.begin(), drumsZr3.end());
     // Of a chord only the last note is kept; channels 5 and 10 have no part.
     const std::vector<Note> six = {{0, 0, 72},  {0, 1, 60},  {0, 2, 62},  {0, 3, 48},  {25, 0, 74}, {25, 1, 62},
                                    {25, 3, 50}, {50, 0, 76}, {50, 2, 64}, {50, 3, 52}, {75, 0, 77}};
@@ -336,13 +342,13 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     const struct {
         const char* file;
         int mode;
-        std::vector<Note> notes; // empty: the drum channel is checked apart
+        std::vector<Note> notes;
         std::vector<std::string> warnings;
     } rows[] = {
         {"programs.mid", 3, programs, {kBankAdjusted}},
         {"programs.mid", 5, programs, {kBankAdjusted}},
-        {"drums.mid", 3, {}, {kBankAdjusted}},
-        {"drums.mid", 5, drumsZr5, {kBankAdjusted}},
+        {"drums.mid", 3, drumsZr3, {kBankAdjusted}},
+        {"drums.mid", 5, drums, {kBankAdjusted}},
         {"six_channels.mid", 3, six, {kBankAdjusted, kOnlyLastNote}},
         {"six_channels.mid", 5, six, {kBankAdjusted, kOnlyLastNote}},
         {"chord.mid", 3, chord, {kBankAdjusted, kOnlyLastNote}},
@@ -354,19 +360,7 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
         ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
         EXPECT_EQ(run.out, dir.File("out/song.tnf") + "\n") << where;
         EXPECT_EQ(Lines(run.err), row.warnings) << where;
-        const std::vector<Note> notes = TunletNotes(dir.File("out/song.tnf"), row.mode);
-        if (!row.notes.empty()) {
-            EXPECT_EQ(notes, row.notes) << where;
-            continue;
-        }
-        // A ZR-3 part holds one drum key of a drum program: the melody
-        // comes out whole and the drum channel's part plays its first key.
-        std::vector<Note> melodyOut;
-        for (const Note& n : notes)
-            if (n.channel == 0) melodyOut.push_back(n);
-        EXPECT_EQ(melodyOut, melody) << where;
-        EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const Note& n) { return n.channel == 1; }), 2)
-            << where;
+        EXPECT_EQ(TunletNotes(dir.File("out/song.tnf"), row.mode), row.notes) << where;
     }
 }
 

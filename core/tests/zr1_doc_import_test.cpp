@@ -259,26 +259,39 @@ TEST_F(ImportTest, RefusedExtensionsFailSilently)
 
 // ---- the overlap step ----
 
-TEST_F(ImportTest, OverlapsOfOneKeyMergeAndOfOtherKeysFollowEachOther)
+TEST_F(ImportTest, RepeatedNotesOfOneKeyStayAndOverlapsOfOtherKeysFollowEachOther)
 {
     auto add = [&](uint32_t tick, uint32_t end, int key) {
         const uint8_t bytes[3] = {0x90, static_cast<uint8_t>(key), 100};
         doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
     };
-    add(0, 100, 60);
-    add(50, 200, 60);   // same key, overlapping: merged into the first
-    add(300, 500, 62);
-    add(310, 400, 64);  // inside the long note: it is cut 20 ticks after 310
-    add(600, 700, 65);
-    add(680, 800, 67);  // overlaps by exactly 20: kept apart
-    ASSERT_EQ(doc->ResolveNoteOverlapsZR12(), 1);
-    const std::vector<Note> notes = Notes(doc->GetMidiList());
+    auto song = [&] {
+        doc->GetMidiList().DeleteAll();
+        add(0, 100, 60);
+        add(50, 200, 60);   // same key struck again while it sounds
+        add(300, 500, 62);
+        add(310, 400, 64);  // inside the long note: it is cut 20 ticks after 310
+        add(600, 700, 65);
+        add(680, 800, 67);  // overlaps by exactly 20: kept apart
+        add(900, 950, 69);
+        add(900, 990, 69);  // same key at the same tick: one note to the later end
+    };
     // The rest of the long note sounds again from the end of the short one,
     // which in turn ends 20 ticks into it.
-    const std::vector<Note> expected = {
-        {0, 200, 0, 60}, {300, 330, 0, 62}, {310, 420, 0, 64}, {400, 500, 0, 62}, {600, 700, 0, 65}, {680, 800, 0, 67},
+    const std::vector<Note> others = {
+        {300, 330, 0, 62}, {310, 420, 0, 64}, {400, 500, 0, 62}, {600, 700, 0, 65}, {680, 800, 0, 67}, {900, 990, 0, 69},
     };
-    EXPECT_EQ(notes, expected);
+    std::vector<Note> expected = {{0, 50, 0, 60}, {50, 200, 0, 60}};
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::vector<Note> ties = {{0, 200, 0, 60}};
+    ties.insert(ties.end(), others.begin(), others.end());
+    // A loaded song's repeated note is a new note; the text score's overlap
+    // of one key is a tie.
+    for (const bool struckAgainIsNew : {true, false}) {
+        song();
+        ASSERT_EQ(doc->ResolveNoteOverlapsZR12(struckAgainIsNew), 1);
+        EXPECT_EQ(Notes(doc->GetMidiList()), struckAgainIsNew ? expected : ties) << struckAgainIsNew;
+    }
 }
 
 // ---- the ZR-1 song file ----

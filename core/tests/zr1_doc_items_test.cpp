@@ -197,6 +197,14 @@ TEST_F(ItemsTest, PlayRangeShiftsClipsAndCarriesTheSettingsBeforeIt)
     ASSERT_EQ(doc->SetPlayRange(1, 240, 960), 1);
     EXPECT_EQ(doc->makeMidiList(items, block, 0), 1);
     const Lines expected = {
+        // The settings made before the range start, at its start, in the
+        // order they were last made (the muted channel's volume silent).
+        "0:FF 51 03 07 A1 20:1:0",
+        "0:C0 03:1:0",
+        "0:C1 07:1:0",
+        "0:B0 00 05:1:0",
+        "0:B1 00 02:1:0",
+        "0:B0 07 00:1:0",
         // Still sounding at the range start: listed at 0, end shifted.
         "0:90 3C 64:240:0",
         "0:91 40 50:480:0",

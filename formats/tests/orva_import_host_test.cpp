@@ -1,4 +1,6 @@
 // The ORVA reader host and the ZR-1 song image build around it.
+#include "strings/string_ids.h"
+
 #include <gtest/gtest.h>
 
 #include "core/tests/support/fake_app_services.h"
@@ -216,12 +218,26 @@ TEST(Zr1SongImage, DroppedNotesAreAFailureWithTheirReason)
     CByteStream image(file.data(), int(file.size()));
     CByteStream out;
     std::string reason;
+    // Both readers say first which note lies outside its voice's octaves:
+    // channel 1, note 30, at the start.
+    auto saidWhere = [&] {
+        ASSERT_EQ(services.app.messages.size(), 1u);
+        const auto& m = services.app.messages[0];
+        EXPECT_EQ(m.id, msg::kZr1NoteOutOfRange);
+        ASSERT_EQ(m.args.size(), 3u);
+        EXPECT_EQ(m.args[0].number, 1);
+        EXPECT_EQ(m.args[1].number, 30);
+        EXPECT_EQ(m.args[2].text, "0.000 s");
+        services.app.messages.clear();
+    };
     EXPECT_EQ(CompileZr1SongImage(image, b0, b1, out, reason), 0);
     EXPECT_EQ(reason, "There are some notes exist out of range.");
+    saidWhere();
 
     services.frame.fmmMode = 1;
     CByteStream image2(file.data(), int(file.size()));
     CByteStream out2;
     EXPECT_EQ(CompileZr1SongImage(image2, b0, b1, out2, reason), 0);
     EXPECT_EQ(reason, "Note Range Error( Over 3 Octave )");
+    saidWhere();
 }

@@ -189,13 +189,19 @@ TEST(OrvaScoreSequence, LongNotesAreStruckAgainInPieces)
     EXPECT_EQ(Score(two).body, expected);
 }
 
-TEST(OrvaScoreSequence, PreparationMergesDropsAndSplits)
+TEST(OrvaScoreSequence, PreparationEndsRepeatedNotesDropsAndSplits)
 {
-    // Two overlapping notes of one key and slot become one to the later end.
+    // A key of a slot struck again while it sounds ends the note before;
+    // two notes of one key that start together become one to the later end.
     Lists overlap;
     overlap.Note(0, 0, 60, 200);
     overlap.Note(100, 0, 60, 300);
-    EXPECT_EQ(Score(overlap).body, Cat({Zr1Head(), {0x00, 0x1C}, Duration(300), kEnd}));
+    EXPECT_EQ(Score(overlap).body,
+              Cat({Zr1Head(), {0x00, 0x1C}, Duration(100), Duration(100), {0x1C}, Duration(200), kEnd}));
+    Lists together;
+    together.Note(0, 0, 60, 200);
+    together.Note(0, 0, 60, 300);
+    EXPECT_EQ(Score(together).body, Cat({Zr1Head(), {0x00, 0x1C}, Duration(300), kEnd}));
 
     // Notes shorter than a 24th of a quarter are left out; a division below
     // 24 keeps every note of at least a tick.

@@ -11,11 +11,14 @@
 #include "core/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_image_converter.h"
+#include "formats/cnv_library.h"
 #include "formats/orva_crc.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
 #include "formats/tests/orva_reader_test_support.h"
+#include "formats/tool_smf_codec.h"
 #include "platform/dynamic_library.h"
+#include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +385,7 @@ TEST_F(BuildersTest, TunletPartsConvertOneByOne)
     ScopedProgramDir dir(kFakeDir);
     NewDoc(5, 4);
     SmallSong(3);
+    ASSERT_EQ(doc->SetVAMFromMidiList(), 1);  // the parts choose their voices from it
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
     ASSERT_EQ(doc->SetChannelPart(1, 2, 0), 1);
     ASSERT_EQ(doc->SetChannelPart(2, 3, 0), 1);
@@ -530,6 +534,7 @@ TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
     ScopedProgramDir dir(kProgramDir);
     NewDoc(5, 4);
     SmallSong();
+    ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
     ASSERT_EQ(doc->SetChannelPart(1, 2, 0), 1);
     ASSERT_EQ(Make(), 1) << (services.app.reports.empty() ? 0u : services.app.reports.back().result);
@@ -541,4 +546,55 @@ TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
     }
     EXPECT_EQ(Image(2).size(), 0u);
     EXPECT_EQ(doc->GetOutputSize(), int(Image(0).size() + Image(1).size()));
+}
+
+// A Tunlet song saved with a play range that starts inside it: the saved
+// part holds the notes of the range, played with the voice chosen before
+// the range, read back through the ORVA/Tunlet library and the tool SMF
+// reader. A range without notes saves nothing and says why.
+TEST_F(BuildersTest, ARangeSaveHoldsTheNotesOfTheRange)
+{
+    ScopedProgramDir dir(kProgramDir);
+    NewDoc(5, 4);
+    Add(0, {0xC0, 0x05});
+    Add(0, {0xB0, 0x07, 100});
+    const int keys[4] = {60, 62, 64, 65};
+    for (int i = 0; i < 4; ++i) Add(uint32_t(480 * i), {0x90, uint8_t(keys[i]), 100}, uint32_t(480 * i + 240));
+    doc->SetChannelHasNotes(0, 1);
+    ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
+    ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+    ASSERT_EQ(doc->SetPlayRange(1, 900, 2000), 1);
+    ASSERT_EQ(Make(), 1);
+    Bytes file = Image(0);
+    ASSERT_GT(file.size(), 10u);
+
+    Bytes image(file.size() * 64 + 65536);
+    CnvParam param{};
+    param.input = file.data();
+    param.inputLength = uint32_t(file.size());
+    param.output = image.data();
+    param.outputSize = uint32_t(image.size());
+    CCnvLibrary library;
+    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, 29, CCnvLibrary::kFrom);
+    ASSERT_TRUE(CNV_SUCCEEDED(r) && r > 0 && r <= image.size()) << std::hex << r;
+    CToolSmfCodec codec;
+    CByteStream stream(image.data(), int(r));
+    uint32_t word = 0;
+    ASSERT_EQ(codec.ConvertFromZR3Native(stream, &word, 1, 0), 1);
+    std::vector<int> notes;
+    std::vector<int> programs;
+    CMidiItemListIter walk(codec.GetItemList());
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if ((item->GetByte(0) & 0xF0) == 0x90 && item->GetByte(2) != 0) notes.push_back(item->GetByte(1));
+        if ((item->GetByte(0) & 0xF0) == 0xC0) programs.push_back(item->GetByte(1));
+    }
+    EXPECT_EQ(notes, (std::vector<int>{64, 65}));
+    EXPECT_EQ(programs.size(), 1u);
+
+    services.app.messageIds.clear();
+    ASSERT_EQ(doc->SetPlayRange(1, 1800, 1900), 1);
+    EXPECT_EQ(Make(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << i;
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{msg::kSaveRangeNoNotes});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace orva_cnv::zr3 {
 
@@ -63,6 +64,7 @@ struct CPassState {
     uint8_t pendingLsb[kAllChannels];
     uint8_t lastAdded[kAllChannels];
     uint8_t voiceMark[kAllChannels];
+    uint8_t current[kAllChannels];  // the voice index a rewritten channel plays
 
     CPassState()
     {
@@ -75,6 +77,7 @@ struct CPassState {
     void Restart()
     {
         for (VoiceRecord& r : channel) r = VoiceRecord();
+        std::fill(std::begin(current), std::end(current), kUnset);
         std::fill(std::begin(pendingMsb), std::end(pendingMsb), kUnset);
         std::fill(std::begin(pendingLsb), std::end(pendingLsb), kUnset);
     }
@@ -268,14 +271,19 @@ void CollectNote(CPassState& state, int c, uint8_t key)
         if (mark == kUnset) mark = static_cast<uint8_t>(c);
         return;
     }
-    if (state.lastAdded[c] == record.program || g_tables.count >= kVoices) return;
+    // Each drum key of a drum program is a voice of its own: a channel keeps
+    // as many as there is room for.
+    if ((!record.IsUserDrum() && state.lastAdded[c] == record.program) || g_tables.count >= kVoices) return;
     state.lastAdded[c] = record.program;
     VoiceRecord& entry = g_tables.entries[g_tables.count];
     entry = record;
     entry.drumPitch = kUnset;
     entry.channel = static_cast<uint8_t>(c);
     entry.voiceIndex = static_cast<uint8_t>(g_tables.count);
-    if (record.IsUserDrum()) SetDrumKey(static_cast<uint8_t>(c), record.program, key);
+    // The channel's first key of a drum program is the voice its program
+    // changes select; the notes of other keys select theirs.
+    if (record.IsUserDrum() && DrumKeyOf(static_cast<uint8_t>(c), record.program) == kUnset)
+        SetDrumKey(static_cast<uint8_t>(c), record.program, key);
     mark = static_cast<uint8_t>(c);
     ++g_tables.count;
 }
@@ -354,10 +362,32 @@ bool RewriteProgram(CPassState& state, CMidiItem& item, int c, bool automatic)
     const uint8_t index = UsedVoiceIndex(record);
     if (index == kUnset) return false;
     item.GetData()[1] = index;
+    state.current[c] = index;
     return true;
 }
 
-void Rewrite(const CMidiItemList& events, CPassState& state, bool automatic, CItemArray& kept)
+// A drum note of a key whose voice the channel does not play yet: the
+// program change that selects it, made to go right before the note (owned
+// by `added`). Null when the channel plays that voice already.
+CMidiItem* DrumVoiceChange(CPassState& state, const CMidiItem& note, int c,
+                           std::vector<std::unique_ptr<CMidiItem>>& added)
+{
+    const VoiceRecord& record = state.channel[c];
+    if (!record.IsUserDrum() || (note.GetByte(0) & 0xF0) != 0x90 || note.GetByte(2) == 0) return nullptr;
+    const VoiceRecord* entry = FindEntry(record);
+    if (!entry || entry->voiceIndex == state.current[c]) return nullptr;
+    state.current[c] = entry->voiceIndex;
+    const uint8_t bytes[2] = {static_cast<uint8_t>(0xC0 | c), entry->voiceIndex};
+    try {
+        added.push_back(std::make_unique<CMidiItem>(note.m_tick, 2, bytes, note.m_tick, 0));
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+    return added.back().get();
+}
+
+void Rewrite(const CMidiItemList& events, CPassState& state, bool automatic, CItemArray& kept,
+             std::vector<std::unique_ptr<CMidiItem>>& added)
 {
     CMidiItem* item = nullptr;
     for (CMidiItemListIter it(events); it.Step(item);) {
@@ -373,6 +403,9 @@ void Rewrite(const CMidiItemList& events, CPassState& state, bool automatic, CIt
         case 0x80:
         case 0x90:
             keep = c < kChannels && RewriteNote(state, *item, c, automatic);
+            if (keep) {
+                if (CMidiItem* change = DrumVoiceChange(state, *item, c, added)) kept.Add(change);
+            }
             break;
         case 0xB0:
             keep = c < kChannels;
@@ -474,7 +507,18 @@ bool AssignVoices(CMidiItemList& events, const CSetupData& setup, COrvaVoiceSubC
         for (int i = 0; i < g_tables.count; ++i) BuildUsedVoiceList(used, i, setup);
     }
     state.Restart();
-    Rewrite(events, state, !declared, kept);
+    std::vector<std::unique_ptr<CMidiItem>> added;
+    Rewrite(events, state, !declared, kept, added);
+    // The program changes made for drum keys belong to the song's list, as
+    // every item the kept array names.
+    for (auto& item : added) {
+        try {
+            events.AddItem(item.get());
+        } catch (const std::bad_alloc&) {
+            throw sq::kErrNoMemory;
+        }
+        item.release();
+    }
     return declared;
 }
 

@@ -204,7 +204,7 @@ TEST(ZR3VoiceAssign, DrumVoices)
     events.Control(0, 0, 0, 0x7D);
     events.Program(0, 0, 2);
     events.Note(0, 0, 36, 5);   // the setup's drum voice: sounds at its drum key
-    events.Note(10, 0, 37, 15); // a second key after the program: no voice
+    events.Note(10, 0, 37, 15); // a second key: a voice of its own, selected before its note
     events.Control(20, 1, 0, 0x7D);
     events.Program(20, 1, 3);
     events.Note(20, 1, 12, 25); // keys outside 13..91 play no drum voice
@@ -218,6 +218,8 @@ TEST(ZR3VoiceAssign, DrumVoices)
     EXPECT_EQ(ChannelEvents(a), (std::vector<Bytes>{{0xB0, 0x00, 0x7D},
                                                    {0xC0, 0},
                                                    {0x90, 0x2A, 100},
+                                                   {0xC0, 1},
+                                                   {0x90, 60, 100},
                                                    {0xB1, 0x00, 0x7D},
                                                    {0xC1, 1},
                                                    {0x91, 60, 100},

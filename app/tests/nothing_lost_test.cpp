@@ -1,0 +1,391 @@
+// Nothing lost, nothing misreported: songs through the built program in
+// every chip mode. One table says, per song and chip mode, the notes that
+// must come out of the written file (drum keys, repeated notes), the lines
+// of standard error and the exit status. ORVA/Tunlet files are read back
+// through their converter library and the tool SMF reader; the ZR-1 and
+// ZR-2 ORVA files through the program's own ORVA reader, which also shows
+// that they last as long as their songs.
+#include "app/kwt_app.h"
+#include "app/tests/support/app_test_support.h"
+#include "core/byte_stream.h"
+#include "core/tests/support/fake_app_services.h"
+#include "core/tests/support/smf_test_bytes.h"
+#include "formats/cnv_interface.h"
+#include "formats/cnv_library.h"
+#include "formats/tool_smf_codec.h"
+#include "formats/orva_event_reader.h"
+#include "formats/orva_reader_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using smfbytes::Bytes;
+
+constexpr uint64_t kStepMs = 20; // a step of the written ORVA/Tunlet files
+
+// A note as the written file plays it: its onset in ms, channel and key.
+struct Heard {
+    double ms;
+    int channel;
+    int key;
+};
+
+std::ostream& operator<<(std::ostream& out, const Heard& n)
+{
+    return out << "{" << n.ms << " ms, ch " << n.channel + 1 << ", " << n.key << "}";
+}
+
+std::vector<Heard> Sorted(std::vector<Heard> notes)
+{
+    std::sort(notes.begin(), notes.end(), [](const Heard& a, const Heard& b) {
+        return std::tie(a.ms, a.channel, a.key) < std::tie(b.ms, b.channel, b.key);
+    });
+    return notes;
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    return Bytes(text.begin(), text.end());
+}
+
+// The tool SMF image of a written ".tnf" (CnvFrom of the chip mode's
+// ORVA/Tunlet library); empty when the library refused it.
+Bytes TunletImage(const std::string& path, int chipMode)
+{
+    Bytes file = ReadBytes(path);
+    Bytes image(file.size() * 64 + 65536);
+    CnvParam param{};
+    param.input = file.data();
+    param.inputLength = static_cast<uint32_t>(file.size());
+    param.output = image.data();
+    param.outputSize = static_cast<uint32_t>(image.size());
+    CCnvLibrary library;
+    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == 3 ? 20 : 29, CCnvLibrary::kFrom);
+    if (!CNV_SUCCEEDED(r) || r == 0 || r > image.size()) return {};
+    image.resize(r);
+    return image;
+}
+
+// The note-ons of a written ".tnf" as the tool SMF reader takes them in, at
+// the 20 ms step they fall on.
+std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
+{
+    const Bytes image = TunletImage(path, chipMode);
+    EXPECT_FALSE(image.empty()) << path;
+    if (image.empty()) return {};
+    ScopedFakeServices services;
+    services.app.zrMode = chipMode;
+    services.app.contentsClass = 4;
+    CToolSmfCodec codec;
+    CByteStream stream(image.data(), static_cast<int>(image.size()));
+    uint32_t word = 0;
+    EXPECT_EQ(codec.ConvertFromZR3Native(stream, &word, 1, 0), 1) << path;
+    const uint64_t tickMicros = codec.GetTimebaseMicros();
+    std::vector<Heard> notes;
+    CMidiItemListIter walk(codec.GetItemList());
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if (item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90 || item->GetByte(2) == 0) continue;
+        const uint64_t ms = item->m_tick * tickMicros / 1000;
+        notes.push_back({double((ms + kStepMs / 2) / kStepMs * kStepMs), item->GetByte(0) & 0x0F, item->GetByte(1)});
+    }
+    return Sorted(notes);
+}
+
+// Bytes of a track from events at absolute ticks (in the order given),
+// closed by an end of track.
+Bytes TrackAt(const std::vector<std::pair<uint32_t, Bytes>>& events)
+{
+    Bytes out;
+    uint32_t now = 0;
+    for (const auto& [tick, bytes] : events) {
+        smfbytes::PutVlq(out, tick - now);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        now = tick;
+    }
+    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return out;
+}
+
+// The lines of standard error.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+        lines.push_back(text.substr(at, next - at));
+    return lines;
+}
+
+// The program's ORVA reader over a written ZR-1/ZR-2 file: every note it
+// takes in, with its time, and the latest time an event of a sequence
+// starts at.
+// Every voice may play every octave, so no note is refused for its range.
+class CNoteTaker final : public COrvaEventReader, public COrvaReaderHost, public COrvaImageSink {
+public:
+    explicit CNoteTaker(Bytes file) : m_file(std::move(file))
+    {
+        std::fill(std::begin(m_voice), std::end(m_voice), 0);
+        m_voice[12] = 0xF1; // base octave 1, all four octaves allowed
+        SetHost(this, this);
+    }
+    std::vector<Heard> notes;
+    int64_t endMs = 0;
+
+    bool Read(void* destination, uint32_t n, uint32_t& count) override
+    {
+        if (m_at >= m_file.size()) {
+            count = 0;
+            return false;
+        }
+        count = m_file.size() - m_at >= n ? n : 0;
+        const std::size_t copied = std::min<std::size_t>(n, m_file.size() - m_at);
+        std::memcpy(destination, m_file.data() + m_at, copied);
+        m_at += copied;
+        return true;
+    }
+    bool Seek(int64_t position) override
+    {
+        m_at = std::min<std::size_t>(static_cast<std::size_t>(std::max<int64_t>(position, 0)), m_file.size());
+        return true;
+    }
+    bool GetVoice(int, int, const uint8_t** record) override
+    {
+        *record = m_voice;
+        return true;
+    }
+    bool Write(const void*, uint32_t) override { return true; }
+
+protected:
+    bool AcceptNote(const Channel& channel, int pitch, int64_t timeMs) override
+    {
+        const int song = channel.track == 0 ? channel.slot : 4 * (channel.track - 1) + channel.slot;
+        notes.push_back({double(timeMs), song, pitch - 67});
+        return true;
+    }
+    void BeforeScanEvent(int, int64_t, int64_t timeMs) override { endMs = std::max(endMs, timeMs); }
+
+private:
+    const Bytes m_file;
+    std::size_t m_at = 0;
+    uint8_t m_voice[13];
+};
+
+
+// The fixtures' tempo, 121 quarter notes a minute: a tempo the ZR-1 and
+// ZR-2 play as it is. Their division is 96.
+const Bytes kTempo121 = TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0x91, 0xFC}}});
+constexpr double kQuarterMs = 495.868;
+constexpr double kTickMs = kQuarterMs / 96;
+
+// A track of notes at ticks: (tick, length, channel, key).
+struct At {
+    uint32_t tick;
+    uint32_t length;
+    int channel;
+    int key;
+};
+Bytes NotesTrack(const std::vector<At>& notes)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (const At& n : notes) {
+        events.push_back({n.tick, {uint8_t(0x90 | n.channel), uint8_t(n.key), 100}});
+        events.push_back({n.tick + n.length, {uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return TrackAt(events);
+}
+
+class NothingLostTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string examples = SQ_EXAMPLES_DIR;
+
+    // The built program in a chip mode, for an installation of a contents
+    // class (4: ".tnf", 2: ".mmf").
+    ProgramRun RunProgram(int chipMode, int contentsClass, const std::vector<std::string>& arguments)
+    {
+        std::filesystem::create_directories(dir.File("config/Sonquill"));
+        WriteAll(dir.File("ZR5_AT.ini"),
+                 "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
+        WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
+                 "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
+        return RunProgramIn(dir,
+                            "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
+                                "' QT_QPA_PLATFORM=offscreen",
+                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+    }
+
+    std::string Song(const std::string& name, const std::vector<Bytes>& tracks)
+    {
+        const Bytes smf = smfbytes::Smf(tracks, 96, 1);
+        WriteAll(dir.File(name), std::string(smf.begin(), smf.end()));
+        return dir.File(name);
+    }
+};
+
+const std::string kBankAdjusted = "sonquill: Bank Number is adjusted automatically.";
+
+} // namespace
+
+TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
+{
+    // A chord, then one key struck again and again before it is let go; on
+    // another channel two drum keys that overlap their next strokes.
+    const std::string repeated =
+        Song("repeated.mid", {kTempo121, NotesTrack({{0, 88, 0, 60}, {0, 88, 0, 64}, {0, 88, 0, 67},
+                                                       {96, 100, 0, 60}, {192, 100, 0, 60}, {288, 100, 0, 60}}),
+                              NotesTrack({{0, 60, 9, 38}, {48, 60, 9, 42}, {96, 60, 9, 38}, {144, 60, 9, 42}})});
+    // Channels 1, 5 and 10; and channel 5 alone.
+    const std::string mixed = Song("mixed.mid", {kTempo121, NotesTrack({{0, 88, 0, 60}, {96, 88, 0, 62}}),
+                                                 NotesTrack({{0, 88, 4, 64}}), NotesTrack({{0, 88, 9, 38}})});
+    const std::string fifth = Song("fifth.mid", {kTempo121, NotesTrack({{0, 88, 4, 60}, {96, 88, 4, 62}})});
+    // Twenty drum keys on the drum channel, one stroke each: more voices
+    // than a part holds in either chip (16 in ZR-5, 4 in ZR-3, the melody's
+    // voice among them).
+    std::vector<At> kit;
+    for (int k = 0; k < 20; ++k) kit.push_back({uint32_t(24 * k), 20, 9, 35 + k});
+    const std::string drumKit = Song("kit.mid", {kTempo121, NotesTrack({{0, 88, 0, 60}}), NotesTrack(kit)});
+    // A note below every octave a ZR-1 voice plays, 0.5 s in.
+    const std::string low = Song("low.mid", {kTempo121, NotesTrack({{0, 88, 0, 60}, {96, 88, 0, 20}})});
+
+    auto heard = [](std::vector<At> notes) {
+        std::vector<Heard> out;
+        for (const At& n : notes) out.push_back({n.tick * kTickMs, n.channel, n.key});
+        return Sorted(out);
+    };
+    const std::vector<Heard> repeatedNotes =
+        heard({{0, 0, 0, 67}, {96, 0, 0, 60}, {192, 0, 0, 60}, {288, 0, 0, 60},
+               {0, 0, 9, 38}, {48, 0, 9, 42}, {96, 0, 9, 38}, {144, 0, 9, 42}});
+    // The melody channel and the drum channel of the kit come out.
+    const std::vector<Heard> kitChannels = {{0, 0, 60}, {0, 1, 35}};
+    // examples/midi/drums.mid: 120 quarter notes a minute; in class 4 the
+    // drum channel is the second written.
+    std::vector<Heard> drumsMid;
+    for (const At& n : std::vector<At>{{0, 0, 0, 60}, {96, 0, 0, 64}, {192, 0, 0, 67}, {288, 0, 0, 72},
+                                       {0, 0, 1, 36}, {96, 0, 1, 38}, {192, 0, 1, 36}, {288, 0, 1, 38}})
+        drumsMid.push_back({n.tick * 500.0 / 96, n.channel, n.key});
+    drumsMid = Sorted(drumsMid);
+
+    const struct {
+        const char* what;
+        std::string song;
+        int chipMode;
+        const char* output; // its extension names the conversion
+        int status;
+        std::vector<Heard> notes; // of the written file (empty: none written)
+        std::vector<std::string> err;
+        bool anyNotes = false; // only that some notes come out, of every channel listed in `notes`
+    } rows[] = {
+        {"repeated notes stay in chip mode 2", repeated, 2, "out.mmf", 0, repeatedNotes, {}},
+        {"channels 5 and 10 are left out in chip mode 1, and said so", mixed, 1, "out.mmf", 0,
+         heard({{0, 0, 0, 60}, {96, 0, 0, 62}}),
+         {
+          "sonquill: Playing sound disagree on mobiles. - ZR-1 plays channels 1 to 4 only: the notes of channels 5, "
+          "10 are left out."}},
+        {"a chip-mode-1 song of channel 5 alone is refused", fifth, 1, "out.mmf", CKwtApp::kBatchFailed, {},
+         {
+          "sonquill: Playing sound disagree on mobiles. - ZR-1 plays channels 1 to 4 only: the notes of channels 5 "
+          "are left out.",
+          "sonquill: Can not save file. - ZR-1 plays channels 1 to 4 only, and they have no note."}},
+        {"a note the ZR-1 cannot play is named", low, 1, "out.zr1", CKwtApp::kBatchFailed, {},
+         {
+          "sonquill: Can not convert. - Channel 1: note 20 at 0.496 s is outside the octaves its voice can play.",
+          "sonquill: File Format Error", "sonquill: no ZR-1 image could be made of the song"}},
+        {"every drum key of drums.mid in chip mode 5", examples + "midi/drums.mid", 5, "out.tnf", 0, drumsMid,
+         {kBankAdjusted}},
+        {"drum keys past a ZR-5 part's sixteen voices are said", drumKit, 5, "out.tnf", 0, kitChannels,
+         {kBankAdjusted,
+          "sonquill: Playing sound disagree on mobiles. - Channel 10: 5 notes of keys 50, 51, 52, 53, 54 are not "
+          "written. Their Tunlet part holds no more voices."},
+         true},
+        {"drum keys past a ZR-3 part's four voices are said", drumKit, 3, "out.tnf", 0, kitChannels,
+         {kBankAdjusted,
+          "sonquill: Playing sound disagree on mobiles. - Channel 10: 17 notes of keys 38, 39, 40, 41, 42, 43, 44, "
+          "45, 46, 47, 48, 49, 50, 51, 52, 53, 54 are not written. Their Tunlet part holds no more voices."},
+         true},
+    };
+    for (const auto& row : rows) {
+        const std::string target = dir.File(row.output);
+        std::filesystem::remove(target);
+        const bool tunlet = std::string(row.output).ends_with(".tnf");
+        const ProgramRun run = RunProgram(row.chipMode, tunlet ? 4 : 2, {row.song, "OUTPUT:" + target});
+        EXPECT_EQ(run.status, row.status) << row.what << "\n" << run.err;
+        EXPECT_EQ(Lines(run.err), row.err) << row.what;
+        if (row.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(target)) << row.what;
+            EXPECT_EQ(run.out, "") << row.what;
+            continue;
+        }
+        EXPECT_EQ(run.out, target + "\n") << row.what;
+        if (std::string(row.output).ends_with(".zr1")) continue;
+        std::vector<Heard> notes;
+        double stepMs = 0;
+        if (tunlet) {
+            notes = TunletNotes(target, row.chipMode);
+            stepMs = double(kStepMs);
+        } else {
+            CNoteTaker taker(ReadBytes(target));
+            ASSERT_EQ(taker.Parse(), 0) << row.what;
+            notes = Sorted(taker.notes);
+            stepMs = 4; // the timebase the file is written with
+        }
+        if (row.anyNotes) {
+            for (const Heard& want : row.notes)
+                EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                                        [&](const Heard& n) { return n.channel == want.channel; }))
+                    << row.what << ": channel " << want.channel + 1;
+            continue;
+        }
+        ASSERT_EQ(notes.size(), row.notes.size()) << row.what << "\n" << ::testing::PrintToString(notes);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_NEAR(notes[i].ms, row.notes[i].ms, stepMs) << row.what << " " << i;
+            EXPECT_EQ(notes[i].channel, row.notes[i].channel) << row.what << " " << i;
+            EXPECT_EQ(notes[i].key, row.notes[i].key) << row.what << " " << i;
+        }
+    }
+}
+
+// A written ZR-1 or ZR-2 ".mmf" lasts as long as its song: the program's
+// ORVA reader times its notes and its end within one step of the file's
+// timebase, whatever the song's division.
+TEST_F(NothingLostTest, AWrittenOrvaFileLastsAsLongAsItsSong)
+{
+    for (const uint16_t division : {96, 480}) {
+        const double tickMs = kQuarterMs / division;
+        const uint32_t q = division;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        for (uint32_t i = 0; i < 6; ++i) {
+            events.push_back({i * q, {0x90, uint8_t(60 + i), 100}});
+            events.push_back({i * q + q / 2, {0x80, uint8_t(60 + i), 0}});
+        }
+        const Bytes smf = smfbytes::Smf({kTempo121, TrackAt(events)}, division, 1);
+        const std::string song = dir.File("timed.mid");
+        WriteAll(song, std::string(smf.begin(), smf.end()));
+        for (const int mode : {1, 2}) {
+            const std::string target = dir.File("timed.mmf");
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
+            ASSERT_EQ(run.status, 0) << run.err;
+            CNoteTaker taker(ReadBytes(target));
+            ASSERT_EQ(taker.Parse(), 0);
+            const std::vector<Heard> notes = Sorted(taker.notes);
+            ASSERT_EQ(notes.size(), 6u) << "division " << division << " mode " << mode;
+            for (std::size_t i = 0; i < notes.size(); ++i)
+                EXPECT_NEAR(notes[i].ms, double(i * q) * tickMs, 4) << i << " division " << division << " mode " << mode;
+            // Nothing of the sequence lies after the last note's start.
+            EXPECT_NEAR(double(taker.endMs), 5 * q * tickMs, 4) << "division " << division << " mode " << mode;
+        }
+    }
+}
