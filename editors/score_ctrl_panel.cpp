@@ -194,7 +194,7 @@ void CScoreCtrlDlg::OnSet()
     }
     m_owner.SetPlayRange(from != to ? 1 : 0, 1, int(from), int(to));
     m_owner.PropagatePlayRange();
-    ::MainFrame().UpdateEventViews();
+    m_owner.Host().UpdateEventViews();
 }
 
 void CScoreCtrlDlg::OnNg()

@@ -27,7 +27,8 @@ constexpr int kTabCount = 4;
 
 } // namespace
 
-CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+CTextScoreView::CTextScoreView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host)
 {
     m_tabs = new QTabBar(this);
     SetCtrlId(m_tabs, ctl::kTextScoreTabs);
@@ -147,7 +148,7 @@ bool CTextScoreView::WriteToDocument()
     // must build a new device image and the edit history's commands point at
     // events that are gone.
     doc->SetModified(0);
-    ::MainFrame().UpdateEventViews();
+    m_host.UpdateEventViews();
     return true;
 }
 
