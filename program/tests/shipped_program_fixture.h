@@ -1,0 +1,42 @@
+#pragma once
+// The windowed program as it ships: the application started over a folder of
+// its own with the program's own window registration (RegisterProgramWindows)
+// and nothing put between its windows. The one test seam left is the
+// process exit, which throws instead of ending the test program.
+#include "app/command_ids.h"
+#include "app/ctrl_id.h"
+#include "app/tests/support/startup_fixture.h"
+#include "playback/player_notify.h"
+#include "program/window_registration.h"
+
+#include <string>
+#include <vector>
+
+class ShippedProgramTest : public StartupTest {
+protected:
+    CMainFrame* frame = nullptr;
+
+    // Starts in a chip mode and contents class, the engine as the play
+    // target, with the arguments of a command line.
+    void Start(int chipMode, int contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
+               const std::string& settings = "")
+    {
+        app.SetWindowRegistration(RegisterProgramWindows);
+        WriteIni(contentsClass, 1, gv);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n" + settings);
+        const auto started = app.InitInstance(arguments);
+        std::string boxes;
+        for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
+        ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
+        frame = app.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->CloseSplash();
+    }
+    void TearDown() override
+    {
+        if (frame && !frame->IsStopped()) frame->StopPlayback();
+        g_repeatOn = 0;
+        StartupTest::TearDown();
+    }
+    bool Run(int command) { return frame->Router().Execute(command); }
+};
