@@ -16,10 +16,15 @@
 #include "core/editor_view_services.h"
 #include "core/modes.h"
 #include "core/voice_view_services.h"
+#include "core/gv_script_set.h"
 #include "core/zr1_doc.h"
 #include "editors/child_frame.h"
+#include "editors/proll_frame.h"
+#include "editors/proll_view.h"
 #include "editors/score_view.h"
 #include "voices/voice_list_dialogs.h"
+
+#include <QTabBar>
 
 #include <functional>
 #include <memory>
@@ -73,24 +78,7 @@ std::string Joined(const std::vector<std::string>& names)
     return text;
 }
 
-class JointsGuardTest : public ShippedProgramTest {
-protected:
-    // A song of the chip mode with a note on channel 1 and GV switched on.
-    CZR1Doc* NewSong(int chipMode)
-    {
-        auto song = std::make_unique<CZR1Doc>();
-        song->SetChipMode(chipMode);
-        CZR1Doc* doc = song.get();
-        app.SetDocument(std::move(song));
-        return doc;
-    }
-    template <class Interface>
-    Interface* ViewAs(WindowKind kind)
-    {
-        CEditorFrame* window = frame->OpenWindow(kind);
-        return window ? dynamic_cast<Interface*>(window->View()) : nullptr;
-    }
-};
+using JointsGuardTest = ShippedProgramTest;
 
 class JointsGuardByModeTest : public JointsGuardTest, public ::testing::WithParamInterface<int> {};
 
@@ -182,6 +170,23 @@ TEST_F(JointsGuardTest, RewindScrollsTheScoreWindowToTheStart)
     ASSERT_GT(view->GetHPosition(), 0);
     ASSERT_TRUE(Run(cmd::kTransportRewind));
     EXPECT_EQ(view->GetHPosition(), 0);
+}
+
+// After Reload from SMF the main frame renews the windows' channel tabs: the
+// Piano Roll's follow the song's GV channel.
+TEST_F(JointsGuardTest, RenewingTheChannelTabsReachesThePianoRoll)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 3, {}, 1));
+    app.SetGVAvailable(true);
+    app.SetGVOn(true);
+    CZR1Doc* doc = NewSong(chip::kZr5);
+    auto* roll = dynamic_cast<CPRollFrm*>(frame->OpenWindow(WindowKind::kPianoRoll));
+    ASSERT_NE(roll, nullptr);
+    const int tabs = roll->NotePane()->Tabs()->count();
+    doc->GetGvScriptSet().SetType(1);
+    doc->GetGvScriptSet().SetChannel(2);
+    frame->RenewChannelTabs();
+    EXPECT_EQ(roll->NotePane()->Tabs()->count(), tabs - 1) << "the GV channel has no tab of its own";
 }
 
 } // namespace

@@ -45,15 +45,6 @@ namespace {
 
 class JourneyTest : public ShippedProgramTest {
 protected:
-    CZR1Doc* NewSong(int chipMode)
-    {
-        auto song = std::make_unique<CZR1Doc>();
-        song->SetChipMode(chipMode);
-        song->SetLoading(0);
-        CZR1Doc* doc = song.get();
-        app.SetDocument(std::move(song));
-        return doc;
-    }
     template <class View>
     View* OpenView(WindowKind kind)
     {

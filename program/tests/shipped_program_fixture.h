@@ -6,9 +6,11 @@
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/tests/support/startup_fixture.h"
+#include "core/zr1_doc.h"
 #include "playback/player_notify.h"
 #include "program/window_registration.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,7 @@ protected:
         app.SetWindowRegistration(RegisterProgramWindows);
         WriteIni(contentsClass, 1, gv);
         WriteProfile("[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n" + settings);
-        const auto started = app.InitInstance(arguments);
-        std::string boxes;
-        for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
-        ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;
-        frame = app.GetMainFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartRunning(frame, arguments));
         frame->CloseSplash();
     }
     void TearDown() override
@@ -39,4 +36,14 @@ protected:
         StartupTest::TearDown();
     }
     bool Run(int command) { return frame->Router().Execute(command); }
+    // A new empty song of the chip mode, made the application's.
+    CZR1Doc* NewSong(int chipMode)
+    {
+        auto song = std::make_unique<CZR1Doc>();
+        song->SetChipMode(chipMode);
+        song->SetLoading(0);
+        CZR1Doc* doc = song.get();
+        app.SetDocument(std::move(song));
+        return doc;
+    }
 };
