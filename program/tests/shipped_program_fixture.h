@@ -5,10 +5,12 @@
 // process exit, which throws instead of ending the test program.
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
+#include "app/gv_views.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/zr1_doc.h"
 #include "playback/player_notify.h"
 #include "program/window_registration.h"
+#include "voices/voice_list_dialogs.h"
 
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ protected:
     void Start(int chipMode, int contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
                const std::string& settings = "")
     {
+        ForgetProcessWideRegistrations();
         app.SetWindowRegistration(RegisterProgramWindows);
         WriteIni(contentsClass, 1, gv);
         WriteProfile("[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n" + settings);
@@ -34,6 +37,18 @@ protected:
         if (frame && !frame->IsStopped()) frame->StopPlayback();
         g_repeatOn = 0;
         StartupTest::TearDown();
+        ForgetProcessWideRegistrations();
+    }
+    // What the registration puts into process-wide registries: emptied
+    // around each test, so that only this start's registration can fill
+    // them (and nothing keeps a finished test's application).
+    static void ForgetProcessWideRegistrations()
+    {
+        VoiceListDialogs& lists = GetVoiceListDialogs();
+        lists.makeVoiceEditSheet = nullptr;
+        lists.zr1VoiceDialog = nullptr;
+        lists.zr2VoiceDialog = nullptr;
+        SetGvScriptEditRunner(nullptr);
     }
     bool Run(int command) { return frame->Router().Execute(command); }
     // A new empty song of the chip mode, made the application's.
