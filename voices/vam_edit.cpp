@@ -283,7 +283,7 @@ void CVAMView::EditEntryVoice(int entry)
 {
     CZR1Doc* doc = Doc();
     const CVoiceItem* stored = EntryVoice(entry);
-    if (!stored || stored->IsPresetVoice()) return;
+    if (!stored || stored->IsPresetVoice() || !Host().Dialogs().editSongVoice) return;
     CVoiceItem voice;
     voice.Assign(*stored);
     int shareMode = doc->GetAlShareMode();
@@ -548,8 +548,8 @@ void CVAMView::OnVamExport()
 void InstallSongVoiceDialogs(CMainFrame& frame)
 {
     CKwtApp& app = frame.App();
-    EditorHostDialogs& seams = frame.HostDialogs();
-    seams.editSongVoice = [&app](QWidget* parent, CVoiceItem& voice, int& shareMode) {
+    EditorHostDialogs& dialogs = frame.HostDialogs();
+    dialogs.editSongVoice = [&app](QWidget* parent, CVoiceItem& voice, int& shareMode) {
         CZRxVoiceEditDlg sheet(app, str::kVListVoiceEditCaption, parent);
         sheet.SetVoice(voice, 2, shareMode);
         if (sheet.DoModal() != 1) return 0;
@@ -557,22 +557,22 @@ void InstallSongVoiceDialogs(CMainFrame& frame)
         shareMode = sheet.GetAlShareMode();
         return 1;
     };
-    seams.editZr1EntryVoice = [&app](QWidget* parent, int entry) {
+    dialogs.editZr1EntryVoice = [&app](QWidget* parent, int entry) {
         CZR1VoiceEditDlg dlg(app, parent);
         dlg.SetVoiceIndex(entry);
         return dlg.DoModal();
     };
-    seams.editZr2EntryVoice = [&app](QWidget* parent, int entry) {
+    dialogs.editZr2EntryVoice = [&app](QWidget* parent, int entry) {
         CZR2VoiceEditDlg dlg(app, parent);
         dlg.LoadVoice(entry);
         return dlg.DoModal();
     };
-    seams.voiceIndexDialog = [&app](QWidget* parent, int channel) {
+    dialogs.voiceIndexDialog = [&app](QWidget* parent, int channel) {
         CVoiceIndexDlg dlg(app, parent);
         dlg.SetChannel(channel);
         return dlg.DoModal();
     };
-    seams.voiceChangeDialog = [&app](QWidget* parent, int entry) {
+    dialogs.voiceChangeDialog = [&app](QWidget* parent, int entry) {
         CVoiceChangeDlg dlg(app, parent);
         dlg.SetVamEntry(entry);
         return dlg.DoModal();
