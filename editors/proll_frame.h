@@ -83,6 +83,8 @@ public:
 
     // The play position as the host records it.
     ScorePlayPosition PlayPosition() const;
+    // What the panes ask of the program.
+    IEditorHost& Host() const { return m_host; }
 
     void LayoutRows();
 

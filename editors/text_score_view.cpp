@@ -70,7 +70,7 @@ CTextScoreView::CTextScoreView(CKwtApp& app, IEditorHost& host, QWidget* parent)
     m_commands.On(cmd::kEditPaste, [this] { m_edit->paste(); });
     m_commands.OnUpdate(cmd::kEditPaste, [](CCmdUI& ui) { ui.Enable(true); });
 
-    EnableEditControls(m_app.GetMainFrame() ? m_app.GetMainFrame()->IsStopped() : true);
+    EnableEditControls(m_host.IsStopped());
 }
 
 void CTextScoreView::EnableEditControls(bool enable)
