@@ -45,18 +45,8 @@ add_library(sq_app_shell OBJECT ${_sq_app_shell_sources})
 target_link_libraries(sq_app_shell PUBLIC sq_app_base)
 target_sources(sq_app PRIVATE $<TARGET_OBJECTS:sq_app_shell>)
 
-# `sonquill`: batch conversions in a program that links no Qt; any other
-# run becomes the windowed program `sonquill-window` beside it.
-file(GLOB _sq_batch_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/batch/*.cpp)
-add_executable(sonquill ${CMAKE_CURRENT_SOURCE_DIR}/program/main.cpp ${_sq_batch_sources}
-                        $<TARGET_OBJECTS:sq_app_shell>)
-target_link_libraries(sonquill PRIVATE sq_app_base)
-set_target_properties(sonquill PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR})
-
-add_executable(sonquill-window ${CMAKE_CURRENT_SOURCE_DIR}/program/window_main.cpp)
-target_link_libraries(sonquill-window PRIVATE sq_app)
-set_target_properties(sonquill-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SONQUILL_OUT_DIR})
-add_dependencies(sonquill sonquill-window)
+# The programs `sonquill` and `sonquill-window` are built in program/, above
+# the window layers.
 
 file(GLOB _sq_string_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/strings/strings_*.txt)
 foreach(_sq_table ${_sq_string_tables})

@@ -15,6 +15,8 @@ void SetGvScriptEditRunner(GvScriptEditRunner runner)
     Runner() = std::move(runner);
 }
 
+bool HasGvScriptEditRunner() { return bool(Runner()); }
+
 int RunGvScriptEdit(QWidget* parent, CGvScriptEntry& entry)
 {
     return Runner() ? Runner()(parent, entry) : 0;

@@ -43,4 +43,5 @@ public:
 // nothing opens and 0 is answered.
 using GvScriptEditRunner = std::function<int(QWidget* parent, CGvScriptEntry& entry)>;
 void SetGvScriptEditRunner(GvScriptEditRunner runner);
+bool HasGvScriptEditRunner();
 int RunGvScriptEdit(QWidget* parent, CGvScriptEntry& entry);

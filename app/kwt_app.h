@@ -343,19 +343,6 @@ public:
         std::function<void()> crestcheckDialog;
         // Ends the process at once with a status (tests replace it).
         std::function<void(int status)> exitProcess;
-        // The song's voice dialogs, which the Score Window and the Voice
-        // Assign Map open; the voice layer installs them. Each answers 1 for
-        // OK. editSongVoice runs the voice editor sheet on a copy of a song
-        // voice: on OK the voice and the AL share mode are the edited ones.
-        std::function<int(QWidget* parent, CVoiceItem& voice, int& alShareMode)> editSongVoice;
-        // The ZR-1 and ZR-2 voice dialogs on a voice-assign-map entry.
-        std::function<int(QWidget* parent, int entry)> editZr1EntryVoice;
-        std::function<int(QWidget* parent, int entry)> editZr2EntryVoice;
-        // "Voice Index" on a channel, "Voice Change" on an entry.
-        std::function<int(QWidget* parent, int channel)> voiceIndexDialog;
-        std::function<int(QWidget* parent, int entry)> voiceChangeDialog;
-        // "Channel Status" from the Score Window; empty runs the dialog.
-        std::function<int(QWidget* parent)> channelStatusDialog;
     };
     Seams& GetSeams() { return m_seams; }
     // The File List's paths while its window is closed (taken and emptied
@@ -483,6 +470,7 @@ public:
     void OnOptionPreference();
     void OnUpdateOptionPreference(CCmdUI& ui);
     void OnOptionCrestcheck();
+    void RunCrestcheckDialog();
     void OnUpdateOptionCrestcheck(CCmdUI& ui);
     void OnFileDirectPlay();
     void OnUpdateFileDirectPlay(CCmdUI& ui);

@@ -3,6 +3,7 @@
 
 #include "app/about_dlg.h"
 #include "app/command_ids.h"
+#include "app/crestcheck_dlg.h"
 #include "app/main_frame.h"
 #include "app/preference_dlg.h"
 #include "app/string_table.h"
@@ -34,6 +35,9 @@ void CKwtApp::BuildCommands()
     m_commands.On(cmd::kEditTranspose, [this] { OnEditTranspose(); });
     m_commands.On(cmd::kOptionPreference, [this] { OnOptionPreference(); })
         .OnUpdate(cmd::kOptionPreference, [this](CCmdUI& ui) { OnUpdateOptionPreference(ui); });
+    // The Crestcheck dialog is the application's own; a test may put a
+    // stand-in in its place.
+    m_seams.crestcheckDialog = [this] { RunCrestcheckDialog(); };
     m_commands.On(cmd::kOptionCrestcheck, [this] { OnOptionCrestcheck(); })
         .OnUpdate(cmd::kOptionCrestcheck, [this](CCmdUI& ui) { OnUpdateOptionCrestcheck(ui); });
     m_commands.On(cmd::kFileDirectPlay, [this] { OnFileDirectPlay(); })
@@ -142,6 +146,14 @@ void CKwtApp::OnOptionCrestcheck()
 {
     if (chip::IsZr35(m_zrMode) && m_contentsClass != contents::kClass4 && m_seams.crestcheckDialog)
         m_seams.crestcheckDialog();
+}
+
+void CKwtApp::RunCrestcheckDialog()
+{
+    CZR1Doc* doc = GetDocument();
+    if (!doc) return;
+    CCrestcheckDlg dlg(*this, *doc, GetMainFrame());
+    dlg.DoModal();
 }
 
 void CKwtApp::OnUpdateOptionCrestcheck(CCmdUI& ui)

@@ -4,6 +4,7 @@
 #include "app/program_services.h"
 #include "core/editor_view_services.h"
 
+#include "app/channel_status_dlg.h"
 #include "app/command_ids.h"
 #include "app/control_bar.h"
 #include "app/control_ids.h"
@@ -172,6 +173,13 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     m_bGvAvailableAtStart = app.IsGVAvailable();
     m_playDoc = std::make_unique<CPlaybackDocument>();
     m_playImages = std::make_unique<CDevicePlayImages>(*this);
+    // The application's own dialog among the windows' dialogs.
+    m_hostDialogs.channelStatusDialog = [this](QWidget* parent) {
+        CZR1Doc* doc = m_app.GetDocument();
+        if (!doc) return 0;
+        CChannelStatusDlg dlg(m_app, *doc, parent);
+        return dlg.DoModal();
+    };
 
     // The lower layers reach the frame, its engine and its window messages
     // through their seams from now on.
@@ -258,6 +266,24 @@ void CMainFrame::RefreshGvMapWindows()
         if (auto* view = dynamic_cast<IGvVoiceMapView*>(window->widget())) view->LoadFromDocument();
     if (CEditorFrame* window = GetWindow(WindowKind::kGvScriptMap))
         if (auto* view = dynamic_cast<IGvScriptListView*>(window->widget())) view->ReloadScripts();
+}
+
+CZR1Doc* CMainFrame::HostDocument() { return m_app.GetDocument(); }
+
+int CMainFrame::GetPlayPositionMs() const { return g_playPosition.load(); }
+
+void CMainFrame::DropFileImage() { g_fileImageLoaded = 0; }
+
+void CMainFrame::SetPlayTracking(bool on) { m_bPlayTracking = on; }
+
+void CMainFrame::SetFileListIntake(std::function<bool(const std::string& path)> intake)
+{
+    m_app.GetSeams().addToFileList = std::move(intake);
+}
+
+void CMainFrame::SetTransposeDialog(std::function<void()> dialog)
+{
+    m_app.GetSeams().transposeDialog = std::move(dialog);
 }
 
 void CMainFrame::RenewChannelTabs()

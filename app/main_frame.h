@@ -1,6 +1,7 @@
 #pragma once
 #include "app/command_router.h"
 #include "app/device_play_images.h"
+#include "app/editor_host.h"
 #include "app/editor_window.h"
 #include "app/menu_resource.h"
 #include "app/mixer_dlg.h"
@@ -89,7 +90,8 @@ class CMainFrame : public QMainWindow,
                    public IMessagePoster,
                    public IPlaybackHost,
                    public ITimebaseSeekHost,
-                   public IPlayImageFrame {
+                   public IPlayImageFrame,
+                   public IEditorHost {
     Q_OBJECT
 public:
     explicit CMainFrame(CKwtApp& app);
@@ -298,6 +300,27 @@ public:
     // modes 3 and 5 with contents class 4, else the program's title.
     void UpdateFrameTitle() override;
 
+    // --- IEditorHost: what the windows of the window layers ask of the
+    // program (the fan-out, the transport state and the Velocity Change
+    // dialog are declared with the frame's other services).
+    CZR1Doc* HostDocument() override;
+    int GetPlayPositionMs() const override;
+    bool IsPlayTracking() const override { return m_bPlayTracking; }
+    bool IsImageTransferring() const override { return m_bImageTransferring; }
+    void DropFileImage() override;
+    const EditorHostDialogs& Dialogs() const override { return m_hostDialogs; }
+    // Registration: the layers that own the dialogs fill them.
+    EditorHostDialogs& HostDialogs() { return m_hostDialogs; }
+    // Registration: the File List's intake of a dropped or named file, and
+    // the Transpose dialog of the Edit menu (the application's seams).
+    void SetFileListIntake(std::function<bool(const std::string& path)> intake);
+    void SetTransposeDialog(std::function<void()> dialog);
+    // The play-tracking flag: set by the player notification while
+    // playback runs, cleared when it stops.
+    void SetPlayTracking(bool on);
+    // The image-transfer flag: set while a song image goes to the device.
+    void SetImageTransferring(bool on) { m_bImageTransferring = on; }
+
     // --- Dropped files (the paths of one drop)
     void OnDropFiles(const std::vector<std::string>& paths);
 
@@ -496,6 +519,9 @@ private:
     std::array<std::uint8_t, 7> m_voiceEditClip{};
     bool m_bVoiceEditClip = false;
     bool m_bPlayImageLoaded = false;
+    bool m_bPlayTracking = false;
+    bool m_bImageTransferring = false;
+    EditorHostDialogs m_hostDialogs;
 
 
     // Transport state.

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/transport.h"
+
 #include <QDialog>
 
 #include <array>
@@ -28,9 +30,13 @@ using MixerChannelTable = std::array<MixerChannelEntry, 16>;
 // dialogs show it again after each change. Enter applies the volume edits
 // and never closes the dialog. Both live as long as the main frame and are
 // only shown or hidden.
-class CMixerBase : public QDialog {
+class CMixerBase : public QDialog, public ITransportView {
     Q_OBJECT
 public:
+    // ITransportView: the channels follow the transport (editable only
+    // while nothing plays).
+    void EnableEditControls(bool enable) override { EnableChannels(enable); }
+
     // The controls' ids: the first of each row, one per channel after it.
     struct Ids {
         int dialog, mute, solo, volume, slider, bankMsb, bankLsb, program, label;

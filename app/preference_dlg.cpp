@@ -620,11 +620,20 @@ void CPreferenceDlg::RunAtModeRule()
         }
     }
     RunGvRule();
+    EmptyVoiceClipboard();
 }
 
 void CPreferenceDlg::RunContentsModeRule()
 {
     if (m_contentsMode->currentIndex() >= 0) RunGvRule();
+    EmptyVoiceClipboard();
+}
+
+// A voice copied under another AT Mode or Contents Mode would not fit the
+// new one, so a change of either forgets it.
+void CPreferenceDlg::EmptyVoiceClipboard()
+{
+    if (m_frame && m_frame->GetVoiceClipboard()) m_frame->SetVoiceClipboard(nullptr, 0);
 }
 
 void CPreferenceDlg::RunMobileTypeRule()
@@ -861,6 +870,8 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     write("BlinkLED", m_blinkLed);
     write("BlinkMTR", m_blinkMtr);
     if (m_frame) {
+        m_frame->SetPreferenceByte1(m_blinkLed);
+        m_frame->SetPreferenceByte2(m_blinkMtr);
         TMidiOutCtrl& engine = m_frame->GetMidiOutCtrl();
         if (m_blinkLed >= 0) engine.SendBlinkLed(m_blinkLed);
         if (m_blinkMtr >= 0) engine.SendBlinkMtr(m_blinkMtr);

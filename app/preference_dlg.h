@@ -82,6 +82,7 @@ protected:
 private:
     void RunAtModeRule();
     void RunContentsModeRule();
+    void EmptyVoiceClipboard();
     void RunMobileTypeRule();
     void RunGvRule();
     void OnGvClicked();

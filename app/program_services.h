@@ -3,7 +3,7 @@
 // reach the application, the file formats, the sound and GV layers and the
 // main frame through small installed interfaces; this record owns every
 // implementation the program installs and is the one place that installs and
-// removes them. The program builds it (app/program/main.cpp) and hands it to
+// removes them. The program builds it (program/main.cpp) and hands it to
 // the application; the main frame's part is handed over when the frame is
 // made and taken back while it goes.
 #include "app/document_shell.h"

@@ -465,6 +465,12 @@ void CMainFrame::RecheckVelocityChange()
 
 void CMainFrame::RefreshAfterStop()
 {
+    // Playback is no longer followed: the list views that kept their rows
+    // while it ran are rebuilt.
+    if (m_bPlayTracking) {
+        m_bPlayTracking = false;
+        UpdateEventViews();
+    }
     for (WindowKind kind : {WindowKind::kFileList, WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap})
         if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
     if (auto* view = ViewOf<ITransportView>(GetWindow(WindowKind::kPianoRoll))) view->OnPlayStopped();
@@ -499,7 +505,9 @@ void CMainFrame::OnCtrlBarPlay()
                 OnCtrlBarStop();
                 m_app.BeginBusy(6);
                 setEnabled(false);
+                m_bImageTransferring = true;
                 const bool uploaded = m_app.UploadZr1ImageToBoard();
+                m_bImageTransferring = false;
                 setEnabled(true);
                 m_app.EndBusy();
                 if (!uploaded) return;
@@ -786,6 +794,7 @@ void CMainFrame::OnBoardPoll(uintptr_t code, intptr_t lParam)
     }
     g_notifyBusy = 1;
     g_playPosition = int(m_boardPosition);
+    m_bPlayTracking = true;
     UpdateEventViews();
     UpdateControlBar();
     repaint();
@@ -812,6 +821,9 @@ void CMainFrame::OnPlayTick()
     } else {
         g_playPosition = m_pPlayer->GetPosition();
     }
+    // The views follow the position while playback runs; list views keep
+    // their rows until the stop.
+    m_bPlayTracking = true;
     UpdateEventViews();
     UpdateControlBar();
     repaint();

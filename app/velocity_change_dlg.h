@@ -1,4 +1,5 @@
 #pragma once
+#include "app/transport.h"
 #include "core/editor_view_services.h"
 
 #include <QDialog>
@@ -17,7 +18,7 @@ class QRadioButton;
 // stream-PCM track or all. Modeless; the main frame creates it hidden,
 // shows and hides it, and the model refills its channel list when the mode
 // setting or the GV channel changes. OK and Cancel hide it.
-class CVelocityChangeDlg : public QDialog, public IVelocityChangeDlg {
+class CVelocityChangeDlg : public QDialog, public IVelocityChangeDlg, public ITransportView {
     Q_OBJECT
 public:
     static constexpr int kChannelStm = 16;
@@ -33,6 +34,8 @@ public:
     // Enables the controls while the main frame allows editing (Cancel
     // always); the transport calls it when play starts or ends.
     void UpdateControlStates();
+    // ITransportView: Play and Stop decide again (the frame's state holds).
+    void EnableEditControls(bool) override { UpdateControlStates(); }
 
     int GetRate() const { return m_rate; }
     int GetChannelCode() const { return m_channel; }

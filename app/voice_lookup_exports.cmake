@@ -4,15 +4,18 @@
 # tests link the same way, so that they find them with dlsym in their own
 # process; a test reads the program's table with nm.
 set(_sq_lookup_list ${CMAKE_CURRENT_SOURCE_DIR}/voice_lookup_exports.list)
-foreach(_sq_target sonquill sonquill-window app_tests)
-  if(TARGET ${_sq_target})
-    target_link_options(${_sq_target} PRIVATE
-      "LINKER:--dynamic-list=${_sq_lookup_list}"
-      "LINKER:--undefined=ATZR3_GetVAMVoiceItem"
-      "LINKER:--undefined=ATZR3_GetVoiceItem")
-    set_property(TARGET ${_sq_target} APPEND PROPERTY LINK_DEPENDS ${_sq_lookup_list})
-  endif()
-endforeach()
+# program/ links its two programs the same way (sq_link_voice_lookup_exports).
+set(SQ_VOICE_LOOKUP_LIST ${_sq_lookup_list} CACHE INTERNAL "")
+function(sq_link_voice_lookup_exports target)
+  target_link_options(${target} PRIVATE
+    "LINKER:--dynamic-list=${SQ_VOICE_LOOKUP_LIST}"
+    "LINKER:--undefined=ATZR3_GetVAMVoiceItem"
+    "LINKER:--undefined=ATZR3_GetVoiceItem")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SQ_VOICE_LOOKUP_LIST})
+endfunction()
+if(TARGET app_tests)
+  sq_link_voice_lookup_exports(app_tests)
+endif()
 
 if(TARGET app_tests)
   target_link_libraries(app_tests PRIVATE ${CMAKE_DL_LIBS})

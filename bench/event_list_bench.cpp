@@ -4,6 +4,7 @@
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/string_table.h"
+#include "app/tests/support/fake_editor_host.h"
 #include "bench/qt_bench_main.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
@@ -24,6 +25,7 @@ namespace {
 struct Song {
     CKwtApp app;
     CKwtAppServices services{app};
+    CFakeEditorHost host{app};
 
     Song()
     {
@@ -60,7 +62,7 @@ void BM_OpenOnAllTab(benchmark::State& state)
 {
     Song song;
     for (auto _ : state) {
-        CEListView view(song.app);
+        CEListView view(song.app, song.host);
         view.Tabs()->setCurrentIndex(view.Tabs()->count() - 1);
         benchmark::DoNotOptimize(view.Model().Rows().size());
     }
@@ -70,7 +72,7 @@ void BM_OpenOnOneChannel(benchmark::State& state)
 {
     Song song;
     for (auto _ : state) {
-        CEListView view(song.app);
+        CEListView view(song.app, song.host);
         benchmark::DoNotOptimize(view.Model().Rows().size());
     }
 }

@@ -6,6 +6,7 @@
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/string_table.h"
+#include "app/tests/support/fake_editor_host.h"
 #include "app/wheel_wnd.h"
 #include "bench/qt_bench_main.h"
 #include "core/midi_event.h"
@@ -28,6 +29,7 @@ namespace {
 struct Song {
     CKwtApp app;
     CKwtAppServices services{app};
+    CFakeEditorHost host{app};
     CZR1Doc* doc = nullptr;
     std::unique_ptr<CPRollPanes> panes;
 
@@ -46,8 +48,7 @@ struct Song {
         m.captionHeight = 20;
         m.hScrollHeight = m.vScrollWidth = 16;
         m.frameHeight = 4;
-        panes = std::make_unique<CPRollPanes>(app, m);
-        panes->SetPlayPositionSource([] { return ScorePlayPosition{}; });
+        panes = std::make_unique<CPRollPanes>(app, host, m);
         panes->resize(1280, 800);
         panes->LayoutRows(); // a hidden widget gets no resize event
         panes->SetPlayRange(1, 0, 2000, 9000);

@@ -6,6 +6,7 @@
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/string_table.h"
+#include "app/tests/support/fake_editor_host.h"
 #include "bench/qt_bench_main.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
@@ -30,6 +31,7 @@ const char kGvScript[] = "GV#JC3\x82\xa9\x81\x41V5\x82\xab\x82\xe1\x81\x5b\x81\x
 struct Song {
     CKwtApp app;
     CKwtAppServices services{app};
+    CFakeEditorHost host{app};
     CGvScriptServices gvServices;
     CZR1Doc* doc = nullptr;
     std::unique_ptr<CScoreView> view;
@@ -53,7 +55,7 @@ struct Song {
         m.captionHeight = 20;
         m.hScrollHeight = m.vScrollWidth = 16;
         m.frameHeight = 4;
-        view = std::make_unique<CScoreView>(app, m);
+        view = std::make_unique<CScoreView>(app, host, m);
         view->resize(1280, 24 + 17 * 20 + 20 + 16);
         view->SetPlayRange(1, 0, 2000, 9000);
         image = QImage(view->size(), QImage::Format_RGB32);

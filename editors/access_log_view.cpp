@@ -1,5 +1,6 @@
 #include "editors/access_log_view.h"
 
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
 
 #include <QFontMetrics>
@@ -14,7 +15,8 @@ constexpr int kColumnStep = 10;
 constexpr int kLineStep = 2;
 } // namespace
 
-CAccessLogView::CAccessLogView(CKwtApp& app, QWidget* parent) : CWheelWnd(parent), m_app(app)
+CAccessLogView::CAccessLogView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : CWheelWnd(parent), m_app(app), m_host(host)
 {
     const QFontMetrics metrics(font());
     m_cellWidth = std::max(1, metrics.averageCharWidth());
@@ -124,7 +126,7 @@ void CAccessLogView::OnLogAppended()
 void CAccessLogView::Refresh(const void* sender)
 {
     if (sender == this) {
-        ::MainFrame().UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
         return;
     }
     // Only a repaint: a fan-out never moves the view.

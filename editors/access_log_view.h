@@ -3,6 +3,7 @@
 #include "app/wheel_wnd.h"
 
 class CKwtApp;
+class IEditorHost;
 
 // The File Access Log window's view: the application's log of file
 // operations as plain text, scrolled by characters and lines. It keeps no
@@ -13,7 +14,7 @@ public:
     static constexpr int kMaxColumn = 255; // first character shown
     static constexpr int kMaxLine = 499;   // first line shown
 
-    explicit CAccessLogView(CKwtApp& app, QWidget* parent = nullptr);
+    CAccessLogView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
     // Horizontal and vertical scroll requests (SB_ codes of app/wheel_wnd.h):
     // a line step is 10 characters or 2 lines, a page the visible ones;
@@ -44,6 +45,7 @@ private:
     void OnHScrollAction(int action);
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
 };

@@ -14,14 +14,14 @@
 bool CChildFrame::s_closingDocument = false;
 
 CChildFrame::CChildFrame(CMainFrame& mainFrame, const CEditorMetrics& metrics)
-    : CEditorFrame(mainFrame, WindowKind::kScore, "CChildFrame", new CScoreView(mainFrame.App(), metrics),
+    : CEditorFrame(mainFrame, WindowKind::kScore, "CChildFrame", new CScoreView(mainFrame.App(), mainFrame, metrics),
                    QRect(0, 0, 730, 400)),
       m_metrics(metrics)
 {
     m_view = static_cast<CScoreView*>(View());
     ApplyMaxHeight();
     // A new view brings the other event views up to date.
-    ::MainFrame().UpdateEventViews();
+    m_mainFrame.UpdateEventViews();
 }
 
 int CChildFrame::MaxFrameHeight() const

@@ -26,7 +26,7 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
         return new CChildFrame(main, metrics ? *metrics : CEditorMetrics::FromStyle());
     });
     frame.SetWindowMaker(WindowKind::kAccessLog, [](CMainFrame& main) {
-        return main.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView(main.App()));
+        return main.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView(main.App(), main));
     });
     frame.SetWindowMaker(WindowKind::kPianoRoll, [metrics](CMainFrame& main) -> CEditorFrame* {
         return new CPRollFrm(main, metrics ? *metrics : CEditorMetrics::FromStyle());
@@ -50,17 +50,17 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     // Files dropped on the frame or named on the command line reach the
     // open File List through its drop check.
     CKwtApp& app = frame.App();
-    app.GetSeams().addToFileList = [&app](const std::string& path) {
+    frame.SetFileListIntake([&app](const std::string& path) {
         CMainFrame* main = app.GetMainFrame();
         CEditorFrame* window = main ? main->GetWindow(WindowKind::kFileList) : nullptr;
         auto* view = window ? qobject_cast<CPlayListView*>(window->View()) : nullptr;
         return view && view->Ctrl()->AddDroppedFile(path);
-    };
+    });
     frame.SetWindowMaker(WindowKind::kTextScore, [](CMainFrame& main) {
-        return main.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(main.App()));
+        return main.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(main.App(), main));
     });
     frame.SetWindowMaker(WindowKind::kEventList, [](CMainFrame& main) {
-        return main.MakeEditorFrame(WindowKind::kEventList, new CEListView(main.App()));
+        return main.MakeEditorFrame(WindowKind::kEventList, new CEListView(main.App(), main));
     });
     RegisterRangeEditCommands(frame);
 }

@@ -333,7 +333,8 @@ QVariant CEventListModel::headerData(int section, Qt::Orientation orientation, i
 
 // ---------------------------------------------------------------------------
 
-CEListView::CEListView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+CEListView::CEListView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host)
 {
     m_tabs = new QTabBar(this);
     SetCtrlId(m_tabs, ctl::kEventListTabs);
@@ -448,11 +449,12 @@ EventListContext CEListView::Context() const
 void CEListView::Refresh(const void* sender)
 {
     if (sender == this) {
-        ::MainFrame().UpdateEventViews();
+        m_host.UpdateEventViews();
         return;
     }
-    // The rows stay while playback is followed, so that it is not disturbed.
-    if (::MainFrame().GetPlayState() != 0) return;
+    // The rows stay while playback runs, so that it is not disturbed; the
+    // stop refreshes them.
+    if (m_host.IsPlayTracking()) return;
     UpdateList();
 }
 

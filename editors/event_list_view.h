@@ -1,5 +1,6 @@
 #pragma once
 #include "app/editor_window.h"
+#include "app/wave_drag.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CKwtApp;
+class IEditorHost;
 class CZR1Doc;
 class QTabBar;
 class QTableView;
@@ -70,10 +72,10 @@ std::vector<EventListRow> BuildEventListRows(CZR1Doc& doc, const EventListContex
 // The Event List window's view: a tab per channel, per Tunlet part (contents
 // class 4) or the stream PCM, and "All", over a table of the song's events.
 // It shows the song and edits nothing.
-class CEListView : public QWidget, public IEditorView {
+class CEListView : public QWidget, public IEditorView, public IStreamPcmChannelViews {
     Q_OBJECT
 public:
-    explicit CEListView(CKwtApp& app, QWidget* parent = nullptr);
+    CEListView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
     // With itself as sender it fans out; otherwise the rows are rebuilt
     // unless playback is being followed.
@@ -82,7 +84,9 @@ public:
     void SetChipMode(int mode) override { SetChannelCount(mode); }
     void SetChannelCount(int chipMode);
     // Renames the channel tabs ("GV" on the GV channel) and rebuilds the rows.
-    void UpdateChannelTabNames();
+    // IStreamPcmChannelViews: the names follow the reserved stream-PCM
+    // channels too.
+    void UpdateChannelTabNames() override;
     void RenewChannelTabs() override { UpdateChannelTabNames(); }
     // Rebuilds the rows from the song.
     void UpdateList();
@@ -99,6 +103,7 @@ private:
     EventListContext Context() const;
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     QTabBar* m_tabs = nullptr;
     QTableView* m_table = nullptr;
     CEventListModel* m_model = nullptr;

@@ -81,7 +81,7 @@ void CGVSEView::Refresh(const void* sender)
 {
     if (!InUse()) return;
     if (sender == this) {
-        if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateEventViews();
+        m_owner.Host().UpdateEventViews();
         return;
     }
     CPRollPane::Refresh(sender);
@@ -92,15 +92,13 @@ void CGVSEView::OnGvChanged()
     if (!InUse()) return;
     repaint();
     Doc()->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateControlBar();
+    m_owner.Host().UpdateControlBar();
     Refresh(this);
 }
 
 void CGVSEView::ReloadScriptList()
 {
-    const CMainFrame* main = m_app.GetMainFrame();
-    if (!main) return;
-    if (CEditorFrame* map = main->GetWindow(WindowKind::kGvScriptMap))
+    if (CEditorFrame* map = m_owner.Host().GetWindow(WindowKind::kGvScriptMap))
         if (auto* list = dynamic_cast<IGvScriptListView*>(map->widget())) list->ReloadScripts();
 }
 
@@ -326,7 +324,7 @@ void CGVSEView::EndMove(const QPoint& pos)
         SettleMove(placed);
         repaint();
         doc->UpdateTotalLength();
-        if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateControlBar();
+        m_owner.Host().UpdateControlBar();
     }
     FinishDrag();
 }

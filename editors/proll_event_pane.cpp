@@ -37,11 +37,7 @@ int CPRollEventPane::DrawRight() const { return width() - m_owner.Metrics().hScr
 
 CZR1Doc* CPRollEventPane::Doc() const { return m_app.GetDocument(); }
 
-bool CPRollEventPane::IsStopped() const
-{
-    const CMainFrame* main = m_app.GetMainFrame();
-    return !main || main->IsStopped();
-}
+bool CPRollEventPane::IsStopped() const { return m_owner.Host().IsStopped(); }
 
 bool CPRollEventPane::ListHolds(const CMidiEvent* e) const
 {

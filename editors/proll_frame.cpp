@@ -18,8 +18,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
-CPRollPanes::CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent)
-    : QWidget(parent), m_app(app), m_metrics(metrics)
+CPRollPanes::CPRollPanes(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host), m_metrics(metrics)
 {
     m_note = new CPRollView(app, *this, this);
     SetCtrlId(m_note, ctl::kPRollNotePane);
@@ -88,21 +88,28 @@ void CPRollPanes::ZoomOutPanes()
 
 ScorePlayPosition CPRollPanes::PlayPosition() const
 {
-    if (m_playSource) return m_playSource();
     ScorePlayPosition p;
-    p.followed = ::MainFrame().GetPlayState() != 0;
-    p.ms = g_playPosition.load();
+    p.followed = m_host.IsPlayTracking();
+    p.transferring = m_host.IsImageTransferring();
+    p.ms = m_host.GetPlayPositionMs();
     return p;
 }
 
 void CPRollPanes::Refresh(const void* sender)
 {
     if (sender == this || sender == m_note || sender == m_stm || sender == m_gv) {
-        ::MainFrame().UpdateEventViews();
+        m_host.UpdateEventViews();
         return;
     }
     for (CPRollPane* pane : std::initializer_list<CPRollPane*>{m_note, m_stm, m_gv})
         if (pane) pane->Refresh(sender);
+}
+
+void CPRollPanes::RenewChannelTabs()
+{
+    RebuildChannelTabs();
+    RefreshChannelCombos();
+    OnGvChanged();
 }
 
 void CPRollPanes::SetChipMode(int mode)
@@ -185,7 +192,7 @@ void CPRollPanes::resizeEvent(QResizeEvent* event)
 }
 
 CPRollFrm::CPRollFrm(CMainFrame& mainFrame, const CEditorMetrics& metrics)
-    : CEditorFrame(mainFrame, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(mainFrame.App(), metrics),
+    : CEditorFrame(mainFrame, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(mainFrame.App(), mainFrame, metrics),
                    QRect(0, 0, 600, 400))
 {
     m_panes = static_cast<CPRollPanes*>(View());

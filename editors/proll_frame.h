@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class CKwtApp;
+class IEditorHost;
 class CGVSEView;
 class CPRollPane;
 class CPRollView;
@@ -36,7 +37,7 @@ class CPRollPanes : public QWidget,
                     public IScriptDropTarget {
     Q_OBJECT
 public:
-    CPRollPanes(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent = nullptr);
+    CPRollPanes(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics, QWidget* parent = nullptr);
 
     CPRollView* NotePane() const { return m_note; }
     CSTMView* StmPane() const { return m_stm; }
@@ -47,6 +48,9 @@ public:
     // IEditorView
     void Refresh(const void* sender) override;
     void SetChipMode(int mode) override;
+    // After a Reload from SMF: the channel tabs, the stream-PCM combos and
+    // the GV pane name the song's channels again.
+    void RenewChannelTabs() override;
     // ICommandTarget: the panes' commands, the note pane's first.
     CCommandMap& Commands() override;
     // IPlayRangeTarget
@@ -77,10 +81,10 @@ public:
     std::array<int, 3> RowHeights() const;
     int MinimumFrameHeight() const;
 
-    // Where the play position comes from (the main frame's, or a test's).
-    using PlayPositionSource = std::function<ScorePlayPosition()>;
-    void SetPlayPositionSource(PlayPositionSource source) { m_playSource = std::move(source); }
+    // The play position as the host records it.
     ScorePlayPosition PlayPosition() const;
+    // What the panes ask of the program.
+    IEditorHost& Host() const { return m_host; }
 
     void LayoutRows();
 
@@ -91,12 +95,12 @@ private:
     void OnBarAction(int action);
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     CEditorMetrics m_metrics;
     CPRollView* m_note = nullptr;
     CSTMView* m_stm = nullptr;
     CGVSEView* m_gv = nullptr;
     QScrollBar* m_bar = nullptr;
-    PlayPositionSource m_playSource;
 };
 
 // The Piano Roll's frame.

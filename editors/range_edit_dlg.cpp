@@ -198,7 +198,8 @@ void CNoteEditDlg::Collect()
 
 // ---------------------------------------------------------------------------
 
-CTransposeDlg::CTransposeDlg(CKwtApp& app, int channels, QWidget* parent) : QDialog(parent), m_app(app)
+CTransposeDlg::CTransposeDlg(CKwtApp& app, IEditorHost& host, int channels, QWidget* parent)
+    : QDialog(parent), m_app(app), m_host(host)
 {
     setWindowTitle(DlgText(str::kRangeTransposeTitle));
     auto* grid = new QGridLayout(this);
@@ -255,7 +256,7 @@ void CTransposeDlg::accept()
         m_app.Beep();
         return;
     }
-    ::MainFrame().UpdateEventViews();
+    m_host.UpdateEventViews();
     QDialog::accept();
 }
 
@@ -285,10 +286,10 @@ void RegisterRangeEditCommands(CMainFrame& frame)
                                               dlg.GetOption()));
         frame.UpdateEventViews();
     }).OnUpdate(cmd::kEditErase, idleWithSong);
-    app.GetSeams().transposeDialog = [&frame, &app] {
+    frame.SetTransposeDialog([&frame, &app] {
         CZR1Doc* doc = app.GetDocument();
         if (!doc) return;
-        CTransposeDlg dlg(app, doc->GetUsableChannelCount(), &frame);
+        CTransposeDlg dlg(app, frame, doc->GetUsableChannelCount(), &frame);
         dlg.DoModal();
-    };
+    });
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 class CKwtApp;
+class IEditorHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -86,7 +87,7 @@ private:
 class CTransposeDlg : public QDialog {
     Q_OBJECT
 public:
-    CTransposeDlg(CKwtApp& app, int channels, QWidget* parent = nullptr);
+    CTransposeDlg(CKwtApp& app, IEditorHost& host, int channels, QWidget* parent = nullptr);
     int DoModal();
     void accept() override;
 
@@ -97,6 +98,7 @@ public:
 
 private:
     CKwtApp& m_app;
+    IEditorHost& m_host;
     QComboBox* m_channelBox;
     QComboBox* m_valueBox;
     CRangePosition* m_from;

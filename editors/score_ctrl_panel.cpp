@@ -112,8 +112,7 @@ void CScoreCtrlDlg::ResetSubSpins()
 
 void CScoreCtrlDlg::UpdateSetButton()
 {
-    CMainFrame* main = m_app.GetMainFrame();
-    m_set->setEnabled(!main || main->IsStopped());
+    m_set->setEnabled(m_owner.Host().IsStopped());
 }
 
 bool CScoreCtrlDlg::event(QEvent* e)
@@ -162,8 +161,7 @@ bool CScoreCtrlDlg::ReadFields(std::array<int, kFieldCount>& values)
 
 void CScoreCtrlDlg::OnSet()
 {
-    CMainFrame* main = m_app.GetMainFrame();
-    if (main && !main->IsStopped()) return;
+    if (!m_owner.Host().IsStopped()) return;
     std::array<int, kFieldCount> v{};
     if (!ReadFields(v)) return;
 
@@ -194,7 +192,7 @@ void CScoreCtrlDlg::OnSet()
     }
     m_owner.SetPlayRange(from != to ? 1 : 0, 1, int(from), int(to));
     m_owner.PropagatePlayRange();
-    ::MainFrame().UpdateEventViews();
+    m_owner.Host().UpdateEventViews();
 }
 
 void CScoreCtrlDlg::OnNg()

@@ -6,7 +6,7 @@
 #include "app/dialog_support.h"
 #include "app/editor_bitmaps.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
 #include "core/app_services.h"
@@ -119,8 +119,8 @@ struct CScoreView::PaintState {
     bool statusAvailable = true;
 };
 
-CScoreView::CScoreView(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent)
-    : QWidget(parent), m_app(app), m_metrics(metrics)
+CScoreView::CScoreView(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host), m_metrics(metrics)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -297,17 +297,17 @@ void CScoreView::mousePressEvent(QMouseEvent* event)
 
 ScorePlayPosition CScoreView::PlayPosition() const
 {
-    if (m_playSource) return m_playSource();
     ScorePlayPosition p;
-    p.followed = ::MainFrame().GetPlayState() != 0;
-    p.ms = g_playPosition.load();
+    p.followed = m_host.IsPlayTracking();
+    p.transferring = m_host.IsImageTransferring();
+    p.ms = m_host.GetPlayPositionMs();
     return p;
 }
 
 void CScoreView::Refresh(const void* sender)
 {
     if (sender == this) {
-        ::MainFrame().UpdateEventViews();
+        m_host.UpdateEventViews();
         return;
     }
     const ScorePlayPosition play = PlayPosition();
@@ -334,11 +334,9 @@ int CScoreView::SetPlayRange(int on, int redraw, int start, int end)
 
 void CScoreView::PropagatePlayRange()
 {
-    if (auto* main = dynamic_cast<CMainFrame*>(&::MainFrame())) {
-        if (CEditorFrame* roll = main->GetWindow(WindowKind::kPianoRoll))
-            if (auto* target = dynamic_cast<IPlayRangeTarget*>(roll->View()))
-                target->SetPlayRange(m_rangeOn ? 1 : 0, 1, int(m_rangeStart), int(m_rangeEnd));
-    }
+    if (CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll))
+        if (auto* target = dynamic_cast<IPlayRangeTarget*>(roll->View()))
+            target->SetPlayRange(m_rangeOn ? 1 : 0, 1, int(m_rangeStart), int(m_rangeEnd));
     if (CZR1Doc* doc = m_app.GetDocument()) doc->SetPlayRange(m_rangeOn ? 1 : 0, int(m_rangeStart), int(m_rangeEnd));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/command_router.h"
 #include "app/editor_window.h"
+#include "app/transport.h"
 #include "editors/score_gv_measure.h"
 #include "editors/score_layout.h"
 
@@ -12,6 +13,7 @@
 
 class CKwtApp;
 class CMainFrame;
+class IEditorHost;
 class CScoreCtrlDlg;
 class CZR1Doc;
 class QScrollBar;
@@ -41,10 +43,14 @@ struct ScorePlayPosition {
 // the bars and marks) and the play range and position on top, and blits the
 // picture once; each layer is drawn again only when what it shows changed,
 // so a horizontal scroll redraws the strip but not the table.
-class CScoreView : public QWidget, public ICommandTarget, public IEditorView, public IPlayRangeTarget {
+class CScoreView : public QWidget,
+                   public ICommandTarget,
+                   public IEditorView,
+                   public IPlayRangeTarget,
+                   public ITransportView {
     Q_OBJECT
 public:
-    CScoreView(CKwtApp& app, const CEditorMetrics& metrics, QWidget* parent = nullptr);
+    CScoreView(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics, QWidget* parent = nullptr);
     ~CScoreView() override;
 
     // IEditorView: with itself as sender it fans the change out to the
@@ -66,7 +72,8 @@ public:
     // Scrolling by the bars' codes (SB_LINEUP ...).
     void HScroll(int code, int position);
     void VScroll(int code, int position);
-    void ScrollToStart();
+    // ITransportView: Rewind brings the song's start into view.
+    void ScrollToStart() override;
     int GetHPosition() const { return m_hpos; }
     int GetVPosition() const { return m_vpos; }
     int GetMaxScrollPosition() const { return m_maxPos; }
@@ -79,11 +86,8 @@ public:
     bool IsPlayRangeOn() const { return m_rangeOn; }
     // Hands the range to the open Piano Roll, then to the document.
     void PropagatePlayRange();
+    IEditorHost& Host() const { return m_host; }
 
-    // Where the play position comes from (the transport sets it; until then
-    // the main frame's play state and the engine's position).
-    using PlayPositionSource = std::function<ScorePlayPosition()>;
-    void SetPlayPositionSource(PlayPositionSource source) { m_playSource = std::move(source); }
 
     // The whole picture, as a paint draws it.
     using QWidget::render;
@@ -143,7 +147,6 @@ private:
     ScorePlayPosition PlayPosition() const;
     void OnBarAction(QScrollBar* bar, int action, bool horizontal);
     // Editing (score_view_edit.cpp).
-    CMainFrame* Main() const;
     bool IsStopped() const;
     void ChangeGvChannel(int channel);
     void CyclePart(int channel, int direction);
@@ -152,6 +155,7 @@ private:
     void UpdatePartVoicesFlag();
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     CEditorMetrics m_metrics;
     CCommandMap m_commands;
     ScoreColumns m_columns;
@@ -188,5 +192,4 @@ private:
     QImage m_tubes[6];     // shaded 13-px columns per hue
     CScoreGvMeasure m_gvMeasure;
     LayerDraws m_layerDraws;
-    PlayPositionSource m_playSource;
 };

@@ -4,10 +4,10 @@
 #include "editors/score_view.h"
 
 #include "app/busy_cursor.h"
-#include "app/channel_status_dlg.h"
 #include "app/gv_views.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/editor_host.h"
+#include "app/editor_window.h"
 #include "app/wave_drag.h"
 #include "core/app_services.h"
 #include "core/byte_stream.h"
@@ -21,13 +21,7 @@
 
 #include <QMouseEvent>
 
-CMainFrame* CScoreView::Main() const { return dynamic_cast<CMainFrame*>(&::MainFrame()); }
-
-bool CScoreView::IsStopped() const
-{
-    const CMainFrame* main = Main();
-    return !main || main->IsStopped();
-}
+bool CScoreView::IsStopped() const { return m_host.IsStopped(); }
 
 int CScoreView::GvChannel() const
 {
@@ -60,7 +54,7 @@ void CScoreView::OnLButtonDown(QPoint point)
     const bool available = IsStatusColumnAvailable(cc);
     auto changed = [&] {
         doc->SetModified(0);
-        ::MainFrame().UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
     };
 
     switch (code) {
@@ -82,12 +76,7 @@ void CScoreView::OnLButtonDown(QPoint point)
             else doc->SetChannelLED(ch, doc->GetChannelLED(ch) ? 0 : 1);
             changed();
         } else if (pcmRow && doc->ChannelHasPcmNotes(16)) {
-            if (const auto& dialog = m_app.GetSeams().channelStatusDialog) {
-                dialog(this);
-            } else {
-                CChannelStatusDlg dlg(m_app, *doc, this);
-                dlg.DoModal();
-            }
+            m_host.Dialogs().ChannelStatus(this);
         }
         return;
     case kColCTyp:
@@ -101,7 +90,7 @@ void CScoreView::OnLButtonDown(QPoint point)
         return;
     case kColAL:
         if (!stopped || !notes || ch == GvChannel()) return;
-        if (doc->SetGvChannel(ch, 1)) ::MainFrame().UpdateVoiceViews();
+        if (doc->SetGvChannel(ch, 1)) m_host.UpdateVoiceViews();
         return;
     case kColMute:
         if (!stopped) return;
@@ -116,16 +105,15 @@ void CScoreView::OnLButtonDown(QPoint point)
     case kColVo:
         // Opened while playing too.
         if (!notes) return;
-        if (const auto& dialog = m_app.GetSeams().voiceIndexDialog; dialog && dialog(this, ch) == 1) {
+        if (m_host.Dialogs().VoiceIndex(this, ch) == 1) {
             doc->ValidateMidiList(0);
-            ::MainFrame().UpdateVoiceViews();
+            m_host.UpdateVoiceViews();
         }
         return;
     case kColRegion:
         if (!channelRow) return;
-        if (const auto& dialog = m_app.GetSeams().editZr1EntryVoice;
-            dialog && dialog(this, doc->GetChannelVamIndex(ch)) == 1)
-            ::MainFrame().UpdateVoiceViews();
+        if (m_host.Dialogs().EditEntryVoice(true, this, doc->GetChannelVamIndex(ch)) == 1)
+            m_host.UpdateVoiceViews();
         m_tableDirty = true;
         update(DataArea());
         return;
@@ -150,10 +138,9 @@ void CScoreView::OnLButtonDblClk(QPoint point)
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || row < 1 || row > m_columns.rows) return;
     const int ch = row - 1;
-    const CKwtApp::Seams& seams = m_app.GetSeams();
     if (m_chipMode == chip::kZr1 || m_chipMode == chip::kZr2) {
-        const auto& dialog = m_chipMode == chip::kZr1 ? seams.editZr1EntryVoice : seams.editZr2EntryVoice;
-        if (dialog && dialog(this, doc->GetChannelVamIndex(ch)) == 1) ::MainFrame().UpdateVoiceViews();
+        if (m_host.Dialogs().EditEntryVoice(m_chipMode == chip::kZr1, this, doc->GetChannelVamIndex(ch)) == 1)
+            m_host.UpdateVoiceViews();
         return;
     }
     if (chip::IsZr35(m_chipMode) && doc->ChannelHasNotes(ch) && ch != GvChannel()) EditChannelVoice(ch);
@@ -185,8 +172,7 @@ void CScoreView::EditChannelVoice(int ch)
         CVoiceItem voice;
         voice.Assign(*stored);
         int shareMode = doc->GetAlShareMode();
-        const auto& edit = m_app.GetSeams().editSongVoice;
-        if (edit && edit(this, voice, shareMode) == 1) {
+        if (m_host.Dialogs().EditSongVoice(this, voice, shareMode) == 1) {
             const int target = voice.IsUserVoice()
                                    ? doc->FindVamIndex(int(voice.GetBankMSB()), int(voice.GetBankLSB()),
                                                        int(voice.GetProgram()), int(voice.GetNote()))
@@ -202,7 +188,7 @@ void CScoreView::EditChannelVoice(int ch)
     }
     RamCheck();
     Refresh(this);
-    ::MainFrame().UpdateReportBar();
+    m_host.UpdateReportBar();
 }
 
 void CScoreView::UpdatePartVoicesFlag()
@@ -218,7 +204,7 @@ void CScoreView::UpdatePartVoicesFlag()
         }
     }
     doc->SetPartVoicesFlag(flag);
-    ::MainFrame().UpdateControlBar();
+    m_host.UpdateControlBar();
 }
 
 void CScoreView::CyclePart(int ch, int direction)
@@ -229,10 +215,10 @@ void CScoreView::CyclePart(int ch, int direction)
     const int next = direction > 0 ? (part + 1) % 5 : (part == 0 ? 4 : part - 1);
     if (doc->SetChannelPart(ch, next, direction > 0 ? 1 : -1)) {
         doc->SetModified(0);
-        ::MainFrame().UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
         if (chip::IsZr35(m_chipMode) && m_app.GetContentsClass() == contents::kClass4) {
             RamCheck();
-            ::MainFrame().UpdateReportBar();
+            m_host.UpdateReportBar();
         }
         m_tableDirty = true;
         update(DataArea());
@@ -287,23 +273,20 @@ void CScoreView::ChangeGvChannel(int ch)
     }
     if (chip::IsZr35(m_chipMode)) RamCheck();
 
-    CMainFrame* main = Main();
     const int modeSetting = m_app.GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
-    IVelocityChangeDlg* velocity = ::MainFrame().GetVelocityChangeDlg();
+    IVelocityChangeDlg* velocity = m_host.GetVelocityChangeDlg();
     if (velocity) velocity->FillChannelCombo(modeSetting);
-    ::MainFrame().UpdateControlBar();
-    ::MainFrame().UpdateReportBar();
-    ::MainFrame().UpdateVoiceViews();
-    if (main) {
-        if (CEditorFrame* list = main->GetWindow(WindowKind::kEventList))
-            if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(list->View())) views->UpdateChannelTabNames();
-        if (CEditorFrame* roll = main->GetWindow(WindowKind::kPianoRoll)) {
-            if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(roll->View())) {
-                views->RebuildChannelTabs();
-                views->RefreshChannelCombos();
-            }
-            if (auto* gv = dynamic_cast<IGvSequenceView*>(roll->View())) gv->OnGvChanged();
+    m_host.UpdateControlBar();
+    m_host.UpdateReportBar();
+    m_host.UpdateVoiceViews();
+    if (CEditorFrame* list = m_host.GetWindow(WindowKind::kEventList))
+        if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(list->View())) views->UpdateChannelTabNames();
+    if (CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll)) {
+        if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(roll->View())) {
+            views->RebuildChannelTabs();
+            views->RefreshChannelCombos();
         }
+        if (auto* gv = dynamic_cast<IGvSequenceView*>(roll->View())) gv->OnGvChanged();
     }
     if (velocity) velocity->FillChannelCombo(modeSetting);
 }

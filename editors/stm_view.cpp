@@ -152,7 +152,7 @@ void CSTMView::Refresh(const void* sender)
 {
     if (!InUse()) return;
     if (sender == this) {
-        if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateEventViews();
+        m_owner.Host().UpdateEventViews();
         return;
     }
     CMainFrame* main = m_app.GetMainFrame();
@@ -677,7 +677,7 @@ void CSTMView::OnEnableTrack(int track)
 {
     if (!IsStopped()) return;
     ApplyReservation(track);
-    if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateReportBar();
+    m_owner.Host().UpdateReportBar();
     Refresh(this);
     update();
 }
@@ -748,7 +748,7 @@ void CSTMView::ApplyReserveSetting()
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, count);
     }
     RamCheck();
-    if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateReportBar();
+    m_owner.Host().UpdateReportBar();
 }
 
 void CSTMView::SyncTrackChecks(int mode)

@@ -46,7 +46,8 @@ QFont TextScoreFont()
 
 } // namespace
 
-CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+CTextScoreView::CTextScoreView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host)
 {
     m_tabs = new QTabBar(this);
     SetCtrlId(m_tabs, ctl::kTextScoreTabs);
@@ -84,7 +85,7 @@ CTextScoreView::CTextScoreView(CKwtApp& app, QWidget* parent) : QWidget(parent),
     m_commands.On(cmd::kEditPaste, [this] { m_edit->paste(); });
     m_commands.OnUpdate(cmd::kEditPaste, [](CCmdUI& ui) { ui.Enable(true); });
 
-    EnableEditControls(m_app.GetMainFrame() ? m_app.GetMainFrame()->IsStopped() : true);
+    EnableEditControls(m_host.IsStopped());
 }
 
 void CTextScoreView::EnableEditControls(bool enable)
@@ -162,7 +163,7 @@ bool CTextScoreView::WriteToDocument()
     // must build a new device image and the edit history's commands point at
     // events that are gone.
     doc->SetModified(0);
-    ::MainFrame().UpdateEventViews();
+    m_host.UpdateEventViews();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 class CKwtApp;
+class IEditorHost;
 class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
@@ -29,7 +30,7 @@ inline constexpr int kTextScoreEdit = 1923;
 class CTextScoreView : public QWidget, public ICommandTarget, public IEditorView, public ITransportView {
     Q_OBJECT
 public:
-    explicit CTextScoreView(CKwtApp& app, QWidget* parent = nullptr);
+    CTextScoreView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
     CCommandMap& Commands() override { return m_commands; }
     // The texts are exchanged only on R and F: nothing to bring up to date.
@@ -57,6 +58,7 @@ private:
     int ChannelCount() const;
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tabs = nullptr;
     QPushButton* m_from = nullptr;

@@ -270,13 +270,8 @@ void CVAMView::OnLButtonDblClk(QPoint point)
 {
     int entry = -1;
     if (HitTest(point, &entry) != kColName || !IsAssigned(entry) || !InRange(entry)) return;
-    CKwtApp::Seams& seams = App().GetSeams();
-    if (m_chipMode == chip::kZr1) {
-        if (seams.editZr1EntryVoice && seams.editZr1EntryVoice(this, entry) == 1) Refresh(this);
-        return;
-    }
-    if (m_chipMode == chip::kZr2) {
-        if (seams.editZr2EntryVoice && seams.editZr2EntryVoice(this, entry) == 1) Refresh(this);
+    if (chip::IsZr12(m_chipMode)) {
+        if (Host().Dialogs().EditEntryVoice(m_chipMode == chip::kZr1, this, entry) == 1) Refresh(this);
         return;
     }
     if (!chip::IsZr35(m_chipMode)) return;
@@ -288,14 +283,12 @@ void CVAMView::EditEntryVoice(int entry)
 {
     CZR1Doc* doc = Doc();
     const CVoiceItem* stored = EntryVoice(entry);
-    if (!stored || stored->IsPresetVoice()) return;
-    const auto& edit = App().GetSeams().editSongVoice;
-    if (!edit) return;
+    if (!stored || stored->IsPresetVoice() || !Host().Dialogs().editSongVoice) return;
     CVoiceItem voice;
     voice.Assign(*stored);
     int shareMode = doc->GetAlShareMode();
     bool stored_ = false;
-    if (edit(this, voice, shareMode) == 1) {
+    if (Host().Dialogs().EditSongVoice(this, voice, shareMode) == 1) {
         const int cc = App().GetContentsClass();
         const bool wave127 = IsRamPcm(voice) && voice.GetWaveDataSize() > 0 && voice.GetWaveNo() == 127;
         if (wave127 && cc != contents::kClass1 && cc != contents::kClass6 && cc != contents::kClass7) {
@@ -322,8 +315,7 @@ void CVAMView::OnVamNew()
     if (!doc || m_selected < 0 || IsAssigned(m_selected)) return;
     const int entry = m_selected;
     if (!doc->AssignVoiceZR12(entry, 0, 0)) return;
-    const auto& dialog = App().GetSeams().voiceChangeDialog;
-    if (dialog && dialog(this, entry) == 1) {
+    if (Host().Dialogs().VoiceChange(this, entry) == 1) {
         Refresh(this);
         return;
     }
@@ -553,10 +545,11 @@ void CVAMView::OnVamExport()
 // ---------------------------------------------------------------------------
 // The song's voice dialogs, for this window and the Score Window
 
-void InstallSongVoiceDialogs(CKwtApp& app)
+void InstallSongVoiceDialogs(CMainFrame& frame)
 {
-    CKwtApp::Seams& seams = app.GetSeams();
-    seams.editSongVoice = [&app](QWidget* parent, CVoiceItem& voice, int& shareMode) {
+    CKwtApp& app = frame.App();
+    EditorHostDialogs& dialogs = frame.HostDialogs();
+    dialogs.editSongVoice = [&app](QWidget* parent, CVoiceItem& voice, int& shareMode) {
         CZRxVoiceEditDlg sheet(app, str::kVListVoiceEditCaption, parent);
         sheet.SetVoice(voice, 2, shareMode);
         if (sheet.DoModal() != 1) return 0;
@@ -564,22 +557,22 @@ void InstallSongVoiceDialogs(CKwtApp& app)
         shareMode = sheet.GetAlShareMode();
         return 1;
     };
-    seams.editZr1EntryVoice = [&app](QWidget* parent, int entry) {
+    dialogs.editZr1EntryVoice = [&app](QWidget* parent, int entry) {
         CZR1VoiceEditDlg dlg(app, parent);
         dlg.SetVoiceIndex(entry);
         return dlg.DoModal();
     };
-    seams.editZr2EntryVoice = [&app](QWidget* parent, int entry) {
+    dialogs.editZr2EntryVoice = [&app](QWidget* parent, int entry) {
         CZR2VoiceEditDlg dlg(app, parent);
         dlg.LoadVoice(entry);
         return dlg.DoModal();
     };
-    seams.voiceIndexDialog = [&app](QWidget* parent, int channel) {
+    dialogs.voiceIndexDialog = [&app](QWidget* parent, int channel) {
         CVoiceIndexDlg dlg(app, parent);
         dlg.SetChannel(channel);
         return dlg.DoModal();
     };
-    seams.voiceChangeDialog = [&app](QWidget* parent, int entry) {
+    dialogs.voiceChangeDialog = [&app](QWidget* parent, int entry) {
         CVoiceChangeDlg dlg(app, parent);
         dlg.SetVamEntry(entry);
         return dlg.DoModal();

@@ -99,6 +99,7 @@ CVAMView::CVAMView(CMainFrame& frame, QWidget* parent) : CWheelWnd(parent), m_fr
 CVAMView::~CVAMView() = default;
 
 CKwtApp& CVAMView::App() const { return m_frame.App(); }
+IEditorHost& CVAMView::Host() const { return m_frame; }
 CZR1Doc* CVAMView::Doc() const { return m_frame.App().GetDocument(); }
 
 // ---------------------------------------------------------------------------
@@ -268,7 +269,7 @@ void CVAMView::OnLButtonDown(QPoint point)
     case kColPch:
     case kColNote:
         if (!chip::IsZr12(m_chipMode) || !IsAssigned(entry) || !InRange(entry)) return;
-        if (const auto& dialog = App().GetSeams().voiceChangeDialog; dialog && dialog(this, entry) == 1) Refresh(this);
+        if (Host().Dialogs().VoiceChange(this, entry) == 1) Refresh(this);
         return;
     case kColAl: OnAlCell(entry); return;
     default:

@@ -17,6 +17,7 @@
 
 class CKwtApp;
 class CMainFrame;
+class IEditorHost;
 class CVoiceItem;
 class CZR1Doc;
 class QMenu;
@@ -139,6 +140,7 @@ private:
     void OnPartCell(int column, int entry);
     void OnAlCell(int entry);
     CKwtApp& App() const;
+    IEditorHost& Host() const;
     CZR1Doc* Doc() const;
 
     CMainFrame& m_frame;
@@ -161,5 +163,5 @@ public:
 };
 
 // The song voice editors the Voice Assign Map and the Score Window open,
-// installed in the application's seams.
-void InstallSongVoiceDialogs(CKwtApp& app);
+// installed among the main frame's host dialogs.
+void InstallSongVoiceDialogs(CMainFrame& frame);

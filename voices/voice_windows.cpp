@@ -14,6 +14,6 @@ void RegisterVoiceWindows(CMainFrame& frame)
     frame.SetWindowMaker(WindowKind::kVoiceListZr2, [](CMainFrame& main) { return new CVListFrmZR2(main); });
     frame.SetWindowMaker(WindowKind::kVoiceListZr3, [](CMainFrame& main) { return new CVListFrmZR3(main); });
     frame.SetWindowMaker(WindowKind::kVoiceAssignMap, [](CMainFrame& main) { return new CVAMFrm(main); });
-    InstallSongVoiceDialogs(frame.App());
+    InstallSongVoiceDialogs(frame);
     RegisterFmVoiceDialogs(frame);
 }

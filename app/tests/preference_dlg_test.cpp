@@ -2,6 +2,7 @@
 // would: the values they show for the profile, what OK writes and applies,
 // the GV rules, the port failure and the device failure.
 #include "app/tests/support/startup_fixture.h"
+#include "core/voice_item.h"
 
 #include "app/app_dialog_ids.h"
 #include "app/control_ids.h"
@@ -255,6 +256,30 @@ TEST_F(PreferenceTest, AtModeZr3SwitchesGvOffAndDropsAll64)
     }));
     EXPECT_EQ(Profile("ATMode", 5), 5);
     EXPECT_EQ(Profile("ZR-3_ModeSetting"), 2);
+}
+
+TEST_F(PreferenceTest, AtModeAndContentsModeEmptyTheVoiceClipboardAndOkStoresTheBlinkRates)
+{
+    Start(2, 1, 0, "BlinkLED=3\nBlinkMTR=4\n");
+    CMainFrame* frame = app.GetMainFrame();
+    auto copy = [frame] { frame->SetVoiceClipboard(std::make_unique<CVoiceItem>(), 1); };
+    copy();
+    ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+        EXPECT_EQ(frame->GetVoiceClipboard(), nullptr) << "the Contents Mode rule runs at the start";
+        copy();
+        Choose(Ctrl<QComboBox>(dlg, ctl::kPrefAtMode), 0);
+        EXPECT_EQ(frame->GetVoiceClipboard(), nullptr) << "AT Mode";
+        EXPECT_EQ(frame->GetVoiceClipboardKind(), 0);
+        copy();
+        Choose(Ctrl<QComboBox>(dlg, ctl::kPrefModeSetting), 1);
+        EXPECT_EQ(frame->GetVoiceClipboard(), nullptr) << "Contents Mode";
+        // Back to the modes the program runs in: OK changes no mode.
+        Choose(Ctrl<QComboBox>(dlg, ctl::kPrefAtMode), 1);
+        Choose(Ctrl<QComboBox>(dlg, ctl::kPrefModeSetting), 0);
+        Click(dlg, ctl::kOk);
+    }));
+    EXPECT_EQ(frame->GetPreferenceByte1(), 3);
+    EXPECT_EQ(frame->GetPreferenceByte2(), 4);
 }
 
 TEST_F(PreferenceTest, FolderButtonsAskWithTheirTitlesAndOkWritesTheFolders)

@@ -12,6 +12,7 @@
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/tests/support/startup_fixture.h"
+#include "playback/player_notify.h"
 #include "app/wheel_wnd.h"
 #include "core/gv_script_set.h"
 #include "core/modes.h"
@@ -303,11 +304,11 @@ TEST_F(PRollWindowTest, FollowingThePlayScrollsThePanesAndTheBar)
     doc->GetTempoMap().Reset(500000, 480); // 120 beats a minute, 480 ticks a beat
     CPRollFrm* roll = Open();
     ASSERT_NE(roll, nullptr);
-    ScorePlayPosition play;
-    roll->Panes()->SetPlayPositionSource([&] { return play; });
-    play.followed = true;
-    play.ms = doc->TickToMs(40000, 0);
-    const int tick = doc->MsToTick(play.ms);
+    // The main frame's record of the play, as its player notification
+    // leaves it.
+    frame->SetPlayTracking(true);
+    g_playPosition = doc->TickToMs(40000, 0);
+    const int tick = doc->MsToTick(g_playPosition);
     ASSERT_GT(tick, 2000) << "beyond the first view";
     const int column = tick * 50 / 200 / 50;
     roll->Panes()->Refresh(nullptr);
@@ -316,13 +317,15 @@ TEST_F(PRollWindowTest, FollowingThePlayScrollsThePanesAndTheBar)
     EXPECT_EQ(roll->GetScrollBar()->value(), column) << "the shared bar follows";
 
     // Inside the span nothing moves; while an image transfer runs nothing follows.
-    play.ms = doc->TickToMs(tick + 200, 0);
+    g_playPosition = doc->TickToMs(tick + 200, 0);
     roll->Panes()->Refresh(nullptr);
     EXPECT_EQ(roll->NotePane()->GetScrollColumn(), column);
-    play.transferring = true;
-    play.ms = 0;
+    frame->SetImageTransferring(true);
+    g_playPosition = 0;
     roll->Panes()->Refresh(nullptr);
     EXPECT_EQ(roll->NotePane()->GetScrollColumn(), column);
+    frame->SetImageTransferring(false);
+    frame->SetPlayTracking(false);
 }
 
 } // namespace

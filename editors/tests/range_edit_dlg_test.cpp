@@ -96,7 +96,7 @@ TEST_F(RangeEditTest, TransposeShiftsByTheChosenValue)
         const char* text;
         int shift;
     } cases[] = {{"3 Octave Up", 36}, {"+5", 5}, {"-7", -7}, {"3 Octave Down", -36}, {"No Shift", 0}};
-    CTransposeDlg dlg(app, 4);
+    CTransposeDlg dlg(app, *app.GetMainFrame(), 4);
     EXPECT_EQ(dlg.Value()->count(), 29);
     EXPECT_EQ(dlg.Value()->currentText(), "No Shift");
     for (const auto& c : cases) {
@@ -110,7 +110,7 @@ TEST_F(RangeEditTest, TransposeRunsThroughTheDocumentAndARefusalBeepsAndStaysOpe
 {
     const uint8_t on[3] = {0x90, 60, 100};
     doc->GetMidiList().push_back(new CMidiEvent(0, 48, 3, on));
-    CTransposeDlg dlg(app, 4);
+    CTransposeDlg dlg(app, *app.GetMainFrame(), 4);
     dlg.show();
     SetPosition(&dlg, ctl::kRangeFromMeasure, 1, 1, 0);
     SetPosition(&dlg, ctl::kRangeToMeasure, 2, 1, 0);
@@ -122,7 +122,7 @@ TEST_F(RangeEditTest, TransposeRunsThroughTheDocumentAndARefusalBeepsAndStaysOpe
     // A note that would go past key 127: the document refuses.
     const uint8_t high[3] = {0x90, 125, 100};
     doc->GetMidiList().push_back(new CMidiEvent(24, 48, 3, high));
-    CTransposeDlg refused(app, 4);
+    CTransposeDlg refused(app, *app.GetMainFrame(), 4);
     refused.show();
     SetPosition(&refused, ctl::kRangeFromMeasure, 1, 1, 0);
     SetPosition(&refused, ctl::kRangeToMeasure, 2, 1, 0);

@@ -3,6 +3,7 @@
 // back from the song.
 #include "editors/score_view.h"
 
+#include "app/main_frame.h"
 #include "app/tests/support/song_dialog_fixture.h"
 #include "core/gv_script_set.h"
 #include "core/midi_event.h"
@@ -31,16 +32,13 @@ protected:
         OpenSong(chipMode);
         CEditorMetrics m;
         m.hScrollHeight = m.vScrollWidth = 16;
-        view = std::make_unique<CScoreView>(app, m);
+        view = std::make_unique<CScoreView>(app, *frame, m);
         view->resize(1200, 24 + 18 * 20 + 16);
         view->SetupColumns(chipMode);
     }
     void TearDown() override
     {
         view.reset();
-        app.GetSeams().editSongVoice = nullptr;
-        app.GetSeams().voiceIndexDialog = nullptr;
-        app.GetSeams().editZr1EntryVoice = nullptr;
         SongDialogTest::TearDown();
     }
     void Notes(int channel)
@@ -114,11 +112,11 @@ TEST_F(ScoreEditTest, SettingClicksDoNothingWhilePlayingButVoAndTheNameStillOpen
     // A long song, so that it still plays while the clicks are made.
     Note(1, 62, 100, 200000);
     int indexDialogs = 0, edits = 0;
-    app.GetSeams().voiceIndexDialog = [&](QWidget*, int channel) {
+    frame->HostDialogs().voiceIndexDialog = [&](QWidget*, int channel) {
         EXPECT_EQ(channel, 0);
         return ++indexDialogs, 1;
     };
-    app.GetSeams().editZr1EntryVoice = [&](QWidget*, int) { return ++edits, 2; };
+    frame->HostDialogs().editZr1EntryVoice = [&](QWidget*, int) { return ++edits, 2; };
     ASSERT_NO_FATAL_FAILURE(Play());
     const int mute = doc->GetChannelMute(0);
     Click(kColMute, 0);
@@ -208,7 +206,7 @@ TEST_F(ScoreEditTest, APresetVoiceOpensNoEditorButRunsTheRamCheckAndTheRefresh)
     Notes(0);
     Notes(1);
     int edits = 0;
-    app.GetSeams().editSongVoice = [&](QWidget*, CVoiceItem& voice, int&) {
+    frame->HostDialogs().editSongVoice = [&](QWidget*, CVoiceItem& voice, int&) {
         voice.SetName("Edited");
         return ++edits, 1;
     };

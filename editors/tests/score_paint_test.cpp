@@ -4,6 +4,7 @@
 #include "editors/score_view.h"
 
 #include "app/profile_values.h"
+#include "app/tests/support/fake_editor_host.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/midi_event.h"
 #include "core/zr1_doc.h"
@@ -29,7 +30,7 @@ protected:
         app.SetDocument(std::move(d));
         CEditorMetrics m;
         m.hScrollHeight = m.vScrollWidth = 16;
-        view = std::make_unique<CScoreView>(app, m);
+        view = std::make_unique<CScoreView>(app, host, m);
         view->resize(1000, 24 + 18 * 20 + 16);
     }
     void TearDown() override
@@ -73,6 +74,7 @@ protected:
     }
 
     CZR1Doc* doc = nullptr;
+    CFakeEditorHost host{app};
     std::unique_ptr<CScoreView> view;
 };
 

@@ -11,6 +11,7 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/profile_values.h"
+#include "playback/player_notify.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/midi_event.h"
 #include "core/zr1_doc.h"
@@ -226,16 +227,22 @@ TEST_F(ScoreWindowTest, RefreshScrollsThePlayPositionIntoView)
     view->resize(900, 300);
     const int tick = 40000; // 10,000 px into the song
     const int ms = app.GetDocument()->TickToMs(tick, 0);
-    view->SetPlayPositionSource([ms] { return ScorePlayPosition{true, false, ms}; });
+    // The main frame's record of the play, as its player notification
+    // leaves it.
+    g_playPosition = ms;
+    frame->SetPlayTracking(true);
     view->Refresh(nullptr);
     const int expected = int(ScoreTicksToPixels(uint32_t(app.GetDocument()->MsToTick(ms))) / kScoreUnitPixels);
     EXPECT_EQ(view->GetHPosition(), expected);
     EXPECT_EQ(view->HBar()->value(), expected);
     // Not while an image transfer runs.
     view->ScrollToStart();
-    view->SetPlayPositionSource([ms] { return ScorePlayPosition{true, true, ms}; });
+    frame->SetImageTransferring(true);
     view->Refresh(nullptr);
     EXPECT_EQ(view->GetHPosition(), 0);
+    frame->SetImageTransferring(false);
+    frame->SetPlayTracking(false);
+    g_playPosition = 0;
 }
 
 } // namespace

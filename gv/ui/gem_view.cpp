@@ -188,7 +188,7 @@ int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
     CZR1Doc* doc = Doc();
     if (doc) doc->SetModified(2);
     // The editor plays on the device: the song's image there is gone.
-    g_fileImageLoaded = 0;
+    frame->DropFileImage();
 
     auto& b = request.block;
     PutDword(b, 76, kind);

@@ -229,7 +229,7 @@ int CGvScriptEditDlg::DoModal()
     if (frame && connection != 0) frame->GetMidiOutCtrl().OpenConnection(connection);
     // The dialog played on the device: the song must be uploaded again.
     if (CZR1Doc* doc = Doc()) doc->SetModified(0);
-    g_fileImageLoaded = 0;
+    if (frame) frame->DropFileImage();
     return result;
 }
 

@@ -74,8 +74,8 @@ protected:
     void TearDown() override
     {
         VamMenuTracker() = nullptr;
-        app.GetSeams().voiceChangeDialog = nullptr;
-        app.GetSeams().editSongVoice = nullptr;
+        if (frame) frame->HostDialogs().voiceChangeDialog = nullptr;
+        if (frame) frame->HostDialogs().editSongVoice = nullptr;
         VoiceListTest::TearDown();
     }
     CVAMView* Open()
@@ -527,7 +527,7 @@ TEST_F(VamWindowTest, PresetAndNonUserEntriesAndTheirMenus)
     auto user = Fm(124, 1, 3, 255, "User");
     Assign(2, *user);
     int edits = 0;
-    app.GetSeams().editSongVoice = [&](QWidget*, CVoiceItem&, int&) { return ++edits, 2; };
+    frame->HostDialogs().editSongVoice = [&](QWidget*, CVoiceItem&, int&) { return ++edits, 2; };
 
     // A preset entry: no pop-up, no editor, SetEntryVoice refuses silently.
     view->OnRButtonDown(Cell(view, kColName, 0));
@@ -560,7 +560,7 @@ TEST_F(VamWindowTest, Zr1NewThenCancelLeavesTheEntryFreeAndDeleteIsGreyedWhileUs
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     int dialogs = 0;
-    app.GetSeams().voiceChangeDialog = [&](QWidget*, int) { return ++dialogs, 0; };
+    frame->HostDialogs().voiceChangeDialog = [&](QWidget*, int) { return ++dialogs, 0; };
     menuChoice = kCmdNew;
     view->OnRButtonDown(Cell(view, kColBankM, 3));
     view->OnRButtonUp(Cell(view, kColBankM, 3));

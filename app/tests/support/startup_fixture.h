@@ -62,9 +62,9 @@ protected:
 
     // Starts the program and expects it running with its main frame; a start
     // that stopped names the boxes it showed.
-    void StartRunning(CMainFrame*& frame)
+    void StartRunning(CMainFrame*& frame, const std::vector<std::string>& arguments = {})
     {
-        const auto started = app.InitInstance({});
+        const auto started = app.InitInstance(arguments);
         std::string boxes;
         for (const auto& box : ui.boxes) boxes += std::to_string(box.id) + " ";
         ASSERT_EQ(started, CKwtApp::kStartRunning) << "boxes: " << boxes;

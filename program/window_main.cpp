@@ -8,11 +8,8 @@
 #include "app/qt_ui_services.h"
 #include "app/string_table.h"
 #include "app/main_frame.h"
-#include "editors/editor_windows.h"
-#include "gv/ui/gv_windows.h"
 #include "platform/dynamic_library.h"
-#include "sound/ui/sound_windows.h"
-#include "voices/voice_windows.h"
+#include "program/window_registration.h"
 
 #include <QApplication>
 
@@ -58,12 +55,7 @@ int main(int argc, char** argv)
         app.SetUiServices(&ui);
         // Every window layer installs its window makers in the main frame
         // as soon as the start-up makes it.
-        app.SetWindowRegistration([](CMainFrame& frame) {
-            RegisterEditorWindows(frame);
-            RegisterVoiceWindows(frame);
-            RegisterSoundWindows(frame);
-            RegisterGvWindows(frame);
-        });
+        app.SetWindowRegistration(RegisterProgramWindows);
         // Every process-wide service of the run, installed here at once and
         // removed when the record goes; the main frame's part follows the
         // frame.

@@ -1,0 +1,101 @@
+#pragma once
+// What the windows of the window layers (editors/, voices/, sound/ui/,
+// gv/ui/) ask of the program. The main frame implements it and hands itself
+// to every window maker at registration; a view's own test may hand a fake.
+// A window reaches the program through this and nothing else of the frame's.
+#include "app/window_kind.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CEditorFrame;
+class CVoiceItem;
+class CZR1Doc;
+class IVelocityChangeDlg;
+class QWidget;
+
+// The dialogs a window opens that live in another window layer (or in the
+// application), filled by the layer that owns them at registration. Each
+// runs modally and answers 1 for OK; an empty one answers 0 and opens
+// nothing.
+struct EditorHostDialogs {
+    // The voice editor sheet on a copy of a song voice: on OK the voice and
+    // the AL share mode are the edited ones.
+    std::function<int(QWidget* parent, CVoiceItem& voice, int& alShareMode)> editSongVoice;
+    // The ZR-1 and ZR-2 voice dialogs on a voice-assign-map entry.
+    std::function<int(QWidget* parent, int entry)> editZr1EntryVoice;
+    std::function<int(QWidget* parent, int entry)> editZr2EntryVoice;
+    // "Voice Index" on a channel, "Voice Change" on an entry.
+    std::function<int(QWidget* parent, int channel)> voiceIndexDialog;
+    std::function<int(QWidget* parent, int entry)> voiceChangeDialog;
+    // "Channel Status" of the song.
+    std::function<int(QWidget* parent)> channelStatusDialog;
+
+    int EditSongVoice(QWidget* parent, CVoiceItem& voice, int& alShareMode) const
+    {
+        return editSongVoice ? editSongVoice(parent, voice, alShareMode) : 0;
+    }
+    int EditEntryVoice(bool zr1, QWidget* parent, int entry) const
+    {
+        const auto& edit = zr1 ? editZr1EntryVoice : editZr2EntryVoice;
+        return edit ? edit(parent, entry) : 0;
+    }
+    int VoiceIndex(QWidget* parent, int channel) const { return voiceIndexDialog ? voiceIndexDialog(parent, channel) : 0; }
+    int VoiceChange(QWidget* parent, int entry) const { return voiceChangeDialog ? voiceChangeDialog(parent, entry) : 0; }
+    int ChannelStatus(QWidget* parent) const { return channelStatusDialog ? channelStatusDialog(parent) : 0; }
+
+    // The names of the empty slots (what a program that left them empty
+    // would silently not open).
+    std::vector<std::string> Missing() const
+    {
+        std::vector<std::string> missing;
+        auto check = [&missing](bool set, const char* name) {
+            if (!set) missing.emplace_back(name);
+        };
+        check(bool(editSongVoice), "editSongVoice");
+        check(bool(editZr1EntryVoice), "editZr1EntryVoice");
+        check(bool(editZr2EntryVoice), "editZr2EntryVoice");
+        check(bool(voiceIndexDialog), "voiceIndexDialog");
+        check(bool(voiceChangeDialog), "voiceChangeDialog");
+        check(bool(channelStatusDialog), "channelStatusDialog");
+        return missing;
+    }
+};
+
+class IEditorHost {
+public:
+    virtual ~IEditorHost() = default;
+
+    // The song (null without one).
+    virtual CZR1Doc* HostDocument() = 0;
+
+    // Playback as the main frame's player notification records it; views
+    // only read it. The position is in ms; tracking is set while playback
+    // runs (views follow the position and list views keep their rows);
+    // transferring while a song image goes to the device.
+    virtual int GetPlayPositionMs() const = 0;
+    virtual bool IsPlayTracking() const = 0;
+    virtual bool IsImageTransferring() const = 0;
+    // A window changed what a loaded Direct Play or File List image was
+    // made from: the image is loaded again at the next play.
+    virtual void DropFileImage() = 0;
+
+    // The refresh fan-out: every open view of the event set, of the voice
+    // set, and the control and report bars.
+    virtual void UpdateEventViews() = 0;
+    virtual void UpdateVoiceViews() = 0;
+    virtual void UpdateControlBar() = 0;
+    virtual void UpdateReportBar() = 0;
+
+    // The transport: nothing plays.
+    virtual bool IsStopped() const = 0;
+
+    // The open window of a kind (null while closed), and the Velocity Change
+    // dialog (null before it exists).
+    virtual CEditorFrame* GetWindow(WindowKind kind) const = 0;
+    virtual IVelocityChangeDlg* GetVelocityChangeDlg() = 0;
+
+    // The dialogs of the other layers.
+    virtual const EditorHostDialogs& Dialogs() const = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The windowed program as it ships: the application started over a folder of
+// its own with the program's own window registration (RegisterProgramWindows)
+// and nothing put between its windows. The one test seam left is the
+// process exit, which throws instead of ending the test program.
+#include "app/command_ids.h"
+#include "app/ctrl_id.h"
+#include "app/gv_views.h"
+#include "app/tests/support/startup_fixture.h"
+#include "core/zr1_doc.h"
+#include "playback/player_notify.h"
+#include "program/window_registration.h"
+#include "voices/voice_list_dialogs.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ShippedProgramTest : public StartupTest {
+protected:
+    CMainFrame* frame = nullptr;
+
+    // Starts in a chip mode and contents class, the engine as the play
+    // target, with the arguments of a command line.
+    void Start(int chipMode, int contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
+               const std::string& settings = "")
+    {
+        ForgetProcessWideRegistrations();
+        app.SetWindowRegistration(RegisterProgramWindows);
+        WriteIni(contentsClass, 1, gv);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n" + settings);
+        ASSERT_NO_FATAL_FAILURE(StartRunning(frame, arguments));
+        frame->CloseSplash();
+    }
+    void TearDown() override
+    {
+        if (frame && !frame->IsStopped()) frame->StopPlayback();
+        g_repeatOn = 0;
+        StartupTest::TearDown();
+        ForgetProcessWideRegistrations();
+    }
+    // What the registration puts into process-wide registries: emptied
+    // around each test, so that only this start's registration can fill
+    // them (and nothing keeps a finished test's application).
+    static void ForgetProcessWideRegistrations()
+    {
+        VoiceListDialogs& lists = GetVoiceListDialogs();
+        lists.makeVoiceEditSheet = nullptr;
+        lists.zr1VoiceDialog = nullptr;
+        lists.zr2VoiceDialog = nullptr;
+        SetGvScriptEditRunner(nullptr);
+    }
+    bool Run(int command) { return frame->Router().Execute(command); }
+    // A new empty song of the chip mode, made the application's.
+    CZR1Doc* NewSong(int chipMode)
+    {
+        auto song = std::make_unique<CZR1Doc>();
+        song->SetChipMode(chipMode);
+        song->SetLoading(0);
+        CZR1Doc* doc = song.get();
+        app.SetDocument(std::move(song));
+        return doc;
+    }
+};
