@@ -571,10 +571,10 @@ void CMainFrame::OnCtrlBarPlay()
     }
     UpdateControlBar();
     m_router.UpdateAll();
-    if (m_controlBar) {
-        m_controlBar->Stop()->setEnabled(true);
-        m_controlBar->Stop()->setFocus();
-    }
+    // Stop takes the focus. Its enable state stays with its command: a worker
+    // that failed since the check above has already made Stop unavailable,
+    // and a button enabled by hand would outlive the stop that follows.
+    if (m_controlBar && m_controlBar->Stop()->isEnabled()) m_controlBar->Stop()->setFocus();
     RecheckVelocityChange();
 }
 

@@ -327,13 +327,13 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
                                         {50, 1, 50}, {75, 0, 65}, {100, 0, 67}, {100, 1, 52}};
     const std::vector<Note> melody = {{0, 0, 60}, {25, 0, 64}, {50, 0, 67}, {75, 0, 72}};
     // Every drum key is a voice of the drum channel's part, in both chips. A
-    // ZR-3 drum key without a drum voice of the song's voices plays the
-    // device's drum voice, which sounds at note 60.
+    // ZR-3 drum note sounds at its drum voice's own key: the default kick
+    // (key 36) plays at 36, the default snare (key 38) at 50.
     std::vector<Note> drums = melody;
     drums.insert(drums.end(), {{0, 1, 36}, {25, 1, 38}, {50, 1, 36}, {75, 1, 38}});
     std::sort(drums.begin(), drums.end());
     std::vector<Note> drumsZr3 = melody;
-    drumsZr3.insert(drumsZr3.end(), {{0, 1, 60}, {25, 1, 60}, {50, 1, 60}, {75, 1, 60}});
+    drumsZr3.insert(drumsZr3.end(), {{0, 1, 36}, {25, 1, 50}, {50, 1, 36}, {75, 1, 50}});
     std::sort(drumsZr3.begin(), drumsZr3.end());
     // Of a chord only the last note is kept; channels 5 and 10 have no part.
     const std::vector<Note> six = {{0, 0, 72},  {0, 1, 60},  {0, 2, 62},  {0, 3, 48},  {25, 0, 74}, {25, 1, 62},
