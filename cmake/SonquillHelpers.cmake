@@ -121,8 +121,8 @@ endmacro()
 # With SONQUILL_PCH (the CI), a test program precompiles the test framework's
 # headers, and a program of the window layers the Qt headers they all use
 # too. Off by default, and ignored where ccache compiles: precompiled
-# headers defeat it. The optimised warnings build compiles without them, so
-# a missing include still shows there.
+# headers defeat it. The CI's clang build compiles the program and its
+# libraries without them, so a missing include there still fails the CI.
 function(sq_test_pch target)
   if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
