@@ -11,5 +11,6 @@ public:
     CBusyCursor& operator=(const CBusyCursor&) = delete;
 
 private:
-    bool m_set = false;
+    // Unused by the batch program's cursor (app/batch/), which shows none.
+    [[maybe_unused]] bool m_set = false;
 };

@@ -10,6 +10,7 @@ function(sq_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   sq_test_pch(${name})
+  sq_test_flags(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
@@ -17,6 +18,20 @@ function(sq_add_tests name)
     # into separate property arguments, which dropped the second variable.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "SONQUILL_BIN_DIR=set:${SONQUILL_OUT_DIR}")
+endfunction()
+
+# sq_test_flags(<target>)
+# SONQUILL_TEST_FLAGS go last on the compile lines of a test program's own
+# files. The CI gives "-O0 -g0": the code under test is compiled optimised
+# for the warnings only the optimiser finds, with line tables for the
+# sanitizers' reports, while the test files, most of the compile time, are
+# compiled as fast as they can be (a failed expectation names its line
+# without debug information).
+function(sq_test_flags target)
+  if(SONQUILL_TEST_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${SONQUILL_TEST_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
 endfunction()
 
 # sq_add_fuzz_harness(<name> SOURCES <files...> LIBS <targets...> SEEDS <dir>)
@@ -106,8 +121,8 @@ endmacro()
 # With SONQUILL_PCH (the CI), a test program precompiles the test framework's
 # headers, and a program of the window layers the Qt headers they all use
 # too. Off by default, and ignored where ccache compiles: precompiled
-# headers defeat it. The optimised warnings build compiles without them, so
-# a missing include still shows there.
+# headers defeat it. The CI's clang build compiles the program and its
+# libraries without them, so a missing include there still fails the CI.
 function(sq_test_pch target)
   if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)

@@ -21,6 +21,5 @@ private:
     std::string m_label;
     uint32_t m_accumulated = 0;
     uint32_t m_startedAt = 0;
-    uint32_t m_reserved = 0;
     uint32_t m_createdAt = 0;
 };

@@ -49,7 +49,19 @@ CVoiceItem::~CVoiceItem()
     FreeWaveRecord();
 }
 
+// Every voice resets to the same image, so it is built through the setters
+// once and copied: a document resets the 512 voices of its assign map
+// whenever it is made or emptied.
 void CVoiceItem::Reset()
+{
+    static const CVoiceItem defaults{BuildDefault{}};
+    FreeWaveRecord();
+    std::memcpy(m_image, defaults.m_image, sizeof m_image);
+    std::memset(m_nameCopy, 0, sizeof m_nameCopy);
+    std::memset(m_waveNameCopy, 0, sizeof m_waveNameCopy);
+}
+
+CVoiceItem::CVoiceItem(BuildDefault)
 {
     std::memset(m_image, 0, sizeof m_image);
     std::memset(m_nameCopy, 0, sizeof m_nameCopy);

@@ -384,6 +384,10 @@ private:
     static uint32_t FixedByte(int op) { return kAlOffset + 17 + 2 * static_cast<uint32_t>(op - 1); }
     static uint32_t Op(int op, int byte) { return kFmOffset + 3 + GetOperatorOffset(op) + byte; }
 
+    // The default voice built through the setters, which Reset copies.
+    struct BuildDefault {};
+    explicit CVoiceItem(BuildDefault);
+
     void ResetOperator(int op);
     bool SameUsedFm(const CVoiceItem& other) const;
     bool SamePcmBlock(const CVoiceItem& other) const;

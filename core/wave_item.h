@@ -25,7 +25,6 @@ public:
 private:
     uint8_t m_header[kHeaderSize] = {};
     std::vector<uint8_t> m_data;
-    uint32_t m_words[2] = {0, 0};
 };
 
 // One stream-PCM wave: its samples in the item's format, sampling rate, wave

@@ -148,15 +148,15 @@ public:
 
     // ---- outputs ----
     CContentsInfo& GetContentsInfo() override { return m_contentsInfo; }
-    CSetupData& GetSetupData() { return m_setupData; }
-    CMidiItemList& GetItemList() { return m_items; }
-    CMidiItemList& GetPcmItemList() { return m_pcmItems; }
+    CSetupData& GetSetupData() override { return m_setupData; }
+    CMidiItemList& GetItemList() override { return m_items; }
+    CMidiItemList& GetPcmItemList() override { return m_pcmItems; }
     const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
-    uint32_t GetTimebaseMicros() const { return m_tickLength; }
-    uint32_t GetTimebaseMs() const { return m_tickLengthMs; }
-    int GetTempo() const { return m_tempo; }
-    uint32_t GetDivision() const { return m_division; }
-    int GetBeatsPerMeasure() const { return m_beatsPerMeasure; }
+    uint32_t GetTimebaseMicros() const override { return m_tickLength; }
+    uint32_t GetTimebaseMs() const override { return m_tickLengthMs; }
+    int GetTempo() const override { return m_tempo; }
+    uint32_t GetDivision() const override { return m_division; }
+    int GetBeatsPerMeasure() const override { return m_beatsPerMeasure; }
     uint32_t GetResult() const override { return m_ramTotal; }
     // After a write refused for a program change over a sounding note: the
     // channel (0..15) and the item's time in milliseconds from the song
@@ -169,7 +169,7 @@ public:
     }
     // Appends the image of part 1..4 to the stream; 1 (other numbers do
     // nothing).
-    int GetPartImage(int part, CByteStream& stream) const;
+    int GetPartImage(int part, CByteStream& stream) const override;
     // After a write split into parts: the note-ons the parts play, and per
     // channel the note-ons left out because no part plays their voice, with
     // their keys.
@@ -190,7 +190,7 @@ public:
     uint32_t GetStmFigure2() const override { return m_stmPeakTimeMs; }
     int CopyDensitySamples(CDensitySampleList& out) const override;
     int CopyStmSizeSamples(CStmSizeSampleList& out) const override;
-    int CopyGvScriptSetTo(CGvScriptSet& set) const;
+    int CopyGvScriptSetTo(CGvScriptSet& set) const override;
 
 private:
     class Writer;

@@ -29,5 +29,4 @@ private:
     CChunkBodyStream m_body;    // the FORM body
     CIffChunkReaderBE m_chunks; // the chunks inside FORM
     int64_t m_dataOffset = 0;   // offset of the first sample in the SSND body
-    int64_t m_nextFrame = 0;    // frame the next read starts at
 };

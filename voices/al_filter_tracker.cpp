@@ -265,7 +265,7 @@ void CALFilterTracker::ApplyPosition(int n, const QPoint& pos)
     // A rate is the horizontal distance from the point before, counted back
     // from 31; a point dragged past its neighbour gives a rate above 31,
     // which the setter refuses.
-    auto rateAt = [this](int units) { return std::abs(units - kMaxRate); };
+    auto rateAt = [](int units) { return std::abs(units - kMaxRate); };
     switch (n) {
     case 0:
         if (SetFc0(level, -1, none)) WriteEdit(kFc0);
