@@ -29,6 +29,7 @@
 namespace {
 
 using smfbytes::Bytes;
+using smfbytes::TrackAt;
 using smfbytes::Ev;
 
 constexpr uint32_t kStepMs = 20; // a step of the written files
@@ -144,21 +145,6 @@ SmfNotes ReadSmfNotes(const Bytes& b)
               [](const auto& a, const auto& b) { return std::tie(a.first, a.second) < std::tie(b.first, b.second); });
     result.endMs = double(endTick) * msPerTick;
     return result;
-}
-
-// Bytes of a track from events at absolute ticks (in the order given),
-// closed by an end of track.
-Bytes TrackAt(const std::vector<std::pair<uint32_t, Bytes>>& events)
-{
-    Bytes out;
-    uint32_t now = 0;
-    for (const auto& [tick, bytes] : events) {
-        smfbytes::PutVlq(out, tick - now);
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        now = tick;
-    }
-    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
-    return out;
 }
 
 const Bytes kTempoTrack = TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}});

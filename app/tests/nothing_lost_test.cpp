@@ -7,6 +7,7 @@
 // that they last as long as their songs.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/tunlet_read_back.h"
 #include "core/byte_stream.h"
 #include "core/tests/support/fake_app_services.h"
 #include "core/tests/support/smf_test_bytes.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using smfbytes::Bytes;
+using smfbytes::TrackAt;
 
 constexpr uint64_t kStepMs = 20; // a step of the written ORVA/Tunlet files
 
@@ -60,38 +62,14 @@ Bytes ReadBytes(const std::string& path)
     return Bytes(text.begin(), text.end());
 }
 
-// The tool SMF image of a written ".tnf" (CnvFrom of the chip mode's
-// ORVA/Tunlet library); empty when the library refused it.
-Bytes TunletImage(const std::string& path, int chipMode)
-{
-    Bytes file = ReadBytes(path);
-    Bytes image(file.size() * 64 + 65536);
-    CnvParam param{};
-    param.input = file.data();
-    param.inputLength = static_cast<uint32_t>(file.size());
-    param.output = image.data();
-    param.outputSize = static_cast<uint32_t>(image.size());
-    CCnvLibrary library;
-    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == 3 ? 20 : 29, CCnvLibrary::kFrom);
-    if (!CNV_SUCCEEDED(r) || r == 0 || r > image.size()) return {};
-    image.resize(r);
-    return image;
-}
-
 // The note-ons of a written ".tnf" as the tool SMF reader takes them in, at
 // the 20 ms step they fall on.
 std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
 {
-    const Bytes image = TunletImage(path, chipMode);
-    EXPECT_FALSE(image.empty()) << path;
-    if (image.empty()) return {};
-    ScopedFakeServices services;
-    services.app.zrMode = chipMode;
-    services.app.contentsClass = 4;
     CToolSmfCodec codec;
-    CByteStream stream(image.data(), static_cast<int>(image.size()));
-    uint32_t word = 0;
-    EXPECT_EQ(codec.ConvertFromZR3Native(stream, &word, 1, 0), 1) << path;
+    const bool decoded = DecodeTunlet(path, chipMode, codec);
+    EXPECT_TRUE(decoded) << path;
+    if (!decoded) return {};
     const uint64_t tickMicros = codec.GetTimebaseMicros();
     std::vector<Heard> notes;
     CMidiItemListIter walk(codec.GetItemList());
@@ -102,21 +80,6 @@ std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
         notes.push_back({double((ms + kStepMs / 2) / kStepMs * kStepMs), item->GetByte(0) & 0x0F, item->GetByte(1)});
     }
     return Sorted(notes);
-}
-
-// Bytes of a track from events at absolute ticks (in the order given),
-// closed by an end of track.
-Bytes TrackAt(const std::vector<std::pair<uint32_t, Bytes>>& events)
-{
-    Bytes out;
-    uint32_t now = 0;
-    for (const auto& [tick, bytes] : events) {
-        smfbytes::PutVlq(out, tick - now);
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        now = tick;
-    }
-    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
-    return out;
 }
 
 // The lines of standard error.

@@ -5,6 +5,7 @@
 // image is laid out by one set of rules.
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace smfbytes {
@@ -44,6 +45,21 @@ inline Bytes Track(std::initializer_list<Ev> events)
         PutVlq(out, e.delta);
         out.insert(out.end(), e.bytes.begin(), e.bytes.end());
     }
+    return out;
+}
+
+// The events of a track at absolute ticks (in the order given), closed by
+// an end of track, without the chunk head.
+inline Bytes TrackAt(const std::vector<std::pair<uint32_t, Bytes>>& events)
+{
+    Bytes out;
+    uint32_t now = 0;
+    for (const auto& [tick, bytes] : events) {
+        PutVlq(out, tick - now);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        now = tick;
+    }
+    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
     return out;
 }
 
