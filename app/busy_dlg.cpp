@@ -1,6 +1,9 @@
 #include "app/busy_dlg.h"
 
+#include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/main_frame.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -9,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -80,10 +84,6 @@ void CBusyAnimation::paintEvent(QPaintEvent*)
     const double t = double(Frame()) / kFrames; // 0 .. <1 through the loop
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor accent = palette().color(QPalette::Highlight);
-    // The window has no frame of its own: a thin rule sets it off from the
-    // main window behind it.
-    p.setPen(QPen(palette().color(QPalette::Mid), 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setPen(QPen(ink, 1.5));
 
     // Two boxes at the ends: where the work comes from and where it goes.
@@ -158,15 +158,34 @@ QSize CBusyDlg::TemplateSize()
     return DialogUnits(160, 40);
 }
 
+QString CBusyDlg::TextOf(int mode)
+{
+    switch (mode) {
+    case 0:
+    case 3:
+    case 4: return DlgText(str::kBusyConvert);
+    case 1: return DlgText(str::kBusyRead);
+    case 2: return DlgText(str::kBusyBuild);
+    case 5: return DlgText(str::kBusyScan);
+    case 6: return DlgText(str::kBusyPlay);
+    case 7: return DlgText(str::kBusyFirmware);
+    default: return QString();
+    }
+}
+
 CBusyDlg::CBusyDlg(int mode, QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_mode(mode), m_animate(new CBusyAnimation(this)),
-      m_owner(owner)
+      m_text(new QLabel(this)), m_owner(owner)
 {
     setModal(false);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    SetCtrlId(m_animate, kAnimationCtrl);
+    SetCtrlId(m_text, kTextCtrl);
+    m_text->setAlignment(Qt::AlignCenter);
     resize(TemplateSize());
     m_animate->setGeometry(rect());
+    m_text->hide();
     OnInitDialog();
 }
 
@@ -180,11 +199,17 @@ void CBusyDlg::OnInitDialog()
 {
     // Without an animation the window keeps its size and stays hidden.
     if (!m_animate->Open(m_mode)) return;
-    m_animate->Play();
     const QRect control = m_animate->geometry();
     if (control.isEmpty()) return;
     setGeometry(0, 0, control.width(), control.height());
-    m_animate->setGeometry(0, 0, control.width(), control.height());
+    // The text takes one line at the foot; the animation the rest above it.
+    m_text->setText(TextOf(m_mode));
+    const int line = m_text->sizeHint().height() + 4;
+    const int pictures = std::max(control.height() - line, control.height() / 2);
+    m_animate->setGeometry(0, 0, control.width(), pictures);
+    m_text->setGeometry(2, pictures, control.width() - 4, control.height() - pictures - 2);
+    m_text->show();
+    m_animate->Play();
     // Centred over the owner (or on the screen), shown and painted at once:
     // work that follows on this thread keeps the event loop from painting.
     QWidget* owner = m_owner ? m_owner->window() : nullptr;
@@ -197,8 +222,20 @@ void CBusyDlg::OnInitDialog()
         winId();
         if (QWindow* own = owner->windowHandle()) windowHandle()->setTransientParent(own);
     }
+    // Everything is laid out: shown, then painted whole before the caller's
+    // work begins (a repaint paints at once and runs no queued events).
     show();
     repaint();
+}
+
+void CBusyDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // The window has no frame of its own: a thin rule sets it off from the
+    // main window behind it.
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 namespace {

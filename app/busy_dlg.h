@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -44,7 +45,13 @@ private:
 //
 // Modes: 0, 3, 4 converter calls; 1 reading a song; 2 building an image;
 // 5 the voice-usage scan; 6 playback start and upload; 7 the firmware
-// upload; above 7 no animation, and the window stays hidden.
+// upload; above 7 no animation, and the window stays hidden. Under the
+// animation a line of text says what the waiting is for.
+//
+// The pictures and the text are in place before the window is shown, and
+// the window paints itself at once as it appears: the first frame the user
+// sees is whole, though the work that follows keeps the event loop from
+// painting again.
 //
 // The owner (the main window) is the window the dialog stays on top of and
 // is centred over; it does not own the dialog.
@@ -56,8 +63,14 @@ public:
     CBusyDlg(const CBusyDlg&) = delete;
     CBusyDlg& operator=(const CBusyDlg&) = delete;
 
+    // The control ids of the animation and of the text under it.
+    static constexpr int kAnimationCtrl = 2634;
+    static constexpr int kTextCtrl = 2641;
+
     int GetMode() const { return m_mode; }
     CBusyAnimation& Animation() { return *m_animate; }
+    // The text of a mode ("" above 7: no animation, no text).
+    static QString TextOf(int mode);
     // The size of the empty window before the animation sets it.
     static QSize TemplateSize();
 
@@ -70,10 +83,14 @@ public:
     // nothing of the user interface.
     void RunWhileShown(const std::function<void()>& work);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void OnInitDialog();
 
     int m_mode;
     CBusyAnimation* m_animate;
+    QLabel* m_text;
     QPointer<QWidget> m_owner;
 };

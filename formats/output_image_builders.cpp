@@ -35,8 +35,8 @@ constexpr int kMsgRamZ5N = msg::kExportZ5nRamTotal;
 constexpr int kMsgProgramOnSounding = msg::kProgramChangeOnSounding;
 constexpr int kMsgUnexpectedZ3N = msg::kExportZ3nFailed;
 constexpr int kMsgUnexpectedZ5N = msg::kExportZ5nFailed;
-constexpr int kMsgTunletRamZ3N = msg::kExportZ3nRam;
-constexpr int kMsgTunletRamZ5N = msg::kExportZ5nRam;
+constexpr int kMsgTunletRam = msg::kSaveTunletRam;
+constexpr int kMsgTunletFailed = msg::kSaveTunletFailed;
 constexpr int kMsgWave127 = msg::kWave127;
 constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
 constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
@@ -117,9 +117,11 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
                                  tunlet ? 1 : 0) == 1)
         return 1;
     const bool zr3 = App().GetZRMode() == chip::kZr3;
+    // A Tunlet save asked for a ".tnf", not a native file: its refusal names
+    // the Tunlet file.
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (tunlet)
-            AppMessageBox(zr3 ? kMsgTunletRamZ3N : kMsgTunletRamZ5N);
+            AppMessageBox(kMsgTunletRam);
         else
             AppMessageBox(zr3 ? kMsgRamZ3N : kMsgRamZ5N, {codec.GetResult()});
     } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
@@ -133,7 +135,7 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
             App().BatchDetail(where);
         }
     } else {
-        AppMessageBox(zr3 ? kMsgUnexpectedZ3N : kMsgUnexpectedZ5N);
+        AppMessageBox(tunlet ? kMsgTunletFailed : zr3 ? kMsgUnexpectedZ3N : kMsgUnexpectedZ5N);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The busy dialog: an animation per mode, none above 7, nothing left behind,
 // and none in batch mode.
 #include "app/busy_dlg.h"
+#include "app/ctrl_id.h"
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/main_frame.h"
@@ -8,9 +9,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -29,7 +32,7 @@ int VisibleTopLevels()
 
 } // namespace
 
-TEST(BusyDlg, EveryModeUpToSevenShowsAPlayingAnimation)
+TEST(BusyDlg, EveryModeUpToSevenShowsAPlayingAnimationAndItsText)
 {
     for (int mode = 0; mode <= 7; ++mode) {
         CBusyDlg dlg(mode);
@@ -37,8 +40,19 @@ TEST(BusyDlg, EveryModeUpToSevenShowsAPlayingAnimation)
         EXPECT_FALSE(dlg.isModal());
         EXPECT_TRUE(dlg.Animation().IsOpen()) << mode;
         EXPECT_TRUE(dlg.Animation().IsPlaying()) << mode;
-        EXPECT_EQ(dlg.size(), dlg.Animation().size()) << "the window takes the animation's size";
+        EXPECT_EQ(FindByCtrlId<CBusyAnimation>(&dlg, CBusyDlg::kAnimationCtrl), &dlg.Animation());
+        EXPECT_EQ(dlg.Animation().width(), dlg.width()) << "the animation spans the window";
+        auto* text = FindByCtrlId<QLabel>(&dlg, CBusyDlg::kTextCtrl);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isVisible()) << mode;
+        EXPECT_FALSE(text->text().isEmpty()) << mode;
+        EXPECT_EQ(text->text(), CBusyDlg::TextOf(mode));
+        EXPECT_GE(text->y(), dlg.Animation().geometry().bottom()) << "the text is under the pictures";
+        EXPECT_LE(text->geometry().bottom(), dlg.height()) << mode;
     }
+    // One text per kind of waiting.
+    EXPECT_EQ(CBusyDlg::TextOf(3), CBusyDlg::TextOf(4));
+    EXPECT_NE(CBusyDlg::TextOf(1), CBusyDlg::TextOf(2));
 }
 
 TEST(BusyDlg, AModeAboveSevenShowsNothingAndKeepsItsSize)
@@ -111,6 +125,51 @@ CBusyDlg* ShownBusyDialog()
 }
 
 } // namespace
+
+namespace {
+
+// The pixels of an area of a picture that stand out from the background.
+int InkPixels(const QImage& image, const QRect& area, const QColor& background)
+{
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) > 60)
+                ++ink;
+        }
+    return ink;
+}
+
+} // namespace
+
+// Long work on this thread right after BeginBusy keeps the event loop from
+// painting: the dialog's first frame, as it stands before any event is
+// handled, already holds its pictures and its text.
+TEST(BusyDlg, ItsFirstFrameHoldsItsPicturesAndTextBeforeAnyEventIsHandled)
+{
+    CKwtApp app;
+    CKwtAppServices services(app);
+    InstallAppServices(&services);
+    for (const int mode : {1, 2, 4, 6}) {
+        app.BeginBusy(mode);
+        CBusyDlg* dlg = ShownBusyDialog();
+        ASSERT_NE(dlg, nullptr) << mode;
+        const QImage frame = dlg->grab().toImage();
+        ASSERT_EQ(frame.size(), dlg->size() * dlg->devicePixelRatioF());
+        const QColor background = dlg->palette().color(QPalette::Window);
+        const QRect pictures = dlg->Animation().geometry().adjusted(2, 2, -2, -2);
+        const QRect text = FindByCtrlId<QLabel>(dlg, CBusyDlg::kTextCtrl)->geometry();
+        EXPECT_GT(InkPixels(frame, pictures, background), pictures.width()) << "the pictures, mode " << mode;
+        EXPECT_GT(InkPixels(frame, text, background), 10) << "the text, mode " << mode;
+        // Not a black box: most of the window is its background.
+        EXPECT_LT(InkPixels(frame, frame.rect(), background), frame.width() * frame.height() / 2) << mode;
+        app.EndBusy();
+    }
+    EXPECT_EQ(app.GetBusyDialogCount(), 0u);
+    InstallAppServices(nullptr);
+}
 
 TEST(BusyDlg, ItMovesWhileAConversionWaitsAndGoesWhenItEnds)
 {

@@ -8,6 +8,7 @@
 #include "app/qt_ui_services.h"
 #include "app/tests/support/answering_board.h"
 #include "platform/tests/support/pseudo_terminal.h"
+#include "strings/string_ids.h"
 
 #include <atomic>
 #include <filesystem>
@@ -77,6 +78,36 @@ TEST_F(FileCommandTest, SaveAsStartsInTheOutputFolderOrBesideTheSongWithItsName)
     ASSERT_EQ(fileUi.dialogs.size(), 1u);
     EXPECT_EQ(fileUi.dialogs[0].initialDir, dir.File("out")) << "the output folder when set";
     EXPECT_EQ(fileUi.dialogs[0].initialName, "tune.mmf");
+}
+
+// A ".tnf" build refused for its Tunlet part's RAM has said why: Save and
+// Save As show that one message, which names the Tunlet file and no native
+// file, in both chip modes.
+TEST_F(FileCommandTest, ARefusedTunletSaveShowsOneMessageNamingTheTunletFile)
+{
+    for (const int mode : {3, 5}) {
+        for (const bool saveAs : {false, true}) {
+            Use(mode, 4);
+            ops->makeResult = 0;
+            ops->makeMessage = msg::kSaveTunletRam;
+            OpenSong(dir.File("song.tnf"));
+            fileUi.boxes.clear();
+            if (saveAs) {
+                fileUi.files = {dir.File("other.tnf")};
+                EXPECT_FALSE(app.SaveDocumentAsDialog());
+            } else {
+                EXPECT_FALSE(app.SaveDocument());
+            }
+            const std::string where = "mode " + std::to_string(mode) + (saveAs ? " Save As" : " Save");
+            ASSERT_EQ(fileUi.boxes.size(), 1u) << where;
+            EXPECT_EQ(fileUi.boxes[0].id, msg::kSaveTunletRam) << where;
+            EXPECT_NE(fileUi.boxes[0].text.find(".tnf"), std::string::npos) << fileUi.boxes[0].text;
+            for (const char* native : {"Z5N", "Z3N", "z5n", "z3n"})
+                EXPECT_EQ(fileUi.boxes[0].text.find(native), std::string::npos) << fileUi.boxes[0].text;
+            EXPECT_FALSE(std::filesystem::exists(dir.File("song.tnf"))) << where;
+            EXPECT_FALSE(std::filesystem::exists(dir.File("other.tnf"))) << where;
+        }
+    }
 }
 
 TEST_F(FileCommandTest, SaveTakesSixtyThreeCharactersAfterTheLastSeparator)

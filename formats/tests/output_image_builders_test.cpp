@@ -434,6 +434,46 @@ TEST_F(BuildersTest, TunletPartsConvertOneByOne)
     }
 }
 
+// A Tunlet part whose voices overflow its RAM refuses the ".tnf" with one
+// message that names the Tunlet file: nothing native was asked for, so no
+// message names a native file.
+TEST_F(BuildersTest, ATunletPartOverRamRefusesTheTunletFileWithOneMessage)
+{
+    ScopedProgramDir dir(kFakeDir);
+    NewDoc(5, 4);
+    // Channel 1 plays user voice 0x7C/0/0, a PCM voice whose wave alone
+    // needs more than a part's RAM.
+    Add(0, {0xB0, 0x00, 0x7C});
+    Add(0, {0xB0, 0x20, 0x00});
+    Add(0, {0xC0, 0x00});
+    SmallSong(1);
+    CVoiceItem voice;
+    voice.SetBankMSB(0x7C);
+    voice.SetBankLSB(0);
+    voice.SetProgram(0);
+    voice.SetKind(1);
+    voice.SetRomWave(0);
+    voice.SetWaveId(1);
+    voice.SetSamplingRate(8000);
+    const std::vector<uint8_t> wave(2000, 0x40);
+    voice.SetWaveData(wave.data(), uint32_t(wave.size()));
+    CVoiceAssignMap& vam = doc->GetVoiceAssignMap();
+    vam.SetBankMSB(0, 0x7C);
+    vam.SetBankLSB(0, 0);
+    vam.SetProgram(0, 0);
+    vam.SetVoiceItem(0, voice);
+    doc->SetChannelUse(0, 0);
+    ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+    vam.SetPartSelection(0, 0, 1);
+    FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+    services.app.messages.clear();
+    EXPECT_EQ(Make(), 0);
+    ASSERT_EQ(services.app.messages.size(), 1u);
+    EXPECT_EQ(services.app.messages[0].id, msg::kSaveTunletRam);
+    EXPECT_EQ(fake.state->callCount, 0) << "nothing is converted";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << i;
+}
+
 TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
 {
     ScopedProgramDir dir(kFakeDir);

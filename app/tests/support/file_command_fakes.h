@@ -7,6 +7,7 @@
 #include "app/file_command_paths.h"
 #include "app/kwt_app_services.h"
 #include "app/tests/support/app_test_support.h"
+#include "core/app_services.h"
 #include "core/zr1_doc.h"
 
 #include <deque>
@@ -68,6 +69,7 @@ public:
     // Scripted answers.
     int checkResult = 1;
     int makeResult = 1;
+    int makeMessage = 0;         // the message the build shows, if any
     bool makeSetsReportFlag = false;
     std::vector<std::string> imageParts{"MMMD-image"};
     int saveImageSize = 100;
@@ -101,6 +103,7 @@ public:
     {
         builds.push_back(options);
         doc.SetReportFlag(makeSetsReportFlag ? 1 : 0);
+        if (makeMessage) AppMessageBox(makeMessage);
         if (auto* scripted = dynamic_cast<ScriptedDoc*>(&doc)) scripted->parts = makeResult ? imageParts : std::vector<std::string>{};
         return makeResult;
     }
