@@ -13,6 +13,7 @@ class CEditorFrame;
 class CVoiceItem;
 class CZR1Doc;
 class IVelocityChangeDlg;
+class TMidiOutCtrl;
 class QWidget;
 
 // The dialogs a window opens that live in another window layer (or in the
@@ -87,14 +88,27 @@ public:
     virtual void UpdateVoiceViews() = 0;
     virtual void UpdateControlBar() = 0;
     virtual void UpdateReportBar() = 0;
+    // The density report bar, after the song's ZR-3 native form was made
+    // again.
+    virtual void UpdateDensityReportBar() = 0;
+    // The volume bar set again from the song (or from the defaults).
+    virtual void LoadVolumeBar(int useDefaults) = 0;
 
     // The transport: nothing plays.
     virtual bool IsStopped() const = 0;
+    // Runs the transport's Stop command, and sets the device's levels from
+    // the volume bar.
+    virtual void StopTransport() = 0;
+    virtual void ApplyVolumeBar() = 0;
+    // The engine the views send to (null in a host without one).
+    virtual TMidiOutCtrl* HostEngine() = 0;
 
     // The open window of a kind (null while closed), and the Velocity Change
     // dialog (null before it exists).
     virtual CEditorFrame* GetWindow(WindowKind kind) const = 0;
     virtual IVelocityChangeDlg* GetVelocityChangeDlg() = 0;
+    // Opens a window of the kind, or activates the open one.
+    virtual CEditorFrame* OpenWindow(WindowKind kind) = 0;
 
     // The dialogs of the other layers.
     virtual const EditorHostDialogs& Dialogs() const = 0;

@@ -274,6 +274,8 @@ int CMainFrame::GetPlayPositionMs() const { return g_playPosition.load(); }
 
 void CMainFrame::DropFileImage() { g_fileImageLoaded = 0; }
 
+void CMainFrame::StopTransport() { m_router.Execute(cmd::kTransportStop); }
+
 void CMainFrame::SetPlayTracking(bool on) { m_bPlayTracking = on; }
 
 void CMainFrame::SetFileListIntake(std::function<bool(const std::string& path)> intake)

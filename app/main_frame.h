@@ -186,7 +186,7 @@ public:
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const override { return m_volumePreset; }
     void UpdateReportBar() override;
-    void UpdateDensityReportBar();
+    void UpdateDensityReportBar() override;
     // --- The report, density report, LED/MTR and contents-information bars
     // (app/main_frame_bars.cpp).
     CReportBar* GetReportBar() const { return m_reportBar; }
@@ -308,6 +308,8 @@ public:
     bool IsPlayTracking() const override { return m_bPlayTracking; }
     bool IsImageTransferring() const override { return m_bImageTransferring; }
     void DropFileImage() override;
+    TMidiOutCtrl* HostEngine() override { return m_pPlayer.get(); }
+    void StopTransport() override;
     const EditorHostDialogs& Dialogs() const override { return m_hostDialogs; }
     // Registration: the layers that own the dialogs fill them.
     EditorHostDialogs& HostDialogs() { return m_hostDialogs; }

@@ -4,6 +4,7 @@
 #include "app/kwt_app.h"
 #include "app/kwt_app_services.h"
 #include "app/string_table.h"
+#include "app/tests/support/fake_editor_host.h"
 #include "bench/qt_bench_main.h"
 #include "core/midi_event.h"
 #include "core/modes.h"
@@ -25,6 +26,7 @@ namespace {
 struct Map {
     CKwtApp app;
     CKwtAppServices services{app};
+    CFakeEditorHost host{app};
     std::unique_ptr<CAAMView> view;
     QImage image;
 
@@ -55,7 +57,7 @@ struct Map {
             doc->GetMidiListPCM().push_back(new CMidiEvent(i * 48, i * 48 + 40, 3, on));
         }
         app.SetDocument(std::move(doc));
-        view = std::make_unique<CAAMView>(app);
+        view = std::make_unique<CAAMView>(app, host);
         view->resize(700, 20 * 34);
         image = QImage(view->viewport()->size(), QImage::Format_RGB32);
     }

@@ -49,10 +49,9 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     });
     // Files dropped on the frame or named on the command line reach the
     // open File List through its drop check.
-    CKwtApp& app = frame.App();
-    frame.SetFileListIntake([&app](const std::string& path) {
-        CMainFrame* main = app.GetMainFrame();
-        CEditorFrame* window = main ? main->GetWindow(WindowKind::kFileList) : nullptr;
+    IEditorHost& host = frame;
+    frame.SetFileListIntake([&host](const std::string& path) {
+        CEditorFrame* window = host.GetWindow(WindowKind::kFileList);
         auto* view = window ? qobject_cast<CPlayListView*>(window->View()) : nullptr;
         return view && view->Ctrl()->AddDroppedFile(path);
     });

@@ -1,9 +1,9 @@
 #include "editors/gvse_view.h"
 
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/editor_window.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/gv_script_set.h"
 #include "core/midi_event.h"
@@ -316,8 +316,7 @@ void CGVSEView::EndMove(const QPoint& pos)
                 InsertInStartOrder(placed);
                 TrimNeighbours(*placed);
                 doc->SetModified(0);
-                if (CMainFrame* main = m_app.GetMainFrame(); main && doc->makeZR3NativeFormatForDensity())
-                    main->UpdateDensityReportBar();
+                if (doc->makeZR3NativeFormatForDensity()) m_owner.Host().UpdateDensityReportBar();
                 ReloadScriptList();
             }
         }
@@ -356,10 +355,8 @@ void CGVSEView::mouseDoubleClickEvent(QMouseEvent* event)
             doc->SetModified(0);
             ReloadScriptList();
             doc->UpdateTotalLength();
-            if (CMainFrame* main = m_app.GetMainFrame()) {
-                main->UpdateControlBar();
-                if (doc->makeZR3NativeFormatForDensity()) main->UpdateDensityReportBar();
-            }
+            m_owner.Host().UpdateControlBar();
+            if (doc->makeZR3NativeFormatForDensity()) m_owner.Host().UpdateDensityReportBar();
         }
     }
     ClearDrag();
@@ -425,10 +422,8 @@ int CGVSEView::DropScript(const QPoint& screenPoint, int scriptId)
     TrimNeighbours(*note);
     doc->SetModified(0);
     doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        if (doc->makeZR3NativeFormatForDensity()) main->UpdateDensityReportBar();
-    }
+    m_owner.Host().UpdateControlBar();
+    if (doc->makeZR3NativeFormatForDensity()) m_owner.Host().UpdateDensityReportBar();
     ReloadScriptList();
     Refresh(this);
     repaint();

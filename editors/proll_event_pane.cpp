@@ -1,7 +1,7 @@
 #include "editors/proll_event_pane.h"
 
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
 #include "core/midi_event.h"
@@ -200,9 +200,7 @@ void CPRollEventPane::ShowErased(CZR1Doc& doc)
 {
     repaint();
     doc.UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        doc.makeZR3NativeFormatForDensity();
-        main->UpdateDensityReportBar();
-    }
+    m_owner.Host().UpdateControlBar();
+    doc.makeZR3NativeFormatForDensity();
+    m_owner.Host().UpdateDensityReportBar();
 }

@@ -224,8 +224,7 @@ CTransposeDlg::CTransposeDlg(CKwtApp& app, IEditorHost& host, int channels, QWid
     auto* row = new QHBoxLayout;
     m_ok = AddButtons(this, row);
     grid->addLayout(row, 4, 0, 1, 2);
-    CMainFrame* main = app.GetMainFrame();
-    m_ok->setEnabled(!main || main->IsStopped());
+    m_ok->setEnabled(host.IsStopped());
 }
 
 int CTransposeDlg::ShiftOf(int index)
@@ -241,8 +240,7 @@ int CTransposeDlg::DoModal() { return exec() == QDialog::Accepted ? kIdOk : kIdC
 
 void CTransposeDlg::accept()
 {
-    CMainFrame* main = m_app.GetMainFrame();
-    if (main && !main->IsStopped()) return;
+    if (!m_host.IsStopped()) return;
     int from = 0, to = 0;
     if (!m_from->Read(m_app, from) || !m_to->Read(m_app, to)) return;
     if (from >= to) {

@@ -2,8 +2,8 @@
 
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/app_services.h"
 #include "core/midi_event.h"
@@ -204,23 +204,20 @@ void CScoreCtrlDlg::OnNg()
 
 void CScoreCtrlDlg::OnPianoRoll()
 {
-    CMainFrame* main = m_app.GetMainFrame();
-    if (!main) return;
-    const bool open = main->GetWindow(WindowKind::kPianoRoll) != nullptr;
-    main->OpenWindow(WindowKind::kPianoRoll);
+    IEditorHost& host = m_owner.Host();
+    const bool open = host.GetWindow(WindowKind::kPianoRoll) != nullptr;
+    host.OpenWindow(WindowKind::kPianoRoll);
     // A new Piano Roll takes the range; an open one has it already.
     if (!open) m_owner.PropagatePlayRange();
 }
 
 void CScoreCtrlDlg::OnEventList()
 {
-    if (CMainFrame* main = m_app.GetMainFrame()) main->OpenWindow(WindowKind::kEventList);
+    m_owner.Host().OpenWindow(WindowKind::kEventList);
 }
 
 void CScoreCtrlDlg::OnTextScore()
 {
-    CMainFrame* main = m_app.GetMainFrame();
-    if (!main) return;
-    main->OpenWindow(WindowKind::kTextScore);
+    m_owner.Host().OpenWindow(WindowKind::kTextScore);
     m_owner.PropagatePlayRange();
 }

@@ -2,8 +2,8 @@
 
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/panpot_dlg.h"
 #include "app/profile_values.h"
 #include "app/string_table.h"
@@ -155,8 +155,8 @@ void CSTMView::Refresh(const void* sender)
         m_owner.Host().UpdateEventViews();
         return;
     }
-    CMainFrame* main = m_app.GetMainFrame();
-    const bool playing = main && main->GetMidiOutCtrl().IsBusy() && !m_owner.PlayPosition().transferring;
+    const TMidiOutCtrl* engine = m_owner.Host().HostEngine();
+    const bool playing = engine && engine->IsBusy() && !m_owner.PlayPosition().transferring;
     SetControlsEnabled(!playing);
     // Follows the play position and repaints at once.
     CPRollPane::Refresh(sender);
@@ -544,10 +544,8 @@ void CSTMView::AfterEdit()
     CZR1Doc* doc = Doc();
     repaint();
     doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        if (doc->makeZR3NativeFormatForDensity()) main->UpdateDensityReportBar();
-    }
+    m_owner.Host().UpdateControlBar();
+    if (doc->makeZR3NativeFormatForDensity()) m_owner.Host().UpdateDensityReportBar();
 }
 
 void CSTMView::EndMove(const QPoint& pos)
@@ -718,7 +716,7 @@ void CSTMView::ApplyReservation(int t)
     const int count = int(IsTrackChecked(t)) + int(IsTrackChecked(u));
     doc->SetStreamPcmSetting(count);
     if (count != m_app.GetProfileValue(settings::kZR3StreamPCMReserve)) {
-        if (CMainFrame* main = m_app.GetMainFrame()) main->GetMidiOutCtrl().SendStreamPcmReserve(count);
+        if (TMidiOutCtrl* engine = m_owner.Host().HostEngine()) engine->SendStreamPcmReserve(count);
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, count);
     }
     if (count > 0) {
@@ -744,7 +742,7 @@ void CSTMView::ApplyReserveSetting()
     const int count = int(IsTrackChecked(1)) + int(IsTrackChecked(2));
     doc->SetStreamPcmSetting(count);
     if (count != m_app.GetProfileValue(settings::kZR3StreamPCMReserve)) {
-        if (CMainFrame* main = m_app.GetMainFrame()) main->GetMidiOutCtrl().SendStreamPcmReserve(count);
+        if (TMidiOutCtrl* engine = m_owner.Host().HostEngine()) engine->SendStreamPcmReserve(count);
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, count);
     }
     RamCheck();
@@ -986,10 +984,8 @@ int CSTMView::DropWaveResult(const QPoint& screenPoint, int slot)
     doc->SetModified(0);
     doc->ClearStmSize(1);
     doc->UpdateTotalLength();
-    if (CMainFrame* main = m_app.GetMainFrame()) {
-        main->UpdateControlBar();
-        if (doc->makeZR3NativeFormatForDensity()) main->UpdateDensityReportBar();
-    }
+    m_owner.Host().UpdateControlBar();
+    if (doc->makeZR3NativeFormatForDensity()) m_owner.Host().UpdateDensityReportBar();
     Refresh(this);
     repaint();
     return 1;

@@ -37,8 +37,8 @@ void RegisterFmVoiceDialogs(CMainFrame& frame)
 {
     CKwtApp& app = frame.App();
     VoiceListDialogs& dialogs = GetVoiceListDialogs();
-    dialogs.zr1VoiceDialog = [&app](QWidget* parent, int bank, int number) {
-        CZR1VoiceEditDlg dlg(app, parent);
+    dialogs.zr1VoiceDialog = [&app, &frame](QWidget* parent, int bank, int number) {
+        CZR1VoiceEditDlg dlg(app, parent, &frame);
         dlg.SetLibraryVoice(number, bank);
         return dlg.DoModal();
     };
@@ -54,7 +54,7 @@ void RegisterFmVoiceDialogs(CMainFrame& frame)
     frame.Commands()
         .On(cmd::kZr1VoiceEdit,
             [&frame] {
-                CZR1VoiceEditDlg dlg(frame.App(), &frame);
+                CZR1VoiceEditDlg dlg(frame.App(), &frame, &frame);
                 dlg.SetLibraryVoice(0, 0);
                 dlg.DoModal();
                 frame.UpdateVoiceViews();

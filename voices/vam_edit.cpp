@@ -557,8 +557,8 @@ void InstallSongVoiceDialogs(CMainFrame& frame)
         shareMode = sheet.GetAlShareMode();
         return 1;
     };
-    dialogs.editZr1EntryVoice = [&app](QWidget* parent, int entry) {
-        CZR1VoiceEditDlg dlg(app, parent);
+    dialogs.editZr1EntryVoice = [&app, &frame](QWidget* parent, int entry) {
+        CZR1VoiceEditDlg dlg(app, parent, &frame);
         dlg.SetVoiceIndex(entry);
         return dlg.DoModal();
     };
@@ -572,8 +572,8 @@ void InstallSongVoiceDialogs(CMainFrame& frame)
         dlg.SetChannel(channel);
         return dlg.DoModal();
     };
-    dialogs.voiceChangeDialog = [&app](QWidget* parent, int entry) {
-        CVoiceChangeDlg dlg(app, parent);
+    dialogs.voiceChangeDialog = [&app, &frame](QWidget* parent, int entry) {
+        CVoiceChangeDlg dlg(app, parent, &frame);
         dlg.SetVamEntry(entry);
         return dlg.DoModal();
     };

@@ -2,8 +2,8 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "core/modes.h"
 #include "core/voice_library.h"
 #include "core/zr1_doc.h"
@@ -121,7 +121,8 @@ void CVoiceIndexDlg::accept()
 
 // ---------------------------------------------------------------------------
 
-CVoiceChangeDlg::CVoiceChangeDlg(CKwtApp& app, QWidget* parent) : QDialog(parent), m_app(app)
+CVoiceChangeDlg::CVoiceChangeDlg(CKwtApp& app, QWidget* parent, IEditorHost* host)
+    : QDialog(parent), m_app(app), m_host(host)
 {
     SetCtrlId(this, vdlg::kVoiceChangeDialog);
     setWindowTitle(DlgText(str::kVoiceChangeTitle));
@@ -197,8 +198,7 @@ void CVoiceChangeDlg::Validate()
             const CZR2FmVoice* voice = m_app.GetVoiceLibrary().GetZR2Voice(unsigned(v[kMsb]), unsigned(v[kPch]));
             m_ok->setEnabled(doc && voice && doc->CheckVoiceForSlot(m_entry, *voice));
         } else {
-            CMainFrame* frame = m_app.GetMainFrame();
-            m_ok->setEnabled(!frame || frame->IsStopped());
+            m_ok->setEnabled(!m_host || m_host->IsStopped());
         }
     } else if (chip::IsZr35(mode) && valid) {
         switch (v[kMsb]) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class CKwtApp;
+class IEditorHost;
 class CUpDownButtons;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +40,8 @@ private:
 class CVoiceChangeDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CVoiceChangeDlg(CKwtApp& app, QWidget* parent = nullptr);
+    // Without a host (the dialog on its own) the song counts as stopped.
+    explicit CVoiceChangeDlg(CKwtApp& app, QWidget* parent = nullptr, IEditorHost* host = nullptr);
 
     void SetVamEntry(int entry) { m_entry = entry; }
 
@@ -56,6 +58,7 @@ private:
     void EnableNote(bool on);
 
     CKwtApp& m_app;
+    IEditorHost* m_host = nullptr;
     int m_entry = -1;
     bool m_filling = false;
     VoiceChoiceField m_fields[kFieldCount];

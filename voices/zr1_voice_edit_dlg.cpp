@@ -4,8 +4,8 @@
 #include "app/command_router.h"
 #include "app/control_ids.h"
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/multi_column_combo.h"
 #include "app/zr1_voice_slot.h"
 #include "core/voice_library.h"
@@ -155,7 +155,8 @@ QPixmap DrawNoteLengthPicture(int bitmapId)
 
 // ---------------------------------------------------------------------------
 
-CZR1VoiceEditDlg::CZR1VoiceEditDlg(CKwtApp& app, QWidget* parent) : QDialog(parent), m_app(app)
+CZR1VoiceEditDlg::CZR1VoiceEditDlg(CKwtApp& app, QWidget* parent, IEditorHost* host)
+    : QDialog(parent), m_app(app), m_host(host)
 {
     SetCtrlId(this, vdlg::kZr1Dialog);
     setWindowTitle(DlgText(str::kFmVoiceEditTitle));
@@ -362,9 +363,9 @@ void CZR1VoiceEditDlg::InitDialog()
     m_initialised = true;
     Zr1DialogHost& host = GetZr1DialogHost();
     if (host.stopPlayback) host.stopPlayback();
-    else if (CMainFrame* frame = m_app.GetMainFrame()) frame->Router().Execute(cmd::kTransportStop);
+    else if (m_host) m_host->StopTransport();
     if (host.applyVolumeBar) host.applyVolumeBar();
-    else if (CMainFrame* frame = m_app.GetMainFrame()) frame->ApplyVolumeBar();
+    else if (m_host) m_host->ApplyVolumeBar();
 }
 
 int CZR1VoiceEditDlg::DoModal()
@@ -662,5 +663,5 @@ void CZR1VoiceEditDlg::accept()
 {
     if (!SaveIntoVoice()) return;
     QDialog::accept();
-    if (CMainFrame* frame = m_app.GetMainFrame()) frame->UpdateVoiceViews();
+    if (m_host) m_host->UpdateVoiceViews();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class CKwtApp;
+class IEditorHost;
 class CMultiColumnCombo;
 class CUpDownButtons;
 class QAbstractButton;
@@ -54,7 +55,9 @@ Zr1DialogHost& GetZr1DialogHost();
 class CZR1VoiceEditDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CZR1VoiceEditDlg(CKwtApp& app, QWidget* parent = nullptr);
+    // Without a host (the dialog on its own) the transport and the views
+    // are left alone.
+    explicit CZR1VoiceEditDlg(CKwtApp& app, QWidget* parent = nullptr, IEditorHost* host = nullptr);
 
     // Library mode on (voice number, bank 0 "Default" / 1 "Extended").
     void SetLibraryVoice(int number, int bank);
@@ -126,6 +129,7 @@ private:
     int LengthIndex() const;
 
     CKwtApp& m_app;
+    IEditorHost* m_host = nullptr;
     int m_number = 0;
     int m_bank = 0;
     int m_entry = -1;

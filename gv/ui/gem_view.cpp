@@ -48,7 +48,8 @@ uint32_t EditLanguage(bool gvsgOn)
 
 } // namespace
 
-CGvExtVoiceMapView::CGvExtVoiceMapView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+CGvExtVoiceMapView::CGvExtVoiceMapView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host)
 {
     m_list = new CGvExtVoiceListCtrl(this);
     SetCtrlId(m_list, ctl::kGemList);
@@ -72,7 +73,6 @@ CGvExtVoiceMapView::CGvExtVoiceMapView(CKwtApp& app, QWidget* parent) : QWidget(
 }
 
 CZR1Doc* CGvExtVoiceMapView::Doc() const { return m_app.GetDocument(); }
-CMainFrame* CGvExtVoiceMapView::Main() const { return m_app.GetMainFrame(); }
 
 void CGvExtVoiceMapView::resizeEvent(QResizeEvent* event)
 {
@@ -105,7 +105,7 @@ int CGvExtVoiceMapView::LoadFromDocument()
 
 void CGvExtVoiceMapView::Refresh(const void* sender)
 {
-    if (!gvui::RefreshMapView(m_app, *this, *m_list, sender)) return;
+    if (!gvui::RefreshMapView(m_host, *this, *m_list, sender)) return;
     const int origin = m_app.GetOriginPch() & 0xFF;
     if (origin != m_list->GetPchOrigin()) m_list->SetPchOrigin(origin);
 }
@@ -177,9 +177,9 @@ int CGvExtVoiceMapView::ExportGvpFile()
 
 int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
 {
-    CMainFrame* frame = Main();
-    if (!frame || !frame->IsStopped()) return 0;
-    TMidiOutCtrl& midi = frame->GetMidiOutCtrl();
+    TMidiOutCtrl* engine = m_host.HostEngine();
+    if (!engine || !m_host.IsStopped()) return 0;
+    TMidiOutCtrl& midi = *engine;
     CZrSoundPlayer& player = midi.GetSoundPlayer();
     const int connection = midi.GetConnectionType();
     const uint32_t firmware = uint32_t(player.GetFirmwareState());
@@ -188,7 +188,7 @@ int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
     CZR1Doc* doc = Doc();
     if (doc) doc->SetModified(2);
     // The editor plays on the device: the song's image there is gone.
-    frame->DropFileImage();
+    m_host.DropFileImage();
 
     auto& b = request.block;
     PutDword(b, 76, kind);
@@ -225,13 +225,13 @@ int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
     // device does not come back.
     if (midi.OpenConnection(connection) == 1) {
         if (doc) doc->SendGVSetup(1, 1, 1);
-        frame->LoadVolumeBar(0);
-        frame->UpdateControlBar();
+        m_host.LoadVolumeBar(0);
+        m_host.UpdateControlBar();
     }
     return result;
 }
 
 CEditorFrame* MakeGemFrame(CMainFrame& mainFrame)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(mainFrame.App()));
+    return mainFrame.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(mainFrame.App(), mainFrame));
 }

@@ -12,6 +12,7 @@ class CEditorFrame;
 class CGvExtVoiceListCtrl;
 class CKwtApp;
 class CMainFrame;
+class IEditorHost;
 class CZR1Doc;
 struct GemEditRequest;
 
@@ -20,7 +21,7 @@ struct GemEditRequest;
 class CGvExtVoiceMapView : public QWidget, public ICommandTarget, public IEditorView, public IGvVoiceMapView {
     Q_OBJECT
 public:
-    explicit CGvExtVoiceMapView(CKwtApp& app, QWidget* parent = nullptr);
+    CGvExtVoiceMapView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
     // IEditorView
     void Refresh(const void* sender) override;
@@ -45,9 +46,9 @@ protected:
 
 private:
     CZR1Doc* Doc() const;
-    CMainFrame* Main() const;
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     CGvExtVoiceListCtrl* m_list = nullptr;
     bool m_loading = false;

@@ -3,8 +3,8 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "app/numeric_edits.h"
 #include "app/string_table.h"
 #include "app/toolbar_icons.h"
@@ -67,7 +67,8 @@ QPushButton* MakeButton(QWidget* parent, int ctrlId, int textId)
 
 } // namespace
 
-CGvScriptEditDlg::CGvScriptEditDlg(CKwtApp& app, QWidget* parent) : QDialog(parent), m_app(app)
+CGvScriptEditDlg::CGvScriptEditDlg(CKwtApp& app, QWidget* parent, IEditorHost* host)
+    : QDialog(parent), m_app(app), m_host(host)
 {
     SetCtrlId(this, ctl::kGvEditDlg);
     setWindowTitle(DlgText(str::kGvEditCaption));
@@ -188,9 +189,9 @@ int CGvScriptEditDlg::DoModal()
         m_name.resize(std::min(m_name.size(), m_name.find('\0')));
         m_text = BufferText(m_entry.GetScriptBuffer());
     }
-    CMainFrame* frame = m_app.GetMainFrame();
+    TMidiOutCtrl* engine = m_host ? m_host->HostEngine() : nullptr;
     int connection = 0;
-    if (frame) {
+    if (engine) {
         m_gvData.clear();
         if (const CZR1Doc* doc = Doc()) {
             const CChunkBuffer& held = doc->GetGvScriptSet().GetVoiceDataBuffer();
@@ -200,12 +201,11 @@ int CGvScriptEditDlg::DoModal()
                 out.GetSize())
                 m_gvData.assign(out.GetData(), out.GetData() + out.GetSize());
         }
-        TMidiOutCtrl& midi = frame->GetMidiOutCtrl();
-        connection = midi.GetConnectionType();
-        CZrSoundPlayer& engine = midi.GetSoundPlayer();
-        const int firmware = engine.GetFirmwareState();
-        const int kind = engine.GetDeviceKind();
-        engine.Shutdown(1);
+        connection = engine->GetConnectionType();
+        CZrSoundPlayer& device = engine->GetSoundPlayer();
+        const int firmware = device.GetFirmwareState();
+        const int kind = device.GetDeviceKind();
+        device.Shutdown(1);
 
         m_settings = CZrPlaySettings();
         m_settings.SetType(firmware);
@@ -226,10 +226,10 @@ int CGvScriptEditDlg::DoModal()
 
     if (m_player) m_player->Shutdown(1);
     m_player.reset();
-    if (frame && connection != 0) frame->GetMidiOutCtrl().OpenConnection(connection);
+    if (engine && connection != 0) engine->OpenConnection(connection);
     // The dialog played on the device: the song must be uploaded again.
     if (CZR1Doc* doc = Doc()) doc->SetModified(0);
-    if (frame) frame->DropFileImage();
+    if (engine) m_host->DropFileImage();
     return result;
 }
 
@@ -523,9 +523,9 @@ void CGvScriptEditDlg::accept()
     QDialog::accept();
 }
 
-int RunGvScriptEditDialog(CKwtApp& app, QWidget* parent, CGvScriptEntry& entry)
+int RunGvScriptEditDialog(CKwtApp& app, QWidget* parent, CGvScriptEntry& entry, IEditorHost* host)
 {
-    CGvScriptEditDlg dlg(app, parent);
+    CGvScriptEditDlg dlg(app, parent, host);
     dlg.SetOpenIcon(ResourceIcon(kIconOpenFile));
     dlg.SetSaveIcon(ResourceIcon(kIconSaveFile));
     dlg.SetPlayIcon(ResourceIcon(kIconPlay));

@@ -11,6 +11,7 @@
 
 class CIntValueEdit;
 class CKwtApp;
+class IEditorHost;
 class CUpDownButtons;
 class CZR1Doc;
 class CZrSoundPlayer;
@@ -26,7 +27,8 @@ class QPushButton;
 class CGvScriptEditDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CGvScriptEditDlg(CKwtApp& app, QWidget* parent = nullptr);
+    // Without a host (the dialog on its own) the device is left alone.
+    explicit CGvScriptEditDlg(CKwtApp& app, QWidget* parent = nullptr, IEditorHost* host = nullptr);
     ~CGvScriptEditDlg() override;
 
     void SetOpenIcon(const QIcon& icon) { m_openIcon = icon; }
@@ -85,6 +87,7 @@ private:
     uint32_t LanguageSetting() const;
 
     CKwtApp& m_app;
+    IEditorHost* m_host = nullptr;
     std::string m_text;
     std::string m_name;
     CGvScriptEntry m_entry;
@@ -119,4 +122,4 @@ private:
 
 // Runs the dialog over an entry as the GV windows open it (icons 2580, 2581
 // and 2060): 1 when OK changed the entry.
-int RunGvScriptEditDialog(CKwtApp& app, QWidget* parent, CGvScriptEntry& entry);
+int RunGvScriptEditDialog(CKwtApp& app, QWidget* parent, CGvScriptEntry& entry, IEditorHost* host = nullptr);

@@ -1,8 +1,8 @@
 #include "gv/ui/gv_ui_common.h"
 
 #include "app/dialog_support.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
 #include "core/zr1_doc.h"
 #include "platform/file_bytes.h"
 #include "app/ui_services.h"
@@ -204,14 +204,13 @@ bool WantsSaveFirst(CKwtApp& app, const MapFile& file, bool holdsMap, int questi
     return doc && doc->GetGVMapState(file.mapState) && holdsMap && app.AppMessageBox(questionId) == kIdYes;
 }
 
-bool RefreshMapView(CKwtApp& app, QWidget& view, QAbstractItemView& list, const void* sender)
+bool RefreshMapView(IEditorHost& host, QWidget& view, QAbstractItemView& list, const void* sender)
 {
-    CMainFrame* main = app.GetMainFrame();
     if (sender == &view) {
-        if (main) main->UpdateVoiceViews();
+        host.UpdateVoiceViews();
         return false;
     }
-    if (main && !main->IsStopped()) {
+    if (!host.IsStopped()) {
         list.setEnabled(false);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class CKwtApp;
+class IEditorHost;
 class QAbstractItemView;
 class QAction;
 class QContextMenuEvent;
@@ -134,6 +135,6 @@ bool WantsSaveFirst(CKwtApp& app, const MapFile& file, bool holdsMap, int questi
 // A GV map view's refresh: its own change (sender the view) goes on to the
 // voice views; otherwise its list works only while the song is stopped.
 // True when the song is stopped and the view and list were repainted.
-bool RefreshMapView(CKwtApp& app, QWidget& view, QAbstractItemView& list, const void* sender);
+bool RefreshMapView(IEditorHost& host, QWidget& view, QAbstractItemView& list, const void* sender);
 
 } // namespace gvui

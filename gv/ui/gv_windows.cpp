@@ -17,6 +17,6 @@ void RegisterGvWindows(CMainFrame& frame)
     frame.SetWindowMaker(WindowKind::kGvScriptMap, [](CMainFrame& main) { return MakeSamFrame(main); });
     QPointer<CMainFrame> owner(&frame);
     SetGvScriptEditRunner([owner](QWidget* parent, CGvScriptEntry& entry) {
-        return owner ? RunGvScriptEditDialog(owner->App(), parent, entry) : 0;
+        return owner ? RunGvScriptEditDialog(owner->App(), parent, entry, owner.data()) : 0;
     });
 }

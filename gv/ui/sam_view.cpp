@@ -27,7 +27,7 @@ std::string ScriptOf(const CGvScriptEntry& e)
 
 } // namespace
 
-CSAMView::CSAMView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+CSAMView::CSAMView(CKwtApp& app, IEditorHost& host, QWidget* parent) : QWidget(parent), m_app(app), m_host(host)
 {
     m_list = new CGvScriptListCtrl(this);
     SetCtrlId(m_list, ctl::kSamList);
@@ -55,8 +55,7 @@ CSAMView::CSAMView(CKwtApp& app, QWidget* parent) : QWidget(parent), m_app(app)
 CSAMView::~CSAMView() { m_list->SetDrag(nullptr); }
 
 CZR1Doc* CSAMView::Doc() const { return m_app.GetDocument(); }
-CMainFrame* CSAMView::Main() const { return m_app.GetMainFrame(); }
-bool CSAMView::IsStopped() const { return !Main() || Main()->IsStopped(); }
+bool CSAMView::IsStopped() const { return m_host.IsStopped(); }
 
 void CSAMView::resizeEvent(QResizeEvent* event)
 {
@@ -81,18 +80,16 @@ void CSAMView::ReloadScripts()
 
 void CSAMView::Refresh(const void* sender)
 {
-    gvui::RefreshMapView(m_app, *this, *m_list, sender);
+    gvui::RefreshMapView(m_host, *this, *m_list, sender);
 }
 
 void CSAMView::RefreshGvDisplay()
 {
-    CMainFrame* frame = Main();
-    if (!frame) return;
-    if (CEditorFrame* roll = frame->GetWindow(WindowKind::kPianoRoll)) {
+    if (CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll)) {
         if (auto* gv = dynamic_cast<IGvSequenceView*>(roll->widget())) gv->OnGvChanged();
         return;
     }
-    if (CEditorFrame* score = frame->GetWindow(WindowKind::kScore))
+    if (CEditorFrame* score = m_host.GetWindow(WindowKind::kScore))
         if (auto* view = dynamic_cast<IEditorView*>(score->widget())) view->Refresh(nullptr);
 }
 
@@ -216,8 +213,7 @@ int CSAMView::BeginDragScript(const QPoint& screenPoint)
 
 IWaveDropTarget* CSAMView::DropTargetAt(const QPoint& screenPoint)
 {
-    CMainFrame* frame = Main();
-    CEditorFrame* roll = frame ? frame->GetWindow(WindowKind::kPianoRoll) : nullptr;
+    CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll);
     if (!roll) return nullptr;
     for (QWidget* w = CWaveDrag::WidgetAt(screenPoint); w; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<IScriptDropTarget*>(w)) {
@@ -232,5 +228,5 @@ IWaveDropTarget* CSAMView::DropTargetAt(const QPoint& screenPoint)
 
 CEditorFrame* MakeSamFrame(CMainFrame& mainFrame)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kGvScriptMap, new CSAMView(mainFrame.App()));
+    return mainFrame.MakeEditorFrame(WindowKind::kGvScriptMap, new CSAMView(mainFrame.App(), mainFrame));
 }

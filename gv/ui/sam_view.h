@@ -14,6 +14,7 @@ class CGvScriptEntry;
 class CGvScriptListCtrl;
 class CKwtApp;
 class CMainFrame;
+class IEditorHost;
 class CZR1Doc;
 
 // The GV-Script Assign Map's view: the song's 64 GV-Script slots in a list
@@ -22,7 +23,7 @@ class CZR1Doc;
 class CSAMView : public QWidget, public ICommandTarget, public IEditorView, public IGvScriptListView {
     Q_OBJECT
 public:
-    explicit CSAMView(CKwtApp& app, QWidget* parent = nullptr);
+    CSAMView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
     ~CSAMView() override;
 
     // IEditorView
@@ -61,12 +62,12 @@ private:
     };
 
     CZR1Doc* Doc() const;
-    CMainFrame* Main() const;
     bool IsStopped() const;
     void RefreshGvDisplay();
     IWaveDropTarget* DropTargetAt(const QPoint& screenPoint);
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     CGvScriptListCtrl* m_list = nullptr;
     CWaveDrag* m_drag = nullptr;

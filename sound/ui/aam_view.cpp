@@ -51,7 +51,7 @@ void CAAMView::SetMapChanged(bool on) { g_mapChanged = on; }
 void CAAMView::SetMenuTracker(MenuTracker tracker) { g_menuTracker = std::move(tracker); }
 void CAAMView::SetPanpotRunner(PanpotRunner runner) { g_panpotRunner = std::move(runner); }
 
-CAAMView::CAAMView(CKwtApp& app, QWidget* parent) : CWheelWnd(parent), m_app(app)
+CAAMView::CAAMView(CKwtApp& app, IEditorHost& host, QWidget* parent) : CWheelWnd(parent), m_app(app), m_host(host)
 {
     m_drag = new CWaveDrag(viewport(), [this](const QPoint& p) { return DropTargetAt(p); });
     viewport()->setMouseTracking(false);
@@ -79,11 +79,11 @@ CAAMView::CAAMView(CKwtApp& app, QWidget* parent) : CWheelWnd(parent), m_app(app
 
 CAAMView::~CAAMView() = default;
 
-CMainFrame& CAAMView::Main() const { return *m_app.GetMainFrame(); }
+TMidiOutCtrl& CAAMView::Engine() const { return *m_host.HostEngine(); }
 
 CZR1Doc* CAAMView::Doc() const { return m_app.GetDocument(); }
 int CAAMView::ChipMode() const { return m_app.GetZRMode(); }
-bool CAAMView::IsStopped() const { return Main().IsStopped(); }
+bool CAAMView::IsStopped() const { return m_host.IsStopped(); }
 
 bool CAAMView::HoldsWave(int slot) const
 {
@@ -122,7 +122,7 @@ void CAAMView::SetColumnLayout(int chipMode)
 void CAAMView::Refresh(const void* sender)
 {
     if (sender == this) {
-        Main().UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
         return;
     }
     viewport()->update();
@@ -318,7 +318,7 @@ void CAAMView::Render(QImage& image) const
 
 IWaveDropTarget* CAAMView::DropTargetAt(const QPoint& screenPoint) const
 {
-    CEditorFrame* roll = Main().GetWindow(WindowKind::kPianoRoll);
+    CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll);
     if (!roll) return nullptr;
     for (QWidget* w = CWaveDrag::WidgetAt(screenPoint); w; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<IWaveDropTarget*>(w)) return roll->isAncestorOf(w) ? target : nullptr;
@@ -534,8 +534,8 @@ int CAAMView::AddPairEvent(int slot, int partner, bool send)
         CZR1Doc* doc = Doc();
         if (!doc) return 0;
         const int ok = doc->AddStreamPcmPairEvent(slot, partner);
-        if (ok && send) Main().GetMidiOutCtrl().SendStreamPcmPair(0, slot, partner);
-        Main().UpdateEventViews();
+        if (ok && send) Engine().SendStreamPcmPair(0, slot, partner);
+        m_host.UpdateEventViews();
         return ok;
     } catch (...) {
         return 0;
@@ -552,14 +552,14 @@ int CAAMView::RemovePairEvents(int a, int b)
             CMidiEvent* e = *it;
             const int x = e->GetByte(8), y = e->GetByte(9);
             if (e->Classify() == kEventStmPair && ((x == a && y == b) || (x == b && y == a))) {
-                Main().GetMidiOutCtrl().SendStreamPcmPair(1, x, y);
+                Engine().SendStreamPcmPair(1, x, y);
                 it = list.erase(it);
                 delete e;
             } else {
                 ++it;
             }
         }
-        Main().UpdateEventViews();
+        m_host.UpdateEventViews();
         return 1;
     } catch (...) {
         return 0;
@@ -570,7 +570,7 @@ void CAAMView::DeleteSlotZR3(int slot, bool withPartner)
 {
     CZR1Doc* doc = Doc();
     if (!doc) return;
-    TMidiOutCtrl& out = Main().GetMidiOutCtrl();
+    TMidiOutCtrl& out = Engine();
     CSetupData& setup = doc->GetSetup();
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
     auto drop = [&](int s) {
@@ -595,7 +595,7 @@ void CAAMView::DeleteSlotZR3(int slot, bool withPartner)
     }
     doc->SetModified(0);
     doc->ClearStmSize(1);
-    Main().UpdateVoiceViews();
+    m_host.UpdateVoiceViews();
 }
 
 void CAAMView::OnDelete()
@@ -609,13 +609,13 @@ void CAAMView::OnDelete()
         g_mapChanged = true;
     } else if (mode == chip::kZr5) {
         const bool stereo = doc->GetStreamPcmSlots().GetSlot(slot)->IsStereo() != 0;
-        TMidiOutCtrl& out = Main().GetMidiOutCtrl();
+        TMidiOutCtrl& out = Engine();
         out.SendDeleteStreamPcmWave(slot);
         ResetSlot(slot);
         out.SendStreamPcmPanpot(slot, 1, doc->GetSetup().GetWavePanValue(slot));
         doc->SetModified(0);
         doc->ClearStmSize(1);
-        Main().UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
         g_mapChanged = true;
         ReleaseForSlot(slot, stereo);
     }
@@ -657,7 +657,7 @@ bool CAAMView::ImportSz3(const std::string& path)
         return false;
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
-    TMidiOutCtrl& out = Main().GetMidiOutCtrl();
+    TMidiOutCtrl& out = Engine();
     const int mode = ChipMode();
     bool refused = false;
     for (int slot = 0; slot <= aam::kRowCount; ++slot) {
@@ -708,7 +708,7 @@ bool CAAMView::ImportSz5(const std::string& path)
         return false;
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
-    TMidiOutCtrl& out = Main().GetMidiOutCtrl();
+    TMidiOutCtrl& out = Engine();
     for (int slot = 0; slot <= aam::kRowCount; ++slot) {
         if (waves.GetSlotProgram(slot) != CWaveItem::kUnset) out.SendDeleteStreamPcmWave(slot);
         ResetSlot(slot);
@@ -789,7 +789,7 @@ void CAAMView::ApplyReserve(int needed, int current)
     // The song keeps what its notes need even when the device already has it.
     doc->SetStreamPcmSetting(needed);
     if (needed != m_app.GetProfileValue(settings::kZR3StreamPCMReserve) && needed <= 2) {
-        Main().GetMidiOutCtrl().SendStreamPcmReserve(needed);
+        Engine().SendStreamPcmReserve(needed);
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, needed);
         const int mode = ChipMode();
         if (mode == chip::kZr3 || mode == chip::kZr5) {
@@ -802,19 +802,19 @@ void CAAMView::ApplyReserve(int needed, int current)
             }
             if (over) m_app.AppMessageBox(msg::kConvertRamOverflow);
         }
-        Main().UpdateReportBar();
+        m_host.UpdateReportBar();
     }
     RefreshChannelViews();
 }
 
 void CAAMView::RefreshChannelViews()
 {
-    if (CEditorFrame* roll = Main().GetWindow(WindowKind::kPianoRoll))
+    if (CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll))
         if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(roll->widget())) {
             views->RefreshChannelCombos();
             views->RebuildChannelTabs();
         }
-    if (CEditorFrame* list = Main().GetWindow(WindowKind::kEventList))
+    if (CEditorFrame* list = m_host.GetWindow(WindowKind::kEventList))
         if (auto* views = dynamic_cast<IStreamPcmChannelViews*>(list->widget())) views->UpdateChannelTabNames();
 }
 
@@ -908,5 +908,5 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
 
 CEditorFrame* MakeAAMFrame(CMainFrame& mainFrame)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(mainFrame.App()));
+    return mainFrame.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(mainFrame.App(), mainFrame));
 }

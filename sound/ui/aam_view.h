@@ -9,6 +9,8 @@
 #include <string>
 
 class CMainFrame;
+class IEditorHost;
+class TMidiOutCtrl;
 class CKwtApp;
 class CWaveDrag;
 class CWaveItem;
@@ -31,7 +33,7 @@ inline constexpr int kAamExport = 32827;
 class CAAMView : public CWheelWnd, public ICommandTarget, public IEditorView {
     Q_OBJECT
 public:
-    explicit CAAMView(CKwtApp& app, QWidget* parent = nullptr);
+    CAAMView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
     ~CAAMView() override;
 
     // IEditorView
@@ -106,11 +108,12 @@ private:
     int TrackMenu(QMenu& menu, const QPoint& globalPos);
     std::string AskFile(bool save, int extId, int filterId);
 
-    // The program's main frame (the view is made inside it; a view drawn
-    // on its own, as the benchmark does, never asks for it).
-    CMainFrame& Main() const;
+    // The program's engine (a view drawn on its own, as the benchmark does,
+    // never asks for it).
+    TMidiOutCtrl& Engine() const;
 
     CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     aam::Layout m_layout;
     int m_selected = -1;

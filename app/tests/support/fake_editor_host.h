@@ -20,7 +20,17 @@ public:
     void UpdateVoiceViews() override { ::MainFrame().UpdateVoiceViews(); }
     void UpdateControlBar() override { ::MainFrame().UpdateControlBar(); }
     void UpdateReportBar() override { ::MainFrame().UpdateReportBar(); }
+    void UpdateDensityReportBar() override { ++densityReportUpdates; }
+    void LoadVolumeBar(int) override {}
     bool IsStopped() const override { return stopped; }
+    TMidiOutCtrl* HostEngine() override { return nullptr; }
+    void StopTransport() override { ++transportStops; }
+    void ApplyVolumeBar() override {}
+    CEditorFrame* OpenWindow(WindowKind kind) override
+    {
+        opened.push_back(kind);
+        return nullptr;
+    }
     CEditorFrame* GetWindow(WindowKind) const override { return nullptr; }
     IVelocityChangeDlg* GetVelocityChangeDlg() override { return ::MainFrame().GetVelocityChangeDlg(); }
     const EditorHostDialogs& Dialogs() const override { return dialogs; }
@@ -30,6 +40,9 @@ public:
     bool transferring = false;
     bool stopped = true;
     int fileImageDrops = 0;
+    int densityReportUpdates = 0;
+    int transportStops = 0;
+    std::vector<WindowKind> opened;
     EditorHostDialogs dialogs;
 
 private:

@@ -297,7 +297,7 @@ TEST_F(GvScriptEditTest, CancelKeepsTheEntryButMakesTheNextPlayUploadAgain)
     g_fileImageLoaded = 1;
     dlg.reset();
     CGvScriptEntry edited = entry;
-    ASSERT_TRUE(DriveModal<CGvScriptEditDlg>([&] { EXPECT_EQ(RunGvScriptEditDialog(app, nullptr, edited), 0); },
+    ASSERT_TRUE(DriveModal<CGvScriptEditDlg>([&] { EXPECT_EQ(RunGvScriptEditDialog(app, nullptr, edited, frame), 0); },
                                              [&](CGvScriptEditDlg& d) {
                                                  auto* text = FindByCtrlId<QPlainTextEdit>(&d, ctl::kGvEditText);
                                                  EXPECT_EQ(text->toPlainText(), QString::fromUtf8("GV#J\xE3\x81\x8B"));
@@ -312,7 +312,7 @@ TEST_F(GvScriptEditTest, CancelKeepsTheEntryButMakesTheNextPlayUploadAgain)
     EXPECT_EQ(g_fileImageLoaded.load(), 0);
 
     // OK takes name and text into the entry and keeps its id.
-    ASSERT_TRUE(DriveModal<CGvScriptEditDlg>([&] { EXPECT_EQ(RunGvScriptEditDialog(app, nullptr, edited), 1); },
+    ASSERT_TRUE(DriveModal<CGvScriptEditDlg>([&] { EXPECT_EQ(RunGvScriptEditDialog(app, nullptr, edited, frame), 1); },
                                              [&](CGvScriptEditDlg& d) {
                                                  auto* name = FindByCtrlId<QLineEdit>(&d, ctl::kGvEditName);
                                                  name->clear();
