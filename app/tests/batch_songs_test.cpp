@@ -61,20 +61,9 @@ Bytes ReadBytes(const std::string& path)
 // The note-ons of a written ".tnf" as the tool SMF reader takes them in.
 std::vector<Note> TunletNotes(const std::string& path, int chipMode)
 {
-    CToolSmfCodec codec;
-    const bool decoded = DecodeTunlet(path, chipMode, codec);
-    EXPECT_TRUE(decoded) << path;
-    if (!decoded) return {};
-    const uint64_t tickMicros = codec.GetTimebaseMicros();
     std::vector<Note> notes;
-    CMidiItemListIter walk(codec.GetItemList());
-    CMidiItem* item = nullptr;
-    while (walk.Step(item)) {
-        if (item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90 || item->GetByte(2) == 0) continue;
-        const uint64_t ms = item->m_tick * tickMicros / 1000;
-        notes.push_back({static_cast<uint32_t>((ms + kStepMs / 2) / kStepMs), item->GetByte(0) & 0x0F,
-                         item->GetByte(1)});
-    }
+    for (const TunletNoteOn& n : TunletNoteOns(path, chipMode))
+        notes.push_back({static_cast<uint32_t>((n.ms + kStepMs / 2) / kStepMs), n.channel, n.key});
     std::sort(notes.begin(), notes.end());
     return notes;
 }

@@ -66,19 +66,9 @@ Bytes ReadBytes(const std::string& path)
 // the 20 ms step they fall on.
 std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
 {
-    CToolSmfCodec codec;
-    const bool decoded = DecodeTunlet(path, chipMode, codec);
-    EXPECT_TRUE(decoded) << path;
-    if (!decoded) return {};
-    const uint64_t tickMicros = codec.GetTimebaseMicros();
     std::vector<Heard> notes;
-    CMidiItemListIter walk(codec.GetItemList());
-    CMidiItem* item = nullptr;
-    while (walk.Step(item)) {
-        if (item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90 || item->GetByte(2) == 0) continue;
-        const uint64_t ms = item->m_tick * tickMicros / 1000;
-        notes.push_back({double((ms + kStepMs / 2) / kStepMs * kStepMs), item->GetByte(0) & 0x0F, item->GetByte(1)});
-    }
+    for (const TunletNoteOn& n : TunletNoteOns(path, chipMode))
+        notes.push_back({double((n.ms + kStepMs / 2) / kStepMs * kStepMs), n.channel, n.key});
     return Sorted(notes);
 }
 

@@ -9,6 +9,8 @@
 #include "formats/cnv_library.h"
 #include "formats/tool_smf_codec.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,4 +45,30 @@ inline bool DecodeTunlet(const std::string& path, int chipMode, CToolSmfCodec& c
     CByteStream stream(image.data(), static_cast<int>(image.size()));
     uint32_t word = 0;
     return codec.ConvertFromZR3Native(stream, &word, 1, 0) == 1;
+}
+
+// One note-on of a written file: its time in ms, channel (0-based) and key.
+struct TunletNoteOn {
+    uint64_t ms;
+    int channel;
+    int key;
+};
+
+// The note-ons of a written ".tnf" as the tool SMF reader takes them in, in
+// the reader's order; a failure of the test when it could not be decoded.
+inline std::vector<TunletNoteOn> TunletNoteOns(const std::string& path, int chipMode)
+{
+    CToolSmfCodec codec;
+    const bool decoded = DecodeTunlet(path, chipMode, codec);
+    EXPECT_TRUE(decoded) << path;
+    if (!decoded) return {};
+    const uint64_t tickMicros = codec.GetTimebaseMicros();
+    std::vector<TunletNoteOn> notes;
+    CMidiItemListIter walk(codec.GetItemList());
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if (item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90 || item->GetByte(2) == 0) continue;
+        notes.push_back({item->m_tick * tickMicros / 1000, item->GetByte(0) & 0x0F, int(item->GetByte(1))});
+    }
+    return notes;
 }
