@@ -30,13 +30,7 @@ constexpr int kMsgNo8BitPcm = msg::kSave8BitPcm;
 constexpr int kMsgReportFailed = msg::kReportFailed;
 constexpr int kMsgReportInadequate = msg::kReportInadequate;
 constexpr int kMsgStmRate = msg::kSaveStreamPcmRate;
-constexpr int kMsgRamZ3N = msg::kExportZ3nRamTotal;
-constexpr int kMsgRamZ5N = msg::kExportZ5nRamTotal;
 constexpr int kMsgProgramOnSounding = msg::kProgramChangeOnSounding;
-constexpr int kMsgUnexpectedZ3N = msg::kExportZ3nFailed;
-constexpr int kMsgUnexpectedZ5N = msg::kExportZ5nFailed;
-constexpr int kMsgTunletRam = msg::kSaveTunletRam;
-constexpr int kMsgTunletFailed = msg::kSaveTunletFailed;
 constexpr int kMsgWave127 = msg::kWave127;
 constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
 constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
@@ -94,14 +88,28 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     return 1;
 }
 
+// The file a build's refusals name: the one the user saves. The tool SMF
+// image is only a step towards it, never a file of its own, so a refusal
+// never names a native file.
+struct CSavedFileMessages {
+    int ram;       // the image needs more RAM than the handset has
+    bool ramTotal; // the RAM message shows the image's total
+    int failed;    // any other failure of the image
+};
+constexpr CSavedFileMessages kOrvaFile{msg::kSaveOrvaRamTotal, true, msg::kSaveOrvaFailed};
+constexpr CSavedFileMessages kMldFile{msg::kSaveMldRamTotal, true, msg::kSaveMldFailed};
+constexpr CSavedFileMessages kTunletFile{msg::kSaveTunletRam, false, msg::kSaveTunletFailed};
+
 // One write of the song's tool SMF image: the document, the codec made for
-// it, the song's item lists and the build's options. A part table (the
-// Tunlet build's) splits the image into its parts.
+// it, the song's item lists, the build's options and the messages of the
+// file saved. A part table (the Tunlet build's) splits the image into its
+// parts.
 struct CToolImageWrite {
     CZR1Doc& doc;
     CToolSmfCodec& codec;
     COwnedItemLists& lists;
     const COrvaBuildOptions& options;
+    const CSavedFileMessages& saved;
     const uint8_t* partTable = nullptr;
 };
 
@@ -116,14 +124,11 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
     if (codec.ConvertToZR3Native(image, write.lists.items, write.lists.pcmItems, &result, write.partTable,
                                  tunlet ? 1 : 0) == 1)
         return 1;
-    const bool zr3 = App().GetZRMode() == chip::kZr3;
-    // A Tunlet save asked for a ".tnf", not a native file: its refusal names
-    // the Tunlet file.
     if (result == CToolSmfCodec::kFailRamOverflow) {
-        if (tunlet)
-            AppMessageBox(kMsgTunletRam);
+        if (write.saved.ramTotal)
+            AppMessageBox(write.saved.ram, {codec.GetResult()});
         else
-            AppMessageBox(zr3 ? kMsgRamZ3N : kMsgRamZ5N, {codec.GetResult()});
+            AppMessageBox(write.saved.ram);
     } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
         AppMessageBox(kMsgProgramOnSounding);
         int channel = 0;
@@ -135,7 +140,7 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
             App().BatchDetail(where);
         }
     } else {
-        AppMessageBox(tunlet ? kMsgTunletFailed : zr3 ? kMsgUnexpectedZ3N : kMsgUnexpectedZ5N);
+        AppMessageBox(write.saved.failed);
     }
     return 0;
 }
@@ -248,7 +253,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
         CToolSmfCodec codec(&doc);
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage({doc, codec, lists, options}, smf, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options, kOrvaFile}, smf, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (IsOrvaCheckedClass(contentsClass)) {
@@ -327,7 +332,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             parts[channel] = static_cast<uint8_t>(doc.GetChannelPart(channel));
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage({doc, codec, lists, options, parts}, smf, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options, kTunletFile, parts}, smf, result)) return 0;
         doc.SetStmSize(codec);
         // Notes whose voice no part has room for are said once per channel.
         for (const auto& [channel, loss] : codec.GetPartNotesLost()) {
@@ -392,7 +397,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         CToolSmfCodec codec(&doc);
         CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage({doc, codec, lists, options}, smf, result)) return 0;
+        if (!WriteToolImage({doc, codec, lists, options, kMldFile}, smf, result)) return 0;
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {

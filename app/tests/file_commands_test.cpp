@@ -80,32 +80,48 @@ TEST_F(FileCommandTest, SaveAsStartsInTheOutputFolderOrBesideTheSongWithItsName)
     EXPECT_EQ(fileUi.dialogs[0].initialName, "tune.mmf");
 }
 
-// A ".tnf" build refused for its Tunlet part's RAM has said why: Save and
-// Save As show that one message, which names the Tunlet file and no native
-// file, in both chip modes.
-TEST_F(FileCommandTest, ARefusedTunletSaveShowsOneMessageNamingTheTunletFile)
+// A build refused for the RAM its voices need has said why: Save and Save As
+// show that one message, which names the file saved (".tnf", ".mmf" or
+// ".mld") and no native file, in both chip modes and both languages.
+TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
 {
-    for (const int mode : {3, 5}) {
-        for (const bool saveAs : {false, true}) {
-            Use(mode, 4);
-            ops->makeResult = 0;
-            ops->makeMessage = msg::kSaveTunletRam;
-            OpenSong(dir.File("song.tnf"));
-            fileUi.boxes.clear();
-            if (saveAs) {
-                fileUi.files = {dir.File("other.tnf")};
-                EXPECT_FALSE(app.SaveDocumentAsDialog());
-            } else {
-                EXPECT_FALSE(app.SaveDocument());
+    const struct {
+        int contentsClass;
+        const char* ext;
+        int message;
+    } rows[] = {{4, ".tnf", msg::kSaveTunletRam}, {2, ".mmf", msg::kSaveOrvaRamTotal}, {1, ".mld", msg::kSaveMldRamTotal}};
+    for (const auto& row : rows) {
+        for (const int mode : {3, 5}) {
+            for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+                for (const bool saveAs : {false, true}) {
+                    Use(mode, row.contentsClass);
+                    SetLanguage(language);
+                    ops->makeResult = 0;
+                    ops->makeMessage = row.message;
+                    ops->makeMessageArgs = {9216u};
+                    const std::string song = dir.File(std::string("song") + row.ext);
+                    const std::string other = dir.File(std::string("other") + row.ext);
+                    OpenSong(song);
+                    fileUi.boxes.clear();
+                    if (saveAs) {
+                        fileUi.files = {other};
+                        EXPECT_FALSE(app.SaveDocumentAsDialog());
+                    } else {
+                        EXPECT_FALSE(app.SaveDocument());
+                    }
+                    const std::string where = std::string(row.ext) + " mode " + std::to_string(mode) +
+                                              (language == ResLanguage::Chinese ? " Chinese" : " English") +
+                                              (saveAs ? " Save As" : " Save");
+                    ASSERT_EQ(fileUi.boxes.size(), 1u) << where;
+                    EXPECT_EQ(fileUi.boxes[0].id, row.message) << where;
+                    const std::string& text = fileUi.boxes[0].text;
+                    EXPECT_NE(text.find(row.ext), std::string::npos) << where << ": " << text;
+                    for (const char* native : {"Z5N", "Z3N", "z5n", "z3n"})
+                        EXPECT_EQ(text.find(native), std::string::npos) << where << ": " << text;
+                    EXPECT_FALSE(std::filesystem::exists(song)) << where;
+                    EXPECT_FALSE(std::filesystem::exists(other)) << where;
+                }
             }
-            const std::string where = "mode " + std::to_string(mode) + (saveAs ? " Save As" : " Save");
-            ASSERT_EQ(fileUi.boxes.size(), 1u) << where;
-            EXPECT_EQ(fileUi.boxes[0].id, msg::kSaveTunletRam) << where;
-            EXPECT_NE(fileUi.boxes[0].text.find(".tnf"), std::string::npos) << fileUi.boxes[0].text;
-            for (const char* native : {"Z5N", "Z3N", "z5n", "z3n"})
-                EXPECT_EQ(fileUi.boxes[0].text.find(native), std::string::npos) << fileUi.boxes[0].text;
-            EXPECT_FALSE(std::filesystem::exists(dir.File("song.tnf"))) << where;
-            EXPECT_FALSE(std::filesystem::exists(dir.File("other.tnf"))) << where;
         }
     }
 }

@@ -173,6 +173,31 @@ struct BuildersTest : ::testing::Test {
             doc->SetChannelHasNotes(ch, 1);
         }
     }
+    // Channel 1 plays user voice 0x7C/0/0, a PCM voice with a wave of
+    // `waveBytes` bytes.
+    void PlayPcmVoice(std::size_t waveBytes)
+    {
+        Add(0, {0xB0, 0x00, 0x7C});
+        Add(0, {0xB0, 0x20, 0x00});
+        Add(0, {0xC0, 0x00});
+        SmallSong(1);
+        CVoiceItem voice;
+        voice.SetBankMSB(0x7C);
+        voice.SetBankLSB(0);
+        voice.SetProgram(0);
+        voice.SetKind(1);
+        voice.SetRomWave(0);
+        voice.SetWaveId(1);
+        voice.SetSamplingRate(8000);
+        const std::vector<uint8_t> wave(waveBytes, 0x40);
+        voice.SetWaveData(wave.data(), uint32_t(wave.size()));
+        CVoiceAssignMap& vam = doc->GetVoiceAssignMap();
+        vam.SetBankMSB(0, 0x7C);
+        vam.SetBankLSB(0, 0);
+        vam.SetProgram(0, 0);
+        vam.SetVoiceItem(0, voice);
+        doc->SetChannelUse(0, 0);
+    }
     int Make(const COrvaBuildOptions& options = COrvaBuildOptions()) { return doc->MakeOrvaImages(options); }
     Bytes Image(int i = 0) { return Of(doc->GetOutputImage(i)); }
     std::vector<FakeAppServices::Report> Reports(const char* kind)
@@ -441,30 +466,10 @@ TEST_F(BuildersTest, ATunletPartOverRamRefusesTheTunletFileWithOneMessage)
 {
     ScopedProgramDir dir(kFakeDir);
     NewDoc(5, 4);
-    // Channel 1 plays user voice 0x7C/0/0, a PCM voice whose wave alone
-    // needs more than a part's RAM.
-    Add(0, {0xB0, 0x00, 0x7C});
-    Add(0, {0xB0, 0x20, 0x00});
-    Add(0, {0xC0, 0x00});
-    SmallSong(1);
-    CVoiceItem voice;
-    voice.SetBankMSB(0x7C);
-    voice.SetBankLSB(0);
-    voice.SetProgram(0);
-    voice.SetKind(1);
-    voice.SetRomWave(0);
-    voice.SetWaveId(1);
-    voice.SetSamplingRate(8000);
-    const std::vector<uint8_t> wave(2000, 0x40);
-    voice.SetWaveData(wave.data(), uint32_t(wave.size()));
-    CVoiceAssignMap& vam = doc->GetVoiceAssignMap();
-    vam.SetBankMSB(0, 0x7C);
-    vam.SetBankLSB(0, 0);
-    vam.SetProgram(0, 0);
-    vam.SetVoiceItem(0, voice);
-    doc->SetChannelUse(0, 0);
+    // A wave alone needs more than a part's RAM.
+    PlayPcmVoice(2000);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
-    vam.SetPartSelection(0, 0, 1);
+    doc->GetVoiceAssignMap().SetPartSelection(0, 0, 1);
     FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
     services.app.messages.clear();
     EXPECT_EQ(Make(), 0);
@@ -472,6 +477,36 @@ TEST_F(BuildersTest, ATunletPartOverRamRefusesTheTunletFileWithOneMessage)
     EXPECT_EQ(services.app.messages[0].id, msg::kSaveTunletRam);
     EXPECT_EQ(fake.state->callCount, 0) << "nothing is converted";
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << i;
+}
+
+// A song whose voices need more RAM than the handset has refuses the ".mmf"
+// or ".mld" the user saves with one message naming that file, with the
+// song's total: the native image is only a step of the build.
+TEST_F(BuildersTest, ASongOverRamRefusesTheFileSavedWithOneMessage)
+{
+    ScopedProgramDir dir(kFakeDir);
+    const struct {
+        int mode, contentsClass;
+        const char* library;
+        int message;
+    } cases[] = {
+        {3, 2, "CnvZR3Orva_SW", msg::kSaveOrvaRamTotal}, {5, 2, "CnvZR5Orva_SW", msg::kSaveOrvaRamTotal},
+        {3, 1, "CnvZR3MFi", msg::kSaveMldRamTotal},      {5, 7, "CnvZR5MFi", msg::kSaveMldRamTotal},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.contentsClass);
+        NewDoc(c.mode, c.contentsClass);
+        PlayPcmVoice(9000);
+        FakeImageLibrary fake(c.library, 5);
+        services.app.messages.clear();
+        EXPECT_EQ(Make(), 0) << where;
+        ASSERT_EQ(services.app.messages.size(), 1u) << where;
+        EXPECT_EQ(services.app.messages[0].id, c.message) << where;
+        ASSERT_EQ(services.app.messages[0].args.size(), 1u) << where;
+        EXPECT_GT(services.app.messages[0].args[0].number, 8192) << where << ": the song's RAM total";
+        EXPECT_EQ(fake.state->callCount, 0) << where << ": nothing is converted";
+        EXPECT_EQ(Image().size(), 0u) << where;
+    }
 }
 
 TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)

@@ -70,6 +70,7 @@ public:
     int checkResult = 1;
     int makeResult = 1;
     int makeMessage = 0;         // the message the build shows, if any
+    std::vector<MsgArg> makeMessageArgs;
     bool makeSetsReportFlag = false;
     std::vector<std::string> imageParts{"MMMD-image"};
     int saveImageSize = 100;
@@ -103,7 +104,7 @@ public:
     {
         builds.push_back(options);
         doc.SetReportFlag(makeSetsReportFlag ? 1 : 0);
-        if (makeMessage) AppMessageBox(makeMessage);
+        if (makeMessage) App().MessageBox(makeMessage, makeMessageArgs);
         if (auto* scripted = dynamic_cast<ScriptedDoc*>(&doc)) scripted->parts = makeResult ? imageParts : std::vector<std::string>{};
         return makeResult;
     }
