@@ -131,8 +131,15 @@ void CZRxVoiceEdit_PropertyPageFM::BuildControls()
     m_opTabs = new QTabBar(this);
     SetCtrlId(m_opTabs, ctl::fm::kOperatorTabs);
     m_opTabs->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_opTabs->addTab(OperatorTitle(1));
-    m_opTabs->addTab(OperatorTitle(2));
+    // Every operator's title shows whole: the column is as wide as the four
+    // tabs of a four-operator voice instead of hiding the last ones behind
+    // scroll arrows.
+    m_opTabs->setUsesScrollButtons(false);
+    m_opTabs->setElideMode(Qt::ElideNone);
+    for (int op = 1; op <= 4; ++op) m_opTabs->addTab(OperatorTitle(op));
+    m_opTabs->setMinimumWidth(m_opTabs->sizeHint().width());
+    m_opTabs->removeTab(3);
+    m_opTabs->removeTab(2);
     connect(m_opTabs, &QTabBar::currentChanged, this, [this](int index) { OnOperatorTabChanged(index); });
     connect(m_opTabs, &QTabBar::customContextMenuRequested, this, [this](const QPoint& p) { OnTabContextMenu(p); });
     auto* op = new QGridLayout;

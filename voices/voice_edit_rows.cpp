@@ -46,6 +46,7 @@ VoiceSliderRow MakeVoiceSliderRowFrom(QWidget* page, const VoiceSliderRowInfo& i
     row.label = new QLabel(VoiceEditText(info.label), page);
     row.slider = new QSlider(Qt::Horizontal, page);
     row.slider->setRange(low, info.max);
+    row.slider->setMinimumWidth(kVoiceSliderMinWidth);
     SetCtrlId(row.slider, info.slider);
     row.down = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollLeft), page);
     row.up = new CRepeatButton(VoiceEditText(kIdsKeyboardScrollRight), page);
@@ -81,10 +82,16 @@ VoiceIdentFields MakeVoiceIdentFields(QWidget* page, const VoiceIdentIds& ids)
     f.note = MakeReadOnlyEdit(ids.note, page);
     f.name = new QLineEdit(page);
     SetCtrlId(f.name, ids.name);
-    // Room for a whole name of 16 characters: the grid gave the field no
-    // more than its short neighbours' width, and a name showed its end only.
-    const QMargins margins = f.name->textMargins();
-    f.name->setMinimumWidth(f.name->fontMetrics().averageCharWidth() * 16 + margins.left() + margins.right() + 12);
+    // Each field has room for its whole text whatever the font: the grid gave
+    // the numbers no more than their labels left (a bank of 124 lost its last
+    // digit) and the name its short neighbours' width.
+    auto fit = [](QLineEdit* edit, int width) {
+        const QMargins margins = edit->textMargins();
+        edit->setMinimumWidth(width + margins.left() + margins.right() + 12);
+    };
+    for (QLineEdit* number : {f.bankMsb, f.bankLsb, f.program, f.voiceNo, f.note})
+        fit(number, number->fontMetrics().horizontalAdvance(QStringLiteral("000")));
+    fit(f.name, f.name->fontMetrics().averageCharWidth() * 16);
     f.voiceNoLabel = new QLabel(VoiceEditText(str::kFmVoiceNo), page);
     SetCtrlId(f.voiceNoLabel, ids.voiceNoLabel);
     f.noteLabel = new QLabel(VoiceEditText(str::kFmNote), page);

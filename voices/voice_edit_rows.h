@@ -20,6 +20,10 @@ struct VoiceSliderRowInfo {
     int max;
 };
 
+// The narrowest a page's slider may be laid out: a page whose texts or font
+// take more room grows instead of squeezing its sliders.
+constexpr int kVoiceSliderMinWidth = 80;
+
 // One slider row of a voice page.
 struct VoiceSliderRow {
     QLabel* label = nullptr;
