@@ -33,7 +33,7 @@ void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.what; }
 
 class VoiceSheetLayoutTest : public VoiceEditTest, public ::testing::WithParamInterface<SheetCase> {
 protected:
-    // What the shown page cuts or squeezes, one line each.
+    // What the shown page (or tab bar) cuts or squeezes, one line each.
     static std::vector<std::string> Cut(QWidget* page)
     {
         std::vector<std::string> cut;
@@ -64,7 +64,9 @@ protected:
             const int needs = edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 8;
             if (edit->width() < needs) say(edit, edit->text(), edit->width(), needs);
         }
-        for (QTabBar* tabs : page->findChildren<QTabBar*>()) {
+        QList<QTabBar*> bars = page->findChildren<QTabBar*>();
+        if (auto* self = qobject_cast<QTabBar*>(page)) bars.prepend(self);
+        for (QTabBar* tabs : bars) {
             if (!tabs->isVisible()) continue;
             for (int n = 0; n < tabs->count(); ++n)
                 if (tabs->tabRect(n).right() >= tabs->width())
