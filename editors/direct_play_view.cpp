@@ -74,8 +74,8 @@ void CDirectPlayView::paintEvent(QPaintEvent*)
     }
 }
 
-CZRxDirectPlayFrm::CZRxDirectPlayFrm(CMainFrame& mainFrame)
-    : CEditorFrame(mainFrame, WindowKind::kDirectPlay, "CZRxDirectPlayFrm", new CDirectPlayView,
+CZRxDirectPlayFrm::CZRxDirectPlayFrm(IEditorHost& host)
+    : CEditorFrame(host, WindowKind::kDirectPlay, "CZRxDirectPlayFrm", new CDirectPlayView,
                    QRect(0, 0, CDirectPlayView::kWidth, CDirectPlayView::kHeight))
 {
     SetSavesPlacement(false);
@@ -87,8 +87,8 @@ CZRxDirectPlayFrm::CZRxDirectPlayFrm(CMainFrame& mainFrame)
 
 CZRxDirectPlayFrm::~CZRxDirectPlayFrm()
 {
-    m_mainFrame.UnregisterWindow(WindowKind::kDirectPlay, this);
-    m_mainFrame.UpdateControlBar();
+    m_host.UnregisterWindow(WindowKind::kDirectPlay, this);
+    m_host.UpdateControlBar();
 }
 
 CDirectPlayView* CZRxDirectPlayFrm::View() const { return qobject_cast<CDirectPlayView*>(widget()); }
@@ -113,7 +113,7 @@ void CZRxDirectPlayFrm::closeEvent(QCloseEvent* event)
     if (BoardStopHook())
         BoardStopHook()();
     else
-        m_mainFrame.App().StopBoardPlay();
+        m_host.StopBoardPlay();
     if (CDirectPlayView* view = View()) view->StopAnimation();
     CEditorFrame::closeEvent(event);
 }

@@ -191,9 +191,8 @@ void CPRollPanes::resizeEvent(QResizeEvent* event)
     LayoutRows();
 }
 
-CPRollFrm::CPRollFrm(CMainFrame& mainFrame, const CEditorMetrics& metrics)
-    : CEditorFrame(mainFrame, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(mainFrame.App(), mainFrame, metrics),
-                   QRect(0, 0, 600, 400))
+CPRollFrm::CPRollFrm(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics)
+    : CEditorFrame(host, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(app, host, metrics), QRect(0, 0, 600, 400))
 {
     m_panes = static_cast<CPRollPanes*>(View());
     ApplyMinimumSize();

@@ -231,7 +231,7 @@ int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
     return result;
 }
 
-CEditorFrame* MakeGemFrame(CMainFrame& mainFrame)
+CEditorFrame* MakeGemFrame(CKwtApp& app, IEditorHost& host)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(mainFrame.App(), mainFrame));
+    return host.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(app, host));
 }

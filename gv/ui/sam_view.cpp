@@ -226,7 +226,7 @@ IWaveDropTarget* CSAMView::DropTargetAt(const QPoint& screenPoint)
     return nullptr;
 }
 
-CEditorFrame* MakeSamFrame(CMainFrame& mainFrame)
+CEditorFrame* MakeSamFrame(CKwtApp& app, IEditorHost& host)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kGvScriptMap, new CSAMView(mainFrame.App(), mainFrame));
+    return host.MakeEditorFrame(WindowKind::kGvScriptMap, new CSAMView(app, host));
 }

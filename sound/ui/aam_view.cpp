@@ -906,7 +906,7 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
     ApplyReserve(needed, current);
 }
 
-CEditorFrame* MakeAAMFrame(CMainFrame& mainFrame)
+CEditorFrame* MakeAAMFrame(CKwtApp& app, IEditorHost& host)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(mainFrame.App(), mainFrame));
+    return host.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(app, host));
 }
