@@ -16,6 +16,7 @@
 
 class CCommandRouter;
 class CEditorFrame;
+class CGvVoiceRecord;
 class CUndoStack;
 class CVoiceItem;
 class CZR1Doc;
@@ -176,6 +177,9 @@ public:
     virtual int SetVoiceEditClip(const std::uint8_t* bytes) = 0;
     virtual int GetVoiceEditClip(std::uint8_t* bytes) const = 0;
     virtual bool HasVoiceEditClip() const = 0;
+    // The GV voice clipboard the Voice List's GV banks and the GV Extend
+    // Voice Map share.
+    virtual CGvVoiceRecord& GvVoiceClipboard() = 0;
 
     // --- The Voice Assign Map's undo stack (null in a host without one),
     // and the copies between the song's assigned voices and the voice

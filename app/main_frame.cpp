@@ -278,6 +278,8 @@ void CMainFrame::StopTransport() { m_router.Execute(cmd::kTransportStop); }
 
 void CMainFrame::StopBoardPlay() { m_app.StopBoardPlay(); }
 
+CGvVoiceRecord& CMainFrame::GvVoiceClipboard() { return m_app.GetGvVoiceClipboard(); }
+
 std::vector<std::string>& CMainFrame::PendingFileList() { return m_app.GetPendingFileList(); }
 
 void CMainFrame::SetPlayTracking(bool on) { m_bPlayTracking = on; }

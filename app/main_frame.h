@@ -292,6 +292,7 @@ public:
     // of one FM operator. Set with null empties it; Get gives 0 when empty.
     int SetVoiceEditClip(const std::uint8_t* bytes) override;
     int GetVoiceEditClip(std::uint8_t* bytes) const override;
+    CGvVoiceRecord& GvVoiceClipboard() override;
     bool HasVoiceEditClip() const override { return m_bVoiceEditClip; }
     // The transport's play-image-loaded flag: set when Play has loaded the
     // song into the device; whatever disturbs the device clears it.

@@ -1,7 +1,8 @@
 #include "editors/direct_play_view.h"
 
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 
 #include <QCloseEvent>
 #include <QPainter>

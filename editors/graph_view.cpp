@@ -2,7 +2,8 @@
 
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/wheel_wnd.h"
 #include "core/app_services.h"
 #include "core/density_samples.h"

@@ -5,7 +5,8 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/profile_values.h"
 #include "app/string_table.h"
 #include "core/voice_library.h"
@@ -256,7 +257,7 @@ void CVListViewZR3::OnRightButtonUp(QPoint point)
         if (onCell) {
             const Popup menu = {
                 {kCmdCopy, QStringLiteral("&") + DlgText(str::kMenuCopyText), true},
-                {kCmdPaste, QStringLiteral("&") + DlgText(str::kMenuPasteText), App().GetGvVoiceClipboard().IsUsed()}};
+                {kCmdPaste, QStringLiteral("&") + DlgText(str::kMenuPasteText), m_host.GvVoiceClipboard().IsUsed()}};
             chosen = TrackPopup(menu, global);
         } else if (point.y() > kTabHeight && point.y() - kTabHeight < kRowHeight && point.x() >= kLeftWidth + 1) {
             const int col = FirstColumn() + (point.x() - kLeftWidth) / kColumnWidth;
@@ -320,7 +321,7 @@ bool CVListViewZR3::CanCopy() const
 bool CVListViewZR3::CanPaste() const
 {
     const int tab = GetTabKind();
-    if (tab == kTabGv) return SelectionOnTab(kTabGv) && App().GetGvVoiceClipboard().IsUsed();
+    if (tab == kTabGv) return SelectionOnTab(kTabGv) && m_host.GvVoiceClipboard().IsUsed();
     if (!m_host.IsStopped() || !SelectionOnTab(tab)) return false;
     if (m_host.GetVoiceClipboardKind() == 0 || !m_host.GetVoiceClipboard()) return false;
     const CVoiceItem* target = SelectedVoice();
@@ -335,7 +336,7 @@ void CVListViewZR3::OnCopy()
         CGvVoiceRecord record;
         if (App().GetVoiceLibrary().GetVoiceSet().GetGvVoices().FindByNumber(std::size_t(m_sel[0]), uint8_t(m_sel[2]),
                                                                                 record))
-            App().GetGvVoiceClipboard().CopyFrom(record);
+            m_host.GvVoiceClipboard().CopyFrom(record);
         return;
     }
     const CVoiceItem* voice = SelectedVoice();
@@ -349,7 +350,7 @@ void CVListViewZR3::OnPaste()
 {
     const int tab = GetTabKind();
     if (tab == kTabGv) {
-        const CGvVoiceRecord& clip = App().GetGvVoiceClipboard();
+        const CGvVoiceRecord& clip = m_host.GvVoiceClipboard();
         if (!SelectionOnTab(kTabGv) || !clip.IsUsed()) return;
         if (App().GetVoiceLibrary().GetVoiceSet().GetGvVoices().SetRecord(std::size_t(m_sel[0]), std::size_t(m_sel[2]),
                                                                           clip) == 1) {

@@ -36,6 +36,12 @@ protected:
     CVoiceItem voice;
     std::unique_ptr<CZRxVoiceEditDlg> sheet;
 
+    void TearDown() override
+    {
+        sheet.reset(); // before the main frame, its host, goes
+        VoiceEditTest::TearDown();
+    }
+
     void Open()
     {
         Start(5, 2);

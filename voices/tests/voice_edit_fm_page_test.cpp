@@ -62,6 +62,12 @@ protected:
     bool Uploaded() { return LastUploaded(uploaded).has_value(); }
 
     std::unique_ptr<CZRxVoiceEditDlg> sheet;
+
+    void TearDown() override
+    {
+        sheet.reset(); // before the main frame, its host, goes
+        VoiceEditTest::TearDown();
+    }
 };
 
 TEST_F(FmPageTest, AlgFiveToOneOnOperatorThreeSelectsOperatorOneAndDropsTwoTabs)

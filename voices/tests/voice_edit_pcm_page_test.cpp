@@ -92,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        sheet.reset(); // before the main frame, its host, goes
         VoiceEditTest::TearDown();
         InstallWaveServices(nullptr);
     }

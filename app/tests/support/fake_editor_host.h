@@ -91,6 +91,7 @@ public:
         return 1;
     }
     bool HasVoiceEditClip() const override { return m_hasOpClip; }
+    CGvVoiceRecord& GvVoiceClipboard() override { return m_app.GetGvVoiceClipboard(); }
     CUndoStack* GetVamUndoStack() override { return nullptr; }
     void ImportFromVoiceList() override { ++voiceListImports; }
     void ExportToVoiceList() override { ++voiceListExports; }
