@@ -5,13 +5,22 @@
 // A window reaches the program through this and nothing else of the frame's.
 #include "app/window_kind.h"
 
+#include <QFont>
+#include <QRect>
+
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CCommandRouter;
 class CEditorFrame;
+class CGvVoiceRecord;
+class CUndoStack;
 class CVoiceItem;
 class CZR1Doc;
+class CZR2FmVoice;
 class IVelocityChangeDlg;
 class TMidiOutCtrl;
 class QWidget;
@@ -112,4 +121,70 @@ public:
 
     // The dialogs of the other layers.
     virtual const EditorHostDialogs& Dialogs() const = 0;
+
+    // --- Windows. A frame of the kind around the view (an empty view when
+    // null), with the kind's profile name and default placement: what a
+    // window maker returns.
+    virtual CEditorFrame* MakeEditorFrame(WindowKind kind, QWidget* view) = 0;
+    // Called by CEditorFrame only: the kind's slot while the frame exists.
+    virtual void RegisterWindow(WindowKind kind, CEditorFrame* frame) = 0;
+    virtual void UnregisterWindow(WindowKind kind, CEditorFrame* frame) = 0;
+    // The placement a window keeps in the profile under its class name.
+    virtual void RestorePlacement(QWidget* window, int showMode, const QRect& defaultRect) = 0;
+    virtual void SavePlacement(QWidget* window) = 0;
+    // Makes an open window the active one.
+    virtual void ActivateWindow(CEditorFrame* frame) = 0;
+    // The font the views select for their grids, graphs and tabs.
+    virtual QFont HostFont() const = 0;
+    // The menu bar again (the document's menu while a song is open).
+    virtual void UpdateMenuBar() = 0;
+
+    // --- Commands: the program's router (menus of the views ask it what is
+    // enabled and run through it), and a command run once the current one
+    // has returned.
+    virtual CCommandRouter& CommandRouter() = 0;
+    virtual void PostCommand(int commandId) = 0;
+
+    // --- The transport beyond Stop: the engine stopped at once (also when
+    // the Stop command is disabled), Rewind, the selected section and the
+    // position edit's range, and the song's play image dropped (the next
+    // Play loads the song into the device again).
+    virtual void StopPlayback() = 0;
+    virtual void RewindTransport() = 0;
+    virtual int GetSelectedSection() = 0;
+    virtual void SetPositionEditRange(int fromMs, int toMs) = 0;
+    virtual void DropPlayImage() = 0;
+    // The evaluation board's note stopped (Direct Play's own stop).
+    virtual void StopBoardPlay() = 0;
+    // The File List: the application's pending paths it takes and gives
+    // back, and whether it holds a file the transport can play.
+    virtual std::vector<std::string>& PendingFileList() = 0;
+    virtual void SetFileListFilled(bool filled) = 0;
+
+    // --- The voice clipboards, each an owned copy: a 33-byte ZR-1 voice
+    // record, a ZR-2 voice, and the ZR-3/ZR-5 voice with its kind (0 empty,
+    // 1 copied in a voice list, 2 copied in the Voice Assign Map). A setter
+    // frees the held one and takes the new one (null empties it).
+    virtual const std::uint8_t* GetZR1VoiceClipboard() const = 0;
+    virtual void SetZR1VoiceClipboard(std::unique_ptr<std::uint8_t[]> record) = 0;
+    virtual CZR2FmVoice* GetZR2VoiceClipboard() const = 0;
+    virtual void SetZR2VoiceClipboard(std::unique_ptr<CZR2FmVoice> voice) = 0;
+    virtual CVoiceItem* GetVoiceClipboard() const = 0;
+    virtual int GetVoiceClipboardKind() const = 0;
+    virtual void SetVoiceClipboard(std::unique_ptr<CVoiceItem> voice, int kind) = 0;
+    // The voice editor's operator clipboard: the seven parameter bytes of
+    // one FM operator. Set with null empties it; Get gives 0 when empty.
+    virtual int SetVoiceEditClip(const std::uint8_t* bytes) = 0;
+    virtual int GetVoiceEditClip(std::uint8_t* bytes) const = 0;
+    virtual bool HasVoiceEditClip() const = 0;
+    // The GV voice clipboard the Voice List's GV banks and the GV Extend
+    // Voice Map share.
+    virtual CGvVoiceRecord& GvVoiceClipboard() = 0;
+
+    // --- The Voice Assign Map's undo stack (null in a host without one),
+    // and the copies between the song's assigned voices and the voice
+    // library (each asks first and refreshes the views).
+    virtual CUndoStack* GetVamUndoStack() = 0;
+    virtual void ImportFromVoiceList() = 0;
+    virtual void ExportToVoiceList() = 0;
 };

@@ -2,15 +2,14 @@
 
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
-#include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/editor_host.h"
 
 #include <QCloseEvent>
 #include <QVariant>
 
-CEditorFrame::CEditorFrame(CMainFrame& mainFrame, WindowKind kind, const char* runtimeClass, QWidget* view,
+CEditorFrame::CEditorFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view,
                            const QRect& defaultRect)
-    : m_mainFrame(mainFrame), m_kind(kind)
+    : m_host(host), m_kind(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("sqRuntimeClass", QString::fromLatin1(runtimeClass));
@@ -18,15 +17,13 @@ CEditorFrame::CEditorFrame(CMainFrame& mainFrame, WindowKind kind, const char* r
     if (!view) view = new CEmptyView;
     SetCtrlId(view, ctl::kEditorView);
     setWidget(view);
-    mainFrame.RegisterWindow(kind, this);
-    mainFrame.App().RestoreWindowPlacement(this, 1, defaultRect.left(), defaultRect.top(),
-                                           defaultRect.left() + defaultRect.width(),
-                                           defaultRect.top() + defaultRect.height());
+    host.RegisterWindow(kind, this);
+    host.RestorePlacement(this, 1, defaultRect);
 }
 
 CEditorFrame::~CEditorFrame()
 {
-    m_mainFrame.UnregisterWindow(m_kind, this);
+    m_host.UnregisterWindow(m_kind, this);
 }
 
 ICommandTarget* CEditorFrame::ViewTarget() const { return dynamic_cast<ICommandTarget*>(widget()); }
@@ -54,12 +51,12 @@ void CEditorFrame::closeEvent(QCloseEvent* event)
 {
     // Each kind reopens where it was.
     if (!m_placementSaved) {
-        m_mainFrame.App().SaveWindowPlacement(this);
+        m_host.SavePlacement(this);
         m_placementSaved = true;
     }
     QMdiSubWindow::closeEvent(event);
     // The slot is free as soon as the window is closed, before it is deleted.
-    if (event->isAccepted()) m_mainFrame.UnregisterWindow(m_kind, this);
+    if (event->isAccepted()) m_host.UnregisterWindow(m_kind, this);
 }
 
 void CEditorFrame::focusInEvent(QFocusEvent* event)

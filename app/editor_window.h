@@ -7,7 +7,7 @@
 
 #include <string>
 
-class CMainFrame;
+class IEditorHost;
 
 // What the main frame asks of an editor window's view.
 class IEditorView {
@@ -36,7 +36,7 @@ class CEditorFrame : public QMdiSubWindow, public ICommandTarget {
 public:
     // runtimeClass names the frame in the profile ("CVListFrmZR3"); the
     // placement is restored with defaultRect when the profile has none.
-    CEditorFrame(CMainFrame& mainFrame, WindowKind kind, const char* runtimeClass, QWidget* view,
+    CEditorFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view,
                  const QRect& defaultRect);
     ~CEditorFrame() override;
 
@@ -64,7 +64,7 @@ protected:
     // no placement when it closes.
     void SetSavesPlacement(bool saves) { m_placementSaved = !saves; }
 
-    CMainFrame& m_mainFrame;
+    IEditorHost& m_host;
     CCommandMap m_commands;
 
 private:

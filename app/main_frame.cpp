@@ -276,6 +276,12 @@ void CMainFrame::DropFileImage() { g_fileImageLoaded = 0; }
 
 void CMainFrame::StopTransport() { m_router.Execute(cmd::kTransportStop); }
 
+void CMainFrame::StopBoardPlay() { m_app.StopBoardPlay(); }
+
+CGvVoiceRecord& CMainFrame::GvVoiceClipboard() { return m_app.GetGvVoiceClipboard(); }
+
+std::vector<std::string>& CMainFrame::PendingFileList() { return m_app.GetPendingFileList(); }
+
 void CMainFrame::SetPlayTracking(bool on) { m_bPlayTracking = on; }
 
 void CMainFrame::SetFileListIntake(std::function<bool(const std::string& path)> intake)
@@ -503,6 +509,18 @@ void CMainFrame::RegisterWindow(WindowKind kind, CEditorFrame* frame) { m_window
 void CMainFrame::UnregisterWindow(WindowKind kind, CEditorFrame* frame)
 {
     if (m_windows[std::size_t(kind)] == frame) m_windows[std::size_t(kind)] = nullptr;
+}
+
+void CMainFrame::RestorePlacement(QWidget* window, int showMode, const QRect& r)
+{
+    m_app.RestoreWindowPlacement(window, showMode, r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
+
+void CMainFrame::SavePlacement(QWidget* window) { m_app.SaveWindowPlacement(window); }
+
+void CMainFrame::ActivateWindow(CEditorFrame* frame)
+{
+    if (m_mdi && frame) m_mdi->setActiveSubWindow(frame);
 }
 
 CEditorFrame* CMainFrame::MakeEditorFrame(WindowKind kind, QWidget* view)
@@ -998,13 +1016,6 @@ void CMainFrame::CopyMixerChannelTable()
         e.bankLsb = std::uint8_t(doc->GetChannelBankLSB(ch));
         e.program = std::uint8_t(doc->GetChannelProgram(ch));
     }
-}
-
-void CMainFrame::EnableMixerChannels()
-{
-    const bool idle = IsStopped();
-    if (CMixerDlg* mixer = GetMixer()) mixer->EnableChannels(idle);
-    if (CMixerCh16Dlg* mixer = GetMixerCh16()) mixer->EnableChannels(idle);
 }
 
 void CMainFrame::OnWindowEditInformation()

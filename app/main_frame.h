@@ -112,6 +112,7 @@ public:
     // The MIDI output device number for the engine (the Preference dialogs).
     int SetMidiOutDevice(int n);
     CCommandRouter& Router() { return m_router; }
+    CCommandRouter& CommandRouter() override { return m_router; }
     QMdiArea* MdiArea() const { return m_mdi; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QToolBar* Bar(DialogBar bar) const { return m_bars[std::size_t(bar)]; }
@@ -139,15 +140,19 @@ public:
     // its kinds (RegisterEditorWindows ... through
     // CKwtApp::SetWindowRegistration); a kind without a maker opens an empty
     // view.
-    using WindowMaker = std::function<CEditorFrame*(CMainFrame&)>;
+    using WindowMaker = std::function<CEditorFrame*(IEditorHost&)>;
     void SetWindowMaker(WindowKind kind, WindowMaker maker);
     bool HasWindowMaker(WindowKind kind) const { return bool(m_makers[std::size_t(kind)]); }
     // A frame of the kind around the view (an empty view when null), with
     // the kind's profile name and default placement: what a maker returns.
-    CEditorFrame* MakeEditorFrame(WindowKind kind, QWidget* view);
+    CEditorFrame* MakeEditorFrame(WindowKind kind, QWidget* view) override;
     // Called by CEditorFrame only.
-    void RegisterWindow(WindowKind kind, CEditorFrame* frame);
-    void UnregisterWindow(WindowKind kind, CEditorFrame* frame);
+    void RegisterWindow(WindowKind kind, CEditorFrame* frame) override;
+    void UnregisterWindow(WindowKind kind, CEditorFrame* frame) override;
+    void RestorePlacement(QWidget* window, int showMode, const QRect& defaultRect) override;
+    void SavePlacement(QWidget* window) override;
+    void ActivateWindow(CEditorFrame* frame) override;
+    QFont HostFont() const override { return font(); }
     // The kind that the Voice List command opens in the chip mode.
     static WindowKind VoiceListKind(int chipMode);
 
@@ -161,13 +166,13 @@ public:
     // a ZR-2 voice, and the ZR-3/ZR-5 voice with its kind (0 empty, 1 copied
     // in a voice list, 2 copied in the Voice Assign Map). A setter frees the
     // held one and takes the new one (null empties the clipboard).
-    const uint8_t* GetZR1VoiceClipboard() const { return m_zr1VoiceClip.get(); }
-    void SetZR1VoiceClipboard(std::unique_ptr<uint8_t[]> record) { m_zr1VoiceClip = std::move(record); }
-    CZR2FmVoice* GetZR2VoiceClipboard() const { return m_zr2VoiceClip.get(); }
-    void SetZR2VoiceClipboard(std::unique_ptr<CZR2FmVoice> voice) { m_zr2VoiceClip = std::move(voice); }
-    CVoiceItem* GetVoiceClipboard() const { return m_voiceClip.get(); }
-    int GetVoiceClipboardKind() const { return m_voiceClip ? m_voiceClipKind : 0; }
-    void SetVoiceClipboard(std::unique_ptr<CVoiceItem> voice, int kind)
+    const uint8_t* GetZR1VoiceClipboard() const override { return m_zr1VoiceClip.get(); }
+    void SetZR1VoiceClipboard(std::unique_ptr<uint8_t[]> record) override { m_zr1VoiceClip = std::move(record); }
+    CZR2FmVoice* GetZR2VoiceClipboard() const override { return m_zr2VoiceClip.get(); }
+    void SetZR2VoiceClipboard(std::unique_ptr<CZR2FmVoice> voice) override { m_zr2VoiceClip = std::move(voice); }
+    CVoiceItem* GetVoiceClipboard() const override { return m_voiceClip.get(); }
+    int GetVoiceClipboardKind() const override { return m_voiceClip ? m_voiceClipKind : 0; }
+    void SetVoiceClipboard(std::unique_ptr<CVoiceItem> voice, int kind) override
     {
         m_voiceClip = std::move(voice);
         m_voiceClipKind = m_voiceClip ? kind : 0;
@@ -242,6 +247,8 @@ public:
     void OnSendAllParameters();
     void OnEditImportFromVoiceList();
     void OnEditExportToVoiceList();
+    void ImportFromVoiceList() override { OnEditImportFromVoiceList(); }
+    void ExportToVoiceList() override { OnEditExportToVoiceList(); }
     void SendAssignedVoices(bool ask);
     void SendStreamPcmWaves(bool ask);
     bool HasAssignableVoices() const;
@@ -280,21 +287,20 @@ public:
     // Bank MSB, bank LSB and program of the channels, as the mixers show
     // them (copied from the song by the refresh fan-out).
     const MixerChannelTable& GetMixerChannelTable() const { return m_mixerTable; }
-    // The mixers' channels are enabled while nothing plays (a step of
-    // UpdateControlBar).
-    void EnableMixerChannels();
 
     // --- The voice editor's operator clipboard: the seven parameter bytes
     // of one FM operator. Set with null empties it; Get gives 0 when empty.
-    int SetVoiceEditClip(const std::uint8_t* bytes);
-    int GetVoiceEditClip(std::uint8_t* bytes) const;
-    bool HasVoiceEditClip() const { return m_bVoiceEditClip; }
+    int SetVoiceEditClip(const std::uint8_t* bytes) override;
+    int GetVoiceEditClip(std::uint8_t* bytes) const override;
+    CGvVoiceRecord& GvVoiceClipboard() override;
+    bool HasVoiceEditClip() const override { return m_bVoiceEditClip; }
     // The transport's play-image-loaded flag: set when Play has loaded the
     // song into the device; whatever disturbs the device clears it.
     // Clearing it also clears the process-wide file-image flag, so that a
     // File List or Direct Play image is loaded again too.
     bool IsPlayImageLoaded() const { return m_bPlayImageLoaded; }
     void SetPlayImageLoaded(bool loaded);
+    void DropPlayImage() override { SetPlayImageLoaded(false); }
 
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
@@ -310,6 +316,9 @@ public:
     void DropFileImage() override;
     TMidiOutCtrl* HostEngine() override { return m_pPlayer.get(); }
     void StopTransport() override;
+    void RewindTransport() override { OnCtrlBarRewind(); }
+    void StopBoardPlay() override;
+    std::vector<std::string>& PendingFileList() override;
     const EditorHostDialogs& Dialogs() const override { return m_hostDialogs; }
     // Registration: the layers that own the dialogs fill them.
     EditorHostDialogs& HostDialogs() { return m_hostDialogs; }
@@ -402,7 +411,7 @@ public:
     bool IsPositionEntered() const override;
     void ResendDeviceProfile();
     // The File List holds files (its window sets it); a source to play.
-    void SetFileListFilled(bool filled) { m_bFileListFilled = filled; }
+    void SetFileListFilled(bool filled) override { m_bFileListFilled = filled; }
     bool IsFileListFilled() const { return m_bFileListFilled; }
     // The File List path the last Play started.
     const std::string& GetPlayListPath() const { return m_pPlayListPath; }

@@ -2,32 +2,31 @@
 
 #include "app/command_ids.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/profile_values.h"
 #include "core/app_services.h"
 #include "editors/score_view.h"
 
 #include <QCloseEvent>
-#include <QMdiArea>
 #include <QShowEvent>
 
 bool CChildFrame::s_closingDocument = false;
 
-CChildFrame::CChildFrame(CMainFrame& mainFrame, const CEditorMetrics& metrics)
-    : CEditorFrame(mainFrame, WindowKind::kScore, "CChildFrame", new CScoreView(mainFrame.App(), mainFrame, metrics),
-                   QRect(0, 0, 730, 400)),
-      m_metrics(metrics)
+CChildFrame::CChildFrame(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics)
+    : CEditorFrame(host, WindowKind::kScore, "CChildFrame", new CScoreView(app, host, metrics), QRect(0, 0, 730, 400)),
+      m_app(app), m_metrics(metrics)
 {
     m_view = static_cast<CScoreView*>(View());
     ApplyMaxHeight();
     // A new view brings the other event views up to date.
-    m_mainFrame.UpdateEventViews();
+    m_host.UpdateEventViews();
 }
 
 int CChildFrame::MaxFrameHeight() const
 {
-    const int mode = m_mainFrame.App().GetZRMode();
-    const int setting = m_mainFrame.App().GetProfileInt(settings::kSectionSetting, "ZR-3_ModeSetting", 0);
+    const int mode = m_app.GetZRMode();
+    const int setting = m_app.GetProfileInt(settings::kSectionSetting, "ZR-3_ModeSetting", 0);
     return ScoreFrameMaxHeight(ScoreFrameRows(mode, setting), m_metrics);
 }
 
@@ -55,14 +54,14 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // asks to save a changed song and closes the song's other windows; this
     // one closes with the event once the song is gone.
     s_closingDocument = true;
-    m_mainFrame.Router().Execute(cmd::kFileClose);
+    m_host.CommandRouter().Execute(cmd::kFileClose);
     s_closingDocument = false;
-    if (m_mainFrame.App().GetDocument()) {
+    if (m_host.HostDocument()) {
         event->ignore(); // cancelled: everything stays
         return;
     }
     CEditorFrame::closeEvent(event);
-    if (event->isAccepted()) m_mainFrame.UpdateMenuBar();
+    if (event->isAccepted()) m_host.UpdateMenuBar();
 }
 
 void CChildFrame::showEvent(QShowEvent* event)
@@ -75,7 +74,7 @@ void CChildFrame::showEvent(QShowEvent* event)
 
 void CChildFrame::ReopenWindows()
 {
-    CKwtApp& app = m_mainFrame.App();
+    CKwtApp& app = m_app;
     struct Reopen {
         const char* name;
         WindowKind kind;
@@ -85,11 +84,11 @@ void CChildFrame::ReopenWindows()
                                      {"CZR1TextScoreFrm", WindowKind::kTextScore}};
     bool opened = false;
     for (const Reopen& r : kReopen) {
-        if (m_mainFrame.GetWindow(r.kind) || app.GetProfileInt(settings::kSectionWindowState, r.name, 0) == 0) continue;
-        m_mainFrame.OpenWindow(r.kind);
+        if (m_host.GetWindow(r.kind) || app.GetProfileInt(settings::kSectionWindowState, r.name, 0) == 0) continue;
+        m_host.OpenWindow(r.kind);
         opened = true;
     }
-    if (app.GetProfileInt(settings::kSectionWindowState, "CMixerDlg", 0) != 0) m_mainFrame.PostCommand(cmd::kWindowMixer);
+    if (app.GetProfileInt(settings::kSectionWindowState, "CMixerDlg", 0) != 0) m_host.PostCommand(cmd::kWindowMixer);
     // The Score Window is the one the user sees first.
-    if (opened && m_mainFrame.MdiArea()) m_mainFrame.MdiArea()->setActiveSubWindow(this);
+    if (opened) m_host.ActivateWindow(this);
 }

@@ -2,6 +2,7 @@
 #include "app/editor_window.h"
 #include "editors/score_layout.h"
 
+class CKwtApp;
 class CScoreView;
 
 // The Score Window's frame: the document's main window. It is only as tall
@@ -10,7 +11,7 @@ class CScoreView;
 class CChildFrame : public CEditorFrame {
     Q_OBJECT
 public:
-    CChildFrame(CMainFrame& mainFrame, const CEditorMetrics& metrics);
+    CChildFrame(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics);
 
     CScoreView* ScoreView() const { return m_view; }
     // The tallest the frame may be in the current chip mode and mode
@@ -28,6 +29,7 @@ protected:
 private:
     void ReopenWindows();
 
+    CKwtApp& m_app;
     CScoreView* m_view;
     CEditorMetrics m_metrics;
     bool m_shown = false;

@@ -1,7 +1,8 @@
 #include "editors/direct_play_view.h"
 
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -74,8 +75,8 @@ void CDirectPlayView::paintEvent(QPaintEvent*)
     }
 }
 
-CZRxDirectPlayFrm::CZRxDirectPlayFrm(CMainFrame& mainFrame)
-    : CEditorFrame(mainFrame, WindowKind::kDirectPlay, "CZRxDirectPlayFrm", new CDirectPlayView,
+CZRxDirectPlayFrm::CZRxDirectPlayFrm(IEditorHost& host)
+    : CEditorFrame(host, WindowKind::kDirectPlay, "CZRxDirectPlayFrm", new CDirectPlayView,
                    QRect(0, 0, CDirectPlayView::kWidth, CDirectPlayView::kHeight))
 {
     SetSavesPlacement(false);
@@ -87,8 +88,8 @@ CZRxDirectPlayFrm::CZRxDirectPlayFrm(CMainFrame& mainFrame)
 
 CZRxDirectPlayFrm::~CZRxDirectPlayFrm()
 {
-    m_mainFrame.UnregisterWindow(WindowKind::kDirectPlay, this);
-    m_mainFrame.UpdateControlBar();
+    m_host.UnregisterWindow(WindowKind::kDirectPlay, this);
+    m_host.UpdateControlBar();
 }
 
 CDirectPlayView* CZRxDirectPlayFrm::View() const { return qobject_cast<CDirectPlayView*>(widget()); }
@@ -113,7 +114,7 @@ void CZRxDirectPlayFrm::closeEvent(QCloseEvent* event)
     if (BoardStopHook())
         BoardStopHook()();
     else
-        m_mainFrame.App().StopBoardPlay();
+        m_host.StopBoardPlay();
     if (CDirectPlayView* view = View()) view->StopAnimation();
     CEditorFrame::closeEvent(event);
 }

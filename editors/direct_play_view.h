@@ -51,7 +51,7 @@ private:
 class CZRxDirectPlayFrm : public CEditorFrame {
     Q_OBJECT
 public:
-    explicit CZRxDirectPlayFrm(CMainFrame& mainFrame);
+    explicit CZRxDirectPlayFrm(IEditorHost& host);
     ~CZRxDirectPlayFrm() override;
 
     bool SetFilePath(const std::string& path);

@@ -21,31 +21,32 @@ namespace {
 void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
 {
     // One line per window kind of this layer: the kind and the frame or view
-    // it opens. Kinds not listed yet open an empty view.
-    frame.SetWindowMaker(WindowKind::kScore, [metrics](CMainFrame& main) -> CEditorFrame* {
-        return new CChildFrame(main, metrics ? *metrics : CEditorMetrics::FromStyle());
+    // it opens, made on the host. Kinds not listed yet open an empty view.
+    CKwtApp& app = frame.App();
+    frame.SetWindowMaker(WindowKind::kScore, [&app, metrics](IEditorHost& host) -> CEditorFrame* {
+        return new CChildFrame(app, host, metrics ? *metrics : CEditorMetrics::FromStyle());
     });
-    frame.SetWindowMaker(WindowKind::kAccessLog, [](CMainFrame& main) {
-        return main.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView(main.App(), main));
+    frame.SetWindowMaker(WindowKind::kAccessLog, [&app](IEditorHost& host) {
+        return host.MakeEditorFrame(WindowKind::kAccessLog, new CAccessLogView(app, host));
     });
-    frame.SetWindowMaker(WindowKind::kPianoRoll, [metrics](CMainFrame& main) -> CEditorFrame* {
-        return new CPRollFrm(main, metrics ? *metrics : CEditorMetrics::FromStyle());
+    frame.SetWindowMaker(WindowKind::kPianoRoll, [&app, metrics](IEditorHost& host) -> CEditorFrame* {
+        return new CPRollFrm(app, host, metrics ? *metrics : CEditorMetrics::FromStyle());
     });
-    frame.SetWindowMaker(WindowKind::kDirectPlay, [](CMainFrame& main) -> CEditorFrame* {
-        return new CZRxDirectPlayFrm(main);
+    frame.SetWindowMaker(WindowKind::kDirectPlay, [](IEditorHost& host) -> CEditorFrame* {
+        return new CZRxDirectPlayFrm(host);
     });
-    frame.SetWindowMaker(WindowKind::kFileList, [](CMainFrame& main) -> CEditorFrame* {
-        return new CZR5UI_PlayListFrame(main);
+    frame.SetWindowMaker(WindowKind::kFileList, [&app](IEditorHost& host) -> CEditorFrame* {
+        return new CZR5UI_PlayListFrame(app, host);
     });
-    frame.SetWindowMaker(WindowKind::kEventDensity, [](CMainFrame& main) -> CEditorFrame* {
-        auto* view = new CEventDensView(main);
-        view->SetLimit(EventDensityLimit(main.App().GetContentsClass()));
-        return new CGraphFrame(main, WindowKind::kEventDensity, "CZR3EventDensFrm", view);
+    frame.SetWindowMaker(WindowKind::kEventDensity, [&app](IEditorHost& host) -> CEditorFrame* {
+        auto* view = new CEventDensView(host);
+        view->SetLimit(EventDensityLimit(app.GetContentsClass()));
+        return new CGraphFrame(host, WindowKind::kEventDensity, "CZR3EventDensFrm", view);
     });
-    frame.SetWindowMaker(WindowKind::kStmSize, [](CMainFrame& main) -> CEditorFrame* {
-        auto* view = new CStmSizeView(main);
-        view->SetLimit(StmSizeLimit(main.App().GetContentsClass(), GetStmRateLimit()));
-        return new CGraphFrame(main, WindowKind::kStmSize, "CZR3STMSizeFrm", view);
+    frame.SetWindowMaker(WindowKind::kStmSize, [&app](IEditorHost& host) -> CEditorFrame* {
+        auto* view = new CStmSizeView(host);
+        view->SetLimit(StmSizeLimit(app.GetContentsClass(), GetStmRateLimit()));
+        return new CGraphFrame(host, WindowKind::kStmSize, "CZR3STMSizeFrm", view);
     });
     // Files dropped on the frame or named on the command line reach the
     // open File List through its drop check.
@@ -55,11 +56,11 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
         auto* view = window ? qobject_cast<CPlayListView*>(window->View()) : nullptr;
         return view && view->Ctrl()->AddDroppedFile(path);
     });
-    frame.SetWindowMaker(WindowKind::kTextScore, [](CMainFrame& main) {
-        return main.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(main.App(), main));
+    frame.SetWindowMaker(WindowKind::kTextScore, [&app](IEditorHost& host) {
+        return host.MakeEditorFrame(WindowKind::kTextScore, new CTextScoreView(app, host));
     });
-    frame.SetWindowMaker(WindowKind::kEventList, [](CMainFrame& main) {
-        return main.MakeEditorFrame(WindowKind::kEventList, new CEListView(main.App(), main));
+    frame.SetWindowMaker(WindowKind::kEventList, [&app](IEditorHost& host) {
+        return host.MakeEditorFrame(WindowKind::kEventList, new CEListView(app, host));
     });
     RegisterRangeEditCommands(frame);
 }

@@ -4,7 +4,8 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "core/app_services.h"
 #include "core/gv_script_set.h"
@@ -372,7 +373,7 @@ void CEListView::RebuildTabs()
     const QSignalBlocker block(m_tabs);
     while (m_tabs->count() > 0) m_tabs->removeTab(0);
     for (int ch = 0; ch < m_channelCount; ++ch) m_tabs->addTab(QString());
-    const CZR1Doc* doc = m_app.GetDocument();
+    const CZR1Doc* doc = m_host.HostDocument();
     if (m_app.GetContentsClass() == contents::kClass4) {
         const QString part = DlgText(str::kEventListPartTab);
         for (int p = 1; p <= 4; ++p) m_tabs->addTab(QString(part).replace(QStringLiteral("%d"), QString::number(p)));
@@ -423,7 +424,7 @@ EventListTab CEListView::SelectedTab() const
         }
         return tab;
     }
-    const CZR1Doc* doc = m_app.GetDocument();
+    const CZR1Doc* doc = m_host.HostDocument();
     const bool noStreamPcm = doc && doc->GetZR3ModeSetting() == 2;
     tab.kind = t == 0 && !noStreamPcm ? EventListTab::kStreamPcm : EventListTab::kAll;
     return tab;
@@ -432,7 +433,7 @@ EventListTab CEListView::SelectedTab() const
 EventListContext CEListView::Context() const
 {
     EventListContext c;
-    c.doc = m_app.GetDocument();
+    c.doc = m_host.HostDocument();
     c.chipMode = m_app.GetZRMode();
     c.contentsClass = m_app.GetContentsClass();
     c.makerId = m_app.GetMakerID();
@@ -460,7 +461,7 @@ void CEListView::Refresh(const void* sender)
 
 void CEListView::UpdateList()
 {
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc) {
         m_model->SetRows({});
         return;

@@ -4,7 +4,8 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "strings/string_ids.h"
@@ -49,7 +50,8 @@ std::string Upper(std::string s)
 // ---------------------------------------------------------------------------
 // The table
 
-CPlayListCtrl::CPlayListCtrl(CMainFrame& mainFrame, QWidget* parent) : QTreeWidget(parent), m_mainFrame(mainFrame)
+CPlayListCtrl::CPlayListCtrl(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QTreeWidget(parent), m_app(app), m_host(host)
 {
     SetCtrlId(this, ctl::kFileListCtrl);
     setRootIsDecorated(false);
@@ -67,7 +69,7 @@ CPlayListCtrl::~CPlayListCtrl()
 {
     // The paths outlive the window: they wait in the application for the
     // next one.
-    StorePaths(m_mainFrame.App().GetPendingFileList());
+    StorePaths(m_host.PendingFileList());
     clear();
 }
 
@@ -94,7 +96,7 @@ bool CPlayListCtrl::Init()
         setColumnWidth(1, std::max(4 * unit, titleWidth(1)));
         setColumnWidth(2, std::max(6 * unit, titleWidth(2)));
     }
-    std::vector<std::string>& pending = m_mainFrame.App().GetPendingFileList();
+    std::vector<std::string>& pending = m_host.PendingFileList();
     const std::vector<std::string> paths = std::move(pending);
     pending.clear();
     for (const std::string& path : paths) AddFile(path);
@@ -105,7 +107,7 @@ bool CPlayListCtrl::AddFile(const std::string& path)
 {
     for (int row = 0; row < topLevelItemCount(); ++row)
         if (GetItemPath(row) == path) return false;
-    m_mainFrame.SetFileListFilled(true);
+    m_host.SetFileListFilled(true);
     if (path.empty()) return true;
     auto* item = new QTreeWidgetItem;
     const QString whole = QString::fromStdString(path);
@@ -139,7 +141,7 @@ std::string CPlayListCtrl::DropExtension(int contentsClass) { return "." + AddFi
 
 void CPlayListCtrl::OnAddFile()
 {
-    CKwtApp& app = m_mainFrame.App();
+    CKwtApp& app = m_app;
     const int cc = app.GetContentsClass();
     const std::string ext = AddFileExtension(cc);
     FileDialogSpec dialog;
@@ -155,12 +157,12 @@ void CPlayListCtrl::OnAddFile()
     }
     AddFile(path);
     PassToFileHook(path);
-    m_mainFrame.UpdateControlBar();
+    m_host.UpdateControlBar();
 }
 
 bool CPlayListCtrl::OnDeleteFiles()
 {
-    if (m_mainFrame.App().AppMessageBox(msg::kDeleteThisFile) != kIdYes) return false;
+    if (m_app.AppMessageBox(msg::kDeleteThisFile) != kIdYes) return false;
     return DeleteFile(-1);
 }
 
@@ -174,8 +176,8 @@ bool CPlayListCtrl::DeleteFile(int row)
     const QList<QTreeWidgetItem*> selected = selectedItems();
     for (QTreeWidgetItem* item : selected) delete takeTopLevelItem(indexOfTopLevelItem(item));
     if (topLevelItemCount() == 0) {
-        m_mainFrame.SetFileListFilled(false);
-        m_mainFrame.UpdateControlBar();
+        m_host.SetFileListFilled(false);
+        m_host.UpdateControlBar();
     }
     return true;
 }
@@ -205,7 +207,7 @@ std::string CPlayListCtrl::GetSelectedPath() const
     return selected.isEmpty() ? std::string() : selected.front()->data(0, kPathRole).toString().toStdString();
 }
 
-bool CPlayListCtrl::IsEngineBusy() const { return !m_mainFrame.IsStopped(); }
+bool CPlayListCtrl::IsEngineBusy() const { return !m_host.IsStopped(); }
 
 void CPlayListCtrl::SetFileHookForTest(std::function<void(const std::string&)> hook) { FileHook() = std::move(hook); }
 
@@ -258,16 +260,16 @@ void CPlayListCtrl::contextMenuEvent(QContextMenuEvent* event)
 
 bool CPlayListViewCtrl::AddDroppedFile(const std::string& path)
 {
-    const std::string ext = DropExtension(m_mainFrame.App().GetContentsClass());
+    const std::string ext = DropExtension(m_app.GetContentsClass());
     const std::size_t dot = path.rfind('.');
     const std::string given = dot == std::string::npos ? std::string() : path.substr(dot);
     if (given != ext && given != Upper(ext)) {
-        m_mainFrame.App().AppMessageBox(msg::kOpenFileIllegalFormat);
+        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
         return false;
     }
     AddFile(path);
     PassToFileHook(path);
-    m_mainFrame.UpdateControlBar();
+    m_host.UpdateControlBar();
     return true;
 }
 
@@ -283,12 +285,12 @@ void CPlayListViewCtrl::keyPressEvent(QKeyEvent* event)
             if (selected)
                 PassToFileHook(GetSelectedPath());
             else
-                m_mainFrame.Router().Execute(cmd::kFileOpen);
+                m_host.CommandRouter().Execute(cmd::kFileOpen);
         }
         event->accept();
         return;
     case Qt::Key_Space:
-        if (selected) m_mainFrame.Router().Execute(cmd::kTransportPlay);
+        if (selected) m_host.CommandRouter().Execute(cmd::kTransportPlay);
         event->accept();
         return;
     case Qt::Key_Delete:
@@ -315,8 +317,8 @@ void CPlayListViewCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 // ---------------------------------------------------------------------------
 // The view
 
-CPlayListView::CPlayListView(CMainFrame& mainFrame, QWidget* parent)
-    : QWidget(parent), m_mainFrame(mainFrame), m_list(new CPlayListViewCtrl(mainFrame, this))
+CPlayListView::CPlayListView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_list(new CPlayListViewCtrl(app, host, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -334,10 +336,10 @@ void CPlayListView::OnDropFiles(const std::vector<std::string>& paths)
 void CPlayListView::Refresh(const void* sender)
 {
     if (sender == this) {
-        m_mainFrame.UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
         return;
     }
-    if (m_mainFrame.IsStopped() && !m_list->isEnabled()) m_list->setFocus();
+    if (m_host.IsStopped() && !m_list->isEnabled()) m_list->setFocus();
     m_list->viewport()->update();
 }
 
@@ -364,8 +366,8 @@ void CPlayListView::focusInEvent(QFocusEvent* event)
 // ---------------------------------------------------------------------------
 // The frame
 
-CZR5UI_PlayListFrame::CZR5UI_PlayListFrame(CMainFrame& mainFrame)
-    : CEditorFrame(mainFrame, WindowKind::kFileList, "CZR5UI_PlayListFrame", new CPlayListView(mainFrame),
+CZR5UI_PlayListFrame::CZR5UI_PlayListFrame(CKwtApp& app, IEditorHost& host)
+    : CEditorFrame(host, WindowKind::kFileList, "CZR5UI_PlayListFrame", new CPlayListView(app, host),
                    QRect(0, 0, 310, 212))
 {
     m_stateWatch = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
@@ -383,7 +385,7 @@ void CZR5UI_PlayListFrame::closeEvent(QCloseEvent* event)
     // reopened before this one is deleted finds them.
     if (event->isAccepted())
         if (CPlayListView* view = ListView()) {
-            view->Ctrl()->StorePaths(m_mainFrame.App().GetPendingFileList());
+            view->Ctrl()->StorePaths(m_host.PendingFileList());
             view->Ctrl()->clear();
         }
 }
@@ -395,16 +397,16 @@ void CZR5UI_PlayListFrame::OnActivate(bool active)
     m_active = active;
     // A file of the list and the document play different ranges: what
     // plays stops and the position starts again.
-    if (!m_mainFrame.IsStopped()) m_mainFrame.OnCtrlBarStop();
+    if (!m_host.IsStopped()) m_host.StopPlayback();
     int from = 0, to = kWholeRangeMs;
     if (!active) {
-        if (const CZR1Doc* doc = m_mainFrame.App().GetDocument()) {
-            const int section = m_mainFrame.GetSelectedSection();
+        if (const CZR1Doc* doc = m_host.HostDocument()) {
+            const int section = m_host.GetSelectedSection();
             from = doc->GetMarkerTimeMs(section, 0);
             to = doc->GetSectionLengthMs(section, 0, 0);
         }
     }
-    m_mainFrame.SetPositionEditRange(from, to);
-    m_mainFrame.OnCtrlBarRewind();
+    m_host.SetPositionEditRange(from, to);
+    m_host.RewindTransport();
     if (active && widget()) widget()->setFocus();
 }

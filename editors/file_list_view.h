@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-class CMainFrame;
+class CKwtApp;
+class IEditorHost;
 
 namespace ctl {
 // The File List's report table.
@@ -25,7 +26,7 @@ public:
     static constexpr int kCmdNew = 32771;
     static constexpr int kCmdDelete = 32772;
 
-    explicit CPlayListCtrl(CMainFrame& mainFrame, QWidget* parent = nullptr);
+    CPlayListCtrl(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
     ~CPlayListCtrl() override;
 
     // Builds the columns when the list is empty, then takes every path of
@@ -72,7 +73,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool IsEngineBusy() const;
     void PassToFileHook(const std::string& path);
-    CMainFrame& m_mainFrame;
+    CKwtApp& m_app;
+    IEditorHost& m_host;
 };
 
 // The File List window's table: checks dropped files and takes the keys.
@@ -91,7 +93,7 @@ protected:
 class CPlayListView : public QWidget, public IEditorView, public IFileListSource {
     Q_OBJECT
 public:
-    explicit CPlayListView(CMainFrame& mainFrame, QWidget* parent = nullptr);
+    CPlayListView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
     CPlayListViewCtrl* Ctrl() const { return m_list; }
 
     // Hands every path, in order, to the table's drop check.
@@ -105,7 +107,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    CMainFrame& m_mainFrame;
+    IEditorHost& m_host;
     CPlayListViewCtrl* m_list;
 };
 
@@ -114,7 +116,7 @@ private:
 class CZR5UI_PlayListFrame : public CEditorFrame {
     Q_OBJECT
 public:
-    explicit CZR5UI_PlayListFrame(CMainFrame& mainFrame);
+    CZR5UI_PlayListFrame(CKwtApp& app, IEditorHost& host);
     ~CZR5UI_PlayListFrame() override;
     CPlayListView* ListView() const;
     // The File List became the active window (true) or stopped being it.

@@ -2,7 +2,8 @@
 
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/wheel_wnd.h"
 #include "core/app_services.h"
 #include "core/density_samples.h"
@@ -134,13 +135,13 @@ int StmSizeLimit(int contentsClass, uint32_t rateLimit)
 
 // ---------------------------------------------------------------------------
 
-CGraphView::CGraphView(CMainFrame& mainFrame, bool stmSize, QWidget* parent)
-    : QAbstractScrollArea(parent), m_mainFrame(mainFrame), m_stmSize(stmSize)
+CGraphView::CGraphView(IEditorHost& host, bool stmSize, QWidget* parent)
+    : QAbstractScrollArea(parent), m_host(host), m_stmSize(stmSize)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setFont(mainFrame.font());
+    setFont(host.HostFont());
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
         QScrollBar* bar = horizontalScrollBar();
         const int pos = bar->sliderPosition();
@@ -171,7 +172,7 @@ CGraphView::CGraphView(CMainFrame& mainFrame, bool stmSize, QWidget* parent)
 void CGraphView::Refresh(const void* sender)
 {
     if (sender == this) {
-        m_mainFrame.UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
         return;
     }
     viewport()->repaint();
@@ -181,7 +182,7 @@ void CGraphView::RebuildGraph()
 {
     m_samples.clear();
     m_signatures.clear();
-    CZR1Doc* doc = m_mainFrame.App().GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (doc) {
         bool copied = false;
         if (m_stmSize) {
@@ -457,18 +458,18 @@ void CGraphView::OnVScroll(int code, int position)
     viewport()->repaint();
 }
 
-CEventDensView::CEventDensView(CMainFrame& mainFrame, QWidget* parent) : CGraphView(mainFrame, false, parent)
+CEventDensView::CEventDensView(IEditorHost& host, QWidget* parent) : CGraphView(host, false, parent)
 {
     if (Samples().empty()) RebuildGraph();
 }
 
-CStmSizeView::CStmSizeView(CMainFrame& mainFrame, QWidget* parent) : CGraphView(mainFrame, true, parent)
+CStmSizeView::CStmSizeView(IEditorHost& host, QWidget* parent) : CGraphView(host, true, parent)
 {
     if (Samples().empty()) RebuildGraph();
 }
 
-CGraphFrame::CGraphFrame(CMainFrame& mainFrame, WindowKind kind, const char* runtimeClass, CGraphView* view)
-    : CEditorFrame(mainFrame, kind, runtimeClass, view, QRect(0, 0, 400, 300))
+CGraphFrame::CGraphFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, CGraphView* view)
+    : CEditorFrame(host, kind, runtimeClass, view, QRect(0, 0, 400, 300))
 {
     setMinimumHeight(280);
 }

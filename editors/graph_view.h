@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class CMainFrame;
+class IEditorHost;
 class CZR1Doc;
 
 // One sample of a graph: time in ms, bytes per second, tick.
@@ -48,7 +48,7 @@ GraphGrid TimeGrid(int hpos, int zoom, int left, int right);
 class CGraphView : public QAbstractScrollArea, public IEditorView {
     Q_OBJECT
 public:
-    CGraphView(CMainFrame& mainFrame, bool stmSize, QWidget* parent = nullptr);
+    CGraphView(IEditorHost& host, bool stmSize, QWidget* parent = nullptr);
 
     void Refresh(const void* sender) override;
     // Re-reads the figures from the document.
@@ -95,7 +95,7 @@ private:
     void SetHorizontalPage();
     int PositionOf(const GraphSample& s) const { return int(m_division > 0 ? s.tick : s.timeMs); }
 
-    CMainFrame& m_mainFrame;
+    IEditorHost& m_host;
     bool m_stmSize;
     std::vector<GraphSample> m_samples;
     std::vector<GraphTimeSig> m_signatures;
@@ -111,7 +111,7 @@ private:
 class CEventDensView : public CGraphView, public IEventDensView {
     Q_OBJECT
 public:
-    explicit CEventDensView(CMainFrame& mainFrame, QWidget* parent = nullptr);
+    explicit CEventDensView(IEditorHost& host, QWidget* parent = nullptr);
     void Rebuild() override { RebuildGraph(); }
 };
 
@@ -119,7 +119,7 @@ public:
 class CStmSizeView : public CGraphView, public IStmSizeView {
     Q_OBJECT
 public:
-    explicit CStmSizeView(CMainFrame& mainFrame, QWidget* parent = nullptr);
+    explicit CStmSizeView(IEditorHost& host, QWidget* parent = nullptr);
     void Rebuild() override { RebuildGraph(); }
 };
 
@@ -133,5 +133,5 @@ int StmSizeLimit(int contentsClass, uint32_t rateLimit);
 class CGraphFrame : public CEditorFrame {
     Q_OBJECT
 public:
-    CGraphFrame(CMainFrame& mainFrame, WindowKind kind, const char* runtimeClass, CGraphView* view);
+    CGraphFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, CGraphView* view);
 };

@@ -35,7 +35,7 @@ void CPRollEventPane::SetChipMode(int mode)
 
 int CPRollEventPane::DrawRight() const { return width() - m_owner.Metrics().hScrollHeight; }
 
-CZR1Doc* CPRollEventPane::Doc() const { return m_app.GetDocument(); }
+CZR1Doc* CPRollEventPane::Doc() const { return m_owner.Host().HostDocument(); }
 
 bool CPRollEventPane::IsStopped() const { return m_owner.Host().IsStopped(); }
 

@@ -3,7 +3,8 @@
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/profile_values.h"
 #include "app/wheel_wnd.h"
 #include "core/app_services.h"
@@ -30,7 +31,7 @@ CPRollPanes::CPRollPanes(CKwtApp& app, IEditorHost& host, const CEditorMetrics& 
 
     m_bar = new QScrollBar(Qt::Horizontal, this);
     SetCtrlId(m_bar, ctl::kPRollSharedHScroll);
-    m_bar->setRange(0, PRollScrollMaximum(app.GetDocument()));
+    m_bar->setRange(0, PRollScrollMaximum(host.HostDocument()));
     m_bar->setFocusPolicy(Qt::NoFocus);
     connect(m_bar, &QAbstractSlider::actionTriggered, this, &CPRollPanes::OnBarAction);
     connect(m_bar, &QAbstractSlider::sliderReleased, this, [this] {
@@ -191,9 +192,8 @@ void CPRollPanes::resizeEvent(QResizeEvent* event)
     LayoutRows();
 }
 
-CPRollFrm::CPRollFrm(CMainFrame& mainFrame, const CEditorMetrics& metrics)
-    : CEditorFrame(mainFrame, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(mainFrame.App(), mainFrame, metrics),
-                   QRect(0, 0, 600, 400))
+CPRollFrm::CPRollFrm(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics)
+    : CEditorFrame(host, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(app, host, metrics), QRect(0, 0, 600, 400))
 {
     m_panes = static_cast<CPRollPanes*>(View());
     ApplyMinimumSize();

@@ -107,7 +107,7 @@ private:
 class CPRollFrm : public CEditorFrame {
     Q_OBJECT
 public:
-    CPRollFrm(CMainFrame& mainFrame, const CEditorMetrics& metrics);
+    CPRollFrm(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics);
 
     CPRollPanes* Panes() const { return m_panes; }
     CPRollView* NotePane() const;

@@ -1,5 +1,6 @@
 #include "editors/proll_pane.h"
 
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
 #include "app/wheel_wnd.h"
 #include "core/zr1_doc.h"
@@ -19,7 +20,7 @@ CPRollPane::CPRollPane(CKwtApp& app, CPRollPanes& owner, QWidget* parent)
     : QWidget(parent), m_app(app), m_owner(owner)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_axis.maxColumn = PRollColumns(app.GetDocument());
+    m_axis.maxColumn = PRollColumns(owner.Host().HostDocument());
 }
 
 void CPRollPane::HScroll(int code, int position, QScrollBar* bar)
@@ -49,7 +50,7 @@ void CPRollPane::ZoomOut()
 int CPRollPane::FollowedPlayTick() const
 {
     const ScorePlayPosition play = m_owner.PlayPosition();
-    const CZR1Doc* doc = m_app.GetDocument();
+    const CZR1Doc* doc = m_owner.Host().HostDocument();
     if (!doc || !play.followed || play.transferring) return -1;
     return std::max(0, doc->MsToTick(play.ms));
 }

@@ -3,6 +3,7 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/editor_bitmaps.h"
+#include "app/editor_host.h"
 #include "app/kwt_app.h"
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
@@ -179,7 +180,7 @@ int CPRollView::NoteAreaBottom() const { return height() - kStripHeight; }
 
 void CPRollView::FillTabs(bool first)
 {
-    const CZR1Doc* doc = m_app.GetDocument();
+    const CZR1Doc* doc = m_owner.Host().HostDocument();
     int gvChannel = -1;
     if (doc && m_app.IsGVOn()) {
         const CGvScriptSet& set = doc->GetGvScriptSet();
@@ -217,7 +218,7 @@ void CPRollView::OnTabChanged(int index)
 {
     if (m_filling || index < 0) return;
     int selected = index;
-    if (const CZR1Doc* doc = m_app.GetDocument(); doc && m_app.IsGVOn()) {
+    if (const CZR1Doc* doc = m_owner.Host().HostDocument(); doc && m_app.IsGVOn()) {
         const CGvScriptSet& set = doc->GetGvScriptSet();
         if (set.GetType() == 1 && index >= int(set.GetChannel())) ++selected;
     }
@@ -228,7 +229,7 @@ void CPRollView::OnTabChanged(int index)
 CPRollView::Shown CPRollView::ReadShown() const
 {
     Shown s;
-    s.doc = m_app.GetDocument();
+    s.doc = m_owner.Host().HostDocument();
     s.contentsClass = m_app.GetContentsClass();
     if (s.doc && m_app.IsGVOn()) {
         const CGvScriptSet& set = s.doc->GetGvScriptSet();

@@ -249,7 +249,7 @@ void CTransposeDlg::accept()
         return;
     }
     const int channel = m_channelBox->currentIndex() == m_channelBox->count() - 1 ? -1 : m_channelBox->currentIndex();
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc || !doc->Transpose(channel, ShiftOf(m_valueBox->currentIndex()), from, to)) {
         m_app.Beep();
         return;

@@ -169,7 +169,7 @@ void CScoreCtrlDlg::OnSet()
     uint32_t firstStart = std::numeric_limits<uint32_t>::max();
     uint32_t lastEnd = std::numeric_limits<uint32_t>::max();
     bool seen = false;
-    if (CZR1Doc* doc = m_app.GetDocument()) {
+    if (CZR1Doc* doc = m_owner.Host().HostDocument()) {
         for (const CMidiEvent* e : doc->GetMidiList()) {
             if ((e->GetByte(0) & 0xF0) != 0x90) continue;
             if (!seen) firstStart = e->m_tick;

@@ -140,7 +140,7 @@ CScoreView::CScoreView(CKwtApp& app, IEditorHost& host, const CEditorMetrics& me
 
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     SetCtrlId(m_hbar, ctl::kScoreHScroll);
-    m_maxPos = ScoreMaxScrollPosition(app.GetDocument());
+    m_maxPos = ScoreMaxScrollPosition(host.HostDocument());
     m_hbar->setRange(0, m_maxPos + 1);
     m_hbar->setFocusPolicy(Qt::NoFocus);
     m_vbar = new QScrollBar(Qt::Vertical, this);
@@ -162,7 +162,7 @@ CScoreView::CScoreView(CKwtApp& app, IEditorHost& host, const CEditorMetrics& me
         m_commands.OnUpdate(id, [](CCmdUI& ui) { ui.Enable(false); });
     }
 
-    if (const CZR1Doc* doc = app.GetDocument(); doc && doc->IsPlayRangeOn())
+    if (const CZR1Doc* doc = host.HostDocument(); doc && doc->IsPlayRangeOn())
         SetPlayRange(1, 0, doc->GetPlayRangeStart(), doc->GetPlayRangeEnd());
 }
 
@@ -178,7 +178,7 @@ void CScoreView::SetupColumns(int chipMode)
     info.contentsClass = m_app.GetContentsClass();
     info.makerId = m_app.GetMakerID();
     info.gvOn = m_app.IsGVOn();
-    info.hasDocument = m_app.GetDocument() != nullptr;
+    info.hasDocument = m_host.HostDocument() != nullptr;
     info.modeSetting = m_app.GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
     m_chipMode = chipMode;
     m_columns = SetupScoreColumns(info);
@@ -311,7 +311,7 @@ void CScoreView::Refresh(const void* sender)
         return;
     }
     const ScorePlayPosition play = PlayPosition();
-    if (CZR1Doc* doc = m_app.GetDocument(); doc && play.followed && !play.transferring) {
+    if (CZR1Doc* doc = m_host.HostDocument(); doc && play.followed && !play.transferring) {
         const int tick = std::max(0, doc->MsToTick(play.ms));
         const uint32_t x = ScoreTicksToPixels(uint32_t(tick));
         const uint32_t first = uint32_t(m_hpos) * kScoreUnitPixels;
@@ -337,7 +337,7 @@ void CScoreView::PropagatePlayRange()
     if (CEditorFrame* roll = m_host.GetWindow(WindowKind::kPianoRoll))
         if (auto* target = dynamic_cast<IPlayRangeTarget*>(roll->View()))
             target->SetPlayRange(m_rangeOn ? 1 : 0, 1, int(m_rangeStart), int(m_rangeEnd));
-    if (CZR1Doc* doc = m_app.GetDocument()) doc->SetPlayRange(m_rangeOn ? 1 : 0, int(m_rangeStart), int(m_rangeEnd));
+    if (CZR1Doc* doc = m_host.HostDocument()) doc->SetPlayRange(m_rangeOn ? 1 : 0, int(m_rangeStart), int(m_rangeEnd));
 }
 
 // ---------------------------------------------------------------------------
@@ -355,7 +355,7 @@ void CScoreView::SetLowColour(bool low)
 CScoreView::PaintState CScoreView::ReadState() const
 {
     PaintState s;
-    s.doc = m_app.GetDocument();
+    s.doc = m_host.HostDocument();
     s.chipMode = m_chipMode;
     s.contentsClass = m_app.GetContentsClass();
     s.makerId = m_app.GetMakerID();
@@ -453,7 +453,7 @@ void CScoreView::Compose(const QRect& region)
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     // The play position: an inverted band 3 px wide.
-    if (CZR1Doc* doc = m_app.GetDocument()) {
+    if (CZR1Doc* doc = m_host.HostDocument()) {
         const ScorePlayPosition play = PlayPosition();
         if (play.followed && !play.transferring) {
             const int tick = doc->MsToTick(play.ms);

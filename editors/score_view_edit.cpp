@@ -25,7 +25,7 @@ bool CScoreView::IsStopped() const { return m_host.IsStopped(); }
 
 int CScoreView::GvChannel() const
 {
-    const CZR1Doc* doc = m_app.GetDocument();
+    const CZR1Doc* doc = m_host.HostDocument();
     if (!doc || !m_app.IsGVOn()) return -1;
     const CGvScriptSet& set = doc->GetGvScriptSet();
     return set.GetType() == 1 && set.GetChannel() < 16 ? int(set.GetChannel()) : -1;
@@ -43,7 +43,7 @@ void CScoreView::OnLButtonDown(QPoint point)
     const int code = HitTest(point, &row);
     if (code < 0) return;
     m_lastHitRow = row;
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc) return;
     const bool channelRow = row >= 1 && row <= m_columns.rows;
     const bool pcmRow = m_columns.extraRow && row == m_columns.rows + 1;
@@ -128,14 +128,14 @@ void CScoreView::OnLButtonDown(QPoint point)
 void CScoreView::OnRButtonDown(QPoint point)
 {
     int row = 0;
-    if (HitTest(point, &row) == kColCv && row >= 1 && row <= m_columns.rows && m_app.GetDocument()) CyclePart(row - 1, -1);
+    if (HitTest(point, &row) == kColCv && row >= 1 && row <= m_columns.rows && m_host.HostDocument()) CyclePart(row - 1, -1);
 }
 
 void CScoreView::OnLButtonDblClk(QPoint point)
 {
     int row = 0;
     if (HitTest(point, &row) != kColName) return;
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc || row < 1 || row > m_columns.rows) return;
     const int ch = row - 1;
     if (m_chipMode == chip::kZr1 || m_chipMode == chip::kZr2) {
@@ -150,7 +150,7 @@ void CScoreView::OnLButtonDblClk(QPoint point)
 
 void CScoreView::RamCheck()
 {
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc) return;
     if (m_app.GetContentsClass() == contents::kClass4) {
         for (int part = 1; part <= 4; ++part)
@@ -165,7 +165,7 @@ void CScoreView::RamCheck()
 
 void CScoreView::EditChannelVoice(int ch)
 {
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     const int index = doc->GetChannelVamIndex(ch);
     const CVoiceItem* stored = index >= 0 && index < CZR1Doc::kVamEntries ? doc->GetVamVoiceItem(index) : nullptr;
     if (stored && !stored->IsPresetVoice()) {
@@ -193,7 +193,7 @@ void CScoreView::EditChannelVoice(int ch)
 
 void CScoreView::UpdatePartVoicesFlag()
 {
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     int flag = 0;
     for (int ch = 0; ch < m_columns.rows && ch < 16 && !flag; ++ch) {
         const int part = doc->GetChannelPart(ch);
@@ -210,7 +210,7 @@ void CScoreView::UpdatePartVoicesFlag()
 void CScoreView::CyclePart(int ch, int direction)
 {
     CBusyCursor busy;
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     const int part = doc->GetChannelPart(ch);
     const int next = direction > 0 ? (part + 1) % 5 : (part == 0 ? 4 : part - 1);
     if (doc->SetChannelPart(ch, next, direction > 0 ? 1 : -1)) {
@@ -254,7 +254,7 @@ static int RebuildThroughImage(CZR1Doc& doc, int densityWindow)
 
 void CScoreView::ChangeGvChannel(int ch)
 {
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     CGvScriptSet& set = doc->GetGvScriptSet();
     const unsigned oldChannel = set.GetChannel(), oldType = set.GetType();
     if (ch == GvChannel()) {

@@ -5,7 +5,8 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "core/app_services.h"
 #include "core/midi_event.h"
@@ -96,7 +97,7 @@ void CTextScoreView::EnableEditControls(bool enable)
 
 int CTextScoreView::ChannelCount() const
 {
-    const CZR1Doc* doc = m_app.GetDocument();
+    const CZR1Doc* doc = m_host.HostDocument();
     return doc ? std::clamp(doc->GetUsableChannelCount(), 0, kTabCount) : 0;
 }
 
@@ -117,7 +118,7 @@ std::string CTextScoreView::ChannelText(int index) const
 
 bool CTextScoreView::ReadFromDocument()
 {
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc) return false;
     const int count = ChannelCount();
     std::array<std::string, kTabCount> texts;
@@ -138,7 +139,7 @@ bool CTextScoreView::ReadFromDocument()
 bool CTextScoreView::WriteToDocument()
 {
     StoreEdit();
-    CZR1Doc* doc = m_app.GetDocument();
+    CZR1Doc* doc = m_host.HostDocument();
     if (!doc) return false;
     const int count = ChannelCount();
     CMidiEventList collected;

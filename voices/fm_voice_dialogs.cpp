@@ -17,8 +17,8 @@ namespace {
 // voice.
 class CLibraryVoiceEditSheet : public IVoiceEditSheet {
 public:
-    CLibraryVoiceEditSheet(CKwtApp& app, QWidget* parent, const std::string& caption)
-        : m_sheet(app, str::kVListVoiceEditCaption, parent)
+    CLibraryVoiceEditSheet(CKwtApp& app, IEditorHost& host, QWidget* parent, const std::string& caption)
+        : m_sheet(app, str::kVListVoiceEditCaption, parent, 0, &host)
     {
         m_sheet.setWindowTitle(QString::fromStdString(caption));
     }
@@ -47,8 +47,8 @@ void RegisterFmVoiceDialogs(CMainFrame& frame)
         dlg.LoadLibraryVoice(bank, number, writable != 0);
         return dlg.DoModal();
     };
-    dialogs.makeVoiceEditSheet = [&app](QWidget* parent, const std::string& caption) {
-        return std::unique_ptr<IVoiceEditSheet>(std::make_unique<CLibraryVoiceEditSheet>(app, parent, caption));
+    dialogs.makeVoiceEditSheet = [&app, &frame](QWidget* parent, const std::string& caption) {
+        return std::unique_ptr<IVoiceEditSheet>(std::make_unique<CLibraryVoiceEditSheet>(app, frame, parent, caption));
     };
     // The ZR-1 voice library from the menu: voice 0 of the "Default" bank.
     frame.Commands()

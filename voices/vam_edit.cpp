@@ -56,7 +56,7 @@ void CVAMView::BuildCommands()
     for (int id : {cmd::kEditCopy, kCmdCopy}) {
         m_commands.On(id, [this] { OnEditCopy(); });
         m_commands.OnUpdate(id, [this](CCmdUI& ui) {
-            bool on = m_frame.IsStopped() && m_selected >= 0;
+            bool on = m_host.IsStopped() && m_selected >= 0;
             if (on && chip::IsZr35(m_chipMode)) {
                 const CVoiceItem* voice = EntryVoice(m_selected);
                 on = voice && !voice->IsPresetVoice();
@@ -69,11 +69,11 @@ void CVAMView::BuildCommands()
         m_commands.OnUpdate(id, [this](CCmdUI& ui) {
             CZR1Doc* doc = Doc();
             bool on = false;
-            if (m_frame.IsStopped() && doc && m_selected >= 0) {
-                if (m_chipMode == chip::kZr1) on = m_frame.GetZR1VoiceClipboard() != nullptr;
+            if (m_host.IsStopped() && doc && m_selected >= 0) {
+                if (m_chipMode == chip::kZr1) on = m_host.GetZR1VoiceClipboard() != nullptr;
                 else if (m_chipMode == chip::kZr2)
-                    on = m_frame.GetZR2VoiceClipboard() && doc->CheckVoiceForSlot(m_selected, *m_frame.GetZR2VoiceClipboard());
-                else on = m_frame.GetVoiceClipboardKind() != 0 && CanPaste();
+                    on = m_host.GetZR2VoiceClipboard() && doc->CheckVoiceForSlot(m_selected, *m_host.GetZR2VoiceClipboard());
+                else on = m_host.GetVoiceClipboardKind() != 0 && CanPaste();
             }
             ui.Enable(on);
         });
@@ -88,7 +88,7 @@ void CVAMView::RunCommand(int id)
 {
     if (id == 0 || OnCommand(id)) return;
     if (const CCommandMap::Handler* handler = m_commands.FindHandler(id)) (*handler)();
-    else m_frame.Router().Execute(id);
+    else m_host.CommandRouter().Execute(id);
 }
 
 int CVAMView::TrackMenu(QMenu& menu, QPoint clientPoint)
@@ -102,7 +102,7 @@ int CVAMView::TrackMenu(QMenu& menu, QPoint clientPoint)
 void CVAMView::OnRButtonUp(QPoint point)
 {
     CZR1Doc* doc = Doc();
-    if (!doc || !m_frame.IsStopped()) return;
+    if (!doc || !m_host.IsStopped()) return;
     int entry = -1;
     const int column = HitTest(point, &entry);
     if (chip::IsZr12(m_chipMode)) {
@@ -133,9 +133,9 @@ void CVAMView::ShowEditMenu(QPoint point)
     QMenu menu;
     const bool selected = m_selected >= 0;
     bool paste = false;
-    if (selected && m_chipMode == chip::kZr1) paste = m_frame.GetZR1VoiceClipboard() != nullptr;
+    if (selected && m_chipMode == chip::kZr1) paste = m_host.GetZR1VoiceClipboard() != nullptr;
     if (selected && m_chipMode == chip::kZr2)
-        paste = m_frame.GetZR2VoiceClipboard() && Doc()->CheckVoiceForSlot(m_selected, *m_frame.GetZR2VoiceClipboard());
+        paste = m_host.GetZR2VoiceClipboard() && Doc()->CheckVoiceForSlot(m_selected, *m_host.GetZR2VoiceClipboard());
     AddItem(menu, cmd::kEditUndo, DlgText(str::kVamMenuUndo), false);
     AddItem(menu, cmd::kEditRedo, DlgText(str::kVamMenuRedo), false);
     menu.addSeparator();
@@ -155,7 +155,7 @@ void CVAMView::ShowHeaderMenu(QPoint point)
     bool notes = false, assigned = false;
     for (int ch = 0; ch < 16; ++ch) notes = notes || doc->ChannelHasNotes(ch);
     for (int e = 0; e <= m_lastEntry; ++e) assigned = assigned || IsAssigned(e);
-    const CUndoStack* stack = m_frame.GetVamUndoStack();
+    const CUndoStack* stack = m_host.GetVamUndoStack();
     QMenu menu;
     AddItem(menu, kCmdImport, DlgText(str::kVamMenuImport), notes && assigned);
     AddItem(menu, kCmdExport, DlgText(str::kVamMenuExport), notes && assigned);
@@ -233,7 +233,7 @@ void CVAMView::UpdatePartVoicesFlag()
         }
     }
     doc->SetPartVoicesFlag(flag);
-    m_frame.UpdateControlBar();
+    m_host.UpdateControlBar();
 }
 
 void CVAMView::OnPartCell(int column, int entry)
@@ -248,7 +248,7 @@ void CVAMView::OnPartCell(int column, int entry)
         doc->SetModified(0);
         InvalidateGrid();
         if (chip::IsZr35(m_chipMode) && App().GetContentsClass() == contents::kClass4) RamCheck();
-        m_frame.UpdateReportBar();
+        m_host.UpdateReportBar();
     }
     UpdatePartVoicesFlag();
 }
@@ -257,7 +257,7 @@ void CVAMView::OnAlCell(int entry)
 {
     CZR1Doc* doc = Doc();
     CVoiceItem* voice = EntryVoice(entry);
-    if (!doc || !voice || !InRange(entry) || !m_frame.IsStopped()) return;
+    if (!doc || !voice || !InRange(entry) || !m_host.IsStopped()) return;
     if (!doc->IsGvOnlyVoice(entry) || !voice->IsUserVoice()) return;
     if (doc->SetVoiceAL(voice, voice->IsAL() ? 0 : 1)) {
         doc->SetModified(0);
@@ -303,7 +303,7 @@ void CVAMView::EditEntryVoice(int entry)
     if (!stored_) doc->DropMissingBasicWaves(doc->GetVamVoiceItem(entry));
     RamCheck();
     Refresh(this);
-    m_frame.UpdateReportBar();
+    m_host.UpdateReportBar();
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +328,7 @@ void CVAMView::OnVamDelete()
     CZR1Doc* doc = Doc();
     if (!doc || m_selected < 0) return;
     doc->ResetVamEntry(m_selected);
-    m_frame.UpdateVoiceViews();
+    m_host.UpdateVoiceViews();
 }
 
 void CVAMView::OnEditCopy()
@@ -338,27 +338,27 @@ void CVAMView::OnEditCopy()
     if (m_chipMode == chip::kZr1) {
         auto record = std::make_unique<uint8_t[]>(CVoiceAssignMap::kZr1VoiceSize);
         doc->GetVamZr1Voice(record.get(), m_selected);
-        m_frame.SetZR1VoiceClipboard(std::move(record));
+        m_host.SetZR1VoiceClipboard(std::move(record));
     } else if (m_chipMode == chip::kZr2) {
         auto voice = std::make_unique<CZR2FmVoice>();
         doc->GetVamZr2Voice(*voice, m_selected);
-        m_frame.SetZR2VoiceClipboard(std::move(voice));
+        m_host.SetZR2VoiceClipboard(std::move(voice));
     } else if (const CVoiceItem* voice = EntryVoice(m_selected)) {
         auto copy = std::make_unique<CVoiceItem>();
         copy->Assign(*voice);
-        m_frame.SetVoiceClipboard(std::move(copy), 2);
+        m_host.SetVoiceClipboard(std::move(copy), 2);
     }
 }
 
 bool CVAMView::CanPaste() const
 {
     const CVoiceItem* voice = EntryVoice(m_selected);
-    return m_selected >= 0 && m_frame.GetVoiceClipboard() && voice && voice->IsUserVoice();
+    return m_selected >= 0 && m_host.GetVoiceClipboard() && voice && voice->IsUserVoice();
 }
 
 void CVAMView::PushEdit(int entry, const CVoiceItem& old)
 {
-    if (CUndoStack* stack = m_frame.GetVamUndoStack())
+    if (CUndoStack* stack = m_host.GetVamUndoStack())
         stack->Push(std::make_unique<CVoiceEditCommand>(entry, *EntryVoice(entry), old));
 }
 
@@ -368,28 +368,28 @@ void CVAMView::OnEditPaste()
     if (!doc || m_selected < 0) return;
     const int entry = m_selected;
     if (m_chipMode == chip::kZr1) {
-        if (const uint8_t* clip = m_frame.GetZR1VoiceClipboard()) {
+        if (const uint8_t* clip = m_host.GetZR1VoiceClipboard()) {
             doc->SetVamZr1Voice(entry, clip);
-            m_frame.UpdateVoiceViews();
+            m_host.UpdateVoiceViews();
         }
         return;
     }
     if (m_chipMode == chip::kZr2) {
-        const CZR2FmVoice* clip = m_frame.GetZR2VoiceClipboard();
+        const CZR2FmVoice* clip = m_host.GetZR2VoiceClipboard();
         if (clip && doc->CheckVoiceForSlot(entry, *clip)) {
             doc->SetVamZr2Voice(entry, *clip);
-            m_frame.UpdateVoiceViews();
+            m_host.UpdateVoiceViews();
         }
         return;
     }
-    const CVoiceItem* clip = m_frame.GetVoiceClipboard();
+    const CVoiceItem* clip = m_host.GetVoiceClipboard();
     const CVoiceItem* current = EntryVoice(entry);
     if (!clip || !current) return;
     CVoiceItem old;
     old.Assign(*current);
     CVoiceItem copy;
     copy.Assign(*clip);
-    const int kind = m_frame.GetVoiceClipboardKind();
+    const int kind = m_host.GetVoiceClipboardKind();
     if (kind == 1) {
         if (!SetEntryVoice(copy)) return;
     } else if (kind == 2) {
@@ -415,8 +415,8 @@ void CVAMView::OnEditPaste()
         doc->SetVamVoiceItem(entry, copy, 0);
         doc->SetAlShareMode(doc->GetAlShareMode(), doc->GetVamVoiceItem(entry));
         RamCheck();
-        m_frame.UpdateVoiceViews();
-        m_frame.UpdateReportBar();
+        m_host.UpdateVoiceViews();
+        m_host.UpdateReportBar();
     } else {
         return;
     }
@@ -521,8 +521,8 @@ int CVAMView::SetEntryVoice(CVoiceItem& voice)
         if (differs) doc->SetBasicWave(slot, wave);
     }
     RamCheck();
-    m_frame.UpdateVoiceViews();
-    m_frame.UpdateReportBar();
+    m_host.UpdateVoiceViews();
+    m_host.UpdateReportBar();
     return 1;
 }
 
@@ -534,12 +534,12 @@ int CVAMView::SetEntryVoice(CVoiceItem& voice)
 // operators, wave numbers and RAM.
 void CVAMView::OnVamImport()
 {
-    m_frame.OnEditImportFromVoiceList();
+    m_host.ImportFromVoiceList();
 }
 
 void CVAMView::OnVamExport()
 {
-    m_frame.OnEditExportToVoiceList();
+    m_host.ExportToVoiceList();
 }
 
 // ---------------------------------------------------------------------------
@@ -549,8 +549,8 @@ void InstallSongVoiceDialogs(CMainFrame& frame)
 {
     CKwtApp& app = frame.App();
     EditorHostDialogs& dialogs = frame.HostDialogs();
-    dialogs.editSongVoice = [&app](QWidget* parent, CVoiceItem& voice, int& shareMode) {
-        CZRxVoiceEditDlg sheet(app, str::kVListVoiceEditCaption, parent);
+    dialogs.editSongVoice = [&app, &frame](QWidget* parent, CVoiceItem& voice, int& shareMode) {
+        CZRxVoiceEditDlg sheet(app, str::kVListVoiceEditCaption, parent, 0, &frame);
         sheet.SetVoice(voice, 2, shareMode);
         if (sheet.DoModal() != 1) return 0;
         voice.Assign(sheet.GetEditedVoice());

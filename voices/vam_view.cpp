@@ -7,7 +7,8 @@
 #include "app/dialog_support.h"
 #include "app/editor_bitmaps.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "core/fm_voice_bank.h"
 #include "core/gm_voice_names.h"
@@ -76,20 +77,21 @@ bool vam::DecodeLibraryPaste(int id, int& msb, int& lsb, int& program, int& key)
     return false;
 }
 
-CVAMView::CVAMView(CMainFrame& frame, QWidget* parent) : CWheelWnd(parent), m_frame(frame)
+CVAMView::CVAMView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : CWheelWnd(parent), m_app(app), m_host(host)
 {
     SetCtrlId(this, ctl::kEditorView);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(frame.font());
+    setFont(host.HostFont());
     m_tab = new QTabBar(this);
     SetCtrlId(m_tab, kTabCtrl);
     m_tab->setDrawBase(false);
     m_tab->setExpanding(false);
-    m_tab->setFont(frame.font());
+    m_tab->setFont(host.HostFont());
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
     vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
-    SetChipMode(frame.App().GetZRMode());
+    SetChipMode(app.GetZRMode());
     BuildTabs();
     UpdateScrollRanges();
     connect(m_tab, &QTabBar::currentChanged, this, [this](int tab) { OnTabChanged(tab); });
@@ -98,9 +100,9 @@ CVAMView::CVAMView(CMainFrame& frame, QWidget* parent) : CWheelWnd(parent), m_fr
 
 CVAMView::~CVAMView() = default;
 
-CKwtApp& CVAMView::App() const { return m_frame.App(); }
-IEditorHost& CVAMView::Host() const { return m_frame; }
-CZR1Doc* CVAMView::Doc() const { return m_frame.App().GetDocument(); }
+CKwtApp& CVAMView::App() const { return m_app; }
+IEditorHost& CVAMView::Host() const { return m_host; }
+CZR1Doc* CVAMView::Doc() const { return m_host.HostDocument(); }
 
 // ---------------------------------------------------------------------------
 // Layout, tabs and scrolling
@@ -314,7 +316,7 @@ void CVAMView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CVAMView::Refresh(const void* sender)
 {
-    if (sender == this) m_frame.UpdateVoiceViews();
+    if (sender == this) m_host.UpdateVoiceViews();
     else InvalidateGrid();
 }
 
@@ -539,7 +541,7 @@ void CVAMView::PaintEntry(QPainter& p, int entry, int y, const QColor& textColou
 
 // ---------------------------------------------------------------------------
 
-CVAMFrm::CVAMFrm(CMainFrame& frame)
-    : CEditorFrame(frame, WindowKind::kVoiceAssignMap, "CVAMFrm", new CVAMView(frame), QRect(0, 0, 310, 212))
+CVAMFrm::CVAMFrm(CKwtApp& app, IEditorHost& host)
+    : CEditorFrame(host, WindowKind::kVoiceAssignMap, "CVAMFrm", new CVAMView(app, host), QRect(0, 0, 310, 212))
 {
 }

@@ -50,7 +50,7 @@ MenuTracker& VamMenuTracker();
 class CVAMView : public CWheelWnd, public IEditorView, public ICommandTarget, public IVamView {
     Q_OBJECT
 public:
-    explicit CVAMView(CMainFrame& frame, QWidget* parent = nullptr);
+    CVAMView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
     ~CVAMView() override;
 
     // IEditorView: the layout of the chip mode (tabs and scroll ranges stay).
@@ -143,7 +143,8 @@ private:
     IEditorHost& Host() const;
     CZR1Doc* Doc() const;
 
-    CMainFrame& m_frame;
+    CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tab = nullptr;
     int m_chipMode = 0;
@@ -159,7 +160,7 @@ private:
 class CVAMFrm : public CEditorFrame {
     Q_OBJECT
 public:
-    explicit CVAMFrm(CMainFrame& frame);
+    CVAMFrm(CKwtApp& app, IEditorHost& host);
 };
 
 // The song voice editors the Voice Assign Map and the Score Window open,

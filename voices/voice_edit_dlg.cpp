@@ -4,7 +4,8 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "core/modes.h"
 #include "core/named_block.h"
@@ -37,8 +38,8 @@ constexpr const char* kModeSetting = "ZR-3_ModeSetting";
 // ---------------------------------------------------------------------------
 // Construction
 
-CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent, int startPage)
-    : QDialog(parent), m_app(app), m_active(startPage)
+CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent, int startPage, IEditorHost* host)
+    : QDialog(parent), m_app(app), m_host(host), m_active(startPage)
 {
     SetCtrlId(this, ctl::kVoiceEditSheet);
     setWindowTitle(VoiceEditText(captionId));
@@ -89,7 +90,7 @@ CZRxVoiceEditDlg::~CZRxVoiceEditDlg()
     // loads the song again.
     VoiceEditSendMasterVolume(m_app.GetMasterVolume());
     if (CZR1Doc* doc = m_app.GetDocument()) doc->SetModified(2);
-    if (CMainFrame* frame = Frame()) frame->SetPlayImageLoaded(false);
+    if (m_host) m_host->DropPlayImage();
     if (qApp) qApp->removeEventFilter(this);
     // The pages go with the tab widget (AL, PCM, FM in reverse order).
     for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it) delete *it;
@@ -135,13 +136,7 @@ int CZRxVoiceEditDlg::IndexOf(const CVoiceEditPage* page) const
     return -1;
 }
 
-CMainFrame* CZRxVoiceEditDlg::Frame() const { return m_app.GetMainFrame(); }
-
-TMidiOutCtrl* CZRxVoiceEditDlg::Engine() const
-{
-    CMainFrame* frame = Frame();
-    return frame ? &frame->GetMidiOutCtrl() : nullptr;
-}
+TMidiOutCtrl* CZRxVoiceEditDlg::Engine() const { return m_host ? m_host->HostEngine() : nullptr; }
 
 int CZRxVoiceEditDlg::GetModeSetting() const { return m_app.GetProfileInt(kSetting, kModeSetting, 0); }
 
@@ -359,7 +354,7 @@ bool CZRxVoiceEditDlg::eventFilter(QObject* watched, QEvent* event)
 int CZRxVoiceEditDlg::SetAudition(int on)
 {
     TMidiOutCtrl* engine = Engine();
-    CMainFrame* frame = Frame();
+    IEditorHost* frame = m_host;
     if (on) {
         const int cls = m_app.GetContentsClass();
         const int maker = m_app.GetMakerID();
@@ -367,7 +362,7 @@ int CZRxVoiceEditDlg::SetAudition(int on)
         if ((cls == 1 || cls == 6 || cls == 7) && maker != 2 && maker != 4 && maker != 5) return 0;
         if (!frame || !engine) return 0;
         // Transport Stop, synchronously, before the device is switched.
-        if (!frame->Router().Execute(cmd::kTransportStop)) frame->StopPlayback();
+        if (!frame->CommandRouter().Execute(cmd::kTransportStop)) frame->StopPlayback();
         m_savedConnection = engine->GetConnectionType();
         switch (m_savedConnection) {
         case 0:

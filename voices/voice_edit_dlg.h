@@ -9,7 +9,7 @@
 #include <vector>
 
 class CKwtApp;
-class CMainFrame;
+class IEditorHost;
 class QPushButton;
 class QTabWidget;
 class TMidiOutCtrl;
@@ -28,7 +28,10 @@ class TMidiOutCtrl;
 class CZRxVoiceEditDlg : public QDialog {
     Q_OBJECT
 public:
-    CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent = nullptr, int startPage = 0);
+    // The host gives the engine, the transport, the volume bar and the
+    // operator clipboard; without one the sheet edits without the device.
+    CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent = nullptr, int startPage = 0,
+                     IEditorHost* host = nullptr);
     ~CZRxVoiceEditDlg() override;
 
     // source 1: the voice library; 2: the song's voice assign map. 1.
@@ -76,7 +79,7 @@ public:
 
     // ---- What the pages read ----
     CKwtApp& App() const { return m_app; }
-    CMainFrame* Frame() const;
+    IEditorHost* Host() const { return m_host; }
     int GetSource() const { return m_source; }
     int GetBankMsb() const { return m_bankMsb; }
     int GetBankLsb() const { return m_bankLsb; }
@@ -113,6 +116,7 @@ private:
     void AfterUpload();
 
     CKwtApp& m_app;
+    IEditorHost* m_host;
     QTabWidget* m_tabs = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/editor_host.h"
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
 #include "core/modes.h"
@@ -746,13 +746,13 @@ void CZRxVoiceEdit_PropertyPageFM::OnKeyUp(int note)
 
 void CZRxVoiceEdit_PropertyPageFM::OnCopyOperator()
 {
-    CMainFrame* frame = Sheet().Frame();
+    IEditorHost* frame = Sheet().Host();
     if (frame && m_context.editVoice) frame->SetVoiceEditClip(m_context.editVoice->GetOperatorParams(m_currentOp));
 }
 
 bool CZRxVoiceEdit_PropertyPageFM::CanPasteOperator() const
 {
-    const CMainFrame* frame = Sheet().Frame();
+    const IEditorHost* frame = Sheet().Host();
     return frame && frame->HasVoiceEditClip() && m_context.editVoice && m_context.editVoice->IsUserVoice() &&
            !m_beforeChange;
 }
@@ -761,7 +761,7 @@ void CZRxVoiceEdit_PropertyPageFM::OnPasteOperator()
 {
     if (!CanPasteOperator()) return;
     std::uint8_t bytes[CVoiceItem::kOperatorSize] = {};
-    if (!Sheet().Frame()->GetVoiceEditClip(bytes)) return;
+    if (!Sheet().Host()->GetVoiceEditClip(bytes)) return;
     const int op = m_currentOp;
     m_context.editVoice->SetOperatorParams(op, bytes);
     m_work.SetOperatorParams(op, bytes);

@@ -1,7 +1,7 @@
 #include "voices/voice_list_ops.h"
 
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "core/byte_stream.h"
 #include "core/chunk_buffer.h"
@@ -61,9 +61,9 @@ std::string LoadText(int id)
     return text;
 }
 
-void UpdateVoiceViews(CKwtApp& app)
+void UpdateVoiceViews(IEditorHost* host)
 {
-    if (CMainFrame* frame = app.GetMainFrame()) frame->UpdateVoiceViews();
+    if (host) host->UpdateVoiceViews();
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
@@ -127,7 +127,7 @@ CVoiceItem* FindStored(CVoiceSet& set, unsigned msb, unsigned lsb, unsigned prog
 
 } // namespace
 
-bool StoreEditedVoice(CKwtApp& app, const CVoiceItem& edited, unsigned note)
+bool StoreEditedVoice(CKwtApp& app, const CVoiceItem& edited, unsigned note, IEditorHost* host)
 {
     if (!edited.IsUserVoice()) return false;
     CVoiceLibrary& lib = app.GetVoiceLibrary();
@@ -145,9 +145,9 @@ bool StoreEditedVoice(CKwtApp& app, const CVoiceItem& edited, unsigned note)
     }
     if (!lib.IsModified() && (!stored->IsSameContents(edited) || !stored->IsSameHeader(edited))) lib.SetModified(1);
     stored->Assign(edited);
-    if (CMainFrame* frame = app.GetMainFrame()) frame->GetMidiOutCtrl().SendVoice(edited, 0);
+    if (TMidiOutCtrl* engine = host ? host->HostEngine() : nullptr) engine->SendVoice(edited, 0);
     lib.MergeSameWaves(&edited);
-    UpdateVoiceViews(app);
+    UpdateVoiceViews(host);
     return true;
 }
 
@@ -170,7 +170,7 @@ int BankReadMode(int contentsClass, int makerId)
 namespace {
 
 // Step 9 of an import: the file's basic waveforms 15, 23 and 31.
-void OfferBasicWaves(CKwtApp& app, CVoiceSet& file)
+void OfferBasicWaves(CKwtApp& app, CVoiceSet& file, IEditorHost* host)
 {
     CVoiceLibrary& lib = app.GetVoiceLibrary();
     bool libraryHas = false, fileHas = false;
@@ -179,7 +179,7 @@ void OfferBasicWaves(CKwtApp& app, CVoiceSet& file)
         fileHas = fileHas || file.GetBasicWave(slot) != nullptr;
     }
     if (libraryHas && fileHas && app.AppMessageBox(msg::kBasicWavesExist) != kIdYes) {
-        UpdateVoiceViews(app);
+        UpdateVoiceViews(host);
         return;
     }
     std::string marks[3];
@@ -196,7 +196,7 @@ void OfferBasicWaves(CKwtApp& app, CVoiceSet& file)
         lib.SetModified(1);
         app.AppMessageBox(msg::kBasicWavesOverwritten, {marks[0], marks[1], marks[2]});
     }
-    UpdateVoiceViews(app);
+    UpdateVoiceViews(host);
 }
 
 int ReadBankFile(CKwtApp& app, CVoiceSet& file, const std::string& path)
@@ -210,7 +210,7 @@ int ReadBankFile(CKwtApp& app, CVoiceSet& file, const std::string& path)
 
 } // namespace
 
-bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::string& path)
+bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::string& path, IEditorHost* host)
 {
     CVoiceSet file;
     if (ReadBankFile(app, file, path) != 1) {
@@ -231,7 +231,7 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
     const bool fits = first && fileMsb == (tab == kTabNormal ? kNormalMsb : kDrumMsb);
     if (!fits) {
         app.AppMessageBox(msg::kImportBankDiffers);
-        OfferBasicWaves(app, file);
+        OfferBasicWaves(app, file, host);
         return false;
     }
     const unsigned fileLsb = first->GetBankLSB(), fileProgram = first->GetProgram();
@@ -298,9 +298,9 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
         lib.MergeSameWaves(stored ? stored : &voice);
         lib.SetModified(1);
     }
-    UpdateVoiceViews(app);
+    UpdateVoiceViews(host);
     if (!failed) app.AppLogMessage(msg::kLogImportBankVoice, path);
-    OfferBasicWaves(app, file);
+    OfferBasicWaves(app, file, host);
     return !failed;
 }
 
@@ -364,7 +364,7 @@ bool ExportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
 // ---------------------------------------------------------------------------
 // GV user voice files
 
-bool ImportGvFile(CKwtApp& app, int bank, const std::string& path)
+bool ImportGvFile(CKwtApp& app, int bank, const std::string& path, IEditorHost* host)
 {
     std::vector<uint8_t> bytes;
     bool ok = ReadWholeFile(path, bytes) && !bytes.empty();
@@ -383,7 +383,7 @@ bool ImportGvFile(CKwtApp& app, int bank, const std::string& path)
         return false;
     }
     app.AppLogMessage(msg::kLogImportGvUserVoice, path);
-    UpdateVoiceViews(app);
+    UpdateVoiceViews(host);
     return true;
 }
 
@@ -449,16 +449,16 @@ uint32_t GvEditLanguage(bool gvsgOn, int uiLanguage)
     }
 }
 
-bool EditGvVoice(CKwtApp& app, int bank, int number)
+bool EditGvVoice(CKwtApp& app, int bank, int number, IEditorHost* host)
 {
-    CMainFrame* frame = app.GetMainFrame();
-    if (!frame || !frame->IsStopped()) return false;
+    TMidiOutCtrl* engine = host ? host->HostEngine() : nullptr;
+    if (!engine || !host->IsStopped()) return false;
     CGvVoiceList& gv = app.GetVoiceLibrary().GetVoiceSet().GetGvVoices();
     CGvVoiceRecord record;
     if (bank < 0 || number < 0 || number > 127 || !gv.FindByNumber(std::size_t(bank), uint8_t(number), record))
         return false;
 
-    TMidiOutCtrl& midi = frame->GetMidiOutCtrl();
+    TMidiOutCtrl& midi = *engine;
     CZrSoundPlayer& player = midi.GetSoundPlayer();
     const int connection = midi.GetConnectionType();
     GvEditSettings settings;
@@ -495,14 +495,14 @@ bool EditGvVoice(CKwtApp& app, int bank, int number)
                 gv.SetRecord(std::size_t(bank), std::size_t(number), list.front()) == 1) {
                 app.GetVoiceLibrary().SetModified(1);
                 stored = true;
-                UpdateVoiceViews(app);
+                UpdateVoiceViews(host);
             }
         }
         if (doc) doc->SetModified(0);
         app.SetGvMasterVolume(block[116]);
     }
     if (midi.OpenConnection(connection) == 1 && doc) doc->SendGVSetup(1, 1, 1);
-    frame->UpdateControlBar();
+    host->UpdateControlBar();
     return stored;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CKwtApp;
-class CMainFrame;
+class IEditorHost;
 class CVoiceItem;
 class CVoiceLibrary;
 class CGvVoiceRecord;
@@ -43,7 +43,7 @@ bool PasteVoice(CKwtApp& app, const CVoiceItem& clip, int kind, unsigned msb, un
 // edited user voice (marking the library only when it differs), sends it to
 // the device and merges its wave. A voice that is not a user voice is
 // dropped (false).
-bool StoreEditedVoice(CKwtApp& app, const CVoiceItem& edited, unsigned note);
+bool StoreEditedVoice(CKwtApp& app, const CVoiceItem& edited, unsigned note, IEditorHost* host);
 // Cancel: the stored voice at the keys drops references to basic
 // waveforms the library does not hold.
 void DropMissingWavesAt(CKwtApp& app, unsigned msb, unsigned lsb, unsigned program, unsigned note);
@@ -55,7 +55,8 @@ int BankReadMode(int contentsClass, int makerId);
 // (Normal or Drum): see the manual's "Importing a bank". The file's basic
 // waveforms are offered also when no bank fits. false on a read failure,
 // a wrong extension or a bank that does not fit.
-bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::string& path);
+bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::string& path,
+                    IEditorHost* host);
 // Writes the selected column as a voice set file (chip mode 3 ".vz3"; chip
 // mode 5 ".vz5", or ".vz3" by the name's extension). A failed write leaves
 // the old file whole (message 7075).
@@ -65,7 +66,7 @@ bool ExportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
 int CheckExportName(const std::string& path);
 
 // --- GV user voice files and the GV voice editor
-bool ImportGvFile(CKwtApp& app, int bank, const std::string& path);
+bool ImportGvFile(CKwtApp& app, int bank, const std::string& path, IEditorHost* host);
 bool ExportGvFile(CKwtApp& app, int bank, const std::string& path);
 
 // The 120-byte block handed to the outside GV voice editor.
@@ -85,6 +86,6 @@ uint32_t GvEditLanguage(bool gvsgOn, int uiLanguage);
 // Runs the GV voice editor on the voice (bank, number) of the library: the
 // sound player is shut down for the call and the connection reopened after
 // it. false when there is no such voice or nothing was stored.
-bool EditGvVoice(CKwtApp& app, int bank, int number);
+bool EditGvVoice(CKwtApp& app, int bank, int number, IEditorHost* host);
 
 } // namespace vlist

@@ -4,7 +4,8 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
 #include "core/fm_voice_bank.h"
@@ -38,7 +39,8 @@ bool IsDefaultZr2Bank(int bank) { return bank == 0 || bank == 1 || bank == 128 |
 
 } // namespace
 
-CVListView::CVListView(CMainFrame& frame, QWidget* parent) : QAbstractScrollArea(parent), m_frame(frame)
+CVListView::CVListView(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : QAbstractScrollArea(parent), m_app(app), m_host(host)
 {
     m_tab = new QTabBar(this);
     SetCtrlId(m_tab, kTabCtrl);
@@ -48,13 +50,13 @@ CVListView::CVListView(CMainFrame& frame, QWidget* parent) : QAbstractScrollArea
     vgrid::ForwardScrollActions(verticalScrollBar(), this, [this](int code, int position) { VScroll(code, position); });
     vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     m_commands.On(cmd::kEditCopy, [this] { OnCopy(); });
-    m_commands.OnUpdate(cmd::kEditCopy, [this](CCmdUI& ui) { ui.Enable(m_frame.IsStopped() && CanCopy()); });
+    m_commands.OnUpdate(cmd::kEditCopy, [this](CCmdUI& ui) { ui.Enable(m_host.IsStopped() && CanCopy()); });
     m_commands.On(cmd::kEditPaste, [this] { OnPaste(); });
-    m_commands.OnUpdate(cmd::kEditPaste, [this](CCmdUI& ui) { ui.Enable(m_frame.IsStopped() && CanPaste()); });
+    m_commands.OnUpdate(cmd::kEditPaste, [this](CCmdUI& ui) { ui.Enable(m_host.IsStopped() && CanPaste()); });
     SetMode(1);
 }
 
-CKwtApp& CVListView::App() const { return m_frame.App(); }
+CKwtApp& CVListView::App() const { return m_app; }
 
 int CVListView::SetMode(int mode)
 {
@@ -197,8 +199,8 @@ bool CVListView::CanCopy() const
 bool CVListView::CanPaste() const
 {
     if (m_selColumn < 0 || m_selRow < 0) return false;
-    if (m_listMode == 1) return BankOf(m_selColumn) != 0 && m_frame.GetZR1VoiceClipboard() != nullptr;
-    const CZR2FmVoice* clip = m_frame.GetZR2VoiceClipboard();
+    if (m_listMode == 1) return BankOf(m_selColumn) != 0 && m_host.GetZR1VoiceClipboard() != nullptr;
+    const CZR2FmVoice* clip = m_host.GetZR2VoiceClipboard();
     if (m_selColumn < 2 || !clip) return false;
     CVoiceLibrary& lib = App().GetVoiceLibrary();
     const unsigned bank = unsigned(BankOf(m_selColumn));
@@ -212,12 +214,12 @@ void CVListView::OnCopy()
     if (m_listMode == 1) {
         auto record = std::make_unique<uint8_t[]>(CFmVoiceBank::kVoiceSize);
         std::memcpy(record.get(), lib.GetZR1Voice(m_selColumn, m_selRow), CFmVoiceBank::kVoiceSize);
-        m_frame.SetZR1VoiceClipboard(std::move(record));
+        m_host.SetZR1VoiceClipboard(std::move(record));
         return;
     }
     if (!CanCopy()) return;
     const CZR2FmVoice* voice = lib.GetZR2Voice(unsigned(BankOf(m_selColumn)), unsigned(m_selRow));
-    m_frame.SetZR2VoiceClipboard(std::make_unique<CZR2FmVoice>(*voice));
+    m_host.SetZR2VoiceClipboard(std::make_unique<CZR2FmVoice>(*voice));
 }
 
 void CVListView::OnPaste()
@@ -225,10 +227,10 @@ void CVListView::OnPaste()
     if (!CanPaste()) return;
     CVoiceLibrary& lib = App().GetVoiceLibrary();
     if (m_listMode == 1) {
-        std::memcpy(lib.GetZR1Voice(m_selColumn, m_selRow), m_frame.GetZR1VoiceClipboard(), CFmVoiceBank::kVoiceSize);
+        std::memcpy(lib.GetZR1Voice(m_selColumn, m_selRow), m_host.GetZR1VoiceClipboard(), CFmVoiceBank::kVoiceSize);
     } else {
         const unsigned bank = unsigned(BankOf(m_selColumn));
-        CZR2FmVoice voice = *m_frame.GetZR2VoiceClipboard();
+        CZR2FmVoice voice = *m_host.GetZR2VoiceClipboard();
         lib.SetZR2Voice(bank, unsigned(m_selRow), voice);
     }
     // A paste is a change of the library: its save question must follow.
@@ -238,7 +240,7 @@ void CVListView::OnPaste()
 
 void CVListView::OnRightButtonUp(QPoint point)
 {
-    if (!m_frame.IsStopped()) return;
+    if (!m_host.IsStopped()) return;
     int row = 0, column = 0;
     if (!HitTestCell(point, row, column)) return;
     Popup menu = LoadPopup(App(), kMenuMain, 1);
@@ -251,7 +253,7 @@ void CVListView::OnRightButtonUp(QPoint point)
         else if (item.id == cmd::kEditPaste)
             item.enabled = CanPaste();
         else
-            item.enabled = m_frame.Router().Query(item.id).IsEnabled();
+            item.enabled = m_host.CommandRouter().Query(item.id).IsEnabled();
     }
     const int chosen = TrackPopup(menu, mapToGlobal(point));
     if (chosen == cmd::kEditCopy)
@@ -259,13 +261,13 @@ void CVListView::OnRightButtonUp(QPoint point)
     else if (chosen == cmd::kEditPaste)
         OnPaste();
     else if (chosen != 0)
-        m_frame.Router().Execute(chosen);
+        m_host.CommandRouter().Execute(chosen);
 }
 
 void CVListView::Refresh(const void* sender)
 {
     if (sender == this)
-        m_frame.UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
     else
         viewport()->update();
 }
@@ -320,13 +322,13 @@ void CVListView::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------
 
-CVListFrm::CVListFrm(CMainFrame& frame)
-    : CVoiceListFrame(frame, WindowKind::kVoiceListZr1, "CVListFrm", new CVListView(frame))
+CVListFrm::CVListFrm(CKwtApp& app, IEditorHost& host)
+    : CVoiceListFrame(host, WindowKind::kVoiceListZr1, "CVListFrm", new CVListView(app, host))
 {
 }
 
-CVListFrmZR2::CVListFrmZR2(CMainFrame& frame)
-    : CVoiceListFrame(frame, WindowKind::kVoiceListZr2, "CVListFrmZR2", new CVListView(frame))
+CVListFrmZR2::CVListFrmZR2(CKwtApp& app, IEditorHost& host)
+    : CVoiceListFrame(host, WindowKind::kVoiceListZr2, "CVListFrmZR2", new CVListView(app, host))
 {
     if (auto* view = qobject_cast<CVListView*>(widget())) view->SetMode(2);
 }

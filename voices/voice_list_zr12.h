@@ -10,7 +10,8 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 
-class CMainFrame;
+class CKwtApp;
+class IEditorHost;
 class CKwtApp;
 class QTabBar;
 
@@ -24,7 +25,7 @@ public:
     static constexpr int kRowHeight = 20;
     static constexpr int kLastRow = 127;
 
-    explicit CVListView(CMainFrame& frame, QWidget* parent = nullptr);
+    CVListView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
     // 1: the ZR-1 layout (one tab, no strip); 2: the ZR-2 layout (Normal and
     // Drum). Other values keep the layout. Returns 1.
@@ -76,7 +77,8 @@ private:
     QPoint ClientPoint(QPoint viewportPoint) const { return viewportPoint + QPoint(0, TabStripHeight()); }
     CKwtApp& App() const;
 
-    CMainFrame& m_frame;
+    CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tab = nullptr;
     int m_listMode = 1;
@@ -88,11 +90,11 @@ private:
 class CVListFrm : public CVoiceListFrame {
     Q_OBJECT
 public:
-    explicit CVListFrm(CMainFrame& frame);
+    CVListFrm(CKwtApp& app, IEditorHost& host);
 };
 
 class CVListFrmZR2 : public CVoiceListFrame {
     Q_OBJECT
 public:
-    explicit CVListFrmZR2(CMainFrame& frame);
+    CVListFrmZR2(CKwtApp& app, IEditorHost& host);
 };

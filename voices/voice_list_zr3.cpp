@@ -5,7 +5,8 @@
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/profile_values.h"
 #include "app/string_table.h"
 #include "core/voice_library.h"
@@ -60,7 +61,8 @@ FileDialogSpec BankFileDialog(CKwtApp& app, int tab, bool save)
 
 } // namespace
 
-CVListViewZR3::CVListViewZR3(CMainFrame& frame, QWidget* parent) : CWheelWnd(parent), m_frame(frame)
+CVListViewZR3::CVListViewZR3(CKwtApp& app, IEditorHost& host, QWidget* parent)
+    : CWheelWnd(parent), m_app(app), m_host(host)
 {
     m_tab = new QTabBar(this);
     SetCtrlId(m_tab, kTabCtrl);
@@ -76,7 +78,7 @@ CVListViewZR3::CVListViewZR3(CMainFrame& frame, QWidget* parent) : CWheelWnd(par
     BuildCommands();
 }
 
-CKwtApp& CVListViewZR3::App() const { return m_frame.App(); }
+CKwtApp& CVListViewZR3::App() const { return m_app; }
 
 // ---------------------------------------------------------------------------
 // Mode, tabs and scrolling
@@ -244,7 +246,7 @@ void CVListViewZR3::mouseDoubleClickEvent(QMouseEvent* event) { vgrid::RouteList
 
 void CVListViewZR3::OnRightButtonUp(QPoint point)
 {
-    if (!m_frame.IsStopped()) return;
+    if (!m_host.IsStopped()) return;
     const QPoint global = mapToGlobal(point);
     const int tab = GetTabKind();
     int row = 0, column = 0;
@@ -255,7 +257,7 @@ void CVListViewZR3::OnRightButtonUp(QPoint point)
         if (onCell) {
             const Popup menu = {
                 {kCmdCopy, QStringLiteral("&") + DlgText(str::kMenuCopyText), true},
-                {kCmdPaste, QStringLiteral("&") + DlgText(str::kMenuPasteText), App().GetGvVoiceClipboard().IsUsed()}};
+                {kCmdPaste, QStringLiteral("&") + DlgText(str::kMenuPasteText), m_host.GvVoiceClipboard().IsUsed()}};
             chosen = TrackPopup(menu, global);
         } else if (point.y() > kTabHeight && point.y() - kTabHeight < kRowHeight && point.x() >= kLeftWidth + 1) {
             const int col = FirstColumn() + (point.x() - kLeftWidth) / kColumnWidth;
@@ -289,7 +291,7 @@ void CVListViewZR3::OnRightButtonUp(QPoint point)
     if (const CCommandMap::Handler* handler = m_commands.FindHandler(chosen))
         (*handler)();
     else
-        m_frame.Router().Execute(chosen);
+        m_host.CommandRouter().Execute(chosen);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,15 +315,15 @@ bool CVListViewZR3::CanCopy() const
 {
     const int tab = GetTabKind();
     if (tab == kTabGv) return SelectionOnTab(kTabGv);
-    return m_frame.IsStopped() && SelectionOnTab(tab);
+    return m_host.IsStopped() && SelectionOnTab(tab);
 }
 
 bool CVListViewZR3::CanPaste() const
 {
     const int tab = GetTabKind();
-    if (tab == kTabGv) return SelectionOnTab(kTabGv) && App().GetGvVoiceClipboard().IsUsed();
-    if (!m_frame.IsStopped() || !SelectionOnTab(tab)) return false;
-    if (m_frame.GetVoiceClipboardKind() == 0 || !m_frame.GetVoiceClipboard()) return false;
+    if (tab == kTabGv) return SelectionOnTab(kTabGv) && m_host.GvVoiceClipboard().IsUsed();
+    if (!m_host.IsStopped() || !SelectionOnTab(tab)) return false;
+    if (m_host.GetVoiceClipboardKind() == 0 || !m_host.GetVoiceClipboard()) return false;
     const CVoiceItem* target = SelectedVoice();
     return target && target->IsUserVoice();
 }
@@ -334,21 +336,21 @@ void CVListViewZR3::OnCopy()
         CGvVoiceRecord record;
         if (App().GetVoiceLibrary().GetVoiceSet().GetGvVoices().FindByNumber(std::size_t(m_sel[0]), uint8_t(m_sel[2]),
                                                                                 record))
-            App().GetGvVoiceClipboard().CopyFrom(record);
+            m_host.GvVoiceClipboard().CopyFrom(record);
         return;
     }
     const CVoiceItem* voice = SelectedVoice();
     if (!voice) return;
     auto copy = std::make_unique<CVoiceItem>();
     copy->Assign(*voice);
-    m_frame.SetVoiceClipboard(std::move(copy), 1);
+    m_host.SetVoiceClipboard(std::move(copy), 1);
 }
 
 void CVListViewZR3::OnPaste()
 {
     const int tab = GetTabKind();
     if (tab == kTabGv) {
-        const CGvVoiceRecord& clip = App().GetGvVoiceClipboard();
+        const CGvVoiceRecord& clip = m_host.GvVoiceClipboard();
         if (!SelectionOnTab(kTabGv) || !clip.IsUsed()) return;
         if (App().GetVoiceLibrary().GetVoiceSet().GetGvVoices().SetRecord(std::size_t(m_sel[0]), std::size_t(m_sel[2]),
                                                                           clip) == 1) {
@@ -358,10 +360,10 @@ void CVListViewZR3::OnPaste()
         return;
     }
     const CVoiceItem* target = SelectedVoice();
-    const CVoiceItem* clip = m_frame.GetVoiceClipboard();
+    const CVoiceItem* clip = m_host.GetVoiceClipboard();
     if (!target || !clip || !target->IsUserVoice()) return;
     const unsigned note = tab == kTabNormal ? 255u : unsigned(m_sel[3]);
-    if (PasteVoice(App(), *clip, m_frame.GetVoiceClipboardKind(), unsigned(m_sel[0]), unsigned(m_sel[1]),
+    if (PasteVoice(App(), *clip, m_host.GetVoiceClipboardKind(), unsigned(m_sel[0]), unsigned(m_sel[1]),
                    unsigned(m_sel[2]), note))
         Refresh(this);
 }
@@ -373,7 +375,7 @@ void CVListViewZR3::OnDoubleClick(QPoint point)
     OnButtonDown(point);
     const int tab = GetTabKind();
     if (tab == kTabGv) {
-        if (m_frame.IsStopped()) EditGvVoice(App(), column, row);
+        if (m_host.IsStopped()) EditGvVoice(App(), column, row, &m_host);
         viewport()->update();
         return;
     }
@@ -387,7 +389,7 @@ void CVListViewZR3::OnDoubleClick(QPoint point)
     const unsigned note = tab == kTabNormal ? 255u : unsigned(m_sel[3]);
     sheet->SetVoice(*voice, 1, 0);
     if (sheet->DoModal() == 1)
-        StoreEditedVoice(App(), sheet->GetEditedVoice(), note);
+        StoreEditedVoice(App(), sheet->GetEditedVoice(), note, &m_host);
     else
         DropMissingWavesAt(App(), msb, lsb, program, note);
     viewport()->update();
@@ -408,9 +410,9 @@ void CVListViewZR3::OnImport()
             app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
             return;
         }
-        ImportGvFile(app, m_bank.msb, path);
+        ImportGvFile(app, m_bank.msb, path, &m_host);
     } else {
-        ImportBankFile(app, m_bank, tab, path);
+        ImportBankFile(app, m_bank, tab, path, &m_host);
     }
     viewport()->update();
 }
@@ -436,7 +438,7 @@ void CVListViewZR3::OnExport()
 void CVListViewZR3::Refresh(const void* sender)
 {
     if (sender == this)
-        m_frame.UpdateVoiceViews();
+        m_host.UpdateVoiceViews();
     else
         viewport()->update();
 }
@@ -591,8 +593,8 @@ void CVListViewZR3::PaintGvGrid(QPainter& p, const QRect& client)
 
 // ---------------------------------------------------------------------------
 
-CVoiceListFrame::CVoiceListFrame(CMainFrame& frame, WindowKind kind, const char* runtimeClass, QWidget* view)
-    : CEditorFrame(frame, kind, runtimeClass, view, QRect(0, 0, kDefaultWidth, kDefaultHeight))
+CVoiceListFrame::CVoiceListFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view)
+    : CEditorFrame(host, kind, runtimeClass, view, QRect(0, 0, kDefaultWidth, kDefaultHeight))
 {
 }
 
@@ -601,11 +603,11 @@ void CVoiceListFrame::showEvent(QShowEvent* event)
     CEditorFrame::showEvent(event);
     if (m_placed || !parentWidget()) return;
     m_placed = true;
-    m_mainFrame.App().RestoreWindowPlacement(this, 1, 0, 0, kDefaultWidth, kDefaultHeight);
+    m_host.RestorePlacement(this, 1, QRect(0, 0, kDefaultWidth, kDefaultHeight));
 }
 
-CVListFrmZR3::CVListFrmZR3(CMainFrame& frame)
-    : CVoiceListFrame(frame, WindowKind::kVoiceListZr3, "CVListFrmZR3", new CVListViewZR3(frame))
+CVListFrmZR3::CVListFrmZR3(CKwtApp& app, IEditorHost& host)
+    : CVoiceListFrame(host, WindowKind::kVoiceListZr3, "CVListFrmZR3", new CVListViewZR3(app, host))
 {
-    if (auto* view = qobject_cast<CVListViewZR3*>(widget())) view->SetChipMode(frame.App().GetZRMode());
+    if (auto* view = qobject_cast<CVListViewZR3*>(widget())) view->SetChipMode(app.GetZRMode());
 }

@@ -9,7 +9,8 @@
 
 #include <QPoint>
 
-class CMainFrame;
+class CKwtApp;
+class IEditorHost;
 class QTabBar;
 
 class CVListViewZR3 : public CWheelWnd, public IEditorView, public ICommandTarget {
@@ -26,7 +27,7 @@ public:
     static constexpr int kLastRow = 127;
     static constexpr int kVRangeMax = 130;
 
-    explicit CVListViewZR3(CMainFrame& frame, QWidget* parent = nullptr);
+    CVListViewZR3(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
     // IEditorView
     void Refresh(const void* sender) override;
@@ -84,7 +85,8 @@ private:
     class CVoiceItem* SelectedVoice() const;
     CKwtApp& App() const;
 
-    CMainFrame& m_frame;
+    CKwtApp& m_app;
+    IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tab = nullptr;
     int m_listMode = 3;
@@ -100,7 +102,7 @@ private:
 class CVoiceListFrame : public CEditorFrame {
     Q_OBJECT
 public:
-    CVoiceListFrame(CMainFrame& frame, WindowKind kind, const char* runtimeClass, QWidget* view);
+    CVoiceListFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view);
     static constexpr int kDefaultWidth = 320;
     static constexpr int kDefaultHeight = 400;
 
@@ -114,5 +116,5 @@ private:
 class CVListFrmZR3 : public CVoiceListFrame {
     Q_OBJECT
 public:
-    explicit CVListFrmZR3(CMainFrame& frame);
+    CVListFrmZR3(CKwtApp& app, IEditorHost& host);
 };

@@ -10,10 +10,11 @@
 // RegisterEditorWindows. Kinds not listed yet open an empty view.
 void RegisterVoiceWindows(CMainFrame& frame)
 {
-    frame.SetWindowMaker(WindowKind::kVoiceListZr1, [](CMainFrame& main) { return new CVListFrm(main); });
-    frame.SetWindowMaker(WindowKind::kVoiceListZr2, [](CMainFrame& main) { return new CVListFrmZR2(main); });
-    frame.SetWindowMaker(WindowKind::kVoiceListZr3, [](CMainFrame& main) { return new CVListFrmZR3(main); });
-    frame.SetWindowMaker(WindowKind::kVoiceAssignMap, [](CMainFrame& main) { return new CVAMFrm(main); });
+    CKwtApp& app = frame.App();
+    frame.SetWindowMaker(WindowKind::kVoiceListZr1, [&app](IEditorHost& host) { return new CVListFrm(app, host); });
+    frame.SetWindowMaker(WindowKind::kVoiceListZr2, [&app](IEditorHost& host) { return new CVListFrmZR2(app, host); });
+    frame.SetWindowMaker(WindowKind::kVoiceListZr3, [&app](IEditorHost& host) { return new CVListFrmZR3(app, host); });
+    frame.SetWindowMaker(WindowKind::kVoiceAssignMap, [&app](IEditorHost& host) { return new CVAMFrm(app, host); });
     InstallSongVoiceDialogs(frame);
     RegisterFmVoiceDialogs(frame);
 }

@@ -87,7 +87,7 @@ TEST_F(MainFrameTest, AWindowCommandTogglesItsKindAndOpensOneAtMost)
 TEST_F(MainFrameTest, CommandsGoToTheActiveViewFirstAndUnhandledOnesAreDisabled)
 {
     CopyView* view = nullptr;
-    frame->SetWindowMaker(WindowKind::kVoiceAssignMap, [&](CMainFrame& main) {
+    frame->SetWindowMaker(WindowKind::kVoiceAssignMap, [&](IEditorHost& main) {
         view = new CopyView;
         return new CEditorFrame(main, WindowKind::kVoiceAssignMap, "CVAMFrm", view, QRect(0, 0, 310, 212));
     });

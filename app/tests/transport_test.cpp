@@ -80,11 +80,11 @@ protected:
         WriteIni(contentsClass, maker);
         WriteProfile("[Setting]\nATMode=" + std::to_string(atMode) + "\nOutputType=1\n" + profile);
         app.SetWindowRegistration([this](CMainFrame& f) {
-            f.SetWindowMaker(WindowKind::kFileList, [this](CMainFrame& mf) {
+            f.SetWindowMaker(WindowKind::kFileList, [this](IEditorHost& mf) {
                 fileList = new FakeFileList;
                 return mf.MakeEditorFrame(WindowKind::kFileList, fileList);
             });
-            f.SetWindowMaker(WindowKind::kScore, [this](CMainFrame& mf) {
+            f.SetWindowMaker(WindowKind::kScore, [this](IEditorHost& mf) {
                 score = new CountingScore;
                 return mf.MakeEditorFrame(WindowKind::kScore, score);
             });

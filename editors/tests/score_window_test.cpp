@@ -65,11 +65,11 @@ protected:
         if (!profile.empty()) WriteProfile(profile);
         app.SetWindowRegistration([this](CMainFrame& f) {
             RegisterEditorWindows(f, TestMetrics());
-            f.SetWindowMaker(WindowKind::kPianoRoll, [this](CMainFrame& main) {
+            f.SetWindowMaker(WindowKind::kPianoRoll, [this](IEditorHost& main) {
                 pianoRoll = new RangeView;
                 return main.MakeEditorFrame(WindowKind::kPianoRoll, pianoRoll);
             });
-            f.SetWindowMaker(WindowKind::kEventList, [this](CMainFrame& main) {
+            f.SetWindowMaker(WindowKind::kEventList, [this](IEditorHost& main) {
                 eventList = new CountingView;
                 return main.MakeEditorFrame(WindowKind::kEventList, eventList);
             });

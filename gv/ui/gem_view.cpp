@@ -4,7 +4,8 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/string_table.h"
 #include "core/chunk_buffer.h"
 #include "core/gv_script_set.h"
@@ -72,7 +73,7 @@ CGvExtVoiceMapView::CGvExtVoiceMapView(CKwtApp& app, IEditorHost& host, QWidget*
         });
 }
 
-CZR1Doc* CGvExtVoiceMapView::Doc() const { return m_app.GetDocument(); }
+CZR1Doc* CGvExtVoiceMapView::Doc() const { return m_host.HostDocument(); }
 
 void CGvExtVoiceMapView::resizeEvent(QResizeEvent* event)
 {
@@ -125,13 +126,13 @@ int CGvExtVoiceMapView::OnListEvent(int event, void* argument)
             return ExportGvpFile() ? 1 : 0;
         return 1;
     case gemev::kFocusIn: {
-        const CGvVoiceRecord& shared = m_app.GetGvVoiceClipboard();
+        const CGvVoiceRecord& shared = m_host.GvVoiceClipboard();
         if (shared.IsUsed()) CGemVoiceListCtrl::SetClipboard(shared);
         return 1;
     }
     case gemev::kFocusOut: {
         CGvVoiceRecord clip;
-        if (CGemVoiceListCtrl::GetClipboard(clip)) m_app.GetGvVoiceClipboard().CopyFrom(clip);
+        if (CGemVoiceListCtrl::GetClipboard(clip)) m_host.GvVoiceClipboard().CopyFrom(clip);
         return 1;
     }
     default: return 1;
@@ -231,7 +232,7 @@ int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
     return result;
 }
 
-CEditorFrame* MakeGemFrame(CMainFrame& mainFrame)
+CEditorFrame* MakeGemFrame(CKwtApp& app, IEditorHost& host)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(mainFrame.App(), mainFrame));
+    return host.MakeEditorFrame(WindowKind::kGvExtendVoiceMap, new CGvExtVoiceMapView(app, host));
 }

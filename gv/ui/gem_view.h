@@ -11,7 +11,6 @@
 class CEditorFrame;
 class CGvExtVoiceListCtrl;
 class CKwtApp;
-class CMainFrame;
 class IEditorHost;
 class CZR1Doc;
 struct GemEditRequest;
@@ -55,4 +54,4 @@ private:
 };
 
 // The GV Extend Voice Map window's frame.
-CEditorFrame* MakeGemFrame(CMainFrame& mainFrame);
+CEditorFrame* MakeGemFrame(CKwtApp& app, IEditorHost& host);

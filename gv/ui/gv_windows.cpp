@@ -13,8 +13,9 @@
 // Piano Roll's GV pane too.
 void RegisterGvWindows(CMainFrame& frame)
 {
-    frame.SetWindowMaker(WindowKind::kGvExtendVoiceMap, [](CMainFrame& main) { return MakeGemFrame(main); });
-    frame.SetWindowMaker(WindowKind::kGvScriptMap, [](CMainFrame& main) { return MakeSamFrame(main); });
+    CKwtApp& app = frame.App();
+    frame.SetWindowMaker(WindowKind::kGvExtendVoiceMap, [&app](IEditorHost& host) { return MakeGemFrame(app, host); });
+    frame.SetWindowMaker(WindowKind::kGvScriptMap, [&app](IEditorHost& host) { return MakeSamFrame(app, host); });
     QPointer<CMainFrame> owner(&frame);
     SetGvScriptEditRunner([owner](QWidget* parent, CGvScriptEntry& entry) {
         return owner ? RunGvScriptEditDialog(owner->App(), parent, entry, owner.data()) : 0;

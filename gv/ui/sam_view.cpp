@@ -4,7 +4,8 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "core/chunk_buffer.h"
 #include "core/gv_script_set.h"
 #include "core/midi_event.h"
@@ -54,7 +55,7 @@ CSAMView::CSAMView(CKwtApp& app, IEditorHost& host, QWidget* parent) : QWidget(p
 
 CSAMView::~CSAMView() { m_list->SetDrag(nullptr); }
 
-CZR1Doc* CSAMView::Doc() const { return m_app.GetDocument(); }
+CZR1Doc* CSAMView::Doc() const { return m_host.HostDocument(); }
 bool CSAMView::IsStopped() const { return m_host.IsStopped(); }
 
 void CSAMView::resizeEvent(QResizeEvent* event)
@@ -226,7 +227,7 @@ IWaveDropTarget* CSAMView::DropTargetAt(const QPoint& screenPoint)
     return nullptr;
 }
 
-CEditorFrame* MakeSamFrame(CMainFrame& mainFrame)
+CEditorFrame* MakeSamFrame(CKwtApp& app, IEditorHost& host)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kGvScriptMap, new CSAMView(mainFrame.App(), mainFrame));
+    return host.MakeEditorFrame(WindowKind::kGvScriptMap, new CSAMView(app, host));
 }

@@ -13,7 +13,6 @@ class CEditorFrame;
 class CGvScriptEntry;
 class CGvScriptListCtrl;
 class CKwtApp;
-class CMainFrame;
 class IEditorHost;
 class CZR1Doc;
 
@@ -75,4 +74,4 @@ private:
 };
 
 // The GV-Script Assign Map window's frame.
-CEditorFrame* MakeSamFrame(CMainFrame& mainFrame);
+CEditorFrame* MakeSamFrame(CKwtApp& app, IEditorHost& host);

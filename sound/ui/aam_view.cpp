@@ -3,7 +3,8 @@
 #include "app/command_ids.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "app/main_frame.h"
+#include "app/command_router.h"
+#include "app/editor_host.h"
 #include "app/panpot_dlg.h"
 #include "app/profile_values.h"
 #include "app/ui_services.h"
@@ -81,7 +82,7 @@ CAAMView::~CAAMView() = default;
 
 TMidiOutCtrl& CAAMView::Engine() const { return *m_host.HostEngine(); }
 
-CZR1Doc* CAAMView::Doc() const { return m_app.GetDocument(); }
+CZR1Doc* CAAMView::Doc() const { return m_host.HostDocument(); }
 int CAAMView::ChipMode() const { return m_app.GetZRMode(); }
 bool CAAMView::IsStopped() const { return m_host.IsStopped(); }
 
@@ -906,7 +907,7 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
     ApplyReserve(needed, current);
 }
 
-CEditorFrame* MakeAAMFrame(CMainFrame& mainFrame)
+CEditorFrame* MakeAAMFrame(CKwtApp& app, IEditorHost& host)
 {
-    return mainFrame.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(mainFrame.App(), mainFrame));
+    return host.MakeEditorFrame(WindowKind::kStreamPcmMap, new CAAMView(app, host));
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-class CMainFrame;
 class IEditorHost;
 class TMidiOutCtrl;
 class CKwtApp;
@@ -121,4 +120,4 @@ private:
 };
 
 // The Stream PCM Assign Map window's frame.
-CEditorFrame* MakeAAMFrame(CMainFrame& mainFrame);
+CEditorFrame* MakeAAMFrame(CKwtApp& app, IEditorHost& host);

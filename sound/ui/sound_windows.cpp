@@ -7,5 +7,6 @@
 // RegisterEditorWindows.
 void RegisterSoundWindows(CMainFrame& frame)
 {
-    frame.SetWindowMaker(WindowKind::kStreamPcmMap, [](CMainFrame& main) { return MakeAAMFrame(main); });
+    CKwtApp& app = frame.App();
+    frame.SetWindowMaker(WindowKind::kStreamPcmMap, [&app](IEditorHost& host) { return MakeAAMFrame(app, host); });
 }

@@ -1,6 +1,7 @@
 // The voices of the General MIDI banks that a song from outside lands on are
 // named voices: the editor's OK takes them as they are, no rename asked.
 #include "voices/tests/voice_edit_test_support.h"
+#include "app/main_frame.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "strings/string_ids.h"
@@ -29,7 +30,7 @@ protected:
             CVoiceItem voice;
             voice.Assign(*app.GetVoiceLibrary().GetVoice(v.msb, v.lsb, v.program, v.note));
             ASSERT_STREQ(voice.GetName(), v.name);
-            CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+            CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
             sheet.SetVoice(voice, 1, 0);
             bool closed = false;
             const int result = Run(sheet, [&](CZRxVoiceEditDlg& s) {

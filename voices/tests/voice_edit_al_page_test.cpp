@@ -3,6 +3,7 @@
 // fixed frequencies through the pitch table and the checks of OK.
 #include "voices/tests/voice_edit_test_support.h"
 
+#include "app/main_frame.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
@@ -34,6 +35,12 @@ class AlPageTest : public VoiceEditTest {
 protected:
     CVoiceItem voice;
     std::unique_ptr<CZRxVoiceEditDlg> sheet;
+
+    void TearDown() override
+    {
+        sheet.reset(); // before the main frame, its host, goes
+        VoiceEditTest::TearDown();
+    }
 
     void Open()
     {
@@ -77,7 +84,7 @@ protected:
     }
     int RunPage(int source, const std::function<void(CZRxVoiceEditDlg&, Al&)>& drive, int shareMode = 0)
     {
-        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet->SetVoice(voice, source, shareMode);
         return Run(*sheet, [&](CZRxVoiceEditDlg& s) {
             auto* page = static_cast<Al*>(s.FindPage(VoiceEditPageKind::kAl));
@@ -334,7 +341,7 @@ TEST_F(AlPageTest, ControlStatesFollowTheVoiceAlgorithmAndSwitches)
         // Operators 1 and 3 switched on in the voice.
         voice.SetAlFixedFreqOn1(1);
         voice.SetAlFixedFreqOn3(1);
-        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet->SetVoice(voice, 1, 0);
         Run(*sheet, [&](CZRxVoiceEditDlg& s) {
             s.SetActivePage(s.FindPage(VoiceEditPageKind::kAl));

@@ -3,6 +3,7 @@
 // RAM overflow recovery, and its page protocol.
 #include "voices/tests/voice_edit_test_support.h"
 
+#include "app/main_frame.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/repeat_button.h"
@@ -56,7 +57,7 @@ TEST_F(VoiceEditTest, RefusedVoicesReturnTwoWithoutStopOrAnythingSent)
         midi.midi.ClearSent();
         bool shown = false;
         {
-            CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+            CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
             sheet.SetVoice(voice, 1, 0);
             EXPECT_EQ(Run(sheet, [&](CZRxVoiceEditDlg&) { shown = true; }), 2) << c.what;
             if (!c.opens) {
@@ -78,7 +79,7 @@ TEST_F(VoiceEditTest, ABusyEngineRefusesTheSheet)
     MakeVoice(voice);
     zr5->ClearLog();
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         EXPECT_EQ(Run(sheet, nullptr), 2);
         // Busy: even the destructor's master volume stays back.
@@ -119,7 +120,7 @@ TEST_F(VoiceEditTest, PagesByChipModeContentsClassSourceAndModeSetting)
         app.WriteProfileInt("Setting", "ZR-3_ModeSetting", c.modeSetting);
         CVoiceItem voice;
         MakeVoice(voice);
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, c.source, 0);
         EXPECT_EQ(Kinds(sheet), c.pages);
         ASSERT_EQ(sheet.Tabs()->count(), int(c.pages.size()));
@@ -153,7 +154,7 @@ TEST_F(VoiceEditTest, MapVoicesKeepTheAlPageOnlyWhenTheAlChannelAlonePlaysThem)
         voice.SetVoiceNo(unsigned(c.entry));
         voice.SetAL(1);
         voice.SetAlSourceType(2);
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 2, 0);
         EXPECT_EQ(Kinds(sheet), c.pages) << c.entry;
         K shown = K::kPcm;
@@ -181,7 +182,7 @@ TEST_F(VoiceEditTest, StartPageFollowsTheVoiceKindAndItsAlFlag)
         voice.SetKind(unsigned(c.kind));
         voice.SetAL(c.al ? 1 : 0);
         voice.SetAlSourceType(2);
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, c.source, 0);
         K shown = K::kFm;
         Run(sheet, [&](CZRxVoiceEditDlg& s) { shown = s.GetActivePage()->Kind(); });
@@ -200,7 +201,7 @@ TEST_F(VoiceEditTest, AuditionSwitchesConnectionsThreeAndFourAndBack)
     int typeWhileOpen = -1;
     std::size_t sentWhileOpen = 0;
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         Run(sheet, [&](CZRxVoiceEditDlg& s) {
             typeWhileOpen = Engine().GetConnectionType();
@@ -217,7 +218,7 @@ TEST_F(VoiceEditTest, AuditionSwitchesConnectionsThreeAndFourAndBack)
     OnFakeEngine(3);
     ASSERT_EQ(Engine().GetConnectionType(), 3);
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         Run(sheet, [&](CZRxVoiceEditDlg& s) {
             EXPECT_EQ(Engine().GetConnectionType(), 3);
@@ -239,7 +240,7 @@ TEST_F(VoiceEditTest, ClassSevenWithMakerOneNeitherStopsNorSwitches)
     MakeVoice(voice);
     int typeWhileOpen = -1;
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         Run(sheet, [&](CZRxVoiceEditDlg&) { typeWhileOpen = Engine().GetConnectionType(); });
     }
@@ -257,7 +258,7 @@ TEST_F(VoiceEditTest, GuardsAndTheDestructorsMasterVolume)
     CVoiceItem voice;
     MakeVoice(voice);
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         // The channel switch needs the engine (type 2): none on a MIDI device.
         midi.midi.ClearSent();
@@ -276,7 +277,7 @@ TEST_F(VoiceEditTest, GuardsAndTheDestructorsMasterVolume)
     frame->SetPlayImageLoaded(true);
     midi.midi.ClearSent();
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         sheet.VoiceEditSendVoice(voice);
     }
@@ -290,7 +291,7 @@ TEST_F(VoiceEditTest, ChannelSwitchOnlyInChipModeFiveOnTheEngine)
     OnFakeEngine(2);
     CVoiceItem voice;
     MakeVoice(voice);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     zr5->ClearLog();
     sheet.VoiceEditSendChannelSwitch(0, 1);
@@ -305,7 +306,7 @@ TEST_F(VoiceEditTest, AnOverflowDuringTheRecoveryShowsRamOverflowOnceThenNothing
     OnFakeEngine(2);
     CVoiceItem voice;
     MakeVoice(voice);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     int resets = 0;
     sheet.SetResetDevice([&] { ++resets; }); // the device stays full
@@ -330,7 +331,7 @@ TEST_F(VoiceEditTest, ReturnAndEnterLeaveTheSheetOpen)
     OnMidiDevice();
     CVoiceItem voice;
     MakeVoice(voice);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     bool stillOpen = false;
     Run(sheet, [&](CZRxVoiceEditDlg& s) {
@@ -354,7 +355,7 @@ TEST_F(VoiceEditTest, OkAppliesShownPagesAndARefusingPageKeepsTheSheetOpen)
     CVoiceItem voice;
     MakeVoice(voice);
     voice.SetName("ToolDefaultVoice");
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     bool openAfterOk = false;
     const int result = Run(sheet, [&](CZRxVoiceEditDlg& s) {
@@ -381,7 +382,7 @@ TEST_F(VoiceEditTest, TabSwitchAsksTheLeavingPageThenTheEnteringOne)
     voice.SetKind(1);
     voice.SetRomWave(1);
     voice.SetAlSourceType(3); // the FM page refuses an AL voice with a wave source
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     Run(sheet, [&](CZRxVoiceEditDlg& s) {
         ASSERT_EQ(s.GetActivePage()->Kind(), K::kAl);
@@ -399,12 +400,12 @@ TEST_F(VoiceEditTest, ThePlacementIsKept)
     CVoiceItem voice;
     MakeVoice(voice);
     {
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         Run(sheet, [](CZRxVoiceEditDlg& s) { s.move(140, 90); });
     }
     EXPECT_NE(app.GetProfileInt("WindowPosition\\CZRxVoiceEditDlg", "left", -1), -1);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     QPoint shownAt;
     Run(sheet, [&](CZRxVoiceEditDlg& s) { shownAt = s.pos(); });
@@ -415,7 +416,7 @@ TEST_F(VoiceEditTest, TextsComeFromTheStringTablesInChinese)
 {
     Start(5, 2);
     StringTable().SetLanguage(ResLanguage::Chinese);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     EXPECT_EQ(sheet.windowTitle(), QStringLiteral("音色编辑"));
     EXPECT_EQ(sheet.Tabs()->tabText(0), QStringLiteral("FM 音色编辑"));
     EXPECT_EQ(FindByCtrlId<QPushButton>(&sheet, ctl::kCancel)->text(), QStringLiteral("取消"));
@@ -439,7 +440,7 @@ TEST_F(VoiceEditTest, TheSheetOverTheSilentEngine)
     // No sound library beside the program: whatever the start-up opened.
     CVoiceItem voice;
     MakeVoice(voice);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     int ar = -1;
     EXPECT_EQ(Run(sheet, [&](CZRxVoiceEditDlg& s) {

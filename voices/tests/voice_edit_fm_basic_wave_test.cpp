@@ -7,6 +7,7 @@
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_ids.h"
 #include "core/voice_set.h"
+#include "app/main_frame.h"
 #include "app/ctrl_id.h"
 
 #include <QPushButton>
@@ -80,7 +81,7 @@ TEST_F(FmBasicWaveTest, LoadAndClearASlotMarkTheLibraryAndTheClearChecksUsers)
     other.SetWaveSelect(1, 23);
     CVoiceItem voice;
     MakeVoice(voice);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet.SetVoice(voice, 1, 0);
     Run(sheet, [&](CZRxVoiceEditDlg& s) {
         auto* page = static_cast<Fm*>(s.FindPage(VoiceEditPageKind::kFm));
@@ -118,7 +119,7 @@ TEST_F(FmBasicWaveTest, AnOperatorOnAnEmptyUserWaveformKeepsTheSheetOpen)
         SCOPED_TRACE(ws);
         voice.SetWaveSelect(2, unsigned(ws));
         app.GetVoiceLibrary().DeleteBasicWave(ws);
-        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption);
+        CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
         Run(sheet, [&](CZRxVoiceEditDlg& s) {
             auto* page = static_cast<Fm*>(s.FindPage(VoiceEditPageKind::kFm));

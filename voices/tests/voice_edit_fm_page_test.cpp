@@ -3,6 +3,7 @@
 // clipboard and the keyboard's audition.
 #include "voices/tests/voice_edit_test_support.h"
 
+#include "app/main_frame.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/piano_image_ctrl.h"
@@ -40,7 +41,7 @@ protected:
     // Runs the sheet on the voice from the library; drive gets the FM page.
     int RunPage(const std::function<void(CZRxVoiceEditDlg&, Fm&)>& drive)
     {
-        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet->SetVoice(voice, 1, 0);
         return Run(*sheet, [&](CZRxVoiceEditDlg& s) {
             auto* page = static_cast<Fm*>(s.FindPage(VoiceEditPageKind::kFm));
@@ -61,6 +62,12 @@ protected:
     bool Uploaded() { return LastUploaded(uploaded).has_value(); }
 
     std::unique_ptr<CZRxVoiceEditDlg> sheet;
+
+    void TearDown() override
+    {
+        sheet.reset(); // before the main frame, its host, goes
+        VoiceEditTest::TearDown();
+    }
 };
 
 TEST_F(FmPageTest, AlgFiveToOneOnOperatorThreeSelectsOperatorOneAndDropsTwoTabs)
@@ -381,7 +388,7 @@ TEST_F(FmPageTest, AlgRangeOfMapVoicesFollowsTheModeSetting)
 {
     Open();
     app.WriteProfileInt("Setting", "ZR-3_ModeSetting", 1);
-    sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+    sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     voice.SetAlgorithm(1);
     sheet->SetVoice(voice, 2, 0);
     Run(*sheet, [&](CZRxVoiceEditDlg&) { EXPECT_EQ(Slider(ctl::fm::kAlgSlider)->maximum(), 1); });

@@ -3,6 +3,7 @@
 // voice and Cancel's device restore.
 #include "voices/tests/voice_edit_test_support.h"
 
+#include "app/main_frame.h"
 #include "app/ctrl_id.h"
 #include "app/piano_image_ctrl.h"
 #include "core/voice_library.h"
@@ -91,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        sheet.reset(); // before the main frame, its host, goes
         VoiceEditTest::TearDown();
         InstallWaveServices(nullptr);
     }
@@ -126,7 +128,7 @@ protected:
     }
     int RunPage(int source, const std::function<void(CZRxVoiceEditDlg&, Pcm&)>& drive)
     {
-        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+        sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet->SetVoice(voice, source, 0);
         return Run(*sheet, [&](CZRxVoiceEditDlg& s) {
             auto* page = static_cast<Pcm*>(s.FindPage(VoiceEditPageKind::kPcm));
@@ -449,7 +451,7 @@ TEST_F(PcmPageTest, AnAlNoiseVoiceShowsNoWaveControls)
     voice.SetAlSourceType(1);
     voice.SetAlNoise(1);
     GiveWave(voice, std::vector<std::uint8_t>(200, 0x40), 3);
-    sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+    sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet->SetVoice(voice, 1, 0);
     Run(*sheet, [&](CZRxVoiceEditDlg& s) {
         auto* page = static_cast<Pcm*>(s.FindPage(VoiceEditPageKind::kPcm));
@@ -472,7 +474,7 @@ TEST_F(PcmPageTest, AnAlVoiceWithAnFmSourceIsRefused)
     MakePcmVoice(al);
     al.SetAL(1);
     al.SetAlSourceType(2);
-    sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption);
+    sheet = std::make_unique<CZRxVoiceEditDlg>(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
     sheet->SetVoice(al, 1, 0);
     auto* page = static_cast<Pcm*>(sheet->FindPage(VoiceEditPageKind::kPcm));
     ASSERT_NE(page, nullptr);

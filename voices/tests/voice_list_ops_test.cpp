@@ -1,6 +1,7 @@
 // The library work of the Voice Lists: pastes, the voice editor sheet's
 // result, bank voice files, GV user voice files and the GV editor block.
 #include "voices/tests/voice_list_fixture.h"
+#include "app/main_frame.h"
 #include "voices/voice_list_ops.h"
 
 #include "core/byte_stream.h"
@@ -116,22 +117,22 @@ TEST_F(VoiceListOpsTest, TheSheetsOkMarksTheLibraryOnlyOnARealChange)
     set.AddItem(Fm(124, 1, 0, 0, "Same").release());
     CVoiceItem edited;
     edited.Assign(*set.FindVoice(124, 1, 0));
-    ASSERT_TRUE(StoreEditedVoice(app, edited, 255));
+    ASSERT_TRUE(StoreEditedVoice(app, edited, 255, app.GetMainFrame()));
     EXPECT_FALSE(Library().IsModified()) << "nothing changed";
 
     edited.SetName("Other");
-    ASSERT_TRUE(StoreEditedVoice(app, edited, 255));
+    ASSERT_TRUE(StoreEditedVoice(app, edited, 255, app.GetMainFrame()));
     EXPECT_TRUE(Library().IsModified());
     EXPECT_STREQ(set.FindVoice(124, 1, 0)->GetName(), "Other");
 
     // A slot without a voice gets one; a preset voice is dropped.
     Library().SetModified(0);
     auto fresh = Fm(124, 3, 9, 0, "New");
-    ASSERT_TRUE(StoreEditedVoice(app, *fresh, 255));
+    ASSERT_TRUE(StoreEditedVoice(app, *fresh, 255, app.GetMainFrame()));
     EXPECT_STREQ(set.FindVoice(124, 3, 9)->GetName(), "New");
     EXPECT_TRUE(Library().IsModified());
     auto preset = Fm(124, 0, 9, 0, "Preset");
-    EXPECT_FALSE(StoreEditedVoice(app, *preset, 255));
+    EXPECT_FALSE(StoreEditedVoice(app, *preset, 255, app.GetMainFrame()));
 }
 
 TEST_F(VoiceListOpsTest, CancellingTheSheetDropsReferencesToBasicWavesTheLibraryLacks)
@@ -169,7 +170,7 @@ TEST_F(VoiceListOpsTest, ImportPutsTheFilesFirstBankIntoTheSelectedColumnAndRenu
     file.push_back(Fm(124, 4, 14, 0, "D"));
     const std::string path = WriteVz3File("bank.vz3", std::move(file));
     // Another bank of the file after the first is not taken.
-    ASSERT_TRUE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, path));
+    ASSERT_TRUE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, path, app.GetMainFrame()));
 
     const CVoiceItem* a = set.FindVoice(124, 2, 10);
     const CVoiceItem* b = set.FindVoice(124, 2, 12);
@@ -197,7 +198,7 @@ TEST_F(VoiceListOpsTest, ImportRefusalsLeaveTheBankAsItWas)
     const unsigned logged = app.GetAccessLogCount();
     const std::string junk = dir.File("junk.vz5");
     WriteAll(junk, "not a voice set at all");
-    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, junk));
+    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, junk, app.GetMainFrame()));
     EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
     std::vector<std::unique_ptr<CVoiceItem>> file;
     file.push_back(Fm(124, 4, 0, 0, "New"));
@@ -205,7 +206,7 @@ TEST_F(VoiceListOpsTest, ImportRefusalsLeaveTheBankAsItWas)
     const std::string renamed = dir.File("bank.txt");
     std::filesystem::copy_file(good, renamed);
     fileUi.boxes.clear();
-    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, renamed));
+    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, renamed, app.GetMainFrame()));
     EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
     EXPECT_STREQ(set.FindVoice(124, 2, 0)->GetName(), "Old");
     EXPECT_FALSE(Library().IsModified());
@@ -223,7 +224,7 @@ TEST_F(VoiceListOpsTest, AFileWithoutTheBankKindShows7074ButStillOffersItsBasicW
     const uint8_t bytes[4] = {1, 2, 3, 4};
     wave.SetData(bytes, 4);
     const std::string path = WriteVz3File("melody.vz3", std::move(file), &wave);
-    EXPECT_FALSE(ImportBankFile(app, BankSelection{125, 0, 3}, kTabDrum, path));
+    EXPECT_FALSE(ImportBankFile(app, BankSelection{125, 0, 3}, kTabDrum, path, app.GetMainFrame()));
     EXPECT_TRUE(ShownBox(msg::kImportBankDiffers));
     EXPECT_STREQ(set.FindVoiceKey(125, 0, 3, 40)->GetName(), "Drum");
     ASSERT_NE(Library().GetBasicWave(15), nullptr) << "the waveform is copied all the same";
@@ -237,7 +238,7 @@ TEST_F(VoiceListOpsTest, AFileWithoutTheBankKindShows7074ButStillOffersItsBasicW
     again.push_back(Fm(124, 4, 0, 0, "Melody"));
     const std::string second = WriteVz3File("second.vz3", std::move(again), &wave);
     fileUi.answers = {kIdOk, kIdNo};
-    ImportBankFile(app, BankSelection{125, 0, 3}, kTabDrum, second);
+    ImportBankFile(app, BankSelection{125, 0, 3}, kTabDrum, second, app.GetMainFrame());
     EXPECT_TRUE(ShownBox(msg::kBasicWavesExist));
     EXPECT_EQ(Library().GetBasicWave(15)->GetData()[0], 1);
 }
@@ -250,7 +251,7 @@ TEST_F(VoiceListOpsTest, AnImportThatRunsOutOfWaveNumbersStopsThoseVoicesAndLogs
     file.push_back(Fm(124, 4, 0, 0, "Fm"));
     file.push_back(RamPcm(124, 4, 1, 0, 3, 0x77, "Pcm"));
     const std::string path = WriteVz3File("full.vz3", std::move(file));
-    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, path));
+    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, path, app.GetMainFrame()));
     EXPECT_TRUE(ShownBox(msg::kWaveNumbersExceeded));
     EXPECT_NE(Library().GetVoiceSet().FindVoice(124, 2, 0), nullptr) << "voices before the shortage stay";
     EXPECT_EQ(Library().GetVoiceSet().FindVoice(124, 2, 1), nullptr);
@@ -310,7 +311,7 @@ TEST_F(VoiceListOpsTest, Gv5ImportResetsTheBankStoresByNumberAndLeavesTheMark)
     const std::string path = dir.File("bank.gv5");
     WriteAll(path, std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()));
 
-    ASSERT_TRUE(ImportGvFile(app, 3, path));
+    ASSERT_TRUE(ImportGvFile(app, 3, path, app.GetMainFrame()));
     CGvVoiceRecord found;
     ASSERT_TRUE(gv.FindByNumber(3, 7, found));
     EXPECT_EQ(found.GetName(), "Seven");
@@ -334,10 +335,10 @@ TEST_F(VoiceListOpsTest, Gv5ImportResetsTheBankStoresByNumberAndLeavesTheMark)
     // Hostile input: empty and truncated files change nothing.
     const std::string empty = dir.File("empty.gv5");
     WriteAll(empty, "");
-    EXPECT_FALSE(ImportGvFile(app, 3, empty));
+    EXPECT_FALSE(ImportGvFile(app, 3, empty, app.GetMainFrame()));
     const std::string cut = dir.File("cut.gv5");
     WriteAll(cut, std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize() / 2));
-    EXPECT_FALSE(ImportGvFile(app, 3, cut));
+    EXPECT_FALSE(ImportGvFile(app, 3, cut, app.GetMainFrame()));
     EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
     ASSERT_TRUE(gv.FindByNumber(3, 7, found));
     EXPECT_EQ(found.GetName(), "Seven");

@@ -94,7 +94,7 @@ protected:
             app.SetGVOn(true);
         }
         if (roll)
-            frame->SetWindowMaker(WindowKind::kPianoRoll, [this](CMainFrame& mf) {
+            frame->SetWindowMaker(WindowKind::kPianoRoll, [this](IEditorHost& mf) {
                 pane = new FakeGvPane;
                 return mf.MakeEditorFrame(WindowKind::kPianoRoll, pane);
             });
@@ -407,7 +407,7 @@ TEST_F(GvScriptAssignMapTest, WithoutThePianoRollTheScoreViewFollows)
     };
     CountingScore* score = nullptr;
     Open({Script(1, "one", "GV#J" + kKa)});
-    frame->SetWindowMaker(WindowKind::kScore, [&score](CMainFrame& mf) {
+    frame->SetWindowMaker(WindowKind::kScore, [&score](IEditorHost& mf) {
         score = new CountingScore;
         return mf.MakeEditorFrame(WindowKind::kScore, score);
     });

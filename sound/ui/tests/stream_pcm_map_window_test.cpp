@@ -381,7 +381,7 @@ TEST_F(StreamPcmMapTest, ADraggedWaveDropsOnlyOnThePane)
     New(4, Wav("a.wav", 1, 16, 8000));
     // The Piano Roll's window with a pane that takes waves.
     auto* pane = new FakePane;
-    frame->SetWindowMaker(WindowKind::kPianoRoll, [pane](CMainFrame& main) {
+    frame->SetWindowMaker(WindowKind::kPianoRoll, [pane](IEditorHost& main) {
         return main.MakeEditorFrame(WindowKind::kPianoRoll, pane);
     });
     ASSERT_NE(frame->OpenWindow(WindowKind::kPianoRoll), nullptr);
