@@ -56,6 +56,25 @@ void SwapPairsInPlace(uint8_t* p, size_t n)
         std::swap(p[i], p[i + 1]);
 }
 
+// The high bytes of the `count` little-endian 16-bit samples at `data`,
+// sixteen a step: each lane shifted down and narrowed, a vector the
+// compiler makes of any build (a byte loop over every second byte is not
+// vectorised at -O2 and costs about as much as reading the file).
+void HighBytes(const uint8_t* data, size_t count, uint8_t* out)
+{
+    typedef uint16_t Wide __attribute__((vector_size(32)));
+    typedef uint8_t Narrow __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + sizeof(Narrow) <= count; i += sizeof(Narrow)) {
+        Wide v;
+        std::memcpy(&v, data + 2 * i, sizeof v);
+        const Narrow high = __builtin_convertvector(v >> 8, Narrow);
+        std::memcpy(out + i, &high, sizeof high);
+    }
+    for (; i < count; ++i)
+        out[i] = data[2 * i + 1];
+}
+
 // One channel coded block by block: the codec's state carries over, and
 // every block but the last holds an even number of samples, so that its
 // codes start on a whole byte.
@@ -349,9 +368,7 @@ uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t*
 {
     const uint32_t result = m_dataChunk.size / 2;
     return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
-        const size_t n = std::min<size_t>(bytes / 2, result - offset / 2);
-        for (size_t i = 0; i < n; ++i)
-            buffer[offset / 2 + i] = data[2 * i + 1];  // the high byte
+        HighBytes(data, std::min<size_t>(bytes / 2, result - offset / 2), buffer + offset / 2);
     });
 }
 
@@ -364,9 +381,7 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
     const uint32_t result = static_cast<uint32_t>(selector == kBoth ? samples : frames);
     return Convert(16, 4, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
-            const size_t n = std::min<size_t>(bytes / 2, samples - offset / 2);
-            for (size_t k = 0; k < n; ++k)
-                buffer[offset / 2 + k] = data[2 * k + 1];
+            HighBytes(data, std::min<size_t>(bytes / 2, samples - offset / 2), buffer + offset / 2);
         } else {
             const size_t high = selector == kLeft ? 1 : 3;
             for (size_t i = 0; i < bytes / 4; ++i)
