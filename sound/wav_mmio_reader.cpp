@@ -299,10 +299,26 @@ uint32_t CWavMmioReader::Convert(int bits, size_t unit, uint32_t result, uint32_
     }
 }
 
+uint32_t CWavMmioReader::ResultSize(bool wide, bool adpcm, int selector) const
+{
+    const size_t bytes = m_dataChunk.size;
+    const size_t samples = wide ? (bytes + 1) / 2 : bytes;
+    const bool mono = selector != kLeft && selector != kRight && selector != kBoth;
+    // Stereo frames; a cut last frame counts.
+    const size_t frames = (samples + 1) / 2;
+    size_t result;
+    if (!wide)
+        result = mono || selector == kBoth ? bytes : frames;
+    else if (adpcm)
+        result = mono ? (samples + 1) / 2 : selector == kBoth ? frames : (frames + 1) / 2;
+    else
+        result = mono ? bytes / 2 : selector == kBoth ? samples : frames;
+    return static_cast<uint32_t>(result);
+}
+
 uint32_t CWavMmioReader::Mono16ToAdpcm(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    const size_t count = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-    const uint32_t result = static_cast<uint32_t>((count + 1) / 2);
+    const uint32_t result = ResultSize(true, true, 0);
     CChannelCoder coder;
     return Convert(16, 2, result, 2 * result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         coder.Code(data, 1, 0, bytes / 2, buffer + offset / 4);
@@ -313,8 +329,7 @@ uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t
 {
     if (BadSelector(selector, error))
         return 0;
-    const size_t frames = ((static_cast<size_t>(m_dataChunk.size) + 1) / 2 + 1) / 2;
-    const uint32_t result = static_cast<uint32_t>(selector == kBoth ? frames : (frames + 1) / 2);
+    const uint32_t result = ResultSize(true, true, selector);
     CChannelCoder left;
     CChannelCoder right;
     std::vector<uint8_t> leftCodes;
@@ -366,7 +381,7 @@ uint32_t CWavMmioReader::CopyMono16(uint8_t* buffer, uint32_t capacity, uint32_t
 
 uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    const uint32_t result = m_dataChunk.size / 2;
+    const uint32_t result = ResultSize(true, false, 0);
     return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         HighBytes(data, std::min<size_t>(bytes / 2, result - offset / 2), buffer + offset / 2);
     });
@@ -377,8 +392,7 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
     if (BadSelector(selector, error))
         return 0;
     const size_t samples = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-    const size_t frames = (samples + 1) / 2;
-    const uint32_t result = static_cast<uint32_t>(selector == kBoth ? samples : frames);
+    const uint32_t result = ResultSize(true, false, selector);
     return Convert(16, 4, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
             HighBytes(data, std::min<size_t>(bytes / 2, samples - offset / 2), buffer + offset / 2);
@@ -392,7 +406,7 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
 
 uint32_t CWavMmioReader::CopyMono8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    const uint32_t result = m_dataChunk.size;
+    const uint32_t result = ResultSize(false, false, 0);
     return Convert(8, 1, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         std::copy(data, data + bytes, buffer + offset);
     });
@@ -402,8 +416,7 @@ uint32_t CWavMmioReader::Stereo8(int selector, uint8_t* buffer, uint32_t capacit
 {
     if (BadSelector(selector, error))
         return 0;
-    const size_t frames = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-    const uint32_t result = selector == kBoth ? m_dataChunk.size : static_cast<uint32_t>(frames);
+    const uint32_t result = ResultSize(false, false, selector);
     return Convert(8, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
             const size_t n = std::min<size_t>(bytes, result - offset);
