@@ -9,10 +9,12 @@
 //       painted; its CPU time, measured from outside, is the start-up's.
 //   window_process --play SECONDS [--windows] SONG
 //       with --windows opens the Score Window, the Piano Roll and the Event
-//       List (they follow the play position), without it closes every
-//       editor window; then plays the song for SECONDS and prints the
+//       List (they follow the play position; windows the profile reopens
+//       stay open, the example profile reopens none), without it closes
+//       every editor window; then plays the song for SECONDS and prints the
 //       process's CPU time during the play:
 //           play_cpu_s=<user + system> wall_s=<seconds> windows=<0|1>
+//           playing_at_end=<0|1, 0 when the song ended before the time>
 //
 // Needs what the program needs: an installation file (SONQUILL_INI or the
 // program folder's ZR5_AT.ini) and a profile (XDG_CONFIG_HOME); the
