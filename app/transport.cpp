@@ -52,6 +52,15 @@ const SectionName kSections[] = {
     {6, str::kSectionInterlude}, {5, str::kSectionBridge}, {7, str::kSectionRefrain},
 };
 
+// The frame's immediate repaint after a position change: what the refresh
+// and the control bar marked for painting is painted now, and nothing else
+// (repainting the whole frame would paint every bar and window again at
+// each tick, and the panes that repaint themselves twice).
+void PaintPendingNow(QWidget& frame)
+{
+    QCoreApplication::sendPostedEvents(&frame, QEvent::UpdateRequest);
+}
+
 bool IsMelodyPair(int contentsClass) { return contentsClass == contents::kClass1 || contentsClass == contents::kClass7; }
 
 template <typename T>
@@ -797,7 +806,7 @@ void CMainFrame::OnBoardPoll(uintptr_t code, intptr_t lParam)
     m_bPlayTracking = true;
     UpdateEventViews();
     UpdateControlBar();
-    repaint();
+    PaintPendingNow(*this);
     g_notifyBusy = 0;
 }
 
@@ -826,7 +835,7 @@ void CMainFrame::OnPlayTick()
     m_bPlayTracking = true;
     UpdateEventViews();
     UpdateControlBar();
-    repaint();
+    PaintPendingNow(*this);
     g_notifyBusy = 0;
 }
 

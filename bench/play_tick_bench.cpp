@@ -31,7 +31,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -119,6 +121,20 @@ struct Program {
     }
 };
 
+// Counts the paint events of every widget, so that each tick says how
+// many widgets it painted.
+class PaintCounter : public QObject {
+public:
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 // Made at the first benchmark and ended before the application object of Qt
 // and the services of main go.
 std::unique_ptr<Program> g_program;
@@ -139,12 +155,16 @@ void RunTicks(benchmark::State& state, bool windows)
     if (windows) p.OpenWindows();
     else p.CloseWindows();
     int position = 0;
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
     for (auto _ : state) {
         position = (position + 125) % 60000;
         g_playPosition = position;
         p.frame->OnPlayerNotify(WM_PLAY_TICK, kPlayTickCode, 0);
     }
+    qApp->removeEventFilter(&counter);
     state.counters["events"] = double(p.app->GetDocument()->GetMidiList().size());
+    state.counters["paints_per_tick"] = double(counter.paints) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_PlayTick(benchmark::State& state) { RunTicks(state, true); }

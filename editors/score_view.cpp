@@ -319,7 +319,11 @@ void CScoreView::Refresh(const void* sender)
         if (x < first || x > first + span) HScroll(SB_THUMBPOSITION, int(x / kScoreUnitPixels));
     }
     m_panel->ResetSubSpins();
-    InvalidateLayers();
+    // The document may have changed: every layer anew. Not so for the
+    // refresh of a play position notification (the frame runs it with
+    // g_notifyBusy set), which changes nothing the layers show: the play
+    // band is drawn over them, and a scroll has marked what it moves.
+    if (!g_notifyBusy) InvalidateLayers();
     repaint(DataArea());
 }
 

@@ -56,6 +56,25 @@ void SwapPairsInPlace(uint8_t* p, size_t n)
         std::swap(p[i], p[i + 1]);
 }
 
+// The high bytes of the `count` little-endian 16-bit samples at `data`,
+// sixteen a step: each lane shifted down and narrowed, a vector the
+// compiler makes of any build (a byte loop over every second byte is not
+// vectorised at -O2 and costs about as much as reading the file).
+void HighBytes(const uint8_t* data, size_t count, uint8_t* out)
+{
+    typedef uint16_t Wide __attribute__((vector_size(32)));
+    typedef uint8_t Narrow __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + sizeof(Narrow) <= count; i += sizeof(Narrow)) {
+        Wide v;
+        std::memcpy(&v, data + 2 * i, sizeof v);
+        const Narrow high = __builtin_convertvector(v >> 8, Narrow);
+        std::memcpy(out + i, &high, sizeof high);
+    }
+    for (; i < count; ++i)
+        out[i] = data[2 * i + 1];
+}
+
 // One channel coded block by block: the codec's state carries over, and
 // every block but the last holds an even number of samples, so that its
 // codes start on a whole byte.
@@ -280,10 +299,26 @@ uint32_t CWavMmioReader::Convert(int bits, size_t unit, uint32_t result, uint32_
     }
 }
 
+uint32_t CWavMmioReader::ResultSize(bool wide, bool adpcm, int selector) const
+{
+    const size_t bytes = m_dataChunk.size;
+    const size_t samples = wide ? (bytes + 1) / 2 : bytes;
+    const bool mono = selector != kLeft && selector != kRight && selector != kBoth;
+    // Stereo frames; a cut last frame counts.
+    const size_t frames = (samples + 1) / 2;
+    size_t result;
+    if (!wide)
+        result = mono || selector == kBoth ? bytes : frames;
+    else if (adpcm)
+        result = mono ? (samples + 1) / 2 : selector == kBoth ? frames : (frames + 1) / 2;
+    else
+        result = mono ? bytes / 2 : selector == kBoth ? samples : frames;
+    return static_cast<uint32_t>(result);
+}
+
 uint32_t CWavMmioReader::Mono16ToAdpcm(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    const size_t count = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-    const uint32_t result = static_cast<uint32_t>((count + 1) / 2);
+    const uint32_t result = ResultSize(true, true, 0);
     CChannelCoder coder;
     return Convert(16, 2, result, 2 * result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         coder.Code(data, 1, 0, bytes / 2, buffer + offset / 4);
@@ -294,8 +329,7 @@ uint32_t CWavMmioReader::Stereo16ToAdpcm(int selector, uint8_t* buffer, uint32_t
 {
     if (BadSelector(selector, error))
         return 0;
-    const size_t frames = ((static_cast<size_t>(m_dataChunk.size) + 1) / 2 + 1) / 2;
-    const uint32_t result = static_cast<uint32_t>(selector == kBoth ? frames : (frames + 1) / 2);
+    const uint32_t result = ResultSize(true, true, selector);
     CChannelCoder left;
     CChannelCoder right;
     std::vector<uint8_t> leftCodes;
@@ -347,11 +381,9 @@ uint32_t CWavMmioReader::CopyMono16(uint8_t* buffer, uint32_t capacity, uint32_t
 
 uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    const uint32_t result = m_dataChunk.size / 2;
+    const uint32_t result = ResultSize(true, false, 0);
     return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
-        const size_t n = std::min<size_t>(bytes / 2, result - offset / 2);
-        for (size_t i = 0; i < n; ++i)
-            buffer[offset / 2 + i] = data[2 * i + 1];  // the high byte
+        HighBytes(data, std::min<size_t>(bytes / 2, result - offset / 2), buffer + offset / 2);
     });
 }
 
@@ -360,13 +392,10 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
     if (BadSelector(selector, error))
         return 0;
     const size_t samples = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-    const size_t frames = (samples + 1) / 2;
-    const uint32_t result = static_cast<uint32_t>(selector == kBoth ? samples : frames);
+    const uint32_t result = ResultSize(true, false, selector);
     return Convert(16, 4, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
-            const size_t n = std::min<size_t>(bytes / 2, samples - offset / 2);
-            for (size_t k = 0; k < n; ++k)
-                buffer[offset / 2 + k] = data[2 * k + 1];
+            HighBytes(data, std::min<size_t>(bytes / 2, samples - offset / 2), buffer + offset / 2);
         } else {
             const size_t high = selector == kLeft ? 1 : 3;
             for (size_t i = 0; i < bytes / 4; ++i)
@@ -377,7 +406,7 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
 
 uint32_t CWavMmioReader::CopyMono8(uint8_t* buffer, uint32_t capacity, uint32_t* error)
 {
-    const uint32_t result = m_dataChunk.size;
+    const uint32_t result = ResultSize(false, false, 0);
     return Convert(8, 1, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         std::copy(data, data + bytes, buffer + offset);
     });
@@ -387,8 +416,7 @@ uint32_t CWavMmioReader::Stereo8(int selector, uint8_t* buffer, uint32_t capacit
 {
     if (BadSelector(selector, error))
         return 0;
-    const size_t frames = (static_cast<size_t>(m_dataChunk.size) + 1) / 2;
-    const uint32_t result = selector == kBoth ? m_dataChunk.size : static_cast<uint32_t>(frames);
+    const uint32_t result = ResultSize(false, false, selector);
     return Convert(8, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
             const size_t n = std::min<size_t>(bytes, result - offset);

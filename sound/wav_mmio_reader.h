@@ -60,6 +60,11 @@ public:
     uint32_t Stereo16To8(int selector, uint8_t* buffer, uint32_t capacity, uint32_t* error = nullptr);
     uint32_t CopyMono8(uint8_t* buffer, uint32_t capacity, uint32_t* error = nullptr);
     uint32_t Stereo8(int selector, uint8_t* buffer, uint32_t capacity, uint32_t* error = nullptr);
+    // The byte size of a converter's result for the data chunk: of 16-bit
+    // data (`wide`) coded to ADPCM (`adpcm`) or to 8-bit, or of 8-bit data
+    // copied; selector 0 for the mono converters, kLeft, kRight or kBoth for
+    // the stereo ones.
+    uint32_t ResultSize(bool wide, bool adpcm, int selector) const;
 
 private:
     struct FormatRecord {

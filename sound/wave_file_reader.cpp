@@ -353,38 +353,46 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
         return kErrorUnreadable;
     if (!ResolveOption(option, bits == 16))
         return kErrorUnreadable;
-    // As for AIFF files: no result is larger than the data, which lies
-    // inside the file, and each conversion writes all of its result.
-    ResultBuffer work = ResultBuffer::Make(fileSize);
-    const uint32_t capacity = static_cast<uint32_t>(work.size());
-    auto convert = [&](int selector) -> uint32_t {
+    auto convert = [&](int selector, uint8_t* buffer, uint32_t capacity) -> uint32_t {
         if (bits == 8)
-            return selector == 0 ? wav.CopyMono8(work.data(), capacity) : wav.Stereo8(selector, work.data(), capacity);
+            return selector == 0 ? wav.CopyMono8(buffer, capacity) : wav.Stereo8(selector, buffer, capacity);
         if (option == kLoadAdpcm)
-            return selector == 0 ? wav.Mono16ToAdpcm(work.data(), capacity)
-                                 : wav.Stereo16ToAdpcm(selector, work.data(), capacity);
-        return selector == 0 ? wav.Mono16To8(work.data(), capacity) : wav.Stereo16To8(selector, work.data(), capacity);
+            return selector == 0 ? wav.Mono16ToAdpcm(buffer, capacity) : wav.Stereo16ToAdpcm(selector, buffer, capacity);
+        return selector == 0 ? wav.Mono16To8(buffer, capacity) : wav.Stereo16To8(selector, buffer, capacity);
     };
     m_format = bits == 8 ? 2 : (option == kLoadAdpcm ? 0 : 3);
-    uint32_t result = 0;
-    if (channels == 1) {
-        result = convert(0);
-    } else if (channels == 2) {
-        m_channelCount = 2;
-        if (SplitsStereo()) {
-            if (!StoreResult(work, convert(CWavMmioReader::kLeft), 0))
-                return unreadable();
-            takeTiming();
-            if (!wav.RewindData() || !StoreResult(work, convert(CWavMmioReader::kRight), 1))
-                return unreadable();
-            return 0;
-        }
-        result = convert(CWavMmioReader::kBoth);
-    } else {
+    if (channels != 1 && channels != 2)
         return kErrorUnreadable;
+    if (channels == 2)
+        m_channelCount = 2;
+    if (channels == 2 && SplitsStereo()) {
+        // As for AIFF files: no result is larger than the data, which lies
+        // inside the file, and each conversion writes all of its result.
+        ResultBuffer work = ResultBuffer::Make(fileSize);
+        const uint32_t capacity = static_cast<uint32_t>(work.size());
+        if (!StoreResult(work, convert(CWavMmioReader::kLeft, work.data(), capacity), 0))
+            return unreadable();
+        takeTiming();
+        if (!wav.RewindData() || !StoreResult(work, convert(CWavMmioReader::kRight, work.data(), capacity), 1))
+            return unreadable();
+        return 0;
     }
-    if (!StoreResult(work, result, 0))
+    // One result: converted straight into the channel, with no working room
+    // to copy it out of. A size the file cannot hold is refused before any
+    // room is taken.
+    const int selector = channels == 1 ? 0 : CWavMmioReader::kBoth;
+    const uint32_t size = wav.ResultSize(bits == 16, option == kLoadAdpcm, selector);
+    if (size == 0 || size > fileSize)
+        return kErrorUnreadable;
+    try {
+        m_channel[0].resize(size);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+    if (convert(selector, m_channel[0].data(), size) != size) {
+        m_channel[0] = {};
         return unreadable();
+    }
     takeTiming();
     return 0;
 }

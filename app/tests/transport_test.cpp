@@ -382,6 +382,42 @@ TEST_F(TransportTest, TicksRefreshTheViewsUnlessARefreshIsRunningAndMessagesShow
     EXPECT_EQ(score->refreshes, 0) << "the waiting notice was dropped";
 }
 
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    ~PaintCount() override { m_widget->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+TEST_F(TransportTest, ATickPaintsAtOnceWhatWaitsForPaintingAndNothingElse)
+{
+    Start(2);
+    NewSong();
+    frame->CloseSplash();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    Pump();
+    PaintCount position(bar->Position());
+    PaintCount play(bar->Play());
+    bar->Position()->update();
+    frame->OnPlayerNotify(WM_PLAY_TICK, kPlayTickCode, 0);
+    EXPECT_EQ(position.paints, 1) << "painted by the tick itself, before the event loop runs";
+    EXPECT_EQ(play.paints, 0) << "an unchanged control is not painted again";
+    Pump();
+    EXPECT_EQ(position.paints, 1) << "nothing was left for the event loop";
+}
+
 TEST_F(TransportTest, ALostBoardOffersTheChangedSongBeforeTheProgramEnds)
 {
     Start(2);

@@ -8,6 +8,7 @@
 #include "app/tests/support/startup_fixture.h"
 #include "core/midi_event.h"
 #include "core/zr1_doc.h"
+#include "playback/player_notify.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -311,6 +312,39 @@ TEST_F(ScorePaintTest, AHorizontalScrollRedrawsTheStripButNotTheTable)
     view->Refresh(nullptr); // the document may have changed: everything anew
     view->render(painter);
     EXPECT_EQ(view->GetLayerDraws().table, first.table + 1);
+}
+
+TEST_F(ScorePaintTest, APlayPositionRefreshDrawsNoLayerAnewAndShowsWhatAFullRefreshShows)
+{
+    Start(3);
+    AddNote(0, 0, 4000);
+    QImage image(view->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    view->render(painter);
+    host.tracking = true;
+    for (int ms : {0, 250, 500, 30000}) {
+        SCOPED_TRACE(ms);
+        host.playMs = ms;
+        const CScoreView::LayerDraws before = view->GetLayerDraws();
+        g_notifyBusy = 1; // as the frame runs the refresh of a play tick
+        view->Refresh(nullptr);
+        g_notifyBusy = 0;
+        QImage tick(view->size(), QImage::Format_RGB32);
+        QPainter tickPainter(&tick);
+        view->render(tickPainter);
+        EXPECT_EQ(view->GetLayerDraws().table, before.table);
+        if (ms < 30000) {
+            EXPECT_EQ(view->GetLayerDraws().bars, before.bars) << "the position needs no scroll";
+        }
+
+        view->Refresh(nullptr);
+        QImage full(view->size(), QImage::Format_RGB32);
+        QPainter fullPainter(&full);
+        view->render(fullPainter);
+        EXPECT_EQ(view->GetLayerDraws().table, before.table + 1);
+        EXPECT_TRUE(tick == full) << "the same picture as from every layer anew";
+    }
+    host.tracking = false;
 }
 
 } // namespace

@@ -503,11 +503,19 @@ TEST_F(WaveFileLoadTest, RefusesOtherLayoutsAndBrokenFiles)
     const auto at = std::search(forgedRate.begin(), forgedRate.end(), comm.begin(), comm.end()) - forgedRate.begin();
     forgedRate[static_cast<size_t>(at) + 8] = 0x7F;  // exponent 0x7F.. : infinite
     forgedRate[static_cast<size_t>(at) + 9] = 0xFF;
+    // A data chunk that claims nearly 4 GB: refused before room is taken.
+    Bytes hugeData = wav;
+    const Bytes dataId = {'d', 'a', 't', 'a'};
+    const auto data = std::search(hugeData.begin(), hugeData.end(), dataId.begin(), dataId.end()) - hugeData.begin();
+    ASSERT_LT(static_cast<size_t>(data) + 8, hugeData.size());
+    for (int i = 4; i < 8; ++i)
+        hugeData[static_cast<size_t>(data + i)] = 0xFF;
     struct Case {
         std::string name;
         Bytes bytes;
     };
     const Case cases[] = {
+        {"huge.wav", hugeData},
         {"three.wav", threeChannels},
         {"cut.wav", Bytes(wav.begin(), wav.end() - 7)},
         {"cut.aif", Bytes(aif.begin(), aif.end() - 7)},
@@ -520,6 +528,12 @@ TEST_F(WaveFileLoadTest, RefusesOtherLayoutsAndBrokenFiles)
         uint8_t error = 0;
         EXPECT_FALSE(r.Load(Write(c.name, c.bytes), 0, error)) << c.name;
         EXPECT_EQ(error, 2) << c.name;
+    }
+    for (int option : {4, 8}) {
+        CWaveFileReader r;
+        uint8_t error = 0;
+        EXPECT_FALSE(r.Load(Write("huge.wav", hugeData), option, error)) << option;
+        EXPECT_EQ(error, 2) << option;
     }
     // sox writes more than two channels in the extensible layout.
     const std::string many = Make("many.wav", 8000, 3, 16, 20);
