@@ -4,65 +4,29 @@ namespace chip {
 
 namespace {
 
-Profile Zr1()
-{
-    Profile p;
-    p.mode = kZr1;
-    p.songs = SongPath::kZr1;
-    p.voices = VoiceFiles::kZr1Table;
-    p.voiceSlots = 16;
-    p.usableChannels = 4;
-    p.setupVoices = 8;
-    p.loadChannelMask = 0x000F;
-    return p;
-}
+// One row per chip mode; the fields a row leaves out keep their defaults
+// (no converter, the ZR-1 mixer).
+constexpr Profile kRows[] = {
+    {.mode = kZr1, .songs = SongPath::kZr1, .voices = VoiceFiles::kZr1Table, .voiceSlots = 16, .usableChannels = 4,
+     .setupVoices = 8, .loadChannelMask = 0x000F},
+    {.mode = kZr2, .songs = SongPath::kZr2, .voices = VoiceFiles::kZr2List, .voiceSlots = 16, .usableChannels = 16,
+     .setupVoices = 16, .loadChannelMask = 0xFFFF, .sixteenChannelMixer = true},
+    {.mode = kZr3, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .voiceSlots = 128,
+     .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .sixteenChannelMixer = true,
+     .smfConverter = cnvtype::kZr3Smf, .orvaConverter = cnvtype::kZr3Orva, .tunletConverter = cnvtype::kZr3OrvaTunlet,
+     .class5Converter = cnvtype::kZr3OrvaClass5, .hardwareConverter = cnvtype::kZr3Hardware},
+    {.mode = kZr5, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .voiceSlots = 128,
+     .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .sixteenChannelMixer = true,
+     .smfConverter = cnvtype::kZr5Smf, .orvaConverter = cnvtype::kZr5Orva, .tunletConverter = cnvtype::kZr5OrvaTunlet,
+     .class5Converter = cnvtype::kZr5OrvaClass5, .hardwareConverter = cnvtype::kZr5Hardware},
+};
 
-Profile Zr2()
-{
-    Profile p;
-    p.mode = kZr2;
-    p.songs = SongPath::kZr2;
-    p.voices = VoiceFiles::kZr2List;
-    p.voiceSlots = 16;
-    p.usableChannels = 16;
-    p.setupVoices = 16;
-    p.loadChannelMask = 0xFFFF;
-    p.sixteenChannelMixer = true;
-    return p;
-}
-
-Profile Converted(int mode, int smf, int orva, int tunlet, int class5, int hardware)
-{
-    Profile p;
-    p.mode = mode;
-    p.songs = SongPath::kConverter;
-    p.voices = VoiceFiles::kVoiceSet;
-    p.voiceSlots = 128;
-    p.usableChannels = 16;
-    p.setupVoices = 16;
-    p.loadChannelMask = 0xFFFF;
-    p.sixteenChannelMixer = true;
-    p.smfConverter = smf;
-    p.orvaConverter = orva;
-    p.tunletConverter = tunlet;
-    p.class5Converter = class5;
-    p.hardwareConverter = hardware;
-    return p;
-}
+constexpr Profile kNone{};
 
 } // namespace
 
 const Profile& ProfileOf(int mode)
 {
-    static const Profile kNone;
-    static const Profile kRows[] = {
-        Zr1(),
-        Zr2(),
-        Converted(kZr3, cnvtype::kZr3Smf, cnvtype::kZr3Orva, cnvtype::kZr3OrvaTunlet, cnvtype::kZr3OrvaClass5,
-                  cnvtype::kZr3Hardware),
-        Converted(kZr5, cnvtype::kZr5Smf, cnvtype::kZr5Orva, cnvtype::kZr5OrvaTunlet, cnvtype::kZr5OrvaClass5,
-                  cnvtype::kZr5Hardware),
-    };
     for (const Profile& row : kRows)
         if (row.mode == mode) return row;
     return kNone;
@@ -74,31 +38,26 @@ namespace contents {
 
 namespace {
 
-ClassProfile Row(int contentsClass)
-{
-    ClassProfile p;
-    p.contentsClass = contentsClass;
-    if (IsMelodyClass(contentsClass)) {
-        p.output = OutputKind::kMelody;
-        p.saveTimebaseMs = 1;
-    } else if (IsTunletClass(contentsClass)) {
-        p.output = OutputKind::kTunlet;
-    }
-    if (contentsClass == kClass2 || contentsClass == kClass3 || contentsClass == kClass5 || contentsClass == kClass8) {
-        p.orvaSave = true;
-        p.saveTimebaseMs = 4;
-        p.orvaPanelOptions = contentsClass == kClass3 || contentsClass == kClass5;
-    }
-    return p;
-}
+// One row per contents class: melody files save at a 1 ms step, the ORVA
+// classes through the ORVA save panel at 4 ms, the others at 20 ms.
+constexpr ClassProfile kRows[] = {
+    {.contentsClass = kClass1, .output = OutputKind::kMelody, .saveTimebaseMs = 1},
+    {.contentsClass = kClass2, .output = OutputKind::kOrva, .orvaSave = true, .saveTimebaseMs = 4},
+    {.contentsClass = kClass3, .output = OutputKind::kOrva, .orvaSave = true, .orvaPanelOptions = true, .saveTimebaseMs = 4},
+    {.contentsClass = kClass4, .output = OutputKind::kTunlet, .saveTimebaseMs = 20},
+    {.contentsClass = kClass5, .output = OutputKind::kOrva, .orvaSave = true, .orvaPanelOptions = true, .saveTimebaseMs = 4},
+    {.contentsClass = kClass6, .output = OutputKind::kMelody, .saveTimebaseMs = 1},
+    {.contentsClass = kClass7, .output = OutputKind::kMelody, .saveTimebaseMs = 1},
+    {.contentsClass = kClass8, .output = OutputKind::kOrva, .orvaSave = true, .saveTimebaseMs = 4},
+    {.contentsClass = kClass9, .output = OutputKind::kOrva, .saveTimebaseMs = 20},
+};
+
+constexpr ClassProfile kNone{};
 
 } // namespace
 
 const ClassProfile& ClassProfileOf(int contentsClass)
 {
-    static const ClassProfile kNone;
-    static const ClassProfile kRows[] = {Row(kClass1), Row(kClass2), Row(kClass3), Row(kClass4), Row(kClass5),
-                                         Row(kClass6), Row(kClass7), Row(kClass8), Row(kClass9)};
     for (const ClassProfile& row : kRows)
         if (row.contentsClass == contentsClass) return row;
     return kNone;
