@@ -35,7 +35,7 @@ std::string Text(int id)
 
 QString Tr(int id) { return QString::fromStdString(Text(id)); }
 
-bool InRange(int contentsClass) { return contentsClass >= 1 && contentsClass <= 8; }
+bool InRange(int contentsClass) { return contents::IsClass1To8(contentsClass); }
 
 } // namespace
 
@@ -101,13 +101,13 @@ QLabel* CAboutDlg::Field(int id) const { return FindByCtrlId<QLabel>(const_cast<
 std::string CAboutDlg::ContentsClassText(int contentsClass, int makerId)
 {
     switch (contentsClass) {
-    case 1: return makerId == 5 ? "MLD_S" : "MLD_N";
-    case 2:
-    case 3:
-    case 8: return "KWT";
-    case 4: return "KWT(ORVA/Tunlet)";
-    case 5: return "for Developer";
-    case 7: return makerId == 5 ? "MLD_S for Developer" : "MLD_N for Developer";
+    case contents::kClass1: return makerId == 5 ? "MLD_S" : "MLD_N";
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass8: return "KWT";
+    case contents::kClass4: return "KWT(ORVA/Tunlet)";
+    case contents::kClass5: return "for Developer";
+    case contents::kClass7: return makerId == 5 ? "MLD_S for Developer" : "MLD_N for Developer";
     default: return std::string();
     }
 }

@@ -185,11 +185,11 @@ void CInformationDlg::ApplyClassRule()
         return;
     }
     switch (cc) {
-    case 2:
-    case 4:
-    case 8: fill({str::kCodeShiftJis, str::kCodeLatin1, str::kCodeEucKr, str::kCodeUtf8}); break;
-    case 3:
-    case 5: break;
+    case contents::kClass2:
+    case contents::kClass4:
+    case contents::kClass8: fill({str::kCodeShiftJis, str::kCodeLatin1, str::kCodeEucKr, str::kCodeUtf8}); break;
+    case contents::kClass3:
+    case contents::kClass5: break;
     default:
         fill({str::kCodeShiftJis, str::kCodeLatin1, str::kCodeIso2022Kr, str::kCodeHzGb2312, str::kCodeBig5,
               str::kCodeKoi8R, str::kCodeTcvn, str::kCodeUtf8});
@@ -229,21 +229,21 @@ void CInformationDlg::InitDialog()
     m_type->clear();
     m_code->clear();
     switch (cc) {
-    case 3:
+    case contents::kClass3:
         m_class->addItems({QStringLiteral("0"), QStringLiteral("1")});
         m_type->addItem(DlgText(str::kInfoMelody));
         m_code->addItem(QStringLiteral("0x80"));
         break;
-    case 4:
+    case contents::kClass4:
         m_class->addItem(QStringLiteral("0x00"));
         m_type->addItem(QStringLiteral("0xF0"));
         break;
-    case 5:
+    case contents::kClass5:
         FillHex(m_class, true);
         FillHex(m_type, false);
         FillHex(m_code, false);
         break;
-    case 8:
+    case contents::kClass8:
         m_class->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
         m_type->addItem(DlgText(str::kInfoMelody));
         break;
@@ -272,16 +272,16 @@ void CInformationDlg::InitDialog()
     } else {
         const int textCode = info.GetTextCodeType();
         switch (cc) {
-        case 5:
+        case contents::kClass5:
             Select(m_type, info.GetContentsType());
             Select(m_code, textCode);
             m_app.SetCodeType(textCode);
             break;
-        case 3:
+        case contents::kClass3:
             Select(m_type, group);
             Select(m_code, 0);
             break;
-        case 9:
+        case contents::kClass9:
             Select(m_type, group);
             Select(m_code, textCode);
             break;
@@ -387,12 +387,12 @@ void CInformationDlg::accept()
             if (m_lang2->currentIndex() >= 0) info.SetLcSecond(std::uint8_t(m_lang2->currentData().toInt()));
         };
         switch (cc) {
-        case 3:
+        case contents::kClass3:
             info.SetCodeType(0x80);
             compose();
             info.SetTextCodeType(0x80);
             break;
-        case 4: {
+        case contents::kClass4: {
             info.SetCodeType(0);
             info.SetContentsType(0xF0);
             const int code = CodeIndexToByte(codeSel, m_app.GetCodeType());
@@ -401,7 +401,7 @@ void CInformationDlg::accept()
             languageData();
             break;
         }
-        case 5:
+        case contents::kClass5:
             info.SetCodeType(0);
             if (typeSel >= 0) info.SetContentsType(std::uint8_t(typeSel));
             if (codeSel >= 0) {
@@ -411,7 +411,7 @@ void CInformationDlg::accept()
             if (m_lang1->currentIndex() >= 0) info.SetLcFirst(std::uint8_t(m_lang1->currentIndex()));
             if (m_lang2->currentIndex() >= 0) info.SetLcSecond(std::uint8_t(m_lang2->currentIndex()));
             break;
-        case 9:
+        case contents::kClass9:
             info.SetCodeType(0);
             compose();
             if (codeSel >= 0) info.SetTextCodeType(std::uint8_t(codeSel));

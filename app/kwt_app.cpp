@@ -260,15 +260,15 @@ void CKwtApp::ApplyProfileSettings()
     m_codeType = LanguageDefaultCodeType();
     m_ventraCodeType = 0;
     switch (cc) {
-    case 1:
-    case 7:
+    case contents::kClass1:
+    case contents::kClass7:
         if (m_makerId == 2) m_ventraCodeType = GetProfileValue(kCodeTypeVentra);
         else if (m_makerId == 5) m_ventraCodeType = 35;
         break;
-    case 2:
-    case 8: m_codeType = GetProfileValue(kCodeTypeTavrin); break;
-    case 4: m_codeType = GetProfileValue(kCodeTypeORVATunlet); break;
-    case 5: m_codeType = GetProfileValue(kCodeTypeORVA); break;
+    case contents::kClass2:
+    case contents::kClass8: m_codeType = GetProfileValue(kCodeTypeTavrin); break;
+    case contents::kClass4: m_codeType = GetProfileValue(kCodeTypeORVATunlet); break;
+    case contents::kClass5: m_codeType = GetProfileValue(kCodeTypeORVA); break;
     default: break;
     }
 }
@@ -286,14 +286,14 @@ void CKwtApp::ApplyOutputFormatRule()
     const int format = GetProfileValue(kOutputFormat);
     int wanted = format;
     switch (m_contentsClass) {
-    case 1:
-    case 6:
-    case 7: wanted = 4; break;
-    case 4: wanted = 5; break;
-    case 5: wanted = (format == 0 || format == 3) ? format : 3; break;
-    case 2:
-    case 3:
-    case 8: wanted = 3; break;
+    case contents::kClass1:
+    case contents::kClass6:
+    case contents::kClass7: wanted = 4; break;
+    case contents::kClass4: wanted = 5; break;
+    case contents::kClass5: wanted = (format == 0 || format == 3) ? format : 3; break;
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass8: wanted = 3; break;
     default: break;
     }
     if (wanted != format) WriteProfileValue(kOutputFormat, wanted);

@@ -7,6 +7,7 @@
 #include "app/profile_values.h"
 #include "app/ui_services.h"
 #include "core/app_services.h"
+#include "core/chip_profile.h"
 #include "core/document_io_services.h"
 #include "core/gv_voice_record.h"
 #include "core/modes.h"
@@ -145,7 +146,12 @@ public:
     // --- Modes and settings
     int GetZRMode() const { return m_zrMode; }
     int SetZRMode(int mode);
+    // What the chip mode means (its converters, voices, counts), chosen when
+    // the mode is set.
+    const chip::Profile& GetChipProfile() const { return *m_chipProfile; }
     int GetContentsClass() const { return m_contentsClass; }
+    // What the contents class means for the files the program writes.
+    const contents::ClassProfile& GetClassProfile() const { return contents::ClassProfileOf(m_contentsClass); }
     // The start-up mode dialog's choice of contents class and device kind.
     void SetContentsClass(int contentsClass) { m_contentsClass = contentsClass; }
     void SetPellamModeKind(int kind) { m_pellamModeKind = kind; }
@@ -388,6 +394,9 @@ public:
     bool SaveOrvaSong();
     bool SaveAsZr1Song();
     bool SaveAsZr2Song();
+    // The Save As dialog of a ZR-1 or ZR-2 song, asked until a name is saved
+    // or the user cancels; comment is the panel's size line.
+    bool AskNameAndSaveZr12(const std::string& comment);
     bool SaveAsOutputFile();
     // Has the document store itself to the path; true after writing. With
     // checkBoard the evaluation board is asked afterwards and its silence
@@ -539,7 +548,8 @@ private:
     std::string m_orvaSite, m_gvSite; // the initialisation file's website addresses
     int m_codeType = 0;
     int m_ventraCodeType = 0;
-    int m_zrMode = 1;
+    int m_zrMode = chip::kZr1;
+    const chip::Profile* m_chipProfile = &chip::ProfileOf(chip::kZr1);
     int m_comPort = 0;
     std::string m_strOutputPath;
     int m_masterVolume = -1;

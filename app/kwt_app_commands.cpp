@@ -106,15 +106,14 @@ void CKwtApp::OnOptionPreference()
 {
     SaveVoiceLibraryIfModified();
 
-    switch (m_zrMode) {
-    case 1:
-    case 2: {
+    switch (GetChipProfile().songs) {
+    case chip::SongPath::kZr1:
+    case chip::SongPath::kZr2: {
         CZR12PreferenceDlg dialog(*this, GetMainFrame());
         if (dialog.DoModal() == kIdOk && m_pMainFrame) m_pMainFrame->UpdateControlBar();
         break;
     }
-    case 3:
-    case 5: {
+    case chip::SongPath::kConverter: {
         int result = kIdCancel;
         int failure = 0;
         try {
@@ -136,7 +135,7 @@ void CKwtApp::OnOptionPreference()
         }
         break;
     }
-    default: break;
+    case chip::SongPath::kNone: break;
     }
 }
 
@@ -219,7 +218,7 @@ void CKwtApp::OnFileDirectPlay()
     frame.UpdateVoiceViews();
 }
 
-void CKwtApp::OnUpdateFileDirectPlay(CCmdUI& ui) { ui.Enable(m_contentsClass >= 1 && m_contentsClass <= 8); }
+void CKwtApp::OnUpdateFileDirectPlay(CCmdUI& ui) { ui.Enable(contents::IsClass1To8(m_contentsClass)); }
 
 // ---------------------------------------------------------------------------
 // Shared by the dialogs

@@ -240,8 +240,8 @@ void CKwtApp::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t
         }
     };
     switch (m_contentsClass) {
-    case 1:
-    case 7: {
+    case contents::kClass1:
+    case contents::kClass7: {
         const int k = kindByMaker(true);
         if (k >= 0) kind = std::uint8_t(k);
         a = 0;
@@ -249,12 +249,12 @@ void CKwtApp::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t
         c = (m_pMainFrame && m_pMainFrame->IsPartialPlay()) ? 0 : 1;
         break;
     }
-    case 2:
-    case 3:
-    case 5:
-    case 8: kind = 0, a = 0, b = 0, c = 0; break;
-    case 4: kind = 0, a = 1, b = 0, c = 0; break;
-    case 6: {
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass5:
+    case contents::kClass8: kind = 0, a = 0, b = 0, c = 0; break;
+    case contents::kClass4: kind = 0, a = 1, b = 0, c = 0; break;
+    case contents::kClass6: {
         const int k = kindByMaker(false);
         if (k >= 0) kind = std::uint8_t(k);
         a = 1, b = 0, c = 0;

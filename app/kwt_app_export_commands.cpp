@@ -282,6 +282,6 @@ void CKwtApp::OnUpdateFileExportSmf(CCmdUI& ui)
 
 void CKwtApp::OnUpdateFileExportZr3Hardware(CCmdUI& ui)
 {
-    ui.Enable(m_zrMode == chip::kZr3 && m_pDocument && m_contentsClass >= 1 && m_contentsClass <= 8 &&
+    ui.Enable(m_zrMode == chip::kZr3 && m_pDocument && contents::IsClass1To8(m_contentsClass) &&
               DocumentOps().IsConverterAvailable(9, 1));
 }

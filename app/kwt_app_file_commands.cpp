@@ -35,8 +35,23 @@ constexpr int kFmmMaxSteps = 991;
 using contents::IsMelodyClass;
 
 // The output kind of a contents class: extension and filter string ids.
-int OutputExtId(int cc) { return IsMelodyClass(cc) ? str::kExtMld : cc == contents::kClass4 ? str::kExtTnf : str::kExtMmf; }
-int OutputFilterId(int cc) { return IsMelodyClass(cc) ? str::kFilterMld : cc == contents::kClass4 ? str::kFilterTnf : str::kFilterMmf; }
+struct OutputIds {
+    int ext;
+    int filter;
+};
+
+OutputIds OutputIdsOf(int cc)
+{
+    switch (contents::ClassProfileOf(cc).output) {
+    case contents::OutputKind::kMelody: return {str::kExtMld, str::kFilterMld};
+    case contents::OutputKind::kTunlet: return {str::kExtTnf, str::kFilterTnf};
+    case contents::OutputKind::kOrva: break;
+    }
+    return {str::kExtMmf, str::kFilterMmf};
+}
+
+int OutputExtId(int cc) { return OutputIdsOf(cc).ext; }
+int OutputFilterId(int cc) { return OutputIdsOf(cc).filter; }
 
 // A Save As name with the extension of another kind of file is refused with
 // the extension the save writes; the caller asks for a name again.
@@ -221,9 +236,9 @@ void CKwtApp::OnFileNew()
 
 void CKwtApp::OnFileOpen()
 {
-    switch (m_zrMode) {
-    case 1:
-    case 2: {
+    switch (GetChipProfile().songs) {
+    case chip::SongPath::kZr1:
+    case chip::SongPath::kZr2: {
         if (!CloseDocument(true)) break;
         std::string path;
         // Chip mode 2 reads ORVA files with the load panel's tempo and
@@ -243,8 +258,7 @@ void CKwtApp::OnFileOpen()
         if (opened) AppLogMessage(msg::kLogOpenFile, path);
         break;
     }
-    case 3:
-    case 5: {
+    case chip::SongPath::kConverter: {
         // ORVA files go to the File List.
         if (!m_pMainFrame) break;
         m_pMainFrame->OpenWindow(WindowKind::kFileList);
@@ -254,7 +268,7 @@ void CKwtApp::OnFileOpen()
             m_seams.addToFileList(path);
         break;
     }
-    default: return;
+    case chip::SongPath::kNone: return;
     }
     RefreshAfterLoad();
 }
@@ -315,23 +329,24 @@ void CKwtApp::OnFileReloadSmf()
 int CKwtApp::GetFileProbeType(bool open) const
 {
     const int m = m_makerId;
-    const bool zr5 = m_zrMode == chip::kZr5;
-    if (m_zrMode != chip::kZr3 && !zr5) return -1;
+    const chip::Profile& chip = GetChipProfile();
+    const bool zr5 = chip.mode == chip::kZr5;
+    if (!chip.UsesConverters()) return -1;
     switch (m_contentsClass) {
-    case 1:
+    case contents::kClass1:
         if (open && zr5) return m == 2 ? 27 : m == 5 ? 36 : -1;
         [[fallthrough]];
-    case 7:
+    case contents::kClass7:
         if (!zr5) return m == 2 || m == 5 ? 11 : m == 3 ? 12 : m == 4 ? 13 : 10;
         return m == 2 ? 27 : m == 4 ? 28 : m == 5 ? 36 : 26;
-    case 2:
-    case 3:
-    case 8: return zr5 ? 25 : 8;
-    case 4:
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass8: return chip.orvaConverter;
+    case contents::kClass4:
         if (!open && (!m_pDocument || m_pDocument->GetPartVoicesFlag() != 1)) return -1;
-        return zr5 ? 29 : 20;
-    case 5: return zr5 ? 33 : 21;
-    case 6:
+        return chip.tunletConverter;
+    case contents::kClass5: return chip.class5Converter;
+    case contents::kClass6:
         if (!zr5) return m == 1 ? 17 : m == 2 ? 18 : m == 4 ? 19 : 10;
         return m == 1 ? 30 : m == 2 || m == 5 ? 31 : m == 4 ? 32 : 26;
     default: return -1;
@@ -361,13 +376,9 @@ void CKwtApp::OnUpdateFileSaveAs(CCmdUI& ui)
 
 void CKwtApp::OnUpdateFileImportSmf(CCmdUI& ui)
 {
-    switch (m_zrMode) {
-    case 1:
-    case 2: ui.Enable(true); break;
-    case 3: ui.Enable(DocumentOps().IsConverterAvailable(cnvtype::kZr3Smf, 0)); break;
-    case 5: ui.Enable(DocumentOps().IsConverterAvailable(cnvtype::kZr5Smf, 0)); break;
-    default: ui.Enable(false); break;
-    }
+    const chip::Profile& chip = GetChipProfile();
+    if (chip.WritesInProcess()) return ui.Enable(true);
+    ui.Enable(chip.UsesConverters() && DocumentOps().IsConverterAvailable(chip.smfConverter, 0));
 }
 
 void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
@@ -381,15 +392,10 @@ void CKwtApp::OnUpdateFileReloadSmf(CCmdUI& ui)
         path = dir + platform::FileNameOf(path);
     }
     if (!m_reloadSource.Exists(path)) return ui.Enable(false);
-    switch (m_zrMode) {
-    case 1:
-    case 2: ui.Enable(true); break;
-    case 3:
-    case 5:
-        ui.Enable(m_pDocument->GetGvChannel() == -1 && DocumentOps().IsConverterAvailable(m_zrMode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf, 0));
-        break;
-    default: ui.Enable(false); break;
-    }
+    const chip::Profile& chip = GetChipProfile();
+    if (chip.WritesInProcess()) return ui.Enable(true);
+    ui.Enable(chip.UsesConverters() && m_pDocument->GetGvChannel() == -1 &&
+              DocumentOps().IsConverterAvailable(chip.smfConverter, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -410,18 +416,19 @@ bool CKwtApp::SaveDocument()
     // An unnamed song, or one whose name is not of the output kind, is
     // saved under a new name.
     const std::string path = m_pDocument->GetPathName();
-    if (m_zrMode == chip::kZr1 || m_zrMode == chip::kZr2 || m_zrMode == chip::kZr3 || m_zrMode == chip::kZr5) {
+    const chip::Profile& chip = GetChipProfile();
+    if (chip.IsKnown()) {
         if (platform::FileNameOf(path) == "untitled" || path.size() < 3 ||
             !IsExtension(path.substr(path.size() - 3), GetOutputExtension()))
             return SaveAsOrFail(path);
     }
-    switch (m_zrMode) {
-    case 1: return SaveZr1Song();
-    case 2: return SaveZr2Song();
-    case 3:
-    case 5: return SaveOrvaSong();
-    default: return false;
+    switch (chip.songs) {
+    case chip::SongPath::kZr1: return SaveZr1Song();
+    case chip::SongPath::kZr2: return SaveZr2Song();
+    case chip::SongPath::kConverter: return SaveOrvaSong();
+    case chip::SongPath::kNone: break;
     }
+    return false;
 }
 
 int CKwtApp::BuildDocumentZr1Image(std::string& reason)
@@ -475,13 +482,15 @@ bool CKwtApp::SaveOrvaSong()
     options.compress = doc.GetCompress();
     options.dvxOption = doc.GetOptionWord();
     const int cc = m_contentsClass;
+    const contents::ClassProfile& cls = GetClassProfile();
+    const bool melody = cls.output == contents::OutputKind::kMelody;
     const unsigned said = m_messagesShown;
     if (!DocumentOps().MakeOrvaImages(doc, options)) {
         // The user's own Cancel at a conversion warning stops silently, and
         // a conversion that refused the song has said why: one message.
         if (doc.GetReportFlag() || m_messagesShown != said) return false;
-        if (IsMelodyClass(cc)) AppMessageBox(msg::kSaveFileIllegalStream);
-        else if (cc >= 2 && cc <= 8) AppMessageBox(msg::kSaveOrvaIllegalStream);
+        if (melody) AppMessageBox(msg::kSaveFileIllegalStream);
+        else if (contents::IsClass1To8(cc)) AppMessageBox(msg::kSaveOrvaIllegalStream);
         if (IsBatchMode()) BatchError("the song could not be converted");
         return false;
     }
@@ -495,8 +504,8 @@ bool CKwtApp::SaveOrvaSong()
         return false;
     }
     if (!SaveDocumentAs(path)) return SaveAsOrFail(path);
-    if (IsMelodyClass(cc)) AppLogMessage(msg::kLogSaveFile, path);
-    else if (cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8) AppLogMessage(msg::kLogSaveOrva, path);
+    if (melody) AppLogMessage(msg::kLogSaveFile, path);
+    else if (cls.orvaSave) AppLogMessage(msg::kLogSaveOrva, path);
     return true;
 }
 
@@ -515,13 +524,13 @@ void CKwtApp::OnFileSaveAs()
 bool CKwtApp::SaveDocumentAsDialog()
 {
     if (!m_pDocument) return false;
-    switch (m_zrMode) {
-    case 1: return SaveAsZr1Song();
-    case 2: return SaveAsZr2Song();
-    case 3:
-    case 5: return SaveAsOutputFile();
-    default: return false;
+    switch (GetChipProfile().songs) {
+    case chip::SongPath::kZr1: return SaveAsZr1Song();
+    case chip::SongPath::kZr2: return SaveAsZr2Song();
+    case chip::SongPath::kConverter: return SaveAsOutputFile();
+    case chip::SongPath::kNone: break;
     }
+    return false;
 }
 
 bool CKwtApp::SaveAsZr1Song()
@@ -549,6 +558,20 @@ bool CKwtApp::SaveAsZr1Song()
     } else {
         comment = FormatMessageText(LoadString(str::kOrvaFileSize), {saveSize});
     }
+    return AskNameAndSaveZr12(comment);
+}
+
+bool CKwtApp::SaveAsZr2Song()
+{
+    if (DocumentOps().MakeSaveImageZR12(*m_pDocument) == 0) {
+        Ui().Beep();
+        return false;
+    }
+    return AskNameAndSaveZr12(std::string());
+}
+
+bool CKwtApp::AskNameAndSaveZr12(const std::string& comment)
+{
     for (;;) {
         std::string path;
         FilePanelValues values;
@@ -563,49 +586,20 @@ bool CKwtApp::SaveAsZr1Song()
     }
 }
 
-bool CKwtApp::SaveAsZr2Song()
-{
-    if (DocumentOps().MakeSaveImageZR12(*m_pDocument) == 0) {
-        Ui().Beep();
-        return false;
-    }
-    for (;;) {
-        std::string path;
-        FilePanelValues values;
-        if (!AskFileNameWithPanel(FilePanel::kComment, values, true, OutputExtId(m_contentsClass), GetOutputFilterId(),
-                                  kDefaultDirOutput, path)) {
-            m_bSaveCancelled = true;
-            return false;
-        }
-        if (RefusedAsOtherKind(*this, path)) continue;
-        if (SaveDocumentAs(path)) return true;
-    }
-}
-
 bool CKwtApp::SaveAsOutputFile()
 {
     CZR1Doc& doc = *m_pDocument;
-    int cc = m_contentsClass;
-    if (cc < 1 || cc > 8) cc = 4;
-    // The row of the contents class: the image options, whether the ORVA
-    // save panel gives them, the failure message and the log entry.
+    // The contents class's row gives the image options, whether the ORVA
+    // save panel gives them, the failure message and the log entry; a class
+    // without a row saves as the Tunlet and generic classes do.
+    const contents::ClassProfile& cls = GetClassProfile();
+    const bool melody = cls.output == contents::OutputKind::kMelody;
     COrvaBuildOptions options;
-    bool orvaPanel = false;
-    bool panelOptions = false; // the panel's Compress and DVX count too
-    int failure = msg::kSaveOrvaIllegalStream;
-    int logId = 0;
-    if (IsMelodyClass(cc)) {
-        options.timebase = 1;
-        failure = msg::kSaveFileIllegalStream;
-        logId = msg::kLogSaveFile;
-    } else if (cc == contents::kClass2 || cc == contents::kClass8 || cc == contents::kClass3 || cc == contents::kClass5) {
-        options.timebase = 4;
-        orvaPanel = true;
-        panelOptions = cc == contents::kClass3 || cc == contents::kClass5;
-        logId = msg::kLogSaveOrva;
-    } else {
-        options.timebase = 20;
-    }
+    options.timebase = cls.saveTimebaseMs;
+    const bool orvaPanel = cls.orvaSave;
+    const bool panelOptions = cls.orvaPanelOptions; // the panel's Compress and DVX count too
+    const int failure = melody ? msg::kSaveFileIllegalStream : msg::kSaveOrvaIllegalStream;
+    const int logId = melody ? msg::kLogSaveFile : cls.orvaSave ? msg::kLogSaveOrva : 0;
     for (;;) {
         std::string path;
         FilePanelValues values;

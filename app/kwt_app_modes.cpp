@@ -1,6 +1,7 @@
 #include "app/kwt_app.h"
 
 #include "app/string_table.h"
+#include "core/modes.h"
 #include "formats/cnv_library.h"
 
 using namespace settings;
@@ -16,6 +17,7 @@ int CKwtApp::SetZRMode(int mode)
     // Another chip mode may use other converter libraries.
     if (mode != m_zrMode) CCnvLibrary::ForgetProbes();
     m_zrMode = mode;
+    m_chipProfile = &chip::ProfileOf(mode);
     if (Windows().HasMainWindow()) Windows().SetChipMode(mode);
     return 1;
 }
@@ -42,10 +44,10 @@ bool CKwtApp::SetCodeType(int type)
 {
     const ProfileValue* value = nullptr;
     switch (m_contentsClass) {
-    case 2:
-    case 8: value = &kCodeTypeTavrin; break;
-    case 4: value = &kCodeTypeORVATunlet; break;
-    case 5: value = &kCodeTypeORVA; break;
+    case contents::kClass2:
+    case contents::kClass8: value = &kCodeTypeTavrin; break;
+    case contents::kClass4: value = &kCodeTypeORVATunlet; break;
+    case contents::kClass5: value = &kCodeTypeORVA; break;
     default: return true;
     }
     if (m_contentsClass != contents::kClass5 && type != 0 && type != 1 && type != 2 && type != 35) type = LanguageDefaultCodeType();
@@ -77,12 +79,12 @@ bool CKwtApp::CanUseModeSetting2(int mode, bool gvOn) const
     }
     if (mode != chip::kZr5) return false;
     switch (m_contentsClass) {
-    case 1:
-    case 7: return m_makerId == 5;
-    case 2:
-    case 3:
-    case 5:
-    case 8: return !gvOn;
+    case contents::kClass1:
+    case contents::kClass7: return m_makerId == 5;
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass5:
+    case contents::kClass8: return !gvOn;
     default: return false;
     }
 }

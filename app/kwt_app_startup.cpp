@@ -287,23 +287,23 @@ bool CKwtApp::OpenStartupPort(int switchPort)
 
 CKwtApp::StepResult CKwtApp::LoadStartupVoices()
 {
-    switch (m_zrMode) {
-    case 1:
+    switch (GetChipProfile().voices) {
+    case chip::VoiceFiles::kZr1Table:
         if (const int message = LoadStartupZr1Voices(m_voiceLibrary, m_strProgramDir)) {
             AppMessageBox(message);
             return kStepFail;
         }
         return kStepOk;
-    case 2: m_voiceLibrary.LoadDefaultVoices(); return kStepOk;
-    case 3:
-    case 5:
+    case chip::VoiceFiles::kZr2List: m_voiceLibrary.LoadDefaultVoices(); return kStepOk;
+    case chip::VoiceFiles::kVoiceSet:
         if (!m_voiceLibrary.LoadDefaultVoices()) {
             AppMessageBox(msg::kOpenVoiceIllegalFormat);
             return kStepFail;
         }
         return kStepOk;
-    default: return kStepOk;
+    case chip::VoiceFiles::kNone: break;
     }
+    return kStepOk;
 }
 
 void CKwtApp::PruneMenus(CMenuResource& frameMenu)

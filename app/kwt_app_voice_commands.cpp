@@ -84,12 +84,11 @@ int CKwtApp::GetVoiceLoadKind() const
 
 void CKwtApp::OnFileVoiceOpen()
 {
-    switch (m_zrMode) {
-    case 1: LoadZr1VoiceFile(); break;
-    case 2: LoadZr2VoiceFile(); break;
-    case 3:
-    case 5: LoadVoiceSetFile(GetVoiceLoadKind()); break;
-    default: break;
+    switch (GetChipProfile().voices) {
+    case chip::VoiceFiles::kZr1Table: LoadZr1VoiceFile(); break;
+    case chip::VoiceFiles::kZr2List: LoadZr2VoiceFile(); break;
+    case chip::VoiceFiles::kVoiceSet: LoadVoiceSetFile(GetVoiceLoadKind()); break;
+    case chip::VoiceFiles::kNone: break;
     }
     if (m_pMainFrame) {
         m_pMainFrame->UpdateControlBar();
@@ -190,10 +189,10 @@ void CKwtApp::OnFileVoiceSave()
 bool CKwtApp::SaveVoiceFileOfMode()
 {
     switch (m_zrMode) {
-    case 1: return SaveZr1VoiceFile();
-    case 2: return SaveZr2VoiceFile();
-    case 3: return SaveZr3VoiceFile();
-    case 5: return SaveZr5VoiceFile();
+    case chip::kZr1: return SaveZr1VoiceFile();
+    case chip::kZr2: return SaveZr2VoiceFile();
+    case chip::kZr3: return SaveZr3VoiceFile();
+    case chip::kZr5: return SaveZr5VoiceFile();
     default: return false;
     }
 }

@@ -707,7 +707,7 @@ void CMainFrame::BuildCommands()
         if (!zr35() || !HasDocument()) return false;
         const int cc = m_app.GetContentsClass();
         if (cc == contents::kClass4 || cc == contents::kClass6) return false;
-        if (cc < 1 || cc > 8) return true;
+        if (!contents::IsClass1To8(cc)) return true;
         return ModeSetting() == 0 || ModeSetting() == 1;
     });
     auto gvMaps = [this] { return m_app.GetZRMode() == chip::kZr5 && m_app.IsGVOn() && HasDocument(); };
@@ -998,10 +998,10 @@ IVelocityChangeDlg* CMainFrame::GetVelocityChangeDlg() { return GetVelocityChang
 CMixerBase* CMainFrame::MixerOfChipMode() const
 {
     switch (m_app.GetZRMode()) {
-    case 1: return GetMixer();
-    case 2:
-    case 3:
-    case 5: return GetMixerCh16();
+    case chip::kZr1: return GetMixer();
+    case chip::kZr2:
+    case chip::kZr3:
+    case chip::kZr5: return GetMixerCh16();
     default: return nullptr;
     }
 }
@@ -1026,7 +1026,7 @@ void CMainFrame::OnWindowEditInformation()
     if (contents::IsMelodyClass(cc)) {
         CMldInfoDlg dlg(m_app, *doc, this);
         dlg.DoModal();
-    } else if (cc <= 8) {
+    } else if (cc < contents::kClass9) {
         CInformationDlg dlg(m_app, *doc, this);
         dlg.DoModal();
     }

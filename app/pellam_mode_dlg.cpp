@@ -73,11 +73,11 @@ bool CPellamModeDlg::Prepare(int chipMode, int contentsClass, bool atStartup)
         return m_variant != 0;
     }
     switch (contentsClass) {
-    case 2:
+    case contents::kClass2:
         if (lang == kUiJapanese) m_variant = 4;
         break;
-    case 5: m_variant = lang == kUiJapanese ? 1 : lang == kUiKorean ? 6 : lang == kUiChinese ? 9 : 7; break;
-    case 9: m_variant = lang == kUiKorean ? 2 : lang == kUiChinese ? 8 : 3; break;
+    case contents::kClass5: m_variant = lang == kUiJapanese ? 1 : lang == kUiKorean ? 6 : lang == kUiChinese ? 9 : 7; break;
+    case contents::kClass9: m_variant = lang == kUiKorean ? 2 : lang == kUiChinese ? 8 : 3; break;
     default: break;
     }
     return m_variant != 0;

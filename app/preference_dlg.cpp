@@ -218,8 +218,8 @@ void CZR12PreferenceDlg::OnInitDialog()
     m_outputFormat->addItem(Tr(str::kPrefNativeFormat));
     m_outputFormat->addItem(Tr(str::kPrefSmfFormat0));
     Select(m_outputFormat, profile("OutputFormat", 1));
-    const int mode = m_app.GetZRMode();
-    m_outputFormat->setEnabled(mode != 1 && mode != 2);
+    const int zrMode = m_app.GetZRMode();
+    m_outputFormat->setEnabled(zrMode != chip::kZr1 && zrMode != chip::kZr2);
 
     OnSelChangeOutputType();
 }
@@ -467,14 +467,14 @@ bool CPreferenceDlg::OnInitDialog()
     m_chipModeIndex = chipMode - 1;
     m_outputType = SelectionOf(profile("OutputType", 0), 2);
     switch (contentsClass) {
-    case 1:
-    case 6:
-    case 7: m_outputFormat->addItem(QStringLiteral("MLD")); break;
-    case 4: m_outputFormat->addItem(QStringLiteral("ORVA/Tunlet")); break;
-    case 2:
-    case 3:
-    case 5:
-    case 8: m_outputFormat->addItem(QStringLiteral("ORVA")); break;
+    case contents::kClass1:
+    case contents::kClass6:
+    case contents::kClass7: m_outputFormat->addItem(QStringLiteral("MLD")); break;
+    case contents::kClass4: m_outputFormat->addItem(QStringLiteral("ORVA/Tunlet")); break;
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass5:
+    case contents::kClass8: m_outputFormat->addItem(QStringLiteral("ORVA")); break;
     default: break;
     }
     if (m_outputFormat->count() > 0) m_outputFormat->setCurrentIndex(0);

@@ -4,11 +4,17 @@
 #   (tools/check-layers over tools/layers);
 # - layer_check_names_an_upward_include: the check fails on a core/ file
 #   that includes an app/ header, and names the file;
+# - layer_check_names_a_mode_number: the check (through
+#   tools/check-mode-numbers) fails on a numeric chip-mode or contents-class
+#   case label or comparison, and names each;
 # - install_deps_plan: tools/install-deps would remove no package (skipped
 #   where apt or its package lists are missing).
 add_test(NAME layer_check COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers ${CMAKE_SOURCE_DIR})
 add_test(NAME layer_check_names_an_upward_include
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/layer_check_case
           -P ${CMAKE_SOURCE_DIR}/cmake/check_layers_case.cmake)
+add_test(NAME layer_check_names_a_mode_number
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/mode_number_case
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_mode_numbers_case.cmake)
 add_test(NAME install_deps_plan COMMAND ${CMAKE_SOURCE_DIR}/tools/check-install-deps)
 set_tests_properties(install_deps_plan PROPERTIES SKIP_RETURN_CODE 77)

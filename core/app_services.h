@@ -1,4 +1,6 @@
 #pragma once
+#include "core/modes.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -81,7 +83,7 @@ public:
     // A line of the File Access Log: the id's text and a detail line.
     virtual void LogMessage(int id, const std::string& detail) = 0;
 
-    bool IsContentsClass5Or7() { const int c = GetContentsClass(); return c == 5 || c == 7; }
+    bool IsContentsClass5Or7() { return contents::IsClass5Or7(GetContentsClass()); }
 
     // --- Busy dialog (converter library binding) ---
     // Shows the modeless busy dialog with its animation mode, without a

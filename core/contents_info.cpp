@@ -1,5 +1,6 @@
 #include "core/contents_info.h"
 
+#include "core/modes.h"
 #include "platform/code_page.h"
 
 namespace {
@@ -168,14 +169,14 @@ void CContentsInfo::SetDefaults(int contentsClass)
     m_copyStatus = 0;
     m_copyCount = 0;
     switch (contentsClass) {
-    case 3:
+    case contents::kClass3:
         m_contentsType = 0x32; m_codeType = 1; m_copyStatus = 0xFD; m_editStatus = 0xF8;
         break;
-    case 4:
-    case 6:
+    case contents::kClass4:
+    case contents::kClass6:
         m_contentsType = 1; m_codeType = 0; m_copyStatus = 4; m_editStatus = 0;
         break;
-    case 5:
+    case contents::kClass5:
         m_contentsType = 0x34; m_codeType = 1; m_copyStatus = 0xFD; m_editStatus = 0xF8;
         break;
     default:
@@ -255,17 +256,17 @@ void CContentsInfo::SetString(int index, std::string_view text)
     if (index >= 0 && index < 4) m_strings[index] = std::string(text);
 }
 
-void CContentsInfo::ComposeContentsType(int mode, int group, int variant)
+void CContentsInfo::ComposeContentsType(int zrMode, int group, int variant)
 {
-    switch (mode) {
-    case 1:
-    case 2:
-        m_contentsType = static_cast<uint8_t>(group | (mode - 1));
+    switch (zrMode) {
+    case chip::kZr1:
+    case chip::kZr2:
+        m_contentsType = static_cast<uint8_t>(group | (zrMode - 1));
         break;
-    case 3:
+    case chip::kZr3:
         m_contentsType = static_cast<uint8_t>((group + 0x30) | variant);
         break;
-    case 5:
+    case chip::kZr5:
         switch (variant) {
         case 2: m_contentsType = 0x34; break;
         case 3: m_contentsType = 0x36; break;

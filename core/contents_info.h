@@ -158,7 +158,7 @@ public:
     void SetTunletInfo(std::string_view text) { m_strings[3] = Cut(text); }
 
     // Sets the contents type from a chip mode, a type group and a variant.
-    void ComposeContentsType(int mode, int group, int variant);
+    void ComposeContentsType(int zrMode, int group, int variant);
     // Chip generation of the contents type (1, 2, 3, 5), 0 for none.
     int GetTargetZRMode() const;
     // High nibble of the contents type (0x00..0xF0), less 0x30 from 0x30 on.

@@ -34,11 +34,16 @@ inline constexpr int kClass6 = 6;
 inline constexpr int kClass7 = 7;
 inline constexpr int kClass8 = 8;
 inline constexpr int kClass9 = 9;
+// No installation has it; the tool SMF codec still gives it a mode of its own.
+inline constexpr int kClass10 = 10;
 
 // Classes whose songs are saved as melody files (".mld").
 constexpr bool IsMelodyClass(int cc) { return cc == kClass1 || cc == kClass6 || cc == kClass7; }
 // The class whose songs are saved as ORVA/Tunlet files (".tnf").
 constexpr bool IsTunletClass(int cc) { return cc == kClass4; }
+// The classes with a region of their own (9 is the one the start-up mode
+// dialog still has to settle).
+constexpr bool IsClass1To8(int cc) { return cc >= kClass1 && cc <= kClass8; }
 // The classes with the stricter GV and device rules.
 constexpr bool IsClass5Or7(int cc) { return cc == kClass5 || cc == kClass7; }
 

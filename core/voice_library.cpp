@@ -1,6 +1,7 @@
 #include "core/voice_library.h"
 
 #include "core/app_services.h"
+#include "core/chip_profile.h"
 #include "core/errors.h"
 #include "core/modes.h"
 #include "core/named_block.h"
@@ -81,20 +82,18 @@ int CVoiceLibrary::SetModified(int flag)
 int CVoiceLibrary::LoadDefaultVoices()
 {
     const int zrMode = App().GetZRMode();
-    switch (zrMode) {
-    case 1:
+    switch (chip::ProfileOf(zrMode).voices) {
+    case chip::VoiceFiles::kZr1Table:
         std::memcpy(m_zr1Banks[2].GetVoiceTable(), m_zr1Banks[0].GetVoiceTable(), CFmVoiceBank::kTableSize);
         return 1;
-    case 2:
+    case chip::VoiceFiles::kZr2List:
         // A missing or unreadable file leaves the list as it was.
         m_zr2List.ReadFile(App().GetAppFolder() + "DefZR2FM.vzr");
         return 1;
-    case 3:
-    case 5:
-        return LoadVoiceSetDefaults(zrMode);
-    default:
-        return 1;
+    case chip::VoiceFiles::kVoiceSet: return LoadVoiceSetDefaults(zrMode);
+    case chip::VoiceFiles::kNone: break;
     }
+    return 1;
 }
 
 int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode)

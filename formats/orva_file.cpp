@@ -2,6 +2,7 @@
 
 #include "core/contents_info.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "formats/orva_crc.h"
 
 namespace sq {
@@ -35,7 +36,7 @@ void COrvaContentsInfoChunk::SetFromContentsInfo(const CContentsInfo& info)
     append("CR", info.GetCopyright());
     append("CD", info.GetCreationDate());
     append("UD", info.GetRevisionDate());
-    if (info.GetTargetZRMode() == 2) {
+    if (info.GetTargetZRMode() == chip::kZr2) {
         text += "M2:";
         text += static_cast<char>(info.GetChannelCondition());
         text += ',';

@@ -5,6 +5,7 @@
 #include "formats/cnv_interface.h"
 #include "core/app_services.h"
 #include "core/byte_stream.h"
+#include "core/chip_profile.h"
 #include "core/modes.h"
 #include "core/zr1_doc.h"
 #include "formats/cnv_library.h"
@@ -158,21 +159,20 @@ std::vector<uint8_t> BytesOf(const CByteStream& stream)
 int COutputImageBuilders::BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options,
                                          COutputChannelBlock block)
 {
-    switch (App().GetZRMode()) {
-    case 1: return BuildOrvaImageZR1(doc, image, block);
-    case 2: return BuildOrvaImageZR2(doc, image, block);
-    case 3:
-    case 5: return BuildOrvaImageZR3(doc, image, options);
-    default: return 0;
+    switch (chip::ProfileOf(App().GetZRMode()).songs) {
+    case chip::SongPath::kZr1: return BuildOrvaImageZR1(doc, image, block);
+    case chip::SongPath::kZr2: return BuildOrvaImageZR2(doc, image, block);
+    case chip::SongPath::kConverter: return BuildOrvaImageZR3(doc, image, options);
+    case chip::SongPath::kNone: break;
     }
+    return 0;
 }
 
 int COutputImageBuilders::BuildTunletImage(CZR1Doc& doc, const COutputImages& images,
                                            const COrvaBuildOptions& options, COutputChannelBlock block)
 {
     (void)block;
-    const int mode = App().GetZRMode();
-    if (App().GetContentsClass() != contents::kClass4 || (mode != chip::kZr1 && mode != chip::kZr2 && mode != chip::kZr3 && mode != chip::kZr5)) return 0;
+    if (App().GetContentsClass() != contents::kClass4 || !chip::ProfileOf(App().GetZRMode()).IsKnown()) return 0;
     return BuildTunletImageZR3(doc, images, options);
 }
 
@@ -207,14 +207,11 @@ uint32_t COutputImageBuilders::ModeBits(int modeSetting)
 int COutputImageBuilders::OrvaConverterType(int chipMode, int contentsClass, uint32_t* classFlag)
 {
     if (classFlag) *classFlag = contentsClass == contents::kClass5 ? CNV_FLAG_CLASS5 : 0;
-    if (chipMode == chip::kZr3)
-        return contentsClass == contents::kClass4   ? cnvtype::kZr3OrvaTunlet
-               : contentsClass == contents::kClass5 ? cnvtype::kZr3OrvaClass5
-                                                    : cnvtype::kZr3Orva;
-    if (chipMode == chip::kZr5)
-        return contentsClass == contents::kClass4   ? cnvtype::kZr5OrvaTunlet
-               : contentsClass == contents::kClass5 ? cnvtype::kZr5OrvaClass5
-                                                    : cnvtype::kZr5Orva;
+    const chip::Profile& chip = chip::ProfileOf(chipMode);
+    if (chip.UsesConverters())
+        return contentsClass == contents::kClass4   ? chip.tunletConverter
+               : contentsClass == contents::kClass5 ? chip.class5Converter
+                                                    : chip.orvaConverter;
     if (classFlag) *classFlag = 0;
     return -1;
 }

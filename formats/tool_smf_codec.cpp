@@ -24,13 +24,13 @@ CToolSmfCodec::~CToolSmfCodec()
 int CToolSmfCodec::ModeOfContentsClass(int contentsClass)
 {
     switch (contentsClass) {
-    case 1:
-    case 7: return 1;
-    case 3: return 3;
-    case 4: return 4;
-    case 5: return 5;
-    case 6: return 6;
-    case 10: return 7;
+    case contents::kClass1:
+    case contents::kClass7: return 1;
+    case contents::kClass3: return 3;
+    case contents::kClass4: return 4;
+    case contents::kClass5: return 5;
+    case contents::kClass6: return 6;
+    case contents::kClass10: return 7;
     default: return 2;   // 2, 8 and every other class
     }
 }
@@ -50,14 +50,14 @@ int CToolSmfCodec::SetSetupData(const CSetupData& setup)
 int CToolSmfCodec::SetGvScriptSet(const CGvScriptSet& set)
 {
     switch (App().GetContentsClass()) {
-    case 1:
-    case 5:
-    case 7:
+    case contents::kClass1:
+    case contents::kClass5:
+    case contents::kClass7:
         m_gvScriptSet = set;
         break;
-    case 2:
-    case 3:
-    case 8: {
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass8: {
         const uint8_t type = m_contentsInfo.GetContentsType();
         if (!set.HasContent(1 | 2 | 4)) {
             // A song without GV leaves the GV contents types.

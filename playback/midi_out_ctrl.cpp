@@ -67,18 +67,18 @@ IPlaybackDocument* TMidiOutCtrl::Document() const { return PlaybackHost().GetDoc
 int TMidiOutCtrl::GetDeviceKind(int type) const
 {
     IAppServices& app = App();
-    const int contents = app.GetContentsClass();
+    const int contentsClass = app.GetContentsClass();
     const int maker = app.GetMakerID();
     int kind = 0;
     if (type == 2 || type == 4 || type == 5) {
-        switch (contents) {
-        case 1:
-        case 7: kind = maker == 2 ? 16 : maker == 4 ? 17 : maker == 5 ? 18 : 0; break;
-        case 2:
-        case 5: kind = app.GetUILanguage() == 4 ? 21 : 14; break;
-        case 3: kind = 12; break;
-        case 4: kind = 20; break;
-        case 8: kind = 13; break;
+        switch (contentsClass) {
+        case contents::kClass1:
+        case contents::kClass7: kind = maker == 2 ? 16 : maker == 4 ? 17 : maker == 5 ? 18 : 0; break;
+        case contents::kClass2:
+        case contents::kClass5: kind = app.GetUILanguage() == 4 ? 21 : 14; break;
+        case contents::kClass3: kind = 12; break;
+        case contents::kClass4: kind = 20; break;
+        case contents::kClass8: kind = 13; break;
         default: kind = 0; break;
         }
         // The kind chosen in the start-up mode dialog wins wherever the
@@ -86,15 +86,15 @@ int TMidiOutCtrl::GetDeviceKind(int type) const
         const int chosen = PlaybackHost().GetPellamModeKind();
         if (kind != 0 && chosen != 0) kind = chosen;
     } else if (type == 3) {
-        switch (contents) {
-        case 1:
-        case 7: kind = maker == 2 || maker == 5 ? 3 : maker == 4 ? 4 : 0; break;
-        case 2:
-        case 5:
-        case 8: kind = 1; break;
-        case 3: kind = 2; break;
-        case 4: kind = 7; break;
-        case 6: kind = maker == 2 ? 5 : maker == 4 ? 6 : 0; break;
+        switch (contentsClass) {
+        case contents::kClass1:
+        case contents::kClass7: kind = maker == 2 || maker == 5 ? 3 : maker == 4 ? 4 : 0; break;
+        case contents::kClass2:
+        case contents::kClass5:
+        case contents::kClass8: kind = 1; break;
+        case contents::kClass3: kind = 2; break;
+        case contents::kClass4: kind = 7; break;
+        case contents::kClass6: kind = maker == 2 ? 5 : maker == 4 ? 6 : 0; break;
         default: kind = 0; break;
         }
     }
@@ -104,13 +104,13 @@ int TMidiOutCtrl::GetDeviceKind(int type) const
 int TMidiOutCtrl::GetCreateMode(int type) const
 {
     if (type != 2 && type != 3 && type != 4) return 1;
-    const int contents = App().GetContentsClass();
+    const int contentsClass = App().GetContentsClass();
     const int maker = App().GetMakerID();
-    switch (contents) {
-    case 1:
-    case 7: return maker == 2 || maker == 4 || maker == 5 ? 6 : 1;
-    case 4: return 2;
-    case 6: return type == 3 && (maker == 2 || maker == 4) ? 7 : 1;
+    switch (contentsClass) {
+    case contents::kClass1:
+    case contents::kClass7: return maker == 2 || maker == 4 || maker == 5 ? 6 : 1;
+    case contents::kClass4: return 2;
+    case contents::kClass6: return type == 3 && (maker == 2 || maker == 4) ? 7 : 1;
     default: return 1;
     }
 }
@@ -254,10 +254,10 @@ int TMidiOutCtrl::Play()
     PlaybackHost().ClearPlayPositionFields();
     m_positionReplied = 0;
     m_mainWindow = PlaybackHost().GetMainWindow();
-    const int mode = App().GetZRMode();
-    PrepareWorker(mode);
-    switch (mode) {
-    case 1:
+    const int zrMode = App().GetZRMode();
+    PrepareWorker(zrMode);
+    switch (zrMode) {
+    case chip::kZr1:
         m_run = 1;
         if (!StartWorker(&TMidiOutCtrl::SequencerThreadProc)) {
             // Nothing runs, so nothing would ever clear the flag.
@@ -265,15 +265,15 @@ int TMidiOutCtrl::Play()
             return 0;
         }
         return 1;
-    case 2:
+    case chip::kZr2:
         m_run = 1;
         if (!UploadImage() || !StartWorker(&TMidiOutCtrl::UploadPlayTimerProc)) {
             m_run = 0;
             return 0;
         }
         return 1;
-    case 3:
-    case 5: {
+    case chip::kZr3:
+    case chip::kZr5: {
         m_run = 1;
         const int ok = App().GetContentsClass() == contents::kClass4 ? PlayTunlet() : play_midi_list_ZR3();
         if (ok) {
@@ -292,19 +292,19 @@ int TMidiOutCtrl::Play()
 int TMidiOutCtrl::Stop()
 {
     switch (App().GetZRMode()) {
-    case 1:
+    case chip::kZr1:
         m_run = 0;
         JoinWorker();
         break;
-    case 2:
+    case chip::kZr2:
         SendStopMessage();
         CloseOutput(true);
         CloseInput();
         m_run = 0;
         JoinWorker();
         break;
-    case 3:
-    case 5:
+    case chip::kZr3:
+    case chip::kZr5:
         m_run = 0;
         if (m_connectionType == kMidiDevice) {
             if (App().GetContentsClass() == contents::kClass4)

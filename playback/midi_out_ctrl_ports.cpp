@@ -230,12 +230,12 @@ uint8_t TMidiOutCtrl::WaitReply(uint32_t ms)
 uint8_t TMidiOutCtrl::SendAndWaitReply(const uint8_t* bytes, std::size_t length)
 {
     switch (App().GetZRMode()) {
-    case 1:
-    case 2:
+    case chip::kZr1:
+    case chip::kZr2:
         SendMidiMessage(bytes, length);
         return WaitReply(kReplyWaitMs);
-    case 3:
-    case 5: return QueryReply(bytes, length);
+    case chip::kZr3:
+    case chip::kZr5: return QueryReply(bytes, length);
     default: return kNoReply;
     }
 }
@@ -449,9 +449,9 @@ void TMidiOutCtrl::MidiInProc(const uint8_t* bytes, std::size_t length)
     static const uint8_t kEndOfPlay[11] = {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x05, 0x00, 0x00, 0x00, 0x00, 0xF7};
     if (length == sizeof kEndOfPlay && std::memcmp(bytes, kEndOfPlay, sizeof kEndOfPlay) == 0) {
         const int mode = m_zrMode;
-        const int contents = m_contentsClass;
+        const int contentsClass = m_contentsClass;
         const bool post = mode == chip::kZr1 || mode == chip::kZr2 ||
-                          (chip::IsZr35(mode) && contents >= 1 && contents <= 8 && contents != contents::kClass4);
+                          (chip::IsZr35(mode) && contents::IsClass1To8(contentsClass) && contentsClass != contents::kClass4);
         if (post) AppPostMessage(m_mainWindow, WM_PLAY_END, kPlayEndCode, 0);
     }
 }

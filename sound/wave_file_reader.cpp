@@ -2,6 +2,7 @@
 
 #include "core/app_services.h"
 #include "core/errors.h"
+#include "core/modes.h"
 #include "sound/aiff_image.h"
 #include "sound/wav_mmio_reader.h"
 
@@ -24,7 +25,7 @@ constexpr uint32_t kFlag16Bit = 1u;
 // otherwise.
 bool SplitsStereo()
 {
-    return App().GetZRMode() == 3;
+    return App().GetZRMode() == chip::kZr3;
 }
 
 struct FileCloser {

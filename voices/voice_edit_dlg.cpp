@@ -72,12 +72,12 @@ CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent,
     layout->addLayout(buttons);
 
     const int mode = app.GetZRMode();
-    const int cls = app.GetContentsClass();
+    const int contentsClass = app.GetContentsClass();
     if (chip::IsZr35(mode)) {
         AddPage(VoiceEditPageKind::kFm);
-        const bool fmOnly = cls == contents::kClass6 || (mode == chip::kZr3 && cls == contents::kClass4);
+        const bool fmOnly = contentsClass == contents::kClass6 || (mode == chip::kZr3 && contentsClass == contents::kClass4);
         if (!fmOnly) AddPage(VoiceEditPageKind::kPcm);
-        if (mode == chip::kZr5 && cls >= 1 && cls <= 8 && cls != contents::kClass4 && cls != contents::kClass6)
+        if (mode == chip::kZr5 && contents::IsClass1To8(contentsClass) && contentsClass != contents::kClass4 && contentsClass != contents::kClass6)
             AddPage(VoiceEditPageKind::kAl);
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
@@ -212,19 +212,19 @@ int CZRxVoiceEditDlg::DoModal()
 
 int CZRxVoiceEditDlg::SelectStartPage()
 {
-    const int cls = m_app.GetContentsClass();
+    const int contentsClass = m_app.GetContentsClass();
     const bool pcm = m_startVoice.GetKind() == 1;
     CVoiceEditPage* fm = FindPage(VoiceEditPageKind::kFm);
     CVoiceEditPage* pcmPage = FindPage(VoiceEditPageKind::kPcm);
     CVoiceEditPage* al = FindPage(VoiceEditPageKind::kAl);
     CVoiceEditPage* target = nullptr;
     bool check = true;
-    if (cls < 1 || cls > 8) {
+    if (!contents::IsClass1To8(contentsClass)) {
         target = pcm && pcmPage ? pcmPage : fm;
         check = false;
-    } else if (cls == contents::kClass4) {
+    } else if (contentsClass == contents::kClass4) {
         target = pcm && pcmPage ? pcmPage : fm;
-    } else if (cls == contents::kClass6) {
+    } else if (contentsClass == contents::kClass6) {
         target = fm;
         check = !pcm;
     } else if (m_startVoice.IsAL() && al) {
@@ -356,10 +356,10 @@ int CZRxVoiceEditDlg::SetAudition(int on)
     TMidiOutCtrl* engine = Engine();
     IEditorHost* frame = m_host;
     if (on) {
-        const int cls = m_app.GetContentsClass();
+        const int contentsClass = m_app.GetContentsClass();
         const int maker = m_app.GetMakerID();
-        if (cls < 1 || cls > 8) return 0;
-        if ((cls == 1 || cls == 6 || cls == 7) && maker != 2 && maker != 4 && maker != 5) return 0;
+        if (!contents::IsClass1To8(contentsClass)) return 0;
+        if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass6 || contentsClass == contents::kClass7) && maker != 2 && maker != 4 && maker != 5) return 0;
         if (!frame || !engine) return 0;
         // Transport Stop, synchronously, before the device is switched.
         if (!frame->CommandRouter().Execute(cmd::kTransportStop)) frame->StopPlayback();

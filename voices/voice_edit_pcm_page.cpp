@@ -870,9 +870,9 @@ int Page::ValidateLoopEnd()
 void Page::CheckRecommendedFs()
 {
     CKwtApp& app = Sheet().App();
-    const int cls = app.GetContentsClass();
+    const int contentsClass = app.GetContentsClass();
     if (app.GetZRMode() != chip::kZr3) return;
-    if (cls != 2 && cls != 3 && cls != 5 && cls != 8) return;
+    if (contentsClass != contents::kClass2 && contentsClass != contents::kClass3 && contentsClass != contents::kClass5 && contentsClass != contents::kClass8) return;
     const CVoiceItem& v = Edit();
     if (Rm() || v.GetBankMSB() != 124 || v.GetBankLSB() < 1 || v.GetBankLSB() > 9) return;
     if (!CPcmFsTable().IsSupported(v.GetSamplingRate())) app.AppMessageBox(msg::kPcmFsNotRecommended);
@@ -1063,7 +1063,7 @@ void Page::OnLoadWaveFile()
     CVoiceItem& v = Edit();
     CWaveFileReader reader;
     std::uint8_t error = 0;
-    const int cls = app.GetContentsClass();
+    const int contentsClass = app.GetContentsClass();
     const auto stored = [&]() -> bool {
         if (!reader.Load(path, CWaveFileReader::kLoadAuto, error)) {
             app.AppMessageBox(msg::kSoundConvertFailed);
@@ -1079,7 +1079,7 @@ void Page::OnLoadWaveFile()
             app.AppMessageBox(msg::kSoundStereo);
             return false;
         }
-        if (cls == contents::kClass4 && eightBit) {
+        if (contentsClass == contents::kClass4 && eightBit) {
             app.AppMessageBox(msg::kSoundEightBit);
             return false;
         }
@@ -1102,7 +1102,7 @@ void Page::OnLoadWaveFile()
             const int free = app.GetDocument()->FindFreeWaveNo(-1);
             w = free < 0 ? 255 : unsigned(free);
             if (w == 255) {
-                app.AppMessageBox(cls == 1 || cls == 7 ? msg::kTooManyWaves : msg::kTooManyWavesOrva);
+                app.AppMessageBox(contentsClass == contents::kClass1 || contentsClass == contents::kClass7 ? msg::kTooManyWaves : msg::kTooManyWavesOrva);
                 return false;
             }
         } else {

@@ -432,10 +432,10 @@ void CAAMView::OnNew()
     if (path.empty()) return;
     g_mapChanged = true;
     const int mode = ChipMode();
-    const int cls = m_app.GetContentsClass();
+    const int contentsClass = m_app.GetContentsClass();
     CWaveFileReader reader;
     uint8_t error = 0;
-    const int option = cls == 1 || cls == 6 ? CWaveFileReader::kLoadAdpcm : CWaveFileReader::kLoadAuto;
+    const int option = contentsClass == contents::kClass1 || contentsClass == contents::kClass6 ? CWaveFileReader::kLoadAdpcm : CWaveFileReader::kLoadAuto;
     if (!reader.Load(path, option, error)) {
         m_app.AppMessageBox(msg::kSoundConvertFailed);
         return;
@@ -445,7 +445,7 @@ void CAAMView::OnNew()
     const bool zr3 = mode == chip::kZr3;
     const uint32_t rate = reader.GetSampleRate();
     int messageId = 0;
-    if (cls != 6 && !aam::CheckNewWaveRate(aam::NewWaveRateRule(mode, cls, m_app.GetMakerID(), adpcm, stereo), rate,
+    if (contentsClass != contents::kClass6 && !aam::CheckNewWaveRate(aam::NewWaveRateRule(mode, contentsClass, m_app.GetMakerID(), adpcm, stereo), rate,
                                            messageId)) {
         m_app.AppMessageBox(messageId);
         return;
@@ -461,7 +461,7 @@ void CAAMView::OnNew()
             return;
         }
     }
-    if (zr3 && cls != 5 && !adpcm) m_app.AppMessageBox(msg::kAamPcm8Converted);
+    if (zr3 && contentsClass != contents::kClass5 && !adpcm) m_app.AppMessageBox(msg::kAamPcm8Converted);
     // Without a limit (class 9, or a class turned 6) the rate may not fit the
     // item's 16 bits: say so rather than stop without a word.
     if (rate >= 65536) {
@@ -796,7 +796,7 @@ void CAAMView::ApplyReserve(int needed, int current)
         if (mode == chip::kZr3 || mode == chip::kZr5) {
             bool over = false;
             const int limit = doc->GetRamLimit();
-            if (m_app.GetContentsClass() == 4) {
+            if (m_app.GetContentsClass() == contents::kClass4) {
                 for (int part = 1; part <= 4; ++part) over = over || doc->GetPartRamSize(part) > limit;
             } else {
                 over = doc->GetUsedRamSize() > limit;

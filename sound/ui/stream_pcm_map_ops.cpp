@@ -17,7 +17,7 @@ void SetColumnLayout(Layout& layout, int chipMode)
     static constexpr int kNarrow[kColumnCount] = {0, 0, 75, 50, 125, 45, 100, 0};
     static constexpr int kWide[kColumnCount] = {0, 180, 75, 50, 125, 45, 100, 45};
     const int* widths = nullptr;
-    if (chipMode >= 1 && chipMode <= 3) {
+    if (chipMode == chip::kZr1 || chipMode == chip::kZr2 || chipMode == chip::kZr3) {
         widths = kNarrow;
         layout.firstColumn = 2;
     } else if (chipMode == chip::kZr5) {
@@ -51,13 +51,13 @@ RateRule NewWaveRateRule(int chipMode, int contentsClass, int makerId, bool adpc
     auto limit = [&r](uint32_t max, int id) { r.max = max; r.messageId = id; };
     const bool zr5 = chipMode == chip::kZr5;
     switch (contentsClass) {
-    case 1:
+    case contents::kClass1:
         if (zr5 && makerId == 5) stereo ? limit(12000, msg::kAamUnder12k) : limit(24000, msg::kAamUnder24k);
         else limit(16000, msg::kAamUnder16k);
         break;
-    case 2:
-    case 3:
-    case 8:
+    case contents::kClass2:
+    case contents::kClass3:
+    case contents::kClass8:
         if (zr5) {
             if (adpcm) stereo ? limit(12000, msg::kAamUnder12k) : limit(24000, msg::kAamUnder24k);
             else stereo ? limit(6000, msg::kAamUnder6k) : limit(12000, msg::kAamUnder12k);
@@ -70,10 +70,10 @@ RateRule NewWaveRateRule(int chipMode, int contentsClass, int makerId, bool adpc
             limit(8000, msg::kAamUnder8k);
         }
         break;
-    case 5:
+    case contents::kClass5:
         adpcm ? limit(24000, msg::kAamUnder24k) : limit(12000, msg::kAamUnder12k);
         break;
-    case 7:
+    case contents::kClass7:
         limit(48000, msg::kSoundRateTooHigh);
         break;
     default: // class 9, and a class that changed to one the window is not opened in
@@ -121,10 +121,10 @@ bool IsRateSupportedZR3(const CWaveItem& item, int contentsClass)
     if (!IsAdpcm(item) && !IsPcm8(item)) return false;
     const bool adpcm = IsAdpcm(item);
     switch (contentsClass) {
-    case 1: return adpcm && Within(item, 16000, 16000);
-    case 2: case 3: case 8: return adpcm ? Within(item, 16000, 8000) : Within(item, 8000, 4000);
-    case 5: return adpcm ? Within(item, 24000, 24000) : Within(item, 12000, 12000);
-    case 7: return Within(item, 48000, 48000);
+    case contents::kClass1: return adpcm && Within(item, 16000, 16000);
+    case contents::kClass2: case contents::kClass3: case contents::kClass8: return adpcm ? Within(item, 16000, 8000) : Within(item, 8000, 4000);
+    case contents::kClass5: return adpcm ? Within(item, 24000, 24000) : Within(item, 12000, 12000);
+    case contents::kClass7: return Within(item, 48000, 48000);
     default: return false;
     }
 }
@@ -134,12 +134,12 @@ bool IsRateSupportedZR5(const CWaveItem& item, int contentsClass, int makerId)
     if (!IsAdpcm(item) && !IsPcm8(item)) return false;
     const bool adpcm = IsAdpcm(item);
     switch (contentsClass) {
-    case 1:
+    case contents::kClass1:
         if (!adpcm) return false;
         return makerId == 5 ? Within(item, 24000, 12000) : Within(item, 16000, 16000);
-    case 2: case 3: case 8: return adpcm ? Within(item, 24000, 12000) : Within(item, 12000, 6000);
-    case 5: return adpcm ? Within(item, 24000, 24000) : Within(item, 12000, 12000);
-    case 7: return Within(item, 48000, 48000);
+    case contents::kClass2: case contents::kClass3: case contents::kClass8: return adpcm ? Within(item, 24000, 12000) : Within(item, 12000, 6000);
+    case contents::kClass5: return adpcm ? Within(item, 24000, 24000) : Within(item, 12000, 12000);
+    case contents::kClass7: return Within(item, 48000, 48000);
     default: return false;
     }
 }

@@ -1,0 +1,85 @@
+#include "core/chip_profile.h"
+
+#include <gtest/gtest.h>
+
+// The rows hold what the installation's numbers mean to a song: the counts of
+// the document and the converter libraries each chip mode calls.
+TEST(ChipProfile, RowsOfTheChipModes)
+{
+    struct Row {
+        int mode;
+        chip::SongPath songs;
+        chip::VoiceFiles voices;
+        int voiceSlots, usableChannels, setupVoices, loadChannelMask;
+        int smf, orva, tunlet, class5, hardware;
+    };
+    const Row rows[] = {
+        {1, chip::SongPath::kZr1, chip::VoiceFiles::kZr1Table, 16, 4, 8, 0x000F, -1, -1, -1, -1, -1},
+        {2, chip::SongPath::kZr2, chip::VoiceFiles::kZr2List, 16, 16, 16, 0xFFFF, -1, -1, -1, -1, -1},
+        {3, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 128, 16, 16, 0xFFFF, 7, 8, 20, 21, 9},
+        {5, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 128, 16, 16, 0xFFFF, 24, 25, 29, 33, 34},
+    };
+    for (const Row& r : rows) {
+        const chip::Profile& p = chip::ProfileOf(r.mode);
+        EXPECT_EQ(p.mode, r.mode);
+        EXPECT_TRUE(p.IsKnown()) << r.mode;
+        EXPECT_EQ(p.songs, r.songs) << r.mode;
+        EXPECT_EQ(p.voices, r.voices) << r.mode;
+        EXPECT_EQ(p.voiceSlots, r.voiceSlots) << r.mode;
+        EXPECT_EQ(p.usableChannels, r.usableChannels) << r.mode;
+        EXPECT_EQ(p.setupVoices, r.setupVoices) << r.mode;
+        EXPECT_EQ(p.loadChannelMask, r.loadChannelMask) << r.mode;
+        EXPECT_EQ(p.sixteenChannelMixer, r.mode != 1) << r.mode;
+        EXPECT_EQ(p.smfConverter, r.smf) << r.mode;
+        EXPECT_EQ(p.orvaConverter, r.orva) << r.mode;
+        EXPECT_EQ(p.tunletConverter, r.tunlet) << r.mode;
+        EXPECT_EQ(p.class5Converter, r.class5) << r.mode;
+        EXPECT_EQ(p.hardwareConverter, r.hardware) << r.mode;
+        EXPECT_EQ(p.WritesInProcess(), chip::IsZr12(r.mode)) << r.mode;
+        EXPECT_EQ(p.UsesConverters(), chip::IsZr35(r.mode)) << r.mode;
+        // A row is found again as the same object: it is chosen once and handed out.
+        EXPECT_EQ(&chip::ProfileOf(r.mode), &p);
+    }
+    for (const int none : {0, 4, 6, -1, 255}) {
+        const chip::Profile& p = chip::ProfileOf(none);
+        EXPECT_FALSE(p.IsKnown()) << none;
+        EXPECT_EQ(p.songs, chip::SongPath::kNone) << none;
+        EXPECT_EQ(p.voices, chip::VoiceFiles::kNone) << none;
+        EXPECT_FALSE(p.WritesInProcess() || p.UsesConverters()) << none;
+        EXPECT_EQ(p.smfConverter, -1) << none;
+    }
+}
+
+TEST(ChipProfile, RowsOfTheContentsClasses)
+{
+    using contents::OutputKind;
+    struct Row {
+        int contentsClass;
+        OutputKind output;
+        bool orvaSave, panelOptions;
+        int timebaseMs;
+    };
+    const Row rows[] = {
+        {1, OutputKind::kMelody, false, false, 1}, {2, OutputKind::kOrva, true, false, 4},
+        {3, OutputKind::kOrva, true, true, 4},     {4, OutputKind::kTunlet, false, false, 20},
+        {5, OutputKind::kOrva, true, true, 4},     {6, OutputKind::kMelody, false, false, 1},
+        {7, OutputKind::kMelody, false, false, 1}, {8, OutputKind::kOrva, true, false, 4},
+        {9, OutputKind::kOrva, false, false, 20},
+    };
+    for (const Row& r : rows) {
+        const contents::ClassProfile& p = contents::ClassProfileOf(r.contentsClass);
+        EXPECT_TRUE(p.IsKnown()) << r.contentsClass;
+        EXPECT_EQ(p.output, r.output) << r.contentsClass;
+        EXPECT_EQ(p.orvaSave, r.orvaSave) << r.contentsClass;
+        EXPECT_EQ(p.orvaPanelOptions, r.panelOptions) << r.contentsClass;
+        EXPECT_EQ(p.saveTimebaseMs, r.timebaseMs) << r.contentsClass;
+    }
+    // Any other value saves as class 9 does, and says it is no class.
+    for (const int none : {0, 10, -4}) {
+        const contents::ClassProfile& p = contents::ClassProfileOf(none);
+        EXPECT_FALSE(p.IsKnown()) << none;
+        EXPECT_EQ(p.output, OutputKind::kOrva) << none;
+        EXPECT_FALSE(p.orvaSave) << none;
+        EXPECT_EQ(p.saveTimebaseMs, 20) << none;
+    }
+}
