@@ -81,11 +81,3 @@ bool CLinkList::GetAt(int index, void*& out) const
     out = node->item;
     return true;
 }
-
-bool CLinkListIter::Step(void*& out)
-{
-    if (!m_cursor) return false;
-    out = m_cursor->item;
-    m_cursor = m_cursor->next;
-    return true;
-}

@@ -46,7 +46,15 @@ public:
     virtual ~CLinkListIter() = default;
 
     // Hands out the item under the cursor and moves on; false at the end.
-    bool Step(void*& out);
+    // Inline: every walk over the document's and the converters' lists runs
+    // through it.
+    bool Step(void*& out)
+    {
+        if (!m_cursor) return false;
+        out = m_cursor->item;
+        m_cursor = m_cursor->next;
+        return true;
+    }
     bool Next(void*& out) { return Step(out); }
     void Restart() { m_cursor = m_list->m_head; }
 

@@ -653,7 +653,7 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
 
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
-        const CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
+        CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
         if (!existing || existing->IsUserVoice()) {
             if (!pcm) {
                 voice.SetFmParams(block);
@@ -662,7 +662,8 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
                 voice.SetPcmParams(block);
                 if (!acceptPcm || ((mode == 2 || mode == 3) && voice.GetWaveFormat() != 0)) continue;
             }
-            SetVoiceKey(msb, lsb, program, note, voice);
+            // The set is as the lookup above left it: no second walk.
+            PutVoice(existing, voice, msb, lsb, program, &note);
         } else if (App().GetZRMode() == chip::kZr5 && App().GetContentsClass() == contents::kClass4 && existing->GetBankMSB() == 125
                    && existing->GetProgram() == 1) {
             skippedL1Voice = true;
@@ -921,7 +922,7 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
 
             const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
             const unsigned program = voice.GetProgram(), note = voice.GetNote();
-            const CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
+            CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
             if (existing && !existing->IsUserVoice()) {
                 DropMissingBasicWaves();
                 return 0;
