@@ -2,6 +2,10 @@
 
 // A singly linked list of item pointers. The list owns its nodes, never its
 // items: whoever fills a typed list deletes the items. Positions count from 1.
+// The nodes come from blocks the list allocates (each twice the size of the
+// one before, up to 1,024 nodes), so that a list of a song's events costs a
+// few allocations rather than one per event; nodes that Remove unlinks are
+// kept for the next insertions, and RemoveAll frees the blocks.
 //
 // Compiled into the program and into each converter library.
 class CLinkList {
@@ -33,10 +37,20 @@ private:
         Node* next;
         void* item;
     };
+    // A node for `item`, from the unlinked nodes or the newest block; throws
+    // kErrNoMemory when a new block cannot be had.
+    Node* NewNode(void* item);
     Node* m_head = nullptr;
     // Null after Remove took the tail node; AddTail then walks from the head.
     Node* m_tail = nullptr;
     int m_count = 0;
+    // The newest block: an array whose first node links the older blocks
+    // (through `next`) and whose other nodes are handed out in turn.
+    Node* m_block = nullptr;
+    int m_blockUsed = 0;
+    int m_blockSize = 0;
+    // Nodes that Remove unlinked, chained through `next`.
+    Node* m_spare = nullptr;
 };
 
 // A walk over a CLinkList from its head.
