@@ -941,7 +941,7 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
 
             const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
             const unsigned program = voice.GetProgram(), note = voice.GetNote();
-            CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
+            const CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
             if (existing && !existing->IsUserVoice()) {
                 DropMissingBasicWaves();
                 return 0;
