@@ -194,10 +194,12 @@ inline bool WriteInputs(const std::string& folder)
         ok = WriteFile(path, song) && ok;
         std::printf("%s: %zu bytes\n", path.c_str(), song.size());
     }
-    // Written only: the whole-process timings' largest song (100,000 notes).
+    // Written only: the whole-process timings' largest song (100,000 notes),
+    // a note every 120 ticks so that its 25 minutes stay within the longest
+    // song a load accepts (at 240 the load refuses it and nothing is converted).
     {
         const std::string path = folder + "/huge.mid";
-        const Bytes song = FormatOneSong(12500, 240);
+        const Bytes song = FormatOneSong(12500, 120);
         ok = WriteFile(path, song) && ok;
         std::printf("%s: %zu bytes\n", path.c_str(), song.size());
     }

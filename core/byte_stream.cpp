@@ -118,14 +118,22 @@ void CByteStream::Write(const void* source, std::size_t n)
     if (n > static_cast<std::size_t>(INT_MAX - m_position)) throw sq::kErrNoMemory;
     const std::size_t end = static_cast<std::size_t>(m_position) + n;
     if (end > static_cast<std::size_t>(m_size)) {
-        Reserve(end);
+        if (end > m_capacity || !m_owns) Reserve(end);
         m_size = static_cast<int>(end);
     }
     std::memmove(m_data + m_position, source, n);
     m_position = static_cast<int>(end);
 }
 
-void CByteStream::WriteByte(uint8_t value) { Write(&value, 1); }
+void CByteStream::WriteByte(uint8_t value)
+{
+    if (m_position < m_size || (static_cast<std::size_t>(m_position) < m_capacity && m_owns)) {
+        m_data[m_position++] = value;
+        if (m_position > m_size) m_size = m_position;
+        return;
+    }
+    Write(&value, 1);
+}
 
 void CByteStream::WriteWordBE(uint16_t value)
 {

@@ -37,7 +37,11 @@ template <class T>
 void CSampleList<T>::AppendCopies(const CSampleList& other)
 {
     Grow([&] {
-        std::vector<T> copies(other.m_samples);   // `other` may be this list
+        if (&other != this) {
+            m_samples.insert(m_samples.end(), other.m_samples.begin(), other.m_samples.end());
+            return;
+        }
+        std::vector<T> copies(other.m_samples);   // the list's own samples once more
         m_samples.insert(m_samples.end(), copies.begin(), copies.end());
     });
 }

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 
 CLinkList::~CLinkList()
@@ -17,7 +19,9 @@ int CLinkList::Remove(void* item)
         if (previous) previous->next = node->next;
         else m_head = node->next;
         if (node == m_tail) m_tail = nullptr;
-        delete node;
+        node->next = m_spare;
+        node->item = nullptr;
+        m_spare = node;
         --m_count;
         return m_count;
     }
@@ -26,21 +30,44 @@ int CLinkList::Remove(void* item)
 
 void CLinkList::RemoveAll()
 {
-    Node* node = m_head;
-    while (node) {
-        Node* next = node->next;
-        delete node;
-        node = next;
+    while (m_block) {
+        Node* older = m_block[0].next;
+        delete[] m_block;
+        m_block = older;
     }
-    m_head = m_tail = nullptr;
+    m_head = m_tail = m_spare = nullptr;
+    m_blockUsed = m_blockSize = 0;
     m_count = 0;
+}
+
+CLinkList::Node* CLinkList::NewNode(void* item)
+{
+    Node* node = m_spare;
+    if (node) {
+        m_spare = node->next;
+    } else {
+        if (m_blockUsed == m_blockSize) {
+            constexpr int kFirstBlock = 4;
+            constexpr int kLargestBlock = 1024;
+            const int size = m_blockSize == 0 ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
+            // One more than the nodes it hands out: the first links the blocks.
+            Node* block = new (std::nothrow) Node[static_cast<std::size_t>(size) + 1];
+            if (!block) throw sq::kErrNoMemory;
+            block[0] = Node{m_block, nullptr};
+            m_block = block;
+            m_blockSize = size;
+            m_blockUsed = 0;
+        }
+        node = &m_block[++m_blockUsed];
+    }
+    *node = Node{nullptr, item};
+    return node;
 }
 
 int CLinkList::InsertAt(int position, void* item)
 {
     if (position <= 0 || position > m_count) return AddTail(item);
-    Node* node = new (std::nothrow) Node{nullptr, item};
-    if (!node) throw sq::kErrNoMemory;
+    Node* node = NewNode(item);
     if (position == 1) {
         node->next = m_head;
         m_head = node;
@@ -56,8 +83,7 @@ int CLinkList::InsertAt(int position, void* item)
 
 int CLinkList::AddTail(void* item)
 {
-    Node* node = new (std::nothrow) Node{nullptr, item};
-    if (!node) throw sq::kErrNoMemory;
+    Node* node = NewNode(item);
     if (!m_head) {
         m_head = m_tail = node;
     } else {
@@ -79,13 +105,5 @@ bool CLinkList::GetAt(int index, void*& out) const
     const Node* node = m_head;
     for (int i = 1; i < index; ++i) node = node->next;
     out = node->item;
-    return true;
-}
-
-bool CLinkListIter::Step(void*& out)
-{
-    if (!m_cursor) return false;
-    out = m_cursor->item;
-    m_cursor = m_cursor->next;
     return true;
 }

@@ -2,6 +2,10 @@
 
 // A singly linked list of item pointers. The list owns its nodes, never its
 // items: whoever fills a typed list deletes the items. Positions count from 1.
+// The nodes come from blocks the list allocates (each twice the size of the
+// one before, up to 1,024 nodes), so that a list of a song's events costs a
+// few allocations rather than one per event; nodes that Remove unlinks are
+// kept for the next insertions, and RemoveAll frees the blocks.
 //
 // Compiled into the program and into each converter library.
 class CLinkList {
@@ -33,10 +37,20 @@ private:
         Node* next;
         void* item;
     };
+    // A node for `item`, from the unlinked nodes or the newest block; throws
+    // kErrNoMemory when a new block cannot be had.
+    Node* NewNode(void* item);
     Node* m_head = nullptr;
     // Null after Remove took the tail node; AddTail then walks from the head.
     Node* m_tail = nullptr;
     int m_count = 0;
+    // The newest block: an array whose first node links the older blocks
+    // (through `next`) and whose other nodes are handed out in turn.
+    Node* m_block = nullptr;
+    int m_blockUsed = 0;
+    int m_blockSize = 0;
+    // Nodes that Remove unlinked, chained through `next`.
+    Node* m_spare = nullptr;
 };
 
 // A walk over a CLinkList from its head.
@@ -46,7 +60,15 @@ public:
     virtual ~CLinkListIter() = default;
 
     // Hands out the item under the cursor and moves on; false at the end.
-    bool Step(void*& out);
+    // Inline: every walk over the document's and the converters' lists runs
+    // through it.
+    bool Step(void*& out)
+    {
+        if (!m_cursor) return false;
+        out = m_cursor->item;
+        m_cursor = m_cursor->next;
+        return true;
+    }
     bool Next(void*& out) { return Step(out); }
     void Restart() { m_cursor = m_list->m_head; }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -41,9 +43,11 @@ public:
     T** end() { return m_items.data() + m_items.size(); }
 
 private:
+    // Doubles (at least 100 more), so that filling an array of n pointers
+    // copies it O(log n) times, not n / 100 times.
     void MakeRoom()
     {
-        if (m_items.size() == m_items.capacity()) Grow(m_items.capacity() + 100);
+        if (m_items.size() == m_items.capacity()) Grow(m_items.capacity() + std::max<size_t>(100, m_items.capacity()));
     }
     void Grow(size_t capacity)
     {

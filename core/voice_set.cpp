@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -646,6 +647,20 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
     CByteStream in(body, static_cast<int>(size));
     bool skippedL1Voice = false;
     int result = 1;
+    // What FindVoiceKey answers, from one walk over the set rather than one
+    // per voice read: the first voice of each key, where the key of bank 124
+    // leaves the note out. A voice the read puts keeps its key (bank 124's
+    // note is not part of it) and a voice it adds comes last, so the index
+    // stays true through the read.
+    const auto keyOf = [](unsigned msb, unsigned lsb, unsigned program, unsigned note) {
+        return (msb << 24) | (lsb << 16) | (program << 8) | (msb == 124 ? 0u : note);
+    };
+    std::unordered_map<uint32_t, CVoiceItem*> firstOfKey;
+    {
+        CVoiceSetIter it(*this);
+        for (CVoiceItem* v = nullptr; it.Step(v);)
+            firstOfKey.emplace(keyOf(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), v->GetNote()), v);
+    }
     while (!in.IsAtEnd()) {
         CVoiceItem voice;
         uint8_t block[CVoiceItem::kFmSize];
@@ -653,7 +668,11 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
 
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
-        const CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
+        CVoiceItem* existing = nullptr;
+        if (msb != 125 || program != 0 || (note >= kFirstDrumSetNote && note <= kLastDrumSetNote)) {
+            const auto found = firstOfKey.find(keyOf(msb, lsb, program, note));
+            if (found != firstOfKey.end()) existing = found->second;
+        }
         if (!existing || existing->IsUserVoice()) {
             if (!pcm) {
                 voice.SetFmParams(block);
@@ -662,7 +681,8 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
                 voice.SetPcmParams(block);
                 if (!acceptPcm || ((mode == 2 || mode == 3) && voice.GetWaveFormat() != 0)) continue;
             }
-            SetVoiceKey(msb, lsb, program, note, voice);
+            // The set is as the lookup above left it: no second walk.
+            firstOfKey.emplace(keyOf(msb, lsb, program, note), PutVoice(existing, voice, msb, lsb, program, &note));
         } else if (App().GetZRMode() == chip::kZr5 && App().GetContentsClass() == contents::kClass4 && existing->GetBankMSB() == 125
                    && existing->GetProgram() == 1) {
             skippedL1Voice = true;

@@ -413,8 +413,17 @@ void CToolSmfCodec::Writer::Voices()
 
 void CToolSmfCodec::Writer::VoiceWaves()
 {
+    // The first RAM-wave PCM voice of each wave id, as FindVoiceByWaveId
+    // answers it, from one walk over the voices instead of one per id.
+    const CVoiceItem* byWaveId[kVoiceWaveBuffers] = {};
+    for (int i = CSetupData::kVoices - 1; i >= 0; --i) {
+        const CVoiceItem* voice = m_setup.GetVoice(i);
+        if (!voice || voice->GetKind() != 1 || voice->GetRomWave() != 0) continue;
+        const unsigned id = voice->GetWaveId();
+        if (id < static_cast<unsigned>(kVoiceWaveBuffers)) byWaveId[id] = voice;
+    }
     for (unsigned id = 0; id < static_cast<unsigned>(kVoiceWaveBuffers); ++id) {
-        const CVoiceItem* voice = m_setup.FindVoiceByWaveId(id);
+        const CVoiceItem* voice = byWaveId[id];
         if (!voice) continue;
         const unsigned bank = voice->GetBankMSB();
         const uint32_t size = voice->GetWaveDataSize();

@@ -3,7 +3,9 @@
 #include "converters/cnv_interface.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace smf_fold {
@@ -110,30 +112,74 @@ uint64_t ReadTrack(const uint8_t* source, size_t start, size_t size, std::vector
     return tick; // a track without its end-of-track ends at its last event
 }
 
+// Space OrderTick reuses from tick to tick, so that ordering a tick
+// allocates nothing once the buffers have grown.
+struct TickScratch {
+    std::vector<uint8_t> groups;
+    std::vector<Event> ordered;
+    std::vector<uint16_t> startedKeys;
+    bool started[16 * 128] = {};
+};
+
 // The events of one tick in three groups, each in the order given: the notes
 // that end (note-offs, note-ons of velocity 0), every other event, the notes
 // that start. A note that ends at the tick it started (a note-on and its
 // note-off at one tick) stays a note that starts and then ends.
-void OrderTick(const uint8_t* source, std::vector<Event>::iterator first, std::vector<Event>::iterator last)
+void OrderTick(const uint8_t* source, Event* first, Event* last, TickScratch& scratch)
 {
-    if (last - first < 2) return;
-    std::vector<bool> started(16 * 128, false);
-    std::vector<std::pair<int, Event>> grouped;
-    for (auto it = first; it != last; ++it) {
-        const Event& e = *it;
+    const size_t count = static_cast<size_t>(last - first);
+    if (count < 2) return;
+    scratch.groups.resize(count);
+    bool regrouped = false;
+    for (size_t i = 0; i < count; ++i) {
+        const Event& e = first[i];
         const uint8_t kind = e.status & 0xF0u;
-        int group = 1;
+        uint8_t group = 1;
         if (kind == 0x80u || kind == 0x90u) {
-            const size_t key = static_cast<size_t>(e.status & 0x0Fu) * 128 + (source[e.offset] & 0x7Fu);
+            const uint16_t key = static_cast<uint16_t>((e.status & 0x0Fu) * 128u + (source[e.offset] & 0x7Fu));
             const bool on = kind == 0x90u && source[e.offset + 1] != 0;
-            if (on) started[key] = true;
-            group = on || started[key] ? 2 : 0;
+            if (on && !scratch.started[key]) {
+                scratch.started[key] = true;
+                scratch.startedKeys.push_back(key);
+            }
+            group = on || scratch.started[key] ? 2 : 0;
         }
-        grouped.emplace_back(group, e);
+        scratch.groups[i] = group;
+        if (i > 0 && group < scratch.groups[i - 1]) regrouped = true;
     }
-    std::stable_sort(grouped.begin(), grouped.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& g : grouped) *first++ = g.second;
+    for (const uint16_t key : scratch.startedKeys) scratch.started[key] = false;
+    scratch.startedKeys.clear();
+    if (!regrouped) return;   // already in group order
+    scratch.ordered.clear();
+    for (uint8_t group = 0; group < 3; ++group)
+        for (size_t i = 0; i < count; ++i)
+            if (scratch.groups[i] == group) scratch.ordered.push_back(first[i]);
+    std::copy(scratch.ordered.begin(), scratch.ordered.end(), first);
+}
+
+// Merges the tracks' runs of `events` (each in tick order; `bounds` holds
+// where each run starts, and the end) into one run in tick order; at one
+// tick an earlier run's events come first, as a stable sort by tick leaves
+// them, in log2(runs) passes.
+void MergeRuns(std::vector<Event>& events, std::vector<size_t> bounds)
+{
+    if (bounds.size() <= 2) return;
+    std::vector<Event> merged(events.size());
+    const auto earlier = [](const Event& a, const Event& b) { return a.tick < b.tick; };
+    while (bounds.size() > 2) {
+        std::vector<size_t> next{0};
+        for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const size_t a = bounds[r];
+            const size_t b = bounds[r + 1];
+            const size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
+            std::merge(events.begin() + static_cast<std::ptrdiff_t>(a), events.begin() + static_cast<std::ptrdiff_t>(b),
+                       events.begin() + static_cast<std::ptrdiff_t>(b), events.begin() + static_cast<std::ptrdiff_t>(c),
+                       merged.begin() + static_cast<std::ptrdiff_t>(a), earlier);
+            next.push_back(c);
+        }
+        events.swap(merged);
+        bounds.swap(next);
+    }
 }
 
 size_t VlqSize(uint64_t value)
@@ -174,6 +220,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     if (format != 1 || trackCount == 0) return SMF_FOLD_UNSUPPORTED;
 
     std::vector<Event> events;
+    std::vector<size_t> runs{0};   // where each track's events begin, and the end
     uint64_t endTick = 0;
     for (uint32_t found = 0; found < trackCount;) {
         const size_t chunkStart = in.Position();
@@ -183,6 +230,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
         if (chunkSize > in.Remaining()) throw Malformed{};
         if (std::memcmp(source + chunkStart, "MTrk", 4) == 0) {
             endTick = std::max(endTick, ReadTrack(source, in.Position(), chunkSize, events));
+            runs.push_back(events.size());
             ++found;
         }
         in.Skip(chunkSize); // other chunks are skipped
@@ -193,12 +241,14 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     // every other event, the notes that start. A program or control change
     // that one track sets at the tick of a note in another track then takes
     // effect before that note, and after a note that ends there.
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    // Each track's events are in tick order already: merging the tracks is
+    // that stable sort.
+    MergeRuns(events, std::move(runs));
+    TickScratch scratch;
     for (size_t first = 0; first < events.size();) {
         size_t last = first;
         while (last < events.size() && events[last].tick == events[first].tick) ++last;
-        OrderTick(source, events.begin() + static_cast<std::ptrdiff_t>(first),
-                  events.begin() + static_cast<std::ptrdiff_t>(last));
+        OrderTick(source, events.data() + first, events.data() + last, scratch);
         first = last;
     }
 

@@ -102,3 +102,35 @@ TEST(LinkList, DeleteAllItemsFreesOwnedItems)
     list.DeleteAllItems(); // the sanitizer reports a leak or double free
     EXPECT_EQ(list.GetCount(), 0);
 }
+
+// Thousands of nodes span many node blocks: removed nodes are reused, and a
+// list emptied by RemoveAll fills again in order.
+TEST(LinkList, ManyNodesWithRemovesAndRefills)
+{
+    std::vector<int> values(5000);
+    for (int i = 0; i < 5000; ++i) values[static_cast<size_t>(i)] = i;
+    CTypedLinkList<int> list;
+    for (int& v : values) list.AddItem(&v);
+    for (int i = 0; i < 5000; i += 2) list.RemoveItem(&values[static_cast<size_t>(i)]);
+    EXPECT_EQ(list.GetCount(), 2500);
+    // The freed nodes take the new items, wherever they go.
+    for (int i = 0; i < 2500; i += 2) list.InsertAt(1, &values[static_cast<size_t>(i)]);
+    list.AddItem(&values[0]);
+    std::vector<int> expected;
+    for (int i = 2498; i >= 0; i -= 2) expected.push_back(i);
+    for (int i = 1; i < 5000; i += 2) expected.push_back(i);
+    expected.push_back(0);
+    EXPECT_EQ(Items(list), expected);
+    EXPECT_EQ(list.GetCount(), static_cast<int>(expected.size()));
+
+    for (int round = 0; round < 2; ++round) {
+        list.RemoveAll();
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_TRUE(Items(list).empty());
+        for (int i = 0; i < 3000; ++i) list.AddItem(&values[static_cast<size_t>(i)]);
+        int* last = nullptr;
+        ASSERT_TRUE(list.GetItem(-1, last));
+        EXPECT_EQ(*last, 2999);
+        EXPECT_EQ(Items(list).size(), 3000u);
+    }
+}

@@ -66,7 +66,7 @@ TEST(SmfFold, MergedTrackHoldsEveryEventAtItsTickInTrackOrder)
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         std::vector<Track> tracks;
-        const int count = std::uniform_int_distribution<int>(1, 6)(rng);
+        const int count = std::uniform_int_distribution<int>(1, 13)(rng);   // up to four merge passes
         for (int i = 0; i < count; ++i) tracks.push_back(RandomTrack(rng, i));
         const uint16_t division = static_cast<uint16_t>(seed % 2 ? 480 : 0xE728); // also an SMPTE division
         const Bytes in = File(1, division, tracks);
