@@ -12,7 +12,6 @@
 #include <map>
 
 class CKwtApp;
-class CMainFrame;
 class IEditorHost;
 class CScoreCtrlDlg;
 class CZR1Doc;
