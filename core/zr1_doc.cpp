@@ -65,16 +65,16 @@ int CZR1Doc::GetUserLanguageCode()
 int CZR1Doc::SetChipMode(int mode)
 {
     switch (mode) {
-    case 1:
+    case chip::kZr1:
         m_channelCount = 16; m_voiceSlotCount = 16; m_basicWaveSlotCount = 32;
         m_usableChannels = 4; m_setupVoiceCount = 8; m_loadChannelMask = 0x000F;
         break;
-    case 2:
+    case chip::kZr2:
         m_channelCount = 16; m_voiceSlotCount = 16; m_basicWaveSlotCount = 32;
         m_usableChannels = 16; m_setupVoiceCount = 16; m_loadChannelMask = 0xFFFF;
         break;
-    case 3:
-    case 5:
+    case chip::kZr3:
+    case chip::kZr5:
         m_channelCount = 16; m_voiceSlotCount = 128; m_basicWaveSlotCount = 32;
         m_usableChannels = 16; m_setupVoiceCount = 16; m_loadChannelMask = 0xFFFF;
         break;

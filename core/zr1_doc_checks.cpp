@@ -62,9 +62,9 @@ int CZR1Doc::GetRamLimit() const
 {
     const int contentsClass = App().GetContentsClass();
     switch (App().GetZRMode()) {
-    case 3:
+    case chip::kZr3:
         return contentsClass == contents::kClass4 ? 1792 : 8176;
-    case 5:
+    case chip::kZr5:
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) return App().GetMakerID() == 2 ? 8176 : 8192;
         return contentsClass == contents::kClass4 ? 1792 : 8192;
     default:
@@ -110,14 +110,14 @@ int CZR1Doc::GetUsedRamSize()
                 uint64_t waveRam = EvenUp(size);
                 bool oncePerWave = true;
                 switch (contentsClass) {
-                case 1:
-                case 7:
+                case contents::kClass1:
+                case contents::kClass7:
                     if (maker == 2) waveRam = size % 2 ? size + 1 : size + 2;
                     break;
-                case 2:
-                case 3:
-                case 5:
-                case 8:
+                case contents::kClass2:
+                case contents::kClass3:
+                case contents::kClass5:
+                case contents::kClass8:
                     // ZR-3 handsets of these classes keep a wave per voice.
                     if (mode == chip::kZr3) oncePerWave = false;
                     else if (mode != chip::kZr5) waveRam = 0;
@@ -134,7 +134,7 @@ int CZR1Doc::GetUsedRamSize()
             }
         }
         switch (contentsClass) {
-        case 1: case 2: case 3: case 5: case 7: case 8:
+        case contents::kClass1: case contents::kClass2: case contents::kClass3: case contents::kClass5: case contents::kClass7: case contents::kClass8:
             if (modeSetting == 0 || modeSetting == 1) {
                 const int reserve = App().GetProfileInt(profile_keys::kSetting, profile_keys::kStreamPcmReserve, 0);
                 if (reserve > 0) total += static_cast<uint64_t>(reserve) * 1024;
@@ -210,8 +210,8 @@ uint32_t GetStmRateLimit()
     const int contentsClass = App().GetContentsClass();
     if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         switch (App().GetZRMode()) {
-        case 3: return 8000;
-        case 5: return 12000;
+        case chip::kZr3: return 8000;
+        case chip::kZr5: return 12000;
         default: break;
         }
     }
@@ -384,7 +384,7 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
     // The song's contents class byte against the installation.
     bool fits = true;
     switch (App().GetInstalledContentsClass()) {
-    case 2:
+    case contents::kClass2:
         if (chipMode == chip::kZr3) {
             if (contentsClass == contents::kClass2 || contentsClass == contents::kClass8) fits = songClass == 0;
             else if (contentsClass == contents::kClass3) fits = songClass < 2;
@@ -394,11 +394,11 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
             else if (contentsClass == contents::kClass8) fits = songClass == 0 || songClass == 2;
         }
         break;
-    case 4:
-    case 9:
+    case contents::kClass4:
+    case contents::kClass9:
         fits = songClass == 0;
         break;
-    case 5:
+    case contents::kClass5:
         if (chipMode == chip::kZr5) fits = songClass != 0xE0;
         break;
     default:
@@ -421,8 +421,8 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
             replace(static_cast<unsigned>(App().GetCodeType()), true);
     };
     switch (contentsClass) {
-    case 1:
-    case 7: {
+    case contents::kClass1:
+    case contents::kClass7: {
         const int maker = App().GetMakerID();
         if (maker == 2 && text != 0 && text != 0x20 && text != 0x23)
             replace(static_cast<unsigned>(App().GetVentraCodeType()), true);
@@ -430,17 +430,17 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
             replace(0x23, false);
         break;
     }
-    case 2:
-    case 8:
+    case contents::kClass2:
+    case contents::kClass8:
         if (!nativeType) carrierTextCode();
         break;
-    case 3:
+    case contents::kClass3:
         if (nativeType || text == 0x80) break;
         if (text >= 1 && text <= 6) replace(0x80, true);
         else if (text == 0) replace(0x80, false);
         else replace(0, true);
         break;
-    case 4:
+    case contents::kClass4:
         if (type != 0xF0) carrierTextCode();
         break;
     default:

@@ -99,12 +99,12 @@ int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
     }
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
     switch (ZrMode()) {
-    case 1:
-    case 2:
+    case chip::kZr1:
+    case chip::kZr2:
         return ReadSmfZR1Image(file.data(), file.size());
-    case 3:
+    case chip::kZr3:
         return ImportSmfThroughConverter(file, 0);
-    case 5: {
+    case chip::kZr5: {
         const int result = ImportSmfThroughConverter(file, 0);
         if (result)
             if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg())
