@@ -161,7 +161,7 @@ void CZR1Doc::DeleteContents()
     m_tempoMap.Reset(0, 0); // the tempo points go with the events
 
     // 10, 11. GV data.
-    ClearGvScriptSet();
+    m_gvScripts.Reset();
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
 
     // 12.
@@ -245,20 +245,4 @@ int CZR1Doc::SetTimebaseMicros(int micros)
 int CZR1Doc::GetStartOffsetMs() const
 {
     return MainFrame().GetPlayState() == 1 ? m_startOffsetMs : 0;
-}
-
-void CZR1Doc::SetGVMapState(int kind, int value)
-{
-    if (kind == 0 || kind == 1) m_gvScriptMapState = value;
-    if (kind == 0 || kind == 2) m_gvExtVoiceMapState = value;
-}
-
-int CZR1Doc::GetGVMapState(int kind) const
-{
-    switch (kind) {
-    case 0: return m_gvScriptMapState ? m_gvScriptMapState : m_gvExtVoiceMapState;
-    case 1: return m_gvScriptMapState;
-    case 2: return m_gvExtVoiceMapState;
-    default: return 0;
-    }
 }

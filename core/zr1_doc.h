@@ -12,6 +12,7 @@
 #include "core/density_samples.h"
 #include "core/edit_history.h"
 #include "core/gv_script_set.h"
+#include "core/song_gv_scripts.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
 #include "core/midi_item.h"
@@ -158,11 +159,9 @@ public:
     // Rebuilds the four output images from scratch and runs the builder the
     // contents class chooses; 1 when it wrote its image, 0 otherwise.
     int MakeOrvaImages(const COrvaBuildOptions& options);
-    // Kind 1: the GV-Script Assign Map's change flag, kind 2: the GV Extend
-    // Voice Map's, kind 0: both. GetGVMapState(0) answers the first flag when
-    // it is set, else the second.
-    void SetGVMapState(int kind, int value);
-    int GetGVMapState(int kind) const;
+    // The GV map change flags (CSongGvScripts::SetMapState).
+    void SetGVMapState(int kind, int value) { m_gvScripts.SetMapState(kind, value); }
+    int GetGVMapState(int kind) const { return m_gvScripts.GetMapState(kind); }
 
     // Language code of new song information from the user's language:
     // Chinese 3; German, English, Spanish, French, Italian, Portuguese 1;
@@ -364,26 +363,25 @@ public:
     // user voice (each keeping its source type and noise flag). 1.
     int SetAlShareMode(int mode, const CVoiceItem* voice);
     int SetAlShareModeWord(int mode) { m_alShareMode = mode; return 1; }
-    // Sends the GV set's channel and type, its GV extend voice data and its
-    // 64 scripts (normalised; empty when missing), as asked. 1.
-    int SendGVSetup(int sendChannel, int sendName, int sendScripts);
-    // A GV-Script text in the expected language with segments of at most 100
-    // bytes; report shows the reason of a refusal.
-    int CheckGVScript(const std::string& text, int report, int strict);
-    // Checks every script of a set; a failing one is removed except for
-    // contents classes 5 and 7. 1.
-    int CheckGVScripts(CGvScriptSet& set);
-    // While GVSG is in effect the text, read in the romaji form, is replaced
-    // by its repaired kana form (0 when that fails); otherwise 1 unchanged.
-    // The set forms do this for every script and answer 1.
-    int NormalizeGVScript(std::string& text);
-    int NormalizeGVScripts(CGvScriptSet& set);
-    // A Japanese text replaced by its repaired romaji form; 0 when that fails.
-    int NormalizeGVScriptJP(std::string& text);
-    int NormalizeGVScriptsJP(CGvScriptSet& set);
-    // The GV-Script edit dialog's Optimize: the repairs of option bits 0-2
-    // with a segment mode; 0 with a message when none is asked or one fails.
-    int ConvertGVScript(std::string& text, int options, int segmentMode);
+    // The GV-Script services of the song's set (core/song_gv_scripts.h).
+    int SendGVSetup(int sendChannel, int sendName, int sendScripts)
+    {
+        return m_gvScripts.SendSetup(sendChannel, sendName, sendScripts);
+    }
+    int CheckGVScript(const std::string& text, int report, int strict)
+    {
+        return CSongGvScripts::CheckScript(text, report, strict);
+    }
+    int CheckGVScripts(CGvScriptSet& set) { return CSongGvScripts::CheckScripts(set); }
+    int NormalizeGVScript(std::string& text) { return CSongGvScripts::NormalizeScript(text); }
+    int NormalizeGVScripts(CGvScriptSet& set) { return CSongGvScripts::NormalizeScripts(set); }
+    int NormalizeGVScriptJP(std::string& text) { return CSongGvScripts::NormalizeScriptJP(text); }
+    int NormalizeGVScriptsJP(CGvScriptSet& set) { return CSongGvScripts::NormalizeScriptsJP(set); }
+    // The GV-Script edit dialog's Optimize.
+    int ConvertGVScript(std::string& text, int options, int segmentMode)
+    {
+        return CSongGvScripts::ConvertScript(text, options, segmentMode);
+    }
     // Fits the length of the last scripted GV note to how long its script
     // sings.
     void FitGvNoteLength();
@@ -426,8 +424,8 @@ public:
     const CSetupData& GetSetup() const { return m_setupData; }
 
     // ---- GV-Script set ----
-    CGvScriptSet& GetGvScriptSet() { return m_gvScriptSet; }
-    const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
+    CGvScriptSet& GetGvScriptSet() { return m_gvScripts.Set(); }
+    const CGvScriptSet& GetGvScriptSet() const { return m_gvScripts.Set(); }
 
     // ---- channel settings, Tunlet parts, marker points and play range ----
     int GetChannelMute(int channel) const;
@@ -672,7 +670,6 @@ private:
     void ResetChannelSetup(int channel);
     void DeleteBasicWaveforms();
     void ClearVamUndoStack();
-    void ClearGvScriptSet();
     void DropKeptEditCommand();
     void DeleteOutputImages();
 
@@ -700,12 +697,6 @@ private:
     bool AnyChannelHasNotes() const;
 
     // ---- GV channel, AL voices and GV-Script services ----
-    // The GV-Script format code of the interface (0x54000000 under GVSG).
-    static uint32_t GvScriptFormatCode();
-    // Analyses and repairs a text; 0 when a step fails.
-    static int RepairGvScript(std::string& text, uint32_t formatCode, uint32_t flags, uint32_t segmentMode);
-    int NormalizeScriptsOf(CGvScriptSet& set, int (CZR1Doc::*normalize)(std::string&));
-
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
     int m_basicWaveSlotCount = 32;
@@ -729,8 +720,6 @@ private:
     int m_markerPoints[kMarkerKinds];
     int m_beatsPerMeasure = 4;
     int m_imageReady = 1;
-    int m_gvScriptMapState = 0;
-    int m_gvExtVoiceMapState = 0;
     int m_alShareMode = 0;
     int m_gvChannel = -1;
     std::string m_lengthText;
@@ -780,8 +769,8 @@ private:
     // By FM wave-select value; owned, null when none.
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
 
-    // ---- GV-Script set ----
-    CGvScriptSet m_gvScriptSet;
+    // ---- GV-Script set and its services ----
+    CSongGvScripts m_gvScripts;
 
     // ---- voice assign map ----
     static constexpr int kNoChannelEntry = 255;

@@ -206,7 +206,7 @@ void CZR1Doc::LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs)
     codec.SetTimebaseMicros(static_cast<uint32_t>(m_timebaseMicros));
     codec.SetTimebaseMs(timebaseMs);
     codec.SetBeatsPerMeasure(m_beatsPerMeasure);
-    CGvScriptSet scripts = m_gvScriptSet;
+    CGvScriptSet scripts = m_gvScripts.Set();
     NormalizeGVScripts(scripts);
     codec.SetGvScriptSet(scripts);
 }

@@ -184,7 +184,7 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
     b->setup = m_setupData;
     for (int i = 0; i < kBasicWaveSlots; ++i)
         if (m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_basicWaves[i]);
-    b->gvScripts = m_gvScriptSet;
+    b->gvScripts = m_gvScripts.Set();
     b->contents = m_contentsInfo;
     b->tempoMap = m_tempoMap;
     b->densitySamples.AppendCopies(m_densitySamples);
@@ -225,7 +225,7 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
     m_setupData = b.setup;
     for (int i = 0; i < kBasicWaveSlots; ++i)
         m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_basicWaves[i].get() : nullptr);
-    m_gvScriptSet = b.gvScripts;
+    m_gvScripts.Set() = b.gvScripts;
     m_contentsInfo = b.contents;
     m_tempoMap = b.tempoMap;
     m_densitySamples.RemoveAll();
@@ -347,8 +347,8 @@ void CZR1Doc::ResetDeviceForDecodedClass(CRebuildPass& p)
 // In place: the current song is cleared, what it had is noted.
 void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
 {
-    if (App().IsGVOn() && m_gvScriptSet.GetType() == 1 && m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
-        p.kept.channel = static_cast<int>(m_gvScriptSet.GetChannel());
+    if (App().IsGVOn() && m_gvScripts.Set().GetType() == 1 && m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
+        p.kept.channel = static_cast<int>(m_gvScripts.Set().GetChannel());
         for (const CMidiEvent* e : m_midlist)
             if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel)
                 p.kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
@@ -508,31 +508,31 @@ void CZR1Doc::TakeGvScriptSet(CRebuildPass& p)
             NormalizeGVScriptsJP(set);
             CheckGVScripts(set);
             CChunkBuffer oldVoiceData;
-            m_gvScriptSet.GetVoiceData(oldVoiceData);
+            m_gvScripts.Set().GetVoiceData(oldVoiceData);
             CGvScriptEntryList oldEntries;
-            m_gvScriptSet.CopyEntriesTo(oldEntries);
+            m_gvScripts.Set().CopyEntriesTo(oldEntries);
 
-            m_gvScriptSet = set;
-            const unsigned gvChannel = m_gvScriptSet.GetChannel();
-            if (m_gvScriptSet.GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
+            m_gvScripts.Set() = set;
+            const unsigned gvChannel = m_gvScripts.Set().GetChannel();
+            if (m_gvScripts.Set().GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
                 m_setupData.GetChannelState(static_cast<int>(gvChannel)) == 0)
-                DropGvChannel(m_gvScriptSet);
+                DropGvChannel(m_gvScripts.Set());
 
             if (oldVoiceData.GetSize()) {
-                const CChunkBuffer& newVoiceData = m_gvScriptSet.GetVoiceDataBuffer();
+                const CChunkBuffer& newVoiceData = m_gvScripts.Set().GetVoiceDataBuffer();
                 CChunkBuffer merged;
                 if (newVoiceData.GetSize() && MergeGvVoiceData(oldVoiceData, newVoiceData, merged))
-                    m_gvScriptSet.SetVoiceData(merged.GetData(), merged.GetSize());
+                    m_gvScripts.Set().SetVoiceData(merged.GetData(), merged.GetSize());
                 else
-                    m_gvScriptSet.SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
+                    m_gvScripts.Set().SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
             }
-            for (const CGvScriptEntry& entry : oldEntries) m_gvScriptSet.PutEntry(entry, 1);
+            for (const CGvScriptEntry& entry : oldEntries) m_gvScripts.Set().PutEntry(entry, 1);
 
             DocumentShell().RefreshGvMapWindows();
             SendGVSetup(1, 1, 1);
 
-            if (!m_redecode && p.kept.channel >= 0 && m_gvScriptSet.GetType() == 1 &&
-                static_cast<int>(m_gvScriptSet.GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
+            if (!m_redecode && p.kept.channel >= 0 && m_gvScripts.Set().GetType() == 1 &&
+                static_cast<int>(m_gvScripts.Set().GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
                 for (auto it = m_midlist.begin(); it != m_midlist.end();) {
                     CMidiEvent* e = *it;
                     if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel) {
@@ -797,9 +797,9 @@ int CZR1Doc::CheckVoicesAndVolume(CRebuildPass& p)
         }
     }
 
-    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_gvScriptSet.GetType() == 1 &&
-        m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
-        const int channel = static_cast<int>(m_gvScriptSet.GetChannel());
+    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_gvScripts.Set().GetType() == 1 &&
+        m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
+        const int channel = static_cast<int>(m_gvScripts.Set().GetChannel());
         if (GetChannelKS(channel) == 0) SetChannelKS(channel, 2);
     }
 

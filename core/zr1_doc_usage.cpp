@@ -126,8 +126,8 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
 {
     const bool assign = msb == 255 || lsb == 255 || program == 255;
     const int mode = ZrMode();
-    const bool gvScripts = m_gvScriptSet.GetType() == 1;
-    const int gvChannel = static_cast<int>(m_gvScriptSet.GetChannel());
+    const bool gvScripts = m_gvScripts.Set().GetType() == 1;
+    const int gvChannel = static_cast<int>(m_gvScripts.Set().GetChannel());
 
     BankState banks[kChannels];
     VoiceState voices[kChannels];
