@@ -39,8 +39,7 @@ CZR1Doc::CZR1Doc()
     for (int& point : m_markerPoints) point = -1;
     m_compress = 0;
     m_changeFlags = 2;
-    m_reportFlag = m_optionWord = m_usedRam = m_convReportWord = 0;
-    for (int i = 0; i < 4; ++i) m_partRamSizes[i] = m_partWords[i] = 0;
+    m_reportFlag = m_optionWord = m_convReportWord = 0;
     m_partVoicesFlag = 1;
     m_redecode = 0;
     SetContentsLanguageCodes();
@@ -132,7 +131,7 @@ void CZR1Doc::DeleteContents()
     DeleteOutputImages();
 
     // 6. Figures, markers and the path.
-    m_outputSize = 0;
+    m_figures.SetOutputSize(0);
     ClearDensity(1);
     ClearStmSize(0);
     m_editLock = 0;

@@ -12,6 +12,7 @@
 #include "core/density_samples.h"
 #include "core/edit_history.h"
 #include "core/gv_script_set.h"
+#include "core/song_figures.h"
 #include "core/song_gv_scripts.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
@@ -148,7 +149,7 @@ public:
     // library wrote, in the machine's byte order; the report bar shows it.
     void SetCnvReportValue(const uint8_t report[4]) { std::memcpy(&m_convReportWord, report, sizeof m_convReportWord); }
     int GetEditLock() const { return m_editLock; }
-    int GetOutputSize() const { return m_outputSize; }
+    int GetOutputSize() const { return m_figures.GetOutputSize(); }
     int GetGvChannel() const { return m_gvChannel; }
     int GetAlShareMode() const { return m_alShareMode; }
     int GetUpperRangeFlag() const { return m_upperRange; }
@@ -272,18 +273,18 @@ public:
     // Takes the stream-PCM size figures and samples of a codec that wrote an
     // image and rebuilds the open STM Size window. 1.
     int SetStmSize(IToolSmfCodec& codec);
-    int IsDensityValid() const { return m_density[kDensValid]; }
-    int IsDensityError() const { return m_density[kDensError]; }
-    int GetAverageDensity() const { return m_density[kDensAverage]; }
-    int GetMaxDensity() const { return m_density[kDensMaximum]; }
+    int IsDensityValid() const { return m_figures.IsDensityValid(); }
+    int IsDensityError() const { return m_figures.IsDensityError(); }
+    int GetAverageDensity() const { return m_figures.GetAverageDensity(); }
+    int GetMaxDensity() const { return m_figures.GetMaxDensity(); }
     // The time in ms of the maximum density.
-    int GetDensityFigure3() const { return m_density[kDensPeakTime]; }
-    int GetDensityDurationMs() const { return m_density[kDensDuration]; }
-    int GetDensityGvFlag() const { return m_density[kDensGvFlag]; }
+    int GetDensityFigure3() const { return m_figures.GetDensityPeakTime(); }
+    int GetDensityDurationMs() const { return m_figures.GetDensityDurationMs(); }
+    int GetDensityGvFlag() const { return m_figures.GetDensityGvFlag(); }
     // Bytes per second, -1 when not computed; its time in ms, -1 none.
-    int GetStmPeakRate() const { return m_stmSize[0]; }
-    int GetStmPeakTime() const { return m_stmSize[1]; }
-    const std::string& GetLengthText() const { return m_lengthText; }
+    int GetStmPeakRate() const { return m_figures.GetStmPeakRate(); }
+    int GetStmPeakTime() const { return m_figures.GetStmPeakTime(); }
+    const std::string& GetLengthText() const { return m_figures.GetLengthText(); }
     // Appends copies of the samples to an empty list; 0 for a list that
     // holds any. The stream-PCM samples are measured first when there are no
     // figures yet.
@@ -309,14 +310,14 @@ public:
     // RAM the used voices, waves, basic waveforms and the stream-PCM reserve
     // take; kept as the used RAM result.
     int GetUsedRamSize();
-    int GetUsedRamResult() const { return m_usedRam; }
+    int GetUsedRamResult() const { return m_figures.GetUsedRam(); }
     // RAM of the voices chosen for Tunlet part 1-4 (0 for another part); kept
     // per part.
     int GetPartRamSize(int part);
-    int GetPartRamSizeResult(int part) const;
+    int GetPartRamSizeResult(int part) const { return m_figures.GetPartRam(part); }
     // The report bar's words of parts 1-4; other parts are ignored (0).
-    void SetPartWord(int value, int part);
-    int GetPartWord(int part) const;
+    void SetPartWord(int value, int part) { m_figures.SetPartWord(part, value); }
+    int GetPartWord(int part) const { return m_figures.GetPartWord(part); }
     // The profile value "ZR-3_ModeSetting" of "Setting" (default 0), and the
     // contents information's mode setting from it: 1 gives 3, 2 gives 4,
     // anything else 2.
@@ -679,13 +680,12 @@ private:
     void PairChannelPrograms(CMidiItemList& items);
 
     // ---- event density and stream-PCM size figures ----
-    enum DensityFigure { kDensValid, kDensError, kDensAverage, kDensMaximum, kDensPeakTime, kDensDuration, kDensGvFlag };
     // Loads a codec with the song as the image writers take it: contents
     // information, exported setup data, timebase (ms value as given), beats
     // per measure and the normalised GV-Script set.
     void LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs);
-    CDensitySampleList m_densitySamples;
-    CStmSizeSampleList m_stmSizeSamples;
+    // The figures measured of the song (core/song_figures.h).
+    CSongFigures m_figures;
 
     // ---- device RAM, song length and output checks ----
     // The tick the song ends at: the last note's end or a later last event,
@@ -722,7 +722,6 @@ private:
     int m_imageReady = 1;
     int m_alShareMode = 0;
     int m_gvChannel = -1;
-    std::string m_lengthText;
     int m_convFlagA = 0;
     int m_upperRange = 0;
     int m_loadMessages = 1;
@@ -733,9 +732,6 @@ private:
     uint16_t m_channelUseMasks[kVamEntries] = {};
     int m_channelUsage[kChannels][kVamEntries];
     int m_editLock = 0;
-    int m_outputSize = 0;
-    int m_density[7] = {};
-    int m_stmSize[2] = {-1, -1};
     int m_compress = 0;
     int m_noteFlags[kChannels] = {};
     int m_noteFlagsPcm[kChannels] = {};
@@ -748,10 +744,7 @@ private:
     int m_changeFlags = 2;
     int m_reportFlag = 0;
     int m_optionWord = 0;
-    int m_usedRam = 0;
     int m_convReportWord = 0;
-    int m_partRamSizes[4] = {};
-    int m_partWords[4] = {};
     int m_partVoicesFlag = 1;
     int m_convFlagB = 0;
     int m_redecode = 0;
@@ -810,7 +803,7 @@ public:
     void LoadImageCodec(IToolSmfCodec& codec, uint32_t timebaseMs) { LoadCodec(codec, timebaseMs); }
     // The converted size: the bytes the last converter call returned, summed
     // over the Tunlet parts.
-    void SetOutputSize(int size) { m_outputSize = size; }
+    void SetOutputSize(int size) { m_figures.SetOutputSize(size); }
 
 private:
     // ---- loading and saving songs ----

@@ -146,8 +146,8 @@ int CZR1Doc::GetUsedRamSize()
         for (int i = 0; i < kBasicWaveSlots; ++i)
             if (basicWaveUsed[i] && m_basicWaves[i] && m_basicWaves[i]->GetDataSize() > 0) total += kBasicWave;
     }
-    m_usedRam = ToInt(EvenUp(total));
-    return m_usedRam;
+    m_figures.SetUsedRam(ToInt(EvenUp(total)));
+    return m_figures.GetUsedRam();
 }
 
 int CZR1Doc::GetPartRamSize(int part)
@@ -172,23 +172,8 @@ int CZR1Doc::GetPartRamSize(int part)
             total += EvenUp(voice.GetWaveDataSize());
         }
     }
-    m_partRamSizes[part - 1] = ToInt(EvenUp(total));
-    return m_partRamSizes[part - 1];
-}
-
-int CZR1Doc::GetPartRamSizeResult(int part) const
-{
-    return part >= 1 && part <= 4 ? m_partRamSizes[part - 1] : 0;
-}
-
-void CZR1Doc::SetPartWord(int value, int part)
-{
-    if (part >= 1 && part <= 4) m_partWords[part - 1] = value;
-}
-
-int CZR1Doc::GetPartWord(int part) const
-{
-    return part >= 1 && part <= 4 ? m_partWords[part - 1] : 0;
+    m_figures.SetPartRam(part, ToInt(EvenUp(total)));
+    return m_figures.GetPartRam(part);
 }
 
 int CZR1Doc::GetZR3ModeSetting() const
@@ -306,11 +291,11 @@ int CZR1Doc::UpdateTotalLength()
 
     const long long fineLength = static_cast<long long>(fineEnd) - start;
     if (static_cast<uint32_t>(end) > kLengthErrorMs) {
-        m_lengthText = "Error";
+        m_figures.SetLengthText("Error");
     } else if (fineLength <= kLengthLimitMs) {
-        m_lengthText = App().GetContentsClass() == contents::kClass4
-                           ? std::to_string(total)
-                           : std::to_string(end - start) + "(" + std::to_string(total) + ")";
+        m_figures.SetLengthText(App().GetContentsClass() == contents::kClass4
+                                    ? std::to_string(total)
+                                    : std::to_string(end - start) + "(" + std::to_string(total) + ")");
     }
     if (fineLength > kLengthLimitMs) {
         AppMessageBox(msg::kTotalLengthRange);
@@ -359,13 +344,13 @@ int CZR1Doc::CheckBeforeExport()
         AppMessageBox(msg::kExportNoSoundDevice);
         return 0;
     }
-    return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
+    return CheckDensityFigures(m_figures.GetAverageDensity(), m_figures.GetMaxDensity(), m_figures.GetDensityGvFlag());
 }
 
 int CZR1Doc::CheckPlayLimits()
 {
     if (!chip::IsZr35(App().GetZRMode())) return 1;
-    return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
+    return CheckDensityFigures(m_figures.GetAverageDensity(), m_figures.GetMaxDensity(), m_figures.GetDensityGvFlag());
 }
 
 int CZR1Doc::CheckCodecFigures(IToolSmfCodec& codec)

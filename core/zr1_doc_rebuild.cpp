@@ -157,14 +157,13 @@ struct CZR1Doc::CSongBackup {
     CGvScriptSet gvScripts;
     CContentsInfo contents;
     CTempoMap tempoMap;
-    CDensitySampleList densitySamples;
+    CSongFigures::CDensityCopy density;
     uint16_t channelUseMasks[kVamEntries] = {};
     int channelUsage[kChannels][kVamEntries] = {};
     int tunletParts[kChannels] = {};
     int noteFlags[kChannels] = {};
     int noteFlagsPcm[kChannels] = {};
     int markerPoints[kMarkerKinds] = {};
-    int density[7] = {};
     int q00 = -1, q0f = -1, startOffset = 0, loading = 0;
     int divisionCopy = 480, division = 480, tempo = 200, timebaseMs = 0, timebaseMicros = 0, beats = 4;
     int outputSize = 0, convFlagA = 0, convFlagB = 0, upperRange = 0, gvChannel = -1;
@@ -187,7 +186,7 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
     b->gvScripts = m_gvScripts.Set();
     b->contents = m_contentsInfo;
     b->tempoMap = m_tempoMap;
-    b->densitySamples.AppendCopies(m_densitySamples);
+    m_figures.CopyDensity(b->density);
     std::copy(std::begin(m_channelUseMasks), std::end(m_channelUseMasks), b->channelUseMasks);
     for (int ch = 0; ch < kChannels; ++ch) {
         std::copy(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), b->channelUsage[ch]);
@@ -196,16 +195,15 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
         b->noteFlagsPcm[ch] = m_noteFlagsPcm[ch];
     }
     std::copy(std::begin(m_markerPoints), std::end(m_markerPoints), b->markerPoints);
-    std::copy(std::begin(m_density), std::end(m_density), b->density);
     b->q00 = m_q00Tick; b->q0f = m_q0fTick; b->startOffset = m_startOffsetMs; b->loading = m_loading;
     b->divisionCopy = m_divisionCopy; b->division = m_division; b->tempo = m_tempo;
     b->timebaseMs = m_timebaseMs; b->timebaseMicros = m_timebaseMicros; b->beats = m_beatsPerMeasure;
-    b->outputSize = m_outputSize; b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
+    b->outputSize = m_figures.GetOutputSize(); b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
     b->upperRange = m_upperRange; b->gvChannel = m_gvChannel;
     b->playRangeOn = m_playRangeOn; b->playRangeStart = m_playRangeStart; b->playRangeEnd = m_playRangeEnd;
     b->timebaseOption = m_timebaseOption;
     b->changeFlags = m_changeFlags;
-    b->lengthText = m_lengthText;
+    b->lengthText = m_figures.GetLengthText();
     return b;
 }
 
@@ -228,8 +226,7 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
     m_gvScripts.Set() = b.gvScripts;
     m_contentsInfo = b.contents;
     m_tempoMap = b.tempoMap;
-    m_densitySamples.RemoveAll();
-    m_densitySamples.AppendCopies(b.densitySamples);
+    m_figures.RestoreDensity(b.density);
     std::copy(std::begin(b.channelUseMasks), std::end(b.channelUseMasks), m_channelUseMasks);
     for (int ch = 0; ch < kChannels; ++ch) {
         std::copy(std::begin(b.channelUsage[ch]), std::end(b.channelUsage[ch]), m_channelUsage[ch]);
@@ -238,16 +235,15 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
         m_noteFlagsPcm[ch] = b.noteFlagsPcm[ch];
     }
     std::copy(std::begin(b.markerPoints), std::end(b.markerPoints), m_markerPoints);
-    std::copy(std::begin(b.density), std::end(b.density), m_density);
     m_q00Tick = b.q00; m_q0fTick = b.q0f; m_startOffsetMs = b.startOffset; m_loading = b.loading;
     m_divisionCopy = b.divisionCopy; m_division = b.division; m_tempo = b.tempo;
     m_timebaseMs = b.timebaseMs; m_timebaseMicros = b.timebaseMicros; m_beatsPerMeasure = b.beats;
-    m_outputSize = b.outputSize; m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
+    m_figures.SetOutputSize(b.outputSize); m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
     m_upperRange = b.upperRange; m_gvChannel = b.gvChannel;
     m_playRangeOn = b.playRangeOn; m_playRangeStart = b.playRangeStart; m_playRangeEnd = b.playRangeEnd;
     m_timebaseOption = b.timebaseOption;
     m_changeFlags = b.changeFlags;
-    m_lengthText = b.lengthText;
+    m_figures.SetLengthText(b.lengthText);
 }
 
 // ---- the rebuild ----
@@ -388,7 +384,7 @@ void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
     }
     p.saved.reservation = m_setupData.GetStreamPcmSetting();
 
-    m_densitySamples.RemoveAll();
+    m_figures.ClearDensitySamples();
     m_vam.ResetAll(1);
     for (int ch = 0; ch < kChannels; ++ch) {
         m_tunletParts[ch] = 0;
@@ -948,7 +944,7 @@ int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
     m_tempo = p.codec.GetTempo();
     m_division = static_cast<int>(p.codec.GetDivision());
     m_beatsPerMeasure = p.codec.GetBeatsPerMeasure();
-    m_outputSize = 0;
+    m_figures.SetOutputSize(0);
     m_setupData.SetTimebase(p.decoded.GetTimebase());
 
     if (chip::IsZr35(p.mode))
