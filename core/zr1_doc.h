@@ -14,13 +14,13 @@
 #include "core/gv_script_set.h"
 #include "core/song_figures.h"
 #include "core/song_gv_scripts.h"
+#include "core/song_timing.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
 #include "core/midi_item.h"
 #include "core/named_block.h"
 #include "core/setup_data.h"
 #include "core/stream_pcm_slots.h"
-#include "core/tempo_map.h"
 #include "core/voice_assign_map.h"
 
 class CArchive;
@@ -103,19 +103,19 @@ public:
     int GetChannelCount() const { return m_channelCount; }
     int GetVoiceSlotCount() const { return m_voiceSlotCount; }
     int GetBasicWaveSlotCount() const { return m_basicWaveSlotCount; }
-    int GetDivision() const { return m_divisionCopy; }
-    int GetSongDivision() const { return m_division; }
-    int GetTempo() const { return m_tempo; }
+    int GetDivision() const { return m_timing.GetLoadDivision(); }
+    int GetSongDivision() const { return m_timing.GetDivision(); }
+    int GetTempo() const { return m_timing.GetTempo(); }
     int SetTempo(int tempo);
-    int GetTimebaseMicros() const { return m_timebaseMicros; }
+    int GetTimebaseMicros() const { return m_timing.GetTimebaseMicros(); }
     // Refuses 0 and values above 0xFFFFFF with 0.
     int SetTimebaseMicros(int micros);
-    int GetTimebaseMs() const { return m_timebaseMs; }
+    int GetTimebaseMs() const { return m_timing.GetTimebaseMs(); }
     int GetUsableChannelCount() const { return m_usableChannels; }
     int GetSetupVoiceCount() const { return m_setupVoiceCount; }
     int GetLoadChannelMask() const { return m_loadChannelMask; }
-    int GetTimebaseOption() const { return m_timebaseOption; }
-    int GetBeatsPerMeasure() const { return m_beatsPerMeasure; }
+    int GetTimebaseOption() const { return m_timing.GetTimebaseOption(); }
+    int GetBeatsPerMeasure() const { return m_timing.GetBeatsPerMeasure(); }
     int IsLoading() const { return m_loading; }
     int SetLoading(int flag) { m_loading = flag; return 1; }
     int IsImageReady() const { return m_imageReady; }
@@ -390,31 +390,22 @@ public:
     // bank, program and name. The validator's result.
     int CheckPcmVoice(const CVoiceItem& voice);
 
-    // ---- tempo and time conversion ----
-    // ZR-3/ZR-5: a tick's time and a time's tick through the tempo map
-    // (rounding as CTempoMap; MsToTick rounds to the nearest tick).
-    int TickToMs(int tick, int rounding) const;
-    int MsToTick(int ms) const;
-    // ZR-1/ZR-2: ticks and milliseconds at the song's tempo and division;
-    // callers cut the result to an integer. 0 while tempo or division is 0.
-    float TicksToMs(int ticks) const;
-    float MsToTicks(int ms) const;
-    // ZR-1/ZR-2: the tempo of an index counted from the fastest entry the
-    // timebase can play (0 for an index out of that range), and the index of
-    // the first playable tempo not above a tempo (the slowest entry when all
-    // are above). ZR-3/ZR-5: the value itself. Other chip modes: 0.
-    int GetTempoTableValue(int index) const;
-    int GetTempoTableIndex(int tempo) const;
-    // The playable tempo nearest below a tempo at a timebase (ms per step).
-    int QuantizeTempo(int tempo, int timebaseMs) const;
+    // ---- tempo and time conversion (CSongTiming) ----
+    int TickToMs(int tick, int rounding) const { return m_timing.TickToMs(tick, rounding); }
+    int MsToTick(int ms) const { return m_timing.MsToTick(ms); }
+    float TicksToMs(int ticks) const { return m_timing.TicksToMs(ticks); }
+    float MsToTicks(int ms) const { return m_timing.MsToTicks(ms); }
+    int GetTempoTableValue(int index) const { return m_timing.GetTempoTableValue(index); }
+    int GetTempoTableIndex(int tempo) const { return m_timing.GetTempoTableIndex(tempo); }
+    int QuantizeTempo(int tempo, int timebaseMs) const { return CSongTiming::QuantizeTempo(tempo, timebaseMs); }
     // Moves the document's tempo to its playable value, with message 7054,
     // when it is not one; returns the playable value.
     int QuantizeTempoForTimebase(int tempo, int timebaseMs);
     // Stores the ZR-1/ZR-2 timebase, moves the tempo to a playable value,
     // marks the next load's timebase option 4 and records an edit. 1.
     int SetTimebaseMs(int timebaseMs);
-    CTempoMap& GetTempoMap() { return m_tempoMap; }
-    const CTempoMap& GetTempoMap() const { return m_tempoMap; }
+    CTempoMap& GetTempoMap() { return m_timing.GetTempoMap(); }
+    const CTempoMap& GetTempoMap() const { return m_timing.GetTempoMap(); }
 
     // ---- contents information ----
     CContentsInfo& GetContentsInfo() { return m_contentsInfo; }
@@ -703,22 +694,16 @@ private:
     std::string m_path;
     CMidiEventList m_loadList;
     CObjectList m_objectList;
-    int m_division = 480;
-    int m_tempo = 200;
-    int m_timebaseMs = 0;
     std::set<std::string> m_notices;  // said since the last change
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
     int m_playRangeEnd = 0;
-    int m_timebaseMicros = 0;
     std::unique_ptr<CByteStream> m_images[kOutputImages];
     int m_tunletParts[kChannels] = {};
     int m_channelMutes[kChannels] = {};
     int m_stmMute = 0;
-    int m_timebaseOption = 0;
     int m_loadChannelMask = 0x000F;
     int m_markerPoints[kMarkerKinds];
-    int m_beatsPerMeasure = 4;
     int m_imageReady = 1;
     int m_alShareMode = 0;
     int m_gvChannel = -1;
@@ -728,7 +713,6 @@ private:
     int m_q00Tick = -1;
     int m_q0fTick = -1;
     int m_startOffsetMs = 0;
-    int m_divisionCopy = 480;
     uint16_t m_channelUseMasks[kVamEntries] = {};
     int m_channelUsage[kChannels][kVamEntries];
     int m_editLock = 0;
@@ -752,7 +736,8 @@ private:
 
     // ---- tempo and contents information ----
     CContentsInfo m_contentsInfo;
-    CTempoMap m_tempoMap;
+    // The song's time (core/song_timing.h).
+    CSongTiming m_timing;
 
     // ---- edit history ----
     CEditHistory m_editHistory;

@@ -209,12 +209,12 @@ uint32_t CZR1Doc::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_
 {
     if (GetOutputFormat() == 4) {
         // The hardware grid: 48 steps a quarter note (at least one tick).
-        const uint32_t grid = m_division >= 48 ? static_cast<uint32_t>(m_division) / 48 : 1;
+        const uint32_t grid = m_timing.GetDivision() >= 48 ? static_cast<uint32_t>(m_timing.GetDivision()) / 48 : 1;
         tick -= tick % grid;
         limit -= limit % grid;
         step = 1;
     }
-    return m_tempoMap.TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
+    return m_timing.GetTempoMap().TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
 }
 
 uint32_t CZR1Doc::GetSongEndTick() const
@@ -242,7 +242,7 @@ int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
     const bool bothPoints = start >= 0 && stop >= 0;
     int tick = kind == 0 ? 0 : std::max(GetMarkerPoint(kind), 0);
     if (bothPoints) tick = std::clamp(tick, start, std::max(start, stop));
-    const uint32_t step = static_cast<uint32_t>(m_timebaseMs);
+    const uint32_t step = static_cast<uint32_t>(m_timing.GetTimebaseMs());
     uint32_t ms = TickTimeMs(static_cast<uint32_t>(tick), CTempoMap::kRoundDown, step, 0);
     if (fromStart && bothPoints) {
         const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundDown, step, 0);
@@ -269,7 +269,7 @@ int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
     if (bothPoints)
         end = std::clamp(end, static_cast<uint32_t>(start), static_cast<uint32_t>(std::max(start, stop)));
 
-    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_timebaseMs);
+    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_timing.GetTimebaseMs());
     uint32_t ms = TickTimeMs(end, CTempoMap::kRoundUp, step, end);
     if (fromStart && bothPoints) {
         const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundUp, step, fine ? 0 : end);
@@ -284,7 +284,7 @@ int CZR1Doc::UpdateTotalLength()
     const int section = MainFrame().GetSelectedSection();
     const int start = GetMarkerTimeMs(section, 0);
     const int end = GetSectionLengthMs(section, 0, 0);
-    const int fineEnd = m_division != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
+    const int fineEnd = m_timing.GetDivision() != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
     const uint32_t endTick = GetSongEndTick();
     const int total = ToInt(TickTimeMs(endTick, CTempoMap::kRoundUp, 1, endTick));
     MainFrame().SetPositionEditRange(start, end);

@@ -161,11 +161,13 @@ void CZR1Doc::FitGvNoteLength()
         return;
 
     uint64_t ticks;
-    if (m_division != 0) {
-        ticks = m_timebaseMicros != 0 ? uint64_t{ms} * 1000 / static_cast<uint32_t>(m_timebaseMicros)
-                                      : static_cast<uint64_t>(MsToTicks(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))));
+    const int micros = m_timing.GetTimebaseMicros();
+    const int stepMs = m_timing.GetTimebaseMs();
+    if (m_timing.GetDivision() != 0) {
+        ticks = micros != 0 ? uint64_t{ms} * 1000 / static_cast<uint32_t>(micros)
+                            : static_cast<uint64_t>(MsToTicks(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))));
     } else {
-        ticks = ms / static_cast<uint32_t>(m_timebaseMs > 0 ? m_timebaseMs : 4);
+        ticks = ms / static_cast<uint32_t>(stepMs > 0 ? stepMs : 4);
     }
     const uint64_t end = note->m_tick + ticks;
     if (ticks != 0 && ticks != note->GetEndTick() - note->m_tick && end <= UINT32_MAX)

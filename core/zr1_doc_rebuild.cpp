@@ -156,7 +156,7 @@ struct CZR1Doc::CSongBackup {
     std::unique_ptr<CNamedBlock> basicWaves[kBasicWaveSlots];
     CGvScriptSet gvScripts;
     CContentsInfo contents;
-    CTempoMap tempoMap;
+    CSongTiming timing;
     CSongFigures::CDensityCopy density;
     uint16_t channelUseMasks[kVamEntries] = {};
     int channelUsage[kChannels][kVamEntries] = {};
@@ -165,9 +165,8 @@ struct CZR1Doc::CSongBackup {
     int noteFlagsPcm[kChannels] = {};
     int markerPoints[kMarkerKinds] = {};
     int q00 = -1, q0f = -1, startOffset = 0, loading = 0;
-    int divisionCopy = 480, division = 480, tempo = 200, timebaseMs = 0, timebaseMicros = 0, beats = 4;
     int outputSize = 0, convFlagA = 0, convFlagB = 0, upperRange = 0, gvChannel = -1;
-    int playRangeOn = 0, playRangeStart = 0, playRangeEnd = 0, timebaseOption = 0;
+    int playRangeOn = 0, playRangeStart = 0, playRangeEnd = 0;
     int changeFlags = 0;
     std::string lengthText;
 };
@@ -185,7 +184,7 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
         if (m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_basicWaves[i]);
     b->gvScripts = m_gvScripts.Set();
     b->contents = m_contentsInfo;
-    b->tempoMap = m_tempoMap;
+    b->timing = m_timing;
     m_figures.CopyDensity(b->density);
     std::copy(std::begin(m_channelUseMasks), std::end(m_channelUseMasks), b->channelUseMasks);
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -196,12 +195,9 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
     }
     std::copy(std::begin(m_markerPoints), std::end(m_markerPoints), b->markerPoints);
     b->q00 = m_q00Tick; b->q0f = m_q0fTick; b->startOffset = m_startOffsetMs; b->loading = m_loading;
-    b->divisionCopy = m_divisionCopy; b->division = m_division; b->tempo = m_tempo;
-    b->timebaseMs = m_timebaseMs; b->timebaseMicros = m_timebaseMicros; b->beats = m_beatsPerMeasure;
     b->outputSize = m_figures.GetOutputSize(); b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
     b->upperRange = m_upperRange; b->gvChannel = m_gvChannel;
     b->playRangeOn = m_playRangeOn; b->playRangeStart = m_playRangeStart; b->playRangeEnd = m_playRangeEnd;
-    b->timebaseOption = m_timebaseOption;
     b->changeFlags = m_changeFlags;
     b->lengthText = m_figures.GetLengthText();
     return b;
@@ -225,7 +221,7 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
         m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_basicWaves[i].get() : nullptr);
     m_gvScripts.Set() = b.gvScripts;
     m_contentsInfo = b.contents;
-    m_tempoMap = b.tempoMap;
+    m_timing = b.timing;
     m_figures.RestoreDensity(b.density);
     std::copy(std::begin(b.channelUseMasks), std::end(b.channelUseMasks), m_channelUseMasks);
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -236,12 +232,9 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
     }
     std::copy(std::begin(b.markerPoints), std::end(b.markerPoints), m_markerPoints);
     m_q00Tick = b.q00; m_q0fTick = b.q0f; m_startOffsetMs = b.startOffset; m_loading = b.loading;
-    m_divisionCopy = b.divisionCopy; m_division = b.division; m_tempo = b.tempo;
-    m_timebaseMs = b.timebaseMs; m_timebaseMicros = b.timebaseMicros; m_beatsPerMeasure = b.beats;
     m_figures.SetOutputSize(b.outputSize); m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
     m_upperRange = b.upperRange; m_gvChannel = b.gvChannel;
     m_playRangeOn = b.playRangeOn; m_playRangeStart = b.playRangeStart; m_playRangeEnd = b.playRangeEnd;
-    m_timebaseOption = b.timebaseOption;
     m_changeFlags = b.changeFlags;
     m_figures.SetLengthText(b.lengthText);
 }
@@ -403,7 +396,7 @@ void CZR1Doc::ResetTimingAndMarkers(CRebuildPass& p)
             m_noteFlags[ch] = m_noteFlagsPcm[ch] = 1;
         }
     }
-    m_tempoMap.Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
+    m_timing.GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
     m_startOffsetMs = 0;
@@ -429,14 +422,14 @@ void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
         }
         switch (kind) {
         case kEventTempo:
-            m_tempoMap.AddTempo(e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) |
-                                               e->GetByte(5));
+            m_timing.GetTempoMap().AddTempo(
+                e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) | e->GetByte(5));
             break;
         case kEventNativeTempo: {
             uint32_t value = 0;
             for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
                 value = (value << 7) | (e->GetByte(i) & 0x7F);
-            m_tempoMap.AddNativeTempo(e->m_tick, value);
+            m_timing.GetTempoMap().AddNativeTempo(e->m_tick, value);
             break;
         }
         case kEventMarkerQ00:
@@ -481,7 +474,7 @@ void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
 // The decoded channel setup.
 void CZR1Doc::TakeSetupData(CRebuildPass& p)
 {
-    m_divisionCopy = static_cast<int>(p.codec.GetDivision());
+    m_timing.SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
     m_setupData.Reset();
     for (int ch = 0; ch < kChannels; ++ch) {
         m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
@@ -940,10 +933,10 @@ int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
 
     SetEventDensity(&p.codec);
     if (p.codec.GetTimebaseMicros() > 0 && p.codec.GetTimebaseMicros() <= 0xFFFFFF)
-        m_timebaseMicros = static_cast<int>(p.codec.GetTimebaseMicros());
-    m_tempo = p.codec.GetTempo();
-    m_division = static_cast<int>(p.codec.GetDivision());
-    m_beatsPerMeasure = p.codec.GetBeatsPerMeasure();
+        m_timing.SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
+    m_timing.SetTempo(p.codec.GetTempo());
+    m_timing.SetDivision(static_cast<int>(p.codec.GetDivision()));
+    m_timing.SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
     m_figures.SetOutputSize(0);
     m_setupData.SetTimebase(p.decoded.GetTimebase());
 
