@@ -112,7 +112,7 @@ void CZR1Doc::DeleteContents()
     ResetVoiceAssignMap();
     ResetStreamPcmSlots();
     ResetSetupData();
-    for (uint16_t& mask : m_channelUseMasks) mask = 0;
+    m_voiceUse.ClearMasks();
 
     // 4. The default voice in entry 0, and the per-channel state.
     const int mode = App().GetZRMode();
@@ -121,7 +121,7 @@ void CZR1Doc::DeleteContents()
         m_channelMutes[ch] = 0;
         ResetChannelSetup(ch);
         m_tunletParts[ch] = 0;
-        for (int& entry : m_channelUsage[ch]) entry = -1;
+        m_voiceUse.ClearUsage(ch);
     }
 
     // 5. Owned blocks and images.

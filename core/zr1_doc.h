@@ -12,14 +12,15 @@
 #include "core/density_samples.h"
 #include "core/edit_history.h"
 #include "core/gv_script_set.h"
-#include "core/song_figures.h"
-#include "core/song_gv_scripts.h"
-#include "core/song_timing.h"
 #include "core/link_list.h"
 #include "core/midi_event.h"
 #include "core/midi_item.h"
 #include "core/named_block.h"
 #include "core/setup_data.h"
+#include "core/song_figures.h"
+#include "core/song_gv_scripts.h"
+#include "core/song_timing.h"
+#include "core/song_voice_use.h"
 #include "core/stream_pcm_slots.h"
 #include "core/voice_assign_map.h"
 
@@ -487,15 +488,15 @@ public:
     void SetChannelHasNotes(int channel, int flag) { if (channel >= 0 && channel < kChannels) m_noteFlags[channel] = flag; }
     int ChannelHasPcmNotes(int channel) const;
 
-    // ---- voice usage bookkeeping ----
+    // ---- voice usage bookkeeping (CSongVoiceUse) ----
     // The channel's bit in the entry's channel-use mask. 1.
-    int SetChannelUse(int channel, int entry);
-    bool IsEntryUsedByChannel(int channel, int entry) const;
+    int SetChannelUse(int channel, int entry) { m_voiceUse.SetUse(channel, entry); return 1; }
+    bool IsEntryUsedByChannel(int channel, int entry) const { return m_voiceUse.IsUsedBy(channel, entry); }
     // Appends the entry to the channel's usage list; 0 when it is listed or
     // the list is full.
-    int AddChannelUsage(int channel, int entry);
+    int AddChannelUsage(int channel, int entry) { return m_voiceUse.AddUsage(channel, entry); }
     // The entry at a place of the channel's usage list, -1 none.
-    int GetChannelUsage(int channel, int place) const;
+    int GetChannelUsage(int channel, int place) const { return m_voiceUse.GetUsage(channel, place); }
 
     // ---- voice usage scan and wave numbers ----
     // ZR-3/ZR-5: builds the voice assign map from m_midlist (ScanVoiceUsage
@@ -687,7 +688,6 @@ private:
     uint32_t TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const;
     bool AnyChannelHasNotes() const;
 
-    // ---- GV channel, AL voices and GV-Script services ----
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
     int m_basicWaveSlotCount = 32;
@@ -713,8 +713,8 @@ private:
     int m_q00Tick = -1;
     int m_q0fTick = -1;
     int m_startOffsetMs = 0;
-    uint16_t m_channelUseMasks[kVamEntries] = {};
-    int m_channelUsage[kChannels][kVamEntries];
+    // Which channels play which entries (core/song_voice_use.h).
+    CSongVoiceUse m_voiceUse;
     int m_editLock = 0;
     int m_compress = 0;
     int m_noteFlags[kChannels] = {};

@@ -49,7 +49,7 @@ int CZR1Doc::CountAlVoices() const
 bool CZR1Doc::IsGvOnlyVoice(int entry) const
 {
     if (m_gvChannel < 0 || entry < 0 || entry >= kVamEntries) return false;
-    if (m_channelUseMasks[entry] != (1u << m_gvChannel)) return false;
+    if (m_voiceUse.GetMask(entry) != (1u << m_gvChannel)) return false;
     const int alVoices = CountAlVoices();
     return m_vam.GetVoiceItem(entry)->IsAL() ? alVoices <= kAlVoiceLimit : alVoices < kAlVoiceLimit;
 }

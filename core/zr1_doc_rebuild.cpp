@@ -158,8 +158,7 @@ struct CZR1Doc::CSongBackup {
     CContentsInfo contents;
     CSongTiming timing;
     CSongFigures::CDensityCopy density;
-    uint16_t channelUseMasks[kVamEntries] = {};
-    int channelUsage[kChannels][kVamEntries] = {};
+    CSongVoiceUse voiceUse;
     int tunletParts[kChannels] = {};
     int noteFlags[kChannels] = {};
     int noteFlagsPcm[kChannels] = {};
@@ -186,9 +185,8 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
     b->contents = m_contentsInfo;
     b->timing = m_timing;
     m_figures.CopyDensity(b->density);
-    std::copy(std::begin(m_channelUseMasks), std::end(m_channelUseMasks), b->channelUseMasks);
+    b->voiceUse = m_voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
-        std::copy(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), b->channelUsage[ch]);
         b->tunletParts[ch] = m_tunletParts[ch];
         b->noteFlags[ch] = m_noteFlags[ch];
         b->noteFlagsPcm[ch] = m_noteFlagsPcm[ch];
@@ -223,9 +221,8 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
     m_contentsInfo = b.contents;
     m_timing = b.timing;
     m_figures.RestoreDensity(b.density);
-    std::copy(std::begin(b.channelUseMasks), std::end(b.channelUseMasks), m_channelUseMasks);
+    m_voiceUse = b.voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
-        std::copy(std::begin(b.channelUsage[ch]), std::end(b.channelUsage[ch]), m_channelUsage[ch]);
         m_tunletParts[ch] = b.tunletParts[ch];
         m_noteFlags[ch] = b.noteFlags[ch];
         m_noteFlagsPcm[ch] = b.noteFlagsPcm[ch];
@@ -358,7 +355,7 @@ void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
     }
 
     m_loadList.DeleteAll();
-    for (uint16_t& mask : m_channelUseMasks) mask = 0;
+    m_voiceUse.ClearMasks();
 
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) p.saved.vamUsed[i] = m_vam.GetBankMSB(i) != kUnset;
     for (int k = 0; k < CStreamPcmSlots::kItems; ++k)
@@ -381,7 +378,7 @@ void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
     m_vam.ResetAll(1);
     for (int ch = 0; ch < kChannels; ++ch) {
         m_tunletParts[ch] = 0;
-        std::fill(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), -1);
+        m_voiceUse.ClearUsage(ch);
     }
 }
 
@@ -639,17 +636,10 @@ void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
 // In place: unused entries go and the rest close up; 0 when an upper entry finds no place.
 int CZR1Doc::CompactVoiceMap()
 {
-    auto replaceUsage = [&](int from, int to) {
-        for (int ch = 0; ch < kChannels; ++ch) {
-            int* list = m_channelUsage[ch];
-            int* place = std::find(list, list + kVamEntries, from);
-            if (place != list + kVamEntries) *place = to;
-        }
-    };
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         if (m_vam.IsFree(i) || !IsVoiceUnused(i, -1, 1)) continue;
         ResetVamEntry(i);
-        replaceUsage(i, -1);
+        m_voiceUse.ReplaceInUsage(i, -1);
     }
 
     auto moveEntry = [&](int from, int to, bool byWord) {
@@ -659,9 +649,8 @@ int CZR1Doc::CompactVoiceMap()
         const int program = m_vam.GetProgram(from), key = m_vam.GetDrumKey(from);
         ResetVamEntry(from);
         AssignDecodedVoice(to, msb, lsb, program, key, copy);
-        m_channelUseMasks[to] = m_channelUseMasks[from];
-        m_channelUseMasks[from] = 0;
-        replaceUsage(from, to);
+        m_voiceUse.MoveMask(from, to);
+        m_voiceUse.ReplaceInUsage(from, to);
         for (int ch = 0; ch < kChannels; ++ch) {
             if (byWord) {
                 if (GetChannelVamValue(ch) == from) SetChannelEntry(ch, to);
