@@ -235,7 +235,7 @@ int CZR1Doc::CheckUsedEntryCount() const
 int CZR1Doc::IsNotePlayable(int channel, int note) const
 {
     switch (ZrMode()) {
-    case 1: {
+    case chip::kZr1: {
         const uint8_t* record = m_vam.GetZr1VoicePtr(ChannelEntry(channel));
         if (!record) return 0;
         // Bits 4-7 enable the octave ranges 37-72, 49-84, 61-96 and 73-108.
@@ -250,7 +250,7 @@ int CZR1Doc::IsNotePlayable(int channel, int note) const
         if (GetFMMMode() && note == 108) return 0;
         return 1;
     }
-    case 2: case 3: case 5: return 1;
+    case chip::kZr2: case chip::kZr3: case chip::kZr5: return 1;
     default: return 0;
     }
 }
