@@ -18,12 +18,12 @@ CZR1Doc::CZR1Doc()
     m_changeFlags = 2;
     m_loadMessages = 1;
     m_loading = 1;
-    m_tempo = 200;
-    m_division = 480;
-    m_beatsPerMeasure = 4;
-    m_timebaseMs = 0;
-    m_timebaseMicros = 0;
-    m_timebaseOption = 0;
+    m_timing.SetTempo(200);
+    m_timing.SetDivision(480);
+    m_timing.SetBeatsPerMeasure(4);
+    m_timing.SetTimebaseMs(0);
+    m_timing.SetTimebaseMicros(0);
+    m_timing.SetTimebaseOption(0);
     m_upperRange = 0;
     m_playRangeOn = 0;
     m_playRangeStart = m_playRangeEnd = 0;
@@ -39,8 +39,7 @@ CZR1Doc::CZR1Doc()
     for (int& point : m_markerPoints) point = -1;
     m_compress = 0;
     m_changeFlags = 2;
-    m_reportFlag = m_optionWord = m_usedRam = m_convReportWord = 0;
-    for (int i = 0; i < 4; ++i) m_partRamSizes[i] = m_partWords[i] = 0;
+    m_reportFlag = m_optionWord = m_convReportWord = 0;
     m_partVoicesFlag = 1;
     m_redecode = 0;
     SetContentsLanguageCodes();
@@ -65,16 +64,16 @@ int CZR1Doc::GetUserLanguageCode()
 int CZR1Doc::SetChipMode(int mode)
 {
     switch (mode) {
-    case 1:
+    case chip::kZr1:
         m_channelCount = 16; m_voiceSlotCount = 16; m_basicWaveSlotCount = 32;
         m_usableChannels = 4; m_setupVoiceCount = 8; m_loadChannelMask = 0x000F;
         break;
-    case 2:
+    case chip::kZr2:
         m_channelCount = 16; m_voiceSlotCount = 16; m_basicWaveSlotCount = 32;
         m_usableChannels = 16; m_setupVoiceCount = 16; m_loadChannelMask = 0xFFFF;
         break;
-    case 3:
-    case 5:
+    case chip::kZr3:
+    case chip::kZr5:
         m_channelCount = 16; m_voiceSlotCount = 128; m_basicWaveSlotCount = 32;
         m_usableChannels = 16; m_setupVoiceCount = 16; m_loadChannelMask = 0xFFFF;
         break;
@@ -95,10 +94,10 @@ void CZR1Doc::DeleteContents()
     // 1. Time base, tempo and the simple song state.
     m_notices.clear();
     m_loading = 1;
-    m_tempo = 200;
-    m_division = 480;
-    m_beatsPerMeasure = 4;
-    m_timebaseMs = 0;
+    m_timing.SetTempo(200);
+    m_timing.SetDivision(480);
+    m_timing.SetBeatsPerMeasure(4);
+    m_timing.SetTimebaseMs(0);
     m_convFlagA = 0;
     m_convFlagB = 0;
     m_playRangeOn = 0;
@@ -113,7 +112,7 @@ void CZR1Doc::DeleteContents()
     ResetVoiceAssignMap();
     ResetStreamPcmSlots();
     ResetSetupData();
-    for (uint16_t& mask : m_channelUseMasks) mask = 0;
+    m_voiceUse.ClearMasks();
 
     // 4. The default voice in entry 0, and the per-channel state.
     const int mode = App().GetZRMode();
@@ -122,7 +121,7 @@ void CZR1Doc::DeleteContents()
         m_channelMutes[ch] = 0;
         ResetChannelSetup(ch);
         m_tunletParts[ch] = 0;
-        for (int& entry : m_channelUsage[ch]) entry = -1;
+        m_voiceUse.ClearUsage(ch);
     }
 
     // 5. Owned blocks and images.
@@ -132,12 +131,12 @@ void CZR1Doc::DeleteContents()
     DeleteOutputImages();
 
     // 6. Figures, markers and the path.
-    m_outputSize = 0;
+    m_figures.SetOutputSize(0);
     ClearDensity(1);
     ClearStmSize(0);
     m_editLock = 0;
     m_imageReady = 1;
-    m_divisionCopy = 480;
+    m_timing.SetLoadDivision(480);
     m_path.clear();
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
@@ -158,10 +157,10 @@ void CZR1Doc::DeleteContents()
     m_midlist_PCM.DeleteAll();
     m_loadList.DeleteAll();
     m_objectList.DeleteAllItems();
-    m_tempoMap.Reset(0, 0); // the tempo points go with the events
+    m_timing.GetTempoMap().Reset(0, 0); // the tempo points go with the events
 
     // 10, 11. GV data.
-    ClearGvScriptSet();
+    m_gvScripts.Reset();
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
 
     // 12.
@@ -217,7 +216,7 @@ int CZR1Doc::OnOpenDocument(const std::string& path)
 int CZR1Doc::OpenWithOptions(const std::string& path, int channelMask, int timebaseOption)
 {
     m_loadChannelMask = channelMask & 0xFFFF;
-    m_timebaseOption = timebaseOption;
+    m_timing.SetTimebaseOption(timebaseOption);
     return OnOpenDocument(path);
 }
 
@@ -230,7 +229,7 @@ int CZR1Doc::OpenOrvaWithOptions(const std::string& path, int option, int compre
 
 int CZR1Doc::SetTempo(int tempo)
 {
-    m_tempo = tempo;
+    m_timing.SetTempo(tempo);
     SetModified(0);
     return 1;
 }
@@ -238,27 +237,11 @@ int CZR1Doc::SetTempo(int tempo)
 int CZR1Doc::SetTimebaseMicros(int micros)
 {
     if (micros <= 0 || micros > 0xFFFFFF) return 0;
-    m_timebaseMicros = micros;
+    m_timing.SetTimebaseMicros(micros);
     return 1;
 }
 
 int CZR1Doc::GetStartOffsetMs() const
 {
     return MainFrame().GetPlayState() == 1 ? m_startOffsetMs : 0;
-}
-
-void CZR1Doc::SetGVMapState(int kind, int value)
-{
-    if (kind == 0 || kind == 1) m_gvScriptMapState = value;
-    if (kind == 0 || kind == 2) m_gvExtVoiceMapState = value;
-}
-
-int CZR1Doc::GetGVMapState(int kind) const
-{
-    switch (kind) {
-    case 0: return m_gvScriptMapState ? m_gvScriptMapState : m_gvExtVoiceMapState;
-    case 1: return m_gvScriptMapState;
-    case 2: return m_gvExtVoiceMapState;
-    default: return 0;
-    }
 }

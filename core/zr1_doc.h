@@ -17,8 +17,11 @@
 #include "core/midi_item.h"
 #include "core/named_block.h"
 #include "core/setup_data.h"
+#include "core/song_figures.h"
+#include "core/song_gv_scripts.h"
+#include "core/song_timing.h"
+#include "core/song_voice_use.h"
 #include "core/stream_pcm_slots.h"
-#include "core/tempo_map.h"
 #include "core/voice_assign_map.h"
 
 class CArchive;
@@ -101,19 +104,19 @@ public:
     int GetChannelCount() const { return m_channelCount; }
     int GetVoiceSlotCount() const { return m_voiceSlotCount; }
     int GetBasicWaveSlotCount() const { return m_basicWaveSlotCount; }
-    int GetDivision() const { return m_divisionCopy; }
-    int GetSongDivision() const { return m_division; }
-    int GetTempo() const { return m_tempo; }
+    int GetDivision() const { return m_timing.GetLoadDivision(); }
+    int GetSongDivision() const { return m_timing.GetDivision(); }
+    int GetTempo() const { return m_timing.GetTempo(); }
     int SetTempo(int tempo);
-    int GetTimebaseMicros() const { return m_timebaseMicros; }
+    int GetTimebaseMicros() const { return m_timing.GetTimebaseMicros(); }
     // Refuses 0 and values above 0xFFFFFF with 0.
     int SetTimebaseMicros(int micros);
-    int GetTimebaseMs() const { return m_timebaseMs; }
+    int GetTimebaseMs() const { return m_timing.GetTimebaseMs(); }
     int GetUsableChannelCount() const { return m_usableChannels; }
     int GetSetupVoiceCount() const { return m_setupVoiceCount; }
     int GetLoadChannelMask() const { return m_loadChannelMask; }
-    int GetTimebaseOption() const { return m_timebaseOption; }
-    int GetBeatsPerMeasure() const { return m_beatsPerMeasure; }
+    int GetTimebaseOption() const { return m_timing.GetTimebaseOption(); }
+    int GetBeatsPerMeasure() const { return m_timing.GetBeatsPerMeasure(); }
     int IsLoading() const { return m_loading; }
     int SetLoading(int flag) { m_loading = flag; return 1; }
     int IsImageReady() const { return m_imageReady; }
@@ -147,7 +150,7 @@ public:
     // library wrote, in the machine's byte order; the report bar shows it.
     void SetCnvReportValue(const uint8_t report[4]) { std::memcpy(&m_convReportWord, report, sizeof m_convReportWord); }
     int GetEditLock() const { return m_editLock; }
-    int GetOutputSize() const { return m_outputSize; }
+    int GetOutputSize() const { return m_figures.GetOutputSize(); }
     int GetGvChannel() const { return m_gvChannel; }
     int GetAlShareMode() const { return m_alShareMode; }
     int GetUpperRangeFlag() const { return m_upperRange; }
@@ -158,11 +161,9 @@ public:
     // Rebuilds the four output images from scratch and runs the builder the
     // contents class chooses; 1 when it wrote its image, 0 otherwise.
     int MakeOrvaImages(const COrvaBuildOptions& options);
-    // Kind 1: the GV-Script Assign Map's change flag, kind 2: the GV Extend
-    // Voice Map's, kind 0: both. GetGVMapState(0) answers the first flag when
-    // it is set, else the second.
-    void SetGVMapState(int kind, int value);
-    int GetGVMapState(int kind) const;
+    // The GV map change flags (CSongGvScripts::SetMapState).
+    void SetGVMapState(int kind, int value) { m_gvScripts.SetMapState(kind, value); }
+    int GetGVMapState(int kind) const { return m_gvScripts.GetMapState(kind); }
 
     // Language code of new song information from the user's language:
     // Chinese 3; German, English, Spanish, French, Italian, Portuguese 1;
@@ -273,18 +274,18 @@ public:
     // Takes the stream-PCM size figures and samples of a codec that wrote an
     // image and rebuilds the open STM Size window. 1.
     int SetStmSize(IToolSmfCodec& codec);
-    int IsDensityValid() const { return m_density[kDensValid]; }
-    int IsDensityError() const { return m_density[kDensError]; }
-    int GetAverageDensity() const { return m_density[kDensAverage]; }
-    int GetMaxDensity() const { return m_density[kDensMaximum]; }
+    int IsDensityValid() const { return m_figures.IsDensityValid(); }
+    int IsDensityError() const { return m_figures.IsDensityError(); }
+    int GetAverageDensity() const { return m_figures.GetAverageDensity(); }
+    int GetMaxDensity() const { return m_figures.GetMaxDensity(); }
     // The time in ms of the maximum density.
-    int GetDensityFigure3() const { return m_density[kDensPeakTime]; }
-    int GetDensityDurationMs() const { return m_density[kDensDuration]; }
-    int GetDensityGvFlag() const { return m_density[kDensGvFlag]; }
+    int GetDensityFigure3() const { return m_figures.GetDensityPeakTime(); }
+    int GetDensityDurationMs() const { return m_figures.GetDensityDurationMs(); }
+    int GetDensityGvFlag() const { return m_figures.GetDensityGvFlag(); }
     // Bytes per second, -1 when not computed; its time in ms, -1 none.
-    int GetStmPeakRate() const { return m_stmSize[0]; }
-    int GetStmPeakTime() const { return m_stmSize[1]; }
-    const std::string& GetLengthText() const { return m_lengthText; }
+    int GetStmPeakRate() const { return m_figures.GetStmPeakRate(); }
+    int GetStmPeakTime() const { return m_figures.GetStmPeakTime(); }
+    const std::string& GetLengthText() const { return m_figures.GetLengthText(); }
     // Appends copies of the samples to an empty list; 0 for a list that
     // holds any. The stream-PCM samples are measured first when there are no
     // figures yet.
@@ -310,14 +311,14 @@ public:
     // RAM the used voices, waves, basic waveforms and the stream-PCM reserve
     // take; kept as the used RAM result.
     int GetUsedRamSize();
-    int GetUsedRamResult() const { return m_usedRam; }
+    int GetUsedRamResult() const { return m_figures.GetUsedRam(); }
     // RAM of the voices chosen for Tunlet part 1-4 (0 for another part); kept
     // per part.
     int GetPartRamSize(int part);
-    int GetPartRamSizeResult(int part) const;
+    int GetPartRamSizeResult(int part) const { return m_figures.GetPartRam(part); }
     // The report bar's words of parts 1-4; other parts are ignored (0).
-    void SetPartWord(int value, int part);
-    int GetPartWord(int part) const;
+    void SetPartWord(int value, int part) { m_figures.SetPartWord(part, value); }
+    int GetPartWord(int part) const { return m_figures.GetPartWord(part); }
     // The profile value "ZR-3_ModeSetting" of "Setting" (default 0), and the
     // contents information's mode setting from it: 1 gives 3, 2 gives 4,
     // anything else 2.
@@ -364,26 +365,25 @@ public:
     // user voice (each keeping its source type and noise flag). 1.
     int SetAlShareMode(int mode, const CVoiceItem* voice);
     int SetAlShareModeWord(int mode) { m_alShareMode = mode; return 1; }
-    // Sends the GV set's channel and type, its GV extend voice data and its
-    // 64 scripts (normalised; empty when missing), as asked. 1.
-    int SendGVSetup(int sendChannel, int sendName, int sendScripts);
-    // A GV-Script text in the expected language with segments of at most 100
-    // bytes; report shows the reason of a refusal.
-    int CheckGVScript(const std::string& text, int report, int strict);
-    // Checks every script of a set; a failing one is removed except for
-    // contents classes 5 and 7. 1.
-    int CheckGVScripts(CGvScriptSet& set);
-    // While GVSG is in effect the text, read in the romaji form, is replaced
-    // by its repaired kana form (0 when that fails); otherwise 1 unchanged.
-    // The set forms do this for every script and answer 1.
-    int NormalizeGVScript(std::string& text);
-    int NormalizeGVScripts(CGvScriptSet& set);
-    // A Japanese text replaced by its repaired romaji form; 0 when that fails.
-    int NormalizeGVScriptJP(std::string& text);
-    int NormalizeGVScriptsJP(CGvScriptSet& set);
-    // The GV-Script edit dialog's Optimize: the repairs of option bits 0-2
-    // with a segment mode; 0 with a message when none is asked or one fails.
-    int ConvertGVScript(std::string& text, int options, int segmentMode);
+    // The GV-Script services of the song's set (core/song_gv_scripts.h).
+    int SendGVSetup(int sendChannel, int sendName, int sendScripts)
+    {
+        return m_gvScripts.SendSetup(sendChannel, sendName, sendScripts);
+    }
+    int CheckGVScript(const std::string& text, int report, int strict)
+    {
+        return CSongGvScripts::CheckScript(text, report, strict);
+    }
+    int CheckGVScripts(CGvScriptSet& set) { return CSongGvScripts::CheckScripts(set); }
+    int NormalizeGVScript(std::string& text) { return CSongGvScripts::NormalizeScript(text); }
+    int NormalizeGVScripts(CGvScriptSet& set) { return CSongGvScripts::NormalizeScripts(set); }
+    int NormalizeGVScriptJP(std::string& text) { return CSongGvScripts::NormalizeScriptJP(text); }
+    int NormalizeGVScriptsJP(CGvScriptSet& set) { return CSongGvScripts::NormalizeScriptsJP(set); }
+    // The GV-Script edit dialog's Optimize.
+    int ConvertGVScript(std::string& text, int options, int segmentMode)
+    {
+        return CSongGvScripts::ConvertScript(text, options, segmentMode);
+    }
     // Fits the length of the last scripted GV note to how long its script
     // sings.
     void FitGvNoteLength();
@@ -391,31 +391,22 @@ public:
     // bank, program and name. The validator's result.
     int CheckPcmVoice(const CVoiceItem& voice);
 
-    // ---- tempo and time conversion ----
-    // ZR-3/ZR-5: a tick's time and a time's tick through the tempo map
-    // (rounding as CTempoMap; MsToTick rounds to the nearest tick).
-    int TickToMs(int tick, int rounding) const;
-    int MsToTick(int ms) const;
-    // ZR-1/ZR-2: ticks and milliseconds at the song's tempo and division;
-    // callers cut the result to an integer. 0 while tempo or division is 0.
-    float TicksToMs(int ticks) const;
-    float MsToTicks(int ms) const;
-    // ZR-1/ZR-2: the tempo of an index counted from the fastest entry the
-    // timebase can play (0 for an index out of that range), and the index of
-    // the first playable tempo not above a tempo (the slowest entry when all
-    // are above). ZR-3/ZR-5: the value itself. Other chip modes: 0.
-    int GetTempoTableValue(int index) const;
-    int GetTempoTableIndex(int tempo) const;
-    // The playable tempo nearest below a tempo at a timebase (ms per step).
-    int QuantizeTempo(int tempo, int timebaseMs) const;
+    // ---- tempo and time conversion (CSongTiming) ----
+    int TickToMs(int tick, int rounding) const { return m_timing.TickToMs(tick, rounding); }
+    int MsToTick(int ms) const { return m_timing.MsToTick(ms); }
+    float TicksToMs(int ticks) const { return m_timing.TicksToMs(ticks); }
+    float MsToTicks(int ms) const { return m_timing.MsToTicks(ms); }
+    int GetTempoTableValue(int index) const { return m_timing.GetTempoTableValue(index); }
+    int GetTempoTableIndex(int tempo) const { return m_timing.GetTempoTableIndex(tempo); }
+    int QuantizeTempo(int tempo, int timebaseMs) const { return CSongTiming::QuantizeTempo(tempo, timebaseMs); }
     // Moves the document's tempo to its playable value, with message 7054,
     // when it is not one; returns the playable value.
     int QuantizeTempoForTimebase(int tempo, int timebaseMs);
     // Stores the ZR-1/ZR-2 timebase, moves the tempo to a playable value,
     // marks the next load's timebase option 4 and records an edit. 1.
     int SetTimebaseMs(int timebaseMs);
-    CTempoMap& GetTempoMap() { return m_tempoMap; }
-    const CTempoMap& GetTempoMap() const { return m_tempoMap; }
+    CTempoMap& GetTempoMap() { return m_timing.GetTempoMap(); }
+    const CTempoMap& GetTempoMap() const { return m_timing.GetTempoMap(); }
 
     // ---- contents information ----
     CContentsInfo& GetContentsInfo() { return m_contentsInfo; }
@@ -426,8 +417,8 @@ public:
     const CSetupData& GetSetup() const { return m_setupData; }
 
     // ---- GV-Script set ----
-    CGvScriptSet& GetGvScriptSet() { return m_gvScriptSet; }
-    const CGvScriptSet& GetGvScriptSet() const { return m_gvScriptSet; }
+    CGvScriptSet& GetGvScriptSet() { return m_gvScripts.Set(); }
+    const CGvScriptSet& GetGvScriptSet() const { return m_gvScripts.Set(); }
 
     // ---- channel settings, Tunlet parts, marker points and play range ----
     int GetChannelMute(int channel) const;
@@ -497,15 +488,15 @@ public:
     void SetChannelHasNotes(int channel, int flag) { if (channel >= 0 && channel < kChannels) m_noteFlags[channel] = flag; }
     int ChannelHasPcmNotes(int channel) const;
 
-    // ---- voice usage bookkeeping ----
+    // ---- voice usage bookkeeping (CSongVoiceUse) ----
     // The channel's bit in the entry's channel-use mask. 1.
-    int SetChannelUse(int channel, int entry);
-    bool IsEntryUsedByChannel(int channel, int entry) const;
+    int SetChannelUse(int channel, int entry) { m_voiceUse.SetUse(channel, entry); return 1; }
+    bool IsEntryUsedByChannel(int channel, int entry) const { return m_voiceUse.IsUsedBy(channel, entry); }
     // Appends the entry to the channel's usage list; 0 when it is listed or
     // the list is full.
-    int AddChannelUsage(int channel, int entry);
+    int AddChannelUsage(int channel, int entry) { return m_voiceUse.AddUsage(channel, entry); }
     // The entry at a place of the channel's usage list, -1 none.
-    int GetChannelUsage(int channel, int place) const;
+    int GetChannelUsage(int channel, int place) const { return m_voiceUse.GetUsage(channel, place); }
 
     // ---- voice usage scan and wave numbers ----
     // ZR-3/ZR-5: builds the voice assign map from m_midlist (ScanVoiceUsage
@@ -672,7 +663,6 @@ private:
     void ResetChannelSetup(int channel);
     void DeleteBasicWaveforms();
     void ClearVamUndoStack();
-    void ClearGvScriptSet();
     void DropKeptEditCommand();
     void DeleteOutputImages();
 
@@ -682,13 +672,12 @@ private:
     void PairChannelPrograms(CMidiItemList& items);
 
     // ---- event density and stream-PCM size figures ----
-    enum DensityFigure { kDensValid, kDensError, kDensAverage, kDensMaximum, kDensPeakTime, kDensDuration, kDensGvFlag };
     // Loads a codec with the song as the image writers take it: contents
     // information, exported setup data, timebase (ms value as given), beats
     // per measure and the normalised GV-Script set.
     void LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs);
-    CDensitySampleList m_densitySamples;
-    CStmSizeSampleList m_stmSizeSamples;
+    // The figures measured of the song (core/song_figures.h).
+    CSongFigures m_figures;
 
     // ---- device RAM, song length and output checks ----
     // The tick the song ends at: the last note's end or a later last event,
@@ -699,54 +688,34 @@ private:
     uint32_t TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const;
     bool AnyChannelHasNotes() const;
 
-    // ---- GV channel, AL voices and GV-Script services ----
-    // The GV-Script format code of the interface (0x54000000 under GVSG).
-    static uint32_t GvScriptFormatCode();
-    // Analyses and repairs a text; 0 when a step fails.
-    static int RepairGvScript(std::string& text, uint32_t formatCode, uint32_t flags, uint32_t segmentMode);
-    int NormalizeScriptsOf(CGvScriptSet& set, int (CZR1Doc::*normalize)(std::string&));
-
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
     int m_basicWaveSlotCount = 32;
     std::string m_path;
     CMidiEventList m_loadList;
     CObjectList m_objectList;
-    int m_division = 480;
-    int m_tempo = 200;
-    int m_timebaseMs = 0;
     std::set<std::string> m_notices;  // said since the last change
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
     int m_playRangeEnd = 0;
-    int m_timebaseMicros = 0;
     std::unique_ptr<CByteStream> m_images[kOutputImages];
     int m_tunletParts[kChannels] = {};
     int m_channelMutes[kChannels] = {};
     int m_stmMute = 0;
-    int m_timebaseOption = 0;
     int m_loadChannelMask = 0x000F;
     int m_markerPoints[kMarkerKinds];
-    int m_beatsPerMeasure = 4;
     int m_imageReady = 1;
-    int m_gvScriptMapState = 0;
-    int m_gvExtVoiceMapState = 0;
     int m_alShareMode = 0;
     int m_gvChannel = -1;
-    std::string m_lengthText;
     int m_convFlagA = 0;
     int m_upperRange = 0;
     int m_loadMessages = 1;
     int m_q00Tick = -1;
     int m_q0fTick = -1;
     int m_startOffsetMs = 0;
-    int m_divisionCopy = 480;
-    uint16_t m_channelUseMasks[kVamEntries] = {};
-    int m_channelUsage[kChannels][kVamEntries];
+    // Which channels play which entries (core/song_voice_use.h).
+    CSongVoiceUse m_voiceUse;
     int m_editLock = 0;
-    int m_outputSize = 0;
-    int m_density[7] = {};
-    int m_stmSize[2] = {-1, -1};
     int m_compress = 0;
     int m_noteFlags[kChannels] = {};
     int m_noteFlagsPcm[kChannels] = {};
@@ -759,10 +728,7 @@ private:
     int m_changeFlags = 2;
     int m_reportFlag = 0;
     int m_optionWord = 0;
-    int m_usedRam = 0;
     int m_convReportWord = 0;
-    int m_partRamSizes[4] = {};
-    int m_partWords[4] = {};
     int m_partVoicesFlag = 1;
     int m_convFlagB = 0;
     int m_redecode = 0;
@@ -770,7 +736,8 @@ private:
 
     // ---- tempo and contents information ----
     CContentsInfo m_contentsInfo;
-    CTempoMap m_tempoMap;
+    // The song's time (core/song_timing.h).
+    CSongTiming m_timing;
 
     // ---- edit history ----
     CEditHistory m_editHistory;
@@ -780,8 +747,8 @@ private:
     // By FM wave-select value; owned, null when none.
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
 
-    // ---- GV-Script set ----
-    CGvScriptSet m_gvScriptSet;
+    // ---- GV-Script set and its services ----
+    CSongGvScripts m_gvScripts;
 
     // ---- voice assign map ----
     static constexpr int kNoChannelEntry = 255;
@@ -821,7 +788,7 @@ public:
     void LoadImageCodec(IToolSmfCodec& codec, uint32_t timebaseMs) { LoadCodec(codec, timebaseMs); }
     // The converted size: the bytes the last converter call returned, summed
     // over the Tunlet parts.
-    void SetOutputSize(int size) { m_outputSize = size; }
+    void SetOutputSize(int size) { m_figures.SetOutputSize(size); }
 
 private:
     // ---- loading and saving songs ----

@@ -62,9 +62,9 @@ int CZR1Doc::GetRamLimit() const
 {
     const int contentsClass = App().GetContentsClass();
     switch (App().GetZRMode()) {
-    case 3:
+    case chip::kZr3:
         return contentsClass == contents::kClass4 ? 1792 : 8176;
-    case 5:
+    case chip::kZr5:
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) return App().GetMakerID() == 2 ? 8176 : 8192;
         return contentsClass == contents::kClass4 ? 1792 : 8192;
     default:
@@ -110,14 +110,14 @@ int CZR1Doc::GetUsedRamSize()
                 uint64_t waveRam = EvenUp(size);
                 bool oncePerWave = true;
                 switch (contentsClass) {
-                case 1:
-                case 7:
+                case contents::kClass1:
+                case contents::kClass7:
                     if (maker == 2) waveRam = size % 2 ? size + 1 : size + 2;
                     break;
-                case 2:
-                case 3:
-                case 5:
-                case 8:
+                case contents::kClass2:
+                case contents::kClass3:
+                case contents::kClass5:
+                case contents::kClass8:
                     // ZR-3 handsets of these classes keep a wave per voice.
                     if (mode == chip::kZr3) oncePerWave = false;
                     else if (mode != chip::kZr5) waveRam = 0;
@@ -134,7 +134,7 @@ int CZR1Doc::GetUsedRamSize()
             }
         }
         switch (contentsClass) {
-        case 1: case 2: case 3: case 5: case 7: case 8:
+        case contents::kClass1: case contents::kClass2: case contents::kClass3: case contents::kClass5: case contents::kClass7: case contents::kClass8:
             if (modeSetting == 0 || modeSetting == 1) {
                 const int reserve = App().GetProfileInt(profile_keys::kSetting, profile_keys::kStreamPcmReserve, 0);
                 if (reserve > 0) total += static_cast<uint64_t>(reserve) * 1024;
@@ -146,8 +146,8 @@ int CZR1Doc::GetUsedRamSize()
         for (int i = 0; i < kBasicWaveSlots; ++i)
             if (basicWaveUsed[i] && m_basicWaves[i] && m_basicWaves[i]->GetDataSize() > 0) total += kBasicWave;
     }
-    m_usedRam = ToInt(EvenUp(total));
-    return m_usedRam;
+    m_figures.SetUsedRam(ToInt(EvenUp(total)));
+    return m_figures.GetUsedRam();
 }
 
 int CZR1Doc::GetPartRamSize(int part)
@@ -172,23 +172,8 @@ int CZR1Doc::GetPartRamSize(int part)
             total += EvenUp(voice.GetWaveDataSize());
         }
     }
-    m_partRamSizes[part - 1] = ToInt(EvenUp(total));
-    return m_partRamSizes[part - 1];
-}
-
-int CZR1Doc::GetPartRamSizeResult(int part) const
-{
-    return part >= 1 && part <= 4 ? m_partRamSizes[part - 1] : 0;
-}
-
-void CZR1Doc::SetPartWord(int value, int part)
-{
-    if (part >= 1 && part <= 4) m_partWords[part - 1] = value;
-}
-
-int CZR1Doc::GetPartWord(int part) const
-{
-    return part >= 1 && part <= 4 ? m_partWords[part - 1] : 0;
+    m_figures.SetPartRam(part, ToInt(EvenUp(total)));
+    return m_figures.GetPartRam(part);
 }
 
 int CZR1Doc::GetZR3ModeSetting() const
@@ -210,8 +195,8 @@ uint32_t GetStmRateLimit()
     const int contentsClass = App().GetContentsClass();
     if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         switch (App().GetZRMode()) {
-        case 3: return 8000;
-        case 5: return 12000;
+        case chip::kZr3: return 8000;
+        case chip::kZr5: return 12000;
         default: break;
         }
     }
@@ -224,12 +209,12 @@ uint32_t CZR1Doc::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_
 {
     if (GetOutputFormat() == 4) {
         // The hardware grid: 48 steps a quarter note (at least one tick).
-        const uint32_t grid = m_division >= 48 ? static_cast<uint32_t>(m_division) / 48 : 1;
+        const uint32_t grid = m_timing.GetDivision() >= 48 ? static_cast<uint32_t>(m_timing.GetDivision()) / 48 : 1;
         tick -= tick % grid;
         limit -= limit % grid;
         step = 1;
     }
-    return m_tempoMap.TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
+    return m_timing.GetTempoMap().TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
 }
 
 uint32_t CZR1Doc::GetSongEndTick() const
@@ -257,7 +242,7 @@ int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
     const bool bothPoints = start >= 0 && stop >= 0;
     int tick = kind == 0 ? 0 : std::max(GetMarkerPoint(kind), 0);
     if (bothPoints) tick = std::clamp(tick, start, std::max(start, stop));
-    const uint32_t step = static_cast<uint32_t>(m_timebaseMs);
+    const uint32_t step = static_cast<uint32_t>(m_timing.GetTimebaseMs());
     uint32_t ms = TickTimeMs(static_cast<uint32_t>(tick), CTempoMap::kRoundDown, step, 0);
     if (fromStart && bothPoints) {
         const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundDown, step, 0);
@@ -284,7 +269,7 @@ int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
     if (bothPoints)
         end = std::clamp(end, static_cast<uint32_t>(start), static_cast<uint32_t>(std::max(start, stop)));
 
-    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_timebaseMs);
+    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_timing.GetTimebaseMs());
     uint32_t ms = TickTimeMs(end, CTempoMap::kRoundUp, step, end);
     if (fromStart && bothPoints) {
         const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundUp, step, fine ? 0 : end);
@@ -299,18 +284,18 @@ int CZR1Doc::UpdateTotalLength()
     const int section = MainFrame().GetSelectedSection();
     const int start = GetMarkerTimeMs(section, 0);
     const int end = GetSectionLengthMs(section, 0, 0);
-    const int fineEnd = m_division != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
+    const int fineEnd = m_timing.GetDivision() != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
     const uint32_t endTick = GetSongEndTick();
     const int total = ToInt(TickTimeMs(endTick, CTempoMap::kRoundUp, 1, endTick));
     MainFrame().SetPositionEditRange(start, end);
 
     const long long fineLength = static_cast<long long>(fineEnd) - start;
     if (static_cast<uint32_t>(end) > kLengthErrorMs) {
-        m_lengthText = "Error";
+        m_figures.SetLengthText("Error");
     } else if (fineLength <= kLengthLimitMs) {
-        m_lengthText = App().GetContentsClass() == contents::kClass4
-                           ? std::to_string(total)
-                           : std::to_string(end - start) + "(" + std::to_string(total) + ")";
+        m_figures.SetLengthText(App().GetContentsClass() == contents::kClass4
+                                    ? std::to_string(total)
+                                    : std::to_string(end - start) + "(" + std::to_string(total) + ")");
     }
     if (fineLength > kLengthLimitMs) {
         AppMessageBox(msg::kTotalLengthRange);
@@ -359,13 +344,13 @@ int CZR1Doc::CheckBeforeExport()
         AppMessageBox(msg::kExportNoSoundDevice);
         return 0;
     }
-    return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
+    return CheckDensityFigures(m_figures.GetAverageDensity(), m_figures.GetMaxDensity(), m_figures.GetDensityGvFlag());
 }
 
 int CZR1Doc::CheckPlayLimits()
 {
     if (!chip::IsZr35(App().GetZRMode())) return 1;
-    return CheckDensityFigures(m_density[kDensAverage], m_density[kDensMaximum], m_density[kDensGvFlag]);
+    return CheckDensityFigures(m_figures.GetAverageDensity(), m_figures.GetMaxDensity(), m_figures.GetDensityGvFlag());
 }
 
 int CZR1Doc::CheckCodecFigures(IToolSmfCodec& codec)
@@ -384,7 +369,7 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
     // The song's contents class byte against the installation.
     bool fits = true;
     switch (App().GetInstalledContentsClass()) {
-    case 2:
+    case contents::kClass2:
         if (chipMode == chip::kZr3) {
             if (contentsClass == contents::kClass2 || contentsClass == contents::kClass8) fits = songClass == 0;
             else if (contentsClass == contents::kClass3) fits = songClass < 2;
@@ -394,11 +379,11 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
             else if (contentsClass == contents::kClass8) fits = songClass == 0 || songClass == 2;
         }
         break;
-    case 4:
-    case 9:
+    case contents::kClass4:
+    case contents::kClass9:
         fits = songClass == 0;
         break;
-    case 5:
+    case contents::kClass5:
         if (chipMode == chip::kZr5) fits = songClass != 0xE0;
         break;
     default:
@@ -421,8 +406,8 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
             replace(static_cast<unsigned>(App().GetCodeType()), true);
     };
     switch (contentsClass) {
-    case 1:
-    case 7: {
+    case contents::kClass1:
+    case contents::kClass7: {
         const int maker = App().GetMakerID();
         if (maker == 2 && text != 0 && text != 0x20 && text != 0x23)
             replace(static_cast<unsigned>(App().GetVentraCodeType()), true);
@@ -430,17 +415,17 @@ int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
             replace(0x23, false);
         break;
     }
-    case 2:
-    case 8:
+    case contents::kClass2:
+    case contents::kClass8:
         if (!nativeType) carrierTextCode();
         break;
-    case 3:
+    case contents::kClass3:
         if (nativeType || text == 0x80) break;
         if (text >= 1 && text <= 6) replace(0x80, true);
         else if (text == 0) replace(0x80, false);
         else replace(0, true);
         break;
-    case 4:
+    case contents::kClass4:
         if (type != 0xF0) carrierTextCode();
         break;
     default:

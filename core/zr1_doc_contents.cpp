@@ -15,14 +15,14 @@ void CZR1Doc::ResetContentsInfo()
     // contents type becomes the target chip generation.
     const auto target = static_cast<uint8_t>(m_contentsInfo.GetTargetZRMode());
     switch (App().GetContentsClass()) {
-    case 3:
+    case contents::kClass3:
         m_contentsInfo.SetContentsClass(1);
         m_contentsInfo.SetContentsType(target);
         m_contentsInfo.SetCodeType(0x80);
         break;
-    case 5:
+    case contents::kClass5:
         break;
-    case 8:
+    case contents::kClass8:
         if (mode == chip::kZr3) m_contentsInfo.SetContentsClass(0);
         else if (mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
         m_contentsInfo.SetContentsType(target);

@@ -1,4 +1,5 @@
-// Event density and stream-PCM size figures of the document.
+// Measuring the event density and stream-PCM size of the song; the figures
+// are kept by CSongFigures.
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
@@ -7,14 +8,11 @@
 #include "core/stop_watch.h"
 #include "core/tool_smf_codec_services.h"
 
-#include <algorithm>
-#include <climits>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
-
-int Figure(uint32_t value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
 
 void RebuildDensityView()
 {
@@ -47,48 +45,25 @@ std::unique_ptr<IToolSmfCodec> WriteImage(CZR1Doc& doc, CByteStream& image, COwn
 
 void CZR1Doc::ClearDensity(int clearDuration)
 {
-    for (int figure : {kDensValid, kDensError, kDensAverage, kDensMaximum, kDensPeakTime, kDensGvFlag})
-        m_density[figure] = 0;
-    if (clearDuration) m_density[kDensDuration] = 0;
-    m_densitySamples.RemoveAll();
+    m_figures.ClearDensity(clearDuration);
 }
 
 void CZR1Doc::ClearStmSize(int refresh)
 {
-    m_stmSize[0] = m_stmSize[1] = -1;
-    m_stmSizeSamples.RemoveAll();
+    m_figures.ClearStmSize();
     if (refresh == 1) RebuildStmSizeView();
 }
 
 int CZR1Doc::SetEventDensity(IToolSmfCodec* codec)
 {
-    if (codec) {
-        m_density[kDensValid] = 1;
-        m_density[kDensError] = codec->GetDensityError();
-        if (!m_density[kDensError]) {
-            const uint32_t duration = codec->GetDensityDurationMs();
-            m_density[kDensDuration] = Figure(duration);
-            m_density[kDensAverage] =
-                duration ? Figure(static_cast<uint32_t>(
-                               std::min<uint64_t>(uint64_t{codec->GetDensityTotalBytes()} * 1000 / duration, UINT32_MAX)))
-                         : 0;
-            m_density[kDensMaximum] = Figure(codec->GetMaxDensity());
-            m_density[kDensPeakTime] = Figure(codec->GetDensityFigure3());
-            m_density[kDensGvFlag] = Figure(codec->GetDensityGvFlag());
-            m_densitySamples.RemoveAll();
-            codec->CopyDensitySamples(m_densitySamples);
-        }
-    }
+    m_figures.TakeDensity(codec);
     RebuildDensityView();
     return codec ? 1 : 0;
 }
 
 int CZR1Doc::SetStmSize(IToolSmfCodec& codec)
 {
-    m_stmSize[0] = static_cast<int>(codec.GetStmPeakRate());
-    m_stmSize[1] = static_cast<int>(codec.GetStmFigure2());
-    m_stmSizeSamples.RemoveAll();
-    codec.CopyStmSizeSamples(m_stmSizeSamples);
+    m_figures.TakeStmSize(codec);
     RebuildStmSizeView();
     return 1;
 }
@@ -96,14 +71,14 @@ int CZR1Doc::SetStmSize(IToolSmfCodec& codec)
 int CZR1Doc::CopyDensitySamples(CDensitySampleList& out) const
 {
     if (!out.IsEmpty()) return 0;
-    out.AppendCopies(m_densitySamples);
+    out.AppendCopies(m_figures.GetDensitySamples());
     return 1;
 }
 
 int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
 {
     if (!out.IsEmpty()) return 0;
-    if (m_stmSize[0] == -1) {
+    if (m_figures.GetStmPeakRate() == -1) {
         try {
             // The image the device would play must be writable first; it
             // measures the played notes. Then the whole song is measured at
@@ -116,7 +91,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
             std::unique_ptr<IToolSmfCodec> first;
             if (MakeOutputMidiList(playedLists.items, playedLists.pcmItems, block, 1))
                 first = WriteImage(*this, played, playedLists, 0, [&](IToolSmfCodec& c) {
-                    LoadCodec(c, static_cast<uint32_t>(m_timebaseMicros) / 1000);
+                    LoadCodec(c, static_cast<uint32_t>(m_timing.GetTimebaseMicros()) / 1000);
                 });
             if (first) {
                 SetStmSize(*first);
@@ -125,7 +100,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
                 m_setupData.BuildChannelBlock(block);
                 MakeOutputMidiList(wholeLists.items, wholeLists.pcmItems, block, 0);
                 std::unique_ptr<IToolSmfCodec> codec = WriteImage(*this, whole, wholeLists, 0, [&](IToolSmfCodec& c) {
-                    LoadCodec(c, static_cast<uint32_t>(m_timebaseMs));
+                    LoadCodec(c, static_cast<uint32_t>(m_timing.GetTimebaseMs()));
                 });
                 if (codec) {
                     SetStmSize(*codec);
@@ -136,7 +111,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
             // No figures: the samples copied are those there were.
         }
     }
-    out.AppendCopies(m_stmSizeSamples);
+    out.AppendCopies(m_figures.GetStmSizeSamples());
     return 1;
 }
 
@@ -176,7 +151,7 @@ int CZR1Doc::makeZR3NativeFormatForDensity()
         }
         try {
             if (!WriteImage(*this, image, lists, 1, [&](IToolSmfCodec& c) {
-                    LoadCodec(c, static_cast<uint32_t>(m_timebaseMicros) / 1000);
+                    LoadCodec(c, static_cast<uint32_t>(m_timing.GetTimebaseMicros()) / 1000);
                 }))
                 return 0;
         } catch (...) {
@@ -203,10 +178,10 @@ void CZR1Doc::LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs)
     CSetupData setup;
     GetSetupData(setup);
     codec.SetSetupData(setup);
-    codec.SetTimebaseMicros(static_cast<uint32_t>(m_timebaseMicros));
+    codec.SetTimebaseMicros(static_cast<uint32_t>(m_timing.GetTimebaseMicros()));
     codec.SetTimebaseMs(timebaseMs);
-    codec.SetBeatsPerMeasure(m_beatsPerMeasure);
-    CGvScriptSet scripts = m_gvScriptSet;
+    codec.SetBeatsPerMeasure(m_timing.GetBeatsPerMeasure());
+    CGvScriptSet scripts = m_gvScripts.Set();
     NormalizeGVScripts(scripts);
     codec.SetGvScriptSet(scripts);
 }

@@ -2,6 +2,7 @@
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
+#include "core/modes.h"
 #include "core/output_image_services.h"
 
 #include <memory>
@@ -23,20 +24,20 @@ int CZR1Doc::MakeOrvaImages(const COrvaBuildOptions& options)
         IOutputImageBuilders* builders = OutputImageBuilders();
         if (builders) {
             switch (App().GetContentsClass()) {
-            case 1:
-            case 6:
-            case 7:
+            case contents::kClass1:
+            case contents::kClass6:
+            case contents::kClass7:
                 result = builders->BuildMobileImage(*this, *m_images[0], options, block);
                 break;
-            case 4:
+            case contents::kClass4:
                 result = builders->BuildTunletImage(
                     *this, {m_images[0].get(), m_images[1].get(), m_images[2].get(), m_images[3].get()}, options,
                     block);
                 break;
-            case 2:
-            case 3:
-            case 5:
-            case 8:
+            case contents::kClass2:
+            case contents::kClass3:
+            case contents::kClass5:
+            case contents::kClass8:
                 result = builders->BuildOrvaImage(*this, *m_images[0], options, block);
                 break;
             default:

@@ -99,12 +99,12 @@ int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
     }
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
     switch (ZrMode()) {
-    case 1:
-    case 2:
+    case chip::kZr1:
+    case chip::kZr2:
         return ReadSmfZR1Image(file.data(), file.size());
-    case 3:
+    case chip::kZr3:
         return ImportSmfThroughConverter(file, 0);
-    case 5: {
+    case chip::kZr5: {
         const int result = ImportSmfThroughConverter(file, 0);
         if (result)
             if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg())
@@ -201,11 +201,12 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
             if (now > kMaxTick) return 0;
             for (size_t t = 0; t < r.tracks.size(); ++t) ReadSmfTrackEventsAt(r, t, now);
         }
-        m_timebaseMs = static_cast<int>(r.division);
+        m_timing.SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
-        m_division = m_divisionCopy = static_cast<int>(r.division);
-        m_tempo = r.firstTempo ? r.firstTempo : 200;
+        m_timing.SetDivision(static_cast<int>(r.division));
+        m_timing.SetLoadDivision(static_cast<int>(r.division));
+        m_timing.SetTempo(r.firstTempo ? r.firstTempo : 200);
         SelectChannels(m_loadChannelMask);
         SetupChannelVoices();
         FinishLoadZR12();
@@ -336,7 +337,7 @@ void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
     }
     case 0x58:
         AddSmfEvent(now, whole, wholeLength);
-        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_beatsPerMeasure = body[0];
+        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_timing.SetBeatsPerMeasure(body[0]);
         break;
     case 0x7F:
         if (length >= 4 && body[0] == 0x43 && body[1] == 0x7B && body[2] == 0x02) {
@@ -600,7 +601,7 @@ bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
 int CZR1Doc::FinishLoadZR12()
 {
     if (!chip::IsZr12(ZrMode())) return 1;
-    if (m_tempo < 9) m_tempo = 9;
+    if (m_timing.GetTempo() < 9) m_timing.SetTempo(9);
     for (int i = 0; i < CSetupData::kMapEntries; ++i) m_setupData.SetChannelVamIndex(i, 255);
     for (int ch = 0; ch < kChannels; ++ch) {
         const int msb = m_setupData.GetChannelBankMSB(ch);

@@ -1,5 +1,4 @@
-// Rebuilding the document from a decoded song, and the channels' set-up
-// derived from the events.
+// Rebuilding the document from a decoded song.
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
@@ -157,19 +156,16 @@ struct CZR1Doc::CSongBackup {
     std::unique_ptr<CNamedBlock> basicWaves[kBasicWaveSlots];
     CGvScriptSet gvScripts;
     CContentsInfo contents;
-    CTempoMap tempoMap;
-    CDensitySampleList densitySamples;
-    uint16_t channelUseMasks[kVamEntries] = {};
-    int channelUsage[kChannels][kVamEntries] = {};
+    CSongTiming timing;
+    CSongFigures::CDensityCopy density;
+    CSongVoiceUse voiceUse;
     int tunletParts[kChannels] = {};
     int noteFlags[kChannels] = {};
     int noteFlagsPcm[kChannels] = {};
     int markerPoints[kMarkerKinds] = {};
-    int density[7] = {};
     int q00 = -1, q0f = -1, startOffset = 0, loading = 0;
-    int divisionCopy = 480, division = 480, tempo = 200, timebaseMs = 0, timebaseMicros = 0, beats = 4;
     int outputSize = 0, convFlagA = 0, convFlagB = 0, upperRange = 0, gvChannel = -1;
-    int playRangeOn = 0, playRangeStart = 0, playRangeEnd = 0, timebaseOption = 0;
+    int playRangeOn = 0, playRangeStart = 0, playRangeEnd = 0;
     int changeFlags = 0;
     std::string lengthText;
 };
@@ -185,28 +181,23 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
     b->setup = m_setupData;
     for (int i = 0; i < kBasicWaveSlots; ++i)
         if (m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_basicWaves[i]);
-    b->gvScripts = m_gvScriptSet;
+    b->gvScripts = m_gvScripts.Set();
     b->contents = m_contentsInfo;
-    b->tempoMap = m_tempoMap;
-    b->densitySamples.AppendCopies(m_densitySamples);
-    std::copy(std::begin(m_channelUseMasks), std::end(m_channelUseMasks), b->channelUseMasks);
+    b->timing = m_timing;
+    m_figures.CopyDensity(b->density);
+    b->voiceUse = m_voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
-        std::copy(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), b->channelUsage[ch]);
         b->tunletParts[ch] = m_tunletParts[ch];
         b->noteFlags[ch] = m_noteFlags[ch];
         b->noteFlagsPcm[ch] = m_noteFlagsPcm[ch];
     }
     std::copy(std::begin(m_markerPoints), std::end(m_markerPoints), b->markerPoints);
-    std::copy(std::begin(m_density), std::end(m_density), b->density);
     b->q00 = m_q00Tick; b->q0f = m_q0fTick; b->startOffset = m_startOffsetMs; b->loading = m_loading;
-    b->divisionCopy = m_divisionCopy; b->division = m_division; b->tempo = m_tempo;
-    b->timebaseMs = m_timebaseMs; b->timebaseMicros = m_timebaseMicros; b->beats = m_beatsPerMeasure;
-    b->outputSize = m_outputSize; b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
+    b->outputSize = m_figures.GetOutputSize(); b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
     b->upperRange = m_upperRange; b->gvChannel = m_gvChannel;
     b->playRangeOn = m_playRangeOn; b->playRangeStart = m_playRangeStart; b->playRangeEnd = m_playRangeEnd;
-    b->timebaseOption = m_timebaseOption;
     b->changeFlags = m_changeFlags;
-    b->lengthText = m_lengthText;
+    b->lengthText = m_figures.GetLengthText();
     return b;
 }
 
@@ -226,29 +217,23 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
     m_setupData = b.setup;
     for (int i = 0; i < kBasicWaveSlots; ++i)
         m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_basicWaves[i].get() : nullptr);
-    m_gvScriptSet = b.gvScripts;
+    m_gvScripts.Set() = b.gvScripts;
     m_contentsInfo = b.contents;
-    m_tempoMap = b.tempoMap;
-    m_densitySamples.RemoveAll();
-    m_densitySamples.AppendCopies(b.densitySamples);
-    std::copy(std::begin(b.channelUseMasks), std::end(b.channelUseMasks), m_channelUseMasks);
+    m_timing = b.timing;
+    m_figures.RestoreDensity(b.density);
+    m_voiceUse = b.voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
-        std::copy(std::begin(b.channelUsage[ch]), std::end(b.channelUsage[ch]), m_channelUsage[ch]);
         m_tunletParts[ch] = b.tunletParts[ch];
         m_noteFlags[ch] = b.noteFlags[ch];
         m_noteFlagsPcm[ch] = b.noteFlagsPcm[ch];
     }
     std::copy(std::begin(b.markerPoints), std::end(b.markerPoints), m_markerPoints);
-    std::copy(std::begin(b.density), std::end(b.density), m_density);
     m_q00Tick = b.q00; m_q0fTick = b.q0f; m_startOffsetMs = b.startOffset; m_loading = b.loading;
-    m_divisionCopy = b.divisionCopy; m_division = b.division; m_tempo = b.tempo;
-    m_timebaseMs = b.timebaseMs; m_timebaseMicros = b.timebaseMicros; m_beatsPerMeasure = b.beats;
-    m_outputSize = b.outputSize; m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
+    m_figures.SetOutputSize(b.outputSize); m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
     m_upperRange = b.upperRange; m_gvChannel = b.gvChannel;
     m_playRangeOn = b.playRangeOn; m_playRangeStart = b.playRangeStart; m_playRangeEnd = b.playRangeEnd;
-    m_timebaseOption = b.timebaseOption;
     m_changeFlags = b.changeFlags;
-    m_lengthText = b.lengthText;
+    m_figures.SetLengthText(b.lengthText);
 }
 
 // ---- the rebuild ----
@@ -348,8 +333,8 @@ void CZR1Doc::ResetDeviceForDecodedClass(CRebuildPass& p)
 // In place: the current song is cleared, what it had is noted.
 void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
 {
-    if (App().IsGVOn() && m_gvScriptSet.GetType() == 1 && m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
-        p.kept.channel = static_cast<int>(m_gvScriptSet.GetChannel());
+    if (App().IsGVOn() && m_gvScripts.Set().GetType() == 1 && m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
+        p.kept.channel = static_cast<int>(m_gvScripts.Set().GetChannel());
         for (const CMidiEvent* e : m_midlist)
             if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel)
                 p.kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
@@ -370,7 +355,7 @@ void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
     }
 
     m_loadList.DeleteAll();
-    for (uint16_t& mask : m_channelUseMasks) mask = 0;
+    m_voiceUse.ClearMasks();
 
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) p.saved.vamUsed[i] = m_vam.GetBankMSB(i) != kUnset;
     for (int k = 0; k < CStreamPcmSlots::kItems; ++k)
@@ -389,11 +374,11 @@ void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
     }
     p.saved.reservation = m_setupData.GetStreamPcmSetting();
 
-    m_densitySamples.RemoveAll();
+    m_figures.ClearDensitySamples();
     m_vam.ResetAll(1);
     for (int ch = 0; ch < kChannels; ++ch) {
         m_tunletParts[ch] = 0;
-        std::fill(std::begin(m_channelUsage[ch]), std::end(m_channelUsage[ch]), -1);
+        m_voiceUse.ClearUsage(ch);
     }
 }
 
@@ -408,7 +393,7 @@ void CZR1Doc::ResetTimingAndMarkers(CRebuildPass& p)
             m_noteFlags[ch] = m_noteFlagsPcm[ch] = 1;
         }
     }
-    m_tempoMap.Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
+    m_timing.GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
     m_startOffsetMs = 0;
@@ -434,14 +419,14 @@ void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
         }
         switch (kind) {
         case kEventTempo:
-            m_tempoMap.AddTempo(e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) |
-                                               e->GetByte(5));
+            m_timing.GetTempoMap().AddTempo(
+                e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) | e->GetByte(5));
             break;
         case kEventNativeTempo: {
             uint32_t value = 0;
             for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
                 value = (value << 7) | (e->GetByte(i) & 0x7F);
-            m_tempoMap.AddNativeTempo(e->m_tick, value);
+            m_timing.GetTempoMap().AddNativeTempo(e->m_tick, value);
             break;
         }
         case kEventMarkerQ00:
@@ -486,7 +471,7 @@ void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
 // The decoded channel setup.
 void CZR1Doc::TakeSetupData(CRebuildPass& p)
 {
-    m_divisionCopy = static_cast<int>(p.codec.GetDivision());
+    m_timing.SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
     m_setupData.Reset();
     for (int ch = 0; ch < kChannels; ++ch) {
         m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
@@ -509,31 +494,31 @@ void CZR1Doc::TakeGvScriptSet(CRebuildPass& p)
             NormalizeGVScriptsJP(set);
             CheckGVScripts(set);
             CChunkBuffer oldVoiceData;
-            m_gvScriptSet.GetVoiceData(oldVoiceData);
+            m_gvScripts.Set().GetVoiceData(oldVoiceData);
             CGvScriptEntryList oldEntries;
-            m_gvScriptSet.CopyEntriesTo(oldEntries);
+            m_gvScripts.Set().CopyEntriesTo(oldEntries);
 
-            m_gvScriptSet = set;
-            const unsigned gvChannel = m_gvScriptSet.GetChannel();
-            if (m_gvScriptSet.GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
+            m_gvScripts.Set() = set;
+            const unsigned gvChannel = m_gvScripts.Set().GetChannel();
+            if (m_gvScripts.Set().GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
                 m_setupData.GetChannelState(static_cast<int>(gvChannel)) == 0)
-                DropGvChannel(m_gvScriptSet);
+                DropGvChannel(m_gvScripts.Set());
 
             if (oldVoiceData.GetSize()) {
-                const CChunkBuffer& newVoiceData = m_gvScriptSet.GetVoiceDataBuffer();
+                const CChunkBuffer& newVoiceData = m_gvScripts.Set().GetVoiceDataBuffer();
                 CChunkBuffer merged;
                 if (newVoiceData.GetSize() && MergeGvVoiceData(oldVoiceData, newVoiceData, merged))
-                    m_gvScriptSet.SetVoiceData(merged.GetData(), merged.GetSize());
+                    m_gvScripts.Set().SetVoiceData(merged.GetData(), merged.GetSize());
                 else
-                    m_gvScriptSet.SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
+                    m_gvScripts.Set().SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
             }
-            for (const CGvScriptEntry& entry : oldEntries) m_gvScriptSet.PutEntry(entry, 1);
+            for (const CGvScriptEntry& entry : oldEntries) m_gvScripts.Set().PutEntry(entry, 1);
 
             DocumentShell().RefreshGvMapWindows();
             SendGVSetup(1, 1, 1);
 
-            if (!m_redecode && p.kept.channel >= 0 && m_gvScriptSet.GetType() == 1 &&
-                static_cast<int>(m_gvScriptSet.GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
+            if (!m_redecode && p.kept.channel >= 0 && m_gvScripts.Set().GetType() == 1 &&
+                static_cast<int>(m_gvScripts.Set().GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
                 for (auto it = m_midlist.begin(); it != m_midlist.end();) {
                     CMidiEvent* e = *it;
                     if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel) {
@@ -651,17 +636,10 @@ void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
 // In place: unused entries go and the rest close up; 0 when an upper entry finds no place.
 int CZR1Doc::CompactVoiceMap()
 {
-    auto replaceUsage = [&](int from, int to) {
-        for (int ch = 0; ch < kChannels; ++ch) {
-            int* list = m_channelUsage[ch];
-            int* place = std::find(list, list + kVamEntries, from);
-            if (place != list + kVamEntries) *place = to;
-        }
-    };
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         if (m_vam.IsFree(i) || !IsVoiceUnused(i, -1, 1)) continue;
         ResetVamEntry(i);
-        replaceUsage(i, -1);
+        m_voiceUse.ReplaceInUsage(i, -1);
     }
 
     auto moveEntry = [&](int from, int to, bool byWord) {
@@ -671,9 +649,8 @@ int CZR1Doc::CompactVoiceMap()
         const int program = m_vam.GetProgram(from), key = m_vam.GetDrumKey(from);
         ResetVamEntry(from);
         AssignDecodedVoice(to, msb, lsb, program, key, copy);
-        m_channelUseMasks[to] = m_channelUseMasks[from];
-        m_channelUseMasks[from] = 0;
-        replaceUsage(from, to);
+        m_voiceUse.MoveMask(from, to);
+        m_voiceUse.ReplaceInUsage(from, to);
         for (int ch = 0; ch < kChannels; ++ch) {
             if (byWord) {
                 if (GetChannelVamValue(ch) == from) SetChannelEntry(ch, to);
@@ -798,9 +775,9 @@ int CZR1Doc::CheckVoicesAndVolume(CRebuildPass& p)
         }
     }
 
-    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_gvScriptSet.GetType() == 1 &&
-        m_gvScriptSet.GetChannel() != CGvScriptSet::kNone) {
-        const int channel = static_cast<int>(m_gvScriptSet.GetChannel());
+    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_gvScripts.Set().GetType() == 1 &&
+        m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
+        const int channel = static_cast<int>(m_gvScripts.Set().GetChannel());
         if (GetChannelKS(channel) == 0) SetChannelKS(channel, 2);
     }
 
@@ -892,19 +869,19 @@ void CZR1Doc::TakeContentsInfo(CRebuildPass& p)
             if (m_contentsInfo.GetCodeType() > 6) m_contentsInfo.SetCodeType(0);
         };
         switch (p.contentsClass) {
-        case 3:
+        case contents::kClass3:
             m_contentsInfo.SetContentsClass(1);
             compose();
             m_contentsInfo.SetCodeType(0x80);
             break;
-        case 4:
+        case contents::kClass4:
             m_contentsInfo.SetContentsClass(0);
             m_contentsInfo.SetContentsType(0xF0);
             m_contentsInfo.SetCodeType(1);
             break;
-        case 5:
+        case contents::kClass5:
             break;
-        case 8:
+        case contents::kClass8:
             if (p.mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
             compose();
             limitCodeType();
@@ -945,11 +922,11 @@ int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
 
     SetEventDensity(&p.codec);
     if (p.codec.GetTimebaseMicros() > 0 && p.codec.GetTimebaseMicros() <= 0xFFFFFF)
-        m_timebaseMicros = static_cast<int>(p.codec.GetTimebaseMicros());
-    m_tempo = p.codec.GetTempo();
-    m_division = static_cast<int>(p.codec.GetDivision());
-    m_beatsPerMeasure = p.codec.GetBeatsPerMeasure();
-    m_outputSize = 0;
+        m_timing.SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
+    m_timing.SetTempo(p.codec.GetTempo());
+    m_timing.SetDivision(static_cast<int>(p.codec.GetDivision()));
+    m_timing.SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
+    m_figures.SetOutputSize(0);
     m_setupData.SetTimebase(p.decoded.GetTimebase());
 
     if (chip::IsZr35(p.mode))
@@ -957,117 +934,5 @@ int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
             if (m_setupData.GetChannelVamIndex(ch) == kUnset) SetChannelVamIndex(ch, 0);
 
     SetupChannelVoices();
-    return 1;
-}
-
-// ---- the channels' set-up from the first events ----
-
-int CZR1Doc::SetupChannelVoices()
-{
-    const int mode = ZrMode();
-    const int usable = mode == chip::kZr1 ? 4 : 16;
-    bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
-    bool hadNote[kChannels] = {};
-    uint32_t firstNote[kChannels] = {};
-    for (int ch = 0; ch < kChannels; ++ch) {
-        knownMsb[ch] = m_setupData.GetChannelBankMSB(ch) != kUnset;
-        knownLsb[ch] = m_setupData.GetChannelBankLSB(ch) != kUnset;
-        knownProgram[ch] = m_setupData.GetChannelProgram(ch) != kUnset;
-        knownVolume[ch] = m_setupData.GetChannelVolume(ch) != kUnset;
-    }
-    constexpr int kPanSlotsKnown = 49;
-    bool knownPan[kPanSlotsKnown];
-    for (int k = 0; k < kPanSlotsKnown; ++k) knownPan[k] = m_setupData.GetWavePanValue(k) != kUnset;
-    bool slotUsed[50] = {};
-
-    for (const CMidiEvent* e : m_midlist) {
-        if (e->m_length < 2 || e->GetByte(0) < 0x80 || e->GetByte(0) >= 0xF0) continue;
-        const int ch = e->GetByte(0) & 0x0F;
-        if (ch >= usable) continue;
-        const int type = e->GetByte(0) & 0xF0;
-        const bool beforeNotes = !hadNote[ch] || e->m_tick == firstNote[ch];
-        if (type == 0x90 && e->m_length >= 3) {
-            if (!hadNote[ch]) {
-                hadNote[ch] = true;
-                firstNote[ch] = e->m_tick;
-            }
-        } else if (type == 0xB0 && e->m_length >= 3) {
-            const uint8_t value = e->GetByte(2);
-            if (e->GetByte(1) == 0x00 && !knownMsb[ch] && beforeNotes) {
-                knownMsb[ch] = true;
-                m_setupData.SetChannelBankMSB(ch, value);
-            } else if (e->GetByte(1) == 0x20 && !knownLsb[ch] && beforeNotes) {
-                knownLsb[ch] = true;
-                m_setupData.SetChannelBankLSB(ch, value);
-            } else if (e->GetByte(1) == 0x07 && !knownVolume[ch]) {
-                if ((chip::IsZr12(mode) && beforeNotes) || chip::IsZr35(mode)) {
-                    knownVolume[ch] = true;
-                    m_setupData.SetChannelVolume(ch, value);
-                }
-            }
-        } else if (type == 0xC0) {
-            if (!knownProgram[ch] && beforeNotes) {
-                knownProgram[ch] = true;
-                m_setupData.SetChannelProgram(ch, e->GetByte(1));
-            }
-        }
-    }
-
-    for (const CMidiEvent* e : m_midlist_PCM) {
-        if (e->m_length < 1) continue;
-        const int ch = e->GetByte(0) & 0x0F;
-        const int kind = e->Classify();
-        if (kind == kEventNoteOn) {
-            if (ch >= usable) continue;
-            const int slot = CStreamPcmSlots::SlotOfKey(e->GetByte(1));
-            if (slot >= 1 && slot < 50) slotUsed[slot] = true;
-        } else if (kind == kEventStmPan && e->m_length > 9) {
-            const int slot = e->GetByte(7);
-            const int panMode = e->GetByte(8);
-            if (slot < kPanSlotsKnown && !knownPan[slot] && !slotUsed[slot] && panMode <= 2) {
-                knownPan[slot] = true;
-                m_setupData.SetWavePan(slot, static_cast<uint8_t>(panMode), e->GetByte(9));
-            }
-        }
-    }
-
-    int defaultMsb = 124, defaultLsb = 0, defaultProgram = 0;
-    if (chip::IsZr35(mode)) {
-        for (int ch = 0; ch < kChannels; ++ch) {
-            if (knownMsb[ch] && knownLsb[ch] && knownProgram[ch]) {
-                defaultMsb = m_setupData.GetChannelBankMSB(ch);
-                defaultLsb = m_setupData.GetChannelBankLSB(ch);
-                defaultProgram = m_setupData.GetChannelProgram(ch);
-                break;
-            }
-        }
-    }
-
-    for (int ch = 0; ch < kChannels; ++ch) {
-        if (!knownMsb[ch]) {
-            if (chip::IsZr12(mode)) {
-                m_setupData.SetChannelBankMSB(ch, 0);
-            } else if (chip::IsZr35(mode)) {
-                m_setupData.SetChannelBankMSB(ch, static_cast<uint8_t>(defaultMsb));
-                knownMsb[ch] = true;
-            }
-        }
-        if (knownMsb[ch] && !knownLsb[ch]) {
-            if (chip::IsZr12(mode))
-                m_setupData.SetChannelBankLSB(ch, 0);
-            else if (chip::IsZr35(mode))
-                m_setupData.SetChannelBankLSB(ch, static_cast<uint8_t>(defaultLsb));
-        }
-        const int entry = m_setupData.GetChannelVamIndex(ch);
-        if (!knownVolume[ch] && entry != kUnset) {
-            if (mode == chip::kZr1) {
-                const uint32_t word = CFmVoiceBank::GetRecordWord(m_vam.GetZr1VoicePtr(entry), 1);
-                m_setupData.SetChannelVolume(ch, static_cast<uint8_t>(127 - ((word >> 4) & 63)));
-            } else if (mode == chip::kZr2) {
-                m_setupData.SetChannelVolume(ch, 127);
-            }
-        }
-        if (!knownProgram[ch]) m_setupData.SetChannelProgram(ch, static_cast<uint8_t>(defaultProgram));
-    }
     return 1;
 }

@@ -1,6 +1,5 @@
-// Which channels play which voice-assign-map entries: the channel-use masks,
-// the channels' usage lists, the scan of the song that fills them, and the
-// wave numbers of the PCM voices.
+// The scan of the song that finds which channels play which voice-assign-map
+// entries (kept by CSongVoiceUse), and the wave numbers of the PCM voices.
 #include "core/zr1_doc.h"
 
 #include "core/app_services.h"
@@ -10,55 +9,18 @@
 #include <algorithm>
 #include <set>
 
-namespace {
-
-bool IsChannel(int channel) { return channel >= 0 && channel < CZR1Doc::kChannels; }
-bool IsEntry(int entry) { return entry >= 0 && entry < CZR1Doc::kVamEntries; }
-// Places of a usage list that are filled; the last one stays empty.
-constexpr int kUsagePlaces = 127;
-
-} // namespace
-
-int CZR1Doc::SetChannelUse(int channel, int entry)
-{
-    if (IsChannel(channel) && IsEntry(entry)) m_channelUseMasks[entry] |= static_cast<uint16_t>(1u << channel);
-    return 1;
-}
-
-bool CZR1Doc::IsEntryUsedByChannel(int channel, int entry) const
-{
-    return IsChannel(channel) && IsEntry(entry) && (m_channelUseMasks[entry] & (1u << channel)) != 0;
-}
-
-int CZR1Doc::AddChannelUsage(int channel, int entry)
-{
-    if (!IsChannel(channel)) return 0;
-    int* list = m_channelUsage[channel];
-    for (int place = 0; place < kUsagePlaces; ++place) {
-        if (list[place] == entry) return 0;
-        if (list[place] == -1) {
-            list[place] = entry;
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int CZR1Doc::GetChannelUsage(int channel, int place) const
-{
-    if (!IsChannel(channel) || place < 0 || place >= kVamEntries) return -1;
-    return m_channelUsage[channel][place];
-}
+static_assert(CSongVoiceUse::kChannels == CZR1Doc::kChannels && CSongVoiceUse::kEntries == CZR1Doc::kVamEntries);
 
 // ---- the voice usage scan ----
 
 namespace {
 
+bool IsEntry(int entry) { return entry >= 0 && entry < CZR1Doc::kVamEntries; }
+
 constexpr uint8_t kUnset = 255;
 constexpr int kDrumChannel = 9;
 // "Can not import from SMF. - Can not assign 4 operator on GM1 mode."
 constexpr int kMsgFourOpInGm1 = msg::kFourOpInGm1;
-
 
 // The bank select and program last seen on a channel.
 struct BankState {
@@ -126,8 +88,8 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
 {
     const bool assign = msb == 255 || lsb == 255 || program == 255;
     const int mode = ZrMode();
-    const bool gvScripts = m_gvScriptSet.GetType() == 1;
-    const int gvChannel = static_cast<int>(m_gvScriptSet.GetChannel());
+    const bool gvScripts = m_gvScripts.Set().GetType() == 1;
+    const int gvChannel = static_cast<int>(m_gvScripts.Set().GetChannel());
 
     BankState banks[kChannels];
     VoiceState voices[kChannels];
@@ -230,8 +192,7 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
     }
 
     // A song that plays no voice still gets one.
-    bool anyUsed = false;
-    for (int i = 0; i < CVoiceAssignMap::kRangeEnd && !anyUsed; ++i) anyUsed = m_channelUseMasks[i] != 0;
+    const bool anyUsed = m_voiceUse.AnyUsedBelow(CVoiceAssignMap::kRangeEnd);
     if (!anyUsed && (!gvScripts || gvChannel == 255) && FindVamIndex(0, 0, 0, 255) < 0) {
         const int entry = FindFreeEntry(0, 0, 0, 0);
         if (entry >= 0) AssignVoice(entry, 0, 0, 0, 0);
@@ -243,7 +204,7 @@ bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
 {
     if (byMask) {
         if (!IsEntry(entry)) return true;
-        if (channel == -1) return m_channelUseMasks[entry] == 0;
+        if (channel == -1) return m_voiceUse.GetMask(entry) == 0;
         return !IsEntryUsedByChannel(channel, entry);
     }
     if (m_vam.IsFree(entry)) return false;
@@ -268,16 +229,13 @@ bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
 
 int CZR1Doc::CheckUsedEntryCount() const
 {
-    int used = 0;
-    for (uint16_t mask : m_channelUseMasks)
-        if (mask != 0) ++used;
-    return used > 128 ? 0 : 1;
+    return m_voiceUse.CountUsedEntries() > 128 ? 0 : 1;
 }
 
 int CZR1Doc::IsNotePlayable(int channel, int note) const
 {
     switch (ZrMode()) {
-    case 1: {
+    case chip::kZr1: {
         const uint8_t* record = m_vam.GetZr1VoicePtr(ChannelEntry(channel));
         if (!record) return 0;
         // Bits 4-7 enable the octave ranges 37-72, 49-84, 61-96 and 73-108.
@@ -292,7 +250,7 @@ int CZR1Doc::IsNotePlayable(int channel, int note) const
         if (GetFMMMode() && note == 108) return 0;
         return 1;
     }
-    case 2: case 3: case 5: return 1;
+    case chip::kZr2: case chip::kZr3: case chip::kZr5: return 1;
     default: return 0;
     }
 }

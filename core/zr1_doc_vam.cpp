@@ -410,8 +410,8 @@ bool CZR1Doc::CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const
 bool CZR1Doc::IsVamEntryEditable(int i) const
 {
     switch (ZrMode()) {
-    case 1: case 3: case 5: return true;
-    case 2: {
+    case chip::kZr1: case chip::kZr3: case chip::kZr5: return true;
+    case chip::kZr2: {
         const int group = i / 4;
         if (i >= 4 && (group == 1 || group == 3)) {
             const CZR2FmVoice* below = m_vam.GetZr2VoicePtr(i - 4);
