@@ -123,13 +123,39 @@ endmacro()
 # too. Off by default, and ignored where ccache compiles: precompiled
 # headers defeat it. The CI's clang build compiles the program and its
 # libraries without them, so a missing include there still fails the CI.
+# The headers are precompiled once for all test programs of each kind, by a
+# tiny program of their own (sq_test_pch_gtest, sq_test_pch_qt) compiled
+# with the test programs' options, whose precompiled header the test
+# programs reuse.
 function(sq_test_pch target)
   if(SONQUILL_PCH AND NOT "${CMAKE_CXX_COMPILER_LAUNCHER};${CMAKE_CXX_COMPILER}" MATCHES "ccache")
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     get_target_property(libs ${target} LINK_LIBRARIES)
     if("${libs}" MATCHES "sq_app|Qt6::Widgets")
-      target_precompile_headers(${target} PRIVATE ${SQ_QT_PCH_HEADERS})
+      set(owner sq_test_pch_qt)
+    else()
+      set(owner sq_test_pch_gtest)
     endif()
+    if(NOT TARGET ${owner})
+      set(main ${CMAKE_BINARY_DIR}/generated/${owner}.cpp)
+      file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+      add_executable(${owner} ${main})
+      target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+      target_precompile_headers(${owner} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      if(owner STREQUAL "sq_test_pch_qt")
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+        target_precompile_headers(${owner} PRIVATE ${SQ_QT_PCH_HEADERS})
+      endif()
+      set_target_properties(${owner} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+      sq_test_flags(${owner})
+      target_compile_options(${owner} PRIVATE -pthread)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    # gcc refuses a precompiled header made under other macros (an error
+    # with -Winvalid-pch and -Werror): RtMidi's flags bring -pthread, which
+    # defines _REENTRANT, to the platform tests, so every test program and
+    # the header's own program are compiled with it.
+    target_compile_options(${target} PRIVATE -pthread)
   endif()
 endfunction()
 
