@@ -101,7 +101,7 @@ protected:
             for (std::size_t i = 0; i < songSize; ++i) out.WriteByte(uint8_t(i & 0x7F));
             return 1;
         };
-        steps.buildTunlet = [this](CZR1Doc&, std::array<CByteStream*, 4>& parts) {
+        steps.buildTunlet = [](CZR1Doc&, std::array<CByteStream*, 4>& parts) {
             for (std::size_t n = 0; n < 4; ++n)
                 if (n != 2)
                     for (int i = 0; i < 10; ++i) parts[n]->WriteByte(uint8_t(n));
