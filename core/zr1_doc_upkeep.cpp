@@ -7,7 +7,6 @@
 #include "core/modes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <optional>
 #include <vector>
