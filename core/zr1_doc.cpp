@@ -18,12 +18,12 @@ CZR1Doc::CZR1Doc()
     m_changeFlags = 2;
     m_loadMessages = 1;
     m_loading = 1;
-    m_timing.SetTempo(200);
-    m_timing.SetDivision(480);
-    m_timing.SetBeatsPerMeasure(4);
-    m_timing.SetTimebaseMs(0);
-    m_timing.SetTimebaseMicros(0);
-    m_timing.SetTimebaseOption(0);
+    m_events.Timing().SetTempo(200);
+    m_events.Timing().SetDivision(480);
+    m_events.Timing().SetBeatsPerMeasure(4);
+    m_events.Timing().SetTimebaseMs(0);
+    m_events.Timing().SetTimebaseMicros(0);
+    m_events.Timing().SetTimebaseOption(0);
     m_upperRange = 0;
     m_playRangeOn = 0;
     m_playRangeStart = m_playRangeEnd = 0;
@@ -94,10 +94,10 @@ void CZR1Doc::DeleteContents()
     // 1. Time base, tempo and the simple song state.
     m_notices.clear();
     m_loading = 1;
-    m_timing.SetTempo(200);
-    m_timing.SetDivision(480);
-    m_timing.SetBeatsPerMeasure(4);
-    m_timing.SetTimebaseMs(0);
+    m_events.Timing().SetTempo(200);
+    m_events.Timing().SetDivision(480);
+    m_events.Timing().SetBeatsPerMeasure(4);
+    m_events.Timing().SetTimebaseMs(0);
     m_convFlagA = 0;
     m_convFlagB = 0;
     m_playRangeOn = 0;
@@ -136,7 +136,7 @@ void CZR1Doc::DeleteContents()
     ClearStmSize(0);
     m_editLock = 0;
     m_imageReady = 1;
-    m_timing.SetLoadDivision(480);
+    m_events.Timing().SetLoadDivision(480);
     m_path.clear();
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
@@ -153,11 +153,9 @@ void CZR1Doc::DeleteContents()
 
     // 9. Events and loaded objects. The kept edit refers to these events.
     DropKeptEditCommand();
-    m_midlist.DeleteAll();
-    m_midlist_PCM.DeleteAll();
+    m_events.ClearEvents(); // the tempo points go with the events
     m_loadList.DeleteAll();
     m_objectList.DeleteAllItems();
-    m_timing.GetTempoMap().Reset(0, 0); // the tempo points go with the events
 
     // 10, 11. GV data.
     m_gvScripts.Reset();
@@ -216,7 +214,7 @@ int CZR1Doc::OnOpenDocument(const std::string& path)
 int CZR1Doc::OpenWithOptions(const std::string& path, int channelMask, int timebaseOption)
 {
     m_loadChannelMask = channelMask & 0xFFFF;
-    m_timing.SetTimebaseOption(timebaseOption);
+    m_events.Timing().SetTimebaseOption(timebaseOption);
     return OnOpenDocument(path);
 }
 
@@ -229,7 +227,7 @@ int CZR1Doc::OpenOrvaWithOptions(const std::string& path, int option, int compre
 
 int CZR1Doc::SetTempo(int tempo)
 {
-    m_timing.SetTempo(tempo);
+    m_events.Timing().SetTempo(tempo);
     SetModified(0);
     return 1;
 }
@@ -237,7 +235,7 @@ int CZR1Doc::SetTempo(int tempo)
 int CZR1Doc::SetTimebaseMicros(int micros)
 {
     if (micros <= 0 || micros > 0xFFFFFF) return 0;
-    m_timing.SetTimebaseMicros(micros);
+    m_events.Timing().SetTimebaseMicros(micros);
     return 1;
 }
 

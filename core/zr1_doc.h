@@ -19,6 +19,7 @@
 #include "core/setup_data.h"
 #include "core/song_figures.h"
 #include "core/song_gv_scripts.h"
+#include "core/song_events.h"
 #include "core/song_timing.h"
 #include "core/song_voice_use.h"
 #include "core/stream_pcm_slots.h"
@@ -45,7 +46,7 @@ struct COrvaBuildOptions {
 // The one song document: event lists, time base and tempo, voices of the
 // channels, stream-PCM waves, contents information, setup data, marker points,
 // play range and the flags that say what changed. Used on the user-interface
-// thread; the ZR-1 playback thread only reads m_midlist, the marker points,
+// thread; the ZR-1 playback thread only reads the channel events, the marker points,
 // the play range, the time conversion and the setup block while it plays.
 class CZR1Doc {
 public:
@@ -95,28 +96,28 @@ public:
 
     // ---- accessors ----
     // The song's channel events and its stream-PCM events.
-    CMidiEventList& GetMidiList() { return m_midlist; }
-    const CMidiEventList& GetMidiList() const { return m_midlist; }
-    CMidiEventList& GetMidiListPCM() { return m_midlist_PCM; }
-    const CMidiEventList& GetMidiListPCM() const { return m_midlist_PCM; }
+    CMidiEventList& GetMidiList() { return m_events.List(); }
+    const CMidiEventList& GetMidiList() const { return m_events.List(); }
+    CMidiEventList& GetMidiListPCM() { return m_events.PcmList(); }
+    const CMidiEventList& GetMidiListPCM() const { return m_events.PcmList(); }
     CMidiEventList& GetLoadList() { return m_loadList; }
     CObjectList& GetObjectList() { return m_objectList; }
     int GetChannelCount() const { return m_channelCount; }
     int GetVoiceSlotCount() const { return m_voiceSlotCount; }
     int GetBasicWaveSlotCount() const { return m_basicWaveSlotCount; }
-    int GetDivision() const { return m_timing.GetLoadDivision(); }
-    int GetSongDivision() const { return m_timing.GetDivision(); }
-    int GetTempo() const { return m_timing.GetTempo(); }
+    int GetDivision() const { return m_events.Timing().GetLoadDivision(); }
+    int GetSongDivision() const { return m_events.Timing().GetDivision(); }
+    int GetTempo() const { return m_events.Timing().GetTempo(); }
     int SetTempo(int tempo);
-    int GetTimebaseMicros() const { return m_timing.GetTimebaseMicros(); }
+    int GetTimebaseMicros() const { return m_events.Timing().GetTimebaseMicros(); }
     // Refuses 0 and values above 0xFFFFFF with 0.
     int SetTimebaseMicros(int micros);
-    int GetTimebaseMs() const { return m_timing.GetTimebaseMs(); }
+    int GetTimebaseMs() const { return m_events.Timing().GetTimebaseMs(); }
     int GetUsableChannelCount() const { return m_usableChannels; }
     int GetSetupVoiceCount() const { return m_setupVoiceCount; }
     int GetLoadChannelMask() const { return m_loadChannelMask; }
-    int GetTimebaseOption() const { return m_timing.GetTimebaseOption(); }
-    int GetBeatsPerMeasure() const { return m_timing.GetBeatsPerMeasure(); }
+    int GetTimebaseOption() const { return m_events.Timing().GetTimebaseOption(); }
+    int GetBeatsPerMeasure() const { return m_events.Timing().GetBeatsPerMeasure(); }
     int IsLoading() const { return m_loading; }
     int SetLoading(int flag) { m_loading = flag; return 1; }
     int IsImageReady() const { return m_imageReady; }
@@ -248,14 +249,14 @@ public:
     bool IsVamEntryEditable(int i) const;
 
     // ---- flattened item list ----
-    // Flattens the channel events of m_midlist inside the play range into new
+    // Flattens the channel events of the channel events inside the play range into new
     // items (times from the range start), updating the channel block's bank,
     // program and volume bytes for what happens before the range. muteNotes
     // 1 leaves out the notes of muted channels (chip modes 3 and 5). 1 when a
     // note-on went into the list. An item that cannot be made throws -108;
     // the caller owns the items, also those made before a throw.
     int makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes);
-    // makeMidiList, then the played stream-PCM events of m_midlist_PCM into
+    // makeMidiList, then the played stream-PCM events into
     // pcmItems (none with muteNotes 1 while the stream-PCM row is muted). 1
     // when either list received a note-on.
     int MakeOutputMidiList(CMidiItemList& items, CMidiItemList& pcmItems, uint8_t* channelBlock, int muteNotes);
@@ -291,7 +292,7 @@ public:
     // figures yet.
     int CopyDensitySamples(CDensitySampleList& out) const;
     int CopyStmSizeSamples(CStmSizeSampleList& out);
-    // Appends a copy of every time-signature event of m_midlist to an empty
+    // Appends a copy of every time-signature event of the channel events to an empty
     // list (0 for a list that holds any). 1.
     int CopyTimeSignatures(CMidiEventList& out) const;
     // Writes the song's tool SMF image and reads it back to take its density
@@ -392,12 +393,12 @@ public:
     int CheckPcmVoice(const CVoiceItem& voice);
 
     // ---- tempo and time conversion (CSongTiming) ----
-    int TickToMs(int tick, int rounding) const { return m_timing.TickToMs(tick, rounding); }
-    int MsToTick(int ms) const { return m_timing.MsToTick(ms); }
-    float TicksToMs(int ticks) const { return m_timing.TicksToMs(ticks); }
-    float MsToTicks(int ms) const { return m_timing.MsToTicks(ms); }
-    int GetTempoTableValue(int index) const { return m_timing.GetTempoTableValue(index); }
-    int GetTempoTableIndex(int tempo) const { return m_timing.GetTempoTableIndex(tempo); }
+    int TickToMs(int tick, int rounding) const { return m_events.Timing().TickToMs(tick, rounding); }
+    int MsToTick(int ms) const { return m_events.Timing().MsToTick(ms); }
+    float TicksToMs(int ticks) const { return m_events.Timing().TicksToMs(ticks); }
+    float MsToTicks(int ms) const { return m_events.Timing().MsToTicks(ms); }
+    int GetTempoTableValue(int index) const { return m_events.Timing().GetTempoTableValue(index); }
+    int GetTempoTableIndex(int tempo) const { return m_events.Timing().GetTempoTableIndex(tempo); }
     int QuantizeTempo(int tempo, int timebaseMs) const { return CSongTiming::QuantizeTempo(tempo, timebaseMs); }
     // Moves the document's tempo to its playable value, with message 7054,
     // when it is not one; returns the playable value.
@@ -405,8 +406,8 @@ public:
     // Stores the ZR-1/ZR-2 timebase, moves the tempo to a playable value,
     // marks the next load's timebase option 4 and records an edit. 1.
     int SetTimebaseMs(int timebaseMs);
-    CTempoMap& GetTempoMap() { return m_timing.GetTempoMap(); }
-    const CTempoMap& GetTempoMap() const { return m_timing.GetTempoMap(); }
+    CTempoMap& GetTempoMap() { return m_events.Timing().GetTempoMap(); }
+    const CTempoMap& GetTempoMap() const { return m_events.Timing().GetTempoMap(); }
 
     // ---- contents information ----
     CContentsInfo& GetContentsInfo() { return m_contentsInfo; }
@@ -481,7 +482,7 @@ public:
 
     // Edit lock of a loaded ORVA/Tunlet file (the decoder stores it).
     void SetEditLock(int word) { m_editLock = word; }
-    // Note flags: the channel has note-ons in m_midlist (the decoder sets
+    // Note flags: the channel has note-ons in the channel events (the decoder sets
     // them); ChannelHasPcmNotes(16) asks whether any channel has stream-PCM
     // notes.
     int ChannelHasNotes(int channel) const { return channel >= 0 && channel < kChannels ? m_noteFlags[channel] : 0; }
@@ -499,7 +500,7 @@ public:
     int GetChannelUsage(int channel, int place) const { return m_voiceUse.GetUsage(channel, place); }
 
     // ---- voice usage scan and wave numbers ----
-    // ZR-3/ZR-5: builds the voice assign map from m_midlist (ScanVoiceUsage
+    // ZR-3/ZR-5: builds the voice assign map from the channel events (ScanVoiceUsage
     // in assign mode); 0 when the scan failed. Other chip modes: 1.
     int SetVAMFromMidiList();
     // With any of MSB, LSB and program 255: assign mode, which finds or
@@ -622,7 +623,7 @@ public:
     // (the text score, whose overlapping notes of a key are ties).
     int FinishLoadZR12();
     int ResolveNoteOverlapsZR12(bool struckAgainIsNew = false);
-    // The codec's two item lists differ from m_midlist and m_midlist_PCM.
+    // The codec's two item lists differ from the channel and stream-PCM events.
     bool DiffersFromCodec(IToolSmfCodec& codec) const;
     // The ZR-1 song file (chip mode 1 only); 1 or 0.
     int ReadZR1File(const std::string& path);
@@ -648,11 +649,11 @@ protected:
 
 private:
     std::vector<std::string> m_savedFiles;
-    // The song's events: the channel events and the stream-PCM events. The
-    // model, its editors and the image builders reach them through
-    // GetMidiList and GetMidiListPCM.
-    CMidiEventList m_midlist;
-    CMidiEventList m_midlist_PCM;
+    // The song's events and its time (core/song_events.h): the channel
+    // events, the stream-PCM events and the timing. The model, its editors
+    // and the image builders reach the lists through GetMidiList and
+    // GetMidiListPCM.
+    CSongEvents m_events;
 
     // Steps of the reset that belong to the document's parts.
     void ResetContentsInfo();
@@ -680,9 +681,6 @@ private:
     CSongFigures m_figures;
 
     // ---- device RAM, song length and output checks ----
-    // The tick the song ends at: the last note's end or a later last event,
-    // or a later end of a stream-PCM event.
-    uint32_t GetSongEndTick() const;
     // A tick's time with the hardware grid of "OutputFormat" 4 (the step is
     // then 1).
     uint32_t TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const;
@@ -734,10 +732,8 @@ private:
     int m_redecode = 0;
     int m_loadKind = 0;
 
-    // ---- tempo and contents information ----
+    // ---- contents information ----
     CContentsInfo m_contentsInfo;
-    // The song's time (core/song_timing.h).
-    CSongTiming m_timing;
 
     // ---- edit history ----
     CEditHistory m_editHistory;
@@ -759,7 +755,7 @@ private:
     void CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceItem& out) const;
     // The entry's MSB, LSB and program as the channel's setup values.
     void CopyEntryToChannel(int channel, int i);
-    // Program changes of m_midlist from one program to another.
+    // Program changes of the channel events from one program to another.
     void MoveProgramChanges(int from, int to);
     CVoiceAssignMap m_vam;
 
@@ -773,8 +769,9 @@ private:
     bool IsRefusedInGmMode(int entry);
 
     // ---- event-list upkeep ----
-    void ValidateFirstPass(CEventArray& events, uint32_t (&latestEnd)[kChannels]);
     void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels]);
+    // The channel whose velocities a velocity change leaves, -1 none.
+    int VelocitySkipChannel() const;
 
     // ---- marker points ----
     int CheckMarkerPoint(int kind, int tick) const;

@@ -33,7 +33,7 @@ int CZR1Doc::SetupChannelVoices()
     for (int k = 0; k < kPanSlotsKnown; ++k) knownPan[k] = m_setupData.GetWavePanValue(k) != kUnset;
     bool slotUsed[50] = {};
 
-    for (const CMidiEvent* e : m_midlist) {
+    for (const CMidiEvent* e : m_events.List()) {
         if (e->m_length < 2 || e->GetByte(0) < 0x80 || e->GetByte(0) >= 0xF0) continue;
         const int ch = e->GetByte(0) & 0x0F;
         if (ch >= usable) continue;
@@ -66,7 +66,7 @@ int CZR1Doc::SetupChannelVoices()
         }
     }
 
-    for (const CMidiEvent* e : m_midlist_PCM) {
+    for (const CMidiEvent* e : m_events.PcmList()) {
         if (e->m_length < 1) continue;
         const int ch = e->GetByte(0) & 0x0F;
         const int kind = e->Classify();

@@ -147,7 +147,7 @@ int CZR1Doc::SetChannelVolume(int channel, int volume)
     if (!chip::IsZr35(ZrMode())) return 1;
 
     bool found = false;
-    for (CMidiEvent* e : m_midlist) {
+    for (CMidiEvent* e : m_events.List()) {
         if (e->m_length >= 3 && e->GetByte(0) == (0xB0 | channel) && e->GetByte(1) == 7) {
             e->GetData()[2] = static_cast<uint8_t>(volume);
             MainFrame().UpdateEventViews();
@@ -163,7 +163,7 @@ int CZR1Doc::SetChannelMixer(int slot, int a, int b)
 {
     bool changed = false;
     if (chip::IsZr35(ZrMode())) {
-        for (CMidiEvent* e : m_midlist_PCM) {
+        for (CMidiEvent* e : m_events.PcmList()) {
             if (IsNoteOn(*e) && e->m_length >= 2 && SlotOfKey(e->GetByte(1)) == slot) break;
             if (e->Classify() == kEventStmPan && e->m_length > 9 && e->GetByte(7) == slot) {
                 e->GetData()[8] = static_cast<uint8_t>(a);
@@ -321,17 +321,17 @@ int CZR1Doc::CheckMarkerPoint(int kind, int tick) const
     if (tick == -1 || (kind != kMarkStart && kind != kMarkStop)) return 1;
     const uint32_t t = static_cast<uint32_t>(tick);
     if (kind == kMarkStart) {
-        const CMidiEvent* note = LastNoteOn(m_midlist);
+        const CMidiEvent* note = LastNoteOn(m_events.List());
         if (!note || note->GetEndTick() < t) {
-            if (const CMidiEvent* pcm = LastNoteOn(m_midlist_PCM)) note = pcm;
+            if (const CMidiEvent* pcm = LastNoteOn(m_events.PcmList())) note = pcm;
         }
         if (!note || note->GetEndTick() < t) return 0;
         const int stop = m_markerPoints[kMarkStop];
         if (stop != -1 && tick >= stop) return 0;
     } else {
-        const CMidiEvent* note = FirstNoteOn(m_midlist);
+        const CMidiEvent* note = FirstNoteOn(m_events.List());
         if (!note || note->m_tick >= t) {
-            if (const CMidiEvent* pcm = FirstNoteOn(m_midlist_PCM)) note = pcm;
+            if (const CMidiEvent* pcm = FirstNoteOn(m_events.PcmList())) note = pcm;
         }
         if (!note || note->m_tick >= t) return 0;
         const int start = m_markerPoints[kMarkStart];
@@ -343,10 +343,10 @@ int CZR1Doc::CheckMarkerPoint(int kind, int tick) const
 
 void CZR1Doc::ReplaceMarkEvent(int kind, int tick)
 {
-    for (auto it = m_midlist.begin(); it != m_midlist.end();) {
+    for (auto it = m_events.List().begin(); it != m_events.List().end();) {
         if ((*it)->GetMarkKind() == kind) {
             delete *it;
-            it = m_midlist.erase(it);
+            it = m_events.List().erase(it);
         } else {
             ++it;
         }
@@ -355,7 +355,7 @@ void CZR1Doc::ReplaceMarkEvent(int kind, int tick)
     // The maker's rehearsal mark; kinds 1 and 2 are numbered from 0.
     const uint8_t k = static_cast<uint8_t>(kind == 1 || kind == 2 ? kind - 1 : kind);
     const uint8_t bytes[] = {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, k};
-    m_midlist.push_front(new CMidiEvent(static_cast<uint32_t>(tick), 0, sizeof bytes, bytes, kind));
+    m_events.List().push_front(new CMidiEvent(static_cast<uint32_t>(tick), 0, sizeof bytes, bytes, kind));
 }
 
 int CZR1Doc::SetMarkerPoint(int kind, int tick, int update)
@@ -404,7 +404,7 @@ int CZR1Doc::SelectChannels(int mask)
 {
     mask &= 0xFFFF;
     if (mask == 0) return 1;
-    for (auto it = m_midlist.begin(); it != m_midlist.end();) {
+    for (auto it = m_events.List().begin(); it != m_events.List().end();) {
         CMidiEvent* e = *it;
         const int status = e->GetByte(0);
         if (e->m_length == 0 || status < 0x80 || status > 0xEF) {
@@ -418,7 +418,7 @@ int CZR1Doc::SelectChannels(int mask)
             ++it;
         } else {
             delete e;
-            it = m_midlist.erase(it);
+            it = m_events.List().erase(it);
         }
     }
     SetupChannelVoices();

@@ -209,30 +209,12 @@ uint32_t CZR1Doc::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_
 {
     if (GetOutputFormat() == 4) {
         // The hardware grid: 48 steps a quarter note (at least one tick).
-        const uint32_t grid = m_timing.GetDivision() >= 48 ? static_cast<uint32_t>(m_timing.GetDivision()) / 48 : 1;
+        const uint32_t grid = m_events.Timing().GetDivision() >= 48 ? static_cast<uint32_t>(m_events.Timing().GetDivision()) / 48 : 1;
         tick -= tick % grid;
         limit -= limit % grid;
         step = 1;
     }
-    return m_timing.GetTempoMap().TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
-}
-
-uint32_t CZR1Doc::GetSongEndTick() const
-{
-    if (m_midlist.empty()) return 0;
-    uint32_t end = 0;
-    bool noteSeen = false;
-    for (auto it = m_midlist.rbegin(); it != m_midlist.rend(); ++it) {
-        if (((*it)->GetByte(0) & 0xF0) == 0x90) {
-            end = (*it)->GetEndTick();
-            noteSeen = true;
-            break;
-        }
-    }
-    const uint32_t lastTick = m_midlist.back()->m_tick;
-    if (!noteSeen || lastTick > end) end = lastTick;
-    for (const CMidiEvent* e : m_midlist_PCM) end = std::max(end, e->GetEndTick());
-    return end;
+    return m_events.Timing().GetTempoMap().TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
 }
 
 int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
@@ -242,7 +224,7 @@ int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
     const bool bothPoints = start >= 0 && stop >= 0;
     int tick = kind == 0 ? 0 : std::max(GetMarkerPoint(kind), 0);
     if (bothPoints) tick = std::clamp(tick, start, std::max(start, stop));
-    const uint32_t step = static_cast<uint32_t>(m_timing.GetTimebaseMs());
+    const uint32_t step = static_cast<uint32_t>(m_events.Timing().GetTimebaseMs());
     uint32_t ms = TickTimeMs(static_cast<uint32_t>(tick), CTempoMap::kRoundDown, step, 0);
     if (fromStart && bothPoints) {
         const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundDown, step, 0);
@@ -253,7 +235,7 @@ int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
 
 int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
 {
-    uint32_t end = GetSongEndTick();
+    uint32_t end = m_events.GetEndTick();
     if (kind >= 1 && kind <= 7) {
         const int mark = GetMarkerPoint(kind);
         if (mark >= 0) {
@@ -269,7 +251,7 @@ int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
     if (bothPoints)
         end = std::clamp(end, static_cast<uint32_t>(start), static_cast<uint32_t>(std::max(start, stop)));
 
-    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_timing.GetTimebaseMs());
+    const uint32_t step = fine ? 1 : static_cast<uint32_t>(m_events.Timing().GetTimebaseMs());
     uint32_t ms = TickTimeMs(end, CTempoMap::kRoundUp, step, end);
     if (fromStart && bothPoints) {
         const uint32_t startMs = TickTimeMs(static_cast<uint32_t>(start), CTempoMap::kRoundUp, step, fine ? 0 : end);
@@ -284,8 +266,8 @@ int CZR1Doc::UpdateTotalLength()
     const int section = MainFrame().GetSelectedSection();
     const int start = GetMarkerTimeMs(section, 0);
     const int end = GetSectionLengthMs(section, 0, 0);
-    const int fineEnd = m_timing.GetDivision() != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
-    const uint32_t endTick = GetSongEndTick();
+    const int fineEnd = m_events.Timing().GetDivision() != 0 ? GetSectionLengthMs(section, 0, 1) : 0;
+    const uint32_t endTick = m_events.GetEndTick();
     const int total = ToInt(TickTimeMs(endTick, CTempoMap::kRoundUp, 1, endTick));
     MainFrame().SetPositionEditRange(start, end);
 

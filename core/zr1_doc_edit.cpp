@@ -18,8 +18,8 @@ int CZR1Doc::CanTranspose(int channel, int semitones, int from, int to) const
             if (!CanTranspose(ch, semitones, from, to)) return 0;
         return 1;
     }
-    if (m_midlist.empty()) return 0;
-    for (const CMidiEvent* e : m_midlist) {
+    if (m_events.List().empty()) return 0;
+    for (const CMidiEvent* e : m_events.List()) {
         if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0x90 || (e->GetByte(0) & 0x0F) != channel) continue;
         const int64_t tick = e->m_tick;
         if (tick < from || tick > to) continue;

@@ -91,7 +91,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
             std::unique_ptr<IToolSmfCodec> first;
             if (MakeOutputMidiList(playedLists.items, playedLists.pcmItems, block, 1))
                 first = WriteImage(*this, played, playedLists, 0, [&](IToolSmfCodec& c) {
-                    LoadCodec(c, static_cast<uint32_t>(m_timing.GetTimebaseMicros()) / 1000);
+                    LoadCodec(c, static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()) / 1000);
                 });
             if (first) {
                 SetStmSize(*first);
@@ -100,7 +100,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
                 m_setupData.BuildChannelBlock(block);
                 MakeOutputMidiList(wholeLists.items, wholeLists.pcmItems, block, 0);
                 std::unique_ptr<IToolSmfCodec> codec = WriteImage(*this, whole, wholeLists, 0, [&](IToolSmfCodec& c) {
-                    LoadCodec(c, static_cast<uint32_t>(m_timing.GetTimebaseMs()));
+                    LoadCodec(c, static_cast<uint32_t>(m_events.Timing().GetTimebaseMs()));
                 });
                 if (codec) {
                     SetStmSize(*codec);
@@ -118,7 +118,7 @@ int CZR1Doc::CopyStmSizeSamples(CStmSizeSampleList& out)
 int CZR1Doc::CopyTimeSignatures(CMidiEventList& out) const
 {
     if (!out.empty()) return 0;
-    for (const CMidiEvent* e : m_midlist) {
+    for (const CMidiEvent* e : m_events.List()) {
         if (e->Classify() != kEventTimeSignature) continue;
         try {
             auto copy = std::make_unique<CMidiEvent>(*e);
@@ -151,7 +151,7 @@ int CZR1Doc::makeZR3NativeFormatForDensity()
         }
         try {
             if (!WriteImage(*this, image, lists, 1, [&](IToolSmfCodec& c) {
-                    LoadCodec(c, static_cast<uint32_t>(m_timing.GetTimebaseMicros()) / 1000);
+                    LoadCodec(c, static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()) / 1000);
                 }))
                 return 0;
         } catch (...) {
@@ -178,9 +178,9 @@ void CZR1Doc::LoadCodec(IToolSmfCodec& codec, uint32_t timebaseMs)
     CSetupData setup;
     GetSetupData(setup);
     codec.SetSetupData(setup);
-    codec.SetTimebaseMicros(static_cast<uint32_t>(m_timing.GetTimebaseMicros()));
+    codec.SetTimebaseMicros(static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()));
     codec.SetTimebaseMs(timebaseMs);
-    codec.SetBeatsPerMeasure(m_timing.GetBeatsPerMeasure());
+    codec.SetBeatsPerMeasure(m_events.Timing().GetBeatsPerMeasure());
     CGvScriptSet scripts = m_gvScripts.Set();
     NormalizeGVScripts(scripts);
     codec.SetGvScriptSet(scripts);

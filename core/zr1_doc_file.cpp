@@ -97,14 +97,14 @@ void CZR1Doc::LoadArchive(CArchive& archive)
             if (m_loadMessages) AppMessageBox(msg::kOpenZr1SmfIllegalFormat);
             throw 0;
         }
-        m_timing.SetTimebaseOption(4);
-        m_timing.SetTimebaseMs(480);
+        m_events.Timing().SetTimebaseOption(4);
+        m_events.Timing().SetTimebaseMs(480);
         kind = 4;
     } else if (ext == ".mid") {
         if (!LoadSmfImage(bytes)) throw 0;
-        m_timing.SetTimebaseOption(24);
-        QuantizeTempoForTimebase(m_timing.GetTempo(), 24);
-        m_timing.SetTimebaseOption(4);
+        m_events.Timing().SetTimebaseOption(24);
+        QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
+        m_events.Timing().SetTimebaseOption(4);
         kind = 5;
     } else if (ext == ".z3n" || ext == ".z5n") {
         if (!ReadNativeImage(bytes.data(), bytes.size())) {
@@ -120,8 +120,8 @@ void CZR1Doc::LoadArchive(CArchive& archive)
     // A chip-mode-1/2 song read from a Standard MIDI File keeps the file's
     // ticks: its division stays the file's, or it would play at another
     // speed and be written at another length.
-    if (!(kind == 5 && chip::IsZr12(ZrMode()))) m_timing.SetDivision(480);
-    if (chip::IsZr12(ZrMode())) m_timing.SetTimebaseMs(m_timing.GetTimebaseOption());
+    if (!(kind == 5 && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);
+    if (chip::IsZr12(ZrMode())) m_events.Timing().SetTimebaseMs(m_events.Timing().GetTimebaseOption());
     m_loading = 0;
     // Rehearsal marks and the start point pass the marker checks now that
     // the song is in: each moves to the song start and back to its tick.

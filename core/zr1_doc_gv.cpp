@@ -139,7 +139,7 @@ void CZR1Doc::FitGvNoteLength()
 
     CMidiEvent* note = nullptr;
     CGvScriptEntry entry;
-    for (auto it = m_midlist.rbegin(); it != m_midlist.rend(); ++it) {
+    for (auto it = m_events.List().rbegin(); it != m_events.List().rend(); ++it) {
         CMidiEvent* e = *it;
         if (e->GetByte(0) == (0x90 | channel) && m_gvScripts.Set().GetEntryById(e->GetByte(1), entry)) {
             note = e;
@@ -161,9 +161,9 @@ void CZR1Doc::FitGvNoteLength()
         return;
 
     uint64_t ticks;
-    const int micros = m_timing.GetTimebaseMicros();
-    const int stepMs = m_timing.GetTimebaseMs();
-    if (m_timing.GetDivision() != 0) {
+    const int micros = m_events.Timing().GetTimebaseMicros();
+    const int stepMs = m_events.Timing().GetTimebaseMs();
+    if (m_events.Timing().GetDivision() != 0) {
         ticks = micros != 0 ? uint64_t{ms} * 1000 / static_cast<uint32_t>(micros)
                             : static_cast<uint64_t>(MsToTicks(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))));
     } else {

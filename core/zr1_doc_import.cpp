@@ -179,7 +179,7 @@ CMidiEvent* CZR1Doc::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t len
 {
     auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(tick), 0, static_cast<uint32_t>(length), bytes, 0);
     CMidiEvent* e = event.get();
-    m_midlist.push_back(e);
+    m_events.List().push_back(e);
     event.release();
     return e;
 }
@@ -201,12 +201,12 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
             if (now > kMaxTick) return 0;
             for (size_t t = 0; t < r.tracks.size(); ++t) ReadSmfTrackEventsAt(r, t, now);
         }
-        m_timing.SetTimebaseMs(static_cast<int>(r.division));
+        m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
-        m_timing.SetDivision(static_cast<int>(r.division));
-        m_timing.SetLoadDivision(static_cast<int>(r.division));
-        m_timing.SetTempo(r.firstTempo ? r.firstTempo : 200);
+        m_events.Timing().SetDivision(static_cast<int>(r.division));
+        m_events.Timing().SetLoadDivision(static_cast<int>(r.division));
+        m_events.Timing().SetTempo(r.firstTempo ? r.firstTempo : 200);
         SelectChannels(m_loadChannelMask);
         SetupChannelVoices();
         FinishLoadZR12();
@@ -337,7 +337,7 @@ void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
     }
     case 0x58:
         AddSmfEvent(now, whole, wholeLength);
-        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_timing.SetBeatsPerMeasure(body[0]);
+        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_events.Timing().SetBeatsPerMeasure(body[0]);
         break;
     case 0x7F:
         if (length >= 4 && body[0] == 0x43 && body[1] == 0x7B && body[2] == 0x02) {
@@ -571,7 +571,7 @@ void CZR1Doc::LightFirstPlayingChannel()
     for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
     if (lit) return;
     int first = -1;
-    for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM}) {
+    for (const CMidiEventList* list : {&m_events.List(), &m_events.PcmList()}) {
         for (const CMidiEvent* e : *list)
             if (IsNoteOnEvent(*e) && e->GetByte(2) > 0) {
                 first = ChannelOf(*e);
@@ -593,7 +593,7 @@ bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
         }
         return false;
     };
-    return differs(m_midlist, codec.GetItemList()) || differs(m_midlist_PCM, codec.GetPcmItemList());
+    return differs(m_events.List(), codec.GetItemList()) || differs(m_events.PcmList(), codec.GetPcmItemList());
 }
 
 // ---- the ZR-1/ZR-2 reshaping ----
@@ -601,7 +601,7 @@ bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
 int CZR1Doc::FinishLoadZR12()
 {
     if (!chip::IsZr12(ZrMode())) return 1;
-    if (m_timing.GetTempo() < 9) m_timing.SetTempo(9);
+    if (m_events.Timing().GetTempo() < 9) m_events.Timing().SetTempo(9);
     for (int i = 0; i < CSetupData::kMapEntries; ++i) m_setupData.SetChannelVamIndex(i, 255);
     for (int ch = 0; ch < kChannels; ++ch) {
         const int msb = m_setupData.GetChannelBankMSB(ch);
@@ -622,9 +622,9 @@ int CZR1Doc::FinishLoadZR12()
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
     for (int ch = 0; ch < kChannels; ++ch) m_noteFlags[ch] = m_noteFlagsPcm[ch] = 0;
-    for (const CMidiEvent* e : m_midlist)
+    for (const CMidiEvent* e : m_events.List())
         if (IsNoteOnEvent(*e)) m_noteFlags[ChannelOf(*e)] = 1;
-    for (const CMidiEvent* e : m_midlist_PCM)
+    for (const CMidiEvent* e : m_events.PcmList())
         if (IsNoteOnEvent(*e)) m_noteFlagsPcm[ChannelOf(*e)] = 1;
     return 1;
 }
@@ -641,7 +641,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
     // (a tie of the text score lengthens it instead).
     {
         std::vector<CMidiEvent*> last(kChannels * 128, nullptr);
-        for (auto it = m_midlist.begin(); it != m_midlist.end();) {
+        for (auto it = m_events.List().begin(); it != m_events.List().end();) {
             CMidiEvent* e = *it;
             if (!isNote(e)) {
                 ++it;
@@ -654,7 +654,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
                 ++it;
             } else if (kept && start(e) < end(kept)) {
                 kept->SetEndTick(std::max(kept->GetEndTick(), e->GetEndTick()));
-                it = m_midlist.erase(it);
+                it = m_events.List().erase(it);
                 delete e;
             } else {
                 kept = e;
@@ -707,7 +707,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
         }
     };
 
-    for (CMidiEvent* e : m_midlist) {
+    for (CMidiEvent* e : m_events.List()) {
         std::unique_ptr<CMidiEvent> owned(e);
         if (!isNote(e)) {
             output.push_back(std::move(owned));
@@ -721,7 +721,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
         }
         group.push_back(std::move(owned));
     }
-    m_midlist.clear();
+    m_events.List().clear();
     for (auto& group : groups) flush(group);
 
     std::stable_sort(output.begin(), output.end(),
@@ -729,7 +729,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
                          return a->m_tick < b->m_tick;
                      });
     for (auto& e : output) {
-        m_midlist.push_back(e.get());
+        m_events.List().push_back(e.get());
         e.release();
     }
     return 1;
@@ -777,7 +777,7 @@ int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
             const std::vector<uint8_t> b(bytes);
             auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(from), static_cast<uint32_t>(to),
                                                       static_cast<uint32_t>(b.size()), b.data(), mark);
-            m_midlist.push_back(event.get());
+            m_events.List().push_back(event.get());
             event.release();
         };
         size_t pos = kSongStart;
@@ -832,7 +832,7 @@ int CZR1Doc::MergeZr1Ties()
         std::vector<CMidiEvent*> kept;
         // Per channel the kept events that may still reach a later note.
         std::vector<CMidiEvent*> open[kChannels];
-        for (CMidiEvent* r : m_midlist) {
+        for (CMidiEvent* r : m_events.List()) {
             if (!isNote(r)) {
                 kept.push_back(r);
                 if (r->GetByte(0) < 0xF0) open[ChannelOf(*r)].push_back(r);
@@ -868,11 +868,11 @@ int CZR1Doc::MergeZr1Ties()
             kept.push_back(r);
             channel.push_back(r);
         }
-        m_midlist.clear();
-        m_midlist.insert(m_midlist.end(), kept.begin(), kept.end());
+        m_events.List().clear();
+        m_events.List().insert(m_events.List().end(), kept.begin(), kept.end());
         if (!merged) break;
     }
-    for (CMidiEvent* e : m_midlist)
+    for (CMidiEvent* e : m_events.List())
         if (e->GetMarkKind() == -1) e->SetMarkKind(0);
     return 1;
 }

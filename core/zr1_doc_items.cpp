@@ -144,7 +144,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     const uint32_t rangeStart = static_cast<uint32_t>(m_playRangeStart);
     const uint32_t rangeEnd = static_cast<uint32_t>(m_playRangeEnd);
     uint32_t offset = 0;
-    auto it = m_midlist.begin();
+    auto it = m_events.List().begin();
 
     // What happens before the range start goes into the channel block: the
     // bank, program and (for muted channels) silenced volume in force there.
@@ -152,7 +152,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     // settings in force at the range start as events at its tick.
     CRangeLead lead;
     if (rangeOn) {
-        for (; it != m_midlist.end(); ++it) {
+        for (; it != m_events.List().end(); ++it) {
             const CMidiEvent& e = **it;
             if (e.m_tick >= rangeStart || e.GetEndTick() > rangeStart) break;
             if (chip::IsZr35(mode)) lead.Take(e);
@@ -176,7 +176,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     };
 
     // A range after the whole song lists nothing.
-    if (it == m_midlist.end()) lead = CRangeLead();
+    if (it == m_events.List().end()) lead = CRangeLead();
     for (const CMidiEvent* e : lead.Events()) {
         const uint8_t status = e->GetByte(0);
         std::vector<uint8_t> bytes(e->GetData(), e->GetData() + e->m_length);
@@ -187,7 +187,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     }
 
     int noteSeen = 0;
-    for (; it != m_midlist.end(); ++it) {
+    for (; it != m_events.List().end(); ++it) {
         const CMidiEvent& e = **it;
         const uint8_t status = e.GetByte(0);
         if (e.GetMarkKind() != 0 || status == 0xFF) {
@@ -310,7 +310,7 @@ int CZR1Doc::MakeOutputMidiList(CMidiItemList& items, CMidiItemList& pcmItems, u
     const uint32_t rangeEnd = static_cast<uint32_t>(m_playRangeEnd);
     const uint32_t offset = rangeOn ? rangeStart : 0;
     int pcmNotes = 0;
-    for (const CMidiEvent* e : m_midlist_PCM) {
+    for (const CMidiEvent* e : m_events.PcmList()) {
         if (e->GetPlayFlag() == 0) continue;
         if (e->GetMarkKind() == 0 && rangeOn && (e->m_tick < rangeStart || e->GetEndTick() >= rangeEnd)) continue;
         AppendItem(pcmItems, ShiftTick(e->m_tick, offset), e->m_length, e->GetData(),

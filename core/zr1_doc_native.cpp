@@ -73,7 +73,7 @@ int CZR1Doc::makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBus
 
         std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
         if (!codec) return 0;
-        LoadCodec(*codec, static_cast<uint32_t>(m_timing.GetTimebaseMicros()) / 1000);
+        LoadCodec(*codec, static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()) / 1000);
         uint32_t result = 0;
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
@@ -106,7 +106,7 @@ int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CB
 
         std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
         if (!codec) return 0;
-        LoadCodec(*codec, static_cast<uint32_t>(m_timing.GetTimebaseMicros()) / 1000);
+        LoadCodec(*codec, static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()) / 1000);
         uint8_t parts[kChannels];
         for (int ch = 0; ch < kChannels; ++ch) parts[ch] = static_cast<uint8_t>(GetChannelPart(ch));
         CByteStream image;

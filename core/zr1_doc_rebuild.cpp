@@ -57,15 +57,6 @@ void CopyVam(CVoiceAssignMap& to, const CVoiceAssignMap& from)
             to.SetPartSelection(ch, e, from.GetPartSelection(ch, e));
 }
 
-void CopyEvents(CMidiEventList& to, const CMidiEventList& from)
-{
-    for (const CMidiEvent* e : from) {
-        auto copy = std::make_unique<CMidiEvent>(*e);
-        to.push_back(copy.get());
-        copy.release();
-    }
-}
-
 void SendBasicWave(int slot, const CNamedBlock& wave)
 {
     Device().SendDeleteWaveTableData(slot);
@@ -147,8 +138,7 @@ struct KeptNotes {
 // ---- the song as it stood before a rebuild in place ----
 
 struct CZR1Doc::CSongBackup {
-    CMidiEventList midlist;
-    CMidiEventList pcmList;
+    CSongEvents events;  // the events and the timing
     CMidiEventList loadList;
     CVoiceAssignMap vam;
     CStreamPcmSlots slots;
@@ -156,7 +146,6 @@ struct CZR1Doc::CSongBackup {
     std::unique_ptr<CNamedBlock> basicWaves[kBasicWaveSlots];
     CGvScriptSet gvScripts;
     CContentsInfo contents;
-    CSongTiming timing;
     CSongFigures::CDensityCopy density;
     CSongVoiceUse voiceUse;
     int tunletParts[kChannels] = {};
@@ -173,9 +162,8 @@ struct CZR1Doc::CSongBackup {
 std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
 {
     auto b = std::make_unique<CSongBackup>();
-    CopyEvents(b->midlist, m_midlist);
-    CopyEvents(b->pcmList, m_midlist_PCM);
-    CopyEvents(b->loadList, m_loadList);
+    m_events.CopyInto(b->events);
+    CSongEvents::CopyList(b->loadList, m_loadList);
     CopyVam(b->vam, m_vam);
     for (int i = 0; i < CStreamPcmSlots::kItems; ++i) b->slots.GetSlot(i)->Assign(*m_stmSlots.GetSlot(i));
     b->setup = m_setupData;
@@ -183,7 +171,6 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
         if (m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_basicWaves[i]);
     b->gvScripts = m_gvScripts.Set();
     b->contents = m_contentsInfo;
-    b->timing = m_timing;
     m_figures.CopyDensity(b->density);
     b->voiceUse = m_voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -203,10 +190,7 @@ std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
 
 void CZR1Doc::RestoreSong(CSongBackup& b)
 {
-    m_midlist.DeleteAll();
-    m_midlist.swap(b.midlist);
-    m_midlist_PCM.DeleteAll();
-    m_midlist_PCM.swap(b.pcmList);
+    m_events.TakeFrom(b.events);
     m_loadList.DeleteAll();
     m_loadList.swap(b.loadList);
     CopyVam(m_vam, b.vam);
@@ -219,7 +203,6 @@ void CZR1Doc::RestoreSong(CSongBackup& b)
         m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_basicWaves[i].get() : nullptr);
     m_gvScripts.Set() = b.gvScripts;
     m_contentsInfo = b.contents;
-    m_timing = b.timing;
     m_figures.RestoreDensity(b.density);
     m_voiceUse = b.voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -335,20 +318,20 @@ void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
 {
     if (App().IsGVOn() && m_gvScripts.Set().GetType() == 1 && m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
         p.kept.channel = static_cast<int>(m_gvScripts.Set().GetChannel());
-        for (const CMidiEvent* e : m_midlist)
+        for (const CMidiEvent* e : m_events.List())
             if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel)
                 p.kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
     }
-    m_midlist.DeleteAll();
+    m_events.List().DeleteAll();
 
     if (m_redecode) {
-        m_midlist_PCM.DeleteAll();
+        m_events.PcmList().DeleteAll();
     } else {
         const bool asks = p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass3 || p.contentsClass == contents::kClass5 ||
                           p.contentsClass == contents::kClass7 || p.contentsClass == contents::kClass8;
-        if (asks && !m_midlist_PCM.empty()) {
+        if (asks && !m_events.PcmList().empty()) {
             if (AppMessageBox(msg::kOverwriteStreamPcm) == kIdYes)
-                m_midlist_PCM.DeleteAll();
+                m_events.PcmList().DeleteAll();
             else
                 p.takePcm = 0;
         }
@@ -393,7 +376,7 @@ void CZR1Doc::ResetTimingAndMarkers(CRebuildPass& p)
             m_noteFlags[ch] = m_noteFlagsPcm[ch] = 1;
         }
     }
-    m_timing.GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
+    m_events.Timing().GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
     m_startOffsetMs = 0;
@@ -409,7 +392,7 @@ void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
         auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
                                                   item->GetData(), item->GetSkipMark());
         CMidiEvent* e = event.get();
-        m_midlist.push_back(e);
+        m_events.List().push_back(e);
         event.release();
         const int kind = e->Classify();
         if (kind == kEventNoteOn) m_noteFlags[e->GetByte(0) & 0x0F] = 1;
@@ -419,14 +402,14 @@ void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
         }
         switch (kind) {
         case kEventTempo:
-            m_timing.GetTempoMap().AddTempo(
+            m_events.Timing().GetTempoMap().AddTempo(
                 e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) | e->GetByte(5));
             break;
         case kEventNativeTempo: {
             uint32_t value = 0;
             for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
                 value = (value << 7) | (e->GetByte(i) & 0x7F);
-            m_timing.GetTempoMap().AddNativeTempo(e->m_tick, value);
+            m_events.Timing().GetTempoMap().AddNativeTempo(e->m_tick, value);
             break;
         }
         case kEventMarkerQ00:
@@ -457,7 +440,7 @@ void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
             auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
                                                       item->GetData(), item->GetSkipMark());
             CMidiEvent* e = event.get();
-            m_midlist_PCM.push_back(e);
+            m_events.PcmList().push_back(e);
             event.release();
             const int kind = e->Classify();
             if (kind == kEventNoteOn) m_noteFlagsPcm[e->GetByte(0) & 0x0F] = 1;
@@ -471,7 +454,7 @@ void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
 // The decoded channel setup.
 void CZR1Doc::TakeSetupData(CRebuildPass& p)
 {
-    m_timing.SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
+    m_events.Timing().SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
     m_setupData.Reset();
     for (int ch = 0; ch < kChannels; ++ch) {
         m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
@@ -519,19 +502,19 @@ void CZR1Doc::TakeGvScriptSet(CRebuildPass& p)
 
             if (!m_redecode && p.kept.channel >= 0 && m_gvScripts.Set().GetType() == 1 &&
                 static_cast<int>(m_gvScripts.Set().GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
-                for (auto it = m_midlist.begin(); it != m_midlist.end();) {
+                for (auto it = m_events.List().begin(); it != m_events.List().end();) {
                     CMidiEvent* e = *it;
                     if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel) {
-                        it = m_midlist.erase(it);
+                        it = m_events.List().erase(it);
                         delete e;
                     } else {
                         ++it;
                     }
                 }
                 for (auto& note : p.kept.notes) {
-                    auto place = std::find_if(m_midlist.begin(), m_midlist.end(),
+                    auto place = std::find_if(m_events.List().begin(), m_events.List().end(),
                                               [&](const CMidiEvent* e) { return e->m_tick > note->m_tick; });
-                    m_midlist.insert(place, note.get());
+                    m_events.List().insert(place, note.get());
                     note.release();
                 }
             }
@@ -922,10 +905,10 @@ int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
 
     SetEventDensity(&p.codec);
     if (p.codec.GetTimebaseMicros() > 0 && p.codec.GetTimebaseMicros() <= 0xFFFFFF)
-        m_timing.SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
-    m_timing.SetTempo(p.codec.GetTempo());
-    m_timing.SetDivision(static_cast<int>(p.codec.GetDivision()));
-    m_timing.SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
+        m_events.Timing().SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
+    m_events.Timing().SetTempo(p.codec.GetTempo());
+    m_events.Timing().SetDivision(static_cast<int>(p.codec.GetDivision()));
+    m_events.Timing().SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
     m_figures.SetOutputSize(0);
     m_setupData.SetTimebase(p.decoded.GetTimebase());
 

@@ -17,9 +17,9 @@ int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
 
 int CZR1Doc::SetTimebaseMs(int timebaseMs)
 {
-    m_timing.SetTimebaseMs(timebaseMs);
-    m_timing.SetTempo(CSongTiming::QuantizeTempo(m_timing.GetTempo(), timebaseMs));
-    m_timing.SetTimebaseOption(4);
+    m_events.Timing().SetTimebaseMs(timebaseMs);
+    m_events.Timing().SetTempo(CSongTiming::QuantizeTempo(m_events.Timing().GetTempo(), timebaseMs));
+    m_events.Timing().SetTimebaseOption(4);
     SetModified(0);
     return 1;
 }

@@ -7,7 +7,6 @@
 #include "core/modes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -15,38 +14,6 @@
 namespace {
 
 bool IsNoteOn(const CMidiEvent& e) { return e.m_length >= 2 && (e.GetByte(0) & 0xF0) == 0x90; }
-int ChannelOf(const CMidiEvent& e) { return e.GetByte(0) & 0x0F; }
-
-// A sounding note keeps a velocity of at least 1: velocity 0 would turn it
-// into a note-off and lose it.
-uint8_t ClampVelocity(int old, long value)
-{
-    if (old == 0) return 0;
-    return static_cast<uint8_t>(std::clamp<long>(value, 1, 127));
-}
-
-// The note-ons a velocity change touches: channel 0-15 of m_midlist, 16 the
-// stream-PCM notes, 255 both lists. False for another channel value.
-template <class Change>
-bool ForEachVelocity(CZR1Doc& doc, int channel, Change change)
-{
-    if (!(channel >= 0 && channel <= 16) && channel != 255) return false;
-    const CGvScriptSet& gv = doc.GetGvScriptSet();
-    const bool keepGv = App().IsGVOn() && gv.GetType() == 1;
-    if (channel != 16) {
-        for (CMidiEvent* e : doc.GetMidiList()) {
-            if (!IsNoteOn(*e) || e->m_length < 3) continue;
-            if (channel != 255 && ChannelOf(*e) != channel) continue;
-            if (keepGv && ChannelOf(*e) == static_cast<int>(gv.GetChannel())) continue;
-            e->GetData()[2] = change(e->GetByte(2));
-        }
-    }
-    if (channel == 16 || channel == 255) {
-        for (CMidiEvent* e : doc.GetMidiListPCM())
-            if (IsNoteOn(*e) && e->m_length >= 3) e->GetData()[2] = change(e->GetByte(2));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -56,25 +23,6 @@ int CZR1Doc::GetFMMMode() const
 }
 
 // ---- validation ----
-
-void CZR1Doc::ValidateFirstPass(CEventArray& events, uint32_t (&latestEnd)[kChannels])
-{
-    for (uint32_t& end : latestEnd) end = 0;
-    CEventArray kept(events.GetSize());
-    std::vector<CMidiEvent*> dropped;
-    for (CMidiEvent* e : events) {
-        if (IsNoteOn(*e)) {
-            if (e->m_tick == e->GetEndTick()) {
-                dropped.push_back(e);
-                continue;
-            }
-            latestEnd[ChannelOf(*e)] = std::max(latestEnd[ChannelOf(*e)], e->GetEndTick());
-        }
-        kept.Add(e);
-    }
-    events = std::move(kept);
-    for (CMidiEvent* e : dropped) delete e;
-}
 
 void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels])
 {
@@ -126,8 +74,8 @@ int CZR1Doc::ValidateMidiList(int secondPass)
     if (!chip::IsZr12(ZrMode())) return 1; // ZR-3/ZR-5 keep every event in its order
 
     CEventArray events(100);
-    for (CMidiEvent* e : m_midlist) events.Add(e);
-    m_midlist.clear();
+    for (CMidiEvent* e : m_events.List()) events.Add(e);
+    m_events.List().clear();
     // The array owns the events until the list takes them back.
     struct GiveBack {
         CEventArray& events;
@@ -136,10 +84,10 @@ int CZR1Doc::ValidateMidiList(int secondPass)
         {
             for (CMidiEvent* e : events) list.push_back(e);
         }
-    } giveBack{events, m_midlist};
+    } giveBack{events, m_events.List()};
 
     uint32_t latestEnd[kChannels];
-    ValidateFirstPass(events, latestEnd);
+    CSongEvents::DropEmptyNotes(events, latestEnd);
     // The second pass judges each event by the notes before it in time.
     std::stable_sort(events.begin(), events.end(), MidiEventLess);
     ValidateSecondPass(events, latestEnd);
@@ -150,14 +98,17 @@ int CZR1Doc::ValidateMidiList(int secondPass)
 
 // ---- velocities ----
 
+// The notes of the GV channel keep their velocities while GV plays them.
+int CZR1Doc::VelocitySkipChannel() const
+{
+    const CGvScriptSet& gv = GetGvScriptSet();
+    return App().IsGVOn() && gv.GetType() == 1 ? static_cast<int>(gv.GetChannel()) : -1;
+}
+
 int CZR1Doc::ScaleVelocity(int channel, int percent)
 {
     try {
-        const bool ok = ForEachVelocity(*this, channel, [percent](int v) {
-            // Half up: velocity 1 at 50 % stays 1.
-            return ClampVelocity(v, (static_cast<long>(v) * percent + 50) / 100);
-        });
-        if (!ok) return 0;
+        if (!m_events.ScaleVelocities(channel, percent, VelocitySkipChannel())) return 0;
     } catch (...) {
         return 0;
     }
@@ -168,14 +119,7 @@ int CZR1Doc::ScaleVelocity(int channel, int percent)
 int CZR1Doc::ApplyVelocityCurve(int channel, int curve)
 {
     try {
-        const bool ok = ForEachVelocity(*this, channel, [curve](int v) -> uint8_t {
-            switch (curve) {
-            case 0: return ClampVelocity(v, std::lround(std::floor(std::sqrt(127.0 * v) + 0.5)));
-            case 1: return ClampVelocity(v, (2L * v * v + 127) / 254);
-            default: return static_cast<uint8_t>(v);
-            }
-        });
-        if (!ok) return 0;
+        if (!m_events.CurveVelocities(channel, curve, VelocitySkipChannel())) return 0;
     } catch (...) {
         return 0;
     }
@@ -188,7 +132,7 @@ int CZR1Doc::ApplyVelocityCurve(int channel, int curve)
 int CZR1Doc::AddStreamPcmPairEvent(int slotA, int slotB)
 {
     try {
-        CMidiEventList& list = m_midlist_PCM;
+        CMidiEventList& list = m_events.PcmList();
         auto last = list.end();
         bool exists = false;
         for (auto it = list.begin(); it != list.end(); ++it) {
@@ -222,7 +166,7 @@ int CZR1Doc::AllocateStreamTracks()
     const int reserve = m_setupData.GetStreamPcmSetting();
     if (reserve != 0 && reserve != 1 && reserve != 2 && reserve != 255) return 1;
 
-    CMidiEventList& list = m_midlist_PCM;
+    CMidiEventList& list = m_events.PcmList();
     // The note a track plays, with its place in the walk (for equal starts).
     struct TrackNote {
         CMidiEventList::iterator it{};
@@ -341,23 +285,23 @@ int CZR1Doc::SetGvChannelMark(int channel, int on)
     const uint8_t status = static_cast<uint8_t>(0xB0 | (channel & 0x0F));
     const uint8_t value = static_cast<uint8_t>(on);
     bool rewritten = false;
-    auto volume = m_midlist.end();
-    for (auto it = m_midlist.begin(); it != m_midlist.end() && (*it)->m_tick == 0; ++it) {
+    auto volume = m_events.List().end();
+    for (auto it = m_events.List().begin(); it != m_events.List().end() && (*it)->m_tick == 0; ++it) {
         CMidiEvent* e = *it;
         const int kind = e->Classify();
         if (kind == kEventGvChannelMark) {
             e->GetData()[0] = status;
             e->GetData()[2] = value;
             rewritten = true;
-        } else if (kind == kEventMasterVolume && volume == m_midlist.end()) {
+        } else if (kind == kEventMasterVolume && volume == m_events.List().end()) {
             volume = it;
         }
     }
     if (!rewritten) {
-        if (volume == m_midlist.end()) return 0;
+        if (volume == m_events.List().end()) return 0;
         const uint8_t bytes[] = {status, 0x38, value};
         auto mark = std::make_unique<CMidiEvent>(0, 0, static_cast<uint32_t>(sizeof bytes), bytes);
-        m_midlist.insert(std::next(volume), mark.get());
+        m_events.List().insert(std::next(volume), mark.get());
         mark.release();
     }
     m_setupData.SetGVChannel(on == 1 ? static_cast<uint8_t>(channel) : CSetupData::kUnset);
@@ -371,13 +315,13 @@ int CZR1Doc::SetStartMasterVolume(int volume)
     if (contents::IsMelodyClass(contents)) return 1;
 
     std::optional<uint32_t> first;
-    for (const CMidiEventList* list : {&m_midlist, &m_midlist_PCM})
+    for (const CMidiEventList* list : {&m_events.List(), &m_events.PcmList()})
         for (const CMidiEvent* e : *list)
             if (IsNoteOn(*e) && (!first || e->m_tick < *first)) first = e->m_tick;
     if (!first) return 0;
 
     CMidiEvent* master = nullptr;
-    for (CMidiEvent* e : m_midlist) {
+    for (CMidiEvent* e : m_events.List()) {
         if (e->m_tick > *first) {
             if (!master || master->m_length <= 7) return 0;
             master->GetData()[7] = static_cast<uint8_t>(volume);

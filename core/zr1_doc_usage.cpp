@@ -96,7 +96,7 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
     bool pointed[kChannels] = {};
     bool afterStop = false;
 
-    for (const CMidiEvent* e : m_midlist) {
+    for (const CMidiEvent* e : m_events.List()) {
         if (e->GetMarkKind() == kMarkStop) afterStop = true;
         if (e->m_length == 0) continue;
         const int status = e->GetByte(0);
@@ -213,7 +213,7 @@ bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
         for (int ch = 0; ch < kChannels; ++ch)
             if (m_setupData.GetChannelVamIndex(ch) == entry) return false;
         const int program = m_vam.GetProgram(entry);
-        for (const CMidiEvent* e : m_midlist)
+        for (const CMidiEvent* e : m_events.List())
             if (e->m_length >= 2 && (e->GetByte(0) & 0xF0) == 0xC0 && e->GetByte(1) == program) return false;
         return true;
     }

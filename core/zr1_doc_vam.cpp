@@ -213,7 +213,7 @@ int CZR1Doc::AssignVoiceZR12(int i, int bank, int program)
 void CZR1Doc::MoveProgramChanges(int from, int to)
 {
     if (m_path.empty() || from == to) return;
-    for (CMidiEvent* e : m_midlist) {
+    for (CMidiEvent* e : m_events.List()) {
         if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0xC0) continue;
         if (e->GetByte(1) == from) e->GetData()[1] = static_cast<uint8_t>(to);
     }
