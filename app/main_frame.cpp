@@ -167,11 +167,11 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     m_vamUndo = m_ownVamHistory.get();
     setObjectName(QStringLiteral("CMainFrame"));
     SetCtrlId(this, ctl::kMainFrame);
+    m_transport = std::make_unique<CFrameTransport>(*this, app);
+    m_deviceSend = std::make_unique<CFrameDeviceSend>(*this, app);
     SetupControlsForMode(app.GetZRMode());
-    m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
     m_pPlayer = std::make_unique<TMidiOutCtrl>();
     m_bGvAvailableAtStart = app.IsGVAvailable();
-    m_playDoc = std::make_unique<CPlaybackDocument>();
     m_playImages = std::make_unique<CDevicePlayImages>(*this);
     // The application's own dialog among the windows' dialogs.
     m_hostDialogs.channelStatusDialog = [this](QWidget* parent) {
@@ -198,14 +198,14 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
         return chain;
     });
     BuildCommands();
-    BuildTransportCommands();
+    m_transport->BuildCommands();
     // The window layers install their makers before any window opens.
     if (const auto& registration = app.GetWindowRegistration()) registration(*this);
 }
 
 CMainFrame::~CMainFrame()
 {
-    m_pBoardPoll.reset();
+    m_transport->EnableBoardPoll(false);
     // The windows go before the registry they clear themselves from.
     // (also those closed and waiting to be deleted)
     for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
@@ -281,8 +281,6 @@ void CMainFrame::StopBoardPlay() { m_app.StopBoardPlay(); }
 CGvVoiceRecord& CMainFrame::GvVoiceClipboard() { return m_app.GetGvVoiceClipboard(); }
 
 std::vector<std::string>& CMainFrame::PendingFileList() { return m_app.GetPendingFileList(); }
-
-void CMainFrame::SetPlayTracking(bool on) { m_bPlayTracking = on; }
 
 void CMainFrame::SetFileListIntake(std::function<bool(const std::string& path)> intake)
 {
@@ -410,7 +408,7 @@ void CMainFrame::CreateDialogBars()
         bar->addWidget(panel);
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars[std::size_t(n)] = bar;
-        if (n == int(DialogBar::kControl)) CreateControlBar(panel);
+        if (n == int(DialogBar::kControl)) m_transport->CreateControlBar(panel);
         else CreateBarPanel(DialogBar(n), panel);
     }
     UpdateControlBar();
@@ -822,22 +820,6 @@ int CMainFrame::GetVoiceEditClip(std::uint8_t* bytes) const
 
 int CMainFrame::SetMidiOutDevice(int n) { return m_pPlayer->SetMidiOutDevice(n); }
 
-void CMainFrame::EnableBoardPoll(bool on)
-{
-    m_pBoardPoll.reset();
-    if (!on) return;
-    CBoardPollThread::Reads reads;
-    reads.status = [this] { return m_app.IsBoardAlive(); };
-    reads.counter = [this](int& value) {
-        if (!m_app.ReadBoardCounter(value)) return false;
-        m_boardPosition = value;
-        return true;
-    };
-    m_pBoardPoll = std::make_unique<CBoardPollThread>(300000, std::move(reads), this);
-}
-
-bool CMainFrame::IsBoardPollRunning() const { return m_pBoardPoll && m_pBoardPoll->IsRunning(); }
-
 void CMainFrame::GetDeviceProfile(uint8_t profile[4])
 {
     profile[0] = 255;
@@ -878,7 +860,7 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && HandleSpace(QApplication::focusWidget())) return;
+    if (event->key() == Qt::Key_Space && m_transport->HandleSpace(QApplication::focusWidget())) return;
     QMainWindow::keyPressEvent(event);
 }
 
