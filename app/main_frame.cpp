@@ -169,6 +169,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     SetCtrlId(this, ctl::kMainFrame);
     m_transport = std::make_unique<CFrameTransport>(*this, app);
     m_deviceSend = std::make_unique<CFrameDeviceSend>(*this, app);
+    m_volume = std::make_unique<CFrameVolumeBar>(*this, app);
     SetupControlsForMode(app.GetZRMode());
     m_pPlayer = std::make_unique<TMidiOutCtrl>();
     m_bGvAvailableAtStart = app.IsGVAvailable();
@@ -436,7 +437,7 @@ void CMainFrame::LoadBarStates()
     if (m_app.GetProfileBinary(kSectionToolBarState, "State", state) && !state.empty())
         m_barLayoutRestored =
             restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
-    m_volumePreset = m_app.GetProfileString(kSectionVolume, "Set", "Default");
+    m_volume->SetVolumePreset(m_app.GetProfileString(kSectionVolume, "Set", "Default"));
 }
 
 void CMainFrame::SaveBarStates()
@@ -925,7 +926,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         if (bar && bar->isFloating()) addToolBar(Qt::TopToolBarArea, bar);
     if (m_toolBar && m_toolBar->isFloating()) addToolBar(Qt::TopToolBarArea, m_toolBar);
     SaveBarStates();
-    m_app.WriteProfileString(kSectionVolume, "Set", m_volumePreset);
+    m_app.WriteProfileString(kSectionVolume, "Set", m_volume->GetVolumePreset());
     if (!m_app.SaveAllModified()) {
         event->ignore();
         return;

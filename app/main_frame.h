@@ -5,6 +5,7 @@
 #include "app/editor_window.h"
 #include "app/frame_device_send.h"
 #include "app/frame_transport.h"
+#include "app/frame_volume_bar.h"
 #include "app/menu_resource.h"
 #include "app/mixer_dlg.h"
 
@@ -189,9 +190,9 @@ public:
     bool IsBoardPollRunning() const { return m_transport->IsBoardPollRunning(); }
 
     // --- Seams of the control bars and the transport, which fill them.
-    void LoadVolumeBar(int useDefaults) override;
+    void LoadVolumeBar(int useDefaults) override { m_volume->LoadVolumeBar(useDefaults); }
     // The volume bar's preset name.
-    const std::string& GetVolumePreset() const override { return m_volumePreset; }
+    const std::string& GetVolumePreset() const override { return m_volume->GetVolumePreset(); }
     void UpdateReportBar() override;
     void UpdateDensityReportBar() override;
     // --- The report, density report, LED/MTR and contents-information bars
@@ -261,14 +262,16 @@ public:
     {
         m_deviceSend->SetSlotSettingSends(std::move(panpot), std::move(velocity));
     }
-    // --- The volume bar (app/main_frame_volume.cpp).
-    CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
-    void ApplyVolumeBar() override;
-    void SetMasterVolume(int value) override;
-    void UpdateVolumeBarState();
-    void OnVolumeBarPreset();
-    void OnVolumeBarPresetSave();
-    std::string GetVolumePresetName() const;
+    // --- The volume bar.
+    // The frame's owned part (app/frame_volume_bar.h).
+    CFrameVolumeBar& VolumeBar() { return *m_volume; }
+    CVolumeBar* GetVolumeBar() const { return m_volume->GetVolumeBar(); }
+    void ApplyVolumeBar() override { m_volume->ApplyVolumeBar(); }
+    void SetMasterVolume(int value) override { m_volume->SetMasterVolume(value); }
+    void UpdateVolumeBarState() { m_volume->UpdateVolumeBarState(); }
+    void OnVolumeBarPreset() { m_volume->OnVolumeBarPreset(); }
+    void OnVolumeBarPresetSave() { m_volume->OnVolumeBarPresetSave(); }
+    std::string GetVolumePresetName() const { return m_volume->GetVolumePresetName(); }
     void SetupControlsForMode(int chipMode);
     void StopPlayback() override { m_transport->OnCtrlBarStop(); }
     bool IsStopped() const override { return m_transport->IsStopped(); }
@@ -470,11 +473,6 @@ private:
     void CreateBarPanel(DialogBar bar, QWidget* panel);
     void BuildBarCommands();
     void StopReportBlinkTimer();
-    void CreateVolumeBar(QWidget* panel);
-    void OnVolumeValueEdited(int id);
-    bool OnVolumeUpDown(int id, int pos, int delta);
-    void ApplyMasterVolume(int value);
-    void SetupVolumeRanges(int chipMode);
     void CreatePreferencePanels(DialogBar bar, QWidget* panel);
     void AddZr5sViewItem();
 
@@ -501,6 +499,7 @@ private:
     // The transport, made first: the set-up of the controls asks it for its bar.
     std::unique_ptr<CFrameTransport> m_transport;
     std::unique_ptr<CFrameDeviceSend> m_deviceSend;
+    std::unique_ptr<CFrameVolumeBar> m_volume;
     IUndoHistory* m_docHistory = nullptr;
     IUndoHistory* m_vamUndo = nullptr;
     // The undo stack of voice-assign-map edits, and the two histories as the
@@ -510,7 +509,6 @@ private:
     std::unique_ptr<IUndoHistory> m_ownVamHistory;
     bool m_bGvAvailableAtStart = false;
     int m_nChannels = 16;
-    std::string m_volumePreset = "Default";
     std::unique_ptr<uint8_t[]> m_zr1VoiceClip;
     std::unique_ptr<CZR2FmVoice> m_zr2VoiceClip;
     std::unique_ptr<CVoiceItem> m_voiceClip;
@@ -523,8 +521,6 @@ private:
 
     // The other bars.
     CReportBar* m_reportBar = nullptr;
-    CVolumeBar* m_volumeBar = nullptr;
-    bool m_bLoadingVolumeBar = false;
     CLedMtrBar* m_ledMtrBar = nullptr;
     CContentsInfoBar* m_contentsInfoBar = nullptr;
     CPreferenceBar* m_preferenceBar = nullptr;

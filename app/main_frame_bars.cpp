@@ -68,7 +68,7 @@ void CMainFrame::CreateBarPanel(DialogBar bar, QWidget* panel)
         m_reportTimer->setInterval(kReportBlinkMs);
         connect(m_reportTimer, &QTimer::timeout, this, [this] { OnReportBarTimer(); });
         break;
-    case DialogBar::kVolume: CreateVolumeBar(panel); break;
+    case DialogBar::kVolume: m_volume->CreateVolumeBar(panel); break;
     case DialogBar::kDensityReport: {
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(2, 0, 2, 0);

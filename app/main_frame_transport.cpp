@@ -14,7 +14,7 @@ void CMainFrame::SetupControlsForMode(int chipMode)
     m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
     if (chip::IsZr35(chipMode)) m_prefByte1 = m_prefByte2 = 0;
     if (CControlBar* bar = GetControlBar()) bar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
-    SetupVolumeRanges(chipMode);
+    m_volume->SetupVolumeRanges(chipMode);
 }
 
 // The space bar starts and stops play wherever the focus is in the frame,
