@@ -167,11 +167,12 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
     m_vamUndo = m_ownVamHistory.get();
     setObjectName(QStringLiteral("CMainFrame"));
     SetCtrlId(this, ctl::kMainFrame);
+    m_transport = std::make_unique<CFrameTransport>(*this, app);
+    m_deviceSend = std::make_unique<CFrameDeviceSend>(*this, app);
+    m_volume = std::make_unique<CFrameVolumeBar>(*this, app);
     SetupControlsForMode(app.GetZRMode());
-    m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
     m_pPlayer = std::make_unique<TMidiOutCtrl>();
     m_bGvAvailableAtStart = app.IsGVAvailable();
-    m_playDoc = std::make_unique<CPlaybackDocument>();
     m_playImages = std::make_unique<CDevicePlayImages>(*this);
     // The application's own dialog among the windows' dialogs.
     m_hostDialogs.channelStatusDialog = [this](QWidget* parent) {
@@ -198,14 +199,14 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
         return chain;
     });
     BuildCommands();
-    BuildTransportCommands();
+    m_transport->BuildCommands();
     // The window layers install their makers before any window opens.
     if (const auto& registration = app.GetWindowRegistration()) registration(*this);
 }
 
 CMainFrame::~CMainFrame()
 {
-    m_pBoardPoll.reset();
+    m_transport->EnableBoardPoll(false);
     // The windows go before the registry they clear themselves from.
     // (also those closed and waiting to be deleted)
     for (CEditorFrame* w : findChildren<CEditorFrame*>()) delete w;
@@ -281,8 +282,6 @@ void CMainFrame::StopBoardPlay() { m_app.StopBoardPlay(); }
 CGvVoiceRecord& CMainFrame::GvVoiceClipboard() { return m_app.GetGvVoiceClipboard(); }
 
 std::vector<std::string>& CMainFrame::PendingFileList() { return m_app.GetPendingFileList(); }
-
-void CMainFrame::SetPlayTracking(bool on) { m_bPlayTracking = on; }
 
 void CMainFrame::SetFileListIntake(std::function<bool(const std::string& path)> intake)
 {
@@ -410,7 +409,7 @@ void CMainFrame::CreateDialogBars()
         bar->addWidget(panel);
         addToolBar(Qt::TopToolBarArea, bar);
         m_bars[std::size_t(n)] = bar;
-        if (n == int(DialogBar::kControl)) CreateControlBar(panel);
+        if (n == int(DialogBar::kControl)) m_transport->CreateControlBar(panel);
         else CreateBarPanel(DialogBar(n), panel);
     }
     UpdateControlBar();
@@ -438,7 +437,7 @@ void CMainFrame::LoadBarStates()
     if (m_app.GetProfileBinary(kSectionToolBarState, "State", state) && !state.empty())
         m_barLayoutRestored =
             restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())));
-    m_volumePreset = m_app.GetProfileString(kSectionVolume, "Set", "Default");
+    m_volume->SetVolumePreset(m_app.GetProfileString(kSectionVolume, "Set", "Default"));
 }
 
 void CMainFrame::SaveBarStates()
@@ -822,22 +821,6 @@ int CMainFrame::GetVoiceEditClip(std::uint8_t* bytes) const
 
 int CMainFrame::SetMidiOutDevice(int n) { return m_pPlayer->SetMidiOutDevice(n); }
 
-void CMainFrame::EnableBoardPoll(bool on)
-{
-    m_pBoardPoll.reset();
-    if (!on) return;
-    CBoardPollThread::Reads reads;
-    reads.status = [this] { return m_app.IsBoardAlive(); };
-    reads.counter = [this](int& value) {
-        if (!m_app.ReadBoardCounter(value)) return false;
-        m_boardPosition = value;
-        return true;
-    };
-    m_pBoardPoll = std::make_unique<CBoardPollThread>(300000, std::move(reads), this);
-}
-
-bool CMainFrame::IsBoardPollRunning() const { return m_pBoardPoll && m_pBoardPoll->IsRunning(); }
-
 void CMainFrame::GetDeviceProfile(uint8_t profile[4])
 {
     profile[0] = 255;
@@ -878,7 +861,7 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && HandleSpace(QApplication::focusWidget())) return;
+    if (event->key() == Qt::Key_Space && m_transport->HandleSpace(QApplication::focusWidget())) return;
     QMainWindow::keyPressEvent(event);
 }
 
@@ -943,135 +926,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         if (bar && bar->isFloating()) addToolBar(Qt::TopToolBarArea, bar);
     if (m_toolBar && m_toolBar->isFloating()) addToolBar(Qt::TopToolBarArea, m_toolBar);
     SaveBarStates();
-    m_app.WriteProfileString(kSectionVolume, "Set", m_volumePreset);
+    m_app.WriteProfileString(kSectionVolume, "Set", m_volume->GetVolumePreset());
     if (!m_app.SaveAllModified()) {
         event->ignore();
         return;
     }
     event->accept();
     QCoreApplication::exit(0);
-}
-
-// ---------------------------------------------------------------------------
-// The song's dialogs: mixers, Velocity Change, Edit Information
-
-namespace {
-
-// Slots of m_dialogs.
-constexpr std::size_t kSlotMixer = 0;
-constexpr std::size_t kSlotMixerCh16 = 1;
-constexpr std::size_t kSlotVelocityChange = 3;
-
-} // namespace
-
-void CMainFrame::CreateSongDialogs()
-{
-    // A batch run never shows its window: the hidden dialogs would only load
-    // fonts. Everything that reaches them checks for their absence.
-    if (m_app.IsBatchMode()) return;
-    auto* mixer = new CMixerDlg(m_app, this);
-    auto* mixer16 = new CMixerCh16Dlg(m_app, this);
-    mixer->SetChannelTable(&m_mixerTable);
-    mixer16->SetChannelTable(&m_mixerTable);
-    auto* velocity = new CVelocityChangeDlg(m_app, this);
-    velocity->FillChannelCombo(ModeSetting());
-    velocity->hide();
-    m_dialogs[kSlotMixer] = mixer;
-    m_dialogs[kSlotMixerCh16] = mixer16;
-    m_dialogs[kSlotVelocityChange] = velocity;
-}
-
-CMixerDlg* CMainFrame::GetMixer() const { return qobject_cast<CMixerDlg*>(m_dialogs[kSlotMixer].data()); }
-
-CMixerCh16Dlg* CMainFrame::GetMixerCh16() const
-{
-    return qobject_cast<CMixerCh16Dlg*>(m_dialogs[kSlotMixerCh16].data());
-}
-
-CVelocityChangeDlg* CMainFrame::GetVelocityChangeWindow() const
-{
-    return qobject_cast<CVelocityChangeDlg*>(m_dialogs[kSlotVelocityChange].data());
-}
-
-IVelocityChangeDlg* CMainFrame::GetVelocityChangeDlg() { return GetVelocityChangeWindow(); }
-
-CMixerBase* CMainFrame::MixerOfChipMode() const
-{
-    switch (m_app.GetZRMode()) {
-    case chip::kZr1: return GetMixer();
-    case chip::kZr2:
-    case chip::kZr3:
-    case chip::kZr5: return GetMixerCh16();
-    default: return nullptr;
-    }
-}
-
-void CMainFrame::CopyMixerChannelTable()
-{
-    const CZR1Doc* doc = m_app.GetDocument();
-    if (!doc) return;
-    for (int ch = 0; ch < m_nChannels && ch < 16; ++ch) {
-        MixerChannelEntry& e = m_mixerTable[std::size_t(ch)];
-        e.bankMsb = std::uint8_t(doc->GetChannelBankMSB(ch));
-        e.bankLsb = std::uint8_t(doc->GetChannelBankLSB(ch));
-        e.program = std::uint8_t(doc->GetChannelProgram(ch));
-    }
-}
-
-void CMainFrame::OnWindowEditInformation()
-{
-    CZR1Doc* doc = m_app.GetDocument();
-    if (!doc || !chip::IsZr35(m_app.GetZRMode())) return;
-    const int cc = m_app.GetContentsClass();
-    if (contents::IsMelodyClass(cc)) {
-        CMldInfoDlg dlg(m_app, *doc, this);
-        dlg.DoModal();
-    } else if (cc < contents::kClass9) {
-        CInformationDlg dlg(m_app, *doc, this);
-        dlg.DoModal();
-    }
-}
-
-void CMainFrame::BuildSongDialogCommands()
-{
-    using namespace cmd;
-    m_commands.On(kWindowMixer, [this] {
-        CMixerBase* mixer = HasDocument() ? MixerOfChipMode() : nullptr;
-        if (!mixer) return;
-        if (mixer->isVisible()) {
-            mixer->hide();
-            return;
-        }
-        mixer->Refresh();
-        mixer->show();
-        mixer->raise();
-    });
-    m_commands.OnUpdate(kWindowMixer, [this](CCmdUI& ui) {
-        const int cc = m_app.GetContentsClass();
-        bool enabled = HasDocument();
-        if (chip::IsZr35(m_app.GetZRMode()) && (cc == contents::kClass4 || cc == contents::kClass6)) enabled = false;
-        ui.Enable(enabled);
-        CMixerBase* mixer = MixerOfChipMode();
-        ui.SetCheck(mixer && mixer->isVisible());
-    });
-
-    m_commands.On(kWindowVelocityChange, [this] {
-        CVelocityChangeDlg* dlg = GetVelocityChangeWindow();
-        if (!dlg || !HasDocument() || !chip::IsZr35(m_app.GetZRMode())) return;
-        if (dlg->isVisible()) dlg->hide();
-        else {
-            dlg->show();
-            dlg->raise();
-        }
-    });
-    m_commands.OnUpdate(kWindowVelocityChange, [this](CCmdUI& ui) {
-        const int mode = m_app.GetZRMode();
-        const bool doc = HasDocument();
-        ui.Enable((mode == chip::kZr3 && doc && m_app.GetContentsClass() != contents::kClass4) || (mode == chip::kZr5 && doc));
-        CVelocityChangeDlg* dlg = GetVelocityChangeWindow();
-        ui.SetCheck(dlg && dlg->isVisible());
-    });
-
-    m_commands.On(kWindowEditInformation, [this] { OnWindowEditInformation(); });
-    m_commands.OnUpdate(kWindowEditInformation, [this](CCmdUI& ui) { ui.Enable(HasDocument()); });
 }

@@ -3,6 +3,9 @@
 #include "app/device_play_images.h"
 #include "app/editor_host.h"
 #include "app/editor_window.h"
+#include "app/frame_device_send.h"
+#include "app/frame_transport.h"
+#include "app/frame_volume_bar.h"
 #include "app/menu_resource.h"
 #include "app/mixer_dlg.h"
 
@@ -183,13 +186,13 @@ public:
     void SetVamUndoStack(IUndoHistory* stack) { m_vamUndo = stack; }
 
     // --- Board poll (the serial link's poll thread)
-    void EnableBoardPoll(bool on) override;
-    bool IsBoardPollRunning() const;
+    void EnableBoardPoll(bool on) override { m_transport->EnableBoardPoll(on); }
+    bool IsBoardPollRunning() const { return m_transport->IsBoardPollRunning(); }
 
     // --- Seams of the control bars and the transport, which fill them.
-    void LoadVolumeBar(int useDefaults) override;
+    void LoadVolumeBar(int useDefaults) override { m_volume->LoadVolumeBar(useDefaults); }
     // The volume bar's preset name.
-    const std::string& GetVolumePreset() const override { return m_volumePreset; }
+    const std::string& GetVolumePreset() const override { return m_volume->GetVolumePreset(); }
     void UpdateReportBar() override;
     void UpdateDensityReportBar() override;
     // --- The report, density report, LED/MTR and contents-information bars
@@ -238,40 +241,40 @@ public:
     // The menu models the menu bar is built from.
     CMenuResource& FrameMenu() override { return m_frameMenu; }
     CMenuResource& DocMenu() override { return m_docMenu; }
-    // --- The device sends and the voice-list copies of chip modes 3 and 5
-    // (app/main_frame_device_send.cpp).
-    void OnSendAssignedVoiceMessage();
-    void OnSendStreamPcmWaveMessage();
-    void OnSendGVExtendVoiceMessage();
-    void OnSendGVScriptMessage();
-    void OnSendAllParameters();
-    void OnEditImportFromVoiceList();
-    void OnEditExportToVoiceList();
-    void ImportFromVoiceList() override { OnEditImportFromVoiceList(); }
-    void ExportToVoiceList() override { OnEditExportToVoiceList(); }
-    void SendAssignedVoices(bool ask);
-    void SendStreamPcmWaves(bool ask);
-    bool HasAssignableVoices() const;
-    bool HasStreamPcmWaves() const;
-    // The stream-PCM slot settings the wave send adds (slot, kind, value):
-    // the engine's panpot and velocity messages unless replaced (tests).
-    using SlotSettingSend = std::function<int(int slot, int v, int w)>;
+    // --- The device sends and the voice-list copies of chip modes 3 and 5:
+    // the frame's owned part (app/frame_device_send.h).
+    CFrameDeviceSend& DeviceSend() { return *m_deviceSend; }
+    void OnSendAssignedVoiceMessage() { m_deviceSend->OnSendAssignedVoiceMessage(); }
+    void OnSendStreamPcmWaveMessage() { m_deviceSend->OnSendStreamPcmWaveMessage(); }
+    void OnSendGVExtendVoiceMessage() { m_deviceSend->OnSendGVExtendVoiceMessage(); }
+    void OnSendGVScriptMessage() { m_deviceSend->OnSendGVScriptMessage(); }
+    void OnSendAllParameters() { m_deviceSend->OnSendAllParameters(); }
+    void OnEditImportFromVoiceList() { m_deviceSend->OnEditImportFromVoiceList(); }
+    void OnEditExportToVoiceList() { m_deviceSend->OnEditExportToVoiceList(); }
+    void ImportFromVoiceList() override { m_deviceSend->OnEditImportFromVoiceList(); }
+    void ExportToVoiceList() override { m_deviceSend->OnEditExportToVoiceList(); }
+    void SendAssignedVoices(bool ask) { m_deviceSend->SendAssignedVoices(ask); }
+    void SendStreamPcmWaves(bool ask) { m_deviceSend->SendStreamPcmWaves(ask); }
+    bool HasAssignableVoices() const { return m_deviceSend->HasAssignableVoices(); }
+    bool HasStreamPcmWaves() const { return m_deviceSend->HasStreamPcmWaves(); }
+    using SlotSettingSend = CFrameDeviceSend::SlotSettingSend;
     void SetSlotSettingSends(SlotSettingSend panpot, SlotSettingSend velocity)
     {
-        m_sendPanpot = std::move(panpot);
-        m_sendVelocity = std::move(velocity);
+        m_deviceSend->SetSlotSettingSends(std::move(panpot), std::move(velocity));
     }
-    // --- The volume bar (app/main_frame_volume.cpp).
-    CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
-    void ApplyVolumeBar() override;
-    void SetMasterVolume(int value) override;
-    void UpdateVolumeBarState();
-    void OnVolumeBarPreset();
-    void OnVolumeBarPresetSave();
-    std::string GetVolumePresetName() const;
+    // --- The volume bar.
+    // The frame's owned part (app/frame_volume_bar.h).
+    CFrameVolumeBar& VolumeBar() { return *m_volume; }
+    CVolumeBar* GetVolumeBar() const { return m_volume->GetVolumeBar(); }
+    void ApplyVolumeBar() override { m_volume->ApplyVolumeBar(); }
+    void SetMasterVolume(int value) override { m_volume->SetMasterVolume(value); }
+    void UpdateVolumeBarState() { m_volume->UpdateVolumeBarState(); }
+    void OnVolumeBarPreset() { m_volume->OnVolumeBarPreset(); }
+    void OnVolumeBarPresetSave() { m_volume->OnVolumeBarPresetSave(); }
+    std::string GetVolumePresetName() const { return m_volume->GetVolumePresetName(); }
     void SetupControlsForMode(int chipMode);
-    void StopPlayback() override;
-    bool IsStopped() const override;
+    void StopPlayback() override { m_transport->OnCtrlBarStop(); }
+    bool IsStopped() const override { return m_transport->IsStopped(); }
     bool IsPartialPlay() const override;
     int GetChannelCount() const { return m_nChannels; }
     bool IsGvAvailableAtStart() const override { return m_bGvAvailableAtStart; }
@@ -298,8 +301,8 @@ public:
     // song into the device; whatever disturbs the device clears it.
     // Clearing it also clears the process-wide file-image flag, so that a
     // File List or Direct Play image is loaded again too.
-    bool IsPlayImageLoaded() const { return m_bPlayImageLoaded; }
-    void SetPlayImageLoaded(bool loaded);
+    bool IsPlayImageLoaded() const { return m_transport->IsPlayImageLoaded(); }
+    void SetPlayImageLoaded(bool loaded) { m_transport->SetPlayImageLoaded(loaded); }
     void DropPlayImage() override { SetPlayImageLoaded(false); }
 
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
@@ -311,12 +314,12 @@ public:
     // dialog are declared with the frame's other services).
     CZR1Doc* HostDocument() override;
     int GetPlayPositionMs() const override;
-    bool IsPlayTracking() const override { return m_bPlayTracking; }
-    bool IsImageTransferring() const override { return m_bImageTransferring; }
+    bool IsPlayTracking() const override { return m_transport->IsPlayTracking(); }
+    bool IsImageTransferring() const override { return m_transport->IsImageTransferring(); }
     void DropFileImage() override;
     TMidiOutCtrl* HostEngine() override { return m_pPlayer.get(); }
     void StopTransport() override;
-    void RewindTransport() override { OnCtrlBarRewind(); }
+    void RewindTransport() override { m_transport->OnCtrlBarRewind(); }
     void StopBoardPlay() override;
     std::vector<std::string>& PendingFileList() override;
     const EditorHostDialogs& Dialogs() const override { return m_hostDialogs; }
@@ -328,15 +331,18 @@ public:
     void SetTransposeDialog(std::function<void()> dialog);
     // The play-tracking flag: set by the player notification while
     // playback runs, cleared when it stops.
-    void SetPlayTracking(bool on);
+    void SetPlayTracking(bool on) { m_transport->SetPlayTracking(on); }
     // The image-transfer flag: set while a song image goes to the device.
-    void SetImageTransferring(bool on) { m_bImageTransferring = on; }
+    void SetImageTransferring(bool on) { m_transport->SetImageTransferring(on); }
 
     // --- Dropped files (the paths of one drop)
     void OnDropFiles(const std::vector<std::string>& paths);
 
     // --- Notifications posted to the frame
-    void OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam);
+    void OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
+    {
+        m_transport->OnPlayerNotify(message, wParam, lParam);
+    }
 
     // ICommandTarget
     CCommandMap& Commands() override { return m_commands; }
@@ -359,11 +365,11 @@ public:
     void UpdateEventViews() override;
     void UpdateVoiceViews() override;
     void UpdateControlBar() override;
-    void RefreshSectionCombo() override;
-    int GetSelectedSection() override;
-    int GetPlayState() override;
-    void SetPositionEditRange(int fromMs, int toMs) override;
-    int GetFMMMode() override { return m_bFmmMode ? 1 : 0; }
+    void RefreshSectionCombo() override { m_transport->RefreshSectionCombo(); }
+    int GetSelectedSection() override { return m_transport->GetSelectedSection(); }
+    int GetPlayState() override { return m_transport->GetPlayState(); }
+    void SetPositionEditRange(int fromMs, int toMs) override { m_transport->SetPositionEditRange(fromMs, toMs); }
+    int GetFMMMode() override { return m_transport->IsFMMMode() ? 1 : 0; }
     CUndoStack* GetVamUndoStack() override { return &m_vamUndoStack; }
     IVelocityChangeDlg* GetVelocityChangeDlg() override;
     // Runs the command on the main thread once the current one has returned.
@@ -374,52 +380,57 @@ public:
     void RemovePosted(WindowHandle window, unsigned message) override;
 
     // IPlaybackHost
-    IPlaybackDocument* GetDocument() override;
+    IPlaybackDocument* GetDocument() override { return m_transport->GetDocument(); }
     WindowHandle GetMainWindow() override { return this; }
     int VoiceBankToIndex(int value) override;
     void GetDeviceProfile(uint8_t profile[4]) override;
     int GetPellamModeKind() override;
-    void ClearPlayPositionFields() override;
-    void StopDirectPlayAnimation() override;
-    void StartDirectPlayAnimation() override;
+    void ClearPlayPositionFields() override { m_transport->ClearPlayPositionFields(); }
+    void StopDirectPlayAnimation() override { m_transport->StopDirectPlayAnimation(); }
+    void StartDirectPlayAnimation() override { m_transport->StartDirectPlayAnimation(); }
     IMidiThruLink* GetThruLink() override;
 
     // --- Transport: the control bar's first row, play, stop, rewind, repeat,
     // tempo, time base, sections, key and tempo control, and the player's
-    // notifications (app/transport.cpp).
-    CControlBar* GetControlBar() const { return m_controlBar; }
+    // notifications: the frame's owned part (app/frame_transport.h); the
+    // frame keeps the names its callers use.
+    CFrameTransport& Transport() { return *m_transport; }
+    CControlBar* GetControlBar() const { return m_transport->GetControlBar(); }
     // 1 the evaluation board, 2 the playback engine (Setting/OutputType 1).
-    int GetPlayTarget() const;
-    void OnCtrlBarRewind();
-    void OnCtrlBarStop();
-    void OnCtrlBarPlay();
-    void OnCtrlBarRepeat();
+    int GetPlayTarget() const { return m_transport->GetPlayTarget(); }
+    void OnCtrlBarRewind() { m_transport->OnCtrlBarRewind(); }
+    void OnCtrlBarStop() { m_transport->OnCtrlBarStop(); }
+    void OnCtrlBarPlay() { m_transport->OnCtrlBarPlay(); }
+    void OnCtrlBarRepeat() { m_transport->OnCtrlBarRepeat(); }
     // The up-downs' steps; false refuses the step.
-    bool OnCtrlBarTempoDelta(int pos, int delta);
-    bool OnCtrlBarTimebaseDelta(int pos, int delta);
-    void OnCtrlBarSection();
-    void OnCtrlBarOverallPartial();
-    void OnCtrlBarKeyControl();
-    void OnCtrlBarTempoControl();
-    void OnToggleOverallOnly();
-    void SetFMMMode(bool on);
-    bool IsFMMMode() const { return m_bFmmMode; }
-    int GetKeyControlValue() const override;
-    int GetTempoControlValue() const override;
-    void ClearPositionEdit() override;
-    int GetPositionEditOffset() const override;
-    bool IsPositionEntered() const override;
-    void ResendDeviceProfile();
+    bool OnCtrlBarTempoDelta(int pos, int delta) { return m_transport->OnCtrlBarTempoDelta(pos, delta); }
+    bool OnCtrlBarTimebaseDelta(int pos, int delta) { return m_transport->OnCtrlBarTimebaseDelta(pos, delta); }
+    void OnCtrlBarSection() { m_transport->OnCtrlBarSection(); }
+    void OnCtrlBarOverallPartial() { m_transport->OnCtrlBarOverallPartial(); }
+    void OnCtrlBarKeyControl() { m_transport->OnCtrlBarKeyControl(); }
+    void OnCtrlBarTempoControl() { m_transport->OnCtrlBarTempoControl(); }
+    void OnToggleOverallOnly() { m_transport->OnToggleOverallOnly(); }
+    void SetFMMMode(bool on) { m_transport->SetFMMMode(on); }
+    bool IsFMMMode() const { return m_transport->IsFMMMode(); }
+    int GetKeyControlValue() const override { return m_transport->GetKeyControlValue(); }
+    int GetTempoControlValue() const override { return m_transport->GetTempoControlValue(); }
+    void ClearPositionEdit() override { m_transport->ClearPositionEdit(); }
+    int GetPositionEditOffset() const override { return m_transport->GetPositionEditOffset(); }
+    bool IsPositionEntered() const override { return m_transport->IsPositionEntered(); }
+    void ResendDeviceProfile() { m_transport->ResendDeviceProfile(); }
     // The File List holds files (its window sets it); a source to play.
-    void SetFileListFilled(bool filled) override { m_bFileListFilled = filled; }
-    bool IsFileListFilled() const { return m_bFileListFilled; }
+    void SetFileListFilled(bool filled) override { m_transport->SetFileListFilled(filled); }
+    bool IsFileListFilled() const { return m_transport->IsFileListFilled(); }
     // The File List path the last Play started.
-    const std::string& GetPlayListPath() const { return m_pPlayListPath; }
+    const std::string& GetPlayListPath() const { return m_transport->GetPlayListPath(); }
     CDevicePlayImages& GetDevicePlayImages() { return *m_playImages; }
+    // The registered song dialog in a slot (0 the mixer, 1 the 16-channel
+    // mixer, 3 the Velocity Change dialog), null before it exists.
+    QWidget* SongDialog(std::size_t slot) const { return m_dialogs[slot].data(); }
 
     // ITimebaseSeekHost
-    int OnCtrlBarTimebase(int micros) override;
-    int GetTimebaseMicros() override;
+    int OnCtrlBarTimebase(int micros) override { return m_transport->OnCtrlBarTimebase(micros); }
+    int GetTimebaseMicros() override { return m_transport->GetTimebaseMicros(); }
     int GetContentsClass() override;
     int GetCurrentSlot() override;
     int SendSlotSeek(int slot, std::uint32_t position) override;
@@ -458,37 +469,12 @@ private:
     void CopyMixerChannelTable();
     void OnWindowEditInformation();
 
-    // Transport (app/transport.cpp).
-    void CreateControlBar(QWidget* panel);
     // The other bars' panels, and their view toggles.
     void CreateBarPanel(DialogBar bar, QWidget* panel);
     void BuildBarCommands();
-    void UpdateTransportRow();
     void StopReportBlinkTimer();
-    void CreateVolumeBar(QWidget* panel);
-    void OnVolumeValueEdited(int id);
-    bool OnVolumeUpDown(int id, int pos, int delta);
-    void ApplyMasterVolume(int value);
-    void SetupVolumeRanges(int chipMode);
-    void BuildTransportCommands();
-    void BuildDeviceSendCommands();
     void CreatePreferencePanels(DialogBar bar, QWidget* panel);
-    bool IsZr35Idle() const;
-    int SendSlotPanpot(int slot, int v, int w);
-    int SendSlotVelocity(int slot, int v, int w);
     void AddZr5sViewItem();
-    void InstallSpaceFilter();
-    bool HandleSpace(QObject* watched);
-    void OnBoardPoll(uintptr_t code, intptr_t lParam);
-    void OnPlayTick();
-    void OnPlayEnd();
-    bool IsFileListActive() const;
-    bool HasPlaySource() const;
-    void DisconnectMidiThru();
-    // The section start plus the start offset (0 without a document).
-    int SectionStartMs() const;
-    void RefreshAfterStop();
-    void RecheckVelocityChange();
 
     CKwtApp& m_app;
     CCommandRouter m_router;
@@ -510,7 +496,10 @@ private:
     bool m_showingDocMenu = false;
     bool m_menusSet = false;
     std::unique_ptr<TMidiOutCtrl> m_pPlayer;
-    std::unique_ptr<CBoardPollThread> m_pBoardPoll;
+    // The transport, made first: the set-up of the controls asks it for its bar.
+    std::unique_ptr<CFrameTransport> m_transport;
+    std::unique_ptr<CFrameDeviceSend> m_deviceSend;
+    std::unique_ptr<CFrameVolumeBar> m_volume;
     IUndoHistory* m_docHistory = nullptr;
     IUndoHistory* m_vamUndo = nullptr;
     // The undo stack of voice-assign-map edits, and the two histories as the
@@ -519,9 +508,7 @@ private:
     std::unique_ptr<IUndoHistory> m_ownDocHistory;
     std::unique_ptr<IUndoHistory> m_ownVamHistory;
     bool m_bGvAvailableAtStart = false;
-    bool m_bFmmMode = false;
     int m_nChannels = 16;
-    std::string m_volumePreset = "Default";
     std::unique_ptr<uint8_t[]> m_zr1VoiceClip;
     std::unique_ptr<CZR2FmVoice> m_zr2VoiceClip;
     std::unique_ptr<CVoiceItem> m_voiceClip;
@@ -529,18 +516,11 @@ private:
 
     std::array<std::uint8_t, 7> m_voiceEditClip{};
     bool m_bVoiceEditClip = false;
-    bool m_bPlayImageLoaded = false;
-    bool m_bPlayTracking = false;
-    bool m_bImageTransferring = false;
     EditorHostDialogs m_hostDialogs;
 
 
-    // Transport state.
-    CControlBar* m_controlBar = nullptr;
     // The other bars.
     CReportBar* m_reportBar = nullptr;
-    CVolumeBar* m_volumeBar = nullptr;
-    bool m_bLoadingVolumeBar = false;
     CLedMtrBar* m_ledMtrBar = nullptr;
     CContentsInfoBar* m_contentsInfoBar = nullptr;
     CPreferenceBar* m_preferenceBar = nullptr;
@@ -553,23 +533,10 @@ private:
     bool m_bZr5sBarInUse = false;
     int m_prefByte1 = 0;
     int m_prefByte2 = 0;
-    SlotSettingSend m_sendPanpot;
-    SlotSettingSend m_sendVelocity;
     std::array<CBlinkEdit*, 3> m_densityEdits{};
     QLineEdit* m_densityStm = nullptr;
     QTimer* m_reportTimer = nullptr;
     bool m_bReportBlinking = false;
     bool m_bReportBlinkPhase = false;
-    std::unique_ptr<CPlaybackDocument> m_playDoc;
     std::unique_ptr<CDevicePlayImages> m_playImages;
-    std::string m_pPlayListPath;
-    bool m_bFileListFilled = false;
-    // The direct-play cache: the path of the loaded image and whether a
-    // transfer has happened since.
-    std::string m_directLoadedPath;
-    bool m_bTransferred = false;
-    // Bit 0 of the board poll's flag word (the board plays), and the last
-    // counter the poll read.
-    unsigned m_boardPollMode = 0;
-    std::atomic<int> m_boardPosition{0};
 };

@@ -68,7 +68,7 @@ void CMainFrame::CreateBarPanel(DialogBar bar, QWidget* panel)
         m_reportTimer->setInterval(kReportBlinkMs);
         connect(m_reportTimer, &QTimer::timeout, this, [this] { OnReportBarTimer(); });
         break;
-    case DialogBar::kVolume: CreateVolumeBar(panel); break;
+    case DialogBar::kVolume: m_volume->CreateVolumeBar(panel); break;
     case DialogBar::kDensityReport: {
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(2, 0, 2, 0);
@@ -136,7 +136,7 @@ void CMainFrame::BuildBarCommands()
             ui.SetCheck(bar && bar->isVisible());
         });
     }
-    BuildDeviceSendCommands();
+    m_deviceSend->BuildCommands();
     // The contents-information buttons: each turns its flag over.
     for (int id = ctl::kInfoCopyEdit; id <= ctl::kInfoEditTrans; ++id) {
         m_commands.On(id, [this, id] {
@@ -164,7 +164,7 @@ CBlinkEdit* CMainFrame::GetDensityEdit(int id) const
 
 void CMainFrame::UpdateControlBar()
 {
-    UpdateTransportRow();
+    m_transport->UpdateTransportRow();
     // 6. The other bars.
     UpdateVolumeBarState();
     UpdateLedMtrBar();

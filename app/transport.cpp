@@ -3,6 +3,7 @@
 // sections, key and tempo control, FMM mode, and the reactions to the
 // player's notifications.
 #include "app/transport.h"
+#include "app/frame_transport.h"
 
 #include "app/busy_cursor.h"
 #include "app/command_ids.h"
@@ -112,11 +113,21 @@ const SectionName* SectionOrder(int& count)
 // ---------------------------------------------------------------------------
 // Set-up
 
-void CMainFrame::CreateControlBar(QWidget* panel)
+CFrameTransport::CFrameTransport(CMainFrame& frame, CKwtApp& app)
+    : m_frame(frame), m_app(app), m_playDoc(std::make_unique<CPlaybackDocument>())
+{
+    m_bFmmMode = app.GetProfileInt(kSectionSetting, "FMMMode", 0) != 0;
+}
+
+CFrameTransport::~CFrameTransport() = default;
+
+TMidiOutCtrl& CFrameTransport::Player() const { return m_frame.GetMidiOutCtrl(); }
+
+void CFrameTransport::CreateControlBar(QWidget* panel)
 {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_controlBar = new CControlBar(m_router, this, panel);
+    m_controlBar = new CControlBar(m_frame.Router(), &m_frame, panel);
     layout->addWidget(m_controlBar);
     m_controlBar->Section()->addItem(DlgText(str::kSectionOverall), 0);
     m_controlBar->Section()->setCurrentIndex(0);
@@ -125,95 +136,78 @@ void CMainFrame::CreateControlBar(QWidget* panel)
     m_controlBar->TimebaseUpDown()->SetDeltaHandler(
         [this](int pos, int delta) { return OnCtrlBarTimebaseDelta(pos, delta); });
     // Only the user's choices run the handlers, not the refills.
-    connect(m_controlBar->Section(), qOverload<int>(&QComboBox::activated), this, [this] { OnCtrlBarSection(); });
-    connect(m_controlBar->OverallPartial(), qOverload<int>(&QComboBox::activated), this,
+    QObject::connect(m_controlBar->Section(), qOverload<int>(&QComboBox::activated), &m_frame, [this] { OnCtrlBarSection(); });
+    QObject::connect(m_controlBar->OverallPartial(), qOverload<int>(&QComboBox::activated), &m_frame,
             [this] { OnCtrlBarOverallPartial(); });
-    connect(m_controlBar->KeyControl(), qOverload<int>(&QComboBox::activated), this, [this] { OnCtrlBarKeyControl(); });
-    connect(m_controlBar->TempoControl(), qOverload<int>(&QComboBox::activated), this,
+    QObject::connect(m_controlBar->KeyControl(), qOverload<int>(&QComboBox::activated), &m_frame, [this] { OnCtrlBarKeyControl(); });
+    QObject::connect(m_controlBar->TempoControl(), qOverload<int>(&QComboBox::activated), &m_frame,
             [this] { OnCtrlBarTempoControl(); });
-    SetupControlsForMode(m_app.GetZRMode());
+    m_frame.SetupControlsForMode(m_app.GetZRMode());
     RefreshSectionCombo();
     InstallSpaceFilter();
 }
 
-void CMainFrame::SetupControlsForMode(int chipMode)
-{
-    m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
-    if (chip::IsZr35(chipMode)) m_prefByte1 = m_prefByte2 = 0;
-    if (m_controlBar) m_controlBar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
-    SetupVolumeRanges(chipMode);
-}
-
-void CMainFrame::BuildTransportCommands()
+void CFrameTransport::BuildCommands()
 {
     using namespace cmd;
-    m_commands.On(kTransportRewind, [this] { OnCtrlBarRewind(); });
-    m_commands.On(kTransportStop, [this] { OnCtrlBarStop(); });
-    m_commands.On(kTransportPlay, [this] { OnCtrlBarPlay(); });
-    m_commands.On(kTransportRepeat, [this] { OnCtrlBarRepeat(); });
-    m_commands.OnUpdate(kTransportStop, [this](CCmdUI& ui) { ui.Enable(!IsStopped() && HasPlaySource()); });
-    m_commands.OnUpdate(kTransportPlay, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
-    m_commands.OnUpdate(kTransportRewind, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
+    CCommandMap& commands = m_frame.Commands();
+    commands.On(kTransportRewind, [this] { OnCtrlBarRewind(); });
+    commands.On(kTransportStop, [this] { OnCtrlBarStop(); });
+    commands.On(kTransportPlay, [this] { OnCtrlBarPlay(); });
+    commands.On(kTransportRepeat, [this] { OnCtrlBarRepeat(); });
+    commands.OnUpdate(kTransportStop, [this](CCmdUI& ui) { ui.Enable(!IsStopped() && HasPlaySource()); });
+    commands.OnUpdate(kTransportPlay, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
+    commands.OnUpdate(kTransportRewind, [this](CCmdUI& ui) { ui.Enable(IsStopped() && HasPlaySource()); });
     // The repeat button follows the bar's rule (idle with a source); its
     // check is the repeat switch.
-    m_commands.OnUpdate(kTransportRepeat, [this](CCmdUI& ui) {
+    commands.OnUpdate(kTransportRepeat, [this](CCmdUI& ui) {
         ui.Enable(IsStopped() && HasPlaySource());
         ui.SetCheck(g_repeatOn != 0);
     });
-    m_commands.On(kToggleOverallOnly, [this] { OnToggleOverallOnly(); });
-    m_commands.OnUpdate(kToggleOverallOnly, [this](CCmdUI& ui) { ui.SetCheck(m_bFmmMode); });
+    commands.On(kToggleOverallOnly, [this] { OnToggleOverallOnly(); });
+    commands.OnUpdate(kToggleOverallOnly, [this](CCmdUI& ui) { ui.SetCheck(m_bFmmMode); });
 }
 
 // The space bar starts and stops play wherever the focus is in the frame,
 // also on the bar's buttons and edits, which would take it first: the frame
 // watches them. The repeat button keeps its own use of the key.
-void CMainFrame::InstallSpaceFilter()
+void CFrameTransport::InstallSpaceFilter()
 {
-    m_controlBar->installEventFilter(this);
-    for (QWidget* w : m_controlBar->findChildren<QWidget*>()) w->installEventFilter(this);
+    m_controlBar->installEventFilter(&m_frame);
+    for (QWidget* w : m_controlBar->findChildren<QWidget*>()) w->installEventFilter(&m_frame);
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
-        !static_cast<QKeyEvent*>(event)->isAutoRepeat() && HandleSpace(watched))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool CMainFrame::HandleSpace(QObject* watched)
+bool CFrameTransport::HandleSpace(QObject* watched)
 {
     if (watched && CtrlId(watched) == ctl::kCtrlBarRepeat) return false;
-    CDropGuard guard(this);
-    m_router.Execute(IsStopped() ? cmd::kTransportPlay : cmd::kTransportStop);
+    CDropGuard guard(&m_frame);
+    m_frame.Router().Execute(IsStopped() ? cmd::kTransportPlay : cmd::kTransportStop);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // State
 
-int CMainFrame::GetPlayTarget() const
+int CFrameTransport::GetPlayTarget() const
 {
     return m_app.GetProfileValue(kOutputType) == 1 ? kTargetEngine : kTargetBoard;
 }
 
-bool CMainFrame::IsStopped() const
+bool CFrameTransport::IsStopped() const
 {
     if (GetPlayTarget() == kTargetBoard) return !(m_boardPollMode & kBoardPlaying);
-    return !m_pPlayer->IsBusy();
+    return !Player().IsBusy();
 }
 
-void CMainFrame::StopPlayback() { OnCtrlBarStop(); }
+bool CFrameTransport::HasPlaySource() const { return (m_app.GetDocument() != nullptr) || m_bFileListFilled; }
 
-bool CMainFrame::HasPlaySource() const { return HasDocument() || m_bFileListFilled; }
-
-bool CMainFrame::IsFileListActive() const
+bool CFrameTransport::IsFileListActive() const
 {
-    QMdiSubWindow* active = m_mdi ? m_mdi->activeSubWindow() : nullptr;
-    return active && active == GetWindow(WindowKind::kFileList);
+    QMdiSubWindow* active = m_frame.MdiArea() ? m_frame.MdiArea()->activeSubWindow() : nullptr;
+    return active && active == m_frame.GetWindow(WindowKind::kFileList);
 }
 
-IPlaybackDocument* CMainFrame::GetDocument()
+IPlaybackDocument* CFrameTransport::GetDocument()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return nullptr;
@@ -221,57 +215,51 @@ IPlaybackDocument* CMainFrame::GetDocument()
     return m_playDoc.get();
 }
 
-CZR1Doc* CMainFrame::GetPlayDocument() { return m_app.GetDocument(); }
-
-void CMainFrame::SendDeviceProfile() { m_app.SendDeviceProfile(); }
-
-int CMainFrame::GetSelectedSection()
+int CFrameTransport::GetSelectedSection() const
 {
     if (IsMelodyPair(m_app.GetContentsClass()) || !m_controlBar) return 0;
     const QVariant code = m_controlBar->Section()->currentData();
     return code.isValid() ? code.toInt() : 0;
 }
 
-int CMainFrame::GetPlayState()
+int CFrameTransport::GetPlayState() const
 {
     if (!m_controlBar) return 0;
     return std::max(0, m_controlBar->OverallPartial()->currentIndex());
 }
 
-bool CMainFrame::IsPartialPlay() const { return const_cast<CMainFrame*>(this)->GetPlayState() == 1; }
-
-int CMainFrame::GetKeyControlValue() const
+int CFrameTransport::GetKeyControlValue() const
 {
     const QComboBox* combo = m_controlBar ? m_controlBar->KeyControl() : nullptr;
     if (!combo || !combo->isEnabled() || combo->currentIndex() < 0) return 12;
     return 24 - combo->currentIndex();
 }
 
-int CMainFrame::GetTempoControlValue() const
+int CFrameTransport::GetTempoControlValue() const
 {
     const QComboBox* combo = m_controlBar ? m_controlBar->TempoControl() : nullptr;
     if (!combo || !combo->isEnabled() || combo->currentIndex() < 0) return 100;
     return 70 + combo->currentIndex();
 }
 
-int CMainFrame::SectionStartMs() const
+int CFrameTransport::SectionStartMs() const
 {
     const CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return 0;
-    return doc->GetMarkerTimeMs(const_cast<CMainFrame*>(this)->GetSelectedSection(), 0) + doc->GetStartOffsetMs();
+    return doc->GetMarkerTimeMs(GetSelectedSection(), 0) + doc->GetStartOffsetMs();
 }
 
 // ---------------------------------------------------------------------------
 // The position edit
 
-void CMainFrame::ClearPositionEdit()
+void CFrameTransport::ClearPositionEdit()
 {
     if (!m_controlBar) return;
     m_controlBar->Position()->Reset();
     m_controlBar->Position()->clear();
 }
 
-void CMainFrame::SetPositionEditRange(int fromMs, int toMs)
+void CFrameTransport::SetPositionEditRange(int fromMs, int toMs)
 {
     if (!m_controlBar) return;
     const CZR1Doc* doc = m_app.GetDocument();
@@ -279,43 +267,35 @@ void CMainFrame::SetPositionEditRange(int fromMs, int toMs)
     m_controlBar->Position()->SetRange(uint32_t(std::max(0, fromMs + offset)), uint32_t(std::max(0, toMs + offset)));
 }
 
-int CMainFrame::GetPositionEditOffset() const
+int CFrameTransport::GetPositionEditOffset() const
 {
     return m_controlBar && m_controlBar->Position()->IsEntered() ? int(m_controlBar->Position()->GetOffset()) : 0;
 }
 
-bool CMainFrame::IsPositionEntered() const { return m_controlBar && m_controlBar->Position()->IsEntered(); }
+bool CFrameTransport::IsPositionEntered() const { return m_controlBar && m_controlBar->Position()->IsEntered(); }
 
-void CMainFrame::ClearPlayPositionFields() { m_boardPosition = 0; }
-
-void CMainFrame::StartDirectPlayAnimation()
+void CFrameTransport::StartDirectPlayAnimation()
 {
-    if (auto* view = ViewOf<IDirectPlaySource>(GetWindow(WindowKind::kDirectPlay))) view->StartAnimation();
+    if (auto* view = ViewOf<IDirectPlaySource>(m_frame.GetWindow(WindowKind::kDirectPlay))) view->StartAnimation();
 }
 
-void CMainFrame::StopDirectPlayAnimation()
+void CFrameTransport::StopDirectPlayAnimation()
 {
-    if (auto* view = ViewOf<IDirectPlaySource>(GetWindow(WindowKind::kDirectPlay))) view->StopAnimation();
+    if (auto* view = ViewOf<IDirectPlaySource>(m_frame.GetWindow(WindowKind::kDirectPlay))) view->StopAnimation();
 }
 
-// ITimebaseSeekHost
-int CMainFrame::GetTimebaseMicros()
+int CFrameTransport::GetTimebaseMicros() const
 {
     const CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return 0;
     return chip::IsZr12(m_app.GetZRMode()) ? doc->GetTimebaseMs() * 1000 : doc->GetTimebaseMicros();
 }
 
-int CMainFrame::GetContentsClass() { return m_app.GetContentsClass(); }
-int CMainFrame::GetCurrentSlot() { return m_pPlayer->GetCurrentSlot(); }
-int CMainFrame::SendSlotSeek(int slot, std::uint32_t position) { return m_pPlayer->SendSlotSeek(slot, position); }
-int CMainFrame::SendSeek(std::uint32_t position, int force) { return m_pPlayer->SendSeek(position, force); }
-
 // ---------------------------------------------------------------------------
 // The control bar's refresh and the section boxes
 
 // Steps 1 to 5 of UpdateControlBar (app/main_frame_bars.cpp).
-void CMainFrame::UpdateTransportRow()
+void CFrameTransport::UpdateTransportRow()
 {
     if (!m_controlBar) return;
     CControlBar& bar = *m_controlBar;
@@ -331,9 +311,9 @@ void CMainFrame::UpdateTransportRow()
         w->setEnabled(idle && source);
     // 2. The windows that may be edited only while nothing plays.
     for (WindowKind kind : {WindowKind::kTextScore})
-        if (auto* view = ViewOf<ITransportView>(GetWindow(kind))) view->EnableEditControls(idle);
+        if (auto* view = ViewOf<ITransportView>(m_frame.GetWindow(kind))) view->EnableEditControls(idle);
     for (std::size_t n : {std::size_t(0), std::size_t(1)})
-        if (auto* mixer = dynamic_cast<ITransportView*>(m_dialogs[n].data())) mixer->EnableEditControls(idle);
+        if (auto* mixer = dynamic_cast<ITransportView*>(m_frame.SongDialog(n))) mixer->EnableEditControls(idle);
     // 3. FMM mode keeps the section on "Overall".
     if (m_bFmmMode) bar.Section()->setEnabled(false);
     // 4. The song's tempo, time base and the position.
@@ -378,7 +358,7 @@ void CMainFrame::UpdateTransportRow()
     }
 }
 
-void CMainFrame::RefreshSectionCombo()
+void CFrameTransport::RefreshSectionCombo()
 {
     if (!m_controlBar) return;
     const int cc = m_app.GetContentsClass();
@@ -406,7 +386,7 @@ void CMainFrame::RefreshSectionCombo()
     section->setCurrentIndex(at >= 0 ? at : 0);
 }
 
-void CMainFrame::ResendDeviceProfile()
+void CFrameTransport::ResendDeviceProfile()
 {
     m_app.SendDeviceProfile();
     if (CZR1Doc* doc = m_app.GetDocument()) doc->SetModified(2);
@@ -416,32 +396,32 @@ void CMainFrame::ResendDeviceProfile()
 // ---------------------------------------------------------------------------
 // Rewind, Stop, Play, Repeat
 
-void CMainFrame::OnCtrlBarRewind()
+void CFrameTransport::OnCtrlBarRewind()
 {
     m_app.RewindBoardPlay();
     if (chip::IsZr35(m_app.GetZRMode())) {
         if (m_app.GetContentsClass() == contents::kClass4) {
-            const int slot = m_pPlayer->GetCurrentSlot();
-            m_pPlayer->SendSlotSeek(slot, 0);
-            m_pPlayer->SendSlotTransport(slot, 0);
-            m_pPlayer->Rewind(1);
+            const int slot = Player().GetCurrentSlot();
+            Player().SendSlotSeek(slot, 0);
+            Player().SendSlotTransport(slot, 0);
+            Player().Rewind(1);
         } else {
-            m_pPlayer->SendSeek(0, 0);
+            Player().SendSeek(0, 0);
         }
     }
     ClearPositionEdit();
-    const int start = !IsFileListActive() && HasDocument() ? SectionStartMs() : 0;
-    m_pPlayer->SetPosition(start);
+    const int start = !IsFileListActive() && (m_app.GetDocument() != nullptr) ? SectionStartMs() : 0;
+    Player().SetPosition(start);
     g_playPosition = start;
     for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll})
-        if (auto* view = ViewOf<ITransportView>(GetWindow(kind))) view->ScrollToStart();
-    UpdateControlBar();
+        if (auto* view = ViewOf<ITransportView>(m_frame.GetWindow(kind))) view->ScrollToStart();
+    m_frame.UpdateControlBar();
 }
 
-void CMainFrame::OnCtrlBarStop()
+void CFrameTransport::OnCtrlBarStop()
 {
     if (GetPlayTarget() == kTargetEngine) {
-        m_pPlayer->Stop();
+        Player().Stop();
     } else if (m_app.StopBoardPlay()) {
         m_boardPollMode &= ~kBoardPlaying;
         if (m_pBoardPoll) {
@@ -449,13 +429,13 @@ void CMainFrame::OnCtrlBarStop()
             m_pBoardPoll->SetInterval(kBoardIdleInterval);
         }
     }
-    if (m_app.GetZRMode() == chip::kZr3 && m_pPlayer->GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
+    if (m_app.GetZRMode() == chip::kZr3 && Player().GetConnectionType() == TMidiOutCtrl::kMidiDevice) {
         if (auto& connect = m_app.GetSeams().connectMidiThru)
             connect(m_app.GetProfileValue(kMIDIDeviceThruIn), m_app.GetProfileValue(kMIDIDeviceThruOut));
     }
     RefreshAfterStop();
-    UpdateControlBar();
-    m_router.UpdateAll();
+    m_frame.UpdateControlBar();
+    m_frame.Router().UpdateAll();
     if (m_controlBar) {
         m_controlBar->Play()->setEnabled(true);
         m_controlBar->Play()->setFocus();
@@ -465,44 +445,42 @@ void CMainFrame::OnCtrlBarStop()
 
 // A visible Velocity Change dialog decides again which of its controls are
 // enabled.
-void CMainFrame::RecheckVelocityChange()
+void CFrameTransport::RecheckVelocityChange()
 {
-    QWidget* dialog = m_dialogs[3].data();
+    QWidget* dialog = m_frame.SongDialog(3);
     if (auto* view = dynamic_cast<ITransportView*>(dialog); view && dialog->isVisible())
         view->EnableEditControls(IsStopped());
 }
 
-void CMainFrame::RefreshAfterStop()
+void CFrameTransport::RefreshAfterStop()
 {
     // Playback is no longer followed: the list views that kept their rows
     // while it ran are rebuilt.
     if (m_bPlayTracking) {
         m_bPlayTracking = false;
-        UpdateEventViews();
+        m_frame.UpdateEventViews();
     }
     for (WindowKind kind : {WindowKind::kFileList, WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap})
-        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
-    if (auto* view = ViewOf<ITransportView>(GetWindow(WindowKind::kPianoRoll))) view->OnPlayStopped();
+        if (CEditorFrame* frame = m_frame.GetWindow(kind)) frame->RefreshView(nullptr);
+    if (auto* view = ViewOf<ITransportView>(m_frame.GetWindow(WindowKind::kPianoRoll))) view->OnPlayStopped();
 }
 
-IMidiThruLink* CMainFrame::GetThruLink() { return &m_app.GetMidiThru(); }
-
-void CMainFrame::DisconnectMidiThru()
+void CFrameTransport::DisconnectMidiThru()
 {
     // The engine forgets the output it borrowed before the link closes it.
-    m_pPlayer->ReleaseMidiOut();
-    if (IMidiThruLink* thru = GetThruLink()) thru->Disconnect();
+    Player().ReleaseMidiOut();
+    if (IMidiThruLink* thru = m_frame.GetThruLink()) thru->Disconnect();
     else if (auto& connect = m_app.GetSeams().connectMidiThru) connect(-1, -1);
 }
 
-void CMainFrame::OnCtrlBarPlay()
+void CFrameTransport::OnCtrlBarPlay()
 {
-    ApplyVolumeBar();
+    m_frame.ApplyVolumeBar();
     CZR1Doc* doc = m_app.GetDocument();
     const bool fileListActive = IsFileListActive();
     std::string listPath;
     if (fileListActive) {
-        if (auto* list = ViewOf<IFileListSource>(GetWindow(WindowKind::kFileList))) listPath = list->GetSelectedPath();
+        if (auto* list = ViewOf<IFileListSource>(m_frame.GetWindow(WindowKind::kFileList))) listPath = list->GetSelectedPath();
         if (!listPath.empty()) m_pPlayListPath = listPath;
     }
     const bool fileTaken = !listPath.empty();
@@ -513,11 +491,11 @@ void CMainFrame::OnCtrlBarPlay()
             if (doc->IsModified(2)) {
                 OnCtrlBarStop();
                 m_app.BeginBusy(6);
-                setEnabled(false);
+                m_frame.setEnabled(false);
                 m_bImageTransferring = true;
                 const bool uploaded = m_app.UploadZr1ImageToBoard();
                 m_bImageTransferring = false;
-                setEnabled(true);
+                m_frame.setEnabled(true);
                 m_app.EndBusy();
                 if (!uploaded) return;
                 doc->SetModified(4);
@@ -534,18 +512,18 @@ void CMainFrame::OnCtrlBarPlay()
             }
         } else {
             CBusyCursor wait;
-            m_pPlayer->Stop();
+            Player().Stop();
             DisconnectMidiThru();
-            m_pPlayer->SetPlaySection(GetSelectedSection());
-            m_pPlayer->SendTempoControl(GetTempoControlValue());
-            if (!m_pPlayer->Play()) m_pPlayer->Stop();
+            Player().SetPlaySection(GetSelectedSection());
+            Player().SendTempoControl(GetTempoControlValue());
+            if (!Player().Play()) Player().Stop();
         }
-    } else if (GetWindow(WindowKind::kDirectPlay) || fileTaken) {
+    } else if (m_frame.GetWindow(WindowKind::kDirectPlay) || fileTaken) {
         CBusyCursor wait;
-        m_pPlayer->Stop();
+        Player().Stop();
         std::string path = listPath;
         if (!fileTaken)
-            if (auto* direct = ViewOf<IDirectPlaySource>(GetWindow(WindowKind::kDirectPlay))) path = direct->GetPlayPath();
+            if (auto* direct = ViewOf<IDirectPlaySource>(m_frame.GetWindow(WindowKind::kDirectPlay))) path = direct->GetPlayPath();
         bool load = true;
         if (path != m_directLoadedPath) g_fileImageLoaded = 0;
         else if (g_fileImageLoaded && m_bTransferred) load = false;
@@ -560,16 +538,16 @@ void CMainFrame::OnCtrlBarPlay()
             }
             if (fileTaken) m_directLoadedPath = path;
             if (chip::IsZr35(m_app.GetZRMode())) {
-                const int ok = m_app.GetContentsClass() == contents::kClass4 ? m_pPlayer->LoadFileTunlet(bytes)
-                                                                              : m_pPlayer->LoadFileImage(bytes);
+                const int ok = m_app.GetContentsClass() == contents::kClass4 ? Player().LoadFileTunlet(bytes)
+                                                                              : Player().LoadFileImage(bytes);
                 if (ok) g_fileImageLoaded = 1;
             }
         }
         if (g_fileImageLoaded) {
             DisconnectMidiThru();
-            m_pPlayer->SetPlaySection(GetSelectedSection());
-            m_pPlayer->SendTempoControl(GetTempoControlValue());
-            m_pPlayer->PlayDirect();
+            Player().SetPlaySection(GetSelectedSection());
+            Player().SendTempoControl(GetTempoControlValue());
+            Player().PlayDirect();
         }
     }
     // A Play that started nothing (its step failed after its message, or
@@ -578,8 +556,8 @@ void CMainFrame::OnCtrlBarPlay()
         OnCtrlBarStop();
         return;
     }
-    UpdateControlBar();
-    m_router.UpdateAll();
+    m_frame.UpdateControlBar();
+    m_frame.Router().UpdateAll();
     // Stop takes the focus. Its enable state stays with its command: a worker
     // that failed since the check above has already made Stop unavailable,
     // and a button enabled by hand would outlive the stop that follows.
@@ -587,22 +565,22 @@ void CMainFrame::OnCtrlBarPlay()
     RecheckVelocityChange();
 }
 
-void CMainFrame::OnCtrlBarRepeat()
+void CFrameTransport::OnCtrlBarRepeat()
 {
     g_repeatOn = m_controlBar && m_controlBar->Repeat()->isChecked() ? 1 : 0;
     if (chip::IsZr35(m_app.GetZRMode()) && m_app.GetContentsClass() == contents::kClass4) {
-        for (int slot = 0; slot < 4; ++slot) m_pPlayer->SendSlotRepeat(slot, g_repeatOn ? 0 : 1);
+        for (int slot = 0; slot < 4; ++slot) Player().SendSlotRepeat(slot, g_repeatOn ? 0 : 1);
     } else {
-        m_pPlayer->SendRepeat(g_repeatOn);
+        Player().SendRepeat(g_repeatOn);
     }
-    const int connection = m_pPlayer->GetConnectionType();
+    const int connection = Player().GetConnectionType();
     if (connection >= TMidiOutCtrl::kMidiDevice && connection <= TMidiOutCtrl::kEngineType2) OnCtrlBarRewind();
 }
 
 // ---------------------------------------------------------------------------
 // Tempo and time base
 
-bool CMainFrame::OnCtrlBarTempoDelta(int pos, int delta)
+bool CFrameTransport::OnCtrlBarTempoDelta(int pos, int delta)
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return false;
@@ -610,11 +588,11 @@ bool CMainFrame::OnCtrlBarTempoDelta(int pos, int delta)
     if (tempo == 0) return false;
     m_controlBar->Tempo()->setText(QString::number(unsigned(tempo)));
     doc->SetTempo(tempo);
-    UpdateEventViews();
+    m_frame.UpdateEventViews();
     return true;
 }
 
-bool CMainFrame::OnCtrlBarTimebaseDelta(int pos, int delta)
+bool CFrameTransport::OnCtrlBarTimebaseDelta(int pos, int delta)
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return false;
@@ -626,7 +604,7 @@ bool CMainFrame::OnCtrlBarTimebaseDelta(int pos, int delta)
         const int tempoIndex = doc->GetTempoTableIndex(doc->GetTempo());
         m_controlBar->TempoUpDown()->SetPos(tempoIndex);
         m_controlBar->Tempo()->setText(QString::number(unsigned(doc->GetTempoTableValue(tempoIndex))));
-        UpdateEventViews();
+        m_frame.UpdateEventViews();
         return true;
     }
     if (delta == 0) return false;
@@ -636,7 +614,7 @@ bool CMainFrame::OnCtrlBarTimebaseDelta(int pos, int delta)
     return false; // the edit shows the song's value; the up-down is hidden here
 }
 
-int CMainFrame::OnCtrlBarTimebase(int value)
+int CFrameTransport::OnCtrlBarTimebase(int value)
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return 0;
@@ -674,35 +652,35 @@ int CMainFrame::OnCtrlBarTimebase(int value)
             }
         }
     }
-    UpdateEventViews();
-    UpdateControlBar();
+    m_frame.UpdateEventViews();
+    m_frame.UpdateControlBar();
     return 1;
 }
 
 // ---------------------------------------------------------------------------
 // Sections, key and tempo control, FMM mode
 
-void CMainFrame::OnCtrlBarSection()
+void CFrameTransport::OnCtrlBarSection()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return;
     const int cc = m_app.GetContentsClass();
     const int section = GetSelectedSection();
     if ((cc >= contents::kClass2 && cc <= contents::kClass5) || cc == contents::kClass8) {
-        m_pPlayer->SendPlayMark(uint32_t(doc->GetMarkerTimeMs(0, 1)));
-        m_pPlayer->SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(0, 1, 0)));
-        m_pPlayer->SendPlayMark(uint32_t(doc->GetMarkerTimeMs(section, 1)));
-        m_pPlayer->SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(section, 1, 0)));
+        Player().SendPlayMark(uint32_t(doc->GetMarkerTimeMs(0, 1)));
+        Player().SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(0, 1, 0)));
+        Player().SendPlayMark(uint32_t(doc->GetMarkerTimeMs(section, 1)));
+        Player().SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(section, 1, 0)));
     }
     SetPositionEditRange(doc->GetMarkerTimeMs(section, 0), doc->GetSectionLengthMs(section, 0, 0));
     if (m_app.GetProfileValue(kOutputFormat) <= 5) {
-        m_pPlayer->SendSeek(0, 0);
-        m_pPlayer->SetPosition(SectionStartMs());
+        Player().SendSeek(0, 0);
+        Player().SetPosition(SectionStartMs());
     }
     OnCtrlBarRewind();
 }
 
-void CMainFrame::OnCtrlBarOverallPartial()
+void CFrameTransport::OnCtrlBarOverallPartial()
 {
     ResendDeviceProfile();
     if (CZR1Doc* doc = m_app.GetDocument()) {
@@ -711,11 +689,11 @@ void CMainFrame::OnCtrlBarOverallPartial()
     }
 }
 
-void CMainFrame::OnCtrlBarKeyControl() { m_pPlayer->SendKeyControl(GetKeyControlValue()); }
+void CFrameTransport::OnCtrlBarKeyControl() { Player().SendKeyControl(GetKeyControlValue()); }
 
-void CMainFrame::OnCtrlBarTempoControl() { m_pPlayer->SendTempoControl(GetTempoControlValue()); }
+void CFrameTransport::OnCtrlBarTempoControl() { Player().SendTempoControl(GetTempoControlValue()); }
 
-void CMainFrame::SetFMMMode(bool on)
+void CFrameTransport::SetFMMMode(bool on)
 {
     if (on == m_bFmmMode) return;
     m_bFmmMode = on;
@@ -724,16 +702,16 @@ void CMainFrame::SetFMMMode(bool on)
     if (CZR1Doc* doc = m_app.GetDocument())
         for (int kind = 0; kind < kMarkerKinds; ++kind)
             if (doc->GetMarkerPoint(kind) != -1) doc->SetMarkerPoint(kind, -1, 1);
-    UpdateEventViews();
-    UpdateControlBar();
+    m_frame.UpdateEventViews();
+    m_frame.UpdateControlBar();
 }
 
-void CMainFrame::OnToggleOverallOnly()
+void CFrameTransport::OnToggleOverallOnly()
 {
     SetFMMMode(!m_bFmmMode);
     if (CZR1Doc* doc = m_app.GetDocument()) {
         doc->ValidateMidiList(0);
-        UpdateEventViews();
+        m_frame.UpdateEventViews();
         doc->SetModified(0);
     }
     if (m_bFmmMode) {
@@ -742,14 +720,30 @@ void CMainFrame::OnToggleOverallOnly()
             for (int kind = 0; kind < kMarkerKinds; ++kind)
                 if (doc->GetMarkerPoint(kind) != -1) doc->SetMarkerPoint(kind, -1, 1);
     }
-    UpdateEventViews();
-    UpdateControlBar();
+    m_frame.UpdateEventViews();
+    m_frame.UpdateControlBar();
 }
 
 // ---------------------------------------------------------------------------
-// Notifications
+// The board poll and the notifications
 
-void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
+void CFrameTransport::EnableBoardPoll(bool on)
+{
+    m_pBoardPoll.reset();
+    if (!on) return;
+    CBoardPollThread::Reads reads;
+    reads.status = [this] { return m_app.IsBoardAlive(); };
+    reads.counter = [this](int& value) {
+        if (!m_app.ReadBoardCounter(value)) return false;
+        m_boardPosition = value;
+        return true;
+    };
+    m_pBoardPoll = std::make_unique<CBoardPollThread>(300000, std::move(reads), &m_frame);
+}
+
+bool CFrameTransport::IsBoardPollRunning() const { return m_pBoardPoll && m_pBoardPoll->IsRunning(); }
+
+void CFrameTransport::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
     case WM_PLAY_MESSAGE:
@@ -757,7 +751,7 @@ void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lPa
         // The worker that could not play has ended: the transport rests.
         if (IsStopped()) OnCtrlBarStop();
         return;
-    case WM_COMMAND: m_router.Execute(int(wParam)); return;
+    case WM_COMMAND: m_frame.Router().Execute(int(wParam)); return;
     case WM_BOARD_POLL:
     case WM_PLAY_END:
     case WM_PLAY_TICK:
@@ -768,7 +762,7 @@ void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lPa
         OnBoardPoll(wParam, lParam);
         return;
     }
-    const bool hasSource = HasDocument() || GetWindow(WindowKind::kDirectPlay) || GetWindow(WindowKind::kFileList);
+    const bool hasSource = (m_app.GetDocument() != nullptr) || m_frame.GetWindow(WindowKind::kDirectPlay) || m_frame.GetWindow(WindowKind::kFileList);
     switch (wParam) {
     case kPlayTickCode:
         if (!hasSource) {
@@ -780,7 +774,7 @@ void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lPa
     case kPlayEndCode: OnPlayEnd(); return;
     case kPlayProgressCode:
         // The position notices are coalesced: one waiting at most, dropped.
-        if (hasSource) RemovePosted(this, WM_PLAY_PROGRESS);
+        if (hasSource) m_frame.RemovePosted(&m_frame, WM_PLAY_PROGRESS);
         return;
     default:
         // The board's poll thread ended without a link: it is gone.
@@ -789,7 +783,7 @@ void CMainFrame::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_t lPa
     }
 }
 
-void CMainFrame::OnBoardPoll(uintptr_t code, intptr_t lParam)
+void CFrameTransport::OnBoardPoll(uintptr_t code, intptr_t lParam)
 {
     if (code == 0) {
         // The board is lost: the song is offered for saving before the end.
@@ -797,20 +791,20 @@ void CMainFrame::OnBoardPoll(uintptr_t code, intptr_t lParam)
         return;
     }
     if (code != 1) return;
-    if (lParam == 0 || !HasDocument()) {
+    if (lParam == 0 || !(m_app.GetDocument() != nullptr)) {
         OnCtrlBarStop();
         return;
     }
     g_notifyBusy = 1;
     g_playPosition = int(m_boardPosition);
     m_bPlayTracking = true;
-    UpdateEventViews();
-    UpdateControlBar();
-    PaintPendingNow(*this);
+    m_frame.UpdateEventViews();
+    m_frame.UpdateControlBar();
+    PaintPendingNow(m_frame);
     g_notifyBusy = 0;
 }
 
-void CMainFrame::OnPlayTick()
+void CFrameTransport::OnPlayTick()
 {
     if (g_notifyBusy) return;
     g_notifyBusy = 1;
@@ -821,34 +815,34 @@ void CMainFrame::OnPlayTick()
     if (chip::IsZr35(mode)) {
         uint32_t position = 0;
         uint8_t a = 0, b = 0, c = 0;
-        if (m_pPlayer->QueryPlayPosition(&position, &a, &b, &c)) {
+        if (Player().QueryPlayPosition(&position, &a, &b, &c)) {
             int ms = int(position);
             if (mode == chip::kZr5 || cc == contents::kClass4 || cc == contents::kClass6 || !IsFileListActive())
                 ms += documentTerms();
             g_playPosition = ms;
         }
     } else {
-        g_playPosition = m_pPlayer->GetPosition();
+        g_playPosition = Player().GetPosition();
     }
     // The views follow the position while playback runs; list views keep
     // their rows until the stop.
     m_bPlayTracking = true;
-    UpdateEventViews();
-    UpdateControlBar();
-    PaintPendingNow(*this);
+    m_frame.UpdateEventViews();
+    m_frame.UpdateControlBar();
+    PaintPendingNow(m_frame);
     g_notifyBusy = 0;
 }
 
-void CMainFrame::OnPlayEnd()
+void CFrameTransport::OnPlayEnd()
 {
     if (!g_repeatOn) {
         OnCtrlBarStop();
         return;
     }
-    if (HasDocument()) m_pPlayer->RequestResync(1, SectionStartMs());
+    if ((m_app.GetDocument() != nullptr)) Player().RequestResync(1, SectionStartMs());
 }
 
-void CMainFrame::SetPlayImageLoaded(bool loaded)
+void CFrameTransport::SetPlayImageLoaded(bool loaded)
 {
     m_bPlayImageLoaded = loaded;
     if (!loaded) g_fileImageLoaded = 0;

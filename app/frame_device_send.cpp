@@ -2,6 +2,8 @@
 // waveforms, its stream-PCM waves, its GV data, all of them after a device
 // reset) and the copies of the song's user voices from and into the voice
 // library.
+#include "app/frame_device_send.h"
+
 #include "app/command_ids.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -47,9 +49,9 @@ int ModeSetting() { return App().GetProfileInt(kSectionSetting, kModeSetting.key
 
 } // namespace
 
-bool CMainFrame::IsZr35Idle() const { return chip::IsZr35(m_app.GetZRMode()) && IsStopped(); }
+bool CFrameDeviceSend::IsZr35Idle() const { return chip::IsZr35(m_app.GetZRMode()) && m_frame.IsStopped(); }
 
-bool CMainFrame::HasAssignableVoices() const
+bool CFrameDeviceSend::HasAssignableVoices() const
 {
     const CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return false;
@@ -62,7 +64,7 @@ bool CMainFrame::HasAssignableVoices() const
     return false;
 }
 
-bool CMainFrame::HasStreamPcmWaves() const
+bool CFrameDeviceSend::HasStreamPcmWaves() const
 {
     const CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return false;
@@ -72,21 +74,21 @@ bool CMainFrame::HasStreamPcmWaves() const
     return false;
 }
 
-int CMainFrame::SendSlotPanpot(int slot, int v, int w)
+int CFrameDeviceSend::SendSlotPanpot(int slot, int v, int w)
 {
-    return m_sendPanpot ? m_sendPanpot(slot, v, w) : m_pPlayer->SendStreamPcmPanpot(slot, v, w);
+    return m_sendPanpot ? m_sendPanpot(slot, v, w) : m_frame.GetMidiOutCtrl().SendStreamPcmPanpot(slot, v, w);
 }
 
-int CMainFrame::SendSlotVelocity(int slot, int v, int w)
+int CFrameDeviceSend::SendSlotVelocity(int slot, int v, int w)
 {
-    return m_sendVelocity ? m_sendVelocity(slot, v, w) : m_pPlayer->SendStreamPcmVelocity(slot, v, w);
+    return m_sendVelocity ? m_sendVelocity(slot, v, w) : m_frame.GetMidiOutCtrl().SendStreamPcmVelocity(slot, v, w);
 }
 
-void CMainFrame::BuildDeviceSendCommands()
+void CFrameDeviceSend::BuildCommands()
 {
     using namespace cmd;
-    m_commands.On(kSendAssignedVoices, [this] { OnSendAssignedVoiceMessage(); });
-    m_commands.OnUpdate(kSendAssignedVoices, [this](CCmdUI& ui) {
+    m_frame.Commands().On(kSendAssignedVoices, [this] { OnSendAssignedVoiceMessage(); });
+    m_frame.Commands().OnUpdate(kSendAssignedVoices, [this](CCmdUI& ui) {
         bool userVoice = false;
         if (const CZR1Doc* doc = m_app.GetDocument()) {
             const CVoiceAssignMap& map = doc->GetVoiceAssignMap();
@@ -95,8 +97,8 @@ void CMainFrame::BuildDeviceSendCommands()
         }
         ui.Enable(IsZr35Idle() && userVoice && HasAssignableVoices());
     });
-    m_commands.On(kSendStreamPcmWaves, [this] { OnSendStreamPcmWaveMessage(); });
-    m_commands.OnUpdate(kSendStreamPcmWaves, [this](CCmdUI& ui) {
+    m_frame.Commands().On(kSendStreamPcmWaves, [this] { OnSendStreamPcmWaveMessage(); });
+    m_frame.Commands().OnUpdate(kSendStreamPcmWaves, [this](CCmdUI& ui) {
         const int cc = m_app.GetContentsClass();
         const int setting = ModeSetting();
         ui.Enable(IsZr35Idle() && cc != contents::kClass4 && cc != contents::kClass6 && m_app.GetDocument() &&
@@ -105,33 +107,33 @@ void CMainFrame::BuildDeviceSendCommands()
     auto gvUpdate = [this](unsigned flag) {
         return [this, flag](CCmdUI& ui) {
             const CZR1Doc* doc = m_app.GetDocument();
-            ui.Enable(chip::IsZr35(m_app.GetZRMode()) && doc && IsStopped() && doc->GetGvScriptSet().HasContent(flag));
+            ui.Enable(chip::IsZr35(m_app.GetZRMode()) && doc && m_frame.IsStopped() && doc->GetGvScriptSet().HasContent(flag));
         };
     };
-    m_commands.On(kSendGvExtendVoice, [this] { OnSendGVExtendVoiceMessage(); });
-    m_commands.OnUpdate(kSendGvExtendVoice, gvUpdate(2));
-    m_commands.On(kSendGvScripts, [this] { OnSendGVScriptMessage(); });
-    m_commands.OnUpdate(kSendGvScripts, gvUpdate(4));
-    m_commands.On(kSendAllParameters, [this] { OnSendAllParameters(); });
-    m_commands.OnUpdate(kSendAllParameters,
+    m_frame.Commands().On(kSendGvExtendVoice, [this] { OnSendGVExtendVoiceMessage(); });
+    m_frame.Commands().OnUpdate(kSendGvExtendVoice, gvUpdate(2));
+    m_frame.Commands().On(kSendGvScripts, [this] { OnSendGVScriptMessage(); });
+    m_frame.Commands().OnUpdate(kSendGvScripts, gvUpdate(4));
+    m_frame.Commands().On(kSendAllParameters, [this] { OnSendAllParameters(); });
+    m_frame.Commands().OnUpdate(kSendAllParameters,
                         [this](CCmdUI& ui) { ui.Enable(IsZr35Idle() && m_app.GetDocument() != nullptr); });
     auto voiceListUpdate = [this](CCmdUI& ui) {
         ui.Enable(IsZr35Idle() && m_app.GetDocument() && HasAssignableVoices());
     };
-    m_commands.On(kEditImportFromVoiceList, [this] { OnEditImportFromVoiceList(); });
-    m_commands.OnUpdate(kEditImportFromVoiceList, voiceListUpdate);
-    m_commands.On(kEditExportToVoiceList, [this] { OnEditExportToVoiceList(); });
-    m_commands.OnUpdate(kEditExportToVoiceList, voiceListUpdate);
+    m_frame.Commands().On(kEditImportFromVoiceList, [this] { OnEditImportFromVoiceList(); });
+    m_frame.Commands().OnUpdate(kEditImportFromVoiceList, voiceListUpdate);
+    m_frame.Commands().On(kEditExportToVoiceList, [this] { OnEditExportToVoiceList(); });
+    m_frame.Commands().OnUpdate(kEditExportToVoiceList, voiceListUpdate);
 }
 
 // ---------------------------------------------------------------------------
 // Sends
 
-void CMainFrame::OnSendAssignedVoiceMessage() { SendAssignedVoices(true); }
+void CFrameDeviceSend::OnSendAssignedVoiceMessage() { SendAssignedVoices(true); }
 
-void CMainFrame::OnSendStreamPcmWaveMessage() { SendStreamPcmWaves(true); }
+void CFrameDeviceSend::OnSendStreamPcmWaveMessage() { SendStreamPcmWaves(true); }
 
-void CMainFrame::SendAssignedVoices(bool ask)
+void CFrameDeviceSend::SendAssignedVoices(bool ask)
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return;
@@ -163,12 +165,12 @@ void CMainFrame::SendAssignedVoices(bool ask)
             Device().SendDeleteWaveTableData(slot);
             Device().SendWaveTableData(slot, wave->GetData(), wave->GetDataSize());
         }
-        LoadVolumeBar(0);
+        m_frame.LoadVolumeBar(0);
         doc->SetModified(2);
     }
 }
 
-void CMainFrame::SendStreamPcmWaves(bool ask)
+void CFrameDeviceSend::SendStreamPcmWaves(bool ask)
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return;
@@ -205,12 +207,12 @@ void CMainFrame::SendStreamPcmWaves(bool ask)
             }
             if (hasPair) SendSlotVelocity(0, s, pair);
         }
-        LoadVolumeBar(0);
+        m_frame.LoadVolumeBar(0);
         doc->SetModified(2);
     }
 }
 
-void CMainFrame::OnSendGVExtendVoiceMessage()
+void CFrameDeviceSend::OnSendGVExtendVoiceMessage()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || m_app.AppMessageBox(msg::kConfirmSendGvVoice) != kIdOk) return;
@@ -218,7 +220,7 @@ void CMainFrame::OnSendGVExtendVoiceMessage()
     doc->SendGVSetup(1, 1, 0);
 }
 
-void CMainFrame::OnSendGVScriptMessage()
+void CFrameDeviceSend::OnSendGVScriptMessage()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || m_app.AppMessageBox(msg::kConfirmSendGvScript) != kIdOk) return;
@@ -226,7 +228,7 @@ void CMainFrame::OnSendGVScriptMessage()
     doc->SendGVSetup(1, 0, 1);
 }
 
-void CMainFrame::OnSendAllParameters()
+void CFrameDeviceSend::OnSendAllParameters()
 {
     if (m_app.AppMessageBox(msg::kConfirmSendAll) != kIdOk) return;
     // A device that cannot be set up again ends the run there.
@@ -238,13 +240,13 @@ void CMainFrame::OnSendAllParameters()
         ScopedBusyDialog busy(kBusySend);
         doc->SendGVSetup(1, set.HasContent(2) ? 1 : 0, set.HasContent(4) ? 1 : 0);
     }
-    LoadVolumeBar(0);
+    m_frame.LoadVolumeBar(0);
 }
 
 // ---------------------------------------------------------------------------
 // The voice library
 
-void CMainFrame::OnEditImportFromVoiceList()
+void CFrameDeviceSend::OnEditImportFromVoiceList()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || m_app.AppMessageBox(msg::kImportFromVoiceList) != kIdOk) return;
@@ -314,13 +316,13 @@ void CMainFrame::OnEditImportFromVoiceList()
         }
         if (over) m_app.AppMessageBox(msg::kConvertRamOverflow);
     }
-    UpdateVoiceViews();
-    UpdateReportBar();
-    UpdateDensityReportBar();
-    m_vamUndoStack.Clear();
+    m_frame.UpdateVoiceViews();
+    m_frame.UpdateReportBar();
+    m_frame.UpdateDensityReportBar();
+    m_frame.GetVamUndoStack()->Clear();
 }
 
-void CMainFrame::OnEditExportToVoiceList()
+void CFrameDeviceSend::OnEditExportToVoiceList()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || m_app.AppMessageBox(msg::kExportToVoiceList) != kIdOk) return;
@@ -357,7 +359,7 @@ void CMainFrame::OnEditExportToVoiceList()
             }
         }
     }
-    UpdateVoiceViews();
-    UpdateReportBar();
-    UpdateDensityReportBar();
+    m_frame.UpdateVoiceViews();
+    m_frame.UpdateReportBar();
+    m_frame.UpdateDensityReportBar();
 }

@@ -1,6 +1,8 @@
 // The volume bar: the master, speaker, headphone and equaliser values of
 // the device, their presets in the profile, and what the song and the
 // device take of them.
+#include "app/frame_volume_bar.h"
+
 #include "app/command_router.h"
 #include "app/control_bar.h"
 #include "app/ctrl_id.h"
@@ -39,9 +41,9 @@ std::string PresetSection(const std::string& name) { return std::string(kSection
 
 } // namespace
 
-void CMainFrame::CreateVolumeBar(QWidget* panel)
+void CFrameVolumeBar::CreateVolumeBar(QWidget* panel)
 {
-    m_volumeBar = new CVolumeBar(m_app, m_router, panel);
+    m_volumeBar = new CVolumeBar(m_app, m_frame.Router(), panel);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_volumeBar);
@@ -54,19 +56,19 @@ void CMainFrame::CreateVolumeBar(QWidget* panel)
         if (bar.Preset()->findText(name) < 0) bar.Preset()->addItem(name);
         bar.Preset()->setCurrentIndex(bar.Preset()->findText(name));
     }
-    connect(bar.Preset(), qOverload<int>(&QComboBox::activated), this, [this] { OnVolumeBarPreset(); });
+    QObject::connect(bar.Preset(), qOverload<int>(&QComboBox::activated), &m_frame, [this] { OnVolumeBarPreset(); });
     const std::pair<CIntValueEdit*, int> edits[] = {
         {bar.Mv(), ctl::kVolumeMv}, {bar.Sp(), ctl::kVolumeSp}, {bar.Hp(), ctl::kVolumeHp}, {bar.Eq(), ctl::kVolumeEq}};
     for (auto [edit, id] : edits)
-        connect(edit, &QLineEdit::textChanged, this, [this, id = id] { OnVolumeValueEdited(id); });
+        QObject::connect(edit, &QLineEdit::textChanged, &m_frame, [this, id = id] { OnVolumeValueEdited(id); });
     const std::pair<CUpDown*, int> upDowns[] = {{bar.MvUpDown(), ctl::kVolumeMvUpDown},
                                                 {bar.SpUpDown(), ctl::kVolumeSpUpDown},
                                                 {bar.HpUpDown(), ctl::kVolumeHpUpDown},
                                                 {bar.EqUpDown(), ctl::kVolumeEqUpDown}};
     for (auto [upDown, id] : upDowns)
         upDown->SetDeltaHandler([this, id = id](int pos, int delta) { return OnVolumeUpDown(id, pos, delta); });
-    m_commands.On(ctl::kVolumeSet, [this] { OnVolumeBarPresetSave(); });
-    m_commands.OnUpdate(ctl::kVolumeSet, [this](CCmdUI& ui) {
+    m_frame.Commands().On(ctl::kVolumeSet, [this] { OnVolumeBarPresetSave(); });
+    m_frame.Commands().OnUpdate(ctl::kVolumeSet, [this](CCmdUI& ui) {
         ui.Enable(m_volumeBar && m_volumeBar->Preset()->currentText() != m_volumeBar->Preset()->itemText(0));
     });
     SetupVolumeRanges(m_app.GetZRMode());
@@ -86,7 +88,7 @@ void CMainFrame::CreateVolumeBar(QWidget* panel)
     }
 }
 
-void CMainFrame::SetupVolumeRanges(int chipMode)
+void CFrameVolumeBar::SetupVolumeRanges(int chipMode)
 {
     (void)chipMode; // every chip mode takes the same ranges
     if (!m_volumeBar) return;
@@ -100,7 +102,7 @@ void CMainFrame::SetupVolumeRanges(int chipMode)
     for (CIntValueEdit* edit : {m_volumeBar->Sp(), m_volumeBar->Hp(), m_volumeBar->Eq()}) edit->SetRange(0, kSubVolumeMax);
 }
 
-void CMainFrame::LoadVolumeBar(int useDefaults)
+void CFrameVolumeBar::LoadVolumeBar(int useDefaults)
 {
     if (!m_volumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
@@ -128,16 +130,16 @@ void CMainFrame::LoadVolumeBar(int useDefaults)
 
 // The master volume into the application and, with a song, its start
 // volume (the song is then changed).
-void CMainFrame::ApplyMasterVolume(int value)
+void CFrameVolumeBar::ApplyMasterVolume(int value)
 {
     m_app.SetMasterVolume(value);
     if (CZR1Doc* doc = m_app.GetDocument()) {
-        if (doc->SetStartMasterVolume(m_app.GetMasterVolume())) UpdateEventViews();
+        if (doc->SetStartMasterVolume(m_app.GetMasterVolume())) m_frame.UpdateEventViews();
         doc->SetModified(0);
     }
 }
 
-bool CMainFrame::OnVolumeUpDown(int id, int pos, int delta)
+bool CFrameVolumeBar::OnVolumeUpDown(int id, int pos, int delta)
 {
     if (!m_volumeBar) return false;
     const int value = pos + delta;
@@ -167,7 +169,7 @@ bool CMainFrame::OnVolumeUpDown(int id, int pos, int delta)
     return true;
 }
 
-void CMainFrame::OnVolumeValueEdited(int id)
+void CFrameVolumeBar::OnVolumeValueEdited(int id)
 {
     if (!m_volumeBar || m_bLoadingVolumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
@@ -177,7 +179,7 @@ void CMainFrame::OnVolumeValueEdited(int id)
             ApplyMasterVolume(value);
             bar.MvUpDown()->SetPos(m_app.GetMasterVolume());
         }
-        m_pPlayer->SendMasterVolume(m_app.GetMasterVolume());
+        m_frame.GetMidiOutCtrl().SendMasterVolume(m_app.GetMasterVolume());
         return;
     }
     CIntValueEdit* edit = id == ctl::kVolumeSp ? bar.Sp() : id == ctl::kVolumeHp ? bar.Hp() : bar.Eq();
@@ -190,19 +192,19 @@ void CMainFrame::OnVolumeValueEdited(int id)
     if (id == ctl::kVolumeSp) {
         m_app.SetSpeakerVolume(value);
         bar.SpUpDown()->SetPos(value);
-        m_pPlayer->SendSpeakerVolume(value);
+        m_frame.GetMidiOutCtrl().SendSpeakerVolume(value);
     } else if (id == ctl::kVolumeHp) {
         m_app.SetHeadphoneVolume(value);
         bar.HpUpDown()->SetPos(value);
-        m_pPlayer->SendHeadphoneVolume(value, value);
+        m_frame.GetMidiOutCtrl().SendHeadphoneVolume(value, value);
     } else {
         m_app.SetEqualizer(value);
         bar.EqUpDown()->SetPos(value);
-        m_pPlayer->SendEqualizer(value);
+        m_frame.GetMidiOutCtrl().SendEqualizer(value);
     }
 }
 
-void CMainFrame::ApplyVolumeBar()
+void CFrameVolumeBar::ApplyVolumeBar()
 {
     if (!m_volumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
@@ -218,7 +220,7 @@ void CMainFrame::ApplyVolumeBar()
     if (chip::IsZr35(m_app.GetZRMode()) && differed) LoadVolumeBar(0);
 }
 
-void CMainFrame::SetMasterVolume(int value)
+void CFrameVolumeBar::SetMasterVolume(int value)
 {
     const int mv = (value & 0x80) ? 127 : value;
     m_app.SetMasterVolume(mv);
@@ -229,11 +231,11 @@ void CMainFrame::SetMasterVolume(int value)
     m_bLoadingVolumeBar = false;
 }
 
-void CMainFrame::UpdateVolumeBarState()
+void CFrameVolumeBar::UpdateVolumeBarState()
 {
     if (!m_volumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
-    const bool idle = IsStopped();
+    const bool idle = m_frame.IsStopped();
     const int mode = m_app.GetZRMode();
     const int cc = m_app.GetContentsClass();
     for (QWidget* w : std::initializer_list<QWidget*>{bar.Mv(), bar.MvUpDown(), bar.Preset()}) w->setEnabled(idle);
@@ -252,7 +254,7 @@ void CMainFrame::UpdateVolumeBarState()
     ApplyVolumeBar();
 }
 
-void CMainFrame::OnVolumeBarPreset()
+void CFrameVolumeBar::OnVolumeBarPreset()
 {
     if (!m_volumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
@@ -286,7 +288,7 @@ void CMainFrame::OnVolumeBarPreset()
     m_bLoadingVolumeBar = false;
 }
 
-void CMainFrame::OnVolumeBarPresetSave()
+void CFrameVolumeBar::OnVolumeBarPresetSave()
 {
     if (!m_volumeBar) return;
     QComboBox* preset = m_volumeBar->Preset();
@@ -306,7 +308,7 @@ void CMainFrame::OnVolumeBarPresetSave()
     m_volumePreset = name;
 }
 
-std::string CMainFrame::GetVolumePresetName() const
+std::string CFrameVolumeBar::GetVolumePresetName() const
 {
     return m_volumeBar ? m_volumePreset : std::string(kDefaultPreset);
 }
