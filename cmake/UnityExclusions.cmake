@@ -6,9 +6,7 @@
 set(_sq_unity_alone
   app/kwt_app_file_commands.cpp
   app/kwt_app_voice_commands.cpp
-  app/main_frame_device_send.cpp
   app/main_frame_preference.cpp
-  app/main_frame_volume.cpp
   app/tests/preference_dlg_test.cpp
   converters/orva_tunlet/library/tests/orva_tunlet_zr3_convert_test.cpp
   converters/orva_tunlet/song/cnv_song.cpp
@@ -45,6 +43,7 @@ set(_sq_unity_alone
   sound/tests/sample_rate_converter_test.cpp
   sound/tests/wav_mmio_reader_test.cpp
   voices/voice_edit_pcm_page.cpp
+  voices/voice_edit_pcm_waves.cpp
   voices/voice_list_zr3.cpp
   voices/zr2_voice_edit_dlg.cpp
 )
