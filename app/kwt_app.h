@@ -1,4 +1,5 @@
 #pragma once
+#include "app/app_device.h"
 #include "app/command_line.h"
 #include "app/command_map.h"
 #include "app/file_command_paths.h"
@@ -176,7 +177,7 @@ public:
     std::uint8_t GetOriginNote() const { return m_originNote; }
     int SetOriginNote(std::uint8_t origin) { m_originNote = origin; return 1; }
     std::string GetDefaultDir(int kind) const;
-    int GetComPort() const { return m_comPort; }
+    int GetComPort() const { return m_device.GetComPort(); }
     bool CanUseModeSetting2(int mode, bool gvOn) const;
     bool IsDefaultLyricCodeType(int type) const;
     // The code type that suits the interface language: 0 Japanese, 2 Korean,
@@ -287,32 +288,35 @@ public:
     int UpdateVelocityChangeMenu();
 
     // --- Serial port and device set-up
-    bool OpenComPort(int port);
-    int InitDevice(int chipFamily, bool notify);
-    bool CheckFirmware(int chipFamily);
-    int DownloadFirmware(int chipFamily, const void* data, int size, int flag);
-    bool CheckDevice(int chipFamily, bool show);
+    // The device part (app/app_device.h) the application owns; the names
+    // below forward to it.
+    CAppDevice& AppDevice() { return m_device; }
+    bool OpenComPort(int port) { return m_device.OpenComPort(port); }
+    int InitDevice(int chipFamily, bool notify) { return m_device.InitDevice(chipFamily, notify); }
+    bool CheckFirmware(int chipFamily) { return m_device.CheckFirmware(chipFamily); }
+    int DownloadFirmware(int chipFamily, const void* data, int size, int flag) { return m_device.DownloadFirmware(chipFamily, data, size, flag); }
+    bool CheckDevice(int chipFamily, bool show) { return m_device.CheckDevice(chipFamily, show); }
     // The same, handing out the reason text of a failure (empty: none).
-    bool CheckDevice(int chipFamily, bool show, std::string& reason);
-    bool CheckZr3Device(std::string& message);
-    bool CheckZr5Device(std::string& message);
-    void ResetDevice();
-    void SendDeviceProfile();
-    void GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t& b, std::uint8_t& c) const;
-    void ApplyBlinkSettings();
-    void ConfirmResetDevice(bool ask, bool notify);
+    bool CheckDevice(int chipFamily, bool show, std::string& reason) { return m_device.CheckDevice(chipFamily, show, reason); }
+    bool CheckZr3Device(std::string& message) { return m_device.CheckZr3Device(message); }
+    bool CheckZr5Device(std::string& message) { return m_device.CheckZr5Device(message); }
+    void ResetDevice() { m_device.ResetDevice(); }
+    void SendDeviceProfile() { m_device.SendDeviceProfile(); }
+    void GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t& b, std::uint8_t& c) const { m_device.GetDeviceProfile(kind, a, b, c); }
+    void ApplyBlinkSettings() { m_device.ApplyBlinkSettings(); }
+    void ConfirmResetDevice(bool ask, bool notify) { m_device.ConfirmResetDevice(ask, notify); }
     void OnOptionReset() { ConfirmResetDevice(true, true); }
-    void OnFirmwareUpload();
+    void OnFirmwareUpload() { m_device.OnFirmwareUpload(); }
     // Status reads of the board (a link must be open).
-    bool ReadBoardStatus(char status[2]);
-    bool IsBoardAlive();
-    CBoardLink* GetBoardLink() const { return m_pBoardLink.get(); }
+    bool ReadBoardStatus(char status[2]) { return m_device.ReadBoardStatus(status); }
+    bool IsBoardAlive() { return m_device.IsBoardAlive(); }
+    CBoardLink* GetBoardLink() const { return m_device.GetBoardLink(); }
     // The board's note play: stop (needs a link and an uploaded image) and
     // set-up (octave, the two operator words as stored, key code, length
     // type; needs a link). 0 without what they need.
-    int StopBoardPlay();
-    int SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType);
-    int GetBoardVersion() const { return m_boardVersion; }
+    int StopBoardPlay() { return m_device.StopBoardPlay(); }
+    int SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType) { return m_device.SetupBoardPlay(octave, words, keyCode, lengthType); }
+    int GetBoardVersion() const { return m_device.GetBoardVersion(); }
     // Start-up's serial port: the port of the "COM:" switch (its failure is
     // 7081), else the profile's board port with COM1 to COM4 as fallback
     // (7080 and the new "COMPort" on success, 7081 when none opens). False
@@ -320,9 +324,9 @@ public:
     bool OpenStartupPort(int switchPort);
     // The device path of a COM port: Setting "COM<n>Device" of the profile
     // when set, else /dev/ttyS<n-1>.
-    std::string ComPortDevice(int port) const;
+    std::string ComPortDevice(int port) const { return m_device.ComPortDevice(port); }
     // The firmware image built into the program (empty when there is none).
-    static std::vector<std::uint8_t> BuiltInFirmware();
+    static std::vector<std::uint8_t> BuiltInFirmware() { return CAppDevice::BuiltInFirmware(); }
     // Times a board may answer its status with two zero characters before
     // the port counts as failed.
     static constexpr int kBoardStatusRetries = 20;
@@ -331,7 +335,10 @@ public:
     // chip-mode change): shows the message, offers to save a changed song
     // (7091) with a save that skips the device check, then ends the process
     // with kDeviceFailureExitStatus.
-    [[noreturn]] void EndAfterDeviceFailure(int messageId);
+    // The firmware file dialog of the upload (false: cancelled, or nobody to
+    // ask).
+    bool AskFirmwareFile(std::string& path);
+    [[noreturn]] void EndAfterDeviceFailure(int messageId) { m_device.EndAfterDeviceFailure(messageId); }
     static constexpr int kDeviceFailureExitStatus = 3;
 
     // --- Seams that later parts of the program fill.
@@ -404,21 +411,21 @@ public:
     bool SaveDocumentAs(const std::string& path, bool checkBoard = true);
     // Without a serial link, or when the board answers, true.
     bool CheckBoardLink();
-    // Board play (the transport with the board as target; app/kwt_app_board.cpp).
+    // Board play (the transport with the board as target; app/app_board.cpp).
     // Each answers 0 without a serial link; start, stop and rewind also
     // need a song image on the board. The upload builds the document's ZR-1
     // image (7088 when the build gives a reason, 7087 for 28672 bytes and
     // more) and puts it on the board; start plays it at the volume bar's
     // master and headphone volumes; the counter read gives the position in
     // ms.
-    int RewindBoardPlay();
-    int StartBoardPlay();
+    int RewindBoardPlay() { return m_device.RewindBoardPlay(); }
+    int StartBoardPlay() { return m_device.StartBoardPlay(); }
     // The volume bar's speaker and headphone volumes to the board, when
     // they differ from the ones it has; 0 without a link or when the board
     // did not take them.
-    int SendBoardVolumes();
-    bool UploadZr1ImageToBoard();
-    bool ReadBoardCounter(int& value);
+    int SendBoardVolumes() { return m_device.SendBoardVolumes(); }
+    bool UploadZr1ImageToBoard() { return m_device.UploadZr1ImageToBoard(); }
+    bool ReadBoardCounter(int& value) { return m_device.ReadBoardCounter(value); }
     // The largest ZR-1 image the board holds is one byte under this.
     static constexpr int kBoardImageLimit = 0x7000;
     // The MIDI thru link, connected at start-up and from the preferences
@@ -500,7 +507,7 @@ public:
     void RebuildMenus();
     bool BrowseForFolder(const std::string& title, std::string& folder);
     // The transport's record that the device holds the song's image.
-    void SetBoardImageLoaded(bool loaded) { m_bBoardImageLoaded = loaded; }
+    void SetBoardImageLoaded(bool loaded) { m_device.SetBoardImageLoaded(loaded); }
 
     // --- Busy dialog around long work (not in batch mode)
     void BeginBusy(int mode);
@@ -550,7 +557,6 @@ private:
     int m_ventraCodeType = 0;
     int m_zrMode = chip::kZr1;
     const chip::Profile* m_chipProfile = &chip::ProfileOf(chip::kZr1);
-    int m_comPort = 0;
     std::string m_strOutputPath;
     int m_masterVolume = -1;
     int m_headphoneVolume = -1;
@@ -576,7 +582,7 @@ private:
     std::unique_ptr<IMainWindow> MakeMainFrame();
     StepResult OpenStartupDevice();
     void ConnectStartupMidiThru();
-    void InstallMidiThruSeam();
+    void InstallMidiThruSeam() { m_device.InstallMidiThruSeam(); }
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     void ShowMainWindow();
     void WatchReloadSource();
@@ -587,7 +593,6 @@ private:
     // closing it.
     void SetSplash(bool enabled, int state);
     void CloseSplash();
-    bool AskFirmwareFile(std::string& path);
     void PruneMenus(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
     // Converts the open song to the output path; true when it was written.
@@ -638,17 +643,11 @@ private:
     // application runs.
     CProgramServices* m_services = nullptr;
     std::unique_ptr<CProgramServices> m_ownServices;
-    std::unique_ptr<CBoardLink> m_pBoardLink;
+    // Declared after the main frame: the board link goes before the frame.
+    CAppDevice m_device{*this};
     CMenuResource m_docMenu;
     CCommandMap m_commands;
     Seams m_seams;
-    int m_boardPlayFlag = 0;
-    bool m_bBoardImageLoaded = false;
-    int m_boardPausePosition = 0;
-    int m_boardVersion = 0;
-    // The volumes the board was last given, and over which link.
-    const CBoardLink* m_boardVolumesLink = nullptr;
-    int m_boardVolumesSent[2] = {-1, -1};
     int m_speakerVolume = -1;
     int m_eqValue = -1;
     int m_voiceEditMv = 100;
@@ -660,11 +659,10 @@ private:
     int m_checkerProbeMode = -1;
     bool m_checkerAvailable = false;
     int m_batchExitStatus = 0;
-    unsigned m_boardReadTimeoutMs = 15000;
 
 public:
     // Milliseconds a board status read waits (tests shorten it).
-    void SetBoardReadTimeout(unsigned ms);
+    void SetBoardReadTimeout(unsigned ms) { m_device.SetBoardReadTimeout(ms); }
 };
 
 // A note number as text: the two characters of its pitch class from

@@ -75,7 +75,7 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
         return false;
     }
     if (!ok) return false;
-    m_bBoardImageLoaded = true;
+    m_device.SetBoardImageLoaded(true);
     return true;
 }
 

@@ -642,7 +642,7 @@ bool CKwtApp::SaveAsOutputFile()
 
 bool CKwtApp::CheckBoardLink()
 {
-    return !m_pBoardLink || IsBoardAlive();
+    return !GetBoardLink() || IsBoardAlive();
 }
 
 bool CKwtApp::SaveDocumentAs(const std::string& path, bool checkBoard)

@@ -122,7 +122,7 @@ CKwtApp::StepResult CKwtApp::RunStartupSteps(const std::vector<std::string>& arg
 
     m_pMainFrame = MakeMainFrame();
     SetAppWindows(m_pMainFrame.get());
-    if (m_cmdInfo.comPort != 0) m_comPort = m_cmdInfo.comPort;
+    if (m_cmdInfo.comPort != 0) m_device.SetComPort(m_cmdInfo.comPort);
     SetOutputPath(m_cmdInfo.outputPath);
     // Message 7081 ("Unexpected problem is occurred") names no step: the
     // step is said on standard error as well.
@@ -436,7 +436,7 @@ int CKwtApp::ExitInstance()
     CloseSplash();
     // The poll thread reads through the link: it ends before the link goes.
     if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(false);
-    m_pBoardLink.reset();
+    m_device.CloseBoardLink();
     // The engine forgets the link's output before the link closes it.
     if (m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().ReleaseMidiOut();
     m_midiThru.Disconnect();
@@ -494,7 +494,7 @@ bool CKwtApp::DestroyDocument()
             m_pMainFrame->CloseEditorWindows();
         }
         m_pDocument.reset();
-        if (m_pBoardLink) m_pBoardLink->PulseControl();
+        if (CBoardLink* link = m_device.GetBoardLink()) link->PulseControl();
         if (m_contentsClass == contents::kClass5 && m_pMainFrame) ConfirmResetDevice(false, true);
     } else if (m_pMainFrame) {
         if (!m_pMainFrame->GetWindow(WindowKind::kDirectPlay) && !m_pMainFrame->GetWindow(WindowKind::kFileList)) {
@@ -504,7 +504,7 @@ bool CKwtApp::DestroyDocument()
         m_pMainFrame->CloseEditorWindows();
         m_pMainFrame->HideToolWindows();
     }
-    m_bBoardImageLoaded = false;
+    m_device.SetBoardImageLoaded(false);
     if (m_pMainFrame) {
         m_pMainFrame->GetMidiOutCtrl().ClearPosition();
         m_pMainFrame->UpdateMenuBar();

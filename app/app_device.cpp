@@ -1,6 +1,8 @@
 // The sound hardware behind the playback engine: the serial link to the
 // evaluation board, the engine's connection, the firmware check and upload,
 // the device check, the device profile and the reset.
+#include "app/app_device.h"
+
 #include "app/kwt_app.h"
 
 #include "app/busy_cursor.h"
@@ -27,41 +29,47 @@ constexpr int kFirmwareUncheckedUpTo = 0x0100FFFF;
 
 } // namespace
 
-std::string CKwtApp::ComPortDevice(int port) const
+CAppDevice::CAppDevice(CKwtApp& app) : m_app(app) {}
+
+CAppDevice::~CAppDevice() = default;
+
+void CAppDevice::CloseBoardLink() { m_pBoardLink.reset(); }
+
+std::string CAppDevice::ComPortDevice(int port) const
 {
-    const std::string configured = GetProfileString(kSectionSetting, "COM" + std::to_string(port) + "Device", "");
+    const std::string configured = m_app.GetProfileString(kSectionSetting, "COM" + std::to_string(port) + "Device", "");
     if (!configured.empty()) return configured;
     return "COM" + std::to_string(port);
 }
 
-bool CKwtApp::ReadBoardStatus(char status[2])
+bool CAppDevice::ReadBoardStatus(char status[2])
 {
     return m_pBoardLink && m_pBoardLink->ReadStatus(status) == 1;
 }
 
-int CKwtApp::StopBoardPlay()
+int CAppDevice::StopBoardPlay()
 {
     if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;
     return m_pBoardLink->StopPlay();
 }
 
-int CKwtApp::SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType)
+int CAppDevice::SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType)
 {
     if (!m_pBoardLink || !words) return 0;
-    return m_pBoardLink->SetupPlay(octave, words, keyCode, lengthType, GetMasterVolume(), GetHeadphoneVolume());
+    return m_pBoardLink->SetupPlay(octave, words, keyCode, lengthType, m_app.GetMasterVolume(), m_app.GetHeadphoneVolume());
 }
 
-bool CKwtApp::IsBoardAlive()
+bool CAppDevice::IsBoardAlive()
 {
     char scratch[2] = {0, 0};
     return ReadBoardStatus(scratch);
 }
 
-bool CKwtApp::OpenComPort(int port)
+bool CAppDevice::OpenComPort(int port)
 {
     CBusyCursor busy;
     // The poll thread reads through the link: it ends before the link goes.
-    if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(false);
+    if (m_app.GetFrame()) m_app.GetFrame()->EnableBoardPoll(false);
     m_pBoardLink.reset();
     if (port == 0) {
         m_comPort = 0;
@@ -81,7 +89,7 @@ bool CKwtApp::OpenComPort(int port)
     // version is not taken.
     char version[2] = {0, 0};
     bool answered = false;
-    for (int attempt = 0; attempt < kBoardStatusRetries; ++attempt) {
+    for (int attempt = 0; attempt < CKwtApp::kBoardStatusRetries; ++attempt) {
         version[0] = version[1] = 0;
         if (!ReadBoardStatus(version)) break;
         if (version[0] != 0 || version[1] != 0) {
@@ -97,39 +105,39 @@ bool CKwtApp::OpenComPort(int port)
     const char text[3] = {version[0], version[1], 0};
     m_boardVersion = std::atoi(text);
     m_comPort = port;
-    if (m_pMainFrame) m_pMainFrame->EnableBoardPoll(true);
-    if (m_pDocument) m_pDocument->SetModified(0);
+    if (m_app.GetFrame()) m_app.GetFrame()->EnableBoardPoll(true);
+    if (m_app.GetDocument()) m_app.GetDocument()->SetModified(0);
     else m_bBoardImageLoaded = false;
     return true;
 }
 
-int CKwtApp::InitDevice(int chipFamily, bool notify)
+int CAppDevice::InitDevice(int chipFamily, bool notify)
 {
     int mode = 0;
     if (chipFamily == 3) mode = 3;
-    else if (chipFamily == 5) mode = GetProfileValue(kATMode);
+    else if (chipFamily == 5) mode = m_app.GetProfileValue(kATMode);
     else return 0;
-    if (notify) SetZRMode(mode);
-    if (!m_pMainFrame) return 0;
-    const int opened = m_pMainFrame->GetMidiOutCtrl().OpenConnection(4);
+    if (notify) m_app.SetZRMode(mode);
+    if (!m_app.GetFrame()) return 0;
+    const int opened = m_app.GetFrame()->GetMidiOutCtrl().OpenConnection(4);
     if (opened == 1) {
-        m_pMainFrame->LoadVolumeBar(0);
-        m_pMainFrame->ReapplyDvxSwitch();
-        m_pMainFrame->UpdateControlBar();
+        m_app.GetFrame()->LoadVolumeBar(0);
+        m_app.GetFrame()->ReapplyDvxSwitch();
+        m_app.GetFrame()->UpdateControlBar();
     }
     return opened;
 }
 
-std::vector<std::uint8_t> CKwtApp::BuiltInFirmware()
+std::vector<std::uint8_t> CAppDevice::BuiltInFirmware()
 {
     const BoardFirmwareImage image = BuiltInBoardFirmware();
     return std::vector<std::uint8_t>(image.data, image.data + image.size);
 }
 
-bool CKwtApp::CheckFirmware(int chipFamily)
+bool CAppDevice::CheckFirmware(int chipFamily)
 {
-    if (!m_pMainFrame) return false;
-    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    if (!m_app.GetFrame()) return false;
+    TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
     if (type == 1 || type == 3 || type == 4) return true;
     if (type != 2) return false;
@@ -139,9 +147,9 @@ bool CKwtApp::CheckFirmware(int chipFamily)
     const int version = engine.GetEmuInfo(0);
     bool upload = false;
     if (version > kFirmwareUncheckedUpTo) {
-        if (IsContentsClass5Or7()) {
-            if (version < kFirmwareVersion) upload = AppMessageBox(msg::kFirmwareUpgrade) == kIdOk;
-            else if (version > kFirmwareVersion) upload = AppMessageBox(msg::kFirmwareDowngrade) == kIdOk;
+        if (m_app.IsContentsClass5Or7()) {
+            if (version < kFirmwareVersion) upload = m_app.AppMessageBox(msg::kFirmwareUpgrade) == kIdOk;
+            else if (version > kFirmwareVersion) upload = m_app.AppMessageBox(msg::kFirmwareDowngrade) == kIdOk;
         } else {
             upload = version != kFirmwareVersion;
         }
@@ -155,66 +163,66 @@ bool CKwtApp::CheckFirmware(int chipFamily)
     return InitDevice(chipFamily, true) != 0;
 }
 
-int CKwtApp::DownloadFirmware(int chipFamily, const void* data, int size, int flag)
+int CAppDevice::DownloadFirmware(int chipFamily, const void* data, int size, int flag)
 {
     (void)chipFamily;
-    if (!m_pMainFrame) return 0;
+    if (!m_app.GetFrame()) return 0;
     CBusyCursor busy;
     ScopedBusyDialog dialog(7);
-    return m_pMainFrame->GetMidiOutCtrl().DownloadFirmware(data, size, flag);
+    return m_app.GetFrame()->GetMidiOutCtrl().DownloadFirmware(data, size, flag);
 }
 
-bool CKwtApp::CheckDevice(int chipFamily, bool show)
+bool CAppDevice::CheckDevice(int chipFamily, bool show)
 {
     std::string reason;
     return CheckDevice(chipFamily, show, reason);
 }
 
-bool CKwtApp::CheckDevice(int chipFamily, bool show, std::string& reason)
+bool CAppDevice::CheckDevice(int chipFamily, bool show, std::string& reason)
 {
     reason.clear();
     bool ok = false;
     if (chipFamily == 3) ok = CheckZr3Device(reason);
     else if (chipFamily == 5) ok = CheckZr5Device(reason);
-    else reason = LoadString(msg::kIniIllegalParameter);
+    else reason = m_app.GetMessageText(msg::kIniIllegalParameter);
     if (ok) reason.clear();
-    else if (show) MessageBoxText(kIdOk, reason, kMbOk | kMbIconStop, 0);
+    else if (show) m_app.MessageBoxText(kIdOk, reason, kMbOk | kMbIconStop, 0);
     return ok;
 }
 
-bool CKwtApp::CheckZr5Device(std::string& message)
+bool CAppDevice::CheckZr5Device(std::string& message)
 {
     // The ZR-1 and ZR-2 chip modes have no ZR-5 device state to ask: the
     // check passes and their own code paths start.
-    if (chip::IsZr12(m_zrMode)) return true;
-    if (!chip::IsZr35(m_zrMode)) return false;
-    if (!m_pMainFrame) return false;
-    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    if (chip::IsZr12(m_app.GetZRMode())) return true;
+    if (!chip::IsZr35(m_app.GetZRMode())) return false;
+    if (!m_app.GetFrame()) return false;
+    TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
     if (type == 1 || type == 3 || type == 4) return true;
     if (type != 2) {
         message.clear();
         return false;
     }
-    message = LoadString(msg::kExitApplication);
+    message = m_app.GetMessageText(msg::kExitApplication);
     const std::uint8_t state = engine.QueryDeviceState(2);
     if (state == 0) return true;
-    message += LoadString(state == 255 ? msg::kBoardNotFound : msg::kBoardUnsupported);
+    message += m_app.GetMessageText(state == 255 ? msg::kBoardNotFound : msg::kBoardUnsupported);
     return false;
 }
 
-bool CKwtApp::CheckZr3Device(std::string& message)
+bool CAppDevice::CheckZr3Device(std::string& message)
 {
-    if (m_zrMode == chip::kZr5) return true;
-    if (m_zrMode != chip::kZr3 || !m_pMainFrame) return false;
-    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    if (m_app.GetZRMode() == chip::kZr5) return true;
+    if (m_app.GetZRMode() != chip::kZr3 || !m_app.GetFrame()) return false;
+    TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
     switch (engine.GetConnectionType()) {
     case 1: {
-        message = LoadString(msg::kExitApplication);
+        message = m_app.GetMessageText(msg::kExitApplication);
         if (!engine.FindDevice(1)) return false;
         const std::uint8_t state = engine.QueryDeviceState(2);
         if (state == 0) return engine.QueryDeviceState(3) != 0;
-        message += LoadString(state == 1 ? msg::kBoardUnsupported : msg::kBoardNotFound);
+        message += m_app.GetMessageText(state == 1 ? msg::kBoardUnsupported : msg::kBoardNotFound);
         return false;
     }
     case 2: return CheckZr5Device(message);
@@ -224,14 +232,14 @@ bool CKwtApp::CheckZr3Device(std::string& message)
     }
 }
 
-void CKwtApp::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t& b, std::uint8_t& c) const
+void CAppDevice::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t& b, std::uint8_t& c) const
 {
     auto kindByMaker = [this](bool mobileTypeRule) -> int {
-        switch (m_makerId) {
+        switch (m_app.GetMakerID()) {
         case 1: return 2;
         case 2: {
             if (!mobileTypeRule) return 1;
-            const int mobile = GetProfileValue(kMobileType);
+            const int mobile = m_app.GetProfileValue(kMobileType);
             return mobile == 2 || mobile == 3 ? 4 : 1;
         }
         case 4: return 3;
@@ -239,14 +247,14 @@ void CKwtApp::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t
         default: return -1;
         }
     };
-    switch (m_contentsClass) {
+    switch (m_app.GetContentsClass()) {
     case contents::kClass1:
     case contents::kClass7: {
         const int k = kindByMaker(true);
         if (k >= 0) kind = std::uint8_t(k);
         a = 0;
         b = 0;
-        c = (m_pMainFrame && m_pMainFrame->IsPartialPlay()) ? 0 : 1;
+        c = (m_app.GetFrame() && m_app.GetFrame()->IsPartialPlay()) ? 0 : 1;
         break;
     }
     case contents::kClass2:
@@ -264,66 +272,66 @@ void CKwtApp::GetDeviceProfile(std::uint8_t& kind, std::uint8_t& a, std::uint8_t
     }
 }
 
-void CKwtApp::SendDeviceProfile()
+void CAppDevice::SendDeviceProfile()
 {
     std::uint8_t kind = 255, a = 0, b = 0, c = 0;
     GetDeviceProfile(kind, a, b, c);
-    if (kind != 255 && m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().SendDeviceProfile(kind, a, b, c);
+    if (kind != 255 && m_app.GetFrame()) m_app.GetFrame()->GetMidiOutCtrl().SendDeviceProfile(kind, a, b, c);
 }
 
-void CKwtApp::ApplyBlinkSettings()
+void CAppDevice::ApplyBlinkSettings()
 {
-    if (!m_pMainFrame) return;
-    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
-    engine.SendBlinkLed(GetProfileValue(kBlinkLED));
-    engine.SendBlinkMtr(GetProfileValue(kBlinkMTR));
+    if (!m_app.GetFrame()) return;
+    TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
+    engine.SendBlinkLed(m_app.GetProfileValue(kBlinkLED));
+    engine.SendBlinkMtr(m_app.GetProfileValue(kBlinkMTR));
 }
 
-void CKwtApp::ResetDevice()
+void CAppDevice::ResetDevice()
 {
-    if (!chip::IsZr35(m_zrMode)) return;
-    if (m_pMainFrame && m_pMainFrame->GetMidiOutCtrl().GetConnectionType() == 4) SendDeviceProfile();
+    if (!chip::IsZr35(m_app.GetZRMode())) return;
+    if (m_app.GetFrame() && m_app.GetFrame()->GetMidiOutCtrl().GetConnectionType() == 4) SendDeviceProfile();
     ApplyBlinkSettings();
 }
 
-void CKwtApp::ConfirmResetDevice(bool ask, bool notify)
+void CAppDevice::ConfirmResetDevice(bool ask, bool notify)
 {
-    if (ask && AppMessageBox(msg::kConfirmEmulatorReset) != kIdOk) return;
-    if (!m_pMainFrame) return;
-    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
+    if (ask && m_app.AppMessageBox(msg::kConfirmEmulatorReset) != kIdOk) return;
+    if (!m_app.GetFrame()) return;
+    TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
-    if (type >= 2 && type <= 4 && InitDevice(m_zrMode, notify) == 0) EndAfterDeviceFailure(msg::kExitUnexpected);
-    m_pMainFrame->StopPlayback();
+    if (type >= 2 && type <= 4 && InitDevice(m_app.GetZRMode(), notify) == 0) EndAfterDeviceFailure(msg::kExitUnexpected);
+    m_app.GetFrame()->StopPlayback();
     ResetDevice();
-    if (type == 1) m_pMainFrame->LoadVolumeBar(1);
-    if (m_pDocument) m_pDocument->SetModified(2);
+    if (type == 1) m_app.GetFrame()->LoadVolumeBar(1);
+    if (m_app.GetDocument()) m_app.GetDocument()->SetModified(2);
     g_fileImageLoaded = 0;
 }
 
-void CKwtApp::OnFirmwareUpload()
+void CAppDevice::OnFirmwareUpload()
 {
-    if (!m_pMainFrame) return;
-    TMidiOutCtrl& engine = m_pMainFrame->GetMidiOutCtrl();
-    if (engine.GetConnectionType() != 2 || !IsContentsClass5Or7()) return;
-    m_pMainFrame->StopPlayback();
+    if (!m_app.GetFrame()) return;
+    TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
+    if (engine.GetConnectionType() != 2 || !m_app.IsContentsClass5Or7()) return;
+    m_app.GetFrame()->StopPlayback();
     std::string path;
-    if (!AskFirmwareFile(path)) return;
+    if (!m_app.AskFirmwareFile(path)) return;
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file) || file.empty() || file.size() > 0x7FFFFFFF) return;
-    if (DownloadFirmware(m_zrMode, file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(msg::kExitNoBoard);
+    if (DownloadFirmware(m_app.GetZRMode(), file.data(), int(file.size()), 0) != 1) EndAfterDeviceFailure(msg::kExitNoBoard);
     ConfirmResetDevice(false, true);
 }
 
-void CKwtApp::EndAfterDeviceFailure(int messageId)
+void CAppDevice::EndAfterDeviceFailure(int messageId)
 {
-    AppMessageBox(messageId);
+    m_app.AppMessageBox(messageId);
     // The device is gone, but the song need not be: offer to save it first,
     // by a save that does not ask the failed device.
-    if (m_pDocument && m_pDocument->IsModified(1)) {
-        if (MessageBoxId(kIdNo, msg::kSaveChanges, kMbYesNo | kMbIconExclamation, 0) == kIdYes && m_seams.rescueSave)
-            m_seams.rescueSave();
+    if (m_app.GetDocument() && m_app.GetDocument()->IsModified(1)) {
+        if (m_app.MessageBoxId(kIdNo, msg::kSaveChanges, kMbYesNo | kMbIconExclamation, 0) == kIdYes && m_app.GetSeams().rescueSave)
+            m_app.GetSeams().rescueSave();
     }
-    if (m_seams.exitProcess) m_seams.exitProcess(kDeviceFailureExitStatus);
+    if (m_app.GetSeams().exitProcess) m_app.GetSeams().exitProcess(CKwtApp::kDeviceFailureExitStatus);
     std::fflush(nullptr);
-    std::_Exit(kDeviceFailureExitStatus);
+    std::_Exit(CKwtApp::kDeviceFailureExitStatus);
 }

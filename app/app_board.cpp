@@ -1,6 +1,8 @@
 // The application's board play: the song image put on the evaluation board,
 // its start, stop and rewind, the play counter, and the MIDI thru link's
 // connection.
+#include "app/app_device.h"
+
 #include "app/kwt_app.h"
 
 #include "core/byte_stream.h"
@@ -9,28 +11,28 @@
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
 
-void CKwtApp::SetBoardReadTimeout(unsigned ms)
+void CAppDevice::SetBoardReadTimeout(unsigned ms)
 {
     m_boardReadTimeoutMs = ms;
     if (m_pBoardLink) m_pBoardLink->SetReadTimeout(ms);
 }
 
-bool CKwtApp::UploadZr1ImageToBoard()
+bool CAppDevice::UploadZr1ImageToBoard()
 {
-    if (!m_pBoardLink || !m_pDocument) return false;
+    if (!m_pBoardLink || !m_app.GetDocument()) return false;
     std::uint8_t block[272];
-    m_pDocument->GetSetupBlock(block, 0);
+    m_app.GetDocument()->GetSetupBlock(block, 0);
     CByteStream image;
     std::string reason;
-    if (!BuildZr1Image(image, block, reason)) {
-        if (!reason.empty()) AppMessageBox(msg::kFileFormatError);
-        m_pDocument->SetModified(0);
+    if (!m_app.BuildZr1Image(image, block, reason)) {
+        if (!reason.empty()) m_app.AppMessageBox(msg::kFileFormatError);
+        m_app.GetDocument()->SetModified(0);
         return false;
     }
     // A built image counts as the board's only once it is on the board.
     m_bBoardImageLoaded = false;
-    if (image.GetSize() >= kBoardImageLimit) {
-        AppMessageBox(msg::kZr1TooLarge);
+    if (image.GetSize() >= CKwtApp::kBoardImageLimit) {
+        m_app.AppMessageBox(msg::kZr1TooLarge);
         return false;
     }
     if (m_pBoardLink->UploadImage(image.GetData(), image.GetSize()) != 1) return false;
@@ -38,17 +40,17 @@ bool CKwtApp::UploadZr1ImageToBoard()
     return true;
 }
 
-int CKwtApp::StartBoardPlay()
+int CAppDevice::StartBoardPlay()
 {
     if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;
-    return m_pBoardLink->StartPlay(m_boardPlayFlag, GetMasterVolume(), GetHeadphoneVolume());
+    return m_pBoardLink->StartPlay(m_boardPlayFlag, m_app.GetMasterVolume(), m_app.GetHeadphoneVolume());
 }
 
-int CKwtApp::SendBoardVolumes()
+int CAppDevice::SendBoardVolumes()
 {
     if (!m_pBoardLink) return 0;
-    const int sp = GetSpeakerVolume();
-    const int hp = GetHeadphoneVolume();
+    const int sp = m_app.GetSpeakerVolume();
+    const int hp = m_app.GetHeadphoneVolume();
     if (m_boardVolumesLink == m_pBoardLink.get() && m_boardVolumesSent[0] == sp && m_boardVolumesSent[1] == hp)
         return 1;
     if (m_pBoardLink->SetVolumes(sp, hp) != 1) return 0;
@@ -58,26 +60,26 @@ int CKwtApp::SendBoardVolumes()
     return 1;
 }
 
-int CKwtApp::RewindBoardPlay()
+int CAppDevice::RewindBoardPlay()
 {
     if (!m_pBoardLink || !m_bBoardImageLoaded) return 0;
     m_boardPausePosition = 0;
     return 1;
 }
 
-bool CKwtApp::ReadBoardCounter(int& value)
+bool CAppDevice::ReadBoardCounter(int& value)
 {
     return m_pBoardLink && m_pBoardLink->ReadCounter(value, m_boardVersion) == 1;
 }
 
-void CKwtApp::InstallMidiThruSeam()
+void CAppDevice::InstallMidiThruSeam()
 {
-    m_seams.connectMidiThru = [this](int thruIn, int thruOut) {
+    m_app.GetSeams().connectMidiThru = [this](int thruIn, int thruOut) {
         // The engine forgets the output it borrowed before the link closes
         // it.
-        if (m_pMainFrame) m_pMainFrame->GetMidiOutCtrl().ReleaseMidiOut();
-        m_midiThru.SetInDevice(thruIn);
-        m_midiThru.SetOutDevice(thruOut);
-        m_midiThru.Connect();
+        if (m_app.GetFrame()) m_app.GetFrame()->GetMidiOutCtrl().ReleaseMidiOut();
+        m_app.GetMidiThru().SetInDevice(thruIn);
+        m_app.GetMidiThru().SetOutDevice(thruOut);
+        m_app.GetMidiThru().Connect();
     };
 }
