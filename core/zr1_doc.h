@@ -19,6 +19,7 @@
 #include "core/setup_data.h"
 #include "core/song_figures.h"
 #include "core/song_gv_scripts.h"
+#include "core/song_checks.h"
 #include "core/song_events.h"
 #include "core/song_timing.h"
 #include "core/song_voice_use.h"
@@ -305,47 +306,31 @@ public:
     int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
                                  int muteNotes);
 
-    // ---- device RAM, song length and output checks ----
-    // Device RAM for voices and waves in bytes by chip mode, contents class
-    // and maker.
-    int GetRamLimit() const;
-    // RAM the used voices, waves, basic waveforms and the stream-PCM reserve
-    // take; kept as the used RAM result.
-    int GetUsedRamSize();
+    // ---- device RAM, song length and output checks (core/song_checks.h) ----
+    int GetRamLimit() const { return CSongChecks::GetRamLimit(); }
+    int GetUsedRamSize() { return m_checks.GetUsedRamSize(); }
     int GetUsedRamResult() const { return m_figures.GetUsedRam(); }
-    // RAM of the voices chosen for Tunlet part 1-4 (0 for another part); kept
-    // per part.
-    int GetPartRamSize(int part);
+    int GetPartRamSize(int part) { return m_checks.GetPartRamSize(part); }
     int GetPartRamSizeResult(int part) const { return m_figures.GetPartRam(part); }
     // The report bar's words of parts 1-4; other parts are ignored (0).
     void SetPartWord(int value, int part) { m_figures.SetPartWord(part, value); }
     int GetPartWord(int part) const { return m_figures.GetPartWord(part); }
-    // The profile value "ZR-3_ModeSetting" of "Setting" (default 0), and the
-    // contents information's mode setting from it: 1 gives 3, 2 gives 4,
-    // anything else 2.
-    int GetZR3ModeSetting() const;
-    int GetModeSettingCode() const;
-    // The time in ms of the marker point of a kind (kind 0: the song start),
-    // kept between the start and stop points; fromStart measures it from the
-    // start point when both points are set.
-    int GetMarkerTimeMs(int kind, int fromStart) const;
-    // The end time in ms of the song, or of the section of a rehearsal mark
-    // (1-7), kept between the start and stop points; fine measures to the
-    // millisecond instead of the sequencer step.
-    int GetSectionLengthMs(int kind, int fromStart, int fine) const;
-    // Recomputes the length text and the main frame's position range for the
-    // selected section; 0 with message 7058 when the section is longer than
-    // 2,000,000 ms.
-    int UpdateTotalLength();
-    // ZR-3/ZR-5: the device and the density limits of the contents class,
-    // each failure with its message; 1 when the song may be exported.
-    int CheckBeforeExport();
-    // ZR-3/ZR-5: the density limits of the contents class and the GV note
-    // interval before a play, each failure with its message; 1 when the song
-    // may play (always in the other chip modes).
-    int CheckPlayLimits();
-    // The density and GV checks of CheckBeforeExport on a codec's figures.
-    int CheckCodecFigures(IToolSmfCodec& codec);
+    int GetZR3ModeSetting() const { return CSongChecks::GetZR3ModeSetting(); }
+    int GetModeSettingCode() const { return CSongChecks::GetModeSettingCode(); }
+    int GetMarkerTimeMs(int kind, int fromStart) const { return m_checks.GetMarkerTimeMs(kind, fromStart); }
+    int GetSectionLengthMs(int kind, int fromStart, int fine) const
+    {
+        return m_checks.GetSectionLengthMs(kind, fromStart, fine);
+    }
+    // Fits the last GV note to its script first.
+    int UpdateTotalLength()
+    {
+        FitGvNoteLength();
+        return m_checks.UpdateTotalLength();
+    }
+    int CheckBeforeExport() { return m_checks.CheckBeforeExport(); }
+    int CheckPlayLimits() { return m_checks.CheckPlayLimits(); }
+    int CheckCodecFigures(IToolSmfCodec& codec) { return CSongChecks::CheckCodecFigures(codec); }
 
     // ---- GV channel, AL voices and GV-Script services ----
     // Sets (or, for the current channel, clears) the GV channel; the voices
@@ -458,7 +443,7 @@ public:
     int SetChannelPart(int channel, int part, int direction);
     bool IsEditLocked() const;
     int GetVoicePart(int channel, int entry) const { return m_vam.GetPartSelection(channel, entry); }
-    bool IsEntryInPart(int part, int entry) const;
+    bool IsEntryInPart(int part, int entry) const { return CSongChecks::IsEntryInPart(m_vam, part, entry); }
     void ClearPartSelections(int channel);
     void ClearEntrySelections(int entry);
     // Chooses (or, when chosen, unchooses) an entry for the channel's part;
@@ -680,12 +665,6 @@ private:
     // The figures measured of the song (core/song_figures.h).
     CSongFigures m_figures;
 
-    // ---- device RAM, song length and output checks ----
-    // A tick's time with the hardware grid of "OutputFormat" 4 (the step is
-    // then 1).
-    uint32_t TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const;
-    bool AnyChannelHasNotes() const;
-
     int m_channelCount = 16;
     int m_voiceSlotCount = 128;
     int m_basicWaveSlotCount = 32;
@@ -758,6 +737,10 @@ private:
     // Program changes of the channel events from one program to another.
     void MoveProgramChanges(int from, int to);
     CVoiceAssignMap m_vam;
+
+    // ---- device RAM, song length and output checks ----
+    // After every part it reads, so they are made before it.
+    CSongChecks m_checks{m_events, m_figures, m_vam, m_noteFlags, m_voiceSlotCount, m_markerPoints, m_basicWaves};
 
     // ---- stream-PCM slots ----
     CStreamPcmSlots m_stmSlots;
@@ -834,11 +817,8 @@ private:
     bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 };
 
-// ---- device RAM, song length and output checks ----
-// The stream-PCM data rate in bytes per second that the handsets of the chip
-// mode and contents class take; 0xFFFFFFFF for no limit.
-uint32_t GetStmRateLimit();
-// Whether a decoded song's contents information suits the installation and
-// the chip mode; unsupported text code types are replaced in the codec's
-// record (most with message 7059).
-int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass);
+// GetStmRateLimit and CheckContentsCodeType: core/song_checks.h.
+
+// The checks size their references by the document's own counts.
+static_assert(CSongChecks::kChannels == CZR1Doc::kChannels && CSongChecks::kVamEntries == CZR1Doc::kVamEntries &&
+              CSongChecks::kBasicWaveSlots == CZR1Doc::kBasicWaveSlots && CSongChecks::kMarkerKinds == CZR1Doc::kMarkerKinds);

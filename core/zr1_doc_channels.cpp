@@ -216,14 +216,6 @@ bool CZR1Doc::IsEditLocked() const
     return true;
 }
 
-bool CZR1Doc::IsEntryInPart(int part, int entry) const
-{
-    if (part == 0) return false;
-    for (int ch = 0; ch < kChannels; ++ch)
-        if (m_vam.GetPartSelection(ch, entry) == part) return true;
-    return false;
-}
-
 void CZR1Doc::ClearPartSelections(int channel)
 {
     for (int ch = 0; ch < kChannels; ++ch) {

@@ -1,5 +1,11 @@
-// Device RAM, song length and output checks of the document.
-#include "core/zr1_doc.h"
+// Device RAM, song length and output checks of the song.
+#include "core/song_checks.h"
+
+#include "core/contents_info.h"
+#include "core/named_block.h"
+#include "core/song_events.h"
+#include "core/song_figures.h"
+#include "core/voice_assign_map.h"
 
 #include "core/app_services.h"
 #include "core/gm_voice_names.h"
@@ -52,13 +58,35 @@ uint64_t PresetVoiceRam(const CVoiceItem& voice, int contentsClass, int maker, i
     return IsGmModeSetting(modeSetting) && twoOperators ? 0 : kFmFourOperators;
 }
 
-int GetOutputFormat() { return App().GetProfileInt("Setting", "OutputFormat", 3); }
+int SongCheckOutputFormat() { return App().GetProfileInt("Setting", "OutputFormat", 3); }
 
 } // namespace
 
 // ---- RAM ----
 
-int CZR1Doc::GetRamLimit() const
+CSongChecks::CSongChecks(const CSongEvents& events, CSongFigures& figures, const CVoiceAssignMap& vam,
+                         const int (&noteFlags)[kChannels], const int& voiceSlotCount,
+                         const int (&markerPoints)[kMarkerKinds],
+                         const std::unique_ptr<CNamedBlock> (&basicWaves)[kBasicWaveSlots])
+    : m_events(events), m_figures(figures), m_vam(vam), m_noteFlags(noteFlags), m_voiceSlotCount(voiceSlotCount),
+      m_markerPoints(markerPoints), m_basicWaves(basicWaves)
+{
+}
+
+int CSongChecks::GetMarkerPoint(int kind) const
+{
+    return kind >= 0 && kind < kMarkerKinds ? m_markerPoints[kind] : -1;
+}
+
+bool CSongChecks::IsEntryInPart(const CVoiceAssignMap& vam, int part, int entry)
+{
+    if (part == 0) return false;
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (vam.GetPartSelection(ch, entry) == part) return true;
+    return false;
+}
+
+int CSongChecks::GetRamLimit()
 {
     const int contentsClass = App().GetContentsClass();
     switch (App().GetZRMode()) {
@@ -72,12 +100,12 @@ int CZR1Doc::GetRamLimit() const
     }
 }
 
-bool CZR1Doc::AnyChannelHasNotes() const
+bool CSongChecks::AnyChannelHasNotes() const
 {
     return std::any_of(std::begin(m_noteFlags), std::end(m_noteFlags), [](int flag) { return flag != 0; });
 }
 
-int CZR1Doc::GetUsedRamSize()
+int CSongChecks::GetUsedRamSize()
 {
     const int contentsClass = App().GetContentsClass();
     const int maker = App().GetMakerID();
@@ -150,14 +178,14 @@ int CZR1Doc::GetUsedRamSize()
     return m_figures.GetUsedRam();
 }
 
-int CZR1Doc::GetPartRamSize(int part)
+int CSongChecks::GetPartRamSize(int part)
 {
     if (part < 1 || part > 4) return 0;
     uint64_t total = 0;
     if (AnyChannelHasNotes()) {
         bool waveCounted[256] = {};
         for (int i = 0; i < m_voiceSlotCount && i < kVamEntries; ++i) {
-            if (m_vam.IsFree(i) || !IsEntryInPart(part, i)) continue;
+            if (m_vam.IsFree(i) || !IsEntryInPart(m_vam, part, i)) continue;
             const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
             if (voice.IsPresetVoice()) continue;
             if (voice.GetKind() == 0) {
@@ -176,12 +204,12 @@ int CZR1Doc::GetPartRamSize(int part)
     return m_figures.GetPartRam(part);
 }
 
-int CZR1Doc::GetZR3ModeSetting() const
+int CSongChecks::GetZR3ModeSetting()
 {
     return App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
 }
 
-int CZR1Doc::GetModeSettingCode() const
+int CSongChecks::GetModeSettingCode()
 {
     switch (GetZR3ModeSetting()) {
     case 1: return 3;
@@ -205,9 +233,9 @@ uint32_t GetStmRateLimit()
 
 // ---- song and section lengths ----
 
-uint32_t CZR1Doc::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const
+uint32_t CSongChecks::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const
 {
-    if (GetOutputFormat() == 4) {
+    if (SongCheckOutputFormat() == 4) {
         // The hardware grid: 48 steps a quarter note (at least one tick).
         const uint32_t grid = m_events.Timing().GetDivision() >= 48 ? static_cast<uint32_t>(m_events.Timing().GetDivision()) / 48 : 1;
         tick -= tick % grid;
@@ -217,7 +245,7 @@ uint32_t CZR1Doc::TickTimeMs(uint32_t tick, int rounding, uint32_t step, uint32_
     return m_events.Timing().GetTempoMap().TickToMs(tick, rounding, step == 0 ? 1 : step, limit);
 }
 
-int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
+int CSongChecks::GetMarkerTimeMs(int kind, int fromStart) const
 {
     const int start = GetMarkerPoint(kMarkStartPoint);
     const int stop = GetMarkerPoint(kMarkStopPoint);
@@ -233,7 +261,7 @@ int CZR1Doc::GetMarkerTimeMs(int kind, int fromStart) const
     return ToInt(ms);
 }
 
-int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
+int CSongChecks::GetSectionLengthMs(int kind, int fromStart, int fine) const
 {
     uint32_t end = m_events.GetEndTick();
     if (kind >= 1 && kind <= 7) {
@@ -260,9 +288,8 @@ int CZR1Doc::GetSectionLengthMs(int kind, int fromStart, int fine) const
     return ToInt(ms);
 }
 
-int CZR1Doc::UpdateTotalLength()
+int CSongChecks::UpdateTotalLength()
 {
-    FitGvNoteLength();
     const int section = MainFrame().GetSelectedSection();
     const int start = GetMarkerTimeMs(section, 0);
     const int end = GetSectionLengthMs(section, 0, 0);
@@ -318,7 +345,7 @@ int CheckDensityFigures(int average, int maximum, int gvFlag)
 
 } // namespace
 
-int CZR1Doc::CheckBeforeExport()
+int CSongChecks::CheckBeforeExport()
 {
     const int mode = App().GetZRMode();
     if (!chip::IsZr35(mode)) return 1;
@@ -329,13 +356,13 @@ int CZR1Doc::CheckBeforeExport()
     return CheckDensityFigures(m_figures.GetAverageDensity(), m_figures.GetMaxDensity(), m_figures.GetDensityGvFlag());
 }
 
-int CZR1Doc::CheckPlayLimits()
+int CSongChecks::CheckPlayLimits()
 {
     if (!chip::IsZr35(App().GetZRMode())) return 1;
     return CheckDensityFigures(m_figures.GetAverageDensity(), m_figures.GetMaxDensity(), m_figures.GetDensityGvFlag());
 }
 
-int CZR1Doc::CheckCodecFigures(IToolSmfCodec& codec)
+int CSongChecks::CheckCodecFigures(IToolSmfCodec& codec)
 {
     const uint32_t duration = codec.GetDensityDurationMs();
     const uint64_t average = duration ? uint64_t{codec.GetDensityTotalBytes()} * 1000 / duration : 0;
