@@ -18,6 +18,7 @@
 #include "core/named_block.h"
 #include "core/setup_data.h"
 #include "core/song_figures.h"
+#include "core/song_import.h"
 #include "core/song_gv_scripts.h"
 #include "core/song_checks.h"
 #include "core/song_events.h"
@@ -301,10 +302,16 @@ public:
     int makeZR3NativeFormatForDensity();
     // The tool SMF image of the whole song appended to the stream; 1, or 0
     // when no image was made (no note in the play range, a failed check).
-    int makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices);
+    int makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices)
+    {
+        return m_import.makeZR3NativeFormat(output, muteNotes, showBusy, checkPcmVoices);
+    }
     // The same split into the four Tunlet part images for device playback.
     int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
-                                 int muteNotes);
+                                 int muteNotes)
+    {
+        return m_import.MakeNativeImageForDevice(part1, part2, part3, part4, muteNotes);
+    }
 
     // ---- device RAM, song length and output checks (core/song_checks.h) ----
     int GetRamLimit() const { return CSongChecks::GetRamLimit(); }
@@ -584,45 +591,48 @@ public:
     // 0 for an empty song or when a note-on of the range would leave 0-127.
     int CanTranspose(int channel, int semitones, int from, int to) const;
 
-    // ---- loading and saving songs: load dispatch, SMF import, ZR-1 song
-    // files, native song files and the rebuild from a decoded song ----
+    // ---- loading songs: SMF import, ZR-1 song files, native song files and
+    // the rebuild from a decoded song (CSongImport, core/song_import.h) ----
     // The loads by extension: .mid, .zr1, .Z3N, .Z5N; .mmf, .tnf, .mld and
     // every other extension are refused. The path forms read the whole file
     // first (a file error gives 0); the image forms take the bytes.
     // Standard MIDI File: chip modes 1 and 2 read it in process, 3 and 5
     // through the SMF converter library. 1, or 0 after its messages.
-    int LoadSmf(const std::string& path);
-    int LoadSmfImage(const std::vector<uint8_t>& file);
+    int LoadSmf(const std::string& path) { return m_import.LoadSmf(path); }
+    int LoadSmfImage(const std::vector<uint8_t>& file) { return m_import.LoadSmfImage(file); }
     // The chip-mode-1/2 reader. 0 for a malformed file (message 7037 only for
     // a misplaced rehearsal cue).
-    int ReadSmfZR1(const std::string& path);
-    int ReadSmfZR1Image(const uint8_t* data, size_t size);
+    int ReadSmfZR1(const std::string& path) { return m_import.ReadSmfZR1(path); }
+    int ReadSmfZR1Image(const uint8_t* data, size_t size) { return m_import.ReadSmfZR1Image(data, size); }
     // The chip-mode-3/5 import and the Reload command.
-    int ConvertFromSMF_ZR3(const std::string& path);
-    int ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file);
-    int ReloadFromSmf(const std::string& path);
+    int ConvertFromSMF_ZR3(const std::string& path) { return m_import.ConvertFromSMF_ZR3(path); }
+    int ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file) { return m_import.ConvertFromSMF_ZR3Image(file); }
+    int ReloadFromSmf(const std::string& path) { return m_import.ReloadFromSmf(path); }
     // The chip-mode-1/2 reshaping after a load (nothing in chip modes 3 and
     // 5) and its overlap step. Notes of one key that start together become
     // one; a key struck again while it sounds ends the note before when
     // `struckAgainIsNew` is set (a loaded song), and lengthens it otherwise
     // (the text score, whose overlapping notes of a key are ties).
-    int FinishLoadZR12();
-    int ResolveNoteOverlapsZR12(bool struckAgainIsNew = false);
+    int FinishLoadZR12() { return m_import.FinishLoadZR12(); }
+    int ResolveNoteOverlapsZR12(bool struckAgainIsNew = false)
+    {
+        return m_import.ResolveNoteOverlapsZR12(struckAgainIsNew);
+    }
     // The codec's two item lists differ from the channel and stream-PCM events.
-    bool DiffersFromCodec(IToolSmfCodec& codec) const;
+    bool DiffersFromCodec(IToolSmfCodec& codec) const { return m_import.DiffersFromCodec(codec); }
     // The ZR-1 song file (chip mode 1 only); 1 or 0.
-    int ReadZR1File(const std::string& path);
-    int ReadZR1Image(const uint8_t* data, size_t size);
-    int MergeZr1Ties();
+    int ReadZR1File(const std::string& path) { return m_import.ReadZR1File(path); }
+    int ReadZR1Image(const uint8_t* data, size_t size) { return m_import.ReadZR1Image(data, size); }
+    int MergeZr1Ties() { return m_import.MergeZr1Ties(); }
     // A ".Z3N"/".Z5N" file: the codec reads it and init rebuilds the document.
-    int ReadNativeFile(const std::string& path);
-    int ReadNativeImage(const uint8_t* data, size_t size);
+    int ReadNativeFile(const std::string& path) { return m_import.ReadNativeFile(path); }
+    int ReadNativeImage(const uint8_t* data, size_t size) { return m_import.ReadNativeImage(data, size); }
     // Takes the song a codec decoded over into the document. fresh 1: the
     // document was just reset; 0: the decoded song replaces the current one,
     // which stays as it was when the rebuild fails. libraryVoices 1 takes the
     // voices from the voice library by bank and program. 1, or 0 after its
     // message.
-    int init(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    int init(IToolSmfCodec& codec, int fresh, int libraryVoices) { return m_import.init(codec, fresh, libraryVoices); }
     // Kept from the SMF converter's returned flags: bit 0x04000000 after an
     // import or reload (A), bit 0x10000000 after a reload (B).
     int GetConverterFlagA() const { return m_convFlagA; }
@@ -772,49 +782,15 @@ public:
 
 private:
     // ---- loading and saving songs ----
-    // The song as it stood before a rebuild in place, put back when the
-    // rebuild fails.
-    struct CSongBackup;
-    std::unique_ptr<CSongBackup> BackupSong();
-    void RestoreSong(CSongBackup& backup);
-    int RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices);
-    // The rebuild's steps (core/zr1_doc_rebuild.cpp), sharing one pass.
-    struct CRebuildPass;
-    void ResetDeviceForDecodedClass(CRebuildPass& p);
-    void ClearSongInPlace(CRebuildPass& p);
-    void ResetTimingAndMarkers(CRebuildPass& p);
-    void TakeChannelEvents(CRebuildPass& p);
-    void TakeStreamPcmEvents(CRebuildPass& p);
-    void TakeSetupData(CRebuildPass& p);
-    void TakeGvScriptSet(CRebuildPass& p);
-    int AssignVoicesFromEvents(CRebuildPass& p);
-    void TakeDecodedVoicesAndWaves(CRebuildPass& p);
-    int CompactVoiceMap();
-    void BringDeviceUpToDate(CRebuildPass& p);
-    void ReserveStreamPcm(CRebuildPass& p);
-    int CheckVoicesAndVolume(CRebuildPass& p);
-    void KeepUsedBasicWaves();
-    void TakeContentsInfo(CRebuildPass& p);
-    int TakeTimingFigures(CRebuildPass& p);
     // The load of Serialize by extension; throws 0 when it fails.
     void LoadArchive(CArchive& archive);
     // Writes the Tunlet parts of a class-4 save; 1, or 0 after a file error.
     int SaveTunletParts(const std::string& path);
-    // The reload's import steps with the rebuild in place.
-    int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
-    std::unique_ptr<IToolSmfCodec> DecodeImportImage(std::vector<uint8_t>& image, int reload);
-    void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
-    void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
-    void TakeLibraryBasicWaves();
-    void LightFirstPlayingChannel();
-    // The steps of the chip-mode-1/2 reader (core/zr1_doc_import.cpp).
-    struct CSmfZr1Read;
-    CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);
-    void ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t track, uint64_t now);
-    void ReadSmfChannelMessage(CSmfZr1Read& r, size_t track, uint8_t status, uint64_t now);
-    void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
-    void TakeSmfLyricHeader(const std::string& text);
-    bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
+
+    // ---- loading songs and the rebuild (core/song_import.h) ----
+    // Works on the document's members, which a load and a rebuild replace.
+    friend class CSongImport;
+    CSongImport m_import{*this};
 };
 
 // GetStmRateLimit and CheckContentsCodeType: core/song_checks.h.
@@ -822,3 +798,7 @@ private:
 // The checks size their references by the document's own counts.
 static_assert(CSongChecks::kChannels == CZR1Doc::kChannels && CSongChecks::kVamEntries == CZR1Doc::kVamEntries &&
               CSongChecks::kBasicWaveSlots == CZR1Doc::kBasicWaveSlots && CSongChecks::kMarkerKinds == CZR1Doc::kMarkerKinds);
+// The loads and the rebuild count the document's tables by the same numbers.
+static_assert(CSongImport::kChannels == CZR1Doc::kChannels && CSongImport::kVamEntries == CZR1Doc::kVamEntries &&
+              CSongImport::kBasicWaveSlots == CZR1Doc::kBasicWaveSlots &&
+              CSongImport::kMarkerKinds == CZR1Doc::kMarkerKinds);

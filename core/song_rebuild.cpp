@@ -1,6 +1,7 @@
-// Rebuilding the document from a decoded song.
-#include "core/zr1_doc.h"
+// Rebuilding the document from a decoded song (CSongImport).
+#include "core/song_import.h"
 
+#include "core/zr1_doc.h"
 #include "core/app_services.h"
 #include "core/device_services.h"
 #include "core/document_io_services.h"
@@ -137,7 +138,7 @@ struct KeptNotes {
 
 // ---- the song as it stood before a rebuild in place ----
 
-struct CZR1Doc::CSongBackup {
+struct CSongImport::CSongBackup {
     CSongEvents events;  // the events and the timing
     CMidiEventList loadList;
     CVoiceAssignMap vam;
@@ -159,69 +160,69 @@ struct CZR1Doc::CSongBackup {
     std::string lengthText;
 };
 
-std::unique_ptr<CZR1Doc::CSongBackup> CZR1Doc::BackupSong()
+std::unique_ptr<CSongImport::CSongBackup> CSongImport::BackupSong()
 {
     auto b = std::make_unique<CSongBackup>();
-    m_events.CopyInto(b->events);
-    CSongEvents::CopyList(b->loadList, m_loadList);
-    CopyVam(b->vam, m_vam);
-    for (int i = 0; i < CStreamPcmSlots::kItems; ++i) b->slots.GetSlot(i)->Assign(*m_stmSlots.GetSlot(i));
-    b->setup = m_setupData;
+    m_doc.m_events.CopyInto(b->events);
+    CSongEvents::CopyList(b->loadList, m_doc.m_loadList);
+    CopyVam(b->vam, m_doc.m_vam);
+    for (int i = 0; i < CStreamPcmSlots::kItems; ++i) b->slots.GetSlot(i)->Assign(*m_doc.m_stmSlots.GetSlot(i));
+    b->setup = m_doc.m_setupData;
     for (int i = 0; i < kBasicWaveSlots; ++i)
-        if (m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_basicWaves[i]);
-    b->gvScripts = m_gvScripts.Set();
-    b->contents = m_contentsInfo;
-    m_figures.CopyDensity(b->density);
-    b->voiceUse = m_voiceUse;
+        if (m_doc.m_basicWaves[i]) b->basicWaves[i] = std::make_unique<CNamedBlock>(*m_doc.m_basicWaves[i]);
+    b->gvScripts = m_doc.m_gvScripts.Set();
+    b->contents = m_doc.m_contentsInfo;
+    m_doc.m_figures.CopyDensity(b->density);
+    b->voiceUse = m_doc.m_voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
-        b->tunletParts[ch] = m_tunletParts[ch];
-        b->noteFlags[ch] = m_noteFlags[ch];
-        b->noteFlagsPcm[ch] = m_noteFlagsPcm[ch];
+        b->tunletParts[ch] = m_doc.m_tunletParts[ch];
+        b->noteFlags[ch] = m_doc.m_noteFlags[ch];
+        b->noteFlagsPcm[ch] = m_doc.m_noteFlagsPcm[ch];
     }
-    std::copy(std::begin(m_markerPoints), std::end(m_markerPoints), b->markerPoints);
-    b->q00 = m_q00Tick; b->q0f = m_q0fTick; b->startOffset = m_startOffsetMs; b->loading = m_loading;
-    b->outputSize = m_figures.GetOutputSize(); b->convFlagA = m_convFlagA; b->convFlagB = m_convFlagB;
-    b->upperRange = m_upperRange; b->gvChannel = m_gvChannel;
-    b->playRangeOn = m_playRangeOn; b->playRangeStart = m_playRangeStart; b->playRangeEnd = m_playRangeEnd;
-    b->changeFlags = m_changeFlags;
-    b->lengthText = m_figures.GetLengthText();
+    std::copy(std::begin(m_doc.m_markerPoints), std::end(m_doc.m_markerPoints), b->markerPoints);
+    b->q00 = m_doc.m_q00Tick; b->q0f = m_doc.m_q0fTick; b->startOffset = m_doc.m_startOffsetMs; b->loading = m_doc.m_loading;
+    b->outputSize = m_doc.m_figures.GetOutputSize(); b->convFlagA = m_doc.m_convFlagA; b->convFlagB = m_doc.m_convFlagB;
+    b->upperRange = m_doc.m_upperRange; b->gvChannel = m_doc.m_gvChannel;
+    b->playRangeOn = m_doc.m_playRangeOn; b->playRangeStart = m_doc.m_playRangeStart; b->playRangeEnd = m_doc.m_playRangeEnd;
+    b->changeFlags = m_doc.m_changeFlags;
+    b->lengthText = m_doc.m_figures.GetLengthText();
     return b;
 }
 
-void CZR1Doc::RestoreSong(CSongBackup& b)
+void CSongImport::RestoreSong(CSongBackup& b)
 {
-    m_events.TakeFrom(b.events);
-    m_loadList.DeleteAll();
-    m_loadList.swap(b.loadList);
-    CopyVam(m_vam, b.vam);
-    for (int i = 0; i < CStreamPcmSlots::kItems; ++i) m_stmSlots.GetSlot(i)->Assign(*b.slots.GetSlot(i));
-    for (int i = 0; i < kBasicWaveSlots; ++i) m_basicWaves[i] = std::move(b.basicWaves[i]);
+    m_doc.m_events.TakeFrom(b.events);
+    m_doc.m_loadList.DeleteAll();
+    m_doc.m_loadList.swap(b.loadList);
+    CopyVam(m_doc.m_vam, b.vam);
+    for (int i = 0; i < CStreamPcmSlots::kItems; ++i) m_doc.m_stmSlots.GetSlot(i)->Assign(*b.slots.GetSlot(i));
+    for (int i = 0; i < kBasicWaveSlots; ++i) m_doc.m_basicWaves[i] = std::move(b.basicWaves[i]);
     // The saved view names voices and waves at places that never move; the
     // basic waveforms are blocks of their own, now the restored ones.
-    m_setupData = b.setup;
+    m_doc.m_setupData = b.setup;
     for (int i = 0; i < kBasicWaveSlots; ++i)
-        m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_basicWaves[i].get() : nullptr);
-    m_gvScripts.Set() = b.gvScripts;
-    m_contentsInfo = b.contents;
-    m_figures.RestoreDensity(b.density);
-    m_voiceUse = b.voiceUse;
+        m_doc.m_setupData.SetBasicWave(i, b.setup.GetBasicWave(i) ? m_doc.m_basicWaves[i].get() : nullptr);
+    m_doc.m_gvScripts.Set() = b.gvScripts;
+    m_doc.m_contentsInfo = b.contents;
+    m_doc.m_figures.RestoreDensity(b.density);
+    m_doc.m_voiceUse = b.voiceUse;
     for (int ch = 0; ch < kChannels; ++ch) {
-        m_tunletParts[ch] = b.tunletParts[ch];
-        m_noteFlags[ch] = b.noteFlags[ch];
-        m_noteFlagsPcm[ch] = b.noteFlagsPcm[ch];
+        m_doc.m_tunletParts[ch] = b.tunletParts[ch];
+        m_doc.m_noteFlags[ch] = b.noteFlags[ch];
+        m_doc.m_noteFlagsPcm[ch] = b.noteFlagsPcm[ch];
     }
-    std::copy(std::begin(b.markerPoints), std::end(b.markerPoints), m_markerPoints);
-    m_q00Tick = b.q00; m_q0fTick = b.q0f; m_startOffsetMs = b.startOffset; m_loading = b.loading;
-    m_figures.SetOutputSize(b.outputSize); m_convFlagA = b.convFlagA; m_convFlagB = b.convFlagB;
-    m_upperRange = b.upperRange; m_gvChannel = b.gvChannel;
-    m_playRangeOn = b.playRangeOn; m_playRangeStart = b.playRangeStart; m_playRangeEnd = b.playRangeEnd;
-    m_changeFlags = b.changeFlags;
-    m_figures.SetLengthText(b.lengthText);
+    std::copy(std::begin(b.markerPoints), std::end(b.markerPoints), m_doc.m_markerPoints);
+    m_doc.m_q00Tick = b.q00; m_doc.m_q0fTick = b.q0f; m_doc.m_startOffsetMs = b.startOffset; m_doc.m_loading = b.loading;
+    m_doc.m_figures.SetOutputSize(b.outputSize); m_doc.m_convFlagA = b.convFlagA; m_doc.m_convFlagB = b.convFlagB;
+    m_doc.m_upperRange = b.upperRange; m_doc.m_gvChannel = b.gvChannel;
+    m_doc.m_playRangeOn = b.playRangeOn; m_doc.m_playRangeStart = b.playRangeStart; m_doc.m_playRangeEnd = b.playRangeEnd;
+    m_doc.m_changeFlags = b.changeFlags;
+    m_doc.m_figures.SetLengthText(b.lengthText);
 }
 
 // ---- the rebuild ----
 
-int CZR1Doc::init(IToolSmfCodec& codec, int fresh, int libraryVoices)
+int CSongImport::init(IToolSmfCodec& codec, int fresh, int libraryVoices)
 {
     if (fresh) return RebuildSong(codec, fresh, libraryVoices);
 
@@ -234,24 +235,24 @@ int CZR1Doc::init(IToolSmfCodec& codec, int fresh, int libraryVoices)
         result = RebuildSong(codec, fresh, libraryVoices);
     } catch (...) {
         RestoreSong(*backup);
-        SetModified(2);
+        m_doc.SetModified(2);
         MainFrame().UpdateEventViews();
         MainFrame().UpdateVoiceViews();
         throw;
     }
     if (result != 1) {
         RestoreSong(*backup);
-        SetModified(2);
+        m_doc.SetModified(2);
         MainFrame().UpdateEventViews();
         MainFrame().UpdateVoiceViews();
-        UpdateTotalLength();
+        m_doc.UpdateTotalLength();
     }
     return result;
 }
 
 // What the steps of one rebuild share: the codec and its decoded setup, the
 // modes of the installation, and what a rebuild in place kept of the song.
-struct CZR1Doc::CRebuildPass {
+struct CSongImport::CRebuildPass {
     CRebuildPass(IToolSmfCodec& c, int f, int library, int chipMode)
         : codec(c), decoded(c.GetSetupData()), fresh(f), libraryVoices(library), mode(chipMode),
           contentsClass(App().GetContentsClass()), modeSetting(ModeSetting())
@@ -276,7 +277,7 @@ struct CZR1Doc::CRebuildPass {
 // assignment; 9 (fresh) decoded voices and waves, or (in place) 10 the map
 // compacted and the device brought up to date; 11 stream-PCM reservation;
 // 12 the checks and the song's figures.
-int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
+int CSongImport::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 {
     CRebuildPass p(codec, fresh, libraryVoices, ZrMode());
     ResetDeviceForDecodedClass(p);
@@ -284,7 +285,7 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
     ResetTimingAndMarkers(p);
     TakeChannelEvents(p);
     TakeStreamPcmEvents(p);
-    m_loading = 0;
+    m_doc.m_loading = 0;
     TakeSetupData(p);
     TakeGvScriptSet(p);
     if (!AssignVoicesFromEvents(p)) return 0;
@@ -303,88 +304,88 @@ int CZR1Doc::RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices)
 }
 
 // Contents class 5: the device is reset for the decoded song's class.
-void CZR1Doc::ResetDeviceForDecodedClass(CRebuildPass& p)
+void CSongImport::ResetDeviceForDecodedClass(CRebuildPass& p)
 {
     if (p.contentsClass == contents::kClass5) {
-        const uint8_t own = m_contentsInfo.GetContentsClass();
-        m_contentsInfo.SetContentsClass(p.codec.GetContentsInfo().GetContentsClass());
+        const uint8_t own = m_doc.m_contentsInfo.GetContentsClass();
+        m_doc.m_contentsInfo.SetContentsClass(p.codec.GetContentsInfo().GetContentsClass());
         DocumentShell().ResetDeviceQuietly();
-        m_contentsInfo.SetContentsClass(own);
+        m_doc.m_contentsInfo.SetContentsClass(own);
     }
 }
 
 // In place: the current song is cleared, what it had is noted.
-void CZR1Doc::ClearSongInPlace(CRebuildPass& p)
+void CSongImport::ClearSongInPlace(CRebuildPass& p)
 {
-    if (App().IsGVOn() && m_gvScripts.Set().GetType() == 1 && m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
-        p.kept.channel = static_cast<int>(m_gvScripts.Set().GetChannel());
-        for (const CMidiEvent* e : m_events.List())
+    if (App().IsGVOn() && m_doc.m_gvScripts.Set().GetType() == 1 && m_doc.m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
+        p.kept.channel = static_cast<int>(m_doc.m_gvScripts.Set().GetChannel());
+        for (const CMidiEvent* e : m_doc.m_events.List())
             if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel)
                 p.kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
     }
-    m_events.List().DeleteAll();
+    m_doc.m_events.List().DeleteAll();
 
-    if (m_redecode) {
-        m_events.PcmList().DeleteAll();
+    if (m_doc.m_redecode) {
+        m_doc.m_events.PcmList().DeleteAll();
     } else {
         const bool asks = p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass3 || p.contentsClass == contents::kClass5 ||
                           p.contentsClass == contents::kClass7 || p.contentsClass == contents::kClass8;
-        if (asks && !m_events.PcmList().empty()) {
+        if (asks && !m_doc.m_events.PcmList().empty()) {
             if (AppMessageBox(msg::kOverwriteStreamPcm) == kIdYes)
-                m_events.PcmList().DeleteAll();
+                m_doc.m_events.PcmList().DeleteAll();
             else
                 p.takePcm = 0;
         }
     }
 
-    m_loadList.DeleteAll();
-    m_voiceUse.ClearMasks();
+    m_doc.m_loadList.DeleteAll();
+    m_doc.m_voiceUse.ClearMasks();
 
-    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) p.saved.vamUsed[i] = m_vam.GetBankMSB(i) != kUnset;
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) p.saved.vamUsed[i] = m_doc.m_vam.GetBankMSB(i) != kUnset;
     for (int k = 0; k < CStreamPcmSlots::kItems; ++k)
-        p.saved.slotHeldWave[k] = m_stmSlots.GetSlot(k)->GetWaveId() != static_cast<uint32_t>(kUnset);
-    for (int ch = 0; ch < kChannels; ++ch) p.saved.channelStatus[ch] = m_setupData.GetChannelStatus(ch);
+        p.saved.slotHeldWave[k] = m_doc.m_stmSlots.GetSlot(k)->GetWaveId() != static_cast<uint32_t>(kUnset);
+    for (int ch = 0; ch < kChannels; ++ch) p.saved.channelStatus[ch] = m_doc.m_setupData.GetChannelStatus(ch);
     for (int k = 0; k < kPanSlots; ++k) {
         if (k < kDecodedWaveSlots && p.decoded.GetWavePanValue(k) != kUnset) {
             p.saved.panPending[k] = p.decoded.GetWavePanPending(k);
             p.saved.panMode[k] = p.decoded.GetWavePanMode(k);
             p.saved.panValue[k] = p.decoded.GetWavePanValue(k);
         } else {
-            p.saved.panPending[k] = m_setupData.GetWavePanPending(k);
-            p.saved.panMode[k] = m_setupData.GetWavePanMode(k);
-            p.saved.panValue[k] = m_setupData.GetWavePanValue(k);
+            p.saved.panPending[k] = m_doc.m_setupData.GetWavePanPending(k);
+            p.saved.panMode[k] = m_doc.m_setupData.GetWavePanMode(k);
+            p.saved.panValue[k] = m_doc.m_setupData.GetWavePanValue(k);
         }
     }
-    p.saved.reservation = m_setupData.GetStreamPcmSetting();
+    p.saved.reservation = m_doc.m_setupData.GetStreamPcmSetting();
 
-    m_figures.ClearDensitySamples();
-    m_vam.ResetAll(1);
+    m_doc.m_figures.ClearDensitySamples();
+    m_doc.m_vam.ResetAll(1);
     for (int ch = 0; ch < kChannels; ++ch) {
-        m_tunletParts[ch] = 0;
-        m_voiceUse.ClearUsage(ch);
+        m_doc.m_tunletParts[ch] = 0;
+        m_doc.m_voiceUse.ClearUsage(ch);
     }
 }
 
 // Note flags, tempo map and markers.
-void CZR1Doc::ResetTimingAndMarkers(CRebuildPass& p)
+void CSongImport::ResetTimingAndMarkers(CRebuildPass& p)
 {
     for (int ch = 0; ch < kChannels; ++ch) {
         if (chip::IsZr35(p.mode)) {
-            m_noteFlags[ch] = 0;
-            if (p.takePcm) m_noteFlagsPcm[ch] = 0;
+            m_doc.m_noteFlags[ch] = 0;
+            if (p.takePcm) m_doc.m_noteFlagsPcm[ch] = 0;
         } else {
-            m_noteFlags[ch] = m_noteFlagsPcm[ch] = 1;
+            m_doc.m_noteFlags[ch] = m_doc.m_noteFlagsPcm[ch] = 1;
         }
     }
-    m_events.Timing().GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
-    for (int& point : m_markerPoints) point = -1;
-    m_q00Tick = m_q0fTick = -1;
-    m_startOffsetMs = 0;
-    m_loading = 1;
+    m_doc.m_events.Timing().GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
+    for (int& point : m_doc.m_markerPoints) point = -1;
+    m_doc.m_q00Tick = m_doc.m_q0fTick = -1;
+    m_doc.m_startOffsetMs = 0;
+    m_doc.m_loading = 1;
 }
 
 // The decoded channel events become the song's; they place the markers, the tempo map and the GV channel.
-void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
+void CSongImport::TakeChannelEvents(CRebuildPass& p)
 {
     CMidiItemListIter it(p.codec.GetItemList());
     CMidiItem* item = nullptr;
@@ -392,36 +393,36 @@ void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
         auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
                                                   item->GetData(), item->GetSkipMark());
         CMidiEvent* e = event.get();
-        m_events.List().push_back(e);
+        m_doc.m_events.List().push_back(e);
         event.release();
         const int kind = e->Classify();
-        if (kind == kEventNoteOn) m_noteFlags[e->GetByte(0) & 0x0F] = 1;
+        if (kind == kEventNoteOn) m_doc.m_noteFlags[e->GetByte(0) & 0x0F] = 1;
         if (e->GetMarkKind()) {
-            SetMarkerPoint(e->GetMarkKind(), static_cast<int>(e->m_tick), 0);
+            m_doc.SetMarkerPoint(e->GetMarkKind(), static_cast<int>(e->m_tick), 0);
             continue;
         }
         switch (kind) {
         case kEventTempo:
-            m_events.Timing().GetTempoMap().AddTempo(
+            m_doc.m_events.Timing().GetTempoMap().AddTempo(
                 e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) | e->GetByte(5));
             break;
         case kEventNativeTempo: {
             uint32_t value = 0;
             for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
                 value = (value << 7) | (e->GetByte(i) & 0x7F);
-            m_events.Timing().GetTempoMap().AddNativeTempo(e->m_tick, value);
+            m_doc.m_events.Timing().GetTempoMap().AddNativeTempo(e->m_tick, value);
             break;
         }
         case kEventMarkerQ00:
-            if (m_q00Tick == -1) m_q00Tick = static_cast<int>(e->m_tick);
+            if (m_doc.m_q00Tick == -1) m_doc.m_q00Tick = static_cast<int>(e->m_tick);
             break;
         case kEventMarkerQ0F:
-            m_q0fTick = static_cast<int>(e->m_tick);
+            m_doc.m_q0fTick = static_cast<int>(e->m_tick);
             break;
         case kEventGvChannelMark:
             if (p.mode == chip::kZr5 && (p.modeSetting == 0 || p.modeSetting == 1)) {
                 const int channel = e->GetByte(0) & 0x0F;
-                if (e->GetByte(2) == 1 || (e->GetByte(2) == 0 && channel == m_gvChannel)) SetGvChannel(channel, 0);
+                if (e->GetByte(2) == 1 || (e->GetByte(2) == 0 && channel == m_doc.m_gvChannel)) m_doc.SetGvChannel(channel, 0);
             }
             break;
         default:
@@ -431,7 +432,7 @@ void CZR1Doc::TakeChannelEvents(CRebuildPass& p)
 }
 
 // The decoded stream-PCM events, unless the user kept the song's own.
-void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
+void CSongImport::TakeStreamPcmEvents(CRebuildPass& p)
 {
     if (p.takePcm && p.modeSetting != 2) {
         CMidiItemListIter it(p.codec.GetPcmItemList());
@@ -440,10 +441,10 @@ void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
             auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
                                                       item->GetData(), item->GetSkipMark());
             CMidiEvent* e = event.get();
-            m_events.PcmList().push_back(e);
+            m_doc.m_events.PcmList().push_back(e);
             event.release();
             const int kind = e->Classify();
-            if (kind == kEventNoteOn) m_noteFlagsPcm[e->GetByte(0) & 0x0F] = 1;
+            if (kind == kEventNoteOn) m_doc.m_noteFlagsPcm[e->GetByte(0) & 0x0F] = 1;
             if (kind == kEventStmPair && e->GetMarkKind() == 0 &&
                 App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0) != 2)
                 App().WriteProfileInt("Setting", "ZR-3_StreamPCMReserve", 2);
@@ -452,69 +453,69 @@ void CZR1Doc::TakeStreamPcmEvents(CRebuildPass& p)
 }
 
 // The decoded channel setup.
-void CZR1Doc::TakeSetupData(CRebuildPass& p)
+void CSongImport::TakeSetupData(CRebuildPass& p)
 {
-    m_events.Timing().SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
-    m_setupData.Reset();
+    m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
+    m_doc.m_setupData.Reset();
     for (int ch = 0; ch < kChannels; ++ch) {
-        m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
-        m_setupData.SetChannelState(ch, p.decoded.GetChannelState(ch));
+        m_doc.m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
+        m_doc.m_setupData.SetChannelState(ch, p.decoded.GetChannelState(ch));
     }
-    m_setupData.SetStreamPcmSetting(p.decoded.GetStreamPcmSetting());
-    m_setupData.SetGVChannel(p.decoded.GetGVChannel());
-    if (m_gvChannel >= 0 && m_gvChannel < kChannels && m_setupData.GetChannelState(m_gvChannel) == 0) {
-        SetGvChannel(m_gvChannel, 1);
-        m_setupData.SetGVChannel(kUnset);
+    m_doc.m_setupData.SetStreamPcmSetting(p.decoded.GetStreamPcmSetting());
+    m_doc.m_setupData.SetGVChannel(p.decoded.GetGVChannel());
+    if (m_doc.m_gvChannel >= 0 && m_doc.m_gvChannel < kChannels && m_doc.m_setupData.GetChannelState(m_doc.m_gvChannel) == 0) {
+        m_doc.SetGvChannel(m_doc.m_gvChannel, 1);
+        m_doc.m_setupData.SetGVChannel(kUnset);
     }
 }
 
 // The decoded GV-Script set, merged with the song's voice data and entries; the kept GV notes come back when the user says so.
-void CZR1Doc::TakeGvScriptSet(CRebuildPass& p)
+void CSongImport::TakeGvScriptSet(CRebuildPass& p)
 {
     if (App().IsGVOn()) {
         CGvScriptSet set;
         if (p.codec.CopyGvScriptSetTo(set)) {
-            NormalizeGVScriptsJP(set);
-            CheckGVScripts(set);
+            m_doc.NormalizeGVScriptsJP(set);
+            m_doc.CheckGVScripts(set);
             CChunkBuffer oldVoiceData;
-            m_gvScripts.Set().GetVoiceData(oldVoiceData);
+            m_doc.m_gvScripts.Set().GetVoiceData(oldVoiceData);
             CGvScriptEntryList oldEntries;
-            m_gvScripts.Set().CopyEntriesTo(oldEntries);
+            m_doc.m_gvScripts.Set().CopyEntriesTo(oldEntries);
 
-            m_gvScripts.Set() = set;
-            const unsigned gvChannel = m_gvScripts.Set().GetChannel();
-            if (m_gvScripts.Set().GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
-                m_setupData.GetChannelState(static_cast<int>(gvChannel)) == 0)
-                DropGvChannel(m_gvScripts.Set());
+            m_doc.m_gvScripts.Set() = set;
+            const unsigned gvChannel = m_doc.m_gvScripts.Set().GetChannel();
+            if (m_doc.m_gvScripts.Set().GetType() == 1 && gvChannel != CGvScriptSet::kNone &&
+                m_doc.m_setupData.GetChannelState(static_cast<int>(gvChannel)) == 0)
+                DropGvChannel(m_doc.m_gvScripts.Set());
 
             if (oldVoiceData.GetSize()) {
-                const CChunkBuffer& newVoiceData = m_gvScripts.Set().GetVoiceDataBuffer();
+                const CChunkBuffer& newVoiceData = m_doc.m_gvScripts.Set().GetVoiceDataBuffer();
                 CChunkBuffer merged;
                 if (newVoiceData.GetSize() && MergeGvVoiceData(oldVoiceData, newVoiceData, merged))
-                    m_gvScripts.Set().SetVoiceData(merged.GetData(), merged.GetSize());
+                    m_doc.m_gvScripts.Set().SetVoiceData(merged.GetData(), merged.GetSize());
                 else
-                    m_gvScripts.Set().SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
+                    m_doc.m_gvScripts.Set().SetVoiceData(oldVoiceData.GetData(), oldVoiceData.GetSize());
             }
-            for (const CGvScriptEntry& entry : oldEntries) m_gvScripts.Set().PutEntry(entry, 1);
+            for (const CGvScriptEntry& entry : oldEntries) m_doc.m_gvScripts.Set().PutEntry(entry, 1);
 
             DocumentShell().RefreshGvMapWindows();
-            SendGVSetup(1, 1, 1);
+            m_doc.SendGVSetup(1, 1, 1);
 
-            if (!m_redecode && p.kept.channel >= 0 && m_gvScripts.Set().GetType() == 1 &&
-                static_cast<int>(m_gvScripts.Set().GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
-                for (auto it = m_events.List().begin(); it != m_events.List().end();) {
+            if (!m_doc.m_redecode && p.kept.channel >= 0 && m_doc.m_gvScripts.Set().GetType() == 1 &&
+                static_cast<int>(m_doc.m_gvScripts.Set().GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
+                for (auto it = m_doc.m_events.List().begin(); it != m_doc.m_events.List().end();) {
                     CMidiEvent* e = *it;
                     if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel) {
-                        it = m_events.List().erase(it);
+                        it = m_doc.m_events.List().erase(it);
                         delete e;
                     } else {
                         ++it;
                     }
                 }
                 for (auto& note : p.kept.notes) {
-                    auto place = std::find_if(m_events.List().begin(), m_events.List().end(),
+                    auto place = std::find_if(m_doc.m_events.List().begin(), m_doc.m_events.List().end(),
                                               [&](const CMidiEvent* e) { return e->m_tick > note->m_tick; });
-                    m_events.List().insert(place, note.get());
+                    m_doc.m_events.List().insert(place, note.get());
                     note.release();
                 }
             }
@@ -524,16 +525,16 @@ void CZR1Doc::TakeGvScriptSet(CRebuildPass& p)
 }
 
 // Voice assignment from the events; 0 when it failed.
-int CZR1Doc::AssignVoicesFromEvents(CRebuildPass& p)
+int CSongImport::AssignVoicesFromEvents(CRebuildPass& p)
 {
-    if (!p.fresh) m_upperRange = 1;
-    const int assigned = SetVAMFromMidiList();
-    if (!p.fresh) m_upperRange = 0;
+    if (!p.fresh) m_doc.m_upperRange = 1;
+    const int assigned = m_doc.SetVAMFromMidiList();
+    if (!p.fresh) m_doc.m_upperRange = 0;
     return assigned;
 }
 
 // A fresh song: the voices, waves and waveforms of the decoded song go to the map and the device.
-void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
+void CSongImport::TakeDecodedVoicesAndWaves(CRebuildPass& p)
 {
     int adjusted = 0;
     CPcmVoiceValidator validator;
@@ -555,15 +556,15 @@ void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
         const int lsb = static_cast<int>(voice->GetBankLSB());
         const int program = static_cast<int>(voice->GetProgram());
         const int key = static_cast<int>(voice->GetNote());
-        int entry = FindVamIndex(msb, lsb, program, key);
-        if (entry == -1) entry = FindFreeEntry(msb, lsb, program, key);
+        int entry = m_doc.FindVamIndex(msb, lsb, program, key);
+        if (entry == -1) entry = m_doc.FindFreeEntry(msb, lsb, program, key);
         if (entry < 0) continue;
         if (p.libraryVoices)
-            AssignVoice(entry, msb, lsb, program, key);
+            m_doc.AssignVoice(entry, msb, lsb, program, key);
         else
-            AssignDecodedVoice(entry, msb, lsb, program, key, *voice);
-        MergeSameWaves(m_vam.GetVoiceItem(entry));
-        m_setupData.SetVoice(entry, m_vam.GetVoiceItem(entry));
+            m_doc.AssignDecodedVoice(entry, msb, lsb, program, key, *voice);
+        m_doc.MergeSameWaves(m_doc.m_vam.GetVoiceItem(entry));
+        m_doc.m_setupData.SetVoice(entry, m_doc.m_vam.GetVoiceItem(entry));
     }
     if (adjusted > 0) App().MessageBoxId(kIdOk, msg::kLoopAdjusted, kMbOk | kMbIconExclamation, 0);
 
@@ -572,8 +573,8 @@ void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
         std::fill(std::begin(renumber), std::end(renumber), uint8_t{kUnset});
         unsigned next = 0;
         for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-            if (m_vam.IsFree(i)) continue;
-            CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+            if (m_doc.m_vam.IsFree(i)) continue;
+            CVoiceItem& voice = *m_doc.m_vam.GetVoiceItem(i);
             if (voice.GetKind() == 1 && p.libraryVoices && !voice.GetRomWave() && voice.GetWaveDataSize()) {
                 const unsigned old = voice.GetWaveId() & 0x7F;
                 if (renumber[old] == kUnset) renumber[old] = static_cast<uint8_t>(next++);
@@ -596,9 +597,9 @@ void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
             CWaveItem* wave = p.decoded.GetWave(k);
             if (!IsSlotWave(wave)) continue;
             const int id = static_cast<int>(wave->GetWaveId());
-            m_stmSlots.SetSlotWave(id, *wave);
-            m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
-            SendStreamWave(*m_stmSlots.GetSlot(id));
+            m_doc.m_stmSlots.SetSlotWave(id, *wave);
+            m_doc.m_setupData.SetWave(id, m_doc.m_stmSlots.GetSlot(id));
+            SendStreamWave(*m_doc.m_stmSlots.GetSlot(id));
         }
     }
 
@@ -606,53 +607,53 @@ void CZR1Doc::TakeDecodedVoicesAndWaves(CRebuildPass& p)
         for (int i = 0; i < kBasicWaveSlots; ++i) {
             const CNamedBlock* wave = p.decoded.GetBasicWave(i);
             if (!wave) continue;
-            SetBasicWave(i, wave);
-            m_setupData.SetBasicWave(i, m_basicWaves[i].get());
-            SendBasicWave(i, *m_basicWaves[i]);
+            m_doc.SetBasicWave(i, wave);
+            m_doc.m_setupData.SetBasicWave(i, m_doc.m_basicWaves[i].get());
+            SendBasicWave(i, *m_doc.m_basicWaves[i]);
         }
     }
 
     if (p.contentsClass == contents::kClass4)
-        for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
+        for (int ch = 0, done = 0; ch < m_doc.m_usableChannels && done < 4; ++ch) done += m_doc.SetChannelPart(ch, 1, 1) ? 1 : 0;
 }
 
 // In place: unused entries go and the rest close up; 0 when an upper entry finds no place.
-int CZR1Doc::CompactVoiceMap()
+int CSongImport::CompactVoiceMap()
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-        if (m_vam.IsFree(i) || !IsVoiceUnused(i, -1, 1)) continue;
-        ResetVamEntry(i);
-        m_voiceUse.ReplaceInUsage(i, -1);
+        if (m_doc.m_vam.IsFree(i) || !m_doc.IsVoiceUnused(i, -1, 1)) continue;
+        m_doc.ResetVamEntry(i);
+        m_doc.m_voiceUse.ReplaceInUsage(i, -1);
     }
 
     auto moveEntry = [&](int from, int to, bool byWord) {
         CVoiceItem copy;
-        CopyVoiceExactly(copy, *m_vam.GetVoiceItem(from));
-        const int msb = m_vam.GetBankMSB(from), lsb = m_vam.GetBankLSB(from);
-        const int program = m_vam.GetProgram(from), key = m_vam.GetDrumKey(from);
-        ResetVamEntry(from);
-        AssignDecodedVoice(to, msb, lsb, program, key, copy);
-        m_voiceUse.MoveMask(from, to);
-        m_voiceUse.ReplaceInUsage(from, to);
+        CopyVoiceExactly(copy, *m_doc.m_vam.GetVoiceItem(from));
+        const int msb = m_doc.m_vam.GetBankMSB(from), lsb = m_doc.m_vam.GetBankLSB(from);
+        const int program = m_doc.m_vam.GetProgram(from), key = m_doc.m_vam.GetDrumKey(from);
+        m_doc.ResetVamEntry(from);
+        m_doc.AssignDecodedVoice(to, msb, lsb, program, key, copy);
+        m_doc.m_voiceUse.MoveMask(from, to);
+        m_doc.m_voiceUse.ReplaceInUsage(from, to);
         for (int ch = 0; ch < kChannels; ++ch) {
             if (byWord) {
-                if (GetChannelVamValue(ch) == from) SetChannelEntry(ch, to);
-            } else if (GetChannelVamIndex(ch) == from) {
-                SetChannelVamIndex(ch, to);
+                if (m_doc.GetChannelVamValue(ch) == from) m_doc.SetChannelEntry(ch, to);
+            } else if (m_doc.GetChannelVamIndex(ch) == from) {
+                m_doc.SetChannelVamIndex(ch, to);
             }
         }
     };
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-        if (!m_vam.IsFree(i)) continue;
+        if (!m_doc.m_vam.IsFree(i)) continue;
         int j = i + 1;
-        while (j < CVoiceAssignMap::kMelodyCount && m_vam.IsFree(j)) ++j;
+        while (j < CVoiceAssignMap::kMelodyCount && m_doc.m_vam.IsFree(j)) ++j;
         if (j >= CVoiceAssignMap::kMelodyCount) break;
         moveEntry(j, i, false);
     }
     for (int j = CVoiceAssignMap::kUpperMelodyStart; j < CVoiceAssignMap::kEntries; ++j) {
-        if (m_vam.IsFree(j)) continue;
-        const int to = FindFreeEntry(m_vam.GetBankMSB(j), m_vam.GetBankLSB(j), m_vam.GetProgram(j),
-                                     m_vam.GetDrumKey(j));
+        if (m_doc.m_vam.IsFree(j)) continue;
+        const int to = m_doc.FindFreeEntry(m_doc.m_vam.GetBankMSB(j), m_doc.m_vam.GetBankLSB(j), m_doc.m_vam.GetProgram(j),
+                                     m_doc.m_vam.GetDrumKey(j));
         if (to < 0) return 0;
         moveEntry(j, to, true);
     }
@@ -660,21 +661,21 @@ int CZR1Doc::CompactVoiceMap()
 }
 
 // In place: what changed of voices, waves, pairs, channel status, mixer and basic waveforms goes to the device.
-void CZR1Doc::BringDeviceUpToDate(CRebuildPass& p)
+void CSongImport::BringDeviceUpToDate(CRebuildPass& p)
 {
     CVoiceLibrary* library = App().GetVoiceLibrary();
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-        if ((!m_vam.IsFree(i) && m_vam.GetBankMSB(i) != kUnset) == p.saved.vamUsed[i]) continue;
-        CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+        if ((!m_doc.m_vam.IsFree(i) && m_doc.m_vam.GetBankMSB(i) != kUnset) == p.saved.vamUsed[i]) continue;
+        CVoiceItem& voice = *m_doc.m_vam.GetVoiceItem(i);
         if (voice.GetWaveDataSize()) Device().SendVoiceWave(voice);
         if (!library || voice.GetKind() != 0) continue;
         for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
             const int slot = static_cast<int>(voice.GetWaveSelect(op));
             const CNamedBlock* wave = library->GetBasicWave(slot);
             if (!wave || slot >= kBasicWaveSlots) continue;
-            SetBasicWave(slot, wave);
-            m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
-            SendBasicWave(slot, *m_basicWaves[slot]);
+            m_doc.SetBasicWave(slot, wave);
+            m_doc.m_setupData.SetBasicWave(slot, m_doc.m_basicWaves[slot].get());
+            SendBasicWave(slot, *m_doc.m_basicWaves[slot]);
         }
     }
 
@@ -684,61 +685,61 @@ void CZR1Doc::BringDeviceUpToDate(CRebuildPass& p)
             const bool holds = wave->GetWaveId() != static_cast<uint32_t>(kUnset);
             if (holds == p.saved.slotHeldWave[k] || p.modeSetting == 2 || !IsSlotWave(wave)) continue;
             const int id = static_cast<int>(wave->GetWaveId());
-            m_stmSlots.SetSlotWave(id, *wave);
-            m_setupData.SetWave(id, m_stmSlots.GetSlot(id));
-            SendStreamWave(*m_stmSlots.GetSlot(id));
+            m_doc.m_stmSlots.SetSlotWave(id, *wave);
+            m_doc.m_setupData.SetWave(id, m_doc.m_stmSlots.GetSlot(id));
+            SendStreamWave(*m_doc.m_stmSlots.GetSlot(id));
             continue;
         }
         if (p.mode != chip::kZr3) continue;
-        const CWaveItem* a = m_stmSlots.GetSlot(k);
-        const CWaveItem* b = m_stmSlots.GetSlot(k + 1);
+        const CWaveItem* a = m_doc.m_stmSlots.GetSlot(k);
+        const CWaveItem* b = m_doc.m_stmSlots.GetSlot(k + 1);
         if (!a || !b || a->GetWaveId() == static_cast<uint32_t>(kUnset) ||
             b->GetWaveId() == static_cast<uint32_t>(kUnset) || a->GetPairSlot() != b->GetWaveId())
             continue;
         const bool panned = p.saved.panMode[k] == 0 && p.saved.panMode[k + 1] == 0 &&
                             ((p.saved.panValue[k] == 0 && p.saved.panValue[k + 1] == 127) ||
                              (p.saved.panValue[k] == 127 && p.saved.panValue[k + 1] == 0));
-        if (panned) AddStreamPcmPairEvent(static_cast<int>(a->GetWaveId()), static_cast<int>(b->GetWaveId()));
+        if (panned) m_doc.AddStreamPcmPairEvent(static_cast<int>(a->GetWaveId()), static_cast<int>(b->GetWaveId()));
     }
 
     for (int ch = 0; ch < kChannels; ++ch) {
-        const uint8_t now = m_setupData.GetChannelStatus(ch);
+        const uint8_t now = m_doc.m_setupData.GetChannelStatus(ch);
         const uint8_t old = p.saved.channelStatus[ch];
         uint8_t status = old;
-        if (m_convFlagB == 1)
+        if (m_doc.m_convFlagB == 1)
             status = static_cast<uint8_t>((now & 0x30) | (old & 0xC3));
         else if (chip::IsZr35(p.mode) && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8))
             status = static_cast<uint8_t>((now & 0xC0) | (old & 0x33));
-        m_setupData.SetChannelStatus(ch, status);
+        m_doc.m_setupData.SetChannelStatus(ch, status);
     }
-    m_convFlagB = 0;
+    m_doc.m_convFlagB = 0;
 
     for (int k = 0; k < kDecodedWaveSlots; ++k)
-        if (p.decoded.GetWavePanValue(k) == kUnset) SetChannelMixer(k, p.saved.panMode[k], p.saved.panValue[k]);
+        if (p.decoded.GetWavePanValue(k) == kUnset) m_doc.SetChannelMixer(k, p.saved.panMode[k], p.saved.panValue[k]);
 
     for (int i = 0; i < kBasicWaveSlots; ++i) {
         const CNamedBlock* wave = p.decoded.GetBasicWave(i);
-        if (m_basicWaves[i] || !wave) continue;
-        SetBasicWave(i, wave);
-        m_setupData.SetBasicWave(i, m_basicWaves[i].get());
-        SendBasicWave(i, *m_basicWaves[i]);
+        if (m_doc.m_basicWaves[i] || !wave) continue;
+        m_doc.SetBasicWave(i, wave);
+        m_doc.m_setupData.SetBasicWave(i, m_doc.m_basicWaves[i].get());
+        SendBasicWave(i, *m_doc.m_basicWaves[i]);
     }
 
     if (p.contentsClass == contents::kClass4)
-        for (int ch = 0, done = 0; ch < m_usableChannels && done < 4; ++ch) done += SetChannelPart(ch, 1, 1) ? 1 : 0;
+        for (int ch = 0, done = 0; ch < m_doc.m_usableChannels && done < 4; ++ch) done += m_doc.SetChannelPart(ch, 1, 1) ? 1 : 0;
 }
 
 // Stream-PCM reservation.
-void CZR1Doc::ReserveStreamPcm(CRebuildPass& p)
+void CSongImport::ReserveStreamPcm(CRebuildPass& p)
 {
     if (p.takePcm)
-        AllocateStreamTracks();
+        m_doc.AllocateStreamTracks();
     else
-        m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(p.saved.reservation));
-    if (m_setupData.GetStreamPcmSetting() == kUnset)
-        m_setupData.SetStreamPcmSetting(
+        m_doc.m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(p.saved.reservation));
+    if (m_doc.m_setupData.GetStreamPcmSetting() == kUnset)
+        m_doc.m_setupData.SetStreamPcmSetting(
             static_cast<uint8_t>(App().GetProfileInt("Setting", "ZR-3_StreamPCMReserve", 0)));
-    const int reservation = m_setupData.GetStreamPcmSetting();
+    const int reservation = m_doc.m_setupData.GetStreamPcmSetting();
     if (reservation >= 0 && reservation <= 2) {
         Device().SendStreamPcmReserve(reservation);
         App().WriteProfileInt("Setting", "ZR-3_StreamPCMReserve", reservation);
@@ -746,32 +747,32 @@ void CZR1Doc::ReserveStreamPcm(CRebuildPass& p)
 }
 
 // The voice checks, the GV channel's key shift, the AL voices, the master volume and the channel lights; 0 after a failed check's message.
-int CZR1Doc::CheckVoicesAndVolume(CRebuildPass& p)
+int CSongImport::CheckVoicesAndVolume(CRebuildPass& p)
 {
 
     if (p.contentsClass != contents::kClass4 && p.contentsClass != contents::kClass6 && (p.modeSetting == 1 || p.modeSetting == 2)) {
         for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
-            if (!m_vam.IsFree(i) && IsFourOperatorFm(*m_vam.GetVoiceItem(i))) {
+            if (!m_doc.m_vam.IsFree(i) && IsFourOperatorFm(*m_doc.m_vam.GetVoiceItem(i))) {
                 AppMessageBox(msg::kFourOpInGm1);
                 return 0;
             }
         }
     }
 
-    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_gvScripts.Set().GetType() == 1 &&
-        m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
-        const int channel = static_cast<int>(m_gvScripts.Set().GetChannel());
-        if (GetChannelKS(channel) == 0) SetChannelKS(channel, 2);
+    if (p.mode == chip::kZr5 && (p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass8) && m_doc.m_gvScripts.Set().GetType() == 1 &&
+        m_doc.m_gvScripts.Set().GetChannel() != CGvScriptSet::kNone) {
+        const int channel = static_cast<int>(m_doc.m_gvScripts.Set().GetChannel());
+        if (m_doc.GetChannelKS(channel) == 0) m_doc.SetChannelKS(channel, 2);
     }
 
     for (int i = CVoiceAssignMap::kMelodyCount - 1; i >= 0; --i) {
-        if (m_vam.IsFree(i) || IsGvOnlyVoice(i)) continue;
-        CVoiceItem* voice = m_vam.GetVoiceItem(i);
-        if (voice->IsAL()) SetVoiceAL(voice, 0);
+        if (m_doc.m_vam.IsFree(i) || m_doc.IsGvOnlyVoice(i)) continue;
+        CVoiceItem* voice = m_doc.m_vam.GetVoiceItem(i);
+        if (voice->IsAL()) m_doc.SetVoiceAL(voice, 0);
     }
 
     int volume = p.decoded.GetMasterVolume();
-    if (!(p.contentsClass == contents::kClass4 || p.contentsClass == contents::kClass6 || m_convFlagA != 1)) {
+    if (!(p.contentsClass == contents::kClass4 || p.contentsClass == contents::kClass6 || m_doc.m_convFlagA != 1)) {
         if (p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) {
             volume = 100;
         } else {
@@ -779,20 +780,20 @@ int CZR1Doc::CheckVoicesAndVolume(CRebuildPass& p)
             if (preset.empty()) preset = "Default";
             volume = App().GetProfileInt("Setting\\Volume\\" + preset, "MV", 100);
         }
-        m_convFlagA = 0;
+        m_doc.m_convFlagA = 0;
         if (!p.fresh) volume = App().GetMasterVolume();
-        SetStartMasterVolume(volume);
+        m_doc.SetStartMasterVolume(volume);
     }
-    m_setupData.SetMasterVolume(static_cast<uint8_t>(volume));
+    m_doc.m_setupData.SetMasterVolume(static_cast<uint8_t>(volume));
     DocumentShell().ShowMasterVolume((volume & 0x80) ? 127 : (volume & 0xFF));
 
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (ChannelHasNotes(ch) || ChannelHasPcmNotes(ch)) continue;
-        if (GetChannelLED(ch)) SetChannelLED(ch, 0);
-        if (GetChannelVS(ch)) SetChannelVS(ch, 0);
+        if (m_doc.ChannelHasNotes(ch) || m_doc.ChannelHasPcmNotes(ch)) continue;
+        if (m_doc.GetChannelLED(ch)) m_doc.SetChannelLED(ch, 0);
+        if (m_doc.GetChannelVS(ch)) m_doc.SetChannelVS(ch, 0);
     }
 
-    if ((p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) && CountUsedWaveNos() > 32) {
+    if ((p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) && m_doc.CountUsedWaveNos() > 32) {
         AppMessageBox(msg::kTooManyWaves);
         return 0;
     }
@@ -800,11 +801,11 @@ int CZR1Doc::CheckVoicesAndVolume(CRebuildPass& p)
 }
 
 // Basic waveforms: the used ones are sent, the others deleted.
-void CZR1Doc::KeepUsedBasicWaves()
+void CSongImport::KeepUsedBasicWaves()
 {
     bool used[kBasicWaveSlots] = {};
-    for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
-        const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+    for (int i = 0; i <= m_doc.m_voiceSlotCount && i < kVamEntries; ++i) {
+        const CVoiceItem& voice = *m_doc.m_vam.GetVoiceItem(i);
         if (voice.GetKind() != 0) continue;
         for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
             const unsigned slot = voice.GetWaveSelect(op);
@@ -812,19 +813,19 @@ void CZR1Doc::KeepUsedBasicWaves()
         }
     }
     for (int i = 0; i < kBasicWaveSlots; ++i) {
-        if (!m_basicWaves[i]) continue;
+        if (!m_doc.m_basicWaves[i]) continue;
         if (used[i]) {
-            SendBasicWave(i, *m_basicWaves[i]);
+            SendBasicWave(i, *m_doc.m_basicWaves[i]);
         } else {
-            SetBasicWave(i, nullptr);
-            m_setupData.SetBasicWave(i, nullptr);
+            m_doc.SetBasicWave(i, nullptr);
+            m_doc.m_setupData.SetBasicWave(i, nullptr);
             Device().SendDeleteWaveTableData(i);
         }
     }
 }
 
 // The GV note-interval warning, the decoded contents information and the sequence step.
-void CZR1Doc::TakeContentsInfo(CRebuildPass& p)
+void CSongImport::TakeContentsInfo(CRebuildPass& p)
 {
     if (p.codec.GetDensityGvFlag()) AppMessageBox(contents::IsClass5Or7(p.contentsClass) ? msg::kGvNoteInterval5 : msg::kGvNoteInterval);
 
@@ -840,37 +841,37 @@ void CZR1Doc::TakeContentsInfo(CRebuildPass& p)
             }
         }
         const int n = (p.mode == chip::kZr1 || p.mode == chip::kZr2 || p.mode == chip::kZr3 || p.mode == chip::kZr5) ? p.mode : 0;
-        m_contentsInfo.CopyFrom(record, n);
+        m_doc.m_contentsInfo.CopyFrom(record, n);
 
         auto compose = [&] {
-            if (m_contentsInfo.GetContentsTypeGroup() != 0)
-                m_contentsInfo.ComposeContentsType(m_contentsInfo.GetTargetZRMode(),
-                                                   m_contentsInfo.GetContentsTypeGroup(),
-                                                   m_contentsInfo.GetContentsTypeVariant());
+            if (m_doc.m_contentsInfo.GetContentsTypeGroup() != 0)
+                m_doc.m_contentsInfo.ComposeContentsType(m_doc.m_contentsInfo.GetTargetZRMode(),
+                                                   m_doc.m_contentsInfo.GetContentsTypeGroup(),
+                                                   m_doc.m_contentsInfo.GetContentsTypeVariant());
         };
         auto limitCodeType = [&] {
-            if (m_contentsInfo.GetCodeType() > 6) m_contentsInfo.SetCodeType(0);
+            if (m_doc.m_contentsInfo.GetCodeType() > 6) m_doc.m_contentsInfo.SetCodeType(0);
         };
         switch (p.contentsClass) {
         case contents::kClass3:
-            m_contentsInfo.SetContentsClass(1);
+            m_doc.m_contentsInfo.SetContentsClass(1);
             compose();
-            m_contentsInfo.SetCodeType(0x80);
+            m_doc.m_contentsInfo.SetCodeType(0x80);
             break;
         case contents::kClass4:
-            m_contentsInfo.SetContentsClass(0);
-            m_contentsInfo.SetContentsType(0xF0);
-            m_contentsInfo.SetCodeType(1);
+            m_doc.m_contentsInfo.SetContentsClass(0);
+            m_doc.m_contentsInfo.SetContentsType(0xF0);
+            m_doc.m_contentsInfo.SetCodeType(1);
             break;
         case contents::kClass5:
             break;
         case contents::kClass8:
-            if (p.mode == chip::kZr5) m_contentsInfo.SetContentsClass(2);
+            if (p.mode == chip::kZr5) m_doc.m_contentsInfo.SetContentsClass(2);
             compose();
             limitCodeType();
             break;
         default:
-            m_contentsInfo.SetContentsClass(0);
+            m_doc.m_contentsInfo.SetContentsClass(0);
             compose();
             limitCodeType();
             break;
@@ -880,42 +881,42 @@ void CZR1Doc::TakeContentsInfo(CRebuildPass& p)
     {
         const uint32_t ms = p.codec.GetTimebaseMs();
         const int timebase = p.contentsClass == contents::kClass4 ? 20 : (ms == 4 || ms == 5 || ms == 10 || ms == 20) ? int(ms) : 4;
-        SetTimebaseMs(timebase);
+        m_doc.SetTimebaseMs(timebase);
     }
 }
 
 // The song's length, start offset, density and timing; 1, or the length check's answer.
-int CZR1Doc::TakeTimingFigures(CRebuildPass& p)
+int CSongImport::TakeTimingFigures(CRebuildPass& p)
 {
-    p.result = UpdateTotalLength();
+    p.result = m_doc.UpdateTotalLength();
     if (p.result != 1) return p.result;
 
-    if ((p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) && m_q00Tick != -1) {
-        const uint32_t q00 = static_cast<uint32_t>(m_q00Tick);
-        const uint32_t q0f = static_cast<uint32_t>(m_q0fTick);
-        const int start = m_markerPoints[8];
-        const int stop = m_markerPoints[9];
+    if ((p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass7) && m_doc.m_q00Tick != -1) {
+        const uint32_t q00 = static_cast<uint32_t>(m_doc.m_q00Tick);
+        const uint32_t q0f = static_cast<uint32_t>(m_doc.m_q0fTick);
+        const int start = m_doc.m_markerPoints[8];
+        const int stop = m_doc.m_markerPoints[9];
         if (q00 <= q0f) {
             const bool unsetPoint = start == -1 || stop == -1;
-            const bool inside = !unsetPoint && start <= m_q00Tick && m_q00Tick < stop && m_q0fTick < stop;
+            const bool inside = !unsetPoint && start <= m_doc.m_q00Tick && m_doc.m_q00Tick < stop && m_doc.m_q0fTick < stop;
             if (unsetPoint || inside)
-                m_startOffsetMs = TickToMs(m_q00Tick - (start == -1 ? 0 : start), 2);
+                m_doc.m_startOffsetMs = m_doc.TickToMs(m_doc.m_q00Tick - (start == -1 ? 0 : start), 2);
         }
     }
 
-    SetEventDensity(&p.codec);
+    m_doc.SetEventDensity(&p.codec);
     if (p.codec.GetTimebaseMicros() > 0 && p.codec.GetTimebaseMicros() <= 0xFFFFFF)
-        m_events.Timing().SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
-    m_events.Timing().SetTempo(p.codec.GetTempo());
-    m_events.Timing().SetDivision(static_cast<int>(p.codec.GetDivision()));
-    m_events.Timing().SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
-    m_figures.SetOutputSize(0);
-    m_setupData.SetTimebase(p.decoded.GetTimebase());
+        m_doc.m_events.Timing().SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
+    m_doc.m_events.Timing().SetTempo(p.codec.GetTempo());
+    m_doc.m_events.Timing().SetDivision(static_cast<int>(p.codec.GetDivision()));
+    m_doc.m_events.Timing().SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
+    m_doc.m_figures.SetOutputSize(0);
+    m_doc.m_setupData.SetTimebase(p.decoded.GetTimebase());
 
     if (chip::IsZr35(p.mode))
         for (int ch = 0; ch < kChannels; ++ch)
-            if (m_setupData.GetChannelVamIndex(ch) == kUnset) SetChannelVamIndex(ch, 0);
+            if (m_doc.m_setupData.GetChannelVamIndex(ch) == kUnset) m_doc.SetChannelVamIndex(ch, 0);
 
-    SetupChannelVoices();
+    m_doc.SetupChannelVoices();
     return 1;
 }

@@ -1,7 +1,9 @@
-// Standard MIDI File import in every chip mode, the ZR-1 song file, and the
-// reshaping of a ZR-1/ZR-2 song after a load.
-#include "core/zr1_doc.h"
+// The document's loads (CSongImport): the Standard MIDI File import in every
+// chip mode, the ZR-1 song file, and the reshaping of a ZR-1/ZR-2 song after
+// a load.
+#include "core/song_import.h"
 
+#include "core/zr1_doc.h"
 #include "core/app_services.h"
 #include "core/device_services.h"
 #include "core/document_io_services.h"
@@ -81,14 +83,14 @@ struct TrackState {
 
 // ---- Standard MIDI File import ----
 
-int CZR1Doc::LoadSmf(const std::string& path)
+int CSongImport::LoadSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return LoadSmfImage(file);
 }
 
-int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
+int CSongImport::LoadSmfImage(const std::vector<uint8_t>& file)
 {
     // A division in SMPTE frames (top bit set) counts no ticks per quarter
     // note: no chip mode reads such a file, and it says so rather than
@@ -108,7 +110,7 @@ int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
         const int result = ImportSmfThroughConverter(file, 0);
         if (result)
             if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg())
-                dialog->FillChannelCombo(GetZR3ModeSetting());
+                dialog->FillChannelCombo(m_doc.GetZR3ModeSetting());
         return result;
     }
     default:
@@ -116,7 +118,7 @@ int CZR1Doc::LoadSmfImage(const std::vector<uint8_t>& file)
     }
 }
 
-int CZR1Doc::ReadSmfZR1(const std::string& path)
+int CSongImport::ReadSmfZR1(const std::string& path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
@@ -166,7 +168,7 @@ uint32_t WaitingKey(size_t track, int channel, int key)
 
 // What the steps of one chip-mode-1/2 read share: the file, its tracks,
 // the note-ons waiting for their note-off and the first tempo.
-struct CZR1Doc::CSmfZr1Read {
+struct CSongImport::CSmfZr1Read {
     const uint8_t* data = nullptr;
     unsigned division = 0;
     std::vector<TrackState> tracks;
@@ -175,22 +177,22 @@ struct CZR1Doc::CSmfZr1Read {
     int fmm = 0;
 };
 
-CMidiEvent* CZR1Doc::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length)
+CMidiEvent* CSongImport::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length)
 {
     auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(tick), 0, static_cast<uint32_t>(length), bytes, 0);
     CMidiEvent* e = event.get();
-    m_events.List().push_back(e);
+    m_doc.m_events.List().push_back(e);
     event.release();
     return e;
 }
 
-int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
+int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
 {
     try {
         CSmfZr1Read r;
         r.data = data;
         if (!ReadSmfTrackTable(data, size, r.division, r.tracks)) return 0;
-        r.fmm = GetFMMMode();
+        r.fmm = m_doc.GetFMMMode();
         for (;;) {
             // Nothing happens between events: the walk goes straight to the
             // next event's time.
@@ -201,14 +203,14 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
             if (now > kMaxTick) return 0;
             for (size_t t = 0; t < r.tracks.size(); ++t) ReadSmfTrackEventsAt(r, t, now);
         }
-        m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
+        m_doc.m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
-        m_events.Timing().SetDivision(static_cast<int>(r.division));
-        m_events.Timing().SetLoadDivision(static_cast<int>(r.division));
-        m_events.Timing().SetTempo(r.firstTempo ? r.firstTempo : 200);
-        SelectChannels(m_loadChannelMask);
-        SetupChannelVoices();
+        m_doc.m_events.Timing().SetDivision(static_cast<int>(r.division));
+        m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(r.division));
+        m_doc.m_events.Timing().SetTempo(r.firstTempo ? r.firstTempo : 200);
+        m_doc.SelectChannels(m_doc.m_loadChannelMask);
+        m_doc.SetupChannelVoices();
         FinishLoadZR12();
         return 1;
     } catch (const SmfReadFailure& failure) {
@@ -219,7 +221,7 @@ int CZR1Doc::ReadSmfZR1Image(const uint8_t* data, size_t size)
 
 // The events of track t due at `now`; throws SmfReadFailure for a file the
 // reader does not take.
-void CZR1Doc::ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t t, uint64_t now)
+void CSongImport::ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t t, uint64_t now)
 {
     TrackState& track = r.tracks[t];
     BoundedReader& in = track.reader;
@@ -258,7 +260,7 @@ void CZR1Doc::ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t t, uint64_t now)
 
 // A channel message: a note-on waits for its note-off, which sets its end;
 // every other message is an event of its own.
-void CZR1Doc::ReadSmfChannelMessage(CSmfZr1Read& r, size_t t, uint8_t status, uint64_t now)
+void CSongImport::ReadSmfChannelMessage(CSmfZr1Read& r, size_t t, uint8_t status, uint64_t now)
 {
     BoundedReader& in = r.tracks[t].reader;
     const size_t length = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
@@ -286,7 +288,7 @@ void CZR1Doc::ReadSmfChannelMessage(CSmfZr1Read& r, size_t t, uint8_t status, ui
 
 // A meta event: texts, copyright, rehearsal cues, the end of the track,
 // tempo, time signature and the sequencer's marks.
-void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
+void CSongImport::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
 {
     TrackState& track = r.tracks[t];
     BoundedReader& in = track.reader;
@@ -306,9 +308,9 @@ void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
         break;
     case 0x02:
         AddSmfEvent(now, whole, wholeLength);
-        m_contentsInfo.SetCopyright(text);
-        m_contentsInfo.SetStatusByte(2, 1);
-        m_contentsInfo.SetCopyStatus(1);
+        m_doc.m_contentsInfo.SetCopyright(text);
+        m_doc.m_contentsInfo.SetStatusByte(2, 1);
+        m_doc.m_contentsInfo.SetCopyStatus(1);
         break;
     case 0x07:
         if (!TakeSmfRehearsalCue(text, T, r.fmm)) AddSmfEvent(now, whole, wholeLength);
@@ -337,7 +339,7 @@ void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
     }
     case 0x58:
         AddSmfEvent(now, whole, wholeLength);
-        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_events.Timing().SetBeatsPerMeasure(body[0]);
+        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_doc.m_events.Timing().SetBeatsPerMeasure(body[0]);
         break;
     case 0x7F:
         if (length >= 4 && body[0] == 0x43 && body[1] == 0x7B && body[2] == 0x02) {
@@ -345,8 +347,8 @@ void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
             int kind = 0;
             if (k == 0 || k == 1) kind = k + 1;
             else if (k >= 3 && k <= 7) kind = k;
-            if (r.fmm) SetPlayRange(1, m_playRangeOn ? m_playRangeStart : T, T);
-            if (kind) SetMarkerPoint(kind, T, 1);
+            if (r.fmm) m_doc.SetPlayRange(1, m_doc.m_playRangeOn ? m_doc.m_playRangeStart : T, T);
+            if (kind) m_doc.SetMarkerPoint(kind, T, 1);
         } else {
             AddSmfEvent(now, whole, wholeLength);
         }
@@ -359,17 +361,17 @@ void CZR1Doc::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
 
 // A lyric text that is a contents header gives the song's texts and code
 // type; any other text stays only an event.
-void CZR1Doc::TakeSmfLyricHeader(const std::string& text)
+void CSongImport::TakeSmfLyricHeader(const std::string& text)
 {
     if (!IsLyricHeader(text)) return;
     try {
         const CContentsText texts(text);
-        m_contentsInfo.SetTexts(texts);
+        m_doc.m_contentsInfo.SetTexts(texts);
         static const char* const kCodes[] = {"JP", "L1", "KR", "HZ", "B5", "CY", "VN"};
         const std::string language = texts.GetLanguage();
         for (int i = 0; i < 7; ++i)
             if (language == kCodes[i]) {
-                m_contentsInfo.SetCodeType(static_cast<uint8_t>(i));
+                m_doc.m_contentsInfo.SetCodeType(static_cast<uint8_t>(i));
                 break;
             }
     } catch (int) {
@@ -379,37 +381,37 @@ void CZR1Doc::TakeSmfLyricHeader(const std::string& text)
 
 // A "START" or "STOP" cue sets its rehearsal point (true); a misplaced one
 // fails the read with its message. Any other cue text answers false.
-bool CZR1Doc::TakeSmfRehearsalCue(const std::string& text, int tick, int fmm)
+bool CSongImport::TakeSmfRehearsalCue(const std::string& text, int tick, int fmm)
 {
     if (text == "START") {
-        const int stop = GetMarkerPoint(9);
+        const int stop = m_doc.GetMarkerPoint(9);
         if (stop != -1 && tick >= stop) throw SmfReadFailure{msg::kRehearsalMarkPosition};
-        SetMarkerPoint(8, tick, 0);
+        m_doc.SetMarkerPoint(8, tick, 0);
     } else if (text == "STOP") {
-        const int start = GetMarkerPoint(8);
+        const int start = m_doc.GetMarkerPoint(8);
         if (start == -1 || tick <= start) throw SmfReadFailure{msg::kRehearsalMarkPosition};
-        SetMarkerPoint(9, tick, 0);
+        m_doc.SetMarkerPoint(9, tick, 0);
     } else {
         return false;
     }
-    if (!fmm && GetMarkerPoint(8) != -1 && GetMarkerPoint(9) != -1)
-        SetPlayRange(1, GetMarkerPoint(8), GetMarkerPoint(9));
+    if (!fmm && m_doc.GetMarkerPoint(8) != -1 && m_doc.GetMarkerPoint(9) != -1)
+        m_doc.SetPlayRange(1, m_doc.GetMarkerPoint(8), m_doc.GetMarkerPoint(9));
     return true;
 }
 
-int CZR1Doc::ConvertFromSMF_ZR3(const std::string& path)
+int CSongImport::ConvertFromSMF_ZR3(const std::string& path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return ImportSmfThroughConverter(std::move(file), 0);
 }
 
-int CZR1Doc::ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file)
+int CSongImport::ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file)
 {
     return ImportSmfThroughConverter(file, 0);
 }
 
-int CZR1Doc::ReloadFromSmf(const std::string& path)
+int CSongImport::ReloadFromSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
@@ -419,11 +421,11 @@ int CZR1Doc::ReloadFromSmf(const std::string& path)
 // The SMF converter's import: the file becomes a tool SMF image through the
 // converter library, the codec decodes it, the rebuild takes it over and the
 // imported song is checked.
-int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
+int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 {
     const int mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
-    const int modeSetting = GetZR3ModeSetting();
+    const int modeSetting = m_doc.GetZR3ModeSetting();
     const bool gvOn = App().IsGVOn();
     constexpr uint32_t kFlagA = 0x04000000;
     constexpr uint32_t kFlagB = 0x10000000;
@@ -454,20 +456,20 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 
         int rebuilt = 0;
         if (CheckContentsCodeType(*codec, mode, contentsClass)) {
-            m_convFlagA = (flags & kFlagA) ? 1 : 0;
+            m_doc.m_convFlagA = (flags & kFlagA) ? 1 : 0;
             if (reload) {
-                m_convFlagB = (flags & kFlagB) ? 1 : 0;
-                ClearStmSize(1);
-                if (DiffersFromCodec(*codec)) SetModified(0);
+                m_doc.m_convFlagB = (flags & kFlagB) ? 1 : 0;
+                m_doc.ClearStmSize(1);
+                if (DiffersFromCodec(*codec)) m_doc.SetModified(0);
                 rebuilt = init(*codec, 0, 0);
-                m_contentsInfo.SetLcFirst(static_cast<uint8_t>(GetUserLanguageCode()));
+                m_doc.m_contentsInfo.SetLcFirst(static_cast<uint8_t>(m_doc.GetUserLanguageCode()));
             } else {
                 rebuilt = init(*codec, 1, 1);
             }
         }
         if (rebuilt == 1) CheckImportedSong(mode, contentsClass, modeSetting, reload);
         if (!reload) {
-            SelectChannels(m_loadChannelMask);
+            m_doc.SelectChannels(m_doc.m_loadChannelMask);
             FinishLoadZR12();
         }
         return rebuilt;
@@ -479,13 +481,13 @@ int CZR1Doc::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 // The codec that decoded the converter's image (while the busy dialog
 // shows); null when there is no codec, the reader refused the image or the
 // user stopped at its report.
-std::unique_ptr<IToolSmfCodec> CZR1Doc::DecodeImportImage(std::vector<uint8_t>& image, int reload)
+std::unique_ptr<IToolSmfCodec> CSongImport::DecodeImportImage(std::vector<uint8_t>& image, int reload)
 {
     ScopedBusyDialog busy(1);
-    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
+    std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
     if (!codec) return nullptr;
-    codec->GetContentsInfo().SetLcFirst(m_contentsInfo.GetLcFirst());
-    codec->GetContentsInfo().SetLcSecond(m_contentsInfo.GetLcSecond());
+    codec->GetContentsInfo().SetLcFirst(m_doc.m_contentsInfo.GetLcFirst());
+    codec->GetContentsInfo().SetLcSecond(m_doc.m_contentsInfo.GetLcSecond());
     codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
 
     CByteStream stream(image.data(), static_cast<int>(image.size()));
@@ -499,9 +501,9 @@ std::unique_ptr<IToolSmfCodec> CZR1Doc::DecodeImportImage(std::vector<uint8_t>& 
 // The decoded contents information as this installation keeps it: the
 // mode setting's type code, the GV variant of the type, and the Tunlet
 // class's fixed class and type.
-void CZR1Doc::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass)
+void CSongImport::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass)
 {
-    info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), GetModeSettingCode());
+    info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), m_doc.GetModeSettingCode());
     if (gvOn && (flags & kImportFlagGv)) {
         if (info.GetContentsType() == 0x34) info.SetContentsType(0x35);
         else if (info.GetContentsType() == 0x36) info.SetContentsType(0x37);
@@ -517,20 +519,20 @@ void CZR1Doc::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bo
 // After a rebuilt import: the density and RAM warnings, the library's basic
 // waveforms of a fresh import, the velocity dialog of a reload and the
 // first playing channel's light in contents class 3.
-void CZR1Doc::CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload)
+void CSongImport::CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload)
 {
     if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
-        if (GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
-        if (GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
+        if (m_doc.GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);
+        if (m_doc.GetAverageDensity() > 500) AppMessageBox(msg::kConvertAverageDensity);
     }
     if (!reload) TakeLibraryBasicWaves();
     if (chip::IsZr35(mode)) {
-        const int limit = GetRamLimit();
+        const int limit = m_doc.GetRamLimit();
         bool over = false;
         if (contentsClass == contents::kClass4) {
-            for (int part = 1; part <= 4; ++part) over = over || GetPartRamSize(part) > limit;
+            for (int part = 1; part <= 4; ++part) over = over || m_doc.GetPartRamSize(part) > limit;
         } else {
-            over = GetUsedRamSize() > limit;
+            over = m_doc.GetUsedRamSize() > limit;
         }
         if (over) AppMessageBox(msg::kConvertRamOverflow);
     }
@@ -541,12 +543,12 @@ void CZR1Doc::CheckImportedSong(int mode, int contentsClass, int modeSetting, in
 
 // The voice library's basic waveforms that the FM voices select and the
 // song does not hold yet go to the song and the device.
-void CZR1Doc::TakeLibraryBasicWaves()
+void CSongImport::TakeLibraryBasicWaves()
 {
     bool marked[kBasicWaveSlots] = {};
-    for (int i = 0; i <= m_voiceSlotCount && i < kVamEntries; ++i) {
-        if (m_vam.IsFree(i)) continue;
-        const CVoiceItem& voice = *m_vam.GetVoiceItem(i);
+    for (int i = 0; i <= m_doc.m_voiceSlotCount && i < kVamEntries; ++i) {
+        if (m_doc.m_vam.IsFree(i)) continue;
+        const CVoiceItem& voice = *m_doc.m_vam.GetVoiceItem(i);
         if (voice.GetKind() != 0) continue;
         for (int op = 1; op <= voice.GetOperatorCount(); ++op) {
             const unsigned slot = voice.GetWaveSelect(op);
@@ -555,23 +557,23 @@ void CZR1Doc::TakeLibraryBasicWaves()
     }
     CVoiceLibrary* library = App().GetVoiceLibrary();
     for (int slot = 0; slot < kBasicWaveSlots && library; ++slot) {
-        const CNamedBlock* wave = marked[slot] && !m_basicWaves[slot] ? library->GetBasicWave(slot) : nullptr;
+        const CNamedBlock* wave = marked[slot] && !m_doc.m_basicWaves[slot] ? library->GetBasicWave(slot) : nullptr;
         if (!wave) continue;
-        SetBasicWave(slot, wave);
-        m_setupData.SetBasicWave(slot, m_basicWaves[slot].get());
+        m_doc.SetBasicWave(slot, wave);
+        m_doc.m_setupData.SetBasicWave(slot, m_doc.m_basicWaves[slot].get());
         Device().SendDeleteWaveTableData(slot);
-        Device().SendWaveTableData(slot, m_basicWaves[slot]->GetData(), m_basicWaves[slot]->GetDataSize());
+        Device().SendWaveTableData(slot, m_doc.m_basicWaves[slot]->GetData(), m_doc.m_basicWaves[slot]->GetDataSize());
     }
 }
 
 // Without any lit channel, the channel of the first sounding note-on lights.
-void CZR1Doc::LightFirstPlayingChannel()
+void CSongImport::LightFirstPlayingChannel()
 {
     bool lit = false;
-    for (int ch = 0; ch < kChannels; ++ch) lit = lit || GetChannelLED(ch);
+    for (int ch = 0; ch < kChannels; ++ch) lit = lit || m_doc.GetChannelLED(ch);
     if (lit) return;
     int first = -1;
-    for (const CMidiEventList* list : {&m_events.List(), &m_events.PcmList()}) {
+    for (const CMidiEventList* list : {&m_doc.m_events.List(), &m_doc.m_events.PcmList()}) {
         for (const CMidiEvent* e : *list)
             if (IsNoteOnEvent(*e) && e->GetByte(2) > 0) {
                 first = ChannelOf(*e);
@@ -579,10 +581,10 @@ void CZR1Doc::LightFirstPlayingChannel()
             }
         if (first >= 0) break;
     }
-    if (first >= 0) SetChannelLED(first, 1);
+    if (first >= 0) m_doc.SetChannelLED(first, 1);
 }
 
-bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
+bool CSongImport::DiffersFromCodec(IToolSmfCodec& codec) const
 {
     auto differs = [](const CMidiEventList& events, CMidiItemList& items) {
         if (static_cast<size_t>(items.GetCount()) != events.size()) return true;
@@ -593,43 +595,43 @@ bool CZR1Doc::DiffersFromCodec(IToolSmfCodec& codec) const
         }
         return false;
     };
-    return differs(m_events.List(), codec.GetItemList()) || differs(m_events.PcmList(), codec.GetPcmItemList());
+    return differs(m_doc.m_events.List(), codec.GetItemList()) || differs(m_doc.m_events.PcmList(), codec.GetPcmItemList());
 }
 
 // ---- the ZR-1/ZR-2 reshaping ----
 
-int CZR1Doc::FinishLoadZR12()
+int CSongImport::FinishLoadZR12()
 {
     if (!chip::IsZr12(ZrMode())) return 1;
-    if (m_events.Timing().GetTempo() < 9) m_events.Timing().SetTempo(9);
-    for (int i = 0; i < CSetupData::kMapEntries; ++i) m_setupData.SetChannelVamIndex(i, 255);
+    if (m_doc.m_events.Timing().GetTempo() < 9) m_doc.m_events.Timing().SetTempo(9);
+    for (int i = 0; i < CSetupData::kMapEntries; ++i) m_doc.m_setupData.SetChannelVamIndex(i, 255);
     for (int ch = 0; ch < kChannels; ++ch) {
-        const int msb = m_setupData.GetChannelBankMSB(ch);
-        const int lsb = m_setupData.GetChannelBankLSB(ch);
-        const int program = m_setupData.GetChannelProgram(ch);
-        int entry = FindVamIndex(msb, lsb, program, 255);
+        const int msb = m_doc.m_setupData.GetChannelBankMSB(ch);
+        const int lsb = m_doc.m_setupData.GetChannelBankLSB(ch);
+        const int program = m_doc.m_setupData.GetChannelProgram(ch);
+        int entry = m_doc.FindVamIndex(msb, lsb, program, 255);
         if (entry == -1) {
-            entry = FindFreeMelodyEntry(program);
+            entry = m_doc.FindFreeMelodyEntry(program);
             if (entry < 0) continue;
-            SetChannelVamIndex(ch, entry);
-            AssignVoice(entry, msb, lsb, program, 0);
+            m_doc.SetChannelVamIndex(ch, entry);
+            m_doc.AssignVoice(entry, msb, lsb, program, 0);
         } else {
-            SetChannelVamIndex(ch, entry);
+            m_doc.SetChannelVamIndex(ch, entry);
         }
     }
     ResolveNoteOverlapsZR12(true);
-    ValidateMidiList(0);
+    m_doc.ValidateMidiList(0);
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
-    for (int ch = 0; ch < kChannels; ++ch) m_noteFlags[ch] = m_noteFlagsPcm[ch] = 0;
-    for (const CMidiEvent* e : m_events.List())
-        if (IsNoteOnEvent(*e)) m_noteFlags[ChannelOf(*e)] = 1;
-    for (const CMidiEvent* e : m_events.PcmList())
-        if (IsNoteOnEvent(*e)) m_noteFlagsPcm[ChannelOf(*e)] = 1;
+    for (int ch = 0; ch < kChannels; ++ch) m_doc.m_noteFlags[ch] = m_doc.m_noteFlagsPcm[ch] = 0;
+    for (const CMidiEvent* e : m_doc.m_events.List())
+        if (IsNoteOnEvent(*e)) m_doc.m_noteFlags[ChannelOf(*e)] = 1;
+    for (const CMidiEvent* e : m_doc.m_events.PcmList())
+        if (IsNoteOnEvent(*e)) m_doc.m_noteFlagsPcm[ChannelOf(*e)] = 1;
     return 1;
 }
 
-int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
+int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
 {
     constexpr int64_t kGap = 20;
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
@@ -641,7 +643,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
     // (a tie of the text score lengthens it instead).
     {
         std::vector<CMidiEvent*> last(kChannels * 128, nullptr);
-        for (auto it = m_events.List().begin(); it != m_events.List().end();) {
+        for (auto it = m_doc.m_events.List().begin(); it != m_doc.m_events.List().end();) {
             CMidiEvent* e = *it;
             if (!isNote(e)) {
                 ++it;
@@ -654,7 +656,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
                 ++it;
             } else if (kept && start(e) < end(kept)) {
                 kept->SetEndTick(std::max(kept->GetEndTick(), e->GetEndTick()));
-                it = m_events.List().erase(it);
+                it = m_doc.m_events.List().erase(it);
                 delete e;
             } else {
                 kept = e;
@@ -707,7 +709,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
         }
     };
 
-    for (CMidiEvent* e : m_events.List()) {
+    for (CMidiEvent* e : m_doc.m_events.List()) {
         std::unique_ptr<CMidiEvent> owned(e);
         if (!isNote(e)) {
             output.push_back(std::move(owned));
@@ -721,7 +723,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
         }
         group.push_back(std::move(owned));
     }
-    m_events.List().clear();
+    m_doc.m_events.List().clear();
     for (auto& group : groups) flush(group);
 
     std::stable_sort(output.begin(), output.end(),
@@ -729,7 +731,7 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
                          return a->m_tick < b->m_tick;
                      });
     for (auto& e : output) {
-        m_events.List().push_back(e.get());
+        m_doc.m_events.List().push_back(e.get());
         e.release();
     }
     return 1;
@@ -737,17 +739,17 @@ int CZR1Doc::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
 
 // ---- the ZR-1 song file ----
 
-int CZR1Doc::ReadZR1File(const std::string& path)
+int CSongImport::ReadZR1File(const std::string& path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
     return ReadZR1Image(file.data(), file.size());
 }
 
-int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
+int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
 {
     if (ZrMode() != chip::kZr1 || !data) return 0;
-    const int option = m_zr1LoadTempoOption;
+    const int option = m_doc.m_zr1LoadTempoOption;
     if (option <= 0) return 0;
     constexpr size_t kSongStart = 84;
     if (size < kSongStart) return 0;
@@ -764,12 +766,12 @@ int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
             uint8_t record[CFmVoiceBank::kVoiceSize] = {};
             if (library) std::memcpy(record, library->GetZR1Voice(0, 0), sizeof record);
             std::memcpy(record + CFmVoiceBank::kWordOffset, data + 2 + 8 * v, 8);
-            AssignZr1Voice(v, 0, v, record);
+            m_doc.AssignZr1Voice(v, 0, v, record);
         }
         const uint16_t channelVoices = Be16(data + 66);
-        for (int c = 0; c < 4; ++c) SetChannelVamIndex(c, (channelVoices >> (4 * c)) & 7);
+        for (int c = 0; c < 4; ++c) m_doc.SetChannelVamIndex(c, (channelVoices >> (4 * c)) & 7);
         const unsigned tempoWord = Be16(data + 68);
-        SetTempo(static_cast<int>(8739.0 / (tempoWord + 1) / (2.0 * option) + 0.5));
+        m_doc.SetTempo(static_cast<int>(8739.0 / (tempoWord + 1) / (2.0 * option) + 0.5));
 
         uint64_t tick = 0;
         int modulation[4] = {};
@@ -777,7 +779,7 @@ int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
             const std::vector<uint8_t> b(bytes);
             auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(from), static_cast<uint32_t>(to),
                                                       static_cast<uint32_t>(b.size()), b.data(), mark);
-            m_events.List().push_back(event.get());
+            m_doc.m_events.List().push_back(event.get());
             event.release();
         };
         size_t pos = kSongStart;
@@ -790,7 +792,7 @@ int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
             if ((w & 0xFC00) == 0x3000) {
                 if (w & 0x80) {
                     const int voice = static_cast<int>(w & 7);
-                    add(tick, 0, {static_cast<uint8_t>(0xC0 + c), static_cast<uint8_t>(m_vam.GetProgram(voice))}, 0);
+                    add(tick, 0, {static_cast<uint8_t>(0xC0 + c), static_cast<uint8_t>(m_doc.m_vam.GetProgram(voice))}, 0);
                 }
                 tick += static_cast<uint64_t>(kRestSteps[d] / option);
                 continue;
@@ -816,15 +818,15 @@ int CZR1Doc::ReadZR1Image(const uint8_t* data, size_t size)
         if (pos != size) return 0;
 
         MergeZr1Ties();
-        ValidateMidiList(0);
-        for (int ch = 0; ch < m_usableChannels; ++ch) SetChannelVolume(ch, 127);
+        m_doc.ValidateMidiList(0);
+        for (int ch = 0; ch < m_doc.m_usableChannels; ++ch) m_doc.SetChannelVolume(ch, 127);
         return 1;
     } catch (...) {
         return 0;
     }
 }
 
-int CZR1Doc::MergeZr1Ties()
+int CSongImport::MergeZr1Ties()
 {
     auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e); };
     for (;;) {
@@ -832,7 +834,7 @@ int CZR1Doc::MergeZr1Ties()
         std::vector<CMidiEvent*> kept;
         // Per channel the kept events that may still reach a later note.
         std::vector<CMidiEvent*> open[kChannels];
-        for (CMidiEvent* r : m_events.List()) {
+        for (CMidiEvent* r : m_doc.m_events.List()) {
             if (!isNote(r)) {
                 kept.push_back(r);
                 if (r->GetByte(0) < 0xF0) open[ChannelOf(*r)].push_back(r);
@@ -868,11 +870,11 @@ int CZR1Doc::MergeZr1Ties()
             kept.push_back(r);
             channel.push_back(r);
         }
-        m_events.List().clear();
-        m_events.List().insert(m_events.List().end(), kept.begin(), kept.end());
+        m_doc.m_events.List().clear();
+        m_doc.m_events.List().insert(m_doc.m_events.List().end(), kept.begin(), kept.end());
         if (!merged) break;
     }
-    for (CMidiEvent* e : m_events.List())
+    for (CMidiEvent* e : m_doc.m_events.List())
         if (e->GetMarkKind() == -1) e->SetMarkKind(0);
     return 1;
 }

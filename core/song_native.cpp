@@ -1,6 +1,7 @@
-// The tool SMF images of the document and its native song files.
-#include "core/zr1_doc.h"
+// The tool SMF images of the document and its native song files (CSongImport).
+#include "core/song_import.h"
 
+#include "core/zr1_doc.h"
 #include "core/app_services.h"
 #include "core/modes.h"
 #include "core/song_file_limit.h"
@@ -53,62 +54,62 @@ void ReportWriteFailure(uint32_t code, std::optional<uint32_t> total)
 
 } // namespace
 
-int CZR1Doc::makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices)
+int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices)
 {
     std::optional<ScopedBusyDialog> busy;
     try {
         uint8_t block[CSetupData::kChannelBlockSize];
-        m_setupData.BuildChannelBlock(block);
+        m_doc.m_setupData.BuildChannelBlock(block);
         if (showBusy == 1) busy.emplace(2);
-        FitGvNoteLength();
+        m_doc.FitGvNoteLength();
 
         ItemLists lists;
-        if (!MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
+        if (!m_doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
 
         if (checkPcmVoices == 1)
-            for (int i = 0; i < m_voiceSlotCount; ++i) {
-                const CVoiceItem* voice = m_vam.GetVoiceItem(i);
-                if (voice && !voice->IsDefault() && !CheckPcmVoice(*voice)) return 0;
+            for (int i = 0; i < m_doc.m_voiceSlotCount; ++i) {
+                const CVoiceItem* voice = m_doc.m_vam.GetVoiceItem(i);
+                if (voice && !voice->IsDefault() && !m_doc.CheckPcmVoice(*voice)) return 0;
             }
 
-        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
         if (!codec) return 0;
-        LoadCodec(*codec, static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()) / 1000);
+        m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
         uint32_t result = 0;
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
             ReportWriteFailure(result, codec->GetResult());
             return 0;
         }
-        SetStmSize(*codec);
+        m_doc.SetStmSize(*codec);
         return 1;
     } catch (...) {
         return 0;
     }
 }
 
-int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3,
-                                      CByteStream& part4, int muteNotes)
+int CSongImport::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3,
+                                          CByteStream& part4, int muteNotes)
 {
     std::optional<ScopedBusyDialog> busy;
     try {
         uint8_t block[CSetupData::kChannelBlockSize];
-        m_setupData.BuildChannelBlock(block);
+        m_doc.m_setupData.BuildChannelBlock(block);
         busy.emplace(2);
 
         ItemLists lists;
-        if (!MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
+        if (!m_doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
 
-        for (int i = 0; i < m_voiceSlotCount; ++i) {
-            const CVoiceItem* voice = m_vam.GetVoiceItem(i);
-            if (voice && !voice->IsDefault() && !CheckPcmVoice(*voice)) return 0;
+        for (int i = 0; i < m_doc.m_voiceSlotCount; ++i) {
+            const CVoiceItem* voice = m_doc.m_vam.GetVoiceItem(i);
+            if (voice && !voice->IsDefault() && !m_doc.CheckPcmVoice(*voice)) return 0;
         }
 
-        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
         if (!codec) return 0;
-        LoadCodec(*codec, static_cast<uint32_t>(m_events.Timing().GetTimebaseMicros()) / 1000);
+        m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
         uint8_t parts[kChannels];
-        for (int ch = 0; ch < kChannels; ++ch) parts[ch] = static_cast<uint8_t>(GetChannelPart(ch));
+        for (int ch = 0; ch < kChannels; ++ch) parts[ch] = static_cast<uint8_t>(m_doc.GetChannelPart(ch));
         CByteStream image;
         uint32_t result = 0;
         if (codec->ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, parts, 1) != 1) {
@@ -124,7 +125,7 @@ int CZR1Doc::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CB
     }
 }
 
-int CZR1Doc::ReadNativeFile(const std::string& path)
+int CSongImport::ReadNativeFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     if (!platform::ReadFileBytes(path, bytes, kMaxSongFileBytes)) {
@@ -134,12 +135,12 @@ int CZR1Doc::ReadNativeFile(const std::string& path)
     return ReadNativeImage(bytes.data(), bytes.size());
 }
 
-int CZR1Doc::ReadNativeImage(const uint8_t* data, size_t size)
+int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(INT_MAX)) return 0;
     try {
         ScopedBusyDialog busy(1);
-        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(*this);
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
         if (!codec) return 0;
         codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
 
@@ -158,7 +159,7 @@ int CZR1Doc::ReadNativeImage(const uint8_t* data, size_t size)
         if (!CheckContentsCodeType(*codec, ZrMode(), contentsClass)) return 0;
 
         const int rebuilt = init(*codec, 1, 0);
-        DropMissingBasicWaves(nullptr);
+        m_doc.DropMissingBasicWaves(nullptr);
         FinishLoadZR12();
         return rebuilt;
     } catch (...) {
