@@ -64,6 +64,11 @@ void CMergedWalk::Start()
 
 void CMergedWalk::ReadDelta(Cursor& c)
 {
+    // Most delta times fit in one byte: read them without the general loop.
+    if (c.pos < c.end && *c.pos < 0x80) {
+        c.time += *c.pos++;
+        return;
+    }
     uint32_t delta = 0;
     if (!ReadVlq(c.pos, c.end, delta)) throw kMalformed;
     c.time += delta;
@@ -128,14 +133,23 @@ void CMergedWalk::TickGroups(const std::vector<SmfEvent>& events, std::vector<in
 {
     groups.assign(events.size(), 1);
     if (events.size() < 2) return;
-    std::vector<bool> started(16 * 128, false);
+    std::vector<bool>& started = m_started;
+    started.resize(16 * 128, false);
+    const auto keyOf = [](const SmfEvent& e) -> std::ptrdiff_t {
+        if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) return -1;
+        return static_cast<std::ptrdiff_t>(e.Channel()) * 128 + (e.data[0] & 0x7F);
+    };
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SmfEvent& e = events[i];
-        if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) continue;
-        const std::size_t key = static_cast<std::size_t>(e.Channel()) * 128 + (e.data[0] & 0x7F);
+        const std::ptrdiff_t key = keyOf(e);
+        if (key < 0) continue;
         const bool on = e.Kind() == 0x90 && e.data[1] != 0;
-        if (on) started[key] = true;
-        groups[i] = on || started[key] ? 2 : 0;
+        if (on) started[static_cast<std::size_t>(key)] = true;
+        groups[i] = on || started[static_cast<std::size_t>(key)] ? 2 : 0;
+    }
+    for (const SmfEvent& e : events) {
+        const std::ptrdiff_t key = keyOf(e);
+        if (key >= 0) started[static_cast<std::size_t>(key)] = false;
     }
 }
 

@@ -142,7 +142,11 @@ private:
     // The group of each event of one tick: 0 a note that ends, 2 a note that
     // starts, 1 any other event. A note-off after a note-on of its key at
     // the same tick ends that note: it stays after it (group 2).
-    static void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
+    void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
+
+    // The keys (channel * 128 + key) with a note-on at the tick TickGroups
+    // looks at; all false between its calls, so one table serves every tick.
+    std::vector<bool> m_started;
 };
 
 } // namespace smfcnv
