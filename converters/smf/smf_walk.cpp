@@ -133,24 +133,19 @@ void CMergedWalk::TickGroups(const std::vector<SmfEvent>& events, std::vector<in
 {
     groups.assign(events.size(), 1);
     if (events.size() < 2) return;
-    std::vector<bool>& started = m_started;
-    started.resize(16 * 128, false);
-    const auto keyOf = [](const SmfEvent& e) -> std::ptrdiff_t {
-        if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) return -1;
-        return static_cast<std::ptrdiff_t>(e.Channel()) * 128 + (e.data[0] & 0x7F);
-    };
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SmfEvent& e = events[i];
-        const std::ptrdiff_t key = keyOf(e);
-        if (key < 0) continue;
+        if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) continue;
+        const uint16_t key = static_cast<uint16_t>(e.Channel() * 128 + (e.data[0] & 0x7F));
         const bool on = e.Kind() == 0x90 && e.data[1] != 0;
-        if (on) started[static_cast<std::size_t>(key)] = true;
-        groups[i] = on || started[static_cast<std::size_t>(key)] ? 2 : 0;
+        if (on && !m_started[key]) {
+            m_started[key] = true;
+            m_startedKeys.push_back(key);
+        }
+        groups[i] = on || m_started[key] ? 2 : 0;
     }
-    for (const SmfEvent& e : events) {
-        const std::ptrdiff_t key = keyOf(e);
-        if (key >= 0) started[static_cast<std::size_t>(key)] = false;
-    }
+    for (const uint16_t key : m_startedKeys) m_started[key] = false;
+    m_startedKeys.clear();
 }
 
 } // namespace smfcnv

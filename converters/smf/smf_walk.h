@@ -5,6 +5,7 @@
 // that does not fit throws kMalformed. The input bytes are only read, never
 // written: running status is resolved into the event instead of being patched
 // into the caller's buffer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -145,8 +146,10 @@ private:
     void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
 
     // The keys (channel * 128 + key) with a note-on at the tick TickGroups
-    // looks at; all false between its calls, so one table serves every tick.
-    std::vector<bool> m_started;
+    // looks at, and the list of them; all false between its calls, so one
+    // table serves every tick without an allocation.
+    std::array<bool, 16 * 128> m_started{};
+    std::vector<uint16_t> m_startedKeys;
 };
 
 } // namespace smfcnv
