@@ -150,6 +150,8 @@ CSmfEventMerge::Result CSmfEventMerge::ReadEvent(Track& track, int index, Event&
     track.pos = p + used;
     if (track.pos >= track.end) {
         track.active = false;
+    } else if (*track.pos < 0x80) {
+        track.nextTick += *track.pos++;   // a one-byte delta time, read in line
     } else if (!ReadDelta(track)) {
         // Reported when the track is next visited: a reader that stops at
         // this end-of-track never meets it.
