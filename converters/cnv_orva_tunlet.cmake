@@ -62,6 +62,7 @@ function(sq_add_orva_tunlet_library name)
   target_link_options(${name} PRIVATE
     ${SQ_NO_UNDEFINED}
     LINKER:--version-script=${SQ_CNV_ORVA_EXPORT_MAP})
+  sq_self_contained_link(${name})
 endfunction()
 
 sq_add_orva_tunlet_library(CnvZR5OrvaTunlet_SW FILE_VERSION "1,9,4,1")

@@ -36,6 +36,7 @@ foreach(_sq_smf_build IN ITEMS "CnvZR3SMF:3:0x3220:3,2,2,0" "CnvZR5SMF:5:0x1000:
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${_sq_smf_name} PRIVATE ${SQ_NO_UNDEFINED})
+  sq_self_contained_link(${_sq_smf_name})
 endforeach()
 
 # The tests and the fuzz harness live in the folder of their own, so that

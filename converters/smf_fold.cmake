@@ -23,6 +23,7 @@ set_target_properties(SmfFold PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_link_options(SmfFold PRIVATE ${SQ_NO_UNDEFINED})
+sq_self_contained_link(SmfFold)
 
 if(SONQUILL_TESTS)
   # The folder's own tests link its sources directly.

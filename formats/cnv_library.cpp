@@ -7,10 +7,28 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <new>
 
 namespace {
+
+// A zeroed block from calloc: a large one comes as fresh pages that cost
+// neither time nor memory until the converter writes into them, where a
+// zero-filled vector touches every byte of a block sized for the worst case.
+struct CFreeBlock {
+    void operator()(uint8_t* block) const { std::free(block); }
+};
+using ZeroedBlock = std::unique_ptr<uint8_t, CFreeBlock>;
+
+ZeroedBlock AllocateZeroed(std::size_t size)
+{
+    if (size == 0) return nullptr;
+    ZeroedBlock block(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!block) throw std::bad_alloc();
+    return block;
+}
 
 // Library file names by converter type; types whose name depends on the
 // installation (22, 27) are answered in GetLibraryName.
@@ -157,21 +175,18 @@ uint32_t CCnvLibrary::CallWithBuffers(uint8_t* input, std::size_t inputLength, u
 {
     output.clear();
     if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
-    output.assign(static_cast<std::size_t>(capacity), 0);
+    const ZeroedBlock block = AllocateZeroed(static_cast<std::size_t>(capacity));
     CnvParam param{};
     param.flags = flags;
     param.input = input;
     param.inputLength = static_cast<uint32_t>(inputLength);
-    param.output = capacity ? output.data() : nullptr;
+    param.output = block.get();
     param.outputSize = static_cast<uint32_t>(capacity);
     uint32_t result = call(param);
     flags = param.flags;
     // A count past the block cannot be bytes that were written into it.
-    if (CNV_SUCCEEDED(result) && result > output.size()) result = CNV_ERR_OUTPUT_OVERFLOW;
-    if (CNV_SUCCEEDED(result))
-        output.resize(result);
-    else
-        output.clear();
+    if (CNV_SUCCEEDED(result) && result > capacity) result = CNV_ERR_OUTPUT_OVERFLOW;
+    if (CNV_SUCCEEDED(result) && result > 0) output.assign(block.get(), block.get() + result);
     return result;
 }
 
@@ -213,16 +228,16 @@ uint32_t CCnvLibrary::FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBl
 
     const uint32_t capacity = static_cast<uint32_t>(
         std::min<uint64_t>(2ull * param->inputLength, UINT32_MAX));
-    std::vector<uint8_t> scratch;
+    ZeroedBlock scratch;
     try {
-        scratch.assign(capacity, 0);
+        scratch = AllocateZeroed(capacity);
     } catch (const std::bad_alloc&) {
         return CNV_ERR_ILLEGAL_FORMAT;
     }
 
     int32_t result = 0;
     try {
-        result = fold(param->input, param->inputLength, scratch.data(), capacity);
+        result = fold(param->input, param->inputLength, scratch.get(), capacity);
     } catch (...) {
         result = 0;
     }
@@ -233,7 +248,7 @@ uint32_t CCnvLibrary::FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBl
     if (result <= 0 || static_cast<uint32_t>(result) > capacity) return CNV_ERR_ILLEGAL_FORMAT;
 
     try {
-        std::vector<uint8_t> folded(scratch.begin(), scratch.begin() + result);
+        std::vector<uint8_t> folded(scratch.get(), scratch.get() + result);
         inputBlock.swap(folded);
     } catch (const std::bad_alloc&) {
         return CNV_ERR_ILLEGAL_FORMAT;

@@ -16,12 +16,17 @@ std::string ProgramDirectory()
         if (d.back() != '/') d += '/';
         return d;
     }
-    std::vector<char> buf(4096);
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return "./";
-    std::string exe(buf.data(), static_cast<size_t>(n));
-    const auto slash = exe.find_last_of('/');
-    return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+    // The running program's file does not move: it is looked up once (a
+    // batch conversion asks for every library it opens).
+    static const std::string executableDir = [] {
+        std::vector<char> buf(4096);
+        const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+        if (n <= 0) return std::string("./");
+        std::string exe(buf.data(), static_cast<size_t>(n));
+        const auto slash = exe.find_last_of('/');
+        return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    }();
+    return executableDir;
 }
 
 std::string LibraryFileName(const std::string& name)

@@ -13,19 +13,42 @@ COutputTrack::COutputTrack(uint16_t division)
     m_lengthAt = sq::toolsmf::WriteImageHead(m_out, division);
 }
 
-void COutputTrack::At(uint64_t tick)
+// Puts the delta time of an event at `tick` into `bytes` (kVlqMaxBytes at
+// least); answers its length.
+std::size_t COutputTrack::Delta(uint64_t tick, uint8_t* bytes)
 {
     const uint64_t delta = tick >= m_last ? tick - m_last : 0;
     if (delta > kVlqMaxValue) throw kMalformed;
-    WriteVlq(m_out, static_cast<uint32_t>(delta));
     if (tick > m_last) m_last = tick;
+    uint32_t value = static_cast<uint32_t>(delta);
+    const std::size_t n = static_cast<std::size_t>(VlqSize(value));
+    for (std::size_t i = n; i-- > 0;) {
+        bytes[i] = static_cast<uint8_t>((value & 0x7F) | (i == n - 1 ? 0x00 : 0x80));
+        value >>= 7;
+    }
+    return n;
+}
+
+void COutputTrack::At(uint64_t tick)
+{
+    uint8_t bytes[kVlqMaxBytes];
+    m_out.Write(bytes, Delta(tick, bytes));
 }
 
 void COutputTrack::Channel(uint64_t tick, uint8_t status, const uint8_t* data, std::size_t size)
 {
-    At(tick);
-    m_out.WriteByte(status);
-    m_out.Write(data, size);
+    // Channel events are most of a song: one write for the whole event.
+    uint8_t bytes[kVlqMaxBytes + 3];
+    if (size > 2) {
+        At(tick);
+        m_out.WriteByte(status);
+        m_out.Write(data, size);
+        return;
+    }
+    std::size_t n = Delta(tick, bytes);
+    bytes[n++] = status;
+    for (std::size_t i = 0; i < size; ++i) bytes[n++] = data[i];
+    m_out.Write(bytes, n);
 }
 
 void COutputTrack::Meta(uint64_t tick, uint8_t type, const uint8_t* data, std::size_t size)

@@ -42,6 +42,8 @@ public:
     uint32_t Finish(uint64_t tick, CnvParam& param);
 
 private:
+    std::size_t Delta(uint64_t tick, uint8_t* bytes);
+
     CByteStream m_out;
     int m_lengthAt = 0;
     uint64_t m_last = 0;

@@ -64,6 +64,11 @@ void CMergedWalk::Start()
 
 void CMergedWalk::ReadDelta(Cursor& c)
 {
+    // Most delta times fit in one byte: read them without the general loop.
+    if (c.pos < c.end && *c.pos < 0x80) {
+        c.time += *c.pos++;
+        return;
+    }
     uint32_t delta = 0;
     if (!ReadVlq(c.pos, c.end, delta)) throw kMalformed;
     c.time += delta;
@@ -128,15 +133,19 @@ void CMergedWalk::TickGroups(const std::vector<SmfEvent>& events, std::vector<in
 {
     groups.assign(events.size(), 1);
     if (events.size() < 2) return;
-    std::vector<bool> started(16 * 128, false);
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SmfEvent& e = events[i];
         if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) continue;
-        const std::size_t key = static_cast<std::size_t>(e.Channel()) * 128 + (e.data[0] & 0x7F);
+        const uint16_t key = static_cast<uint16_t>(e.Channel() * 128 + (e.data[0] & 0x7F));
         const bool on = e.Kind() == 0x90 && e.data[1] != 0;
-        if (on) started[key] = true;
-        groups[i] = on || started[key] ? 2 : 0;
+        if (on && !m_started[key]) {
+            m_started[key] = true;
+            m_startedKeys.push_back(key);
+        }
+        groups[i] = on || m_started[key] ? 2 : 0;
     }
+    for (const uint16_t key : m_startedKeys) m_started[key] = false;
+    m_startedKeys.clear();
 }
 
 } // namespace smfcnv

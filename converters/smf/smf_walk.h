@@ -5,6 +5,7 @@
 // that does not fit throws kMalformed. The input bytes are only read, never
 // written: running status is resolved into the event instead of being patched
 // into the caller's buffer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -142,7 +143,13 @@ private:
     // The group of each event of one tick: 0 a note that ends, 2 a note that
     // starts, 1 any other event. A note-off after a note-on of its key at
     // the same tick ends that note: it stays after it (group 2).
-    static void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
+    void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
+
+    // The keys (channel * 128 + key) with a note-on at the tick TickGroups
+    // looks at, and the list of them; all false between its calls, so one
+    // table serves every tick without an allocation.
+    std::array<bool, 16 * 128> m_started{};
+    std::vector<uint16_t> m_startedKeys;
 };
 
 } // namespace smfcnv
