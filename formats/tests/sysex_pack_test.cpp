@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -99,6 +100,35 @@ TEST(SysExPack, WorksInPlaceAndLeavesTheDestinationAloneOnEmptyInput)
     EXPECT_EQ(UnpackSysExData(buffer, 1, untouched), 0);
     EXPECT_EQ(untouched[0], 0xAA);
     EXPECT_EQ(untouched[1], 0xBB);
+}
+
+TEST(SysExPack, OverlappingSourceAndDestinationGiveTheSeparateResult)
+{
+    // The destination shifted either way over the source, across whole and
+    // part groups.
+    Bytes data(23);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x75 + 13 * i);
+    const Bytes packed = Pack(data);
+    for (int shift : {-5, -1, 1, 3, 9}) {
+        Bytes buffer(64, 0xEE);
+        const size_t from = 20;
+        const size_t to = static_cast<size_t>(static_cast<int>(from) + shift);
+        std::copy(data.begin(), data.end(), buffer.begin() + static_cast<std::ptrdiff_t>(from));
+        ASSERT_EQ(PackSysExData(&buffer[from], static_cast<int>(data.size()), &buffer[to]),
+                  static_cast<int>(packed.size()));
+        EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(to),
+                        buffer.begin() + static_cast<std::ptrdiff_t>(to + packed.size())),
+                  packed)
+            << shift;
+
+        std::copy(packed.begin(), packed.end(), buffer.begin() + static_cast<std::ptrdiff_t>(from));
+        ASSERT_EQ(UnpackSysExData(&buffer[from], static_cast<int>(packed.size()), &buffer[to]),
+                  static_cast<int>(data.size()));
+        EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(to),
+                        buffer.begin() + static_cast<std::ptrdiff_t>(to + data.size())),
+                  data)
+            << shift;
+    }
 }
 
 TEST(SysExPack, UnpackKeepsAStrayTopBit)
