@@ -76,8 +76,8 @@ int CToolSmfCodec::SetGvScriptSet(const CGvScriptSet& set)
 
 int CToolSmfCodec::MergeEventLists(const CMidiItemList& items, const CMidiItemList& pcmItems, CItemArray& out)
 {
-    CItemArray a;
-    CItemArray b;
+    CItemArray a(items.GetCount());
+    CItemArray b(pcmItems.GetCount());
     {
         CMidiItemListIter it(items);
         CMidiItem* item = nullptr;
