@@ -109,25 +109,16 @@ TEST(SysExPack, OverlappingSourceAndDestinationGiveTheSeparateResult)
     Bytes data(23);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x75 + 13 * i);
     const Bytes packed = Pack(data);
-    for (int shift : {-5, -1, 1, 3, 9}) {
+    auto inPlace = [](int (*convert)(const uint8_t*, int, uint8_t*), const Bytes& in, int shift) {
         Bytes buffer(64, 0xEE);
-        const size_t from = 20;
-        const size_t to = static_cast<size_t>(static_cast<int>(from) + shift);
-        std::copy(data.begin(), data.end(), buffer.begin() + static_cast<std::ptrdiff_t>(from));
-        ASSERT_EQ(PackSysExData(&buffer[from], static_cast<int>(data.size()), &buffer[to]),
-                  static_cast<int>(packed.size()));
-        EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(to),
-                        buffer.begin() + static_cast<std::ptrdiff_t>(to + packed.size())),
-                  packed)
-            << shift;
-
-        std::copy(packed.begin(), packed.end(), buffer.begin() + static_cast<std::ptrdiff_t>(from));
-        ASSERT_EQ(UnpackSysExData(&buffer[from], static_cast<int>(packed.size()), &buffer[to]),
-                  static_cast<int>(data.size()));
-        EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(to),
-                        buffer.begin() + static_cast<std::ptrdiff_t>(to + data.size())),
-                  data)
-            << shift;
+        const auto from = buffer.begin() + 20;
+        std::copy(in.begin(), in.end(), from);
+        const int n = convert(&*from, static_cast<int>(in.size()), &*(from + shift));
+        return Bytes(from + shift, from + shift + std::max(n, 0));
+    };
+    for (int shift : {-5, -1, 1, 3, 9}) {
+        EXPECT_EQ(inPlace(PackSysExData, data, shift), packed) << shift;
+        EXPECT_EQ(inPlace(UnpackSysExData, packed, shift), data) << shift;
     }
 }
 
