@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -22,9 +23,15 @@ void Grow(F&& f)
 } // namespace
 
 template <class T>
-void CSampleList<T>::AddTail(const T& sample)
+void CSampleList<T>::GrowTail(const T& sample)
 {
     Grow([&] { m_samples.push_back(sample); });
+}
+
+template <class T>
+void CSampleList<T>::Reserve(int count)
+{
+    if (count > 0) Grow([&] { m_samples.reserve(static_cast<std::size_t>(count)); });
 }
 
 template <class T>
@@ -41,8 +48,10 @@ void CSampleList<T>::AppendCopies(const CSampleList& other)
             m_samples.insert(m_samples.end(), other.m_samples.begin(), other.m_samples.end());
             return;
         }
-        std::vector<T> copies(other.m_samples);   // the list's own samples once more
-        m_samples.insert(m_samples.end(), copies.begin(), copies.end());
+        // The list's own samples once more: grown first, then copied within.
+        const std::size_t count = m_samples.size();
+        m_samples.resize(2 * count);
+        std::copy_n(m_samples.begin(), count, m_samples.begin() + static_cast<std::ptrdiff_t>(count));
     });
 }
 

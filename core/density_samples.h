@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // The sample series of the event-density and stream-PCM size analyses: each
@@ -12,9 +13,6 @@ class CDensitySample {
 public:
     CDensitySample() = default;
     CDensitySample(uint32_t timeMs, uint32_t rate, uint32_t tick) : m_timeMs(timeMs), m_rate(rate), m_tick(tick) {}
-    virtual ~CDensitySample() = default;
-    CDensitySample(const CDensitySample&) = default;
-    CDensitySample& operator=(const CDensitySample&) = default;
 
     // Start of the window, ms.
     uint32_t GetTimeMs() const { return m_timeMs; }
@@ -32,9 +30,6 @@ class CStmSizeSample {
 public:
     CStmSizeSample() = default;
     CStmSizeSample(uint32_t timeMs, uint32_t rate, uint32_t tick) : m_timeMs(timeMs), m_rate(rate), m_tick(tick) {}
-    virtual ~CStmSizeSample() = default;
-    CStmSizeSample(const CStmSizeSample&) = default;
-    CStmSizeSample& operator=(const CStmSizeSample&) = default;
 
     // Time from which the load holds, ms.
     uint32_t GetTimeMs() const { return m_timeMs; }
@@ -47,6 +42,11 @@ public:
     uint32_t m_tick = 0;
 };
 
+// Samples are plain values (no virtual members), so that a list of tens of
+// thousands of them (a long song's windows) grows and copies as one block.
+static_assert(std::is_trivially_copyable_v<CDensitySample>);
+static_assert(std::is_trivially_copyable_v<CStmSizeSample>);
+
 // An ordered list that owns its samples. Growth that fails throws -108.
 template <class T>
 class CSampleList {
@@ -56,12 +56,21 @@ public:
     CSampleList(const CSampleList&) = delete;
     CSampleList& operator=(const CSampleList&) = delete;
 
-    void AddTail(const T& sample);
+    void AddTail(const T& sample)
+    {
+        if (m_samples.size() < m_samples.capacity())
+            m_samples.push_back(sample);   // no allocation, so nothing to fail
+        else
+            GrowTail(sample);
+    }
     void AddHead(const T& sample);
     // Appends a copy of every sample of `other`.
     void AppendCopies(const CSampleList& other);
     // Deletes every sample.
     void RemoveAll() { m_samples.clear(); }
+    // Room for `count` samples in all, so that as many appends allocate
+    // nothing.
+    void Reserve(int count);
 
     int GetCount() const { return static_cast<int>(m_samples.size()); }
     bool IsEmpty() const { return m_samples.empty(); }
@@ -75,6 +84,8 @@ public:
     typename std::vector<T>::const_iterator end() const { return m_samples.end(); }
 
 private:
+    void GrowTail(const T& sample);
+
     std::vector<T> m_samples;
 };
 

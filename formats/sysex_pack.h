@@ -16,13 +16,13 @@ int PackedLength(int n);
 int UnpackedLength(int m);
 
 // Packs n bytes into `destination`, which holds at least PackedLength(n)
-// bytes, and answers that length. Source and destination may overlap: the
-// result is built in a scratch block first. 0 for an empty input or when the
-// scratch block cannot be had; the destination is then untouched.
+// bytes, and answers that length. Source and destination may overlap: then
+// the result is built in a scratch block first. 0 for an empty input or when
+// the scratch block cannot be had; the destination is then untouched.
 int PackSysExData(const uint8_t* data, int n, uint8_t* destination);
 
 // The inverse: n packed bytes into UnpackedLength(n) bytes. The data bytes are
 // not masked, so a stray top bit in a packed data byte survives; a last group
 // of one byte gives nothing. 0 for an empty input or when the scratch block
-// cannot be had.
+// (for overlapping source and destination) cannot be had.
 int UnpackSysExData(const uint8_t* data, int n, uint8_t* destination);

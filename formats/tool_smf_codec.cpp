@@ -76,35 +76,28 @@ int CToolSmfCodec::SetGvScriptSet(const CGvScriptSet& set)
 
 int CToolSmfCodec::MergeEventLists(const CMidiItemList& items, const CMidiItemList& pcmItems, CItemArray& out)
 {
-    CItemArray a;
-    CItemArray b;
-    {
-        CMidiItemListIter it(items);
-        CMidiItem* item = nullptr;
-        while (it.Step(item)) a.Add(item);
-    }
-    {
-        CMidiItemListIter it(pcmItems);
-        CMidiItem* item = nullptr;
-        while (it.Step(item)) b.Add(item);
-    }
-    const int countA = a.GetSize();
-    const int countB = b.GetSize();
-    uint32_t s = countA > 0 ? a.GetAt(0)->m_tick : 0;
-    int i = 0;   // into the stream-PCM items
-    int j = 0;   // into the channel items
-    while (j < countA || i < countB) {
-        while (i < countB) {
-            if (b.GetAt(i)->m_tick >= s && j < countA) break;
-            out.Add(b.GetAt(i++));
+    // The two lists are walked in place: `a` is the next channel item, `b`
+    // the next stream-PCM item, null once its list is done.
+    CMidiItemListIter channelIt(items);
+    CMidiItemListIter streamIt(pcmItems);
+    CMidiItem* a = nullptr;
+    CMidiItem* b = nullptr;
+    if (!channelIt.Step(a)) a = nullptr;
+    if (!streamIt.Step(b)) b = nullptr;
+    uint32_t s = a ? a->m_tick : 0;
+    while (a || b) {
+        while (b) {
+            if (b->m_tick >= s && a) break;
+            out.Add(b);
+            if (!streamIt.Step(b)) b = nullptr;
         }
-        while (j < countA) {
-            const uint32_t tick = a.GetAt(j)->m_tick;
-            if (tick > s) {
-                s = tick;
+        while (a) {
+            if (a->m_tick > s) {
+                s = a->m_tick;
                 break;
             }
-            out.Add(a.GetAt(j++));
+            out.Add(a);
+            if (!channelIt.Step(a)) a = nullptr;
         }
     }
     return 1;

@@ -176,7 +176,7 @@ private:
 
 void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems)
 {
-    CItemArray merged;
+    CItemArray merged(items.GetCount() + pcmItems.GetCount());
     MergeEventLists(items, pcmItems, merged);
     checkMidiList(merged);
     std::vector<CMidiItem*> kept;
@@ -634,6 +634,8 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
                 m_stmPeakRate = scanner.GetPeakRate();
                 m_stmPeakTimeMs = scanner.GetPeakTimeMs();
                 m_stmSamples.RemoveAll();
+                // One more for the sample at 0 ms put in front.
+                m_stmSamples.Reserve(scanner.GetSamples().GetCount() + 1);
                 scanner.CopySamplesTo(m_stmSamples);
                 const CStmSizeSample* first = m_stmSamples.GetAt(0);
                 if (first && first->GetTimeMs() != 0) m_stmSamples.AddHead(CStmSizeSample(0, 0, 0));

@@ -7,17 +7,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // One document for the run, emptied before each read as the program
-    // empties its document before it opens a file: making a document (its
-    // voice assign map above all) costs more than reading most inputs. It
-    // is never destroyed, so it needs no services after the last input.
-    static CZR1Doc* const doc = [] {
+    // A document of its own for each input, so that what one input leaves
+    // in a document (its time base, flags, voices) never shapes the read of
+    // the next: a crash found in a run replays from its input alone. Within
+    // the input the two reads share it, emptied before each as the program
+    // empties its document before it opens a file. Making and destroying the
+    // document need services too.
+    std::unique_ptr<CZR1Doc> doc;
+    {
         ScopedFakeServices services;
-        return new CZR1Doc;
-    }();
+        doc = std::make_unique<CZR1Doc>();
+    }
     const bool smf = size >= 4 && data[0] == 'M' && data[1] == 'T';
     for (int mode : {2, 1}) {
         ScopedFakeServices services;
@@ -29,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             doc->ReadZR1Image(data, size);
         else
             doc->ReadSmfZR1Image(data, size);
+    }
+    {
+        ScopedFakeServices services;
+        doc.reset();
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// Reads one native song file (".Z3N"/".Z5N") into an emptied document with the
+// Reads one native song file (".Z3N"/".Z5N") into a fresh document with the
 // tool SMF codec and the rebuild, under chip modes 5 and 3; what loads is
 // written again as a tool SMF image. The setting follows the input's length,
 // so the replay's prefixes walk both.
@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,28 +19,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int contentsClass;
         bool gvOn;
     } settings[] = {{5, 2, true}, {3, 4, false}};
-    // One document for the run, emptied before each read as the program
-    // empties its document before it opens a file: making a document costs
-    // more than reading most inputs. It is never destroyed, so it needs no
-    // services after the last input.
-    static CZR1Doc* const doc = [] {
-        ScopedFakeServices services;
-        return new CZR1Doc;
-    }();
-    {
-        const auto& s = settings[size % 2];
-        ScopedFakeServices services;
-        services.app.zrMode = s.chip;
-        services.app.contentsClass = s.contentsClass;
-        services.app.gvOn = s.gvOn;
-        doc->SetChipMode(s.chip);
-        doc->DeleteContents();
-        InstallToolSmfCodecFactory(true);
-        if (doc->ReadNativeImage(data, size) == 1) {
-            CByteStream image;
-            doc->makeZR3NativeFormat(image, 0, 0, 0);
-        }
-        InstallToolSmfCodecFactory(false);
+    const auto& s = settings[size % 2];
+    ScopedFakeServices services;
+    services.app.zrMode = s.chip;
+    services.app.contentsClass = s.contentsClass;
+    services.app.gvOn = s.gvOn;
+    // A document of its own for each input, so that what one input leaves
+    // in a document (its time base, flags, voices) never shapes the read of
+    // the next: a crash found in a run replays from its input alone. The
+    // default voices it starts from are built once for the process.
+    auto doc = std::make_unique<CZR1Doc>();
+    doc->SetChipMode(s.chip);
+    InstallToolSmfCodecFactory(true);
+    if (doc->ReadNativeImage(data, size) == 1) {
+        CByteStream image;
+        doc->makeZR3NativeFormat(image, 0, 0, 0);
     }
+    InstallToolSmfCodecFactory(false);
     return 0;
 }

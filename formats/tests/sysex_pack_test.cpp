@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -99,6 +100,26 @@ TEST(SysExPack, WorksInPlaceAndLeavesTheDestinationAloneOnEmptyInput)
     EXPECT_EQ(UnpackSysExData(buffer, 1, untouched), 0);
     EXPECT_EQ(untouched[0], 0xAA);
     EXPECT_EQ(untouched[1], 0xBB);
+}
+
+TEST(SysExPack, OverlappingSourceAndDestinationGiveTheSeparateResult)
+{
+    // The destination shifted either way over the source, across whole and
+    // part groups.
+    Bytes data(23);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x75 + 13 * i);
+    const Bytes packed = Pack(data);
+    auto inPlace = [](int (*convert)(const uint8_t*, int, uint8_t*), const Bytes& in, int shift) {
+        Bytes buffer(64, 0xEE);
+        const auto from = buffer.begin() + 20;
+        std::copy(in.begin(), in.end(), from);
+        const int n = convert(&*from, static_cast<int>(in.size()), &*(from + shift));
+        return Bytes(from + shift, from + shift + std::max(n, 0));
+    };
+    for (int shift : {-5, -1, 1, 3, 9}) {
+        EXPECT_EQ(inPlace(PackSysExData, data, shift), packed) << shift;
+        EXPECT_EQ(inPlace(UnpackSysExData, packed, shift), data) << shift;
+    }
 }
 
 TEST(SysExPack, UnpackKeepsAStrayTopBit)
