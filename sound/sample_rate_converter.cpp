@@ -146,7 +146,7 @@ int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTa
     const bool twins = ownRows && M <= kLongestTwinStep;
     int64_t ringLength = 4 * static_cast<int64_t>(n);
     if (twins)
-        ringLength = std::max(ringLength, 3 * static_cast<int64_t>(n) + 4 * M);
+        ringLength = std::max(ringLength, 3 * static_cast<int64_t>(n) + 8 * M);
     // The outputs of one stretch of the ring, or at most the queue's room.
     const double stretch = static_cast<double>(ringLength) * static_cast<double>(L) / static_cast<double>(M) + 2;
     const int64_t room = static_cast<int64_t>(std::min(stretch, static_cast<double>(kLongestQueue)));
@@ -156,13 +156,19 @@ int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTa
         m_queue.assign(static_cast<size_t>(room), 0);
         m_ringPairs.clear();
         m_waiting.clear();
+        m_waitingTwin.clear();
+        m_twinsWaiting.clear();
+        m_twinSlots.clear();
         m_singles.clear();
         m_singleSlots.clear();
         if (twins) {
             m_ringPairs.assign(static_cast<size_t>(2 * ringLength), 0.0);
             m_waiting.assign(static_cast<size_t>(L), -1);
+            m_waitingTwin.assign(static_cast<size_t>(L), -1);
             m_singles.reserve(static_cast<size_t>(room));
             m_singleSlots.reserve(static_cast<size_t>(room));
+            m_twinsWaiting.reserve(static_cast<size_t>(room / 2 + 1));
+            m_twinSlots.reserve(static_cast<size_t>(room / 2 + 1));
         }
     } catch (const std::bad_alloc&) {
         return -1;
@@ -418,6 +424,8 @@ int CSampleRateConverter::Produce()
         if (++m_visit == L)
             m_visit = 0;
     }
+    SumQuads();
+    SumWaitingTwins();
     SumTwins();
     SumSingles();
     SumPending();
@@ -434,11 +442,10 @@ void CSampleRateConverter::PendWithTwin(const double* h, const double* x, int16_
         // The phase met again one period later: its inputs lie M further.
         if (first.x + m_inputStep == x) {
             const int64_t at = first.x - m_ringValues.data();
-            m_twins[m_twinCount++] = {h, m_ringPairs.data() + 2 * at, first.out, out};
+            const TwinSamples twin = {h, m_ringPairs.data() + 2 * at, first.out, out};
             first.out = nullptr;
             waiting = -1;
-            if (m_twinCount == kTwinLanes)
-                SumTwins();
+            PendTwin(twin, slot);
             return;
         }
     }
@@ -447,6 +454,93 @@ void CSampleRateConverter::PendWithTwin(const double* h, const double* x, int16_
     waiting = static_cast<int32_t>(m_singles.size());
     m_singles.push_back({h, x, out});
     m_singleSlots.push_back(slot);
+}
+
+void CSampleRateConverter::PendTwin(const TwinSamples& twin, int64_t slot)
+{
+    int32_t& waiting = m_waitingTwin[static_cast<size_t>(slot)];
+    if (waiting >= 0) {
+        TwinSamples& first = m_twinsWaiting[static_cast<size_t>(waiting)];
+        // The pair of the same phase two periods later.
+        if (first.x + 4 * m_inputStep == twin.x) {
+            m_quads[m_quadCount][0] = first;
+            m_quads[m_quadCount][1] = twin;
+            ++m_quadCount;
+            first.out = nullptr;
+            waiting = -1;
+            if (m_quadCount == kQuadLanes)
+                SumQuads();
+            return;
+        }
+    }
+    if (m_twinsWaiting.size() == m_twinsWaiting.capacity())
+        SumWaitingTwins();
+    waiting = static_cast<int32_t>(m_twinsWaiting.size());
+    m_twinsWaiting.push_back(twin);
+    m_twinSlots.push_back(slot);
+}
+
+void CSampleRateConverter::AddTwin(const TwinSamples& twin)
+{
+    m_twins[m_twinCount++] = twin;
+    if (m_twinCount == kTwinLanes)
+        SumTwins();
+}
+
+void CSampleRateConverter::SumQuads()
+{
+    const int64_t N = m_taps;
+    const int n = m_quadCount;
+    m_quadCount = 0;
+    if (n < kQuadLanes) {
+        for (int j = 0; j < n; ++j) {
+            AddTwin(m_quads[j][0]);
+            AddTwin(m_quads[j][1]);
+        }
+        return;
+    }
+    // Four samples of a phase a lane, two pairs on the same coefficient.
+    typedef double Pair __attribute__((vector_size(16)));
+    const double* h[kQuadLanes];
+    const double* a[kQuadLanes];
+    const double* b[kQuadLanes];
+    for (int j = 0; j < kQuadLanes; ++j) {
+        h[j] = m_quads[j][0].h;
+        a[j] = m_quads[j][0].x;
+        b[j] = m_quads[j][1].x;
+    }
+    Pair ya[kQuadLanes] = {};
+    Pair yb[kQuadLanes] = {};
+    for (int64_t k = 0; k < N; ++k) {
+#pragma GCC unroll 4
+        for (int j = 0; j < kQuadLanes; ++j) {
+            const double c = h[j][k];
+            const Pair hp = {c, c};
+            Pair xa;
+            Pair xb;
+            std::memcpy(&xa, a[j] + 2 * k, sizeof xa);
+            std::memcpy(&xb, b[j] + 2 * k, sizeof xb);
+            ya[j] += hp * xa;
+            yb[j] += hp * xb;
+        }
+    }
+    for (int j = 0; j < kQuadLanes; ++j) {
+        *m_quads[j][0].out = OutputSample(ya[j][0]);
+        *m_quads[j][0].later = OutputSample(ya[j][1]);
+        *m_quads[j][1].out = OutputSample(yb[j][0]);
+        *m_quads[j][1].later = OutputSample(yb[j][1]);
+    }
+}
+
+void CSampleRateConverter::SumWaitingTwins()
+{
+    for (size_t j = 0; j < m_twinsWaiting.size(); ++j) {
+        m_waitingTwin[static_cast<size_t>(m_twinSlots[j])] = -1;
+        if (m_twinsWaiting[j].out != nullptr)
+            AddTwin(m_twinsWaiting[j]);
+    }
+    m_twinsWaiting.clear();
+    m_twinSlots.clear();
 }
 
 void CSampleRateConverter::SumTwins()

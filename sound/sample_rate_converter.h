@@ -27,7 +27,14 @@ double BlackmanWindow(double u);
 // taps, so every sample is exactly the one the filter written out gives.
 // Speed comes from summing several output samples side by side (their
 // sums are independent), which keeps the processor's adders busy where one
-// sum at a time waits for each addition.
+// sum at a time waits for each addition. The outputs of a stretch of the
+// ring are made into a queue the reads take from; when every phase has its
+// own row, the ring holds about eight periods of input, and the samples of
+// one phase a period apart (the same coefficients on inputs M apart) are
+// summed two to a vector from a copy of the ring laid out as pairs
+// (x[i], x[i + M]), two such pairs on one load of each coefficient. A phase
+// whose row is a single 1 among taps too small to move a sum off an
+// integer (every other output of a doubling) gives its input sample.
 class CSampleRateConverter : public CSampleStream
 {
 public:
@@ -117,6 +124,13 @@ private:
     // Pairs the sample with the one of its phase waiting from the period
     // before, or leaves it waiting.
     void PendWithTwin(const double* h, const double* x, int16_t* out, int64_t slot);
+    // Pairs the twins with the twins of their phase two periods later, or
+    // leaves them waiting.
+    void PendTwin(const TwinSamples& twin, int64_t slot);
+    void AddTwin(const TwinSamples& twin);
+    static constexpr int kQuadLanes = 4;
+    void SumQuads();
+    void SumWaitingTwins();
     void SumTwins();
     // Sums the samples whose twin did not come in the stretch.
     void SumSingles();
@@ -155,4 +169,10 @@ private:
     std::vector<int64_t> m_singleSlots;
     TwinSamples m_twins[kTwinLanes] = {};
     int m_twinCount = 0;
+    // Twins waiting for the twins of their phase two periods later.
+    std::vector<int32_t> m_waitingTwin;
+    std::vector<TwinSamples> m_twinsWaiting;
+    std::vector<int64_t> m_twinSlots;
+    TwinSamples m_quads[kQuadLanes][2] = {};
+    int m_quadCount = 0;
 };
