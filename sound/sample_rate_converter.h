@@ -119,7 +119,7 @@ private:
     };
     static constexpr int kTwinLanes = 8;
     // Longest input step M for which the ring holds periods for twins.
-    static constexpr int64_t kLongestTwinStep = 1 << 14;
+    static constexpr int64_t kLongestTwinStep = 1 << 12;
     static constexpr int64_t kLongestQueue = 1 << 16;
     // Pairs the sample with the one of its phase waiting from the period
     // before, or leaves it waiting.
