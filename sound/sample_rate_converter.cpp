@@ -30,11 +30,19 @@ double FilterValue(int64_t a, int64_t L, int N, double fc)
 // zero; -32768 is never produced, so that the output stays symmetric.
 int16_t OutputSample(double y)
 {
-    double r = std::round(y);
-    if (r > 32767.0)
-        r = 32767.0;
-    else if (r < -32767.0)
-        r = -32767.0;
+    // Clamped first, which gives what rounding first would; within the
+    // range the fraction y - trunc(y) is exact, so halves are found exactly
+    // (and no library call is made for every sample).
+    if (y >= 32767.0)
+        return 32767;
+    if (y <= -32767.0)
+        return -32767;
+    int r = static_cast<int>(y);
+    const double fraction = y - r;
+    if (fraction >= 0.5)
+        ++r;
+    else if (fraction <= -0.5)
+        --r;
     return static_cast<int16_t>(r);
 }
 
@@ -137,9 +145,9 @@ int CSampleRateConverter::Setup(uint32_t outputRate, int taps, int64_t largestTa
         }
     }
 
-    // With a row for every phase, the ring holds a few periods of input
-    // when they are not long, so that each phase is met twice in a stretch
-    // and its two samples are summed together.
+    // With a row for every phase, the ring holds eight periods of input
+    // when they are not long, so that each phase is met about eight times
+    // in a stretch and its samples are summed four at a time.
     const int64_t M = m_inputStep;
     const int64_t L = m_phases;
     const bool ownRows = !m_rows.empty() || (m_cacheSlots > 0 && m_cacheSlots == L);

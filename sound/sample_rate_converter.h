@@ -139,7 +139,7 @@ private:
     CSampleStream* m_source;
     std::vector<int16_t> m_ring;
     std::vector<double> m_ringValues;  // the ring as the sums take it
-    int64_t m_ringLength = 0;   // R = 4 x taps
+    int64_t m_ringLength = 0;   // R = 4 x taps, or 3 x taps + 8 x M
     int64_t m_validEnd = 0;     // ring positions below hold valid samples
     int64_t m_centre = 0;       // ring position at or just before the output time
     int m_taps = 0;             // N, even
