@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "sound/adpcm.h"
+#include "sound/byte_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -462,8 +463,7 @@ int32_t CAiffImage::MonoTo8Bit(bool offsetBinary)
 {
     return Convert(Layout::Mono16, kNoChannel, AByteAFrame, 1, [&](size_t frames) {
         const uint8_t flip = offsetBinary ? 0x80 : 0x00;  // minus 128 in 8 bits
-        for (size_t i = 0; i < frames; ++i)
-            m_output[i] = static_cast<uint8_t>(m_image[m_cursor + 2 * i] ^ flip);
+        PickBytes<0>(m_image + m_cursor, frames, flip, m_output);
     });
 }
 
@@ -477,10 +477,8 @@ int32_t CAiffImage::StereoChannelTo8Bit(int channel)
 
 int32_t CAiffImage::StereoTo8Bit()
 {
-    return Convert(Layout::Stereo16, kNoChannel, TwoBytesAFrame, 0, [&](size_t result) {
-        for (size_t i = 0; i < result; ++i)
-            m_output[i] = m_image[m_cursor + 2 * i];
-    });
+    return Convert(Layout::Stereo16, kNoChannel, TwoBytesAFrame, 0,
+                   [&](size_t result) { PickBytes<0>(m_image + m_cursor, result, 0, m_output); });
 }
 
 int32_t CAiffImage::CopyMono8()

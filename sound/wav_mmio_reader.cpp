@@ -1,6 +1,7 @@
 #include "sound/wav_mmio_reader.h"
 
 #include "sound/adpcm.h"
+#include "sound/byte_lanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +47,22 @@ void SwapPairsInPlace(uint8_t* p, size_t n)
 {
     typedef uint16_t Lanes __attribute__((vector_size(16)));
     size_t i = 0;
+    // Four vectors a step: the loop's own work is paid once for 64 bytes.
+    for (; i + 4 * sizeof(Lanes) <= n; i += 4 * sizeof(Lanes)) {
+        Lanes a, b, c, d;
+        std::memcpy(&a, p + i, sizeof a);
+        std::memcpy(&b, p + i + 16, sizeof b);
+        std::memcpy(&c, p + i + 32, sizeof c);
+        std::memcpy(&d, p + i + 48, sizeof d);
+        a = static_cast<Lanes>((a << 8) | (a >> 8));
+        b = static_cast<Lanes>((b << 8) | (b >> 8));
+        c = static_cast<Lanes>((c << 8) | (c >> 8));
+        d = static_cast<Lanes>((d << 8) | (d >> 8));
+        std::memcpy(p + i, &a, sizeof a);
+        std::memcpy(p + i + 16, &b, sizeof b);
+        std::memcpy(p + i + 32, &c, sizeof c);
+        std::memcpy(p + i + 48, &d, sizeof d);
+    }
     for (; i + sizeof(Lanes) <= n; i += sizeof(Lanes)) {
         Lanes v;
         std::memcpy(&v, p + i, sizeof v);
@@ -54,25 +71,6 @@ void SwapPairsInPlace(uint8_t* p, size_t n)
     }
     for (; i + 2 <= n; i += 2)
         std::swap(p[i], p[i + 1]);
-}
-
-// The high bytes of the `count` little-endian 16-bit samples at `data`,
-// sixteen a step: each lane shifted down and narrowed, a vector the
-// compiler makes of any build (a byte loop over every second byte is not
-// vectorised at -O2 and costs about as much as reading the file).
-void HighBytes(const uint8_t* data, size_t count, uint8_t* out)
-{
-    typedef uint16_t Wide __attribute__((vector_size(32)));
-    typedef uint8_t Narrow __attribute__((vector_size(16)));
-    size_t i = 0;
-    for (; i + sizeof(Narrow) <= count; i += sizeof(Narrow)) {
-        Wide v;
-        std::memcpy(&v, data + 2 * i, sizeof v);
-        const Narrow high = __builtin_convertvector(v >> 8, Narrow);
-        std::memcpy(out + i, &high, sizeof high);
-    }
-    for (; i < count; ++i)
-        out[i] = data[2 * i + 1];
 }
 
 // One channel coded block by block: the codec's state carries over, and
@@ -383,7 +381,7 @@ uint32_t CWavMmioReader::Mono16To8(uint8_t* buffer, uint32_t capacity, uint32_t*
 {
     const uint32_t result = ResultSize(true, false, 0);
     return Convert(16, 2, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
-        HighBytes(data, std::min<size_t>(bytes / 2, result - offset / 2), buffer + offset / 2);
+        PickBytes<1>(data, std::min<size_t>(bytes / 2, result - offset / 2), 0, buffer + offset / 2);
     });
 }
 
@@ -395,7 +393,7 @@ uint32_t CWavMmioReader::Stereo16To8(int selector, uint8_t* buffer, uint32_t cap
     const uint32_t result = ResultSize(true, false, selector);
     return Convert(16, 4, result, result, capacity, error, [&](const uint8_t* data, size_t bytes, size_t offset) {
         if (selector == kBoth) {
-            HighBytes(data, std::min<size_t>(bytes / 2, samples - offset / 2), buffer + offset / 2);
+            PickBytes<1>(data, std::min<size_t>(bytes / 2, samples - offset / 2), 0, buffer + offset / 2);
         } else {
             const size_t high = selector == kLeft ? 1 : 3;
             for (size_t i = 0; i < bytes / 4; ++i)

@@ -136,7 +136,7 @@ uint32_t CWaveFileReader::GetChannelSize(int channel) const
 
 // ---------------------------------------------------------------- loading
 
-size_t CWaveFileReader::ReadFile(const std::string& fileName, std::vector<uint8_t>* bytes)
+size_t CWaveFileReader::ReadFile(const std::string& fileName, ChannelBytes* bytes)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
     if (!file)
@@ -150,7 +150,14 @@ size_t CWaveFileReader::ReadFile(const std::string& fileName, std::vector<uint8_
     if (static_cast<uint64_t>(size) > CAiffImage::kMaxInputSize)
         throw sq::kErrNoMemory;
     if (bytes) {
-        *bytes = WorkBuffer(static_cast<size_t>(size));
+        // Not cleared first: the read fills it all, or fails.
+        try {
+            bytes->resize(static_cast<size_t>(size));
+        } catch (const std::bad_alloc&) {
+            throw sq::kErrNoMemory;
+        } catch (const std::length_error&) {
+            throw sq::kErrNoMemory;
+        }
         if (std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size())
             throw -1;
     }
@@ -216,7 +223,7 @@ bool CWaveFileReader::LoadFile(const std::string& fileName, int option, bool unc
         // reads it block by block, and a failed read there is the same
         // exception (see LoadWav).
         const bool aiff = ExtensionIs(fileName, ".aif");
-        std::vector<uint8_t> file;
+        ChannelBytes file;
         const size_t fileSize = ReadFile(fileName, aiff ? &file : nullptr);
         uint8_t code;
         if (aiff)
@@ -236,7 +243,7 @@ bool CWaveFileReader::LoadFile(const std::string& fileName, int option, bool unc
     }
 }
 
-uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted)
+uint8_t CWaveFileReader::LoadAiff(ChannelBytes& file, int option, bool unconverted)
 {
     // No reading conversion's result is larger than the sound data, which
     // lies inside the file: room for the file's size suffices. The room is
@@ -284,7 +291,7 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
     // the result is copied out, so that at most two of the image, the room
     // and the result are held at once.
     if (!split)
-        std::vector<uint8_t>().swap(file);
+        ChannelBytes().swap(file);
     if (!StoreResult(work, first, 0))
         return kErrorUnreadable;
     m_format = unconverted ? 100 : (option == kLoadAdpcm ? 0 : 3);
@@ -300,7 +307,7 @@ uint8_t CWaveFileReader::LoadAiff(std::vector<uint8_t>& file, int option, bool u
         AiffLoopRecord rightLoop;
         image.Attach(file.data(), fileSize, work.data(), capacity, &rightLoop);
         const int32_t second = convert(1);
-        std::vector<uint8_t>().swap(file);
+        ChannelBytes().swap(file);
         if (!StoreResult(work, second, 1))
             return kErrorUnreadable;
     }

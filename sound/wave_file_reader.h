@@ -119,9 +119,9 @@ private:
     // only opens it and returns its size (the WAVE reader reads it itself).
     // Throws -108 when it cannot be held, -1 when it cannot be opened or
     // read.
-    static size_t ReadFile(const std::string& fileName, std::vector<uint8_t>* bytes);
+    static size_t ReadFile(const std::string& fileName, ChannelBytes* bytes);
     static bool ExtensionIs(const std::string& fileName, const char* extension);
-    uint8_t LoadAiff(std::vector<uint8_t>& file, int option, bool unconverted);
+    uint8_t LoadAiff(ChannelBytes& file, int option, bool unconverted);
     uint8_t LoadWav(const std::string& fileName, size_t fileSize, int option, bool unconverted);
     bool LoadFile(const std::string& fileName, int option, bool unconverted, uint8_t& error);
     bool StoreResult(const ResultBuffer& work, int64_t size, int channel);

@@ -226,6 +226,32 @@ TEST(SampleRateConverter, MatchesTheFilterWrittenOut)
     }
 }
 
+TEST(SampleRateConverter, SamplesSummedTogetherMatchTheFilterWrittenOut)
+{
+    // Samples of one phase a period apart are summed side by side over
+    // several stretches of the ring, and a phase lying on an input gives
+    // that input: the samples must stay those of the filter written out,
+    // full scale included, read in pieces that cut the stretches anywhere.
+    struct Case { uint32_t in, out; int64_t frames; };
+    const Case cases[] = {{8000, 16000, 5000}, {44100, 8000, 30000}, {8000, 11025, 6000}};
+    for (const Case& c : cases) {
+        std::vector<int16_t> x = Signal(c.frames, c.out);
+        for (size_t i = 0; i < x.size(); i += 97)
+            x[i] = (i / 97) % 2 ? int16_t{-32768} : int16_t{32767};
+        CVectorSampleSource source(x, c.in);
+        source.m_limit = 1234;
+        CSampleRateConverter conv(&source);
+        ASSERT_EQ(conv.Setup(c.out, kTaps, kLargestL, kLargestTable), 0);
+        const int64_t expected = ExpectedCount(c.frames, c.in, c.out);
+        std::vector<int16_t> out;
+        std::vector<int16_t> piece(1000);
+        for (int64_t n; (n = conv.Read(piece.data(), 1000)) > 0;)
+            out.insert(out.end(), piece.begin(), piece.begin() + n);
+        ASSERT_EQ(static_cast<int64_t>(out.size()), expected) << c.in << "->" << c.out;
+        EXPECT_EQ(out, Reference(conv, x, expected)) << c.in << "->" << c.out;
+    }
+}
+
 TEST(SampleRateConverter, KeptPhasesGiveTheComputedSamples)
 {
     // Off the table each phase's coefficients are computed once and kept:
