@@ -339,9 +339,12 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
         return kStepEndQuietly;
     }
     // A batch run never shows its window: the song's views (and the fonts
-    // they load) would be made for nothing.
+    // they load) would be made for nothing. The window is up by now: each
+    // refresh below would paint it at once, so it is painted once after
+    // them instead.
     if (!m_app.IsBatchMode()) {
         IMainWindow* frame = m_app.GetFrame();
+        frame->HoldPaints(true);
         frame->OpenWindow(WindowKind::kScore);
         frame->UpdateMenuBar();
         frame->UpdateControlBar();
@@ -349,6 +352,7 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
         frame->UpdateEventViews();
         frame->UpdateVoiceViews();
         frame->UpdateFrameTitle();
+        frame->HoldPaints(false);
     }
     m_app.AppLogMessage(msg::kLogOpenFile, file);
 
