@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_device.h"
+#include "app/app_startup.h"
 #include "app/command_line.h"
 #include "app/command_map.h"
 #include "app/file_command_paths.h"
@@ -33,7 +34,6 @@ class CByteStream;
 class IDocumentFileOps;
 class CMainFrame;
 class CProgramServices;
-class CSingleInstanceLock;
 class CZR1Doc;
 
 // Command id of Help > "Authoring Tool Help...".
@@ -265,7 +265,9 @@ public:
     // Before the main window closes: the document's and the voice library's
     // save questions; false keeps the program open.
     bool SaveAllModified();
-    const CCommandLineInfo& GetCommandLine() const { return m_cmdInfo; }
+    // The start-up part (app/app_startup.h) the application owns.
+    CAppStartup& Startup() { return m_startup; }
+    const CCommandLineInfo& GetCommandLine() const { return m_startup.GetCommandLine(); }
     // The main window: the windowed program's frame (null in a program
     // without windows), and whichever frame the run made.
     CMainFrame* GetMainFrame() const;
@@ -273,8 +275,43 @@ public:
     CZR1Doc* GetDocument() const { return m_pDocument.get(); }
     // The document menu (shown while a song is open).
     const CMenuResource& GetDocMenu() const { return m_docMenu; }
+    CMenuResource& DocMenu() { return m_docMenu; }
     // The exit status of a batch run.
     int GetBatchExitStatus() const { return m_batchExitStatus; }
+    void SetBatchExitStatus(int status) { m_batchExitStatus = status; }
+
+    // --- What start-up (app/app_startup.cpp) asks of the application.
+    // The main frame of the program: the windowed one, or in a program
+    // without windows the batch run's (defined with each program's window
+    // side).
+    std::unique_ptr<IMainWindow> MakeMainFrame();
+    // Makes a frame the application's main window (null: none), as the
+    // windows' owner too.
+    void SetMainFrame(std::unique_ptr<IMainWindow> frame);
+    // The end of a batch run: the song goes, then its frame.
+    void EndBatchRun();
+    // The start-up mode dialog, where the installation asks for it; false
+    // ends the start.
+    bool ConfirmStartupMode();
+    // The splash window: whether start-up shows it (and its picture), and
+    // closing it.
+    void SetSplash(bool enabled, int state);
+    void CloseSplash();
+    void ShowMainWindow();
+    // The volume bar's values unset and the voice editors' audition values
+    // as each run starts them.
+    void ResetVolumeBarValues()
+    {
+        m_speakerVolume = m_eqValue = -1;
+        m_voiceEditMv = 100;
+        m_voiceEditVelocity = 64;
+        m_voiceEditValue3 = 30;
+        m_gvEditMv = 100;
+    }
+    // In a batch run, a failure or a written file on standard error or
+    // output.
+    void BatchError(const std::string& reason) const;
+    void BatchWrote(const std::string& path);
 
     // The ZR-5S control bar's set-up at start-up; false without a main
     // frame (nothing else in it can fail).
@@ -321,7 +358,7 @@ public:
     // 7081), else the profile's board port with COM1 to COM4 as fallback
     // (7080 and the new "COMPort" on success, 7081 when none opens). False
     // ends the start.
-    bool OpenStartupPort(int switchPort);
+    bool OpenStartupPort(int switchPort) { return m_startup.OpenStartupPort(switchPort); }
     // The device path of a COM port: Setting "COM<n>Device" of the profile
     // when set, else /dev/ttyS<n-1>.
     std::string ComPortDevice(int port) const { return m_device.ComPortDevice(port); }
@@ -570,37 +607,11 @@ private:
     unsigned m_messagesShown = 0;
     int m_pellamModeKind = 0;
 
-    // Start-up, shutdown and devices.
-    enum StepResult { kStepOk, kStepFail, kStepEndQuietly };
-    StepResult RunStartupSteps(const std::vector<std::string>& arguments);
-    StepResult ClaimSingleInstance();
-    StepResult ReadInstallation();
-    StepResult ConfirmStartupMode();
-    StepResult CreateMainWindow(CMenuResource& frameMenu);
-    // The main frame of the program: the windowed one, or in a program
-    // without windows the batch run's.
-    std::unique_ptr<IMainWindow> MakeMainFrame();
-    StepResult OpenStartupDevice();
-    void ConnectStartupMidiThru();
+    // Shutdown and devices.
     void InstallMidiThruSeam() { m_device.InstallMidiThruSeam(); }
-    StepResult SetUpMainWindow(CMenuResource& frameMenu);
-    void ShowMainWindow();
     void WatchReloadSource();
-    StepResult LoadStartupVoices();
     // The work of RunBusy, on a worker thread while a busy dialog shows.
     void RunBusyWork(const std::function<void()>& work);
-    // The splash window: whether start-up shows it (and its picture), and
-    // closing it.
-    void SetSplash(bool enabled, int state);
-    void CloseSplash();
-    void PruneMenus(CMenuResource& frameMenu);
-    StepResult OpenCommandLineFile();
-    // Converts the open song to the output path; true when it was written.
-    bool RunBatchConversion();
-    // Why a batch run cannot convert (empty: it can).
-    std::string BatchRefusal() const;
-    // Names a start-up step that failed on standard error (see the .cpp).
-    void ReportStartupFailure(const std::string& step, bool messageShown) const;
     void BuildCommands();
     void BuildFileCommands();
     void BuildVoiceCommands();
@@ -608,10 +619,8 @@ private:
     bool WriteVoiceFile(const std::string& path, const CByteStream& image);
 
     // File commands.
-    void BatchError(const std::string& reason) const;
     // A box's text on standard error, one line per message.
     void BatchMessage(const std::string& text) const;
-    void BatchWrote(const std::string& path);
     bool SaveAsOrFail(const std::string& path);
     bool WriteExportFile(const std::string& path, const void* data, std::size_t size);
     bool AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path,
@@ -629,11 +638,11 @@ private:
     std::vector<std::shared_ptr<CBusyDlg>> m_busyDialogs;
     std::vector<std::string> m_batchWritten;
     bool m_bSkipBoardCheck = false; // the save after a device failure
-    bool m_batchFinished = false;   // the batch run reached its song
 
-    CCommandLineInfo m_cmdInfo;
     CVoiceLibrary m_voiceLibrary;
-    std::unique_ptr<CSingleInstanceLock> m_instanceLock;
+    // The start-up part, with the command line and the instance lock: the
+    // lock is let go after the song, the frame and the device are gone.
+    CAppStartup m_startup{*this};
     std::unique_ptr<CZR1Doc> m_pDocument;
     // Declared before the main frame: its engine may hold the link's output
     // port until the frame is gone.

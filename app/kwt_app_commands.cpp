@@ -229,7 +229,7 @@ void CKwtApp::RebuildMenus()
     const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
     CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
     m_docMenu = CMenuResource::Parse(menuText, 1002);
-    PruneMenus(frameMenu);
+    m_startup.PruneMenus(frameMenu);
     m_pMainFrame->SetMenus(frameMenu, m_docMenu);
 }
 

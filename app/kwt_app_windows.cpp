@@ -28,17 +28,17 @@ void CKwtApp::SetSplash(bool enabled, int state) { SetSplashState(enabled, state
 void CKwtApp::CloseSplash() { ::CloseSplash(); }
 
 // The start-up mode dialog, where the installation asks for it.
-CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
+bool CKwtApp::ConfirmStartupMode()
 {
     CPellamModeDlg dlg(nullptr);
-    if (!dlg.Prepare(5, m_contentsClass, true)) return kStepOk;
+    if (!dlg.Prepare(5, m_contentsClass, true)) return true;
     if (dlg.DoModal() != QDialog::Accepted) {
-        ReportStartupFailure("the start-up mode dialog was not confirmed", false);
-        return kStepFail;
+        m_startup.ReportStartupFailure("the start-up mode dialog was not confirmed", false);
+        return false;
     }
     m_pellamModeKind = dlg.GetSelection();
     m_contentsClass = dlg.GetContentsClass();
-    return kStepOk;
+    return true;
 }
 
 // The Voice List again when it was open as the program last closed, and
@@ -52,7 +52,7 @@ void CKwtApp::ShowMainWindow()
                                   Qt::QueuedConnection);
     WatchReloadSource();
     GetMainFrame()->FitFirstStart();
-    if (!m_cmdInfo.hidden) GetMainFrame()->show();
+    if (!GetCommandLine().hidden) GetMainFrame()->show();
     if (!IsBatchMode()) GetMainFrame()->Router().UpdateAll();
 }
 

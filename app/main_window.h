@@ -33,6 +33,9 @@ public:
     virtual void UpdatePreferenceBar() = 0;
     virtual void UpdateGvBar() = 0;
     virtual void UpdateFrameTitle() = 0;
+    // Paints held while a song's windows and bars are set up at once: what
+    // they draw as each changes is drawn once when held is cleared.
+    virtual void HoldPaints(bool held) = 0;
     virtual void UpdateMenuBar() = 0;
     virtual void SetMenus(const CMenuResource& frameMenu, const CMenuResource& docMenu) = 0;
     virtual CMenuResource& FrameMenu() = 0;

@@ -19,14 +19,14 @@ void CKwtApp::CloseSplash() {}
 
 // The start-up mode dialog at start-up always offers one choice, which
 // confirms itself without being shown: taken here the same way.
-CKwtApp::StepResult CKwtApp::ConfirmStartupMode()
+bool CKwtApp::ConfirmStartupMode()
 {
     const int variant = PellamStartupVariant(m_contentsClass, GetUILanguage());
-    if (variant == 0) return kStepOk;
+    if (variant == 0) return true;
     const PellamChoice choice = PellamChoiceOf(variant, 0);
     m_pellamModeKind = choice.kind;
     m_contentsClass = choice.contentsClass;
-    return kStepOk;
+    return true;
 }
 
 void CKwtApp::ShowMainWindow() {}

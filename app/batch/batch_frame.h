@@ -41,6 +41,7 @@ public:
     void UpdatePreferenceBar() override {}
     void UpdateGvBar() override {}
     void UpdateFrameTitle() override {}
+    void HoldPaints(bool) override {}
     void UpdateMenuBar() override {}
     void SetMenus(const CMenuResource& frameMenu, const CMenuResource& docMenu) override;
     CMenuResource& FrameMenu() override { return m_frameMenu; }

@@ -4,6 +4,7 @@
 // application object with scripted document operations, then end to end
 // through the built program on the bundled example song.
 #include "app/tests/support/file_command_fakes.h"
+#include "app/editor_window.h"
 #include "app/tests/support/startup_fixture.h"
 #include "strings/string_ids.h"
 
@@ -89,6 +90,23 @@ TEST_F(BatchTest, ASongOnTheCommandLineGivesTheCaptionOfTheInstallation)
     ASSERT_FALSE(app.GetDocument()->GetPathName().empty());
     EXPECT_EQ(app.GetMainFrame()->windowTitle().toStdString(),
               "ORVA/Tunlet L2 Authoring Tool " + app.GetDocument()->GetPathName());
+}
+
+// The song's windows and bars are set up with the window's paints held:
+// once the start is through, the window and the song's Score Window paint
+// again, and the Score Window is drawn by the next pass.
+TEST_F(BatchTest, ASongOnTheCommandLineLeavesTheWindowPainting)
+{
+    WriteIni(4);
+    ASSERT_EQ(app.InitInstance({dir.File("song.mid")}), CKwtApp::kStartRunning);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->updatesEnabled());
+    CEditorFrame* score = frame->GetWindow(WindowKind::kScore);
+    ASSERT_NE(score, nullptr);
+    EXPECT_TRUE(score->updatesEnabled());
+    ASSERT_NE(score->widget(), nullptr);
+    EXPECT_TRUE(score->widget()->updatesEnabled());
 }
 
 TEST_F(BatchTest, ATunletSaveWritesEveryPartFileAndPrintsIt)

@@ -1,0 +1,419 @@
+// Start-up of the application: the command line, the single instance, the
+// initialisation file and the profile, the start-up mode dialog, the main
+// frame, the serial port and the device, the default voices, the menus,
+// and the command-line song with the batch conversion.
+#include "app/app_startup.h"
+
+#include "app/kwt_app.h"
+
+#include "app/command_ids.h"
+#include "app/file_command_paths.h"
+#include "app/menu_resource.h"
+#include "app/string_table.h"
+#include "core/modes.h"
+#include "core/zr1_doc.h"
+#include "formats/zr1_voice_table.h"
+#include "platform/code_page.h"
+#include "platform/file_bytes.h"
+#include "platform/file_path.h"
+#include "platform/ini_file.h"
+#include "platform/single_instance.h"
+#include "playback/midi_out_ctrl.h"
+#include "strings/string_ids.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+using namespace settings;
+
+namespace {
+
+// The single-instance lock lives beside the profile, so every profile
+// location (every user, every test's own configuration folder) has its own.
+std::string StartupInstanceLockPath()
+{
+    return (std::filesystem::path(platform::ProfileFile::PathForKey(kMakerKey)).parent_path() / "Tavrin_ZRxAT.lock")
+        .string();
+}
+
+// The step line of a failed device check: its reason on one line, or, with
+// none, what the check could not serve.
+std::string StartupDeviceCheckFailure(int chipMode, const std::string& reason)
+{
+    std::string text = "the device check of chip mode " + std::to_string(chipMode) + " failed";
+    if (reason.empty()) {
+        if (chipMode != chip::kZr1 && chipMode != chip::kZr2 && chipMode != chip::kZr3 && chipMode != chip::kZr5)
+            text += " (the profile's ATMode names no chip mode this program has)";
+        return text;
+    }
+    std::string line;
+    for (char c : reason) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return text + ": " + line;
+}
+
+// Whether the initialisation file is there to read (its reading found it
+// unusable rather than missing).
+bool StartupIniFilePresent(const CKwtApp& app)
+{
+    std::string path;
+    app.BuildIniPath(path);
+    return !path.empty() && platform::CheckFileForRead(path, platform::kDefaultFileReadLimit) == platform::FileReadFailure::kNone;
+}
+
+} // namespace
+
+CAppStartup::CAppStartup(CKwtApp& app) : m_app(app) {}
+
+CAppStartup::~CAppStartup() = default;
+
+void CAppStartup::ReleaseInstance()
+{
+    if (m_instanceLock) m_instanceLock->Release();
+}
+
+// A failed start names its step on standard error: always when the step
+// showed no message of its own (a terminal is the only place left to say
+// it), and in a batch run also when it did, since the box's text says what
+// went wrong but not where, and a batch run may show it nowhere.
+void CAppStartup::ReportStartupFailure(const std::string& step, bool messageShown) const
+{
+    if (messageShown && m_cmdInfo.outputPath.empty()) return;
+    std::fprintf(stderr, "sonquill: start-up failed: %s\n", step.c_str());
+    std::fflush(stderr);
+}
+
+// The start-up, step by step; each step says on failure how the start ends.
+CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& arguments)
+{
+    m_cmdInfo = ParseCommandLine(arguments);
+    if (const StepResult r = ClaimSingleInstance(); r != kStepOk) return r;
+    if (const StepResult r = ReadInstallation(); r != kStepOk) return r;
+    m_app.SetRegistryKey(kMakerKey);
+    m_app.PrepareProfile();
+    if (!m_app.ConfirmStartupMode()) return kStepFail;
+    const int contentsClass = m_app.GetContentsClass();
+    m_app.SetSplash(m_cmdInfo.showSplash, contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(contentsClass) ? 4 : 7);
+    // Profile adjustments, GV state, GV type, code types.
+    m_app.ApplyProfileSettings();
+
+    m_app.SetMainFrame(m_app.MakeMainFrame());
+    if (m_cmdInfo.comPort != 0) m_app.AppDevice().SetComPort(m_cmdInfo.comPort);
+    m_app.SetOutputPath(m_cmdInfo.outputPath);
+    // Message 7081 ("Unexpected problem is occurred") names no step: the
+    // step is said on standard error as well.
+    if (!OpenStartupPort(m_cmdInfo.comPort)) {
+        ReportStartupFailure("the serial port of the evaluation board did not open", false);
+        return kStepFail;
+    }
+    CMenuResource frameMenu;
+    if (const StepResult r = CreateMainWindow(frameMenu); r != kStepOk) return r;
+    if (const StepResult r = OpenStartupDevice(); r != kStepOk) return r;
+    // Contents mode 2 only where it can be used; the device's profile and
+    // blink settings; the output format.
+    m_app.ApplyModeSettingRule();
+    if (chip::IsZr35(m_app.GetZRMode())) m_app.ResetDevice();
+    m_app.ApplyOutputFormatRule();
+    ConnectStartupMidiThru();
+    if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
+        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_app.GetZRMode()) + " did not load", true);
+        return r;
+    }
+    if (const StepResult r = SetUpMainWindow(frameMenu); r != kStepOk) return r;
+    m_app.ShowMainWindow();
+    return OpenCommandLineFile();
+}
+
+CAppStartup::StepResult CAppStartup::ClaimSingleInstance()
+{
+    m_instanceLock = std::make_unique<CSingleInstanceLock>();
+    if (m_instanceLock->Acquire(StartupInstanceLockPath())) return kStepOk;
+    m_app.AppMessageBox(msg::kAlreadyRunning);
+    ReportStartupFailure("another running copy holds the profile", true);
+    return kStepFail;
+}
+
+// The program folder (without it there is no initialisation file), the
+// code page of the interface language and the initialisation file.
+CAppStartup::StepResult CAppStartup::ReadInstallation()
+{
+    if (m_app.GetAppFolder().empty()) {
+        ReportStartupFailure("the program's folder is not known", false);
+        return kStepEndQuietly;
+    }
+    platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
+    switch (m_app.ReadIniFile()) {
+    case CKwtApp::kIniBadMode:
+        // A file that is there but unusable is not "not found".
+        m_app.AppMessageBox(StartupIniFilePresent(m_app) ? msg::kIniNoZrMode5 : msg::kIniNotFound);
+        ReportStartupFailure("the initialisation file has no ZRMode of 5", true);
+        return kStepEndQuietly;
+    case CKwtApp::kIniBadMaker:
+        ReportStartupFailure("the initialisation file's MakerID is not 1 to 8", false);
+        return kStepEndQuietly;
+    case CKwtApp::kIniOk: break;
+    }
+    return kStepOk;
+}
+
+// The main window with its menus (read once from one file: the frame's
+// into `frameMenu`, the document's kept), placed and hidden for now.
+CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
+{
+    IMainWindow* frame = m_app.GetFrame();
+    if (!frame->Create()) {
+        ReportStartupFailure("the main window could not be created", false);
+        return kStepFail;
+    }
+    const std::string menuText = CMenuResource::LoadText(m_app.GetAppFolder());
+    frameMenu = CMenuResource::Parse(menuText, 1000);
+    m_app.DocMenu() = CMenuResource::Parse(menuText, 1002);
+    frame->RestorePlacementHidden();
+    return kStepOk;
+}
+
+// The sound device, its firmware and its check.
+CAppStartup::StepResult CAppStartup::OpenStartupDevice()
+{
+    if (m_app.InitDevice(5, true) == 0) {
+        m_app.AppMessageBox(msg::kExitUnexpected);
+        ReportStartupFailure("the sound device of chip mode " + std::to_string(m_app.GetZRMode()) + " did not open", false);
+        return kStepFail;
+    }
+    if (!m_app.CheckFirmware(5)) {
+        m_app.AppMessageBox(msg::kExitNoBoard);
+        ReportStartupFailure("the firmware check of the sound device failed", true);
+        return kStepFail;
+    }
+    if (std::string reason; !m_app.CheckDevice(5, true, reason)) {
+        ReportStartupFailure(StartupDeviceCheckFailure(m_app.GetZRMode(), reason), !reason.empty());
+        return kStepFail;
+    }
+    return kStepOk;
+}
+
+// MIDI thru of a MIDI device in chip modes 3 and 5; an input that is the
+// output's own port is not echoed.
+void CAppStartup::ConnectStartupMidiThru()
+{
+    if (!chip::IsZr35(m_app.GetZRMode()) || m_app.GetFrame()->GetMidiOutCtrl().GetConnectionType() != TMidiOutCtrl::kMidiDevice)
+        return;
+    int thruIn = m_app.GetProfileValue(kMIDIDeviceThruIn);
+    if (thruIn > 0) {
+        TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
+        const std::string inName = engine.GetMidiInDeviceName(thruIn - 1);
+        const std::string outName = engine.GetMidiOutDeviceName(engine.GetMidiOutDevice());
+        if (!outName.empty() && inName.find(outName) != std::string::npos) {
+            m_app.WriteProfileValue(kMIDIDeviceThruIn, 0);
+            thruIn = 0;
+        }
+    }
+    const CKwtApp::Seams& seams = m_app.GetSeams();
+    if (seams.connectMidiThru) seams.connectMidiThru(thruIn, m_app.GetProfileValue(kMIDIDeviceThruOut));
+}
+
+// Display values and the volume bar's, the menus by chip mode, contents
+// class, GV and language, dropped files and the control bars.
+CAppStartup::StepResult CAppStartup::SetUpMainWindow(CMenuResource& frameMenu)
+{
+    m_app.LoadDisplaySettings();
+    m_app.ResetVolumeBarValues();
+    IMainWindow* frame = m_app.GetFrame();
+    frame->UpdateControlBar();
+    frame->UpdateReportBar();
+
+    PruneMenus(frameMenu);
+    // A batch run never shows its window: no menu bar is built for it.
+    if (!m_app.IsBatchMode()) frame->SetMenus(frameMenu, m_app.GetDocMenu());
+
+    if (!m_app.CheckMainFrame()) {
+        m_app.AppMessageBox(msg::kExitUnexpected);
+        ReportStartupFailure("the main window's control bars could not be set up", false);
+        return kStepFail;
+    }
+    return kStepOk;
+}
+
+bool CAppStartup::OpenStartupPort(int switchPort)
+{
+    const bool fromSwitch = switchPort != 0;
+    int port = switchPort;
+    if (!fromSwitch) {
+        const int comPort = m_app.GetProfileValue(kCOMPort);
+        if (m_app.GetProfileInt(kSectionSetting, kOutputType.key, 0) == 0 && comPort != -1) port = comPort + 1;
+    }
+    if (port == 0) return true;
+    if (m_app.OpenComPort(port)) return true;
+    if (fromSwitch) {
+        m_app.AppMessageBox(msg::kExitUnexpected);
+        return false;
+    }
+    // The profile's port is gone: the first of COM1 to COM4 that answers.
+    for (int n = 1; n <= 4; ++n) {
+        if (m_app.OpenComPort(n)) {
+            m_app.AppMessageBox(msg::kComPortChanged, {n});
+            m_app.WriteProfileValue(kCOMPort, n - 1);
+            return true;
+        }
+    }
+    m_app.AppMessageBox(msg::kExitUnexpected);
+    return false;
+}
+
+CAppStartup::StepResult CAppStartup::LoadStartupVoices()
+{
+    CVoiceLibrary& voices = m_app.GetVoiceLibrary();
+    switch (m_app.GetChipProfile().voices) {
+    case chip::VoiceFiles::kZr1Table:
+        if (const int message = LoadStartupZr1Voices(voices, m_app.GetAppFolder())) {
+            m_app.AppMessageBox(message);
+            return kStepFail;
+        }
+        return kStepOk;
+    case chip::VoiceFiles::kZr2List: voices.LoadDefaultVoices(); return kStepOk;
+    case chip::VoiceFiles::kVoiceSet:
+        if (!voices.LoadDefaultVoices()) {
+            m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+            return kStepFail;
+        }
+        return kStepOk;
+    case chip::VoiceFiles::kNone: break;
+    }
+    return kStepOk;
+}
+
+void CAppStartup::PruneMenus(CMenuResource& frameMenu)
+{
+    MenuPruneInputs in;
+    in.chipMode = m_app.GetZRMode();
+    in.contentsClass = m_app.GetContentsClass();
+    in.makerId = m_app.GetMakerID();
+    in.uiLanguage = GetUILanguage();
+    in.gvAvailable = m_app.IsGVAvailable();
+    in.gvAvailableAtStart = m_app.GetFrame() && m_app.GetFrame()->IsGvAvailableAtStart();
+    const std::pair<int, std::string*> texts[] = {
+        {str::kMenuOpenVoiceFile, &in.openVoiceFileText},         {str::kMenuSaveVoiceFile, &in.saveVoiceFileText},
+        {str::kMenuOpenZr1VoiceFile, &in.openZr1VoiceFileText},   {str::kMenuSaveZr1VoiceFile, &in.saveZr1VoiceFileText},
+        {str::kMenuOpenZr2VoiceFile, &in.openZr2VoiceFileText},   {str::kMenuSaveZr2VoiceFile, &in.saveZr2VoiceFileText},
+        {str::kMenuOpenZr3VoiceFile01, &in.openZr3VoiceFile01Text}};
+    for (const auto& [id, text] : texts) StringTable().Load(id, *text);
+    PruneStartupMenus(frameMenu, m_app.DocMenu(), in);
+}
+
+CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
+{
+    const std::string& file = m_cmdInfo.fileName;
+    // A batch run converts one song or ends at once: it must never stay
+    // behind in its hidden window.
+    if (m_app.IsBatchMode()) {
+        const std::string refusal = BatchRefusal();
+        m_batchFinished = true;
+        if (!refusal.empty()) {
+            m_app.BatchError(refusal);
+            m_app.SetBatchExitStatus(CKwtApp::kBatchNotConverted);
+            m_app.SetMainFrame(nullptr);
+            return kStepEndQuietly;
+        }
+    }
+    if (IsOrvaFileName(file)) {
+        m_app.GetFrame()->OpenWindow(WindowKind::kFileList);
+        if (m_app.GetSeams().addToFileList) m_app.GetSeams().addToFileList(file);
+        return kStepOk;
+    }
+    if (file.empty()) return kStepOk;
+
+    if (!m_app.OpenDocumentFile(file, 0xFFFF)) {
+        // The window stays open without a song: the load has said why.
+        if (!m_app.IsBatchMode()) return kStepOk;
+        // The program started; this song could not be converted.
+        m_app.BatchError("cannot open the song " + file);
+        m_app.SetBatchExitStatus(CKwtApp::kBatchFailed);
+        m_app.SetMainFrame(nullptr);
+        return kStepEndQuietly;
+    }
+    // A batch run never shows its window: the song's views (and the fonts
+    // they load) would be made for nothing. The window is up by now: each
+    // refresh below would paint it at once, so it is painted once after
+    // them instead.
+    if (!m_app.IsBatchMode()) {
+        IMainWindow* frame = m_app.GetFrame();
+        frame->HoldPaints(true);
+        frame->OpenWindow(WindowKind::kScore);
+        frame->UpdateMenuBar();
+        frame->UpdateControlBar();
+        frame->UpdateReportBar();
+        frame->UpdateEventViews();
+        frame->UpdateVoiceViews();
+        frame->UpdateFrameTitle();
+        frame->HoldPaints(false);
+    }
+    m_app.AppLogMessage(msg::kLogOpenFile, file);
+
+    if (!m_app.IsBatchMode()) return kStepOk;
+    m_app.SetBatchExitStatus(RunBatchConversion() ? 0 : CKwtApp::kBatchFailed);
+    m_app.EndBatchRun();
+    return kStepEndQuietly;
+}
+
+std::string CAppStartup::BatchRefusal() const
+{
+    const std::string& file = m_cmdInfo.fileName;
+    // A switch written first without its '-' stands where the song should.
+    if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
+        return "no song file to convert was given (the song comes before the switches)";
+    if (IsOrvaFileName(file))
+        return "an ORVA file is not converted: " + file;
+    const std::string& out = m_app.GetOutputPath();
+    if (out.size() < 4 || out[out.size() - 4] != '.')
+        return "the output path needs an extension of three letters: " + out;
+    const std::string ext = out.substr(out.size() - 3);
+    const std::string orva = m_app.GetOutputExtension();
+    if (!IsExtension(ext, orva) && !IsExtension(ext, m_app.GetMessageText(str::kExtZr1)) &&
+        !IsExtension(ext, m_app.GetMessageText(str::kExtMid)))
+        return "the output extension ." + ext + " names no conversion (." + orva + ", .zr1 or .mid)";
+    // The song would be replaced by its own conversion.
+    if (platform::IsSameFile(file, out)) return "the output is the song file itself: " + out;
+    return std::string();
+}
+
+bool CAppStartup::RunBatchConversion()
+{
+    const std::string& out = m_app.GetOutputPath();
+    const std::string ext = out.substr(out.size() - 3);
+    if (IsExtension(ext, m_app.GetOutputExtension())) {
+        // A path the document cannot hold would leave the song's own name
+        // as the one to save to.
+        if (!m_app.GetDocument()->SetPathName(out)) {
+            m_app.BatchError("could not write " + out + ": the path is longer than " +
+                             std::to_string(platform::kMaxPath - 1) + " characters");
+            return false;
+        }
+        // The names are the document's, normalised as the save writes them
+        // ("missing/../w.tnf" is "w.tnf").
+        const std::string& name = m_app.GetDocument()->GetPathName();
+        const std::string saved = name.empty() ? out : name;
+        const bool done = m_app.SaveDocument();
+        // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
+        // only beeps, so the batch run says why nothing was written.
+        const int zrMode = m_app.GetZRMode();
+        if (!done && m_app.GetContentsClass() == contents::kClass4 && (chip::IsZr12(zrMode)))
+            m_app.BatchError("chip mode ZR-" + std::to_string(zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
+        // The save lists the files it wrote (a Tunlet save one per part),
+        // also those written before a part failed.
+        const std::vector<std::string>& written = m_app.GetDocument()->GetSavedFiles();
+        for (const std::string& path : written) m_app.BatchWrote(path);
+        const bool wrote = !written.empty();
+        if (done && !wrote) m_app.BatchError("the save wrote no file: " + saved);
+        return done && wrote;
+    }
+    if (IsExtension(ext, m_app.GetMessageText(str::kExtZr1))) return m_app.OnFileExportZr1();
+    if (IsExtension(ext, m_app.GetMessageText(str::kExtMid))) return m_app.OnFileExportSmf();
+    return false;
+}
