@@ -175,7 +175,7 @@ public:
     // Japanese 0; Korean 2; anything else 255.
     static int GetUserLanguageCode();
 
-    // ---- voice assign map ----
+    // ---- voice assign map (the entry operations: CSongVoiceMap) ----
     CVoiceAssignMap& GetVoiceAssignMap() { return m_vam; }
     const CVoiceAssignMap& GetVoiceAssignMap() const { return m_vam; }
     bool IsVamPcmVoice(int i) const { return m_vam.IsPcmVoice(i); }
@@ -436,7 +436,8 @@ public:
     CGvScriptSet& GetGvScriptSet() { return m_gvScripts.Set(); }
     const CGvScriptSet& GetGvScriptSet() const { return m_gvScripts.Set(); }
 
-    // ---- channel settings, Tunlet parts, marker points and play range ----
+    // ---- channel settings, Tunlet parts, marker points and play range
+    // (CSongChannels) ----
     int GetChannelMute(int channel) const { return m_channels.GetChannelMute(channel); }
     int SetChannelMute(int channel, int flag) { return m_channels.SetChannelMute(channel, flag); }
     int GetPcmMute() const { return m_stmMute; }
@@ -520,7 +521,7 @@ public:
     // The entry at a place of the channel's usage list, -1 none.
     int GetChannelUsage(int channel, int place) const { return m_voiceUse.GetUsage(channel, place); }
 
-    // ---- voice usage scan and wave numbers ----
+    // ---- voice usage scan and wave numbers (CSongVoiceMap) ----
     // ZR-3/ZR-5: builds the voice assign map from the channel events (ScanVoiceUsage
     // in assign mode); 0 when the scan failed. Other chip modes: 1.
     int SetVAMFromMidiList() { return m_voiceMap.SetVAMFromMidiList(); }
@@ -560,7 +561,7 @@ public:
     int DropVamWaves() { return m_voiceMap.DropVamWaves(); }
     int DropVamWave(int entry) { return m_voiceMap.DropVamWave(entry); }
 
-    // ---- stream-PCM slots, basic waveforms and setup export ----
+    // ---- stream-PCM slots, basic waveforms (CSongVoiceMap) and setup export ----
     CStreamPcmSlots& GetStreamPcmSlots() { return m_stmSlots; }
     const CStreamPcmSlots& GetStreamPcmSlots() const { return m_stmSlots; }
     // The slot's program byte, 255 for an unassigned slot.
@@ -587,7 +588,7 @@ public:
     int GetSetupByte(int channel) const { return m_setupData.GetChannelState(channel); }
     int IsStreamPcmModeSupported() const { return CSongVoiceMap::IsStreamPcmModeSupported(); }
 
-    // ---- event-list upkeep and the channel set-up (their own areas) ----
+    // ---- event-list upkeep and the channel set-up (CSongChannels) ----
     int ValidateMidiList(int secondPass);
     int SetupChannelVoices() { return m_channels.SetupChannelVoices(); }
 
