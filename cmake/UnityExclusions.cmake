@@ -17,7 +17,6 @@ set(_sq_unity_alone
   core/tests/voice_set_file_test.cpp
   core/tests/voice_set_test.cpp
   core/voice_set.cpp
-  core/zr1_doc_usage.cpp
   editors/graph_view.cpp
   editors/proll_view.cpp
   formats/orva_event_reader_ex.cpp

@@ -31,7 +31,7 @@ CZR1Doc::CZR1Doc()
     ResetVoiceAssignMap();
     ResetStreamPcmSlots();
     ResetSetupData();
-    for (int& mute : m_channelMutes) mute = 0;
+    for (int ch = 0; ch < kChannels; ++ch) m_channels.SetChannelMute(ch, 0);
     m_stmMute = 0;
 
     DeleteContents();
@@ -118,7 +118,7 @@ void CZR1Doc::DeleteContents()
     const int mode = App().GetZRMode();
     if (mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) AssignVoice(0, 0, 0, 0, 0);
     for (int ch = 0; ch < kChannels; ++ch) {
-        m_channelMutes[ch] = 0;
+        m_channels.SetChannelMute(ch, 0);
         ResetChannelSetup(ch);
         m_tunletParts[ch] = 0;
         m_voiceUse.ClearUsage(ch);
@@ -134,7 +134,7 @@ void CZR1Doc::DeleteContents()
     m_figures.SetOutputSize(0);
     ClearDensity(1);
     ClearStmSize(0);
-    m_editLock = 0;
+    m_channels.SetEditLock(0);
     m_imageReady = 1;
     m_events.Timing().SetLoadDivision(480);
     m_path.clear();

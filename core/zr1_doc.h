@@ -20,9 +20,12 @@
 #include "core/song_figures.h"
 #include "core/song_import.h"
 #include "core/song_gv_scripts.h"
+#include "core/song_channels.h"
 #include "core/song_checks.h"
 #include "core/song_events.h"
+#include "core/song_part_host.h"
 #include "core/song_timing.h"
+#include "core/song_voice_map.h"
 #include "core/song_voice_use.h"
 #include "core/stream_pcm_slots.h"
 #include "core/voice_assign_map.h"
@@ -50,7 +53,7 @@ struct COrvaBuildOptions {
 // play range and the flags that say what changed. Used on the user-interface
 // thread; the ZR-1 playback thread only reads the channel events, the marker points,
 // the play range, the time conversion and the setup block while it plays.
-class CZR1Doc {
+class CZR1Doc : private ISongDocumentHost {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kMarkerKinds = 10;
@@ -152,7 +155,7 @@ public:
     // The 4-byte report of a converter library (query 4) as the word the
     // library wrote, in the machine's byte order; the report bar shows it.
     void SetCnvReportValue(const uint8_t report[4]) { std::memcpy(&m_convReportWord, report, sizeof m_convReportWord); }
-    int GetEditLock() const { return m_editLock; }
+    int GetEditLock() const { return m_channels.GetEditLock(); }
     int GetOutputSize() const { return m_figures.GetOutputSize(); }
     int GetGvChannel() const { return m_gvChannel; }
     int GetAlShareMode() const { return m_alShareMode; }
@@ -173,7 +176,7 @@ public:
     // Japanese 0; Korean 2; anything else 255.
     static int GetUserLanguageCode();
 
-    // ---- voice assign map ----
+    // ---- voice assign map (the entry operations: CSongVoiceMap) ----
     CVoiceAssignMap& GetVoiceAssignMap() { return m_vam; }
     const CVoiceAssignMap& GetVoiceAssignMap() const { return m_vam; }
     bool IsVamPcmVoice(int i) const { return m_vam.IsPcmVoice(i); }
@@ -189,66 +192,93 @@ public:
     int GetVamRangeEnd() const { return CVoiceAssignMap::GetRangeEnd(); }
     int ResetVamEntry(int i) { m_vam.ResetEntry(i); return 1; }
     // ZR-1 only (else 0): records an edit and stores the 33-byte record.
-    int SetVamZr1Voice(int i, const uint8_t* voice);
+    int SetVamZr1Voice(int i, const uint8_t* voice) { return m_voiceMap.SetVamZr1Voice(i, voice); }
     // Record an edit, then store; with refresh the ZR-3/ZR-5 voice is also
     // sent to the device.
-    int SetVamZr2Voice(int i, const CZR2FmVoice& voice);
-    int SetVamVoiceItem(int i, const CVoiceItem& voice, int refresh);
+    int SetVamZr2Voice(int i, const CZR2FmVoice& voice) { return m_voiceMap.SetVamZr2Voice(i, voice); }
+    int SetVamVoiceItem(int i, const CVoiceItem& voice, int refresh)
+    {
+        return m_voiceMap.SetVamVoiceItem(i, voice, refresh);
+    }
 
     // Channels point at entries through the setup data. The bank and program
     // getters answer the values of the channel's entry (255 without one);
     // the setters reassign that entry with the changed value.
-    int GetChannelVamIndex(int channel) const;
-    int32_t GetChannelVamValue(int channel) const;
+    int GetChannelVamIndex(int channel) const { return m_voiceMap.GetChannelVamIndex(channel); }
+    int32_t GetChannelVamValue(int channel) const { return m_voiceMap.GetChannelVamValue(channel); }
     // Stores the entry and refreshes the channels that point at it.
-    int SetChannelVamIndex(int channel, int i);
-    int GetChannelBankMSB(int channel) const;
-    int GetChannelBankLSB(int channel) const;
-    int GetChannelProgram(int channel) const;
-    int SetChannelBankMSB(int channel, int msb);
-    int SetChannelBankLSB(int channel, int lsb);
-    int SetChannelProgram(int channel, int program);
+    int SetChannelVamIndex(int channel, int i) { return m_voiceMap.SetChannelVamIndex(channel, i); }
+    int GetChannelBankMSB(int channel) const { return m_voiceMap.GetChannelBankMSB(channel); }
+    int GetChannelBankLSB(int channel) const { return m_voiceMap.GetChannelBankLSB(channel); }
+    int GetChannelProgram(int channel) const { return m_voiceMap.GetChannelProgram(channel); }
+    int SetChannelBankMSB(int channel, int msb) { return m_voiceMap.SetChannelBankMSB(channel, msb); }
+    int SetChannelBankLSB(int channel, int lsb) { return m_voiceMap.SetChannelBankLSB(channel, lsb); }
+    int SetChannelProgram(int channel, int program) { return m_voiceMap.SetChannelProgram(channel, program); }
     // The entry's byte and word (-1: none), then SetChannelVamIndex. 1.
-    int SetChannelEntry(int channel, int i);
+    int SetChannelEntry(int channel, int i) { return m_voiceMap.SetChannelEntry(channel, i); }
     // Copies the entry's MSB, LSB and program to every channel pointing at it.
-    int RefreshChannelsOfEntry(int i);
+    int RefreshChannelsOfEntry(int i) { return m_voiceMap.RefreshChannelsOfEntry(i); }
 
     // Assigns the voice library's voice of (MSB, LSB, program, key) to entry
     // i; a voice another entry holds moves on to the next free program
     // (ZR-3/ZR-5 with key 0). 0 when every program is taken or the chip mode
     // has no voice assign map.
-    int AssignVoice(int i, int msb, int lsb, int program, int key);
+    int AssignVoice(int i, int msb, int lsb, int program, int key)
+    {
+        return m_voiceMap.AssignVoice(i, msb, lsb, program, key);
+    }
     // The ZR-1/ZR-2 assignment by bank and program.
-    int AssignVoiceZR12(int i, int bank, int program);
+    int AssignVoiceZR12(int i, int bank, int program) { return m_voiceMap.AssignVoiceZR12(i, bank, program); }
     // Entry stores: the library's voice for the bank and program; with update
     // an edit is recorded and the given voice's parameters replace the
     // library voice's. When a song is open its program changes of the entry's
     // old program follow the new one. 1.
-    int StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, int update);
-    int StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voice, int update);
+    int StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, int update)
+    {
+        return m_voiceMap.StoreZr1Entry(i, bank, program, voice, update);
+    }
+    int StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voice, int update)
+    {
+        return m_voiceMap.StoreZr2Entry(i, bank, program, voice, update);
+    }
     // The ZR-1 song file reader's assignment; 0 when the program is taken.
-    int AssignZr1Voice(int i, int bank, int program, const uint8_t* record);
+    int AssignZr1Voice(int i, int bank, int program, const uint8_t* record)
+    {
+        return m_voiceMap.AssignZr1Voice(i, bank, program, record);
+    }
     // The ZR-3/ZR-5 entry store: the four bytes and the library's voice for
     // them; with update an edit is recorded and the given voice's sound
     // replaces the library's. The entry's voice goes to the device. 1.
-    int StoreVamEntry(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice, int update);
+    int StoreVamEntry(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice, int update)
+    {
+        return m_voiceMap.StoreVamEntry(i, msb, lsb, program, key, voice, update);
+    }
     // The decoder's assignment; 0 when another entry holds the four bytes.
-    int AssignDecodedVoice(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice);
+    int AssignDecodedVoice(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice)
+    {
+        return m_voiceMap.AssignDecodedVoice(i, msb, lsb, program, key, voice);
+    }
     // The entry of a voice, -1 none. ZR-1/ZR-2 by program; ZR-3/ZR-5 by MSB,
     // LSB and program with a key that matches by MSB: 124 any key, 125 the
     // same key, 0 the same key or an entry key 0 for key 255; other MSBs
     // never.
-    int FindVamIndex(int msb, int lsb, int program, int key) const;
-    int FindEntryByProgram(int program) const;
-    int FindFreeEntry(int msb, int lsb, int program, int key) const;
-    int FindFreeMelodyEntry(int program) const;
+    int FindVamIndex(int msb, int lsb, int program, int key) const
+    {
+        return m_voiceMap.FindVamIndex(msb, lsb, program, key);
+    }
+    int FindEntryByProgram(int program) const { return m_voiceMap.FindEntryByProgram(program); }
+    int FindFreeEntry(int msb, int lsb, int program, int key) const
+    {
+        return m_voiceMap.FindFreeEntry(msb, lsb, program, key);
+    }
+    int FindFreeMelodyEntry(int program) const { return m_voiceMap.FindFreeMelodyEntry(program); }
     // The entry's voice differs from the voice library's of its bank and
     // program.
-    bool IsVamVoiceEdited(int i) const;
+    bool IsVamVoiceEdited(int i) const { return m_voiceMap.IsVamVoiceEdited(i); }
     // ZR-2: a two-operator voice fits an editable entry; a four-operator
     // voice only an entry of program group 0 or 2 whose entry i + 4 is free.
-    bool CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const;
-    bool IsVamEntryEditable(int i) const;
+    bool CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const { return m_voiceMap.CheckVoiceForSlot(i, voice); }
+    bool IsVamEntryEditable(int i) const { return m_voiceMap.IsVamEntryEditable(i); }
 
     // ---- flattened item list ----
     // Flattens the channel events of the channel events inside the play range into new
@@ -413,9 +443,10 @@ public:
     CGvScriptSet& GetGvScriptSet() { return m_gvScripts.Set(); }
     const CGvScriptSet& GetGvScriptSet() const { return m_gvScripts.Set(); }
 
-    // ---- channel settings, Tunlet parts, marker points and play range ----
-    int GetChannelMute(int channel) const;
-    int SetChannelMute(int channel, int flag);
+    // ---- channel settings, Tunlet parts, marker points and play range
+    // (CSongChannels) ----
+    int GetChannelMute(int channel) const { return m_channels.GetChannelMute(channel); }
+    int SetChannelMute(int channel, int flag) { return m_channels.SetChannelMute(channel, flag); }
     int GetPcmMute() const { return m_stmMute; }
     int SetPcmMute(int flag) { m_stmMute = flag; return 1; }
     // The mute flag of the channel in a status byte's low four bits.
@@ -424,62 +455,68 @@ public:
     // ZR-3/ZR-5 KS bits 7-6, VS bit 5, LED bit 4 (other modes: 0, writes
     // ignored); every mode channel type bits 1-0. Outside chip modes 1, 2, 3
     // and 5 the getters answer 0. Setters return 1.
-    int GetChannelKS(int channel) const;
-    int SetChannelKS(int channel, int value);
-    int GetChannelVS(int channel) const;
-    int SetChannelVS(int channel, int value);
-    int GetChannelLED(int channel) const;
-    int SetChannelLED(int channel, int value);
-    int GetChannelType(int channel) const;
-    int SetChannelType(int channel, int value);
+    int GetChannelKS(int channel) const { return m_channels.GetChannelKS(channel); }
+    int SetChannelKS(int channel, int value) { return m_channels.SetChannelKS(channel, value); }
+    int GetChannelVS(int channel) const { return m_channels.GetChannelVS(channel); }
+    int SetChannelVS(int channel, int value) { return m_channels.SetChannelVS(channel, value); }
+    int GetChannelLED(int channel) const { return m_channels.GetChannelLED(channel); }
+    int SetChannelLED(int channel, int value) { return m_channels.SetChannelLED(channel, value); }
+    int GetChannelType(int channel) const { return m_channels.GetChannelType(channel); }
+    int SetChannelType(int channel, int value) { return m_channels.SetChannelType(channel, value); }
     // The setup volume, 255 not set.
-    int GetChannelVolume(int channel) const;
+    int GetChannelVolume(int channel) const { return m_channels.GetChannelVolume(channel); }
     // ZR-3/ZR-5 also carry it into the channel's first control change 7 and
     // mark the setup volume pending when there is none. 1.
-    int SetChannelVolume(int channel, int volume);
+    int SetChannelVolume(int channel, int volume) { return m_channels.SetChannelVolume(channel, volume); }
     // The pan mode and value of a stream-PCM slot (1-49); ZR-3/ZR-5 also
     // carry them into the slot's pan event when one comes before the slot's
     // first note. 1.
-    int SetChannelMixer(int slot, int a, int b);
+    int SetChannelMixer(int slot, int a, int b) { return m_channels.SetChannelMixer(slot, a, b); }
 
-    int GetChannelPart(int channel) const;
+    int GetChannelPart(int channel) const { return m_channels.GetChannelPart(channel); }
     // Stores the channel's Tunlet part (0-4) and chooses its voices; a part
     // four channels hold moves on in the direction (-1 down, else up,
     // wrapping to 0). 0 while editing is locked, for a channel without notes
     // or a part outside 0-4.
-    int SetChannelPart(int channel, int part, int direction);
-    bool IsEditLocked() const;
+    int SetChannelPart(int channel, int part, int direction)
+    {
+        return m_channels.SetChannelPart(channel, part, direction);
+    }
+    bool IsEditLocked() const { return m_channels.IsEditLocked(); }
     int GetVoicePart(int channel, int entry) const { return m_vam.GetPartSelection(channel, entry); }
     bool IsEntryInPart(int part, int entry) const { return CSongChecks::IsEntryInPart(m_vam, part, entry); }
-    void ClearPartSelections(int channel);
-    void ClearEntrySelections(int entry);
+    void ClearPartSelections(int channel) { m_channels.ClearPartSelections(channel); }
+    void ClearEntrySelections(int entry) { m_channels.ClearEntrySelections(entry); }
     // Chooses (or, when chosen, unchooses) an entry for the channel's part;
     // entry -1 chooses from the channel's usage list. 0 when refused.
-    int SelectPartVoice(int channel, int entry, int ask);
-    int SelectPartVoiceByVoice(int channel, int msb, int lsb, int program, int key);
+    int SelectPartVoice(int channel, int entry, int ask) { return m_channels.SelectPartVoice(channel, entry, ask); }
+    int SelectPartVoiceByVoice(int channel, int msb, int lsb, int program, int key)
+    {
+        return m_channels.SelectPartVoiceByVoice(channel, msb, lsb, program, key);
+    }
 
     // Marker points: kinds 1-7 rehearsal marks, 8 start point, 9 stop point;
     // -1 unset (also for a kind outside 0-9).
-    int GetMarkerPoint(int kind) const;
+    int GetMarkerPoint(int kind) const { return m_channels.GetMarkerPoint(kind); }
     // 0 when refused (see the rules in the source) or the kind is outside
     // 0-9; kind 0 does nothing and gives 1.
-    int SetMarkerPoint(int kind, int tick, int update);
+    int SetMarkerPoint(int kind, int tick, int update) { return m_channels.SetMarkerPoint(kind, tick, update); }
     int GetPlayRangeStart() const { return m_playRangeOn ? m_playRangeStart : 0; }
     int GetPlayRangeEnd() const { return m_playRangeOn ? m_playRangeEnd : 0; }
     int IsPlayRangeOn() const { return m_playRangeOn; }
-    int SetPlayRange(int on, int start, int end);
+    int SetPlayRange(int on, int start, int end) { return m_channels.SetPlayRange(on, start, end); }
     // Keeps the channel events of the masked channels, renumbered by their
     // rank among them, and deletes the other channels' events. 1.
-    int SelectChannels(int mask);
+    int SelectChannels(int mask) { return m_channels.SelectChannels(mask); }
 
     // Edit lock of a loaded ORVA/Tunlet file (the decoder stores it).
-    void SetEditLock(int word) { m_editLock = word; }
+    void SetEditLock(int word) { m_channels.SetEditLock(word); }
     // Note flags: the channel has note-ons in the channel events (the decoder sets
     // them); ChannelHasPcmNotes(16) asks whether any channel has stream-PCM
     // notes.
     int ChannelHasNotes(int channel) const { return channel >= 0 && channel < kChannels ? m_noteFlags[channel] : 0; }
     void SetChannelHasNotes(int channel, int flag) { if (channel >= 0 && channel < kChannels) m_noteFlags[channel] = flag; }
-    int ChannelHasPcmNotes(int channel) const;
+    int ChannelHasPcmNotes(int channel) const { return m_channels.ChannelHasPcmNotes(channel); }
 
     // ---- voice usage bookkeeping (CSongVoiceUse) ----
     // The channel's bit in the entry's channel-use mask. 1.
@@ -491,73 +528,76 @@ public:
     // The entry at a place of the channel's usage list, -1 none.
     int GetChannelUsage(int channel, int place) const { return m_voiceUse.GetUsage(channel, place); }
 
-    // ---- voice usage scan and wave numbers ----
+    // ---- voice usage scan and wave numbers (CSongVoiceMap) ----
     // ZR-3/ZR-5: builds the voice assign map from the channel events (ScanVoiceUsage
     // in assign mode); 0 when the scan failed. Other chip modes: 1.
-    int SetVAMFromMidiList();
+    int SetVAMFromMidiList() { return m_voiceMap.SetVAMFromMidiList(); }
     // With any of MSB, LSB and program 255: assign mode, which finds or
     // assigns the entry of every played voice, records the channels' use and
     // points each channel at the entry of its first note (1, or 0 when no
     // entry could be had). Otherwise search mode: 1 when a note of the
     // channel (-1 any) plays that voice (and that key, unless 255).
-    int ScanVoiceUsage(int channel, int msb, int lsb, int program, int key);
+    int ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
+    {
+        return m_voiceMap.ScanVoiceUsage(channel, msb, lsb, program, key);
+    }
     int FindVoiceUse(int channel, int msb, int lsb, int program, int key)
     {
         return ScanVoiceUsage(channel, msb, lsb, program, key);
     }
     // By mask: no channel (-1) or the channel does not use the entry.
     // Otherwise whether the song leaves the entry's voice unplayed.
-    bool IsVoiceUnused(int entry, int channel, int byMask);
+    bool IsVoiceUnused(int entry, int channel, int byMask) { return m_voiceMap.IsVoiceUnused(entry, channel, byMask); }
     // 0 when more than 128 entries are used by some channel.
-    int CheckUsedEntryCount() const;
+    int CheckUsedEntryCount() const { return m_voiceMap.CheckUsedEntryCount(); }
     // ZR-1: the note lies in the key span of the channel's voice; ZR-2,
     // ZR-3, ZR-5: 1; other modes 0.
-    int IsNotePlayable(int channel, int note) const;
+    int IsNotePlayable(int channel, int note) const { return m_voiceMap.IsNotePlayable(channel, note); }
 
     // Wave numbers of the PCM voices of entries 0-127.
-    bool IsWaveNoUsed(int waveNo, int exceptEntry) const;
-    int CountWaveNoUsers(const CVoiceItem& voice) const;
-    CVoiceItem* FindWaveVoice(int waveNo);
-    const char* FindWaveName(int waveNo) const;
-    int CountUsedWaveNos() const;
+    bool IsWaveNoUsed(int waveNo, int exceptEntry) const { return m_voiceMap.IsWaveNoUsed(waveNo, exceptEntry); }
+    int CountWaveNoUsers(const CVoiceItem& voice) const { return m_voiceMap.CountWaveNoUsers(voice); }
+    CVoiceItem* FindWaveVoice(int waveNo) { return m_voiceMap.FindWaveVoice(waveNo); }
+    const char* FindWaveName(int waveNo) const { return m_voiceMap.FindWaveName(waveNo); }
+    int CountUsedWaveNos() const { return m_voiceMap.CountUsedWaveNos(); }
     // The lowest wave number no other entry uses, 255 when none may be had.
-    int FindFreeWaveNo(int exceptEntry) const;
+    int FindFreeWaveNo(int exceptEntry) const { return m_voiceMap.FindFreeWaveNo(exceptEntry); }
     // Equal waves share the lower number; then voices sharing the given
     // voice's number take its wave.
-    int MergeSameWaves(const CVoiceItem* voice);
-    int DropVamWaves();
-    int DropVamWave(int entry);
+    int MergeSameWaves(const CVoiceItem* voice) { return m_voiceMap.MergeSameWaves(voice); }
+    int DropVamWaves() { return m_voiceMap.DropVamWaves(); }
+    int DropVamWave(int entry) { return m_voiceMap.DropVamWave(entry); }
 
-    // ---- stream-PCM slots, basic waveforms and setup export ----
+    // ---- stream-PCM slots, basic waveforms (CSongVoiceMap) and setup export ----
     CStreamPcmSlots& GetStreamPcmSlots() { return m_stmSlots; }
     const CStreamPcmSlots& GetStreamPcmSlots() const { return m_stmSlots; }
     // The slot's program byte, 255 for an unassigned slot.
     int GetSlotProgram(int slot) const { return m_stmSlots.GetSlotProgram(slot); }
     // The user basic waveform of an FM wave-select value (0-31), null none.
-    CNamedBlock* GetBasicWave(int slot);
+    CNamedBlock* GetBasicWave(int slot) { return m_voiceMap.GetBasicWave(slot); }
     // A copy of the wave into the slot; null deletes the slot's waveform. 1.
-    int SetBasicWave(int slot, const CNamedBlock* wave);
+    int SetBasicWave(int slot, const CNamedBlock* wave) { return m_voiceMap.SetBasicWave(slot, wave); }
     // Operators of the voice (null: of every used user FM voice) that select
     // a missing user waveform (15, 23, 31) select 0 instead, with message
     // 7185 when any changed. 1.
-    int DropMissingBasicWaves(CVoiceItem* voice);
+    int DropMissingBasicWaves(CVoiceItem* voice) { return m_voiceMap.DropMissingBasicWaves(voice); }
     // A view of the setup data with the voices, waves and basic waveforms
     // the song uses and the application's master volume.
-    int GetSetupData(CSetupData& out);
+    int GetSetupData(CSetupData& out) { return m_voiceMap.GetSetupData(out); }
     // The 272-byte channel block of the setup data into `dest` (returned):
     // muted channels' volumes 0 unless keepMuted; in ZR-1 the eight voice
     // rows; in ZR-2 status bytes 0 and, in channel word i, entry i's ZR-2
     // voice as i + 1 (0 for an empty voice).
-    uint8_t* GetSetupBlock(uint8_t* dest, int keepMuted);
+    uint8_t* GetSetupBlock(uint8_t* dest, int keepMuted) { return m_channels.GetSetupBlock(dest, keepMuted); }
     int GetStreamPcmSetting() const { return m_setupData.GetStreamPcmSetting(); }
     int SetStreamPcmSetting(int value) { return m_setupData.SetStreamPcmSetting(static_cast<uint8_t>(value)); }
     // The channel's state byte of the setup data.
     int GetSetupByte(int channel) const { return m_setupData.GetChannelState(channel); }
-    int IsStreamPcmModeSupported() const;
+    int IsStreamPcmModeSupported() const { return CSongVoiceMap::IsStreamPcmModeSupported(); }
 
-    // ---- event-list upkeep and the channel set-up (their own areas) ----
+    // ---- event-list upkeep and the channel set-up (CSongChannels) ----
     int ValidateMidiList(int secondPass);
-    int SetupChannelVoices();
+    int SetupChannelVoices() { return m_channels.SetupChannelVoices(); }
 
     // ---- event-list upkeep ----
     // The main frame's FMM mode word.
@@ -653,12 +693,12 @@ private:
     // Steps of the reset that belong to the document's parts.
     void ResetContentsInfo();
     void SetContentsLanguageCodes();
-    void ResetVoiceAssignMap();
-    void ResetStreamPcmSlots();
+    void ResetVoiceAssignMap() { m_vam.ResetAll(0); }
+    void ResetStreamPcmSlots() { m_stmSlots.Reset(); }
     void ResetSetupData();
     void ResetChannelSetup(int channel);
-    void DeleteBasicWaveforms();
-    void ClearVamUndoStack();
+    void DeleteBasicWaveforms() { m_voiceMap.DeleteBasicWaves(); }
+    void ClearVamUndoStack() { CSongVoiceMap::ClearUndoStack(); }
     void DropKeptEditCommand();
     void DeleteOutputImages();
 
@@ -687,7 +727,6 @@ private:
     int m_playRangeEnd = 0;
     std::unique_ptr<CByteStream> m_images[kOutputImages];
     int m_tunletParts[kChannels] = {};
-    int m_channelMutes[kChannels] = {};
     int m_stmMute = 0;
     int m_loadChannelMask = 0x000F;
     int m_markerPoints[kMarkerKinds];
@@ -702,7 +741,6 @@ private:
     int m_startOffsetMs = 0;
     // Which channels play which entries (core/song_voice_use.h).
     CSongVoiceUse m_voiceUse;
-    int m_editLock = 0;
     int m_compress = 0;
     int m_noteFlags[kChannels] = {};
     int m_noteFlagsPcm[kChannels] = {};
@@ -736,16 +774,6 @@ private:
     CSongGvScripts m_gvScripts;
 
     // ---- voice assign map ----
-    static constexpr int kNoChannelEntry = 255;
-    // The channel's entry, -1 none.
-    int ChannelEntry(int channel) const;
-    // The voice library's voice for a key, copied into `out` (a default voice
-    // carrying the key when there is no library).
-    void CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceItem& out) const;
-    // The entry's MSB, LSB and program as the channel's setup values.
-    void CopyEntryToChannel(int channel, int i);
-    // Program changes of the channel events from one program to another.
-    void MoveProgramChanges(int from, int to);
     CVoiceAssignMap m_vam;
 
     // ---- device RAM, song length and output checks ----
@@ -755,20 +783,23 @@ private:
     // ---- stream-PCM slots ----
     CStreamPcmSlots m_stmSlots;
 
-    // ---- voice usage scan ----
-    // Finds or assigns the entry of a voice; -1 when none could be had.
-    int FindOrAssignEntry(int msb, int lsb, int program, int key);
-    // In GM1 mode a preset four-operator FM voice is refused (7056).
-    bool IsRefusedInGmMode(int entry);
+    // ---- the voice role and the channels (core/song_voice_map.h,
+    // core/song_channels.h) ----
+    // After every part and field they work on, so those are made first.
+    CSongVoiceMap m_voiceMap{m_vam, m_setupData, m_events, m_voiceUse, m_gvScripts, m_stmSlots, m_basicWaves,
+                             m_noteFlags, m_voiceSlotCount, m_upperRange, m_path, *this};
+    CSongChannels m_channels{m_setupData, m_events, m_voiceMap, m_tunletParts, m_markerPoints, m_playRangeOn,
+                             m_playRangeStart, m_playRangeEnd, m_noteFlags, m_noteFlagsPcm, m_loading,
+                             m_setupVoiceCount, m_path, *this};
+    // What the parts ask of the document (ISongDocumentHost).
+    void NoteSongEdit() override { SetModified(0); }
+    void RevalidateEvents() override { ValidateMidiList(0); }
 
     // ---- event-list upkeep ----
     void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels]);
     // The channel whose velocities a velocity change leaves, -1 none.
     int VelocitySkipChannel() const;
 
-    // ---- marker points ----
-    int CheckMarkerPoint(int kind, int tick) const;
-    void ReplaceMarkEvent(int kind, int tick);
 
 public:
     // ---- output image builders (core/zr1_doc_images.cpp; the builders of
@@ -802,3 +833,10 @@ static_assert(CSongChecks::kChannels == CZR1Doc::kChannels && CSongChecks::kVamE
 static_assert(CSongImport::kChannels == CZR1Doc::kChannels && CSongImport::kVamEntries == CZR1Doc::kVamEntries &&
               CSongImport::kBasicWaveSlots == CZR1Doc::kBasicWaveSlots &&
               CSongImport::kMarkerKinds == CZR1Doc::kMarkerKinds);
+
+// The voice role and the channels size their references by the document's
+// own counts.
+static_assert(CSongVoiceUse::kChannels == CZR1Doc::kChannels && CSongVoiceUse::kEntries == CZR1Doc::kVamEntries);
+static_assert(CSongVoiceMap::kChannels == CZR1Doc::kChannels && CSongVoiceMap::kEntries == CZR1Doc::kVamEntries &&
+              CSongVoiceMap::kBasicWaveSlots == CZR1Doc::kBasicWaveSlots);
+static_assert(CSongChannels::kChannels == CZR1Doc::kChannels && CSongChannels::kMarkerKinds == CZR1Doc::kMarkerKinds);

@@ -1,7 +1,15 @@
 // Per-channel settings of the document: mutes, the channel status fields,
 // volumes and stream-PCM pans, the Tunlet parts with the voices chosen for
 // them, the marker points, the play range and the channel choice of a load.
-#include "core/zr1_doc.h"
+#include "core/song_channels.h"
+
+#include "core/setup_data.h"
+#include "core/song_checks.h"
+#include "core/song_events.h"
+#include "core/song_part_host.h"
+#include "core/song_voice_map.h"
+#include "core/song_voice_use.h"
+#include "core/voice_assign_map.h"
 
 #include "core/app_services.h"
 #include "core/modes.h"
@@ -13,136 +21,148 @@
 
 namespace {
 
-bool HasChannelStatus(int mode) { return chip::IsZr12(mode) || chip::IsZr35(mode); }
-bool IsChannel(int channel) { return channel >= 0 && channel < CZR1Doc::kChannels; }
+bool ModeHasChannelStatus(int mode) { return chip::IsZr12(mode) || chip::IsZr35(mode); }
+bool IsSongChannel(int channel) { return channel >= 0 && channel < CSongChannels::kChannels; }
 
-constexpr int kPartCount = 4;
+constexpr int kTunletPartCount = 4;
 // Channels that may share one Tunlet part.
-constexpr int kChannelsPerPart = 4;
+constexpr int kChannelsPerTunletPart = 4;
 
 // A field of the channel status byte.
-struct StatusField {
+struct ChannelStatusField {
     int shift;
     int width;
 };
 
-int GetField(uint8_t status, StatusField f) { return (status >> f.shift) & ((1 << f.width) - 1); }
-uint8_t SetField(uint8_t status, StatusField f, int value)
+int GetStatusField(uint8_t status, ChannelStatusField f) { return (status >> f.shift) & ((1 << f.width) - 1); }
+uint8_t SetStatusField(uint8_t status, ChannelStatusField f, int value)
 {
     const int mask = ((1 << f.width) - 1) << f.shift;
     return static_cast<uint8_t>((status & ~mask) | ((value << f.shift) & mask));
 }
 
-constexpr StatusField kTypeField{0, 2};
+constexpr ChannelStatusField kChannelTypeField{0, 2};
 
 // The stream-PCM slot a key selects: keys 0-12 slots 1-13, keys 92-127
 // slots 14-49; 0 for the keys between.
-int SlotOfKey(int key)
+int StmSlotOfPanKey(int key)
 {
     if (key >= 0 && key <= 12) return key + 1;
     if (key >= 92 && key <= 127) return key - 78;
     return 0;
 }
 
-bool IsNoteOn(const CMidiEvent& e) { return e.Classify() == kEventNoteOn; }
+bool IsChannelNoteOn(const CMidiEvent& e) { return e.Classify() == kEventNoteOn; }
 
-const CMidiEvent* FirstNoteOn(const CMidiEventList& list)
+const CMidiEvent* FirstChannelNoteOn(const CMidiEventList& list)
 {
     for (const CMidiEvent* e : list)
-        if (IsNoteOn(*e)) return e;
+        if (IsChannelNoteOn(*e)) return e;
     return nullptr;
 }
 
-const CMidiEvent* LastNoteOn(const CMidiEventList& list)
+const CMidiEvent* LastChannelNoteOn(const CMidiEventList& list)
 {
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (IsNoteOn(**it)) return *it;
+        if (IsChannelNoteOn(**it)) return *it;
     return nullptr;
 }
 
 } // namespace
 
+CSongChannels::CSongChannels(CSetupData& setupData, CSongEvents& events, CSongVoiceMap& voiceMap,
+                             int (&tunletParts)[kChannels], int (&markerPoints)[kMarkerKinds], int& playRangeOn,
+                             int& playRangeStart, int& playRangeEnd, const int (&noteFlags)[kChannels],
+                             const int (&noteFlagsPcm)[kChannels], const int& loading, const int& setupVoiceCount,
+                             const std::string& path, ISongDocumentHost& host)
+    : m_setupData(setupData), m_events(events), m_voiceMap(voiceMap), m_vam(voiceMap.Map()), m_tunletParts(tunletParts),
+      m_markerPoints(markerPoints), m_playRangeOn(playRangeOn), m_playRangeStart(playRangeStart),
+      m_playRangeEnd(playRangeEnd), m_noteFlags(noteFlags), m_noteFlagsPcm(noteFlagsPcm), m_loading(loading),
+      m_setupVoiceCount(setupVoiceCount), m_path(path), m_host(host)
+{
+}
+
 // ---- mutes and status ----
 
-int CZR1Doc::GetChannelMute(int channel) const
+int CSongChannels::GetChannelMute(int channel) const
 {
-    return IsChannel(channel) ? m_channelMutes[channel] : 0;
+    return IsSongChannel(channel) ? m_channelMutes[channel] : 0;
 }
 
-int CZR1Doc::SetChannelMute(int channel, int flag)
+int CSongChannels::SetChannelMute(int channel, int flag)
 {
-    if (IsChannel(channel)) m_channelMutes[channel] = flag;
+    if (IsSongChannel(channel)) m_channelMutes[channel] = flag;
     return 1;
 }
 
-int CZR1Doc::GetChannelKS(int channel) const
+int CSongChannels::GetChannelKS(int channel) const
 {
     const int mode = ZrMode();
-    if (!HasChannelStatus(mode)) return 0;
-    return GetField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? StatusField{3, 1} : StatusField{6, 2});
+    if (!ModeHasChannelStatus(mode)) return 0;
+    return GetStatusField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? ChannelStatusField{3, 1} : ChannelStatusField{6, 2});
 }
 
-int CZR1Doc::SetChannelKS(int channel, int value)
+int CSongChannels::SetChannelKS(int channel, int value)
 {
     const int mode = ZrMode();
-    if (HasChannelStatus(mode))
-        m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel),
-                                                       chip::IsZr12(mode) ? StatusField{3, 1} : StatusField{6, 2}, value));
+    if (ModeHasChannelStatus(mode))
+        m_setupData.SetChannelStatus(channel, SetStatusField(m_setupData.GetChannelStatus(channel),
+                                                       chip::IsZr12(mode) ? ChannelStatusField{3, 1} : ChannelStatusField{6, 2}, value));
     return 1;
 }
 
-int CZR1Doc::GetChannelVS(int channel) const
+int CSongChannels::GetChannelVS(int channel) const
 {
     const int mode = ZrMode();
-    if (!HasChannelStatus(mode)) return 0;
-    return GetField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? StatusField{2, 1} : StatusField{5, 1});
+    if (!ModeHasChannelStatus(mode)) return 0;
+    return GetStatusField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? ChannelStatusField{2, 1} : ChannelStatusField{5, 1});
 }
 
-int CZR1Doc::SetChannelVS(int channel, int value)
+int CSongChannels::SetChannelVS(int channel, int value)
 {
     const int mode = ZrMode();
-    if (HasChannelStatus(mode))
-        m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel),
-                                                       chip::IsZr12(mode) ? StatusField{2, 1} : StatusField{5, 1}, value));
+    if (ModeHasChannelStatus(mode))
+        m_setupData.SetChannelStatus(channel, SetStatusField(m_setupData.GetChannelStatus(channel),
+                                                       chip::IsZr12(mode) ? ChannelStatusField{2, 1} : ChannelStatusField{5, 1}, value));
     return 1;
 }
 
-int CZR1Doc::GetChannelLED(int channel) const
+int CSongChannels::GetChannelLED(int channel) const
 {
     if (!chip::IsZr35(ZrMode())) return 0;
-    return GetField(m_setupData.GetChannelStatus(channel), StatusField{4, 1});
+    return GetStatusField(m_setupData.GetChannelStatus(channel), ChannelStatusField{4, 1});
 }
 
-int CZR1Doc::SetChannelLED(int channel, int value)
+int CSongChannels::SetChannelLED(int channel, int value)
 {
     if (chip::IsZr35(ZrMode()))
-        m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel), StatusField{4, 1}, value));
+        m_setupData.SetChannelStatus(channel, SetStatusField(m_setupData.GetChannelStatus(channel), ChannelStatusField{4, 1}, value));
     return 1;
 }
 
-int CZR1Doc::GetChannelType(int channel) const
+int CSongChannels::GetChannelType(int channel) const
 {
-    if (!HasChannelStatus(ZrMode())) return 0;
-    return GetField(m_setupData.GetChannelStatus(channel), kTypeField);
+    if (!ModeHasChannelStatus(ZrMode())) return 0;
+    return GetStatusField(m_setupData.GetChannelStatus(channel), kChannelTypeField);
 }
 
-int CZR1Doc::SetChannelType(int channel, int value)
+int CSongChannels::SetChannelType(int channel, int value)
 {
-    if (HasChannelStatus(ZrMode()))
-        m_setupData.SetChannelStatus(channel, SetField(m_setupData.GetChannelStatus(channel), kTypeField, value));
+    if (ModeHasChannelStatus(ZrMode()))
+        m_setupData.SetChannelStatus(channel, SetStatusField(m_setupData.GetChannelStatus(channel), kChannelTypeField, value));
     return 1;
 }
 
 // ---- volume and pan ----
 
-int CZR1Doc::GetChannelVolume(int channel) const
+int CSongChannels::GetChannelVolume(int channel) const
 {
     return m_setupData.GetChannelVolume(channel);
 }
 
-int CZR1Doc::SetChannelVolume(int channel, int volume)
+int CSongChannels::SetChannelVolume(int channel, int volume)
 {
-    if (!IsChannel(channel)) return 1;
+    if (!IsSongChannel(channel)) return 1;
     m_setupData.SetChannelVolume(channel, static_cast<uint8_t>(volume));
     if (!chip::IsZr35(ZrMode())) return 1;
 
@@ -159,12 +179,12 @@ int CZR1Doc::SetChannelVolume(int channel, int volume)
     return 1;
 }
 
-int CZR1Doc::SetChannelMixer(int slot, int a, int b)
+int CSongChannels::SetChannelMixer(int slot, int a, int b)
 {
     bool changed = false;
     if (chip::IsZr35(ZrMode())) {
         for (CMidiEvent* e : m_events.PcmList()) {
-            if (IsNoteOn(*e) && e->m_length >= 2 && SlotOfKey(e->GetByte(1)) == slot) break;
+            if (IsChannelNoteOn(*e) && e->m_length >= 2 && StmSlotOfPanKey(e->GetByte(1)) == slot) break;
             if (e->Classify() == kEventStmPan && e->m_length > 9 && e->GetByte(7) == slot) {
                 e->GetData()[8] = static_cast<uint8_t>(a);
                 e->GetData()[9] = static_cast<uint8_t>(b);
@@ -181,22 +201,22 @@ int CZR1Doc::SetChannelMixer(int slot, int a, int b)
 
 // ---- Tunlet parts ----
 
-int CZR1Doc::GetChannelPart(int channel) const
+int CSongChannels::GetChannelPart(int channel) const
 {
-    return IsChannel(channel) ? m_tunletParts[channel] : 0;
+    return IsSongChannel(channel) ? m_tunletParts[channel] : 0;
 }
 
-int CZR1Doc::SetChannelPart(int channel, int part, int direction)
+int CSongChannels::SetChannelPart(int channel, int part, int direction)
 {
-    if (!IsChannel(channel) || part < 0 || part > kPartCount) return 0;
-    if (IsEditLocked() || !ChannelHasNotes(channel)) return 0;
+    if (!IsSongChannel(channel) || part < 0 || part > kTunletPartCount) return 0;
+    if (IsEditLocked() || !m_noteFlags[channel]) return 0;
 
     // A full part moves on: down to 0, or up and round to 0, so the walk
     // ends in at most four steps.
     while (part != 0) {
         const int holders = static_cast<int>(std::count(std::begin(m_tunletParts), std::end(m_tunletParts), part));
-        if (holders < kChannelsPerPart) break;
-        part = direction == -1 ? part - 1 : (part + 1) % (kPartCount + 1);
+        if (holders < kChannelsPerTunletPart) break;
+        part = direction == -1 ? part - 1 : (part + 1) % (kTunletPartCount + 1);
     }
     m_tunletParts[channel] = part;
     ClearPartSelections(channel);
@@ -204,7 +224,7 @@ int CZR1Doc::SetChannelPart(int channel, int part, int direction)
     return 1;
 }
 
-bool CZR1Doc::IsEditLocked() const
+bool CSongChannels::IsEditLocked() const
 {
     const int mode = ZrMode();
     if (!chip::IsZr35(mode) || App().GetContentsClass() != contents::kClass4 || m_editLock == 0) return false;
@@ -216,7 +236,7 @@ bool CZR1Doc::IsEditLocked() const
     return true;
 }
 
-void CZR1Doc::ClearPartSelections(int channel)
+void CSongChannels::ClearPartSelections(int channel)
 {
     for (int ch = 0; ch < kChannels; ++ch) {
         if (channel != -1 && ch != channel) continue;
@@ -224,41 +244,41 @@ void CZR1Doc::ClearPartSelections(int channel)
     }
 }
 
-void CZR1Doc::ClearEntrySelections(int entry)
+void CSongChannels::ClearEntrySelections(int entry)
 {
     for (int ch = 0; ch < kChannels; ++ch) m_vam.SetPartSelection(ch, entry, 0);
 }
 
-int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
+int CSongChannels::SelectPartVoice(int channel, int entry, int ask)
 {
-    if (!IsChannel(channel)) return 0;
+    if (!IsSongChannel(channel)) return 0;
     const bool manyVoices = ZrMode() == chip::kZr5 && App().GetContentsClass() == contents::kClass4;
 
     if (entry == -1) {
-        const int limit = manyVoices ? 16 : kChannelsPerPart;
+        const int limit = manyVoices ? 16 : kChannelsPerTunletPart;
         int chosen = 0;
         for (int place = 0; place < CVoiceAssignMap::kMelodyCount && chosen < limit; ++place) {
-            const int e = GetChannelUsage(channel, place);
+            const int e = m_voiceMap.Use().GetUsage(channel, place);
             if (e < 0) break;
             // An entry chosen already counts; choosing it again would unchoose it.
-            if (GetVoicePart(channel, e) == 0) SelectPartVoice(channel, e, 0);
-            if (GetVoicePart(channel, e) != 0) ++chosen;
+            if (m_vam.GetPartSelection(channel, e) == 0) SelectPartVoice(channel, e, 0);
+            if (m_vam.GetPartSelection(channel, e) != 0) ++chosen;
         }
         return 1;
     }
 
     if (entry < 0 || entry >= CVoiceAssignMap::kMelodyCount) return 0;
-    if (!IsEntryUsedByChannel(channel, entry)) return 0;
-    if (GetVoicePart(channel, entry) != 0) {
+    if (!m_voiceMap.Use().IsUsedBy(channel, entry)) return 0;
+    if (m_vam.GetPartSelection(channel, entry) != 0) {
         m_vam.SetPartSelection(channel, entry, 0);
         return 1;
     }
     const int part = m_tunletParts[channel];
-    if (part < 1 || part > kPartCount) return 0;
+    if (part < 1 || part > kTunletPartCount) return 0;
 
     int others = 0;
     for (int e = 0; e < CVoiceAssignMap::kMelodyCount; ++e)
-        if (e != entry && !m_vam.IsFree(e) && IsEntryInPart(part, e)) ++others;
+        if (e != entry && !m_vam.IsFree(e) && CSongChecks::IsEntryInPart(m_vam, part, e)) ++others;
 
     const int msb = m_vam.GetBankMSB(entry), lsb = m_vam.GetBankLSB(entry);
     const int program = m_vam.GetProgram(entry), key = m_vam.GetDrumKey(entry);
@@ -268,7 +288,7 @@ int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
         // same note is replaced only when the user agrees.
         if (msb == 125 && program < 10) {
             for (int e = 0; e < CVoiceAssignMap::kMelodyCount; ++e) {
-                if (e == entry || !IsEntryInPart(part, e)) continue;
+                if (e == entry || !CSongChecks::IsEntryInPart(m_vam, part, e)) continue;
                 const int p = m_vam.GetProgram(e);
                 if (m_vam.GetBankMSB(e) != 125 || p == 10 || p == program || m_vam.GetBankLSB(e) != lsb ||
                     m_vam.GetDrumKey(e) != key)
@@ -282,7 +302,7 @@ int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
         // A drum program's keys are voices of their own, as many as the part
         // has room for; a melody program plays one voice on a channel.
         for (int e = 0; e < CVoiceAssignMap::kMelodyCount && msb != 125; ++e) {
-            if (e == entry || GetVoicePart(channel, e) == 0) continue;
+            if (e == entry || m_vam.GetPartSelection(channel, e) == 0) continue;
             if (m_vam.GetBankMSB(e) == msb && m_vam.GetBankLSB(e) == lsb && m_vam.GetProgram(e) == program &&
                 m_vam.GetDrumKey(e) != key)
                 return 0;
@@ -292,15 +312,15 @@ int CZR1Doc::SelectPartVoice(int channel, int entry, int ask)
     return 1;
 }
 
-int CZR1Doc::SelectPartVoiceByVoice(int channel, int msb, int lsb, int program, int key)
+int CSongChannels::SelectPartVoiceByVoice(int channel, int msb, int lsb, int program, int key)
 {
-    const int entry = FindVamIndex(msb, lsb, program, key);
-    return entry < 0 ? 0 : GetVoicePart(channel, entry);
+    const int entry = m_voiceMap.FindVamIndex(msb, lsb, program, key);
+    return entry < 0 ? 0 : m_vam.GetPartSelection(channel, entry);
 }
 
 // ---- marker points and play range ----
 
-int CZR1Doc::GetMarkerPoint(int kind) const
+int CSongChannels::GetMarkerPoint(int kind) const
 {
     return kind >= 0 && kind < kMarkerKinds ? m_markerPoints[kind] : -1;
 }
@@ -308,22 +328,22 @@ int CZR1Doc::GetMarkerPoint(int kind) const
 // 1 when the point may be set at the tick: a start point needs a note that
 // ends at or after it, a stop point a note that starts before it; the start
 // lies before the stop, and both inside the play range when it is on.
-int CZR1Doc::CheckMarkerPoint(int kind, int tick) const
+int CSongChannels::CheckMarkerPoint(int kind, int tick) const
 {
     if (tick == -1 || (kind != kMarkStart && kind != kMarkStop)) return 1;
     const uint32_t t = static_cast<uint32_t>(tick);
     if (kind == kMarkStart) {
-        const CMidiEvent* note = LastNoteOn(m_events.List());
+        const CMidiEvent* note = LastChannelNoteOn(m_events.List());
         if (!note || note->GetEndTick() < t) {
-            if (const CMidiEvent* pcm = LastNoteOn(m_events.PcmList())) note = pcm;
+            if (const CMidiEvent* pcm = LastChannelNoteOn(m_events.PcmList())) note = pcm;
         }
         if (!note || note->GetEndTick() < t) return 0;
         const int stop = m_markerPoints[kMarkStop];
         if (stop != -1 && tick >= stop) return 0;
     } else {
-        const CMidiEvent* note = FirstNoteOn(m_events.List());
+        const CMidiEvent* note = FirstChannelNoteOn(m_events.List());
         if (!note || note->m_tick >= t) {
-            if (const CMidiEvent* pcm = FirstNoteOn(m_events.PcmList())) note = pcm;
+            if (const CMidiEvent* pcm = FirstChannelNoteOn(m_events.PcmList())) note = pcm;
         }
         if (!note || note->m_tick >= t) return 0;
         const int start = m_markerPoints[kMarkStart];
@@ -333,7 +353,7 @@ int CZR1Doc::CheckMarkerPoint(int kind, int tick) const
     return 1;
 }
 
-void CZR1Doc::ReplaceMarkEvent(int kind, int tick)
+void CSongChannels::ReplaceMarkEvent(int kind, int tick)
 {
     for (auto it = m_events.List().begin(); it != m_events.List().end();) {
         if ((*it)->GetMarkKind() == kind) {
@@ -350,7 +370,7 @@ void CZR1Doc::ReplaceMarkEvent(int kind, int tick)
     m_events.List().push_front(new CMidiEvent(static_cast<uint32_t>(tick), 0, sizeof bytes, bytes, kind));
 }
 
-int CZR1Doc::SetMarkerPoint(int kind, int tick, int update)
+int CSongChannels::SetMarkerPoint(int kind, int tick, int update)
 {
     if (kind < 0 || kind >= kMarkerKinds) return 0;
     if (kind == 0) return 1;
@@ -360,14 +380,14 @@ int CZR1Doc::SetMarkerPoint(int kind, int tick, int update)
     m_markerPoints[kind] = tick;
     if (update == 1 && chip::IsZr12(ZrMode())) {
         ReplaceMarkEvent(kind, tick);
-        ValidateMidiList(0);
-        SetModified(0);
+        m_host.RevalidateEvents();
+        m_host.NoteSongEdit();
     }
     MainFrame().RefreshSectionCombo();
     return 1;
 }
 
-int CZR1Doc::SetPlayRange(int on, int start, int end)
+int CSongChannels::SetPlayRange(int on, int start, int end)
 {
     if (on == m_playRangeOn && start == m_playRangeStart && end == m_playRangeEnd) return 1;
     if (on) {
@@ -386,13 +406,13 @@ int CZR1Doc::SetPlayRange(int on, int start, int end)
         m_playRangeOn = 0;
         m_playRangeStart = m_playRangeEnd = 0;
     }
-    SetModified(0);
+    m_host.NoteSongEdit();
     return 1;
 }
 
 // ---- channel choice ----
 
-int CZR1Doc::SelectChannels(int mask)
+int CSongChannels::SelectChannels(int mask)
 {
     mask &= 0xFFFF;
     if (mask == 0) return 1;
@@ -417,12 +437,12 @@ int CZR1Doc::SelectChannels(int mask)
     return 1;
 }
 
-int CZR1Doc::ChannelHasPcmNotes(int channel) const
+int CSongChannels::ChannelHasPcmNotes(int channel) const
 {
     if (channel == kChannels) {
         for (int flag : m_noteFlagsPcm)
             if (flag) return 1;
         return 0;
     }
-    return IsChannel(channel) ? m_noteFlagsPcm[channel] : 0;
+    return IsSongChannel(channel) ? m_noteFlagsPcm[channel] : 0;
 }

@@ -1,6 +1,12 @@
 // The scan of the song that finds which channels play which voice-assign-map
 // entries (kept by CSongVoiceUse), and the wave numbers of the PCM voices.
-#include "core/zr1_doc.h"
+#include "core/song_voice_map.h"
+
+#include "core/setup_data.h"
+#include "core/song_events.h"
+#include "core/song_gv_scripts.h"
+#include "core/song_voice_use.h"
+#include "core/voice_assign_map.h"
 
 #include "core/app_services.h"
 #include "core/modes.h"
@@ -9,37 +15,35 @@
 #include <algorithm>
 #include <set>
 
-static_assert(CSongVoiceUse::kChannels == CZR1Doc::kChannels && CSongVoiceUse::kEntries == CZR1Doc::kVamEntries);
-
 // ---- the voice usage scan ----
 
 namespace {
 
-bool IsEntry(int entry) { return entry >= 0 && entry < CZR1Doc::kVamEntries; }
+bool IsVoiceUseEntry(int entry) { return entry >= 0 && entry < CSongVoiceMap::kEntries; }
 
-constexpr uint8_t kUnset = 255;
-constexpr int kDrumChannel = 9;
+constexpr uint8_t kUsageUnset = 255;
+constexpr int kUsageDrumChannel = 9;
 // "Can not import from SMF. - Can not assign 4 operator on GM1 mode."
-constexpr int kMsgFourOpInGm1 = msg::kFourOpInGm1;
+constexpr int kMsgUsageFourOpInGm1 = msg::kFourOpInGm1;
 
 // The bank select and program last seen on a channel.
-struct BankState {
-    uint8_t msb = kUnset;
-    uint8_t lsb = kUnset;
-    uint8_t program = kUnset;
+struct UsageBankState {
+    uint8_t msb = kUsageUnset;
+    uint8_t lsb = kUsageUnset;
+    uint8_t program = kUsageUnset;
 };
 
 // The voice a channel's notes play.
-struct VoiceState {
-    uint8_t msb = kUnset;
-    uint8_t lsb = kUnset;
-    uint8_t program = kUnset;
-    uint8_t note = kUnset;
+struct UsageVoiceState {
+    uint8_t msb = kUsageUnset;
+    uint8_t lsb = kUsageUnset;
+    uint8_t program = kUsageUnset;
+    uint8_t note = kUsageUnset;
     bool changed = false;
 };
 
 // Songs whose program changes after the last note still name a voice.
-bool KeepsTrailingPrograms(int mode)
+bool KeepsTrailingProgramChanges(int mode)
 {
     const int contents = App().GetContentsClass();
     const int maker = App().GetMakerID();
@@ -49,20 +53,20 @@ bool KeepsTrailingPrograms(int mode)
 }
 
 // The key a voice is looked up with: the note for drum voices, else none.
-int LookupKey(int channel, int msb, int note)
+int UsageLookupKey(int channel, int msb, int note)
 {
-    return msb == 125 || (msb == 0 && channel == kDrumChannel) ? note : 255;
+    return msb == 125 || (msb == 0 && channel == kUsageDrumChannel) ? note : 255;
 }
 
 } // namespace
 
-int CZR1Doc::SetVAMFromMidiList()
+int CSongVoiceMap::SetVAMFromMidiList()
 {
     if (!chip::IsZr35(ZrMode())) return 1;
     return ScanVoiceUsage(255, 255, 255, 255, 255);
 }
 
-int CZR1Doc::FindOrAssignEntry(int msb, int lsb, int program, int key)
+int CSongVoiceMap::FindOrAssignEntry(int msb, int lsb, int program, int key)
 {
     int entry = FindVamIndex(msb, lsb, program, key);
     if (entry >= 0) return entry;
@@ -72,7 +76,7 @@ int CZR1Doc::FindOrAssignEntry(int msb, int lsb, int program, int key)
     return entry;
 }
 
-bool CZR1Doc::IsRefusedInGmMode(int entry)
+bool CSongVoiceMap::IsRefusedInGmMode(int entry)
 {
     const int setting = App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
     if (setting != 1 && setting != 2) return false;
@@ -80,19 +84,19 @@ bool CZR1Doc::IsRefusedInGmMode(int entry)
     if (contents == contents::kClass4 || contents == contents::kClass6) return false;
     const CVoiceItem* voice = m_vam.GetVoiceItem(entry);
     if (!voice || voice->GetKind() != 0 || !voice->IsPresetVoice() || voice->GetOperatorCount() != 4) return false;
-    AppMessageBox(kMsgFourOpInGm1);
+    AppMessageBox(kMsgUsageFourOpInGm1);
     return true;
 }
 
-int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
+int CSongVoiceMap::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
 {
     const bool assign = msb == 255 || lsb == 255 || program == 255;
     const int mode = ZrMode();
     const bool gvScripts = m_gvScripts.Set().GetType() == 1;
     const int gvChannel = static_cast<int>(m_gvScripts.Set().GetChannel());
 
-    BankState banks[kChannels];
-    VoiceState voices[kChannels];
+    UsageBankState banks[kChannels];
+    UsageVoiceState voices[kChannels];
     bool pointed[kChannels] = {};
     bool afterStop = false;
 
@@ -101,8 +105,8 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
         if (e->m_length == 0) continue;
         const int status = e->GetByte(0);
         const int ch = status & 0x0F;
-        BankState& bank = banks[ch];
-        VoiceState& voice = voices[ch];
+        UsageBankState& bank = banks[ch];
+        UsageVoiceState& voice = voices[ch];
 
         switch (status & 0xF0) {
         case 0xB0:
@@ -113,8 +117,8 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
         case 0xC0:
             if (e->m_length < 2) break;
             bank.program = e->GetByte(1);
-            voice.msb = bank.msb == kUnset ? 0 : bank.msb;
-            voice.lsb = bank.lsb == kUnset ? 0 : bank.lsb;
+            voice.msb = bank.msb == kUsageUnset ? 0 : bank.msb;
+            voice.lsb = bank.lsb == kUsageUnset ? 0 : bank.lsb;
             voice.program = bank.program;
             if (!afterStop) voice.changed = true;
             break;
@@ -125,12 +129,12 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
 
         // A note-on: the voice it plays, with the defaults of an unset state.
         voice.note = e->GetByte(1);
-        if (voice.program == kUnset) {
+        if (voice.program == kUsageUnset) {
             voice.msb = voice.lsb = voice.program = 0;
             if (!afterStop) voice.changed = true;
         }
-        if (voice.lsb == kUnset) voice.lsb = 0;
-        if (voice.msb == kUnset) voice.msb = 0;
+        if (voice.lsb == kUsageUnset) voice.lsb = 0;
+        if (voice.msb == kUsageUnset) voice.msb = 0;
         bool skipped = false;
         switch (voice.msb) {
         case 124:
@@ -153,7 +157,7 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
             if (channel != -1 && ch != channel) continue;
             if (voice.msb != msb || voice.lsb != lsb || voice.program != program) continue;
             if (key == 255) {
-                if (ch == kDrumChannel ? voice.msb != 124 : voice.msb == 125) continue;
+                if (ch == kUsageDrumChannel ? voice.msb != 124 : voice.msb == 125) continue;
             } else if (voice.note != key) {
                 continue;
             }
@@ -162,10 +166,10 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
 
         voice.changed = false;
         if (gvScripts && ch == gvChannel) continue;
-        const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, LookupKey(ch, voice.msb, voice.note));
+        const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, UsageLookupKey(ch, voice.msb, voice.note));
         if (entry < 0) return 0;
-        SetChannelUse(ch, entry);
-        AddChannelUsage(ch, entry);
+        m_voiceUse.SetUse(ch, entry);
+        m_voiceUse.AddUsage(ch, entry);
         if (IsRefusedInGmMode(entry)) return 0;
         if (!pointed[ch]) {
             SetChannelEntry(ch, entry);
@@ -174,19 +178,19 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
     }
     if (!assign) return 0;
 
-    if (KeepsTrailingPrograms(mode)) {
+    if (KeepsTrailingProgramChanges(mode)) {
         for (int ch = 0; ch < kChannels; ++ch) {
-            const VoiceState& voice = voices[ch];
+            const UsageVoiceState& voice = voices[ch];
             if (!voice.changed) continue;
             const bool drumNote = voice.note >= 13 && voice.note <= 91;
             if (!(voice.msb == 0 || voice.msb == 124 || (voice.msb == 125 && drumNote))) {
                 if (!pointed[ch]) SetChannelEntry(ch, -1);
                 continue;
             }
-            const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, LookupKey(ch, voice.msb, voice.note));
+            const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, UsageLookupKey(ch, voice.msb, voice.note));
             if (entry < 0) return 0;
-            SetChannelUse(ch, entry);
-            AddChannelUsage(ch, entry);
+            m_voiceUse.SetUse(ch, entry);
+            m_voiceUse.AddUsage(ch, entry);
             if (!pointed[ch]) SetChannelEntry(ch, entry);
         }
     }
@@ -200,12 +204,12 @@ int CZR1Doc::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
     return 1;
 }
 
-bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
+bool CSongVoiceMap::IsVoiceUnused(int entry, int channel, int byMask)
 {
     if (byMask) {
-        if (!IsEntry(entry)) return true;
+        if (!IsVoiceUseEntry(entry)) return true;
         if (channel == -1) return m_voiceUse.GetMask(entry) == 0;
-        return !IsEntryUsedByChannel(channel, entry);
+        return !m_voiceUse.IsUsedBy(channel, entry);
     }
     if (m_vam.IsFree(entry)) return false;
     const int mode = ZrMode();
@@ -220,19 +224,19 @@ bool CZR1Doc::IsVoiceUnused(int entry, int channel, int byMask)
     if (!chip::IsZr35(mode)) return true;
     if (channel == -1) {
         for (int ch = 0; ch < kChannels; ++ch)
-            if (ChannelHasNotes(ch) && m_setupData.GetChannelVamIndex(ch) == entry) return false;
+            if (m_noteFlags[ch] && m_setupData.GetChannelVamIndex(ch) == entry) return false;
     }
     const CVoiceItem* voice = m_vam.GetVoiceItem(entry);
     const int key = voice && voice->IsDrumVoice() ? m_vam.GetDrumKey(entry) : 255;
-    return !FindVoiceUse(channel, m_vam.GetBankMSB(entry), m_vam.GetBankLSB(entry), m_vam.GetProgram(entry), key);
+    return !ScanVoiceUsage(channel, m_vam.GetBankMSB(entry), m_vam.GetBankLSB(entry), m_vam.GetProgram(entry), key);
 }
 
-int CZR1Doc::CheckUsedEntryCount() const
+int CSongVoiceMap::CheckUsedEntryCount() const
 {
     return m_voiceUse.CountUsedEntries() > 128 ? 0 : 1;
 }
 
-int CZR1Doc::IsNotePlayable(int channel, int note) const
+int CSongVoiceMap::IsNotePlayable(int channel, int note) const
 {
     switch (ZrMode()) {
     case chip::kZr1: {
@@ -247,7 +251,7 @@ int CZR1Doc::IsNotePlayable(int channel, int note) const
             high = 72 + 12 * r;
         }
         if (low < 0 || note < low || note > high) return 0;
-        if (GetFMMMode() && note == 108) return 0;
+        if (MainFrame().GetFMMMode() && note == 108) return 0;
         return 1;
     }
     case chip::kZr2: case chip::kZr3: case chip::kZr5: return 1;
@@ -259,13 +263,13 @@ int CZR1Doc::IsNotePlayable(int channel, int note) const
 
 namespace {
 
-constexpr int kWaveNumbers = 128;
+constexpr int kPcmWaveNumbers = 128;
 
-bool HasWave(const CVoiceItem& v) { return v.GetWaveRecord() != nullptr; }
+bool VoiceHasPcmWave(const CVoiceItem& v) { return v.GetWaveRecord() != nullptr; }
 // A PCM voice that plays a wave of its own.
-bool IsRamWaveVoice(const CVoiceItem& v) { return v.GetKind() == 1 && v.GetRomWave() == 0 && HasWave(v); }
+bool IsRamPcmWaveVoice(const CVoiceItem& v) { return v.GetKind() == 1 && v.GetRomWave() == 0 && VoiceHasPcmWave(v); }
 
-bool SameWaveData(const CVoiceItem& a, const CVoiceItem& b)
+bool SamePcmWaveData(const CVoiceItem& a, const CVoiceItem& b)
 {
     const uint32_t size = a.GetWaveDataSize();
     return size == b.GetWaveDataSize() && (size == 0 || std::equal(a.GetWaveData(), a.GetWaveData() + size, b.GetWaveData()));
@@ -273,22 +277,22 @@ bool SameWaveData(const CVoiceItem& a, const CVoiceItem& b)
 
 } // namespace
 
-bool CZR1Doc::IsWaveNoUsed(int waveNo, int exceptEntry) const
+bool CSongVoiceMap::IsWaveNoUsed(int waveNo, int exceptEntry) const
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         if (i == exceptEntry) continue;
         const CVoiceItem& v = *m_vam.GetVoiceItem(i);
-        if (HasWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return true;
+        if (VoiceHasPcmWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return true;
     }
     return false;
 }
 
-int CZR1Doc::CountWaveNoUsers(const CVoiceItem& voice) const
+int CSongVoiceMap::CountWaveNoUsers(const CVoiceItem& voice) const
 {
     int count = 0;
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         const CVoiceItem& v = *m_vam.GetVoiceItem(i);
-        if (!IsRamWaveVoice(v) || v.GetWaveNo() != voice.GetWaveNo()) continue;
+        if (!IsRamPcmWaveVoice(v) || v.GetWaveNo() != voice.GetWaveNo()) continue;
         if (v.GetBankMSB() == voice.GetBankMSB() && v.GetBankLSB() == voice.GetBankLSB() &&
             v.GetProgram() == voice.GetProgram() && v.GetNote() == voice.GetNote())
             continue;
@@ -297,44 +301,44 @@ int CZR1Doc::CountWaveNoUsers(const CVoiceItem& voice) const
     return count;
 }
 
-CVoiceItem* CZR1Doc::FindWaveVoice(int waveNo)
+CVoiceItem* CSongVoiceMap::FindWaveVoice(int waveNo)
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         CVoiceItem& v = *m_vam.GetVoiceItem(i);
-        if (v.GetKind() == 1 && HasWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return &v;
+        if (v.GetKind() == 1 && VoiceHasPcmWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return &v;
     }
     return nullptr;
 }
 
-const char* CZR1Doc::FindWaveName(int waveNo) const
+const char* CSongVoiceMap::FindWaveName(int waveNo) const
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         const CVoiceItem& v = *m_vam.GetVoiceItem(i);
-        if (HasWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return v.GetWaveName();
+        if (VoiceHasPcmWave(v) && static_cast<int>(v.GetWaveNo()) == waveNo) return v.GetWaveName();
     }
     return nullptr;
 }
 
-int CZR1Doc::CountUsedWaveNos() const
+int CSongVoiceMap::CountUsedWaveNos() const
 {
     std::set<unsigned> used;
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         const CVoiceItem& v = *m_vam.GetVoiceItem(i);
-        if (HasWave(v)) used.insert(v.GetWaveNo());
+        if (VoiceHasPcmWave(v)) used.insert(v.GetWaveNo());
     }
     return static_cast<int>(used.size());
 }
 
-int CZR1Doc::FindFreeWaveNo(int exceptEntry) const
+int CSongVoiceMap::FindFreeWaveNo(int exceptEntry) const
 {
     const int contents = App().GetContentsClass();
     if ((contents == contents::kClass1 || contents == contents::kClass7) && CountUsedWaveNos() >= 32) return 255;
-    for (int n = 0; n < kWaveNumbers; ++n)
+    for (int n = 0; n < kPcmWaveNumbers; ++n)
         if (!IsWaveNoUsed(n, exceptEntry)) return n;
     return 255;
 }
 
-int CZR1Doc::MergeSameWaves(const CVoiceItem* voice)
+int CSongVoiceMap::MergeSameWaves(const CVoiceItem* voice)
 {
     // Every voice meets the holder of its group's lowest number once, so one
     // walk over the pairs leaves each group on that number.
@@ -342,7 +346,7 @@ int CZR1Doc::MergeSameWaves(const CVoiceItem* voice)
         for (int j = i + 1; j < CVoiceAssignMap::kMelodyCount; ++j) {
             CVoiceItem& a = *m_vam.GetVoiceItem(i);
             CVoiceItem& b = *m_vam.GetVoiceItem(j);
-            if (!IsRamWaveVoice(a) || !IsRamWaveVoice(b) || a.GetWaveNo() == b.GetWaveNo() || !SameWaveData(a, b))
+            if (!IsRamPcmWaveVoice(a) || !IsRamPcmWaveVoice(b) || a.GetWaveNo() == b.GetWaveNo() || !SamePcmWaveData(a, b))
                 continue;
             if (a.GetWaveNo() > b.GetWaveNo())
                 a.SetWaveNo(b.GetWaveNo());
@@ -350,10 +354,10 @@ int CZR1Doc::MergeSameWaves(const CVoiceItem* voice)
                 b.SetWaveNo(a.GetWaveNo());
         }
     }
-    if (!voice || !IsRamWaveVoice(*voice)) return 1;
+    if (!voice || !IsRamPcmWaveVoice(*voice)) return 1;
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
         CVoiceItem& v = *m_vam.GetVoiceItem(i);
-        if (&v == voice || !IsRamWaveVoice(v) || v.GetWaveNo() != voice->GetWaveNo() || SameWaveData(v, *voice)) continue;
+        if (&v == voice || !IsRamPcmWaveVoice(v) || v.GetWaveNo() != voice->GetWaveNo() || SamePcmWaveData(v, *voice)) continue;
         const unsigned number = v.GetWaveNo();
         v.SetWaveRecord(voice->GetWaveRecord(), voice->GetWaveRecordSize());
         v.SetWaveNo(number);
@@ -361,13 +365,13 @@ int CZR1Doc::MergeSameWaves(const CVoiceItem* voice)
     return 1;
 }
 
-int CZR1Doc::DropVamWaves()
+int CSongVoiceMap::DropVamWaves()
 {
     for (int i = 0; i < CVoiceAssignMap::kEntries; ++i) DropVamWave(i);
     return 1;
 }
 
-int CZR1Doc::DropVamWave(int entry)
+int CSongVoiceMap::DropVamWave(int entry)
 {
     if (CVoiceItem* v = m_vam.GetVoiceItem(entry)) v->SetWaveRecord(nullptr, 0);
     return 1;

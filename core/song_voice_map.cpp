@@ -1,6 +1,13 @@
 // Voice assign map of the document: the entries, the channels that point at
 // them, and the voices the application's voice library hands to them.
-#include "core/zr1_doc.h"
+#include "core/song_voice_map.h"
+
+#include "core/fm_voice_bank.h"
+#include "core/named_block.h"
+#include "core/setup_data.h"
+#include "core/song_events.h"
+#include "core/song_part_host.h"
+#include "core/voice_assign_map.h"
 
 #include "core/app_services.h"
 #include "core/device_services.h"
@@ -14,9 +21,9 @@ namespace {
 
 // A program number that no (or some) entry may take; every assignment walks
 // them once at most.
-constexpr int kPrograms = 128;
+constexpr int kVoiceMapPrograms = 128;
 
-bool SameBlock(const CNamedBlock* a, const CNamedBlock* b)
+bool SameBasicWaveBlock(const CNamedBlock* a, const CNamedBlock* b)
 {
     if (!a || !b) return a == b;
     return a->GetDataSize() == b->GetDataSize() &&
@@ -25,17 +32,23 @@ bool SameBlock(const CNamedBlock* a, const CNamedBlock* b)
 
 } // namespace
 
-void CZR1Doc::ResetVoiceAssignMap()
+CSongVoiceMap::CSongVoiceMap(CVoiceAssignMap& vam, CSetupData& setupData, CSongEvents& events, CSongVoiceUse& voiceUse,
+                             const CSongGvScripts& gvScripts, CStreamPcmSlots& stmSlots,
+                             std::unique_ptr<CNamedBlock> (&basicWaves)[kBasicWaveSlots],
+                             const int (&noteFlags)[kChannels], const int& voiceSlotCount, const int& upperRange,
+                             const std::string& path, ISongDocumentHost& host)
+    : m_vam(vam), m_setupData(setupData), m_events(events), m_voiceUse(voiceUse), m_gvScripts(gvScripts),
+      m_stmSlots(stmSlots), m_basicWaves(basicWaves), m_noteFlags(noteFlags), m_voiceSlotCount(voiceSlotCount),
+      m_upperRange(upperRange), m_path(path), m_host(host)
 {
-    m_vam.ResetAll(0);
 }
 
-void CZR1Doc::ClearVamUndoStack()
+void CSongVoiceMap::ClearUndoStack()
 {
     if (CUndoStack* stack = MainFrame().GetVamUndoStack()) stack->Clear();
 }
 
-void CZR1Doc::CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceItem& out) const
+void CSongVoiceMap::CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceItem& out)
 {
     CVoiceLibrary* library = App().GetVoiceLibrary();
     if (library) {
@@ -54,24 +67,24 @@ void CZR1Doc::CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceIte
 
 // ---- voices of the entries ----
 
-int CZR1Doc::SetVamZr1Voice(int i, const uint8_t* voice)
+int CSongVoiceMap::SetVamZr1Voice(int i, const uint8_t* voice)
 {
     if (ZrMode() != chip::kZr1 || !CVoiceAssignMap::IsValidIndex(i)) return 0;
-    SetModified(0);
+    m_host.NoteSongEdit();
     return m_vam.SetZr1Voice(i, voice);
 }
 
-int CZR1Doc::SetVamZr2Voice(int i, const CZR2FmVoice& voice)
+int CSongVoiceMap::SetVamZr2Voice(int i, const CZR2FmVoice& voice)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
-    SetModified(0);
+    m_host.NoteSongEdit();
     return m_vam.SetZr2Voice(i, voice);
 }
 
-int CZR1Doc::SetVamVoiceItem(int i, const CVoiceItem& voice, int refresh)
+int CSongVoiceMap::SetVamVoiceItem(int i, const CVoiceItem& voice, int refresh)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
-    SetModified(0);
+    m_host.NoteSongEdit();
     m_vam.SetVoiceItem(i, voice);
     if (refresh) Device().SendVoice(*m_vam.GetVoiceItem(i), 0);
     return 1;
@@ -79,17 +92,17 @@ int CZR1Doc::SetVamVoiceItem(int i, const CVoiceItem& voice, int refresh)
 
 // ---- channels ----
 
-int CZR1Doc::GetChannelVamIndex(int channel) const
+int CSongVoiceMap::GetChannelVamIndex(int channel) const
 {
     return m_setupData.GetChannelVamIndex(channel);
 }
 
-int32_t CZR1Doc::GetChannelVamValue(int channel) const
+int32_t CSongVoiceMap::GetChannelVamValue(int channel) const
 {
     return m_setupData.GetChannelVamValue(channel);
 }
 
-int CZR1Doc::SetChannelVamIndex(int channel, int i)
+int CSongVoiceMap::SetChannelVamIndex(int channel, int i)
 {
     // The byte holds 255 for "none": an entry it cannot hold is stored as
     // none rather than as another entry (the word keeps the full index).
@@ -99,52 +112,52 @@ int CZR1Doc::SetChannelVamIndex(int channel, int i)
     return 1;
 }
 
-int CZR1Doc::ChannelEntry(int channel) const
+int CSongVoiceMap::ChannelEntry(int channel) const
 {
     const int i = GetChannelVamIndex(channel);
     return i == kNoChannelEntry ? -1 : i;
 }
 
-int CZR1Doc::GetChannelBankMSB(int channel) const { return m_vam.GetBankMSB(ChannelEntry(channel)); }
-int CZR1Doc::GetChannelBankLSB(int channel) const { return m_vam.GetBankLSB(ChannelEntry(channel)); }
-int CZR1Doc::GetChannelProgram(int channel) const { return m_vam.GetProgram(ChannelEntry(channel)); }
+int CSongVoiceMap::GetChannelBankMSB(int channel) const { return m_vam.GetBankMSB(ChannelEntry(channel)); }
+int CSongVoiceMap::GetChannelBankLSB(int channel) const { return m_vam.GetBankLSB(ChannelEntry(channel)); }
+int CSongVoiceMap::GetChannelProgram(int channel) const { return m_vam.GetProgram(ChannelEntry(channel)); }
 
-int CZR1Doc::SetChannelBankMSB(int channel, int msb)
+int CSongVoiceMap::SetChannelBankMSB(int channel, int msb)
 {
     const int i = ChannelEntry(channel);
     if (i >= 0) AssignVoice(i, msb, m_vam.GetBankLSB(i), m_vam.GetProgram(i), m_vam.GetDrumKey(i));
     return 1;
 }
 
-int CZR1Doc::SetChannelBankLSB(int channel, int lsb)
+int CSongVoiceMap::SetChannelBankLSB(int channel, int lsb)
 {
     const int i = ChannelEntry(channel);
     if (i >= 0) AssignVoice(i, m_vam.GetBankMSB(i), lsb, m_vam.GetProgram(i), m_vam.GetDrumKey(i));
     return 1;
 }
 
-int CZR1Doc::SetChannelProgram(int channel, int program)
+int CSongVoiceMap::SetChannelProgram(int channel, int program)
 {
     const int i = ChannelEntry(channel);
     if (i >= 0) AssignVoice(i, m_vam.GetBankMSB(i), m_vam.GetBankLSB(i), program, m_vam.GetDrumKey(i));
     return 1;
 }
 
-int CZR1Doc::SetChannelEntry(int channel, int i)
+int CSongVoiceMap::SetChannelEntry(int channel, int i)
 {
     m_setupData.SetChannelVamIndexAndValue(channel, CVoiceAssignMap::IsValidIndex(i) ? i : -1);
     SetChannelVamIndex(channel, i);
     return 1;
 }
 
-void CZR1Doc::CopyEntryToChannel(int channel, int i)
+void CSongVoiceMap::CopyEntryToChannel(int channel, int i)
 {
     m_setupData.SetChannelBankMSB(channel, m_vam.GetBankMSB(i));
     m_setupData.SetChannelBankLSB(channel, m_vam.GetBankLSB(i));
     m_setupData.SetChannelProgram(channel, m_vam.GetProgram(i));
 }
 
-int CZR1Doc::RefreshChannelsOfEntry(int i)
+int CSongVoiceMap::RefreshChannelsOfEntry(int i)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 1;
     for (int ch = 0; ch < kChannels; ++ch)
@@ -154,7 +167,7 @@ int CZR1Doc::RefreshChannelsOfEntry(int i)
 
 // ---- assignment ----
 
-int CZR1Doc::AssignVoice(int i, int msb, int lsb, int program, int key)
+int CSongVoiceMap::AssignVoice(int i, int msb, int lsb, int program, int key)
 {
     const int mode = ZrMode();
     if (!CVoiceAssignMap::IsValidIndex(i) || (!chip::IsZr12(mode) && !chip::IsZr35(mode))) return 0;
@@ -162,7 +175,7 @@ int CZR1Doc::AssignVoice(int i, int msb, int lsb, int program, int key)
     // Find the program first: when the map holds every program of this bank
     // the search would never end, so the assignment is refused instead.
     bool found = m_vam.IsUnique(i, msb, lsb, program, key);
-    for (int tries = 0; !found && tries < kPrograms; ++tries) {
+    for (int tries = 0; !found && tries < kVoiceMapPrograms; ++tries) {
         program = (program + 1) & 0x7F;
         if (chip::IsZr35(mode)) key = 0;
         found = m_vam.IsUnique(i, msb, lsb, program, key);
@@ -181,13 +194,13 @@ int CZR1Doc::AssignVoice(int i, int msb, int lsb, int program, int key)
     return result;
 }
 
-int CZR1Doc::AssignVoiceZR12(int i, int bank, int program)
+int CSongVoiceMap::AssignVoiceZR12(int i, int bank, int program)
 {
     const int mode = ZrMode();
     if (!chip::IsZr12(mode) || !CVoiceAssignMap::IsValidIndex(i)) return 0;
 
     bool found = m_vam.IsUniqueZR12(i, bank, program);
-    for (int tries = 0; !found && tries < kPrograms; ++tries) {
+    for (int tries = 0; !found && tries < kVoiceMapPrograms; ++tries) {
         program = (program + 1) & 0x7F;
         found = m_vam.IsUniqueZR12(i, bank, program);
     }
@@ -210,7 +223,7 @@ int CZR1Doc::AssignVoiceZR12(int i, int bank, int program)
     return result;
 }
 
-void CZR1Doc::MoveProgramChanges(int from, int to)
+void CSongVoiceMap::MoveProgramChanges(int from, int to)
 {
     if (m_path.empty() || from == to) return;
     for (CMidiEvent* e : m_events.List()) {
@@ -219,7 +232,7 @@ void CZR1Doc::MoveProgramChanges(int from, int to)
     }
 }
 
-int CZR1Doc::StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, int update)
+int CSongVoiceMap::StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, int update)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
     MoveProgramChanges(m_vam.GetProgram(i), program);
@@ -232,13 +245,13 @@ int CZR1Doc::StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, i
         std::memcpy(record, library->GetZR1Voice(bank, program), sizeof record);
     m_vam.SetZr1Voice(i, record);
     if (update && voice) {
-        SetModified(0);
+        m_host.NoteSongEdit();
         m_vam.SetZr1VoiceParams(i, voice);
     }
     return 1;
 }
 
-int CZR1Doc::StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voice, int update)
+int CSongVoiceMap::StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voice, int update)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
     MoveProgramChanges(m_vam.GetProgram(i), program);
@@ -251,13 +264,13 @@ int CZR1Doc::StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voic
         library = *lib->GetZR2Voice(static_cast<unsigned>(bank), static_cast<unsigned>(program));
     m_vam.SetZr2Voice(i, library);
     if (update) {
-        SetModified(0);
+        m_host.NoteSongEdit();
         m_vam.SetZr2VoiceData(i, voice);
     }
     return 1;
 }
 
-int CZR1Doc::AssignZr1Voice(int i, int bank, int program, const uint8_t* record)
+int CSongVoiceMap::AssignZr1Voice(int i, int bank, int program, const uint8_t* record)
 {
     if (!m_vam.IsUniqueZR12(i, bank, program)) return 0;
     const int result = StoreZr1Entry(i, bank, program, record, 1);
@@ -265,7 +278,7 @@ int CZR1Doc::AssignZr1Voice(int i, int bank, int program, const uint8_t* record)
     return result;
 }
 
-int CZR1Doc::StoreVamEntry(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice, int update)
+int CSongVoiceMap::StoreVamEntry(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice, int update)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
     // The given voice may be the entry's own: its sound is copied before the
@@ -281,14 +294,14 @@ int CZR1Doc::StoreVamEntry(int i, int msb, int lsb, int program, int key, const 
     CopyLibraryVoice(msb, lsb, program, key, library);
     m_vam.SetVoiceItem(i, library);
     if (update) {
-        SetModified(0);
+        m_host.NoteSongEdit();
         m_vam.SetVoiceSound(i, sound);
     }
     Device().SendVoice(*m_vam.GetVoiceItem(i), 0);
     return 1;
 }
 
-int CZR1Doc::AssignDecodedVoice(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice)
+int CSongVoiceMap::AssignDecodedVoice(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice)
 {
     if (!CVoiceAssignMap::IsValidIndex(i) || !m_vam.IsUnique(i, msb, lsb, program, key)) return 0;
     const int result = StoreVamEntry(i, msb, lsb, program, key, voice, 1);
@@ -298,7 +311,7 @@ int CZR1Doc::AssignDecodedVoice(int i, int msb, int lsb, int program, int key, c
 
 // ---- lookups ----
 
-int CZR1Doc::FindVamIndex(int msb, int lsb, int program, int key) const
+int CSongVoiceMap::FindVamIndex(int msb, int lsb, int program, int key) const
 {
     const int mode = ZrMode();
     if (chip::IsZr12(mode)) return FindEntryByProgram(program);
@@ -325,14 +338,14 @@ int CZR1Doc::FindVamIndex(int msb, int lsb, int program, int key) const
     return -1;
 }
 
-int CZR1Doc::FindEntryByProgram(int program) const
+int CSongVoiceMap::FindEntryByProgram(int program) const
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i)
         if (m_vam.GetProgram(i) == program) return i;
     return -1;
 }
 
-int CZR1Doc::FindFreeEntry(int msb, int lsb, int program, int key) const
+int CSongVoiceMap::FindFreeEntry(int msb, int lsb, int program, int key) const
 {
     const bool drum = CVoiceAssignMap::IsExtraDrumVoice(msb, lsb, program, key);
     const int first = drum ? CVoiceAssignMap::kMelodyCount : 0;
@@ -348,7 +361,7 @@ int CZR1Doc::FindFreeEntry(int msb, int lsb, int program, int key) const
     return -1;
 }
 
-int CZR1Doc::FindFreeMelodyEntry(int program) const
+int CSongVoiceMap::FindFreeMelodyEntry(int program) const
 {
     (void)program;
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i)
@@ -356,7 +369,7 @@ int CZR1Doc::FindFreeMelodyEntry(int program) const
     return -1;
 }
 
-bool CZR1Doc::IsVamVoiceEdited(int i) const
+bool CSongVoiceMap::IsVamVoiceEdited(int i) const
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return false;
     const int mode = ZrMode();
@@ -390,12 +403,12 @@ bool CZR1Doc::IsVamVoiceEdited(int i) const
         if (wave != 15 && wave != 23 && wave != 31) continue;
         const CNamedBlock* ours = m_basicWaves[wave].get();
         const CNamedBlock* theirs = library ? library->GetBasicWave(static_cast<int>(wave)) : nullptr;
-        if (!SameBlock(ours, theirs)) return true;
+        if (!SameBasicWaveBlock(ours, theirs)) return true;
     }
     return false;
 }
 
-bool CZR1Doc::CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const
+bool CSongVoiceMap::CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const
 {
     switch (voice.GetOperatorCount()) {
     case 2: return IsVamEntryEditable(i);
@@ -407,7 +420,7 @@ bool CZR1Doc::CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const
     }
 }
 
-bool CZR1Doc::IsVamEntryEditable(int i) const
+bool CSongVoiceMap::IsVamEntryEditable(int i) const
 {
     switch (ZrMode()) {
     case chip::kZr1: case chip::kZr3: case chip::kZr5: return true;

@@ -1,21 +1,36 @@
 // The channels' set-up derived from the first events of a song: the bank,
 // program and volume of every channel and the pan of the stream-PCM slots
-// that the setup data does not give yet.
-#include "core/zr1_doc.h"
+// that the setup data does not give yet; and the channel block of the setup
+// data that the players and the ZR-2 image take.
+#include "core/song_channels.h"
+
+#include "core/setup_data.h"
+#include "core/song_events.h"
+#include "core/song_voice_map.h"
+#include "core/stream_pcm_slots.h"
+#include "core/voice_assign_map.h"
 
 #include "core/app_services.h"
 #include "core/fm_voice_bank.h"
 #include "core/modes.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-constexpr int kUnset = 255;
+constexpr int kSetupUnset = 255;
+
+// Offsets of the channel block.
+constexpr int kBlockVolumeOffset = 32;
+constexpr int kBlockVoiceRowOffset = 64;
+constexpr int kBlockVoiceRowSize = 16;
+constexpr int kBlockStatusOffset = 192;
+constexpr int kBlockChannelWordOffset = 208;
 
 } // namespace
 
-int CZR1Doc::SetupChannelVoices()
+int CSongChannels::SetupChannelVoices()
 {
     const int mode = ZrMode();
     const int usable = mode == chip::kZr1 ? 4 : 16;
@@ -23,14 +38,14 @@ int CZR1Doc::SetupChannelVoices()
     bool hadNote[kChannels] = {};
     uint32_t firstNote[kChannels] = {};
     for (int ch = 0; ch < kChannels; ++ch) {
-        knownMsb[ch] = m_setupData.GetChannelBankMSB(ch) != kUnset;
-        knownLsb[ch] = m_setupData.GetChannelBankLSB(ch) != kUnset;
-        knownProgram[ch] = m_setupData.GetChannelProgram(ch) != kUnset;
-        knownVolume[ch] = m_setupData.GetChannelVolume(ch) != kUnset;
+        knownMsb[ch] = m_setupData.GetChannelBankMSB(ch) != kSetupUnset;
+        knownLsb[ch] = m_setupData.GetChannelBankLSB(ch) != kSetupUnset;
+        knownProgram[ch] = m_setupData.GetChannelProgram(ch) != kSetupUnset;
+        knownVolume[ch] = m_setupData.GetChannelVolume(ch) != kSetupUnset;
     }
     constexpr int kPanSlotsKnown = 49;
     bool knownPan[kPanSlotsKnown];
-    for (int k = 0; k < kPanSlotsKnown; ++k) knownPan[k] = m_setupData.GetWavePanValue(k) != kUnset;
+    for (int k = 0; k < kPanSlotsKnown; ++k) knownPan[k] = m_setupData.GetWavePanValue(k) != kSetupUnset;
     bool slotUsed[50] = {};
 
     for (const CMidiEvent* e : m_events.List()) {
@@ -112,7 +127,7 @@ int CZR1Doc::SetupChannelVoices()
                 m_setupData.SetChannelBankLSB(ch, static_cast<uint8_t>(defaultLsb));
         }
         const int entry = m_setupData.GetChannelVamIndex(ch);
-        if (!knownVolume[ch] && entry != kUnset) {
+        if (!knownVolume[ch] && entry != kSetupUnset) {
             if (mode == chip::kZr1) {
                 const uint32_t word = CFmVoiceBank::GetRecordWord(m_vam.GetZr1VoicePtr(entry), 1);
                 m_setupData.SetChannelVolume(ch, static_cast<uint8_t>(127 - ((word >> 4) & 63)));
@@ -123,4 +138,39 @@ int CZR1Doc::SetupChannelVoices()
         if (!knownProgram[ch]) m_setupData.SetChannelProgram(ch, static_cast<uint8_t>(defaultProgram));
     }
     return 1;
+}
+
+uint8_t* CSongChannels::GetSetupBlock(uint8_t* dest, int keepMuted)
+{
+    uint8_t block[CSetupData::kChannelBlockSize];
+    CSetupData setup;
+    m_voiceMap.GetSetupData(setup);
+    setup.BuildChannelBlock(block);
+
+    if (!keepMuted)
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (GetChannelMute(ch)) block[kBlockVolumeOffset + ch] = 0;
+
+    const int mode = ZrMode();
+    if (mode == chip::kZr1) {
+        for (int i = 0; i < m_setupVoiceCount && i < 8; ++i) {
+            uint8_t* row = block + kBlockVoiceRowOffset + kBlockVoiceRowSize * i;
+            const uint8_t* voice = m_vam.GetZr1VoicePtr(i);
+            row[0] = static_cast<uint8_t>(i);
+            row[1] = m_vam.GetBankMSB(i);
+            row[2] = m_vam.GetProgram(i);
+            row[3] = voice[32];
+            std::memcpy(row + 4, voice + 20, 12);
+        }
+    } else if (mode == chip::kZr2) {
+        // The block's 32-bit words cannot hold a pointer on every build: a
+        // voice is named by its entry index + 1, 0 standing for none.
+        for (int i = 0; i < m_setupVoiceCount && i < kChannels; ++i) {
+            block[kBlockStatusOffset + i] = 0;
+            const uint32_t word = m_vam.GetZr2VoicePtr(i)->IsEmpty() ? 0 : static_cast<uint32_t>(i + 1);
+            std::memcpy(block + kBlockChannelWordOffset + 4 * i, &word, sizeof word);
+        }
+    }
+    std::memcpy(dest, block, sizeof block);
+    return dest;
 }
