@@ -5,8 +5,8 @@
 
 #include "app/kwt_app.h"
 
-#include "core/byte_stream.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/zr1_doc.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"

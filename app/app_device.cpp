@@ -7,8 +7,8 @@
 
 #include "app/busy_cursor.h"
 #include "app/string_table.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "playback/board_firmware.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"

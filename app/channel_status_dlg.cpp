@@ -3,9 +3,9 @@
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
 #include "app/song_dialog_ids.h"
-#include "core/app_services.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "app/device_play_images.h"
 
-#include "core/app_services.h"
-#include "core/byte_stream.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
 #include "formats/smf_image_buffer.h"

@@ -1,9 +1,9 @@
 #include "app/document_file_ops.h"
 
-#include "core/app_services.h"
-#include "core/modes.h"
-#include "core/output_image_services.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/services/output_image_services.h"
+#include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "formats/zr1_smf_writer.h"
 #include "formats/zr1_song_image.h"

@@ -4,7 +4,7 @@
 // opens, the writers of the exports and the converter calls. The program
 // uses CDocumentFileOps, which hands each call to the document or the
 // binding; tests put scripted operations in its place.
-#include "core/setup_data.h"
+#include "core/chunks/setup_data.h"
 #include "formats/cnv_interface.h"
 
 #include <cstdint>

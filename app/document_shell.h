@@ -1,5 +1,5 @@
 #pragma once
-#include "core/document_io_services.h"
+#include "core/services/document_io_services.h"
 
 class CKwtApp;
 

@@ -13,8 +13,8 @@
 #include "app/profile_values.h"
 #include "app/string_table.h"
 #include "app/volume_bar.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
 

@@ -4,9 +4,9 @@
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/song_dialog_ids.h"
-#include "core/contents_info.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/document/contents_info.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QCheckBox>

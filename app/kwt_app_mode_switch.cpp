@@ -4,7 +4,7 @@
 #include "app/command_ids.h"
 #include "app/kwt_app.h"
 #include "app/string_table.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "strings/string_ids.h"
 
 bool CKwtApp::CheckMainFrame()

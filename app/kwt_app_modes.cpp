@@ -1,7 +1,7 @@
 #include "app/kwt_app.h"
 
 #include "app/string_table.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "formats/cnv_library.h"
 
 using namespace settings;

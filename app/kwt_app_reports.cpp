@@ -1,5 +1,5 @@
 #include "app/kwt_app.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "strings/string_ids.h"
 
 #include <cstdio>

@@ -12,11 +12,11 @@
 #include "app/timebase_seek_host.h"
 #include "app/main_window.h"
 #include "app/ui_services.h"
-#include "core/app_services.h"
-#include "core/modes.h"
-#include "core/undo_stack.h"
-#include "core/voice_item.h"
-#include "core/zr2_fm_voice.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/voices/undo_stack.h"
+#include "core/voices/voice_item.h"
+#include "core/voices/zr2_fm_voice.h"
 #include "playback/playback_host.h"
 
 #include <QEvent>

@@ -15,9 +15,9 @@
 #include "app/profile_values.h"
 #include "app/report_bar.h"
 #include "app/string_table.h"
-#include "core/contents_info.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/document/contents_info.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
 

@@ -9,9 +9,9 @@
 #include "app/mld_info_dlg.h"
 #include "app/profile_values.h"
 #include "app/velocity_change_dlg.h"
-#include "core/app_services.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 
 using namespace settings;
 

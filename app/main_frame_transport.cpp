@@ -4,7 +4,7 @@
 #include "app/control_bar.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "playback/midi_out_ctrl.h"
 
 #include <QKeyEvent>

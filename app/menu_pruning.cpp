@@ -3,7 +3,7 @@
 #include "app/command_ids.h"
 #include "app/menu_resource.h"
 #include "app/string_table.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 
 #include <initializer_list>
 

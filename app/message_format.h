@@ -1,5 +1,5 @@
 #pragma once
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 
 #include <string>
 #include <vector>

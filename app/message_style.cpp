@@ -1,6 +1,6 @@
 #include "app/message_style.h"
 
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 
 namespace {
 

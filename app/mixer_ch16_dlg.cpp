@@ -4,8 +4,8 @@
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/song_dialog_ids.h"
-#include "core/app_services.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QCheckBox>

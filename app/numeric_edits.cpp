@@ -3,7 +3,7 @@
 #include "app/ctrl_id.h"
 #include "app/kwt_app.h"
 #include "app/timebase_seek_host.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "playback/player_notify.h"
 
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 
 #include "app/dialog_support.h"
 #include "app/file_dialog_ids.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "strings/string_ids.h"
 
 #include <QCheckBox>

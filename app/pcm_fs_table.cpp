@@ -1,6 +1,6 @@
 #include "app/pcm_fs_table.h"
 
-#include "core/voice_set.h"
+#include "core/voices/voice_set.h"
 
 bool CPcmFsTable::IsSupported(std::uint32_t hz) const
 {

@@ -1,7 +1,7 @@
 #include "app/pellam_mode_choices.h"
 
 #include "app/string_table.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 
 PellamChoice PellamChoiceOf(int variant, int n)
 {

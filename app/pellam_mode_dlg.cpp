@@ -2,9 +2,9 @@
 
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 #include "app/string_table.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/playback_document.h"
 
-#include "core/byte_stream.h"
-#include "core/output_image_services.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/output_image_services.h"
+#include "core/document/zr1_doc.h"
 #include "formats/output_image_builders.h"
 
 #include <algorithm>

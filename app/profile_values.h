@@ -1,5 +1,5 @@
 #pragma once
-#include "core/profile_keys.h"
+#include "core/services/profile_keys.h"
 
 #include <climits>
 #include <cstddef>

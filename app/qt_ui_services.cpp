@@ -2,7 +2,7 @@
 
 #include "app/file_dialog_panel.h"
 #include "app/string_table.h"
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>

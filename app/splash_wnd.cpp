@@ -1,7 +1,7 @@
 #include "app/splash_wnd.h"
 
-#include "core/app_services.h"
-#include "core/modes.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "app/voice_lookup_exports.h"
 
 #include "app/kwt_app.h"
-#include "core/voice_set.h"
-#include "core/zr1_doc.h"
+#include "core/voices/voice_set.h"
+#include "core/document/zr1_doc.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "app/zr1_voice_slot.h"
 
-#include "core/fm_voice_bank.h"
+#include "core/voices/fm_voice_bank.h"
 
 #include <cstring>
 

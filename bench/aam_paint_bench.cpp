@@ -6,10 +6,10 @@
 #include "app/string_table.h"
 #include "app/tests/support/fake_editor_host.h"
 #include "bench/qt_bench_main.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/stream_pcm_slots.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/voices/stream_pcm_slots.h"
+#include "core/document/zr1_doc.h"
 #include "sound/ui/aam_view.h"
 
 #include <benchmark/benchmark.h>

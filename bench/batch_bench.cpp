@@ -14,7 +14,7 @@
 #include "bench_songs.h"
 
 #include "formats/cnv_interface.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_gv_services.h"
 #include "formats/cnv_library.h"

@@ -12,13 +12,13 @@
 // voices of the chip mode): the floor of a batch run without Qt.
 //
 //     conversion_process [--start-up] song.mid song.tnf
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_gv_services.h"
 #include "formats/document_io.h"
 #include "formats/output_image_builders.h"
 #include "formats/tool_smf_codec_factory.h"
-#include "core/voice_library.h"
+#include "core/voices/voice_library.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 

@@ -9,9 +9,9 @@
 #include "app/tests/support/fake_editor_host.h"
 #include "app/wheel_wnd.h"
 #include "bench/qt_bench_main.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
 #include "editors/proll_view.h"
 

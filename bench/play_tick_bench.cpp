@@ -18,7 +18,7 @@
 #include "app/kwt_app_services.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "editors/editor_windows.h"
 #include "gv/gv_script_services.h"
 #include "gv/ui/gv_windows.h"

@@ -8,9 +8,9 @@
 #include "app/string_table.h"
 #include "app/tests/support/fake_editor_host.h"
 #include "bench/qt_bench_main.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "editors/score_view.h"
 #include "gv/gv_script_services.h"
 

@@ -65,16 +65,21 @@ function(sq_add_fuzz_harness name)
   add_dependencies(sq_fuzzers ${name})
 endfunction()
 
-# sq_layer(<name> [LIBS <targets...>] [TEST_LIBS <targets...>])
-# The library of one layer folder: every *.cpp of the folder (not of its
-# sub-folders) goes into the static library sq_<name>; every
+# sq_layer(<name> [LIBS <targets...>] [TEST_LIBS <targets...>] [SUBDIRS <folders...>])
+# The library of one layer folder: every *.cpp of the folder and of the
+# sub-folders named by SUBDIRS (not of any other sub-folder) goes into the
+# static library sq_<name>; every
 # tests/*_test.cpp into one test executable <name>_tests; every
 # fuzz/*_fuzz.cpp becomes a harness run over fuzz/seeds/<stem>/.
 # Special targets of a folder (shared libraries, test fakes, generators) go
 # into *.cmake files of the folder, included by sq_layer_extras().
 function(sq_layer name)
-  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS;SUBDIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(subdir ${ARG_SUBDIRS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(sources)
     add_library(sq_${name} STATIC ${sources})
     target_include_directories(sq_${name} PUBLIC ${CMAKE_SOURCE_DIR})

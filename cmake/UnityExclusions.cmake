@@ -16,7 +16,7 @@ set(_sq_unity_alone
   core/tests/voice_library_test.cpp
   core/tests/voice_set_file_test.cpp
   core/tests/voice_set_test.cpp
-  core/voice_set.cpp
+  core/voices/voice_set.cpp
   editors/graph_view.cpp
   editors/proll_view.cpp
   formats/orva_event_reader_ex.cpp

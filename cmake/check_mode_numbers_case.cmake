@@ -4,9 +4,9 @@
 # switches, comments, strings and tests (cmake -DSOURCE_DIR=… -DWORK_DIR=… -P
 # this file).
 file(REMOVE_RECURSE ${WORK_DIR})
-file(WRITE ${WORK_DIR}/core/modes.h "#pragma once\nnamespace chip { inline constexpr int kZr3 = 3; }\n")
+file(WRITE ${WORK_DIR}/core/services/modes.h "#pragma once\nnamespace chip { inline constexpr int kZr3 = 3; }\n")
 file(WRITE ${WORK_DIR}/app/file_commands.cpp [=[
-#include "core/modes.h"
+#include "core/services/modes.h"
 int Open(int m_zrMode, int kind, int variant)
 {
     switch (m_zrMode) {
@@ -31,7 +31,7 @@ bool Range(int cc)
 }
 ]=])
 file(WRITE ${WORK_DIR}/app/tests/file_commands_test.cpp "bool T(int cc) { return cc == 4; }\n")
-file(WRITE ${WORK_DIR}/core/chip_profile.cpp "bool T(int cc) { return cc == 4; }\n")
+file(WRITE ${WORK_DIR}/core/services/chip_profile.cpp "bool T(int cc) { return cc == 4; }\n")
 execute_process(COMMAND ${SOURCE_DIR}/tools/check-layers ${WORK_DIR} ${SOURCE_DIR}/tools/layers
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
 message(STATUS "${out}${err}")

@@ -5,7 +5,7 @@
 #include "app/command_router.h"
 #include "app/editor_host.h"
 #include "app/profile_values.h"
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 #include "editors/score_view.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "editors/access_log_view.h"
 #include "editors/child_frame.h"
 #include "editors/direct_play_view.h"

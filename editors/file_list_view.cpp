@@ -6,8 +6,8 @@
 #include "app/kwt_app.h"
 #include "app/command_router.h"
 #include "app/editor_host.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QCloseEvent>

@@ -5,11 +5,11 @@
 #include "app/command_router.h"
 #include "app/editor_host.h"
 #include "app/wheel_wnd.h"
-#include "core/app_services.h"
-#include "core/density_samples.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/document/density_samples.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>

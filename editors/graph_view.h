@@ -1,6 +1,6 @@
 #pragma once
 #include "app/editor_window.h"
-#include "core/editor_view_services.h"
+#include "core/services/editor_view_services.h"
 
 #include <QAbstractScrollArea>
 #include <QString>

@@ -4,9 +4,9 @@
 #include "app/kwt_app.h"
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
 #include "strings/string_ids.h"
 

@@ -3,7 +3,7 @@
 #include "app/editor_host.h"
 #include "app/kwt_app.h"
 #include "app/wheel_wnd.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
 
 #include <QCursor>

@@ -6,9 +6,9 @@
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 #include "app/string_table.h"
-#include "core/app_services.h"
-#include "core/edit_history.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/document/edit_history.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "editors/score_gv_measure.h"
 
-#include "core/chunk_buffer.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/chunk_buffer.h"
+#include "core/document/zr1_doc.h"
 #include "gv/gv_script_compiler.h"
 
 uint32_t CScoreGvMeasure::FormatCode(bool gvsg, Language language)

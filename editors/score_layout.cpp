@@ -1,8 +1,8 @@
 #include "editors/score_layout.h"
 
 #include "app/wheel_wnd.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 
 #include <QApplication>
 #include <QScreen>

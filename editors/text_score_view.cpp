@@ -8,9 +8,9 @@
 #include "app/command_router.h"
 #include "app/editor_host.h"
 #include "app/string_table.h"
-#include "core/app_services.h"
-#include "core/midi_event.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/chunks/midi_event.h"
+#include "core/document/zr1_doc.h"
 #include "formats/text_score.h"
 #include "strings/string_ids.h"
 

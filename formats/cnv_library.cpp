@@ -1,7 +1,7 @@
 #include "formats/cnv_library.h"
 
-#include "core/app_services.h"
-#include "core/modes.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
 #include "platform/file_version.h"
 
 #include <algorithm>

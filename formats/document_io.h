@@ -1,5 +1,5 @@
 #pragma once
-#include "core/document_io_services.h"
+#include "core/services/document_io_services.h"
 
 // The file formats layer's side of the document's loads: the Standard MIDI
 // File import of chip modes 3 and 5 through the SMF folder and the SMF

@@ -1,7 +1,7 @@
 #include "formats/orva_audio_track.h"
 
-#include "core/byte_stream.h"
-#include "core/errors.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
 #include "formats/orva_sequence_body.h"
 
 #include <algorithm>

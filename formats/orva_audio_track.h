@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/link_list.h"
-#include "core/midi_item.h"
-#include "core/orva_chunk.h"
+#include "core/chunks/link_list.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/orva_chunk.h"
 #include "formats/orva_score_track.h"
 
 namespace sq {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/orva_chunk.h"
+#include "core/chunks/orva_chunk.h"
 
 namespace {
 constexpr uint32_t kChunkMtsq = sq::MakeChunkId('M', 't', 's', 'q');

@@ -1,8 +1,8 @@
 #include "formats/orva_file.h"
 
-#include "core/contents_info.h"
-#include "core/errors.h"
-#include "core/modes.h"
+#include "core/document/contents_info.h"
+#include "core/services/errors.h"
+#include "core/services/modes.h"
 #include "formats/orva_crc.h"
 
 namespace sq {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/byte_stream.h"
-#include "core/link_list.h"
-#include "core/orva_chunk.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/link_list.h"
+#include "core/chunks/orva_chunk.h"
 
 class CContentsInfo;
 

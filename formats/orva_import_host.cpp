@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/app_services.h"
-#include "core/byte_stream.h"
-#include "core/fm_voice_bank.h"
+#include "core/services/app_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/fm_voice_bank.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
 

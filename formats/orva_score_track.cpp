@@ -1,8 +1,8 @@
 #include "formats/orva_score_track.h"
 
-#include "core/byte_stream.h"
-#include "core/errors.h"
-#include "core/zr2_fm_voice.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
+#include "core/voices/zr2_fm_voice.h"
 #include "formats/orva_sequence_body.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/midi_item.h"
-#include "core/orva_chunk.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/orva_chunk.h"
 
 class CZR2FmVoice;
 

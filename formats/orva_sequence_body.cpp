@@ -1,6 +1,6 @@
 #include "formats/orva_sequence_body.h"
 
-#include "core/errors.h"
+#include "core/services/errors.h"
 
 #include <cstdlib>
 #include <cstring>

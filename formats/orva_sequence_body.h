@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 #include "formats/orva_score_track.h"
 
 namespace sq::orva_seq {

@@ -2,11 +2,11 @@
 // The builders of a save's output images: ORVA files of chip modes 1 and 2
 // written in process, and ORVA, ORVA/Tunlet and melody files of chip modes 3
 // and 5 made by the converter libraries from the song's tool SMF image. The
-// document reaches them through IOutputImageBuilders (core/output_image_services.h).
+// document reaches them through IOutputImageBuilders (core/services/output_image_services.h).
 #include <cstdint>
 #include <vector>
 
-#include "core/output_image_services.h"
+#include "core/services/output_image_services.h"
 
 namespace sq {
 struct COrvaUserWave;

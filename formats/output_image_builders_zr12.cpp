@@ -1,10 +1,10 @@
 // The ORVA files of chip modes 1 and 2, written in process.
 #include "formats/output_image_builders.h"
 
-#include "core/app_services.h"
-#include "core/byte_stream.h"
-#include "core/errors.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
+#include "core/document/zr1_doc.h"
 #include "formats/orva_audio_track.h"
 #include "formats/orva_file.h"
 #include "formats/orva_score_track.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 // One output channel ("slot") of the channel spreader and the note it plays.
 class CSmfSlotState {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/density_samples.h"
+#include "core/document/density_samples.h"
 
 // Measures how many bytes of MIDI data a tool SMF image sends per second.
 // The ticks are turned into microseconds (the tick length of FF 51, or the

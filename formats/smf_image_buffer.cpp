@@ -1,9 +1,9 @@
 #include "formats/smf_image_buffer.h"
 
-#include "core/app_services.h"
-#include "core/byte_stream.h"
-#include "core/errors.h"
-#include "core/modes.h"
+#include "core/services/app_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
+#include "core/services/modes.h"
 #include "formats/cnv_library.h"
 
 #include <new>

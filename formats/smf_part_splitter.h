@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 // Splits a Standard MIDI File image into up to four format-0 images, one per
 // part, by a table that gives each MIDI channel a part number 1 to 4. A part

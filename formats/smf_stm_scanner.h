@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "core/density_samples.h"
+#include "core/document/density_samples.h"
 
 // What the stream-PCM size scan needs of a stream-PCM wave.
 struct StmWaveFormat {

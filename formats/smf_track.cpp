@@ -1,7 +1,7 @@
 #include "formats/smf_track.h"
 
-#include "core/byte_stream.h"
-#include "core/errors.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
 #include "formats/vlq.h"
 
 #include <cstdlib>

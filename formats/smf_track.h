@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/pointer_array.h"
+#include "core/chunks/pointer_array.h"
 
 // The kinds of CSmfEvent::Classify, the ones the voice-usage scan switches on.
 enum SmfEventKind : uint8_t {

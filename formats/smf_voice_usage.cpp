@@ -1,7 +1,7 @@
 #include "formats/smf_voice_usage.h"
 
-#include "core/app_services.h"
-#include "core/modes.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
 #include "formats/smf_track.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/chunk_item.h"
+#include "core/chunks/chunk_item.h"
 
 constexpr uint32_t kChunkIdSPZ5 = MakeChunkId('S', 'P', 'Z', '5');
 

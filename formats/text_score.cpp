@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/app_services.h"
-#include "core/midi_event.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/chunks/midi_event.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // item lists, the redundant-pan check, the density analysis).
 #include "formats/tool_smf_codec.h"
 
-#include "core/app_services.h"
-#include "core/stop_watch.h"
+#include "core/services/app_services.h"
+#include "core/services/stop_watch.h"
 #include "formats/smf_density_scanner.h"
 
 #include <unordered_set>

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_stream.h"
-#include "core/contents_info.h"
-#include "core/density_samples.h"
-#include "core/gv_script_set.h"
-#include "core/midi_item.h"
-#include "core/pointer_array.h"
-#include "core/setup_data.h"
-#include "core/tool_smf_codec_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/contents_info.h"
+#include "core/document/density_samples.h"
+#include "core/gv/gv_script_set.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/pointer_array.h"
+#include "core/chunks/setup_data.h"
+#include "core/services/tool_smf_codec_services.h"
 
 class CVoiceItem;
 class CZR1Doc;

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "core/tool_smf_codec_services.h"
+#include "core/services/tool_smf_codec_services.h"
 
 class CZR1Doc;
 

@@ -1,12 +1,12 @@
 #include "formats/tool_smf_event_writer.h"
 
-#include "core/byte_stream.h"
-#include "core/contents_info.h"
-#include "core/midi_item.h"
-#include "core/named_block.h"
-#include "core/setup_data.h"
-#include "core/voice_item.h"
-#include "core/wave_item.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/contents_info.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/named_block.h"
+#include "core/chunks/setup_data.h"
+#include "core/voices/voice_item.h"
+#include "core/chunks/wave_item.h"
 #include "formats/vlq.h"
 
 #include <algorithm>

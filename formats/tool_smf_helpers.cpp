@@ -1,6 +1,6 @@
 #include "formats/tool_smf_helpers.h"
 
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 #include "formats/tool_smf_image.h"
 
 int FindInfoTag(char first, char second)

@@ -1,9 +1,9 @@
 #include "formats/tool_smf_read_rules.h"
 
-#include "core/contents_info.h"
-#include "core/errors.h"
-#include "core/setup_data.h"
-#include "core/voice_item.h"
+#include "core/document/contents_info.h"
+#include "core/services/errors.h"
+#include "core/chunks/setup_data.h"
+#include "core/voices/voice_item.h"
 #include "formats/tool_smf_helpers.h"
 
 #include <algorithm>

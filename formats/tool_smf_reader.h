@@ -2,9 +2,9 @@
 // The tool SMF reader of CToolSmfCodec (formats/tool_smf_reader.cpp): its
 // two passes over the image's events (a pre-scan, then the main pass that
 // makes the items), and the end that completes the song.
-#include "core/app_services.h"
-#include "core/contents_info.h"
-#include "core/midi_item.h"
+#include "core/services/app_services.h"
+#include "core/document/contents_info.h"
+#include "core/chunks/midi_item.h"
 #include "formats/ansi_text_cut.h"
 #include "formats/smf_event_merge.h"
 #include "formats/text_code_converter.h"

@@ -1,6 +1,6 @@
 #include "formats/vlq.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 bool ReadVlq(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
 {

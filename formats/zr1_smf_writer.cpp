@@ -1,10 +1,10 @@
 // The ZR-1 song as a Standard MIDI File.
 #include "formats/zr1_smf_writer.h"
 
-#include "core/byte_stream.h"
-#include "core/contents_info.h"
-#include "core/midi_item.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/contents_info.h"
+#include "core/chunks/midi_item.h"
+#include "core/document/zr1_doc.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
 #include "platform/code_page.h"

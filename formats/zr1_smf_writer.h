@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/setup_data.h"
+#include "core/chunks/setup_data.h"
 
 class CByteStream;
 class CZR1Doc;

@@ -1,6 +1,6 @@
 #include "formats/zr1_song_image.h"
 
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 #include "formats/orva_import_host.h"
 #include "strings/string_ids.h"
 

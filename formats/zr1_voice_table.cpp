@@ -1,8 +1,8 @@
 #include "formats/zr1_voice_table.h"
 
-#include "core/byte_stream.h"
-#include "core/fm_voice_bank.h"
-#include "core/voice_library.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/fm_voice_bank.h"
+#include "core/voices/voice_library.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 

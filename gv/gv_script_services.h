@@ -1,5 +1,5 @@
 #pragma once
-#include "core/gv_services.h"
+#include "core/services/gv_services.h"
 
 // The GV layer's answer to the model's GV-Script questions, over
 // CGVScriptText and CGVScriptSource. The application owns one and installs

@@ -1,6 +1,6 @@
 #include "gv/gv_script_text.h"
 
-#include "core/gv_services.h"
+#include "core/services/gv_services.h"
 #include "gv/gv_script_format.h"
 #include "gv/gv_script_text_convert.h"
 

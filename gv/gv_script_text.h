@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-// Results of the checker beyond those the model knows (core/gv_services.h).
+// Results of the checker beyond those the model knows (core/services/gv_services.h).
 constexpr uint32_t kGvTextNotRomaji = 0xF0000004;        // CheckAndFix: flag 0x10 on a text not in romaji
 constexpr uint32_t kGvTextCommentTooLong = 0xF000000A;   // CheckAndFix: a comment longer than the limit allows
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 
 class CSerialPort;
 

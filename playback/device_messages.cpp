@@ -1,6 +1,6 @@
 #include "playback/device_messages.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "formats/vlq.h"
 #include "playback/sysex_packing.h"
 

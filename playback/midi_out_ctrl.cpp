@@ -3,10 +3,10 @@
 #include <chrono>
 #include <system_error>
 
-#include "core/app_services.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/profile_keys.h"
+#include "core/services/app_services.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/services/profile_keys.h"
 #include "platform/midi_port.h"
 #include "platform/tick_count.h"
 #include "playback/playback_host.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/device_services.h"
+#include "core/services/device_services.h"
 #include "playback/device_messages.h"
 #include "playback/zr_sound_player.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/app_services.h"
-#include "core/modes.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
 #include "platform/midi_port.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"

@@ -4,9 +4,9 @@
 // player where the engine is driven without messages.
 #include <algorithm>
 
-#include "core/app_services.h"
-#include "core/modes.h"
-#include "core/voice_item.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/voices/voice_item.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
 

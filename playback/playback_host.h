@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 
 class CMidiEventList;
 class TMidiOutCtrl;

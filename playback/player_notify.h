@@ -4,7 +4,7 @@
 
 // The application messages by which the playback engine's worker threads,
 // its MIDI input callback and the board's poll thread report to the main
-// frame. They are posted (core/app_services.h: AppPostMessage) and handled
+// frame. They are posted (core/services/app_services.h: AppPostMessage) and handled
 // on the main thread; wParam carries the code below, lParam the sender.
 constexpr unsigned WM_BOARD_POLL = 0x8001;    // board poll thread
 constexpr unsigned WM_PLAY_END = 0x8002;      // the device reported the end of play

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 namespace {
 

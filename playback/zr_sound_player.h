@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 #include "playback/sound_engine_entries.h"
 #include "playback/zr_play_settings.h"
 #include "playback/zr_sound_lib.h"

@@ -1,6 +1,6 @@
 #include "sound/aiff_image.h"
 
-#include "core/errors.h"
+#include "core/services/errors.h"
 #include "sound/adpcm.h"
 #include "sound/byte_lanes.h"
 

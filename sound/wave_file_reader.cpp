@@ -1,8 +1,8 @@
 #include "sound/wave_file_reader.h"
 
-#include "core/app_services.h"
-#include "core/errors.h"
-#include "core/modes.h"
+#include "core/services/app_services.h"
+#include "core/services/errors.h"
+#include "core/services/modes.h"
 #include "sound/aiff_image.h"
 #include "sound/wav_mmio_reader.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/wave_services.h"
+#include "core/services/wave_services.h"
 
 // The sound layer's answer to the song model's wave services: readers backed
 // by CWaveFileReader. The application installs one at start-up with

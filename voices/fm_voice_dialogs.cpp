@@ -4,7 +4,7 @@
 #include "app/command_router.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_dlg.h"
 #include "voices/voice_list_dialogs.h"

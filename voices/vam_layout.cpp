@@ -1,10 +1,10 @@
 #include "voices/vam_layout.h"
 
-#include "core/gm_voice_names.h"
-#include "core/modes.h"
-#include "core/named_block.h"
-#include "core/voice_item.h"
-#include "core/zr1_doc.h"
+#include "core/voices/gm_voice_names.h"
+#include "core/services/modes.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_item.h"
+#include "core/document/zr1_doc.h"
 #include "app/string_table.h"
 #include "strings/string_ids.h"
 

@@ -7,7 +7,7 @@
 #include "app/command_router.h"
 #include "app/editor_window.h"
 #include "app/wheel_wnd.h"
-#include "core/voice_view_services.h"
+#include "core/services/voice_view_services.h"
 #include "voices/vam_layout.h"
 
 #include <QImage>

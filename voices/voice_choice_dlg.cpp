@@ -4,9 +4,9 @@
 #include "app/dialog_support.h"
 #include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "core/modes.h"
-#include "core/voice_library.h"
-#include "core/zr1_doc.h"
+#include "core/services/modes.h"
+#include "core/voices/voice_library.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/fm_voice_dialog_ids.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "sound/pitch_table.h"
 #include "voices/voice_edit_page.h"
 #include "voices/voice_edit_rows.h"

@@ -3,7 +3,7 @@
 #include "app/ctrl_id.h"
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_text.h"
 

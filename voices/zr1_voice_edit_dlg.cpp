@@ -8,8 +8,8 @@
 #include "app/kwt_app.h"
 #include "app/multi_column_combo.h"
 #include "app/zr1_voice_slot.h"
-#include "core/voice_library.h"
-#include "core/zr1_doc.h"
+#include "core/voices/voice_library.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/fm_voice_dialog_ids.h"
 

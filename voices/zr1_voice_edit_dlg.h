@@ -2,7 +2,7 @@
 // The ZR-1 FM voice dialog: one 2-operator voice of the library's ZR-1 banks
 // ("Default" read-only, "Extended" writable) or of a voice assign map entry,
 // with the board audition from a button keyboard or the PC keyboard.
-#include "core/fm_voice_bank.h"
+#include "core/voices/fm_voice_bank.h"
 
 #include <QDialog>
 #include <QString>

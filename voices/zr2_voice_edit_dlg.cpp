@@ -3,8 +3,8 @@
 #include "app/control_ids.h"
 #include "app/dialog_support.h"
 #include "app/kwt_app.h"
-#include "core/voice_library.h"
-#include "core/zr1_doc.h"
+#include "core/voices/voice_library.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/fm_voice_dialog_ids.h"
 

@@ -2,7 +2,7 @@
 // The ZR-2 FM voice dialog: a private copy of a 2- or 4-operator voice,
 // one operator at a time on a tab strip, written back on OK into a voice
 // assign map entry or into the library's ZR-2 voices.
-#include "core/zr2_fm_voice.h"
+#include "core/voices/zr2_fm_voice.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "app/kwt_app.h"
 #include "app/program_services.h"
-#include "core/modes.h"
-#include "core/voice_library.h"
+#include "core/services/modes.h"
+#include "core/voices/voice_library.h"
 #include "playback/midi_out_ctrl.h"
 
 using namespace settings;

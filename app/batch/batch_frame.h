@@ -7,8 +7,8 @@
 #include "app/main_window.h"
 #include "app/menu_resource.h"
 #include "app/playback_document.h"
-#include "core/app_services.h"
-#include "core/undo_stack.h"
+#include "core/services/app_services.h"
+#include "core/voices/undo_stack.h"
 #include "playback/playback_host.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // fatal path of a silent board.
 #include "app/kwt_app.h"
 #include "app/tests/support/file_command_fakes.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "platform/tests/support/pseudo_terminal.h"
 #include "playback/tests/support/fake_board.h"

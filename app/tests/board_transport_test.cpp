@@ -8,7 +8,7 @@
 #include "app/volume_bar.h"
 #include "app/tests/support/file_command_fakes.h"
 #include "app/tests/support/startup_fixture.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "playback/player_notify.h"
 #include "playback/tests/support/fake_board.h"
 

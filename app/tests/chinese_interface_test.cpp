@@ -7,7 +7,7 @@
 
 #include "app/command_ids.h"
 #include "app/qt_ui_services.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include <filesystem>
 

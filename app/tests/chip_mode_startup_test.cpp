@@ -6,9 +6,9 @@
 #include "app/tests/support/startup_fixture.h"
 
 #include "formats/zr1_voice_table.h"
-#include "core/byte_stream.h"
-#include "core/zr1_doc.h"
-#include "core/voice_library.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/zr1_doc.h"
+#include "core/voices/voice_library.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
 #include "formats/orva_import_host.h"

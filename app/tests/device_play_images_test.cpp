@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 
-#include "core/byte_stream.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/zr1_doc.h"
 #include "app/tests/support/app_test_support.h"
 #include "fake_app_services.h"
 #include "fake_image_converter.h"

@@ -11,11 +11,11 @@
 #include "app/ctrl_id.h"
 #include "app/led_mtr_bar.h"
 #include "app/report_bar.h"
-#include "core/contents_info.h"
+#include "core/document/contents_info.h"
 #include "core/tests/support/fake_tool_smf_codec.h"
-#include "core/voice_assign_map.h"
-#include "core/voice_item.h"
-#include "core/zr1_doc.h"
+#include "core/voices/voice_assign_map.h"
+#include "core/voices/voice_item.h"
+#include "core/document/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // Import from ZR-1 and Convert Voice List.
 #include "app/tests/support/file_command_fakes.h"
 
-#include "core/voice_list_conversion.h"
-#include "core/voice_item.h"
-#include "core/voice_set.h"
-#include "core/zr2_fm_voice.h"
+#include "core/voices/voice_list_conversion.h"
+#include "core/voices/voice_item.h"
+#include "core/voices/voice_set.h"
+#include "core/voices/zr2_fm_voice.h"
 
 #include <filesystem>
 

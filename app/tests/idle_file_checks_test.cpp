@@ -6,7 +6,7 @@
 
 #include "app/command_ids.h"
 #include "app/file_command_paths.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -5,7 +5,7 @@
 #include "app/information_dlg.h"
 #include "app/mld_info_dlg.h"
 #include "app/song_dialog_ids.h"
-#include "core/contents_info.h"
+#include "core/document/contents_info.h"
 #include "platform/code_page.h"
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "app/splash_wnd.h"
 #include "app/toolbar_icons.h"
 #include "app/window_placement.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "playback/player_notify.h"
 
 #include <QAction>

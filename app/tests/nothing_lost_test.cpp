@@ -8,7 +8,7 @@
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/tunlet_read_back.h"
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "core/tests/support/fake_app_services.h"
 #include "core/tests/support/smf_test_bytes.h"
 #include "formats/cnv_interface.h"

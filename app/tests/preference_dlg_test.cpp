@@ -2,7 +2,7 @@
 // would: the values they show for the profile, what OK writes and applies,
 // the GV rules, the port failure and the device failure.
 #include "app/tests/support/startup_fixture.h"
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 
 #include "app/app_dialog_ids.h"
 #include "app/control_ids.h"
@@ -10,7 +10,7 @@
 #include "app/ctrl_id.h"
 #include "app/preference_dlg.h"
 #include "app/tests/support/modal_driver.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"

@@ -3,11 +3,11 @@
 #include "app/program_services.h"
 #include "app/tests/support/startup_fixture.h"
 
-#include "core/app_services.h"
-#include "core/document_io_services.h"
-#include "core/output_image_services.h"
-#include "core/tool_smf_codec_services.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/services/document_io_services.h"
+#include "core/services/output_image_services.h"
+#include "core/services/tool_smf_codec_services.h"
+#include "core/document/zr1_doc.h"
 
 class ProgramServicesTest : public StartupTest {};
 

@@ -3,7 +3,7 @@
 #include "app/pcm_fs_table.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/zr1_voice_slot.h"
-#include "core/fm_voice_bank.h"
+#include "core/voices/fm_voice_bank.h"
 #include "platform/code_page.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "app/voice_lookup_exports.h"
 
 #include "app/kwt_app.h"
-#include "core/voice_item.h"
-#include "core/voice_set.h"
-#include "core/zr1_doc.h"
+#include "core/voices/voice_item.h"
+#include "core/voices/voice_set.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_device_services.h"
 

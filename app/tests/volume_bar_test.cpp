@@ -8,7 +8,7 @@
 #include "app/document_shell.h"
 #include "app/numeric_edits.h"
 #include "app/volume_bar.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
 
 #include <QComboBox>

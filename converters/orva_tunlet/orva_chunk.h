@@ -5,8 +5,8 @@
 // codes: kErrReadPastEnd (-48) when a size or field runs past the bytes
 // left, kErrNoMemory (-108) when an allocation fails, kErrRejected (-1) for
 // a structure the build refuses (a wrong MMMG format byte).
-#include "core/byte_stream.h"
-#include "core/errors.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_contents_chunks.h"
 #include "converters/orva_tunlet/orva_tunlet_chunk.h"
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "converters/orva_tunlet/orva_sequ_items.h"
 
-#include "core/errors.h"
+#include "core/services/errors.h"
 
 #include <algorithm>
 #include <new>

@@ -2,7 +2,7 @@
 // The items the SEQU encoder works on: copies of an item list's items with
 // the notes of channels 0 to 3 that carry a length, overlapping notes of one
 // channel and key tied into one.
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 // bytes; Decode turns them back into items.
 #include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_chunk.h"
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 
 #include <cstddef>
 #include <cstdint>

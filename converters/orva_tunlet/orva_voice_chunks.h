@@ -5,7 +5,7 @@
 // from the used-voice list.
 #include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_chunk.h"
-#include "core/link_list.h"
+#include "core/chunks/link_list.h"
 
 #include <memory>
 #include <new>

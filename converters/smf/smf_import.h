@@ -7,7 +7,7 @@
 #include "converters/smf/smf_output.h"
 #include "converters/smf/smf_walk.h"
 
-#include "core/contents_info.h"
+#include "core/document/contents_info.h"
 #include "formats/tool_smf_image.h"
 
 #include <algorithm>

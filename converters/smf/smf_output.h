@@ -5,7 +5,7 @@
 // event written before it, so dropped events simply leave their time to the
 // next written one, and events of several input tracks keep their own times.
 #include "converters/cnv_interface.h"
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A ".gv5" GV voice file: read, its records taken out in every form, the
 // form-2 records written back. Writing what was written must give the same
 // bytes again.
-#include "core/gv_voice_files.h"
+#include "core/gv/gv_voice_files.h"
 
 #include <cstddef>
 #include <cstdint>

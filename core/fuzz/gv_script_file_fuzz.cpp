@@ -1,6 +1,6 @@
 // A ".gs5" multi GV-Script file: read, its entries put into a set and written
 // back. What was written must read back to the same entries.
-#include "core/gv_script_set.h"
+#include "core/gv/gv_script_set.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // fresh entry and written in both forms. When every voice has its own id,
 // writing what was written must give the same bytes again (a name goes to the
 // first voice of its id, so repeated ids are not expected to survive).
-#include "core/gv_voice_files.h"
+#include "core/gv/gv_voice_files.h"
 
 #include <cstddef>
 #include <cstdint>

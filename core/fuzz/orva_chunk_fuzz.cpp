@@ -1,10 +1,10 @@
 // Chunk files of the song model: the bytes are read as a run of chunks, as a
 // stream-PCM set file in both layouts and as a ZR-2 voice file, and what was
 // taken is written out again.
-#include "core/byte_stream.h"
-#include "core/orva_chunk.h"
-#include "core/stream_pcm_assign_map.h"
-#include "core/zr2_fm_voice.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/orva_chunk.h"
+#include "core/voices/stream_pcm_assign_map.h"
+#include "core/voices/zr2_fm_voice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // its wave record (in the old layout without a format byte when bit 7 of the
 // first byte is set). The voice is copied, compared, read to the end of its
 // wave, and checked and clamped by the PCM voice validator.
-#include "core/pcm_voice_validator.h"
-#include "core/voice_item.h"
-#include "core/wave_services.h"
+#include "core/voices/pcm_voice_validator.h"
+#include "core/voices/voice_item.h"
+#include "core/services/wave_services.h"
 #include "sound/wave_reader_services.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // A ".vz5" voice set: read strictly and leniently, every record list taken
 // out, put into a fresh container and written. Writing what was written
 // must give the same bytes again.
-#include "core/voice_set_file.h"
+#include "core/voices/voice_set_file.h"
 
 #include <cstddef>
 #include <cstdint>

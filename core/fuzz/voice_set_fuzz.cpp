@@ -3,8 +3,8 @@
 // A set that was read is written with every voice, and a fresh set must read
 // that image back. (The bytes need not repeat: voice numbers count the voices
 // a write leaves out, such as RAM-wave voices whose wave never came.)
-#include "core/byte_stream.h"
-#include "core/voice_set.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/voice_set.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // quantities, deltas and cue texts must end in a result, never a crash or a
 // stall.
 #include "core/tests/support/fake_app_services.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include <cstddef>
 #include <cstdint>

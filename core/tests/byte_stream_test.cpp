@@ -1,5 +1,5 @@
-#include "core/byte_stream.h"
-#include "core/errors.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/chip_profile.h"
+#include "core/services/chip_profile.h"
 
 #include <gtest/gtest.h>
 

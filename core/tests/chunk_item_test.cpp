@@ -1,4 +1,4 @@
-#include "core/chunk_item.h"
+#include "core/chunks/chunk_item.h"
 
 #include <gtest/gtest.h>
 

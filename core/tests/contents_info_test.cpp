@@ -1,5 +1,5 @@
-#include "core/contents_info.h"
-#include "core/zr1_doc.h"
+#include "core/document/contents_info.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 #include "platform/code_page.h"

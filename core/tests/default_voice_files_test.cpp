@@ -1,11 +1,11 @@
 #include "tools/default_voice_gen/default_voice_files.h"
 
-#include "core/byte_stream.h"
-#include "core/gm_voice_names.h"
-#include "core/named_block.h"
-#include "core/pcm_voice_validator.h"
-#include "core/voice_library.h"
-#include "core/wave_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/gm_voice_names.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/pcm_voice_validator.h"
+#include "core/voices/voice_library.h"
+#include "core/services/wave_services.h"
 #include "fake_app_services.h"
 #include "sound/wave_reader_services.h"
 

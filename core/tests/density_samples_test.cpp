@@ -1,4 +1,4 @@
-#include "core/density_samples.h"
+#include "core/document/density_samples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/device_services.h"
+#include "core/services/device_services.h"
 
 #include <gtest/gtest.h>
 
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "fake_device_services.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "core/edit_history.h"
-#include "core/zr1_doc.h"
+#include "core/document/edit_history.h"
+#include "core/document/zr1_doc.h"
 
 #include "doc_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/gm_voice_names.h"
+#include "core/voices/gm_voice_names.h"
 
 #include "fake_app_services.h"
 

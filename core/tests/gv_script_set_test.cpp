@@ -1,6 +1,6 @@
-#include "core/gv_script_set.h"
+#include "core/gv/gv_script_set.h"
 
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/gv_services.h"
+#include "core/services/gv_services.h"
 
 #include "fake_gv_services.h"
 

@@ -1,4 +1,4 @@
-#include "core/gv_voice_files.h"
+#include "core/gv/gv_voice_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/gv_voice_param.h"
+#include "core/gv/gv_voice_param.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/link_list.h"
+#include "core/chunks/link_list.h"
 
 #include <gtest/gtest.h>
 

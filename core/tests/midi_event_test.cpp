@@ -1,6 +1,6 @@
-#include "core/midi_event.h"
-#include "core/midi_item.h"
-#include "core/pointer_array.h"
+#include "core/chunks/midi_event.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/pointer_array.h"
 
 #include <gtest/gtest.h>
 

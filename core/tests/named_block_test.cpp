@@ -1,4 +1,4 @@
-#include "core/named_block.h"
+#include "core/chunks/named_block.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/orva_chunk.h"
+#include "core/chunks/orva_chunk.h"
 
-#include "core/byte_stream.h"
-#include "core/errors.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
 
 #include <gtest/gtest.h>
 

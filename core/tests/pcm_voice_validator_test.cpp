@@ -1,7 +1,7 @@
-#include "core/pcm_voice_validator.h"
-#include "core/rom_waves.h"
-#include "core/voice_item.h"
-#include "core/wave_services.h"
+#include "core/voices/pcm_voice_validator.h"
+#include "core/voices/rom_waves.h"
+#include "core/voices/voice_item.h"
+#include "core/services/wave_services.h"
 #include "fake_app_services.h"
 #include "sound/wave_reader_services.h"
 

@@ -1,8 +1,8 @@
-#include "core/setup_data.h"
+#include "core/chunks/setup_data.h"
 
-#include "core/named_block.h"
-#include "core/voice_item.h"
-#include "core/wave_item.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_item.h"
+#include "core/chunks/wave_item.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/stream_pcm_assign_map.h"
+#include "core/voices/stream_pcm_assign_map.h"
 
-#include "core/byte_stream.h"
-#include "core/wave_item.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/wave_item.h"
 
 #include <gtest/gtest.h>
 

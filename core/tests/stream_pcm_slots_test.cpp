@@ -1,4 +1,4 @@
-#include "core/stream_pcm_slots.h"
+#include "core/voices/stream_pcm_slots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/tempo_map.h"
-#include "core/zr1_doc.h"
+#include "core/document/tempo_map.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 

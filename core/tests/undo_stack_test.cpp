@@ -1,4 +1,4 @@
-#include "core/undo_stack.h"
+#include "core/voices/undo_stack.h"
 
 #include "fake_app_services.h"
 #include "fake_vam_view.h"

@@ -1,4 +1,4 @@
-#include "core/voice_assign_map.h"
+#include "core/voices/voice_assign_map.h"
 
 #include "fake_app_services.h"
 

@@ -1,4 +1,4 @@
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "fake_app_services.h"
 
 #include <gtest/gtest.h>

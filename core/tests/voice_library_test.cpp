@@ -1,7 +1,7 @@
-#include "core/voice_library.h"
+#include "core/voices/voice_library.h"
 
-#include "core/byte_stream.h"
-#include "core/named_block.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/named_block.h"
 #include "fake_app_services.h"
 
 #include <gtest/gtest.h>

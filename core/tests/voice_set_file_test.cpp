@@ -1,4 +1,4 @@
-#include "core/voice_set_file.h"
+#include "core/voices/voice_set_file.h"
 
 #include <gtest/gtest.h>
 

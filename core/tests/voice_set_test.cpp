@@ -1,10 +1,10 @@
-#include "core/voice_set.h"
+#include "core/voices/voice_set.h"
 
-#include "core/byte_stream.h"
-#include "core/named_block.h"
-#include "core/voice_library.h"
-#include "core/voice_set_file.h"
-#include "core/wave_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_library.h"
+#include "core/voices/voice_set_file.h"
+#include "core/services/wave_services.h"
 #include "fake_app_services.h"
 #include "sound/wave_reader_services.h"
 

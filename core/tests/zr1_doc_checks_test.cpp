@@ -1,6 +1,6 @@
-#include "core/gm_voice_names.h"
-#include "core/named_block.h"
-#include "core/zr1_doc.h"
+#include "core/voices/gm_voice_names.h"
+#include "core/chunks/named_block.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"

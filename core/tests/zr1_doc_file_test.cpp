@@ -1,5 +1,5 @@
 // Loading by extension and saving the output images to files.
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 #include "fake_device_services.h"

@@ -1,4 +1,4 @@
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 #include "fake_device_services.h"

@@ -1,7 +1,7 @@
 // The document's build of its output images: fresh images, the builder the
 // contents class picks, what it hands the builder, the report flag and what
 // a failed build leaves.
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 #include "fake_output_image_builders.h"

@@ -1,9 +1,9 @@
 // The in-process Standard MIDI File reader of chip modes 1 and 2, the
 // reshaping of a ZR-1/ZR-2 song, the ZR-1 song file and the chip-mode-3/5
 // import's steps around the converter library.
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
-#include "core/document_io_services.h"
+#include "core/services/document_io_services.h"
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"
 #include "smf_test_bytes.h"

@@ -1,6 +1,6 @@
 // The rebuild of the document from a decoded song and the channels' set-up
 // derived from the first events.
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include "fake_app_services.h"
 #include "fake_device_services.h"

@@ -1,6 +1,6 @@
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 
 #include "fake_app_services.h"
 

@@ -1,4 +1,4 @@
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include "doc_fixture.h"
 

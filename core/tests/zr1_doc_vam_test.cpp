@@ -1,7 +1,7 @@
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
-#include "core/undo_stack.h"
-#include "core/voice_library.h"
+#include "core/voices/undo_stack.h"
+#include "core/voices/voice_library.h"
 #include "fake_app_services.h"
 #include "fake_device_services.h"
 

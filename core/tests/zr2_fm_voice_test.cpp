@@ -1,6 +1,6 @@
-#include "core/zr2_fm_voice.h"
+#include "core/voices/zr2_fm_voice.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 #include <gtest/gtest.h>
 

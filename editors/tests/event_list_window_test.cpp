@@ -11,10 +11,10 @@
 #include "app/ctrl_id.h"
 #include "app/tests/support/file_command_fakes.h"
 #include "app/tests/support/startup_fixture.h"
-#include "core/gv_script_set.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/gv/gv_script_set.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 
 #include <QLineEdit>
 #include <QPushButton>

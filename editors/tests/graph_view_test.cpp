@@ -9,7 +9,7 @@
 #include "app/main_frame.h"
 #include "app/tests/support/startup_fixture.h"
 #include "app/wheel_wnd.h"
-#include "core/editor_view_services.h"
+#include "core/services/editor_view_services.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -9,9 +9,9 @@
 #include "app/ctrl_id.h"
 #include "app/tests/support/startup_fixture.h"
 #include "app/wheel_wnd.h"
-#include "core/midi_event.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -14,9 +14,9 @@
 #include "app/tests/support/startup_fixture.h"
 #include "playback/player_notify.h"
 #include "app/wheel_wnd.h"
-#include "core/gv_script_set.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/gv/gv_script_set.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "editors/child_frame.h"
 
 #include <QApplication>

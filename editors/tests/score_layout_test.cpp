@@ -3,9 +3,9 @@
 #include "editors/score_layout.h"
 
 #include "app/wheel_wnd.h"
-#include "core/modes.h"
+#include "core/services/modes.h"
 #include "core/tests/support/fake_app_services.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "app/profile_values.h"
 #include "playback/player_notify.h"
 #include "app/tests/support/startup_fixture.h"
-#include "core/midi_event.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/document/zr1_doc.h"
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/tests/support/generated_songs.h"
 #include "app/tests/support/startup_fixture.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 
 #include <QApplication>
 #include <QImage>

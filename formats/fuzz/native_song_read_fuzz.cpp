@@ -3,7 +3,7 @@
 // written again as a tool SMF image. The setting follows the input's length,
 // so the replay's prefixes walk both.
 #include "core/tests/support/fake_app_services.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "formats/tool_smf_codec_factory.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 // The chunks of the ORVA file model that are read back: the contents
 // information (then written into a file again) and a voice wave.
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "formats/orva_file.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/byte_stream.h"
-#include "core/fm_voice_bank.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/fm_voice_bank.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
 #include "formats/orva_import_host.h"

@@ -3,9 +3,9 @@
 // bytes repeated to a whole table, which must read, write and read back
 // to the same file.
 #include "formats/zr1_voice_table.h"
-#include "core/byte_stream.h"
-#include "core/errors.h"
-#include "core/fm_voice_bank.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
+#include "core/voices/fm_voice_bank.h"
 
 #include <cstdint>
 #include <cstdlib>

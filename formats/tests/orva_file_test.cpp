@@ -1,7 +1,7 @@
 #include "formats/orva_file.h"
 
-#include "core/contents_info.h"
-#include "core/errors.h"
+#include "core/document/contents_info.h"
+#include "core/services/errors.h"
 #include "formats/orva_crc.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/byte_stream.h"
-#include "core/fm_voice_bank.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/fm_voice_bank.h"
 #include "formats/orva_import_host.h"
 #include "formats/tests/orva_test_image.h"
 

@@ -5,8 +5,8 @@
 #include "formats/orva_audio_track.h"
 #include "formats/orva_score_track.h"
 
-#include "core/byte_stream.h"
-#include "core/zr2_fm_voice.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/zr2_fm_voice.h"
 #include "formats/tests/tool_smf_codec_test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/byte_stream.h"
-#include "core/fm_voice_bank.h"
-#include "core/orva_chunk.h"
+#include "core/chunks/byte_stream.h"
+#include "core/voices/fm_voice_bank.h"
+#include "core/chunks/orva_chunk.h"
 #include "formats/orva_crc.h"
 #include "formats/orva_file.h"
 

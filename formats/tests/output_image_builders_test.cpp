@@ -6,9 +6,9 @@
 #include "formats/output_image_builders.h"
 
 #include "formats/cnv_interface.h"
-#include "core/byte_stream.h"
-#include "core/orva_chunk.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/orva_chunk.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_image_converter.h"
 #include "formats/cnv_library.h"

@@ -1,8 +1,8 @@
 #include "formats/gv_voice_edit_call.h"
 #include "formats/smf_image_buffer.h"
 
-#include "core/byte_stream.h"
-#include "core/errors.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
 #include "fake_app_services.h"
 #include "fake_converter.h"
 #include "fake_gv_editor.h"

@@ -1,6 +1,6 @@
 #include "formats/smf_track.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
 

@@ -1,6 +1,6 @@
 #include "formats/smf_voice_usage.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "fake_app_services.h"
 #include "formats/tool_smf_image.h"
 #include "smf_test_image.h"

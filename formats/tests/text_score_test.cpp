@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "core/midi_event.h"
+#include "core/chunks/midi_event.h"
 #include "core/tests/support/fake_app_services.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "formats/text_score.h"
 
 namespace {

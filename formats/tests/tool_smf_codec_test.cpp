@@ -1,8 +1,8 @@
 #include "formats/tool_smf_codec.h"
 
-#include "core/gv_script_set.h"
-#include "core/tool_smf_codec_services.h"
-#include "core/zr1_doc.h"
+#include "core/gv/gv_script_set.h"
+#include "core/services/tool_smf_codec_services.h"
+#include "core/document/zr1_doc.h"
 #include "formats/tool_smf_codec_factory.h"
 #include "fake_app_services.h"
 #include "fake_gv_services.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Item lists, songs and images for the tests of the tool SMF codec.
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "core/tests/support/smf_test_bytes.h"
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 #include "formats/tool_smf_codec.h"
 #include "formats/tool_smf_image.h"
 

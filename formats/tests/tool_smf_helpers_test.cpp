@@ -1,7 +1,7 @@
 #include "formats/tool_smf_helpers.h"
 
-#include "core/byte_stream.h"
-#include "core/midi_item.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/midi_item.h"
 #include "formats/vlq.h"
 
 #include <gtest/gtest.h>

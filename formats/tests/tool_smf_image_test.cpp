@@ -1,6 +1,6 @@
 #include "formats/tool_smf_image.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "formats/sysex_pack.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "formats/tool_smf_codec.h"
 
-#include "core/named_block.h"
-#include "core/voice_item.h"
-#include "core/wave_item.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_item.h"
+#include "core/chunks/wave_item.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 #include "formats/tool_smf_image.h"
 #include "tool_smf_codec_test_support.h"

@@ -1,6 +1,6 @@
 #include "formats/vlq.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // the failure path.
 #include "formats/zr1_smf_writer.h"
 
-#include "core/byte_stream.h"
-#include "core/contents_info.h"
-#include "core/midi_event.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/contents_info.h"
+#include "core/chunks/midi_event.h"
 #include "core/tests/support/fake_app_services.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "formats/smf_track.h"
 #include "platform/code_page.h"
 

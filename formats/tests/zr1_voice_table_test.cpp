@@ -1,9 +1,9 @@
 #include "formats/zr1_voice_table.h"
 
-#include "core/byte_stream.h"
-#include "core/errors.h"
-#include "core/fm_voice_bank.h"
-#include "core/voice_library.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/errors.h"
+#include "core/voices/fm_voice_bank.h"
+#include "core/voices/voice_library.h"
 #include "fake_app_services.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "gv/gv_script_format.h"
 #include "gv/gv_script_source.h"
 #include "gv/gv_script_text.h"
-#include "core/gv_voice_param.h"
+#include "core/gv/gv_voice_param.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,9 +1,9 @@
 #include "gv/ui/gem_list_ctrl.h"
 
 #include "app/dialog_support.h"
-#include "core/chunk_buffer.h"
-#include "core/gv_voice_files.h"
-#include "core/gv_voice_param.h"
+#include "core/chunks/chunk_buffer.h"
+#include "core/gv/gv_voice_files.h"
+#include "core/gv/gv_voice_param.h"
 #include "gv/ui/gv_ui_common.h"
 #include "strings/string_ids.h"
 

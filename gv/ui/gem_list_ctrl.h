@@ -1,5 +1,5 @@
 #pragma once
-#include "core/gv_voice_record.h"
+#include "core/gv/gv_voice_record.h"
 
 #include <QTreeWidget>
 

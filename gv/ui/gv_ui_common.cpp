@@ -3,7 +3,7 @@
 #include "app/dialog_support.h"
 #include "app/editor_host.h"
 #include "app/kwt_app.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "platform/file_bytes.h"
 #include "app/ui_services.h"
 #include "platform/atomic_file.h"

@@ -2,7 +2,7 @@
 
 #include "app/dialog_support.h"
 #include "app/wave_drag.h"
-#include "core/chunk_buffer.h"
+#include "core/chunks/chunk_buffer.h"
 #include "gv/ui/gv_ui_common.h"
 #include "strings/string_ids.h"
 

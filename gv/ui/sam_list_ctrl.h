@@ -1,5 +1,5 @@
 #pragma once
-#include "core/gv_script_set.h"
+#include "core/gv/gv_script_set.h"
 
 #include <QTreeWidget>
 

@@ -1,6 +1,6 @@
 #include "playback/board_link.h"
 
-#include "core/app_services.h"
+#include "core/services/app_services.h"
 #include "platform/tests/support/pseudo_terminal.h"
 #include "playback/player_notify.h"
 #include "support/fake_board.h"

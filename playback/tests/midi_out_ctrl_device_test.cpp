@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "fake_app_services.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/player_notify.h"

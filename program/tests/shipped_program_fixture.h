@@ -7,7 +7,7 @@
 #include "app/ctrl_id.h"
 #include "app/gv_views.h"
 #include "app/tests/support/startup_fixture.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "playback/player_notify.h"
 #include "program/window_registration.h"
 #include "voices/voice_list_dialogs.h"

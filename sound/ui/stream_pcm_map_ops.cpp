@@ -1,10 +1,10 @@
 #include "sound/ui/stream_pcm_map_ops.h"
 
 #include "app/dialog_support.h"
-#include "core/chunk_buffer.h"
-#include "core/modes.h"
-#include "core/stream_pcm_slots.h"
-#include "core/wave_item.h"
+#include "core/chunks/chunk_buffer.h"
+#include "core/services/modes.h"
+#include "core/voices/stream_pcm_slots.h"
+#include "core/chunks/wave_item.h"
 #include "formats/stream_pcm_set_file.h"
 #include "strings/string_ids.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_support.h"
-#include "core/modes.h"
-#include "core/zr1_doc.h"
+#include "core/services/modes.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>

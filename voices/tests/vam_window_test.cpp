@@ -7,10 +7,10 @@
 
 #include "app/control_ids.h"
 #include "app/tests/support/app_test_support.h"
-#include "core/named_block.h"
-#include "core/undo_stack.h"
-#include "core/zr1_doc.h"
-#include "core/zr2_fm_voice.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/undo_stack.h"
+#include "core/document/zr1_doc.h"
+#include "core/voices/zr2_fm_voice.h"
 #include "strings/string_ids.h"
 
 #include <QMenu>

@@ -7,7 +7,7 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/repeat_button.h"
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_ids.h"

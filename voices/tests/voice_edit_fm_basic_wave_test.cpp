@@ -1,12 +1,12 @@
 // The FM page's close check for operators on user basic waveforms.
 #include "voices/tests/voice_edit_test_support.h"
 
-#include "core/named_block.h"
-#include "core/voice_library.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_library.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_ids.h"
-#include "core/voice_set.h"
+#include "core/voices/voice_set.h"
 #include "app/main_frame.h"
 #include "app/ctrl_id.h"
 

@@ -8,7 +8,7 @@
 #include "app/ctrl_id.h"
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
-#include "core/named_block.h"
+#include "core/chunks/named_block.h"
 #include "strings/string_ids.h"
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_ids.h"

@@ -6,7 +6,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/tests/support/startup_fixture.h"
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/sysex_packing.h"

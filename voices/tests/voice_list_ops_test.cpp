@@ -4,11 +4,11 @@
 #include "app/main_frame.h"
 #include "voices/voice_list_ops.h"
 
-#include "core/byte_stream.h"
-#include "core/chunk_buffer.h"
-#include "core/gv_voice_files.h"
-#include "core/named_block.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/chunks/chunk_buffer.h"
+#include "core/gv/gv_voice_files.h"
+#include "core/chunks/named_block.h"
+#include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
 
 #include <filesystem>

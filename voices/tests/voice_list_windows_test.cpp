@@ -7,9 +7,9 @@
 #include "voices/voice_list_zr3.h"
 
 #include "app/control_ids.h"
-#include "core/chunk_buffer.h"
-#include "core/gv_voice_files.h"
-#include "core/zr2_fm_voice.h"
+#include "core/chunks/chunk_buffer.h"
+#include "core/gv/gv_voice_files.h"
+#include "core/voices/zr2_fm_voice.h"
 #include "strings/string_ids.h"
 
 #include <QImage>

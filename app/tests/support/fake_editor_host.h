@@ -7,9 +7,9 @@
 #include "app/editor_host.h"
 #include "app/editor_window.h"
 #include "app/kwt_app.h"
-#include "core/app_services.h"
-#include "core/voice_item.h"
-#include "core/zr2_fm_voice.h"
+#include "core/services/app_services.h"
+#include "core/voices/voice_item.h"
+#include "core/voices/zr2_fm_voice.h"
 
 #include <array>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "app/file_command_paths.h"
 #include "app/kwt_app_services.h"
 #include "app/tests/support/app_test_support.h"
-#include "core/app_services.h"
-#include "core/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/document/zr1_doc.h"
 
 #include <deque>
 #include <functional>

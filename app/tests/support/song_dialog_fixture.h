@@ -4,8 +4,8 @@
 // notes in the song, modal dialogs driven while their command runs.
 #include "app/tests/support/startup_fixture.h"
 
-#include "core/midi_event.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/midi_event.h"
+#include "core/document/zr1_doc.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // tool SMF image that CnvFrom of the chip mode's ORVA/Tunlet library gives,
 // and that image decoded by the tool SMF codec.
 #include "app/tests/support/app_test_support.h"
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "core/tests/support/fake_app_services.h"
 #include "formats/cnv_interface.h"
 #include "formats/cnv_library.h"

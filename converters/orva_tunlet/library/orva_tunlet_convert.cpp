@@ -10,7 +10,7 @@
 #include "converters/orva_tunlet/song/cnv_setup_voices.h"
 #include "converters/orva_tunlet/song/cnv_song.h"
 #include "converters/orva_tunlet/song/cnv_song_info.h"
-#include "core/setup_data.h"
+#include "core/chunks/setup_data.h"
 
 #include <algorithm>
 #include <climits>

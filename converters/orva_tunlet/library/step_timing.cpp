@@ -1,6 +1,6 @@
 #include "converters/orva_tunlet/library/step_timing.h"
 
-#include "core/errors.h"
+#include "core/services/errors.h"
 
 #include <algorithm>
 #include <cstdint>

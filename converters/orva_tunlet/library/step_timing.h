@@ -2,8 +2,8 @@
 // Event times from ticks to the 20 ms steps of a Tunlet sequence. The tempo
 // that counts is the maker's tempo message (F0 .. 43 79 06 7D 10 ..);
 // without a division the ticks count the song's tick length instead.
-#include "core/midi_item.h"
-#include "core/pointer_array.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/pointer_array.h"
 
 #include <climits>
 #include <cstdint>

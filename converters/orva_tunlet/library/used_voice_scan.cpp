@@ -1,9 +1,9 @@
 #include "converters/orva_tunlet/library/used_voice_scan.h"
 
 #include "converters/cnv_interface.h"
-#include "core/errors.h"
-#include "core/setup_data.h"
-#include "core/voice_item.h"
+#include "core/services/errors.h"
+#include "core/chunks/setup_data.h"
+#include "core/voices/voice_item.h"
 
 #include <algorithm>
 #include <memory>

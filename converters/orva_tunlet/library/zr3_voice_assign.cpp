@@ -1,8 +1,8 @@
 #include "converters/orva_tunlet/library/zr3_voice_assign.h"
 
-#include "core/errors.h"
-#include "core/setup_data.h"
-#include "core/voice_item.h"
+#include "core/services/errors.h"
+#include "core/chunks/setup_data.h"
+#include "core/voices/voice_item.h"
 
 #include <algorithm>
 #include <memory>

@@ -10,8 +10,8 @@
 // The tables live in static storage and are reset by ResetZR3VoiceTables at
 // the start of every export, so calls must not overlap.
 #include "converters/orva_tunlet/orva_voice_chunks.h"
-#include "core/midi_item.h"
-#include "core/pointer_array.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/pointer_array.h"
 
 #include <cstdint>
 

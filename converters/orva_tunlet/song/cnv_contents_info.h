@@ -10,7 +10,7 @@
 // It lives in namespace orva_cnv, so a converter library can hold both this
 // record and the program's one without a clash of names.
 #include "converters/orva_tunlet/orva_chip.h"
-#include "core/contents_info.h"
+#include "core/document/contents_info.h"
 
 namespace orva_cnv {
 

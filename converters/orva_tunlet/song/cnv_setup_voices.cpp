@@ -1,7 +1,7 @@
 #include "converters/orva_tunlet/song/cnv_setup_voices.h"
 
-#include "core/setup_data.h"
-#include "core/voice_item.h"
+#include "core/chunks/setup_data.h"
+#include "core/voices/voice_item.h"
 
 #include <algorithm>
 #include <memory>

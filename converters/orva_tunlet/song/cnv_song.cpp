@@ -2,8 +2,8 @@
 
 #include "converters/orva_tunlet/orva_chunk.h"
 #include "converters/orva_tunlet/song/cnv_text_coder.h"
-#include "core/stop_watch.h"
-#include "core/voice_item.h"
+#include "core/services/stop_watch.h"
+#include "core/voices/voice_item.h"
 #include "formats/sysex_pack.h"
 #include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_image.h"

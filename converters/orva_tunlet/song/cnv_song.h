@@ -8,9 +8,9 @@
 #include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_chunk.h"
 #include "converters/orva_tunlet/song/cnv_contents_info.h"
-#include "core/midi_item.h"
-#include "core/pointer_array.h"
-#include "core/setup_data.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/pointer_array.h"
+#include "core/chunks/setup_data.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include "converters/orva_tunlet/orva_song_info.h"
 #include "converters/orva_tunlet/song/cnv_info_items.h"
 #include "converters/orva_tunlet/song/cnv_song.h"
-#include "core/named_block.h"
-#include "core/voice_item.h"
-#include "core/wave_item.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_item.h"
+#include "core/chunks/wave_item.h"
 #include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_image.h"
 

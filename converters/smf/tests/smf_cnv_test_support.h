@@ -5,7 +5,7 @@
 #include "converters/cnv_interface.h"
 #include "converters/smf_fold/tests/smf_test_files.h"
 #include "converters/tests/support/cnv_call_check.h"
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 #include "fake_app_services.h"
 #include "formats/cnv_library.h"
 #include "formats/sysex_pack.h"

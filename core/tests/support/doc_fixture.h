@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/zr1_doc.h"
+#include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
 #include "fake_device_services.h"
 

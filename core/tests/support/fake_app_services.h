@@ -2,9 +2,9 @@
 // Recording fakes of the application's services, for the tests of every
 // layer below the application. Install one for the length of a test with
 // ScopedFakeServices.
-#include "core/app_services.h"
-#include "core/editor_view_services.h"
-#include "core/undo_stack.h"
+#include "core/services/app_services.h"
+#include "core/services/editor_view_services.h"
+#include "core/voices/undo_stack.h"
 
 #include <deque>
 #include <map>

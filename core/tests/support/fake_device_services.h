@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/device_services.h"
-#include "core/voice_item.h"
+#include "core/services/device_services.h"
+#include "core/voices/voice_item.h"
 
 class FakeDeviceServices : public IDeviceServices {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // Recording fakes of the editor windows the model refreshes: hand them to
 // FakeMainFrame as the open windows.
-#include "core/editor_view_services.h"
+#include "core/services/editor_view_services.h"
 
 #include <vector>
 

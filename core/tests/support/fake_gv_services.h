@@ -2,7 +2,7 @@
 // A scripted fake of the GV services for the model's tests: every text it
 // is given is recorded, and the answers are set by the test. Install one for
 // the length of a test with ScopedFakeGvServices.
-#include "core/gv_services.h"
+#include "core/services/gv_services.h"
 
 #include <string>
 #include <vector>

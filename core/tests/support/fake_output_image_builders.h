@@ -3,9 +3,9 @@
 // every builder notes its call, appends the scripted bytes to its images and
 // answers as scripted. Install one for the length of a test with
 // ScopedFakeOutputImageBuilders.
-#include "core/byte_stream.h"
-#include "core/output_image_services.h"
-#include "core/zr1_doc.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/output_image_services.h"
+#include "core/document/zr1_doc.h"
 
 #include <string>
 #include <vector>

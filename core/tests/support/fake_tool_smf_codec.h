@@ -2,12 +2,12 @@
 // A scripted fake of the tool SMF codec for the model's tests: the test sets
 // what every codec answers and reads what the document handed in. Install
 // one for the length of a test with ScopedFakeToolSmfCodecs.
-#include "core/byte_stream.h"
-#include "core/contents_info.h"
-#include "core/gv_script_set.h"
-#include "core/midi_item.h"
-#include "core/setup_data.h"
-#include "core/tool_smf_codec_services.h"
+#include "core/chunks/byte_stream.h"
+#include "core/document/contents_info.h"
+#include "core/gv/gv_script_set.h"
+#include "core/chunks/midi_item.h"
+#include "core/chunks/setup_data.h"
+#include "core/services/tool_smf_codec_services.h"
 
 #include <cstdio>
 #include <functional>

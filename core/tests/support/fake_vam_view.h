@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/voice_item.h"
-#include "core/voice_view_services.h"
-#include "core/zr1_doc.h"
+#include "core/voices/voice_item.h"
+#include "core/services/voice_view_services.h"
+#include "core/document/zr1_doc.h"
 
 class FakeVamView : public IVamView {
 public:

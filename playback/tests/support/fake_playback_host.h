@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/midi_event.h"
+#include "core/chunks/midi_event.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/playback_host.h"
 

@@ -2,8 +2,8 @@
 // a window.
 #include "sound/ui/stream_pcm_map_ops.h"
 
-#include "core/stream_pcm_slots.h"
-#include "core/wave_item.h"
+#include "core/voices/stream_pcm_slots.h"
+#include "core/chunks/wave_item.h"
 #include "formats/stream_pcm_set_file.h"
 #include "strings/string_ids.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Event lists, voices and the golden image for the tests of the conversions.
 #include "converters/orva_tunlet/song/tests/song_test_helpers.h"
-#include "core/setup_data.h"
-#include "core/voice_item.h"
+#include "core/chunks/setup_data.h"
+#include "core/voices/voice_item.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 // The song model's tool SMF reader.
 #include "converters/orva_tunlet/song/cnv_song.h"
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "song_test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // voice-definition reader and the voices of a file into the setup data.
 #include "converters/orva_tunlet/song/cnv_setup_voices.h"
 #include "converters/orva_tunlet/song/cnv_song.h"
-#include "core/voice_item.h"
+#include "core/voices/voice_item.h"
 #include "song_test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "converters/orva_tunlet/orva_setup_voices.h"
 #include "converters/orva_tunlet/song/cnv_setup_voices.h"
 #include "converters/orva_tunlet/song/cnv_song.h"
-#include "core/voice_item.h"
-#include "core/wave_item.h"
+#include "core/voices/voice_item.h"
+#include "core/chunks/wave_item.h"
 #include "song_test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "fake_song_info.h"
 
-#include "core/byte_stream.h"
+#include "core/chunks/byte_stream.h"
 
 namespace orva_test {
 

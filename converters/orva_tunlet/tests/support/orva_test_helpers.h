@@ -2,7 +2,7 @@
 // Byte builders and item lists for the chunk tests.
 #include "converters/orva_tunlet/orva_chunk.h"
 #include "converters/orva_tunlet/orva_crc.h"
-#include "core/midi_item.h"
+#include "core/chunks/midi_item.h"
 
 #include <cstring>
 #include <initializer_list>

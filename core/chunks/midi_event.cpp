@@ -1,0 +1,124 @@
+#include "core/chunks/midi_event.h"
+
+#include "core/chunks/midi_item.h"
+
+#include <cstring>
+#include <vector>
+#include <algorithm>
+
+CMidiEvent::CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, const uint8_t* data, int markKind)
+    : m_tick(startTick), m_length(data ? length : 0), m_endTick(endTick), m_markKind(markKind)
+{
+    if (m_length > kInlineBytes) {
+        m_heap.reset(new uint8_t[m_length]);
+        std::memcpy(m_heap.get(), data, m_length);
+    } else if (m_length) {
+        std::memcpy(m_inline, data, m_length);
+    }
+}
+
+CMidiEvent::CMidiEvent(const CMidiEvent& other)
+    : CMidiEvent(other.m_tick, other.m_endTick, other.m_length, other.GetData(), other.m_markKind)
+{
+    m_stmTrack = other.m_stmTrack;
+    m_playFlag = other.m_playFlag;
+}
+
+int ClassifyEventBytes(const uint8_t* d, uint32_t n)
+{
+    auto at = [&](uint32_t i) -> int { return i < n ? d[i] : -1; };
+    if (n == 0) return kEventOther;
+    int kind = kEventOther;
+    if (at(0) == 0xFF) {
+        if (at(1) == 0x51 && at(2) == 3) kind = kEventTempo;
+        else if (n == 6 && at(1) == 0x06 && at(2) == 3 && at(3) == 'Q' && at(4) == '0') {
+            if (at(5) == '0') kind = kEventMarkerQ00;
+            else if (at(5) == 'F') kind = kEventMarkerQ0F;
+        }
+        if (at(1) == 0x58 && at(2) == 4) kind = kEventTimeSignature;
+        return kind;
+    }
+    if (at(0) == 0xF0) {
+        // F0, length byte, 43 79 06, then 7F or 7D and the sub-kind byte.
+        if (n < 7 || at(2) != 0x43 || at(3) != 0x79 || at(4) != 0x06) return kEventOther;
+        if (at(5) == 0x7F) {
+            switch (at(6)) {
+            case 0x00: return kEventMasterVolume;
+            case 0x08: return kEventStmPair;
+            case 0x0B: return kEventStmPan;
+            default: return kEventOther;
+            }
+        }
+        if (at(5) == 0x7D && at(6) == 0x10) return kEventNativeTempo;
+        return kEventOther;
+    }
+    if ((at(0) & 0xF0) == 0x90) return kEventNoteOn;
+    if ((at(0) & 0xF0) == 0xB0 && n == 3 && at(1) == 0x38 && (at(2) == 0 || at(2) == 1)) return kEventGvChannelMark;
+    return kEventOther;
+}
+
+int CMidiEvent::Classify() const
+{
+    return ClassifyEventBytes(GetData(), m_length);
+}
+
+bool CMidiEvent::IsSameAsItem(const CMidiItem& item) const
+{
+    return item.m_tick == m_tick && item.GetEndTime() == m_endTick && item.m_length == m_length &&
+           item.GetSkipMark() == m_markKind &&
+           (m_length == 0 || std::memcmp(item.GetData(), GetData(), m_length) == 0);
+}
+
+void CMidiEventList::DeleteAll()
+{
+    for (CMidiEvent* e : *this) delete e;
+    clear();
+}
+
+namespace {
+
+int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+} // namespace
+
+int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b)
+{
+    if (a.m_tick != b.m_tick) return a.m_tick < b.m_tick ? -1 : 1;
+
+    const int markA = a.GetMarkKind(), markB = b.GetMarkKind();
+    if (markA != 0 || markB != 0) {
+        if (markA == 0) return 1;
+        if (markB == 0) return -1;
+        return Sign(static_cast<long long>(markA) - markB);
+    }
+
+    const int statusA = a.GetByte(0), statusB = b.GetByte(0);
+    const bool noteA = a.m_length > 0 && (statusA & 0xF0) == 0x90;
+    const bool noteB = b.m_length > 0 && (statusB & 0xF0) == 0x90;
+    if (noteA && noteB) {
+        if (a.GetEndTick() != b.GetEndTick()) return a.GetEndTick() < b.GetEndTick() ? -1 : 1;
+        if (a.GetByte(1) != b.GetByte(1)) return a.GetByte(1) > b.GetByte(1) ? -1 : 1;
+        return Sign(static_cast<long long>(statusB) - statusA);
+    }
+    const bool ccA = a.m_length > 0 && (statusA & 0xF0) == 0xB0;
+    const bool ccB = b.m_length > 0 && (statusB & 0xF0) == 0xB0;
+    if (ccA && ccB) return Sign(static_cast<long long>(b.GetByte(2)) - a.GetByte(2));
+    return Sign(static_cast<long long>(statusB) - statusA);
+}
+
+void SortMidiEvents(CMidiEventList& list)
+{
+    std::vector<CMidiEvent*> events(list.begin(), list.end());
+    std::stable_sort(events.begin(), events.end(), MidiEventLess);
+    std::copy(events.begin(), events.end(), list.begin());
+}
+
+GridPosition TickToGrid(uint32_t tick)
+{
+    return {tick / 120 + 1, tick % 120 / 24 + 1, tick % 24};
+}
+
+uint32_t GridToTick(const GridPosition& p)
+{
+    return (p.measure - 1) * 120 + (p.beat - 1) * 24 + p.sub;
+}

@@ -1,0 +1,29 @@
+#include "core/chunks/midi_item.h"
+
+#include "core/services/errors.h"
+
+#include <cstdlib>
+#include <cstring>
+
+CMidiItem::CMidiItem(uint32_t tick, uint32_t length, const uint8_t* data, uint32_t endTime, int skipMark)
+    : m_tick(tick), m_length(data ? length : 0), m_endTime(endTime), m_skipMark(skipMark)
+{
+    if (m_length > kInlineBytes) {
+        m_heap = static_cast<uint8_t*>(std::malloc(m_length));
+        if (!m_heap) throw sq::kErrNoMemory;
+        std::memcpy(m_heap, data, m_length);
+    } else if (m_length) {
+        std::memcpy(m_inline, data, m_length);
+    }
+}
+
+CMidiItem::CMidiItem(const CMidiItem& other)
+    : CMidiItem(other.m_tick, other.m_length, other.GetData(), other.m_endTime, other.m_skipMark)
+{
+    m_flag = other.m_flag;
+}
+
+CMidiItem::~CMidiItem()
+{
+    std::free(m_heap);
+}

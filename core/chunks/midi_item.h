@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+
+#include "core/chunks/link_list.h"
+
+// One item of the flattened, time-ordered list that the document builds for
+// the codecs and writers. The converter libraries compile the same class.
+class CMidiItem {
+public:
+    static constexpr uint32_t kInlineBytes = 16;
+
+    // Copies the data inline or into a block from the C allocator; throws
+    // kErrNoMemory (-108) when that allocation fails.
+    CMidiItem(uint32_t tick, uint32_t length, const uint8_t* data, uint32_t endTime, int skipMark);
+    CMidiItem(const CMidiItem& other);
+    CMidiItem& operator=(const CMidiItem&) = delete;
+    virtual ~CMidiItem();
+
+    uint8_t GetByte(uint32_t index) const { return index < m_length ? GetData()[index] : 0; }
+    const uint8_t* GetData() const { return m_heap ? m_heap : m_inline; }
+    uint8_t* GetData() { return m_heap ? m_heap : m_inline; }
+    bool IsInline() const { return !m_heap; }
+
+    uint32_t GetEndTime() const { return m_endTime; }
+    void SetEndTime(uint32_t time) { m_endTime = time; }
+    // End time minus tick.
+    uint32_t GetLength() const { return m_endTime - m_tick; }
+    int GetSkipMark() const { return m_skipMark; }
+    void SetSkipMark(int mark) { m_skipMark = mark; }
+    uint8_t GetFlagByte() const { return m_flag; }
+    void SetFlagByte(uint8_t flag) { m_flag = flag; }
+
+    uint32_t m_tick;
+    uint32_t m_length;
+
+private:
+    uint8_t m_inline[kInlineBytes] = {};
+    uint8_t* m_heap = nullptr;
+    uint32_t m_endTime;
+    int m_skipMark;
+    uint8_t m_flag = 0;
+};
+
+// A list of item pointers; it frees only its nodes (its owner deletes items).
+using CMidiItemList = CTypedLinkList<CMidiItem>;
+using CMidiItemListIter = CTypedLinkListIter<CMidiItem>;
+
+// The channel and stream-PCM item lists of one output build, whose items are
+// deleted however the build ends.
+struct COwnedItemLists {
+    CMidiItemList items;
+    CMidiItemList pcmItems;
+    COwnedItemLists() = default;
+    COwnedItemLists(const COwnedItemLists&) = delete;
+    COwnedItemLists& operator=(const COwnedItemLists&) = delete;
+    ~COwnedItemLists()
+    {
+        items.DeleteAllItems();
+        pcmItems.DeleteAllItems();
+    }
+};

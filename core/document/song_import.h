@@ -1,0 +1,107 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CByteStream;
+class CContentsInfo;
+class CMidiEvent;
+class CZR1Doc;
+class IToolSmfCodec;
+
+// Loading songs into the document and rebuilding it from a decoded song: the
+// Standard MIDI File import of every chip mode (core/document/song_import.cpp), the
+// ZR-1 song file and the chip-mode-1/2 reshaping after a load, the tool SMF
+// images and the native song files (core/document/song_native.cpp), and the rebuild
+// from a codec's decoded song with its backup and restore
+// (core/document/song_rebuild.cpp). Owned by the song document; no state of its own.
+//
+// It holds a reference to the whole document rather than to a few of its
+// parts: a load and a rebuild replace nearly everything the document keeps
+// (events and timing, the voice assign map, the stream-PCM slots, the setup
+// data, the basic waveforms, the GV-Script set, the contents information,
+// the figures, the voice usage, the note flags, the marker points, the play
+// range and the load flags), and they run the document's own operations on
+// the way (the voice assignment and usage scan, the channel settings and
+// Tunlet parts, the marker points, the GV channel and AL voices, the
+// validation, the channel set-up, the length and density figures, the change
+// flags). The document lets it reach its members for that; it uses nothing
+// of the document but these loads and the rebuild.
+class CSongImport {
+public:
+    static constexpr int kChannels = 16;
+    static constexpr int kVamEntries = 512;
+    static constexpr int kBasicWaveSlots = 32;
+    static constexpr int kMarkerKinds = 10;
+
+    explicit CSongImport(CZR1Doc& doc) : m_doc(doc) {}
+    CSongImport(const CSongImport&) = delete;
+    CSongImport& operator=(const CSongImport&) = delete;
+
+    // The operations of the same names of CZR1Doc (core/document/zr1_doc.h says what
+    // each does).
+    int LoadSmf(const std::string& path);
+    int LoadSmfImage(const std::vector<uint8_t>& file);
+    int ReadSmfZR1(const std::string& path);
+    int ReadSmfZR1Image(const uint8_t* data, size_t size);
+    int ConvertFromSMF_ZR3(const std::string& path);
+    int ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file);
+    int ReloadFromSmf(const std::string& path);
+    int FinishLoadZR12();
+    int ResolveNoteOverlapsZR12(bool struckAgainIsNew);
+    bool DiffersFromCodec(IToolSmfCodec& codec) const;
+    int ReadZR1File(const std::string& path);
+    int ReadZR1Image(const uint8_t* data, size_t size);
+    int MergeZr1Ties();
+    int ReadNativeFile(const std::string& path);
+    int ReadNativeImage(const uint8_t* data, size_t size);
+    int init(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    int makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices);
+    int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
+                                 int muteNotes);
+
+private:
+    // The song as it stood before a rebuild in place, put back when the
+    // rebuild fails.
+    struct CSongBackup;
+    std::unique_ptr<CSongBackup> BackupSong();
+    void RestoreSong(CSongBackup& backup);
+    int RebuildSong(IToolSmfCodec& codec, int fresh, int libraryVoices);
+    // The rebuild's steps (core/document/song_rebuild.cpp), sharing one pass.
+    struct CRebuildPass;
+    void ResetDeviceForDecodedClass(CRebuildPass& p);
+    void ClearSongInPlace(CRebuildPass& p);
+    void ResetTimingAndMarkers(CRebuildPass& p);
+    void TakeChannelEvents(CRebuildPass& p);
+    void TakeStreamPcmEvents(CRebuildPass& p);
+    void TakeSetupData(CRebuildPass& p);
+    void TakeGvScriptSet(CRebuildPass& p);
+    int AssignVoicesFromEvents(CRebuildPass& p);
+    void TakeDecodedVoicesAndWaves(CRebuildPass& p);
+    int CompactVoiceMap();
+    void BringDeviceUpToDate(CRebuildPass& p);
+    void ReserveStreamPcm(CRebuildPass& p);
+    int CheckVoicesAndVolume(CRebuildPass& p);
+    void KeepUsedBasicWaves();
+    void TakeContentsInfo(CRebuildPass& p);
+    int TakeTimingFigures(CRebuildPass& p);
+    // The reload's import steps with the rebuild in place.
+    int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
+    std::unique_ptr<IToolSmfCodec> DecodeImportImage(std::vector<uint8_t>& image, int reload);
+    void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
+    void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
+    void TakeLibraryBasicWaves();
+    void LightFirstPlayingChannel();
+    // The steps of the chip-mode-1/2 reader (core/document/song_import.cpp).
+    struct CSmfZr1Read;
+    CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);
+    void ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t track, uint64_t now);
+    void ReadSmfChannelMessage(CSmfZr1Read& r, size_t track, uint8_t status, uint64_t now);
+    void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
+    void TakeSmfLyricHeader(const std::string& text);
+    bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
+
+    CZR1Doc& m_doc;
+};

@@ -1,0 +1,168 @@
+// The tool SMF images of the document and its native song files (CSongImport).
+#include "core/document/song_import.h"
+
+#include "core/document/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/document/song_file_limit.h"
+#include "core/services/tool_smf_codec_services.h"
+#include "platform/file_bytes.h"
+#include "strings/string_ids.h"
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Item lists whose items are deleted however the build ends.
+struct ItemLists {
+    CMidiItemList items;
+    CMidiItemList pcmItems;
+    ItemLists() = default;
+    ItemLists(const ItemLists&) = delete;
+    ItemLists& operator=(const ItemLists&) = delete;
+    ~ItemLists()
+    {
+        items.DeleteAllItems();
+        pcmItems.DeleteAllItems();
+    }
+};
+
+constexpr uint32_t kFailRamOverflow = 0x80000001;
+constexpr uint32_t kFailProgramOnSounding = 0x80000002;
+
+// The message of a failed image write; the RAM total only when `total` is
+// given (the whole-song image).
+void ReportWriteFailure(uint32_t code, std::optional<uint32_t> total)
+{
+    const int mode = ZrMode();
+    if (code == kFailProgramOnSounding) {
+        AppMessageBox(msg::kProgramChangeOnSounding);
+        return;
+    }
+    if (!chip::IsZr35(mode)) return;
+    if (code == kFailRamOverflow) {
+        if (total)
+            AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nRamTotal : msg::kExportZ5nRamTotal, {*total});
+        else
+            AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nRam : msg::kExportZ5nRam);
+        return;
+    }
+    AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nFailed : msg::kExportZ5nFailed);
+}
+
+} // namespace
+
+int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices)
+{
+    std::optional<ScopedBusyDialog> busy;
+    try {
+        uint8_t block[CSetupData::kChannelBlockSize];
+        m_doc.m_setupData.BuildChannelBlock(block);
+        if (showBusy == 1) busy.emplace(2);
+        m_doc.FitGvNoteLength();
+
+        ItemLists lists;
+        if (!m_doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
+
+        if (checkPcmVoices == 1)
+            for (int i = 0; i < m_doc.m_voiceSlotCount; ++i) {
+                const CVoiceItem* voice = m_doc.m_vam.GetVoiceItem(i);
+                if (voice && !voice->IsDefault() && !m_doc.CheckPcmVoice(*voice)) return 0;
+            }
+
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
+        if (!codec) return 0;
+        m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
+        uint32_t result = 0;
+        if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
+            busy.reset();
+            ReportWriteFailure(result, codec->GetResult());
+            return 0;
+        }
+        m_doc.SetStmSize(*codec);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CSongImport::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3,
+                                          CByteStream& part4, int muteNotes)
+{
+    std::optional<ScopedBusyDialog> busy;
+    try {
+        uint8_t block[CSetupData::kChannelBlockSize];
+        m_doc.m_setupData.BuildChannelBlock(block);
+        busy.emplace(2);
+
+        ItemLists lists;
+        if (!m_doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, muteNotes)) return 0;
+
+        for (int i = 0; i < m_doc.m_voiceSlotCount; ++i) {
+            const CVoiceItem* voice = m_doc.m_vam.GetVoiceItem(i);
+            if (voice && !voice->IsDefault() && !m_doc.CheckPcmVoice(*voice)) return 0;
+        }
+
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
+        if (!codec) return 0;
+        m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
+        uint8_t parts[kChannels];
+        for (int ch = 0; ch < kChannels; ++ch) parts[ch] = static_cast<uint8_t>(m_doc.GetChannelPart(ch));
+        CByteStream image;
+        uint32_t result = 0;
+        if (codec->ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, parts, 1) != 1) {
+            busy.reset();
+            ReportWriteFailure(result, std::nullopt);
+            return 0;
+        }
+        CByteStream* streams[] = {&part1, &part2, &part3, &part4};
+        for (int part = 1; part <= 4; ++part) codec->GetPartImage(part, *streams[part - 1]);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CSongImport::ReadNativeFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadFileBytes(path, bytes, kMaxSongFileBytes)) {
+        App().MessageBoxText(kIdOk, "Can not read the file.\n- " + path, kMbOk | kMbIconExclamation, 0);
+        return 0;
+    }
+    return ReadNativeImage(bytes.data(), bytes.size());
+}
+
+int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
+{
+    if (size > static_cast<size_t>(INT_MAX)) return 0;
+    try {
+        ScopedBusyDialog busy(1);
+        std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
+        if (!codec) return 0;
+        codec->SetDensityWindow(static_cast<uint32_t>(App().GetProfileInt("Setting", "DensWidth", 500)));
+
+        CByteStream image(data, static_cast<int>(size));
+        uint32_t result = 0;
+        if (codec->ConvertFromZR3Native(image, &result, 1, 1) != 1) return 0;
+        if (!App().ReportImportResult(static_cast<int>(result))) return 0;
+
+        const int contentsClass = App().GetContentsClass();
+        if (contentsClass == contents::kClass4) {
+            CContentsInfo copy = codec->GetContentsInfo();
+            copy.SetContentsClass(0);
+            copy.SetContentsType(0xF0);
+            codec->GetContentsInfo() = copy;
+        }
+        if (!CheckContentsCodeType(*codec, ZrMode(), contentsClass)) return 0;
+
+        const int rebuilt = init(*codec, 1, 0);
+        m_doc.DropMissingBasicWaves(nullptr);
+        FinishLoadZR12();
+        return rebuilt;
+    } catch (...) {
+        return 0;
+    }
+}

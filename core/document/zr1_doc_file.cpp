@@ -1,0 +1,209 @@
+// Loading and saving the document by file kind.
+#include "core/document/zr1_doc.h"
+
+#include "core/services/app_services.h"
+#include "core/document/archive.h"
+#include "core/services/modes.h"
+#include "platform/atomic_file.h"
+#include "strings/string_ids.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Thrown by a store whose image build failed: the builder has said why.
+constexpr int kBuildFailed = 1;
+
+// The last four characters of a name, lower case ("" when shorter).
+std::string LastFour(const std::string& name)
+{
+    if (name.size() < 4) return {};
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail;
+}
+
+bool IsEmptyImage(const CByteStream* image) { return !image || image->GetSize() == 0; }
+
+// The message of a save that could not write its file; a batch run also
+// says which file and, when the system gave one, why.
+void ReportSaveError(const std::string& path = std::string(), int error = 0)
+{
+    const int mode = ZrMode();
+    if (!chip::IsZr35(mode)) return;
+    const int contentsClass = App().GetContentsClass();
+    AppMessageBox(contents::IsMelodyClass(contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream);
+    if (path.empty()) return;
+    std::string detail = path + ": ";
+    detail += error != 0 ? std::strerror(error) : "not written";
+    App().BatchDetail(detail);
+}
+
+COrvaBuildOptions SaveBuildOptions()
+{
+    COrvaBuildOptions options;
+    options.interactive = 1;
+    options.timebase = 1;
+    options.compress = 0;
+    options.dvxOption = 0;
+    return options;
+}
+
+} // namespace
+
+void CZR1Doc::Serialize(CArchive& archive)
+{
+    if (archive.IsLoading()) {
+        LoadArchive(archive);
+        return;
+    }
+
+    // A first image that is missing, or empty after an earlier failed build,
+    // is built now. When the build fails nothing is stored: an empty file
+    // would replace the song, and the document is not saved.
+    if (IsEmptyImage(m_images[0].get())) {
+        const int built = MakeOrvaImages(SaveBuildOptions());
+        if (!built || IsEmptyImage(m_images[0].get())) {
+            DeleteOutputImages();
+            throw kBuildFailed;
+        }
+    }
+    const CByteStream& image = *m_images[0];
+    archive.Bytes().assign(image.GetData(), image.GetData() + image.GetSize());
+    m_images[0].reset();
+    m_changeFlags = 2;
+}
+
+void CZR1Doc::LoadArchive(CArchive& archive)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        m_setupData.SetChannelBankMSB(ch, 255);
+        m_setupData.SetChannelBankLSB(ch, 255);
+        m_setupData.SetChannelProgram(ch, 255);
+        m_setupData.SetChannelVolume(ch, 255);
+    }
+    m_vam.ResetAll(0);
+    m_stmSlots.Reset();
+
+    const std::string ext = LastFour(archive.GetFilePath());
+    const std::vector<uint8_t>& bytes = archive.Bytes();
+    int kind = 0;
+    if (ext == ".mmf" || ext == ".tnf" || ext == ".mld") throw 0;
+    if (ext == ".zr1") {
+        if (!ReadZR1Image(bytes.data(), bytes.size())) {
+            if (m_loadMessages) AppMessageBox(msg::kOpenZr1SmfIllegalFormat);
+            throw 0;
+        }
+        m_events.Timing().SetTimebaseOption(4);
+        m_events.Timing().SetTimebaseMs(480);
+        kind = 4;
+    } else if (ext == ".mid") {
+        if (!LoadSmfImage(bytes)) throw 0;
+        m_events.Timing().SetTimebaseOption(24);
+        QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
+        m_events.Timing().SetTimebaseOption(4);
+        kind = 5;
+    } else if (ext == ".z3n" || ext == ".z5n") {
+        if (!ReadNativeImage(bytes.data(), bytes.size())) {
+            if (m_loadMessages) AppMessageBox(msg::kOpenFileIllegalFormat);
+            throw 0;
+        }
+        kind = ext == ".z3n" ? 6 : 7;
+    } else {
+        throw 0;
+    }
+
+    m_loadKind = kind;
+    // A chip-mode-1/2 song read from a Standard MIDI File keeps the file's
+    // ticks: its division stays the file's, or it would play at another
+    // speed and be written at another length.
+    if (!(kind == 5 && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);
+    if (chip::IsZr12(ZrMode())) m_events.Timing().SetTimebaseMs(m_events.Timing().GetTimebaseOption());
+    m_loading = 0;
+    // Rehearsal marks and the start point pass the marker checks now that
+    // the song is in: each moves to the song start and back to its tick.
+    for (int markKind = 1; markKind <= 8; ++markKind) {
+        const int tick = m_markerPoints[markKind];
+        if (tick == 0 || tick == -1) continue;
+        SetMarkerPoint(markKind, 0, 1);
+        SetMarkerPoint(markKind, tick, 1);
+    }
+    ValidateMidiList(0);
+    m_changeFlags = 2;
+}
+
+int CZR1Doc::OnSaveDocument(const std::string& path)
+{
+    const int mode = ZrMode();
+    const int contentsClass = App().GetContentsClass();
+    const bool tunlet = chip::IsZr35(mode) && contentsClass == contents::kClass4;
+    m_savedFiles.clear();
+
+    if (tunlet && !IsEditLocked()) {
+        if (!SaveTunletParts(path)) return 0;
+    } else {
+        const int flags = m_changeFlags;
+        CArchive archive(CArchive::store, path);
+        try {
+            Serialize(archive);
+        } catch (int) {
+            return 0;
+        } catch (...) {
+            ReportSaveError();
+            return 0;
+        }
+        const std::vector<uint8_t>& bytes = archive.Bytes();
+        errno = 0;
+        if (!platform::WriteFileAtomically(path, bytes.data(), bytes.size())) {
+            const int error = errno;
+            m_changeFlags = flags;
+            ReportSaveError(path, error);
+            return 0;
+        }
+        NoteSavedFile(path);
+        if (tunlet) AppLogMessage(msg::kLogSaveOrva, path);
+    }
+    SetPathName(path);
+    return 1;
+}
+
+int CZR1Doc::SaveTunletParts(const std::string& path)
+{
+    bool allEmpty = true;
+    for (const auto& image : m_images) allEmpty = allEmpty && IsEmptyImage(image.get());
+    if (allEmpty) {
+        const int built = MakeOrvaImages(SaveBuildOptions());
+        bool anyBytes = false;
+        for (const auto& image : m_images) anyBytes = anyBytes || !IsEmptyImage(image.get());
+        if (!built || !anyBytes) {
+            DeleteOutputImages();
+            return 0;
+        }
+    }
+    // A part's file name is made from the last four characters of the path,
+    // so a path of no more than four characters names no file.
+    if (path.size() <= 4) {
+        ReportSaveError();
+        return 0;
+    }
+    for (int part = 1; part <= kOutputImages; ++part) {
+        std::unique_ptr<CByteStream>& image = m_images[part - 1];
+        if (IsEmptyImage(image.get())) continue;
+        const std::string name =
+            part == 1 ? path
+                      : path.substr(0, path.size() - 4) + "_" + std::to_string(part) + path.substr(path.size() - 4);
+        AppLogMessage(msg::kLogSaveOrva, name);
+        errno = 0;
+        if (!platform::WriteFileAtomically(name, image->GetData(), static_cast<std::size_t>(image->GetSize()))) {
+            ReportSaveError(name, errno);
+            return 0;
+        }
+        NoteSavedFile(name);
+        image.reset();
+        m_changeFlags = 2;
+    }
+    return 1;
+}

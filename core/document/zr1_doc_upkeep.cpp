@@ -1,0 +1,350 @@
+// Upkeep of the event lists after edits and loads: validation, velocity
+// scaling, the stream-PCM pair messages and stream tracks, the GV channel
+// mark and the master volume in front of the first note.
+#include "core/document/zr1_doc.h"
+
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace {
+
+bool IsNoteOn(const CMidiEvent& e) { return e.m_length >= 2 && (e.GetByte(0) & 0xF0) == 0x90; }
+
+} // namespace
+
+int CZR1Doc::GetFMMMode() const
+{
+    return MainFrame().GetFMMMode();
+}
+
+// ---- validation ----
+
+void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels])
+{
+    std::optional<uint32_t> firstNote[kChannels];
+    uint32_t noteEnd[kChannels] = {};
+    const bool fmm = GetFMMMode() != 0;
+    CEventArray kept(events.GetSize());
+    std::vector<CMidiEvent*> dropped;
+    for (CMidiEvent* e : events) {
+        bool keep = true;
+        const int status = e->m_length ? e->GetByte(0) : 0;
+        const int ch = status & 0x0F;
+        const bool beforeFirstNote = !firstNote[ch] || e->m_tick <= *firstNote[ch];
+        if (fmm && e->GetMarkKind() != 0) {
+            SetMarkerPoint(e->GetMarkKind(), -1, 0);
+            keep = false;
+        } else if (IsNoteOn(*e)) {
+            if (!firstNote[ch]) firstNote[ch] = e->m_tick;
+            noteEnd[ch] = std::max(noteEnd[ch], e->GetEndTick());
+        } else if ((status & 0xF0) == 0xB0 && e->m_length >= 2) {
+            const int controller = e->GetByte(1);
+            if ((controller == 0 || controller == 7) && beforeFirstNote)
+                keep = false;
+            else
+                keep = controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11;
+        } else if ((status & 0xF0) == 0xC0 && e->m_length >= 2) {
+            const int program = e->GetByte(1);
+            if (fmm || beforeFirstNote || e->m_tick > latestEnd[ch] || e->m_tick < noteEnd[ch]) {
+                keep = false;
+            } else if (FindEntryByProgram(program) < 0) {
+                const int entry = FindFreeMelodyEntry(program);
+                keep = entry >= 0 && AssignVoiceZR12(entry, 0, program);
+            }
+        }
+        if (keep)
+            kept.Add(e);
+        else
+            dropped.push_back(e);
+    }
+    events = std::move(kept);
+    for (CMidiEvent* e : dropped) delete e;
+}
+
+int CZR1Doc::ValidateMidiList(int secondPass)
+{
+    (void)secondPass; // every caller runs the whole validation
+    if (m_loading) return 1;
+    SetupChannelVoices();
+    if (!chip::IsZr12(ZrMode())) return 1; // ZR-3/ZR-5 keep every event in its order
+
+    CEventArray events(100);
+    for (CMidiEvent* e : m_events.List()) events.Add(e);
+    m_events.List().clear();
+    // The array owns the events until the list takes them back.
+    struct GiveBack {
+        CEventArray& events;
+        CMidiEventList& list;
+        ~GiveBack()
+        {
+            for (CMidiEvent* e : events) list.push_back(e);
+        }
+    } giveBack{events, m_events.List()};
+
+    uint32_t latestEnd[kChannels];
+    CSongEvents::DropEmptyNotes(events, latestEnd);
+    // The second pass judges each event by the notes before it in time.
+    std::stable_sort(events.begin(), events.end(), MidiEventLess);
+    ValidateSecondPass(events, latestEnd);
+    ValidateSecondPass(events, latestEnd);
+    std::stable_sort(events.begin(), events.end(), MidiEventLess);
+    return 1;
+}
+
+// ---- velocities ----
+
+// The notes of the GV channel keep their velocities while GV plays them.
+int CZR1Doc::VelocitySkipChannel() const
+{
+    const CGvScriptSet& gv = GetGvScriptSet();
+    return App().IsGVOn() && gv.GetType() == 1 ? static_cast<int>(gv.GetChannel()) : -1;
+}
+
+int CZR1Doc::ScaleVelocity(int channel, int percent)
+{
+    try {
+        if (!m_events.ScaleVelocities(channel, percent, VelocitySkipChannel())) return 0;
+    } catch (...) {
+        return 0;
+    }
+    SetModified(0);
+    return 1;
+}
+
+int CZR1Doc::ApplyVelocityCurve(int channel, int curve)
+{
+    try {
+        if (!m_events.CurveVelocities(channel, curve, VelocitySkipChannel())) return 0;
+    } catch (...) {
+        return 0;
+    }
+    SetModified(0);
+    return 1;
+}
+
+// ---- stream-PCM pairs and tracks ----
+
+int CZR1Doc::AddStreamPcmPairEvent(int slotA, int slotB)
+{
+    try {
+        CMidiEventList& list = m_events.PcmList();
+        auto last = list.end();
+        bool exists = false;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const CMidiEvent& e = **it;
+            if (e.GetMarkKind() != 0) continue;
+            if (IsNoteOn(e)) {
+                const int slot = CStreamPcmSlots::SlotOfKey(e.GetByte(1));
+                if (slot == slotA || slot == slotB) break;
+                continue;
+            }
+            if (e.Classify() != kEventStmPair) continue;
+            last = it;
+            const int a = e.GetByte(8), b = e.GetByte(9);
+            if ((a == slotA && b == slotB) || (a == slotB && b == slotA)) exists = true;
+        }
+        if (exists) return 1;
+        const uint8_t bytes[] = {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08, 0x00,
+                                 static_cast<uint8_t>(slotA), static_cast<uint8_t>(slotB), 0xF7};
+        const uint32_t tick = last == list.end() ? 0 : (*last)->m_tick;
+        auto pair = std::make_unique<CMidiEvent>(tick, 0, static_cast<uint32_t>(sizeof bytes), bytes);
+        list.insert(last == list.end() ? list.begin() : std::next(last), pair.get());
+        pair.release();
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+int CZR1Doc::AllocateStreamTracks()
+{
+    const int reserve = m_setupData.GetStreamPcmSetting();
+    if (reserve != 0 && reserve != 1 && reserve != 2 && reserve != 255) return 1;
+
+    CMidiEventList& list = m_events.PcmList();
+    // The note a track plays, with its place in the walk (for equal starts).
+    struct TrackNote {
+        CMidiEventList::iterator it{};
+        long order = 0;
+        bool stereo = false;
+    };
+    // A track's note, or none. Not std::optional: g++ 12 at -O2 takes the
+    // payload of a disengaged optional here for uninitialised.
+    struct Track {
+        TrackNote note;
+        bool on = false;
+        explicit operator bool() const { return on; }
+        const TrackNote* operator->() const { return &note; }
+        Track& operator=(const TrackNote& n)
+        {
+            note = n;
+            on = true;
+            return *this;
+        }
+        void reset() { on = false; }
+    };
+    Track track1, track2;
+    bool used1 = false, used2 = false;
+    int pairA = -1, pairB = -1, joined = 0;
+    const int mode = ZrMode();
+
+    // Cuts a track's note at a tick; a note left without length leaves the
+    // list and the track.
+    auto cut = [&](Track& track, uint32_t tick) {
+        if (!track) return;
+        CMidiEvent* note = *track->it;
+        if (note->GetEndTick() > tick) note->SetEndTick(tick);
+        if (note->GetEndTick() <= note->m_tick) {
+            list.erase(track->it);
+            delete note;
+            track.reset();
+        }
+    };
+    auto ended = [](const Track& track, uint32_t tick) {
+        return !track || (*track->it)->GetEndTick() <= tick;
+    };
+
+    long order = 0;
+    for (auto it = list.begin(); it != list.end(); ++it, ++order) {
+        CMidiEvent* e = *it;
+        if (e->Classify() == kEventStmPair) {
+            pairA = e->GetByte(8);
+            pairB = e->GetByte(9);
+            joined = e->GetByte(7);
+            continue;
+        }
+        if (!IsNoteOn(*e)) continue;
+
+        const int slot = m_stmSlots.FindSlotByKey(e->GetByte(1));
+        const CWaveItem* wave = slot != CStreamPcmSlots::kNoSlot ? m_stmSlots.GetSlot(slot) : nullptr;
+        const bool found = wave && !wave->IsEmpty();
+        bool stereo = found && (wave->IsStereo() || (mode == chip::kZr3 && wave->GetPairSlot() != CWaveItem::kUnset));
+        if (slot != CStreamPcmSlots::kNoSlot && (slot == pairA || slot == pairB)) stereo = joined == 0;
+
+        const uint32_t start = e->m_tick;
+        const TrackNote self{it, order, stereo};
+        int track;
+        if (reserve == 1) {
+            cut(track1, start);
+            track = 1;
+        } else if (stereo) {
+            cut(track1, start);
+            cut(track2, start);
+            track = 1;
+            if (found) used2 = true;
+        } else if (!track1 || track1->stereo) {
+            cut(track1, start);
+            track = 1;
+        } else if (ended(track1, start)) {
+            track = 1;
+        } else if (ended(track2, start)) {
+            track = 2;
+        } else if (track1->order <= track2->order ? (*track1->it)->m_tick <= (*track2->it)->m_tick
+                                                  : (*track1->it)->m_tick < (*track2->it)->m_tick) {
+            cut(track1, start);
+            track = 1;
+        } else {
+            cut(track2, start);
+            track = 2;
+        }
+        e->SetStmTrack(track);
+        if (track == 1) {
+            track1 = self;
+            if (found) used1 = true;
+        } else {
+            track2 = self;
+            if (found) used2 = true;
+        }
+    }
+
+    if (reserve != 255) return 1;
+    if (used2) {
+        m_setupData.SetStreamPcmSetting(2);
+    } else if (used1) {
+        m_setupData.SetStreamPcmSetting(1);
+        for (CMidiEvent* e : list)
+            if (IsNoteOn(*e) && e->GetStmTrack() == 2) e->SetPlayFlag(0);
+    } else {
+        m_setupData.SetStreamPcmSetting(0);
+        for (CMidiEvent* e : list)
+            if (IsNoteOn(*e)) e->SetPlayFlag(0);
+        SetChannelHasPcmNotes(kChannels, 0);
+    }
+    return 1;
+}
+
+// ---- the GV channel mark and the start master volume ----
+
+int CZR1Doc::SetGvChannelMark(int channel, int on)
+{
+    const uint8_t status = static_cast<uint8_t>(0xB0 | (channel & 0x0F));
+    const uint8_t value = static_cast<uint8_t>(on);
+    bool rewritten = false;
+    auto volume = m_events.List().end();
+    for (auto it = m_events.List().begin(); it != m_events.List().end() && (*it)->m_tick == 0; ++it) {
+        CMidiEvent* e = *it;
+        const int kind = e->Classify();
+        if (kind == kEventGvChannelMark) {
+            e->GetData()[0] = status;
+            e->GetData()[2] = value;
+            rewritten = true;
+        } else if (kind == kEventMasterVolume && volume == m_events.List().end()) {
+            volume = it;
+        }
+    }
+    if (!rewritten) {
+        if (volume == m_events.List().end()) return 0;
+        const uint8_t bytes[] = {status, 0x38, value};
+        auto mark = std::make_unique<CMidiEvent>(0, 0, static_cast<uint32_t>(sizeof bytes), bytes);
+        m_events.List().insert(std::next(volume), mark.get());
+        mark.release();
+    }
+    m_setupData.SetGVChannel(on == 1 ? static_cast<uint8_t>(channel) : CSetupData::kUnset);
+    MainFrame().UpdateEventViews();
+    return 1;
+}
+
+int CZR1Doc::SetStartMasterVolume(int volume)
+{
+    const int contents = App().GetContentsClass();
+    if (contents::IsMelodyClass(contents)) return 1;
+
+    std::optional<uint32_t> first;
+    for (const CMidiEventList* list : {&m_events.List(), &m_events.PcmList()})
+        for (const CMidiEvent* e : *list)
+            if (IsNoteOn(*e) && (!first || e->m_tick < *first)) first = e->m_tick;
+    if (!first) return 0;
+
+    CMidiEvent* master = nullptr;
+    for (CMidiEvent* e : m_events.List()) {
+        if (e->m_tick > *first) {
+            if (!master || master->m_length <= 7) return 0;
+            master->GetData()[7] = static_cast<uint8_t>(volume);
+            return 1;
+        }
+        if (e->Classify() == kEventMasterVolume) master = e;
+    }
+    return 0;
+}
+
+int CZR1Doc::SetChannelHasPcmNotes(int channel, int flag)
+{
+    auto set = [&](int ch) {
+        m_noteFlagsPcm[ch] = flag;
+        if (!flag && !ChannelHasNotes(ch)) {
+            SetChannelLED(ch, 0);
+            SetChannelVS(ch, 0);
+        }
+    };
+    if (channel == kChannels) {
+        for (int ch = 0; ch < kChannels; ++ch) set(ch);
+    } else if (channel >= 0 && channel < kChannels) {
+        set(channel);
+    }
+    return 1;
+}

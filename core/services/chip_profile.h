@@ -1,0 +1,73 @@
+#pragma once
+
+// What a chip mode and a contents class mean to the program, in one place:
+// a table row per chip mode (`chip::Profile`) and per contents class
+// (`contents::ClassProfile`). Code that used to choose by the mode's number
+// asks the row instead, or switches on the row's named kinds; the numbers
+// themselves appear only in core/services/modes.h and in the tables of
+// core/services/chip_profile.cpp. tools/check-mode-numbers keeps it so.
+
+#include "core/services/modes.h"
+
+namespace chip {
+
+// How a chip mode's songs are kept: written in process as a ZR-1 or a
+// ZR-2 song, or through the converter libraries (ZR-3, ZR-5).
+enum class SongPath { kNone, kZr1, kZr2, kConverter };
+
+// The voice files of a chip mode, for its default voices at start-up and
+// for Voice Open: the ZR-1 voice table ("DefaultVoice.dat", ".zre"), the
+// ZR-2 FM voice list ("DefZR2FM.vzr"), or the voice sets of the chip family
+// ("DefZR3…", "DefZR5…", ".vz3", ".vz5").
+enum class VoiceFiles { kNone, kZr1Table, kZr2List, kVoiceSet };
+
+struct Profile {
+    int mode = 0;                // chip::kZr1 … chip::kZr5; 0 for a value that is no chip mode
+    SongPath songs = SongPath::kNone;
+    VoiceFiles voices = VoiceFiles::kNone;
+    int voiceSlots = 0;          // voice-assign-map entries a song of the mode uses
+    int usableChannels = 0;      // channels a song of the mode plays
+    int setupVoices = 0;         // setup-block rows
+    int loadChannelMask = 0;     // channels a load keeps
+    bool sixteenChannelMixer = false; // the mixer of 16 channels (else the ZR-1 mixer)
+    // Converter types (cnvtype::…) of the mode, -1 where the mode has none.
+    int smfConverter = -1;       // SMF import, reload, export and play output
+    int orvaConverter = -1;      // ORVA save of the classes without one of their own
+    int tunletConverter = -1;    // ORVA/Tunlet save and play (contents class 4)
+    int class5Converter = -1;    // ORVA save of contents class 5
+    int hardwareConverter = -1;  // hardware song image
+
+    bool IsKnown() const { return mode != 0; }
+    bool WritesInProcess() const { return songs == SongPath::kZr1 || songs == SongPath::kZr2; }
+    bool UsesConverters() const { return songs == SongPath::kConverter; }
+};
+
+// The row of a chip mode; a value that is no chip mode gets the empty row
+// (mode 0, nothing known, no converters).
+const Profile& ProfileOf(int mode);
+
+} // namespace chip
+
+namespace contents {
+
+// The kind of file a contents class saves its songs as.
+enum class OutputKind { kOrva, kTunlet, kMelody };
+
+struct ClassProfile {
+    int contentsClass = 0;       // contents::kClass1 … kClass9; 0 for a value that is none of them
+    OutputKind output = OutputKind::kOrva; // ".mmf", ".tnf" or ".mld"
+    // The ORVA save of the class: the save dialog's ORVA panel, the log entry
+    // "ORVA saved" and the failure message of an illegal stream.
+    bool orvaSave = false;
+    // The ORVA panel's Compress and DVX choices count for this class.
+    bool orvaPanelOptions = false;
+    // Sequence step of a save, in ms, before the panel changes it.
+    int saveTimebaseMs = 20;
+
+    bool IsKnown() const { return contentsClass != 0; }
+};
+
+// The row of a contents class; a value outside 1 to 9 gets the empty row.
+const ClassProfile& ClassProfileOf(int contentsClass);
+
+} // namespace contents

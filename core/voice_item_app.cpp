@@ -1,9 +1,0 @@
-// The one member of the voice item that asks the application; kept apart so
-// that the converter libraries compile the rest without the application.
-#include "core/app_services.h"
-#include "core/voice_item.h"
-
-bool CVoiceItem::IsUserVoice() const
-{
-    return IsUserVoice(App().GetZRMode(), App().GetContentsClass());
-}
