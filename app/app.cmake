@@ -38,7 +38,7 @@ target_link_libraries(sq_app PUBLIC sq_app_base)
 # and its neighbours in sq_app, app/batch/ in the program without windows).
 # Its objects are compiled once, without Qt, and go into both.
 sq_app_take_sources(_sq_app_shell_sources
-  app_board app_device app_startup device_play_images document_shell kwt_app kwt_app_export_commands
+  app_board app_device app_file_commands app_startup device_play_images document_shell kwt_app kwt_app_export_commands
   kwt_app_file_commands kwt_app_messages kwt_app_mode_switch kwt_app_modes kwt_app_reports kwt_app_services
   kwt_app_startup program_services voice_lookup_exports)
 add_library(sq_app_shell OBJECT ${_sq_app_shell_sources})

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_device.h"
+#include "app/app_file_commands.h"
 #include "app/app_startup.h"
 #include "app/command_line.h"
 #include "app/command_map.h"
@@ -417,37 +418,54 @@ public:
     CCommandMap& Commands() override { return m_commands; }
 
     // --- File commands (New, Open, Import from SMF, Save, Save As, Close,
-    // Reload from SMF) and their update handlers
-    void OnFileNew();
-    void OnFileOpen();
-    void OnFileImportSmf();
-    void OnFileSave();
-    void OnFileSaveAs();
-    void OnFileClose();
-    void OnFileReloadSmf();
-    void OnUpdateFileOpen(CCmdUI& ui);
-    void OnUpdateFileImportSmf(CCmdUI& ui);
-    void OnUpdateFileSave(CCmdUI& ui);
-    void OnUpdateFileSaveAs(CCmdUI& ui);
-    void OnUpdateFileReloadSmf(CCmdUI& ui);
+    // Reload from SMF) and their update handlers: the file-command part
+    // (app/app_file_commands.h) the application owns; the names below
+    // forward to it.
+    CAppFileCommands& FileCommands() { return m_fileCommands; }
+    void OnFileNew() { m_fileCommands.OnFileNew(); }
+    void OnFileOpen() { m_fileCommands.OnFileOpen(); }
+    void OnFileImportSmf() { m_fileCommands.OnFileImportSmf(); }
+    void OnFileSave() { m_fileCommands.OnFileSave(); }
+    void OnFileSaveAs() { m_fileCommands.OnFileSaveAs(); }
+    void OnFileClose() { m_fileCommands.OnFileClose(); }
+    void OnFileReloadSmf() { m_fileCommands.OnFileReloadSmf(); }
+    void OnUpdateFileOpen(CCmdUI& ui) { m_fileCommands.OnUpdateFileOpen(ui); }
+    void OnUpdateFileImportSmf(CCmdUI& ui) { m_fileCommands.OnUpdateFileImportSmf(ui); }
+    void OnUpdateFileSave(CCmdUI& ui) { m_fileCommands.OnUpdateFileSave(ui); }
+    void OnUpdateFileSaveAs(CCmdUI& ui) { m_fileCommands.OnUpdateFileSaveAs(ui); }
+    void OnUpdateFileReloadSmf(CCmdUI& ui) { m_fileCommands.OnUpdateFileReloadSmf(ui); }
     // Save and Save As of the chip mode; true only when the song was written.
-    bool SaveDocument();
-    bool SaveDocumentAsDialog();
-    bool SaveZr1Song();
-    bool SaveZr2Song();
-    bool SaveOrvaSong();
-    bool SaveAsZr1Song();
-    bool SaveAsZr2Song();
+    bool SaveDocument() { return m_fileCommands.SaveDocument(); }
+    bool SaveDocumentAsDialog() { return m_fileCommands.SaveDocumentAsDialog(); }
+    bool SaveZr1Song() { return m_fileCommands.SaveZr1Song(); }
+    bool SaveZr2Song() { return m_fileCommands.SaveZr2Song(); }
+    bool SaveOrvaSong() { return m_fileCommands.SaveOrvaSong(); }
+    bool SaveAsZr1Song() { return m_fileCommands.SaveAsZr1Song(); }
+    bool SaveAsZr2Song() { return m_fileCommands.SaveAsZr2Song(); }
     // The Save As dialog of a ZR-1 or ZR-2 song, asked until a name is saved
     // or the user cancels; comment is the panel's size line.
-    bool AskNameAndSaveZr12(const std::string& comment);
-    bool SaveAsOutputFile();
+    bool AskNameAndSaveZr12(const std::string& comment) { return m_fileCommands.AskNameAndSaveZr12(comment); }
+    bool SaveAsOutputFile() { return m_fileCommands.SaveAsOutputFile(); }
     // Has the document store itself to the path; true after writing. With
     // checkBoard the evaluation board is asked afterwards and its silence
     // ends the program (the file is written by then).
-    bool SaveDocumentAs(const std::string& path, bool checkBoard = true);
+    bool SaveDocumentAs(const std::string& path, bool checkBoard = true) { return m_fileCommands.SaveDocumentAs(path, checkBoard); }
     // Without a serial link, or when the board answers, true.
-    bool CheckBoardLink();
+    bool CheckBoardLink() { return m_fileCommands.CheckBoardLink(); }
+    // The save after a device failure skips the board check.
+    bool SkipsBoardCheck() const { return m_bSkipBoardCheck; }
+    // Messages shown (in a batch run, printed) so far.
+    unsigned GetMessagesShown() const { return m_messagesShown; }
+    // A file dialog of the commands (false when cancelled, and in a batch
+    // run, which asks nobody); dirKind is the default folder's kind, -1 for
+    // none.
+    bool AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path,
+                     const std::string& comment = std::string(), CFileDialogPanel* panel = nullptr);
+    // The same with an option panel below the file list (the windowed
+    // program's; a program without windows asks nobody): what the panel
+    // held after OK is in values.
+    bool AskFileNameWithPanel(FilePanel panel, FilePanelValues& values, bool save, int extId, int filterId, int dirKind,
+                              std::string& path);
     // Board play (the transport with the board as target; app/app_board.cpp).
     // Each answers 0 without a serial link; start, stop and rewind also
     // need a song image on the board. The upload builds the document's ZR-1
@@ -470,11 +488,11 @@ public:
     CMidiThruLink& GetMidiThru() { return m_midiThru; }
     // The output kind of the contents class: "mld" (1, 6, 7), "tnf" (4) or
     // "mmf", and the string id of its file filter.
-    std::string GetOutputExtension() const;
-    int GetOutputFilterId() const;
+    std::string GetOutputExtension() const { return m_fileCommands.GetOutputExtension(); }
+    int GetOutputFilterId() const { return m_fileCommands.GetOutputFilterId(); }
     // The converter type the Open (open true) or Save update handlers probe
     // in chip modes 3 and 5; -1 when the item is disabled.
-    int GetFileProbeType(bool open) const;
+    int GetFileProbeType(bool open) const { return m_fileCommands.GetFileProbeType(open); }
 
     // --- Export and import commands
     bool OnFileExportZr1();
@@ -490,7 +508,7 @@ public:
     // reason set when the conversion failed (empty when no image was made).
     bool BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason);
     // The ZR-1 image's size (0 on failure) with the song's setup block.
-    int BuildDocumentZr1Image(std::string& reason);
+    int BuildDocumentZr1Image(std::string& reason) { return m_fileCommands.BuildDocumentZr1Image(reason); }
 
     // --- Voice file commands (Voice Open, Voice Save, Import Voice List)
     void OnFileVoiceOpen();
@@ -613,7 +631,7 @@ private:
     // The work of RunBusy, on a worker thread while a busy dialog shows.
     void RunBusyWork(const std::function<void()>& work);
     void BuildCommands();
-    void BuildFileCommands();
+    void BuildFileCommands() { m_fileCommands.Register(m_commands); }
     void BuildVoiceCommands();
     bool SaveVoiceSetFile(bool zr5);
     bool WriteVoiceFile(const std::string& path, const CByteStream& image);
@@ -621,18 +639,11 @@ private:
     // File commands.
     // A box's text on standard error, one line per message.
     void BatchMessage(const std::string& text) const;
-    bool SaveAsOrFail(const std::string& path);
     bool WriteExportFile(const std::string& path, const void* data, std::size_t size);
-    bool AskFileName(bool save, int extId, int filterId, int dirKind, std::string& path,
-                     const std::string& comment = std::string(), CFileDialogPanel* panel = nullptr);
-    // The same with an option panel below the file list (the windowed
-    // program's; a program without windows asks nobody): what the panel
-    // held after OK is in values.
-    bool AskFileNameWithPanel(FilePanel panel, FilePanelValues& values, bool save, int extId, int filterId, int dirKind,
-                              std::string& path);
-    bool CreateDocumentFrom(const std::string& path, int how, int a, int b);
-    void RefreshAfterLoad();
     std::unique_ptr<IDocumentFileOps> m_docOps;
+    // The file-command part holds no state; declared before the song and
+    // the frame, it outlives both.
+    CAppFileCommands m_fileCommands{*this};
     // Shared pointers: their deleter is the window side's, so that the
     // files without the toolkit can destroy the list.
     std::vector<std::shared_ptr<CBusyDlg>> m_busyDialogs;
