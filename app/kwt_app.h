@@ -2,6 +2,7 @@
 #include "app/app_device.h"
 #include "app/app_file_commands.h"
 #include "app/app_startup.h"
+#include "app/app_voice_commands.h"
 #include "app/command_line.h"
 #include "app/command_map.h"
 #include "app/file_command_paths.h"
@@ -510,27 +511,28 @@ public:
     // The ZR-1 image's size (0 on failure) with the song's setup block.
     int BuildDocumentZr1Image(std::string& reason) { return m_fileCommands.BuildDocumentZr1Image(reason); }
 
-    // --- Voice file commands (Voice Open, Voice Save, Import Voice List)
-    void OnFileVoiceOpen();
-    void OnFileVoiceSave();
-    void OnFileImportVoiceList();
+    // --- Voice file commands (Voice Open, Voice Save, Import Voice List):
+    // the application's owned part (app/app_voice_commands.h).
+    CAppVoiceCommands& VoiceCommands() { return m_voiceCommands; }
+    void OnFileVoiceOpen() { m_voiceCommands.OnFileVoiceOpen(); }
+    void OnFileVoiceSave() { m_voiceCommands.OnFileVoiceSave(); }
+    void OnFileImportVoiceList() { m_voiceCommands.OnFileImportVoiceList(); }
     // Enabled while nothing plays.
-    void OnUpdateWhenStopped(CCmdUI& ui);
-    // The read mode of a chosen ZR-3/ZR-5 voice file by contents class and
-    // maker.
-    int GetVoiceLoadKind() const;
-    bool LoadZr1VoiceFile();
-    bool LoadZr2VoiceFile();
-    bool LoadVoiceSetFile(int loadKind);
+    void OnUpdateWhenStopped(CCmdUI& ui) { m_voiceCommands.OnUpdateWhenStopped(ui); }
+    int GetVoiceLoadKind() const { return m_voiceCommands.GetVoiceLoadKind(); }
+    bool LoadZr1VoiceFile() { return m_voiceCommands.LoadZr1VoiceFile(); }
+    bool LoadZr2VoiceFile() { return m_voiceCommands.LoadZr2VoiceFile(); }
+    bool LoadVoiceSetFile(int loadKind) { return m_voiceCommands.LoadVoiceSetFile(loadKind); }
     // The Voice Save of the chip mode; true only when the file was written.
-    bool SaveVoiceFileOfMode();
-    bool SaveZr1VoiceFile();
-    bool SaveZr2VoiceFile();
-    bool SaveZr3VoiceFile();
-    bool SaveZr5VoiceFile();
-    // The voices of the checked banks of a ZR-2 voice list into the voice
-    // set: melody banks at bank MSB 124, drum kits at 125.
-    void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks);
+    bool SaveVoiceFileOfMode() { return m_voiceCommands.SaveVoiceFileOfMode(); }
+    bool SaveZr1VoiceFile() { return m_voiceCommands.SaveZr1VoiceFile(); }
+    bool SaveZr2VoiceFile() { return m_voiceCommands.SaveZr2VoiceFile(); }
+    bool SaveZr3VoiceFile() { return m_voiceCommands.SaveZr3VoiceFile(); }
+    bool SaveZr5VoiceFile() { return m_voiceCommands.SaveZr5VoiceFile(); }
+    void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks)
+    {
+        m_voiceCommands.ImportZr2Voices(list, banks);
+    }
 
     // --- Application commands: About, the websites, Transpose, Preference,
     // Crestcheck and Direct Play (kwt_app_commands.cpp)
@@ -632,9 +634,13 @@ private:
     void RunBusyWork(const std::function<void()>& work);
     void BuildCommands();
     void BuildFileCommands() { m_fileCommands.Register(m_commands); }
-    void BuildVoiceCommands();
-    bool SaveVoiceSetFile(bool zr5);
-    bool WriteVoiceFile(const std::string& path, const CByteStream& image);
+    void BuildVoiceCommands() { m_voiceCommands.BuildCommands(); }
+    // The voice commands ask for file names and the texts of names as the
+    // application's own commands do. Declared before the members it works
+    // on, so it goes after them: the voice library's save seam stays valid
+    // while they go.
+    friend class CAppVoiceCommands;
+    CAppVoiceCommands m_voiceCommands{*this};
 
     // File commands.
     // A box's text on standard error, one line per message.

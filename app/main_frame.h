@@ -3,6 +3,7 @@
 #include "app/device_play_images.h"
 #include "app/editor_host.h"
 #include "app/editor_window.h"
+#include "app/frame_bars.h"
 #include "app/frame_device_send.h"
 #include "app/frame_transport.h"
 #include "app/frame_volume_bar.h"
@@ -46,7 +47,6 @@ class CReportBar;
 class CZr5sControlBar;
 class CVolumeBar;
 class QLineEdit;
-class QTimer;
 class CPlaybackDocument;
 class QLabel;
 class QMdiArea;
@@ -76,11 +76,6 @@ public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
 };
-
-// The dialog bars, by template id, in the order the frame creates them.
-enum class DialogBar { kControl, kReport, kVolume, kDensityReport, kZr5sControl, kLedMtr, kPreference, kGv, kContentsInfo, kCount };
-constexpr int kDialogBarCount = int(DialogBar::kCount);
-int DialogBarTemplateId(DialogBar bar);
 
 // The program's one MDI frame: toolbar, status bar and dialog bars, the
 // playback engine, one pointer per kind of editor window, the refresh
@@ -193,25 +188,26 @@ public:
     void LoadVolumeBar(int useDefaults) override { m_volume->LoadVolumeBar(useDefaults); }
     // The volume bar's preset name.
     const std::string& GetVolumePreset() const override { return m_volume->GetVolumePreset(); }
-    void UpdateReportBar() override;
-    void UpdateDensityReportBar() override;
     // --- The report, density report, LED/MTR and contents-information bars
-    // (app/main_frame_bars.cpp).
-    CReportBar* GetReportBar() const { return m_reportBar; }
-    CLedMtrBar* GetLedMtrBar() const { return m_ledMtrBar; }
-    CContentsInfoBar* GetContentsInfoBar() const { return m_contentsInfoBar; }
-    CBlinkEdit* GetDensityEdit(int id) const; // 2701, 2702, 2703
-    QLineEdit* GetDensityStmEdit() const { return m_densityStm; }
+    // and the bars' view toggles: the frame's owned part (app/frame_bars.h).
+    CFrameBars& Bars() { return *m_dialogBars; }
+    void UpdateReportBar() override { m_dialogBars->UpdateReportBar(); }
+    void UpdateDensityReportBar() override { m_dialogBars->UpdateDensityReportBar(); }
+    CReportBar* GetReportBar() const { return m_dialogBars->GetReportBar(); }
+    CLedMtrBar* GetLedMtrBar() const { return m_dialogBars->GetLedMtrBar(); }
+    CContentsInfoBar* GetContentsInfoBar() const { return m_dialogBars->GetContentsInfoBar(); }
+    CBlinkEdit* GetDensityEdit(int id) const { return m_dialogBars->GetDensityEdit(id); } // 2701, 2702, 2703
+    QLineEdit* GetDensityStmEdit() const { return m_dialogBars->GetDensityStmEdit(); }
     // The report bar's blink: one tick of its 500 ms timer, and whether the
     // timer runs.
-    void OnReportBarTimer();
-    bool IsReportBlinkTimerRunning() const;
-    bool IsReportBlinking() const { return m_bReportBlinking; }
-    void BlinkReportBar(bool phase);
-    void UpdateLedMtrBar();
-    void UpdateContentsInfoBar();
-    void OnContentsInfoBarClick();
-    void OnLedMtrBarBlink();
+    void OnReportBarTimer() { m_dialogBars->OnReportBarTimer(); }
+    bool IsReportBlinkTimerRunning() const { return m_dialogBars->IsReportBlinkTimerRunning(); }
+    bool IsReportBlinking() const { return m_dialogBars->IsReportBlinking(); }
+    void BlinkReportBar(bool phase) { m_dialogBars->BlinkReportBar(phase); }
+    void UpdateLedMtrBar() { m_dialogBars->UpdateLedMtrBar(); }
+    void UpdateContentsInfoBar() { m_dialogBars->UpdateContentsInfoBar(); }
+    void OnContentsInfoBarClick() { m_dialogBars->OnContentsInfoBarClick(); }
+    void OnLedMtrBarBlink() { m_dialogBars->OnLedMtrBarBlink(); }
     // --- The preference, GV and ZR-5S control bars: the working chip mode,
     // the mode setting, the handset type and the GV switch, and the device's
     // DVX switch and equaliser (app/main_frame_preference.cpp).
@@ -473,7 +469,6 @@ private:
     // The other bars' panels, and their view toggles.
     void CreateBarPanel(DialogBar bar, QWidget* panel);
     void BuildBarCommands();
-    void StopReportBlinkTimer();
     void CreatePreferencePanels(DialogBar bar, QWidget* panel);
     void AddZr5sViewItem();
 
@@ -501,6 +496,9 @@ private:
     std::unique_ptr<CFrameTransport> m_transport;
     std::unique_ptr<CFrameDeviceSend> m_deviceSend;
     std::unique_ptr<CFrameVolumeBar> m_volume;
+    // The report, density report, LED/MTR and contents-information bars.
+    // A member, so it goes before the frame's widgets it points at.
+    std::unique_ptr<CFrameBars> m_dialogBars = std::make_unique<CFrameBars>(*this, m_app);
     IUndoHistory* m_docHistory = nullptr;
     IUndoHistory* m_vamUndo = nullptr;
     // The undo stack of voice-assign-map edits, and the two histories as the
@@ -520,10 +518,7 @@ private:
     EditorHostDialogs m_hostDialogs;
 
 
-    // The other bars.
-    CReportBar* m_reportBar = nullptr;
-    CLedMtrBar* m_ledMtrBar = nullptr;
-    CContentsInfoBar* m_contentsInfoBar = nullptr;
+    // The preference, GV and ZR-5S control bars.
     CPreferenceBar* m_preferenceBar = nullptr;
     CGvBar* m_gvBar = nullptr;
     CZr5sControlBar* m_zr5sBar = nullptr;
@@ -534,10 +529,5 @@ private:
     bool m_bZr5sBarInUse = false;
     int m_prefByte1 = 0;
     int m_prefByte2 = 0;
-    std::array<CBlinkEdit*, 3> m_densityEdits{};
-    QLineEdit* m_densityStm = nullptr;
-    QTimer* m_reportTimer = nullptr;
-    bool m_bReportBlinking = false;
-    bool m_bReportBlinkPhase = false;
     std::unique_ptr<CDevicePlayImages> m_playImages;
 };

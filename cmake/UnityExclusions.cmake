@@ -5,7 +5,6 @@
 # a redefinition in a "unity_*.cxx" file.
 set(_sq_unity_alone
   app/kwt_app_file_commands.cpp
-  app/kwt_app_voice_commands.cpp
   app/main_frame_preference.cpp
   app/tests/preference_dlg_test.cpp
   converters/orva_tunlet/library/tests/orva_tunlet_zr3_convert_test.cpp

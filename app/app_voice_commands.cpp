@@ -1,0 +1,334 @@
+// The File menu's voice commands: Voice Open, Voice Save and Import Voice
+// List (ZR-2), in the voice file format of the working chip mode; the
+// application's owned part.
+#include "app/app_voice_commands.h"
+
+#include "app/kwt_app.h"
+
+#include "app/busy_cursor.h"
+#include "app/command_ids.h"
+#include "app/file_command_paths.h"
+#include "app/import_vzr_file_dlg.h"
+#include "app/main_frame.h"
+#include "core/chunks/byte_stream.h"
+#include "core/services/device_services.h"
+#include "core/services/modes.h"
+#include "core/chunks/named_block.h"
+#include "core/voices/voice_item.h"
+#include "core/voices/voice_list_conversion.h"
+#include "core/voices/voice_set.h"
+#include "core/voices/zr2_fm_voice.h"
+#include "formats/zr1_voice_table.h"
+#include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
+#include "strings/string_ids.h"
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kVoiceCommandsDir = 3;
+
+// Target keys of imported ZR-2 voices.
+constexpr unsigned kVoiceImportMelodyMsb = 124;
+constexpr unsigned kVoiceImportDrumMsb = 125;
+constexpr unsigned kVoiceImportFirstDrumNote = 13;
+constexpr unsigned kVoiceImportLastDrumNote = 91;
+constexpr unsigned kVoiceImportFirstDrumBank = 128;
+
+// The basic waveform slots the library keeps.
+constexpr int kVoiceLibraryBasicWaveSlots[] = {15, 23, 31};
+
+bool VoiceImportHasNineDrumBanks(int contentsClass)
+{
+    return contentsClass == contents::kClass4 || contentsClass == contents::kClass6;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CAppVoiceCommands::BuildCommands()
+{
+    m_app.Commands().On(cmd::kFileVoiceOpen, [this] { OnFileVoiceOpen(); });
+    m_app.Commands().OnUpdate(cmd::kFileVoiceOpen, [this](CCmdUI& ui) { OnUpdateWhenStopped(ui); });
+    m_app.Commands().On(cmd::kFileVoiceSave, [this] { OnFileVoiceSave(); });
+    m_app.Commands().OnUpdate(cmd::kFileVoiceSave, [this](CCmdUI& ui) { OnUpdateWhenStopped(ui); });
+    m_app.Commands().On(cmd::kFileImportVoiceList, [this] { OnFileImportVoiceList(); });
+    m_app.Commands().OnUpdate(cmd::kFileImportVoiceList, [this](CCmdUI& ui) { OnUpdateWhenStopped(ui); });
+    m_app.Commands().OnUpdate(cmd::kAppAbout, [this](CCmdUI& ui) { OnUpdateWhenStopped(ui); });
+
+    // The save of a changed voice library (at shutdown and wherever the
+    // library is about to be replaced) is the chip mode's Voice Save.
+    m_app.GetSeams().saveVoiceLibrary = [this] { SaveVoiceFileOfMode(); };
+}
+
+void CAppVoiceCommands::OnUpdateWhenStopped(CCmdUI& ui)
+{
+    ui.Enable(!Frame() || Frame()->IsStopped());
+}
+
+int CAppVoiceCommands::GetVoiceLoadKind() const
+{
+    switch (m_app.GetContentsClass()) {
+    case contents::kClass1:
+    case contents::kClass7: return m_app.GetMakerID() == 5 ? 4 : 0;
+    case contents::kClass4:
+    case contents::kClass6: return 2;
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Voice Open
+
+void CAppVoiceCommands::OnFileVoiceOpen()
+{
+    switch (m_app.GetChipProfile().voices) {
+    case chip::VoiceFiles::kZr1Table: LoadZr1VoiceFile(); break;
+    case chip::VoiceFiles::kZr2List: LoadZr2VoiceFile(); break;
+    case chip::VoiceFiles::kVoiceSet: LoadVoiceSetFile(GetVoiceLoadKind()); break;
+    case chip::VoiceFiles::kNone: break;
+    }
+    if (Frame()) {
+        Frame()->UpdateControlBar();
+        Frame()->UpdateReportBar();
+        Frame()->UpdateEventViews();
+        Frame()->UpdateVoiceViews();
+    }
+}
+
+bool CAppVoiceCommands::LoadZr1VoiceFile()
+{
+    std::string path;
+    if (!m_app.AskFileName(false, str::kExtZre, str::kFilterZre, kVoiceCommandsDir, path)) return false;
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadFileBytes(path, bytes)) return false;
+    // A stream counts its bytes in an int; a file beyond that is no table.
+    if (bytes.size() > std::size_t(INT_MAX)) {
+        m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
+        return false;
+    }
+    CByteStream stream(bytes.data(), int(bytes.size()));
+    // The table is parsed into a copy of bank 1 and taken over whole, so a
+    // file that does not parse leaves the user's bank 1 as it was.
+    try {
+        ReadZr1VoiceTable(Library().GetZR1Bank1(), stream);
+    } catch (...) {
+        m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
+        return false;
+    }
+    return true;
+}
+
+bool CAppVoiceCommands::LoadZr2VoiceFile()
+{
+    std::string path;
+    if (!m_app.AskFileName(false, str::kExtVzr, str::kFilterVzr, kVoiceCommandsDir, path)) return false;
+    // Read aside: a file that fails to read leaves the list as it was.
+    CZR2FmVoiceList list;
+    if (!list.ReadFile(path)) return false;
+    Library().ReplaceZR2List(list);
+    return true;
+}
+
+bool CAppVoiceCommands::LoadVoiceSetFile(int loadKind)
+{
+    if (Library().IsModified() == 1 && m_app.AppMessageBox(msg::kSaveVoiceListFirst) == kIdYes) SaveVoiceFileOfMode();
+
+    const bool zr5 = m_app.GetZRMode() == chip::kZr5;
+    std::string path;
+    if (!m_app.AskFileName(false, zr5 ? str::kExtVz5 : str::kExtVz3, zr5 ? str::kFilterVz3Vz5 : str::kFilterVz3,
+                           kVoiceCommandsDir, path))
+        return false;
+
+    // The installation's default set and the chosen file over it are read
+    // into a set of their own: the library changes only when both read.
+    auto set = std::make_unique<CVoiceSet>();
+    set->Reset(0);
+    int result = CVoiceLibrary::LoadDefaultVoiceSet(*set, m_app.GetZRMode());
+    if (result) {
+        if (!zr5) {
+            result = set->ReadVz3(path, loadKind);
+        } else if (EndsWithNoCase(path, ".vz3")) {
+            result = set->ReadVz3(path, loadKind == 2 ? 3 : loadKind);
+        } else if (EndsWithNoCase(path, ".vz5")) {
+            result = set->ReadVz5(path, loadKind);
+        } else {
+            result = 0;
+        }
+    }
+    if (result != 1) {
+        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        return false;
+    }
+
+    for (int slot : kVoiceLibraryBasicWaveSlots) {
+        if (const CNamedBlock* block = set->GetBasicWave(slot)) {
+            Library().SetBasicWave(slot, *block);
+        } else if (Library().GetBasicWave(slot)) {
+            Device().SendDeleteWaveTableData(slot);
+            Library().DeleteBasicWave(slot);
+        }
+    }
+    Library().ReplaceVoiceSet(*set);
+    m_app.AppLogMessage(msg::kLogOpenVoice, path);
+    Library().SetModified(0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Voice Save
+
+void CAppVoiceCommands::OnFileVoiceSave()
+{
+    SaveVoiceFileOfMode();
+    if (Frame()) Frame()->UpdateControlBar();
+}
+
+bool CAppVoiceCommands::SaveVoiceFileOfMode()
+{
+    switch (m_app.GetZRMode()) {
+    case chip::kZr1: return SaveZr1VoiceFile();
+    case chip::kZr2: return SaveZr2VoiceFile();
+    case chip::kZr3: return SaveZr3VoiceFile();
+    case chip::kZr5: return SaveZr5VoiceFile();
+    default: return false;
+    }
+}
+
+bool CAppVoiceCommands::WriteVoiceFile(const std::string& path, const CByteStream& image)
+{
+    // A complete temporary file replaces the target, so a failed write
+    // leaves the old voice file whole.
+    if (!platform::WriteFileAtomically(path, image.GetData(), std::size_t(image.GetSize()))) {
+        m_app.AppMessageBox(msg::kSaveVoiceIllegalBank);
+        return false;
+    }
+    return true;
+}
+
+bool CAppVoiceCommands::SaveZr1VoiceFile()
+{
+    std::string path;
+    if (!m_app.AskFileName(true, str::kExtZre, str::kFilterZre, kVoiceCommandsDir, path)) {
+        m_app.SetSaveCancelled(true);
+        return false;
+    }
+    const CFmVoiceBank& bank = Library().GetZR1Bank1();
+    CByteStream image;
+    WriteZr1VoiceTable(bank, bank.GetBankByte(), image);
+    return WriteVoiceFile(path, image);
+}
+
+bool CAppVoiceCommands::SaveZr2VoiceFile()
+{
+    std::string path;
+    if (!m_app.AskFileName(true, str::kExtVzr, str::kFilterVzr, kVoiceCommandsDir, path)) {
+        m_app.SetSaveCancelled(true);
+        return false;
+    }
+    CByteStream image;
+    Library().WriteZR2(image);
+    return WriteVoiceFile(path, image);
+}
+
+bool CAppVoiceCommands::SaveZr3VoiceFile()
+{
+    return SaveVoiceSetFile(false);
+}
+
+bool CAppVoiceCommands::SaveZr5VoiceFile()
+{
+    return SaveVoiceSetFile(true);
+}
+
+bool CAppVoiceCommands::SaveVoiceSetFile(bool zr5)
+{
+    std::string path;
+    if (!m_app.AskFileName(true, zr5 ? str::kExtVz5 : str::kExtVz3, zr5 ? str::kFilterVz5OrVz3 : str::kFilterVz3,
+                           kVoiceCommandsDir, path)) {
+        m_app.SetSaveCancelled(true);
+        return false;
+    }
+    if (const int fault = SaveNameFault(path)) {
+        m_app.AppMessageBox(fault);
+        return false;
+    }
+    CByteStream image;
+    uint32_t report = 0;
+    const bool asVz3 = !zr5 || EndsWithNoCase(path, "." + m_app.LoadString(str::kExtVz3));
+    if (!zr5) Library().WriteVz3(image, nullptr);
+    else if (asVz3) Library().WriteVz3(image, &report);
+    else Library().WriteVz5(image);
+    if (zr5 && asVz3) ReportVoiceImportAdjustments(report);
+    if (!WriteVoiceFile(path, image)) return false;
+    Library().SetModified(0);
+    m_app.AppLogMessage(msg::kLogSaveVoice, path);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Import Voice List (ZR-2)
+
+void CAppVoiceCommands::OnFileImportVoiceList()
+{
+    if (Library().IsModified() && m_app.AppMessageBox(msg::kSaveVoiceListFirst) == kIdYes) {
+        if (m_app.GetZRMode() == chip::kZr3) SaveZr3VoiceFile();
+        else if (m_app.GetZRMode() == chip::kZr5) SaveZr5VoiceFile();
+    }
+
+    CZR3ImportVZRFileDlg panel(m_app.GetContentsClass());
+    std::string path;
+    if (!m_app.AskFileName(false, str::kExtVzr, str::kFilterVzr, kVoiceCommandsDir, path, {}, &panel)) return;
+
+    CBusyCursor wait;
+    CZR2FmVoiceList list;
+    if (!list.ReadFile(path)) {
+        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        return;
+    }
+    ImportZr2Voices(list, panel);
+    if (Frame()) Frame()->UpdateVoiceViews();
+    m_app.AppLogMessage(msg::kLogImportVoiceList, path);
+}
+
+void CAppVoiceCommands::ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks)
+{
+    CVoiceItem item;
+    unsigned counter = 1;
+    for (int option = 0; option < CZR3ImportVZRFileDlg::kBanksPerRow; ++option) {
+        if (!banks.IsBankChecked(option)) continue;
+        for (unsigned program = 0; program < 128; ++program) {
+            const CZR2FmVoice* voice = list.Find(unsigned(option), program);
+            if (!voice) continue;
+            ConvertZr2Voice(*voice, item);
+            Library().SetVoiceKey(kVoiceImportMelodyMsb, counter, program, 0, item);
+            if (!Library().IsModified()) Library().SetModified(1);
+        }
+        ++counter;
+    }
+
+    counter = VoiceImportHasNineDrumBanks(m_app.GetContentsClass()) ? 1 : 2;
+    for (int option = CZR3ImportVZRFileDlg::kBanksPerRow; option < CZR3ImportVZRFileDlg::kBanks; ++option) {
+        if (!banks.IsBankChecked(option)) continue;
+        const unsigned bank = kVoiceImportFirstDrumBank + unsigned(option - CZR3ImportVZRFileDlg::kBanksPerRow);
+        for (unsigned note = kVoiceImportFirstDrumNote; note <= kVoiceImportLastDrumNote; ++note) {
+            const CZR2FmVoice* voice = list.Find(bank, note);
+            if (!voice) continue;
+            ConvertZr2Voice(*voice, item);
+            item.SetDrumKey(voice->GetDrumKey());
+            for (int op = 1; op <= 4; ++op) item.SetKeyOff(op, 1);
+            Library().SetVoiceKey(kVoiceImportDrumMsb, 0, counter, note, item);
+            if (!Library().IsModified()) Library().SetModified(1);
+        }
+        ++counter;
+    }
+}
+
+IMainWindow* CAppVoiceCommands::Frame() const { return m_app.GetFrame(); }
+
+CVoiceLibrary& CAppVoiceCommands::Library() const { return m_app.GetVoiceLibrary(); }
