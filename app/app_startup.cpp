@@ -164,7 +164,8 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
 }
 
 // The main window with its menus (read once from one file: the frame's
-// into `frameMenu`, the document's kept), placed and hidden for now.
+// into `frameMenu`, the document's kept), placed and hidden for now. A
+// batch run shows no menu and no command of it reads one: it reads none.
 CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
 {
     IMainWindow* frame = m_app.GetFrame();
@@ -172,9 +173,11 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
         ReportStartupFailure("the main window could not be created", false);
         return kStepFail;
     }
-    const std::string menuText = CMenuResource::LoadText(m_app.GetAppFolder());
-    frameMenu = CMenuResource::Parse(menuText, 1000);
-    m_app.DocMenu() = CMenuResource::Parse(menuText, 1002);
+    if (!m_app.IsBatchMode()) {
+        const std::string menuText = CMenuResource::LoadText(m_app.GetAppFolder());
+        frameMenu = CMenuResource::Parse(menuText, 1000);
+        m_app.DocMenu() = CMenuResource::Parse(menuText, 1002);
+    }
     frame->RestorePlacementHidden();
     return kStepOk;
 }
@@ -229,9 +232,11 @@ CAppStartup::StepResult CAppStartup::SetUpMainWindow(CMenuResource& frameMenu)
     frame->UpdateControlBar();
     frame->UpdateReportBar();
 
-    PruneMenus(frameMenu);
     // A batch run never shows its window: no menu bar is built for it.
-    if (!m_app.IsBatchMode()) frame->SetMenus(frameMenu, m_app.GetDocMenu());
+    if (!m_app.IsBatchMode()) {
+        PruneMenus(frameMenu);
+        frame->SetMenus(frameMenu, m_app.GetDocMenu());
+    }
 
     if (!m_app.CheckMainFrame()) {
         m_app.AppMessageBox(msg::kExitUnexpected);

@@ -5,6 +5,8 @@
 #include "platform/user_language.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -15,7 +17,7 @@ namespace {
 const char* const kTableFiles[4] = {"strings_en.txt", nullptr, nullptr, "strings_zh_CN.txt"};
 const char* const kBuiltInProbes[4] = {nullptr, "JP", "KR", nullptr};
 
-std::string Unescape(const std::string& s)
+std::string Unescape(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -38,21 +40,24 @@ std::string Unescape(const std::string& s)
 
 } // namespace
 
-std::map<int, std::string> CStringTable::Parse(const std::string& text)
+std::vector<CStringTable::TextEntry> CStringTable::ScanEntries(std::string_view text)
 {
-    std::map<int, std::string> table;
+    std::vector<TextEntry> entries;
+    // Offsets are 32 bits: a text of 4 GiB or more is no string table.
+    if (text.size() > UINT32_MAX) return entries;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        const std::size_t lineStart = pos;
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0) continue;
+        if (tab == std::string_view::npos || tab == 0) continue;
         // The id, then optionally a space and the name the code knows it by.
         std::size_t idEnd = line.find(' ');
-        if (idEnd == std::string::npos || idEnd > tab) idEnd = tab;
+        if (idEnd == std::string_view::npos || idEnd > tab) idEnd = tab;
         if (idEnd == 0 || idEnd > 5) continue;
         int id = 0;
         bool digits = true;
@@ -61,8 +66,17 @@ std::map<int, std::string> CStringTable::Parse(const std::string& text)
             else id = id * 10 + (line[i] - '0');
         }
         if (!digits || id > 65535) continue;
-        table.emplace(id, Unescape(line.substr(tab + 1)));
+        entries.push_back({id, static_cast<std::uint32_t>(lineStart + tab + 1),
+                           static_cast<std::uint32_t>(line.size() - tab - 1)});
     }
+    return entries;
+}
+
+std::map<int, std::string> CStringTable::Parse(const std::string& text)
+{
+    std::map<int, std::string> table;
+    for (const TextEntry& e : ScanEntries(text))
+        table.emplace(e.id, Unescape(std::string_view(text).substr(e.offset, e.size)));
     return table;
 }
 
@@ -70,12 +84,20 @@ bool CStringTable::ReadTable(const std::string& folder, int lang)
 {
     m_read[lang] = true;
     if (!kTableFiles[lang]) {
-        m_tables[lang] = {{str::kUiLanguageCode, kBuiltInProbes[lang]}};
+        SetTable(static_cast<ResLanguage>(lang), {{str::kUiLanguageCode, kBuiltInProbes[lang]}});
         return true;
     }
     std::string text;
     if (!platform::ReadFileText(folder + kTableFiles[lang], text)) return false;
-    m_tables[lang] = Parse(text);
+    // By id, and of an id written twice the first, as Parse keeps it.
+    std::vector<TextEntry> index = ScanEntries(text);
+    std::sort(index.begin(), index.end(),
+              [](const TextEntry& a, const TextEntry& b) { return a.id != b.id ? a.id < b.id : a.offset < b.offset; });
+    index.erase(std::unique(index.begin(), index.end(), [](const TextEntry& a, const TextEntry& b) { return a.id == b.id; }),
+                index.end());
+    m_texts[lang] = std::move(text);
+    m_index[lang] = std::move(index);
+    m_tables[lang].clear();
     return true;
 }
 
@@ -104,20 +126,29 @@ void CStringTable::SetLanguage(ResLanguage language)
 
 void CStringTable::SetTable(ResLanguage language, std::map<int, std::string> table)
 {
-    m_tables[static_cast<int>(language)] = std::move(table);
-    m_read[static_cast<int>(language)] = true;
+    const int lang = static_cast<int>(language);
+    m_texts[lang].clear();
+    m_index[lang].clear();
+    m_tables[lang] = std::move(table);
+    m_read[lang] = true;
+}
+
+bool CStringTable::Find(int lang, int id, std::string& out) const
+{
+    if (const auto it = m_tables[lang].find(id); it != m_tables[lang].end()) {
+        out = it->second;
+        return true;
+    }
+    const std::vector<TextEntry>& index = m_index[lang];
+    const auto it = std::lower_bound(index.begin(), index.end(), id, [](const TextEntry& e, int key) { return e.id < key; });
+    if (it == index.end() || it->id != id) return false;
+    out = Unescape(std::string_view(m_texts[lang]).substr(it->offset, it->size));
+    return true;
 }
 
 bool CStringTable::Load(int id, std::string& out) const
 {
-    for (const auto* table : {&m_tables[static_cast<int>(m_language)], &m_tables[0]}) {
-        const auto it = table->find(id);
-        if (it != table->end()) {
-            out = it->second;
-            return true;
-        }
-    }
-    return false;
+    return Find(static_cast<int>(m_language), id, out) || Find(0, id, out);
 }
 
 ResLanguage ResLanguageFromLangId(unsigned short langId)

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The string tables by id: English and Simplified Chinese, read from the
 // text tables beside the program (strings/strings_en.txt, strings_zh_CN.txt).
@@ -34,9 +37,24 @@ public:
     bool Load(int id, std::string& out) const;
 
 private:
+    // Where an entry's text (still escaped) lies in its table's file text.
+    struct TextEntry {
+        int id;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    // The entries of a table's text in file order, as Parse reads them.
+    static std::vector<TextEntry> ScanEntries(std::string_view text);
+
     // Reads one language's table from the folder; false when it has none.
     bool ReadTable(const std::string& folder, int language);
+    bool Find(int language, int id, std::string& out) const;
 
+    // A table read from a file stays the file's text with its entries
+    // indexed by id (a run looks up a few texts, so only those are
+    // unescaped); a table set by hand, and a language probe, are maps.
+    std::string m_texts[4];
+    std::vector<TextEntry> m_index[4]; // by id, the first of an id only
     std::map<int, std::string> m_tables[4];
     // The folder LoadFolderFor read from, and the tables read so far.
     std::string m_folder;

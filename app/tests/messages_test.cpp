@@ -137,6 +137,44 @@ TEST(StringTable, AFolderTableIsReadWhenItsLanguageIsChosen)
     EXPECT_EQ(text, "own");
 }
 
+// A table read from a folder finds each id as Parse reads the same text:
+// out of order, written twice (the first counts), escaped, with CRLF, in
+// the chosen language or else in English.
+TEST(StringTable, AFolderTableFindsWhatParseReads)
+{
+    const std::string english = "# comment\n"
+                                "9000\tnine\\tthousand\r\n"
+                                "12 msg::kTwelve\ttwelve\n"
+                                "7\tfirst\n"
+                                "x8\tnot an id\n"
+                                "7\tsecond\n"
+                                "65535\tlast\\\\\n"
+                                "3\t";
+    const std::string chinese = "12\tshi'er\n7\tqi\n7\tqi again\n";
+    TempDir dir;
+    WriteAll(dir.File("strings_en.txt"), english);
+    WriteAll(dir.File("strings_zh_CN.txt"), chinese);
+    CStringTable table;
+    ASSERT_TRUE(table.LoadFolderFor(dir.Path(), ResLanguage::Chinese));
+    std::map<int, std::string> expected = CStringTable::Parse(english);
+    ASSERT_EQ(expected.size(), 5u);
+    EXPECT_EQ(expected[7], "first");
+    EXPECT_EQ(expected[9000], "nine\tthousand");
+    for (const auto& [id, text] : CStringTable::Parse(chinese)) expected[id] = text;
+    for (ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+        table.SetLanguage(language);
+        const std::map<int, std::string> want =
+            language == ResLanguage::English ? CStringTable::Parse(english) : expected;
+        for (const auto& [id, text] : want) {
+            std::string found;
+            ASSERT_TRUE(table.Load(id, found)) << id;
+            EXPECT_EQ(found, text) << id;
+        }
+        std::string none;
+        for (int id : {0, 8, 13, 8999, 65534}) EXPECT_FALSE(table.Load(id, none)) << id;
+    }
+}
+
 TEST(StringTable, InterfaceLanguageFromTheLocaleWithAnOverride)
 {
     struct Case {
