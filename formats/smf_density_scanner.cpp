@@ -213,3 +213,10 @@ int CSmfDensityScanner::CopySamplesTo(CDensitySampleList& target) const
     target.AppendCopies(m_samples);
     return 1;
 }
+
+int CSmfDensityScanner::MoveSamplesTo(CDensitySampleList& target)
+{
+    if (!target.IsEmpty()) return 0;
+    target.Swap(m_samples);
+    return 1;
+}

@@ -33,6 +33,9 @@ public:
     // 0 when `target` is not empty; else appends a copy of every sample and
     // answers 1.
     int CopySamplesTo(CDensitySampleList& target) const;
+    // As CopySamplesTo, but hands the samples over without copying them: the
+    // scanner keeps none.
+    int MoveSamplesTo(CDensitySampleList& target);
     const CDensitySampleList& GetSamples() const { return m_samples; }
 
     uint32_t GetPeakDensity() const { return m_peakDensity; }      // bytes per second

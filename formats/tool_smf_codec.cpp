@@ -146,7 +146,7 @@ int CToolSmfCodec::AnalyseDensity(const uint8_t* image, std::size_t size)
     m_densityDurationMs = scanner.GetSongLengthMs();
     m_densityGvFlag = scanner.GetWatchedChannelFlag();
     m_densitySamples.RemoveAll();
-    scanner.CopySamplesTo(m_densitySamples);
+    scanner.MoveSamplesTo(m_densitySamples);
     return 1;
 }
 

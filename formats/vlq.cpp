@@ -2,24 +2,6 @@
 
 #include "core/chunks/byte_stream.h"
 
-bool ReadVlq(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
-{
-    if (!cursor || !end || cursor >= end) return false;
-    const uint8_t* p = cursor;
-    uint32_t v = 0;
-    for (int i = 0; i < kVlqMaxBytes; ++i) {
-        if (p == end) return false;
-        const uint8_t b = *p++;
-        v = (v << 7) | (b & 0x7Fu);
-        if (!(b & 0x80)) {
-            cursor = p;
-            value = v;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool WriteVlq(CByteStream& stream, uint32_t value)
 {
     const int n = VlqSize(value);

@@ -16,7 +16,29 @@ constexpr int kVlqMaxBytes = 4;
 // Reads one quantity from [cursor, end) and moves the cursor past it. A
 // quantity that runs past `end` or past four bytes is refused: the result is
 // false and the cursor and `value` are left as they were.
-bool ReadVlq(const uint8_t*& cursor, const uint8_t* end, uint32_t& value);
+// Inline with a one-byte path: the readers call it for nearly every delta
+// time and length of a song, and nearly all of those fit in one byte.
+inline bool ReadVlq(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
+{
+    if (!cursor || !end || cursor >= end) return false;
+    if (*cursor < 0x80) {
+        value = *cursor++;
+        return true;
+    }
+    const uint8_t* p = cursor;
+    uint32_t v = 0;
+    for (int i = 0; i < kVlqMaxBytes; ++i) {
+        if (p == end) return false;
+        const uint8_t b = *p++;
+        v = (v << 7) | (b & 0x7Fu);
+        if (!(b & 0x80)) {
+            cursor = p;
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
 
 // Appends `value` in the shortest form (a value below 128 is one byte). A value
 // above 0x0FFFFFFF has no four-byte form: nothing is written and the result is

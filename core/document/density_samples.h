@@ -68,6 +68,8 @@ public:
     void AppendCopies(const CSampleList& other);
     // Deletes every sample.
     void RemoveAll() { m_samples.clear(); }
+    // Exchanges the samples of the two lists without copying any.
+    void Swap(CSampleList& other) noexcept { m_samples.swap(other.m_samples); }
     // Room for `count` samples in all, so that as many appends allocate
     // nothing.
     void Reserve(int count);

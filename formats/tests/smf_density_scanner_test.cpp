@@ -222,3 +222,25 @@ TEST(SmfDensityScanner, CopiesSamplesOnlyIntoAnEmptyList)
     EXPECT_EQ(s.CopySamplesTo(list), 0);
     EXPECT_EQ(list.GetCount(), 2);
 }
+
+TEST(SmfDensityScanner, MovesSamplesOnlyIntoAnEmptyList)
+{
+    CSmfDensityScanner s;
+    ASSERT_EQ(Scan(s, MsImage({{0, NoteOn(0, 60)}, {0, EndOfTrack()}})), 1);
+    CDensitySampleList copied;
+    ASSERT_EQ(s.CopySamplesTo(copied), 1);
+    CDensitySampleList full;
+    full.AddTail(CDensitySample(1, 2, 3));
+    EXPECT_EQ(s.MoveSamplesTo(full), 0);
+    EXPECT_EQ(full.GetCount(), 1);
+    EXPECT_EQ(s.GetSamples().GetCount(), copied.GetCount());
+
+    CDensitySampleList moved;
+    EXPECT_EQ(s.MoveSamplesTo(moved), 1);
+    EXPECT_TRUE(s.GetSamples().IsEmpty());
+    ASSERT_EQ(moved.GetCount(), copied.GetCount());
+    for (int i = 0; i < moved.GetCount(); ++i) {
+        EXPECT_EQ(moved.GetAt(i)->GetTimeMs(), copied.GetAt(i)->GetTimeMs());
+        EXPECT_EQ(moved.GetAt(i)->GetRate(), copied.GetAt(i)->GetRate());
+    }
+}
