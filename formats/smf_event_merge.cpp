@@ -47,11 +47,6 @@ void CSmfEventMerge::Restart()
 
 bool CSmfEventMerge::ReadDelta(Track& track)
 {
-    // Most delta times fit in one byte: read them without the general loop.
-    if (track.pos < track.end && *track.pos < 0x80) {
-        track.nextTick += *track.pos++;
-        return true;
-    }
     uint32_t delta = 0;
     if (!ReadVlq(track.pos, track.end, delta)) return false;
     track.nextTick += delta;
@@ -136,10 +131,7 @@ CSmfEventMerge::Result CSmfEventMerge::ReadEvent(Track& track, int index, Event&
         }
         const uint8_t* q = p + used;
         uint32_t length = 0;
-        if (q < track.end && *q < 0x80)
-            length = *q++;
-        else if (!ReadVlq(q, track.end, length))
-            return Result::kMalformed;
+        if (!ReadVlq(q, track.end, length)) return Result::kMalformed;
         used = static_cast<std::size_t>(q - p);
         if (length > left - used) return Result::kMalformed;
         event.data = q;
@@ -150,8 +142,6 @@ CSmfEventMerge::Result CSmfEventMerge::ReadEvent(Track& track, int index, Event&
     track.pos = p + used;
     if (track.pos >= track.end) {
         track.active = false;
-    } else if (*track.pos < 0x80) {
-        track.nextTick += *track.pos++;   // a one-byte delta time, read in line
     } else if (!ReadDelta(track)) {
         // Reported when the track is next visited: a reader that stops at
         // this end-of-track never meets it.

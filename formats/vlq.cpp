@@ -2,15 +2,21 @@
 
 #include "core/chunks/byte_stream.h"
 
-bool WriteVlq(CByteStream& stream, uint32_t value)
+int EncodeVlq(uint32_t value, uint8_t* bytes)
 {
     const int n = VlqSize(value);
-    if (n == 0) return false;
-    uint8_t bytes[kVlqMaxBytes];
     for (int i = n - 1; i >= 0; --i) {
         bytes[i] = static_cast<uint8_t>((value & 0x7F) | (i == n - 1 ? 0x00 : 0x80));
         value >>= 7;
     }
+    return n;
+}
+
+bool WriteVlq(CByteStream& stream, uint32_t value)
+{
+    uint8_t bytes[kVlqMaxBytes];
+    const int n = EncodeVlq(value, bytes);
+    if (n == 0) return false;
     stream.Write(bytes, static_cast<std::size_t>(n));
     return true;
 }

@@ -48,6 +48,11 @@ bool WriteVlq(CByteStream& stream, uint32_t value);
 // The number of bytes WriteVlq writes for `value` (0 for a value it refuses).
 int VlqSize(uint32_t value);
 
+// Puts `value` in the shortest form into `bytes` (room for kVlqMaxBytes) and
+// answers the number of bytes put there: 0, and nothing put, for a value
+// above 0x0FFFFFFF.
+int EncodeVlq(uint32_t value, uint8_t* bytes);
+
 // The quantity held in exactly `count` bytes (the continuation bits are
 // ignored; only the low 32 bits of a longer run survive).
 uint32_t DecodeVlq(const uint8_t* bytes, int count);

@@ -45,6 +45,20 @@ std::vector<uint8_t> WorkBuffer(size_t size)
     }
 }
 
+// Sizes `bytes` to `size` bytes, left as they come; a failed allocation is
+// the house's no-memory code.
+template <class Bytes>
+void ResizeOrNoMemory(Bytes& bytes, size_t size)
+{
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    } catch (const std::length_error&) {
+        throw sq::kErrNoMemory;
+    }
+}
+
 // The room of each stored-wave conversion, from the format code and the
 // input size: the exact size of its result, or a bound of it.
 size_t Raw16Room(int format, size_t inputSize)
@@ -151,13 +165,7 @@ size_t CWaveFileReader::ReadFile(const std::string& fileName, ChannelBytes* byte
         throw sq::kErrNoMemory;
     if (bytes) {
         // Not cleared first: the read fills it all, or fails.
-        try {
-            bytes->resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc&) {
-            throw sq::kErrNoMemory;
-        } catch (const std::length_error&) {
-            throw sq::kErrNoMemory;
-        }
+        ResizeOrNoMemory(*bytes, static_cast<size_t>(size));
         if (std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size())
             throw -1;
     }
@@ -344,11 +352,7 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
         const uint32_t size = wav.GetDataSize();
         if (size == 0 || size > fileSize)
             return kErrorUnreadable;
-        try {
-            m_channel[0].resize(size);
-        } catch (const std::bad_alloc&) {
-            throw sq::kErrNoMemory;
-        }
+        ResizeOrNoMemory(m_channel[0], size);
         if (wav.CopyMono16(m_channel[0].data(), size) != size) {
             m_channel[0] = {};
             return unreadable();
@@ -392,11 +396,7 @@ uint8_t CWaveFileReader::LoadWav(const std::string& fileName, size_t fileSize, i
     const uint32_t size = wav.ResultSize(bits == 16, option == kLoadAdpcm, selector);
     if (size == 0 || size > fileSize)
         return kErrorUnreadable;
-    try {
-        m_channel[0].resize(size);
-    } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
-    }
+    ResizeOrNoMemory(m_channel[0], size);
     if (convert(selector, m_channel[0].data(), size) != size) {
         m_channel[0] = {};
         return unreadable();

@@ -20,13 +20,7 @@ std::size_t COutputTrack::Delta(uint64_t tick, uint8_t* bytes)
     const uint64_t delta = tick >= m_last ? tick - m_last : 0;
     if (delta > kVlqMaxValue) throw kMalformed;
     if (tick > m_last) m_last = tick;
-    uint32_t value = static_cast<uint32_t>(delta);
-    const std::size_t n = static_cast<std::size_t>(VlqSize(value));
-    for (std::size_t i = n; i-- > 0;) {
-        bytes[i] = static_cast<uint8_t>((value & 0x7F) | (i == n - 1 ? 0x00 : 0x80));
-        value >>= 7;
-    }
-    return n;
+    return static_cast<std::size_t>(EncodeVlq(static_cast<uint32_t>(delta), bytes));
 }
 
 void COutputTrack::At(uint64_t tick)

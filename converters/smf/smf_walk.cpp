@@ -64,11 +64,6 @@ void CMergedWalk::Start()
 
 void CMergedWalk::ReadDelta(Cursor& c)
 {
-    // Most delta times fit in one byte: read them without the general loop.
-    if (c.pos < c.end && *c.pos < 0x80) {
-        c.time += *c.pos++;
-        return;
-    }
     uint32_t delta = 0;
     if (!ReadVlq(c.pos, c.end, delta)) throw kMalformed;
     c.time += delta;
