@@ -115,8 +115,13 @@ bool WriteMakerSysEx(CByteStream& out, uint8_t form, uint8_t command, uint8_t su
     const std::size_t length = kMakerFrameBytes + headSize + static_cast<std::size_t>(packedSize);
     if (length > kVlqMaxValue) return false;
 
+    // The payload is packed straight into the stream, unless it lies in the
+    // stream's own bytes, which growing the stream may move.
+    const auto at = reinterpret_cast<std::uintptr_t>(payload);
+    const auto data = reinterpret_cast<std::uintptr_t>(out.GetData());
+    const bool inStream = payload && data && at < data + static_cast<std::uintptr_t>(out.GetSize()) && data < at + payloadSize;
     std::vector<uint8_t> packed;
-    if (packedSize) {
+    if (packedSize && (inStream || !payload)) {
         try {
             packed.resize(static_cast<std::size_t>(packedSize));
         } catch (const std::bad_alloc&) {
@@ -128,7 +133,10 @@ bool WriteMakerSysEx(CByteStream& out, uint8_t form, uint8_t command, uint8_t su
     WriteVlq(out, static_cast<uint32_t>(length));
     WriteBytes(out, {kMakerId, kDeviceId, form, command, sub});
     if (headSize) out.Write(head, headSize);
-    if (!packed.empty()) out.Write(packed.data(), packed.size());
+    if (!packed.empty())
+        out.Write(packed.data(), packed.size());
+    else if (packedSize)
+        PackSysExData(payload, static_cast<int>(payloadSize), out.WriteSpace(static_cast<std::size_t>(packedSize)));
     out.WriteByte(0xF7);
     return true;
 }

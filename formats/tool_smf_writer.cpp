@@ -608,11 +608,10 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
             for (int part = 1; part <= kPartImages; ++part) {
                 const int partSize = splitter.GetPartSize(part);
                 if (partSize <= 0) continue;
-                std::vector<uint8_t> bytes(static_cast<std::size_t>(partSize));
-                splitter.CopyPart(part, bytes.data(), bytes.size());
-                m_partImages[part - 1].Write(bytes.data(), bytes.size());
+                const std::size_t n = static_cast<std::size_t>(partSize);
+                splitter.CopyPart(part, m_partImages[part - 1].WriteSpace(n), n);
             }
-            output.Write(filtered.GetData(), filteredSize);
+            output.AppendStream(filtered);
             return 1;
         }
         if (outputMode != 1) {
@@ -641,7 +640,7 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
                 if (first && first->GetTimeMs() != 0) m_stmSamples.AddHead(CStmSizeSample(0, 0, 0));
             }
         }
-        output.Write(data, size);
+        output.AppendStream(image);
         return 1;
     } catch (const CodedFailure& failure) {
         if (result) *result = failure.code;
@@ -801,6 +800,7 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     WriteVlq(out, static_cast<uint32_t>(end - lastTick));
     WriteEndOfTrack(out);
     PatchTrackLength(out, lengthField);
-    destination.Write(out.GetData(), static_cast<std::size_t>(out.GetSize()));
-    return out.GetSize();
+    const int written = out.GetSize();
+    destination.AppendStream(out);
+    return written;
 }

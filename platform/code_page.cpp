@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace platform {
 
@@ -37,27 +38,52 @@ const char* const* IconvNames(unsigned codePage)
     }
 }
 
-class IconvHandle {
+// Opening a conversion costs far more than most of the texts it converts
+// (a song's names and copyright lines), so each thread keeps the handles it
+// opened, one per code page and direction, until it ends. A handle is not
+// shared between threads, and each use starts from its initial state.
+class IconvCache {
 public:
+    IconvCache() = default;
+    IconvCache(const IconvCache&) = delete;
+    IconvCache& operator=(const IconvCache&) = delete;
+    ~IconvCache()
+    {
+        for (const Entry& e : m_entries) iconv_close(e.cd);
+    }
+
     // toWide: from the code page to UTF-16LE; else the other way round.
-    IconvHandle(unsigned codePage, bool toWide)
+    // (iconv_t)-1 when no name of the code page opens.
+    iconv_t Get(unsigned codePage, bool toWide)
     {
-        const char* const* names = IconvNames(codePage);
-        for (; names && *names && !ok(); ++names)
-            m_cd = toWide ? iconv_open("UTF-16LE", *names) : iconv_open(*names, "UTF-16LE");
+        for (const Entry& e : m_entries)
+            if (e.codePage == codePage && e.toWide == toWide) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        iconv_t cd = kNone;
+        for (const char* const* names = IconvNames(codePage); names && *names && cd == kNone; ++names)
+            cd = toWide ? iconv_open("UTF-16LE", *names) : iconv_open(*names, "UTF-16LE");
+        if (cd != kNone) m_entries.push_back({codePage, toWide, cd});
+        return cd;
     }
-    ~IconvHandle()
-    {
-        if (ok()) iconv_close(m_cd);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return m_cd; }
+
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
 private:
-    iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
+    struct Entry {
+        unsigned codePage;
+        bool toWide;
+        iconv_t cd;
+    };
+    std::vector<Entry> m_entries;
 };
+
+iconv_t ThreadIconv(unsigned codePage, bool toWide)
+{
+    thread_local IconvCache cache;
+    return cache.Get(codePage, toWide);
+}
 
 // Runs a conversion to the end of the input. Where the input does not
 // convert, onBad(position, bytes left, out) appends a replacement and answers
@@ -175,11 +201,11 @@ bool MultiByteToWide(unsigned codePage, std::string_view bytes, std::u16string& 
         if (i < bytes.size()) out.push_back(u'\uFFFD');
         return true;
     }
-    IconvHandle cd(cp, true);
-    if (!cd.ok()) return false;
+    iconv_t cd = ThreadIconv(cp, true);
+    if (cd == IconvCache::kNone) return false;
     std::string wide;
     wide.reserve(bytes.size() * 2);
-    const bool ok = Run(cd.get(), bytes, wide, [cp](const unsigned char* p, size_t left, std::string& o) -> size_t {
+    const bool ok = Run(cd, bytes, wide, [cp](const unsigned char* p, size_t left, std::string& o) -> size_t {
         if (cp == kCodePageWestern && IsWesternGap(p[0])) {
             AppendUnit(o, p[0]);
             return 1;
@@ -210,10 +236,10 @@ bool WideToMultiByte(unsigned codePage, std::u16string_view text, std::string& o
         out = std::move(wide);
         return true;
     }
-    IconvHandle cd(cp, false);
-    if (!cd.ok()) return false;
+    iconv_t cd = ThreadIconv(cp, false);
+    if (cd == IconvCache::kNone) return false;
     bool replaced = false;
-    const bool ok = Run(cd.get(), wide, out, [cp, &replaced](const unsigned char* p, size_t left, std::string& o) -> size_t {
+    const bool ok = Run(cd, wide, out, [cp, &replaced](const unsigned char* p, size_t left, std::string& o) -> size_t {
         const unsigned unit = left >= 2 ? (p[0] | (p[1] << 8)) : 0xFFFD;
         if (cp == kCodePageWestern && IsWesternGap(unit)) {
             o.push_back(static_cast<char>(unit));

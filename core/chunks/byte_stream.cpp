@@ -115,14 +115,36 @@ void CByteStream::Reserve(std::size_t needed)
 void CByteStream::Write(const void* source, std::size_t n)
 {
     if (n == 0) return;
+    std::memmove(WriteSpace(n), source, n);
+}
+
+uint8_t* CByteStream::WriteSpace(std::size_t n)
+{
     if (n > static_cast<std::size_t>(INT_MAX - m_position)) throw sq::kErrNoMemory;
     const std::size_t end = static_cast<std::size_t>(m_position) + n;
     if (end > static_cast<std::size_t>(m_size)) {
         if (end > m_capacity || !m_owns) Reserve(end);
         m_size = static_cast<int>(end);
     }
-    std::memmove(m_data + m_position, source, n);
+    uint8_t* start = m_data + m_position;
     m_position = static_cast<int>(end);
+    return start;
+}
+
+void CByteStream::AppendStream(CByteStream& source)
+{
+    if (&source == this || source.m_size == 0) return;
+    if (m_size == 0 && source.m_owns) {
+        if (m_owns) std::free(m_data);
+        m_data = source.m_data;
+        m_size = source.m_size;
+        m_capacity = source.m_capacity;
+        m_position = m_size;
+        m_owns = true;
+        source.Detach();
+        return;
+    }
+    Write(source.m_data, static_cast<std::size_t>(source.m_size));
 }
 
 void CByteStream::WriteByte(uint8_t value)

@@ -43,6 +43,15 @@ public:
     CByteStream& operator>>(uint32_t& value) { value = ReadDwordBE(); return *this; }
 
     void Write(const void* source, std::size_t n);
+    // Makes room for `n` bytes at the position, moves the position past them
+    // and answers where they start, for the caller to fill at once (the bytes
+    // are not cleared). Grows and throws as Write does; the pointer holds
+    // until the next write.
+    uint8_t* WriteSpace(std::size_t n);
+    // Appends every byte of `source` (an image built aside). When this stream
+    // is empty and `source` owns its bytes, their block changes hands instead
+    // of being copied; `source` is then left empty.
+    void AppendStream(CByteStream& source);
     void WriteByte(uint8_t value);
     void WriteWordBE(uint16_t value);
     // WriteWordBE that answers the stream, so that writes chain.

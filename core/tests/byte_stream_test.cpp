@@ -84,6 +84,54 @@ TEST(ByteStream, WritingPastLentBytesMovesToOwnBufferAndLeavesThemAlone)
     EXPECT_EQ(lent[1], 8);
 }
 
+TEST(ByteStream, WriteSpaceGrowsLikeAWriteAndLeavesTheFillingToTheCaller)
+{
+    uint8_t lent[3] = {1, 2, 3};
+    CByteStream s(lent, 3, false);
+    s.Seek(0, 2);
+    uint8_t* space = s.WriteSpace(4);   // past lent bytes: moves to a block of its own
+    EXPECT_TRUE(s.OwnsData());
+    std::memcpy(space, "\x0A\x0B\x0C\x0D", 4);
+    EXPECT_EQ(s.GetSize(), 6);
+    EXPECT_EQ(s.GetPosition(), 6);
+    EXPECT_EQ(std::memcmp(s.GetData(), "\x01\x02\x0A\x0B\x0C\x0D", 6), 0);
+    EXPECT_EQ(lent[2], 3);
+    s.Seek(0, 1);
+    s.WriteSpace(2)[1] = 0xEE;          // inside the data: no growth
+    EXPECT_EQ(s.GetSize(), 6);
+    EXPECT_EQ(s.GetData()[2], 0xEE);
+}
+
+TEST(ByteStream, AppendStreamTakesAnOwnedImageOnlyIntoAnEmptyStream)
+{
+    CByteStream image;
+    image.WriteDwordBE(0x01020304);
+    const uint8_t* block = image.GetData();
+    CByteStream out;
+    out.AppendStream(image);            // empty: the block changes hands
+    EXPECT_EQ(out.GetData(), block);
+    EXPECT_EQ(out.GetSize(), 4);
+    EXPECT_EQ(out.GetPosition(), 4);
+    EXPECT_EQ(image.GetSize(), 0);
+    out.WriteByte(5);
+    EXPECT_EQ(out.GetData()[4], 5);
+
+    CByteStream more;
+    more.WriteWordBE(0x0607);
+    out.AppendStream(more);             // not empty: copied after the bytes there
+    EXPECT_EQ(out.GetSize(), 7);
+    EXPECT_EQ(out.GetData()[6], 7);
+    EXPECT_EQ(more.GetSize(), 2);
+
+    uint8_t lent[2] = {8, 9};
+    CByteStream view(lent, 2, false);
+    CByteStream copy;
+    copy.AppendStream(view);            // lent bytes are copied, never taken
+    EXPECT_NE(copy.GetData(), lent);
+    EXPECT_EQ(copy.GetData()[1], 9);
+    EXPECT_EQ(view.GetData(), lent);
+}
+
 TEST(ByteStream, DetachHandsTheBytesOver)
 {
     CByteStream s;

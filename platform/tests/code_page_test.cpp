@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -87,6 +90,33 @@ TEST(CodePage, LongTextsConvertWhole)
     const std::string bytes = Narrow(kCodePageJapanese, text);
     EXPECT_EQ(bytes.size(), 6000u);
     EXPECT_EQ(Wide(kCodePageJapanese, bytes), text);
+}
+
+// Conversions reuse what earlier ones opened: a text cut inside a character
+// must not leave anything behind for the next text, and threads converting at
+// once must not share that state.
+TEST(CodePage, EachConversionStartsCleanOnEveryThread)
+{
+    EXPECT_EQ(Wide(kCodePageJapanese, "A\x82"), u"A\uFFFD");
+    EXPECT_EQ(Wide(kCodePageJapanese, "\x93\xFA"), u"日");
+    EXPECT_EQ(Narrow(kCodePageWestern, u"a日"), "a?");
+    EXPECT_EQ(Narrow(kCodePageWestern, u"é"), "\xE9");
+
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures] {
+            const unsigned cp = t % 2 ? kCodePageJapanese : kCodePageChinese;
+            const std::u16string text = t % 2 ? u"日本語A" : u"中文B";
+            for (int i = 0; i < 200; ++i) {
+                std::string bytes;
+                std::u16string back;
+                if (!WideToMultiByte(cp, text, bytes) || !MultiByteToWide(cp, bytes, back) || back != text)
+                    ++failures[static_cast<size_t>(t)];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 TEST(CodePage, UnknownCodePagesFail)
