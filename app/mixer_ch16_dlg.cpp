@@ -20,13 +20,23 @@ CMixerCh16Dlg::CMixerCh16Dlg(CKwtApp& app, QWidget* parent)
                      ctl::kMixer16ProgramFirst, ctl::kMixer16LabelFirst},
                  "CMixerCh16Dlg")
 {
+}
+
+void CMixerCh16Dlg::OnChannelsMade()
+{
     for (int ch = 0; ch < 16; ++ch) m_label[std::size_t(ch)]->setText(DlgText(str::kMixerChannel, ch + 1));
+    if (m_enabledSet) EnableColumns();
+    // The refreshes before had nothing to fill: the song's state now, even
+    // while it plays (no solo is ever set without the dialog shown).
+    m_fillingMadeChannels = true;
+    Refresh();
+    m_fillingMadeChannels = false;
 }
 
 void CMixerCh16Dlg::Refresh()
 {
     CZR1Doc* doc = m_app.GetDocument();
-    if (!doc || FollowingPlayback()) return;
+    if (!doc || !HasChannels() || FollowingPlayback()) return;
     m_filling = true;
     int muted = 0;
     for (int ch = 0; ch < 16; ++ch) {
@@ -78,7 +88,8 @@ void CMixerCh16Dlg::Apply()
 void CMixerCh16Dlg::EnableChannels(bool on)
 {
     m_enabled = on;
-    EnableColumns();
+    m_enabledSet = true;
+    if (HasChannels()) EnableColumns();
 }
 
 void CMixerCh16Dlg::EnableColumns()

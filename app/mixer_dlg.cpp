@@ -26,7 +26,7 @@ enum Row { kRowLabel, kRowMsb, kRowLsb, kRowProgram, kRowSlider, kRowVolume, kRo
 } // namespace
 
 CMixerBase::CMixerBase(CKwtApp& app, QWidget* parent, int channels, const Ids& ids, const char* runtimeClass)
-    : QDialog(parent), m_app(app)
+    : QDialog(parent), m_app(app), m_ids(ids), m_channels(channels)
 {
     SetCtrlId(this, ids.dialog);
     setProperty("sqRuntimeClass", QString::fromLatin1(runtimeClass));
@@ -34,6 +34,17 @@ CMixerBase::CMixerBase(CKwtApp& app, QWidget* parent, int channels, const Ids& i
     setModal(false);
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(2);
+    // Created hidden where the profile last had it.
+    m_app.RestoreWindowPlacement(this, 0, 0, 0, 0, 0);
+}
+
+void CMixerBase::MakeChannels()
+{
+    if (m_hasChannels) return;
+    m_hasChannels = true;
+    const Ids& ids = m_ids;
+    const int channels = m_channels;
+    auto* grid = static_cast<QGridLayout*>(layout());
     grid->addWidget(MakeLabel(this, str::kMixerBankMsb), kRowMsb, 0);
     grid->addWidget(MakeLabel(this, str::kMixerBankLsb), kRowLsb, 0);
     grid->addWidget(MakeLabel(this, str::kMixerProgram), kRowProgram, 0);
@@ -96,14 +107,21 @@ CMixerBase::CMixerBase(CKwtApp& app, QWidget* parent, int channels, const Ids& i
             Apply();
         });
     }
-    // Created hidden where the profile last had it.
-    m_app.RestoreWindowPlacement(this, 0, 0, 0, 0, 0);
+    OnChannelsMade();
+}
+
+void CMixerBase::setVisible(bool visible)
+{
+    if (visible) MakeChannels();
+    QDialog::setVisible(visible);
 }
 
 CMixerBase::~CMixerBase() { m_app.SaveWindowPlacement(this); }
 
 void CMixerBase::Reset()
 {
+    // Controls not made yet are made in this state.
+    if (!HasChannels()) return;
     m_filling = true;
     for (int ch = 0; ch < ChannelCount(); ++ch) {
         SetSoloChecked(ch, false);
@@ -135,6 +153,7 @@ void CMixerBase::TakeVolumeEdit(int ch)
 
 void CMixerBase::OnOK()
 {
+    MakeChannels();
     for (int ch = 0; ch < ChannelCount(); ++ch) TakeVolumeEdit(ch);
     Apply();
 }
@@ -149,11 +168,11 @@ bool CMixerBase::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusOut && !m_filling) {
-        for (int ch = 0; ch < ChannelCount(); ++ch)
-            if (watched == m_volume[std::size_t(ch)]) {
+        for (std::size_t ch = 0; ch < m_volume.size(); ++ch)
+            if (watched == m_volume[ch]) {
                 // A focus leaving with the window (hidden, closed) still
                 // takes the edit.
-                if (m_app.GetDocument()) OnVolumeEditLeft(ch);
+                if (m_app.GetDocument()) OnVolumeEditLeft(int(ch));
                 break;
             }
     }
@@ -195,6 +214,7 @@ MixerChannelEntry CMixerBase::EntryOf(const CZR1Doc& doc, int ch) const
 
 bool CMixerBase::FollowingPlayback() const
 {
+    if (m_fillingMadeChannels) return false;
     CMainFrame* frame = m_app.GetMainFrame();
     return frame && !frame->IsStopped();
 }
@@ -211,6 +231,13 @@ CMixerDlg::CMixerDlg(CKwtApp& app, QWidget* parent)
                      ctl::kMixerSliderFirst, ctl::kMixerBankMsbFirst, ctl::kMixerBankLsbFirst,
                      ctl::kMixerProgramFirst, -1},
                  "CMixerDlg")
+{
+    // Its solos keep what earlier refreshes left (the one channel not
+    // muted keeps its solo): made with the dialog, so every refresh counts.
+    MakeChannels();
+}
+
+void CMixerDlg::OnChannelsMade()
 {
     for (int ch = 0; ch < 4; ++ch) {
         m_label[std::size_t(ch)]->setText(QString::number(ch + 1));
@@ -263,6 +290,7 @@ void CMixerDlg::Apply()
 void CMixerDlg::EnableChannels(bool on)
 {
     m_enabled = on;
+    m_enabledSet = true;
     for (int ch = 0; ch < 4; ++ch)
         for (QWidget* w : {static_cast<QWidget*>(Mute(ch)), static_cast<QWidget*>(Solo(ch)),
                            static_cast<QWidget*>(Volume(ch)), static_cast<QWidget*>(Slider(ch))})

@@ -44,7 +44,7 @@ public:
 
     // The channel table the main frame keeps (null: the song's own values).
     void SetChannelTable(const MixerChannelTable* table) { m_table = table; }
-    int ChannelCount() const { return int(m_mute.size()); }
+    int ChannelCount() const { return m_channels; }
 
     // Reloads every control from the song (nothing without one).
     virtual void Refresh() = 0;
@@ -55,17 +55,36 @@ public:
     // Back to the state after construction: no solos, nothing shown.
     virtual void Reset();
 
-    QCheckBox* Mute(int ch) const { return m_mute[std::size_t(ch)]; }
-    QCheckBox* Solo(int ch) const { return m_solo[std::size_t(ch)]; }
-    QLineEdit* Volume(int ch) const { return m_volume[std::size_t(ch)]; }
-    QSlider* Slider(int ch) const { return m_slider[std::size_t(ch)]; }
+    // A channel's controls (made first when they are not yet).
+    QCheckBox* Mute(int ch) const { return Channels().m_mute[std::size_t(ch)]; }
+    QCheckBox* Solo(int ch) const { return Channels().m_solo[std::size_t(ch)]; }
+    QLineEdit* Volume(int ch) const { return Channels().m_volume[std::size_t(ch)]; }
+    QSlider* Slider(int ch) const { return Channels().m_slider[std::size_t(ch)]; }
+    // Whether the channels' controls are made yet.
+    bool HasChannels() const { return m_hasChannels; }
+
+    void setVisible(bool visible) override;
 
     // A volume edit's text as a signed number within 0..127.
     static int ClampedVolume(const QString& text);
 
 protected:
+    // Makes the dialog hidden where the profile last had it; the channels'
+    // controls are made by MakeChannels, at the latest before it first
+    // shows or when one of them is asked for.
     CMixerBase(CKwtApp& app, QWidget* parent, int channels, const Ids& ids, const char* runtimeClass);
     ~CMixerBase() override;
+
+    void MakeChannels();
+    // The made controls' own part of a mixer (texts, first states).
+    virtual void OnChannelsMade() {}
+    const CMixerBase& Channels() const
+    {
+        // Making the controls changes what the dialog holds, not what it
+        // shows: a const look may make them.
+        if (!m_hasChannels) const_cast<CMixerBase*>(this)->MakeChannels();
+        return *this;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,11 +109,20 @@ protected:
     CKwtApp& m_app;
     const MixerChannelTable* m_table = nullptr;
     bool m_enabled = true;
+    // EnableChannels was called: controls made later take its state.
+    bool m_enabledSet = false;
     bool m_filling = false;
+    // Controls made late show the song even while it plays.
+    bool m_fillingMadeChannels = false;
     std::vector<QCheckBox*> m_mute, m_solo;
     std::vector<QLineEdit*> m_volume, m_bankMsb, m_bankLsb, m_program;
     std::vector<QSlider*> m_slider;
     std::vector<QLabel*> m_label;
+
+private:
+    const Ids m_ids;
+    const int m_channels;
+    bool m_hasChannels = false;
 };
 
 // The 4-channel mixer of chip mode 1.
@@ -109,6 +137,7 @@ public:
     void Reset() override;
 
 protected:
+    void OnChannelsMade() override;
     void OnVolumeEditLeft(int ch) override;
     void OnSoloClicked(int ch) override;
 };

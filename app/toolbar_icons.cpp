@@ -6,12 +6,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,115 @@ const IconSpec* Find(int id)
     return nullptr;
 }
 
+// An SVG picture drawn at a size only when a size is first asked for: a
+// toolbar shows its buttons at 16 pixels, so the larger sizes cost nothing
+// until something (a larger icon size, a high-density screen) wants them.
+// It answers every request as an icon holding all the listed sizes would:
+// the request picks the smallest listed size that covers its area (the
+// largest when none does), that size is drawn once, and the icon of the
+// sizes drawn so far does the rest (scaling, the disabled and selected
+// forms) with the same pick, since the picked size is among them.
+class CSvgOnDemandEngine final : public QIconEngine {
+public:
+    CSvgOnDemandEngine(QByteArray svg, std::vector<int> sizes)
+        : m_state(std::make_shared<State>(State{std::move(svg), std::move(sizes), nullptr, QIcon(), {}}))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, Drawn(rect.size() * ratio, mode, state));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        return Drawn(size, mode, state);
+    }
+    void virtual_hook(int id, void* data) override
+    {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            arg->pixmap = Drawn(arg->size, arg->mode, arg->state);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        if (!Renderer()) return QSize();
+        QSize actual(Pick(size), Pick(size));
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode != QIcon::Normal || state != QIcon::Off || !Renderer()) return sizes;
+        for (int size : m_state->sizes) sizes.append(QSize(size, size));
+        return sizes;
+    }
+    bool isNull() override { return !Renderer(); }
+    QString key() const override { return QStringLiteral("CSvgOnDemandEngine"); }
+    QIconEngine* clone() const override { return new CSvgOnDemandEngine(*this); }
+
+private:
+    struct State {
+        QByteArray svg;
+        std::vector<int> sizes; // ascending
+        std::unique_ptr<QSvgRenderer> renderer;
+        QIcon drawn;
+        std::vector<int> done;
+    };
+
+    // The parsed picture, null when it is not a valid SVG (read once).
+    QSvgRenderer* Renderer()
+    {
+        State& s = *m_state;
+        if (!s.renderer) {
+            s.renderer = std::make_unique<QSvgRenderer>(s.svg);
+            s.svg.clear();
+        }
+        return s.renderer->isValid() ? s.renderer.get() : nullptr;
+    }
+
+    int Pick(const QSize& size) const
+    {
+        const qint64 area = qint64(size.width()) * size.height();
+        for (int candidate : m_state->sizes)
+            if (qint64(candidate) * candidate >= area) return candidate;
+        return m_state->sizes.back();
+    }
+
+    QPixmap Drawn(const QSize& size, QIcon::Mode mode, QIcon::State state)
+    {
+        QSvgRenderer* renderer = Renderer();
+        if (!renderer || size.isEmpty()) return QPixmap();
+        State& s = *m_state;
+        const int pick = Pick(size);
+        if (std::find(s.done.begin(), s.done.end(), pick) == s.done.end()) {
+            QPixmap picture(pick, pick);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer->render(&p, QRectF(0, 0, pick, pick));
+            p.end();
+            s.drawn.addPixmap(picture);
+            s.done.push_back(pick);
+        }
+        return s.drawn.pixmap(size, 1.0, mode, state);
+    }
+
+    // Shared by the copies a QIcon makes of its engine: a size drawn for
+    // one serves them all (they live on the GUI thread only).
+    std::shared_ptr<State> m_state;
+};
+
 // The pictures draw their lines in "currentColor": the palette's text
 // colour, so they read on light and dark palettes alike.
 QIcon Rendered(const QString& path, const QColor& ink)
@@ -57,19 +170,7 @@ QIcon Rendered(const QString& path, const QColor& ink)
     if (!file.open(QIODevice::ReadOnly)) return QIcon();
     QByteArray svg = file.readAll();
     svg.replace("currentColor", ink.name().toLatin1());
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) return QIcon();
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, size, size));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new CSvgOnDemandEngine(std::move(svg), {16, 24, 32, 48}));
 }
 
 QPalette CurrentPalette()
@@ -159,19 +260,9 @@ QIcon ResourceIcon(int resourceId)
 
 QIcon ApplicationIcon()
 {
-    QIcon icon;
-    QSvgRenderer renderer(QStringLiteral(":/icons/sonquill.svg"));
-    if (!renderer.isValid()) return icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, size, size));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    QFile file(QStringLiteral(":/icons/sonquill.svg"));
+    if (!file.open(QIODevice::ReadOnly)) return QIcon();
+    return QIcon(new CSvgOnDemandEngine(file.readAll(), {16, 24, 32, 48, 64, 128}));
 }
 
 void ApplyCommandTips(QAction* action, int commandId)

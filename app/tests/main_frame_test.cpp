@@ -12,6 +12,9 @@
 #include "playback/player_notify.h"
 
 #include <QAction>
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QImage>
@@ -234,6 +237,113 @@ TEST_F(MainFrameTest, EveryToolbarButtonHasATipInBothLanguagesAndAPictureOfItsOw
         EXPECT_FALSE(action->toolTip().isEmpty()) << action->objectName().toStdString();
     }
     EXPECT_GT(buttons, 10);
+}
+
+namespace {
+
+// A picture as an icon holding every listed size drawn up front would show
+// it: the reference the on-demand pictures must equal pixel for pixel.
+QIcon DrawnUpFront(const QString& path, const QColor* ink, std::initializer_list<int> sizes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QIcon();
+    QByteArray svg = file.readAll();
+    if (ink) svg.replace("currentColor", ink->name().toLatin1());
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    for (int size : sizes) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// Asks the same of both icons, in an order that makes the on-demand one
+// draw its sizes out of order, and expects the same answers and pixels.
+void ExpectSamePictures(const QIcon& shown, const QIcon& reference, const std::string& what)
+{
+    ASSERT_FALSE(shown.isNull()) << what;
+    EXPECT_EQ(shown.availableSizes(), reference.availableSizes()) << what;
+    for (int size : {40, 16, 20, 130, 24, 12, 48, 33, 64, 32}) {
+        EXPECT_EQ(shown.actualSize(QSize(size, size)), reference.actualSize(QSize(size, size))) << what << " " << size;
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            for (qreal ratio : {1.0, 2.0}) {
+                const QPixmap a = shown.pixmap(QSize(size, size), ratio, mode);
+                const QPixmap b = reference.pixmap(QSize(size, size), ratio, mode);
+                EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio()) << what << " " << size << " x" << ratio;
+                EXPECT_EQ(a.toImage().convertToFormat(QImage::Format_ARGB32),
+                          b.toImage().convertToFormat(QImage::Format_ARGB32))
+                    << what << " at " << size << " x" << ratio << ", mode " << int(mode);
+            }
+        }
+    }
+    // Painted into a rectangle, as a button paints it.
+    for (int size : {16, 28}) {
+        QImage a(size, size, QImage::Format_ARGB32), b(size, size, QImage::Format_ARGB32);
+        a.fill(Qt::transparent);
+        b.fill(Qt::transparent);
+        QPainter pa(&a), pb(&b);
+        shown.paint(&pa, QRect(0, 0, size, size));
+        reference.paint(&pb, QRect(0, 0, size, size));
+        pa.end();
+        pb.end();
+        EXPECT_EQ(a, b) << what << " painted at " << size;
+    }
+}
+
+} // namespace
+
+// The toolbar's and the window's pictures are drawn at a size only when it
+// is first shown, and look exactly as if every size had been drawn with the
+// frame.
+TEST_F(MainFrameTest, ToolbarPicturesDrawnOnDemandLookAsDrawnUpFront)
+{
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    QToolBar* toolBar = frame->ToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    int checked = 0;
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator()) continue;
+        const int id = action->property("commandId").toInt();
+        // A button the desktop theme draws is not ours to compare.
+        if (!ToolbarThemeName(id).isEmpty() && QIcon::hasThemeIcon(ToolbarThemeName(id))) continue;
+        ExpectSamePictures(action->icon(), DrawnUpFront(ToolbarPicturePath(id), &ink, {16, 24, 32, 48}),
+                           "button " + std::to_string(id));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    ExpectSamePictures(ApplicationIcon(), DrawnUpFront(QStringLiteral(":/icons/sonquill.svg"), nullptr,
+                                                       {16, 24, 32, 48, 64, 128}),
+                       "the program's icon");
+    ExpectSamePictures(frame->windowIcon(), DrawnUpFront(QStringLiteral(":/icons/sonquill.svg"), nullptr,
+                                                         {16, 24, 32, 48, 64, 128}),
+                       "the main window's icon");
+
+    // The shown toolbar paints its enabled buttons with those pictures.
+    frame->show();
+    int painted = 0;
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator() || !action->isEnabled()) continue;
+        QWidget* button = toolBar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        const QImage shown = button->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) < 40 && std::abs(c.green() - ink.green()) < 40 &&
+                    std::abs(c.blue() - ink.blue()) < 40)
+                    ++inked;
+            }
+        EXPECT_GT(inked, 8) << "the picture of button " << action->property("commandId").toInt();
+        ++painted;
+    }
+    EXPECT_GT(painted, 0);
 }
 
 TEST_F(MainFrameTest, AHighlightedMenuItemShowsItsPromptInTheMessagePane)

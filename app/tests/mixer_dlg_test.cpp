@@ -236,3 +236,68 @@ TEST_F(MixerTest, AnOpenMixerIsRecordedInTheWindowState)
     EXPECT_EQ(app.GetProfileInt("WindowState", "CMixerCh16Dlg", -1), 0);
     EXPECT_EQ(app.GetProfileInt("WindowState", "CVelocityChangeDlg", -1), 0);
 }
+
+// The 16-channel mixer is made hidden with the frame but makes its channels'
+// controls only when it first shows: the Mixer command through the router
+// shows them filled from the song as it is then, following the transport
+// state it was told before, whichever way they come to be made.
+struct MadeOnShowCase {
+    const char* what;
+    bool playingBefore; // the transport told the hidden mixer "playing"
+    bool byCommand;     // made by the Mixer command, else by asking for a control
+};
+
+class MixerMadeOnShowTest : public MixerTest, public ::testing::WithParamInterface<MadeOnShowCase> {};
+
+TEST_P(MixerMadeOnShowTest, TheSixteenChannelMixerMakesItsChannelsWhenFirstShown)
+{
+    const MadeOnShowCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    auto* mixer = FindByCtrlId<CMixerCh16Dlg>(frame, ctl::kMixer16Dlg);
+    ASSERT_NE(mixer, nullptr) << "the dialog itself comes with the frame";
+    EXPECT_FALSE(mixer->HasChannels());
+    EXPECT_EQ(FindByCtrlId(mixer, ctl::kMixer16MuteFirst), nullptr);
+
+    OpenSong(5);
+    for (int ch = 0; ch < 3; ++ch) doc->SetChannelHasNotes(ch, 1);
+    doc->SetChannelMute(1, 1);
+    doc->SetChannelVolume(2, 40);
+    // The song's refreshes and the transport reach the hidden mixer before
+    // it has controls.
+    frame->UpdateEventViews();
+    mixer->EnableEditControls(!c.playingBefore);
+    EXPECT_FALSE(mixer->HasChannels()) << "a refresh of the hidden mixer makes nothing";
+
+    if (c.byCommand) {
+        ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+        EXPECT_TRUE(mixer->isVisible());
+        EXPECT_TRUE(frame->Router().Query(kWindowMixer).IsChecked());
+    } else {
+        ASSERT_NE(frame->MixerOfChipMode()->Mute(0), nullptr);
+        EXPECT_FALSE(mixer->isVisible());
+    }
+    ASSERT_TRUE(mixer->HasChannels());
+    EXPECT_EQ(mixer->ChannelCount(), 16);
+    EXPECT_FALSE(Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 0)->isChecked());
+    EXPECT_TRUE(Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 1)->isChecked());
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixer16VolumeFirst, 2)->text(), "40");
+    EXPECT_EQ(Ctrl<QSlider>(mixer, ctl::kMixer16SliderFirst, 2)->value(), 87);
+    EXPECT_EQ(Ctrl<QLabel>(mixer, ctl::kMixer16LabelFirst, 0), mixer->Label(0));
+    EXPECT_FALSE(mixer->Label(0)->text().isEmpty());
+    for (int ch : {0, 2})
+        EXPECT_EQ(Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, ch)->isEnabled(), !c.playingBefore) << ch;
+    EXPECT_FALSE(Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 5)->isEnabled()) << "a channel without notes";
+
+    // Hidden and shown again: the same controls, not a second set.
+    QCheckBox* mute0 = Ctrl<QCheckBox>(mixer, ctl::kMixer16MuteFirst, 0);
+    mixer->hide();
+    ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+    EXPECT_EQ(FindByCtrlId<QCheckBox>(mixer, ctl::kMixer16MuteFirst), mute0);
+    EXPECT_EQ(mixer->findChildren<QCheckBox*>().size(), 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MixerMadeOnShowTest,
+                         ::testing::Values(MadeOnShowCase{"command_stopped", false, true},
+                                           MadeOnShowCase{"command_after_play_locked_it", true, true},
+                                           MadeOnShowCase{"control_asked_for", false, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
