@@ -24,6 +24,18 @@ CMidiEvent::CMidiEvent(const CMidiEvent& other)
     m_playFlag = other.m_playFlag;
 }
 
+static_assert(alignof(CMidiEvent) <= alignof(void*), "pooled blocks are aligned for a pointer only");
+
+void* CMidiEvent::operator new(std::size_t size)
+{
+    return sq::PooledNew<sizeof(CMidiEvent)>(size);
+}
+
+void CMidiEvent::operator delete(void* block, std::size_t size) noexcept
+{
+    sq::PooledDelete<sizeof(CMidiEvent)>(block, size);
+}
+
 int ClassifyEventBytes(const uint8_t* d, uint32_t n)
 {
     auto at = [&](uint32_t i) -> int { return i < n ? d[i] : -1; };

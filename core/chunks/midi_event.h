@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+
+#include "core/chunks/block_pool.h"
 
 class CMidiItem;
 
@@ -46,6 +49,11 @@ public:
     CMidiEvent& operator=(const CMidiEvent&) = delete;
     virtual ~CMidiEvent() = default;
 
+    // Events come from a pool of their size (see core/chunks/block_pool.h):
+    // a song holds one per event and an import makes them all at once.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // Data byte `index`; 0 past the end.
     uint8_t GetByte(uint32_t index) const { return index < m_length ? GetData()[index] : 0; }
     const uint8_t* GetData() const { return m_heap ? m_heap.get() : m_inline; }
@@ -83,7 +91,8 @@ int ClassifyEventBytes(const uint8_t* data, uint32_t length);
 
 // An owning list of events (the document's m_midlist, m_midlist_PCM and load
 // list). Removing a pointer from the list hands its ownership to the caller.
-class CMidiEventList : public std::list<CMidiEvent*> {
+// Its nodes come from the pool of their size.
+class CMidiEventList : public std::list<CMidiEvent*, sq::CPoolAllocator<CMidiEvent*>> {
 public:
     CMidiEventList() = default;
     CMidiEventList(const CMidiEventList&) = delete;

@@ -1,5 +1,6 @@
 #include "core/chunks/midi_item.h"
 
+#include "core/chunks/block_pool.h"
 #include "core/services/errors.h"
 
 #include <cstdlib>
@@ -26,4 +27,16 @@ CMidiItem::CMidiItem(const CMidiItem& other)
 CMidiItem::~CMidiItem()
 {
     std::free(m_heap);
+}
+
+static_assert(alignof(CMidiItem) <= alignof(void*), "pooled blocks are aligned for a pointer only");
+
+void* CMidiItem::operator new(std::size_t size)
+{
+    return sq::PooledNew<sizeof(CMidiItem)>(size);
+}
+
+void CMidiItem::operator delete(void* block, std::size_t size) noexcept
+{
+    sq::PooledDelete<sizeof(CMidiItem)>(block, size);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/chunks/link_list.h"
@@ -15,6 +16,11 @@ public:
     CMidiItem(const CMidiItem& other);
     CMidiItem& operator=(const CMidiItem&) = delete;
     virtual ~CMidiItem();
+
+    // Items come from a pool of their size (see core/chunks/block_pool.h):
+    // a conversion makes and frees a few per event.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     uint8_t GetByte(uint32_t index) const { return index < m_length ? GetData()[index] : 0; }
     const uint8_t* GetData() const { return m_heap ? m_heap : m_inline; }
