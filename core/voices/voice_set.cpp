@@ -39,6 +39,44 @@ constexpr int kMsgAlNoiseReplaced = msg::kAlNoiseReplaced;
 constexpr unsigned kFirstDrumSetNote = 13;
 constexpr unsigned kLastDrumSetNote = 91;
 
+// What FindVoiceKey answers, kept for a read that puts hundreds of voices
+// into the set: one walk over the set, then a lookup per voice instead of a
+// walk per voice. A key maps to its first voice in the set's order, as
+// FindVoiceKey finds it; voices the read appends are added as they come.
+class CVoiceKeyIndex {
+public:
+    explicit CVoiceKeyIndex(const CVoiceSet& set)
+    {
+        CVoiceSetIter it(set);
+        for (CVoiceItem* v = nullptr; it.Step(v);) Added(v);
+    }
+    CVoiceItem* Find(unsigned msb, unsigned lsb, unsigned program, unsigned note) const
+    {
+        if (msb == 124) return Lookup(m_byProgram, Key(msb, lsb, program, 0));
+        if (msb == 125 && program == 0 && (note < kFirstDrumSetNote || note > kLastDrumSetNote)) return nullptr;
+        return Lookup(m_byKey, Key(msb, lsb, program, note));
+    }
+    void Added(CVoiceItem* v)
+    {
+        m_byProgram.emplace(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), 0), v);
+        m_byKey.emplace(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), v->GetNote()), v);
+    }
+
+private:
+    using Map = std::unordered_map<uint64_t, CVoiceItem*>;
+    static uint64_t Key(uint64_t msb, uint64_t lsb, uint64_t program, uint64_t note)
+    {
+        return (msb & 0xFFFF) << 48 | (lsb & 0xFFFF) << 32 | (program & 0xFFFF) << 16 | (note & 0xFFFF);
+    }
+    static CVoiceItem* Lookup(const Map& map, uint64_t key)
+    {
+        const auto found = map.find(key);
+        return found == map.end() ? nullptr : found->second;
+    }
+    Map m_byProgram;
+    Map m_byKey;
+};
+
 bool IsUserWaveSelect(unsigned ws) { return ws == 15 || ws == 23 || ws == 31; }
 
 bool IsRamPcm(const CVoiceItem& v) { return v.GetKind() == 1 && v.GetRomWave() == 0; }
@@ -918,6 +956,7 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
             return 0;
         }
 
+        CVoiceKeyIndex index(*this);
         for (const CVoiceRecord& record : voices) {
             CVoiceItem voice;
             voice.SetVoiceNo(record.GetNumber());
@@ -941,14 +980,15 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
 
             const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
             const unsigned program = voice.GetProgram(), note = voice.GetNote();
-            const CVoiceItem* existing = FindVoiceKey(msb, lsb, program, note);
+            CVoiceItem* existing = index.Find(msb, lsb, program, note);
             if (existing && !existing->IsUserVoice()) {
                 DropMissingBasicWaves();
                 return 0;
             }
             if (skip) continue;
             if ((mode == 2 || mode == 4) && kind == 0) ClearUserWaveSelects(voice);
-            SetVoiceKey(msb, lsb, program, note, voice);
+            CVoiceItem* put = PutVoice(existing, voice, msb, lsb, program, &note);
+            if (!existing) index.Added(put);
         }
 
         for (const CVoiceWaveRecord& wave : waves) {
