@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <new>
 
@@ -55,11 +56,26 @@ FileReadFailure ReadInto(const std::string& path, Bytes& bytes, std::size_t maxB
             std::size_t done = 0;
             for (;;) {
                 if (done == data.size()) {
-                    if (data.size() >= maxBytes + 1) {
+                    // Full: a small read tells the end of the file from more
+                    // bytes, so the usual file (read whole at its stated size)
+                    // never grows the buffer, clears room or copies it.
+                    char probe[4096];
+                    const ssize_t n = ::read(fd, probe, sizeof probe);
+                    if (n < 0) {
+                        if (errno == EINTR) continue;
+                        error = errno;
+                        failure = FileReadFailure::kRead;
+                        break;
+                    }
+                    if (n == 0) break;
+                    if (done + static_cast<std::size_t>(n) > maxBytes) {
                         failure = FileReadFailure::kTooLarge;
                         break;
                     }
-                    data.resize(std::min<std::size_t>(maxBytes + 1, data.size() + 65536));
+                    data.resize(std::min<std::size_t>(maxBytes + 1, done + static_cast<std::size_t>(n) + 65536));
+                    std::memcpy(&data[done], probe, static_cast<std::size_t>(n));
+                    done += static_cast<std::size_t>(n);
+                    continue;
                 }
                 const ssize_t n = ::read(fd, &data[done], data.size() - done);
                 if (n < 0) {

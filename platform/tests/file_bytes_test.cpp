@@ -71,5 +71,11 @@ TEST(FileBytes, RefusesWhatIsNoRegularFileOrIsOverTheBoundWithoutReadingIt)
     EXPECT_TRUE(platform::ReadFileText("/proc/self/status", text));
     EXPECT_NE(text.find("Pid:"), std::string::npos);
     EXPECT_FALSE(platform::ReadFileText("/proc/self/status", text, 8));
+    // One that runs past the first small read after its stated size (the
+    // mappings of a test program run to several kilobytes) ends whole.
+    ASSERT_TRUE(platform::ReadFileText("/proc/self/maps", text));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_FALSE(platform::ReadFileText("/proc/self/maps", text, text.size() / 2));
     std::filesystem::remove_all(folder);
 }
