@@ -78,6 +78,15 @@ void CSmfEventMerge::EndTrack(int track)
 CSmfEventMerge::Result CSmfEventMerge::Next(Event& event)
 {
     if (m_malformed) return Result::kMalformed;
+    if (m_tracks.size() == 1) {
+        // One track (format 0, and every image the tool codec writes) merges
+        // into itself: its events in order, with no rounds to keep.
+        Track& track = m_tracks.front();
+        if (!track.active) return Result::kEnd;
+        const Result r = track.broken ? Result::kMalformed : ReadEvent(track, 0, event);
+        if (r == Result::kMalformed) m_malformed = true;
+        return r;
+    }
     for (;;) {
         while (m_visit < m_tracks.size()) {
             Track& track = m_tracks[m_visit];
@@ -140,9 +149,12 @@ CSmfEventMerge::Result CSmfEventMerge::ReadEvent(Track& track, int index, Event&
     }
     event.size = static_cast<uint32_t>(used);
     track.pos = p + used;
+    uint32_t delta = 0;
     if (track.pos >= track.end) {
         track.active = false;
-    } else if (!ReadDelta(track)) {
+    } else if (ReadVlq(track.pos, track.end, delta)) {
+        track.nextTick += delta;
+    } else {
         // Reported when the track is next visited: a reader that stops at
         // this end-of-track never meets it.
         track.broken = true;
