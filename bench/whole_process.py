@@ -19,13 +19,15 @@ import sys
 import time
 
 
-def run(argv):
+def run(argv, env=None):
     # posix_spawn starts the child without a copy of this interpreter, whose
-    # pages would otherwise count in the child's peak.
+    # pages would otherwise count in the child's peak. The environment goes
+    # straight to the child: an `env` program in front would count its own
+    # start-up in the child's time.
     null = os.open(os.devnull, os.O_WRONLY)
     try:
         start = time.perf_counter()
-        pid = os.posix_spawnp(argv[0], argv, os.environ,
+        pid = os.posix_spawnp(argv[0], argv, os.environ if env is None else env,
                               file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
         _, status, usage = os.wait4(pid, 0)
         wall = time.perf_counter() - start
@@ -34,20 +36,21 @@ def run(argv):
     return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime
 
 
-def measure(commands, rounds=20, warm_up=2):
-    """Runs each command (an argv list) in interleaved rounds; returns, per
-    command, (exit status, median wall s, median CPU s)."""
+def measure(commands, rounds=20, warm_up=2, env=None):
+    """Runs each command (an argv list) in interleaved rounds, in `env` (a
+    dict; this process's environment when None); returns, per command,
+    (exit status, median wall s, median CPU s)."""
     expected = []
     for argv in commands:
         for _ in range(warm_up):
-            run(argv)
-        expected.append(run(argv)[0])
+            run(argv, env)
+        expected.append(run(argv, env)[0])
 
     walls = [[] for _ in commands]
     cpus = [[] for _ in commands]
     for _ in range(rounds):
         for i, argv in enumerate(commands):
-            status, wall, cpu = run(argv)
+            status, wall, cpu = run(argv, env)
             if status != expected[i]:
                 sys.exit(f"exit status {status} instead of {expected[i]}: {shlex.join(argv)}")
             walls[i].append(wall)
