@@ -118,8 +118,11 @@ private:
     void MoveProgramChanges(int from, int to);
     // Finds or assigns the entry of a voice; -1 when none could be had.
     int FindOrAssignEntry(int msb, int lsb, int program, int key);
-    // In GM1 mode a preset four-operator FM voice is refused (7056).
-    bool IsRefusedInGmMode(int entry);
+    // In GM1 mode a preset four-operator FM voice is refused (7056): whether
+    // the setting and the contents class refuse them, and whether this
+    // entry is refused (with the message) when they do.
+    bool GmModeRefusesFourOpPresets();
+    bool IsRefusedInGmMode(int entry, bool gmModeRefuses);
 
     CVoiceAssignMap& m_vam;
     CSetupData& m_setupData;

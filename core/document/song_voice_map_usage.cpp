@@ -76,12 +76,17 @@ int CSongVoiceMap::FindOrAssignEntry(int msb, int lsb, int program, int key)
     return entry;
 }
 
-bool CSongVoiceMap::IsRefusedInGmMode(int entry)
+bool CSongVoiceMap::GmModeRefusesFourOpPresets()
 {
     const int setting = App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
     if (setting != 1 && setting != 2) return false;
     const int contents = App().GetContentsClass();
-    if (contents == contents::kClass4 || contents == contents::kClass6) return false;
+    return contents != contents::kClass4 && contents != contents::kClass6;
+}
+
+bool CSongVoiceMap::IsRefusedInGmMode(int entry, bool gmModeRefuses)
+{
+    if (!gmModeRefuses) return false;
     const CVoiceItem* voice = m_vam.GetVoiceItem(entry);
     if (!voice || voice->GetKind() != 0 || !voice->IsPresetVoice() || voice->GetOperatorCount() != 4) return false;
     AppMessageBox(kMsgUsageFourOpInGm1);
@@ -99,6 +104,9 @@ int CSongVoiceMap::ScanVoiceUsage(int channel, int msb, int lsb, int program, in
     UsageVoiceState voices[kChannels];
     bool pointed[kChannels] = {};
     bool afterStop = false;
+    // The setting and the contents class hold for the whole scan: read once,
+    // not once per note.
+    const bool gmModeRefuses = assign && GmModeRefusesFourOpPresets();
 
     for (const CMidiEvent* e : m_events.List()) {
         if (e->GetMarkKind() == kMarkStop) afterStop = true;
@@ -170,7 +178,7 @@ int CSongVoiceMap::ScanVoiceUsage(int channel, int msb, int lsb, int program, in
         if (entry < 0) return 0;
         m_voiceUse.SetUse(ch, entry);
         m_voiceUse.AddUsage(ch, entry);
-        if (IsRefusedInGmMode(entry)) return 0;
+        if (IsRefusedInGmMode(entry, gmModeRefuses)) return 0;
         if (!pointed[ch]) {
             SetChannelEntry(ch, entry);
             pointed[ch] = true;
