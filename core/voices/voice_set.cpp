@@ -45,8 +45,12 @@ constexpr unsigned kLastDrumSetNote = 91;
 // FindVoiceKey finds it; voices the read appends are added as they come.
 class CVoiceKeyIndex {
 public:
-    explicit CVoiceKeyIndex(const CVoiceSet& set)
+    // `more`: how many voices the read may add.
+    CVoiceKeyIndex(const CVoiceSet& set, std::size_t more)
     {
+        const std::size_t most = static_cast<std::size_t>(set.GetCount()) + more;
+        m_byProgram.reserve(most);
+        m_byKey.reserve(most);
         CVoiceSetIter it(set);
         for (CVoiceItem* v = nullptr; it.Step(v);) Added(v);
     }
@@ -956,7 +960,7 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
             return 0;
         }
 
-        CVoiceKeyIndex index(*this);
+        CVoiceKeyIndex index(*this, voices.size());
         for (const CVoiceRecord& record : voices) {
             CVoiceItem voice;
             voice.SetVoiceNo(record.GetNumber());
