@@ -55,29 +55,13 @@ FileReadFailure ReadInto(const std::string& path, Bytes& bytes, std::size_t maxB
             data.resize(static_cast<std::size_t>(st.st_size));
             std::size_t done = 0;
             for (;;) {
-                if (done == data.size()) {
-                    // Full: a small read tells the end of the file from more
-                    // bytes, so the usual file (read whole at its stated size)
-                    // never grows the buffer, clears room or copies it.
-                    char probe[4096];
-                    const ssize_t n = ::read(fd, probe, sizeof probe);
-                    if (n < 0) {
-                        if (errno == EINTR) continue;
-                        error = errno;
-                        failure = FileReadFailure::kRead;
-                        break;
-                    }
-                    if (n == 0) break;
-                    if (done + static_cast<std::size_t>(n) > maxBytes) {
-                        failure = FileReadFailure::kTooLarge;
-                        break;
-                    }
-                    data.resize(std::min<std::size_t>(maxBytes + 1, done + static_cast<std::size_t>(n) + 65536));
-                    std::memcpy(&data[done], probe, static_cast<std::size_t>(n));
-                    done += static_cast<std::size_t>(n);
-                    continue;
-                }
-                const ssize_t n = ::read(fd, &data[done], data.size() - done);
+                // Full: a small read tells the end of the file from more
+                // bytes, so the usual file (read whole at its stated size)
+                // never grows the buffer, clears room or copies it.
+                const bool full = done == data.size();
+                char probe[4096];
+                void* into = full ? static_cast<void*>(probe) : static_cast<void*>(&data[done]);
+                const ssize_t n = ::read(fd, into, full ? sizeof probe : data.size() - done);
                 if (n < 0) {
                     if (errno == EINTR) continue;
                     error = errno;
@@ -85,7 +69,16 @@ FileReadFailure ReadInto(const std::string& path, Bytes& bytes, std::size_t maxB
                     break;
                 }
                 if (n == 0) break;
-                done += static_cast<std::size_t>(n);
+                const std::size_t got = static_cast<std::size_t>(n);
+                if (full) {
+                    if (done + got > maxBytes) {
+                        failure = FileReadFailure::kTooLarge;
+                        break;
+                    }
+                    data.resize(std::min<std::size_t>(maxBytes + 1, done + got + 65536));
+                    std::memcpy(&data[done], probe, got);
+                }
+                done += got;
             }
             if (failure == FileReadFailure::kNone && done > maxBytes) failure = FileReadFailure::kTooLarge;
             if (failure == FileReadFailure::kNone) {
