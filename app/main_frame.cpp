@@ -658,13 +658,15 @@ IVamView* CMainFrame::GetOpenVamView()
 void CMainFrame::RefreshAccessLog()
 {
     // The log view scrolls to the new lines; a fan-out only repaints it.
+    // Nothing else in the window shows the log: it is not painted again for
+    // a new line (a song's load logs while the window is up, and every
+    // such paint would draw the whole window again).
     if (CEditorFrame* log = GetWindow(WindowKind::kAccessLog)) {
         if (auto* view = dynamic_cast<IAccessLogView*>(log->View()))
             view->OnLogAppended();
         else
             log->RefreshView(nullptr);
     }
-    update();
 }
 
 void CMainFrame::SetChipMode(int mode)
