@@ -546,6 +546,7 @@ CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
     // The MDI area places a new child at its origin: keep the restored place.
     const QRect placed = frame->geometry();
     m_mdi->addSubWindow(frame);
+    if (!m_mdi->updatesEnabled()) frame->setUpdatesEnabled(false);
     frame->setGeometry(placed);
     frame->show();
     m_router.RequestUpdate();
@@ -657,13 +658,15 @@ IVamView* CMainFrame::GetOpenVamView()
 void CMainFrame::RefreshAccessLog()
 {
     // The log view scrolls to the new lines; a fan-out only repaints it.
+    // Nothing else in the window shows the log: it is not painted again for
+    // a new line (a song's load logs while the window is up, and every
+    // such paint would draw the whole window again).
     if (CEditorFrame* log = GetWindow(WindowKind::kAccessLog)) {
         if (auto* view = dynamic_cast<IAccessLogView*>(log->View()))
             view->OnLogAppended();
         else
             log->RefreshView(nullptr);
     }
-    update();
 }
 
 void CMainFrame::SetChipMode(int mode)
@@ -786,6 +789,18 @@ void CMainFrame::OnActivateChild()
 
 // ---------------------------------------------------------------------------
 // Title, transport seams, board poll
+
+// Only the windows' area is held: a view's refresh there paints at once and
+// would paint every changed part of the window with it. The bars stay as
+// they are: their changes wait for the event loop's pass anyway, and
+// releasing them would paint the bars that did not change a second time.
+// Windows opened during the hold are held with the area (an explicit hold
+// on each, as a new child does not take its area's).
+void CMainFrame::HoldPaints(bool held)
+{
+    m_mdi->setUpdatesEnabled(!held);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) sub->setUpdatesEnabled(!held);
+}
 
 void CMainFrame::UpdateFrameTitle()
 {

@@ -304,7 +304,7 @@ public:
     // --- The title: "ORVA/Tunlet L2 Authoring Tool " and the path in chip
     // modes 3 and 5 with contents class 4, else the program's title.
     void UpdateFrameTitle() override;
-    void HoldPaints(bool held) override { setUpdatesEnabled(!held); }
+    void HoldPaints(bool held) override;
 
     // --- IEditorHost: what the windows of the window layers ask of the
     // program (the fan-out, the transport state and the Velocity Change

@@ -63,15 +63,16 @@ void CloseSplash()
     // look at an event: both go once control is back in the event loop.
     CSplashWnd* splash = g_pSplash;
     g_pSplash = nullptr;
+    // The splash is a window of its own over the main window: hiding it
+    // uncovers what the main window has already drawn, so the main window
+    // is not painted again for it.
     splash->hide();
-    QWidget* parent = splash->parentWidget();
     splash->deleteLater();
     if (g_filter) {
         QCoreApplication::instance()->removeEventFilter(g_filter);
         g_filter->deleteLater();
         g_filter = nullptr;
     }
-    if (parent) parent->update();
 }
 
 bool SplashPreTranslate(const QEvent* event)

@@ -6,7 +6,11 @@
 #include "app/tests/support/file_command_fakes.h"
 #include "app/editor_window.h"
 #include "app/tests/support/startup_fixture.h"
+#include "app/main_frame.h"
 #include "strings/string_ids.h"
+
+#include <QMdiArea>
+#include <QToolBar>
 
 #include <sys/wait.h>
 
@@ -107,6 +111,32 @@ TEST_F(BatchTest, ASongOnTheCommandLineLeavesTheWindowPainting)
     EXPECT_TRUE(score->updatesEnabled());
     ASSERT_NE(score->widget(), nullptr);
     EXPECT_TRUE(score->widget()->updatesEnabled());
+}
+
+// A hold keeps the window area and the windows opened during it from
+// painting, leaves the bars painting, and its end lets every one paint again.
+TEST_F(BatchTest, HeldPaintsCoverTheWindowAreaAndAreReleased)
+{
+    WriteIni(4);
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CEditorFrame* before = frame->OpenWindow(WindowKind::kScore);
+    ASSERT_NE(before, nullptr);
+    frame->HoldPaints(true);
+    CEditorFrame* opened = frame->OpenWindow(WindowKind::kEventList);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(frame->updatesEnabled());
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) EXPECT_TRUE(bar->updatesEnabled());
+    EXPECT_FALSE(frame->MdiArea()->updatesEnabled());
+    EXPECT_FALSE(before->updatesEnabled());
+    EXPECT_FALSE(opened->updatesEnabled());
+    frame->HoldPaints(false);
+    EXPECT_TRUE(frame->MdiArea()->updatesEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(before), before->widget(), static_cast<QWidget*>(opened), opened->widget()}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->updatesEnabled());
+    }
 }
 
 TEST_F(BatchTest, ATunletSaveWritesEveryPartFileAndPrintsIt)

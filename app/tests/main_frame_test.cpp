@@ -3,6 +3,7 @@
 #include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "app/control_ids.h"
+#include "app/editor_window.h"
 #include "app/ctrl_id.h"
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
@@ -10,6 +11,7 @@
 #include "app/window_placement.h"
 #include "core/document/zr1_doc.h"
 #include "playback/player_notify.h"
+#include "strings/string_ids.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,6 +29,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
+
+#include <memory>
+#include <vector>
 
 using namespace cmd;
 
@@ -557,6 +562,80 @@ TEST_F(StartupTest, AMessageBoxClosesTheSplashFirst)
     EXPECT_EQ(GetSplash()->GetPictureId(), 5010);
     app.AppMessageBox(7081);
     EXPECT_EQ(GetSplash(), nullptr);
+}
+
+namespace {
+
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop until a pass paints nothing more in the main window.
+void PaintPending(QWidget* frame)
+{
+    for (int pass = 0; pass < 20; ++pass) {
+        int paints = 0;
+        PaintCount whole(frame);
+        std::vector<std::unique_ptr<PaintCount>> parts;
+        for (QWidget* child : frame->findChildren<QWidget*>()) parts.push_back(std::make_unique<PaintCount>(child));
+        QApplication::processEvents();
+        paints = whole.paints;
+        for (const auto& part : parts) paints += part->paints;
+        if (paints == 0) return;
+    }
+}
+
+} // namespace
+
+// The splash going and a line in the File Access Log change nothing the main
+// window draws: the window is not painted again for them. An open File Access
+// Log window is refreshed for the new line.
+TEST_F(StartupTest, TheSplashGoingAndALogLineLeaveTheMainWindowUnpainted)
+{
+    WriteIni(4);
+    ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+    ASSERT_NE(GetSplash(), nullptr);
+    auto* toolbar = frame->findChild<QToolBar*>(QStringLiteral("toolBar"));
+    ASSERT_NE(toolbar, nullptr);
+    PaintPending(frame);
+
+    PaintCount bar(toolbar);
+    app.CloseSplash();
+    QApplication::processEvents();
+    EXPECT_EQ(GetSplash(), nullptr);
+    app.AppLogMessage(msg::kLogOpenFile, "song.mid");
+    QApplication::processEvents();
+    EXPECT_EQ(app.GetAccessLogCount(), 2u);
+    EXPECT_EQ(bar.paints, 0);
+
+    struct CountingLog : CEmptyView {
+        int refreshes = 0;
+        void Refresh(const void*) override { ++refreshes; }
+    };
+    CountingLog* view = nullptr;
+    frame->SetWindowMaker(WindowKind::kAccessLog, [&view](IEditorHost& host) {
+        view = new CountingLog;
+        return host.MakeEditorFrame(WindowKind::kAccessLog, view);
+    });
+    ASSERT_NE(frame->OpenWindow(WindowKind::kAccessLog), nullptr);
+    ASSERT_NE(view, nullptr);
+    const int before = view->refreshes;
+    app.AppLogMessage(msg::kLogOpenFile, "other.mid");
+    EXPECT_EQ(app.GetAccessLogCount(), 4u);
+    EXPECT_EQ(view->refreshes, before + 1);
 }
 
 TEST_F(MainFrameTest, TheModelReachesTheFramesUndoStackFmmModeAndPostedCommands)
