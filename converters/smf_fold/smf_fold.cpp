@@ -244,9 +244,12 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     // its track (a delta and a data byte under running status), so there are
     // at most half as many as the source has bytes. Reserved once, the vector
     // is never copied as it grows, and the pages past its last event are
-    // never touched.
+    // never touched. The reservation stops at 16 MiB, so that a file of long
+    // system-exclusive data does not ask for many times its size; a song
+    // with more events than that grows its vector as it reads.
+    constexpr size_t kReservedEvents = size_t{1} << 20;
     std::vector<Event> events;
-    events.reserve(in.Remaining() / 2);
+    events.reserve(std::min(in.Remaining() / 2, kReservedEvents));
     std::vector<size_t> runs{0};   // where each track's events begin, and the end
     uint64_t endTick = 0;
     for (uint32_t found = 0; found < trackCount;) {
