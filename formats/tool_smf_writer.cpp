@@ -700,6 +700,16 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     std::fill(std::begin(bankMsb), std::end(bankMsb), 0xFF);
     std::fill(std::begin(bankLsb), std::end(bankLsb), 0xFF);
     Voice voices[kChannels];
+    // Whether the channel's part plays the voice its notes last asked for.
+    // The song does not change while it is written, so a run of notes on
+    // one voice asks the document once.
+    struct PartVoice {
+        Voice voice;
+        uint8_t key = 0xFF;
+        bool known = false;
+        bool plays = false;
+    };
+    PartVoice partVoices[kChannels];
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);
@@ -772,7 +782,13 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
             } else {
                 v.lsb = 0;
             }
-            write = m_document && m_document->SelectPartVoiceByVoice(ch, v.msb, v.lsb, v.program, key) != 0;
+            PartVoice& asked = partVoices[ch];
+            if (!asked.known || asked.key != key || asked.voice.msb != v.msb || asked.voice.lsb != v.lsb ||
+                asked.voice.program != v.program) {
+                asked = {v, key, true,
+                         m_document && m_document->SelectPartVoiceByVoice(ch, v.msb, v.lsb, v.program, key) != 0};
+            }
+            write = asked.plays;
             if (event.Kind() == 0x90 && bytes[2] != 0) {
                 if (write) {
                     ++m_partNotesWritten;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -58,20 +59,38 @@ private:
     size_t m_pos = 0;
 };
 
-// One event of the merged track: its status byte and the bytes that follow
-// it in the source (the data bytes of a channel message, the length and data
-// of a system-exclusive message, the type, length and data of a meta event).
+// One event of the merged track: its status byte and where the bytes that
+// follow it begin in the source (the data bytes of a channel message, the
+// length and data of a system-exclusive message, the type, length and data
+// of a meta event). Sixteen bytes, as a song has many: the offset fits 32
+// bits because the source does (see Fold), and the length is read again
+// from the source, which ReadTrack has checked.
 struct Event {
     uint64_t tick;
-    size_t offset;
-    uint32_t length;
+    uint32_t offset;
     uint8_t status;
 };
+static_assert(sizeof(Event) == 16);
 
 int ChannelDataCount(uint8_t status)
 {
     const uint8_t kind = status & 0xF0u;
     return (kind == 0xC0u || kind == 0xD0u) ? 1 : 2;
+}
+
+// The number of bytes that follow the event's status byte in the source.
+size_t EventLength(const uint8_t* source, const Event& e)
+{
+    if (e.status < 0xF0u) return static_cast<size_t>(ChannelDataCount(e.status));
+    // A meta event's type comes before its length.
+    size_t n = e.status == 0xFFu ? 1 : 0;
+    uint64_t value = 0;
+    uint8_t b = 0;
+    do {
+        b = source[e.offset + n++];
+        value = (value << 7) | (b & 0x7Fu);
+    } while (b & 0x80u);
+    return n + static_cast<size_t>(value);
 }
 
 // Appends the events of one track chunk (`size` bytes from `start`) and
@@ -106,8 +125,7 @@ uint64_t ReadTrack(const uint8_t* source, size_t start, size_t size, std::vector
         } else {
             throw Malformed{}; // system common and real-time messages have no place in a file
         }
-        const size_t length = in.Position() - dataStart;
-        events.push_back({tick, start + dataStart, static_cast<uint32_t>(length), status});
+        events.push_back({tick, static_cast<uint32_t>(start + dataStart), status});
     }
     return tick; // a track without its end-of-track ends at its last event
 }
@@ -218,8 +236,20 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     in.Skip(headerSize - 6);
     if (format == 0) return SMF_FOLD_NOT_NEEDED;
     if (format != 1 || trackCount == 0) return SMF_FOLD_UNSUPPORTED;
+    // The library's entry takes at most 4 GiB - 1 bytes, so every offset
+    // fits an Event.
+    if (sourceSize > UINT32_MAX) return SMF_FOLD_UNSUPPORTED;
 
+    // Room for every event up front: an event takes at least two bytes of
+    // its track (a delta and a data byte under running status), so there are
+    // at most half as many as the source has bytes. Reserved once, the vector
+    // is never copied as it grows, and the pages past its last event are
+    // never touched. The reservation stops at 16 MiB, so that a file of long
+    // system-exclusive data does not ask for many times its size; a song
+    // with more events than that grows its vector as it reads.
+    constexpr size_t kReservedEvents = size_t{1} << 20;
     std::vector<Event> events;
+    events.reserve(std::min(in.Remaining() / 2, kReservedEvents));
     std::vector<size_t> runs{0};   // where each track's events begin, and the end
     uint64_t endTick = 0;
     for (uint32_t found = 0; found < trackCount;) {
@@ -257,7 +287,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     uint64_t trackSize = 0;
     uint64_t last = 0;
     for (const Event& e : events) {
-        trackSize += VlqSize(e.tick - last) + 1 + e.length;
+        trackSize += VlqSize(e.tick - last) + 1 + EventLength(source, e);
         last = e.tick;
     }
     trackSize += VlqSize(endTick - last) + 3;
@@ -277,8 +307,9 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     for (const Event& e : events) {
         out = PutVlq(out, static_cast<uint32_t>(e.tick - last));
         *out++ = e.status;
-        std::memcpy(out, source + e.offset, e.length);
-        out += e.length;
+        const size_t length = EventLength(source, e);
+        std::memcpy(out, source + e.offset, length);
+        out += length;
         last = e.tick;
     }
     out = PutVlq(out, static_cast<uint32_t>(endTick - last));

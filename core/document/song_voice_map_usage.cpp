@@ -42,6 +42,22 @@ struct UsageVoiceState {
     bool changed = false;
 };
 
+// The entry a channel's notes were last found to play, so that a run of notes
+// on one voice looks the map up once. An assignment changes what a lookup
+// finds, so every channel's is forgotten then.
+struct UsageFoundEntry {
+    uint8_t msb = kUsageUnset;
+    uint8_t lsb = kUsageUnset;
+    uint8_t program = kUsageUnset;
+    int key = -1;
+    int entry = -1;
+
+    bool Holds(const UsageVoiceState& voice, int lookupKey) const
+    {
+        return entry >= 0 && msb == voice.msb && lsb == voice.lsb && program == voice.program && key == lookupKey;
+    }
+};
+
 // Songs whose program changes after the last note still name a voice.
 bool KeepsTrailingProgramChanges(int mode)
 {
@@ -102,6 +118,7 @@ int CSongVoiceMap::ScanVoiceUsage(int channel, int msb, int lsb, int program, in
 
     UsageBankState banks[kChannels];
     UsageVoiceState voices[kChannels];
+    UsageFoundEntry found[kChannels];
     bool pointed[kChannels] = {};
     bool afterStop = false;
     // The setting and the contents class hold for the whole scan: read once,
@@ -174,7 +191,17 @@ int CSongVoiceMap::ScanVoiceUsage(int channel, int msb, int lsb, int program, in
 
         voice.changed = false;
         if (gvScripts && ch == gvChannel) continue;
-        const int entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, UsageLookupKey(ch, voice.msb, voice.note));
+        const int lookupKey = UsageLookupKey(ch, voice.msb, voice.note);
+        int entry = found[ch].entry;
+        if (!found[ch].Holds(voice, lookupKey)) {
+            entry = FindVamIndex(voice.msb, voice.lsb, voice.program, lookupKey);
+            if (entry >= 0) {
+                found[ch] = {voice.msb, voice.lsb, voice.program, lookupKey, entry};
+            } else {
+                entry = FindOrAssignEntry(voice.msb, voice.lsb, voice.program, lookupKey);
+                for (UsageFoundEntry& known : found) known.entry = -1;
+            }
+        }
         if (entry < 0) return 0;
         m_voiceUse.SetUse(ch, entry);
         m_voiceUse.AddUsage(ch, entry);
