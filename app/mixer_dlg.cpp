@@ -232,44 +232,63 @@ CMixerDlg::CMixerDlg(CKwtApp& app, QWidget* parent)
                      ctl::kMixerProgramFirst, -1},
                  "CMixerDlg")
 {
-    // Its solos keep what earlier refreshes left (the one channel not
-    // muted keeps its solo): made with the dialog, so every refresh counts.
-    MakeChannels();
 }
 
 void CMixerDlg::OnChannelsMade()
 {
-    for (int ch = 0; ch < 4; ++ch) {
-        m_label[std::size_t(ch)]->setText(QString::number(ch + 1));
-        SetSoloChecked(ch, true);
-    }
+    for (int ch = 0; ch < 4; ++ch) m_label[std::size_t(ch)]->setText(QString::number(ch + 1));
+    // What the refreshes, resets and the transport left while there were no
+    // controls, as the controls would show it had they been there.
+    ShowShown(true);
+    if (m_enabledSet) EnableControls();
 }
 
 void CMixerDlg::Reset()
 {
     CMixerBase::Reset();
-    for (int ch = 0; ch < 4; ++ch) SetSoloChecked(ch, true);
+    for (auto& texts : m_shown.entry) texts = {};
+    m_shown.solo.fill(true);
+    if (HasChannels())
+        for (int ch = 0; ch < 4; ++ch) SetSoloChecked(ch, true);
 }
 
 void CMixerDlg::Refresh()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || FollowingPlayback()) return;
-    m_filling = true;
     int muted = 0;
     for (int ch = 0; ch < 4; ++ch) {
-        const bool mute = doc->GetChannelMute(ch) != 0;
-        SetMuteChecked(ch, mute);
-        if (mute) {
+        const auto c = std::size_t(ch);
+        m_shown.mute[c] = doc->GetChannelMute(ch) != 0;
+        if (m_shown.mute[c]) ++muted;
+        m_shown.volume[c] = doc->GetChannelVolume(ch);
+        const MixerChannelEntry e = EntryOf(*doc, ch);
+        m_shown.entry[c] = {QString::number(e.bankMsb), QString::number(e.bankLsb), QString::number(e.program)};
+    }
+    m_shown.volumeShown = true;
+    // The one channel left heard keeps its solo; every other solo goes.
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!m_shown.mute[std::size_t(ch)] && muted == 3) continue;
+        if (HasChannels()) {
+            m_filling = true;
             SetSoloChecked(ch, false);
-            ++muted;
+            m_filling = false;
+        } else {
+            m_shown.solo[std::size_t(ch)] = false;
         }
     }
+    if (HasChannels()) ShowShown(false);
+}
+
+void CMixerDlg::ShowShown(bool solos)
+{
+    m_filling = true;
     for (int ch = 0; ch < 4; ++ch) {
-        if (muted != 3) SetSoloChecked(ch, false);
-        ShowVolume(ch, doc->GetChannelVolume(ch));
-        const MixerChannelEntry e = EntryOf(*doc, ch);
-        SetEntryTexts(ch, QString::number(e.bankMsb), QString::number(e.bankLsb), QString::number(e.program));
+        const auto c = std::size_t(ch);
+        SetMuteChecked(ch, m_shown.mute[c]);
+        if (solos) SetSoloChecked(ch, m_shown.solo[c]);
+        if (m_shown.volumeShown) ShowVolume(ch, m_shown.volume[c]);
+        SetEntryTexts(ch, m_shown.entry[c][0], m_shown.entry[c][1], m_shown.entry[c][2]);
     }
     m_filling = false;
 }
@@ -291,10 +310,15 @@ void CMixerDlg::EnableChannels(bool on)
 {
     m_enabled = on;
     m_enabledSet = true;
+    if (HasChannels()) EnableControls();
+}
+
+void CMixerDlg::EnableControls()
+{
     for (int ch = 0; ch < 4; ++ch)
         for (QWidget* w : {static_cast<QWidget*>(Mute(ch)), static_cast<QWidget*>(Solo(ch)),
                            static_cast<QWidget*>(Volume(ch)), static_cast<QWidget*>(Slider(ch))})
-            w->setEnabled(on);
+            w->setEnabled(m_enabled);
 }
 
 void CMixerDlg::OnVolumeEditLeft(int ch)

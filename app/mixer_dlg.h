@@ -140,4 +140,23 @@ protected:
     void OnChannelsMade() override;
     void OnVolumeEditLeft(int ch) override;
     void OnSoloClicked(int ch) override;
+
+private:
+    // What the last refresh gave the channels. Until the controls are made
+    // the solos live here too: a refresh clears the solos of muted channels
+    // (all of them unless exactly one channel is heard), so what a solo
+    // shows depends on every refresh before; the controls, once made, take
+    // it over.
+    struct Shown {
+        std::array<bool, 4> mute{};
+        std::array<bool, 4> solo{true, true, true, true};
+        std::array<int, 4> volume{};
+        bool volumeShown = false;
+        std::array<std::array<QString, 3>, 4> entry;
+    };
+    // Gives the made controls what `m_shown` holds (the solos when `solos`).
+    void ShowShown(bool solos);
+    void EnableControls();
+
+    Shown m_shown;
 };

@@ -301,3 +301,81 @@ INSTANTIATE_TEST_SUITE_P(Ways, MixerMadeOnShowTest,
                                            MadeOnShowCase{"command_after_play_locked_it", true, true},
                                            MadeOnShowCase{"control_asked_for", false, false}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The 4-channel mixer is made hidden with the frame and makes its channels'
+// controls only when first shown or asked for. What they show then is what
+// the refreshes, resets and the transport before would have left on them:
+// a refresh clears the solos of muted channels (all of them unless exactly
+// one channel is heard), so a solo depends on the whole history.
+struct FourChannelHistoryCase {
+    const char* what;
+    std::vector<std::string> mutes; // the song's mutes at each refresh before
+    bool resetAfter;                // the song's tool windows hidden after them
+    bool playing;                   // the transport told it "playing"
+    bool byCommand;                 // made by the Mixer command (which refreshes first), else by asking for a control
+    const char* solos;              // the solos shown once made
+    bool volumesShown;              // a refresh has shown the volumes
+    bool entriesShown;              // and the bank and program fields are still filled
+};
+
+class FourChannelMadeLateTest : public MixerTest, public ::testing::WithParamInterface<FourChannelHistoryCase> {};
+
+TEST_P(FourChannelMadeLateTest, TheControlsShowWhatTheHistoryLeft)
+{
+    const FourChannelHistoryCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    auto* mixer = FindByCtrlId<CMixerDlg>(frame, ctl::kMixerDlg);
+    ASSERT_NE(mixer, nullptr) << "the dialog itself comes with the frame";
+    EXPECT_FALSE(mixer->HasChannels());
+    EXPECT_EQ(FindByCtrlId(mixer, ctl::kMixerMuteFirst), nullptr);
+
+    OpenSong(1);
+    doc->SetChannelVolume(2, 40);
+    for (const std::string& mutes : c.mutes) {
+        for (int ch = 0; ch < 4; ++ch) doc->SetChannelMute(ch, mutes[std::size_t(ch)] == '1');
+        frame->UpdateEventViews();
+    }
+    if (c.resetAfter) frame->HideToolWindows();
+    mixer->EnableEditControls(!c.playing);
+    EXPECT_FALSE(mixer->HasChannels()) << "a refresh or reset of the hidden mixer makes nothing";
+
+    if (c.byCommand) {
+        ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
+        EXPECT_TRUE(mixer->isVisible());
+    } else {
+        ASSERT_NE(frame->MixerOfChipMode()->Solo(0), nullptr);
+        EXPECT_FALSE(mixer->isVisible());
+    }
+    ASSERT_TRUE(mixer->HasChannels());
+    std::string solos, mutes;
+    for (int ch = 0; ch < 4; ++ch) {
+        solos += Ctrl<QCheckBox>(mixer, ctl::kMixerSoloFirst, ch)->isChecked() ? '1' : '0';
+        mutes += Ctrl<QCheckBox>(mixer, ctl::kMixerMuteFirst, ch)->isChecked() ? '1' : '0';
+        EXPECT_EQ(Ctrl<QSlider>(mixer, ctl::kMixerSliderFirst, ch)->isEnabled(), !c.playing) << ch;
+    }
+    EXPECT_EQ(solos, c.solos);
+    EXPECT_EQ(mutes, c.mutes.empty() ? "0000" : c.mutes.back());
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixerVolumeFirst, 2)->text(), c.volumesShown ? "40" : "");
+    EXPECT_EQ(Ctrl<QSlider>(mixer, ctl::kMixerSliderFirst, 2)->value(), c.volumesShown ? 87 : 0);
+    EXPECT_EQ(Ctrl<QLineEdit>(mixer, ctl::kMixerProgramFirst, 0)->text().isEmpty(), !c.entriesShown);
+
+    // The made controls go on as before: a refresh with one channel heard
+    // keeps that channel's solo as shown.
+    for (int ch = 0; ch < 4; ++ch) doc->SetChannelMute(ch, ch != 3);
+    frame->UpdateEventViews();
+    EXPECT_FALSE(Ctrl<QCheckBox>(mixer, ctl::kMixerSoloFirst, 0)->isChecked());
+    EXPECT_EQ(Ctrl<QCheckBox>(mixer, ctl::kMixerSoloFirst, 3)->isChecked(), c.solos[3] == '1');
+    EXPECT_EQ(mixer->findChildren<QCheckBox*>().size(), 8) << "one set of controls";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, FourChannelMadeLateTest,
+    ::testing::Values(
+        FourChannelHistoryCase{"command_without_refresh_before", {}, false, false, true, "0000", true, true},
+        FourChannelHistoryCase{"asked_for_without_refresh", {}, false, false, false, "1111", false, false},
+        FourChannelHistoryCase{"one_channel_heard_keeps_its_solo", {"1011"}, false, false, true, "0100", true, true},
+        FourChannelHistoryCase{"cleared_before_one_was_heard", {"0000", "1011"}, false, false, true, "0000", true, true},
+        FourChannelHistoryCase{"reset_brings_the_solos_back", {"0000"}, true, false, false, "1111", true, false},
+        FourChannelHistoryCase{"reset_then_one_heard", {"1011"}, true, false, true, "0100", true, true},
+        FourChannelHistoryCase{"asked_for_after_play_locked_it", {"1110"}, false, true, false, "0001", true, true}),
+    [](const auto& info) { return std::string(info.param.what); });
