@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <iconv.h>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -39,11 +40,17 @@ const char* const* IconvNames(unsigned codePage)
 }
 
 // Opening a conversion costs far more than most of the texts it converts
-// (a song's names and copyright lines), so each thread keeps the handles it
-// opened, one per code page and direction, until it ends. A handle is not
-// shared between threads, and each use starts from its initial state.
+// (a song's names and copyright lines), so the handles opened, one per code
+// page and direction, are kept until the process ends (or the library that
+// holds this code is unloaded). A handle serves one conversion at a time (the
+// lock is held while it runs) and starts each from its initial state.
 class IconvCache {
 public:
+    static IconvCache& Shared()
+    {
+        static IconvCache cache;
+        return cache;
+    }
     IconvCache() = default;
     IconvCache(const IconvCache&) = delete;
     IconvCache& operator=(const IconvCache&) = delete;
@@ -52,8 +59,10 @@ public:
         for (const Entry& e : m_entries) iconv_close(e.cd);
     }
 
-    // toWide: from the code page to UTF-16LE; else the other way round.
-    // (iconv_t)-1 when no name of the code page opens.
+    std::mutex& Lock() { return m_mutex; }
+
+    // Called with the lock held. toWide: from the code page to UTF-16LE;
+    // else the other way round. kNone when no name of the code page opens.
     iconv_t Get(unsigned codePage, bool toWide)
     {
         for (const Entry& e : m_entries)
@@ -76,14 +85,9 @@ private:
         bool toWide;
         iconv_t cd;
     };
+    std::mutex m_mutex;
     std::vector<Entry> m_entries;
 };
-
-iconv_t ThreadIconv(unsigned codePage, bool toWide)
-{
-    thread_local IconvCache cache;
-    return cache.Get(codePage, toWide);
-}
 
 // Runs a conversion to the end of the input. Where the input does not
 // convert, onBad(position, bytes left, out) appends a replacement and answers
@@ -113,6 +117,17 @@ bool Run(iconv_t cd, std::string_view in, std::string& out, OnBad onBad)
     iconv(cd, nullptr, nullptr, &op, &outLeft); // end any shift state
     out.append(buf, static_cast<size_t>(op - buf));
     return true;
+}
+
+// Run on the shared handle of the code page and direction; false when the
+// code page does not open or the conversion fails.
+template <class OnBad>
+bool Convert(unsigned codePage, bool toWide, std::string_view in, std::string& out, OnBad onBad)
+{
+    IconvCache& cache = IconvCache::Shared();
+    const std::lock_guard<std::mutex> lock(cache.Lock());
+    const iconv_t cd = cache.Get(codePage, toWide);
+    return cd != IconvCache::kNone && Run(cd, in, out, onBad);
 }
 
 // Windows-1252 leaves five bytes undefined; Windows maps them to the C1
@@ -201,11 +216,9 @@ bool MultiByteToWide(unsigned codePage, std::string_view bytes, std::u16string& 
         if (i < bytes.size()) out.push_back(u'\uFFFD');
         return true;
     }
-    iconv_t cd = ThreadIconv(cp, true);
-    if (cd == IconvCache::kNone) return false;
     std::string wide;
     wide.reserve(bytes.size() * 2);
-    const bool ok = Run(cd, bytes, wide, [cp](const unsigned char* p, size_t left, std::string& o) -> size_t {
+    const bool ok = Convert(cp, true, bytes, wide, [cp](const unsigned char* p, size_t left, std::string& o) -> size_t {
         if (cp == kCodePageWestern && IsWesternGap(p[0])) {
             AppendUnit(o, p[0]);
             return 1;
@@ -236,10 +249,8 @@ bool WideToMultiByte(unsigned codePage, std::u16string_view text, std::string& o
         out = std::move(wide);
         return true;
     }
-    iconv_t cd = ThreadIconv(cp, false);
-    if (cd == IconvCache::kNone) return false;
     bool replaced = false;
-    const bool ok = Run(cd, wide, out, [cp, &replaced](const unsigned char* p, size_t left, std::string& o) -> size_t {
+    const bool ok = Convert(cp, false, wide, out, [cp, &replaced](const unsigned char* p, size_t left, std::string& o) -> size_t {
         const unsigned unit = left >= 2 ? (p[0] | (p[1] << 8)) : 0xFFFD;
         if (cp == kCodePageWestern && IsWesternGap(unit)) {
             o.push_back(static_cast<char>(unit));

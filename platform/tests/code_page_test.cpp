@@ -94,7 +94,7 @@ TEST(CodePage, LongTextsConvertWhole)
 
 // Conversions reuse what earlier ones opened: a text cut inside a character
 // must not leave anything behind for the next text, and threads converting at
-// once must not share that state.
+// once must not disturb each other.
 TEST(CodePage, EachConversionStartsCleanOnEveryThread)
 {
     EXPECT_EQ(Wide(kCodePageJapanese, "A\x82"), u"A\uFFFD");
