@@ -115,13 +115,15 @@ bool WriteMakerSysEx(CByteStream& out, uint8_t form, uint8_t command, uint8_t su
     const std::size_t length = kMakerFrameBytes + headSize + static_cast<std::size_t>(packedSize);
     if (length > kVlqMaxValue) return false;
 
+    if (payloadSize && !payload) return false;
+
     // The payload is packed straight into the stream, unless it lies in the
     // stream's own bytes, which growing the stream may move.
     const auto at = reinterpret_cast<std::uintptr_t>(payload);
     const auto data = reinterpret_cast<std::uintptr_t>(out.GetData());
     const bool inStream = payload && data && at < data + static_cast<std::uintptr_t>(out.GetSize()) && data < at + payloadSize;
     std::vector<uint8_t> packed;
-    if (packedSize && (inStream || !payload)) {
+    if (packedSize && inStream) {
         try {
             packed.resize(static_cast<std::size_t>(packedSize));
         } catch (const std::bad_alloc&) {

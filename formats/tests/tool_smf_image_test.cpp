@@ -170,6 +170,14 @@ TEST(ToolSmfImage, MakerMessagesReadBackThroughTheirDecoders)
         EXPECT_EQ(info.codeType, 0x23);
         EXPECT_EQ(info.copyCount, 5);
         EXPECT_EQ(fields, list);
+
+        // The same payload taken from the stream's own bytes, which the
+        // message's growth may move, packs the same; a missing one fails.
+        CByteStream s;
+        s.Write(payload.data(), payload.size());
+        ASSERT_TRUE(WriteMakerSysEx(s, kFormSong, kCmdSong, kSubSongInfo, nullptr, 0, s.GetData(), payload.size()));
+        EXPECT_EQ(Bytes(s.GetData() + payload.size(), s.GetData() + s.GetSize()), event);
+        EXPECT_FALSE(WriteMakerSysEx(s, kFormSong, kCmdSong, kSubSongInfo, nullptr, 0, nullptr, 3));
     }
     // Native tempo: both group forms and the quantity form; other bodies fail.
     struct TempoCase {
