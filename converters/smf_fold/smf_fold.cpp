@@ -78,19 +78,15 @@ int ChannelDataCount(uint8_t status)
     return (kind == 0xC0u || kind == 0xD0u) ? 1 : 2;
 }
 
-// The number of bytes that follow the event's status byte in the source.
-size_t EventLength(const uint8_t* source, const Event& e)
+// The number of bytes that follow the event's status byte in the source,
+// read again with the reader that ReadTrack checked them with.
+size_t EventLength(const uint8_t* source, size_t sourceSize, const Event& e)
 {
     if (e.status < 0xF0u) return static_cast<size_t>(ChannelDataCount(e.status));
-    // A meta event's type comes before its length.
-    size_t n = e.status == 0xFFu ? 1 : 0;
-    uint64_t value = 0;
-    uint8_t b = 0;
-    do {
-        b = source[e.offset + n++];
-        value = (value << 7) | (b & 0x7Fu);
-    } while (b & 0x80u);
-    return n + static_cast<size_t>(value);
+    Reader in(source + e.offset, sourceSize - e.offset);
+    if (e.status == 0xFFu) in.Byte(); // a meta event's type comes before its length
+    const uint32_t length = in.Vlq();
+    return in.Position() + length;
 }
 
 // Appends the events of one track chunk (`size` bytes from `start`) and
@@ -287,7 +283,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     uint64_t trackSize = 0;
     uint64_t last = 0;
     for (const Event& e : events) {
-        trackSize += VlqSize(e.tick - last) + 1 + EventLength(source, e);
+        trackSize += VlqSize(e.tick - last) + 1 + EventLength(source, sourceSize, e);
         last = e.tick;
     }
     trackSize += VlqSize(endTick - last) + 3;
@@ -307,7 +303,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     for (const Event& e : events) {
         out = PutVlq(out, static_cast<uint32_t>(e.tick - last));
         *out++ = e.status;
-        const size_t length = EventLength(source, e);
+        const size_t length = EventLength(source, sourceSize, e);
         std::memcpy(out, source + e.offset, length);
         out += length;
         last = e.tick;
