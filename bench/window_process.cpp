@@ -26,6 +26,7 @@
 #include "app/main_frame.h"
 #include "app/program_services.h"
 #include "app/qt_ui_services.h"
+#include "app/shared_icon_style.h"
 #include "app/string_table.h"
 #include "editors/editor_windows.h"
 #include "gv/ui/gv_windows.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
 
     // As sonquill-window's main.
     QApplication qtApp(argc, argv);
+    InstallSharedIconStyle();
     QApplication::setApplicationName(QStringLiteral("Sonquill"));
     QApplication::setQuitOnLastWindowClosed(false);
     CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());

@@ -402,11 +402,17 @@ void CScoreView::UpdateBars()
 {
     const QRect data = DataArea();
     const QSize size(std::max(1, data.right() + 1), std::max(1, data.bottom() + 1));
-    if (m_picture.size() != size) {
+    const int strip = StripLeft();
+    if (m_picture.size() != size || m_layerStrip != strip) {
+        // Each layer holds only the part of the picture it is shown in: the
+        // table left of the strip's start, the ruler and the bars from it
+        // on (drawn moved left by the strip's start).
+        const int rulerWidth = std::max(1, size.width() - strip);
         m_picture = QImage(size, QImage::Format_RGB32);
-        m_tableLayer = QImage(size, QImage::Format_RGB32);
-        m_rulerLayer = QImage(size, QImage::Format_RGB32);
-        m_barsLayer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_tableLayer = QImage(std::clamp(strip, 1, size.width()), size.height(), QImage::Format_RGB32);
+        m_rulerLayer = QImage(rulerWidth, size.height(), QImage::Format_RGB32);
+        m_barsLayer = QImage(rulerWidth, size.height(), QImage::Format_ARGB32_Premultiplied);
+        m_layerStrip = strip;
         InvalidateLayers();
     }
     if (!m_tableDirty && !m_rulerDirty && !m_barsDirty) return;
@@ -435,8 +441,10 @@ void CScoreView::Compose(const QRect& region)
     p.setClipRect(region);
     // The table, the strip's ruler and grid, the bars over them.
     p.drawImage(QPoint(0, 0), m_tableLayer, QRect(0, 0, strip, m_tableLayer.height()));
-    p.drawImage(QPoint(strip, 0), m_rulerLayer, QRect(strip, 0, m_rulerLayer.width() - strip, m_rulerLayer.height()));
-    p.drawImage(QPoint(strip, 0), m_barsLayer, QRect(strip, 0, m_barsLayer.width() - strip, m_barsLayer.height()));
+    if (m_picture.width() > strip) {
+        p.drawImage(QPoint(strip, 0), m_rulerLayer);
+        p.drawImage(QPoint(strip, 0), m_barsLayer);
+    }
 
     const uint32_t first = FirstVisibleTick();
     const int right = data.right();
@@ -733,7 +741,8 @@ void CScoreView::DrawRuler(QImage& layer, const PaintState&)
     const QRect data = DataArea();
     const int strip = StripLeft();
     QPainter p(&layer);
-    p.fillRect(layer.rect(), Qt::white);
+    p.translate(-strip, 0); // the layer begins at the strip
+    p.fillRect(layer.rect().translated(strip, 0), Qt::white);
     if (!m_lowColour && !m_tile.isNull())
         p.drawTiledPixmap(QRect(0, 0, data.width(), data.bottom() + 1), QPixmap::fromImage(m_tile));
     // The row grid and the header line run on across the strip.
@@ -781,6 +790,7 @@ void CScoreView::DrawBars(QImage& layer, const PaintState& s)
     const uint32_t first = FirstVisibleTick();
     const uint32_t end = m_visibleEndTick;
     QPainter p(&layer);
+    p.translate(-strip, 0); // the layer begins at the strip
     p.setClipRect(QRect(QPoint(strip, data.top()), data.bottomRight()));
 
     // 6. KF marks.

@@ -182,6 +182,7 @@ private:
     QImage m_tableLayer;
     QImage m_rulerLayer;
     QImage m_barsLayer;
+    int m_layerStrip = -1; // the strip's start the layers were made for
     QImage m_picture;
     bool m_tableDirty = true;
     bool m_rulerDirty = true;

@@ -6,6 +6,7 @@
 #include "app/kwt_app.h"
 #include "app/program_services.h"
 #include "app/qt_ui_services.h"
+#include "app/shared_icon_style.h"
 #include "app/string_table.h"
 #include "app/main_frame.h"
 #include "platform/dynamic_library.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (batch) qInstallMessageHandler(BatchQtMessages);
     QApplication qtApp(argc, argv);
+    // A batch run makes no widget, so it needs no style.
+    if (!batch) InstallSharedIconStyle();
     QApplication::setApplicationName(QStringLiteral("Sonquill"));
     QApplication::setQuitOnLastWindowClosed(false);
     CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());

@@ -348,3 +348,41 @@ TEST_F(ScorePaintTest, APlayPositionRefreshDrawsNoLayerAnewAndShowsWhatAFullRefr
 }
 
 } // namespace
+
+// The layers follow the table's width: after a chip mode with other columns,
+// and at window widths about the strip's start, the view paints what a view
+// made for that mode and width paints.
+TEST_F(ScorePaintTest, AViewWhoseColumnsOrWidthChangePaintsAsANewOne)
+{
+    Start(4);
+    for (int ch = 0; ch < 4; ++ch) AddNote(ch, 200 + ch * 150, 600);
+    SetMark(1, 300);
+    view->SetPlayRange(1, 1, 250, 3000);
+    const int firstStrip = Strip();
+    Paint();
+    auto paintedAsNew = [&](int mode, int width) {
+        view->SetChipMode(mode);
+        view->resize(width, view->height());
+        QImage kept(view->size(), QImage::Format_RGB32);
+        QPainter keptPainter(&kept);
+        view->render(keptPainter); // the layers as the view keeps them
+        CEditorMetrics m;
+        m.hScrollHeight = m.vScrollWidth = 16;
+        CScoreView fresh(app, host, m);
+        fresh.SetChipMode(mode);
+        fresh.SetPlayRange(1, 1, 250, 3000);
+        fresh.resize(view->size());
+        QImage made(fresh.size(), QImage::Format_RGB32);
+        QPainter madePainter(&made);
+        fresh.render(madePainter);
+        return kept == made;
+    };
+    bool otherColumns = false;
+    for (int mode : {1, 2, 3, 5}) {
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(paintedAsNew(mode, 1000));
+        otherColumns = otherColumns || Strip() != firstStrip;
+        for (int width : {Strip() - 1, Strip(), Strip() + 1, 1000}) EXPECT_TRUE(paintedAsNew(mode, width)) << width;
+    }
+    EXPECT_TRUE(otherColumns) << "some mode has other columns";
+}

@@ -1,5 +1,8 @@
 // One QApplication for the whole test run (offscreen, as ctest sets
-// QT_QPA_PLATFORM), for the tests that need widgets.
+// QT_QPA_PLATFORM), for the tests that need widgets, with the windowed
+// program's style.
+#include "app/shared_icon_style.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@ public:
     {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         m_app = new QApplication(m_argc, m_argv);
+        InstallSharedIconStyle();
     }
     void TearDown() override
     {
