@@ -294,6 +294,27 @@ TEST_F(ReaderTest, NotesGetTheirEndFromTheOldestWaitingNoteOn)
     for (const CMidiItem* item : Items(dropping.GetItemList())) EXPECT_NE(item->GetByte(0), 0x90);
 }
 
+TEST_F(ReaderTest, AKeyWaitsForItsNoteOffsAgainAfterItsWaitingNotesEnded)
+{
+    CToolSmfCodec codec;
+    ASSERT_EQ(Read(codec, Song({{0, {0x90, 60, 100}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x80, 61, 0}}})),
+              1);
+    std::vector<std::pair<uint32_t, uint32_t>> notes;
+    for (const CMidiItem* item : Items(codec.GetItemList()))
+        if ((item->GetByte(0) & 0xF0) == 0x90) notes.emplace_back(item->m_tick, item->GetEndTime());
+    // Oldest first each time; the last one, never ended, ends with its track.
+    EXPECT_EQ(notes, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 5}, {10, 20}, {15, 30}, {25, 35}, {40, 45}}));
+}
+
 TEST_F(ReaderTest, StreamPcmNotesOfUserDrumChannelsGoToTheirOwnList)
 {
     services.app.zrMode = 3;
