@@ -112,7 +112,7 @@ void CByteStream::Reserve(std::size_t needed)
     m_capacity = capacity;
 }
 
-void CByteStream::Write(const void* source, std::size_t n)
+void CByteStream::WriteGrowing(const void* source, std::size_t n)
 {
     if (n == 0) return;
     std::memmove(WriteSpace(n), source, n);
