@@ -7,7 +7,15 @@
 
 CVoiceAssignMap::CVoiceAssignMap()
 {
-    ResetAll(0);
+    // What ResetAll(0) gives, without a second pass over the voices: their
+    // own constructors leave them as ResetEntry does (ZR-2 voices cleared,
+    // voice items the default voice).
+    std::memset(m_bankMsb, kFree, sizeof m_bankMsb);
+    std::memset(m_bankLsb, kFree, sizeof m_bankLsb);
+    std::memset(m_program, kFree, sizeof m_program);
+    std::memset(m_drumKey, 0, sizeof m_drumKey);
+    std::memset(m_zr1Voices, 0, sizeof m_zr1Voices);
+    ClearPartSelections();
 }
 
 void CVoiceAssignMap::ResetAll(int keepVoices)
