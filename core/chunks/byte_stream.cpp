@@ -147,16 +147,6 @@ void CByteStream::AppendStream(CByteStream& source)
     Write(source.m_data, static_cast<std::size_t>(source.m_size));
 }
 
-void CByteStream::WriteByte(uint8_t value)
-{
-    if (m_position < m_size || (static_cast<std::size_t>(m_position) < m_capacity && m_owns)) {
-        m_data[m_position++] = value;
-        if (m_position > m_size) m_size = m_position;
-        return;
-    }
-    Write(&value, 1);
-}
-
 void CByteStream::WriteWordBE(uint16_t value)
 {
     const uint8_t b[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};

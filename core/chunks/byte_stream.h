@@ -65,7 +65,15 @@ public:
     // is empty and `source` owns its bytes, their block changes hands instead
     // of being copied; `source` is then left empty.
     void AppendStream(CByteStream& source);
-    void WriteByte(uint8_t value);
+    void WriteByte(uint8_t value)
+    {
+        if (m_owns && static_cast<std::size_t>(m_position) < m_capacity) {
+            m_data[m_position++] = value;
+            if (m_position > m_size) m_size = m_position;
+            return;
+        }
+        WriteGrowing(&value, 1);
+    }
     void WriteWordBE(uint16_t value);
     // WriteWordBE that answers the stream, so that writes chain.
     CByteStream& AppendU16(uint16_t value) { WriteWordBE(value); return *this; }
