@@ -69,6 +69,28 @@ TEST_F(VamTest, NewMapHoldsOnlyFreeEntriesWithDefaultVoices)
 
 TEST_F(VamTest, ANewMapEqualsAChangedMapResetInFull)
 {
+    // Read through a const view first: nothing written yet, every ZR-1
+    // record zero and every ZR-2 voice empty; one written entry leaves the
+    // others so.
+    const CVoiceAssignMap& view = map;
+    const uint8_t zero[CVoiceAssignMap::kZr1VoiceSize] = {};
+    for (int i : {0, 255, 511}) {
+        EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(i), zero, sizeof zero), 0) << i;
+        EXPECT_TRUE(view.GetZr2VoicePtr(i)->IsEmpty()) << i;
+        CZR2FmVoice out;
+        out.SetNameText("x");
+        ASSERT_EQ(view.GetZr2Voice(out, i), 1);
+        EXPECT_TRUE(out.IsEmpty()) << i;
+        EXPECT_EQ(out.GetName(), "") << i;
+    }
+    uint8_t written[CVoiceAssignMap::kZr1VoiceSize];
+    std::memset(written, 0x11, sizeof written);
+    ASSERT_EQ(map.SetZr1Voice(5, written), 1);
+    EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(5), written, sizeof written), 0);
+    EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(6), zero, sizeof zero), 0);
+    map.ResetEntry(5);
+    EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(5), zero, sizeof zero), 0);
+
     // Every entry and part cell of a changed map, then reset.
     auto changed = std::make_unique<CVoiceAssignMap>();
     uint8_t record[CVoiceAssignMap::kZr1VoiceSize];
