@@ -102,6 +102,10 @@ int CSmfDensityScanner::Run(const uint8_t* image, std::size_t length, uint32_t w
             tempo = value;
             haveTempo = true;
         }
+        // Both are at the head of every image the tool writes. The rest is
+        // read by the second pass, which refuses a malformed image as this
+        // one would.
+        if (haveTimebase && haveTempo) break;
     }
     if (r == CSmfEventMerge::Result::kMalformed) return 0;
     if (!haveTimebase) timebase = kDefaultTimebase;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace sq::toolsmf {
 
@@ -251,13 +252,14 @@ void CToolSmfEventWriter::Pass(const CMidiItem& item, std::size_t size)
 void CToolSmfEventWriter::EndNotes(uint32_t until, bool all)
 {
     while (!m_sounding.empty()) {
-        const auto first = m_sounding.begin();
-        if (!all && first->first > until) break;
-        Delta(first->first);
-        const uint8_t off[3] = {static_cast<uint8_t>(0x90 | first->second.channel), first->second.key, 0x00};
+        const SoundingNote first = m_sounding.front();
+        if (!all && first.end > until) break;
+        Delta(first.end);
+        const uint8_t off[3] = {static_cast<uint8_t>(0x90 | first.channel), first.key, 0x00};
         m_out.Write(off, sizeof off);
-        --m_soundingPerChannel[first->second.channel];
-        m_sounding.erase(first);
+        --m_soundingPerChannel[first.channel];
+        std::pop_heap(m_sounding.begin(), m_sounding.end(), std::greater<>());
+        m_sounding.pop_back();
     }
 }
 
@@ -327,8 +329,10 @@ void CToolSmfEventWriter::Item(const CMidiItem& item)
 void CToolSmfEventWriter::NoteOn(const CMidiItem& item)
 {
     if (item.m_length < 3 || m_sounding.size() >= kMaxSoundingNotes) return;
-    const SoundingNote note{static_cast<uint8_t>(item.GetByte(0) & 0x0F), item.GetByte(1)};
-    m_sounding.emplace(item.GetEndTime(), note);
+    const SoundingNote note{item.GetEndTime(), m_notesBegun++, static_cast<uint8_t>(item.GetByte(0) & 0x0F),
+                            item.GetByte(1)};
+    m_sounding.push_back(note);
+    std::push_heap(m_sounding.begin(), m_sounding.end(), std::greater<>());
     ++m_soundingPerChannel[note.channel];
     Pass(item, 3);
 }

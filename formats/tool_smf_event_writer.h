@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,8 +121,15 @@ protected:
 
 private:
     struct SoundingNote {
+        uint32_t end;        // the tick its note-off is due
+        uint64_t order;      // the order it began in
         uint8_t channel;
         uint8_t key;
+        // Later in the heap's order: ends later, or at the same tick began later.
+        bool operator>(const SoundingNote& other) const
+        {
+            return end != other.end ? end > other.end : order > other.order;
+        }
     };
 
     void NoteOn(const CMidiItem& item);
@@ -147,9 +153,11 @@ private:
     bool m_masterVolumeSeen = false;
     bool m_haveEndOfTrack = false;
     uint32_t m_endOfTrack = 0;
-    // The notes sounding, by end time; notes of one end time in the order
-    // they began.
-    std::multimap<uint32_t, SoundingNote> m_sounding;
+    // The notes sounding, a min-heap by end time; notes of one end time end
+    // in the order they began. A heap in one reserved block: a node per note
+    // cost an allocation and a free for every note of the song.
+    std::vector<SoundingNote> m_sounding;
+    uint64_t m_notesBegun = 0;
     int m_soundingPerChannel[16] = {};
 };
 

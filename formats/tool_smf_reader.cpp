@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <new>
 
@@ -268,7 +267,10 @@ void CToolSmfCodec::Reader::AddStartPoint()
 void CToolSmfCodec::Reader::EndTrack(Track& track, uint32_t tick)
 {
     for (auto& entry : track.waiting)
-        for (CMidiItem* item : entry.second) item->SetEndTime(std::max(tick, item->m_tick));
+        while (!entry.second.Empty()) {
+            CMidiItem* item = entry.second.Pop();
+            item->SetEndTime(std::max(tick, item->m_tick));
+        }
     track.waiting.clear();
 }
 
@@ -333,7 +335,7 @@ void CToolSmfCodec::Reader::NoteOn(const Event& e)
     } else {
         item = Add(e.tick, {e.status, key, e.data[1]});
     }
-    m_tracks[static_cast<std::size_t>(e.track)].waiting[ch * 256 + key].push_back(item);
+    m_tracks[static_cast<std::size_t>(e.track)].waiting[ch * 256 + key].Push(item);
 }
 
 void CToolSmfCodec::Reader::NoteOff(const Event& e)
@@ -341,9 +343,8 @@ void CToolSmfCodec::Reader::NoteOff(const Event& e)
     const int ch = e.status & 0x0F;
     auto& waiting = m_tracks[static_cast<std::size_t>(e.track)].waiting;
     const auto found = waiting.find(ch * 256 + e.data[0]);
-    if (found == waiting.end() || found->second.empty()) return;
-    found->second.front()->SetEndTime(e.tick);
-    found->second.pop_front();
+    if (found == waiting.end() || found->second.Empty()) return;
+    found->second.Pop()->SetEndTime(e.tick);
     m_noteOffSeen = true;
     m_lastNoteOff = e.tick;
 }

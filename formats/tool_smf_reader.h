@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -123,10 +122,26 @@ public:
     void Read(const uint8_t* image, std::size_t size);
 
 private:
+    // The note items of one channel and key waiting for their note-off,
+    // oldest first from `front`. Mostly one note at a time: a vector of a
+    // few pointers, where a deque took a block of its own per key.
+    struct WaitingNotes {
+        std::vector<CMidiItem*> items;
+        std::size_t front = 0;
+        bool Empty() const { return front == items.size(); }
+        void Push(CMidiItem* item)
+        {
+            if (Empty()) {
+                items.clear();
+                front = 0;
+            }
+            items.push_back(item);
+        }
+        CMidiItem* Pop() { return items[front++]; }
+    };
     struct Track {
-        // The note items waiting for their note-off, oldest first, by
-        // channel and key.
-        std::map<int, std::deque<CMidiItem*>> waiting;
+        // The note items waiting for their note-off, by channel and key.
+        std::map<int, WaitingNotes> waiting;
         uint32_t lastTick = 0;
         bool ended = false;
     };

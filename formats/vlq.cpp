@@ -14,6 +14,11 @@ int EncodeVlq(uint32_t value, uint8_t* bytes)
 
 bool WriteVlq(CByteStream& stream, uint32_t value)
 {
+    // Nearly every delta time of a song is one byte.
+    if (value < 0x80) {
+        stream.WriteByte(static_cast<uint8_t>(value));
+        return true;
+    }
     uint8_t bytes[kVlqMaxBytes];
     const int n = EncodeVlq(value, bytes);
     if (n == 0) return false;

@@ -112,7 +112,7 @@ void CByteStream::Reserve(std::size_t needed)
     m_capacity = capacity;
 }
 
-void CByteStream::Write(const void* source, std::size_t n)
+void CByteStream::WriteGrowing(const void* source, std::size_t n)
 {
     if (n == 0) return;
     std::memmove(WriteSpace(n), source, n);
@@ -145,16 +145,6 @@ void CByteStream::AppendStream(CByteStream& source)
         return;
     }
     Write(source.m_data, static_cast<std::size_t>(source.m_size));
-}
-
-void CByteStream::WriteByte(uint8_t value)
-{
-    if (m_position < m_size || (static_cast<std::size_t>(m_position) < m_capacity && m_owns)) {
-        m_data[m_position++] = value;
-        if (m_position > m_size) m_size = m_position;
-        return;
-    }
-    Write(&value, 1);
 }
 
 void CByteStream::WriteWordBE(uint16_t value)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A growable byte buffer with one position: the write length while an image is
 // built, the read position while one is parsed. Every read is bounded: a read
@@ -42,7 +43,19 @@ public:
     uint32_t ReadDwordBE();
     CByteStream& operator>>(uint32_t& value) { value = ReadDwordBE(); return *this; }
 
-    void Write(const void* source, std::size_t n);
+    void Write(const void* source, std::size_t n)
+    {
+        // Inline when the bytes fit the block the stream owns: an image is
+        // built mostly of events a few bytes long.
+        if (m_owns && n <= m_capacity - static_cast<std::size_t>(m_position)) {
+            if (n == 0) return;
+            std::memmove(m_data + m_position, source, n);
+            m_position += static_cast<int>(n);
+            if (m_position > m_size) m_size = m_position;
+            return;
+        }
+        WriteGrowing(source, n);
+    }
     // Makes room for `n` bytes at the position, moves the position past them
     // and answers where they start, for the caller to fill at once (the bytes
     // are not cleared). Grows and throws as Write does; the pointer holds
@@ -52,7 +65,15 @@ public:
     // is empty and `source` owns its bytes, their block changes hands instead
     // of being copied; `source` is then left empty.
     void AppendStream(CByteStream& source);
-    void WriteByte(uint8_t value);
+    void WriteByte(uint8_t value)
+    {
+        if (m_owns && static_cast<std::size_t>(m_position) < m_capacity) {
+            m_data[m_position++] = value;
+            if (m_position > m_size) m_size = m_position;
+            return;
+        }
+        WriteGrowing(&value, 1);
+    }
     void WriteWordBE(uint16_t value);
     // WriteWordBE that answers the stream, so that writes chain.
     CByteStream& AppendU16(uint16_t value) { WriteWordBE(value); return *this; }
@@ -70,6 +91,7 @@ public:
     bool OwnsData() const { return m_owns; }
 
 private:
+    void WriteGrowing(const void* source, std::size_t n);
     void Reserve(std::size_t needed);
 
     uint8_t* m_data = nullptr;

@@ -57,6 +57,7 @@ int CSongVoiceUse::CountUsedEntries() const
 
 int CSongVoiceUse::AddUsage(int channel, int entry)
 {
+    static_assert(kUsagePlaces < kPlaces, "a list keeps its last place empty");
     if (!IsChannel(channel)) return 0;
     int* list = m_usage[channel];
     for (int place = 0; place < kUsagePlaces; ++place) {
@@ -71,7 +72,7 @@ int CSongVoiceUse::AddUsage(int channel, int entry)
 
 int CSongVoiceUse::GetUsage(int channel, int place) const
 {
-    if (!IsChannel(channel) || place < 0 || place >= kEntries) return -1;
+    if (!IsChannel(channel) || place < 0 || place >= kPlaces) return -1;
     return m_usage[channel][place];
 }
 

@@ -39,6 +39,10 @@ private:
     static bool IsChannel(int channel) { return channel >= 0 && channel < kChannels; }
     static bool IsEntry(int entry) { return entry >= 0 && entry < kEntries; }
 
+    // A list fills at most 127 places and keeps its last one empty; the
+    // places past it always answer -1 without being stored.
+    static constexpr int kPlaces = 128;
+
     uint16_t m_masks[kEntries] = {};
-    int m_usage[kChannels][kEntries];
+    int m_usage[kChannels][kPlaces];
 };

@@ -28,7 +28,7 @@ CZR1Doc::CZR1Doc()
     m_playRangeOn = 0;
     m_playRangeStart = m_playRangeEnd = 0;
     m_imageReady = 1;
-    ResetVoiceAssignMap();
+    // The voice assign map is made reset, and DeleteContents resets it again.
     ResetStreamPcmSlots();
     ResetSetupData();
     for (int ch = 0; ch < kChannels; ++ch) m_channels.SetChannelMute(ch, 0);

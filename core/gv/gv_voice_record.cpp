@@ -115,15 +115,33 @@ int CGvVoiceRecord::Write(CChunkBuffer& buffer, int form) const
     }
 }
 
+CGvVoiceRecord CGvVoiceList::TemplateAt(size_t position) const
+{
+    CGvVoiceRecord record = m_template;
+    record.SetNumber(static_cast<uint8_t>(position));
+    record.SetFlags(CGvVoiceRecord::kFlagUsed, 0);
+    return record;
+}
+
+CGvVoiceRecordList& CGvVoiceList::Records(size_t list)
+{
+    CGvVoiceRecordList& records = m_lists[list];
+    if (records.empty()) {
+        try {
+            records.reserve(m_records);
+            for (size_t i = 0; i < m_records; ++i) records.push_back(TemplateAt(i));
+        } catch (...) {
+            records.clear();
+            throw;
+        }
+    }
+    return records;
+}
+
 int CGvVoiceList::ResetRecords(size_t list)
 {
     if (list >= m_lists.size()) return 0;
-    CGvVoiceRecordList& records = m_lists[list];
-    for (size_t i = 0; i < records.size(); ++i) {
-        records[i] = m_template;
-        records[i].SetNumber(static_cast<uint8_t>(i));
-        records[i].SetFlags(CGvVoiceRecord::kFlagUsed, 0);
-    }
+    m_lists[list].clear();
     return 1;
 }
 
@@ -132,8 +150,8 @@ int CGvVoiceList::Fill(size_t lists, size_t records, const CGvVoiceRecord& templ
     try {
         m_lists.clear();
         m_template = templ;
-        m_lists.resize(lists, CGvVoiceRecordList(records, templ));
-        for (size_t i = 0; i < lists; ++i) ResetRecords(i);
+        m_records = records;
+        m_lists.resize(lists);
     } catch (const std::bad_alloc&) {
         m_lists.clear();
         return 0;
@@ -145,7 +163,13 @@ int CGvVoiceList::GetList(size_t list, CGvVoiceRecordList& out) const
 {
     if (list >= m_lists.size()) return 0;
     try {
-        out = m_lists[list];
+        if (!m_lists[list].empty()) {
+            out = m_lists[list];
+            return 1;
+        }
+        out.clear();
+        out.reserve(m_records);
+        for (size_t i = 0; i < m_records; ++i) out.push_back(TemplateAt(i));
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -155,6 +179,12 @@ int CGvVoiceList::GetList(size_t list, CGvVoiceRecordList& out) const
 int CGvVoiceList::FindByNumber(size_t list, uint8_t number, CGvVoiceRecord& out) const
 {
     if (list >= m_lists.size()) return 0;
+    if (m_lists[list].empty()) {
+        // Record i of a template list is numbered i.
+        if (number >= m_records) return 0;
+        out = TemplateAt(number);
+        return 1;
+    }
     for (const CGvVoiceRecord& r : m_lists[list]) {
         if (r.GetNumber() == number) {
             out = r;
@@ -166,11 +196,15 @@ int CGvVoiceList::FindByNumber(size_t list, uint8_t number, CGvVoiceRecord& out)
 
 int CGvVoiceList::SetRecord(size_t list, size_t position, const CGvVoiceRecord& record)
 {
-    if (list >= m_lists.size() || position >= m_lists[list].size()) return 0;
-    CGvVoiceRecord& target = m_lists[list][position];
-    target = record;
-    target.SetNumber(static_cast<uint8_t>(position));
-    target.SetFlags(CGvVoiceRecord::kFlagUsed, 0);
+    if (list >= m_lists.size() || position >= m_records) return 0;
+    try {
+        CGvVoiceRecord& target = Records(list)[position];
+        target = record;
+        target.SetNumber(static_cast<uint8_t>(position));
+        target.SetFlags(CGvVoiceRecord::kFlagUsed, 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     return 1;
 }
 

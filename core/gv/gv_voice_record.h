@@ -81,6 +81,12 @@ using CGvVoiceRecordList = std::vector<CGvVoiceRecord>;
 // A bank of GV voice lists (a voice set keeps 10 lists of 128) and the
 // template record that fills and resets them. List indexes and record
 // positions count from 0; one at or past the end answers 0.
+//
+// A list whose records are all still the template (numbered by position and
+// flagged used) holds no records: it is made from the template when one of
+// its records first changes. A voice set makes its 1,280 records at every
+// reset, and most runs (a batch conversion of a song without GV) never read
+// them.
 class CGvVoiceList {
 public:
     CGvVoiceList() = default;
@@ -110,6 +116,13 @@ public:
     const CGvVoiceRecord& GetTemplate() const { return m_template; }
 
 private:
+    // The record a list still all template holds at the position.
+    CGvVoiceRecord TemplateAt(size_t position) const;
+    // The list's own records, made from the template if it had none.
+    CGvVoiceRecordList& Records(size_t list);
+
+    // Each list is empty (all template) or holds m_records records.
     std::vector<CGvVoiceRecordList> m_lists;
+    size_t m_records = 0;
     CGvVoiceRecord m_template;
 };

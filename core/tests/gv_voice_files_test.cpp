@@ -194,6 +194,41 @@ TEST(GvVoiceListTest, SetListStoresByNumberAndStopsAtTheFirstOutOfRange)
     EXPECT_EQ(bank.SetRecord(2, 0, CGvVoiceRecord()), 0);
 }
 
+TEST(GvVoiceListTest, AChangedRecordLeavesTheOtherRecordsAndListsTheTemplateAndSurvivesACopy)
+{
+    CGvVoiceList bank;
+    ASSERT_EQ(bank.Fill(3, 128, Voice(0, "T", 1, 0)), 1);
+    ASSERT_EQ(bank.SetRecord(1, 40, Voice(99, "Changed", 2, 0)), 1);
+
+    const CGvVoiceList copy = bank;
+    for (const CGvVoiceList* b : {static_cast<const CGvVoiceList*>(&bank), &copy}) {
+        for (size_t l = 0; l < 3; ++l) {
+            CGvVoiceRecordList list;
+            ASSERT_EQ(b->GetList(l, list), 1);
+            ASSERT_EQ(list.size(), 128u);
+            for (size_t i = 0; i < list.size(); ++i) {
+                const bool changed = l == 1 && i == 40;
+                EXPECT_EQ(list[i].GetNumber(), i);
+                EXPECT_TRUE(list[i].IsUsed());
+                EXPECT_EQ(list[i].GetName(), changed ? "Changed" : "T") << l << " " << i;
+                EXPECT_EQ(list[i].GetProgram(), changed ? 2 : 1);
+            }
+        }
+        CGvVoiceRecord r;
+        ASSERT_EQ(b->FindByNumber(1, 40, r), 1);
+        EXPECT_EQ(r.GetName(), "Changed");
+        ASSERT_EQ(b->FindByNumber(2, 40, r), 1);
+        EXPECT_EQ(r.GetName(), "T");
+        EXPECT_EQ(b->FindByNumber(2, 128, r), 0);
+    }
+
+    ASSERT_EQ(bank.ResetRecords(1), 1);
+    CGvVoiceRecord r;
+    ASSERT_EQ(bank.FindByNumber(1, 40, r), 1);
+    EXPECT_EQ(r.GetName(), "T");
+    EXPECT_EQ(r.GetNumber(), 40);
+}
+
 TEST(GvMapSetTest, AGv5FileWritesReadsAndWritesAgainByteIdentical)
 {
     CGvMapSet set;

@@ -67,6 +67,71 @@ TEST_F(VamTest, NewMapHoldsOnlyFreeEntriesWithDefaultVoices)
     EXPECT_EQ(CVoiceAssignMap::GetRangeEnd(), 256);
 }
 
+TEST_F(VamTest, ANewMapEqualsAChangedMapResetInFull)
+{
+    // Read through a const view first: nothing written yet, every ZR-1
+    // record zero and every ZR-2 voice empty; one written entry leaves the
+    // others so.
+    const CVoiceAssignMap& view = map;
+    const uint8_t zero[CVoiceAssignMap::kZr1VoiceSize] = {};
+    for (int i : {0, 255, 511}) {
+        EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(i), zero, sizeof zero), 0) << i;
+        EXPECT_TRUE(view.GetZr2VoicePtr(i)->IsEmpty()) << i;
+        CZR2FmVoice out;
+        out.SetNameText("x");
+        ASSERT_EQ(view.GetZr2Voice(out, i), 1);
+        EXPECT_TRUE(out.IsEmpty()) << i;
+        EXPECT_EQ(out.GetName(), "") << i;
+    }
+    uint8_t written[CVoiceAssignMap::kZr1VoiceSize];
+    std::memset(written, 0x11, sizeof written);
+    ASSERT_EQ(map.SetZr1Voice(5, written), 1);
+    EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(5), written, sizeof written), 0);
+    EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(6), zero, sizeof zero), 0);
+    map.ResetEntry(5);
+    EXPECT_EQ(std::memcmp(view.GetZr1VoicePtr(5), zero, sizeof zero), 0);
+
+    // Every entry and part cell of a changed map, then reset.
+    auto changed = std::make_unique<CVoiceAssignMap>();
+    uint8_t record[CVoiceAssignMap::kZr1VoiceSize];
+    std::memset(record, 0x5A, sizeof record);
+    CZR2FmVoice zr2;
+    zr2.SetNameText("Changed");
+    CVoiceItem voice;
+    voice.SetKind(1);
+    for (int i = 0; i < CVoiceAssignMap::kEntries; ++i) {
+        changed->SetBankMSB(i, 1);
+        changed->SetBankLSB(i, 2);
+        changed->SetProgram(i, 3);
+        changed->SetDrumKey(i, 4);
+        changed->SetZr1Voice(i, record);
+        changed->SetZr2Voice(i, zr2);
+        changed->SetVoiceItem(i, voice);
+    }
+    for (int ch = 0; ch < CVoiceAssignMap::kPartChannels; ++ch)
+        for (int e = 0; e < CVoiceAssignMap::kMelodyCount; ++e) changed->SetPartSelection(ch, e, 2);
+    changed->ResetAll(0);
+
+    for (int i = 0; i < CVoiceAssignMap::kEntries; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(map.GetBankMSB(i), changed->GetBankMSB(i));
+        EXPECT_EQ(map.GetBankLSB(i), changed->GetBankLSB(i));
+        EXPECT_EQ(map.GetProgram(i), changed->GetProgram(i));
+        EXPECT_EQ(map.GetDrumKey(i), changed->GetDrumKey(i));
+        EXPECT_EQ(std::memcmp(map.GetZr1VoicePtr(i), changed->GetZr1VoicePtr(i), CVoiceAssignMap::kZr1VoiceSize), 0);
+        EXPECT_EQ(std::memcmp(map.GetZr2VoicePtr(i)->GetData(), changed->GetZr2VoicePtr(i)->GetData(),
+                              CZR2FmVoice::kDataSize), 0);
+        EXPECT_EQ(map.GetZr2VoicePtr(i)->GetName(), changed->GetZr2VoicePtr(i)->GetName());
+        EXPECT_TRUE(map.GetVoiceItem(i)->IsDefault());
+        EXPECT_TRUE(changed->GetVoiceItem(i)->IsDefault());
+    }
+    for (int ch = 0; ch < CVoiceAssignMap::kPartChannels; ++ch)
+        for (int e = 0; e < CVoiceAssignMap::kMelodyCount; ++e) {
+            EXPECT_EQ(map.GetPartSelection(ch, e), 0);
+            EXPECT_EQ(changed->GetPartSelection(ch, e), 0);
+        }
+}
+
 TEST_F(VamTest, ResetAllKeepsVoicesOnRequestButAlwaysClearsPartSelections)
 {
     SetEntry(7, 124, 0, 3, 0);

@@ -7,7 +7,51 @@
 
 CVoiceAssignMap::CVoiceAssignMap()
 {
-    ResetAll(0);
+    // What ResetAll(0) gives, without a second pass over the voices: their
+    // own constructors leave them as ResetEntry does (ZR-2 voices cleared,
+    // voice items the default voice).
+    std::memset(m_bankMsb, kFree, sizeof m_bankMsb);
+    std::memset(m_bankLsb, kFree, sizeof m_bankLsb);
+    std::memset(m_program, kFree, sizeof m_program);
+    std::memset(m_drumKey, 0, sizeof m_drumKey);
+    ClearPartSelections();
+}
+
+namespace {
+
+// What an entry reads before its table is made.
+const uint8_t kResetZr1Record[CVoiceAssignMap::kZr1VoiceSize] = {};
+
+const CZR2FmVoice& ResetZr2Voice()
+{
+    static const CZR2FmVoice voice;
+    return voice;
+}
+
+} // namespace
+
+uint8_t* CVoiceAssignMap::Zr1Record(int i)
+{
+    if (!m_zr1Voices) m_zr1Voices = std::make_unique<uint8_t[]>(static_cast<std::size_t>(kEntries) * kZr1VoiceSize);
+    return m_zr1Voices.get() + static_cast<std::size_t>(i) * kZr1VoiceSize;
+}
+
+CZR2FmVoice* CVoiceAssignMap::Zr2Voices()
+{
+    if (!m_zr2Voices) m_zr2Voices = std::make_unique<CZR2FmVoice[]>(kEntries);
+    return m_zr2Voices.get();
+}
+
+const uint8_t* CVoiceAssignMap::GetZr1VoicePtr(int i) const
+{
+    if (!IsValidIndex(i)) return nullptr;
+    return m_zr1Voices ? m_zr1Voices.get() + static_cast<std::size_t>(i) * kZr1VoiceSize : kResetZr1Record;
+}
+
+const CZR2FmVoice* CVoiceAssignMap::GetZr2VoicePtr(int i) const
+{
+    if (!IsValidIndex(i)) return nullptr;
+    return m_zr2Voices ? &m_zr2Voices[i] : &ResetZr2Voice();
 }
 
 void CVoiceAssignMap::ResetAll(int keepVoices)
@@ -22,8 +66,8 @@ void CVoiceAssignMap::ResetEntry(int i)
     if (!IsValidIndex(i)) return;
     m_bankMsb[i] = m_bankLsb[i] = m_program[i] = kFree;
     m_drumKey[i] = 0;
-    std::memset(m_zr1Voices[i], 0, kZr1VoiceSize);
-    m_zr2Voices[i].Clear();
+    if (m_zr1Voices) std::memset(Zr1Record(i), 0, kZr1VoiceSize);
+    if (m_zr2Voices) m_zr2Voices[i].Clear();
     m_voices[i].Reset();
 }
 
@@ -32,21 +76,21 @@ void CVoiceAssignMap::ResetEntry(int i)
 int CVoiceAssignMap::GetZr1Voice(uint8_t* dest, int i) const
 {
     if (!IsValidIndex(i) || !dest) return 0;
-    std::memcpy(dest, m_zr1Voices[i], kZr1VoiceSize);
+    std::memcpy(dest, GetZr1VoicePtr(i), kZr1VoiceSize);
     return 1;
 }
 
 int CVoiceAssignMap::SetZr1Voice(int i, const uint8_t* voice)
 {
     if (!IsValidIndex(i) || !voice) return 0;
-    std::memmove(m_zr1Voices[i], voice, kZr1VoiceSize);
+    std::memmove(Zr1Record(i), voice, kZr1VoiceSize);
     return 1;
 }
 
 int CVoiceAssignMap::SetZr1VoiceParams(int i, const uint8_t* record)
 {
     if (!IsValidIndex(i) || !record) return 0;
-    uint8_t* voice = m_zr1Voices[i];
+    uint8_t* voice = Zr1Record(i);
     std::memmove(voice + CFmVoiceBank::kParamOffset, record + CFmVoiceBank::kParamOffset, CFmVoiceBank::kParamSize);
 
     // The words hold the multipliers of the basic key range in their top
@@ -67,14 +111,14 @@ int CVoiceAssignMap::SetZr1VoiceParams(int i, const uint8_t* record)
 int CVoiceAssignMap::GetZr2Voice(CZR2FmVoice& dest, int i) const
 {
     if (!IsValidIndex(i)) return 0;
-    dest = m_zr2Voices[i];
+    dest = *GetZr2VoicePtr(i);
     return 1;
 }
 
 int CVoiceAssignMap::SetZr2Voice(int i, const CZR2FmVoice& voice)
 {
     if (!IsValidIndex(i)) return 0;
-    CZR2FmVoice& entry = m_zr2Voices[i];
+    CZR2FmVoice& entry = Zr2Voices()[i];
     entry = voice;
     entry.SetVoiceNo(static_cast<unsigned>(i));
     entry.SetBankNo(m_bankMsb[i]);
@@ -85,7 +129,7 @@ int CVoiceAssignMap::SetZr2Voice(int i, const CZR2FmVoice& voice)
 int CVoiceAssignMap::SetZr2VoiceData(int i, const CZR2FmVoice& voice)
 {
     if (!IsValidIndex(i)) return 0;
-    m_zr2Voices[i].SetData(voice.GetData());
+    Zr2Voices()[i].SetData(voice.GetData());
     return 1;
 }
 

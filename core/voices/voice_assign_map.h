@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/voices/fm_voice_bank.h"
 #include "core/voices/voice_item.h"
@@ -58,7 +59,7 @@ public:
     // ---- ZR-1 records (33 bytes) ----
     // Copies the record into dest; 0 for an index outside the table.
     int GetZr1Voice(uint8_t* dest, int i) const;
-    const uint8_t* GetZr1VoicePtr(int i) const { return IsValidIndex(i) ? m_zr1Voices[i] : nullptr; }
+    const uint8_t* GetZr1VoicePtr(int i) const;
     int SetZr1Voice(int i, const uint8_t* voice);
     // Takes the two parameter words and the four key-range bytes of a
     // record, then puts the basic key range's fields in step with them: the
@@ -68,8 +69,8 @@ public:
 
     // ---- ZR-2 voices ----
     int GetZr2Voice(CZR2FmVoice& dest, int i) const;
-    CZR2FmVoice* GetZr2VoicePtr(int i) { return IsValidIndex(i) ? &m_zr2Voices[i] : nullptr; }
-    const CZR2FmVoice* GetZr2VoicePtr(int i) const { return IsValidIndex(i) ? &m_zr2Voices[i] : nullptr; }
+    CZR2FmVoice* GetZr2VoicePtr(int i) { return IsValidIndex(i) ? &Zr2Voices()[i] : nullptr; }
+    const CZR2FmVoice* GetZr2VoicePtr(int i) const;
     // A copy of the voice that carries the entry index, bank MSB and program.
     int SetZr2Voice(int i, const CZR2FmVoice& voice);
     // Only the 26 data bytes of the voice.
@@ -113,8 +114,14 @@ private:
     uint8_t m_bankLsb[kEntries];
     uint8_t m_program[kEntries];
     uint8_t m_drumKey[kEntries];
-    uint8_t m_zr1Voices[kEntries][kZr1VoiceSize];
-    CZR2FmVoice m_zr2Voices[kEntries];
+    // The ZR-1 records and the ZR-2 voices, made when first written or
+    // handed out for writing (only songs of those chip modes write them);
+    // until then every entry reads as reset: a zeroed record, a cleared
+    // voice.
+    uint8_t* Zr1Record(int i);
+    CZR2FmVoice* Zr2Voices();
+    std::unique_ptr<uint8_t[]> m_zr1Voices;
+    std::unique_ptr<CZR2FmVoice[]> m_zr2Voices;
     CVoiceItem m_voices[kEntries];
     int32_t m_partSelection[kPartChannels][kMelodyCount];
 };

@@ -182,6 +182,9 @@ TEST(SmfDensityScanner, RefusesImagesItCannotTime)
     wrongTrackId[14] = 'X';
     Bytes longTrack = good;
     longTrack[21] += 1;   // the track claims a byte more than the image has
+    // A maker tempo (0x3A0) after the tick length: both timing values found,
+    // a fault after them still refuses the image.
+    const Bytes tempo = {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x00, 0x07, 0x20, 0xF7};
     struct Case {
         const char* what;
         Bytes image;
@@ -196,6 +199,8 @@ TEST(SmfDensityScanner, RefusesImagesItCannotTime)
         {"a missing track", Smf({Events({{0, EndOfTrack()}})}, 480, 1, 2), 500},
         {"track beyond the image", longTrack, 500},
         {"event cut by the track end", Smf0({{0, {0x90, 60}}}), 500},
+        {"event cut after the timing events", Smf0({{0, TickLength(1000)}, {0, tempo}, {5, NoteOn(0, 60)}, {5, {0x90, 60}}}),
+         500},
         {"running status without a status", Smf0({{0, {60, 100}}, {0, EndOfTrack()}}), 500},
         {"tick length 0", Smf0({{0, TickLength(0)}, {0, EndOfTrack()}}, 0), 500},
         {"later tick length 0", Smf0({{0, TickLength(5)}, {10, TickLength(0)}, {0, EndOfTrack()}}, 0), 500},

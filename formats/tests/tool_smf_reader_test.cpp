@@ -42,6 +42,15 @@ Bytes Song(std::initializer_list<Ev> events, uint16_t division = 480)
     return Smf({track}, division);
 }
 
+// The start and end tick of every note item, in list order.
+std::vector<std::pair<uint32_t, uint32_t>> NoteSpans(CToolSmfCodec& codec)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> notes;
+    for (const CMidiItem* item : Items(codec.GetItemList()))
+        if ((item->GetByte(0) & 0xF0) == 0x90) notes.emplace_back(item->m_tick, item->GetEndTime());
+    return notes;
+}
+
 struct ReaderTest : ::testing::Test {
     ScopedFakeServices services;
 };
@@ -282,16 +291,32 @@ TEST_F(ReaderTest, NotesGetTheirEndFromTheOldestWaitingNoteOn)
                                 {0, {0x80, 61, 0}},
                                 {0, {0x90, 62, 100}}})),
               1);
-    std::vector<std::pair<uint32_t, uint32_t>> notes;
-    for (const CMidiItem* item : Items(codec.GetItemList()))
-        if ((item->GetByte(0) & 0xF0) == 0x90) notes.emplace_back(item->m_tick, item->GetEndTime());
     // The note without a note-off ends with its track.
-    EXPECT_EQ(notes, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 20}, {10, 30}, {30, 30}}));
+    EXPECT_EQ(NoteSpans(codec), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 20}, {10, 30}, {30, 30}}));
 
     // Keys 115 to 127 are dropped when asked.
     CToolSmfCodec dropping;
     ASSERT_EQ(Read(dropping, Song({{0, {0x90, 120, 100}}, {10, {0x80, 120, 0}}}), nullptr, 1, 1), 1);
     for (const CMidiItem* item : Items(dropping.GetItemList())) EXPECT_NE(item->GetByte(0), 0x90);
+}
+
+TEST_F(ReaderTest, AKeyWaitsForItsNoteOffsAgainAfterItsWaitingNotesEnded)
+{
+    CToolSmfCodec codec;
+    ASSERT_EQ(Read(codec, Song({{0, {0x90, 60, 100}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x80, 60, 0}},
+                                {5, {0x90, 60, 100}},
+                                {5, {0x80, 61, 0}}})),
+              1);
+    // Oldest first each time; the last one, never ended, ends with its track.
+    EXPECT_EQ(NoteSpans(codec),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 5}, {10, 20}, {15, 30}, {25, 35}, {40, 45}}));
 }
 
 TEST_F(ReaderTest, StreamPcmNotesOfUserDrumChannelsGoToTheirOwnList)

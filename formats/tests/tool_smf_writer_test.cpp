@@ -299,6 +299,30 @@ TEST_F(WriterTest, NotesEndBeforeTheNextNoteOnOfTheirEndTick)
     EXPECT_EQ(Events(image).back(), (Event{200, kEndOfTrack}));
 }
 
+TEST_F(WriterTest, NotesEndingAtOneTickEndInTheOrderTheyBegan)
+{
+    // Begin tick, key and end tick of notes on channel 0, ends out of the
+    // order of the beginnings and several at one tick.
+    struct Note {
+        uint32_t tick;
+        uint8_t key;
+        uint32_t end;
+    };
+    const Note notes[] = {{0, 60, 50}, {1, 61, 40}, {2, 62, 50}, {3, 63, 40}, {4, 64, 45},
+                          {5, 65, 40}, {6, 66, 60}, {7, 67, 45}, {8, 68, 50}, {9, 69, 9}};
+    auto codec = Codec(5, 5);
+    Lists lists;
+    for (const Note& n : notes) lists.Note(n.tick, 0, n.key, n.end);
+    std::vector<Event> offs;
+    for (const Event& e : EventsStarting(Write(*codec, lists), {0x90}))
+        if (e.bytes[2] == 0) offs.push_back(e);
+    const std::vector<Event> expected = {{9, {0x90, 69, 0}},  {40, {0x90, 61, 0}}, {40, {0x90, 63, 0}},
+                                         {40, {0x90, 65, 0}}, {45, {0x90, 64, 0}}, {45, {0x90, 67, 0}},
+                                         {50, {0x90, 60, 0}}, {50, {0x90, 62, 0}}, {50, {0x90, 68, 0}},
+                                         {60, {0x90, 66, 0}}};
+    EXPECT_EQ(offs, expected);
+}
+
 TEST_F(WriterTest, EventRulesOfTheTimedEvents)
 {
     auto codec = Codec(3, 5);
