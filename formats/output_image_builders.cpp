@@ -251,6 +251,9 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
         CByteStream smf;
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, kOrvaFile}, smf, result)) return 0;
+        // The image holds the song now: its flattened items go before the
+        // converter library builds its own copy, which can use their memory.
+        lists.Clear();
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (IsOrvaCheckedClass(contentsClass)) {
@@ -330,6 +333,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         CByteStream smf;
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, kTunletFile, parts}, smf, result)) return 0;
+        // The part images hold the song now (see the ORVA build).
+        lists.Clear();
         doc.SetStmSize(codec);
         // Notes whose voice no part has room for are said once per channel.
         for (const auto& [channel, loss] : codec.GetPartNotesLost()) {
@@ -395,6 +400,8 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         CByteStream smf;
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, kMldFile}, smf, result)) return 0;
+        // The image holds the song now (see the ORVA build).
+        lists.Clear();
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {

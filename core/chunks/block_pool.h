@@ -12,15 +12,21 @@
 //
 // Blocks come from slabs (each twice the size of the one before, up to the
 // pool's largest) and go back to one free list that the next Allocate takes
-// from first. Slabs are kept for the life of the pool: memory freed by one
-// song serves the next, and the process's peak stays that of the largest
-// song. One spin lock guards a pool, so a block may be made on one thread
+// from first. A pool keeps its slabs while any block is out, and a small one
+// keeps them for good. A large one gives them back to the heap as its last
+// block comes back: a big song's save frees hundreds of thousands of
+// flattened items before a converter library, which has its own pools,
+// builds its copy of the song, and slabs held for dead items would add to
+// the conversion's peak. One spin lock guards a pool, so a block may be made on one thread
 // and freed on another (a conversion under the busy dialog runs on a worker
 // thread; the document frees its events on the main thread).
 class CBlockPool {
 public:
     // `blockSize` is rounded up to a multiple of a pointer's size.
-    explicit CBlockPool(std::size_t blockSize, std::size_t largestSlabBlocks = 4096);
+    // Slabs of more than `keptBytes` in all go back to the heap when the
+    // pool's last block does.
+    explicit CBlockPool(std::size_t blockSize, std::size_t largestSlabBlocks = 4096,
+                        std::size_t keptBytes = std::size_t{1} << 20);
     // Frees the slabs, whether or not their blocks came back.
     ~CBlockPool();
     CBlockPool(const CBlockPool&) = delete;
@@ -33,6 +39,8 @@ public:
     void Free(void* block) noexcept;
 
     std::size_t BlockSize() const { return m_blockSize; }
+    // The bytes the pool's slabs hold now.
+    std::size_t SlabBytes() noexcept;
 
 private:
     struct FreeBlock {
@@ -45,16 +53,23 @@ private:
     void Unlock() noexcept { m_lock.clear(std::memory_order_release); }
     // A fresh slab; called with the lock held.
     void AddSlab();
+    // Frees every slab; the next slab is again the smallest. Called with the
+    // lock held, or from the destructor.
+    void ReleaseSlabs() noexcept;
 
     std::atomic_flag m_lock = ATOMIC_FLAG_INIT;
     const std::size_t m_blockSize;
     const std::size_t m_largestSlabBlocks;
+    const std::size_t m_keptBytes;
     FreeBlock* m_free = nullptr;
     Slab* m_slabs = nullptr;
     // The newest slab's blocks not yet handed out.
     unsigned char* m_next = nullptr;
     std::size_t m_left = 0;
     std::size_t m_slabBlocks = 0;
+    // Blocks handed out and not back yet, and the bytes of all slabs.
+    std::size_t m_live = 0;
+    std::size_t m_slabBytes = 0;
 };
 
 // The address sanitizer can only see use after free and leaks of blocks

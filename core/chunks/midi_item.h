@@ -59,7 +59,9 @@ struct COwnedItemLists {
     COwnedItemLists() = default;
     COwnedItemLists(const COwnedItemLists&) = delete;
     COwnedItemLists& operator=(const COwnedItemLists&) = delete;
-    ~COwnedItemLists()
+    ~COwnedItemLists() { Clear(); }
+    // Deletes the items of both lists.
+    void Clear()
     {
         items.DeleteAllItems();
         pcmItems.DeleteAllItems();

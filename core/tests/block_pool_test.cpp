@@ -69,6 +69,37 @@ TEST(BlockPool, BlocksOverManySlabsAreDistinctAndFreedOnesAreHandedOutAgain)
     pool.Free(nullptr);
 }
 
+TEST(BlockPool, ALargePoolGivesItsSlabsBackWhenItsLastBlockComesBackAndASmallOneKeepsThem)
+{
+    const struct {
+        std::size_t kept;
+        bool released;
+    } cases[] = {{std::size_t{1} << 20, false}, {0, true}};
+    for (const auto& c : cases) {
+        CBlockPool pool(40, 8, c.kept);
+        std::vector<void*> blocks;
+        for (uint32_t i = 0; i < 100; ++i) blocks.push_back(pool.Allocate());
+        const std::size_t held = pool.SlabBytes();
+        EXPECT_GE(held, 100 * pool.BlockSize()) << c.kept;
+        // While one block is out, every slab stays.
+        for (std::size_t i = 1; i < blocks.size(); ++i) pool.Free(blocks[i]);
+        EXPECT_EQ(pool.SlabBytes(), held) << c.kept;
+        pool.Free(blocks[0]);
+        EXPECT_EQ(pool.SlabBytes(), c.released ? 0 : held) << c.kept;
+
+        // Either way the pool serves again: 100 distinct blocks that keep
+        // what is written into them.
+        blocks.clear();
+        for (uint32_t i = 0; i < 100; ++i) {
+            blocks.push_back(pool.Allocate());
+            Stamp(blocks.back(), pool.BlockSize(), 2, i);
+        }
+        for (uint32_t i = 0; i < 100; ++i) EXPECT_TRUE(HasStamp(blocks[i], 40, 2, i)) << c.kept << ' ' << i;
+        EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size()) << c.kept;
+        for (void* block : blocks) pool.Free(block);
+    }
+}
+
 TEST(BlockPool, BlocksMadeOnSeveralThreadsAndFreedOnAnotherGoBackToThePool)
 {
     CBlockPool pool(24, 64);
