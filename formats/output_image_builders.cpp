@@ -116,6 +116,9 @@ struct CToolImageWrite {
 
 // Writes the song's tool SMF image (split into parts with a part table).
 // 0 after showing why it could not be written; `result` is the codec's.
+// Once the image (or the codec's part images) holds the song, the flattened
+// items are deleted: they go before the converter library builds its own
+// copy of the song, which can then use their memory.
 int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& result)
 {
     CToolSmfCodec& codec = write.codec;
@@ -123,8 +126,10 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
     write.doc.LoadImageCodec(codec, static_cast<uint32_t>(write.options.timebase));
     result = 0;
     if (codec.ConvertToZR3Native(image, write.lists.items, write.lists.pcmItems, &result, write.partTable,
-                                 tunlet ? 1 : 0) == 1)
+                                 tunlet ? 1 : 0) == 1) {
+        write.lists.Clear();
         return 1;
+    }
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (write.saved.ramTotal)
             AppMessageBox(write.saved.ram, {codec.GetResult()});
@@ -251,9 +256,6 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
         CByteStream smf;
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, kOrvaFile}, smf, result)) return 0;
-        // The image holds the song now: its flattened items go before the
-        // converter library builds its own copy, which can use their memory.
-        lists.Clear();
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (IsOrvaCheckedClass(contentsClass)) {
@@ -333,8 +335,6 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         CByteStream smf;
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, kTunletFile, parts}, smf, result)) return 0;
-        // The part images hold the song now (see the ORVA build).
-        lists.Clear();
         doc.SetStmSize(codec);
         // Notes whose voice no part has room for are said once per channel.
         for (const auto& [channel, loss] : codec.GetPartNotesLost()) {
@@ -400,8 +400,6 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
         CByteStream smf;
         uint32_t result = 0;
         if (!WriteToolImage({doc, codec, lists, options, kMldFile}, smf, result)) return 0;
-        // The image holds the song now (see the ORVA build).
-        lists.Clear();
 
         const int modeSetting = doc.GetZR3ModeSetting();
         if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) {
