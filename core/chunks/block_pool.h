@@ -13,12 +13,13 @@
 // Blocks come from slabs (each twice the size of the one before, up to the
 // pool's largest) and go back to one free list that the next Allocate takes
 // from first. A pool keeps its slabs while any block is out, and a small one
-// keeps them for good. A large one gives them back to the heap as its last
-// block comes back: a big song's save frees hundreds of thousands of
-// flattened items before a converter library, which has its own pools,
-// builds its copy of the song, and slabs held for dead items would add to
-// the conversion's peak. One spin lock guards a pool, so a block may be made on one thread
-// and freed on another (a conversion under the busy dialog runs on a worker
+// (64 KiB of slabs at most, by default) keeps them for good. A larger one
+// gives them back to the heap as its last block comes back: a save frees
+// its flattened items (from a few thousand to hundreds of thousands) before
+// a converter library, which has its own pools, builds its copy of the
+// song, and slabs held for dead items would add to the conversion's peak.
+// One spin lock guards a pool, so a block may be made on one thread and
+// freed on another (a conversion under the busy dialog runs on a worker
 // thread; the document frees its events on the main thread).
 class CBlockPool {
 public:
@@ -26,7 +27,7 @@ public:
     // Slabs of more than `keptBytes` in all go back to the heap when the
     // pool's last block does.
     explicit CBlockPool(std::size_t blockSize, std::size_t largestSlabBlocks = 4096,
-                        std::size_t keptBytes = std::size_t{1} << 20);
+                        std::size_t keptBytes = std::size_t{64} << 10);
     // Frees the slabs, whether or not their blocks came back.
     ~CBlockPool();
     CBlockPool(const CBlockPool&) = delete;

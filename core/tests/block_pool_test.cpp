@@ -102,7 +102,8 @@ TEST(BlockPool, ALargePoolGivesItsSlabsBackWhenItsLastBlockComesBackAndASmallOne
 
 TEST(BlockPool, BlocksMadeOnSeveralThreadsAndFreedOnAnotherGoBackToThePool)
 {
-    CBlockPool pool(24, 64);
+    // Large enough to keep its slabs when the last block comes back.
+    CBlockPool pool(24, 64, std::size_t{1} << 20);
     constexpr uint32_t kThreads = 4, kEach = 2000;
     std::vector<std::vector<void*>> made(kThreads);
     const auto allocateAll = [&] {
