@@ -1,21 +1,31 @@
 #pragma once
-// The items the SEQU encoder works on: copies of an item list's items with
-// the notes of channels 0 to 3 that carry a length, overlapping notes of one
-// channel and key tied into one.
+// The items the SEQU encoder works on: an item list's items with the notes
+// of channels 0 to 3 that carry a length, overlapping notes of one channel
+// and key tied into one. Each entry points at its item in the list and
+// carries the times the encoder uses, so that a song's items are not copied
+// (a copy of every item was the largest part of a long song's conversion).
 #include "core/chunks/midi_item.h"
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace orva_cnv {
 
-using CSequItems = std::vector<std::unique_ptr<CMidiItem>>;
+struct CSequItem {
+    const CMidiItem* item;
+    uint32_t tick;
+    // The item's end time; for a note tied with later ones, the latest end.
+    uint32_t end;
+};
+using CSequItems = std::vector<CSequItem>;
 
-// Appends to `out`, in list order, a copy of every item that is no note-on,
-// and a copy of every note-on (status 9n) of channels 0 to 3 whose end time
-// lies after its start. A note that starts before the end of the last kept
-// note of its channel and key is not copied: that note ends at the later of
-// the two end times instead. Throws -108 when a copy cannot be made.
+// Appends to `out`, in list order, every item that is no note-on, and every
+// note-on (status 9n) of channels 0 to 3 whose end time lies after its
+// start; items marked to be skipped and items without bytes are passed
+// over. A note that starts before the end of the last kept note of its
+// channel and key is not kept: that note ends at the later of the two end
+// times instead. The list's items are not changed and must outlive `out`.
+// Throws -108 when the entries cannot be held.
 void CollectSequItems(const CMidiItemList& items, CSequItems& out);
 
 } // namespace orva_cnv

@@ -138,12 +138,6 @@ void WriteSequNote(CByteStream& out, int channel, int key, uint32_t gate, int sh
 
 namespace {
 
-struct WorkItem {
-    const CMidiItem* item;
-    uint32_t tick;
-    uint32_t end;
-};
-
 // A long note's next segment.
 struct Continuation {
     int channel;
@@ -151,21 +145,6 @@ struct Continuation {
     uint32_t due;
     uint32_t remaining;
 };
-
-// The items the writer uses: those of CollectSequItems over the items that
-// are no marks and hold bytes. The copies live in `copies`.
-std::vector<WorkItem> PairNoteOffs(const CMidiItemList& items, CSequItems& copies)
-{
-    CMidiItemList events;
-    CMidiItem* item = nullptr;
-    for (CMidiItemListIter it(items); it.Step(item);)
-        if (!item->GetSkipMark() && item->m_length != 0) events.AddItem(item);
-    CollectSequItems(events, copies);
-    std::vector<WorkItem> work;
-    work.reserve(copies.size());
-    for (const auto& copy : copies) work.push_back({copy.get(), copy->m_tick, copy->GetEndTime()});
-    return work;
-}
 
 bool IsEndOfTrack(const CMidiItem& item)
 {
@@ -184,8 +163,8 @@ public:
 
     void Run(const CMidiItemList& items, uint32_t& length)
     {
-        CSequItems copies;
-        std::vector<WorkItem> work = PairNoteOffs(items, copies);
+        CSequItems work;
+        CollectSequItems(items, work);
 
         // The end of the song: the end-of-track item, or the latest end.
         bool haveEnd = false;
@@ -197,12 +176,12 @@ public:
             break;
         }
         if (!haveEnd) {
-            for (const WorkItem& w : work) m_end = std::max({m_end, w.tick, w.end});
+            for (const CSequItem& w : work) m_end = std::max({m_end, w.tick, w.end});
         }
-        for (WorkItem& w : work)
+        for (CSequItem& w : work)
             if ((w.item->GetByte(0) & 0xF0) == 0x90) w.end = std::max(w.tick, std::min(w.end, m_end));
 
-        for (const WorkItem& w : work) {
+        for (const CSequItem& w : work) {
             const uint8_t status = w.item->GetByte(0);
             if ((status & 0x0F) <= 3) WriteContinuations(w.tick, false);
             Event(w, status);
@@ -252,7 +231,7 @@ private:
         return delta;
     }
 
-    void Event(const WorkItem& w, uint8_t status)
+    void Event(const CSequItem& w, uint8_t status)
     {
         const int channel = status & 0x0F;
         const uint8_t d1 = w.item->GetByte(1);
@@ -282,7 +261,7 @@ private:
         }
     }
 
-    void Note(const WorkItem& w, int channel, int key, uint8_t velocity)
+    void Note(const CSequItem& w, int channel, int key, uint8_t velocity)
     {
         uint32_t delta = DeltaTo(w.tick);
         if (!m_zr3 && velocity != m_velocity[channel]) {

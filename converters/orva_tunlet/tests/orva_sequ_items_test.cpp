@@ -15,17 +15,24 @@ std::vector<Items::Seen> Collect(const Items& items)
     CSequItems out;
     CollectSequItems(items.list, out);
     std::vector<Items::Seen> seen;
-    for (const auto& item : out)
-        seen.push_back({item->m_tick, Bytes(item->GetData(), item->GetData() + item->m_length), item->GetEndTime()});
+    for (const CSequItem& entry : out) {
+        const CMidiItem& item = *entry.item;
+        seen.push_back({entry.tick, Bytes(item.GetData(), item.GetData() + item.m_length), entry.end});
+    }
     return seen;
 }
 
-TEST(SequenceItems, NotesWithoutLengthOrBeyondChannelThreeAreDropped)
+TEST(SequenceItems, NotesWithoutLengthOrBeyondChannelThreeAndMarkedOrEmptyItemsAreDropped)
 {
     Items items;
     items.Note(0, 0, 60, 100, 0);  // no length
     items.Note(0, 4, 60, 100, 10); // MIDI channel 4
     items.Add(0, {0xB4, 0x07, 100}); // a controller of channel 4 stays
+    const uint8_t note[] = {0x91, 62, 100};
+    auto* marked = new CMidiItem(1, 3, note, 9, 0); // marked to be skipped
+    marked->SetSkipMark(1);
+    items.list.AddItem(marked);
+    items.Add(1, {});                // no bytes
     items.Note(2, 3, 60, 100, 8);
     EXPECT_EQ(Collect(items), (std::vector<Items::Seen>{{0, {0xB4, 0x07, 100}, 0}, {2, {0x93, 60, 100}, 8}}));
 }
