@@ -1,5 +1,6 @@
 #include "core/chunks/chunk_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -65,7 +66,14 @@ void CChunkBuffer::Append(const void* source, uint32_t length)
                 m_pos = end;
                 return;
             }
-            m_data.resize(end);
+            // The room first, so that a failure changes nothing; then the
+            // bytes over the end are copied once instead of zeroed and copied.
+            if (end > m_data.capacity()) m_data.reserve(std::max<std::size_t>(end, 2 * m_data.capacity()));
+            const uint32_t inside = GetSize() - m_pos;
+            if (inside != 0) std::memmove(m_data.data() + m_pos, bytes, inside);
+            m_data.insert(m_data.end(), bytes + inside, bytes + length);
+            m_pos = end;
+            return;
         }
     } catch (const std::bad_alloc&) {
         Fail();

@@ -47,38 +47,87 @@ class CVoiceKeyIndex {
 public:
     // `more`: how many voices the read may add.
     CVoiceKeyIndex(const CVoiceSet& set, std::size_t more)
+        : m_byProgram(static_cast<std::size_t>(set.GetCount()) + more),
+          m_byKey(static_cast<std::size_t>(set.GetCount()) + more)
     {
-        const std::size_t most = static_cast<std::size_t>(set.GetCount()) + more;
-        m_byProgram.reserve(most);
-        m_byKey.reserve(most);
         CVoiceSetIter it(set);
         for (CVoiceItem* v = nullptr; it.Step(v);) Added(v);
     }
     CVoiceItem* Find(unsigned msb, unsigned lsb, unsigned program, unsigned note) const
     {
-        if (msb == 124) return Lookup(m_byProgram, Key(msb, lsb, program, 0));
+        if (msb == 124) return m_byProgram.Find(Key(msb, lsb, program, 0));
         if (msb == 125 && program == 0 && (note < kFirstDrumSetNote || note > kLastDrumSetNote)) return nullptr;
-        return Lookup(m_byKey, Key(msb, lsb, program, note));
+        return m_byKey.Find(Key(msb, lsb, program, note));
     }
     void Added(CVoiceItem* v)
     {
-        m_byProgram.emplace(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), 0), v);
-        m_byKey.emplace(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), v->GetNote()), v);
+        m_byProgram.AddFirst(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), 0), v);
+        m_byKey.AddFirst(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), v->GetNote()), v);
     }
 
 private:
-    using Map = std::unordered_map<uint64_t, CVoiceItem*>;
+    // Keys to voices in one array (open addressing, linear probing, at most
+    // half full): a read of the default voice set adds some 400 voices, and
+    // a map node per key and voice cost more than the rest of the read.
+    class CTable {
+    public:
+        explicit CTable(std::size_t most) { m_slots.resize(Capacity(most)); }
+        CVoiceItem* Find(uint64_t key) const
+        {
+            for (std::size_t i = Home(key);; i = (i + 1) & (m_slots.size() - 1)) {
+                const Slot& slot = m_slots[i];
+                if (!slot.voice) return nullptr;
+                if (slot.key == key) return slot.voice;
+            }
+        }
+        // Keeps the voice a key already has.
+        void AddFirst(uint64_t key, CVoiceItem* voice)
+        {
+            if (2 * (m_used + 1) > m_slots.size()) Grow();
+            for (std::size_t i = Home(key);; i = (i + 1) & (m_slots.size() - 1)) {
+                Slot& slot = m_slots[i];
+                if (slot.voice && slot.key == key) return;
+                if (!slot.voice) {
+                    slot = {key, voice};
+                    ++m_used;
+                    return;
+                }
+            }
+        }
+
+    private:
+        struct Slot {
+            uint64_t key = 0;
+            CVoiceItem* voice = nullptr;
+        };
+        static std::size_t Capacity(std::size_t most)
+        {
+            std::size_t capacity = 16;
+            while (capacity < 2 * most) capacity *= 2;
+            return capacity;
+        }
+        std::size_t Home(uint64_t key) const
+        {
+            return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+        }
+        void Grow()
+        {
+            std::vector<Slot> old(m_slots.size() * 2);
+            old.swap(m_slots);
+            m_used = 0;
+            for (const Slot& slot : old)
+                if (slot.voice) AddFirst(slot.key, slot.voice);
+        }
+        std::vector<Slot> m_slots;
+        std::size_t m_used = 0;
+    };
+
     static uint64_t Key(uint64_t msb, uint64_t lsb, uint64_t program, uint64_t note)
     {
         return (msb & 0xFFFF) << 48 | (lsb & 0xFFFF) << 32 | (program & 0xFFFF) << 16 | (note & 0xFFFF);
     }
-    static CVoiceItem* Lookup(const Map& map, uint64_t key)
-    {
-        const auto found = map.find(key);
-        return found == map.end() ? nullptr : found->second;
-    }
-    Map m_byProgram;
-    Map m_byKey;
+    CTable m_byProgram;
+    CTable m_byKey;
 };
 
 bool IsUserWaveSelect(unsigned ws) { return ws == 15 || ws == 23 || ws == 31; }
