@@ -123,13 +123,19 @@ CGvVoiceRecord CGvVoiceList::TemplateAt(size_t position) const
     return record;
 }
 
+void CGvVoiceList::MakeTemplateList(CGvVoiceRecordList& out) const
+{
+    out.clear();
+    out.reserve(m_records);
+    for (size_t i = 0; i < m_records; ++i) out.push_back(TemplateAt(i));
+}
+
 CGvVoiceRecordList& CGvVoiceList::Records(size_t list)
 {
     CGvVoiceRecordList& records = m_lists[list];
     if (records.empty()) {
         try {
-            records.reserve(m_records);
-            for (size_t i = 0; i < m_records; ++i) records.push_back(TemplateAt(i));
+            MakeTemplateList(records);
         } catch (...) {
             records.clear();
             throw;
@@ -167,9 +173,7 @@ int CGvVoiceList::GetList(size_t list, CGvVoiceRecordList& out) const
             out = m_lists[list];
             return 1;
         }
-        out.clear();
-        out.reserve(m_records);
-        for (size_t i = 0; i < m_records; ++i) out.push_back(TemplateAt(i));
+        MakeTemplateList(out);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -120,6 +120,8 @@ private:
     CGvVoiceRecord TemplateAt(size_t position) const;
     // The list's own records, made from the template if it had none.
     CGvVoiceRecordList& Records(size_t list);
+    // `out` replaced by a list of template records.
+    void MakeTemplateList(CGvVoiceRecordList& out) const;
 
     // Each list is empty (all template) or holds m_records records.
     std::vector<CGvVoiceRecordList> m_lists;
