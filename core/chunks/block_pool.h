@@ -96,39 +96,43 @@ constexpr std::size_t PoolBlockSize(std::size_t size)
     return (size + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*);
 }
 
-// This binary's pool of `Size`-byte blocks, made on first use and never
-// destroyed, so that records freed while static objects are destroyed still
-// have somewhere to go. Each converter library compiles its own (hidden)
-// copy; records never cross a library's boundary, which passes plain C data.
-template <std::size_t Size>
+// This binary's pool of the records of type `Record`, made on first use and
+// never destroyed, so that records freed while static objects are destroyed
+// still have somewhere to go. Each kind of record has a pool of its own even
+// when two kinds are the same size: a pool gives its slabs back only once
+// all its blocks are back, and the events a song keeps must not hold the
+// slabs of the items a conversion made and freed. Each converter library
+// compiles its own (hidden) copy; records never cross a library's boundary,
+// which passes plain C data.
+template <class Record>
 CBlockPool& SharedBlockPool()
 {
-    static CBlockPool* const pool = new CBlockPool(Size);
+    static CBlockPool* const pool = new CBlockPool(PoolBlockSize(sizeof(Record)));
     return *pool;
 }
 
-// The class-level operator new and delete of a pooled record of `Size`
-// bytes. Another size (a derived class) goes to the plain heap, and so does
-// everything in the sanitizer builds.
-template <std::size_t Size>
+// The class-level operator new and delete of a pooled record. Another size
+// (a derived class) goes to the plain heap, and so does everything in the
+// sanitizer builds.
+template <class Record>
 void* PooledNew(std::size_t size)
 {
-    if (!kBlockPoolsUsed || size != Size) return ::operator new(size);
-    return SharedBlockPool<PoolBlockSize(Size)>().Allocate();
+    if (!kBlockPoolsUsed || size != sizeof(Record)) return ::operator new(size);
+    return SharedBlockPool<Record>().Allocate();
 }
 
-template <std::size_t Size>
+template <class Record>
 void PooledDelete(void* block, std::size_t size) noexcept
 {
-    if (!kBlockPoolsUsed || size != Size) {
+    if (!kBlockPoolsUsed || size != sizeof(Record)) {
         ::operator delete(block);
         return;
     }
-    SharedBlockPool<PoolBlockSize(Size)>().Free(block);
+    SharedBlockPool<Record>().Free(block);
 }
 
 // A standard allocator that takes single objects from the shared pool of
-// their size (the nodes of a std::list) and arrays from the plain heap. All
+// their type (the nodes of a std::list) and arrays from the plain heap. All
 // its instances are interchangeable, so lists that use it swap and splice
 // as with the standard allocator.
 template <class T>
@@ -146,13 +150,13 @@ public:
     T* allocate(std::size_t n)
     {
         static_assert(alignof(T) <= alignof(void*), "pooled blocks are aligned for a pointer only");
-        if (n == 1) return static_cast<T*>(PooledNew<sizeof(T)>(sizeof(T)));
+        if (n == 1) return static_cast<T*>(PooledNew<T>(sizeof(T)));
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(::operator new(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept
     {
-        if (n == 1) PooledDelete<sizeof(T)>(p, sizeof(T));
+        if (n == 1) PooledDelete<T>(p, sizeof(T));
         else ::operator delete(p);
     }
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 
 CMidiEvent::CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, const uint8_t* data, int markKind)
-    : m_tick(startTick), m_length(data ? length : 0), m_endTick(endTick), m_markKind(markKind)
+    : m_tick(startTick), m_length(data ? length : 0), m_endTick(endTick), m_markKind(static_cast<int8_t>(markKind)),
+      m_inline{}
 {
     if (m_length > kInlineBytes) {
-        m_heap.reset(new uint8_t[m_length]);
-        std::memcpy(m_heap.get(), data, m_length);
+        m_heap = new uint8_t[m_length];
+        m_onHeap = true;
+        std::memcpy(m_heap, data, m_length);
     } else if (m_length) {
         std::memcpy(m_inline, data, m_length);
     }
@@ -25,15 +27,16 @@ CMidiEvent::CMidiEvent(const CMidiEvent& other)
 }
 
 static_assert(alignof(CMidiEvent) <= alignof(void*), "pooled blocks are aligned for a pointer only");
+static_assert(sizeof(CMidiEvent) <= 32, "a song holds one event record per event");
 
 void* CMidiEvent::operator new(std::size_t size)
 {
-    return sq::PooledNew<sizeof(CMidiEvent)>(size);
+    return sq::PooledNew<CMidiEvent>(size);
 }
 
 void CMidiEvent::operator delete(void* block, std::size_t size) noexcept
 {
-    sq::PooledDelete<sizeof(CMidiEvent)>(block, size);
+    sq::PooledDelete<CMidiEvent>(block, size);
 }
 
 int ClassifyEventBytes(const uint8_t* d, uint32_t n)

@@ -40,35 +40,45 @@ enum MarkKind {
 // One event of the song: the bytes of a Standard MIDI File track event
 // without its delta time (a channel message, a meta event FF type len body,
 // or a system-exclusive message F0 len body ... F7), at a start tick.
+//
+// A song holds one per event for as long as it is open, so the record is
+// kept to 32 bytes: no virtual table, the small fields in bytes, and the
+// data inline or (when longer) on the heap in the same 16 bytes.
 class CMidiEvent {
 public:
-    static constexpr uint32_t kInlineBytes = 20;
+    static constexpr uint32_t kInlineBytes = 16;
 
     CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, const uint8_t* data, int markKind = 0);
     CMidiEvent(const CMidiEvent& other);
     CMidiEvent& operator=(const CMidiEvent&) = delete;
-    virtual ~CMidiEvent() = default;
+    ~CMidiEvent()
+    {
+        if (m_onHeap) delete[] m_heap;
+    }
 
-    // Events come from a pool of their size (see core/chunks/block_pool.h):
+    // Events come from a pool of their own (see core/chunks/block_pool.h):
     // a song holds one per event and an import makes them all at once.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 
     // Data byte `index`; 0 past the end.
     uint8_t GetByte(uint32_t index) const { return index < m_length ? GetData()[index] : 0; }
-    const uint8_t* GetData() const { return m_heap ? m_heap.get() : m_inline; }
-    uint8_t* GetData() { return m_heap ? m_heap.get() : m_inline; }
-    bool IsInline() const { return !m_heap; }
+    const uint8_t* GetData() const { return m_onHeap ? m_heap : m_inline; }
+    uint8_t* GetData() { return m_onHeap ? m_heap : m_inline; }
+    bool IsInline() const { return !m_onHeap; }
 
     uint32_t GetEndTick() const { return m_endTick; }
     void SetEndTick(uint32_t tick) { m_endTick = tick; }
     void SetTick(uint32_t tick) { m_tick = tick; }
+    // A MarkKind, or -1 while an import joins split notes.
     int GetMarkKind() const { return m_markKind; }
-    void SetMarkKind(int kind) { m_markKind = kind; }
+    void SetMarkKind(int kind) { m_markKind = static_cast<int8_t>(kind); }
+    // 0, or the stream track (1 or 2) a note plays on.
     int GetStmTrack() const { return m_stmTrack; }
-    void SetStmTrack(int track) { m_stmTrack = track; }
+    void SetStmTrack(int track) { m_stmTrack = static_cast<int8_t>(track); }
+    // 1 plays, 0 is muted.
     int GetPlayFlag() const { return m_playFlag; }
-    void SetPlayFlag(int flag) { m_playFlag = flag; }
+    void SetPlayFlag(int flag) { m_playFlag = static_cast<uint8_t>(flag); }
 
     int Classify() const;
     bool IsSameAsItem(const CMidiItem& item) const;
@@ -78,12 +88,15 @@ public:
     uint32_t m_length;
 
 private:
-    uint8_t m_inline[kInlineBytes] = {};
-    std::unique_ptr<uint8_t[]> m_heap;
     uint32_t m_endTick;
-    int m_markKind;
-    int m_stmTrack = 0;
-    int m_playFlag = 1;
+    int8_t m_markKind;
+    int8_t m_stmTrack = 0;
+    uint8_t m_playFlag = 1;
+    bool m_onHeap = false;
+    union {
+        uint8_t m_inline[kInlineBytes];
+        uint8_t* m_heap;
+    };
 };
 
 // Classifies raw event bytes as CMidiEvent::Classify does.
@@ -91,7 +104,7 @@ int ClassifyEventBytes(const uint8_t* data, uint32_t length);
 
 // An owning list of events (the document's m_midlist, m_midlist_PCM and load
 // list). Removing a pointer from the list hands its ownership to the caller.
-// Its nodes come from the pool of their size.
+// Its nodes come from a pool of their own.
 class CMidiEventList : public std::list<CMidiEvent*, sq::CPoolAllocator<CMidiEvent*>> {
 public:
     CMidiEventList() = default;

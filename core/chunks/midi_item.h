@@ -6,6 +6,10 @@
 
 // One item of the flattened, time-ordered list that the document builds for
 // the codecs and writers. The converter libraries compile the same class.
+//
+// A conversion holds one per event, so the record is kept to 32 bytes: no
+// virtual table, the small fields in bytes, and the data inline or (when
+// longer) on the heap in the same 16 bytes.
 class CMidiItem {
 public:
     static constexpr uint32_t kInlineBytes = 16;
@@ -15,24 +19,25 @@ public:
     CMidiItem(uint32_t tick, uint32_t length, const uint8_t* data, uint32_t endTime, int skipMark);
     CMidiItem(const CMidiItem& other);
     CMidiItem& operator=(const CMidiItem&) = delete;
-    virtual ~CMidiItem();
+    ~CMidiItem();
 
-    // Items come from a pool of their size (see core/chunks/block_pool.h):
+    // Items come from a pool of their own (see core/chunks/block_pool.h):
     // a conversion makes and frees a few per event.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 
     uint8_t GetByte(uint32_t index) const { return index < m_length ? GetData()[index] : 0; }
-    const uint8_t* GetData() const { return m_heap ? m_heap : m_inline; }
-    uint8_t* GetData() { return m_heap ? m_heap : m_inline; }
-    bool IsInline() const { return !m_heap; }
+    const uint8_t* GetData() const { return m_onHeap ? m_heap : m_inline; }
+    uint8_t* GetData() { return m_onHeap ? m_heap : m_inline; }
+    bool IsInline() const { return !m_onHeap; }
 
     uint32_t GetEndTime() const { return m_endTime; }
     void SetEndTime(uint32_t time) { m_endTime = time; }
     // End time minus tick.
     uint32_t GetLength() const { return m_endTime - m_tick; }
+    // 0, or the mark kind of a mark item (see MarkKind).
     int GetSkipMark() const { return m_skipMark; }
-    void SetSkipMark(int mark) { m_skipMark = mark; }
+    void SetSkipMark(int mark) { m_skipMark = static_cast<int16_t>(mark); }
     uint8_t GetFlagByte() const { return m_flag; }
     void SetFlagByte(uint8_t flag) { m_flag = flag; }
 
@@ -40,11 +45,14 @@ public:
     uint32_t m_length;
 
 private:
-    uint8_t m_inline[kInlineBytes] = {};
-    uint8_t* m_heap = nullptr;
     uint32_t m_endTime;
-    int m_skipMark;
+    int16_t m_skipMark;
     uint8_t m_flag = 0;
+    bool m_onHeap = false;
+    union {
+        uint8_t m_inline[kInlineBytes];
+        uint8_t* m_heap;
+    };
 };
 
 // A list of item pointers; it frees only its nodes (its owner deletes items).

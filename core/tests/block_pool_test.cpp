@@ -180,3 +180,19 @@ TEST(BlockPool, ItemsAndEventsTakeTheBlocksTheirKindFreed)
     delete item;
     delete event;
 }
+
+TEST(BlockPool, FreedItemsGiveTheirSlabsBackWhileTheSongsEventsLive)
+{
+    if (!sq::kBlockPoolsUsed) GTEST_SKIP() << "the sanitizer builds make them on the plain heap";
+    // Items and events may be the same size; a song's events must still not
+    // keep the slabs of the items a conversion made and freed.
+    const uint8_t on[] = {0x90, 60, 100};
+    std::vector<CMidiItem*> items;
+    for (uint32_t i = 0; i < 20000; ++i) items.push_back(new CMidiItem(i, 3, on, i + 10, 0));
+    auto* event = new CMidiEvent(0, 10, 3, on);
+    EXPECT_GT(sq::SharedBlockPool<CMidiItem>().SlabBytes(), std::size_t{64} << 10);
+    for (CMidiItem* item : items) delete item;
+    EXPECT_EQ(sq::SharedBlockPool<CMidiItem>().SlabBytes(), 0u);
+    EXPECT_GT(sq::SharedBlockPool<CMidiEvent>().SlabBytes(), 0u);
+    delete event;
+}

@@ -30,18 +30,21 @@ std::string Dump(const CMidiEventList& list)
 
 } // namespace
 
-TEST(MidiEvent, DataInlineUpTo20BytesHeapAbove)
+TEST(MidiEvent, DataInlineUpTo16BytesHeapAbove)
 {
-    std::vector<uint8_t> twenty(20, 0x11), twentyOne(21, 0x22);
-    CMidiEvent a(0, 0, 20, twenty.data());
-    CMidiEvent b(0, 0, 21, twentyOne.data());
+    std::vector<uint8_t> sixteen(16, 0x11), seventeen(17, 0x22);
+    CMidiEvent a(0, 0, 16, sixteen.data());
+    CMidiEvent b(0, 0, 17, seventeen.data(), -1);
     EXPECT_TRUE(a.IsInline());
     EXPECT_FALSE(b.IsInline());
-    EXPECT_EQ(b.GetByte(20), 0x22);
-    EXPECT_EQ(b.GetByte(21), 0); // past the end
+    EXPECT_EQ(a.GetByte(15), 0x11);
+    EXPECT_EQ(a.GetByte(16), 0); // past the end
+    EXPECT_EQ(b.GetByte(16), 0x22);
+    EXPECT_EQ(b.GetByte(17), 0);
     CMidiEvent copy(b);
     EXPECT_NE(copy.GetData(), b.GetData());
-    EXPECT_EQ(copy.GetByte(20), 0x22);
+    EXPECT_EQ(copy.GetByte(16), 0x22);
+    EXPECT_EQ(copy.GetMarkKind(), -1);
     EXPECT_EQ(a.GetPlayFlag(), 1);
     EXPECT_EQ(a.GetStmTrack(), 0);
 }
