@@ -332,9 +332,13 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         uint8_t parts[CSetupData::kChannels];
         for (int channel = 0; channel < CSetupData::kChannels; ++channel)
             parts[channel] = static_cast<uint8_t>(doc.GetChannelPart(channel));
-        CByteStream smf;
         uint32_t result = 0;
-        if (!WriteToolImage({doc, codec, lists, options, kTunletFile, parts}, smf, result)) return 0;
+        {
+            // The libraries read the codec's part images; the whole image
+            // goes before they run.
+            CByteStream smf;
+            if (!WriteToolImage({doc, codec, lists, options, kTunletFile, parts}, smf, result)) return 0;
+        }
         doc.SetStmSize(codec);
         // Notes whose voice no part has room for are said once per channel.
         for (const auto& [channel, loss] : codec.GetPartNotesLost()) {

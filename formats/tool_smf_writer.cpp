@@ -176,17 +176,20 @@ private:
 
 void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems)
 {
-    CItemArray merged(items.GetCount() + pcmItems.GetCount());
-    MergeEventLists(items, pcmItems, merged);
-    checkMidiList(merged);
     std::vector<CMidiItem*> kept;
-    try {
-        kept.reserve(static_cast<std::size_t>(merged.GetSize()));
-    } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
+    {
+        // The merged array goes before the image grows: a pointer an item.
+        CItemArray merged(items.GetCount() + pcmItems.GetCount());
+        MergeEventLists(items, pcmItems, merged);
+        checkMidiList(merged);
+        try {
+            kept.reserve(static_cast<std::size_t>(merged.GetSize()));
+        } catch (const std::bad_alloc&) {
+            throw sq::kErrNoMemory;
+        }
+        for (CMidiItem* item : merged)
+            if (item->GetFlagByte() == 0) kept.push_back(item);
     }
-    for (CMidiItem* item : merged)
-        if (item->GetFlagByte() == 0) kept.push_back(item);
 
     m_codec.m_division = m_setup.GetTimebase();
     Begin(m_setup.GetTimebase());

@@ -91,7 +91,8 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     MarkRedundantEvents(song.mMidiList, &flags);
     param.flags = flags;
 
-    CItemArray kept;
+    auto keptArray = std::make_unique<CItemArray>();
+    CItemArray& kept = *keptArray;
     if (chip.generation == 3) {
         // Four voices at most, declared by the song or collected from it.
         zr3::ResetZR3VoiceTables();
@@ -132,6 +133,13 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
         if (uint64_t(sequence->GetLength()) * 20 <= 20) return CNV_ERR_TOO_SHORT;
         tunlet->SetSequence(std::move(sequence));
     }
+    // The sequence holds the song now. A long song's items and their lists
+    // go before the file is assembled, which copies the sequence more than
+    // once, so that the two never take memory at the same time.
+    timed.RemoveAll();
+    keptArray.reset();
+    song.mMidiList.DeleteAllItems();
+    song.m_secondList.DeleteAllItems();
     file.SetTunlet(std::move(tunlet));
 
     CByteStream out;
