@@ -357,15 +357,16 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         bool converted = true;
         uint64_t total = 0;
         for (int part = 1; part <= 4 && converted; ++part) {
+            // The library reads the part's own bytes, which leave the codec.
             CByteStream partImage;
-            codec.GetPartImage(part, partImage);
+            codec.TakePartImage(part, partImage);
             if (partImage.GetSize() == 0) continue;
-            std::vector<uint8_t> input = BytesOf(partImage);
+            const std::size_t inputSize = static_cast<std::size_t>(partImage.GetSize());
             flags |= TimebaseFlag(20) | (options.compress ? CNV_FLAG_COMPRESS : 0) | modeBits;
             CCnvLibrary library;
             std::vector<uint8_t> output;
-            last = library.ConvertBytes(type, CCnvLibrary::kTo, input, outputBlock ? 2 * uint64_t(input.size()) : 0,
-                                        flags, output);
+            last = library.ConvertBytes(type, CCnvLibrary::kTo, partImage.GetData(), inputSize,
+                                        outputBlock ? 2 * uint64_t(inputSize) : 0, flags, output);
             if (!CNV_SUCCEEDED(last)) {
                 converted = false;
                 break;

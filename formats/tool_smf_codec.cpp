@@ -158,6 +158,12 @@ int CToolSmfCodec::GetPartImage(int part, CByteStream& stream) const
     return 1;
 }
 
+void CToolSmfCodec::TakePartImage(int part, CByteStream& stream)
+{
+    if (part < 1 || part > kPartImages) return;
+    stream.AppendStream(m_partImages[part - 1]);
+}
+
 int CToolSmfCodec::CopyDensitySamples(CDensitySampleList& out) const
 {
     if (!out.IsEmpty()) return 0;

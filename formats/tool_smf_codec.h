@@ -170,6 +170,9 @@ public:
     // Appends the image of part 1..4 to the stream; 1 (other numbers do
     // nothing).
     int GetPartImage(int part, CByteStream& stream) const override;
+    // As GetPartImage, but the part's bytes move to an empty stream instead
+    // of being copied, and the codec no longer holds them.
+    void TakePartImage(int part, CByteStream& stream);
     // After a write split into parts: the note-ons the parts play, and per
     // channel the note-ons left out because no part plays their voice, with
     // their keys.

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -589,22 +590,27 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
 {
     try {
         CByteStream image;
-        Writer writer(*this, result, image);
-        m_programFailChannel = -1;
-        m_programFailTick = 0;
-        m_programFailMs = 0;
-        if (outputMode == 1) writer.SetPartTable(partTable);
-        if (m_mode == 3 && pcmItems.GetCount() > 0 && result) {
-            if (writer.StreamIntervalTooShort(pcmItems)) *result |= kWarnStreamInterval;
-            if (writer.PairedNoteOnSyncChannel(pcmItems)) *result |= kWarnPairedSyncChannel;
+        {
+            Writer writer(*this, result, image);
+            m_programFailChannel = -1;
+            m_programFailTick = 0;
+            m_programFailMs = 0;
+            if (outputMode == 1) writer.SetPartTable(partTable);
+            if (m_mode == 3 && pcmItems.GetCount() > 0 && result) {
+                if (writer.StreamIntervalTooShort(pcmItems)) *result |= kWarnStreamInterval;
+                if (writer.PairedNoteOnSyncChannel(pcmItems)) *result |= kWarnPairedSyncChannel;
+            }
+            writer.Write(items, pcmItems);
         }
-        writer.Write(items, pcmItems);
         const uint8_t* data = image.GetData();
         const std::size_t size = static_cast<std::size_t>(image.GetSize());
 
         if (outputMode == 1 && partTable) {
             CByteStream filtered;
             if (!FilterPartVoices(data, size, filtered)) return 0;
+            // The whole image has served: its bytes go before the parts
+            // copy theirs.
+            std::free(image.Detach());
             const std::size_t filteredSize = static_cast<std::size_t>(filtered.GetSize());
             CSmfPartSplitter splitter;
             if (!splitter.Split(filtered.GetData(), filteredSize, partTable)) return 0;
