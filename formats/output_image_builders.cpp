@@ -125,11 +125,7 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
     const bool tunlet = write.partTable != nullptr;
     write.doc.LoadImageCodec(codec, static_cast<uint32_t>(write.options.timebase));
     result = 0;
-    if (codec.ConvertToZR3Native(image, write.lists.items, write.lists.pcmItems, &result, write.partTable,
-                                 tunlet ? 1 : 0) == 1) {
-        write.lists.Clear();
-        return 1;
-    }
+    if (codec.ConvertToZR3Native(image, write.lists, &result, write.partTable, tunlet ? 1 : 0) == 1) return 1;
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (write.saved.ramTotal)
             AppMessageBox(write.saved.ram, {codec.GetResult()});

@@ -98,6 +98,13 @@ public:
     // output mode but 1 also measures the stream-PCM load.
     int ConvertToZR3Native(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems, uint32_t* result,
                            const uint8_t* partTable, uint8_t outputMode) override;
+    // The same from lists the caller owns, whose items are deleted as soon
+    // as the image is written (before it is filtered, split or measured),
+    // so that a long song's items and the image's later copies never take
+    // memory at the same time. When writing the image fails, the lists
+    // stay whole.
+    int ConvertToZR3Native(CByteStream& output, COwnedItemLists& lists, uint32_t* result, const uint8_t* partTable,
+                           uint8_t outputMode);
     // Reads the image from its position to its end into the codec. 1; 0 for
     // malformed framing or a failure code (then stored in *result); -108 when
     // memory runs out or -48 for an item that runs past its block.
@@ -223,6 +230,10 @@ private:
     std::map<int, PartNoteLoss> m_partNotesLost;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
+    // Both ConvertToZR3Native: `written`, when given, owns the lists and
+    // loses their items once the image is written.
+    int WriteNative(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems, uint32_t* result,
+                    const uint8_t* partTable, uint8_t outputMode, COwnedItemLists* written);
     CByteStream m_partImages[kPartImages];
     uint32_t m_densityTotalBytes = 0;
     uint32_t m_densityDurationMs = 0;

@@ -204,7 +204,7 @@ void CToolSmfEventWriter::HeadChannelVolumes(const CSetupData& setup)
     }
 }
 
-void CToolSmfEventWriter::HeadDefaults(const std::vector<CMidiItem*>& items)
+void CToolSmfEventWriter::HeadDefaults(std::span<CMidiItem* const> items)
 {
     bool tempoAtZero = false;
     bool timeSignatureAtZero = false;

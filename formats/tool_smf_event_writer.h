@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,7 +95,7 @@ public:
     void HeadChannelVolumes(const CSetupData& setup);
     // The default native tempo and time signature, each unless an item at
     // tick 0 sets one.
-    void HeadDefaults(const std::vector<CMidiItem*>& items);
+    void HeadDefaults(std::span<CMidiItem* const> items);
 
     // ---- the event pass ----
     void Item(const CMidiItem& item);

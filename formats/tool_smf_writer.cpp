@@ -31,6 +31,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <span>
 
 using namespace sq::toolsmf;
 
@@ -121,7 +122,7 @@ public:
     bool PairedNoteOnSyncChannel(const CMidiItemList& pcmItems) const;
 
 private:
-    void Head(const std::vector<CMidiItem*>& items);
+    void Head(std::span<CMidiItem* const> items);
     void SongInfo();
     void ChannelSetup();
     void InfoItems();
@@ -177,24 +178,18 @@ private:
 
 void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems)
 {
-    std::vector<CMidiItem*> kept;
-    {
-        // The merged array goes before the image grows: a pointer an item.
-        CItemArray merged(items.GetCount() + pcmItems.GetCount());
-        MergeEventLists(items, pcmItems, merged);
-        checkMidiList(merged);
-        try {
-            kept.reserve(static_cast<std::size_t>(merged.GetSize()));
-        } catch (const std::bad_alloc&) {
-            throw sq::kErrNoMemory;
-        }
-        for (CMidiItem* item : merged)
-            if (item->GetFlagByte() == 0) kept.push_back(item);
-    }
+    // The items in time order; those the check flagged are then left out in
+    // place, so that one array of a pointer an item is held as the image grows.
+    CItemArray kept(items.GetCount() + pcmItems.GetCount());
+    MergeEventLists(items, pcmItems, kept);
+    checkMidiList(kept);
+    CMidiItem** const end =
+        std::remove_if(kept.begin(), kept.end(), [](const CMidiItem* item) { return item->GetFlagByte() != 0; });
+    kept.Truncate(static_cast<int>(end - kept.begin()));
 
     m_codec.m_division = m_setup.GetTimebase();
     Begin(m_setup.GetTimebase());
-    Head(kept);
+    Head(std::span<CMidiItem* const>(kept.begin(), kept.end()));
     for (const CMidiItem* item : kept) Item(*item);
     Finish();
 }
@@ -285,7 +280,7 @@ bool CToolSmfCodec::Writer::PairedNoteOnSyncChannel(const CMidiItemList& pcmItem
 
 // ---- the head ------------------------------------------------------------------
 
-void CToolSmfCodec::Writer::Head(const std::vector<CMidiItem*>& items)
+void CToolSmfCodec::Writer::Head(std::span<CMidiItem* const> items)
 {
     HeadTickLength(m_codec.m_tickLength);
     SongInfo();
@@ -588,6 +583,18 @@ void CToolSmfCodec::Writer::Program(const CMidiItem& item)
 int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems,
                                       uint32_t* result, const uint8_t* partTable, uint8_t outputMode)
 {
+    return WriteNative(output, items, pcmItems, result, partTable, outputMode, nullptr);
+}
+
+int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, COwnedItemLists& lists, uint32_t* result,
+                                      const uint8_t* partTable, uint8_t outputMode)
+{
+    return WriteNative(output, lists.items, lists.pcmItems, result, partTable, outputMode, &lists);
+}
+
+int CToolSmfCodec::WriteNative(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems, uint32_t* result,
+                               const uint8_t* partTable, uint8_t outputMode, COwnedItemLists* written)
+{
     try {
         CByteStream image;
         {
@@ -602,6 +609,9 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, CMidiItemList& items,
             }
             writer.Write(items, pcmItems);
         }
+        // Only the image is read from here on (a failure that names a time
+        // happens while writing).
+        if (written) written->Clear();
         const uint8_t* data = image.GetData();
         const std::size_t size = static_cast<std::size_t>(image.GetSize());
 

@@ -451,6 +451,9 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
 
     try {
         std::unique_ptr<IToolSmfCodec> codec = DecodeImportImage(image, reload);
+        // The codec holds the song now: the image goes before the rebuild
+        // makes the song's events.
+        std::vector<uint8_t>().swap(image);
         if (!codec) return 0;
         AdjustImportedContentsInfo(codec->GetContentsInfo(), flags, gvOn, contentsClass);
 

@@ -706,3 +706,37 @@ TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
     Lists lists;
     EXPECT_FALSE(Write(*codec, lists).empty());
 }
+
+// A write from lists the caller owns deletes their items once the image is
+// written, and leaves them whole when the write refuses the song.
+TEST_F(WriterTest, AWriteFromOwnedListsFreesTheItemsOnceWrittenAndKeepsThemWhenRefused)
+{
+    services.app.makerId = 1;
+    const auto fill = [](auto& items, auto& pcm, uint8_t programChannel) {
+        const uint8_t on[] = {0x90, 60, 100};
+        const uint8_t program[] = {static_cast<uint8_t>(0xC0 | programChannel), 5};
+        items.AddItem(new CMidiItem(480, 3, on, 1000, 0));
+        items.AddItem(new CMidiItem(960, 2, program, 960, 0));
+        const uint8_t stream[] = {0x99, 40, 100};
+        pcm.AddItem(new CMidiItem(0, 3, stream, 100, 0));
+    };
+    for (const uint8_t programChannel : {1, 0}) {
+        const bool refused = programChannel == 0;
+        Lists plain;
+        fill(plain.items, plain.pcm, programChannel);
+        uint32_t plainResult = 0;
+        const Bytes expected = Write(*Codec(5, 5, CSetupData()), plain, &plainResult);
+
+        COwnedItemLists owned;
+        fill(owned.items, owned.pcmItems, programChannel);
+        auto codec = Codec(5, 5, CSetupData());
+        uint32_t result = 0;
+        CByteStream out;
+        const int written = codec->ConvertToZR3Native(out, owned, &result, nullptr, 1);
+        EXPECT_EQ(written, refused ? 0 : 1) << int(programChannel);
+        EXPECT_EQ(result, plainResult) << int(programChannel);
+        EXPECT_EQ(Of(out), expected) << int(programChannel);
+        EXPECT_EQ(owned.items.GetCount(), refused ? 2 : 0) << int(programChannel);
+        EXPECT_EQ(owned.pcmItems.GetCount(), refused ? 1 : 0) << int(programChannel);
+    }
+}

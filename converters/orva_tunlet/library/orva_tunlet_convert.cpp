@@ -112,6 +112,8 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
         param.flags = flags | CNV_ERR_DURATION_RANGE;
         return CNV_ERR_FAILED;
     }
+    // The step list names every item the sequence is encoded from.
+    keptArray.reset();
 
     COrvaFileChunk file(chip);
     BuildFileCrcTable();
@@ -137,7 +139,6 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     // go before the file is assembled, which copies the sequence more than
     // once, so that the two never take memory at the same time.
     timed.RemoveAll();
-    keptArray.reset();
     song.mMidiList.DeleteAllItems();
     song.m_secondList.DeleteAllItems();
     file.SetTunlet(std::move(tunlet));
