@@ -7,7 +7,7 @@
 #include "core/services/stop_watch.h"
 #include "formats/smf_density_scanner.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 CToolSmfCodec::CToolSmfCodec(CZR1Doc* document)
     : m_document(document), m_mode(ModeOfContentsClass(App().GetContentsClass()))
@@ -76,58 +76,52 @@ int CToolSmfCodec::SetGvScriptSet(const CGvScriptSet& set)
 
 int CToolSmfCodec::MergeEventLists(const CMidiItemList& items, const CMidiItemList& pcmItems, CItemArray& out)
 {
-    // The two lists are walked in place: `a` is the next channel item, `b`
-    // the next stream-PCM item, null once its list is done.
-    CMidiItemListIter channelIt(items);
-    CMidiItemListIter streamIt(pcmItems);
-    CMidiItem* a = nullptr;
-    CMidiItem* b = nullptr;
-    if (!channelIt.Step(a)) a = nullptr;
-    if (!streamIt.Step(b)) b = nullptr;
-    uint32_t s = a ? a->m_tick : 0;
-    while (a || b) {
-        while (b) {
-            if (b->m_tick >= s && a) break;
-            out.Add(b);
-            if (!streamIt.Step(b)) b = nullptr;
-        }
-        while (a) {
-            if (a->m_tick > s) {
-                s = a->m_tick;
-                break;
-            }
-            out.Add(a);
-            if (!channelIt.Step(a)) a = nullptr;
-        }
-    }
+    ForEachMerged(items, pcmItems, [&out](CMidiItem* item) { out.Add(item); });
     return 1;
 }
+
+namespace {
+
+// The pan check, item by item in writing order: a pan message is redundant
+// when a later item of its tick is the same pan message, so each one flags
+// the equal message before it (unless that one carries a flag already).
+class CPanCheck {
+public:
+    void See(CMidiItem& item)
+    {
+        if (item.GetSkipMark() != 0 || item.m_length < 3 || (item.GetByte(0) & 0xF0) != 0xB0 || item.GetByte(1) != 10)
+            return;
+        const uint64_t key = (static_cast<uint64_t>(item.m_tick) << 24) |
+                             (static_cast<uint64_t>(item.GetByte(0)) << 16) |
+                             (static_cast<uint64_t>(item.GetByte(1)) << 8) | item.GetByte(2);
+        CMidiItem*& earlier = m_last[key];
+        if (earlier && earlier->GetFlagByte() == 0) earlier->SetFlagByte(1);
+        earlier = &item;
+    }
+
+private:
+    std::unordered_map<uint64_t, CMidiItem*> m_last;
+};
+
+} // namespace
 
 int CToolSmfCodec::checkMidiList(CItemArray& items)
 {
     CStopWatch watch("checkMidiList");
     watch.Start();
-    // A pan message is redundant when any later item of its tick is the same
-    // pan message; walking backwards, the pan messages seen so far are
-    // exactly the later ones.
-    auto isPan = [](const CMidiItem& item) {
-        return item.GetSkipMark() == 0 && item.m_length >= 3 && (item.GetByte(0) & 0xF0) == 0xB0 &&
-               item.GetByte(1) == 10;
-    };
-    auto key = [](const CMidiItem& item) {
-        return (static_cast<uint64_t>(item.m_tick) << 24) | (static_cast<uint64_t>(item.GetByte(0)) << 16) |
-               (static_cast<uint64_t>(item.GetByte(1)) << 8) | item.GetByte(2);
-    };
-    std::unordered_set<uint64_t> later;
-    for (int i = items.GetSize() - 1; i >= 0; --i) {
-        CMidiItem* item = items.GetAt(i);
-        if (!isPan(*item)) continue;
-        const uint64_t k = key(*item);
-        if (item->GetFlagByte() == 0 && later.count(k)) item->SetFlagByte(1);
-        later.insert(k);
-    }
+    CPanCheck check;
+    for (CMidiItem* item : items) check.See(*item);
     watch.Stop();
     return 1;
+}
+
+void CToolSmfCodec::checkMidiLists(const CMidiItemList& items, const CMidiItemList& pcmItems)
+{
+    CStopWatch watch("checkMidiList");
+    watch.Start();
+    CPanCheck check;
+    ForEachMerged(items, pcmItems, [&check](CMidiItem* item) { check.See(*item); });
+    watch.Stop();
 }
 
 int CToolSmfCodec::AnalyseDensity(const uint8_t* image, std::size_t size)

@@ -113,10 +113,16 @@ public:
     // The two lists in writing order: channel items and stream-PCM items each
     // keep their order, and at equal ticks the channel items come first.
     static int MergeEventLists(const CMidiItemList& items, const CMidiItemList& pcmItems, CItemArray& out);
+    // Calls visit(CMidiItem*) for the items in MergeEventLists's order,
+    // walking the lists in place.
+    template <class Visit>
+    static void ForEachMerged(const CMidiItemList& items, const CMidiItemList& pcmItems, Visit&& visit);
     // Flags (flag byte 1) every pan control change for which a later item of
     // the array at the same tick carries the same three bytes, so that of a
     // run of equal pan messages only the last is written.
     static int checkMidiList(CItemArray& items);
+    // The same over the merged order of the two lists, without the array.
+    static void checkMidiLists(const CMidiItemList& items, const CMidiItemList& pcmItems);
     // The event-density scan of an image with the codec's window; 1, or 0
     // with the failure flag set (the figures stay as they were).
     int AnalyseDensity(const uint8_t* image, std::size_t size);
@@ -250,3 +256,33 @@ private:
     uint8_t m_textCodeType = 0;
     CGvScriptSet m_gvScriptSet;
 };
+
+template <class Visit>
+void CToolSmfCodec::ForEachMerged(const CMidiItemList& items, const CMidiItemList& pcmItems, Visit&& visit)
+{
+    // `a` is the next channel item, `b` the next stream-PCM item, null once
+    // its list is done.
+    CMidiItemListIter channelIt(items);
+    CMidiItemListIter streamIt(pcmItems);
+    CMidiItem* a = nullptr;
+    CMidiItem* b = nullptr;
+    if (!channelIt.Step(a)) a = nullptr;
+    if (!streamIt.Step(b)) b = nullptr;
+    uint32_t s = a ? a->m_tick : 0;
+    while (a || b) {
+        while (b) {
+            if (b->m_tick >= s && a) break;
+            visit(b);
+            if (!streamIt.Step(b)) b = nullptr;
+        }
+        while (a) {
+            if (a->m_tick > s) {
+                s = a->m_tick;
+                break;
+            }
+            visit(a);
+            if (!channelIt.Step(a)) a = nullptr;
+        }
+    }
+}
+

@@ -178,19 +178,22 @@ private:
 
 void CToolSmfCodec::Writer::Write(CMidiItemList& items, CMidiItemList& pcmItems)
 {
-    // The items in time order; those the check flagged are then left out in
-    // place, so that one array of a pointer an item is held as the image grows.
-    CItemArray kept(items.GetCount() + pcmItems.GetCount());
-    MergeEventLists(items, pcmItems, kept);
-    checkMidiList(kept);
-    CMidiItem** const end =
-        std::remove_if(kept.begin(), kept.end(), [](const CMidiItem* item) { return item->GetFlagByte() != 0; });
-    kept.Truncate(static_cast<int>(end - kept.begin()));
+    // The lists are walked in writing order three times rather than copied
+    // into an array of a pointer an item: to flag the redundant pan
+    // messages, to find the items at tick 0 (the head's defaults read only
+    // those), and to write the items that stay.
+    checkMidiLists(items, pcmItems);
+    std::vector<CMidiItem*> start;
+    ForEachMerged(items, pcmItems, [&start](CMidiItem* item) {
+        if (item->m_tick == 0 && item->GetFlagByte() == 0) start.push_back(item);
+    });
 
     m_codec.m_division = m_setup.GetTimebase();
     Begin(m_setup.GetTimebase());
-    Head(std::span<CMidiItem* const>(kept.begin(), kept.end()));
-    for (const CMidiItem* item : kept) Item(*item);
+    Head(start);
+    ForEachMerged(items, pcmItems, [this](const CMidiItem* item) {
+        if (item->GetFlagByte() == 0) Item(*item);
+    });
     Finish();
 }
 

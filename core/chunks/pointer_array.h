@@ -37,12 +37,6 @@ public:
         if (index >= 0 && static_cast<size_t>(index) < m_items.size()) m_items.erase(m_items.begin() + index);
     }
     void RemoveAll() { m_items.clear(); }
-    // Keeps the first `count` pointers (a count at or past the size keeps
-    // them all), as after std::remove_if over begin() and end().
-    void Truncate(int count)
-    {
-        if (count >= 0 && static_cast<size_t>(count) < m_items.size()) m_items.resize(static_cast<size_t>(count));
-    }
     int GetSize() const { return static_cast<int>(m_items.size()); }
 
     T** begin() { return m_items.data(); }

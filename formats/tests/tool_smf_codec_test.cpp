@@ -87,20 +87,32 @@ TEST(ToolSmfCodec, OnlyTheLastOfEqualPanMessagesAtOneTickIsKept)
         const char* name;
         std::vector<std::pair<uint32_t, Bytes>> items;
         std::vector<int> flags;
+        std::vector<int> preset = {}; // flags the items carry before the check
+        int mark = 0;                 // the items' skip mark
     } cases[] = {
         {"three equal", {{0, {0xB3, 0x0A, 0x40}}, {0, {0xB3, 0x0A, 0x40}}, {0, {0xB3, 0x0A, 0x40}}}, {1, 1, 0}},
         {"other value", {{0, {0xB3, 0x0A, 0x40}}, {0, {0xB3, 0x0A, 0x41}}}, {0, 0}},
         {"other tick", {{0, {0xB3, 0x0A, 0x40}}, {5, {0xB3, 0x0A, 0x40}}}, {0, 0}},
         {"volume", {{0, {0xB3, 0x07, 0x40}}, {0, {0xB3, 0x07, 0x40}}}, {0, 0}},
         {"not neighbours", {{0, {0xB3, 0x0A, 0x40}}, {0, {0x93, 60, 1}}, {0, {0xB3, 0x0A, 0x40}}}, {1, 0, 0}},
+        {"a flagged later one still counts and keeps its flag",
+         {{0, {0xB3, 0x0A, 0x40}}, {0, {0xB3, 0x0A, 0x40}}, {0, {0xB3, 0x0A, 0x40}}}, {2, 1, 3}, {2, 0, 3}},
+        {"skip-marked ones are not pans", {{0, {0xB3, 0x0A, 0x40}}, {0, {0xB3, 0x0A, 0x40}}}, {0, 0}, {}, 1},
     };
     for (const auto& c : cases) {
-        Lists lists;
-        CItemArray array;
-        for (const auto& [tick, bytes] : c.items) array.Add(lists.Add(tick, bytes));
-        CToolSmfCodec::checkMidiList(array);
-        for (int i = 0; i < array.GetSize(); ++i)
-            EXPECT_EQ(array.GetAt(i)->GetFlagByte(), c.flags[static_cast<std::size_t>(i)]) << c.name << " " << i;
+        // Checked as an array and as the lists themselves, in writing order.
+        for (const bool inPlace : {false, true}) {
+            Lists lists;
+            CItemArray array;
+            for (const auto& [tick, bytes] : c.items) array.Add(lists.Add(tick, bytes, 0, c.mark));
+            for (std::size_t i = 0; i < c.preset.size(); ++i)
+                array.GetAt(static_cast<int>(i))->SetFlagByte(static_cast<uint8_t>(c.preset[i]));
+            if (inPlace) CToolSmfCodec::checkMidiLists(lists.items, lists.pcm);
+            else CToolSmfCodec::checkMidiList(array);
+            for (int i = 0; i < array.GetSize(); ++i)
+                EXPECT_EQ(array.GetAt(i)->GetFlagByte(), c.flags[static_cast<std::size_t>(i)])
+                    << c.name << " " << i << (inPlace ? " (lists)" : " (array)");
+        }
     }
 }
 
