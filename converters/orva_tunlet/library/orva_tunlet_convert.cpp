@@ -91,29 +91,29 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     MarkRedundantEvents(song.mMidiList, &flags);
     param.flags = flags;
 
-    auto keptArray = std::make_unique<CItemArray>();
-    CItemArray& kept = *keptArray;
-    if (chip.generation == 3) {
-        // Four voices at most, declared by the song or collected from it.
-        zr3::ResetZR3VoiceTables();
-        zr3::AssignVoices(song.mMidiList, setup, used.list, kept);
-    } else {
-        ResetUsedVoiceTables();
-        CUsedVoiceChannels channels;
-        CollectUsedVoices(song.mMidiList, channels);
-        for (int i = 0; i < UsedVoiceTable().count; ++i) BuildUsedVoiceList(used.list, i, setup);
-        RewriteChannelMessages(song.mMidiList, channels, kept);
-    }
-
     CMidiItemList timed;
-    if (!ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, timed)) {
-        // Longer than a sequence may last: refused before anything is
-        // encoded, with the detail that names the cause.
-        param.flags = flags | CNV_ERR_DURATION_RANGE;
-        return CNV_ERR_FAILED;
+    {
+        // The kept items, until the step list names every item the sequence
+        // is encoded from.
+        CItemArray kept;
+        if (chip.generation == 3) {
+            // Four voices at most, declared by the song or collected from it.
+            zr3::ResetZR3VoiceTables();
+            zr3::AssignVoices(song.mMidiList, setup, used.list, kept);
+        } else {
+            ResetUsedVoiceTables();
+            CUsedVoiceChannels channels;
+            CollectUsedVoices(song.mMidiList, channels);
+            for (int i = 0; i < UsedVoiceTable().count; ++i) BuildUsedVoiceList(used.list, i, setup);
+            RewriteChannelMessages(song.mMidiList, channels, kept);
+        }
+        if (!ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, timed)) {
+            // Longer than a sequence may last: refused before anything is
+            // encoded, with the detail that names the cause.
+            param.flags = flags | CNV_ERR_DURATION_RANGE;
+            return CNV_ERR_FAILED;
+        }
     }
-    // The step list names every item the sequence is encoded from.
-    keptArray.reset();
 
     COrvaFileChunk file(chip);
     BuildFileCrcTable();
