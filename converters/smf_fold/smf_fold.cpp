@@ -59,18 +59,17 @@ private:
     size_t m_pos = 0;
 };
 
-// One event of the merged track: its status byte and where the bytes that
-// follow it begin in the source (the data bytes of a channel message, the
-// length and data of a system-exclusive message, the type, length and data
-// of a meta event). Sixteen bytes, as a song has many: the offset fits 32
-// bits because the source does (see Fold), and the length is read again
-// from the source, which ReadTrack has checked.
+// One event of a track: its start tick, its status byte, and where the
+// bytes that follow the status begin in the source and how many there are
+// (the data bytes of a channel message, the length and data of a
+// system-exclusive message, the type, length and data of a meta event). The
+// offset and length fit 32 bits because the source does (see Fold).
 struct Event {
     uint64_t tick;
     uint32_t offset;
+    uint32_t length;
     uint8_t status;
 };
-static_assert(sizeof(Event) == 16);
 
 int ChannelDataCount(uint8_t status)
 {
@@ -78,53 +77,64 @@ int ChannelDataCount(uint8_t status)
     return (kind == 0xC0u || kind == 0xD0u) ? 1 : 2;
 }
 
-// The number of bytes that follow the event's status byte in the source,
-// read again with the reader that ReadTrack checked them with.
-size_t EventLength(const uint8_t* source, size_t sourceSize, const Event& e)
-{
-    if (e.status < 0xF0u) return static_cast<size_t>(ChannelDataCount(e.status));
-    Reader in(source + e.offset, sourceSize - e.offset);
-    if (e.status == 0xFFu) in.Byte(); // a meta event's type comes before its length
-    const uint32_t length = in.Vlq();
-    return in.Position() + length;
-}
+// Reads one track chunk an event at a time. Running status starts anew in
+// every track; an end-of-track event ends the track (the rest of the chunk
+// is ignored), and a track without one ends at its last event.
+class TrackReader {
+public:
+    TrackReader(const uint8_t* source, size_t start, size_t size)
+        : m_in(source + start, size), m_start(start) {}
 
-// Appends the events of one track chunk (`size` bytes from `start`) and
-// returns its end tick. Running status starts anew in every track.
-uint64_t ReadTrack(const uint8_t* source, size_t start, size_t size, std::vector<Event>& events)
-{
-    Reader in(source + start, size);
-    uint64_t tick = 0;
-    uint8_t running = 0;
-    while (!in.AtEnd()) {
-        tick += in.Vlq();
-        uint8_t status = in.Peek();
+    // Reads the next event into `e`; false at the end of the track.
+    bool Next(Event& e)
+    {
+        if (m_ended || m_in.AtEnd()) {
+            m_ended = true;
+            return false;
+        }
+        m_tick += m_in.Vlq();
+        uint8_t status = m_in.Peek();
         if (status & 0x80u) {
-            in.Byte();
+            m_in.Byte();
         } else {
             // A data byte continues the running status of this track.
-            if (!running) throw Malformed{};
-            status = running;
+            if (!m_running) throw Malformed{};
+            status = m_running;
         }
-        const size_t dataStart = in.Position();
+        const size_t dataStart = m_in.Position();
         if (status < 0xF0u) {
-            running = status;
+            m_running = status;
             for (int i = ChannelDataCount(status); i > 0; --i) {
-                if (in.Byte() & 0x80u) throw Malformed{};
+                if (m_in.Byte() & 0x80u) throw Malformed{};
             }
         } else if (status == 0xF0u || status == 0xF7u) {
-            in.Skip(in.Vlq());
+            m_in.Skip(m_in.Vlq());
         } else if (status == 0xFFu) {
-            const uint8_t type = in.Byte();
-            in.Skip(in.Vlq());
-            if (type == 0x2Fu) return tick; // end of track; the rest of the chunk is ignored
+            const uint8_t type = m_in.Byte();
+            m_in.Skip(m_in.Vlq());
+            if (type == 0x2Fu) {
+                m_ended = true;
+                return false;
+            }
         } else {
             throw Malformed{}; // system common and real-time messages have no place in a file
         }
-        events.push_back({tick, static_cast<uint32_t>(start + dataStart), status});
+        e = {m_tick, static_cast<uint32_t>(m_start + dataStart), static_cast<uint32_t>(m_in.Position() - dataStart),
+             status};
+        return true;
     }
-    return tick; // a track without its end-of-track ends at its last event
-}
+
+    // The tick the track ends at: its end-of-track event's, or its last
+    // event's; read once Next has answered false.
+    uint64_t EndTick() const { return m_tick; }
+
+private:
+    Reader m_in;
+    size_t m_start;
+    uint64_t m_tick = 0;
+    uint8_t m_running = 0;
+    bool m_ended = false;
+};
 
 // Space OrderTick reuses from tick to tick, so that ordering a tick
 // allocates nothing once the buffers have grown.
@@ -171,29 +181,72 @@ void OrderTick(const uint8_t* source, Event* first, Event* last, TickScratch& sc
     std::copy(scratch.ordered.begin(), scratch.ordered.end(), first);
 }
 
-// Merges the tracks' runs of `events` (each in tick order; `bounds` holds
-// where each run starts, and the end) into one run in tick order; at one
-// tick an earlier run's events come first, as a stable sort by tick leaves
-// them, in log2(runs) passes.
-void MergeRuns(std::vector<Event>& events, std::vector<size_t> bounds)
+// Where a track chunk's events lie in the source.
+struct TrackSpan {
+    size_t start;
+    size_t size;
+};
+
+// Walks the tracks' events merged into one run in tick order, a tick at a
+// time: at one tick an earlier track's events come first, then each track's
+// in its own order, in three groups as a sequencer plays them: the notes
+// that end, every other event, the notes that start. A program or control
+// change that one track sets at the tick of a note in another track then
+// takes effect before that note, and after a note that ends there. Calls
+// `tick(first, last)` for each tick's events and answers the latest tick
+// any track ends at.
+//
+// The tracks are read side by side, so that only one tick's events are
+// held at a time whatever the song's length (a song has many).
+template <typename TickFn>
+uint64_t WalkMerged(const uint8_t* source, const std::vector<TrackSpan>& spans, TickFn tick)
 {
-    if (bounds.size() <= 2) return;
-    std::vector<Event> merged(events.size());
-    const auto earlier = [](const Event& a, const Event& b) { return a.tick < b.tick; };
-    while (bounds.size() > 2) {
-        std::vector<size_t> next{0};
-        for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
-            const size_t a = bounds[r];
-            const size_t b = bounds[r + 1];
-            const size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
-            std::merge(events.begin() + static_cast<std::ptrdiff_t>(a), events.begin() + static_cast<std::ptrdiff_t>(b),
-                       events.begin() + static_cast<std::ptrdiff_t>(b), events.begin() + static_cast<std::ptrdiff_t>(c),
-                       merged.begin() + static_cast<std::ptrdiff_t>(a), earlier);
-            next.push_back(c);
+    std::vector<TrackReader> readers;
+    readers.reserve(spans.size());
+    std::vector<Event> next(spans.size());
+    // The tracks that have an event left, as a min-heap on (its next event's
+    // tick, track number): the top is the track whose events come next.
+    std::vector<uint32_t> heap;
+    heap.reserve(spans.size());
+    const auto later = [&next](uint32_t a, uint32_t b) {
+        return next[a].tick != next[b].tick ? next[a].tick > next[b].tick : a > b;
+    };
+    uint64_t endTick = 0;
+    for (uint32_t t = 0; t < spans.size(); ++t) {
+        readers.emplace_back(source, spans[t].start, spans[t].size);
+        if (readers[t].Next(next[t])) {
+            heap.push_back(t);
+        } else {
+            endTick = std::max(endTick, readers[t].EndTick());
         }
-        events.swap(merged);
-        bounds.swap(next);
     }
+    std::make_heap(heap.begin(), heap.end(), later);
+
+    std::vector<Event> events;   // the events of one tick
+    TickScratch scratch;
+    while (!heap.empty()) {
+        const uint64_t at = next[heap.front()].tick;
+        events.clear();
+        while (!heap.empty() && next[heap.front()].tick == at) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const uint32_t t = heap.back();
+            heap.pop_back();
+            bool more = true;
+            do {
+                events.push_back(next[t]);
+                more = readers[t].Next(next[t]);
+            } while (more && next[t].tick == at);
+            if (more) {
+                heap.push_back(t);
+                std::push_heap(heap.begin(), heap.end(), later);
+            } else {
+                endTick = std::max(endTick, readers[t].EndTick());
+            }
+        }
+        OrderTick(source, events.data(), events.data() + events.size(), scratch);
+        tick(events.data(), events.data() + events.size());
+    }
+    return endTick;
 }
 
 size_t VlqSize(uint64_t value)
@@ -236,18 +289,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     // fits an Event.
     if (sourceSize > UINT32_MAX) return SMF_FOLD_UNSUPPORTED;
 
-    // Room for every event up front: an event takes at least two bytes of
-    // its track (a delta and a data byte under running status), so there are
-    // at most half as many as the source has bytes. Reserved once, the vector
-    // is never copied as it grows, and the pages past its last event are
-    // never touched. The reservation stops at 16 MiB, so that a file of long
-    // system-exclusive data does not ask for many times its size; a song
-    // with more events than that grows its vector as it reads.
-    constexpr size_t kReservedEvents = size_t{1} << 20;
-    std::vector<Event> events;
-    events.reserve(std::min(in.Remaining() / 2, kReservedEvents));
-    std::vector<size_t> runs{0};   // where each track's events begin, and the end
-    uint64_t endTick = 0;
+    std::vector<TrackSpan> spans;
     for (uint32_t found = 0; found < trackCount;) {
         const size_t chunkStart = in.Position();
         if (in.Remaining() < 8) throw Malformed{};
@@ -255,37 +297,24 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
         const uint32_t chunkSize = in.Be32();
         if (chunkSize > in.Remaining()) throw Malformed{};
         if (std::memcmp(source + chunkStart, "MTrk", 4) == 0) {
-            endTick = std::max(endTick, ReadTrack(source, in.Position(), chunkSize, events));
-            runs.push_back(events.size());
+            spans.push_back({in.Position(), chunkSize});
             ++found;
         }
         in.Skip(chunkSize); // other chunks are skipped
     }
 
-    // Stable: events at one tick keep track order, then their order in the
-    // track, in three groups as a sequencer plays them: the notes that end,
-    // every other event, the notes that start. A program or control change
-    // that one track sets at the tick of a note in another track then takes
-    // effect before that note, and after a note that ends there.
-    // Each track's events are in tick order already: merging the tracks is
-    // that stable sort.
-    MergeRuns(events, std::move(runs));
-    TickScratch scratch;
-    for (size_t first = 0; first < events.size();) {
-        size_t last = first;
-        while (last < events.size() && events[last].tick == events[first].tick) ++last;
-        OrderTick(source, events.data() + first, events.data() + last, scratch);
-        first = last;
-    }
-
-    // A merged delta never exceeds the delta it had in its own track, so
-    // every delta still fits a four-byte quantity.
+    // Two walks over the tracks: the first checks every event and measures
+    // the merged track, so that nothing is written unless all of it fits;
+    // the second writes it. A merged delta never exceeds the delta it had in
+    // its own track, so every delta still fits a four-byte quantity.
     uint64_t trackSize = 0;
     uint64_t last = 0;
-    for (const Event& e : events) {
-        trackSize += VlqSize(e.tick - last) + 1 + EventLength(source, sourceSize, e);
-        last = e.tick;
-    }
+    const uint64_t endTick = WalkMerged(source, spans, [&](const Event* first, const Event* end) {
+        for (const Event* e = first; e != end; ++e) {
+            trackSize += VlqSize(e->tick - last) + 1 + e->length;
+            last = e->tick;
+        }
+    });
     trackSize += VlqSize(endTick - last) + 3;
     const uint64_t total = 14 + 8 + trackSize;
     if (total > capacity || total > INT32_MAX) return SMF_FOLD_TOO_SMALL;
@@ -300,14 +329,15 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     std::memcpy(out, "MTrk", 4);
     out = PutBe32(out + 4, static_cast<uint32_t>(trackSize));
     last = 0;
-    for (const Event& e : events) {
-        out = PutVlq(out, static_cast<uint32_t>(e.tick - last));
-        *out++ = e.status;
-        const size_t length = EventLength(source, sourceSize, e);
-        std::memcpy(out, source + e.offset, length);
-        out += length;
-        last = e.tick;
-    }
+    WalkMerged(source, spans, [&](const Event* first, const Event* end) {
+        for (const Event* e = first; e != end; ++e) {
+            out = PutVlq(out, static_cast<uint32_t>(e->tick - last));
+            *out++ = e->status;
+            std::memcpy(out, source + e->offset, e->length);
+            out += e->length;
+            last = e->tick;
+        }
+    });
     out = PutVlq(out, static_cast<uint32_t>(endTick - last));
     *out++ = 0xFF;
     *out++ = 0x2F;
