@@ -193,60 +193,83 @@ struct TrackSpan {
 // that end, every other event, the notes that start. A program or control
 // change that one track sets at the tick of a note in another track then
 // takes effect before that note, and after a note that ends there. Calls
-// `tick(first, last)` for each tick's events and answers the latest tick
-// any track ends at.
+// `tick(first, last)` for each tick's events.
 //
 // The tracks are read side by side, so that only one tick's events are
 // held at a time whatever the song's length (a song has many).
 template <typename TickFn>
-uint64_t WalkMerged(const uint8_t* source, const std::vector<TrackSpan>& spans, TickFn tick)
+void WalkMerged(const uint8_t* source, const std::vector<TrackSpan>& spans, TickFn tick)
 {
     std::vector<TrackReader> readers;
     readers.reserve(spans.size());
     std::vector<Event> next(spans.size());
-    // The tracks that have an event left, as a min-heap on (its next event's
-    // tick, track number): the top is the track whose events come next.
-    std::vector<uint32_t> heap;
-    heap.reserve(spans.size());
-    const auto later = [&next](uint32_t a, uint32_t b) {
-        return next[a].tick != next[b].tick ? next[a].tick > next[b].tick : a > b;
+    // The tracks that have an event left, as a binary min-heap on (its next
+    // event's tick, track number): the top is the track whose events come
+    // next.
+    struct Entry {
+        uint64_t tick;
+        uint32_t track;
     };
-    uint64_t endTick = 0;
+    std::vector<Entry> heap;
+    heap.reserve(spans.size());
+    const auto before = [](const Entry& a, const Entry& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+    };
     for (uint32_t t = 0; t < spans.size(); ++t) {
         readers.emplace_back(source, spans[t].start, spans[t].size);
-        if (readers[t].Next(next[t])) {
-            heap.push_back(t);
-        } else {
-            endTick = std::max(endTick, readers[t].EndTick());
-        }
+        if (readers[t].Next(next[t])) heap.push_back({next[t].tick, t});
     }
-    std::make_heap(heap.begin(), heap.end(), later);
+    // Tracks with their first events in track order: sifting each up makes
+    // the heap.
+    const auto siftUp = [&](size_t i) {
+        const Entry moved = heap[i];
+        while (i > 0 && before(moved, heap[(i - 1) / 2])) {
+            heap[i] = heap[(i - 1) / 2];
+            i = (i - 1) / 2;
+        }
+        heap[i] = moved;
+    };
+    for (size_t i = 1; i < heap.size(); ++i) siftUp(i);
+    // The top, whose next event is now later, or the last track in its place,
+    // down to where it belongs.
+    const auto siftDown = [&]() {
+        const size_t size = heap.size();
+        const Entry moved = heap[0];
+        size_t i = 0;
+        for (;;) {
+            size_t child = 2 * i + 1;
+            if (child >= size) break;
+            if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
+            if (!before(heap[child], moved)) break;
+            heap[i] = heap[child];
+            i = child;
+        }
+        heap[i] = moved;
+    };
 
     std::vector<Event> events;   // the events of one tick
     TickScratch scratch;
     while (!heap.empty()) {
-        const uint64_t at = next[heap.front()].tick;
+        const uint64_t at = heap[0].tick;
         events.clear();
-        while (!heap.empty() && next[heap.front()].tick == at) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const uint32_t t = heap.back();
-            heap.pop_back();
+        do {
+            const uint32_t t = heap[0].track;
             bool more = true;
             do {
                 events.push_back(next[t]);
                 more = readers[t].Next(next[t]);
             } while (more && next[t].tick == at);
             if (more) {
-                heap.push_back(t);
-                std::push_heap(heap.begin(), heap.end(), later);
+                heap[0].tick = next[t].tick;
             } else {
-                endTick = std::max(endTick, readers[t].EndTick());
+                heap[0] = heap.back();
+                heap.pop_back();
             }
-        }
+            if (!heap.empty()) siftDown();
+        } while (!heap.empty() && heap[0].tick == at);
         OrderTick(source, events.data(), events.data() + events.size(), scratch);
         tick(events.data(), events.data() + events.size());
     }
-    return endTick;
 }
 
 size_t VlqSize(uint64_t value)
@@ -303,21 +326,41 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
         in.Skip(chunkSize); // other chunks are skipped
     }
 
-    // Two walks over the tracks: the first checks every event and measures
-    // the merged track, so that nothing is written unless all of it fits;
-    // the second writes it. A merged delta never exceeds the delta it had in
-    // its own track, so every delta still fits a four-byte quantity.
-    uint64_t trackSize = 0;
-    uint64_t last = 0;
-    const uint64_t endTick = WalkMerged(source, spans, [&](const Event* first, const Event* end) {
-        for (const Event* e = first; e != end; ++e) {
-            trackSize += VlqSize(e->tick - last) + 1 + e->length;
-            last = e->tick;
+    // Every track is read through on its own first: that checks every
+    // event before anything is written, and bounds the merged track's size.
+    // A merged delta never exceeds the delta it had in its own track (the
+    // event before it in the merged track is no earlier than the one before
+    // it in its own), so every delta still fits a four-byte quantity and the
+    // deltas of the tracks bound the merged ones.
+    uint64_t bound = 0;
+    uint64_t endTick = 0;
+    for (const TrackSpan& span : spans) {
+        TrackReader track(source, span.start, span.size);
+        Event e{};
+        uint64_t previous = 0;
+        while (track.Next(e)) {
+            bound += VlqSize(e.tick - previous) + 1 + e.length;
+            previous = e.tick;
         }
-    });
-    trackSize += VlqSize(endTick - last) + 3;
-    const uint64_t total = 14 + 8 + trackSize;
-    if (total > capacity || total > INT32_MAX) return SMF_FOLD_TOO_SMALL;
+        endTick = std::max(endTick, track.EndTick());
+    }
+    bound += VlqSize(endTick) + 3;
+    constexpr uint64_t kHeaderBytes = 14 + 8;
+    const uint64_t room = std::min<uint64_t>(capacity, INT32_MAX);
+    if (kHeaderBytes + bound > room) {
+        // Only a destination that may be too small costs a walk that
+        // measures the merged track exactly.
+        uint64_t trackSize = 0;
+        uint64_t last = 0;
+        WalkMerged(source, spans, [&](const Event* first, const Event* end) {
+            for (const Event* e = first; e != end; ++e) {
+                trackSize += VlqSize(e->tick - last) + 1 + e->length;
+                last = e->tick;
+            }
+        });
+        trackSize += VlqSize(endTick - last) + 3;
+        if (kHeaderBytes + trackSize > room) return SMF_FOLD_TOO_SMALL;
+    }
 
     uint8_t* out = destination;
     std::memcpy(out, "MThd", 4);
@@ -327,8 +370,10 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     std::memcpy(out, header, sizeof header);
     out += sizeof header;
     std::memcpy(out, "MTrk", 4);
-    out = PutBe32(out + 4, static_cast<uint32_t>(trackSize));
-    last = 0;
+    uint8_t* const trackLength = out + 4;   // written once the track is
+    out += 8;
+    uint8_t* const trackStart = out;
+    uint64_t last = 0;
     WalkMerged(source, spans, [&](const Event* first, const Event* end) {
         for (const Event* e = first; e != end; ++e) {
             out = PutVlq(out, static_cast<uint32_t>(e->tick - last));
@@ -342,6 +387,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     *out++ = 0xFF;
     *out++ = 0x2F;
     *out++ = 0x00;
+    PutBe32(trackLength, static_cast<uint32_t>(out - trackStart));
     return static_cast<int32_t>(out - destination);
 }
 
