@@ -12,7 +12,7 @@ constexpr uint64_t kImageBytesPerFileByte = 7;
 
 } // namespace
 
-uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, const std::vector<uint8_t>& file, uint32_t& flags,
+uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                             std::vector<uint8_t>& image)
 {
     image.clear();
@@ -23,10 +23,9 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, const std::vector
     if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
 
     try {
-        std::vector<uint8_t> input = file;
         CCnvLibrary library;
-        uint32_t result = library.FoldSmf1To0(input);
-        if (result == 0) result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, input, capacity, flags, image);
+        uint32_t result = library.FoldSmf1To0(file);
+        if (result == 0) result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
         return result;
     } catch (const std::bad_alloc&) {
         image.clear();

@@ -6,7 +6,7 @@
 // converter library (CCnvLibrary).
 class CDocumentIo final : public IDocumentIoServices {
 public:
-    uint32_t ConvertSmfToToolImage(int converterType, const std::vector<uint8_t>& file, uint32_t& flags,
+    uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                    std::vector<uint8_t>& image) override;
 };
 

@@ -22,6 +22,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -87,10 +88,10 @@ int CSongImport::LoadSmf(const std::string& path)
 {
     std::vector<uint8_t> file;
     if (!platform::ReadFileBytes(path, file, kMaxSongFileBytes)) return 0;
-    return LoadSmfImage(file);
+    return LoadSmfImage(std::move(file));
 }
 
-int CSongImport::LoadSmfImage(const std::vector<uint8_t>& file)
+int CSongImport::LoadSmfImage(std::vector<uint8_t> file)
 {
     // A division in SMPTE frames (top bit set) counts no ticks per quarter
     // note: no chip mode reads such a file, and it says so rather than
@@ -105,9 +106,9 @@ int CSongImport::LoadSmfImage(const std::vector<uint8_t>& file)
     case chip::kZr2:
         return ReadSmfZR1Image(file.data(), file.size());
     case chip::kZr3:
-        return ImportSmfThroughConverter(file, 0);
+        return ImportSmfThroughConverter(std::move(file), 0);
     case chip::kZr5: {
-        const int result = ImportSmfThroughConverter(file, 0);
+        const int result = ImportSmfThroughConverter(std::move(file), 0);
         if (result)
             if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg())
                 dialog->FillChannelCombo(m_doc.GetZR3ModeSetting());
@@ -435,9 +436,7 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
     const int type = mode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf;
 
     std::vector<uint8_t> image;
-    const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, file, flags, image);
-    file.clear();
-    file.shrink_to_fit();
+    const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, std::move(file), flags, image);
     if (converted == 0 || converted > 0x7FFFFFFFu) {
         // The library's plain failure, with none of its reason flags, is a
         // file it could not read: no file was to be created on an import.

@@ -43,7 +43,7 @@ public:
     // The operations of the same names of CZR1Doc (core/document/zr1_doc.h says what
     // each does).
     int LoadSmf(const std::string& path);
-    int LoadSmfImage(const std::vector<uint8_t>& file);
+    int LoadSmfImage(std::vector<uint8_t> file);
     int ReadSmfZR1(const std::string& path);
     int ReadSmfZR1Image(const uint8_t* data, size_t size);
     int ConvertFromSMF_ZR3(const std::string& path);

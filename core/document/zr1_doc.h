@@ -639,7 +639,7 @@ public:
     // Standard MIDI File: chip modes 1 and 2 read it in process, 3 and 5
     // through the SMF converter library. 1, or 0 after its messages.
     int LoadSmf(const std::string& path) { return m_import.LoadSmf(path); }
-    int LoadSmfImage(const std::vector<uint8_t>& file) { return m_import.LoadSmfImage(file); }
+    int LoadSmfImage(std::vector<uint8_t> file) { return m_import.LoadSmfImage(std::move(file)); }
     // The chip-mode-1/2 reader. 0 for a malformed file (message 7037 only for
     // a misplaced rehearsal cue).
     int ReadSmfZR1(const std::string& path) { return m_import.ReadSmfZR1(path); }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -101,7 +102,8 @@ void CZR1Doc::LoadArchive(CArchive& archive)
         m_events.Timing().SetTimebaseMs(480);
         kind = 4;
     } else if (ext == ".mid") {
-        if (!LoadSmfImage(bytes)) throw 0;
+        // The import takes the file's bytes over: they go once converted.
+        if (!LoadSmfImage(std::move(archive.Bytes()))) throw 0;
         m_events.Timing().SetTimebaseOption(24);
         QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
         m_events.Timing().SetTimebaseOption(4);

@@ -4,7 +4,7 @@ namespace {
 
 class AbsentDocumentIo final : public IDocumentIoServices {
 public:
-    uint32_t ConvertSmfToToolImage(int, const std::vector<uint8_t>&, uint32_t&, std::vector<uint8_t>& image) override
+    uint32_t ConvertSmfToToolImage(int, std::vector<uint8_t>, uint32_t&, std::vector<uint8_t>& image) override
     {
         image.clear();
         return 0;

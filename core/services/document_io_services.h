@@ -21,11 +21,13 @@ public:
 
     // Folds a format-1 file to format 0 when needed, then converts it into a
     // tool SMF image with the converter library of the converter type (7 or
-    // 24). `flags` carries the option bits in and the returned flags out;
-    // `image` receives the bytes written. The conversion result: the byte
-    // count, an error code from 0x80000000 up (the folder's too), or 0 when a
-    // library or its entry is missing.
-    virtual uint32_t ConvertSmfToToolImage(int converterType, const std::vector<uint8_t>& file, uint32_t& flags,
+    // 24). The file's bytes are handed over (a song's can be megabytes, and
+    // the conversion folds and reads them where they are). `flags` carries
+    // the option bits in and the returned flags out; `image` receives the
+    // bytes written. The conversion result: the byte count, an error code
+    // from 0x80000000 up (the folder's too), or 0 when a library or its entry
+    // is missing.
+    virtual uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                            std::vector<uint8_t>& image) = 0;
 };
 

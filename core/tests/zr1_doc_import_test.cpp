@@ -373,7 +373,7 @@ struct ScriptedDocumentIo : IDocumentIoServices {
     uint32_t flagsOut = 0;
     Bytes image = {'M', 'T', 'h', 'd'};
     std::vector<std::pair<int, uint32_t>> calls;
-    uint32_t ConvertSmfToToolImage(int type, const std::vector<uint8_t>&, uint32_t& flags, Bytes& out) override
+    uint32_t ConvertSmfToToolImage(int type, std::vector<uint8_t>, uint32_t& flags, Bytes& out) override
     {
         calls.push_back({type, flags});
         flags = flagsOut;
