@@ -66,6 +66,13 @@ public:
     // the stereo ones.
     uint32_t ResultSize(bool wide, bool adpcm, int selector) const;
 
+    // The data is read and converted in blocks of this many bytes, so that
+    // a conversion holds no more than its result and one block. A block
+    // still fits the processor's second-level cache while it is converted,
+    // and is large enough that the reads' system calls cost little beside
+    // the copying (at 64 KiB they took a third of an unconverted import).
+    static constexpr uint32_t kBlockBytes = 256 * 1024;
+
 private:
     struct FormatRecord {
         uint16_t formatTag = 0;
@@ -88,9 +95,6 @@ private:
     // `parent`'s body, skipping other chunks; on success the file stands at
     // the found chunk's body.
     bool Descend(ChunkInfo& chunk, const ChunkInfo& parent, const char* id);
-    // The data is read and converted in blocks of this many bytes, so that
-    // a conversion holds no more than its result and one block.
-    static constexpr uint32_t kBlockBytes = 64 * 1024;
     // Whether the data chunk has `bits` per sample and lies inside the
     // file; false (with the error word set) otherwise.
     bool CheckData(int bits, uint32_t* error);

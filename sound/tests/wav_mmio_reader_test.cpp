@@ -204,8 +204,9 @@ TEST_F(WavMmioReaderTest, DataOfManyReadBlocksConvertsAsOneWhole)
 {
     // Data is read and converted in blocks: across the blocks' edges the
     // codec's state, the frames and a cut last frame must come out as from
-    // the whole data at once. 200,003 bytes: three blocks and a cut frame.
-    Bytes data(200003);
+    // the whole data at once: three blocks, part of a fourth and a cut
+    // frame.
+    Bytes data(3 * size_t{CWavMmioReader::kBlockBytes} + 3 * 4096 + 3);
     uint32_t seed = 5;
     for (uint8_t& b : data) {
         seed = seed * 1664525u + 1013904223u;
