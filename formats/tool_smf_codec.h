@@ -285,4 +285,3 @@ void CToolSmfCodec::ForEachMerged(const CMidiItemList& items, const CMidiItemLis
         }
     }
 }
-
