@@ -28,6 +28,8 @@
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
+#include <cstring>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -74,7 +76,7 @@ T* ViewOf(CEditorFrame* frame)
 // groups in bytes 7 to 9 (11-byte events) or four in bytes 7 to 10.
 bool IsTimebaseEvent(const CMidiEvent& e)
 {
-    return e.IsInline() && (e.m_length == 11 || e.m_length == 12) && e.GetByte(0) == 0xF0 && e.GetByte(2) == 0x43 &&
+    return (e.m_length == 11 || e.m_length == 12) && e.GetByte(0) == 0xF0 && e.GetByte(2) == 0x43 &&
            e.GetByte(3) == 0x79 && e.GetByte(4) == 0x06 && e.GetByte(5) == 0x7D && e.GetByte(6) == 0x10;
 }
 
@@ -88,18 +90,22 @@ uint64_t TimebaseEventValue(const CMidiEvent& e)
 
 void WriteTimebaseEvent(CMidiEvent& e, uint64_t t)
 {
-    uint8_t* d = e.GetData();
+    // The value may need a group more or fewer than the event has room for,
+    // so the event's bytes are made anew.
+    uint8_t d[12] = {};
+    std::memcpy(d, e.GetData(), 7);
+    uint32_t length = 11;
     if (t > 0x1FFFFF) {
         for (int i = 0; i < 4; ++i) d[7 + i] = uint8_t((t >> (7 * (3 - i))) & 0x7F);
         d[11] = 0xF7;
         d[1] = 10;
-        e.m_length = 12;
+        length = 12;
     } else {
         for (int i = 0; i < 3; ++i) d[7 + i] = uint8_t((t >> (7 * (2 - i))) & 0x7F);
         d[10] = 0xF7;
         d[1] = 9;
-        e.m_length = 11;
     }
+    e.SetData(length, d);
 }
 
 } // namespace

@@ -19,6 +19,23 @@ CMidiEvent::CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, co
     }
 }
 
+void CMidiEvent::SetData(uint32_t length, const uint8_t* data)
+{
+    if (!data) length = 0;
+    // The new block is had before the old one goes, so a failed allocation
+    // leaves the event as it was.
+    uint8_t* heap = length > kInlineBytes ? new uint8_t[length] : nullptr;
+    if (heap) std::memcpy(heap, data, length);
+    if (m_onHeap) delete[] m_heap;
+    m_onHeap = heap != nullptr;
+    if (heap) {
+        m_heap = heap;
+    } else if (length) {
+        std::memmove(m_inline, data, length);
+    }
+    m_length = length;
+}
+
 CMidiEvent::CMidiEvent(const CMidiEvent& other)
     : CMidiEvent(other.m_tick, other.m_endTick, other.m_length, other.GetData(), other.m_markKind)
 {
@@ -27,7 +44,7 @@ CMidiEvent::CMidiEvent(const CMidiEvent& other)
 }
 
 static_assert(alignof(CMidiEvent) <= alignof(void*), "pooled blocks are aligned for a pointer only");
-static_assert(sizeof(CMidiEvent) <= 32, "a song holds one event record per event");
+static_assert(sizeof(CMidiEvent) <= 24, "a song holds one event record per event");
 
 void* CMidiEvent::operator new(std::size_t size)
 {

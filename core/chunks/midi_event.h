@@ -42,11 +42,13 @@ enum MarkKind {
 // or a system-exclusive message F0 len body ... F7), at a start tick.
 //
 // A song holds one per event for as long as it is open, so the record is
-// kept to 32 bytes: no virtual table, the small fields in bytes, and the
-// data inline or (when longer) on the heap in the same 16 bytes.
+// kept to 24 bytes: no virtual table, the small fields in bytes, and the
+// data inline or (when longer) on the heap in the same 8 bytes. Every
+// channel message and the common meta events fit inline; the few longer
+// events pay a heap block of their own.
 class CMidiEvent {
 public:
-    static constexpr uint32_t kInlineBytes = 16;
+    static constexpr uint32_t kInlineBytes = 8;
 
     CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, const uint8_t* data, int markKind = 0);
     CMidiEvent(const CMidiEvent& other);
@@ -66,6 +68,9 @@ public:
     const uint8_t* GetData() const { return m_onHeap ? m_heap : m_inline; }
     uint8_t* GetData() { return m_onHeap ? m_heap : m_inline; }
     bool IsInline() const { return !m_onHeap; }
+    // Replaces the bytes, which may change their length (inline or on the
+    // heap as the constructor places them); the times and marks stay.
+    void SetData(uint32_t length, const uint8_t* data);
 
     uint32_t GetEndTick() const { return m_endTick; }
     void SetEndTick(uint32_t tick) { m_endTick = tick; }

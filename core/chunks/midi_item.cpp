@@ -32,7 +32,7 @@ CMidiItem::~CMidiItem()
 }
 
 static_assert(alignof(CMidiItem) <= alignof(void*), "pooled blocks are aligned for a pointer only");
-static_assert(sizeof(CMidiItem) <= 32, "a conversion holds one item record per event");
+static_assert(sizeof(CMidiItem) <= 24, "a conversion holds one item record per event");
 
 void* CMidiItem::operator new(std::size_t size)
 {

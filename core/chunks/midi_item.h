@@ -7,12 +7,12 @@
 // One item of the flattened, time-ordered list that the document builds for
 // the codecs and writers. The converter libraries compile the same class.
 //
-// A conversion holds one per event, so the record is kept to 32 bytes: no
+// A conversion holds one per event, so the record is kept to 24 bytes: no
 // virtual table, the small fields in bytes, and the data inline or (when
-// longer) on the heap in the same 16 bytes.
+// longer) on the heap in the same 8 bytes (as for the song's events).
 class CMidiItem {
 public:
-    static constexpr uint32_t kInlineBytes = 16;
+    static constexpr uint32_t kInlineBytes = 8;
 
     // Copies the data inline or into a block from the C allocator; throws
     // kErrNoMemory (-108) when that allocation fails.

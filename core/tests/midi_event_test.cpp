@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,34 +31,63 @@ std::string Dump(const CMidiEventList& list)
 
 } // namespace
 
-TEST(MidiEvent, DataInlineUpTo16BytesHeapAbove)
+TEST(MidiEvent, DataInlineUpToTheInlineSizeHeapAbove)
 {
-    std::vector<uint8_t> sixteen(16, 0x11), seventeen(17, 0x22);
-    CMidiEvent a(0, 0, 16, sixteen.data());
-    CMidiEvent b(0, 0, 17, seventeen.data(), -1);
+    // Every channel message fits inline; longer meta and system-exclusive
+    // events go to the heap.
+    constexpr uint32_t n = CMidiEvent::kInlineBytes;
+    static_assert(n >= 3, "a channel message stays inline");
+    std::vector<uint8_t> fits(n, 0x11), over(n + 1, 0x22);
+    CMidiEvent a(0, 0, n, fits.data());
+    CMidiEvent b(0, 0, n + 1, over.data(), -1);
     EXPECT_TRUE(a.IsInline());
     EXPECT_FALSE(b.IsInline());
-    EXPECT_EQ(a.GetByte(15), 0x11);
-    EXPECT_EQ(a.GetByte(16), 0); // past the end
-    EXPECT_EQ(b.GetByte(16), 0x22);
-    EXPECT_EQ(b.GetByte(17), 0);
+    EXPECT_EQ(a.GetByte(n - 1), 0x11);
+    EXPECT_EQ(a.GetByte(n), 0); // past the end
+    EXPECT_EQ(b.GetByte(n), 0x22);
+    EXPECT_EQ(b.GetByte(n + 1), 0);
     CMidiEvent copy(b);
     EXPECT_NE(copy.GetData(), b.GetData());
-    EXPECT_EQ(copy.GetByte(16), 0x22);
+    EXPECT_EQ(copy.GetByte(n), 0x22);
     EXPECT_EQ(copy.GetMarkKind(), -1);
     EXPECT_EQ(a.GetPlayFlag(), 1);
     EXPECT_EQ(a.GetStmTrack(), 0);
 }
 
-TEST(MidiItem, DataInlineUpTo16BytesHeapAbove)
+TEST(MidiEvent, SetDataMovesTheBytesBetweenInlineAndHeapAndKeepsTheTimes)
 {
-    std::vector<uint8_t> sixteen(16, 1), seventeen(17, 2);
-    CMidiItem a(0, 16, sixteen.data(), 0, 0);
-    CMidiItem b(5, 17, seventeen.data(), 9, 0);
+    constexpr uint32_t n = CMidiEvent::kInlineBytes;
+    const std::vector<uint8_t> shortBytes = {0x90, 60, 100};
+    const std::vector<uint8_t> longBytes(n + 4, 0x33);
+    CMidiEvent e(10, 20, 3, shortBytes.data(), kMarkStart);
+    for (const std::vector<uint8_t>* bytes : {&longBytes, &longBytes, &shortBytes}) {
+        e.SetData(static_cast<uint32_t>(bytes->size()), bytes->data());
+        EXPECT_EQ(e.m_length, bytes->size());
+        EXPECT_EQ(e.IsInline(), bytes->size() <= n);
+        EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), e.GetData()));
+        EXPECT_EQ(e.m_tick, 10u);
+        EXPECT_EQ(e.GetEndTick(), 20u);
+        EXPECT_EQ(e.GetMarkKind(), kMarkStart);
+    }
+    e.SetData(5, nullptr);
+    EXPECT_EQ(e.m_length, 0u);
+}
+
+TEST(MidiItem, DataInlineUpToTheInlineSizeHeapAbove)
+{
+    constexpr uint32_t n = CMidiItem::kInlineBytes;
+    static_assert(n >= 3, "a channel message stays inline");
+    std::vector<uint8_t> fits(n, 1), over(n + 1, 2);
+    CMidiItem a(0, n, fits.data(), 0, 0);
+    CMidiItem b(5, n + 1, over.data(), 9, 0);
     EXPECT_TRUE(a.IsInline());
     EXPECT_FALSE(b.IsInline());
+    EXPECT_EQ(b.GetByte(n), 2);
     EXPECT_EQ(b.GetLength(), 4u);
     EXPECT_EQ(b.GetFlagByte(), 0);
+    CMidiItem copy(b);
+    EXPECT_NE(copy.GetData(), b.GetData());
+    EXPECT_EQ(copy.GetByte(n), 2);
 }
 
 TEST(MidiEvent, Classify)
