@@ -6,6 +6,7 @@
 // (a copy of every item was the largest part of a long song's conversion).
 #include "core/chunks/midi_item.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,5 +28,24 @@ using CSequItems = std::vector<CSequItem>;
 // times instead. The list's items are not changed and must outlive `out`.
 // Throws -108 when the entries cannot be held.
 void CollectSequItems(const CMidiItemList& items, CSequItems& out);
+
+// The same rules item by item, for a caller that makes the items in order
+// and need not keep a list of them: Add takes the next item.
+class CSequCollector {
+public:
+    explicit CSequCollector(CSequItems& out);
+    // Room for `more` entries. Throws -108 when it cannot be had.
+    void Reserve(std::size_t more);
+    // Throws -108 when the entry cannot be held.
+    void Add(const CMidiItem* item);
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    CSequItems& m_out;
+    // The entry index of the last kept note per channel and key; a data
+    // byte of an odd item may exceed 127, so the table covers every byte
+    // value.
+    std::vector<std::size_t> m_lastNote;
+};
 
 } // namespace orva_cnv

@@ -5,6 +5,7 @@
 #include "converters/orva_tunlet/orva_voice_chunks.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace orva_cnv {
@@ -161,17 +162,16 @@ public:
     {
     }
 
-    void Run(const CMidiItemList& items, uint32_t& length)
+    void Run(CSequItems& work, uint32_t& length)
     {
-        CSequItems work;
-        CollectSequItems(items, work);
-
         // The end of the song: the end-of-track item, or the latest end.
+        // The entries hold every item with bytes and without a skip mark
+        // that is no note, in list order, so the first end of track among
+        // them is the list's.
         bool haveEnd = false;
-        CMidiItem* item = nullptr;
-        for (CMidiItemListIter it(items); it.Step(item);) {
-            if (item->GetSkipMark() || !IsEndOfTrack(*item)) continue;
-            m_end = item->m_tick;
+        for (const CSequItem& w : work) {
+            if (!IsEndOfTrack(*w.item)) continue;
+            m_end = w.tick;
             haveEnd = true;
             break;
         }
@@ -435,10 +435,18 @@ private:
 std::unique_ptr<COrvaSequenceChunk> COrvaSequenceChunk::Encode(const CMidiItemList& items,
                                                                const COrvaChipParams& chip, std::size_t room)
 {
+    CSequItems work;
+    CollectSequItems(items, work);
+    return Encode(std::move(work), chip, room);
+}
+
+std::unique_ptr<COrvaSequenceChunk> COrvaSequenceChunk::Encode(CSequItems work, const COrvaChipParams& chip,
+                                                               std::size_t room)
+{
     auto chunk = std::make_unique<COrvaSequenceChunk>(chip);
     CByteStream out;
     try {
-        CSequWriter(out, chip, room).Run(items, chunk->m_length);
+        CSequWriter(out, chip, room).Run(work, chunk->m_length);
     } catch (const CSequRoomExceeded&) {
         return nullptr;
     }

@@ -4,6 +4,7 @@
 // bytes; Decode turns them back into items.
 #include "converters/orva_tunlet/orva_chip.h"
 #include "converters/orva_tunlet/orva_chunk.h"
+#include "converters/orva_tunlet/orva_sequ_items.h"
 #include "core/chunks/midi_item.h"
 
 #include <cstddef>
@@ -36,6 +37,11 @@ public:
     // list, and a song that short is refused for its length instead).
     static std::unique_ptr<COrvaSequenceChunk> Encode(const CMidiItemList& items,
                                                       const COrvaChipParams& chip = kBuildChip,
+                                                      std::size_t room = SIZE_MAX);
+    // The same from the list's entries as CollectSequItems gives them, for
+    // a caller that collected them without keeping a list; the items they
+    // point at must outlive the call.
+    static std::unique_ptr<COrvaSequenceChunk> Encode(CSequItems work, const COrvaChipParams& chip = kBuildChip,
                                                       std::size_t room = SIZE_MAX);
 
     // Appends the items of the stream to the list (the caller owns them) and

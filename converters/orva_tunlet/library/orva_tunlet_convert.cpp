@@ -5,6 +5,8 @@
 #include "converters/orva_tunlet/library/zr3_voice_assign.h"
 #include "converters/orva_tunlet/orva_crc.h"
 #include "converters/orva_tunlet/orva_file_chunk.h"
+#include "converters/orva_tunlet/orva_sequ_items.h"
+#include "converters/orva_tunlet/orva_sequence_chunk.h"
 #include "converters/orva_tunlet/orva_signature.h"
 #include "converters/orva_tunlet/song/cnv_contents_info.h"
 #include "converters/orva_tunlet/song/cnv_setup_voices.h"
@@ -16,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace orva_cnv {
 
@@ -91,10 +94,13 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     MarkRedundantEvents(song.mMidiList, &flags);
     param.flags = flags;
 
-    CMidiItemList timed;
+    // The entries the sequence is encoded from, collected as the items are
+    // timed: a long song's items are not listed once more on the way.
+    CSequItems work;
+    int timedCount = 0;
     {
-        // The kept items, until the step list names every item the sequence
-        // is encoded from.
+        // The kept items, until the entries name every item the sequence is
+        // encoded from.
         CItemArray kept;
         if (chip.generation == 3) {
             // Four voices at most, declared by the song or collected from it.
@@ -107,7 +113,13 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
             for (int i = 0; i < UsedVoiceTable().count; ++i) BuildUsedVoiceList(used.list, i, setup);
             RewriteChannelMessages(song.mMidiList, channels, kept);
         }
-        if (!ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, timed)) {
+        CSequCollector collector(work);
+        collector.Reserve(static_cast<std::size_t>(kept.GetSize()));
+        const bool fits = ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, [&](CMidiItem* item) {
+            ++timedCount;
+            collector.Add(item);
+        });
+        if (!fits) {
             // Longer than a sequence may last: refused before anything is
             // encoded, with the detail that names the cause.
             param.flags = flags | CNV_ERR_DURATION_RANGE;
@@ -124,11 +136,12 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
         tunlet->SetInfo(std::move(text));
     }
     if (used.list.GetCount() > 0) tunlet->SetVoice(std::make_unique<COrvaVoiceChunk>(used.list, chip));
-    if (timed.GetCount() > 0) {
+    if (timedCount > 0) {
         // The sequence is the bulk of the file and grows with the song's
         // length, not with the input: it is built only as far as the
         // caller's room holds it.
-        std::unique_ptr<COrvaSequenceChunk> sequence = COrvaSequenceChunk::Encode(timed, chip, OutputRoom(param));
+        std::unique_ptr<COrvaSequenceChunk> sequence =
+            COrvaSequenceChunk::Encode(std::move(work), chip, OutputRoom(param));
         if (!sequence)
             return param.output && param.outputSize >= CNV_ERR_FAILED ? CNV_ERR_FAILED : CNV_ERR_OUTPUT_OVERFLOW;
         // A song must last longer than one step.
@@ -138,7 +151,7 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     // The sequence holds the song now. A long song's items and their lists
     // go before the file is assembled, which copies the sequence more than
     // once, so that the two never take memory at the same time.
-    timed.RemoveAll();
+    CSequItems().swap(work);
     song.mMidiList.DeleteAllItems();
     song.m_secondList.DeleteAllItems();
     file.SetTunlet(std::move(tunlet));

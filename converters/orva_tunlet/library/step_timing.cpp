@@ -97,6 +97,16 @@ uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t t
 bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed)
 {
     try {
+        return ConvertToSteps(kept, division, tickLengthMs, [&timed](CMidiItem* item) { timed.AddItem(item); });
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
+    }
+}
+
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
+                    const std::function<void(CMidiItem*)>& take)
+{
+    try {
         const std::vector<TempoPoint> tempos = TempoList(kept);
         const uint32_t length = SongLength(kept, tempos, division, tickLengthMs);
         if (length > kMaxSteps) return false;
@@ -156,7 +166,7 @@ bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, 
             }
             item->m_tick = startStep;
             item->SetEndTime(endStep);
-            timed.AddItem(item);
+            take(item);
         }
         return true;
     } catch (const std::bad_alloc&) {

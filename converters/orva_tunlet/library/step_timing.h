@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 
 namespace orva_cnv {
 
@@ -48,5 +49,8 @@ uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t t
 // walk with the items before it converted and appended (the caller gives
 // the conversion up).
 bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed);
+// The same, handing each converted item to `take` in turn instead of a list.
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
+                    const std::function<void(CMidiItem*)>& take);
 
 } // namespace orva_cnv
