@@ -22,16 +22,21 @@ CMidiEvent::CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, co
 void CMidiEvent::SetData(uint32_t length, const uint8_t* data)
 {
     if (!data) length = 0;
-    // The new block is had before the old one goes, so a failed allocation
-    // leaves the event as it was.
-    uint8_t* heap = length > kInlineBytes ? new uint8_t[length] : nullptr;
-    if (heap) std::memcpy(heap, data, length);
-    if (m_onHeap) delete[] m_heap;
-    m_onHeap = heap != nullptr;
-    if (heap) {
+    // The new bytes are in place before the old block goes, so a failed
+    // allocation leaves the event as it was and `data` may be the event's
+    // own bytes.
+    if (length > kInlineBytes) {
+        uint8_t* heap = new uint8_t[length];
+        std::memcpy(heap, data, length);
+        if (m_onHeap) delete[] m_heap;
         m_heap = heap;
-    } else if (length) {
-        std::memmove(m_inline, data, length);
+        m_onHeap = true;
+    } else {
+        uint8_t bytes[kInlineBytes] = {};
+        if (length) std::memcpy(bytes, data, length);
+        if (m_onHeap) delete[] m_heap;
+        m_onHeap = false;
+        std::memcpy(m_inline, bytes, kInlineBytes);
     }
     m_length = length;
 }

@@ -69,6 +69,13 @@ TEST(MidiEvent, SetDataMovesTheBytesBetweenInlineAndHeapAndKeepsTheTimes)
         EXPECT_EQ(e.GetEndTick(), 20u);
         EXPECT_EQ(e.GetMarkKind(), kMarkStart);
     }
+    // Its own bytes, cut to fit inline, and then back again from the heap.
+    e.SetData(static_cast<uint32_t>(longBytes.size()), longBytes.data());
+    e.SetData(2, e.GetData());
+    EXPECT_TRUE(e.IsInline());
+    EXPECT_EQ(e.GetByte(0), 0x33);
+    EXPECT_EQ(e.GetByte(1), 0x33);
+    EXPECT_EQ(e.GetByte(2), 0);
     e.SetData(5, nullptr);
     EXPECT_EQ(e.m_length, 0u);
 }

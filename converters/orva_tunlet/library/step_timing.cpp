@@ -96,11 +96,7 @@ uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t t
 
 bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed)
 {
-    try {
-        return ConvertToSteps(kept, division, tickLengthMs, [&timed](CMidiItem* item) { timed.AddItem(item); });
-    } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
-    }
+    return ConvertToSteps(kept, division, tickLengthMs, [&timed](CMidiItem* item) { timed.AddItem(item); });
 }
 
 bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
