@@ -9,6 +9,12 @@ function(sq_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # CTest starts the program once per test, some two thousand times a run.
+  # As a position-independent executable, each start had the loader write
+  # the relocated addresses through tens of megabytes of the sanitizer
+  # build's data before the test began; linked at a fixed address it
+  # touches only the pages the test uses (a third of the page faults).
+  target_link_options(${name} PRIVATE -no-pie)
   sq_test_pch(${name})
   sq_test_flags(${name})
   gtest_discover_tests(${name}
