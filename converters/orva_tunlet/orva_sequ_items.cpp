@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
 namespace orva_cnv {
 
@@ -22,8 +21,6 @@ void CSequCollector::Reserve(std::size_t more)
     try {
         m_out.reserve(m_out.size() + more);
     } catch (const std::bad_alloc&) {
-        throw sq::kErrNoMemory;
-    } catch (const std::length_error&) {
         throw sq::kErrNoMemory;
     }
 }

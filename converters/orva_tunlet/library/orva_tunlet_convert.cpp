@@ -148,10 +148,10 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
         if (uint64_t(sequence->GetLength()) * 20 <= 20) return CNV_ERR_TOO_SHORT;
         tunlet->SetSequence(std::move(sequence));
     }
-    // The sequence holds the song now. A long song's items and their lists
-    // go before the file is assembled, which copies the sequence more than
-    // once, so that the two never take memory at the same time.
-    CSequItems().swap(work);
+    // The sequence holds the song now (its entries went with the encoder's
+    // call). A long song's items and their lists go before the file is
+    // assembled, which copies the sequence more than once, so that the two
+    // never take memory at the same time.
     song.mMidiList.DeleteAllItems();
     song.m_secondList.DeleteAllItems();
     file.SetTunlet(std::move(tunlet));
