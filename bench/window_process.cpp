@@ -29,6 +29,7 @@
 #include "app/shared_icon_style.h"
 #include "app/string_table.h"
 #include "editors/editor_windows.h"
+#include "platform/process_heap.h"
 #include "gv/ui/gv_windows.h"
 #include "sound/ui/sound_windows.h"
 #include "voices/voice_windows.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     // As sonquill-window's main.
+    platform::PrepareWindowedHeap();
     QApplication qtApp(argc, argv);
     InstallSharedIconStyle();
     QApplication::setApplicationName(QStringLiteral("Sonquill"));

@@ -10,6 +10,7 @@
 #include "app/string_table.h"
 #include "app/main_frame.h"
 #include "platform/dynamic_library.h"
+#include "platform/process_heap.h"
 #include "program/window_registration.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM") && (batch || ((!display || !*display) && (!wayland || !*wayland))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (batch) qInstallMessageHandler(BatchQtMessages);
+    else platform::PrepareWindowedHeap();
     QApplication qtApp(argc, argv);
     // A batch run makes no widget, so it needs no style.
     if (!batch) InstallSharedIconStyle();
