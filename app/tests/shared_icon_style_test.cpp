@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolBar>
@@ -63,6 +65,50 @@ TEST(SharedIconStyle, SharesTheStylesOwnPictures)
               PictureOf(chosen->standardIcon(QStyle::SP_DialogOkButton)));
 }
 
+// A main-window toolbar's background is painted pixel for pixel as the
+// style under it paints it: bars along each edge, at each place in a row of
+// bars, wide and narrow, and at an offset in the painted picture.
+TEST(SharedIconStyle, PaintsToolBarsAsTheStyleUnderIt)
+{
+    CSharedIconStyle style;
+    std::unique_ptr<QStyle> chosen(QStyleFactory::create(style.baseStyle()->name()));
+    ASSERT_NE(chosen, nullptr);
+    QMainWindow window;
+    auto* bar = new QToolBar(&window);
+    window.addToolBar(bar);
+    const QColor beneath(200, 0, 200);
+    for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea})
+        for (QStyleOptionToolBar::ToolBarPosition place :
+             {QStyleOptionToolBar::OnlyOne, QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle,
+              QStyleOptionToolBar::End})
+            for (QSize size : {QSize(300, 40), QSize(90, 180)}) {
+                QStyleOptionToolBar option;
+                option.initFrom(bar);
+                option.rect = QRect(QPoint(3, 5), size);
+                option.toolBarArea = area;
+                option.positionOfLine = place;
+                if (area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea)
+                    option.state |= QStyle::State_Horizontal;
+                else
+                    option.state &= ~QStyle::State_Horizontal;
+                QImage ours(320, 200, QImage::Format_ARGB32_Premultiplied);
+                ours.fill(beneath);
+                QImage theirs = ours;
+                {
+                    QPainter p(&ours);
+                    style.drawControl(QStyle::CE_ToolBar, &option, &p, bar);
+                }
+                {
+                    QPainter p(&theirs);
+                    chosen->drawControl(QStyle::CE_ToolBar, &option, &p, bar);
+                }
+                EXPECT_TRUE(ours == theirs) << "area " << area << " place " << place << " " << size.width();
+                // Something was painted, and only inside the bar.
+                EXPECT_NE(ours.pixelColor(option.rect.center()), beneath);
+                EXPECT_EQ(ours.pixelColor(option.rect.right() + 1, option.rect.bottom() + 1), beneath);
+            }
+}
+
 // The running program's style is the sharing one, and every bar of the main
 // window shows one overflow icon, drawn as the style under it draws it.
 TEST_F(StartupTest, TheMainWindowsBarsShareOneOverflowIcon)
@@ -89,4 +135,17 @@ TEST_F(StartupTest, TheMainWindowsBarsShareOneOverflowIcon)
                   PictureOf(chosen->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &option), 12));
     }
     EXPECT_EQ(icons.size(), 1u);
+
+    // Each bar, with what it holds, looks as it does under the style
+    // itself.
+    frame->show();
+    QApplication::processEvents();
+    for (QToolBar* bar : bars) {
+        if (!bar->isVisible()) continue;
+        const QImage ours = bar->grab().toImage();
+        bar->setStyle(chosen.get());
+        const QImage theirs = bar->grab().toImage();
+        bar->setStyle(nullptr);
+        EXPECT_TRUE(ours == theirs) << bar->objectName().toStdString();
+    }
 }
