@@ -9,8 +9,10 @@
 #include "app/busy_dlg.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/pellam_mode_choices.h"
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
+#include "app/string_table.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,6 +32,8 @@ void CKwtApp::CloseSplash() { ::CloseSplash(); }
 // The start-up mode dialog, where the installation asks for it.
 bool CKwtApp::ConfirmStartupMode()
 {
+    // Contents classes without a choice need no dialog built to say so.
+    if (PellamStartupVariant(m_contentsClass, GetUILanguage()) == 0) return true;
     CPellamModeDlg dlg(nullptr);
     if (!dlg.Prepare(5, m_contentsClass, true)) return true;
     if (dlg.DoModal() != QDialog::Accepted) {
