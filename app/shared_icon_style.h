@@ -20,7 +20,7 @@
 // across the bar and repeats the strip along it: the same pixels, without
 // stroking lines as long as the bar. Qt's raster engine hands each
 // stretch of about a hundred pixels of a stroked line to its thread pool,
-// and ten bars painted at start-up made over a hundred such hand-overs.
+// and the ten bars painted at start-up made about a hundred hand-overs.
 class CSharedIconStyle final : public QProxyStyle {
     Q_OBJECT
 public:

@@ -9,9 +9,10 @@ namespace platform {
 // system offers them, blocks up to the reserve's size come from the heap
 // instead of mappings of their own, and freed memory stays in the heap for
 // the next window. Where a page fault is dear (virtual machines), that is
-// a seventh of the start-up's time; the cost is up to a large page of
-// memory that would not otherwise be resident. Does nothing outside Linux
-// with the GNU C library, or when another allocator has replaced malloc.
+// 10 to 20 % of the start-up's CPU time; the cost is about 2 MB more
+// resident memory, the untouched rest of the large pages. Does nothing
+// outside Linux with the GNU C library, nor when another allocator has
+// replaced malloc (the sanitizer builds): the heap then does not grow.
 void PrepareWindowedHeap();
 
 } // namespace platform
