@@ -12,7 +12,7 @@ namespace platform {
 // 10 to 20 % of the start-up's CPU time; the cost is about 2 MB more
 // resident memory, the untouched rest of the large pages. Does nothing
 // outside Linux with the GNU C library, nor when another allocator has
-// replaced malloc (the sanitizer builds): the heap then does not grow.
+// replaced malloc (the sanitizer builds), nor a second time.
 void PrepareWindowedHeap();
 
 } // namespace platform
