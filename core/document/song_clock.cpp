@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -19,18 +20,22 @@ int NearestCount(float value)
     return static_cast<int>(value + 0.5f);
 }
 
+// The tempo map saturates at the largest unsigned value: past an int it
+// stays at the largest int, never turning negative.
+int SaturatedInt(uint32_t value) { return value > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(value); }
+
 } // namespace
 
 int SongMsToTick(const CZR1Doc& doc, int ms)
 {
     ms = std::max(0, ms);
     if (chip::IsZr12(ZrMode())) return NearestCount(doc.MsToTicks(ms));
-    return std::max(0, doc.MsToTick(ms));
+    return SaturatedInt(doc.GetTempoMap().MsToTick(static_cast<uint32_t>(ms), CTempoMap::kRoundNearest));
 }
 
 int SongTickToMs(const CZR1Doc& doc, int tick)
 {
     tick = std::max(0, tick);
     if (chip::IsZr12(ZrMode())) return NearestCount(doc.TicksToMs(tick));
-    return std::max(0, doc.TickToMs(tick, CTempoMap::kRoundNearest));
+    return SaturatedInt(doc.GetTempoMap().TickToMs(static_cast<uint32_t>(tick), CTempoMap::kRoundNearest, 1, 0));
 }

@@ -52,6 +52,16 @@ TEST(SongClock, EachChipModeConvertsAsItsPlayGoes)
     }
 }
 
+TEST(SongClock, ATimeBeyondAnIntOfTicksStaysAtTheLargestInt)
+{
+    ScopedFakeServices services;
+    services.app.zrMode = 3;
+    CZR1Doc doc;
+    doc.GetTempoMap().Reset(1, 480); // 1 microsecond a tick
+    EXPECT_EQ(SongMsToTick(doc, 3000000), INT_MAX);
+    EXPECT_EQ(SongMsToTick(doc, 2000000), 2000000000);
+}
+
 TEST(SongClock, AZr1SongImportedWithoutATempoMapStillHasItsTime)
 {
     // What the chip-mode-1/2 import leaves: the song's tempo and no map.
