@@ -428,6 +428,9 @@ void CFrameTransport::OnCtrlBarStop()
 {
     if (GetPlayTarget() == kTargetEngine) {
         Player().Stop();
+        // The worker has ended; a position notice it posted before would
+        // otherwise follow the play again once the transport rests.
+        m_frame.RemovePosted(&m_frame, WM_PLAY_TICK);
     } else if (m_app.StopBoardPlay()) {
         m_boardPollMode &= ~kBoardPlaying;
         if (m_pBoardPoll) {
@@ -841,7 +844,10 @@ void CFrameTransport::OnPlayTick()
 
 void CFrameTransport::OnPlayEnd()
 {
-    if (!g_repeatOn) {
+    // An engine that already rests has nothing to repeat: its play ended by
+    // itself (the ZR-1 sequencer ends so when repeat was off as it finished)
+    // and ends as Stop does.
+    if (!g_repeatOn || IsStopped()) {
         OnCtrlBarStop();
         return;
     }

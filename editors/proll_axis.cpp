@@ -2,6 +2,7 @@
 
 #include "app/wheel_wnd.h"
 #include "core/services/modes.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 
 #include <QColor>
@@ -55,7 +56,7 @@ int PRollColumns(const CZR1Doc* doc)
         if (const int us = doc->GetTimebaseMicros(); us > 0)
             cols = 2000000000LL / us / kPRollTicksPerColumn;
         else
-            cols = static_cast<long long>(doc->MsToTick(kPRollLimitMs) / double(kPRollTicksPerColumn));
+            cols = static_cast<long long>(SongMsToTick(*doc, kPRollLimitMs) / double(kPRollTicksPerColumn));
     } else {
         const int ms = doc->GetTimebaseMs() > 0 ? doc->GetTimebaseMs() : 4;
         cols = kPRollLimitMs / ms / kPRollTicksPerColumn;
@@ -73,7 +74,7 @@ uint32_t PRollLimitTick(const CZR1Doc& doc)
 {
     if (doc.IsLoadedFromSmf()) {
         if (const int us = doc.GetTimebaseMicros(); us > 0) return uint32_t(2000000000LL / us);
-        return uint32_t(std::max(0, doc.MsToTick(kPRollLimitMs)));
+        return uint32_t(SongMsToTick(doc, kPRollLimitMs));
     }
     const int ms = doc.GetTimebaseMs() > 0 ? doc.GetTimebaseMs() : 4;
     return uint32_t(kPRollLimitMs / ms);
@@ -83,7 +84,7 @@ bool PRollBeyondLimit(const CZR1Doc& doc, uint32_t tick)
 {
     if (doc.IsLoadedFromSmf()) {
         if (const int us = doc.GetTimebaseMicros(); us > 0) return uint64_t(tick) * uint64_t(us) / 1000 > kPRollLimitMs;
-        return doc.TickToMs(int(std::min<uint32_t>(tick, INT32_MAX)), 0) > kPRollLimitMs;
+        return SongTickToMs(doc, int(std::min<uint32_t>(tick, INT32_MAX))) > kPRollLimitMs;
     }
     const int ms = doc.GetTimebaseMs() > 0 ? doc.GetTimebaseMs() : 4;
     return uint64_t(tick) * uint64_t(ms) > kPRollLimitMs;

@@ -3,6 +3,7 @@
 #include "app/editor_host.h"
 #include "app/kwt_app.h"
 #include "app/wheel_wnd.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
 
@@ -52,7 +53,7 @@ int CPRollPane::FollowedPlayTick() const
     const ScorePlayPosition play = m_owner.PlayPosition();
     const CZR1Doc* doc = m_owner.Host().HostDocument();
     if (!doc || !play.followed || play.transferring) return -1;
-    return std::max(0, doc->MsToTick(play.ms));
+    return SongMsToTick(*doc, play.ms);
 }
 
 void CPRollPane::ScrollToColumn(int column) { HScroll(SB_THUMBPOSITION, column, nullptr); }

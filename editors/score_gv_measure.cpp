@@ -1,8 +1,12 @@
 #include "editors/score_gv_measure.h"
 
 #include "core/chunks/chunk_buffer.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 #include "gv/gv_script_compiler.h"
+
+#include <algorithm>
+#include <cstdint>
 
 uint32_t CScoreGvMeasure::FormatCode(bool gvsg, Language language)
 {
@@ -21,7 +25,7 @@ uint32_t CScoreGvMeasure::MsToTicks(const CZR1Doc& doc, uint32_t ms)
         return ms / perTick;
     }
     if (const int us = doc.GetTimebaseMicros(); us > 0) return uint32_t(uint64_t(ms) * 1000u / uint32_t(us));
-    const int ticks = doc.MsToTick(int(ms));
+    const int ticks = SongMsToTick(doc, int(std::min<uint32_t>(ms, INT32_MAX)));
     return ticks > 0 ? uint32_t(ticks) : 0u;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/wheel_wnd.h"
 #include "core/services/modes.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ int ScoreMaxScrollPosition(const CZR1Doc* doc)
     } else if (const int us = doc->GetTimebaseMicros(); us > 0) {
         units = 2000000000LL / us / kScoreUnitTicks;
     } else {
-        units = static_cast<long long>(doc->MsToTick(2000000) / double(kScoreUnitTicks));
+        units = static_cast<long long>(SongMsToTick(*doc, 2000000) / double(kScoreUnitTicks));
     }
     if (units + 1 > kScoreMaxPosition) units = kScoreMaxPosition;
     return int(std::max(0LL, units));

@@ -14,6 +14,7 @@
 #include "core/voices/gm_voice_names.h"
 #include "core/services/modes.h"
 #include "core/voices/voice_item.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 #include "core/voices/zr2_fm_voice.h"
 #include "editors/score_ctrl_panel.h"
@@ -312,7 +313,7 @@ void CScoreView::Refresh(const void* sender)
     }
     const ScorePlayPosition play = PlayPosition();
     if (CZR1Doc* doc = m_host.HostDocument(); doc && play.followed && !play.transferring) {
-        const int tick = std::max(0, doc->MsToTick(play.ms));
+        const int tick = SongMsToTick(*doc, play.ms);
         const uint32_t x = ScoreTicksToPixels(uint32_t(tick));
         const uint32_t first = uint32_t(m_hpos) * kScoreUnitPixels;
         const uint32_t span = uint32_t(std::max(0, DataArea().right() - StripLeft()));
@@ -468,7 +469,7 @@ void CScoreView::Compose(const QRect& region)
     if (CZR1Doc* doc = m_host.HostDocument()) {
         const ScorePlayPosition play = PlayPosition();
         if (play.followed && !play.transferring) {
-            const int tick = doc->MsToTick(play.ms);
+            const int tick = SongMsToTick(*doc, play.ms);
             if (tick >= 0 && uint32_t(tick) >= first && uint32_t(tick) < m_visibleEndTick) {
                 const int x = xOf(uint32_t(tick));
                 if (x <= right) {

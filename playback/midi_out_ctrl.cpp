@@ -362,6 +362,17 @@ struct SoundingNote {
 
 int MsOf(const IPlaybackDocument& doc, uint32_t tick) { return int(doc.TicksToMs(int(tick))); }
 
+// The sequencer has played to the end (or had nothing to play). Nothing else
+// would tell the main frame, which follows the play until it stops, and
+// whose Stop is disabled once the engine rests: it hears of it as of a
+// device's end of play. The run flag is cleared first, so the notice finds
+// the engine at rest.
+void EndSequence(std::atomic<int>& run, WindowHandle mainWindow)
+{
+    run = 0;
+    AppPostMessage(mainWindow, WM_PLAY_END, kPlayEndCode, 0);
+}
+
 // The part of the song to play, in ms; on only when it is not empty.
 struct PlayRange {
     bool on = false;
@@ -421,7 +432,7 @@ void TMidiOutCtrl::SequencerThreadProc()
     }
     IPlaybackDocument* doc = m_workerDocument;
     if (!doc) {
-        m_run = 0;
+        EndSequence(m_run, m_mainWindow);
         return;
     }
     const auto send = [&out](std::initializer_list<uint8_t> bytes) { out->SendShort(bytes.begin(), bytes.size()); };
@@ -485,12 +496,16 @@ void TMidiOutCtrl::SequencerThreadProc()
             }
 
             m_position = elapsed;
+            const bool finished = (!walking || next == list.end()) && sounding.empty();
+            const bool repeat = g_repeatOn != 0;
+            // The end is told before this pass's position: the main frame
+            // stops on it and drops the position that waits behind it.
+            if (finished && !repeat) EndSequence(m_run, m_mainWindow);
             PostTick();
 
-            if ((!walking || next == list.end()) && sounding.empty()) {
-                if (g_repeatOn) break; // again from the set-up
-                m_run = 0;
-                return;
+            if (finished) {
+                if (repeat) break; // again from the set-up
+                return;            // closes the output port
             }
             if (range.on && elapsed >= range.end) {
                 out->Reset();

@@ -183,7 +183,9 @@ int TMidiOutCtrl::SendMidiMessage(const uint8_t* bytes, std::size_t length)
                 if (!(thru && thru->IsConnected())) m_out.reset();
             }
         }
-        CloseInput();
+        // A ZR-2 song reports its end on the input: it stays open (and its
+        // one buffer armed) from the upload until Stop closes it.
+        if (!(App().GetZRMode() == chip::kZr2 && m_run)) CloseInput();
         if (thruWasConnected) thru->Connect();
         return result;
     }

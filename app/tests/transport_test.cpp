@@ -355,6 +355,33 @@ TEST_F(TransportTest, TheEndOfPlayRepeatsFromTheSectionStartOrStops)
     EXPECT_TRUE(frame->IsStopped());
 }
 
+TEST_F(TransportTest, AfterAnEndOfPlayOrAStopTheViewsNoLongerFollowThePlay)
+{
+    Start(2);
+    NewSong();
+    frame->OpenWindow(WindowKind::kScore);
+    ASSERT_NE(score, nullptr);
+
+    // An end notice that finds the engine at rest has nothing to repeat:
+    // the play ended by itself.
+    g_repeatOn = 1;
+    frame->SetPlayTracking(true);
+    ASSERT_TRUE(frame->IsStopped());
+    frame->OnPlayerNotify(WM_PLAY_END, kPlayEndCode, 0);
+    EXPECT_FALSE(frame->IsPlayTracking());
+
+    // A position notice still waiting when the play stops is not taken.
+    g_repeatOn = 0;
+    frame->SetPlayTracking(true);
+    frame->PostMessage(frame, WM_PLAY_TICK, kPlayTickCode, 0);
+    frame->StopPlayback();
+    EXPECT_FALSE(frame->IsPlayTracking());
+    score->refreshes = 0;
+    Pump();
+    EXPECT_FALSE(frame->IsPlayTracking());
+    EXPECT_EQ(score->refreshes, 0);
+}
+
 TEST_F(TransportTest, TicksRefreshTheViewsUnlessARefreshIsRunningAndMessagesShowTheirBoxes)
 {
     Start(2);

@@ -154,6 +154,38 @@ TEST_F(SequencerTest, SendsTheSongAtItsTimesAndEndsByItself)
     EXPECT_EQ(tick.lParam, reinterpret_cast<intptr_t>(engine.get()));
 }
 
+TEST_F(SequencerTest, TheEndOfTheSongIsToldOnceAndNeverAfterAStopOrWithRepeat)
+{
+    // Played to the end: one end notice to the main window, after the run
+    // flag fell.
+    AddSong();
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; }));
+    engine->Stop();
+    ASSERT_EQ(Count(WM_PLAY_END), 1);
+    for (const auto& p : posts.poster.Posts())
+        if (p.message == WM_PLAY_END) {
+            EXPECT_EQ(p.window, host.host.mainWindow);
+            EXPECT_EQ(p.wParam, kPlayEndCode);
+        }
+
+    // Played round by repeat, then stopped: the main frame ends that itself.
+    g_repeatOn = 1;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return fake.midi.SentBytes().size() >= 40u; })) << "rounds of the song";
+    engine->Stop();
+    EXPECT_EQ(Count(WM_PLAY_END), 1);
+
+    // Stopped while a note still sounds: the same.
+    g_repeatOn = 0;
+    doc.Add(150, 100000000, {0x92, 67, 90});
+    fake.midi.ClearSent();
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return fake.midi.SentBytes().size() >= 12u; })) << "the long note sounds";
+    engine->Stop();
+    EXPECT_EQ(Count(WM_PLAY_END), 1);
+}
+
 TEST_F(SequencerTest, RepeatStartsAgainWithTheSetUpUntilStopped)
 {
     AddSong();
