@@ -484,6 +484,30 @@ TEST(SmfImport, EventsOfOneTickGoNotesEndingOtherEventsNotesStarting)
     EXPECT_EQ(channel, expected);
 }
 
+TEST(SmfImport, ANoteEndingInOneTrackAsAnotherStartsItsKeyKeepsBoth)
+{
+    // Key 60 of channel 0 ends in one track at tick 96 where another track
+    // strikes it again: the ending note goes first, in either track order,
+    // so both notes are written and nothing is tied.
+    Track ends, starts;
+    ends.events = {{0, B({0xC0, 1})}, {0, B({0x90, 60, 100})}, {96, B({0x80, 60, 0})}};
+    ends.endTick = 96;
+    starts.events = {{96, B({0x90, 60, 90})}, {192, B({0x90, 60, 0})}};
+    starts.endTick = 192;
+    for (const bool startsFirst : {false, true}) {
+        SCOPED_TRACE(startsFirst ? "starting track first" : "ending track first");
+        const Result r = Import(smf_test::File(0, 96, startsFirst ? std::vector<Track>{starts, ends}
+                                                                  : std::vector<Track>{ends, starts}));
+        ASSERT_TRUE(CNV_SUCCEEDED(r.code)) << std::hex << r.code;
+        EXPECT_FALSE(r.flags & CNV_WARN_SMF_NOTES_TIED);
+        std::vector<Event> notes;
+        for (const Event& e : Events(r.output))
+            if ((e.bytes[0] & 0xE0) == 0x80) notes.push_back(e);
+        const std::vector<Event> expected = {ends.events[1], ends.events[2], starts.events[0], starts.events[1]};
+        EXPECT_EQ(notes, expected);
+    }
+}
+
 TEST(SmfImport, VersionsOfBothBuilds)
 {
     ScopedFakeServices services;
