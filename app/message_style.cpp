@@ -59,6 +59,8 @@ const StyleRange kStyles[] = {
     // what a build leaves out (exclamation) or refuses (stop)
     {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
     {7243, 7243, kMbIconExclamation}, {7244, 7247, kMbIconStop},
+    // an imported Standard MIDI File's fault (stop), what its conversion changed (exclamation)
+    {7340, 7357, kMbIconStop}, {7358, 7359, kMbIconExclamation},
 };
 
 } // namespace

@@ -1,14 +1,86 @@
 #include "formats/document_io.h"
 
+#include "core/services/app_services.h"
 #include "formats/cnv_library.h"
+#include "formats/smf_file_check.h"
+#include "strings/string_ids.h"
 
 #include <cstdint>
+#include <map>
 #include <new>
+#include <string>
 
 namespace {
 
 // The converter writes at most seven bytes of image per byte of file.
 constexpr uint64_t kImageBytesPerFileByte = 7;
+// The tempos the message names; more are counted.
+constexpr std::size_t kTemposNamed = 8;
+
+// The message that names what is wrong with a file the folder or the
+// converter could not read; false when the file reads well (its failure is
+// then the converter's own, which its result code tells).
+bool SayFileFault(const std::vector<uint8_t>& file)
+{
+    using smfcheck::Fault;
+    const smfcheck::SmfFault f = smfcheck::FindSmfFault(file.data(), file.size());
+    const long long offset = static_cast<long long>(f.offset);
+    const long long tick = static_cast<long long>(f.tick);
+    switch (f.kind) {
+    case Fault::kNone: return false;
+    case Fault::kNotSmf: AppMessageBox(msg::kSmfNotStandardMidi); break;
+    case Fault::kRiffMidi: AppMessageBox(msg::kSmfRiffMidi); break;
+    case Fault::kHeaderCut: AppMessageBox(msg::kSmfHeaderCut); break;
+    case Fault::kHeaderLength: AppMessageBox(msg::kSmfHeaderLength, {f.value}); break;
+    case Fault::kFormat: AppMessageBox(msg::kSmfFormatUnsupported, {f.value}); break;
+    case Fault::kNoTracks: AppMessageBox(msg::kSmfNoTracks); break;
+    case Fault::kDivisionZero: AppMessageBox(msg::kSmfDivisionZero); break;
+    case Fault::kTracksMissing: AppMessageBox(msg::kSmfTracksMissing, {f.value, f.count}); break;
+    case Fault::kNotATrack: AppMessageBox(msg::kSmfNotATrack, {f.track, offset, f.found}); break;
+    case Fault::kTrackCut: AppMessageBox(msg::kSmfTrackCut, {f.track, f.value, f.count}); break;
+    case Fault::kRunningStatusAcrossTracks: AppMessageBox(msg::kSmfRunningStatusAcrossTracks, {f.track, offset}); break;
+    case Fault::kDataWithoutStatus: AppMessageBox(msg::kSmfDataWithoutStatus, {f.track, offset}); break;
+    case Fault::kEventCut: AppMessageBox(msg::kSmfEventCut, {f.track, offset}); break;
+    case Fault::kStatusAsData: AppMessageBox(msg::kSmfStatusAsData, {f.track, offset}); break;
+    case Fault::kLongNumber: AppMessageBox(msg::kSmfLongNumber, {f.track, offset}); break;
+    case Fault::kSystemMessage: AppMessageBox(msg::kSmfSystemMessage, {f.track, offset, f.value}); break;
+    case Fault::kShortTempo: AppMessageBox(msg::kSmfShortTempo, {f.track, tick, f.value}); break;
+    case Fault::kMasterVolume: AppMessageBox(msg::kSmfMasterVolume, {f.track, tick, f.value}); break;
+    }
+    return true;
+}
+
+// What a conversion changed that its warning bits cannot name: the tempos
+// it brought into its range, and per channel the notes it tied into the
+// note of their key that still sounded (the notes the image holds fewer of
+// than the file).
+void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& image, uint32_t flags)
+{
+    const std::vector<smfcheck::TempoAt> tempos = smfcheck::TemposOutsideImportRange(file.data(), file.size());
+    if (!tempos.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < tempos.size() && i < kTemposNamed; ++i)
+            list += (i ? ", " : "") + std::to_string(tempos[i].tempo) + " (" + std::to_string(tempos[i].tick) + ")";
+        if (tempos.size() > kTemposNamed) list += ", ...";
+        AppMessageBox(msg::kSmfTemposBrought, {list});
+    }
+
+    if (!(flags & CNV_WARN_SMF_NOTES_TIED)) return;
+    const smfcheck::NoteCounts in = smfcheck::CountNoteOns(file.data(), file.size());
+    const smfcheck::NoteCounts out = smfcheck::CountNoteOns(image.data(), image.size());
+    for (int channel = 0; channel < 16; ++channel) {
+        std::string keys;
+        long long notes = 0;
+        for (int key = 0; key < 128; ++key) {
+            const std::size_t at = static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key);
+            if (in[at] <= out[at]) continue;
+            const uint32_t lost = in[at] - out[at];
+            notes += lost;
+            keys += (keys.empty() ? "" : ", ") + std::to_string(key) + " (" + std::to_string(lost) + ")";
+        }
+        if (notes) AppMessageBox(msg::kSmfNotesTiedOnKeys, {channel + 1, notes, keys});
+    }
+}
 
 } // namespace
 
@@ -16,7 +88,7 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
                                             std::vector<uint8_t>& image)
 {
     image.clear();
-    if (file.empty()) return CNV_ERR_ILLEGAL_FORMAT;
+    if (file.empty()) return SayFileFault(file) ? 0 : CNV_ERR_ILLEGAL_FORMAT;
     const uint64_t capacity = kImageBytesPerFileByte * file.size();
     // The record's counts are 32-bit: a file whose image could not be
     // counted is refused before anything is allocated for it.
@@ -24,8 +96,21 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
 
     try {
         CCnvLibrary library;
-        uint32_t result = library.FoldSmf1To0(file);
-        if (result == 0) result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
+        // The folder leaves the file as it is when it fails, and puts the
+        // folded file in its place when it folds: `file` is then what the
+        // converter reads.
+        const uint32_t folded = library.FoldSmf1To0(file);
+        if (folded == CNV_ERR_ILLEGAL_FORMAT && SayFileFault(file)) return 0;
+        if (folded != 0) return folded;
+        const uint32_t result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
+        if (CNV_SUCCEEDED(result)) {
+            SayChanges(file, image, flags);
+        } else if (result == CNV_ERR_FAILED && SayFileFault(file)) {
+            // The converter's plain failure on a file that is not what it
+            // reads: named above, whatever warning bits it had set before
+            // it met the fault.
+            return 0;
+        }
         return result;
     } catch (const std::bad_alloc&) {
         image.clear();

@@ -8,6 +8,7 @@
 #include "converters/smf/smf_walk.h"
 
 #include "core/document/contents_info.h"
+#include "formats/smf_file_check.h"
 #include "formats/tool_smf_image.h"
 
 #include <algorithm>
@@ -28,8 +29,6 @@ constexpr uint8_t kDrumBank = ts::kUserDrumBank;       // 0x7D
 constexpr int kDrumChannel = 9;
 constexpr std::size_t kMaxVoices = 4096;
 constexpr uint8_t kDefaultMasterVolume = 100;
-constexpr uint32_t kMinTempo = 60000;
-constexpr uint32_t kMaxTempo = 6000000;
 constexpr std::size_t kVoiceDataBytes = 31; // a 4-operator FM block, all zero
 constexpr std::size_t kMaxText = 255;
 
@@ -734,8 +733,9 @@ private:
     void ConvertTempo(const SmfEvent& e)
     {
         if (e.size < 3) throw kMalformed;
-        const uint32_t t = (static_cast<uint32_t>(e.data[0]) << 16) | (e.data[1] << 8) | e.data[2];
-        if (t < kMinTempo || t > kMaxTempo) throw kMalformed;
+        // A tempo the chip does not play is played at the nearer bound; the
+        // program names such tempos from the file.
+        const uint32_t t = smfcheck::ImportTempo((static_cast<uint32_t>(e.data[0]) << 16) | (e.data[1] << 8) | e.data[2]);
         // Microseconds per tick, rounded half up.
         const uint64_t perTick = (2ull * t + m_division) / (2ull * m_division);
         m_out->At(e.tick);

@@ -133,13 +133,16 @@ void CMergedWalk::TickGroups(const std::vector<SmfEvent>& events, std::vector<in
         if (!e.IsChannel() || (e.Kind() != 0x80 && e.Kind() != 0x90) || e.size < 2) continue;
         const uint16_t key = static_cast<uint16_t>(e.Channel() * 128 + (e.data[0] & 0x7F));
         const bool on = e.Kind() == 0x90 && e.data[1] != 0;
-        if (on && !m_started[key]) {
-            m_started[key] = true;
-            m_startedKeys.push_back(key);
+        const uint32_t track = static_cast<uint32_t>(e.track) + 1;
+        if (on) {
+            if (!m_startedBy[key]) m_startedKeys.push_back(key);
+            m_startedBy[key] = track;
         }
-        groups[i] = on || m_started[key] ? 2 : 0;
+        // A track's events of one tick lie together, so the last note-on of
+        // the key tells whether this track started it here.
+        groups[i] = on || m_startedBy[key] == track ? 2 : 0;
     }
-    for (const uint16_t key : m_startedKeys) m_started[key] = false;
+    for (const uint16_t key : m_startedKeys) m_startedBy[key] = 0;
     m_startedKeys.clear();
 }
 

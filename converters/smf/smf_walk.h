@@ -142,13 +142,17 @@ private:
 
     // The group of each event of one tick: 0 a note that ends, 2 a note that
     // starts, 1 any other event. A note-off after a note-on of its key at
-    // the same tick ends that note: it stays after it (group 2).
+    // the same tick in the same track ends that note: it stays after it
+    // (group 2). A note-off of a track that started no such note ends the
+    // note its track has been sounding, also when another track starts the
+    // key at that tick: it comes first, so that both notes are played.
     void TickGroups(const std::vector<SmfEvent>& events, std::vector<int>& groups);
 
-    // The keys (channel * 128 + key) with a note-on at the tick TickGroups
-    // looks at, and the list of them; all false between its calls, so one
-    // table serves every tick without an allocation.
-    std::array<bool, 16 * 128> m_started{};
+    // Per key (channel * 128 + key): 1 + the track of the last note-on at
+    // the tick TickGroups looks at, 0 when none; and the list of the keys
+    // set. All 0 between its calls, so one table serves every tick without
+    // an allocation.
+    std::array<uint32_t, 16 * 128> m_startedBy{};
     std::vector<uint16_t> m_startedKeys;
 };
 

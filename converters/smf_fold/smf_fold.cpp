@@ -62,12 +62,14 @@ private:
 // One event of a track: its start tick, its status byte, and where the
 // bytes that follow the status begin in the source and how many there are
 // (the data bytes of a channel message, the length and data of a
-// system-exclusive message, the type, length and data of a meta event). The
-// offset and length fit 32 bits because the source does (see Fold).
+// system-exclusive message, the type, length and data of a meta event), and
+// the track it belongs to. The offset and length fit 32 bits because the
+// source does (see Fold).
 struct Event {
     uint64_t tick;
     uint32_t offset;
     uint32_t length;
+    uint32_t track;
     uint8_t status;
 };
 
@@ -82,8 +84,8 @@ int ChannelDataCount(uint8_t status)
 // is ignored), and a track without one ends at its last event.
 class TrackReader {
 public:
-    TrackReader(const uint8_t* source, size_t start, size_t size)
-        : m_in(source + start, size), m_start(start) {}
+    TrackReader(const uint8_t* source, size_t start, size_t size, uint32_t track)
+        : m_in(source + start, size), m_start(start), m_track(track) {}
 
     // Reads the next event into `e`; false at the end of the track.
     bool Next(Event& e)
@@ -120,7 +122,7 @@ public:
             throw Malformed{}; // system common and real-time messages have no place in a file
         }
         e = {m_tick, static_cast<uint32_t>(m_start + dataStart), static_cast<uint32_t>(m_in.Position() - dataStart),
-             status};
+             m_track, status};
         return true;
     }
 
@@ -131,6 +133,7 @@ public:
 private:
     Reader m_in;
     size_t m_start;
+    uint32_t m_track;
     uint64_t m_tick = 0;
     uint8_t m_running = 0;
     bool m_ended = false;
@@ -142,13 +145,20 @@ struct TickScratch {
     std::vector<uint8_t> groups;
     std::vector<Event> ordered;
     std::vector<uint16_t> startedKeys;
-    bool started[16 * 128] = {};
+    // Per channel and key: 1 + the track of the last note-on at the tick,
+    // 0 when none.
+    uint32_t startedBy[16 * 128] = {};
 };
 
 // The events of one tick in three groups, each in the order given: the notes
 // that end (note-offs, note-ons of velocity 0), every other event, the notes
 // that start. A note that ends at the tick it started (a note-on and its
-// note-off at one tick) stays a note that starts and then ends.
+// note-off at one tick in one track) stays a note that starts and then ends.
+// A note-off of a track that started no note of its key at the tick ends the
+// note that track has been sounding: when another track starts the same key
+// on the same channel at that tick, the ending note comes first, so that
+// both notes are played (else the new note would end as it starts and the
+// old one sound on).
 void OrderTick(const uint8_t* source, Event* first, Event* last, TickScratch& scratch)
 {
     const size_t count = static_cast<size_t>(last - first);
@@ -162,16 +172,18 @@ void OrderTick(const uint8_t* source, Event* first, Event* last, TickScratch& sc
         if (kind == 0x80u || kind == 0x90u) {
             const uint16_t key = static_cast<uint16_t>((e.status & 0x0Fu) * 128u + (source[e.offset] & 0x7Fu));
             const bool on = kind == 0x90u && source[e.offset + 1] != 0;
-            if (on && !scratch.started[key]) {
-                scratch.started[key] = true;
-                scratch.startedKeys.push_back(key);
+            if (on) {
+                if (!scratch.startedBy[key]) scratch.startedKeys.push_back(key);
+                scratch.startedBy[key] = e.track + 1;
             }
-            group = on || scratch.started[key] ? 2 : 0;
+            // A track's events of one tick lie together, so the last note-on
+            // of the key tells whether this track started it here.
+            group = on || scratch.startedBy[key] == e.track + 1 ? 2 : 0;
         }
         scratch.groups[i] = group;
         if (i > 0 && group < scratch.groups[i - 1]) regrouped = true;
     }
-    for (const uint16_t key : scratch.startedKeys) scratch.started[key] = false;
+    for (const uint16_t key : scratch.startedKeys) scratch.startedBy[key] = 0;
     scratch.startedKeys.clear();
     if (!regrouped) return;   // already in group order
     scratch.ordered.clear();
@@ -216,7 +228,7 @@ void WalkMerged(const uint8_t* source, const std::vector<TrackSpan>& spans, Tick
         return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
     };
     for (uint32_t t = 0; t < spans.size(); ++t) {
-        readers.emplace_back(source, spans[t].start, spans[t].size);
+        readers.emplace_back(source, spans[t].start, spans[t].size, t);
         if (readers[t].Next(next[t])) heap.push_back({next[t].tick, t});
     }
     // Tracks with their first events in track order: sifting each up makes
@@ -335,7 +347,7 @@ int32_t Fold(const uint8_t* source, size_t sourceSize, uint8_t* destination, siz
     uint64_t bound = 0;
     uint64_t endTick = 0;
     for (const TrackSpan& span : spans) {
-        TrackReader track(source, span.start, span.size);
+        TrackReader track(source, span.start, span.size, 0);
         Event e{};
         uint64_t previous = 0;
         while (track.Next(e)) {

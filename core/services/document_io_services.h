@@ -26,7 +26,9 @@ public:
     // the option bits in and the returned flags out; `image` receives the
     // bytes written. The conversion result: the byte count, an error code
     // from 0x80000000 up (the folder's too), or 0 when a library or its entry
-    // is missing.
+    // is missing, or when the file could not be read and a message has named
+    // its fault already. What the conversion changed that its warning bits
+    // do not name (tempos brought into range, tied notes) is said here too.
     virtual uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                            std::vector<uint8_t>& image) = 0;
 };

@@ -238,11 +238,33 @@ TEST(SmfImport, TempoIsWrittenPerTickAndAsTheMakerMessage)
     };
     EXPECT_EQ(tail, expected);
 
-    for (int t : {59999, 6000001}) {
-        const Result bad = Import(Format0({{0, Meta(0x51, B({t >> 16, (t >> 8) & 0xFF, t & 0xFF}))}}));
-        EXPECT_EQ(bad.code, CNV_ERR_FAILED) << t;
+    // A tempo the chip does not play is played at the nearer of 60,000 and
+    // 6,000,000; those two stand as they are.
+    const struct {
+        int tempo;
+        Bytes tickLength; // at division 480
+        Bytes native;
+    } extremes[] = {
+        {0, B({0x00, 0x00, 0x7D}), B({0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x03, 0x54, 0x60, 0xF7})},
+        {50000, B({0x00, 0x00, 0x7D}), B({0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x03, 0x54, 0x60, 0xF7})},
+        {59999, B({0x00, 0x00, 0x7D}), B({0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x03, 0x54, 0x60, 0xF7})},
+        {60000, B({0x00, 0x00, 0x7D}), B({0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x03, 0x54, 0x60, 0xF7})},
+        {6000000, B({0x00, 0x30, 0xD4}), B({0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x02, 0x6E, 0x1B, 0x00, 0xF7})},
+        {6000001, B({0x00, 0x30, 0xD4}), B({0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x02, 0x6E, 0x1B, 0x00, 0xF7})},
+        {7000000, B({0x00, 0x30, 0xD4}), B({0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x02, 0x6E, 0x1B, 0x00, 0xF7})},
+        {0xFFFFFF, B({0x00, 0x30, 0xD4}), B({0xF0, 0x0A, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x02, 0x6E, 0x1B, 0x00, 0xF7})},
+    };
+    for (const auto& x : extremes) {
+        const int t = x.tempo;
+        const Result played = Import(Format0({{0, Meta(0x51, B({t >> 16, (t >> 8) & 0xFF, t & 0xFF}))},
+                                              {0, B({0x90, 60, 100})}, {480, B({0x80, 60, 0})}}));
+        ASSERT_TRUE(CNV_SUCCEEDED(played.code)) << t << " " << std::hex << played.code;
+        const std::vector<Event> events = Events(played.output);
+        EXPECT_TRUE(Has(events, {0, Concat(B({0xFF, 0x51, 0x03}), x.tickLength)})) << t;
+        EXPECT_TRUE(Has(events, {0, x.native})) << t;
+        EXPECT_EQ(MakerEvents(events, 0x7D, 0x10).size(), 1u) << t;
+        EXPECT_TRUE(Has(events, {480, B({0x80, 60, 0})})) << t;
     }
-    EXPECT_TRUE(CNV_SUCCEEDED(Import(Format0({{0, Meta(0x51, B({0x00, 0xEA, 0x60}))}})).code)) << "60000 is allowed";
 }
 
 TEST(SmfImport, TimeSignatureRepeatsAreDropped)
@@ -482,6 +504,30 @@ TEST(SmfImport, EventsOfOneTickGoNotesEndingOtherEventsNotesStarting)
                                          {20, B({0x81, 62, 0})}, {20, B({0xC1, 2})},      {20, B({0x91, 67, 90})},
                                          {25, B({0x81, 67, 0})}, {30, B({0x90, 64, 90})}, {30, B({0x80, 64, 0})}};
     EXPECT_EQ(channel, expected);
+}
+
+TEST(SmfImport, ANoteEndingInOneTrackAsAnotherStartsItsKeyKeepsBoth)
+{
+    // Key 60 of channel 0 ends in one track at tick 96 where another track
+    // strikes it again: the ending note goes first, in either track order,
+    // so both notes are written and nothing is tied.
+    Track ends, starts;
+    ends.events = {{0, B({0xC0, 1})}, {0, B({0x90, 60, 100})}, {96, B({0x80, 60, 0})}};
+    ends.endTick = 96;
+    starts.events = {{96, B({0x90, 60, 90})}, {192, B({0x90, 60, 0})}};
+    starts.endTick = 192;
+    for (const bool startsFirst : {false, true}) {
+        SCOPED_TRACE(startsFirst ? "starting track first" : "ending track first");
+        const Result r = Import(smf_test::File(0, 96, startsFirst ? std::vector<Track>{starts, ends}
+                                                                  : std::vector<Track>{ends, starts}));
+        ASSERT_TRUE(CNV_SUCCEEDED(r.code)) << std::hex << r.code;
+        EXPECT_FALSE(r.flags & CNV_WARN_SMF_NOTES_TIED);
+        std::vector<Event> notes;
+        for (const Event& e : Events(r.output))
+            if ((e.bytes[0] & 0xE0) == 0x80) notes.push_back(e);
+        const std::vector<Event> expected = {ends.events[1], ends.events[2], starts.events[0], starts.events[1]};
+        EXPECT_EQ(notes, expected);
+    }
 }
 
 TEST(SmfImport, VersionsOfBothBuilds)

@@ -221,3 +221,36 @@ TEST(SmfFold, EndOfTrackEndsTheTrackAndTrailingBytesAreIgnored)
     ASSERT_EQ(p.events.size(), 1u);
     EXPECT_EQ(p.endTick, 0x10u);
 }
+
+TEST(SmfFold, ANoteEndingInOneTrackAsAnotherTrackStartsItsKeyEndsFirst)
+{
+    // Track "ends" holds key 60 of channel 1 until tick 96, where track
+    // "starts" strikes the same key: whichever track comes first in the
+    // file, the ending note goes before the new one, or the new note would
+    // end as it starts. A note-on and note-off at one tick of one track stay
+    // a note that starts and ends.
+    for (const uint8_t off : {uint8_t(0x80), uint8_t(0x90)}) { // note-off, note-on of velocity 0
+        Track ends, starts, blip;
+        ends.events = {{0, {0x90, 60, 100}}, {96, {off, 60, 0}}};
+        ends.endTick = 96;
+        starts.events = {{96, {0x90, 60, 90}}, {192, {off, 60, 0}}};
+        starts.endTick = 192;
+        blip.events = {{96, {0x90, 60, 80}}, {96, {off, 60, 0}}};
+        blip.endTick = 96;
+        for (const bool startsFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "note-off " << int(off) << (startsFirst ? ", starting track first" : ""));
+            Bytes out;
+            const std::vector<Track> tracks = startsFirst ? std::vector<Track>{starts, ends} : std::vector<Track>{ends, starts};
+            ASSERT_GT(Fold(File(1, 96, tracks), out, 256), 0);
+            const std::vector<Event> expected = {ends.events[0], ends.events[1], starts.events[0], starts.events[1]};
+            EXPECT_EQ(Parse(out).events, expected);
+
+            // A track's own note of no length stays as it is beside them.
+            const std::vector<Track> three = startsFirst ? std::vector<Track>{blip, starts, ends} : std::vector<Track>{ends, blip, starts};
+            ASSERT_GT(Fold(File(1, 96, three), out, 256), 0);
+            const std::vector<Event> withBlip = {ends.events[0], ends.events[1], blip.events[0], blip.events[1],
+                                                 starts.events[0], starts.events[1]};
+            EXPECT_EQ(Parse(out).events, withBlip);
+        }
+    }
+}

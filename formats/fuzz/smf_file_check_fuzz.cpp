@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the import's own reading of a Standard MIDI File:
+// the fault finder, and on a file it finds sound the tempo and note surveys.
+#include "formats/smf_file_check.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const smfcheck::SmfFault fault = smfcheck::FindSmfFault(data, size);
+    unsigned sum = static_cast<unsigned>(fault.kind) + static_cast<unsigned>(fault.offset) + fault.value;
+    for (const char c : fault.found) sum += static_cast<unsigned char>(c);
+    if (fault.kind == smfcheck::Fault::kNone || fault.kind == smfcheck::Fault::kShortTempo
+        || fault.kind == smfcheck::Fault::kMasterVolume) {
+        for (const smfcheck::TempoAt& t : smfcheck::TemposOutsideImportRange(data, size)) sum += t.tempo;
+        for (const uint32_t n : smfcheck::CountNoteOns(data, size)) sum += n;
+    }
+    volatile unsigned sink = sum;
+    (void)sink;
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "formats/smf_file_check.h"
+
+#include "formats/vlq.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace smfcheck {
+
+namespace {
+
+constexpr std::size_t kChunkHead = 8;
+
+// One event as the walk hands it over.
+struct Event {
+    int track;
+    uint64_t tick;
+    uint8_t status;   // channel status (running status resolved), F0, F7 or FF
+    uint8_t metaType; // FF events
+    const uint8_t* data;
+    std::size_t size;
+};
+
+bool IsPrintableId(const uint8_t* id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
+
+// What stands where a track should begin: its four letters when they are
+// letters, else its first bytes in hexadecimal.
+std::string DescribeChunk(const uint8_t* at, std::size_t available)
+{
+    if (available >= 4 && IsPrintableId(at)) return "\"" + std::string(reinterpret_cast<const char*>(at), 4) + "\"";
+    std::string text;
+    for (std::size_t i = 0; i < available && i < 4; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X", at[i]);
+        text += (text.empty() ? "" : " ") + std::string(byte);
+    }
+    return text.empty() ? "nothing" : text;
+}
+
+// Reads the header and every declared track chunk with its events, in file
+// order, and hands each event to `onEvent`. The rules are those of the
+// folder and the converter together: a format-0 file holds nothing but its
+// tracks, a format-1 file may hold chunks of other kinds between them;
+// running status starts anew in every track and is kept over system-exclusive
+// and meta events; an end-of-track event ends its track. Answers the first
+// fault, or kNone.
+template <class OnEvent>
+SmfFault Walk(const uint8_t* d, std::size_t size, OnEvent&& onEvent)
+{
+    SmfFault f;
+    auto fault = [&](Fault kind) {
+        f.kind = kind;
+        return f;
+    };
+    if (!d || size < 4 || std::memcmp(d, "MThd", 4) != 0) {
+        if (d && size >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "RMID", 4) == 0)
+            return fault(Fault::kRiffMidi);
+        return fault(Fault::kNotSmf);
+    }
+    if (size < 14) return fault(Fault::kHeaderCut);
+    const uint32_t headerLength = ReadU32BE(d + 4);
+    if (headerLength < 6) {
+        f.value = headerLength;
+        return fault(Fault::kHeaderLength);
+    }
+    if (headerLength > size - kChunkHead) return fault(Fault::kHeaderCut);
+    const uint16_t format = ReadU16BE(d + 8);
+    const uint16_t tracks = ReadU16BE(d + 10);
+    if (format > 1) {
+        f.value = format;
+        return fault(Fault::kFormat);
+    }
+    if (tracks == 0) return fault(Fault::kNoTracks);
+    if (ReadU16BE(d + 12) == 0) return fault(Fault::kDivisionZero);
+
+    std::size_t at = kChunkHead + headerLength;
+    uint8_t runningBefore = 0; // left by the track before
+    for (int track = 1; track <= tracks;) {
+        f.track = track;
+        f.offset = at;
+        if (size - at < kChunkHead) {
+            f.value = tracks;
+            f.count = static_cast<uint32_t>(track - 1);
+            return fault(Fault::kTracksMissing);
+        }
+        const uint8_t* head = d + at;
+        const uint32_t length = ReadU32BE(head + 4);
+        const std::size_t held = size - at - kChunkHead;
+        const bool isTrack = std::memcmp(head, "MTrk", 4) == 0;
+        if (!isTrack) {
+            // Format 1 passes over a chunk of another kind; a chunk that is
+            // none (no letters, or a length past the file) is where a track
+            // went wrong.
+            if (format == 0 || !IsPrintableId(head) || length > held) {
+                f.found = DescribeChunk(head, size - at);
+                return fault(Fault::kNotATrack);
+            }
+            at += kChunkHead + length;
+            continue;
+        }
+        if (length > held) {
+            f.value = length;
+            f.count = static_cast<uint32_t>(held);
+            return fault(Fault::kTrackCut);
+        }
+
+        const uint8_t* p = head + kChunkHead;
+        const uint8_t* const end = p + length;
+        uint64_t tick = 0;
+        uint8_t running = 0;
+        bool firstEvent = true;
+        auto offsetOf = [&](const uint8_t* where) { return static_cast<uint64_t>(where - d); };
+        // A delta time or a length; false with the fault set.
+        auto number = [&](uint32_t& value) {
+            const uint8_t* start = p;
+            if (ReadVlq(p, end, value)) return true;
+            f.offset = offsetOf(start);
+            // Four bytes that all go on: too long; fewer: cut by the end.
+            const bool fourContinue = end - start >= kVlqMaxBytes && (start[0] & start[1] & start[2] & start[3] & 0x80);
+            f.kind = fourContinue ? Fault::kLongNumber : Fault::kEventCut;
+            return false;
+        };
+        while (p < end) {
+            const uint8_t* eventAt = p;
+            uint32_t delta = 0;
+            if (!number(delta)) return f;
+            tick += delta;
+            if (p == end) {
+                f.offset = offsetOf(eventAt);
+                return fault(Fault::kEventCut);
+            }
+            Event e{track, tick, *p, 0, nullptr, 0};
+            if (e.status == 0xFF || e.status == 0xF0 || e.status == 0xF7) {
+                ++p;
+                if (e.status == 0xFF) {
+                    if (p == end) {
+                        f.offset = offsetOf(eventAt);
+                        return fault(Fault::kEventCut);
+                    }
+                    e.metaType = *p++;
+                }
+                uint32_t n = 0;
+                if (!number(n)) return f;
+                if (n > static_cast<std::size_t>(end - p)) {
+                    f.offset = offsetOf(eventAt);
+                    return fault(Fault::kEventCut);
+                }
+                e.data = p;
+                e.size = n;
+                p += n;
+            } else if (e.status >= 0xF0) {
+                f.offset = offsetOf(p);
+                f.value = e.status;
+                return fault(Fault::kSystemMessage);
+            } else {
+                if (e.status & 0x80) {
+                    running = e.status;
+                    ++p;
+                } else if (!running) {
+                    f.offset = offsetOf(p);
+                    return fault(firstEvent && track > 1 && runningBefore ? Fault::kRunningStatusAcrossTracks
+                                                                         : Fault::kDataWithoutStatus);
+                }
+                e.status = running;
+                const uint8_t kind = running & 0xF0;
+                const std::size_t n = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (p + k == end) {
+                        f.offset = offsetOf(eventAt);
+                        return fault(Fault::kEventCut);
+                    }
+                    if (p[k] & 0x80) {
+                        f.offset = offsetOf(p + k);
+                        return fault(Fault::kStatusAsData);
+                    }
+                }
+                e.data = p;
+                e.size = n;
+                p += n;
+            }
+            firstEvent = false;
+            f.offset = offsetOf(eventAt);
+            onEvent(static_cast<const Event&>(e));
+            if (e.status == 0xFF && e.metaType == 0x2F) break; // the rest of the chunk is no event
+        }
+        runningBefore = running;
+        at += kChunkHead + length;
+        ++track;
+    }
+    return SmfFault{};
+}
+
+} // namespace
+
+SmfFault FindSmfFault(const uint8_t* data, std::size_t size)
+{
+    // Beside the file's form, the converter refuses a tempo event too short
+    // to hold a tempo, and a master volume above 127 when it is the first
+    // one and no note comes before it (the notes of a tick play after the
+    // other events of that tick, those that end before them).
+    SmfFault shortTempo;
+    constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+    uint64_t firstNote = kNever;
+    bool endingNoteFirst = false; // a note that ends at the tick of the first note
+    SmfFault volume;
+    volume.tick = kNever;
+    SmfFault found = Walk(data, size, [&](const Event& e) {
+        if (e.status == 0xFF && e.metaType == 0x51 && e.size < 3 && shortTempo.kind == Fault::kNone) {
+            shortTempo.kind = Fault::kShortTempo;
+            shortTempo.track = e.track;
+            shortTempo.tick = e.tick;
+            shortTempo.value = static_cast<uint32_t>(e.size);
+        }
+        const uint8_t kind = e.status & 0xF0;
+        if (e.status < 0xF0 && (kind == 0x80 || kind == 0x90)) {
+            const bool ending = kind == 0x80 || e.data[1] == 0;
+            if (e.tick < firstNote) {
+                firstNote = e.tick;
+                endingNoteFirst = ending;
+            } else if (e.tick == firstNote) {
+                endingNoteFirst = endingNoteFirst || ending;
+            }
+        }
+        // F0 7F <device> 04 01 <LSB> <MSB> F7
+        if (e.status == 0xF0 && e.size >= 7 && e.data[e.size - 1] == 0xF7 && e.data[0] == 0x7F && e.data[2] == 0x04
+            && e.data[3] == 0x01 && e.tick < volume.tick) {
+            volume.track = e.track;
+            volume.tick = e.tick;
+            volume.value = e.data[5];
+        }
+    });
+    if (found.kind != Fault::kNone) return found;
+    if (shortTempo.kind != Fault::kNone) return shortTempo;
+    const bool volumeFirst = volume.tick < firstNote || (volume.tick == firstNote && !endingNoteFirst);
+    if (volume.tick != kNever && volumeFirst && volume.value > 127) {
+        volume.kind = Fault::kMasterVolume;
+        return volume;
+    }
+    return SmfFault{};
+}
+
+std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t size)
+{
+    std::vector<TempoAt> tempos;
+    Walk(data, size, [&](const Event& e) {
+        if (e.status != 0xFF || e.metaType != 0x51 || e.size < 3) return;
+        const uint32_t tempo = (uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2];
+        if (ImportTempo(tempo) != tempo) tempos.push_back({e.tick, tempo});
+    });
+    return tempos;
+}
+
+NoteCounts CountNoteOns(const uint8_t* data, std::size_t size)
+{
+    NoteCounts counts{};
+    Walk(data, size, [&](const Event& e) {
+        if ((e.status & 0xF0) == 0x90 && e.status < 0xF0 && e.data[1] != 0)
+            ++counts[static_cast<std::size_t>(e.status & 0x0F) * 128 + (e.data[0] & 0x7F)];
+    });
+    return counts;
+}
+
+} // namespace smfcheck

@@ -1,0 +1,81 @@
+#pragma once
+// What the Standard MIDI File import of chip modes 3 and 5 tells about a file
+// beyond the converter libraries' result codes. Those codes cross a C
+// boundary and say only that a file could not be read; the import reads the
+// bytes itself, after a failure to name the fault, and after a success to
+// name what the conversion changed: tempos brought into the converter's
+// range and notes tied into the note of their key that still sounded.
+//
+// Bytes in, findings out; nothing here shows a message.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace smfcheck {
+
+// The tempos (microseconds a quarter note) the SMF converter takes as they
+// stand: 1,000 to 10 quarter notes a minute. It plays a tempo outside them
+// at the nearer bound.
+constexpr uint32_t kMinImportTempo = 60000;
+constexpr uint32_t kMaxImportTempo = 6000000;
+
+inline uint32_t ImportTempo(uint32_t tempo)
+{
+    return tempo < kMinImportTempo ? kMinImportTempo : tempo > kMaxImportTempo ? kMaxImportTempo : tempo;
+}
+
+enum class Fault {
+    kNone,
+    kNotSmf,               // empty, or no "MThd" at the start
+    kRiffMidi,             // a RIFF file of form "RMID"
+    kHeaderCut,            // the file ends inside the header
+    kHeaderLength,         // a header length below 6 (`value`)
+    kFormat,               // format 2 or above (`value`)
+    kNoTracks,             // the header declares no track
+    kDivisionZero,
+    kTracksMissing,        // `value` tracks declared, the file ends after `count`
+    kNotATrack,            // no "MTrk" where `track` begins (at `offset`): `found` stands there
+    kTrackCut,             // `track` declares `value` bytes, the file holds `count`
+    kRunningStatusAcrossTracks, // `track` begins with a data byte (at `offset`)
+    kDataWithoutStatus,    // a data byte with no status before it
+    kEventCut,             // an event runs past the end of its track
+    kStatusAsData,         // a status byte where a data byte belongs
+    kLongNumber,           // a delta time or length of more than four bytes
+    kSystemMessage,        // a system common or real-time byte (`value`)
+    kShortTempo,           // a tempo event of `value` bytes at `tick`
+    kMasterVolume,         // a first master volume of `value` (above 127) at `tick`
+};
+
+struct SmfFault {
+    Fault kind = Fault::kNone;
+    int track = 0;         // 1 for the first track chunk
+    uint64_t offset = 0;   // byte of the file where the fault is
+    uint64_t tick = 0;
+    uint32_t value = 0;
+    uint32_t count = 0;
+    std::string found;     // kNotATrack: what stands there, as text
+};
+
+// The first fault of the file, in the order a reader meets them: the header,
+// then each declared track chunk in turn with its events. A format-1 file may
+// hold chunks of other kinds between its tracks; a format-0 file may not.
+// A file the converters read gives kNone.
+SmfFault FindSmfFault(const uint8_t* data, std::size_t size);
+
+struct TempoAt {
+    uint64_t tick;
+    uint32_t tempo;
+};
+
+// The tempo events of a well-formed file (as FindSmfFault finds none) that
+// lie outside kMinImportTempo .. kMaxImportTempo, in file order.
+std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t size);
+
+// The note-ons (velocity above 0) of a well-formed file per channel and key
+// (index channel * 128 + key).
+using NoteCounts = std::array<uint32_t, 16 * 128>;
+NoteCounts CountNoteOns(const uint8_t* data, std::size_t size);
+
+} // namespace smfcheck
