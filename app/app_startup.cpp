@@ -14,6 +14,7 @@
 #include "core/document/zr1_doc.h"
 #include "formats/zr1_voice_table.h"
 #include "platform/code_page.h"
+#include "platform/dynamic_library.h"
 #include "platform/file_bytes.h"
 #include "platform/file_path.h"
 #include "platform/ini_file.h"
@@ -21,10 +22,15 @@
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace settings;
 
@@ -59,13 +65,64 @@ std::string StartupDeviceCheckFailure(int chipMode, const std::string& reason)
     return text + ": " + line;
 }
 
-// Whether the initialisation file is there to read (its reading found it
-// unusable rather than missing).
-bool StartupIniFilePresent(const CKwtApp& app)
+// Why the initialisation file gave no ZRMode of 5: the message to show and
+// the step line, naming the file when it is there but cannot be read as a
+// file (a folder, a pipe, too large, no permission) rather than missing.
+struct IniRefusal {
+    int message;
+    std::vector<MsgArg> args;
+    std::string step;
+};
+IniRefusal StartupIniRefusal(const CKwtApp& app)
 {
     std::string path;
     app.BuildIniPath(path);
-    return !path.empty() && platform::CheckFileForRead(path, platform::kDefaultFileReadLimit) == platform::FileReadFailure::kNone;
+    int error = 0;
+    const platform::FileReadFailure failure =
+        path.empty() ? platform::FileReadFailure::kOpen : platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error);
+    const std::string file = "the initialisation file " + path;
+    switch (failure) {
+    case platform::FileReadFailure::kNone:
+        return {msg::kIniNoZrMode5, {}, "the initialisation file has no ZRMode of 5"};
+    case platform::FileReadFailure::kNotRegular:
+        return {msg::kIniNotRegularFile, {path}, file + " is not a file (a folder, a device or a pipe)"};
+    case platform::FileReadFailure::kTooLarge: {
+        const int megabytes = static_cast<int>(platform::kDefaultFileReadLimit >> 20);
+        return {msg::kIniFileTooLarge, {path, megabytes}, file + " is larger than " + std::to_string(megabytes) + " MB"};
+    }
+    case platform::FileReadFailure::kOpen:
+    case platform::FileReadFailure::kRead: break;
+    }
+    if (path.empty() || error == ENOENT || error == 0)
+        return {msg::kIniNotFound, {}, "the initialisation file " + (path.empty() ? std::string("(no path)") : path) + " was not found"};
+    const std::string reason = std::strerror(error);
+    return {msg::kIniFileUnreadable, {path, reason}, file + " cannot be read: " + reason};
+}
+
+// What makes the string table unusable for this run: a text the program
+// names that no table holds (a table missing, empty, cut short or not a
+// file). Every box and the batch run's output extensions come from it.
+// Empty when it is whole.
+std::string StartupStringTableFault()
+{
+    int missing = 0;
+    int first = 0;
+    for (const NamedStringId& named : kNamedStringIds) {
+        if (StringTable().Has(named.id)) continue;
+        if (missing++ == 0) first = named.id;
+    }
+    if (missing == 0) return std::string();
+    const std::string path = platform::ProgramDirectory() + "strings/strings_en.txt";
+    int error = 0;
+    switch (platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error)) {
+    case platform::FileReadFailure::kOpen:
+    case platform::FileReadFailure::kRead: return path + ": " + std::strerror(error ? error : EIO);
+    case platform::FileReadFailure::kNotRegular: return path + " is not a file";
+    case platform::FileReadFailure::kTooLarge: return path + " is too large";
+    case platform::FileReadFailure::kNone: break;
+    }
+    return path + " lacks " + std::to_string(missing) + " of the program's " + std::to_string(std::size(kNamedStringIds)) +
+           " texts (the first is " + std::to_string(first) + ")";
 }
 
 } // namespace
@@ -123,7 +180,10 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     m_app.ApplyOutputFormatRule();
     ConnectStartupMidiThru();
     if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
-        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_app.GetZRMode()) + " did not load", true);
+        const std::string& failed = m_app.GetVoiceLibrary().GetFailedDefaultFile();
+        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_app.GetZRMode()) + " did not load" +
+                                 (failed.empty() ? std::string() : ": " + failed),
+                             true);
         return r;
     }
     if (const StepResult r = SetUpMainWindow(frameMenu); r != kStepOk) return r;
@@ -148,13 +208,21 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
         ReportStartupFailure("the program's folder is not known", false);
         return kStepEndQuietly;
     }
+    // Without its texts the program could say nothing, and a batch run
+    // would not know its output extensions: it ends here, on standard error.
+    if (const std::string fault = StartupStringTableFault(); !fault.empty()) {
+        ReportStartupFailure("the string table is unusable: " + fault, false);
+        return kStepEndQuietly;
+    }
     platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
     switch (m_app.ReadIniFile()) {
-    case CKwtApp::kIniBadMode:
+    case CKwtApp::kIniBadMode: {
         // A file that is there but unusable is not "not found".
-        m_app.AppMessageBox(StartupIniFilePresent(m_app) ? msg::kIniNoZrMode5 : msg::kIniNotFound);
-        ReportStartupFailure("the initialisation file has no ZRMode of 5", true);
+        const IniRefusal refusal = StartupIniRefusal(m_app);
+        m_app.AppMessageBox(refusal.message, refusal.args);
+        ReportStartupFailure(refusal.step, true);
         return kStepEndQuietly;
+    }
     case CKwtApp::kIniBadMaker:
         ReportStartupFailure("the initialisation file's MakerID is not 1 to 8", false);
         return kStepEndQuietly;
@@ -285,13 +353,35 @@ CAppStartup::StepResult CAppStartup::LoadStartupVoices()
     case chip::VoiceFiles::kZr2List: voices.LoadDefaultVoices(); return kStepOk;
     case chip::VoiceFiles::kVoiceSet:
         if (!voices.LoadDefaultVoices()) {
-            m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+            ShowDefaultVoiceFailure(voices.GetFailedDefaultFile());
             return kStepFail;
         }
         return kStepOk;
     case chip::VoiceFiles::kNone: break;
     }
     return kStepOk;
+}
+
+// The installation's own default set that fails is message 7045. The
+// user's default file beside it is named, so that it can be mended or
+// taken away: it would stop every start.
+void CAppStartup::ShowDefaultVoiceFailure(const std::string& failed)
+{
+    const DefaultVoiceFiles files =
+        ChooseDefaultVoiceFiles(m_app.GetZRMode(), m_app.GetContentsClass(), m_app.GetMakerID(),
+                                m_app.GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0));
+    if (failed.empty() || failed != m_app.GetAppFolder() + files.user) {
+        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        return;
+    }
+    int error = 0;
+    switch (platform::CheckFileForRead(failed, platform::kDefaultFileReadLimit, &error)) {
+    case platform::FileReadFailure::kOpen:
+    case platform::FileReadFailure::kRead:
+        m_app.AppMessageBox(msg::kUserVoiceFileUnreadable, {failed, std::strerror(error ? error : EIO)});
+        return;
+    default: m_app.AppMessageBox(msg::kUserVoiceFileIllegal, {failed}); return;
+    }
 }
 
 void CAppStartup::PruneMenus(CMenuResource& frameMenu)
@@ -337,8 +427,14 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
     if (!m_app.OpenDocumentFile(file, 0xFFFF)) {
         // The window stays open without a song: the load has said why.
         if (!m_app.IsBatchMode()) return kStepOk;
-        // The program started; this song could not be converted.
-        m_app.BatchError("cannot open the song " + file);
+        // The program started; this song could not be converted. A file
+        // that could not be opened at all says the system's reason.
+        std::string reason;
+        int error = 0;
+        const platform::FileReadFailure failure = platform::CheckFileForRead(file, SIZE_MAX, &error);
+        if ((failure == platform::FileReadFailure::kOpen || failure == platform::FileReadFailure::kRead) && error != 0)
+            reason = std::string(": ") + std::strerror(error);
+        m_app.BatchError("cannot open the song " + file + reason);
         m_app.SetBatchExitStatus(CKwtApp::kBatchFailed);
         m_app.SetMainFrame(nullptr);
         return kStepEndQuietly;
@@ -370,6 +466,9 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
 std::string CAppStartup::BatchRefusal() const
 {
     const std::string& file = m_cmdInfo.fileName;
+    // One run writes one output: of two, either could be the one meant.
+    if (m_cmdInfo.outputSwitches > 1)
+        return "OUTPUT: is given " + std::to_string(m_cmdInfo.outputSwitches) + " times: a run converts to one output";
     // A switch written first without its '-' stands where the song should.
     if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
         return "no song file to convert was given (the song comes before the switches)";

@@ -49,6 +49,9 @@ private:
     StepResult OpenStartupDevice();
     void ConnectStartupMidiThru();
     StepResult LoadStartupVoices();
+    // The message of a default voice file that failed (its path; empty
+    // when none was read).
+    void ShowDefaultVoiceFailure(const std::string& failed);
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
     // Why a batch run cannot convert (empty: it can).

@@ -57,6 +57,7 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             info.showSplash = false;
             info.hidden = true;
             if (info.outputPath.empty()) info.outputPath = output;
+            ++info.outputSwitches;
         }
     }
     return info;

@@ -10,6 +10,7 @@ struct CCommandLineInfo {
     bool hidden = false;  // the main window starts hidden (batch mode)
     int comPort = 0;      // the first "COM:" switch with a port other than 0
     std::string outputPath; // the first "OUTPUT:" switch with a path
+    int outputSwitches = 0; // "OUTPUT:" switches with a path: a batch run takes one
 };
 
 // The port of a "COM:n" switch (one leading '-' or '/' skipped), 0 for

@@ -151,6 +151,19 @@ bool CStringTable::Load(int id, std::string& out) const
     return Find(static_cast<int>(m_language), id, out) || Find(0, id, out);
 }
 
+bool CStringTable::Holds(int lang, int id) const
+{
+    if (m_tables[lang].count(id)) return true;
+    const std::vector<TextEntry>& index = m_index[lang];
+    const auto it = std::lower_bound(index.begin(), index.end(), id, [](const TextEntry& e, int key) { return e.id < key; });
+    return it != index.end() && it->id == id;
+}
+
+bool CStringTable::Has(int id) const
+{
+    return Holds(static_cast<int>(m_language), id) || Holds(0, id);
+}
+
 ResLanguage ResLanguageFromLangId(unsigned short langId)
 {
     switch (platform::PrimaryLangId(langId)) {

@@ -35,6 +35,8 @@ public:
 
     // The text of an id in the chosen language; false when no table has it.
     bool Load(int id, std::string& out) const;
+    // Whether Load would find the id (nothing is unescaped).
+    bool Has(int id) const;
 
 private:
     // Where an entry's text (still escaped) lies in its table's file text.
@@ -49,6 +51,7 @@ private:
     // Reads one language's table from the folder; false when it has none.
     bool ReadTable(const std::string& folder, int language);
     bool Find(int language, int id, std::string& out) const;
+    bool Holds(int language, int id) const;
 
     // A table read from a file stays the file's text with its entries
     // indexed by id (a run looks up a few texts, so only those are

@@ -52,27 +52,53 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size)
     return true;
 }
 
-std::string TempPrefix(const std::string& name) { return "." + name + ".tmp"; }
+// A temporary file's name: ".<name>.sonquill-save-<pid>-<n>.tmp", a name no
+// user would give a file, so that the sweep below removes only what a save
+// made. (Older versions wrote ".<name>.tmp<pid>.<n>"; a user's own file may
+// have that shape, so those are left alone.)
+std::string TempPrefix(const std::string& name) { return "." + name + ".sonquill-save-"; }
+constexpr const char kTempSuffix[] = ".tmp";
+
+std::string TempName(const std::string& name, long pid, unsigned n)
+{
+    return TempPrefix(name) + std::to_string(pid) + "-" + std::to_string(n) + kTempSuffix;
+}
+
+// The process id of a temporary file name of `name`'s saves; 0 for any
+// other name.
+long TempNameProcess(const std::string& file, const std::string& name)
+{
+    const std::string prefix = TempPrefix(name);
+    const std::size_t suffix = sizeof kTempSuffix - 1;
+    if (file.size() <= prefix.size() + suffix || file.compare(0, prefix.size(), prefix) != 0 ||
+        file.compare(file.size() - suffix, suffix, kTempSuffix) != 0)
+        return 0;
+    const std::string rest = file.substr(prefix.size(), file.size() - prefix.size() - suffix);
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9 ||
+        rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+        return 0;
+    return std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+}
 
 // A save killed before its rename (or, with an unnamed temporary file,
-// between linking it and the rename) leaves ".<name>.tmp<pid>.<n>" behind:
-// the next save of the same name removes those of processes that are gone.
+// between linking it and the rename) leaves its temporary name behind: the
+// next save of the same name removes those of processes that are gone, when
+// they are plain files of this user.
 void RemoveLeftovers(const std::string& folder, const std::string& name)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
-    const std::string prefix = TempPrefix(name);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string file = entry->d_name;
-        if (file.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = file.substr(prefix.size());
-        const std::size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
-        if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        const long pid = TempNameProcess(file, name);
         if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), file.c_str(), 0);
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        ::unlinkat(::dirfd(dir), file.c_str(), 0);
     }
     ::closedir(dir);
 }
@@ -83,7 +109,7 @@ bool MakeTempName(const std::string& folder, const std::string& name, std::strin
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder + TempPrefix(name) + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        temp = folder + TempName(name, ::getpid(), counter++);
         if (make(temp)) return true;
         if (errno != EEXIST) return false;
     }

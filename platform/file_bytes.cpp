@@ -117,6 +117,26 @@ FileReadFailure CheckFileForRead(const std::string& path, std::size_t maxBytes, 
     return failure;
 }
 
+int OpenFileForRead(const std::string& path, std::size_t maxBytes, std::uint64_t& size, FileReadFailure& failure,
+                    int* errorOut)
+{
+    int error = 0;
+    struct stat st {};
+    int fd = OpenForRead(path, maxBytes, st, failure, error);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            error = errno;
+            failure = FileReadFailure::kRead;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    size = fd >= 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (errorOut) *errorOut = error;
+    return fd;
+}
+
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::size_t maxBytes)
 {
     return ReadInto(path, bytes, maxBytes, nullptr) == FileReadFailure::kNone;

@@ -35,6 +35,15 @@ FileReadFailure ReadFileBytesBounded(const std::string& path, std::string& text,
 // kOpen, kNotRegular or kTooLarge, or kNone when the read may go ahead.
 FileReadFailure CheckFileForRead(const std::string& path, std::size_t maxBytes, int* error = nullptr);
 
+// Opens a file for reading as ReadFileBytesBounded does: without waiting
+// (a pipe without a writer does not block the open) and only when the opened
+// file is a regular file of at most maxBytes, so nothing can be swapped in
+// between the check and the open. The descriptor (close-on-exec; its reads
+// wait as usual) with the file's size, or -1 with the failure and, in
+// `error`, the errno of a failed open.
+int OpenFileForRead(const std::string& path, std::size_t maxBytes, std::uint64_t& size, FileReadFailure& failure,
+                    int* error = nullptr);
+
 // ReadFileBytesBounded as a yes or no.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::size_t maxBytes = kDefaultFileReadLimit);
 

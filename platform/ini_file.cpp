@@ -4,7 +4,9 @@
 #include "platform/file_bytes.h"
 #include "platform/file_path.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,27 @@ int HexValue(char c)
     return -1;
 }
 
+
+// Moves a file to a name nothing holds. False with errno (EEXIST when the
+// name is taken); a file is never moved over another.
+bool MoveToFreeName(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system without that rename: a second name, then the first goes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    // A folder has no second name: looked at, then moved.
+    if (errno != EPERM) return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 } // namespace
 
 int ProfileTextToInt(const std::string& text)
@@ -340,6 +363,7 @@ bool ProfileFile::Open(const std::string& path)
 {
     m_path = path;
     m_setAside.clear();
+    m_keepError = 0;
     m_writeError = 0;
     m_writeFailureTaken = false;
     m_ini = IniFile();
@@ -354,14 +378,27 @@ bool ProfileFile::Open(const std::string& path)
     // Missing, or there but not ours to read (no permission, a failing
     // disk): the defaults, and the file is left where it is.
     if (failure == FileReadFailure::kOpen || failure == FileReadFailure::kRead) return false;
-    const std::string aside = path + ".bad";
-    if (std::rename(path.c_str(), aside.c_str()) == 0) m_setAside = aside;
+    // The first is "<path>.bad", later ones "<path>.bad.2" and up: a file
+    // set aside before is the user's too, and is never moved over.
+    int error = EEXIST;
+    for (int n = 1; n <= kMaxSetAside; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (MoveToFreeName(path, aside)) {
+            m_setAside = aside;
+            return false;
+        }
+        error = errno;
+        if (error != EEXIST) break;
+    }
+    // Kept where it is: no write may replace it, and the first one says why.
+    m_keepError = error ? error : EIO;
     return false;
 }
 
 void ProfileFile::Close()
 {
     m_path.clear();
+    m_keepError = 0;
     m_ini = IniFile();
     m_onDisk = false;
 }
@@ -440,6 +477,10 @@ bool ProfileFile::DeleteSection(const std::string& section)
 bool ProfileFile::Commit(const IniFile& next)
 {
     if (m_path.empty()) return false;
+    if (m_keepError != 0) {
+        m_writeError = m_keepError;
+        return false;
+    }
     const std::string folder = FolderOf(m_path);
     if (!folder.empty()) {
         std::error_code ec;

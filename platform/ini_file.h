@@ -92,9 +92,15 @@ public:
     // Reads the profile at path; a missing or unreadable file gives an empty
     // profile (every value its default). A file that is there but is no
     // profile (not well formed, larger than kMaxFileBytes, not a regular
-    // file) is moved aside to "<path>.bad" (SetAsidePath) so that the first
-    // write does not destroy it. Returns whether a file was read.
+    // file) is moved aside to "<path>.bad", or when that name is taken to
+    // "<path>.bad.2", "<path>.bad.3" and so on (SetAsidePath), so that the
+    // first write does not destroy it and no earlier one is moved over. One
+    // that cannot be moved aside stays, and every write fails (with the
+    // reason of the failed move) rather than replace it. Returns whether a
+    // file was read.
     bool Open(const std::string& path);
+    // The most names tried for a file set aside.
+    static constexpr int kMaxSetAside = 1000;
     // Where an unreadable profile was kept by Open; empty when none was.
     const std::string& SetAsidePath() const { return m_setAside; }
     // The errno of the last write that failed on the disk (0 after a
@@ -138,6 +144,7 @@ private:
 
     std::string m_path;
     std::string m_setAside;
+    int m_keepError = 0; // not 0: an unreadable file could not be set aside
     int m_writeError = 0;
     bool m_writeFailureTaken = false;
     IniFile m_ini;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -297,11 +296,11 @@ int CAiffImage::Parse()
     uint32_t blockSize = 0;
     ReadU32(offset);
     ReadU32(blockSize);
-    if (offset != 0 || blockSize != 0) {
-        std::fprintf(stderr, "Error; offset = %ld, blocksize = %ld\n", static_cast<long>(offset),
-                     static_cast<long>(blockSize));
+    // Sound data placed by an offset or in blocks is not read: the image
+    // is refused as any other it cannot take, through the parse result
+    // (a reader prints nothing of its own).
+    if (offset != 0 || blockSize != 0)
         return -1;
-    }
     // A forged frame count must not reach past the sound data.
     const uint32_t frameBytes = static_cast<uint32_t>(m_channels) * ((m_bits + 7u) / 8u);
     if (frameBytes != 0)

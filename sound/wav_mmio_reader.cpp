@@ -2,10 +2,13 @@
 
 #include "sound/adpcm.h"
 #include "sound/byte_lanes.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -168,9 +171,19 @@ int CWavMmioReader::Open(const std::string& fileName)
     m_formatChunk = ChunkInfo{};
     m_dataChunk = ChunkInfo{};
     m_format = FormatRecord{};
-    m_file = std::fopen(fileName.c_str(), "rb");
-    if (!m_file)
+    // Opened without waiting and only as a regular file: a pipe named like
+    // a sound file would otherwise hold the caller until something wrote
+    // to it.
+    uint64_t size = 0;
+    platform::FileReadFailure failure = platform::FileReadFailure::kNone;
+    const int fd = platform::OpenFileForRead(fileName, SIZE_MAX, size, failure);
+    if (fd < 0)
         return 0;
+    m_file = fdopen(fd, "rb");
+    if (!m_file) {
+        ::close(fd);
+        return 0;
+    }
     bool ok = fseeko(m_file, 0, SEEK_END) == 0;
     if (ok) {
         const off_t size = ftello(m_file);

@@ -5,6 +5,7 @@
 #include "core/services/modes.h"
 #include "sound/aiff_image.h"
 #include "sound/wav_mmio_reader.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,17 +154,19 @@ uint32_t CWaveFileReader::GetChannelSize(int channel) const
 
 size_t CWaveFileReader::ReadFile(const std::string& fileName, ChannelBytes* bytes)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file)
-        throw -1;
-    if (fseeko(file.get(), 0, SEEK_END) != 0)
-        throw -1;
-    const off_t size = ftello(file.get());
-    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
-        throw -1;
+    // Opened without waiting and only as a regular file: a pipe picked as a
+    // sound file would otherwise hold the window until something wrote to it.
     // Larger files could not be converted in a 32-bit count: no memory.
-    if (static_cast<uint64_t>(size) > CAiffImage::kMaxInputSize)
-        throw sq::kErrNoMemory;
+    uint64_t size = 0;
+    platform::FileReadFailure failure = platform::FileReadFailure::kNone;
+    const int fd = platform::OpenFileForRead(fileName, CAiffImage::kMaxInputSize, size, failure);
+    if (fd < 0)
+        throw failure == platform::FileReadFailure::kTooLarge ? sq::kErrNoMemory : -1;
+    std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        throw -1;
+    }
     if (bytes) {
         // Not cleared first: the read fills it all, or fails.
         ResizeOrNoMemory(*bytes, static_cast<size_t>(size));

@@ -4,7 +4,10 @@
 // must say, write and end the same.
 #include "app/tests/support/app_test_support.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,4 +243,98 @@ TEST_F(BatchProgramTest, AStartThatEndsWithAnUnexpectedProblemNamesTheStep)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Unexpected problem is occurred"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("start-up failed: the sound device of chip mode 5 did not open"), std::string::npos) << run.err;
+}
+
+// Installations and command lines that cannot convert: each says what is
+// wrong and names the file, with the status the README gives, and nothing
+// is written. Also both batch paths say it the same.
+TEST_F(BatchProgramTest, UnusableInstallationsAndCommandLinesNameTheFileAndTheReason)
+{
+    namespace fs = std::filesystem;
+    const std::string song = examples + "song.mid";
+    const std::string output = "OUTPUT:" + dir.File("out/x.tnf");
+
+    // Program folders of string tables that are missing, empty, cut short
+    // or a folder.
+    const std::string table = ReadAll(bin + "/strings/strings_en.txt");
+    const auto folderWithTable = [&](const std::string& name, const std::function<void(const std::string&)>& make) {
+        fs::create_directories(dir.File(name + "/strings"));
+        make(dir.File(name + "/strings/strings_en.txt"));
+        return dir.File(name);
+    };
+    const std::string noTable = folderWithTable("no-table", [](const std::string&) {});
+    const std::string emptyTable = folderWithTable("empty-table", [](const std::string& p) { WriteAll(p, ""); });
+    const std::string cutTable =
+        folderWithTable("cut-table", [&](const std::string& p) { WriteAll(p, table.substr(0, table.size() / 2)); });
+    const std::string folderTable = folderWithTable("folder-table", [](const std::string& p) { fs::create_directories(p); });
+
+    // Initialisation files that are a folder, a pipe without a writer, and
+    // more than 64 MB (sparse).
+    fs::create_directories(dir.File("ini-folder"));
+    ASSERT_EQ(::mkfifo(dir.File("ini-pipe").c_str(), 0600), 0);
+    WriteAll(dir.File("ini-huge"), "[Setting]\nZRMode=5\nContentsClass=4\nMakerID=1\n");
+    fs::resize_file(dir.File("ini-huge"), 65u << 20);
+
+    // The program folder with a user default voice file of 200,000 empty
+    // voice chunks (the example installation reads "DefZR3P_16U.vz3").
+    const std::string userVoices = dir.File("user-voices");
+    fs::create_directories(userVoices);
+    for (const auto& entry : fs::directory_iterator(bin))
+        fs::create_symlink(entry.path(), userVoices + "/" + entry.path().filename().string());
+    const std::string userFile = userVoices + "/DefZR3P_16U.vz3";
+    fs::remove(userFile);
+    std::string chunks;
+    for (int n = 0; n < 200000; ++n) chunks += std::string("FMZ3\0\0\0\0", 8);
+    WriteAll(userFile, chunks);
+
+    const std::string ini = examples + "ZR5_AT.ini";
+    const struct {
+        const char* what;
+        std::string folder, ini;
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"no string table", noTable, ini, {song, output}, 4,
+         {"the string table is unusable: " + noTable + "/strings/strings_en.txt: No such file or directory"}},
+        {"an empty string table", emptyTable, ini, {song, output}, 4,
+         {"the string table is unusable: " + emptyTable + "/strings/strings_en.txt lacks "}},
+        {"half a string table", cutTable, ini, {song, output}, 4,
+         {"the string table is unusable: " + cutTable + "/strings/strings_en.txt lacks "}},
+        {"a folder as string table", folderTable, ini, {song, output}, 4,
+         {"the string table is unusable: " + folderTable + "/strings/strings_en.txt is not a file"}},
+        {"a folder as initialisation file", bin, dir.File("ini-folder"), {song, output}, 4,
+         {"ZR5_AT.ini(initial) \"" + dir.File("ini-folder") + "\" is not a file",
+          "the initialisation file " + dir.File("ini-folder") + " is not a file"}},
+        {"a pipe as initialisation file", bin, dir.File("ini-pipe"), {song, output}, 4,
+         {"ZR5_AT.ini(initial) \"" + dir.File("ini-pipe") + "\" is not a file"}},
+        {"a huge initialisation file", bin, dir.File("ini-huge"), {song, output}, 4,
+         {"ZR5_AT.ini(initial) \"" + dir.File("ini-huge") + "\" is larger than 64 MB"}},
+        {"a user default voice file of empty chunks", userVoices, ini, {song, output}, 1,
+         {"Illegal file format: \"" + userFile + "\"", "did not load: " + userFile}},
+        {"a missing song", bin, ini, {dir.File("missing.mid"), output}, 4,
+         {"cannot open the song " + dir.File("missing.mid") + ": No such file or directory"}},
+        {"two outputs", bin, ini, {song, output, "OUTPUT:" + dir.File("out/y.mid")}, 2, {"OUTPUT: is given 2 times"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun runs[2];
+        const std::string programs[2] = {bin + "/sonquill", bin + "/sonquill-window"};
+        for (int n = 0; n < 2; ++n) {
+            fs::remove_all(dir.File("config"));
+            fs::remove_all(dir.File("out"));
+            fs::create_directories(dir.File("out"));
+            fs::copy(examples + "profile", dir.File("config"), fs::copy_options::recursive);
+            runs[n] = RunProgramIn(dir,
+                                   "cd '" + dir.Path() + "' && SONQUILL_LANG=en SONQUILL_BIN_DIR='" + c.folder +
+                                       "' SONQUILL_INI='" + c.ini + "' XDG_CONFIG_HOME='" + dir.File("config") +
+                                       "' QT_QPA_PLATFORM=offscreen",
+                                   programs[n], c.arguments);
+            EXPECT_TRUE(fs::is_empty(dir.File("out"))) << programs[n];
+        }
+        EXPECT_EQ(runs[0].status, c.status) << runs[0].err;
+        for (const std::string& text : c.said) EXPECT_NE(runs[0].err.find(text), std::string::npos) << text << "\n" << runs[0].err;
+        EXPECT_EQ(runs[1].status, runs[0].status);
+        EXPECT_EQ(runs[1].err, runs[0].err);
+    }
 }

@@ -12,6 +12,7 @@
 #include "formats/zr1_voice_table.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
+#include "strings/string_ids.h"
 
 #include <QCheckBox>
 
@@ -366,7 +367,9 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
     }
 }
 
-TEST_F(VoiceCommandTest, AFailedWriteShows7075AndKeepsTheOldFile)
+// The box names the file and the system's reason (message 7075's "Illegal
+// bank voice parameter" said neither).
+TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
 {
     Use(3, 2);
     // A folder in the file's place cannot be replaced by a file.
@@ -375,7 +378,9 @@ TEST_F(VoiceCommandTest, AFailedWriteShows7075AndKeepsTheOldFile)
     app.GetVoiceLibrary().SetModified(1);
     fileUi.files = {path};
     Run(cmd::kFileVoiceSave);
-    EXPECT_TRUE(Shown(7075));
+    ASSERT_TRUE(Shown(msg::kSaveVoiceFileFailed));
+    EXPECT_FALSE(Shown(msg::kSaveVoiceIllegalBank));
+    EXPECT_NE(fileUi.boxes.back().text.find(path + ": Is a directory"), std::string::npos) << fileUi.boxes.back().text;
     EXPECT_TRUE(std::filesystem::exists(path + "/inside"));
     EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 1);
 

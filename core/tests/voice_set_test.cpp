@@ -573,6 +573,101 @@ TEST(VoiceSetVz3, ChunkWalkEndsAndErrors)
     }
 }
 
+// The program writes each kind of chunk once: a repeated kind fails the
+// read at the repeat, in every mode (also where the kind is skipped), with
+// the voices read before it kept.
+TEST(VoiceSetVz3, ARepeatedKindOfChunkFailsTheRead)
+{
+    Env env;
+    auto fm = Fm(124, 1, 0, 0);
+    auto pcm = RamPcm(124, 1, 1, 0, 6, {});
+    const Bytes voices = Chunk("FMZ3", Cat({Record(*fm), Record(*pcm)}));
+    const Bytes waves = Chunk("WVZ3", WaveRecord(6, {1, 2, 3}, 20));
+    const Bytes basic = Chunk("FWZ3", {15, 0, 1, 7});
+    const struct {
+        const char* what;
+        Bytes file;
+        int mode;
+    } cases[] = {
+        {"voices twice", Cat({voices, waves, Chunk("FMZ3", Record(*Fm(124, 1, 2, 0)))}), 0},
+        {"empty voice chunks", Cat({voices, Chunk("FMZ3", {}), Chunk("FMZ3", {})}), 0},
+        {"waves twice", Cat({voices, waves, Chunk("WVZ3", {})}), 0},
+        {"basic waveforms twice", Cat({voices, basic, basic}), 0},
+        {"old layout", Cat({Chunk("FMZ3", Record(*fm)), Chunk("FMZ3", {})}), 1},
+        {"skipped waves twice", Cat({voices, waves, waves}), 2},
+        {"skipped basic waveforms twice", Cat({voices, basic, basic}), 4},
+    };
+    for (const auto& c : cases) {
+        CVoiceSet set;
+        EXPECT_EQ(set.ReadVz3Image(c.file.data(), c.file.size(), c.mode), 0) << c.what;
+        EXPECT_NE(set.FindVoice(124, 1, 0), nullptr) << c.what;
+        EXPECT_EQ(set.FindVoice(124, 1, 2), nullptr) << c.what;
+    }
+    // Each kind once, in any order, reads.
+    CVoiceSet set;
+    const Bytes once = Cat({basic, waves, voices});
+    EXPECT_EQ(set.ReadVz3Image(once.data(), once.size(), 0), 1);
+    EXPECT_NE(set.GetBasicWave(15), nullptr);
+}
+
+// A default voice file of 200,000 empty voice chunks (1.6 MB) over a set
+// of the defaults' size: the read stops at the second chunk, and its work
+// does not grow with the chunks that follow.
+TEST(VoiceSetVz3, AFileOfEmptyChunksCostsNoWalkPerChunk)
+{
+    Env env;
+    CVoiceSet set;
+    for (unsigned n = 0; n < 400; ++n) Add(set, Fm(124, n / 128, n % 128, 0));
+    Bytes file;
+    for (int n = 0; n < 200000; ++n) file.insert(file.end(), {'F', 'M', 'Z', '3', 0, 0, 0, 0});
+    ASSERT_EQ(file.size(), 1600000u);
+    EXPECT_EQ(set.ReadVz3Image(file.data(), file.size(), 0), 0);
+    EXPECT_EQ(Count(set), 400);
+    EXPECT_LE(set.GetLastReadWork(), 2u * 400 + 10);
+}
+
+// Reading costs in proportion to the records and the set, not to their
+// product: many wave records for a wave that many voices share, and an old
+// layout of many voices (each once looked up by a walk over the set). The
+// voices still take the last record of their number.
+TEST(VoiceSetVz3, WorkGrowsWithTheRecordsAndTheSetNotTheirProduct)
+{
+    Env env;
+    constexpr unsigned kVoices = 300;
+    constexpr unsigned kRecords = 3000;
+    Bytes voiceRecords;
+    for (unsigned n = 0; n < kVoices; ++n) {
+        const Bytes r = Record(*RamPcm(124, 1 + n / 128, n % 128, 0, 5, {}));
+        voiceRecords.insert(voiceRecords.end(), r.begin(), r.end());
+    }
+    Bytes waveRecords;
+    for (unsigned n = 0; n < kRecords; ++n) {
+        const Bytes r = WaveRecord(n + 1 == kRecords ? 5 : (n % 2 ? 5 : 7), {uint8_t(n), uint8_t(n >> 8)}, 19);
+        waveRecords.insert(waveRecords.end(), r.begin(), r.end());
+    }
+    const Bytes file = Cat({Chunk("FMZ3", voiceRecords), Chunk("WVZ3", waveRecords)});
+    CVoiceSet set;
+    ASSERT_EQ(set.ReadVz3Image(file.data(), file.size(), 0), 1);
+    ASSERT_EQ(Count(set), int(kVoices));
+    const CVoiceItem* last = set.FindVoice(124, 2, 7);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->GetWaveDataSize(), 2u);
+    EXPECT_EQ(last->GetWaveData()[0], uint8_t(kRecords - 1));
+    EXPECT_EQ(last->GetWaveData()[1], uint8_t((kRecords - 1) >> 8));
+    EXPECT_LE(set.GetLastReadWork(), 2 * (kVoices + kRecords) + 10 * kVoices);
+
+    Bytes oldRecords;
+    for (unsigned n = 0; n < kRecords; ++n) {
+        const Bytes r = Record(*Fm(124, n / 128, n % 128, 0));
+        oldRecords.insert(oldRecords.end(), r.begin(), r.end());
+    }
+    const Bytes oldFile = Chunk("FMZ3", oldRecords);
+    CVoiceSet old;
+    ASSERT_EQ(old.ReadVz3Image(oldFile.data(), oldFile.size(), 1), 1);
+    EXPECT_EQ(Count(old), int(kRecords));
+    EXPECT_LE(old.GetLastReadWork(), 3 * kRecords);
+}
+
 TEST(VoiceSetVz3, AKeyHeldByANonUserVoiceFailsTheRead)
 {
     Env env;

@@ -81,6 +81,7 @@ int CVoiceLibrary::SetModified(int flag)
 
 int CVoiceLibrary::LoadDefaultVoices()
 {
+    m_failedDefaultFile.clear();
     const int zrMode = App().GetZRMode();
     switch (chip::ProfileOf(zrMode).voices) {
     case chip::VoiceFiles::kZr1Table:
@@ -96,7 +97,7 @@ int CVoiceLibrary::LoadDefaultVoices()
     return 1;
 }
 
-int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode)
+int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode, std::string* failedFile)
 {
     IAppServices& app = App();
     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(
@@ -106,16 +107,20 @@ int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode)
 
     int result = zr5 ? set.ReadVz5(folder + files.base, files.baseMode) : set.ReadVz3(folder + files.base, files.baseMode);
     DerivePresetBanks(set);
-    if (!result) return 0;
+    if (!result) {
+        if (failedFile) *failedFile = folder + files.base;
+        return 0;
+    }
 
     const std::string user = folder + files.user;
     if (FileExists(user)) result = zr5 ? set.ReadVz5(user, 0) : set.ReadVz3(user, 0);
+    if (!result && failedFile) *failedFile = user;
     return result;
 }
 
 int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
 {
-    const int result = LoadDefaultVoiceSet(m_voiceSet, zrMode);
+    const int result = LoadDefaultVoiceSet(m_voiceSet, zrMode, &m_failedDefaultFile);
     if (result) {
         for (int slot : {15, 23, 31}) {
             const CNamedBlock* block = m_voiceSet.GetBasicWave(slot);

@@ -35,10 +35,14 @@ public:
     // (missing, malformed or a conflicting voice); a missing user file or ZR-2
     // file is no error. Owners empty the voice set before a reload.
     int LoadDefaultVoices();
+    // The path of the default voice file whose read failed the last
+    // LoadDefaultVoices; empty when none did.
+    const std::string& GetFailedDefaultFile() const { return m_failedDefaultFile; }
     // The default voice set of chip mode 3 or 5 as LoadDefaultVoices reads
     // it (base file, preset banks, the optional user file), read into an
-    // empty set of the caller's; the library stays as it is. 0 as there.
-    static int LoadDefaultVoiceSet(CVoiceSet& set, int zrMode);
+    // empty set of the caller's; the library stays as it is. 0 as there,
+    // with the path of the file that failed in `failedFile` when given.
+    static int LoadDefaultVoiceSet(CVoiceSet& set, int zrMode, std::string* failedFile = nullptr);
     // Takes over the voices, basic waveforms and GV voices of `set`, which
     // is left empty; the library's basic waveform slots are not touched.
     void ReplaceVoiceSet(CVoiceSet& set);
@@ -102,6 +106,7 @@ private:
     CZR2FmVoiceList m_zr2List;
     CVoiceSet m_voiceSet;
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
+    std::string m_failedDefaultFile;
 };
 
 // The names of the default voice files that LoadDefaultVoices reads in chip

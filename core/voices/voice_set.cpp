@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +129,38 @@ private:
     }
     CTable m_byProgram;
     CTable m_byKey;
+};
+
+// What FindVoiceKey answers, for the ".vz3" reads: one walk over the set,
+// then a lookup per voice read instead of a walk. The first voice of each
+// key, where the key of bank 124 leaves the note out. A voice the read puts
+// keeps its key (bank 124's note is not part of it) and a voice it adds
+// comes last, so the index stays true through the read.
+class CFirstVoiceOfKey {
+public:
+    explicit CFirstVoiceOfKey(const CVoiceSet& set)
+    {
+        CVoiceSetIter it(set);
+        for (CVoiceItem* v = nullptr; it.Step(v);) Added(v);
+    }
+    CVoiceItem* Find(unsigned msb, unsigned lsb, unsigned program, unsigned note) const
+    {
+        if (msb == 125 && program == 0 && (note < kFirstDrumSetNote || note > kLastDrumSetNote)) return nullptr;
+        const auto found = m_first.find(Key(msb, lsb, program, note));
+        return found == m_first.end() ? nullptr : found->second;
+    }
+    // Keeps the voice a key already has.
+    void Added(CVoiceItem* v)
+    {
+        m_first.emplace(Key(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), v->GetNote()), v);
+    }
+
+private:
+    static uint32_t Key(unsigned msb, unsigned lsb, unsigned program, unsigned note)
+    {
+        return (msb << 24) | (lsb << 16) | (program << 8) | (msb == 124 ? 0u : note);
+    }
+    std::unordered_map<uint32_t, CVoiceItem*> m_first;
 };
 
 bool IsUserWaveSelect(unsigned ws) { return ws == 15 || ws == 23 || ws == 31; }
@@ -694,6 +727,7 @@ int CVoiceSet::ReadVz3(const std::string& path, int mode)
 
 int CVoiceSet::ReadVz3Image(const uint8_t* data, size_t size, int mode)
 {
+    m_readWork = 0;
     if (mode < 0 || mode > 4) {
         DropMissingBasicWaves();
         return 0;
@@ -702,10 +736,26 @@ int CVoiceSet::ReadVz3Image(const uint8_t* data, size_t size, int mode)
     int result = 0;
     try {
         CByteStream in(data, static_cast<int>(size));
+        // The program writes each kind of chunk once. A file that repeats
+        // one is none of its voice sets, and reading every copy would cost a
+        // walk over the set per chunk: a file of empty chunks kept start-up
+        // busy for minutes. Such a file fails as the ".vz5" reader fails it.
+        bool seenVoices = false, seenWaves = false, seenBasicWaves = false;
         while (!in.IsAtEnd()) {
             sq::COrvaChunk chunk(in);
+            ++m_readWork;
             const uint8_t* body = chunk.GetData();
             const uint32_t bodySize = chunk.GetSize();
+            bool* seen = nullptr;
+            switch (chunk.GetId()) {
+            case kIdFMZ3: seen = &seenVoices; break;
+            case kIdWVZ3: seen = &seenWaves; break;
+            case kIdFWZ3: seen = &seenBasicWaves; break;
+            default: throw -1;
+            }
+            // As at an error, the voices read so far stay and the basic
+            // waveform check is left out.
+            if (std::exchange(*seen, true)) return 0;
             switch (chunk.GetId()) {
             case kIdFMZ3:
                 result = mode == 1 ? ReadFmChunkOld(body, bodySize)
@@ -718,13 +768,12 @@ int CVoiceSet::ReadVz3Image(const uint8_t* data, size_t size, int mode)
             case kIdFWZ3:
                 if (mode <= 1) result = ReadBasicWaveChunk(body, bodySize);
                 break;
-            default:
-                throw -1;
             }
             // A skipped chunk keeps the result before it: one at the start
             // ends the walk.
             if (result == 0) break;
         }
+        m_readWork += static_cast<std::size_t>(GetCount());
         DropMissingBasicWaves();
     } catch (int) {
         // The voices read so far stay; the basic waveform check is left out.
@@ -738,32 +787,17 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
     CByteStream in(body, static_cast<int>(size));
     bool skippedL1Voice = false;
     int result = 1;
-    // What FindVoiceKey answers, from one walk over the set rather than one
-    // per voice read: the first voice of each key, where the key of bank 124
-    // leaves the note out. A voice the read puts keeps its key (bank 124's
-    // note is not part of it) and a voice it adds comes last, so the index
-    // stays true through the read.
-    const auto keyOf = [](unsigned msb, unsigned lsb, unsigned program, unsigned note) {
-        return (msb << 24) | (lsb << 16) | (program << 8) | (msb == 124 ? 0u : note);
-    };
-    std::unordered_map<uint32_t, CVoiceItem*> firstOfKey;
-    {
-        CVoiceSetIter it(*this);
-        for (CVoiceItem* v = nullptr; it.Step(v);)
-            firstOfKey.emplace(keyOf(v->GetBankMSB(), v->GetBankLSB(), v->GetProgram(), v->GetNote()), v);
-    }
+    m_readWork += static_cast<std::size_t>(GetCount());
+    CFirstVoiceOfKey index(*this);
     while (!in.IsAtEnd()) {
+        ++m_readWork;
         CVoiceItem voice;
         uint8_t block[CVoiceItem::kFmSize];
         const bool pcm = ReadVoiceRecord(in, voice, block, CVoiceItem::kPcmSize);
 
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
-        CVoiceItem* existing = nullptr;
-        if (msb != 125 || program != 0 || (note >= kFirstDrumSetNote && note <= kLastDrumSetNote)) {
-            const auto found = firstOfKey.find(keyOf(msb, lsb, program, note));
-            if (found != firstOfKey.end()) existing = found->second;
-        }
+        CVoiceItem* existing = index.Find(msb, lsb, program, note);
         if (!existing || existing->IsUserVoice()) {
             if (!pcm) {
                 voice.SetFmParams(block);
@@ -773,7 +807,7 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
                 if (!acceptPcm || ((mode == 2 || mode == 3) && voice.GetWaveFormat() != 0)) continue;
             }
             // The set is as the lookup above left it: no second walk.
-            firstOfKey.emplace(keyOf(msb, lsb, program, note), PutVoice(existing, voice, msb, lsb, program, &note));
+            index.Added(PutVoice(existing, voice, msb, lsb, program, &note));
         } else if (App().GetZRMode() == chip::kZr5 && App().GetContentsClass() == contents::kClass4 && existing->GetBankMSB() == 125
                    && existing->GetProgram() == 1) {
             skippedL1Voice = true;
@@ -789,24 +823,28 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
 int CVoiceSet::ReadFmChunkOld(const uint8_t* body, uint32_t size)
 {
     CByteStream in(body, static_cast<int>(size));
+    m_readWork += static_cast<std::size_t>(GetCount());
+    CFirstVoiceOfKey index(*this);
     while (!in.IsAtEnd()) {
+        ++m_readWork;
         CVoiceItem voice;
         uint8_t block[CVoiceItem::kFmSize];
         const bool pcm = ReadVoiceRecord(in, voice, block, CVoiceItem::kPcm14Size);
         const unsigned msb = voice.GetBankMSB(), lsb = voice.GetBankLSB();
         const unsigned program = voice.GetProgram(), note = voice.GetNote();
-        if (FindVoiceKey(msb, lsb, program, note)) return 0;
+        if (index.Find(msb, lsb, program, note)) return 0;
         if (pcm)
             voice.SetPcmParams14(block);
         else
             voice.SetFmParams(block);
-        SetVoiceKey(msb, lsb, program, note, voice);
+        index.Added(PutVoice(nullptr, voice, msb, lsb, program, &note));
     }
     return 1;
 }
 
 int CVoiceSet::AdjustAllLoopEndPoints()
 {
+    m_readWork += static_cast<std::size_t>(GetCount());
     CPcmVoiceValidator validator;
     int changed = 0;
     CVoiceSetIter it(*this);
@@ -822,11 +860,16 @@ void CVoiceSet::ShowLoopAdjusted() const
 
 int CVoiceSet::ReadWaveChunk(const uint8_t* body, uint32_t size)
 {
+    CLastWaveRecords last;
     int result = 1;
     uint32_t offset = 0;
     while (offset < size) {
+        ++m_readWork;
         const uint32_t left = size - offset;
-        if (left < CVoiceItem::kWaveHeaderSize) throw sq::kErrReadPastEnd;
+        if (left < CVoiceItem::kWaveHeaderSize) {
+            GiveWaveRecords(last, false);
+            throw sq::kErrReadPastEnd;
+        }
         const uint8_t* record = body + offset;
         const unsigned length = Word16(record + 1);
         // The length counts 17 bytes besides the samples: less is no record.
@@ -835,24 +878,30 @@ int CVoiceSet::ReadWaveChunk(const uint8_t* body, uint32_t size)
             break;
         }
         const uint32_t samples = length - CVoiceItem::kWaveLengthBase;
-        if (samples > left - CVoiceItem::kWaveHeaderSize) throw sq::kErrReadPastEnd;
-        const unsigned number = record[0] & 0x7F;
-        CVoiceSetIter it(*this);
-        for (CVoiceItem* v = nullptr; it.Step(v);)
-            if (IsRamPcm(*v) && v->GetWaveId() == number) v->SetWaveRecord(record, CVoiceItem::kWaveHeaderSize + samples);
+        if (samples > left - CVoiceItem::kWaveHeaderSize) {
+            GiveWaveRecords(last, false);
+            throw sq::kErrReadPastEnd;
+        }
+        last[record[0] & 0x7F] = {record, CVoiceItem::kWaveHeaderSize + samples};
         offset += CVoiceItem::kWaveHeaderSize + samples;
     }
+    GiveWaveRecords(last, false);
     if (AdjustAllLoopEndPoints() > 0) ShowLoopAdjusted();
     return result;
 }
 
 int CVoiceSet::ReadWaveChunkOld(const uint8_t* body, uint32_t size)
 {
+    CLastWaveRecords last;
     int result = 1;
     uint32_t offset = 0;
     while (offset < size) {
+        ++m_readWork;
         const uint32_t left = size - offset;
-        if (left < kOldWaveHeaderSize) throw sq::kErrReadPastEnd;
+        if (left < kOldWaveHeaderSize) {
+            GiveWaveRecords(last, true);
+            throw sq::kErrReadPastEnd;
+        }
         const uint8_t* record = body + offset;
         // An old record takes as many bytes as its length field says; one
         // that cannot hold its own header would never move the walk on.
@@ -861,15 +910,36 @@ int CVoiceSet::ReadWaveChunkOld(const uint8_t* body, uint32_t size)
             result = 0;
             break;
         }
-        if (length > left) throw sq::kErrReadPastEnd;
-        const unsigned number = record[0] & 0x7F;
-        CVoiceSetIter it(*this);
-        for (CVoiceItem* v = nullptr; it.Step(v);)
-            if (v->GetKind() == 1 && v->GetWaveId() == number) v->SetWaveRecordPacked(record, length);
+        if (length > left) {
+            GiveWaveRecords(last, true);
+            throw sq::kErrReadPastEnd;
+        }
+        last[record[0] & 0x7F] = {record, length};
         offset += length;
     }
+    GiveWaveRecords(last, true);
     if (AdjustAllLoopEndPoints() > 0) ShowLoopAdjusted();
     return result;
+}
+
+// Each voice of a wave number takes every record of that number in turn,
+// and a record replaces the whole wave: the last one of each number is all
+// a voice keeps. Those are given out in one walk over the set, instead of a
+// walk per record (records times voices).
+void CVoiceSet::GiveWaveRecords(const CLastWaveRecords& last, bool oldLayout)
+{
+    m_readWork += static_cast<std::size_t>(GetCount());
+    CVoiceSetIter it(*this);
+    for (CVoiceItem* v = nullptr; it.Step(v);) {
+        if (v->GetKind() != 1) continue;
+        const CWaveRecordRef& record = last[v->GetWaveId()];
+        if (!record.bytes) continue;
+        // The old layout's records go to ROM-wave voices too.
+        if (oldLayout)
+            v->SetWaveRecordPacked(record.bytes, record.size);
+        else if (v->GetRomWave() == 0)
+            v->SetWaveRecord(record.bytes, record.size);
+    }
 }
 
 int CVoiceSet::ReadBasicWaveChunk(const uint8_t* body, uint32_t size)

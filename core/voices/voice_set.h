@@ -137,8 +137,12 @@ public:
     // and waves, wave selects cleared, no basic waveforms; 4 voices and waves,
     // wave selects cleared, no basic waveforms. The result of the last chunk
     // read (1 success); the voices already added stay on failure.
+    // A file that repeats a kind of chunk gives 0 at the repeat.
     int ReadVz3(const std::string& path, int mode);
     int ReadVz3Image(const uint8_t* data, size_t size, int mode);
+    // The work of the last ".vz3" read: chunks and records read and voices
+    // visited. A read costs in proportion to its file and the set.
+    std::size_t GetLastReadWork() const { return m_readWork; }
 
     // ---- ".vz5" ----
     // Appends a ".vz5" image to `out`; with `gv` the GV voices go along.
@@ -163,10 +167,18 @@ private:
     int ReadFmChunkOld(const uint8_t* body, uint32_t size);
     int ReadWaveChunk(const uint8_t* body, uint32_t size);
     int ReadWaveChunkOld(const uint8_t* body, uint32_t size);
+    // A wave record of a chunk body, by wave number (none: null).
+    struct CWaveRecordRef {
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+    };
+    using CLastWaveRecords = std::array<CWaveRecordRef, 128>;
+    void GiveWaveRecords(const CLastWaveRecords& last, bool oldLayout);
     int ReadBasicWaveChunk(const uint8_t* body, uint32_t size);
 
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
     CGvVoiceList m_gvVoices;
+    std::size_t m_readWork = 0;
 };
 using CVoiceSetIter = CTypedLinkListIter<CVoiceItem>;
 

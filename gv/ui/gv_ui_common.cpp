@@ -19,6 +19,9 @@
 #include <QPalette>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
+
 namespace gvui {
 
 namespace {
@@ -165,7 +168,8 @@ bool SaveFile(CKwtApp& app, const std::string& path, const void* data, std::size
     }
     // A temporary file and a rename: a failed write leaves the old file whole.
     if (!platform::WriteFileAtomically(path, static_cast<const uint8_t*>(data), size)) {
-        app.AppMessageBox(msg::kGvSaveFailed);
+        const int error = errno;
+        app.AppMessageBox(msg::kGvSaveFileFailed, {path, std::strerror(error ? error : EIO)});
         return false;
     }
     return true;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,18 +90,40 @@ TEST_F(AtomicFileTest, ASaveKilledWhileWritingLeavesNothingBeside)
     EXPECT_EQ(Read(File("song.tnf")), "old song");
 }
 
+// The sweep removes only what a save of the program made: a temporary file
+// of the same name whose process is gone. A user's own file stays, also one
+// of the shape older versions gave their temporary files.
 TEST_F(AtomicFileTest, TheNextSaveRemovesTheLeftoversOfDeadSaves)
 {
-    const pid_t dead = DeadProcessId();
-    const std::string deadLeftover = ".song.tnf.tmp" + std::to_string(dead) + ".3";
+    const std::string dead = std::to_string(DeadProcessId());
+    const auto temp = [](const std::string& name, const std::string& pid, int n) {
+        return "." + name + ".sonquill-save-" + pid + "-" + std::to_string(n) + ".tmp";
+    };
+    const std::string deadLeftover = temp("song.tnf", dead, 3);
     // A running process's save in progress and another file's leftover stay.
-    const std::string liveTemp = ".song.tnf.tmp" + std::to_string(::getppid()) + ".0";
-    const std::string otherLeftover = ".other.tnf.tmp" + std::to_string(dead) + ".0";
+    const std::string liveTemp = temp("song.tnf", std::to_string(::getppid()), 0);
+    const std::string otherLeftover = temp("other.tnf", dead, 0);
+    const std::string userFiles[] = {
+        ".song.tnf.tmp" + dead + ".3", // the shape of older versions' names
+        ".song.tnf.tmp" + dead + ".0",
+        temp("song.tnf", dead, 4) + ".keep",
+        temp("song.tnf", dead + "x", 4),
+        ".song.tnf.sonquill-save-" + dead + ".tmp",
+    };
     for (const std::string& name : {deadLeftover, liveTemp, otherLeftover}) ASSERT_TRUE(Write(File(name), "x"));
+    for (const std::string& name : userFiles) ASSERT_TRUE(Write(File(name), "mine"));
+    // Not a plain file: a folder and a link of a leftover's name.
+    fs::create_directory(File(temp("song.tnf", dead, 5)));
+    fs::create_symlink(File(otherLeftover), File(temp("song.tnf", dead, 6)));
 
     ASSERT_TRUE(Write(File("song.tnf"), "new song"));
-    EXPECT_EQ(Names(), (std::vector<std::string>{otherLeftover, liveTemp, "song.tnf"}));
+    std::vector<std::string> expected = {otherLeftover, liveTemp, "song.tnf", temp("song.tnf", dead, 5),
+                                         temp("song.tnf", dead, 6)};
+    expected.insert(expected.end(), std::begin(userFiles), std::end(userFiles));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
     EXPECT_EQ(Read(File("song.tnf")), "new song");
+    for (const std::string& name : userFiles) EXPECT_EQ(Read(File(name)), "mine") << name;
 }
 
 TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheFileItNamesAndKeepsItsMode)

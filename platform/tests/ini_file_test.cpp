@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 
 #include <sys/stat.h>
@@ -359,6 +360,56 @@ TEST(ProfileFile, AProfileThatIsNoProfileIsKeptAsideAndTheDefaultsServe)
     EXPECT_FALSE(profile.Open(dir.File("Tavrin.ini")));
     EXPECT_TRUE(profile.SetAsidePath().empty());
     EXPECT_FALSE(fs::exists(dir.File("Tavrin.ini.bad")));
+}
+
+// Every unreadable profile is kept: a later one goes to the next free
+// numbered name, never over one set aside before (or a user's file of that
+// name). With no free name it stays where it is and no write replaces it.
+TEST(ProfileFile, EachUnreadableProfileIsKeptUnderItsOwnName)
+{
+    TempDir dir;
+    const std::string path = dir.File("Tavrin.ini");
+    WriteAll(path + ".bad.2", "the user's own");
+    const struct {
+        std::string text; // empty: a folder
+        std::string aside;
+    } cases[] = {
+        {"first broken", path + ".bad"},
+        {"second broken", path + ".bad.3"},
+        {"", path + ".bad.4"},
+        {"third broken", path + ".bad.5"},
+    };
+    for (const auto& c : cases) {
+        if (c.text.empty())
+            fs::create_directories(path + "/inside");
+        else
+            WriteAll(path, c.text);
+        ProfileFile profile;
+        EXPECT_FALSE(profile.Open(path));
+        EXPECT_EQ(profile.SetAsidePath(), c.aside);
+        EXPECT_TRUE(profile.WriteInt("Setting", "ATMode", 3)) << c.aside;
+        fs::remove(path);
+    }
+    EXPECT_EQ(ReadAll(path + ".bad"), "first broken");
+    EXPECT_EQ(ReadAll(path + ".bad.2"), "the user's own");
+    EXPECT_EQ(ReadAll(path + ".bad.3"), "second broken");
+    EXPECT_TRUE(fs::exists(path + ".bad.4/inside"));
+    EXPECT_EQ(ReadAll(path + ".bad.5"), "third broken");
+
+    // Every name taken: the file stays whole and each write fails, with
+    // the reason.
+    TempDir full;
+    const std::string crowded = full.File("Tavrin.ini");
+    WriteAll(crowded + ".bad", "x");
+    for (int n = 2; n <= ProfileFile::kMaxSetAside; ++n) WriteAll(crowded + ".bad." + std::to_string(n), "x");
+    WriteAll(crowded, "still broken");
+    ProfileFile profile;
+    EXPECT_FALSE(profile.Open(crowded));
+    EXPECT_TRUE(profile.SetAsidePath().empty());
+    EXPECT_FALSE(profile.WriteInt("Setting", "ATMode", 3));
+    EXPECT_EQ(profile.LastWriteError(), EEXIST);
+    EXPECT_TRUE(profile.TakeWriteFailure());
+    EXPECT_EQ(ReadAll(crowded), "still broken");
 }
 
 TEST(ProfileFile, AWriteThatFailsOnTheDiskIsToldOnceWithItsReason)

@@ -231,11 +231,14 @@ TEST(AiffImage, ParseRefusesBrokenLayouts)
         {"SSND without its header", Form({comm, Chunk("SSND", Bytes(4, 0))}), -2},
         {"MARK past the end", cutMark, -2},
     };
+    // A refusal is the parse result alone: the reader prints nothing.
+    testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         Reader r(c.image);
         EXPECT_EQ(r.aiff.Parse(), c.result) << c.what;
         EXPECT_EQ(r.aiff.MonoToAdpcm(), c.result == 0 ? 4 / 2 : c.result) << c.what;
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AiffImage, FormatFlags)

@@ -5,6 +5,7 @@
 #include "sound/wave_file_reader.h"
 #include "sound/wave_import_chain.h"
 #include "sound/wave_reader_services.h"
+#include "sound/wav_mmio_reader.h"
 
 #include "fake_app_services.h"
 #include "support/aiff_test_image.h"
@@ -12,7 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -541,4 +550,40 @@ TEST_F(WaveFileLoadTest, RefusesOtherLayoutsAndBrokenFiles)
     uint8_t error = 0;
     EXPECT_FALSE(r.Load(many, 0, error));
     EXPECT_EQ(error, 2);
+}
+
+// A pipe or a folder named like a sound file is refused when it is opened,
+// as a file that failed to open (error 4), without waiting for a writer.
+// Should a read wait all the same, the pipe is given a writer after a while
+// so the test fails instead of hanging.
+TEST_F(WaveFileLoadTest, APipeOrFolderNamedAsASoundFileIsRefusedAtOnce)
+{
+    const std::string wav = dir / "pipe.wav";
+    const std::string aif = dir / "pipe.aif";
+    ASSERT_EQ(::mkfifo(wav.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(aif.c_str(), 0600), 0);
+    const std::string folder = dir / "folder.wav";
+    std::filesystem::create_directory(folder);
+
+    const auto refusedAtOnce = [](const std::string& path, const std::function<bool()>& read) {
+        auto done = std::async(std::launch::async, read);
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return !done.get();
+        // A writer that comes and goes: the open goes on, the read ends.
+        const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        done.wait();
+        ADD_FAILURE() << path << ": the read waited for a writer";
+        return false;
+    };
+    for (const std::string& path : {wav, aif, folder}) {
+        for (bool unconverted : {false, true}) {
+            uint8_t error = 0;
+            EXPECT_TRUE(refusedAtOnce(path, [&] {
+                CWaveFileReader r;
+                return unconverted ? r.LoadUnconverted(path, error) : r.Load(path, 0, error);
+            })) << path;
+            EXPECT_EQ(error, CWaveFileReader::kErrorException) << path << (unconverted ? " unconverted" : "");
+        }
+        EXPECT_TRUE(refusedAtOnce(path, [&] { return CWavMmioReader().Open(path) == 1; })) << path;
+    }
 }

@@ -217,7 +217,7 @@ TEST_F(GvExtVoiceMapTest, AFailedOrRefusedExportKeepsTheMarksAndSaysSo)
         int message;
     };
     const Case cases[] = {
-        {"a folder that is not there", dir.File("missing/out.gvp"), msg::kGvSaveFailed},
+        {"a folder that is not there", dir.File("missing/out.gvp"), msg::kGvSaveFileFailed},
         {"a title of 60 bytes", dir.File(std::string(60, 'n') + ".gvp"), msg::kFileNameTooLong},
         {"no extension", dir.File("plain"), msg::kFileNoExtension},
     };

@@ -185,13 +185,15 @@ TEST_F(GvScriptEditTest, SaveWritesTheBytesAndReportsAFailedWrite)
         const char* what;
         std::string path;
         int message;
+        std::string said; // in the box: the file and the system's reason
     };
     const Case cases[] = {
-        {"a folder in the way", dir.File("busy.gvs"), msg::kGvSaveFailed},
-        {"a folder that is not there", dir.File("none/x.gvs"), msg::kGvSaveFailed},
-        {"a title of 60 bytes", dir.File(std::string(60, 'a') + ".gvs"), msg::kFileNameTooLong},
-        {"no extension", dir.File("bare"), msg::kFileNoExtension},
-        {"written", kept, 0},
+        {"a folder in the way", dir.File("busy.gvs"), msg::kGvSaveFileFailed, dir.File("busy.gvs") + ": Is a directory"},
+        {"a folder that is not there", dir.File("none/x.gvs"), msg::kGvSaveFileFailed,
+         dir.File("none/x.gvs") + ": No such file or directory"},
+        {"a title of 60 bytes", dir.File(std::string(60, 'a') + ".gvs"), msg::kFileNameTooLong, ""},
+        {"no extension", dir.File("bare"), msg::kFileNoExtension, ""},
+        {"written", kept, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +203,8 @@ TEST_F(GvScriptEditTest, SaveWritesTheBytesAndReportsAFailedWrite)
         EXPECT_EQ(files.dialogs.back().initialDir, app.GetDefaultDir(1));
         if (c.message) {
             EXPECT_TRUE(Shown(c.message));
+            ASSERT_FALSE(files.boxes.empty());
+            EXPECT_NE(files.boxes.back().text.find(c.said), std::string::npos) << files.boxes.back().text;
         } else {
             EXPECT_TRUE(files.boxes.empty());
         }
