@@ -102,3 +102,25 @@ TEST_F(SongSaveBatchTest, AFailedSaveNamesTheFileAndReasonInEveryChipMode)
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.tnf")));
 }
+
+// A song and its output in a folder whose path is longer than 259
+// characters: the song is read and the output written whole.
+TEST_F(SongSaveBatchTest, ALongPathIsReadAndWritten)
+{
+    std::string deep = dir.File("songs");
+    while (deep.size() < 600) deep += "/" + std::string(100, 'f');
+    std::filesystem::create_directories(deep);
+    const std::string song = WriteSong(deep + "/song.mid");
+    const struct {
+        int chipMode;
+        int contentsClass;
+        const char* ext;
+    } rows[] = {{3, 4, ".tnf"}, {1, 2, ".mmf"}};
+    for (const auto& row : rows) {
+        const std::string target = deep + "/song" + row.ext;
+        const ProgramRun run = RunProgram(row.chipMode, row.contentsClass, {song, "OUTPUT:" + target});
+        EXPECT_EQ(run.status, 0) << row.ext << "\n" << run.err;
+        EXPECT_EQ(run.out, target + "\n");
+        EXPECT_GT(std::filesystem::file_size(target), 0u) << row.ext;
+    }
+}

@@ -188,6 +188,26 @@ TEST_F(FileTest, ATunletSaveToAPathOfFourCharactersFails)
     EXPECT_NE(doc->GetOutputImage(0), nullptr); // not written, so not deleted
 }
 
+// A path as long as the system allows is saved to and loaded from, and the
+// document keeps it whole (it kept none beyond 259 characters).
+TEST_F(FileTest, ALongPathIsSavedAndLoadedWhole)
+{
+    std::string deep = folder.string();
+    while (deep.size() < 700) deep += "/" + std::string(120, 'd');
+    fs::create_directories(deep);
+    const std::string path = deep + "/song.Z5N";
+    Images({{0, "image"}});
+    ASSERT_EQ(doc->OnSaveDocument(path), 1);
+    EXPECT_EQ(ReadText(path), "image");
+    EXPECT_EQ(doc->GetPathName(), path);
+
+    codecs.codecs.script.onRead = [](FakeToolSmfCodec& codec) { codec.AddItem(0, {0x90, 60, 100}, 480); };
+    doc = std::make_unique<CZR1Doc>();
+    ASSERT_EQ(doc->OnOpenDocument(path), 1);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetMidiList().size(), 1u);
+}
+
 TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)
 {
     codecs.codecs.script.onRead = [](FakeToolSmfCodec& codec) {

@@ -101,3 +101,26 @@ TEST_F(SongSaveTest, AZr1SaveAsThatCannotWriteNamesTheFileAndReason)
 {
     SaveAsIntoAFileThenBesideIt(chip::kZr1, 2, ".mmf");
 }
+
+// A song in a folder whose path is longer than 259 characters is opened by
+// a drop, and saved beside it under its long name.
+TEST_F(SongSaveTest, ASongWithALongPathIsOpenedAndSavedWhole)
+{
+    std::string deep = dir.File("songs");
+    while (deep.size() < 600) deep += "/" + std::string(100, 'f');
+    std::filesystem::create_directories(deep);
+    const std::string song = WriteSong(deep + "/song.mid");
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 4));
+
+    frame->OnDropFiles({song});
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_EQ(app.GetDocument()->GetPathName(), song);
+
+    const std::string target = deep + "/song.tnf";
+    fileUi.files = {target};
+    fileUi.boxes.clear();
+    EXPECT_TRUE(Run(cmd::kFileSaveAs));
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), target);
+    EXPECT_EQ(app.GetDocument()->IsModified(1), 0);
+}
