@@ -28,6 +28,7 @@
 #include "core/document/edit_history.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
+#include "platform/file_path.h"
 #include "playback/board_link.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
@@ -899,7 +900,8 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     if (!acceptDrops() || !IsStopped()) return;
     activateWindow();
     CDropGuard guard(this);
-    if (paths.size() != 1 || paths[0].size() > 260) return;
+    // A path the system can open is taken whole, however long.
+    if (paths.size() != 1 || paths[0].size() >= platform::kMaxPath) return;
     const std::string& path = paths[0];
     const int mode = m_app.GetZRMode();
     int logId = 0;

@@ -25,6 +25,7 @@ const StyleRange kStyles[] = {
     {62900, 62900, kMbIconStop}, // the GV windows' failed save
     {7290, 7291, kMbIconStop}, {7293, 7296, kMbIconStop}, // refused files, failed settings, unusable installation
     {7410, 7416, kMbIconStop}, // failed saves and unusable files, with the file and the reason
+    {7360, 7361, kMbIconStop}, // a song file that could not be written
     // exclamation icon, OK
     {7017, 7017, kMbIconExclamation}, {7028, 7028, kMbIconExclamation}, {7035, 7036, kMbIconExclamation},
     {7059, 7059, kMbIconExclamation}, {7080, 7080, kMbIconExclamation}, {7085, 7086, kMbIconExclamation},

@@ -1,11 +1,14 @@
 #pragma once
+#include <climits>
+#include <cstddef>
 #include <string>
 
 namespace platform {
 
-// Longest full path the document model accepts, as the path buffers of the
-// original design had (260 bytes including the terminator).
-constexpr std::size_t kMaxPath = 260;
+// Longest full path the document model accepts: the system's own limit
+// (PATH_MAX bytes including the terminator), so that every path the system
+// can open is taken, and none is cut short.
+constexpr std::size_t kMaxPath = PATH_MAX;
 
 // Resolves a path to an absolute, lexically normalised one without requiring
 // the file to exist (a file about to be written has no real path yet).

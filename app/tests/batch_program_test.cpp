@@ -211,7 +211,9 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
         {{dir.File("smpte.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"SMPTE timing is not supported"}, {"20(msec)", "Illegal output stream"}},
         {{dir.File("broken.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"not a readable Standard MIDI File"}, {"Can not create file"}},
         {{dir.File("empty.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"Total length is less than 20(msec)"}, {"Illegal output stream", "could not be converted"}},
-        {{song, "OUTPUT:" + longName}, "", 4, {"could not write " + longName + ": "}, {"could not write " + song}},
+        // A long path is taken (the system's limit), but not a file name
+        // longer than a save takes.
+        {{song, "OUTPUT:" + longName}, "", 4, {"the file name is longer than 63 characters: " + longName}, {"could not write " + song}},
         // A full disk, as a file-size limit of one block (512 bytes, under
         // the export's 591 and over what standard error gets) makes it: the
         // signal ignored, the write fails with EFBIG and its reason is said.

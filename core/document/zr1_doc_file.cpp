@@ -29,18 +29,15 @@ std::string LastFour(const std::string& name)
 
 bool IsEmptyImage(const CByteStream* image) { return !image || image->GetSize() == 0; }
 
-// The message of a save that could not write its file; a batch run also
-// says which file and, when the system gave one, why.
-void ReportSaveError(const std::string& path = std::string(), int error = 0)
+// The message of a save that could not write its file, in every chip mode:
+// which file and the system's reason, in the box and so in a batch run's
+// lines on standard error. The Save As that follows in a window would
+// otherwise come back without a word.
+void ReportSaveError(const std::string& path, int error)
 {
-    const int mode = ZrMode();
-    if (!chip::IsZr35(mode)) return;
-    const int contentsClass = App().GetContentsClass();
-    AppMessageBox(contents::IsMelodyClass(contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream);
-    if (path.empty()) return;
-    std::string detail = path + ": ";
-    detail += error != 0 ? std::strerror(error) : "not written";
-    App().BatchDetail(detail);
+    const bool melody = contents::IsMelodyClass(App().GetContentsClass());
+    AppMessageBox(melody ? msg::kSaveFileNotWritten : msg::kSaveOrvaSmfNotWritten,
+                  {path, std::strerror(error != 0 ? error : EIO)});
 }
 
 COrvaBuildOptions SaveBuildOptions()
@@ -154,7 +151,8 @@ int CZR1Doc::OnSaveDocument(const std::string& path)
         } catch (int) {
             return 0;
         } catch (...) {
-            ReportSaveError();
+            // Only taking the image's bytes can throw here: memory ran out.
+            ReportSaveError(path, ENOMEM);
             return 0;
         }
         const std::vector<uint8_t>& bytes = archive.Bytes();
@@ -188,7 +186,7 @@ int CZR1Doc::SaveTunletParts(const std::string& path)
     // A part's file name is made from the last four characters of the path,
     // so a path of no more than four characters names no file.
     if (path.size() <= 4) {
-        ReportSaveError();
+        ReportSaveError(path, EINVAL);
         return 0;
     }
     for (int part = 1; part <= kOutputImages; ++part) {
@@ -197,12 +195,13 @@ int CZR1Doc::SaveTunletParts(const std::string& path)
         const std::string name =
             part == 1 ? path
                       : path.substr(0, path.size() - 4) + "_" + std::to_string(part) + path.substr(path.size() - 4);
-        AppLogMessage(msg::kLogSaveOrva, name);
         errno = 0;
         if (!platform::WriteFileAtomically(name, image->GetData(), static_cast<std::size_t>(image->GetSize()))) {
             ReportSaveError(name, errno);
             return 0;
         }
+        // The log records files written, so a part is logged only once it is.
+        AppLogMessage(msg::kLogSaveOrva, name);
         NoteSavedFile(name);
         image.reset();
         m_changeFlags = 2;

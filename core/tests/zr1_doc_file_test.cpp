@@ -105,27 +105,37 @@ TEST_F(FileTest, TheFirstImageIsWrittenOverTheOldFileAndTheSongCountsAsSaved)
     EXPECT_EQ(doc->GetPathName(), fs::absolute(path).lexically_normal().string());
 }
 
-TEST_F(FileTest, AFileErrorReportsByContentsClassAndKeepsTheFlags)
+// A file that cannot be written is named with the system's reason in every
+// chip mode (chip modes 1 and 2 said nothing, and their Save As came back
+// without a word).
+TEST_F(FileTest, AFileErrorNamesTheFileAndReasonByContentsClassAndKeepsTheFlags)
 {
     const struct {
         int mode;
         int contentsClass;
-        int message; // 0: none
-    } cases[] = {{5, 1, 7030}, {5, 6, 7030}, {5, 7, 7030}, {3, 2, 7031}, {5, 9, 7031}, {2, 9, 0}, {1, 1, 0}};
+        int message;
+    } cases[] = {{5, 1, 7360}, {5, 6, 7360}, {5, 7, 7360}, {3, 2, 7361}, {5, 9, 7361},
+                 {2, 9, 7361}, {2, 2, 7361}, {1, 2, 7361}, {1, 1, 7360}};
+    const std::string path = Path("missing-folder/song.mmf");
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;
         services.app.contentsClass = c.contentsClass;
+        services.app.messages.clear();
         services.app.messageIds.clear();
         doc = std::make_unique<CZR1Doc>();
         doc->SetModified(0);
         Images({{0, "bytes"}});
-        EXPECT_EQ(doc->OnSaveDocument(Path("missing-folder/song.mmf")), 0);
+        EXPECT_EQ(doc->OnSaveDocument(path), 0);
         EXPECT_EQ(doc->IsModified(1), 1);
         EXPECT_TRUE(doc->GetSavedFiles().empty());
-        if (c.message)
-            EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << c.mode << "/" << c.contentsClass;
-        else
-            EXPECT_TRUE(services.app.messageIds.empty()) << c.mode << "/" << c.contentsClass;
+        EXPECT_TRUE(services.app.log.empty());
+        const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.contentsClass);
+        EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << where;
+        ASSERT_EQ(services.app.messages.size(), 1u) << where;
+        const auto& args = services.app.messages[0].args;
+        ASSERT_EQ(args.size(), 2u) << where;
+        EXPECT_EQ(args[0].text, path) << where;
+        EXPECT_EQ(args[1].text, "No such file or directory") << where;
     }
 }
 
@@ -145,15 +155,57 @@ TEST_F(FileTest, TunletPartsGoToOneFileEach)
     EXPECT_EQ(services.app.log[1].second, Path("song_3.tnf"));
 }
 
+// The File Access Log holds the parts written: a part that fails is named
+// in the message, not in the log, and the parts after it are not tried.
+TEST_F(FileTest, ATunletPartThatCannotBeWrittenIsNotLogged)
+{
+    services.app.contentsClass = 4;
+    doc = std::make_unique<CZR1Doc>();
+    Images({{0, "part one"}, {1, "part two"}, {3, "part four"}});
+    fs::create_directories(Path("song_2.tnf")); // a folder stands where part 2 goes
+    const std::string path = Path("song.tnf");
+    EXPECT_EQ(doc->OnSaveDocument(path), 0);
+    EXPECT_EQ(ReadText(path), "part one");
+    EXPECT_FALSE(fs::exists(Path("song_4.tnf")));
+    EXPECT_EQ(doc->GetSavedFiles(), std::vector<std::string>{path});
+    EXPECT_EQ(services.app.log, (std::vector<std::pair<int, std::string>>{{7504, path}}));
+    ASSERT_EQ(services.app.messages.size(), 1u);
+    EXPECT_EQ(services.app.messages[0].id, 7361);
+    ASSERT_EQ(services.app.messages[0].args.size(), 2u);
+    EXPECT_EQ(services.app.messages[0].args[0].text, Path("song_2.tnf"));
+    EXPECT_EQ(services.app.messages[0].args[1].text, "Is a directory");
+}
+
 TEST_F(FileTest, ATunletSaveToAPathOfFourCharactersFails)
 {
     services.app.contentsClass = 4;
     doc = std::make_unique<CZR1Doc>();
     Images({{0, "part one"}});
     EXPECT_EQ(doc->OnSaveDocument(".tnf"), 0);
-    EXPECT_EQ(services.app.messageIds, std::vector<int>{7031});
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{7361});
+    EXPECT_TRUE(services.app.log.empty());
     EXPECT_FALSE(fs::exists(".tnf"));
     EXPECT_NE(doc->GetOutputImage(0), nullptr); // not written, so not deleted
+}
+
+// A path as long as the system allows is saved to and loaded from, and the
+// document keeps it whole (it kept none beyond 259 characters).
+TEST_F(FileTest, ALongPathIsSavedAndLoadedWhole)
+{
+    std::string deep = folder.string();
+    while (deep.size() < 700) deep += "/" + std::string(120, 'd');
+    fs::create_directories(deep);
+    const std::string path = deep + "/song.Z5N";
+    Images({{0, "image"}});
+    ASSERT_EQ(doc->OnSaveDocument(path), 1);
+    EXPECT_EQ(ReadText(path), "image");
+    EXPECT_EQ(doc->GetPathName(), path);
+
+    codecs.codecs.script.onRead = [](FakeToolSmfCodec& codec) { codec.AddItem(0, {0x90, 60, 100}, 480); };
+    doc = std::make_unique<CZR1Doc>();
+    ASSERT_EQ(doc->OnOpenDocument(path), 1);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetMidiList().size(), 1u);
 }
 
 TEST_F(FileTest, NativeFilesLoadWithTheirKindAndRefusalsReport7092)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(FilePath, ResolvesRelativeAgainstCurrentFolderWithoutRequiringTheFile)
 {
     std::string out = "unchanged";
@@ -14,9 +16,24 @@ TEST(FilePath, RefusesEmptyAndOverlongPathsAndKeepsTheOldValue)
 {
     std::string out = "old";
     EXPECT_FALSE(platform::GetFullPathName("", out));
-    EXPECT_FALSE(platform::GetFullPathName("/" + std::string(300, 'a'), out));
+    EXPECT_FALSE(platform::GetFullPathName("/" + std::string(PATH_MAX, 'a'), out));
     EXPECT_EQ(out, "old");
     EXPECT_TRUE(platform::GetFullPathName("/" + std::string(258, 'a'), out)); // 259 + terminator
+}
+
+// The system takes paths up to PATH_MAX bytes with the terminator: so does
+// the document, whole.
+TEST(FilePath, TakesEveryPathTheSystemTakesWhole)
+{
+    for (const std::size_t length : {std::size_t(259), std::size_t(260), std::size_t(300), std::size_t(PATH_MAX - 1)}) {
+        const std::string path = "/" + std::string(length - 1, 'a');
+        std::string out;
+        EXPECT_TRUE(platform::GetFullPathName(path, out)) << length;
+        EXPECT_EQ(out, path) << length;
+    }
+    std::string out = "old";
+    EXPECT_FALSE(platform::GetFullPathName("/" + std::string(PATH_MAX - 1, 'a'), out)); // no room for the terminator
+    EXPECT_EQ(out, "old");
 }
 
 TEST(FilePath, SplitsFolderNameAndExtension)

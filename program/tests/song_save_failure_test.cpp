@@ -1,0 +1,126 @@
+// Saving a song through the program as it ships, where the file cannot be
+// written or its path is long: what the box says, what the File Access Log
+// records, and that a long path is saved to and opened from whole.
+#include "program/tests/shipped_program_fixture.h"
+
+#include "core/services/modes.h"
+#include "core/tests/support/smf_test_bytes.h"
+#include "strings/string_ids.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using smfbytes::Bytes;
+
+class SongSaveTest : public ShippedProgramTest {
+protected:
+    ScriptedFileUi fileUi;
+
+    void SetUp() override
+    {
+        ShippedProgramTest::SetUp();
+        app.SetUiServices(&fileUi);
+    }
+
+    // Six notes on channel 1, one a quarter note, in a range every chip mode
+    // plays.
+    std::string WriteSong(const std::string& path)
+    {
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        for (uint32_t i = 0; i < 6; ++i) {
+            events.push_back({i * 480, {0x90, uint8_t(60 + i), 100}});
+            events.push_back({i * 480 + 240, {0x80, uint8_t(60 + i), 0}});
+        }
+        const Bytes smf = smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
+        WriteAll(path, std::string(smf.begin(), smf.end()));
+        return path;
+    }
+
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        for (unsigned n = 0; n < app.GetAccessLogCount(); ++n) lines.push_back(app.GetAccessLogLine(n));
+        return lines;
+    }
+    bool Logged(const std::string& path) const
+    {
+        for (const std::string& line : LogLines())
+            if (line == "    " + path) return true;
+        return false;
+    }
+
+    void SaveAsIntoAFileThenBesideIt(int chipMode, int contentsClass, const std::string& ext);
+};
+
+} // namespace
+
+// A Save As into a place that cannot hold the file says which file and why
+// in every chip mode (chip mode 1 said nothing and only showed the dialog
+// again), and logs nothing; the dialog comes back for another name. A place
+// that can hold it then takes the song.
+void SongSaveTest::SaveAsIntoAFileThenBesideIt(int chipMode, int contentsClass, const std::string& ext)
+{
+    const std::string song = WriteSong(dir.File("song.mid"));
+    ASSERT_NO_FATAL_FAILURE(Start(chipMode, contentsClass, {song}));
+    ASSERT_NE(app.GetDocument(), nullptr);
+    WriteAll(dir.File("plain"), "a file, not a folder");
+    const std::string target = dir.File("plain/w" + ext);
+    const std::size_t logged = app.GetAccessLogCount();
+    fileUi.boxes.clear();
+    fileUi.files = {target}; // then the dialog again, cancelled
+
+    EXPECT_TRUE(Run(cmd::kFileSaveAs));
+    EXPECT_EQ(fileUi.dialogs.size(), 2u);
+    ASSERT_EQ(fileUi.boxes.size(), 1u);
+    EXPECT_EQ(fileUi.boxes[0].id, msg::kSaveOrvaSmfNotWritten);
+    EXPECT_EQ(fileUi.boxes[0].text,
+              "Can not save ORVA(SMF) file.\n- Illegal output stream.\n" + target + ": Not a directory");
+    EXPECT_EQ(fileUi.boxes[0].style, unsigned(kMbIconStop));
+    EXPECT_EQ(app.GetAccessLogCount(), logged);
+    EXPECT_FALSE(Logged(target));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), song) << "the song keeps its name";
+
+    const std::string good = dir.File("w" + ext);
+    fileUi.files = {good};
+    fileUi.boxes.clear();
+    EXPECT_TRUE(Run(cmd::kFileSaveAs));
+    EXPECT_TRUE(std::filesystem::exists(good));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), good);
+    EXPECT_TRUE(fileUi.boxes.empty());
+}
+
+TEST_F(SongSaveTest, ATunletSaveAsThatCannotWriteNamesTheFileAndReasonAndLogsNothing)
+{
+    SaveAsIntoAFileThenBesideIt(chip::kZr3, 4, ".tnf");
+}
+
+TEST_F(SongSaveTest, AZr1SaveAsThatCannotWriteNamesTheFileAndReason)
+{
+    SaveAsIntoAFileThenBesideIt(chip::kZr1, 2, ".mmf");
+}
+
+// A song in a folder whose path is longer than 259 characters is opened by
+// a drop, and saved beside it under its long name.
+TEST_F(SongSaveTest, ASongWithALongPathIsOpenedAndSavedWhole)
+{
+    std::string deep = dir.File("songs");
+    while (deep.size() < 600) deep += "/" + std::string(100, 'f');
+    std::filesystem::create_directories(deep);
+    const std::string song = WriteSong(deep + "/song.mid");
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 4));
+
+    frame->OnDropFiles({song});
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_EQ(app.GetDocument()->GetPathName(), song);
+
+    const std::string target = deep + "/song.tnf";
+    fileUi.files = {target};
+    fileUi.boxes.clear();
+    EXPECT_TRUE(Run(cmd::kFileSaveAs));
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(app.GetDocument()->GetPathName(), target);
+    EXPECT_EQ(app.GetDocument()->IsModified(1), 0);
+}
