@@ -75,7 +75,10 @@ bool CKwtApp::ReportImportResult(int flags)
     std::string text;
     if (flags & 0x1) text += LoadString(msg::kWarnBankAdjusted);
     if (flags & 0x20) text += LoadString(msg::kWarnPcmRateAdjusted);
-    if (flags & 0x200) text += LoadString(msg::kProgramChangeOnSounding);
+    // A batch run goes on to convert the song, and the conversion refuses a
+    // program change over a sounding note itself, saying where it is: said
+    // here too, the refusal would be printed twice.
+    if ((flags & 0x200) && !IsBatchMode()) text += LoadString(msg::kProgramChangeOnSounding);
     if (!text.empty()) MessageBoxText(0, text, kMbIconExclamation | kMbOk, 0);
     return true;
 }

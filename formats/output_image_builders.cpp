@@ -35,6 +35,7 @@ constexpr int kMsgProgramOnSounding = msg::kProgramChangeOnSounding;
 constexpr int kMsgWave127 = msg::kWave127;
 constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
 constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
+constexpr int kMsgPartDrumKeysLeftOut = msg::kPartDrumKeysLeftOut;
 constexpr int kMsgNoPartNotes = msg::kSaveNoPartNotes;
 
 constexpr uint32_t kGvType1 = 0x1000;
@@ -336,11 +337,19 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             if (!WriteToolImage({doc, codec, lists, options, kTunletFile, parts}, smf, result)) return 0;
         }
         doc.SetStmSize(codec);
-        // Notes whose voice no part has room for are said once per channel.
-        for (const auto& [channel, loss] : codec.GetPartNotesLost()) {
+        // Notes left out are said once per channel and reason: a voice no
+        // part has room for, a drum key the library has no voice for.
+        auto keysOf = [](const CToolSmfCodec::PartNoteLoss& loss) {
             std::string keys;
             for (const int key : loss.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
-            AppMessageBox(kMsgPartNotesLeftOut, {channel + 1, loss.count, keys});
+            return keys;
+        };
+        for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
+            for (const auto& [lost, id] : {std::pair{&codec.GetPartNotesLost(), kMsgPartNotesLeftOut},
+                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut}}) {
+                const auto loss = lost->find(channel);
+                if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, keysOf(loss->second)});
+            }
         }
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no

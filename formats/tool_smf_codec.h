@@ -186,15 +186,19 @@ public:
     // As GetPartImage, but the part's bytes move to an empty stream instead
     // of being copied, and the codec no longer holds them.
     void TakePartImage(int part, CByteStream& stream);
-    // After a write split into parts: the note-ons the parts play, and per
-    // channel the note-ons left out because no part plays their voice, with
-    // their keys.
+    // After a write split into parts: the note-ons the parts play (a ZR-3
+    // drum note whose key has no voice in its part plays on the voice of the
+    // nearest key its channel holds), and per channel the note-ons left out
+    // because no part plays their voice, with their keys; and those left out
+    // because the ZR-5 library has no voice for their drum key (outside 35
+    // to 81).
     struct PartNoteLoss {
         int count = 0;
         std::set<int> keys;
     };
     int GetPartNotesWritten() const { return m_partNotesWritten; }
     const std::map<int, PartNoteLoss>& GetPartNotesLost() const { return m_partNotesLost; }
+    const std::map<int, PartNoteLoss>& GetPartDrumKeysLost() const { return m_partDrumKeysLost; }
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
@@ -234,6 +238,7 @@ private:
     int m_programFailChannel = -1;
     int m_partNotesWritten = 0;
     std::map<int, PartNoteLoss> m_partNotesLost;
+    std::map<int, PartNoteLoss> m_partDrumKeysLost;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
     // Both ConvertToZR3Native: `written`, when given, owns the lists and

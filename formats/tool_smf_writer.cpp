@@ -710,8 +710,10 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     CSmfEventMerge merge;
     m_partNotesWritten = 0;
     m_partNotesLost.clear();
+    m_partDrumKeysLost.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
 
+    const int chip = App().GetZRMode();
     struct Voice {
         uint8_t msb = 0xFF;
         uint8_t lsb = 0xFF;
@@ -732,6 +734,29 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
         bool plays = false;
     };
     PartVoice partVoices[kChannels];
+    auto plays = [this](int ch, const Voice& v, uint8_t key) {
+        return m_document && m_document->SelectPartVoiceByVoice(ch, v.msb, v.lsb, v.program, key) != 0;
+    };
+    // A ZR-3 drum note sounds at its voice's pitch whatever its key, so a
+    // key whose voice the part has no room for plays on the voice of the
+    // nearest key the channel holds of the same kit (the lower one of two
+    // as near); 0xFF when the channel holds none. By channel, kit and key.
+    std::map<uint32_t, uint8_t> nearestKeys;
+    auto nearestHeldKey = [&](int ch, const Voice& kit, uint8_t key) {
+        const uint32_t id = uint32_t(ch) << 16 | uint32_t(kit.program) << 8 | key;
+        const auto known = nearestKeys.find(id);
+        if (known != nearestKeys.end()) return known->second;
+        uint8_t nearest = 0xFF;
+        for (int distance = 1; distance < 128 && nearest == 0xFF; ++distance) {
+            for (const int k : {key - distance, key + distance}) {
+                if (k < 0 || k > 127 || !plays(ch, kit, static_cast<uint8_t>(k))) continue;
+                nearest = static_cast<uint8_t>(k);
+                break;
+            }
+        }
+        nearestKeys.emplace(id, nearest);
+        return nearest;
+    };
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);
@@ -790,34 +815,52 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
             if (v.program == 0xFF) v.msb = v.lsb = v.program = 0;
             if (v.lsb == 0xFF) v.lsb = 0;
             if (v.msb == 0xFF) v.msb = 0;
+            // The converter library takes a note for a drum note when the
+            // image gives its channel the user drum bank; the drum channel
+            // finds its voices in that bank whatever its own.
+            const bool libraryDrum = v.msb == kUserDrumBank;
             const uint8_t note = bytes[1];
+            Voice look = v;
             uint8_t key = 0xFF;
-            if (v.msb == kUserDrumBank) {
-                v.lsb = 0;
+            if (look.msb == kUserDrumBank) {
+                look.lsb = 0;
                 key = note;
-            } else if (v.msb == kUserMelodyBank) {
-                if (v.lsb > 10) v.lsb = 0;
+            } else if (look.msb == kUserMelodyBank) {
+                if (look.lsb > 10) look.lsb = 0;
             } else if (ch == 9) {
-                v.msb = kUserDrumBank;
-                v.lsb = 0;
+                look.msb = kUserDrumBank;
+                look.lsb = 0;
                 key = note;
             } else {
-                v.lsb = 0;
+                look.lsb = 0;
             }
             PartVoice& asked = partVoices[ch];
-            if (!asked.known || asked.key != key || asked.voice.msb != v.msb || asked.voice.lsb != v.lsb ||
-                asked.voice.program != v.program) {
-                asked = {v, key, true,
-                         m_document && m_document->SelectPartVoiceByVoice(ch, v.msb, v.lsb, v.program, key) != 0};
+            if (!asked.known || asked.key != key || asked.voice.msb != look.msb || asked.voice.lsb != look.lsb ||
+                asked.voice.program != look.program) {
+                asked = {look, key, true, plays(ch, look, key)};
             }
             write = asked.plays;
+            const bool inPart = m_document && m_document->GetChannelPart(ch) != 0;
+            // The ZR-5 library has voices for drum keys 35 to 81 only and
+            // leaves the others out.
+            const bool zr5KeyOutside = chip == chip::kZr5 && libraryDrum && (note < 35 || note > 81);
+            if (zr5KeyOutside) {
+                write = false;
+            } else if (!write && chip == chip::kZr3 && libraryDrum && inPart) {
+                const uint8_t held = nearestHeldKey(ch, look, note);
+                if (held != 0xFF) {
+                    bytes[1] = held;
+                    write = true;
+                }
+            }
             if (event.Kind() == 0x90 && bytes[2] != 0) {
                 if (write) {
                     ++m_partNotesWritten;
-                } else if (m_document && m_document->GetChannelPart(ch) != 0) {
+                } else if (inPart) {
                     // A channel that no part plays is left out by the user's
-                    // choice; a voice its part has no room for loses notes.
-                    PartNoteLoss& loss = m_partNotesLost[ch];
+                    // choice; a voice its part has no room for loses notes,
+                    // and so does a drum key the library has no voice for.
+                    PartNoteLoss& loss = zr5KeyOutside ? m_partDrumKeysLost[ch] : m_partNotesLost[ch];
                     ++loss.count;
                     loss.keys.insert(note);
                 }

@@ -263,11 +263,10 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
           "sonquill: Playing sound disagree on mobiles. - Channel 10: 5 notes of keys 50, 51, 52, 53, 54 are not "
           "written. Their Tunlet part holds no more voices."},
          true},
-        {"drum keys past a ZR-3 part's four voices are said", drumKit, 3, "out.tnf", 0, kitChannels,
-         {kBankAdjusted,
-          "sonquill: Playing sound disagree on mobiles. - Channel 10: 17 notes of keys 38, 39, 40, 41, 42, 43, 44, "
-          "45, 46, 47, 48, 49, 50, 51, 52, 53, 54 are not written. Their Tunlet part holds no more voices."},
-         true},
+        // A ZR-3 drum note sounds at its voice's pitch: the keys past the
+        // part's four voices play on the nearest key's voice (37).
+        {"drum keys past a ZR-3 part's four voices play on the nearest key's voice", drumKit, 3, "out.tnf", 0,
+         kitChannels, {kBankAdjusted}, true},
     };
     for (const auto& row : rows) {
         const std::string target = dir.File(row.output);

@@ -318,6 +318,51 @@ int CSongChannels::SelectPartVoiceByVoice(int channel, int msb, int lsb, int pro
     return entry < 0 ? 0 : m_vam.GetPartSelection(channel, entry);
 }
 
+void CSongChannels::PlaceChannelsInFirstPart(int usableChannels)
+{
+    for (int ch = 0, placed = 0; ch < usableChannels && placed < kChannelsPerTunletPart; ++ch)
+        placed += SetChannelPart(ch, 1, 1) ? 1 : 0;
+    // A ZR-5 part holds sixteen voices; each channel keeps what it chose.
+    if (ZrMode() != chip::kZr3) return;
+
+    // A ZR-3 part holds four voices for all its channels. Chosen channel by
+    // channel, the drum channel's keys could take them all and leave a later
+    // channel without a voice, losing every note it has. So each channel
+    // gets its first voice before any gets a second; the further melody
+    // voices come next and the further drum keys last, since a drum note
+    // whose key has no voice of its own still plays on a neighbouring key's.
+    int next[kChannels] = {};
+    auto chooseNext = [&](int ch, bool drums) {
+        for (int e; (e = m_voiceMap.Use().GetUsage(ch, next[ch])) >= 0;) {
+            ++next[ch];
+            if (m_vam.GetPartSelection(ch, e) != 0 || (m_vam.GetBankMSB(e) == 125) != drums) continue;
+            SelectPartVoice(ch, e, 0);
+            return true;
+        }
+        return false;
+    };
+    bool inPart[kChannels] = {};
+    for (int ch = 0; ch < kChannels; ++ch) {
+        inPart[ch] = m_tunletParts[ch] != 0;
+        if (inPart[ch]) ClearPartSelections(ch);
+    }
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!inPart[ch]) continue;
+        for (int e; (e = m_voiceMap.Use().GetUsage(ch, next[ch])) >= 0;) {
+            ++next[ch];
+            if (SelectPartVoice(ch, e, 0) && m_vam.GetPartSelection(ch, e) != 0) break;
+        }
+    }
+    for (const bool drums : {false, true}) {
+        std::fill(std::begin(next), std::end(next), 0);
+        for (bool tried = true; tried;) {
+            tried = false;
+            for (int ch = 0; ch < kChannels; ++ch)
+                if (inPart[ch] && chooseNext(ch, drums)) tried = true;
+        }
+    }
+}
+
 // ---- marker points and play range ----
 
 int CSongChannels::GetMarkerPoint(int kind) const

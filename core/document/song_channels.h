@@ -57,6 +57,11 @@ public:
     void ClearEntrySelections(int entry);
     int SelectPartVoice(int channel, int entry, int ask);
     int SelectPartVoiceByVoice(int channel, int msb, int lsb, int program, int key);
+    // A loaded song's parts: the first channels with notes, as many as a
+    // part takes, go to part 1 and choose their voices. In chip mode 3 the
+    // part's four voices are shared out in turns: every channel's first
+    // voice, then further melody voices, then further drum keys.
+    void PlaceChannelsInFirstPart(int usableChannels);
 
     // ---- marker points and play range ----
     int GetMarkerPoint(int kind) const;

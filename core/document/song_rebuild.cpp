@@ -613,8 +613,7 @@ void CSongImport::TakeDecodedVoicesAndWaves(CRebuildPass& p)
         }
     }
 
-    if (p.contentsClass == contents::kClass4)
-        for (int ch = 0, done = 0; ch < m_doc.m_usableChannels && done < 4; ++ch) done += m_doc.SetChannelPart(ch, 1, 1) ? 1 : 0;
+    if (p.contentsClass == contents::kClass4) m_doc.PlaceChannelsInFirstPart();
 }
 
 // In place: unused entries go and the rest close up; 0 when an upper entry finds no place.
@@ -725,8 +724,7 @@ void CSongImport::BringDeviceUpToDate(CRebuildPass& p)
         SendBasicWave(i, *m_doc.m_basicWaves[i]);
     }
 
-    if (p.contentsClass == contents::kClass4)
-        for (int ch = 0, done = 0; ch < m_doc.m_usableChannels && done < 4; ++ch) done += m_doc.SetChannelPart(ch, 1, 1) ? 1 : 0;
+    if (p.contentsClass == contents::kClass4) m_doc.PlaceChannelsInFirstPart();
 }
 
 // Stream-PCM reservation.

@@ -494,6 +494,9 @@ public:
     {
         return m_channels.SelectPartVoiceByVoice(channel, msb, lsb, program, key);
     }
+    // A loaded song's parts: its first channels with notes go to part 1,
+    // and in chip mode 3 they share the part's four voices out in turns.
+    void PlaceChannelsInFirstPart() { m_channels.PlaceChannelsInFirstPart(m_usableChannels); }
 
     // Marker points: kinds 1-7 rehearsal marks, 8 start point, 9 stop point;
     // -1 unset (also for a kind outside 0-9).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -206,6 +207,51 @@ TEST_F(ChannelsTest, APartChoosesTheChannelsFirstFourVoices)
     // A new part starts from a fresh choice; part 0 chooses nothing.
     ASSERT_EQ(doc->SetChannelPart(4, 0, 1), 1);
     for (int e : {10, 11, 12, 13, 14}) EXPECT_EQ(doc->GetVoicePart(4, e), 0) << e;
+}
+
+// A loaded song's first channels with notes share part 1. In chip mode 3
+// its four voices go to every channel's first voice, then to further melody
+// voices, and the drum keys take what is left; chip mode 5 has sixteen.
+TEST_F(ChannelsTest, ALoadedSongsChannelsShareTheirPartsVoicesInTurn)
+{
+    // The drum channel's keys 36, 42, 38 and 46 are entries 0 to 3.
+    struct Use {
+        int channel, entry;
+    };
+    const std::vector<Use> drums = {{9, 0}, {9, 1}, {9, 2}, {9, 3}};
+    const struct {
+        const char* what;
+        int mode;
+        std::vector<Use> melodies;
+        std::vector<Use> held;
+    } rows[] = {
+        {"melodies on 11 and 12", 3, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {10, 4}, {11, 5}}},
+        {"two programs on 11", 3, {{10, 4}, {10, 6}}, {{9, 0}, {9, 1}, {10, 4}, {10, 6}}},
+        {"melodies on 1 to 3", 3, {{0, 4}, {1, 5}, {2, 6}}, {{9, 0}, {0, 4}, {1, 5}, {2, 6}}},
+        {"one melody on 11", 3, {{10, 4}}, {{9, 0}, {9, 1}, {9, 2}, {10, 4}}},
+        {"chip mode 5", 5, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {10, 4}, {11, 5}}},
+    };
+    for (const auto& row : rows) {
+        services.app.contentsClass = 4;
+        NewDoc(row.mode);
+        for (const Use& u : drums) {
+            UseEntry(u.channel, u.entry, 125, 0, 0, 36 + 2 * u.entry);
+            doc->SetChannelHasNotes(u.channel, 1);
+        }
+        for (const Use& u : row.melodies) {
+            UseEntry(u.channel, u.entry);
+            doc->SetChannelHasNotes(u.channel, 1);
+        }
+        doc->PlaceChannelsInFirstPart();
+        for (int ch = 0; ch < 16; ++ch) {
+            for (int e = 0; e < 8; ++e) {
+                const bool held = std::any_of(row.held.begin(), row.held.end(),
+                                              [&](const Use& u) { return u.channel == ch && u.entry == e; });
+                EXPECT_EQ(doc->GetVoicePart(ch, e), held ? 1 : 0)
+                    << row.what << ": channel " << ch + 1 << ", entry " << e;
+            }
+        }
+    }
 }
 
 TEST_F(ChannelsTest, ChoosingAPartVoiceFollowsTheLimits)

@@ -1,0 +1,187 @@
+// The voices of a Tunlet part, through the built program in chip modes 3
+// and 5: a drum channel with more keys than its part has voices leaves every
+// other channel its voice, a drum note whose key has no voice of its own
+// still plays, and every note-on that is not written is named on standard
+// error. The written ".tnf" is read back through its converter library.
+#include "app/kwt_app.h"
+#include "app/tests/support/app_test_support.h"
+#include "app/tests/support/tunlet_read_back.h"
+#include "core/tests/support/smf_test_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The helpers are the fixture's members: a unity build compiles this file
+// together with other tests whose file-scope helpers have the same names.
+class TunletPartVoicesTest : public ::testing::Test {
+protected:
+    using Bytes = smfbytes::Bytes;
+
+    // 120 quarter notes a minute at division 96.
+    static constexpr uint32_t kQuarter = 96;
+    static constexpr uint32_t kBar = 4 * kQuarter;
+    static Bytes TempoTrack() { return smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}}); }
+
+    // Note-ons (and their note-offs) at ticks: (tick, channel 0-15, key),
+    // each lasting most of a quarter note.
+    struct At {
+        uint32_t tick;
+        int channel;
+        int key;
+    };
+    static Bytes NotesTrack(const std::vector<At>& notes)
+    {
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        for (const At& n : notes) {
+            events.push_back({n.tick, {uint8_t(0x90 | n.channel), uint8_t(n.key), 100}});
+            events.push_back({n.tick + kQuarter - 6, {uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return smfbytes::TrackAt(events);
+    }
+    // One key a quarter note on the drum channel (channel 10) for four bars
+    // from the start, the keys taken in turn.
+    static Bytes DrumTrack(const std::vector<int>& keys)
+    {
+        std::vector<At> notes;
+        for (uint32_t i = 0; i < 16; ++i) notes.push_back({i * kQuarter, 9, keys[i % keys.size()]});
+        return NotesTrack(notes);
+    }
+    // Eight quarter notes rising from `key` on the channel, from bar 2.
+    static Bytes MelodyTrack(int channel, int key)
+    {
+        std::vector<At> notes;
+        for (uint32_t i = 0; i < 8; ++i) notes.push_back({kBar + i * kQuarter, channel, key + int(i)});
+        return NotesTrack(notes);
+    }
+
+    static std::vector<std::string> ErrLines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+            lines.push_back(text.substr(at, next - at));
+        return lines;
+    }
+    // The note-ons that lines of standard error name as not written.
+    static int NamedLosses(const std::string& err)
+    {
+        static const std::regex kLoss("Channel [0-9]+: ([0-9]+) notes of (drum )?keys ");
+        int named = 0;
+        for (const std::string& line : ErrLines(err)) {
+            std::smatch m;
+            if (std::regex_search(line, m, kLoss)) named += std::stoi(m[1]);
+        }
+        return named;
+    }
+
+    static inline const std::string kBankAdjustedLine = "sonquill: Bank Number is adjusted automatically.";
+    static inline const std::string kProgramOnSoundingLine =
+        "sonquill: Can not convert. - Program Change is specified at the timing of sounding notes.";
+
+    TempDir dir;
+
+    // The built program in a chip mode, for an installation of contents
+    // class 4 (".tnf").
+    ProgramRun Run(int chipMode, const std::vector<std::string>& arguments)
+    {
+        std::filesystem::create_directories(dir.File("config/Sonquill"));
+        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=4\nMakerID=1\nGV=0\n");
+        WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
+                 "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
+        return RunProgramIn(dir,
+                            "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
+                                "' QT_QPA_PLATFORM=offscreen",
+                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+    }
+
+    std::string Song(const std::string& name, const std::vector<Bytes>& tracks)
+    {
+        const Bytes smf = smfbytes::Smf(tracks, 96, 1);
+        WriteAll(dir.File(name), std::string(smf.begin(), smf.end()));
+        return dir.File(name);
+    }
+};
+
+TEST_F(TunletPartVoicesTest, EveryChannelKeepsAVoiceAndEveryLeftOutNoteIsNamed)
+{
+    // Four drum keys on channel 10 from the start; melodies on channels 11
+    // and 12 from bar 2, or on channels 1 to 3.
+    const std::vector<int> kit = {36, 42, 38, 46};
+    const std::string later =
+        Song("later.mid", {TempoTrack(), DrumTrack(kit), MelodyTrack(10, 60), MelodyTrack(11, 67)});
+    const std::string lower =
+        Song("lower.mid", {TempoTrack(), DrumTrack(kit), MelodyTrack(0, 60), MelodyTrack(1, 67), MelodyTrack(2, 72)});
+    // Key 28 beside key 36 on the drum channel, and a melody.
+    const std::string key28 = Song("key28.mid", {TempoTrack(), DrumTrack({36, 28}), MelodyTrack(0, 60)});
+
+    const struct {
+        const char* what;
+        std::string song;
+        int chipMode;
+        int notesInSong;
+        std::map<int, int> written; // note-ons per channel of the file
+        std::vector<std::string> err;
+    } rows[] = {
+        // Before, the drum keys took the part's four voices in chip mode 3
+        // and the melodies were lost.
+        {"drums on 10, melodies on 11 and 12 later, chip mode 3", later, 3, 32, {{0, 16}, {1, 8}, {2, 8}},
+         {kBankAdjustedLine}},
+        {"drums on 10, melodies on 11 and 12 later, chip mode 5", later, 5, 32, {{0, 16}, {1, 8}, {2, 8}},
+         {kBankAdjustedLine}},
+        // The melodies take three voices: key 36 has the fourth, and the
+        // other keys play on it.
+        {"melodies on 1 to 3, drums on 10, chip mode 3", lower, 3, 40, {{0, 8}, {1, 8}, {2, 8}, {3, 16}},
+         {kBankAdjustedLine}},
+        {"drum key 28, chip mode 3", key28, 3, 24, {{0, 8}, {1, 16}}, {kBankAdjustedLine}},
+        {"drum key 28, chip mode 5", key28, 5, 24, {{0, 8}, {1, 8}},
+         {kBankAdjustedLine, "sonquill: Playing sound disagree on mobiles. - Channel 10: 8 notes of drum keys 28 "
+                             "are not written. A ZR-5 Tunlet plays drum keys 35 to 81 only."}},
+    };
+    for (const auto& row : rows) {
+        const std::string target = dir.File("out.tnf");
+        std::filesystem::remove(target);
+        const ProgramRun run = Run(row.chipMode, {row.song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << row.what << "\n" << run.err;
+        EXPECT_EQ(ErrLines(run.err), row.err) << row.what;
+        std::map<int, int> written;
+        int total = 0;
+        for (const TunletNoteOn& n : TunletNoteOns(target, row.chipMode)) {
+            ++written[n.channel];
+            ++total;
+        }
+        EXPECT_EQ(written, row.written) << row.what;
+        // No note-on goes without being written or named.
+        EXPECT_EQ(total + NamedLosses(run.err), row.notesInSong) << row.what << "\n" << run.err;
+    }
+}
+
+// A program change over a sounding note refuses the song once, whatever the
+// output: the import does not say it before the conversion does.
+TEST_F(TunletPartVoicesTest, AProgramChangeOverASoundingNoteIsSaidOnce)
+{
+    const std::string song =
+        Song("change.mid", {TempoTrack(), smfbytes::TrackAt({{0, {0xC0, 5}},
+                                                  {0, {0x90, 60, 100}},
+                                                  {48, {0xC0, 7}},
+                                                  {96, {0x80, 60, 0}},
+                                                  {96, {0x90, 62, 100}},
+                                                  {192, {0x80, 62, 0}}})});
+    for (const int mode : {3, 5}) {
+        for (const char* output : {"out.tnf", "out.mid"}) {
+            const ProgramRun run = Run(mode, {song, "OUTPUT:" + dir.File(output)});
+            EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << mode << " " << output << "\n" << run.err;
+            const std::vector<std::string> lines = ErrLines(run.err);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), kProgramOnSoundingLine), 1)
+                << mode << " " << output << "\n" << run.err;
+        }
+    }
+}
