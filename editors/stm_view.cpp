@@ -11,6 +11,7 @@
 #include "core/chunks/midi_event.h"
 #include "core/services/modes.h"
 #include "core/voices/stream_pcm_slots.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
 #include "editors/proll_ids.h"
@@ -877,7 +878,7 @@ bool CSTMView::CanDropWave(const QPoint& screenPoint, int slot)
     uint64_t ms = 0;
     if (doc->GetDivision() != 0) {
         if (const int us = doc->GetTimebaseMicros(); us > 0) ms = next * uint64_t(us) / 1000u;
-        else ms = uint64_t(std::max(0.0f, doc->TicksToMs(int(std::min<uint64_t>(next, INT32_MAX)))));
+        else ms = uint64_t(SongTickToMs(*doc, int(std::min<uint64_t>(next, INT32_MAX))));
     } else {
         const int perTick = doc->GetTimebaseMs() > 0 ? doc->GetTimebaseMs() : 4;
         ms = next * uint64_t(perTick);
@@ -946,7 +947,7 @@ int CSTMView::DropWaveResult(const QPoint& screenPoint, int slot)
     } else if (const int us = doc->GetTimebaseMicros(); us > 0) {
         ticks = ms * 1000u / uint64_t(us);
     } else {
-        ticks = uint64_t(std::max(0.0f, doc->MsToTicks(int(std::min<uint64_t>(ms, INT32_MAX)))));
+        ticks = uint64_t(SongMsToTick(*doc, int(std::min<uint64_t>(ms, INT32_MAX))));
     }
     uint64_t end = std::min<uint64_t>(uint64_t(tick) + ticks, LimitTick());
     for (const CMidiEvent* e : doc->GetMidiListPCM()) {
