@@ -15,6 +15,7 @@
 #include "core/voices/voice_library.h"
 #include "core/document/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
+#include "platform/file_path.h"
 #include "platform/midi_port.h"
 #include "strings/string_ids.h"
 
@@ -117,8 +118,6 @@ constexpr const char* kFrequencyTexts[] = {"48kHz", "44.1kHz", "32kHz", "22.05kH
 constexpr int kDirTitles[] = {str::kDefaultInputDir, str::kDefaultOutputDir, str::kDefaultSoundDir,
                               str::kDefaultVoiceDir};
 constexpr int kDirLabels[] = {str::kPrefInput, str::kPrefOutput, str::kPrefSoundFiles, str::kPrefVoiceFiles};
-// The longest folder a picker may hand back.
-constexpr std::size_t kMaxFolderChars = 260;
 
 } // namespace
 
@@ -707,7 +706,8 @@ void CPreferenceDlg::OnFolderButton(int n)
     std::string title;
     StringTable().Load(kDirTitles[n], title);
     if (!m_app.BrowseForFolder(title, folder)) return;
-    if (folder.size() > kMaxFolderChars) folder.resize(kMaxFolderChars);
+    // A folder is kept whole or not at all: a cut one names another folder.
+    if (folder.size() >= platform::kMaxPath) return;
     m_dirEdits[std::size_t(n)]->setText(Q(folder));
 }
 

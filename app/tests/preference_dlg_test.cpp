@@ -11,6 +11,7 @@
 #include "app/preference_dlg.h"
 #include "app/tests/support/modal_driver.h"
 #include "core/document/zr1_doc.h"
+#include "platform/file_path.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
@@ -285,18 +286,21 @@ TEST_F(PreferenceTest, AtModeAndContentsModeEmptyTheVoiceClipboardAndOkStoresThe
 TEST_F(PreferenceTest, FolderButtonsAskWithTheirTitlesAndOkWritesTheFolders)
 {
     Start(2, 1, 0, "DefDir_SOUND=/old/sound\n");
-    ui.folders = {"/new/input", std::string(300, 'x')};
+    // A long folder is kept whole; one the system cannot name is not taken.
+    ui.folders = {"/new/input", std::string(300, 'x'), std::string(platform::kMaxPath, 'y')};
     ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
         EXPECT_EQ(Ctrl<QLineEdit>(dlg, ctl::kPrefDirInput + 2)->text(), "/old/sound");
         Click(dlg, ctl::kPrefDirInputButton);
         Click(dlg, ctl::kPrefDirInputButton + 3);
+        Click(dlg, ctl::kPrefDirInputButton + 2); // too long: unchanged
         Click(dlg, ctl::kPrefDirInputButton + 1); // cancelled: unchanged
         EXPECT_EQ(Ctrl<QLineEdit>(dlg, ctl::kPrefDirInput)->text(), "/new/input");
-        EXPECT_EQ(Ctrl<QLineEdit>(dlg, ctl::kPrefDirInput + 3)->text().size(), 260);
+        EXPECT_EQ(Ctrl<QLineEdit>(dlg, ctl::kPrefDirInput + 3)->text().size(), 300);
+        EXPECT_EQ(Ctrl<QLineEdit>(dlg, ctl::kPrefDirInput + 2)->text(), "/old/sound");
         Click(dlg, ctl::kOk);
     }));
     EXPECT_EQ(ui.folderTitles, (std::vector<std::string>{Text(str::kDefaultInputDir), Text(str::kDefaultVoiceDir),
-                                                          Text(str::kDefaultOutputDir)}));
+                                                          Text(str::kDefaultSoundDir), Text(str::kDefaultOutputDir)}));
     EXPECT_EQ(app.GetDefaultDir(0), "/new/input");
     EXPECT_EQ(app.GetDefaultDir(1), "");
     EXPECT_EQ(app.GetDefaultDir(2), "/old/sound");
