@@ -71,9 +71,10 @@ void CKwtApp::BatchWrote(const std::string& path)
 bool CKwtApp::WriteExportFile(const std::string& path, const void* data, std::size_t size)
 {
     if (!WriteWholeFile(path, data, size)) {
+        // The box names the file and the system's reason, as a song save's
+        // does, in the window and so in a batch run's lines.
         const int error = errno;
-        AppMessageBox(msg::kSaveIllegalStream);
-        if (IsBatchMode()) BatchError("could not write " + path + ": " + (error ? std::strerror(error) : "not written"));
+        AppMessageBox(msg::kSaveFileNotWritten, {path, std::strerror(error != 0 ? error : EIO)});
         return false;
     }
     if (IsBatchMode()) BatchWrote(path);

@@ -217,7 +217,7 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
         // A full disk, as a file-size limit of one block (512 bytes, under
         // the export's 591 and over what standard error gets) makes it: the
         // signal ignored, the write fails with EFBIG and its reason is said.
-        {{song, "OUTPUT:" + dir.File("out/x.mid")}, "trap '' XFSZ && ulimit -f 1 &&", 4, {"could not write " + dir.File("out/x.mid") + ": File too large"}, {}},
+        {{song, "OUTPUT:" + dir.File("out/x.mid")}, "trap '' XFSZ && ulimit -f 1 &&", 4, {dir.File("out/x.mid") + ": File too large"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());

@@ -7,6 +7,8 @@
 #include "core/voices/voice_set.h"
 #include "core/voices/zr2_fm_voice.h"
 
+#include "strings/string_ids.h"
+
 #include <filesystem>
 
 namespace {
@@ -193,7 +195,9 @@ TEST_F(FileCommandTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
     const std::string path = dir.File("missing-folder/out.mid");
     fileUi.files = {path};
     EXPECT_FALSE(app.OnFileExportSmf());
-    EXPECT_TRUE(Shown(7030));
+    ASSERT_TRUE(Shown(msg::kSaveFileNotWritten));
+    EXPECT_NE(fileUi.boxes.back().text.find(path + ": No such file or directory"), std::string::npos)
+        << fileUi.boxes.back().text;
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(app.GetAccessLogCount(), 0u);
 }
