@@ -101,6 +101,7 @@ private:
     void ReadSmfChannelMessage(CSmfZr1Read& r, size_t track, uint8_t status, uint64_t now);
     void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
     void TakeSmfLyricHeader(const std::string& text);
+    void ReportLostTempoChanges(const CSmfZr1Read& r);
     bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 
     CZR1Doc& m_doc;
