@@ -59,9 +59,9 @@ const StyleRange kStyles[] = {
     // what a build leaves out (exclamation) or refuses (stop)
     {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
     {7243, 7243, kMbIconExclamation}, {7244, 7247, kMbIconStop},
-    // the tempo changes a ZR-1/ZR-2 load cannot keep; a tempo raised to the
-    // table (as 7054 moves one down)
-    {7320, 7320, kMbIconExclamation}, {7324, 7324, kMbIconStop},
+    // what a ZR-1/ZR-2 load leaves out; a tempo raised to the table (as 7054
+    // moves one down)
+    {7320, 7321, kMbIconExclamation}, {7324, 7324, kMbIconStop},
 };
 
 } // namespace

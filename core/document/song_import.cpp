@@ -697,7 +697,17 @@ int CSongImport::FinishLoadZR12()
             m_doc.SetChannelVamIndex(ch, entry);
         }
     }
-    ResolveNoteOverlapsZR12(true);
+    std::map<int, CLostNotes> lost;
+    ResolveNoteOverlaps(true, &lost);
+    // Notes that start with another of their channel have no time of their
+    // own on a chip that plays one note at a time per channel: said per
+    // channel the song plays (ZR-1 says once which channels it leaves out).
+    for (const auto& [channel, notes] : lost) {
+        if (channel >= m_doc.GetUsableChannelCount()) continue;
+        std::string keys;
+        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+        AppMessageBox(msg::kZr12ChordNotesLeftOut, {channel + 1, notes.count, keys});
+    }
     m_doc.ValidateMidiList(0);
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
@@ -710,6 +720,11 @@ int CSongImport::FinishLoadZR12()
 }
 
 int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
+{
+    return ResolveNoteOverlaps(struckAgainIsNew, nullptr);
+}
+
+int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CLostNotes>* lost)
 {
     constexpr int64_t kGap = 20;
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
@@ -747,10 +762,24 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
     // each other.
     std::vector<std::unique_ptr<CMidiEvent>> output;
     std::vector<std::unique_ptr<CMidiEvent>> groups[kChannels];
+    // Which note of the song each note in the groups is a piece of, and
+    // whether some piece of it was kept.
+    struct Origin {
+        int channel;
+        int key;
+        bool sounds;  // it lasts: a note on and off at one tick sounds nothing
+        bool kept;
+    };
+    std::vector<Origin> origins;
+    std::unordered_map<const CMidiEvent*, size_t> originOf;
+    auto keep = [&](std::unique_ptr<CMidiEvent> note) {
+        if (auto it = originOf.find(note.get()); it != originOf.end()) origins[it->second].kept = true;
+        output.push_back(std::move(note));
+    };
     auto flush = [&](std::vector<std::unique_ptr<CMidiEvent>>& group) {
         while (!group.empty()) {
             if (group.size() == 1) {
-                output.push_back(std::move(group.front()));
+                keep(std::move(group.front()));
                 group.clear();
                 break;
             }
@@ -767,14 +796,15 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
                 std::unique_ptr<CMidiEvent> note = std::move(group[p]);
                 group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
                 note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-                if (end(note.get()) - start(note.get()) > kGap) output.push_back(std::move(note));
+                if (end(note.get()) - start(note.get()) > kGap) keep(std::move(note));
             } else {
                 auto rest = std::make_unique<CMidiEvent>(*pe);
+                if (auto it = originOf.find(pe); it != originOf.end()) originOf[rest.get()] = it->second;
                 int64_t latest = end(qe);
                 std::unique_ptr<CMidiEvent> note = std::move(group[p]);
                 group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
                 note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-                if (end(note.get()) - start(note.get()) > kGap) output.push_back(std::move(note));
+                if (end(note.get()) - start(note.get()) > kGap) keep(std::move(note));
                 for (size_t i = 0; i < group.size(); ++i)
                     if (i != p) latest = std::max(latest, end(group[i].get()));
                 // The rest of the long note follows once the others ended;
@@ -799,10 +829,20 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
             for (const auto& n : group) latest = std::max(latest, end(n.get()));
             if (start(e) > latest - kGap) flush(group);
         }
+        originOf[e] = origins.size();
+        origins.push_back({ChannelOf(*e), e->GetByte(1), end(e) > start(e), false});
         group.push_back(std::move(owned));
     }
     m_doc.m_events.List().clear();
     for (auto& group : groups) flush(group);
+    if (lost) {
+        for (const Origin& o : origins) {
+            if (o.kept || !o.sounds) continue;
+            CLostNotes& notes = (*lost)[o.channel];
+            ++notes.count;
+            notes.keys.insert(o.key);
+        }
+    }
 
     std::stable_sort(output.begin(), output.end(),
                      [](const std::unique_ptr<CMidiEvent>& a, const std::unique_ptr<CMidiEvent>& b) {

@@ -381,6 +381,56 @@ TEST_F(ImportTest, RepeatedNotesOfOneKeyStayAndOverlapsOfOtherKeysFollowEachOthe
     }
 }
 
+TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLeavesThemOut)
+{
+    auto add = [&](uint32_t tick, uint32_t end, int channel, int key) {
+        const uint8_t bytes[3] = {uint8_t(0x90 | channel), static_cast<uint8_t>(key), 100};
+        doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
+    };
+    auto song = [&] {
+        doc->GetMidiList().DeleteAll();
+        add(0, 480, 0, 60);   // a chord: one note of it stays
+        add(0, 480, 0, 64);
+        add(0, 480, 0, 67);
+        add(0, 960, 1, 62);   // a long note and a short one: the long one
+        add(0, 240, 1, 65);   // sounds again after the short one
+        add(480, 480, 4, 70); // on and off at one tick: it never sounded
+        add(480, 960, 4, 50);
+        add(480, 960, 4, 55);
+    };
+    song();
+    ASSERT_EQ(doc->FinishLoadZR12(), 1);
+    struct Said {
+        long long channel, count;
+        std::string keys;
+        bool operator==(const Said&) const = default;
+    };
+    std::vector<Said> said;
+    for (const auto& m : services.app.messages) {
+        ASSERT_EQ(m.id, msg::kZr12ChordNotesLeftOut);
+        said.push_back({m.args[0].number, m.args[1].number, m.args[2].text});
+    }
+    EXPECT_EQ(said, (std::vector<Said>{{1, 2, "60, 64"}, {5, 1, "50"}}));
+    std::vector<Note> channel1;
+    for (const Note& n : Notes(doc->GetMidiList()))
+        if (n.channel == 1) channel1.push_back(n);
+    EXPECT_EQ(channel1, (std::vector<Note>{{0, 260, 1, 65}, {240, 960, 1, 62}}));
+
+    // The overlap step of the text score says nothing; ZR-1 names only its
+    // four channels (it says itself that it leaves the others out).
+    services.app.messages.clear();
+    song();
+    ASSERT_EQ(doc->ResolveNoteOverlapsZR12(), 1);
+    EXPECT_TRUE(services.app.messages.empty());
+    services.app.zrMode = 1;
+    doc = std::make_unique<CZR1Doc>();
+    doc->SetChipMode(1);
+    song();
+    ASSERT_EQ(doc->FinishLoadZR12(), 1);
+    ASSERT_EQ(services.app.messages.size(), 1u);
+    EXPECT_EQ(services.app.messages[0].args[0].number, 1);
+}
+
 // ---- the ZR-1 song file ----
 
 namespace {
