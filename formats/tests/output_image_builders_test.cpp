@@ -585,6 +585,23 @@ TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
     }
 }
 
+TEST_F(BuildersTest, ATunletSaveOfChipModesOneAndTwoSaysOnlyThatTheModeWritesNone)
+{
+    ScopedProgramDir dir(kFakeDir);
+    for (int mode : {1, 2}) {
+        NewDoc(mode, 4);
+        SmallSong();
+        FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+        services.app.messageIds.clear();
+        services.app.reports.clear();
+        EXPECT_EQ(Make(), 0) << mode;
+        EXPECT_EQ(services.app.messageIds, std::vector<int>{msg::kSaveTunletZr12}) << mode;
+        EXPECT_TRUE(services.app.reports.empty()) << mode;
+        EXPECT_EQ(fake.state->callCount, 0) << mode;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << mode;
+    }
+}
+
 TEST_F(BuildersTest, MelodyConverterTypesByMaker)
 {
     struct Row {
