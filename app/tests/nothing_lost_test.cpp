@@ -258,7 +258,7 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
         {"a note the ZR-1 cannot play is named", low, 1, "out.zr1", CKwtApp::kBatchFailed, {},
          {
           "sonquill: Can not convert. - Channel 1: note 20 at 0.496 s is outside the octaves its voice can play.",
-          "sonquill: File Format Error", "sonquill: no ZR-1 image could be made of the song"}},
+          "sonquill: no ZR-1 image could be made of the song"}},
         {"every drum key of drums.mid in chip mode 5", examples + "midi/drums.mid", 5, "out.tnf", 0, drumsMid,
          {kBankAdjusted}},
         {"drum keys past a ZR-5 part's sixteen voices are said", drumKit, 5, "out.tnf", 0, kitChannels,
