@@ -59,9 +59,10 @@ const StyleRange kStyles[] = {
     // what a build leaves out (exclamation) or refuses (stop)
     {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
     {7243, 7243, kMbIconExclamation}, {7244, 7247, kMbIconStop},
-    // what a ZR-1/ZR-2 load leaves out; a tempo raised to the table (as 7054
-    // moves one down); no Tunlet file of a ZR-1/ZR-2 song
-    {7320, 7321, kMbIconExclamation}, {7324, 7325, kMbIconStop},
+    // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; a
+    // tempo raised to the table (as 7054 moves one down); no Tunlet file of
+    // a ZR-1/ZR-2 song
+    {7320, 7321, kMbIconExclamation}, {7322, 7325, kMbIconStop},
 };
 
 } // namespace
