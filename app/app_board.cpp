@@ -25,7 +25,6 @@ bool CAppDevice::UploadZr1ImageToBoard()
     CByteStream image;
     std::string reason;
     if (!m_app.BuildZr1Image(image, block, reason)) {
-        if (!reason.empty()) m_app.AppMessageBox(msg::kFileFormatError);
         m_app.GetDocument()->SetModified(0);
         return false;
     }

@@ -396,8 +396,7 @@ bool CAppFileCommands::SaveZr1Song()
     const int size = BuildDocumentZr1Image(reason);
     if (size == 0) {
         // A song the ZR-1 cannot play is no ZR-1 file either; the build has
-        // said why, or the reason follows.
-        if (!reason.empty()) m_app.AppMessageBox(msg::kFileFormatError);
+        // said why.
         return false;
     }
     CZR1Doc& doc = *m_app.GetDocument();
@@ -494,10 +493,7 @@ bool CAppFileCommands::SaveAsZr1Song()
     }
     std::string reason;
     const int imageSize = BuildDocumentZr1Image(reason);
-    if (imageSize == 0 && !reason.empty()) {
-        m_app.AppMessageBox(msg::kFileFormatError);
-        return false;
-    }
+    if (imageSize == 0 && !reason.empty()) return false;  // the build has said why
     std::string comment;
     if (doc.GetFMMMode()) {
         const int steps = (imageSize - kSongZr1Header) / 2;

@@ -506,7 +506,8 @@ public:
     void OnUpdateFileExportSmf(CCmdUI& ui);
     void OnUpdateFileImportZr1(CCmdUI& ui);
     // The ZR-1 song image of the document with a setup block; false with the
-    // reason set when the conversion failed (empty when no image was made).
+    // reason set when the conversion failed (empty when no image was made),
+    // which has then been told once.
     bool BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason);
     // The ZR-1 image's size (0 on failure) with the song's setup block.
     int BuildDocumentZr1Image(std::string& reason) { return m_fileCommands.BuildDocumentZr1Image(reason); }

@@ -69,6 +69,7 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
         return false;
     }
     int ok = 0;
+    const unsigned said = m_messagesShown;
     try {
         ok = DocumentOps().CompileZr1SongImage(orva, m_voiceLibrary.GetZR1Bank0(), m_voiceLibrary.GetZR1Bank1(), out,
                                                reason);
@@ -76,7 +77,12 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
         if (m_pDocument->IsImageReady()) AppMessageBox(msg::kFileFormatError);
         return false;
     }
-    if (!ok) return false;
+    if (!ok) {
+        // A failure with a reason is told once: by the compile where it
+        // named the note at fault, else here.
+        if (!reason.empty() && m_messagesShown == said) AppMessageBox(msg::kFileFormatError);
+        return false;
+    }
     m_device.SetBoardImageLoaded(true);
     return true;
 }
@@ -89,7 +95,6 @@ bool CKwtApp::OnFileExportZr1()
     CByteStream image;
     std::string reason;
     if (!BuildZr1Image(image, block, reason)) {
-        if (!reason.empty()) AppMessageBox(msg::kFileFormatError);
         if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
         return false;
     }

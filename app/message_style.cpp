@@ -63,6 +63,10 @@ const StyleRange kStyles[] = {
     {7243, 7243, kMbIconExclamation}, {7244, 7247, kMbIconStop}, {7300, 7300, kMbIconExclamation},
     // an imported Standard MIDI File's fault (stop), what its conversion changed (exclamation)
     {7340, 7357, kMbIconStop}, {7358, 7359, kMbIconExclamation},
+    // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; a
+    // tempo raised to the table (as 7054 moves one down); no Tunlet file of
+    // a ZR-1/ZR-2 song
+    {7320, 7321, kMbIconExclamation}, {7322, 7325, kMbIconStop},
 };
 
 } // namespace

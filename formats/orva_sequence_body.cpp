@@ -2,6 +2,7 @@
 
 #include "core/services/errors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,9 +44,11 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
     try {
         out.reserve(static_cast<size_t>(items.GetCount()));
 
-        // Notes of other channels and short notes are left out; a note that
-        // starts with the last kept note of its slot and key lengthens it, one
-        // that starts later while it sounds ends it.
+        // Notes of other channels and notes of no length are left out; a
+        // note shorter than the quantum lasts one quantum, the shortest the
+        // chips place a note in, rather than being lost. A note that starts
+        // with the last kept note of its slot and key lengthens it, one that
+        // starts later while it sounds ends it.
         CMidiItem* kept[4][128] = {};
         CMidiItemListIter walk(items);
         CMidiItem* item = nullptr;
@@ -55,11 +58,15 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
                 continue;
             }
             const int slot = slotOf(ChannelOf(*item));
-            if (slot < 0 || slot > 3 || LengthOf(*item) < q) continue;
+            const uint32_t length = LengthOf(*item);
+            if (slot < 0 || slot > 3 || length == 0) continue;
+            const uint32_t end = length >= q ? item->GetEndTime()
+                                             : static_cast<uint32_t>(std::min<uint64_t>(
+                                                   uint64_t{item->m_tick} + q, UINT32_MAX));
             CMidiItem*& last = kept[slot][item->GetByte(1) & 0x7F];
             if (last && last->GetEndTime() > item->m_tick) {
                 if (item->m_tick == last->m_tick) {
-                    if (item->GetEndTime() > last->GetEndTime()) last->SetEndTime(item->GetEndTime());
+                    if (end > last->GetEndTime()) last->SetEndTime(end);
                     continue;
                 }
                 // The key struck again is a new note: the one before ends
@@ -67,6 +74,7 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
                 last->SetEndTime(item->m_tick);
             }
             out.push_back(Copy(*item));
+            out.back()->SetEndTime(end);
             last = out.back().get();
         }
 

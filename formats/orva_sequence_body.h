@@ -25,9 +25,10 @@ inline int ChannelOf(const CMidiItem& item) { return item.GetByte(0) & 0x0F; }
 uint32_t Quantum(int division);
 
 // Copies of the items the track encodes, in list order: every item but the
-// notes of other tracks' channels and notes shorter than the quantum;
-// overlapping notes of one slot and key become one; a modulation change in
-// a sounding note re-strikes it. Throws -108 when memory runs out.
+// notes of other tracks' channels and notes of no length; a note shorter
+// than the quantum lasts one quantum; overlapping notes of one slot and key
+// become one; a modulation change in a sounding note re-strikes it. Throws
+// -108 when memory runs out.
 ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf);
 
 // The growing body of a sequence chunk.

@@ -37,6 +37,7 @@ constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
 constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
 constexpr int kMsgPartDrumKeysLeftOut = msg::kPartDrumKeysLeftOut;
 constexpr int kMsgNoPartNotes = msg::kSaveNoPartNotes;
+constexpr int kMsgTunletNotInChipMode = msg::kSaveTunletZr12;
 
 constexpr uint32_t kGvType1 = 0x1000;
 constexpr uint32_t kGvType2 = 0x2000;
@@ -62,6 +63,11 @@ public:
     }
 };
 
+bool HasNote(const CMidiEventList& list)
+{
+    return std::any_of(list.begin(), list.end(), [](const CMidiEvent* e) { return e->Classify() == kEventNoteOn; });
+}
+
 // The steps every chip-mode-3/5 build starts with: the item lists of the
 // song from a fresh channel block, and the checks of the PCM voices. 0 when
 // the song has no note (nothing said) or a voice failed its check (the check
@@ -74,11 +80,7 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) {
         // A song with notes whose play range holds none would be saved
         // without a note: say why nothing is written.
-        auto hasNote = [](const CMidiEventList& list) {
-            return std::any_of(list.begin(), list.end(),
-                               [](const CMidiEvent* e) { return e->Classify() == kEventNoteOn; });
-        };
-        if (doc.IsPlayRangeOn() && (hasNote(doc.GetMidiList()) || hasNote(doc.GetMidiListPCM())))
+        if (doc.IsPlayRangeOn() && (HasNote(doc.GetMidiList()) || HasNote(doc.GetMidiListPCM())))
             AppMessageBox(kMsgRangeNoNotes);
         return 0;
     }
@@ -174,7 +176,16 @@ int COutputImageBuilders::BuildTunletImage(CZR1Doc& doc, const COutputImages& im
                                            const COrvaBuildOptions& options, COutputChannelBlock block)
 {
     (void)block;
-    if (App().GetContentsClass() != contents::kClass4 || !chip::ProfileOf(App().GetZRMode()).IsKnown()) return 0;
+    const int mode = App().GetZRMode();
+    if (App().GetContentsClass() != contents::kClass4 || !chip::ProfileOf(mode).IsKnown()) return 0;
+    // Only the converter libraries of ZR-3 and ZR-5 write Tunlet files: a
+    // song of chip modes 1 and 2 is told so, before anything else about its
+    // parts or the library is (a song without notes builds nothing in any
+    // mode, and says nothing).
+    if (!chip::IsZr35(mode)) {
+        if (HasNote(doc.GetMidiList()) || HasNote(doc.GetMidiListPCM())) AppMessageBox(kMsgTunletNotInChipMode);
+        return 0;
+    }
     return BuildTunletImageZR3(doc, images, options);
 }
 

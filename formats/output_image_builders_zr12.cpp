@@ -10,6 +10,7 @@
 #include "formats/orva_score_track.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,6 +59,11 @@ int WrittenTimebaseMs(int timebaseMs)
     }
 }
 
+bool IsNoteItem(const CMidiItem& item)
+{
+    return item.GetSkipMark() == 0 && (item.GetByte(0) & 0xF0) == 0x90;
+}
+
 // The tracks count their durations in steps of their timebase, while the
 // song counts ticks of its division at its tempo. Every time of the items
 // becomes the nearest step, counted from the song's start so that rounding
@@ -83,10 +89,21 @@ public:
         CMidiItemListIter walk(items);
         CMidiItem* item = nullptr;
         while (walk.Step(item)) {
+            const uint32_t tick = item->m_tick;
             const uint32_t end = item->GetEndTime();
-            const bool lasts = end > item->m_tick;  // a note; other events end at 0 or 1
-            item->m_tick = Steps(item->m_tick);
-            if (lasts) item->SetEndTime(Steps(end));
+            const bool lasts = end > tick;  // a note; other events end at 0 or 1
+            item->m_tick = Steps(tick);
+            if (!IsNoteItem(*item)) {
+                if (lasts) item->SetEndTime(Steps(end));
+            } else if (lasts) {
+                // A note keeps a step at least, however short: the encoders
+                // leave out only notes of no length.
+                item->SetEndTime(std::max(Steps(end), item->m_tick == UINT32_MAX ? UINT32_MAX : item->m_tick + 1));
+            } else if (end == tick) {
+                // A note on and off at one tick stays one of no length (its
+                // end is a tick of the song, not a step).
+                item->SetEndTime(item->m_tick);
+            }
         }
     }
 

@@ -233,11 +233,15 @@ void TMidiOutCtrl::PrepareWorker(int chipMode)
 
 void TMidiOutCtrl::ReportOutputOpenFailure(int device)
 {
-    // The message blames another application; where the system has no such
-    // output at all, that is what the box adds.
+    // The device is taken by another application only when it is there: a
+    // system without outputs, or without the one chosen, is told so alone.
     const std::size_t outputs = platform::Midi().GetOutputNames().size();
-    const int reason = device < 0 || std::size_t(device) >= outputs ? msg::kMidiNoOutputDevice : 0;
-    AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, msg::kMidiDeviceBusy, reason);
+    int message = msg::kMidiDeviceBusy;
+    if (outputs == 0)
+        message = msg::kMidiNoOutputToOpen;
+    else if (device < 0 || std::size_t(device) >= outputs)
+        message = msg::kMidiOutputDeviceGone;
+    AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, message, 0);
 }
 
 void TMidiOutCtrl::PostTick()

@@ -10,6 +10,7 @@
 #include "strings/string_ids.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -62,6 +63,35 @@ TEST_F(FileCommandTest, ExportZr1ReportsAFailedConversionOnlyWithItsReason)
     EXPECT_FALSE(app.OnFileExportZr1());
     EXPECT_TRUE(fileUi.boxes.empty());
     EXPECT_EQ(fileUi.beeps, 1);
+}
+
+TEST_F(FileCommandTest, AZr1ConversionThatNamedTheNoteAtFaultAddsNoFileFormatError)
+{
+    // The compile names a note outside its voice's octaves itself (7244);
+    // Export, Save and Save As then stop without a general 7088 after it.
+    Use(1, 2);
+    const struct {
+        const char* command;
+        std::function<bool()> run;
+    } commands[] = {
+        {"export", [&] { return app.OnFileExportZr1(); }},
+        {"save", [&] { return app.SaveDocument(); }},
+        {"save as", [&] { return app.SaveDocumentAsDialog(); }},
+    };
+    for (const auto& c : commands) {
+        for (const int said : {0, 7244}) {
+            OpenSong(dir.File("song.mmf"));
+            fileUi.boxes.clear();
+            fileUi.files = {dir.File("out.mmf")};
+            ops->compileResult = 0;
+            ops->compileReason = said ? "There are some notes exist out of range." : "Convert Error";
+            ops->compileMessage = said;
+            EXPECT_FALSE(c.run()) << c.command << " " << said;
+            EXPECT_EQ(Shown(7088), said == 0) << c.command << " " << said;
+            EXPECT_EQ(fileUi.boxes.size(), 1u) << c.command << " " << said << ": one message";
+            EXPECT_FALSE(std::filesystem::exists(dir.File("out.mmf"))) << c.command;
+        }
+    }
 }
 
 TEST_F(FileCommandTest, ExportZr1InBatchModeWritesTheOutputPath)

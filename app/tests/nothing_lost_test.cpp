@@ -241,7 +241,10 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
         std::vector<std::string> err;
         bool anyNotes = false; // only that some notes come out, of every channel listed in `notes`
     } rows[] = {
-        {"repeated notes stay in chip mode 2", repeated, 2, "out.mmf", 0, repeatedNotes, {}},
+        {"repeated notes stay in chip mode 2, and the chord's notes the channel cannot play are said", repeated, 2,
+         "out.mmf", 0, repeatedNotes,
+         {"sonquill: Playing sound disagree on mobiles. - Channel 1: 2 notes of keys 60, 64 are left out. A channel "
+          "of ZR-1 and ZR-2 plays one note at a time, and each of them starts with another note of its channel."}},
         {"channels 5 and 10 are left out in chip mode 1, and said so", mixed, 1, "out.mmf", 0,
          heard({{0, 0, 0, 60}, {96, 0, 0, 62}}),
          {
@@ -255,7 +258,7 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
         {"a note the ZR-1 cannot play is named", low, 1, "out.zr1", CKwtApp::kBatchFailed, {},
          {
           "sonquill: Can not convert. - Channel 1: note 20 at 0.496 s is outside the octaves its voice can play.",
-          "sonquill: File Format Error", "sonquill: no ZR-1 image could be made of the song"}},
+          "sonquill: no ZR-1 image could be made of the song"}},
         {"every drum key of drums.mid in chip mode 5", examples + "midi/drums.mid", 5, "out.tnf", 0, drumsMid,
          {kBankAdjusted}},
         {"drum keys past a ZR-5 part's sixteen voices are said", drumKit, 5, "out.tnf", 0, kitChannels,

@@ -140,18 +140,20 @@ TEST_F(PlayJourneyTest, ChipModeOneWithoutAMidiDeviceSaysSoAndComesBackToRest)
     Start(1, 2, Example("song.mid"));
     const TransportState before = State();
     frame->Router().Execute(kTransportPlay);
-    ASSERT_TRUE(PumpUntil([&] { return Shown(msg::kMidiDeviceBusy); }));
+    ASSERT_TRUE(PumpUntil([&] { return Shown(msg::kMidiNoOutputToOpen); }));
     Pump();
     EXPECT_TRUE(frame->IsStopped());
     EXPECT_EQ(State(), before);
     EXPECT_FALSE(frame->GetControlBar()->Stop()->isEnabled());
     EXPECT_TRUE(frame->GetControlBar()->Tempo()->isEnabled()) << "the bar's controls are back";
-    // The box names the message's reason and the system's.
+    // The box gives the true reason alone: no other application holds a
+    // device that is not there.
     std::string reason;
     ASSERT_TRUE(StringTable().Load(msg::kMidiNoOutputDevice, reason));
     const std::string text = ui.boxes.back().text;
-    EXPECT_NE(text.find("MIDI device is used another application."), std::string::npos) << text;
+    EXPECT_EQ(text.find("MIDI device is used another application."), std::string::npos) << text;
     EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_FALSE(Shown(msg::kMidiDeviceBusy));
 
     // With the device there but taken by another program, the message's own
     // reason stands alone.

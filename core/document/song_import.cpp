@@ -18,10 +18,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -165,6 +168,46 @@ uint32_t WaitingKey(size_t track, int channel, int key)
     return static_cast<uint32_t>((track << 11) | (static_cast<uint32_t>(channel) << 7) | key);
 }
 
+// The tempo of a file without one, in quarter notes per minute and in
+// microseconds per quarter note.
+constexpr int kSmfDefaultTempo = 120;
+constexpr uint32_t kSmfDefaultQuarterMicros = 500000;
+
+// The step of the sequencer a song read from a file plays at; the load moves
+// the song's tempo to the table tempo at or below it at this step.
+constexpr int kLoadedSongStepMs = 4;
+
+int QuarterNotesPerMinute(uint32_t quarterMicros)
+{
+    return static_cast<int>((quarterMicros / 2 + 60000000u) / quarterMicros);
+}
+
+// A time as "seconds.milliseconds s".
+std::string SecondsText(uint64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+// The time of a tick as the file times it: every tempo holds from its tick
+// on, 500,000 microseconds a quarter note before the first.
+uint64_t FileTimeMs(const std::vector<std::pair<uint64_t, uint32_t>>& tempos, uint64_t tick, unsigned division)
+{
+    uint64_t micros = 0;  // quarter-note microseconds times ticks, summed
+    uint64_t at = 0;
+    uint32_t quarter = kSmfDefaultQuarterMicros;
+    for (const auto& [tempoTick, value] : tempos) {
+        if (tempoTick >= tick) break;
+        micros += (tempoTick - at) * quarter;
+        at = tempoTick;
+        quarter = value;
+    }
+    micros += (tick - at) * quarter;
+    return micros / division / 1000;
+}
+
 } // namespace
 
 // What the steps of one chip-mode-1/2 read share: the file, its tracks,
@@ -175,6 +218,9 @@ struct CSongImport::CSmfZr1Read {
     std::vector<TrackState> tracks;
     std::map<uint32_t, std::deque<CMidiEvent*>> waiting;
     int firstTempo = 0;
+    // Every tempo of the file in file order: tick and microseconds per
+    // quarter note.
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
     int fmm = 0;
 };
 
@@ -209,15 +255,44 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
         // file's, or every time taken from them would be off.
         m_doc.m_events.Timing().SetDivision(static_cast<int>(r.division));
         m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(r.division));
-        m_doc.m_events.Timing().SetTempo(r.firstTempo ? r.firstTempo : 200);
+        // A file without a tempo plays at 120 quarter notes a minute, as
+        // every player of these files and the other chip modes time it.
+        m_doc.m_events.Timing().SetTempo(r.firstTempo ? r.firstTempo : kSmfDefaultTempo);
         m_doc.SelectChannels(m_doc.m_loadChannelMask);
         m_doc.SetupChannelVoices();
         FinishLoadZR12();
+        ReportLostTempoChanges(r);
         return 1;
     } catch (const SmfReadFailure& failure) {
         if (failure.messageId) AppMessageBox(failure.messageId);
         return 0;
     }
+}
+
+// Chip modes 1 and 2 play a whole song at one tempo, its first: the later
+// tempo changes of the file are said, with the first of them and where the
+// song then ends, at the table tempo it will play at, against where the file
+// ends it.
+void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
+{
+    int changes = 0;
+    uint64_t firstChange = 0;
+    for (size_t i = 1; i < r.tempos.size(); ++i) {
+        if (QuarterNotesPerMinute(r.tempos[i].second) == QuarterNotesPerMinute(r.tempos[i - 1].second)) continue;
+        if (changes++ == 0) firstChange = r.tempos[i].first;
+    }
+    if (changes == 0) return;
+
+    uint64_t lastTick = 0;
+    for (const CMidiEvent* e : m_doc.m_events.List()) {
+        lastTick = std::max<uint64_t>(lastTick, e->m_tick);
+        if (IsNoteOnEvent(*e)) lastTick = std::max<uint64_t>(lastTick, e->GetEndTick());
+    }
+    const int played = CSongTiming::QuantizeTempo(m_doc.m_events.Timing().GetTempo(), kLoadedSongStepMs);
+    const uint64_t playedEnd = lastTick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * r.division);
+    AppMessageBox(msg::kZr12TempoChangesLost, {changes, SecondsText(FileTimeMs(r.tempos, firstChange, r.division)),
+                                               SecondsText(playedEnd),
+                                               SecondsText(FileTimeMs(r.tempos, lastTick, r.division))});
 }
 
 // The events of track t due at `now`; throws SmfReadFailure for a file the
@@ -331,7 +406,8 @@ void CSongImport::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
         const uint32_t tempo = (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2];
         // A tempo of 0 has no quarter-note rate.
         if (tempo == 0) throw SmfReadFailure{};
-        if (!r.firstTempo) r.firstTempo = static_cast<int>((tempo / 2 + 60000000u) / tempo);
+        if (!r.firstTempo) r.firstTempo = QuarterNotesPerMinute(tempo);
+        r.tempos.emplace_back(now, tempo);
         const uint32_t perTick = tempo / r.division;
         const uint8_t event[6] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(perTick >> 16),
                                   static_cast<uint8_t>(perTick >> 8), static_cast<uint8_t>(perTick)};
@@ -621,7 +697,17 @@ int CSongImport::FinishLoadZR12()
             m_doc.SetChannelVamIndex(ch, entry);
         }
     }
-    ResolveNoteOverlapsZR12(true);
+    std::map<int, CLostNotes> lost;
+    ResolveNoteOverlaps(true, &lost);
+    // Notes that start with another of their channel have no time of their
+    // own on a chip that plays one note at a time per channel: said per
+    // channel the song plays (ZR-1 says once which channels it leaves out).
+    for (const auto& [channel, notes] : lost) {
+        if (channel >= m_doc.GetUsableChannelCount()) continue;
+        std::string keys;
+        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+        AppMessageBox(msg::kZr12ChordNotesLeftOut, {channel + 1, notes.count, keys});
+    }
     m_doc.ValidateMidiList(0);
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
@@ -634,6 +720,11 @@ int CSongImport::FinishLoadZR12()
 }
 
 int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
+{
+    return ResolveNoteOverlaps(struckAgainIsNew, nullptr);
+}
+
+int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CLostNotes>* lost)
 {
     constexpr int64_t kGap = 20;
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
@@ -671,10 +762,24 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
     // each other.
     std::vector<std::unique_ptr<CMidiEvent>> output;
     std::vector<std::unique_ptr<CMidiEvent>> groups[kChannels];
+    // Which note of the song each note in the groups is a piece of, and
+    // whether some piece of it was kept.
+    struct Origin {
+        int channel;
+        int key;
+        bool sounds;  // it lasts: a note on and off at one tick sounds nothing
+        bool kept;
+    };
+    std::vector<Origin> origins;
+    std::unordered_map<const CMidiEvent*, size_t> originOf;
+    auto keep = [&](std::unique_ptr<CMidiEvent> note) {
+        if (auto it = originOf.find(note.get()); it != originOf.end()) origins[it->second].kept = true;
+        output.push_back(std::move(note));
+    };
     auto flush = [&](std::vector<std::unique_ptr<CMidiEvent>>& group) {
         while (!group.empty()) {
             if (group.size() == 1) {
-                output.push_back(std::move(group.front()));
+                keep(std::move(group.front()));
                 group.clear();
                 break;
             }
@@ -691,14 +796,15 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
                 std::unique_ptr<CMidiEvent> note = std::move(group[p]);
                 group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
                 note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-                if (end(note.get()) - start(note.get()) > kGap) output.push_back(std::move(note));
+                if (end(note.get()) - start(note.get()) > kGap) keep(std::move(note));
             } else {
                 auto rest = std::make_unique<CMidiEvent>(*pe);
+                if (auto it = originOf.find(pe); it != originOf.end()) originOf[rest.get()] = it->second;
                 int64_t latest = end(qe);
                 std::unique_ptr<CMidiEvent> note = std::move(group[p]);
                 group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
                 note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-                if (end(note.get()) - start(note.get()) > kGap) output.push_back(std::move(note));
+                if (end(note.get()) - start(note.get()) > kGap) keep(std::move(note));
                 for (size_t i = 0; i < group.size(); ++i)
                     if (i != p) latest = std::max(latest, end(group[i].get()));
                 // The rest of the long note follows once the others ended;
@@ -723,10 +829,20 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
             for (const auto& n : group) latest = std::max(latest, end(n.get()));
             if (start(e) > latest - kGap) flush(group);
         }
+        originOf[e] = origins.size();
+        origins.push_back({ChannelOf(*e), e->GetByte(1), end(e) > start(e), false});
         group.push_back(std::move(owned));
     }
     m_doc.m_events.List().clear();
     for (auto& group : groups) flush(group);
+    if (lost) {
+        for (const Origin& o : origins) {
+            if (o.kept || !o.sounds) continue;
+            CLostNotes& notes = (*lost)[o.channel];
+            ++notes.count;
+            notes.keys.insert(o.key);
+        }
+    }
 
     std::stable_sort(output.begin(), output.end(),
                      [](const std::unique_ptr<CMidiEvent>& a, const std::unique_ptr<CMidiEvent>& b) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,15 @@ private:
     void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
     void TakeLibraryBasicWaves();
     void LightFirstPlayingChannel();
+    // The notes of one channel that a load leaves out: how many, and their
+    // keys.
+    struct CLostNotes {
+        int count = 0;
+        std::set<int> keys;
+    };
+    // ResolveNoteOverlapsZR12, gathering the notes of the song of which no
+    // piece stays (none when `lost` is null).
+    int ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CLostNotes>* lost);
     // The steps of the chip-mode-1/2 reader (core/document/song_import.cpp).
     struct CSmfZr1Read;
     CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);
@@ -101,6 +112,7 @@ private:
     void ReadSmfChannelMessage(CSmfZr1Read& r, size_t track, uint8_t status, uint64_t now);
     void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
     void TakeSmfLyricHeader(const std::string& text);
+    void ReportLostTempoChanges(const CSmfZr1Read& r);
     bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 
     CZR1Doc& m_doc;

@@ -5,11 +5,21 @@
 #include "core/services/app_services.h"
 #include "strings/string_ids.h"
 
+#include <cstdio>
+#include <string>
+
 int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
 {
     const int quantized = QuantizeTempo(tempo, timebaseMs);
     if (quantized != tempo) {
-        AppMessageBox(msg::kTempoAdjusted);
+        // The table tempo is the next slower one (the slowest entry for a
+        // tempo below the table): the song lasts longer, or shorter, by the
+        // ratio of the two, which the message gives.
+        const bool slower = quantized < tempo;
+        const double change = (slower ? double(tempo) / quantized - 1.0 : 1.0 - double(tempo) / quantized) * 100.0;
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.1f %%", change);
+        AppMessageBox(slower ? msg::kTempoAdjusted : msg::kTempoRaisedToTable, {tempo, quantized, std::string(percent)});
         SetTempo(quantized);
     }
     return quantized;

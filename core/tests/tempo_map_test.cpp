@@ -213,6 +213,34 @@ TEST_F(DocTempoTest, QuantizeTempoForTimebaseTellsWhenItMovesTheTempo)
     EXPECT_EQ(services.app.messageIds.size(), 1u);
 }
 
+TEST_F(DocTempoTest, TheTempoMessageSaysWhereTheSongPlaysAndHowMuchLongerItLasts)
+{
+    services.app.zrMode = 1;
+    struct Case {
+        int tempo, played, message;
+        const char* change;
+    };
+    const Case cases[] = {
+        {120, 115, 7054, "4.3 %"},   // no table tempo between 121 and 115: slower, not faster
+        {200, 199, 7054, "0.5 %"},
+        {2000, 546, 7054, "266.3 %"}, // faster than the step lets the table go
+        {5, 9, 7324, "44.4 %"},      // below the table: faster, and shorter
+    };
+    for (const Case& c : cases) {
+        CZR1Doc doc;
+        services.app.messages.clear();
+        EXPECT_EQ(doc.QuantizeTempoForTimebase(c.tempo, 24), c.played) << c.tempo;
+        EXPECT_EQ(doc.GetTempo(), c.played) << c.tempo;
+        ASSERT_EQ(services.app.messages.size(), 1u) << c.tempo;
+        const auto& m = services.app.messages[0];
+        EXPECT_EQ(m.id, c.message) << c.tempo;
+        ASSERT_EQ(m.args.size(), 3u) << c.tempo;
+        EXPECT_EQ(m.args[0].number, c.tempo);
+        EXPECT_EQ(m.args[1].number, c.played);
+        EXPECT_EQ(m.args[2].text, c.change) << c.tempo;
+    }
+}
+
 TEST_F(DocTempoTest, TicksAndMillisecondsAtTheSongTempo)
 {
     services.app.zrMode = 1;

@@ -7,6 +7,7 @@
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"
 #include "smf_test_bytes.h"
+#include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(ImportTest, TracksOfAFormat1FileAreMergedAndNotesPaired)
         Track({{40, {0x91, 64, 100}}, {200, {0x91, 67, 100}}, {60, kEnd}}),
     });
     ASSERT_EQ(Read(file), 1);
-    EXPECT_EQ(doc->GetTempo(), 200); // no tempo event
+    EXPECT_EQ(doc->GetTempo(), 120); // no tempo event
     std::vector<Note> notes = Notes(doc->GetMidiList());
     std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
         return std::tie(a.channel, a.tick, a.key) < std::tie(b.channel, b.tick, b.key);
@@ -125,6 +126,92 @@ TEST_F(ImportTest, TempoBecomesQuarterNotesPerMinuteAndTicksPerStep)
             EXPECT_EQ((e->GetByte(3) << 16) | (e->GetByte(4) << 8) | e->GetByte(5), 1041);
         }
     EXPECT_TRUE(found);
+}
+
+namespace {
+
+// Quarter notes of key 60 + n at division 96, each a quarter long, with the
+// tempo events given (tick, microseconds per quarter note) and the end of
+// the track after the last note.
+Bytes Quarters(int count, std::initializer_list<std::pair<uint32_t, uint32_t>> tempos = {})
+{
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (const auto& [tick, micros] : tempos)
+        events.push_back({tick, {0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)}});
+    for (int n = 0; n < count; ++n) {
+        events.push_back({uint32_t(96 * n), {0x90, uint8_t(60 + n), 100}});
+        events.push_back({uint32_t(96 * n + 96), {0x80, uint8_t(60 + n), 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return Smf({smfbytes::TrackAt(events)}, 96, 0);
+}
+
+std::string WriteTemp(const std::string& name, const Bytes& file)
+{
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+} // namespace
+
+TEST_F(ImportTest, ASongWithoutTempoIsNotFasterThanTheStandardTempo)
+{
+    // Four quarter notes and no tempo: every player, and chip modes 3 and 5,
+    // time the last one at 1500 ms.
+    const Bytes file = Quarters(4);
+    for (int mode : {1, 2}) {
+        services.app.zrMode = mode;
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(mode);
+        ASSERT_EQ(Read(file), 1) << mode;
+        EXPECT_EQ(doc->GetTempo(), 120) << mode;
+        EXPECT_FLOAT_EQ(doc->TicksToMs(3 * 96), 1500.0f) << mode;
+
+        // The load then takes the table tempo below it, and says by how much
+        // the song is longer.
+        const std::string path = WriteTemp("no_tempo.mid", file);
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(mode);
+        services.app.messages.clear();
+        ASSERT_EQ(doc->OnOpenDocument(path), 1) << mode;
+        std::remove(path.c_str());
+        EXPECT_EQ(doc->GetTempo(), 115) << mode;
+        EXPECT_GE(doc->TicksToMs(3 * 96), 1500.0f) << mode;
+        ASSERT_EQ(services.app.messages.size(), 1u) << mode;
+        EXPECT_EQ(services.app.messages[0].id, msg::kTempoAdjusted);
+        EXPECT_EQ(services.app.messages[0].args[2].text, "4.3 %");
+    }
+}
+
+TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
+{
+    // 120, then 60 from tick 192, again 60 at 240 (no change), 150 from 288.
+    const Bytes file = Quarters(6, {{0, 500000}, {192, 1000000}, {240, 1000000}, {288, 400000}});
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_EQ(doc->GetTempo(), 120);
+    ASSERT_EQ(services.app.messages.size(), 1u);
+    const auto& m = services.app.messages[0];
+    EXPECT_EQ(m.id, msg::kZr12TempoChangesLost);
+    ASSERT_EQ(m.args.size(), 4u);
+    EXPECT_EQ(m.args[0].number, 2);           // 60 and 150
+    EXPECT_EQ(m.args[1].text, "1.000 s");     // the first change, in the file's time
+    // The song ends at tick 576: at 115, the table tempo it will play at,
+    // 3130 ms; in the file 1000 + 1000 + 1200 ms.
+    EXPECT_EQ(m.args[2].text, "3.130 s");
+    EXPECT_EQ(m.args[3].text, "3.200 s");
+
+    // Tempo events that repeat the first, or a song that starts later with
+    // its one tempo, lose nothing.
+    for (const Bytes& same : {Quarters(2, {{0, 600000}, {96, 600000}}), Quarters(2, {{96, 600000}})}) {
+        services.app.messages.clear();
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(2);
+        ASSERT_EQ(Read(same), 1);
+        EXPECT_EQ(doc->GetTempo(), 100);
+        EXPECT_TRUE(services.app.messages.empty());
+    }
 }
 
 TEST_F(ImportTest, MalformedFilesFailWithoutMessage)
@@ -292,6 +379,56 @@ TEST_F(ImportTest, RepeatedNotesOfOneKeyStayAndOverlapsOfOtherKeysFollowEachOthe
         ASSERT_EQ(doc->ResolveNoteOverlapsZR12(struckAgainIsNew), 1);
         EXPECT_EQ(Notes(doc->GetMidiList()), struckAgainIsNew ? expected : ties) << struckAgainIsNew;
     }
+}
+
+TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLeavesThemOut)
+{
+    auto add = [&](uint32_t tick, uint32_t end, int channel, int key) {
+        const uint8_t bytes[3] = {uint8_t(0x90 | channel), static_cast<uint8_t>(key), 100};
+        doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
+    };
+    auto song = [&] {
+        doc->GetMidiList().DeleteAll();
+        add(0, 480, 0, 60);   // a chord: one note of it stays
+        add(0, 480, 0, 64);
+        add(0, 480, 0, 67);
+        add(0, 960, 1, 62);   // a long note and a short one: the long one
+        add(0, 240, 1, 65);   // sounds again after the short one
+        add(480, 480, 4, 70); // on and off at one tick: it never sounded
+        add(480, 960, 4, 50);
+        add(480, 960, 4, 55);
+    };
+    song();
+    ASSERT_EQ(doc->FinishLoadZR12(), 1);
+    struct Said {
+        long long channel, count;
+        std::string keys;
+        bool operator==(const Said&) const = default;
+    };
+    std::vector<Said> said;
+    for (const auto& m : services.app.messages) {
+        ASSERT_EQ(m.id, msg::kZr12ChordNotesLeftOut);
+        said.push_back({m.args[0].number, m.args[1].number, m.args[2].text});
+    }
+    EXPECT_EQ(said, (std::vector<Said>{{1, 2, "60, 64"}, {5, 1, "50"}}));
+    std::vector<Note> channel1;
+    for (const Note& n : Notes(doc->GetMidiList()))
+        if (n.channel == 1) channel1.push_back(n);
+    EXPECT_EQ(channel1, (std::vector<Note>{{0, 260, 1, 65}, {240, 960, 1, 62}}));
+
+    // The overlap step of the text score says nothing; ZR-1 names only its
+    // four channels (it says itself that it leaves the others out).
+    services.app.messages.clear();
+    song();
+    ASSERT_EQ(doc->ResolveNoteOverlapsZR12(), 1);
+    EXPECT_TRUE(services.app.messages.empty());
+    services.app.zrMode = 1;
+    doc = std::make_unique<CZR1Doc>();
+    doc->SetChipMode(1);
+    song();
+    ASSERT_EQ(doc->FinishLoadZR12(), 1);
+    ASSERT_EQ(services.app.messages.size(), 1u);
+    EXPECT_EQ(services.app.messages[0].args[0].number, 1);
 }
 
 // ---- the ZR-1 song file ----

@@ -203,12 +203,19 @@ TEST(OrvaScoreSequence, PreparationEndsRepeatedNotesDropsAndSplits)
     together.Note(0, 0, 60, 300);
     EXPECT_EQ(Score(together).body, Cat({Zr1Head(), {0x00, 0x1C}, Duration(300), kEnd}));
 
-    // Notes shorter than a 24th of a quarter are left out; a division below
-    // 24 keeps every note of at least a tick.
+    // A note shorter than a 24th of a quarter lasts a 24th, the shortest a
+    // chip places, rather than being lost; a note of no length is left out.
+    // A division below 24 keeps every note of at least a tick as it is.
     Lists shortNotes;
     shortNotes.Note(0, 0, 60, 19);
     shortNotes.Note(0, 1, 60, 20);
-    EXPECT_EQ(Score(shortNotes).body, Cat({Zr1Head(), {0x00, 0x5C, 0x14}, kEnd}));
+    shortNotes.Note(30, 2, 60, 30);
+    EXPECT_EQ(Score(shortNotes).body, Cat({Zr1Head(), {0x00, 0x1C, 0x14, 0x00, 0x5C, 0x14}, kEnd}));
+    // ... and one that the same key strikes again within the 24th ends there.
+    Lists again;
+    again.Note(0, 0, 60, 5);
+    again.Note(10, 0, 60, 400);
+    EXPECT_EQ(Score(again).body, Cat({Zr1Head(), {0x00, 0x1C, 0x0A, 0x0A, 0x1C}, Duration(390), kEnd}));
     Lists tiny;
     tiny.Note(0, 0, 60, 1);
     EXPECT_EQ(Score(tiny, 0, 10).body, Cat({Zr1Head(), {0x00, 0x1C, 0x01}, kEnd}));

@@ -9,6 +9,7 @@
 #include "core/chunks/byte_stream.h"
 #include "core/chunks/orva_chunk.h"
 #include "core/document/zr1_doc.h"
+#include "core/tests/support/smf_test_bytes.h"
 #include "fake_app_services.h"
 #include "fake_image_converter.h"
 #include "formats/cnv_library.h"
@@ -279,6 +280,61 @@ TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
     EXPECT_EQ(Parse(Image()).ids, (std::vector<std::string>{"CNTI", "MTR1", "MTR2", "MTR3", "MTR4"}));
 }
 
+namespace {
+
+// The body of a track's sub-chunk, its head of `from` bytes skipped.
+Bytes SubChunkBody(const Bytes& body, size_t from, const std::string& id)
+{
+    CByteStream stream(body.data() + from, int(body.size() - from));
+    while (stream.GetRemaining() >= 8) {
+        sq::COrvaChunk chunk(stream);
+        if (IdText(chunk.GetId()) == id) return Bytes(chunk.GetData(), chunk.GetData() + chunk.GetSize());
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(BuildersTest, Zr2KeepsANoteShorterThanA24thAndLeavesOutOneOfNoLength)
+{
+    // At 120 quarter notes a minute and division 480: a quarter note, then a
+    // note of 15 ticks (16 ms, less than a 24th of a quarter) and a note on
+    // and off at one tick (the load drops it).
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                                         {0, {0x90, 60, 100}},
+                                                         {480, {0x80, 60, 0}},
+                                                         {960, {0x90, 67, 100}},
+                                                         {975, {0x80, 67, 0}},
+                                                         {1440, {0x90, 64, 100}},
+                                                         {1440, {0x80, 64, 0}}})},
+                                     480, 0);
+    NewDoc(2, 2);
+    ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+    // What the load does next: the table tempo below 120, 4 ms steps.
+    doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
+    doc->SetTimebaseMs(4);
+    ASSERT_EQ(doc->GetTempo(), 115);
+    ASSERT_EQ(Make(), 1);
+    const Bytes sequence = SubChunkBody(Parse(Image()).Body("MTR1"), 6, "Mtsq");
+    // In steps of 4 ms: note 60 for 130 steps; 261 steps later note 67 for
+    // a 24th of a quarter, 5 steps (130 / 24); nothing after it.
+    const Bytes tail = {0x00, 0x1C, 0x80, 0x02, 0x81, 0x05, 0x27, 0x05, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_GE(sequence.size(), tail.size());
+    EXPECT_EQ(Bytes(sequence.end() - std::ptrdiff_t(tail.size()), sequence.end()), tail);
+
+    // The load drops the note of no length; the play image, built from the
+    // list as it stands, leaves one out too (its end is a tick, not a step,
+    // and must not make it a long note).
+    Add(1440, {0x90, 64, 100}, 1440);
+    COutputChannelBlock block{};
+    doc->GetSetupBlock(block.data(), 1);
+    CByteStream image;
+    ASSERT_EQ(COutputImageBuilders::BuildOrvaImageZR2(*doc, image, block), 1);
+    const Bytes played = SubChunkBody(Parse(Of(&image)).Body("MTR1"), 6, "Mtsq");
+    ASSERT_GE(played.size(), tail.size());
+    EXPECT_EQ(Bytes(played.end() - std::ptrdiff_t(tail.size()), played.end()), tail);
+}
+
 TEST_F(BuildersTest, SongWithoutNotesBuildsNothingAndSaysNothing)
 {
     ScopedProgramDir dir(kFakeDir);
@@ -526,6 +582,23 @@ TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
         const auto errors = Reports("error");
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].result, CNV_ERR_OUTPUT_OVERFLOW);
+    }
+}
+
+TEST_F(BuildersTest, ATunletSaveOfChipModesOneAndTwoSaysOnlyThatTheModeWritesNone)
+{
+    ScopedProgramDir dir(kFakeDir);
+    for (int mode : {1, 2}) {
+        NewDoc(mode, 4);
+        SmallSong();
+        FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+        services.app.messageIds.clear();
+        services.app.reports.clear();
+        EXPECT_EQ(Make(), 0) << mode;
+        EXPECT_EQ(services.app.messageIds, std::vector<int>{msg::kSaveTunletZr12}) << mode;
+        EXPECT_TRUE(services.app.reports.empty()) << mode;
+        EXPECT_EQ(fake.state->callCount, 0) << mode;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << mode;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "fake_app_services.h"
 #include "platform/tests/support/fake_midi_backend.h"
 #include "playback/player_notify.h"
+#include "strings/string_ids.h"
 #include "support/fake_playback_host.h"
 
 namespace {
@@ -278,6 +279,38 @@ TEST_F(SequencerTest, AnOutputThatCannotOpenIsReportedToTheMainFrame)
     EXPECT_EQ(posted.wParam, 7002u);
     EXPECT_EQ(posted.window, host.host.mainWindow);
     EXPECT_TRUE(services.app.messageIds.empty()) << "the worker shows no box itself";
+}
+
+TEST_F(SequencerTest, AnOutputThatCannotOpenIsReportedWithItsTrueReasonAlone)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> outputs;
+        bool taken;      // the chosen output fails to open
+        int device;      // the profile's output number
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"no output at all", {}, false, 0, msg::kMidiNoOutputToOpen},
+        {"the chosen output is gone", {"Synth"}, false, 3, msg::kMidiOutputDeviceGone},
+        {"the output is taken", {"Synth"}, true, 0, msg::kMidiDeviceBusy},
+    };
+    for (const Case& c : cases) {
+        fake.midi.outputs = c.outputs;
+        fake.midi.failingOutputs.clear();
+        if (c.taken) fake.midi.failingOutputs.insert("Synth");
+        services.app.profile["Setting/MIDIDeviceOut"] = c.device;
+        const int before = Count(WM_PLAY_MESSAGE);
+        MakeEngine(1, 0);
+        ASSERT_EQ(engine->Play(), 1) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; })) << c.what;
+        engine->Stop();
+        ASSERT_EQ(Count(WM_PLAY_MESSAGE), before + 1) << c.what;
+        const auto all = posts.poster.Posts();
+        const auto posted = *std::find_if(all.rbegin(), all.rend(), [](const auto& p) { return p.message == WM_PLAY_MESSAGE; });
+        EXPECT_EQ(posted.wParam, c.message) << c.what;
+        EXPECT_EQ(posted.lParam, 0) << c.what << ": no second reason";
+    }
 }
 
 TEST_F(SequencerTest, AThreadThatCannotStartLeavesTheEngineIdle)

@@ -78,6 +78,7 @@ public:
     int compileResult = 1;
     std::string zr1Image;        // the compiled ZR-1 song image
     std::string compileReason;
+    int compileMessage = 0;      // the message the compile shows, if any
     int toolSmfResult = 1;
     std::string toolSmf = "MThd-tool";
     int writeSmfResult = 1;
@@ -123,6 +124,7 @@ public:
     {
         output.Write(zr1Image.data(), zr1Image.size());
         reason = compileReason;
+        if (compileMessage) App().MessageBox(compileMessage, {});
         return compileResult;
     }
     int MakeToolSmfImage(CZR1Doc&, CByteStream& out, int, int, int) override
