@@ -1,6 +1,7 @@
 #pragma once
 #include "app/kwt_app.h"
 #include "app/profile_values.h"
+#include "app/window_placement.h"
 
 #include <QWidget>
 
@@ -8,14 +9,17 @@
 #include <string>
 
 // A modal dialog opens where it was last closed: its top-left corner is kept
-// in the profile under "WindowPosition\<name>" ("left", "top"). The first
-// time it opens where the window system puts it (centred over its owner).
+// in the profile under "WindowPosition\<name>" ("left", "top"), pulled onto
+// a screen when none holds it any more. The first time it opens centred over
+// its owner (PlaceDialogWhenShown).
 inline void RestoreDialogPosition(const CKwtApp& app, QWidget& dialog, const char* name)
 {
     const std::string section = std::string(settings::kSectionWindowPositionPrefix) + name;
     const int left = app.GetProfileInt(section, "left", INT_MIN);
     const int top = app.GetProfileInt(section, "top", INT_MIN);
-    if (left != INT_MIN && top != INT_MIN) dialog.move(left, top);
+    const bool placed = left != INT_MIN && top != INT_MIN;
+    if (placed) dialog.move(left, top);
+    PlaceDialogWhenShown(app, &dialog, placed);
 }
 
 inline void SaveDialogPosition(CKwtApp& app, const QWidget& dialog, const char* name)
