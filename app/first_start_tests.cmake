@@ -7,4 +7,7 @@ if(SONQUILL_TESTS)
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/screen_environment.cpp
     LIBS sq_app sq_core_testsupport
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # The program it starts loads the default voice files and probes the
+  # converter libraries.
+  add_dependencies(first_start_tests sq_default_voices sq_converter_libraries)
 endif()

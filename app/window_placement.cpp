@@ -1,12 +1,18 @@
 #include "app/window_placement.h"
 
 #include "app/kwt_app.h"
+#include "app/main_frame.h"
 
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPoint>
-#include <algorithm>
-#include <climits>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
+#include <climits>
 
 using namespace settings;
 
@@ -17,7 +23,123 @@ namespace {
 const char* const kMinPositionProperty = "sqMinPosition";
 const char* const kMaxPositionProperty = "sqMaxPosition";
 
+// How much of a dialog's top-left corner a screen must hold for the dialog
+// to count as on it: enough of its title bar to take hold of.
+constexpr long long kGrip = 32;
+
+bool Holds(const QRect& screen, const QPoint& corner, const QSize& size)
+{
+    const long long width = std::clamp<long long>(size.width(), 1, kGrip);
+    const long long height = std::clamp<long long>(size.height(), 1, kGrip);
+    return corner.x() >= screen.left() && corner.y() >= screen.top() &&
+           corner.x() + width - 1 <= screen.right() && corner.y() + height - 1 <= screen.bottom();
+}
+
+// The screen nearest to a point (the first one holding it); -1 without any.
+int NearestScreen(const QPoint& point, const std::vector<QRect>& screens)
+{
+    int nearest = -1;
+    long long best = LLONG_MAX;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const QRect& s = screens[i];
+        auto off = [](long long at, long long first, long long last) {
+            return at < first ? first - at : at > last ? at - last : 0;
+        };
+        const long long dx = off(point.x(), s.left(), s.right());
+        const long long dy = off(point.y(), s.top(), s.bottom());
+        const long long distance = dx * dx + dy * dy;
+        if (distance < best) {
+            best = distance;
+            nearest = int(i);
+        }
+    }
+    return nearest;
+}
+
+// The corner that puts a window of the size as far onto the screen as it
+// fits; one larger than the screen keeps its top-left corner on it.
+QPoint PulledOnto(const QPoint& corner, const QSize& size, const QRect& screen)
+{
+    auto axis = [](long long at, long long length, long long first, long long extent) {
+        const long long last = std::max(first, first + extent - length);
+        return int(std::clamp(at, first, last));
+    };
+    return QPoint(axis(corner.x(), size.width(), screen.left(), screen.width()),
+                  axis(corner.y(), size.height(), screen.top(), screen.height()));
+}
+
+// Waits for the dialog's first show and places it then. Named, so that a
+// later restore replaces it.
+const char* const kPlacerName = "sqFirstShowPlacement";
+
+class CFirstShowPlacement : public QObject {
+public:
+    CFirstShowPlacement(const CKwtApp& app, QWidget* dialog, bool placed)
+        : QObject(dialog), m_app(app), m_dialog(dialog), m_placed(placed)
+    {
+        setObjectName(QLatin1String(kPlacerName));
+        dialog->installEventFilter(this);
+    }
+    void Place()
+    {
+        QWidget* owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+        if (!owner) owner = m_app.GetMainFrame();
+        const QRect ownerArea = owner && owner != m_dialog ? owner->frameGeometry() : QRect();
+        std::vector<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+        // The window's frame is what is placed (move), wherever the profile's
+        // values put its inside.
+        const QRect frame = m_dialog->frameGeometry();
+        const std::optional<QPoint> saved = m_placed ? std::optional<QPoint>(frame.topLeft()) : std::nullopt;
+        const QPoint at = DialogOpenPosition(frame.size(), saved, ownerArea, screens);
+        if (at != frame.topLeft()) m_dialog->move(at);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show) {
+            m_dialog->removeEventFilter(this);
+            Place();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    const CKwtApp& m_app;
+    QWidget* m_dialog;
+    bool m_placed;
+};
+
 } // namespace
+
+QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
+                          const std::vector<QRect>& screens)
+{
+    if (saved) {
+        for (const QRect& screen : screens)
+            if (Holds(screen, *saved, size)) return *saved;
+        const int nearest = NearestScreen(*saved, screens);
+        return nearest < 0 ? *saved : PulledOnto(*saved, size, screens[std::size_t(nearest)]);
+    }
+    const QRect over = owner.isValid() ? owner : screens.empty() ? QRect() : screens.front();
+    const QPoint centred(int(over.x() + (static_cast<long long>(over.width()) - size.width()) / 2),
+                         int(over.y() + (static_cast<long long>(over.height()) - size.height()) / 2));
+    const int screen = NearestScreen(over.center(), screens);
+    return screen < 0 ? centred : PulledOnto(centred, size, screens[std::size_t(screen)]);
+}
+
+void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed)
+{
+    delete dialog->findChild<QObject*>(QLatin1String(kPlacerName), Qt::FindDirectChildrenOnly);
+    auto* placement = new CFirstShowPlacement(app, dialog, placed);
+    if (dialog->isVisible()) {
+        dialog->removeEventFilter(placement);
+        placement->Place();
+        delete placement;
+    }
+}
 
 std::string RuntimeClassName(const QWidget* window)
 {
@@ -76,6 +198,10 @@ int CKwtApp::SaveWindowPlacement(QWidget* window)
 int CKwtApp::RestoreWindowPlacement(QWidget* window, int show, int left, int top, int right, int bottom)
 {
     const std::string section = kSectionWindowPositionPrefix + RuntimeClassName(window);
+    // Whether the profile places the window: a dialog it does not place
+    // opens centred over its owner, not at the defaults' corner.
+    const bool placed =
+        GetProfileInt(section, "left", INT_MIN) != INT_MIN && GetProfileInt(section, "top", INT_MIN) != INT_MIN;
     WindowPlacement p = GetWindowPlacement(window);
     const int width = p.right - p.left, height = p.bottom - p.top; // the present normal size
     p.left = GetProfileInt(section, "left", left);
@@ -93,5 +219,6 @@ int CKwtApp::RestoreWindowPlacement(QWidget* window, int show, int left, int top
     p.maxY = GetProfileInt(section, "ptMaxPositionY", 0);
     p.showCmd = (show == 1 && !IsBatchMode()) ? 1 : 0;
     SetWindowPlacement(window, p, p.showCmd == 1);
+    if (window->isWindow() && qobject_cast<QDialog*>(window)) PlaceDialogWhenShown(*this, window, placed);
     return 0;
 }

@@ -1,6 +1,13 @@
 #pragma once
-#include <string>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+class CKwtApp;
 class QWidget;
 
 // A window's placement as the profile keeps it: the show state (1 normal,
@@ -21,3 +28,20 @@ WindowPlacement GetWindowPlacement(const QWidget* window);
 // maximised or minimised state and is shown normally when show is true,
 // hidden otherwise.
 void SetWindowPlacement(QWidget* window, const WindowPlacement& placement, bool show);
+
+// Where a dialog that is a window of its own opens (its top-left corner),
+// `screens` being the screens' available areas. A saved corner is kept while
+// a screen still holds the dialog's corner (the start of its title bar); a
+// screen taken away or made smaller pulls it onto the screen nearest to it,
+// as much of it as fits. Without a saved corner it opens centred over its
+// owner, moved onto the owner's screen where it would stick out: never at
+// the screen's corner over the main window's menu bar.
+QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
+                          const std::vector<QRect>& screens);
+
+// Places a dialog that is a window of its own by DialogOpenPosition when it
+// is next shown (at once when it is shown already): only then are its size
+// and its owner's place known (a mixer is made hidden before the main window
+// is placed). `placed`: the profile put it where it is now. Its owner is the
+// window of its parent, else the application's main window.
+void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed);

@@ -1,8 +1,9 @@
-# sq_add_tests(<name> SOURCES <files...> LIBS <targets...> [WORKING_DIRECTORY <dir>])
+# sq_add_tests(<name> SOURCES <files...> LIBS <targets...> [WORKING_DIRECTORY <dir>]
+#              [LABELS <labels...>])
 # One GoogleTest executable per folder, registered with CTest. The tests run
 # in the folder's tests/ unless another existing folder is named.
 function(sq_add_tests name)
-  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -17,13 +18,26 @@ function(sq_add_tests name)
   target_link_options(${name} PRIVATE -no-pie)
   sq_test_pch(${name})
   sq_test_flags(${name})
+  # LABELS name the kind of tests for `ctest -L`. The window tests'
+  # programs ("window") are also built by the target sq_window_tests.
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
+  if("window" IN_LIST ARG_LABELS)
+    if(NOT TARGET sq_window_tests)
+      add_custom_target(sq_window_tests)
+    endif()
+    add_dependencies(sq_window_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     # One variable per property: the discovery script splits a list value
     # into separate property arguments, which dropped the second variable.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               ENVIRONMENT_MODIFICATION "SONQUILL_BIN_DIR=set:${SONQUILL_OUT_DIR}")
+               ENVIRONMENT_MODIFICATION "SONQUILL_BIN_DIR=set:${SONQUILL_OUT_DIR}"
+               ${labels})
 endfunction()
 
 # sq_test_flags(<target>)
@@ -106,8 +120,14 @@ function(sq_layer name)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   if(tests)
+    # The layers above the application's are the window layers: their tests
+    # are the window tests.
+    set(labels)
+    if("${ARG_LIBS}" MATCHES "(^|;)sq_app(;|$)")
+      set(labels window)
+    endif()
     sq_add_tests(${name}_tests SOURCES ${tests} ${support}
-      LIBS sq_${name} sq_core_testsupport ${ARG_TEST_LIBS})
+      LIBS sq_${name} sq_core_testsupport ${ARG_TEST_LIBS} LABELS ${labels})
   endif()
   file(GLOB harnesses CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
   foreach(harness ${harnesses})

@@ -102,6 +102,8 @@ if(SONQUILL_TESTS)
   add_dependencies(orva_tunlet_cnv_tests CnvZR5OrvaTunlet_SW)
 
   # The driver on the golden image: there and back, and a refused input.
+  # It loads the library by name from the program folder.
+  add_dependencies(cnv_run CnvZR5OrvaTunlet_SW)
   set(_sq_golden ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/golden_song.z5n)
   set(_sq_driver_out ${CMAKE_BINARY_DIR}/tests/cnv_run_output)
   file(MAKE_DIRECTORY ${_sq_driver_out})

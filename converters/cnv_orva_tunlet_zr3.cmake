@@ -19,6 +19,7 @@ if(SONQUILL_TESTS)
 
   # The driver on the golden image through the ZR-3 library, and each
   # library refusing the other's file (at its MMMG format byte).
+  add_dependencies(cnv_run CnvZR3OrvaTunlet_SW)
   set(_sq_golden ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/golden_song.z5n)
   set(_sq_driver_out ${CMAKE_BINARY_DIR}/tests/cnv_run_output)
   add_test(NAME cnv_run_tunlet_zr3_to

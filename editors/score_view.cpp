@@ -397,6 +397,8 @@ void CScoreView::render(QPainter& painter)
 {
     Compose(rect());
     painter.drawImage(0, 0, m_picture);
+    // As a paint: the rest in the window's colour, never left as it was.
+    for (const QRect& r : QRegion(rect()) - QRegion(m_picture.rect())) painter.fillRect(r, palette().window());
 }
 
 void CScoreView::UpdateBars()

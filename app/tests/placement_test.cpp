@@ -1,9 +1,23 @@
 #include "app/window_placement.h"
-#include "app/tests/support/app_test_support.h"
 
+#include "app/about_dlg.h"
+#include "app/command_ids.h"
+#include "app/mixer_ch16_dlg.h"
+#include "app/mixer_dlg.h"
+#include "app/tests/support/app_test_support.h"
+#include "app/tests/support/modal_driver.h"
+#include "app/tests/support/startup_fixture.h"
+#include "core/document/zr1_doc.h"
+#include "core/services/modes.h"
+
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 #include <climits>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -105,3 +119,129 @@ TEST_F(AppTest, RestoreSurvivesNonsenseInTheProfile)
     EXPECT_EQ(app.RestoreWindowPlacement(&window, 0, 0, 0, 800, 600), 0);
     EXPECT_EQ(app.RestoreWindowPlacement(&window, 0, 0, 0, 0, 0), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Where a dialog that is a window of its own opens
+
+TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenHoldsIt)
+{
+    const QRect one(0, 0, 1280, 1024);
+    const QRect right(1280, 0, 1920, 1080);
+    const QSize size(300, 200);
+    struct Case {
+        const char* what;
+        QSize size;
+        std::optional<QPoint> saved;
+        QRect owner;
+        std::vector<QRect> screens;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"first open: over the owner's middle", size, {}, QRect(100, 100, 800, 600), {one}, QPoint(350, 300)},
+        {"first open: kept on the owner's screen", size, {}, QRect(1000, 0, 800, 600), {one, right}, QPoint(1280, 200)},
+        {"first open: an owner past the screen's edge", size, {}, QRect(1100, 900, 800, 600), {one}, QPoint(980, 824)},
+        {"first open: larger than the screen", QSize(1400, 1100), {}, QRect(0, 0, 1280, 1024), {one}, QPoint(0, 0)},
+        {"first open: no owner placed", size, {}, QRect(), {one}, QPoint(490, 412)},
+        {"saved: kept", size, QPoint(140, 90), QRect(0, 0, 800, 600), {one}, QPoint(140, 90)},
+        {"saved: kept sticking out while its corner is held", size, QPoint(1100, 950), QRect(), {one},
+         QPoint(1100, 950)},
+        {"saved: kept on the second screen", size, QPoint(1500, 200), QRect(), {one, right}, QPoint(1500, 200)},
+        {"saved: the second screen gone", size, QPoint(1500, 200), QRect(), {one}, QPoint(980, 200)},
+        {"saved: above the screen", size, QPoint(200, -50), QRect(), {one}, QPoint(200, 0)},
+        {"saved: only a sliver of its corner on the screen", size, QPoint(1270, 1010), QRect(), {one},
+         QPoint(980, 824)},
+        {"saved: nonsense in the profile", size, QPoint(INT_MAX, INT_MIN), QRect(), {one}, QPoint(980, 0)},
+        {"no screen at all", size, QPoint(-5000, 7), QRect(), {}, QPoint(-5000, 7)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DialogOpenPosition(c.size, c.saved, c.owner, c.screens), c.expected) << c.what;
+}
+
+namespace {
+
+// The program started, with a song, its main window away from the screen's
+// corner and middle.
+class DialogPlacementTest : public StartupTest {
+protected:
+    CMainFrame* frame = nullptr;
+
+    void Start(const std::string& profile = "")
+    {
+        WriteIni(2, 1, 0);
+        WriteProfile("[Setting]\nATMode=5\nOutputType=1\n" + profile);
+        ASSERT_NO_FATAL_FAILURE(StartRunning(frame));
+        auto song = std::make_unique<CZR1Doc>();
+        song->SetChipMode(chip::kZr5);
+        song->SetLoading(0);
+        app.SetDocument(std::move(song));
+        frame->setGeometry(QRect(QPoint(60, 40), Screen().size() - QSize(60, 40)));
+    }
+    static QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    QDialog* ShowMixer()
+    {
+        if (!frame->Router().Execute(cmd::kWindowMixer)) return nullptr;
+        for (QDialog* mixer : {static_cast<QDialog*>(frame->GetMixer()), static_cast<QDialog*>(frame->GetMixerCh16())})
+            if (mixer && mixer->isVisible()) return mixer;
+        return nullptr;
+    }
+    // Off by at most a pixel for the halves of odd sizes.
+    static bool Centred(const QRect& inner, const QRect& outer)
+    {
+        const QPoint off = inner.center() - outer.center();
+        return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+    }
+};
+
+TEST_F(DialogPlacementTest, TheMixerOpensCentredOverTheMainWindowAndStaysWhereItIsPut)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QDialog* mixer = ShowMixer();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_LE(mixer->frameGeometry().width(), frame->frameGeometry().width());
+    EXPECT_TRUE(Centred(mixer->frameGeometry(), frame->frameGeometry()))
+        << "mixer at " << mixer->x() << "," << mixer->y();
+
+    // Put aside, closed and opened again: where it was put.
+    mixer->move(90, 70);
+    ASSERT_TRUE(frame->Router().Execute(cmd::kWindowMixer));
+    ASSERT_FALSE(mixer->isVisible());
+    ASSERT_EQ(ShowMixer(), mixer);
+    EXPECT_EQ(mixer->pos(), QPoint(90, 70));
+}
+
+TEST_F(DialogPlacementTest, AMixerThatNoScreenHoldsIsPulledOntoTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("[WindowPosition\\CMixerDlg]\nleft=4000\ntop=-900\n"
+                                  "[WindowPosition\\CMixerCh16Dlg]\nleft=4000\ntop=-900\n"));
+    QDialog* mixer = ShowMixer();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_TRUE(Screen().contains(mixer->frameGeometry())) << "mixer at " << mixer->x() << "," << mixer->y();
+}
+
+TEST_F(DialogPlacementTest, TheAboutBoxOpensCentredThenWhereItWasLeftWhileTheScreenHoldsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    auto openedAt = [this] {
+        QRect shown;
+        EXPECT_TRUE(DriveModal<CAboutDlg>([this] { frame->Router().Execute(cmd::kAppAbout); },
+                                          [&](CAboutDlg& dlg) {
+                                              shown = dlg.frameGeometry();
+                                              dlg.accept();
+                                          }));
+        return shown;
+    };
+    const QRect first = openedAt();
+    EXPECT_TRUE(Centred(first, frame->frameGeometry())) << "about box at " << first.x() << "," << first.y();
+
+    const std::string section = "WindowPosition\\CAboutDlg";
+    app.WriteProfileInt(section, "left", 140);
+    app.WriteProfileInt(section, "top", 90);
+    EXPECT_EQ(openedAt().topLeft(), QPoint(140, 90));
+
+    app.WriteProfileInt(section, "left", -3000);
+    app.WriteProfileInt(section, "top", 5000);
+    const QRect pulled = openedAt();
+    EXPECT_TRUE(Screen().contains(pulled)) << "about box at " << pulled.x() << "," << pulled.y();
+}
+
+} // namespace

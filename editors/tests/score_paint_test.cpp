@@ -330,6 +330,7 @@ TEST_F(ScorePaintTest, APlayPositionRefreshDrawsNoLayerAnewAndShowsWhatAFullRefr
         view->Refresh(nullptr);
         g_notifyBusy = 0;
         QImage tick(view->size(), QImage::Format_RGB32);
+        tick.fill(Qt::magenta); // other colours than the full one's: every pixel is painted
         QPainter tickPainter(&tick);
         view->render(tickPainter);
         EXPECT_EQ(view->GetLayerDraws().table, before.table);
@@ -339,6 +340,7 @@ TEST_F(ScorePaintTest, APlayPositionRefreshDrawsNoLayerAnewAndShowsWhatAFullRefr
 
         view->Refresh(nullptr);
         QImage full(view->size(), QImage::Format_RGB32);
+        full.fill(Qt::cyan);
         QPainter fullPainter(&full);
         view->render(fullPainter);
         EXPECT_EQ(view->GetLayerDraws().table, before.table + 1);
@@ -363,7 +365,10 @@ TEST_F(ScorePaintTest, AViewWhoseColumnsOrWidthChangePaintsAsANewOne)
     auto paintedAsNew = [&](int mode, int width) {
         view->SetChipMode(mode);
         view->resize(width, view->height());
+        // Two pictures begun in other colours: a pixel that neither paint
+        // reaches differs, whatever memory the pictures were given.
         QImage kept(view->size(), QImage::Format_RGB32);
+        kept.fill(Qt::magenta);
         QPainter keptPainter(&kept);
         view->render(keptPainter); // the layers as the view keeps them
         CEditorMetrics m;
@@ -373,6 +378,7 @@ TEST_F(ScorePaintTest, AViewWhoseColumnsOrWidthChangePaintsAsANewOne)
         fresh.SetPlayRange(1, 1, 250, 3000);
         fresh.resize(view->size());
         QImage made(fresh.size(), QImage::Format_RGB32);
+        made.fill(Qt::cyan);
         QPainter madePainter(&made);
         fresh.render(madePainter);
         return kept == made;

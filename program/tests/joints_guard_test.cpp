@@ -1,7 +1,8 @@
 // The guard of the program's joints: the program as it ships fills every
-// slot a window calls and has a maker for every window kind, and every place
-// that casts an open window's view (or one of the frame's dialogs) to an
-// interface meets a class that answers. It names what is missing.
+// slot a window calls and has a maker for every window kind, every command
+// its menus offer has a handler, and every place that casts an open window's
+// view (or one of the frame's dialogs) to an interface meets a class that
+// answers. It names what is missing.
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/document_shell.h"
@@ -9,6 +10,7 @@
 #include "app/gv_views.h"
 #include "app/mixer_ch16_dlg.h"
 #include "app/mixer_dlg.h"
+#include "app/string_table.h"
 #include "app/transport.h"
 #include "app/velocity_change_dlg.h"
 #include "app/wheel_wnd.h"
@@ -24,10 +26,15 @@
 #include "editors/score_view.h"
 #include "voices/voice_list_dialogs.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +97,136 @@ TEST_P(JointsGuardByModeTest, TheShippedProgramFillsEverySlotItsWindowsCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipModes, JointsGuardByModeTest, ::testing::Values(chip::kZr1, chip::kZr3, chip::kZr5));
+
+// ---------------------------------------------------------------------------
+// The menus' commands
+
+// Commands the menus show that nothing handles, by design: greyed items.
+struct UnhandledCommand {
+    int id;
+    std::vector<int> chipModes;
+    const char* reason;
+};
+const UnhandledCommand kUnhandledByDesign[] = {
+    {cmd::kFileVoiceOpen01, {chip::kZr1, chip::kZr2},
+     "Voice Open (01) opens ZR-3 voice files; chip modes 1 and 2 keep the item, greyed"},
+    {cmd::kEditCut, {chip::kZr1, chip::kZr2}, "nothing of a song is cut; chip modes 1 and 2 keep the item, greyed"},
+};
+// Commands only the windows that hold something to copy handle (greyed
+// while another window or none is active): some window must take them.
+const int kWindowCommands[] = {cmd::kEditCopy, cmd::kEditPaste};
+
+const UnhandledCommand* UnhandledByDesign(int id, int chipMode)
+{
+    for (const UnhandledCommand& c : kUnhandledByDesign) {
+        if (c.id == id && std::find(c.chipModes.begin(), c.chipModes.end(), chipMode) != c.chipModes.end())
+            return &c;
+    }
+    return nullptr;
+}
+
+struct MenuCommand {
+    int id;
+    std::string item; // "with a song: Edit > Erase..."
+};
+
+void CollectCommands(const QMenu& menu, const std::string& path, std::vector<MenuCommand>& out)
+{
+    for (QAction* action : menu.actions()) {
+        const std::string text = action->text().remove(QLatin1Char('&')).toStdString();
+        if (const QMenu* sub = action->menu()) CollectCommands(*sub, path + " > " + text, out);
+        else if (const int id = CCommandRouter::CommandId(action)) out.push_back({id, path + " > " + text});
+    }
+}
+
+// Every command of the main window's menu bar as it is shown now.
+std::vector<MenuCommand> MenuBarCommands(CMainFrame& frame, const std::string& state)
+{
+    std::vector<MenuCommand> commands;
+    for (QAction* popup : frame.menuBar()->actions())
+        if (const QMenu* menu = popup->menu())
+            CollectCommands(*menu, state + ": " + popup->text().remove(QLatin1Char('&')).toStdString(), commands);
+    return commands;
+}
+
+struct MenuInstallation {
+    int chipMode;
+    ResLanguage language;
+};
+
+void PrintTo(const MenuInstallation& installation, std::ostream* out)
+{
+    *out << "chip mode " << installation.chipMode
+         << (installation.language == ResLanguage::Chinese ? ", Chinese" : ", English");
+}
+
+class MenuCommandGuardTest : public JointsGuardTest, public ::testing::WithParamInterface<MenuInstallation> {};
+
+// The menus the main window shows in a chip mode, without a song and with
+// one, in an installation that shows the most of them (contents class from
+// the start-up mode dialog, GV installed; the language picks the website
+// item): each command has a handler in the main frame or the application,
+// is one the windows take and some window does, or is on the short list of
+// greyed items above.
+TEST_P(MenuCommandGuardTest, EveryCommandTheMenusOfferHasAHandler)
+{
+    const MenuInstallation installation = GetParam();
+    const int mode = installation.chipMode;
+    StringTable().SetLanguage(installation.language);
+    ASSERT_NO_FATAL_FAILURE(Start(mode, 9, {}, 1));
+    std::vector<MenuCommand> offered = MenuBarCommands(*frame, "without a song");
+    NewSong(mode);
+    frame->UpdateMenuBar();
+    for (const MenuCommand& command : MenuBarCommands(*frame, "with a song")) offered.push_back(command);
+    ASSERT_GT(offered.size(), 40u) << "the menus were not built";
+
+    // Every window the registration makes, with its view's commands.
+    std::vector<ICommandTarget*> windows;
+    for (int k = 0; k < kWindowKindCount; ++k) {
+        if (CEditorFrame* window = frame->OpenWindow(WindowKind(k))) {
+            windows.push_back(window);
+            if (ICommandTarget* view = window->ViewTarget()) windows.push_back(view);
+        }
+    }
+    auto handles = [](ICommandTarget& target, int id) { return target.Commands().FindHandler(id) != nullptr; };
+
+    std::vector<std::string> missing;
+    std::set<int> greyedSeen;
+    for (const MenuCommand& command : offered) {
+        const std::string named = command.item + " (" + std::to_string(command.id) + ")";
+        if (handles(*frame, command.id) || handles(app, command.id)) {
+            if (UnhandledByDesign(command.id, mode)) missing.push_back(named + " is handled: take it off the list");
+            continue;
+        }
+        if (std::find(std::begin(kWindowCommands), std::end(kWindowCommands), command.id) != std::end(kWindowCommands)) {
+            if (std::none_of(windows.begin(), windows.end(), [&](ICommandTarget* w) { return handles(*w, command.id); }))
+                missing.push_back(named + ": no window handles it");
+            continue;
+        }
+        if (UnhandledByDesign(command.id, mode)) {
+            greyedSeen.insert(command.id);
+            continue;
+        }
+        missing.push_back(named + ": no handler");
+    }
+    for (const UnhandledCommand& greyed : kUnhandledByDesign)
+        if (UnhandledByDesign(greyed.id, mode) && !greyedSeen.count(greyed.id))
+            missing.push_back("listed as greyed, not in the menus: " + std::to_string(greyed.id));
+    EXPECT_TRUE(missing.empty()) << "chip mode " << mode << Joined(missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChipModesAndLanguages, MenuCommandGuardTest,
+    ::testing::Values(MenuInstallation{chip::kZr1, ResLanguage::English}, MenuInstallation{chip::kZr2, ResLanguage::English},
+                      MenuInstallation{chip::kZr3, ResLanguage::English}, MenuInstallation{chip::kZr5, ResLanguage::English},
+                      MenuInstallation{chip::kZr1, ResLanguage::Chinese}, MenuInstallation{chip::kZr2, ResLanguage::Chinese},
+                      MenuInstallation{chip::kZr3, ResLanguage::Chinese}, MenuInstallation{chip::kZr5, ResLanguage::Chinese}),
+    [](const ::testing::TestParamInfo<MenuInstallation>& info) {
+        return "ChipMode" + std::to_string(info.param.chipMode) +
+               (info.param.language == ResLanguage::Chinese ? "Chinese" : "English");
+    });
+
+// ---------------------------------------------------------------------------
 
 // Each place that casts a window's view to an interface, with the window the
 // program opens there: the cast answers.
