@@ -8,6 +8,7 @@
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/control_bar.h"
+#include "app/control_ids.h"
 #include "app/tests/support/generated_songs.h"
 #include "app/tests/support/modal_driver.h"
 #include "core/document/zr1_doc.h"
