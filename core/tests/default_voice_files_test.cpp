@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,10 +41,13 @@ Bytes ReadFile(const std::string& path)
 // What a voice sounds like: its kind and the blocks its kind uses.
 Bytes Sound(const CVoiceItem& v)
 {
-    Bytes sound = {static_cast<uint8_t>(v.GetKind())};
     const uint8_t* block = v.GetKind() == 1 ? v.GetPcmParams() : v.GetFmParams();
     const int size = v.GetKind() == 1 ? v.GetPcmParamsSize() : v.GetFmParamsMaxSize();
-    sound.insert(sound.end(), block, block + size);
+    // Sized once: g++ 12 at -O2 takes an insert behind a one-byte vector for
+    // a copy past its end.
+    Bytes sound(1 + size);
+    sound[0] = static_cast<uint8_t>(v.GetKind());
+    std::copy(block, block + size, sound.begin() + 1);
     return sound;
 }
 
