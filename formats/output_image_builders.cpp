@@ -36,6 +36,7 @@ constexpr int kMsgWave127 = msg::kWave127;
 constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
 constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
 constexpr int kMsgPartDrumKeysLeftOut = msg::kPartDrumKeysLeftOut;
+constexpr int kMsgChannelInNoPart = msg::kChannelInNoPart;
 constexpr int kMsgNoPartNotes = msg::kSaveNoPartNotes;
 constexpr int kMsgTunletNotInChipMode = msg::kSaveTunletZr12;
 
@@ -349,7 +350,9 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         }
         doc.SetStmSize(codec);
         // Notes left out are said once per channel and reason: a voice no
-        // part has room for, a drum key the library has no voice for.
+        // part has room for, a drum key the library has no voice for, a
+        // channel that no part holds (a further part's channel is written to
+        // that part's file).
         auto keysOf = [](const CToolSmfCodec::PartNoteLoss& loss) {
             std::string keys;
             for (const int key : loss.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
@@ -357,7 +360,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         };
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
             for (const auto& [lost, id] : {std::pair{&codec.GetPartNotesLost(), kMsgPartNotesLeftOut},
-                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut}}) {
+                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut},
+                                           std::pair{&codec.GetChannelNotesOutsideParts(), kMsgChannelInNoPart}}) {
                 const auto loss = lost->find(channel);
                 if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, keysOf(loss->second)});
             }

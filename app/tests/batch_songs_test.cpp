@@ -310,7 +310,15 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     std::vector<Note> drumsZr3 = melody;
     drumsZr3.insert(drumsZr3.end(), {{0, 1, 36}, {25, 1, 50}, {50, 1, 36}, {75, 1, 50}});
     std::sort(drumsZr3.begin(), drumsZr3.end());
-    // Of a chord only the last note is kept; channels 5 and 10 have no part.
+    // Of a chord only the last note is kept; channels 5 and 10 have no part,
+    // and their notes are named.
+    const std::vector<std::string> sixWarnings = {
+        kBankAdjusted,
+        "sonquill: Playing sound disagree on mobiles. - Channel 5: 2 notes of keys 67, 69 are not written. No "
+        "Tunlet part holds the channel (a part holds four channels).",
+        "sonquill: Playing sound disagree on mobiles. - Channel 10: 4 notes of keys 36, 38, 42 are not written. No "
+        "Tunlet part holds the channel (a part holds four channels).",
+        kOnlyLastNote};
     const std::vector<Note> six = {{0, 0, 72},  {0, 1, 60},  {0, 2, 62},  {0, 3, 48},  {25, 0, 74}, {25, 1, 62},
                                    {25, 3, 50}, {50, 0, 76}, {50, 2, 64}, {50, 3, 52}, {75, 0, 77}};
     const std::vector<Note> chord = {{0, 0, 67}, {25, 0, 72}};
@@ -324,8 +332,8 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
         {"programs.mid", 5, programs, {kBankAdjusted}},
         {"drums.mid", 3, drumsZr3, {kBankAdjusted}},
         {"drums.mid", 5, drums, {kBankAdjusted}},
-        {"six_channels.mid", 3, six, {kBankAdjusted, kOnlyLastNote}},
-        {"six_channels.mid", 5, six, {kBankAdjusted, kOnlyLastNote}},
+        {"six_channels.mid", 3, six, sixWarnings},
+        {"six_channels.mid", 5, six, sixWarnings},
         {"chord.mid", 3, chord, {kBankAdjusted, kOnlyLastNote}},
         {"chord.mid", 5, chord, {kBankAdjusted, kOnlyLastNote}},
     };
