@@ -109,6 +109,7 @@ public:
     // malformed framing or a failure code (then stored in *result); -108 when
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
+    const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
 
     // The two lists in writing order: channel items and stream-PCM items each
     // keep their order, and at equal ticks the channel items come first.
@@ -241,6 +242,7 @@ private:
     std::map<int, PartNoteLoss> m_partNotesLost;
     std::map<int, PartNoteLoss> m_partDrumKeysLost;
     std::map<int, PartNoteLoss> m_channelNotesOutsideParts;
+    std::map<int, CNotesLeftOut> m_notesNotRead;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
     // Both ConvertToZR3Native: `written`, when given, owns the lists and

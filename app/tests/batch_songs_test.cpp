@@ -470,3 +470,49 @@ TEST_F(BatchSongTest, TheExitStatusesAreTheReadmesTable)
     EXPECT_EQ(held.status, 1) << held.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/d.tnf")));
 }
+
+// Notes that no written file holds are named per channel with their count
+// and keys, whatever the output: keys the song cannot hold (above 114, or
+// above 110 on a user drum channel) when it is read.
+TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
+{
+    const std::string key120 = Song("key120.mid", smfbytes::Smf({TrackAt(Notes(0, {120, 60}, 0, 480))}, 480, 0));
+    const std::string userDrums =
+        Song("user_drums.mid",
+             smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xB9, 0x00, 0x7B}}, {0, {0xC9, 0}}},
+                                                        Notes(9, {36, 112, 38, 111}, 0, 96)}))},
+                           96, 1));
+    const std::string kDisagree = "sonquill: Playing sound disagree on mobiles. - ";
+    const std::string highKey120 =
+        kDisagree + "Channel 1: 1 notes of keys 120 are left out. A song keeps keys 0 to 114, and 0 to 110 on a "
+                    "user drum channel.";
+    const std::string highDrumKeys =
+        kDisagree + "Channel 10: 2 notes of keys 111, 112 are left out. A song keeps keys 0 to 114, and 0 to 110 on "
+                    "a user drum channel.";
+    const struct {
+        const char* what;
+        std::string song;
+        const char* output;
+        std::vector<std::string> err;
+        std::size_t written;
+    } rows[] = {
+        {"key 120 beside key 60", key120, "song.tnf", {kBankAdjusted, highKey120}, 1},
+        {"key 120 beside key 60", key120, "song.mid", {kBankAdjusted, highKey120}, 1},
+        {"user drum keys", userDrums, "song.tnf", {highDrumKeys}, 2},
+        {"user drum keys", userDrums, "song.mid", {highDrumKeys}, 2},
+    };
+    std::filesystem::create_directories(dir.File("out"));
+    for (const int mode : {3, 5}) {
+        for (const auto& row : rows) {
+            const std::string where = std::string(row.what) + " to " + row.output + " mode " + std::to_string(mode);
+            const std::string target = dir.File(std::string("out/") + row.output);
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram({row.song, "OUTPUT:" + target}, mode);
+            ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
+            EXPECT_EQ(Lines(run.err), row.err) << where;
+            const std::size_t written = target.ends_with(".tnf") ? TunletNotes(target, mode).size()
+                                                                 : ReadSmfNotes(ReadBytes(target)).notes.size();
+            EXPECT_EQ(written, row.written) << where;
+        }
+    }
+}
