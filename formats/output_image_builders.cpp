@@ -70,7 +70,8 @@ bool HasNote(const CMidiEventList& list)
 }
 
 // The steps every chip-mode-3/5 build starts with: the item lists of the
-// song from a fresh channel block, and the checks of the PCM voices. 0 when
+// song from a fresh channel block (naming the stream-PCM notes they leave
+// out), and the checks of the PCM voices. 0 when
 // the song has no note (nothing said) or a voice failed its check (the check
 // has said why).
 int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
@@ -78,7 +79,9 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     uint8_t block[CSetupData::kChannelBlockSize];
     doc.GetSetup().BuildChannelBlock(block);
     doc.FitGvNoteLength();
-    if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) {
+    const int notes = doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0);
+    doc.NameUnwrittenStreamNotes();
+    if (!notes) {
         // A song with notes whose play range holds none would be saved
         // without a note: say why nothing is written.
         if (doc.IsPlayRangeOn() && (HasNote(doc.GetMidiList()) || HasNote(doc.GetMidiListPCM())))

@@ -473,14 +473,15 @@ TEST_F(BatchSongTest, TheExitStatusesAreTheReadmesTable)
 
 // Notes that no written file holds are named per channel with their count
 // and keys, whatever the output: keys the song cannot hold (above 114, or
-// above 110 on a user drum channel) when it is read.
+// above 110 on a user drum channel) when it is read, and stream-PCM keys of
+// a user drum channel whose slots hold no wave when it is written.
 TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
 {
     const std::string key120 = Song("key120.mid", smfbytes::Smf({TrackAt(Notes(0, {120, 60}, 0, 480))}, 480, 0));
     const std::string userDrums =
         Song("user_drums.mid",
              smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xB9, 0x00, 0x7B}}, {0, {0xC9, 0}}},
-                                                        Notes(9, {36, 112, 38, 111}, 0, 96)}))},
+                                                        Notes(9, {36, 112, 5, 95, 38, 111}, 0, 96)}))},
                            96, 1));
     const std::string kDisagree = "sonquill: Playing sound disagree on mobiles. - ";
     const std::string highKey120 =
@@ -489,6 +490,8 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
     const std::string highDrumKeys =
         kDisagree + "Channel 10: 2 notes of keys 111, 112 are left out. A song keeps keys 0 to 114, and 0 to 110 on "
                     "a user drum channel.";
+    const std::string streamKeys =
+        kDisagree + "Channel 10: 2 notes of keys 5, 95 are not written. They play Stream PCM slots that hold no wave.";
     const struct {
         const char* what;
         std::string song;
@@ -498,8 +501,8 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
     } rows[] = {
         {"key 120 beside key 60", key120, "song.tnf", {kBankAdjusted, highKey120}, 1},
         {"key 120 beside key 60", key120, "song.mid", {kBankAdjusted, highKey120}, 1},
-        {"user drum keys", userDrums, "song.tnf", {highDrumKeys}, 2},
-        {"user drum keys", userDrums, "song.mid", {highDrumKeys}, 2},
+        {"user drum keys", userDrums, "song.tnf", {highDrumKeys, streamKeys}, 2},
+        {"user drum keys", userDrums, "song.mid", {highDrumKeys, streamKeys}, 2},
     };
     std::filesystem::create_directories(dir.File("out"));
     for (const int mode : {3, 5}) {
