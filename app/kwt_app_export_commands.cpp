@@ -182,7 +182,9 @@ bool CKwtApp::OnFileExportSmf()
     } else if (chip::IsZr35(m_zrMode)) {
         const int failure = IsMelodyClass(m_contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream;
         CByteStream image;
-        if (!DocumentOps().MakeToolSmfImage(doc, image, 0, 1, 0)) {
+        const int made = DocumentOps().MakeToolSmfImage(doc, image, 0, 1, 0);
+        doc.NameUnwrittenStreamNotes();
+        if (!made) {
             AppMessageBox(failure);
             if (IsBatchMode()) BatchError("no image could be made of the song");
         } else {

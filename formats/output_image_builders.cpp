@@ -36,6 +36,7 @@ constexpr int kMsgWave127 = msg::kWave127;
 constexpr int kMsgRangeNoNotes = msg::kSaveRangeNoNotes;
 constexpr int kMsgPartNotesLeftOut = msg::kPartNotesLeftOut;
 constexpr int kMsgPartDrumKeysLeftOut = msg::kPartDrumKeysLeftOut;
+constexpr int kMsgChannelInNoPart = msg::kChannelInNoPart;
 constexpr int kMsgNoPartNotes = msg::kSaveNoPartNotes;
 constexpr int kMsgTunletNotInChipMode = msg::kSaveTunletZr12;
 
@@ -69,7 +70,8 @@ bool HasNote(const CMidiEventList& list)
 }
 
 // The steps every chip-mode-3/5 build starts with: the item lists of the
-// song from a fresh channel block, and the checks of the PCM voices. 0 when
+// song from a fresh channel block (naming the stream-PCM notes they leave
+// out), and the checks of the PCM voices. 0 when
 // the song has no note (nothing said) or a voice failed its check (the check
 // has said why).
 int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
@@ -77,7 +79,9 @@ int PrepareLists(CZR1Doc& doc, COwnedItemLists& lists)
     uint8_t block[CSetupData::kChannelBlockSize];
     doc.GetSetup().BuildChannelBlock(block);
     doc.FitGvNoteLength();
-    if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0)) {
+    const int notes = doc.MakeOutputMidiList(lists.items, lists.pcmItems, block, 0);
+    doc.NameUnwrittenStreamNotes();
+    if (!notes) {
         // A song with notes whose play range holds none would be saved
         // without a note: say why nothing is written.
         if (doc.IsPlayRangeOn() && (HasNote(doc.GetMidiList()) || HasNote(doc.GetMidiListPCM())))
@@ -349,7 +353,9 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         }
         doc.SetStmSize(codec);
         // Notes left out are said once per channel and reason: a voice no
-        // part has room for, a drum key the library has no voice for.
+        // part has room for, a drum key the library has no voice for, a
+        // channel that no part holds (a further part's channel is written to
+        // that part's file).
         auto keysOf = [](const CToolSmfCodec::PartNoteLoss& loss) {
             std::string keys;
             for (const int key : loss.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
@@ -357,7 +363,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         };
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
             for (const auto& [lost, id] : {std::pair{&codec.GetPartNotesLost(), kMsgPartNotesLeftOut},
-                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut}}) {
+                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut},
+                                           std::pair{&codec.GetChannelNotesOutsideParts(), kMsgChannelInNoPart}}) {
                 const auto loss = lost->find(channel);
                 if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, keysOf(loss->second)});
             }

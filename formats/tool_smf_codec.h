@@ -109,6 +109,7 @@ public:
     // malformed framing or a failure code (then stored in *result); -108 when
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
+    const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
 
     // The two lists in writing order: channel items and stream-PCM items each
     // keep their order, and at equal ticks the channel items come first.
@@ -191,7 +192,7 @@ public:
     // nearest key its channel holds), and per channel the note-ons left out
     // because no part plays their voice, with their keys; and those left out
     // because the ZR-5 library has no voice for their drum key (outside 35
-    // to 81).
+    // to 81); and the note-ons of channels that no part holds.
     struct PartNoteLoss {
         int count = 0;
         std::set<int> keys;
@@ -199,6 +200,7 @@ public:
     int GetPartNotesWritten() const { return m_partNotesWritten; }
     const std::map<int, PartNoteLoss>& GetPartNotesLost() const { return m_partNotesLost; }
     const std::map<int, PartNoteLoss>& GetPartDrumKeysLost() const { return m_partDrumKeysLost; }
+    const std::map<int, PartNoteLoss>& GetChannelNotesOutsideParts() const { return m_channelNotesOutsideParts; }
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
@@ -239,6 +241,8 @@ private:
     int m_partNotesWritten = 0;
     std::map<int, PartNoteLoss> m_partNotesLost;
     std::map<int, PartNoteLoss> m_partDrumKeysLost;
+    std::map<int, PartNoteLoss> m_channelNotesOutsideParts;
+    std::map<int, CNotesLeftOut> m_notesNotRead;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
     // Both ConvertToZR3Native: `written`, when given, owns the lists and

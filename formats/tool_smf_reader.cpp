@@ -313,12 +313,14 @@ void CToolSmfCodec::Reader::NoteOn(const Event& e)
 {
     const int ch = e.status & 0x0F;
     const uint8_t key = e.data[0];
-    if (m_dropHighNotes && key >= 115) return;
-    int slot = 0;
-    if (m_userDrum[ch]) {
-        if (key > 110) return;
-        slot = StreamSlotOfKey(key);
+    // A key the song cannot hold is not read; the caller names it.
+    if ((m_dropHighNotes && key >= 115) || (m_userDrum[ch] && key > 110)) {
+        CNotesLeftOut& left = m_codec.m_notesNotRead[ch];
+        ++left.count;
+        left.keys.insert(key);
+        return;
     }
+    const int slot = m_userDrum[ch] ? StreamSlotOfKey(key) : 0;
     if (m_addStart && e.tick == 0) AddStartPoint();
     if (m_program[ch] == kNone) AssumeProgram(ch, e.tick);
     m_noteSeen = true;
@@ -727,6 +729,7 @@ int CToolSmfCodec::ConvertFromZR3Native(CByteStream& image, uint32_t* result, in
                 size = spread.size();
             }
         }
+        m_notesNotRead.clear();
         Reader reader(*this, result, takeGvSet != 0, dropHighNotes != 0);
         reader.Read(start, size);
         AnalyseDensity(start, size);

@@ -711,6 +711,7 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     m_partNotesWritten = 0;
     m_partNotesLost.clear();
     m_partDrumKeysLost.clear();
+    m_channelNotesOutsideParts.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
 
     const int chip = App().GetZRMode();
@@ -856,11 +857,13 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
             if (event.Kind() == 0x90 && bytes[2] != 0) {
                 if (write) {
                     ++m_partNotesWritten;
-                } else if (inPart) {
-                    // A channel that no part plays is left out by the user's
-                    // choice; a voice its part has no room for loses notes,
-                    // and so does a drum key the library has no voice for.
-                    PartNoteLoss& loss = zr5KeyOutside ? m_partDrumKeysLost[ch] : m_partNotesLost[ch];
+                } else if (m_document) {
+                    // A channel that no part holds goes into no file; a voice
+                    // its part has no room for loses notes, and so does a
+                    // drum key the library has no voice for.
+                    PartNoteLoss& loss = !inPart        ? m_channelNotesOutsideParts[ch]
+                                         : zr5KeyOutside ? m_partDrumKeysLost[ch]
+                                                         : m_partNotesLost[ch];
                     ++loss.count;
                     loss.keys.insert(note);
                 }

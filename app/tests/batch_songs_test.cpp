@@ -310,7 +310,15 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     std::vector<Note> drumsZr3 = melody;
     drumsZr3.insert(drumsZr3.end(), {{0, 1, 36}, {25, 1, 50}, {50, 1, 36}, {75, 1, 50}});
     std::sort(drumsZr3.begin(), drumsZr3.end());
-    // Of a chord only the last note is kept; channels 5 and 10 have no part.
+    // Of a chord only the last note is kept; channels 5 and 10 have no part,
+    // and their notes are named.
+    const std::vector<std::string> sixWarnings = {
+        kBankAdjusted,
+        "sonquill: Playing sound disagree on mobiles. - Channel 5: 2 notes of keys 67, 69 are not written. No "
+        "Tunlet part holds the channel (a part holds four channels).",
+        "sonquill: Playing sound disagree on mobiles. - Channel 10: 4 notes of keys 36, 38, 42 are not written. No "
+        "Tunlet part holds the channel (a part holds four channels).",
+        kOnlyLastNote};
     const std::vector<Note> six = {{0, 0, 72},  {0, 1, 60},  {0, 2, 62},  {0, 3, 48},  {25, 0, 74}, {25, 1, 62},
                                    {25, 3, 50}, {50, 0, 76}, {50, 2, 64}, {50, 3, 52}, {75, 0, 77}};
     const std::vector<Note> chord = {{0, 0, 67}, {25, 0, 72}};
@@ -324,8 +332,8 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
         {"programs.mid", 5, programs, {kBankAdjusted}},
         {"drums.mid", 3, drumsZr3, {kBankAdjusted}},
         {"drums.mid", 5, drums, {kBankAdjusted}},
-        {"six_channels.mid", 3, six, {kBankAdjusted, kOnlyLastNote}},
-        {"six_channels.mid", 5, six, {kBankAdjusted, kOnlyLastNote}},
+        {"six_channels.mid", 3, six, sixWarnings},
+        {"six_channels.mid", 5, six, sixWarnings},
         {"chord.mid", 3, chord, {kBankAdjusted, kOnlyLastNote}},
         {"chord.mid", 5, chord, {kBankAdjusted, kOnlyLastNote}},
     };
@@ -461,4 +469,53 @@ TEST_F(BatchSongTest, TheExitStatusesAreTheReadmesTable)
     const ProgramRun held = RunProgram({good, "OUTPUT:" + dir.File("out/d.tnf")}, 3);
     EXPECT_EQ(held.status, 1) << held.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/d.tnf")));
+}
+
+// Notes that no written file holds are named per channel with their count
+// and keys, whatever the output: keys the song cannot hold (above 114, or
+// above 110 on a user drum channel) when it is read, and stream-PCM keys of
+// a user drum channel whose slots hold no wave when it is written.
+TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
+{
+    const std::string key120 = Song("key120.mid", smfbytes::Smf({TrackAt(Notes(0, {120, 60}, 0, 480))}, 480, 0));
+    const std::string userDrums =
+        Song("user_drums.mid",
+             smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xB9, 0x00, 0x7B}}, {0, {0xC9, 0}}},
+                                                        Notes(9, {36, 112, 5, 95, 38, 111}, 0, 96)}))},
+                           96, 1));
+    const std::string kDisagree = "sonquill: Playing sound disagree on mobiles. - ";
+    const std::string highKey120 =
+        kDisagree + "Channel 1: 1 notes of keys 120 are left out. A song keeps keys 0 to 114, and 0 to 110 on a "
+                    "user drum channel.";
+    const std::string highDrumKeys =
+        kDisagree + "Channel 10: 2 notes of keys 111, 112 are left out. A song keeps keys 0 to 114, and 0 to 110 on "
+                    "a user drum channel.";
+    const std::string streamKeys =
+        kDisagree + "Channel 10: 2 notes of keys 5, 95 are not written. They play Stream PCM slots that hold no wave.";
+    const struct {
+        const char* what;
+        std::string song;
+        const char* output;
+        std::vector<std::string> err;
+        std::size_t written;
+    } rows[] = {
+        {"key 120 beside key 60", key120, "song.tnf", {kBankAdjusted, highKey120}, 1},
+        {"key 120 beside key 60", key120, "song.mid", {kBankAdjusted, highKey120}, 1},
+        {"user drum keys", userDrums, "song.tnf", {highDrumKeys, streamKeys}, 2},
+        {"user drum keys", userDrums, "song.mid", {highDrumKeys, streamKeys}, 2},
+    };
+    std::filesystem::create_directories(dir.File("out"));
+    for (const int mode : {3, 5}) {
+        for (const auto& row : rows) {
+            const std::string where = std::string(row.what) + " to " + row.output + " mode " + std::to_string(mode);
+            const std::string target = dir.File(std::string("out/") + row.output);
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram({row.song, "OUTPUT:" + target}, mode);
+            ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
+            EXPECT_EQ(Lines(run.err), row.err) << where;
+            const std::size_t written = target.ends_with(".tnf") ? TunletNotes(target, mode).size()
+                                                                 : ReadSmfNotes(ReadBytes(target)).notes.size();
+            EXPECT_EQ(written, row.written) << where;
+        }
+    }
 }

@@ -122,6 +122,12 @@ TEST_F(TunletPartVoicesTest, EveryChannelKeepsAVoiceAndEveryLeftOutNoteIsNamed)
         Song("lower.mid", {TempoTrack(), DrumTrack(kit), MelodyTrack(0, 60), MelodyTrack(1, 67), MelodyTrack(2, 72)});
     // Key 28 beside key 36 on the drum channel, and a melody.
     const std::string key28 = Song("key28.mid", {TempoTrack(), DrumTrack({36, 28}), MelodyTrack(0, 60)});
+    // Channels 10 and 11 play the user drum kit 0, each keys 36 and 38.
+    const std::string sharedKit =
+        Song("shared.mid", {TempoTrack(),
+                            smfbytes::TrackAt({{0, {0xB9, 0x00, 0x7B}}, {0, {0xC9, 0}}, {0, {0xBA, 0x00, 0x7B}},
+                                               {0, {0xCA, 0}}}),
+                            NotesTrack({{0, 9, 36}, {kQuarter, 9, 38}, {2 * kQuarter, 10, 36}, {3 * kQuarter, 10, 38}})});
 
     const struct {
         const char* what;
@@ -142,6 +148,10 @@ TEST_F(TunletPartVoicesTest, EveryChannelKeepsAVoiceAndEveryLeftOutNoteIsNamed)
         {"melodies on 1 to 3, drums on 10, chip mode 3", lower, 3, 40, {{0, 8}, {1, 8}, {2, 8}, {3, 16}},
          {kBankAdjustedLine}},
         {"drum key 28, chip mode 3", key28, 3, 24, {{0, 8}, {1, 16}}, {kBankAdjustedLine}},
+        // Before, channel 11's key 38, whose voice channel 10 brought into
+        // the part, was lost in chip mode 3.
+        {"two drum channels of one kit, chip mode 3", sharedKit, 3, 4, {{0, 2}, {1, 2}}, {}},
+        {"two drum channels of one kit, chip mode 5", sharedKit, 5, 4, {{0, 2}, {1, 2}}, {}},
         {"drum key 28, chip mode 5", key28, 5, 24, {{0, 8}, {1, 8}},
          {kBankAdjustedLine, "sonquill: Playing sound disagree on mobiles. - Channel 10: 8 notes of drum keys 28 "
                              "are not written. A ZR-5 Tunlet plays drum keys 35 to 81 only."}},

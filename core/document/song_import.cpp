@@ -573,6 +573,7 @@ std::unique_ptr<IToolSmfCodec> CSongImport::DecodeImportImage(std::vector<uint8_
     // The image is used only when the reader accepted it.
     if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) return nullptr;
     if (!App().ReportImportResult(static_cast<int>(result))) return nullptr;
+    NameNotesNotRead(*codec);
     return codec;
 }
 

@@ -92,6 +92,9 @@ private:
     // The reload's import steps with the rebuild in place.
     int ImportSmfThroughConverter(std::vector<uint8_t> file, int reload);
     std::unique_ptr<IToolSmfCodec> DecodeImportImage(std::vector<uint8_t>& image, int reload);
+    // Names per channel the notes a decode did not read (keys the song
+    // cannot hold).
+    void NameNotesNotRead(const IToolSmfCodec& codec);
     void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
     void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
     void TakeLibraryBasicWaves();

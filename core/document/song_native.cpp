@@ -12,6 +12,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -135,6 +136,15 @@ int CSongImport::ReadNativeFile(const std::string& path)
     return ReadNativeImage(bytes.data(), bytes.size());
 }
 
+void CSongImport::NameNotesNotRead(const IToolSmfCodec& codec)
+{
+    for (const auto& [channel, notes] : codec.GetNotesNotRead()) {
+        std::string keys;
+        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+        AppMessageBox(msg::kHighKeysNotRead, {channel + 1, notes.count, keys});
+    }
+}
+
 int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(INT_MAX)) return 0;
@@ -148,6 +158,7 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         uint32_t result = 0;
         if (codec->ConvertFromZR3Native(image, &result, 1, 1) != 1) return 0;
         if (!App().ReportImportResult(static_cast<int>(result))) return 0;
+        NameNotesNotRead(*codec);
 
         const int contentsClass = App().GetContentsClass();
         if (contentsClass == contents::kClass4) {

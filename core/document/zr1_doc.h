@@ -292,6 +292,10 @@ public:
     // pcmItems (none with muteNotes 1 while the stream-PCM row is muted). 1
     // when either list received a note-on.
     int MakeOutputMidiList(CMidiItemList& items, CMidiItemList& pcmItems, uint8_t* channelBlock, int muteNotes);
+    // Names per channel the stream-PCM note-ons that an output leaves out
+    // because their slots hold no wave (within the play range when it is
+    // on), once until the song changes.
+    void NameUnwrittenStreamNotes();
 
     // ---- event density and stream-PCM size figures ----
     // Valid, error, average, maximum, peak time and GV-interval flag 0 (the

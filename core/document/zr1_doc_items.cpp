@@ -4,10 +4,13 @@
 #include "core/services/app_services.h"
 #include "core/services/errors.h"
 #include "core/services/modes.h"
+#include "strings/string_ids.h"
 
 #include <exception>
 #include <map>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -318,4 +321,30 @@ int CZR1Doc::MakeOutputMidiList(CMidiItemList& items, CMidiItemList& pcmItems, u
         if (Kind(e->GetByte(0)) == kStatusNoteOn) pcmNotes = 1;
     }
     return channelNotes || pcmNotes ? 1 : 0;
+}
+
+void CZR1Doc::NameUnwrittenStreamNotes()
+{
+    struct Left {
+        int count = 0;
+        std::set<int> keys;
+    };
+    std::map<int, Left> left;
+    const bool rangeOn = m_playRangeOn != 0;
+    const uint32_t rangeStart = static_cast<uint32_t>(m_playRangeStart);
+    const uint32_t rangeEnd = static_cast<uint32_t>(m_playRangeEnd);
+    for (const CMidiEvent* e : m_events.PcmList()) {
+        if (e->GetPlayFlag() != 0 || e->GetMarkKind() != 0 || e->m_length < 3) continue;
+        if (Kind(e->GetByte(0)) != kStatusNoteOn || e->GetByte(2) == 0 || e->GetEndTick() <= e->m_tick) continue;
+        if (rangeOn && (e->m_tick < rangeStart || e->GetEndTick() >= rangeEnd)) continue;
+        Left& channel = left[ChannelOf(e->GetByte(0))];
+        ++channel.count;
+        channel.keys.insert(e->GetByte(1));
+    }
+    for (const auto& [channel, notes] : left) {
+        std::string keys;
+        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+        if (TakeNotice("stream-PCM notes " + std::to_string(channel) + ": " + keys))
+            AppMessageBox(msg::kStreamPcmNotesLeftOut, {channel + 1, notes.count, keys});
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "core/document/density_samples.h"
 #include "core/chunks/midi_item.h"
@@ -10,6 +12,12 @@ class CContentsInfo;
 class CGvScriptSet;
 class CSetupData;
 class CZR1Doc;
+
+// Note-ons of one channel that a read left out: how many, and their keys.
+struct CNotesLeftOut {
+    int count = 0;
+    std::set<int> keys;
+};
 
 // The tool SMF codec as the song document uses it: loaded with the song, it
 // writes the song's tool SMF image, or it reads an image and reports the
@@ -40,6 +48,10 @@ public:
                                    uint32_t* result, const uint8_t* partTable, uint8_t outputMode) = 0;
     // Reads an image into the codec; 1, or 0 or a negative code.
     virtual int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) = 0;
+    // After a read: per channel (0-15), the note-ons it did not take in, as
+    // keys the song cannot hold (keys 115 to 127 when high notes are dropped,
+    // above 110 on a user drum channel).
+    virtual const std::map<int, CNotesLeftOut>& GetNotesNotRead() const = 0;
 
     // ---- outputs ----
     virtual CContentsInfo& GetContentsInfo() = 0;

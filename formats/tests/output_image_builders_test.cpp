@@ -515,6 +515,29 @@ TEST_F(BuildersTest, TunletPartsConvertOneByOne)
     }
 }
 
+// A channel in a further part goes into that part's file; a channel that no
+// part holds goes into none, and its notes are named once, with their keys.
+TEST_F(BuildersTest, NotesOfAChannelInNoPartAreNamed)
+{
+    ScopedProgramDir dir(kFakeDir);
+    NewDoc(5, 4);
+    SmallSong(3);
+    ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
+    ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+    ASSERT_EQ(doc->SetChannelPart(1, 2, 0), 1);
+    FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
+    services.app.messages.clear();
+    ASSERT_EQ(Make(), 1);
+    EXPECT_EQ(fake.state->callCount, 2);
+    ASSERT_EQ(services.app.messages.size(), 1u);
+    const auto& named = services.app.messages[0];
+    EXPECT_EQ(named.id, msg::kChannelInNoPart);
+    ASSERT_EQ(named.args.size(), 3u);
+    EXPECT_EQ(named.args[0].number, 3);
+    EXPECT_EQ(named.args[1].number, 2);
+    EXPECT_EQ(named.args[2].text, "68, 70");
+}
+
 // A Tunlet part whose voices overflow its RAM refuses the ".tnf" with one
 // message that names the Tunlet file: nothing native was asked for, so no
 // message names a native file.

@@ -96,6 +96,11 @@ struct CPassState {
     }
 };
 
+// A collected drum voice serves every channel of the part that plays its kit
+// and key: two drum channels sharing a kit share its voices, and a channel's
+// note of a key another channel collected first selects that voice too. A
+// declared voice has no channel and is found by the key its channel last
+// played.
 const VoiceRecord* FindEntry(const VoiceRecord& voice)
 {
     for (int i = 0; i < g_tables.count; ++i) {
@@ -104,7 +109,7 @@ const VoiceRecord* FindEntry(const VoiceRecord& voice)
             if (!InDrumKeyRange(voice.drumKey)) return nullptr;
             if (e.IsUserDrum() && e.bankLsb == voice.bankLsb && e.program == voice.program &&
                 e.drumKey == voice.drumKey &&
-                (e.channel == voice.channel || DrumKeyOf(voice.channel, voice.program) == voice.drumKey))
+                (e.channel != kUnset || DrumKeyOf(voice.channel, voice.program) == voice.drumKey))
                 return &e;
         } else if (voice.IsUserMelody()) {
             if (e.IsUserMelody() && e.bankLsb == voice.bankLsb && e.program == voice.program) return &e;

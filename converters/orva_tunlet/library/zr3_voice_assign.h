@@ -62,9 +62,9 @@ void ResetZR3VoiceTables();
 const CVoiceTables& ZR3VoiceTables();
 
 // Whether the table holds the voice: a drum record (MSB 125, key 13 to 91)
-// by bank, program and key, and by its channel or the drum key the channel
-// last used with that program; a user melody record by bank and program; any
-// other by its program alone.
+// by bank, program and key, a collected one for any channel, a declared one
+// when the key is the one the channel last used with that program; a user
+// melody record by bank and program; any other by its program alone.
 bool FindUsedVoice(const VoiceRecord& voice);
 // The VOIC place of the voice, 0xFF when the table does not hold it. A drum
 // record is found by the drum key its channel last used with its program.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,7 @@ public:
     int GetTempo() const override { return tempo; }
     uint32_t GetDivision() const override { return division; }
     int GetBeatsPerMeasure() const override { return beats; }
+    const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return notesNotRead; }
     int CopyGvScriptSetTo(CGvScriptSet& set) const override
     {
         set = gvScripts;
@@ -152,6 +154,7 @@ public:
     uint32_t division = 480;
     int beats = 4;
     CGvScriptSet gvScripts;
+    std::map<int, CNotesLeftOut> notesNotRead;
 
     // "tick:hex bytes:end:mark" per item.
     static std::vector<std::string> Dump(const CMidiItemList& list)

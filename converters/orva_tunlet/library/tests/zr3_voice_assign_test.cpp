@@ -228,6 +228,27 @@ TEST(ZR3VoiceAssign, DrumVoices)
                                                    {0x92, 60, 100}}));
 }
 
+// Two drum channels of one kit share its voices: each key is one voice, and
+// a channel's note of a key the other channel brought in plays that voice.
+TEST(ZR3VoiceAssign, DrumChannelsOfOneKitShareItsVoices)
+{
+    Events events;
+    for (const int c : {0, 1}) {
+        events.Control(0, c, 0, 0x7D);
+        events.Program(0, c, 2);
+    }
+    events.Note(0, 0, 36, 5);
+    events.Note(0, 1, 36, 5);
+    events.Note(10, 0, 38, 15);
+    events.Note(20, 1, 38, 25); // collected by channel 0, not the first key of channel 1
+    const Assigned a = Assign(events);
+    EXPECT_EQ(a.voic, (std::vector<std::string>{"DEVO 115"}));
+    std::vector<Bytes> notes;
+    for (const Bytes& b : ChannelEvents(a))
+        if ((b[0] & 0xF0) == 0x90) notes.push_back(b);
+    EXPECT_EQ(notes, (std::vector<Bytes>{{0x90, 60, 100}, {0x91, 60, 100}, {0x90, 60, 100}, {0x91, 60, 100}}));
+}
+
 TEST(ZR3VoiceAssign, MarkedItemsTakeNoPart)
 {
     Events events;
