@@ -169,15 +169,7 @@ protected:
     // class (4: ".tnf", 2: ".mmf").
     ProgramRun RunProgram(int chipMode, int contentsClass, const std::vector<std::string>& arguments)
     {
-        std::filesystem::create_directories(dir.File("config/Sonquill"));
-        WriteAll(dir.File("ZR5_AT.ini"),
-                 "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
-        WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-                 "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
-        return RunProgramIn(dir,
-                            "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
-                                "' QT_QPA_PLATFORM=offscreen",
-                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+        return RunBatchProgram(dir, chipMode, contentsClass, arguments);
     }
 
     std::string Song(const std::string& name, const std::vector<Bytes>& tracks)

@@ -3,7 +3,7 @@
 // written.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
-#include "core/tests/support/smf_test_bytes.h"
+#include "app/tests/support/generated_songs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 
 namespace {
 
-using smfbytes::Bytes;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -44,28 +43,13 @@ protected:
     // class (4: ".tnf", 2: ".mmf").
     ProgramRun RunProgram(int chipMode, int contentsClass, const std::vector<std::string>& arguments)
     {
-        std::filesystem::create_directories(dir.File("config/Sonquill"));
-        WriteAll(dir.File("ZR5_AT.ini"),
-                 "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
-        WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-                 "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
-        return RunProgramIn(dir,
-                            "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
-                                "' QT_QPA_PLATFORM=offscreen",
-                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+        return RunBatchProgram(dir, chipMode, contentsClass, arguments);
     }
 
-    // Six notes on channel 1, one a quarter note, in a range every chip mode
-    // plays.
+    // Six notes on channel 1 in a range every chip mode plays.
     std::string WriteSong(const std::string& path)
     {
-        std::vector<std::pair<uint32_t, Bytes>> events;
-        for (uint32_t i = 0; i < 6; ++i) {
-            events.push_back({i * 480, {0x90, uint8_t(60 + i), 100}});
-            events.push_back({i * 480 + 240, {0x80, uint8_t(60 + i), 0}});
-        }
-        const Bytes smf = smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
-        WriteAll(path, std::string(smf.begin(), smf.end()));
+        WriteAll(path, GeneratedSong({0}, 6, 240));
         return path;
     }
 };

@@ -93,14 +93,7 @@ protected:
     // class 4 (".tnf").
     ProgramRun Run(int chipMode, const std::vector<std::string>& arguments)
     {
-        std::filesystem::create_directories(dir.File("config/Sonquill"));
-        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=4\nMakerID=1\nGV=0\n");
-        WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-                 "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
-        return RunProgramIn(dir,
-                            "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
-                                "' QT_QPA_PLATFORM=offscreen",
-                            std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+        return RunBatchProgram(dir, chipMode, 4, arguments);
     }
 
     std::string Song(const std::string& name, const std::vector<Bytes>& tracks)

@@ -3,8 +3,8 @@
 // records, and that a long path is saved to and opened from whole.
 #include "program/tests/shipped_program_fixture.h"
 
+#include "app/tests/support/generated_songs.h"
 #include "core/services/modes.h"
-#include "core/tests/support/smf_test_bytes.h"
 #include "strings/string_ids.h"
 
 #include <filesystem>
@@ -13,7 +13,6 @@
 
 namespace {
 
-using smfbytes::Bytes;
 
 class SongSaveTest : public ShippedProgramTest {
 protected:
@@ -25,17 +24,10 @@ protected:
         app.SetUiServices(&fileUi);
     }
 
-    // Six notes on channel 1, one a quarter note, in a range every chip mode
-    // plays.
+    // Six notes on channel 1 in a range every chip mode plays.
     std::string WriteSong(const std::string& path)
     {
-        std::vector<std::pair<uint32_t, Bytes>> events;
-        for (uint32_t i = 0; i < 6; ++i) {
-            events.push_back({i * 480, {0x90, uint8_t(60 + i), 100}});
-            events.push_back({i * 480 + 240, {0x80, uint8_t(60 + i), 0}});
-        }
-        const Bytes smf = smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
-        WriteAll(path, std::string(smf.begin(), smf.end()));
+        WriteAll(path, GeneratedSong({0}, 6, 240));
         return path;
     }
 

@@ -186,6 +186,22 @@ inline ProgramRun RunProgramIn(const TempDir& dir, const std::string& environmen
     return run;
 }
 
+// The built batch program in a chip mode, for an installation of a contents
+// class (4: ".tnf", 2: ".mmf") and a profile of its own, both in `dir`.
+inline ProgramRun RunBatchProgram(const TempDir& dir, int chipMode, int contentsClass,
+                                  const std::vector<std::string>& arguments)
+{
+    std::filesystem::create_directories(dir.File("config/Sonquill"));
+    WriteAll(dir.File("ZR5_AT.ini"),
+             "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
+    WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
+             "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
+    return RunProgramIn(dir,
+                        "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
+                            "' QT_QPA_PLATFORM=offscreen",
+                        std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+}
+
 // An application object with a scripted interface, a main window, a
 // program folder and a profile of its own, in English.
 class AppTest : public ::testing::Test {
