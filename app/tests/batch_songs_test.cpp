@@ -483,6 +483,13 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
              smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xB9, 0x00, 0x7B}}, {0, {0xC9, 0}}},
                                                         Notes(9, {36, 112, 5, 95, 38, 111}, 0, 96)}))},
                            96, 1));
+    // Three Stream PCM notes at one tick: a reservation has two tracks at
+    // most, so one of them is left out.
+    const std::string streamChord =
+        Song("stream_chord.mid",
+             smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xB9, 0x00, 0x7B}}, {0, {0xC9, 0}}}, Notes(9, {5}, 0, 96),
+                                                        Notes(9, {6}, 0, 96), Notes(9, {7}, 0, 96), Notes(9, {36}, 96, 96)}))},
+                           96, 1));
     const std::string kDisagree = "sonquill: Playing sound disagree on mobiles. - ";
     const std::string highKey120 =
         kDisagree + "Channel 1: 1 notes of keys 120 are left out. A song keeps keys 0 to 114, and 0 to 110 on a "
@@ -492,6 +499,11 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
                     "a user drum channel.";
     const std::string streamKeys =
         kDisagree + "Channel 10: 2 notes of keys 5, 95 are not written. They play Stream PCM slots that hold no wave.";
+    const std::string streamCut = kDisagree + "Channel 10: 1 notes of keys 5 are left out. A Stream PCM track plays "
+                                              "one wave at a time, and each of them starts with another note of its "
+                                              "track.";
+    const std::string streamKeys67 =
+        kDisagree + "Channel 10: 2 notes of keys 6, 7 are not written. They play Stream PCM slots that hold no wave.";
     const struct {
         const char* what;
         std::string song;
@@ -503,6 +515,7 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
         {"key 120 beside key 60", key120, "song.mid", {kBankAdjusted, highKey120}, 1},
         {"user drum keys", userDrums, "song.tnf", {highDrumKeys, streamKeys}, 2},
         {"user drum keys", userDrums, "song.mid", {highDrumKeys, streamKeys}, 2},
+        {"three stream notes at one tick", streamChord, "song.tnf", {streamCut, streamKeys67}, 1},
     };
     std::filesystem::create_directories(dir.File("out"));
     for (const int mode : {3, 5}) {

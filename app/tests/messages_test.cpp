@@ -250,7 +250,7 @@ TEST(MessageStyle, IconAndButtonsAreFixedPerId)
         {7188, kStop},  {7200, kInfo},    {7206, kExcl},  {7207, kStop},  {6500, kInfo},  {7000, kMbOk},
         {7208, kMbOk},  {7515, kMbOk},    {2078, kMbOk},
         {7290, kStop},  {7291, kStop},    {7292, kExcl},  {7293, kStop},  {7296, kStop},  {7297, kMbOk},
-        {7300, kExcl},  {7301, kExcl},    {7302, kExcl},  {7303, kExcl},
+        {7300, kExcl},  {7301, kExcl},    {7302, kExcl},  {7303, kExcl}, {7304, kExcl},
     };
     for (const auto& c : cases) EXPECT_EQ(GetMessageBoxStyle(c.id), c.style) << c.id;
 }

@@ -5,10 +5,14 @@
 
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -193,13 +197,23 @@ int CZR1Doc::AllocateStreamTracks()
     int pairA = -1, pairB = -1, joined = 0;
     const int mode = ZrMode();
 
+    // Notes that had a length and lost it all to a note starting with them
+    // on their track: they leave the song, and are named below.
+    std::map<int, std::set<int>> cutKeys;
+    std::map<int, int> cutCount;
     // Cuts a track's note at a tick; a note left without length leaves the
     // list and the track.
     auto cut = [&](Track& track, uint32_t tick) {
         if (!track) return;
         CMidiEvent* note = *track->it;
+        const bool sounded = note->GetEndTick() > note->m_tick && note->GetByte(2) != 0;
         if (note->GetEndTick() > tick) note->SetEndTick(tick);
         if (note->GetEndTick() <= note->m_tick) {
+            if (sounded) {
+                const int channel = note->GetByte(0) & 0x0F;
+                ++cutCount[channel];
+                cutKeys[channel].insert(note->GetByte(1));
+            }
             list.erase(track->it);
             delete note;
             track.reset();
@@ -260,6 +274,13 @@ int CZR1Doc::AllocateStreamTracks()
             track2 = self;
             if (found) used2 = true;
         }
+    }
+
+    for (const auto& [channel, count] : cutCount) {
+        std::string keys;
+        for (const int key : cutKeys[channel]) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+        if (TakeNotice("stream-PCM notes cut " + std::to_string(channel) + ": " + keys))
+            AppMessageBox(msg::kStreamPcmNotesCut, {channel + 1, count, keys});
     }
 
     if (reserve != 255) return 1;
