@@ -356,17 +356,12 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         // part has room for, a drum key the library has no voice for, a
         // channel that no part holds (a further part's channel is written to
         // that part's file).
-        auto keysOf = [](const CToolSmfCodec::PartNoteLoss& loss) {
-            std::string keys;
-            for (const int key : loss.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
-            return keys;
-        };
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
             for (const auto& [lost, id] : {std::pair{&codec.GetPartNotesLost(), kMsgPartNotesLeftOut},
                                            std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut},
                                            std::pair{&codec.GetChannelNotesOutsideParts(), kMsgChannelInNoPart}}) {
                 const auto loss = lost->find(channel);
-                if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, keysOf(loss->second)});
+                if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, loss->second.KeyList()});
             }
         }
 

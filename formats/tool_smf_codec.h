@@ -193,14 +193,10 @@ public:
     // because no part plays their voice, with their keys; and those left out
     // because the ZR-5 library has no voice for their drum key (outside 35
     // to 81); and the note-ons of channels that no part holds.
-    struct PartNoteLoss {
-        int count = 0;
-        std::set<int> keys;
-    };
     int GetPartNotesWritten() const { return m_partNotesWritten; }
-    const std::map<int, PartNoteLoss>& GetPartNotesLost() const { return m_partNotesLost; }
-    const std::map<int, PartNoteLoss>& GetPartDrumKeysLost() const { return m_partDrumKeysLost; }
-    const std::map<int, PartNoteLoss>& GetChannelNotesOutsideParts() const { return m_channelNotesOutsideParts; }
+    const std::map<int, CNotesLeftOut>& GetPartNotesLost() const { return m_partNotesLost; }
+    const std::map<int, CNotesLeftOut>& GetPartDrumKeysLost() const { return m_partDrumKeysLost; }
+    const std::map<int, CNotesLeftOut>& GetChannelNotesOutsideParts() const { return m_channelNotesOutsideParts; }
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
@@ -239,9 +235,9 @@ private:
     uint32_t m_ramTotal = 0;
     int m_programFailChannel = -1;
     int m_partNotesWritten = 0;
-    std::map<int, PartNoteLoss> m_partNotesLost;
-    std::map<int, PartNoteLoss> m_partDrumKeysLost;
-    std::map<int, PartNoteLoss> m_channelNotesOutsideParts;
+    std::map<int, CNotesLeftOut> m_partNotesLost;
+    std::map<int, CNotesLeftOut> m_partDrumKeysLost;
+    std::map<int, CNotesLeftOut> m_channelNotesOutsideParts;
     std::map<int, CNotesLeftOut> m_notesNotRead;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;

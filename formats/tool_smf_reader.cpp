@@ -315,9 +315,7 @@ void CToolSmfCodec::Reader::NoteOn(const Event& e)
     const uint8_t key = e.data[0];
     // A key the song cannot hold is not read; the caller names it.
     if ((m_dropHighNotes && key >= 115) || (m_userDrum[ch] && key > 110)) {
-        CNotesLeftOut& left = m_codec.m_notesNotRead[ch];
-        ++left.count;
-        left.keys.insert(key);
+        m_codec.m_notesNotRead[ch].Add(key);
         return;
     }
     const int slot = m_userDrum[ch] ? StreamSlotOfKey(key) : 0;

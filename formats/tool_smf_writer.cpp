@@ -861,11 +861,10 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
                     // A channel that no part holds goes into no file; a voice
                     // its part has no room for loses notes, and so does a
                     // drum key the library has no voice for.
-                    PartNoteLoss& loss = !inPart        ? m_channelNotesOutsideParts[ch]
+                    CNotesLeftOut& loss = !inPart        ? m_channelNotesOutsideParts[ch]
                                          : zr5KeyOutside ? m_partDrumKeysLost[ch]
                                                          : m_partNotesLost[ch];
-                    ++loss.count;
-                    loss.keys.insert(note);
+                    loss.Add(note);
                 }
             }
             break;

@@ -698,16 +698,14 @@ int CSongImport::FinishLoadZR12()
             m_doc.SetChannelVamIndex(ch, entry);
         }
     }
-    std::map<int, CLostNotes> lost;
+    std::map<int, CNotesLeftOut> lost;
     ResolveNoteOverlaps(true, &lost);
     // Notes that start with another of their channel have no time of their
     // own on a chip that plays one note at a time per channel: said per
     // channel the song plays (ZR-1 says once which channels it leaves out).
     for (const auto& [channel, notes] : lost) {
         if (channel >= m_doc.GetUsableChannelCount()) continue;
-        std::string keys;
-        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
-        AppMessageBox(msg::kZr12ChordNotesLeftOut, {channel + 1, notes.count, keys});
+        AppMessageBox(msg::kZr12ChordNotesLeftOut, {channel + 1, notes.count, notes.KeyList()});
     }
     m_doc.ValidateMidiList(0);
     // The channels that play notes, for the windows that draw the others as
@@ -725,7 +723,7 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
     return ResolveNoteOverlaps(struckAgainIsNew, nullptr);
 }
 
-int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CLostNotes>* lost)
+int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotesLeftOut>* lost)
 {
     constexpr int64_t kGap = 20;
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
@@ -839,9 +837,7 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CLostN
     if (lost) {
         for (const Origin& o : origins) {
             if (o.kept || !o.sounds) continue;
-            CLostNotes& notes = (*lost)[o.channel];
-            ++notes.count;
-            notes.keys.insert(o.key);
+            (*lost)[o.channel].Add(o.key);
         }
     }
 

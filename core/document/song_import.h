@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/services/notes_left_out.h"
+
 class CByteStream;
 class CContentsInfo;
 class CMidiEvent;
@@ -99,15 +101,9 @@ private:
     void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
     void TakeLibraryBasicWaves();
     void LightFirstPlayingChannel();
-    // The notes of one channel that a load leaves out: how many, and their
-    // keys.
-    struct CLostNotes {
-        int count = 0;
-        std::set<int> keys;
-    };
     // ResolveNoteOverlapsZR12, gathering the notes of the song of which no
     // piece stays (none when `lost` is null).
-    int ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CLostNotes>* lost);
+    int ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotesLeftOut>* lost);
     // The steps of the chip-mode-1/2 reader (core/document/song_import.cpp).
     struct CSmfZr1Read;
     CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);

@@ -139,9 +139,7 @@ int CSongImport::ReadNativeFile(const std::string& path)
 void CSongImport::NameNotesNotRead(const IToolSmfCodec& codec)
 {
     for (const auto& [channel, notes] : codec.GetNotesNotRead()) {
-        std::string keys;
-        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
-        AppMessageBox(msg::kHighKeysNotRead, {channel + 1, notes.count, keys});
+        AppMessageBox(msg::kHighKeysNotRead, {channel + 1, notes.count, notes.KeyList()});
     }
 }
 

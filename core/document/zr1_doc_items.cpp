@@ -4,6 +4,7 @@
 #include "core/services/app_services.h"
 #include "core/services/errors.h"
 #include "core/services/modes.h"
+#include "core/services/notes_left_out.h"
 #include "strings/string_ids.h"
 
 #include <exception>
@@ -325,11 +326,7 @@ int CZR1Doc::MakeOutputMidiList(CMidiItemList& items, CMidiItemList& pcmItems, u
 
 void CZR1Doc::NameUnwrittenStreamNotes()
 {
-    struct Left {
-        int count = 0;
-        std::set<int> keys;
-    };
-    std::map<int, Left> left;
+    std::map<int, CNotesLeftOut> left;
     const bool rangeOn = m_playRangeOn != 0;
     const uint32_t rangeStart = static_cast<uint32_t>(m_playRangeStart);
     const uint32_t rangeEnd = static_cast<uint32_t>(m_playRangeEnd);
@@ -337,13 +334,10 @@ void CZR1Doc::NameUnwrittenStreamNotes()
         if (e->GetPlayFlag() != 0 || e->GetMarkKind() != 0 || e->m_length < 3) continue;
         if (Kind(e->GetByte(0)) != kStatusNoteOn || e->GetByte(2) == 0 || e->GetEndTick() <= e->m_tick) continue;
         if (rangeOn && (e->m_tick < rangeStart || e->GetEndTick() >= rangeEnd)) continue;
-        Left& channel = left[ChannelOf(e->GetByte(0))];
-        ++channel.count;
-        channel.keys.insert(e->GetByte(1));
+        left[ChannelOf(e->GetByte(0))].Add(e->GetByte(1));
     }
     for (const auto& [channel, notes] : left) {
-        std::string keys;
-        for (const int key : notes.keys) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+        const std::string keys = notes.KeyList();
         if (TakeNotice("stream-PCM notes " + std::to_string(channel) + ": " + keys))
             AppMessageBox(msg::kStreamPcmNotesLeftOut, {channel + 1, notes.count, keys});
     }

@@ -5,13 +5,13 @@
 
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
+#include "core/services/notes_left_out.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -199,8 +199,7 @@ int CZR1Doc::AllocateStreamTracks()
 
     // Notes that had a length and lost it all to a note starting with them
     // on their track: they leave the song, and are named below.
-    std::map<int, std::set<int>> cutKeys;
-    std::map<int, int> cutCount;
+    std::map<int, CNotesLeftOut> cutAway;
     // Cuts a track's note at a tick; a note left without length leaves the
     // list and the track.
     auto cut = [&](Track& track, uint32_t tick) {
@@ -209,11 +208,7 @@ int CZR1Doc::AllocateStreamTracks()
         const bool sounded = note->GetEndTick() > note->m_tick && note->GetByte(2) != 0;
         if (note->GetEndTick() > tick) note->SetEndTick(tick);
         if (note->GetEndTick() <= note->m_tick) {
-            if (sounded) {
-                const int channel = note->GetByte(0) & 0x0F;
-                ++cutCount[channel];
-                cutKeys[channel].insert(note->GetByte(1));
-            }
+            if (sounded) cutAway[note->GetByte(0) & 0x0F].Add(note->GetByte(1));
             list.erase(track->it);
             delete note;
             track.reset();
@@ -276,11 +271,10 @@ int CZR1Doc::AllocateStreamTracks()
         }
     }
 
-    for (const auto& [channel, count] : cutCount) {
-        std::string keys;
-        for (const int key : cutKeys[channel]) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+    for (const auto& [channel, notes] : cutAway) {
+        const std::string keys = notes.KeyList();
         if (TakeNotice("stream-PCM notes cut " + std::to_string(channel) + ": " + keys))
-            AppMessageBox(msg::kStreamPcmNotesCut, {channel + 1, count, keys});
+            AppMessageBox(msg::kStreamPcmNotesCut, {channel + 1, notes.count, keys});
     }
 
     if (reserve != 255) return 1;

@@ -2,22 +2,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "core/document/density_samples.h"
 #include "core/chunks/midi_item.h"
+#include "core/services/notes_left_out.h"
 
 class CByteStream;
 class CContentsInfo;
 class CGvScriptSet;
 class CSetupData;
 class CZR1Doc;
-
-// Note-ons of one channel that a read left out: how many, and their keys.
-struct CNotesLeftOut {
-    int count = 0;
-    std::set<int> keys;
-};
 
 // The tool SMF codec as the song document uses it: loaded with the song, it
 // writes the song's tool SMF image, or it reads an image and reports the
