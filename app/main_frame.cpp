@@ -883,19 +883,18 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     const int mode = m_app.GetZRMode();
     int logId = 0;
     if (chip::IsZr35(mode)) {
-        if (IsOrvaFileName(path)) {
+        // The kinds of song file a name opens (app/file_command_paths.h).
+        const SongFileKind* kind = SongFileKindOf(path);
+        if (!kind) {
+            ::AppMessageBox(msg::kOpenFileIllegalFormat);
+            return;
+        }
+        if (kind->toFileList) {
             OpenWindow(WindowKind::kFileList);
             if (auto& add = m_app.GetSeams().addToFileList) add(path);
             return;
         }
-        if (EndsWithNoCase(path, ".zr1")) logId = msg::kLogOpenFile;
-        else if (EndsWithNoCase(path, ".mid")) logId = msg::kLogImportSmf;
-        else if (EndsWithNoCase(path, ".Z3N")) logId = msg::kLogImportZr3Native;
-        else if (EndsWithNoCase(path, ".Z5N")) logId = msg::kLogImportZr5Native;
-        else {
-            ::AppMessageBox(msg::kOpenFileIllegalFormat);
-            return;
-        }
+        logId = kind->logId;
     }
     if (!m_app.CloseDocument(true)) return;
     if (!m_app.OpenDocumentFile(path, mode == chip::kZr1 ? 0x000F : 0xFFFF)) {
