@@ -21,9 +21,26 @@ bool IsExtension(const std::string& letters, const std::string& extension)
     return !extension.empty() && letters.size() == extension.size() && EndsWithNoCase(letters, extension);
 }
 
+const SongFileKind* SongFileKindOf(const std::string& path)
+{
+    static const SongFileKind kSongFileKinds[] = {
+        {".mmf", true, 0},
+        {".tnf", true, 0},
+        {".mld", true, 0},
+        {".zr1", false, msg::kLogOpenFile},
+        {".mid", false, msg::kLogImportSmf},
+        {".z3n", false, msg::kLogImportZr3Native},
+        {".z5n", false, msg::kLogImportZr5Native},
+    };
+    for (const SongFileKind& kind : kSongFileKinds)
+        if (EndsWithNoCase(path, kind.extension)) return &kind;
+    return nullptr;
+}
+
 bool IsOrvaFileName(const std::string& path)
 {
-    return EndsWithNoCase(path, ".mmf") || EndsWithNoCase(path, ".tnf") || EndsWithNoCase(path, ".mld");
+    const SongFileKind* kind = SongFileKindOf(path);
+    return kind && kind->toFileList;
 }
 
 std::string FileTitleOf(const std::string& path)

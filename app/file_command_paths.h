@@ -12,6 +12,18 @@
 bool EndsWithNoCase(const std::string& text, const std::string& tail);
 // The three letters are the extension (not empty), without regard to case.
 bool IsExtension(const std::string& letters, const std::string& extension);
+// The song files the program opens by name (dropped on the main window, on
+// the command line): the extension, whether the file goes to the File List
+// rather than into a document, and the File Access Log text of its open (0:
+// the opener logs nothing of its own).
+struct SongFileKind {
+    const char* extension; // with its dot, lower case
+    bool toFileList;
+    int logId;
+};
+// The kind of the path by its extension (any case); null for a file the
+// program does not open by name.
+const SongFileKind* SongFileKindOf(const std::string& path);
 // The path names an ORVA file (".mmf", ".tnf" or ".mld", any case): such
 // files go to the File List rather than into a document.
 bool IsOrvaFileName(const std::string& path);

@@ -23,6 +23,7 @@
 #include "app/string_table.h"
 #include "app/toolbar_icons.h"
 #include "app/velocity_change_dlg.h"
+#include "app/window_kind_table.h"
 #include "app/window_placement.h"
 #include "core/services/device_services.h"
 #include "core/document/edit_history.h"
@@ -58,41 +59,11 @@ using namespace settings;
 
 namespace {
 
-struct WindowInfo {
-    const char* runtimeClass;
-    int titleId;
-    const char* title; // when the string table has no title
-    QRect defaultRect;
-};
-
-const WindowInfo& InfoOf(WindowKind kind)
-{
-    static const WindowInfo kInfo[kWindowKindCount] = {
-        {"CChildFrame", str::kTitleScore, "Score Window", QRect(0, 0, 730, 400)},
-        {"CPRollFrm", str::kTitlePianoRoll, "Piano Roll", QRect(0, 0, 400, 300)},
-        {"CEListFrm", str::kTitleEventList, "Event List", QRect(0, 0, 340, 300)},
-        {"CZR1TextScoreFrm", str::kTitleTextScore, "Text Score", QRect(0, 0, 400, 300)},
-        {"CVListFrm", str::kTitleVoiceList, "Voice List", QRect(0, 0, 310, 212)},
-        {"CVListFrmZR2", str::kTitleVoiceList, "Voice List", QRect(0, 0, 310, 212)},
-        {"CVListFrmZR3", str::kTitleVoiceList, "Voice List", QRect(0, 0, 310, 212)},
-        {"CVAMFrm", str::kTitleVoiceAssignMap, "Voice Assign Map", QRect(0, 0, 310, 212)},
-        {"CAAMFrm", str::kTitleStreamPcmAssignMap, "Stream PCM Assign Map", QRect(0, 0, 310, 212)},
-        {"CZR5UI_PlayListFrame", str::kTitleFileList, "File List", QRect(0, 0, 310, 212)},
-        {"CZR5UI_GEMFrame", str::kTitleGvExtendVoiceMap, "GV Extend Voice Map", QRect(0, 0, 310, 212)},
-        {"CZR5UI_SAMFrame", str::kTitleGvScriptAssignMap, "GV-Script Assign Map", QRect(0, 0, 310, 212)},
-        {"CZR3EventDensFrm", str::kTitleEventDensity, "Event Density Window", QRect(0, 0, 400, 300)},
-        {"CZR3STMSizeFrm", str::kTitleStmSize, "STM Size Window", QRect(0, 0, 400, 300)},
-        {"CZRxDirectPlayFrm", str::kTitleDirectPlay, "Direct Play", QRect(0, 0, 310, 212)},
-        {"CZRxAccessLogFrm", str::kTitleAccessLog, "File Access Log Window", QRect(0, 0, 400, 300)},
-    };
-    return kInfo[int(kind)];
-}
-
 // The window title: a document-template string ("\nVoice List\n") or a
 // plain one ("File Access Log Window").
 QString TitleOf(WindowKind kind)
 {
-    const WindowInfo& info = InfoOf(kind);
+    const WindowKindInfo& info = InfoOf(kind);
     std::string text;
     if (StringTable().Load(info.titleId, text)) {
         const auto first = text.find('\n');
@@ -525,7 +496,7 @@ void CMainFrame::ActivateWindow(CEditorFrame* frame)
 
 CEditorFrame* CMainFrame::MakeEditorFrame(WindowKind kind, QWidget* view)
 {
-    const WindowInfo& info = InfoOf(kind);
+    const WindowKindInfo& info = InfoOf(kind);
     return new CEditorFrame(*this, kind, info.runtimeClass, view, info.defaultRect);
 }
 
@@ -566,32 +537,43 @@ void CMainFrame::ToggleWindow(WindowKind kind)
     else OpenWindow(kind);
 }
 
+void CMainFrame::ForEachInWalk(WindowWalk walk, const std::function<void(const WalkStop&)>& visit)
+{
+    // Each member is looked up as the walk reaches it: what an earlier one
+    // did may have closed or opened it.
+    for (const WalkMember& member : WalkOrder(walk)) {
+        WalkStop stop;
+        if (member.isDialog) stop.dialog = SongDialog(std::size_t(member.dialog));
+        else stop.window = GetWindow(member.kind);
+        if (stop.window || stop.dialog) visit(stop);
+    }
+}
+
+// A walk that closes: every window kind of it is closed, open or not, and
+// every dialog reset and hidden.
+void CMainFrame::CloseInWalk(WindowWalk walk)
+{
+    for (const WalkMember& member : WalkOrder(walk)) {
+        if (!member.isDialog) {
+            CloseWindow(member.kind);
+            continue;
+        }
+        QWidget* dialog = SongDialog(std::size_t(member.dialog));
+        if (!dialog) continue;
+        if (auto* mixer = qobject_cast<CMixerBase*>(dialog)) mixer->Reset();
+        else if (auto* velocity = qobject_cast<CVelocityChangeDlg*>(dialog)) velocity->Reset();
+        dialog->hide();
+    }
+}
+
 void CMainFrame::CloseEditorWindows()
 {
     StopPlayback();
-    for (WindowKind kind : {WindowKind::kPianoRoll, WindowKind::kEventList, WindowKind::kTextScore,
-                            WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kGvExtendVoiceMap,
-                            WindowKind::kGvScriptMap, WindowKind::kEventDensity, WindowKind::kStmSize,
-                            WindowKind::kDirectPlay, WindowKind::kScore})
-        CloseWindow(kind);
+    CloseInWalk(WindowWalk::kCloseWithSong);
     UpdateFrameTitle();
 }
 
-void CMainFrame::HideToolWindows()
-{
-    for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kGvExtendVoiceMap,
-                            WindowKind::kGvScriptMap})
-        CloseWindow(kind);
-    for (CMixerBase* mixer : {static_cast<CMixerBase*>(GetMixer()), static_cast<CMixerBase*>(GetMixerCh16())})
-        if (mixer) {
-            mixer->Reset();
-            mixer->hide();
-        }
-    if (CVelocityChangeDlg* velocity = GetVelocityChangeWindow()) {
-        velocity->Reset();
-        velocity->hide();
-    }
-}
+void CMainFrame::HideToolWindows() { CloseInWalk(WindowWalk::kCloseWithTools); }
 
 bool CMainFrame::SaveWindowStates()
 {
@@ -611,30 +593,25 @@ bool CMainFrame::SaveWindowStates()
 // ---------------------------------------------------------------------------
 // Refresh fan-out
 
+// A window refreshes its view; a mixer shows the song again.
+void CMainFrame::RefreshInWalk(WindowWalk walk)
+{
+    ForEachInWalk(walk, [](const WalkStop& stop) {
+        if (stop.window) stop.window->RefreshView(nullptr);
+        else if (auto* mixer = qobject_cast<CMixerBase*>(stop.dialog)) mixer->Refresh();
+    });
+}
+
 void CMainFrame::UpdateEventViews()
 {
     CopyMixerChannelTable();
-    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kEventList})
-        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
-    if (CMixerDlg* mixer = GetMixer()) mixer->Refresh();
-    if (CMixerCh16Dlg* mixer = GetMixerCh16()) mixer->Refresh();
-    for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kFileList,
-                            WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap, WindowKind::kEventDensity,
-                            WindowKind::kStmSize, WindowKind::kAccessLog})
-        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+    RefreshInWalk(WindowWalk::kEventEdit);
 }
 
 void CMainFrame::UpdateVoiceViews()
 {
     CopyMixerChannelTable();
-    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kVoiceListZr1,
-                            WindowKind::kVoiceListZr2, WindowKind::kVoiceListZr3})
-        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
-    if (CMixerDlg* mixer = GetMixer()) mixer->Refresh();
-    if (CMixerCh16Dlg* mixer = GetMixerCh16()) mixer->Refresh();
-    for (WindowKind kind : {WindowKind::kVoiceAssignMap, WindowKind::kStreamPcmMap, WindowKind::kFileList,
-                            WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap})
-        if (CEditorFrame* frame = GetWindow(kind)) frame->RefreshView(nullptr);
+    RefreshInWalk(WindowWalk::kVoiceEdit);
 }
 
 // The graph windows' views, for the document to rebuild them.
@@ -906,19 +883,18 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     const int mode = m_app.GetZRMode();
     int logId = 0;
     if (chip::IsZr35(mode)) {
-        if (IsOrvaFileName(path)) {
+        // The kinds of song file a name opens (app/file_command_paths.h).
+        const SongFileKind* kind = SongFileKindOf(path);
+        if (!kind) {
+            ::AppMessageBox(msg::kOpenFileIllegalFormat);
+            return;
+        }
+        if (kind->toFileList) {
             OpenWindow(WindowKind::kFileList);
             if (auto& add = m_app.GetSeams().addToFileList) add(path);
             return;
         }
-        if (EndsWithNoCase(path, ".zr1")) logId = msg::kLogOpenFile;
-        else if (EndsWithNoCase(path, ".mid")) logId = msg::kLogImportSmf;
-        else if (EndsWithNoCase(path, ".Z3N")) logId = msg::kLogImportZr3Native;
-        else if (EndsWithNoCase(path, ".Z5N")) logId = msg::kLogImportZr5Native;
-        else {
-            ::AppMessageBox(msg::kOpenFileIllegalFormat);
-            return;
-        }
+        logId = kind->logId;
     }
     if (!m_app.CloseDocument(true)) return;
     if (!m_app.OpenDocumentFile(path, mode == chip::kZr1 ? 0x000F : 0xFFFF)) {

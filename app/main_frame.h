@@ -11,6 +11,7 @@
 #include "app/mixer_dlg.h"
 
 #include "app/timebase_seek_host.h"
+#include "app/window_kind_table.h"
 #include "app/main_window.h"
 #include "app/ui_services.h"
 #include "core/services/app_services.h"
@@ -154,6 +155,25 @@ public:
     // The kind that the Voice List command opens in the chip mode.
     static WindowKind VoiceListKind(int chipMode);
 
+    // The walks over the open windows and song dialogs, in the orders of the
+    // window kinds' table (app/window_kind_table.h).
+    struct WalkStop {
+        CEditorFrame* window = nullptr; // an open window of a member kind
+        QWidget* dialog = nullptr;      // or a song dialog that is made
+        // The window's view or the dialog as an interface (null when it is
+        // not one).
+        template <class I>
+        I* As() const
+        {
+            return dynamic_cast<I*>(window ? window->View() : dialog);
+        }
+    };
+    void ForEachInWalk(WindowWalk walk, const std::function<void(const WalkStop&)>& visit);
+    // Refreshes every open member of the walk.
+    void RefreshInWalk(WindowWalk walk);
+    // Closes the walk's window kinds (open or not), resets and hides its
+    // dialogs.
+    void CloseInWalk(WindowWalk walk);
     void CloseEditorWindows() override;
     void HideToolWindows() override;
     // Writes WindowState\<class> = 1 (visible) or 0 for every open window;

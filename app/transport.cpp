@@ -315,11 +315,10 @@ void CFrameTransport::UpdateTransportRow()
     for (QWidget* w : std::initializer_list<QWidget*>{bar.Position(), bar.Repeat(), bar.Tempo(), bar.TempoUpDown(),
                                                       bar.Timebase(), bar.TimebaseUpDown(), bar.Section()})
         w->setEnabled(idle && source);
-    // 2. The windows that may be edited only while nothing plays.
-    for (WindowKind kind : {WindowKind::kTextScore})
-        if (auto* view = ViewOf<ITransportView>(m_frame.GetWindow(kind))) view->EnableEditControls(idle);
-    for (std::size_t n : {std::size_t(0), std::size_t(1)})
-        if (auto* mixer = dynamic_cast<ITransportView*>(m_frame.SongDialog(n))) mixer->EnableEditControls(idle);
+    // 2. The windows and dialogs that may be edited only while nothing plays.
+    m_frame.ForEachInWalk(WindowWalk::kIdleEdit, [idle](const CMainFrame::WalkStop& stop) {
+        if (auto* view = stop.As<ITransportView>()) view->EnableEditControls(idle);
+    });
     // 3. FMM mode keeps the section on "Overall".
     if (m_bFmmMode) bar.Section()->setEnabled(false);
     // 4. The song's tempo, time base and the position.
@@ -419,8 +418,9 @@ void CFrameTransport::OnCtrlBarRewind()
     const int start = !IsFileListActive() && (m_app.GetDocument() != nullptr) ? SectionStartMs() : 0;
     Player().SetPosition(start);
     g_playPosition = start;
-    for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll})
-        if (auto* view = ViewOf<ITransportView>(m_frame.GetWindow(kind))) view->ScrollToStart();
+    m_frame.ForEachInWalk(WindowWalk::kRewind, [](const CMainFrame::WalkStop& stop) {
+        if (auto* view = stop.As<ITransportView>()) view->ScrollToStart();
+    });
     m_frame.UpdateControlBar();
 }
 
@@ -469,9 +469,10 @@ void CFrameTransport::RefreshAfterStop()
         m_bPlayTracking = false;
         m_frame.UpdateEventViews();
     }
-    for (WindowKind kind : {WindowKind::kFileList, WindowKind::kGvExtendVoiceMap, WindowKind::kGvScriptMap})
-        if (CEditorFrame* frame = m_frame.GetWindow(kind)) frame->RefreshView(nullptr);
-    if (auto* view = ViewOf<ITransportView>(m_frame.GetWindow(WindowKind::kPianoRoll))) view->OnPlayStopped();
+    m_frame.RefreshInWalk(WindowWalk::kStop);
+    m_frame.ForEachInWalk(WindowWalk::kStopNotice, [](const CMainFrame::WalkStop& stop) {
+        if (auto* view = stop.As<ITransportView>()) view->OnPlayStopped();
+    });
 }
 
 void CFrameTransport::DisconnectMidiThru()

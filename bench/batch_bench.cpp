@@ -10,7 +10,7 @@
 // in chip mode ZR-3 with contents class 4, with the converter libraries of
 // the program folder (SONQUILL_BIN_DIR, else ../bin beside this program).
 // The whole process, start-up included, is timed against midicsv by
-// bench/whole_process.py (see the README).
+// bench/whole_process.py, in part 1 of bench/run-all.
 #include "bench_songs.h"
 
 #include "formats/cnv_interface.h"

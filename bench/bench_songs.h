@@ -3,7 +3,7 @@
 // format-1 Standard MIDI File of a tempo track and eight instrument tracks,
 // and WAVE and AIFF files of a minute of mono 16-bit sound. A benchmark
 // program run with --write-inputs=FOLDER writes them there for the
-// whole-process timings of the README.
+// whole-process timings of bench/run-all.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

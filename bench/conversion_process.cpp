@@ -4,12 +4,12 @@
 // the SMF folder and converter, rebuild, build, ORVA/Tunlet conversion and
 // the atomic write), in chip mode ZR-3 with contents class 4, with the
 // converter libraries of the program folder (SONQUILL_BIN_DIR, else ../bin
-// beside this program). Timed beside midicsv and the program by
-// bench/whole_process.py (see the README): the difference to the program is
-// what its start-up costs. With --start-up it also does the start-up work
-// below the user interface that a batch run cannot leave out (the
-// single-instance lock, the initialisation file, the profile, the default
-// voices of the chip mode): the floor of a batch run without Qt.
+// beside this program). Timed by hand beside midicsv and the program with
+// bench/whole_process.py (its usage shows how): the difference to the
+// program is what its start-up costs. With --start-up it also does the
+// start-up work below the user interface that a batch run cannot leave out
+// (the single-instance lock, the initialisation file, the profile, the
+// default voices of the chip mode): the floor of a batch run without Qt.
 //
 //     conversion_process [--start-up] song.mid song.tnf
 #include "core/document/zr1_doc.h"

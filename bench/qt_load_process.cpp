@@ -1,8 +1,8 @@
 // A process that loads the Qt libraries the program links (Widgets, Gui,
-// Core, Svg) and makes nothing: timed by bench/whole_process.py beside
-// midicsv and the program (see the README), it is what any batch run that
-// links Qt pays before its first step. With an argument it also makes the
-// off-screen application object, as the program's batch run does.
+// Core, Svg) and makes nothing: timed by bench/whole_process.py beside the
+// program (bench/run-all's part 5), it is what any batch run that links Qt
+// pays before its first step. With an argument it also makes the off-screen
+// application object, as the program's batch run does.
 //
 //     QT_QPA_PLATFORM=offscreen qt_load_process [--application]
 #include <QApplication>

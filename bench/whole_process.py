@@ -2,9 +2,11 @@
 """Times whole processes side by side: each command runs in turn, round after
 round, so that a busy machine slows them alike. Prints, per command, the
 median wall time and the median CPU time (user + system, which a busy
-machine disturbs less), with the ratios to the first command. (Peak memory:
-/usr/bin/time -v, see the README.) Every run must end with the exit status it ended with the first
-time, so that a failing command does not pass for a fast one.
+machine disturbs less), with the ratios to the first command. Peak memory
+is not measured here: `/usr/bin/time -f %M COMMAND` prints a run's peak
+resident size in KiB, as bench/run-all's part 1 takes it. Every run must end
+with the exit status it ended with the first time, so that a failing command
+does not pass for a fast one.
 
     bench/whole_process.py [-n ROUNDS] [--warm-up N] COMMAND [COMMAND ...]
 

@@ -1,5 +1,5 @@
 // The windowed program as a whole process, off screen, for the figures of
-// its start-up and of a play (bench/run-all runs it; see the README). It
+// its start-up and of a play (bench/run-all runs it and prints them). It
 // starts as sonquill-window does (the same application object, services,
 // window layers and start-up with the song on the command line) and adds
 // only an end:
