@@ -47,14 +47,21 @@ std::string FormatMessageText(const std::string& format, const std::vector<MsgAr
         std::size_t j = i + 1;
         std::string directive = "%";
         while (j < format.size() && std::strchr("-+ #0", format[j])) directive += format[j++];
-        auto number = [&]() {
+        auto number = [&](bool precision) {
             if (j < format.size() && format[j] == '*') {
                 const MsgArg& a = take();
                 long long v = a.isText ? 0 : a.number;
+                ++j;
+                // A negative precision counts as none, as C has it: the '.'
+                // goes too, since "%.d" would mean a precision of 0. (A
+                // negative width is the '-' flag and stays.)
+                if (precision && v < 0) {
+                    directive.pop_back();
+                    return;
+                }
                 if (v > 4096) v = 4096; // a width is a layout aid, not a way to allocate
                 if (v < -4096) v = -4096;
                 directive += std::to_string(v);
-                ++j;
                 return;
             }
             std::size_t digits = 0;
@@ -63,10 +70,10 @@ std::string FormatMessageText(const std::string& format, const std::vector<MsgAr
                 ++digits;
             }
         };
-        number();
+        number(false);
         if (j < format.size() && format[j] == '.') {
             directive += format[j++];
-            number();
+            number(true);
         }
         while (j < format.size() && std::strchr("hlLqjzt", format[j])) ++j;
         if (j >= format.size()) {

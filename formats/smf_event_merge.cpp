@@ -2,11 +2,17 @@
 
 #include "formats/vlq.h"
 
+#include <algorithm>
+#include <utility>
+
 using sq::toolsmf::ReadResult;
 
 bool CSmfEventMerge::Open(const uint8_t* image, std::size_t size, int maxTracks)
 {
     m_tracks.clear();
+    m_heads.clear();
+    m_topServed = false;
+    m_work = 0;
     if (!sq::toolsmf::ReadImageHeader(image, size, m_header)) return false;
     int count = m_header.trackCount;
     if (maxTracks >= 0) {
@@ -34,15 +40,21 @@ bool CSmfEventMerge::Open(const uint8_t* image, std::size_t size, int maxTracks)
 void CSmfEventMerge::Restart()
 {
     m_malformed = false;
-    for (Track& track : m_tracks) {
+    m_topServed = false;
+    m_heads.clear();
+    m_heads.reserve(m_tracks.size());
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        Track& track = m_tracks[i];
         track.pos = track.begin;
         track.nextTick = 0;
         track.runningStatus = 0;
         track.active = track.pos < track.end;
         track.broken = track.active && !ReadDelta(track);
+        if (track.active) m_heads.push_back({track.nextTick, i});
     }
-    m_visit = 0;
-    NextRound();
+    // Each head that has children, the last first, sinks to its place.
+    if (m_heads.size() > 1)
+        for (std::size_t at = (m_heads.size() - 2) / kHeapArity + 1; at-- > 0;) SiftDown(at);
 }
 
 bool CSmfEventMerge::ReadDelta(Track& track)
@@ -53,21 +65,35 @@ bool CSmfEventMerge::ReadDelta(Track& track)
     return true;
 }
 
-
-// Sets the current tick to the earliest next event of the active tracks;
-// false when no track is active.
-bool CSmfEventMerge::NextRound()
+// Moves the head at `at` down until no head below it comes earlier. Four
+// children a head: half the levels of a binary heap, and the four sit side
+// by side in memory, which is what a heap of thousands of tracks waits for.
+void CSmfEventMerge::SiftDown(std::size_t at)
 {
-    bool any = false;
-    uint64_t earliest = 0;
-    for (const Track& track : m_tracks) {
-        if (!track.active) continue;
-        if (!any || track.nextTick < earliest) earliest = track.nextTick;
-        any = true;
+    const std::size_t count = m_heads.size();
+    const Head moving = m_heads[at];
+    std::size_t steps = 1;
+    for (;;) {
+        const std::size_t first = kHeapArity * at + 1;
+        if (first >= count) break;
+        const std::size_t last = std::min(first + kHeapArity, count);
+        std::size_t least = first;
+        for (std::size_t child = first + 1; child < last; ++child)
+            if (Before(m_heads[child], m_heads[least])) least = child;
+        if (!Before(m_heads[least], moving)) break;
+        m_heads[at] = m_heads[least];
+        at = least;
+        ++steps;
     }
-    m_currentTick = earliest;
-    m_visit = 0;
-    return any;
+    m_heads[at] = moving;
+    m_work += steps;
+}
+
+void CSmfEventMerge::PopHead()
+{
+    m_heads.front() = m_heads.back();
+    m_heads.pop_back();
+    if (!m_heads.empty()) SiftDown(0);
 }
 
 void CSmfEventMerge::EndTrack(int track)
@@ -80,29 +106,39 @@ CSmfEventMerge::Result CSmfEventMerge::Next(Event& event)
     if (m_malformed) return Result::kMalformed;
     if (m_tracks.size() == 1) {
         // One track (format 0, and every image the tool codec writes) merges
-        // into itself: its events in order, with no rounds to keep.
+        // into itself: its events in order, with no heap to keep.
         Track& track = m_tracks.front();
         if (!track.active) return Result::kEnd;
         const Result r = track.broken ? Result::kMalformed : ReadEvent(track, 0, event);
         if (r == Result::kMalformed) m_malformed = true;
         return r;
     }
-    for (;;) {
-        while (m_visit < m_tracks.size()) {
-            Track& track = m_tracks[m_visit];
-            if (track.active && track.nextTick <= m_currentTick) {
-                if (track.broken) {
-                    m_malformed = true;
-                    return Result::kMalformed;
-                }
-                const Result r = ReadEvent(track, static_cast<int>(m_visit), event);
-                if (r == Result::kMalformed) m_malformed = true;
-                return r;
-            }
-            ++m_visit;
+    if (std::exchange(m_topServed, false)) {
+        // The track of the last event moves to the time of its next one; a
+        // track with more events at the same tick stays on top, so it gives
+        // them all before the next track in file order.
+        Head& top = m_heads.front();
+        const Track& track = m_tracks[top.track];
+        if (track.active) {
+            top.tick = track.nextTick;
+            SiftDown(0);
         }
-        if (!NextRound()) return Result::kEnd;
     }
+    // A track that ended (at its last byte, or by the reader) leaves when it
+    // comes up.
+    while (!m_heads.empty() && !m_tracks[m_heads.front().track].active) PopHead();
+    if (m_heads.empty()) return Result::kEnd;
+
+    const std::size_t index = m_heads.front().track;
+    Track& track = m_tracks[index];
+    m_topServed = true;
+    if (track.broken) {
+        m_malformed = true;
+        return Result::kMalformed;
+    }
+    const Result r = ReadEvent(track, static_cast<int>(index), event);
+    if (r == Result::kMalformed) m_malformed = true;
+    return r;
 }
 
 CSmfEventMerge::Result CSmfEventMerge::ReadEvent(Track& track, int index, Event& event)

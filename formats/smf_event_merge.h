@@ -12,6 +12,9 @@
 // Tracks that have an event at one tick give it in file order: at each tick
 // every track in turn yields all of its events up to that tick. The reader
 // then jumps straight to the next tick at which some track has an event.
+// The tracks wait in a heap by (next tick, file index), which gives exactly
+// that order: an event costs the logarithm of the tracks, however many a
+// file holds, where a walk over all of them per tick cost their product.
 //
 // Every length is checked against the bytes left in its track and every
 // track against the image, so nothing is read outside the image. A data byte
@@ -60,6 +63,11 @@ public:
     // that stop there).
     void EndTrack(int track);
 
+    // The heap steps of the merge since Open (each a level of the heap that
+    // a track passed on its way to its place): the measure of its work,
+    // which grows with the events and the logarithm of the tracks.
+    std::size_t GetWork() const { return m_work; }
+
     const sq::toolsmf::ImageHeader& Header() const { return m_header; }
 
 private:
@@ -74,13 +82,28 @@ private:
         // next visited, unless the reader ended it first.
         bool broken = false;
     };
+    // A track waiting for its next event; the heap's least is the next due.
+    struct Head {
+        uint64_t tick = 0;
+        std::size_t track = 0;
+    };
     bool ReadDelta(Track& track);
     Result ReadEvent(Track& track, int index, Event& event);
-    bool NextRound();
+    static constexpr std::size_t kHeapArity = 4;
+    static bool Before(const Head& a, const Head& b)
+    {
+        return a.tick < b.tick || (a.tick == b.tick && a.track < b.track);
+    }
+    void SiftDown(std::size_t at);
+    void PopHead();
 
     sq::toolsmf::ImageHeader m_header;
     std::vector<Track> m_tracks;
-    uint64_t m_currentTick = 0;
-    std::size_t m_visit = 0;   // the track visited in the current round
-    bool m_malformed = false;  // sticky once an event failed
+    // The active tracks by next event. The track of the last event stays on
+    // top until the next call, which moves it to its new place (or drops it
+    // when it ended).
+    std::vector<Head> m_heads;
+    bool m_topServed = false;   // the top gave the last event
+    bool m_malformed = false;   // sticky once an event failed
+    std::size_t m_work = 0;
 };

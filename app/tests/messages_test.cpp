@@ -219,6 +219,11 @@ TEST(MessageFormat, FormatsPrintfConversionsIntoAGrowingText)
         {"%s", {12}, "12"},
         {"%d", {"text"}, "0"},
         {"%*d", {4, 9}, "   9"},
+        // A negative width left-justifies; a negative precision counts as
+        // none (not as 0, which prints no digits for a 0).
+        {"%*d|", {-4, 9}, "9   |"},
+        {"%.*d|%.*d", {-5, 42, 0, 0}, "42|"},
+        {"%.*s|%5.*d|%.*f", {-1, "abc", -3, 7, -2, 1}, "abc|    7|1.000000"},
         {"%.2f", {3}, "3.00"},
         {"tail %", {}, "tail %"},
         {"odd %y here", {1}, "odd %y here"},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1026,6 +1027,76 @@ TEST(VoiceSetVz5, ConflictsAndBadInput)
     cut.pop_back();
     EXPECT_EQ(empty.ReadVz5Image(cut.data(), cut.size(), 0), 0);
     EXPECT_EQ(empty.ReadVz5("/nonexistent/voices.vz5", 0), 0);
+}
+
+// A ".vz5" wave record as it stands in the file, also where the writer
+// would not put it (a number repeated): number, name, count, format, data.
+Bytes Vz5Wave(unsigned number, const Bytes& data, unsigned format, const std::string& name)
+{
+    Bytes b(20, 0);
+    b[0] = static_cast<uint8_t>(number);
+    std::memcpy(&b[1], name.data(), std::min<size_t>(name.size(), 16));
+    const unsigned count = data.empty() ? 0 : static_cast<unsigned>(data.size()) + 1;
+    b[17] = static_cast<uint8_t>(count >> 8);
+    b[18] = static_cast<uint8_t>(count);
+    b[19] = static_cast<uint8_t>(format);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// Many RAM-wave voices sharing a wave number, with as many records of that
+// number (a user default voice set of that shape kept every start busy for
+// minutes): each voice takes the last record of its number whole, also one
+// without data, and the read's work grows with the records and the voices,
+// not with their product.
+TEST(VoiceSetVz5, WorkGrowsWithTheRecordsAndTheSetNotTheirProduct)
+{
+    Env env;
+    env.services.app.zrMode = 5;
+    constexpr unsigned kVoices = 3000;
+    constexpr unsigned kRecords = 3000;
+    CVoiceRecordList voices;
+    for (unsigned n = 0; n < kVoices; ++n) {
+        const auto v = RamPcm(124, 1 + n / 128, n % 128, 0, n % 3 == 2 ? 9 : 4, {});
+        CVoiceRecord record;
+        record.SetNumber(static_cast<uint16_t>(n));
+        record.SetName("Pcm");
+        record.SetBankMsb(124);
+        record.SetBankLsb(static_cast<uint8_t>(1 + n / 128));
+        record.SetProgram(static_cast<uint8_t>(n % 128));
+        record.SetType(1);
+        record.SetPcmBlock(v->GetPcmParams());
+        voices.push_back(record);
+    }
+    CVoiceSetFile file;
+    ASSERT_EQ(file.SetVoices(voices), 1);
+    CChunkBuffer image;
+    ASSERT_EQ(file.Write(image), 1);
+    Bytes waves;
+    auto append = [&waves](const Bytes& record) { waves.insert(waves.end(), record.begin(), record.end()); };
+    for (unsigned n = 0; n < kRecords; ++n)
+        append(Vz5Wave(n % 2 ? 4 : 9, {uint8_t(n), uint8_t(n >> 8)}, 0, "W" + std::to_string(n)));
+    append(Vz5Wave(4, {1, 2, 3}, 2, "Last4"));
+    append(Vz5Wave(9, {}, 0, "Last9"));
+    append(Vz5Wave(11, {7}, 0, "Nobody"));
+    const Bytes bytes = Cat({Bytes(image.GetData(), image.GetData() + image.GetSize()), Chunk("WVZ5", waves)});
+
+    CVoiceSet set;
+    ASSERT_EQ(set.ReadVz5Image(bytes.data(), bytes.size(), 0), 1);
+    ASSERT_EQ(Count(set), int(kVoices));
+    const CVoiceItem* four = set.FindVoice(124, 1 + (kVoices - 3) / 128, (kVoices - 3) % 128);
+    ASSERT_NE(four, nullptr);
+    ASSERT_EQ(four->GetWaveDataSize(), 3u);
+    EXPECT_EQ(Bytes(four->GetWaveData(), four->GetWaveData() + 3), Bytes({1, 2, 3}));
+    EXPECT_EQ(four->GetWaveNo(), 4u);
+    EXPECT_STREQ(four->GetWaveName(), "Last4");
+    EXPECT_EQ(four->GetWaveRecordFormat(), 2u);
+    const CVoiceItem* nine = set.FindVoice(124, 1 + (kVoices - 1) / 128, (kVoices - 1) % 128);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine->GetWaveDataSize(), 0u);
+    EXPECT_EQ(nine->GetWaveNo(), 9u);
+    EXPECT_STREQ(nine->GetWaveName(), "Last9");
+    EXPECT_LE(set.GetLastReadWork(), 2 * (kVoices + kRecords) + 10 * kVoices);
 }
 
 TEST(VoiceSetVz5, BasicWaveformRecordsBeyondTheSetArePassedOver)

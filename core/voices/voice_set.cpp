@@ -926,20 +926,27 @@ int CVoiceSet::ReadWaveChunkOld(const uint8_t* body, uint32_t size)
 // and a record replaces the whole wave: the last one of each number is all
 // a voice keeps. Those are given out in one walk over the set, instead of a
 // walk per record (records times voices).
-void CVoiceSet::GiveWaveRecords(const CLastWaveRecords& last, bool oldLayout)
+template <class Last, class Give>
+void CVoiceSet::GiveLastWaves(const Last& last, bool romWavesToo, Give give)
 {
     m_readWork += static_cast<std::size_t>(GetCount());
     CVoiceSetIter it(*this);
     for (CVoiceItem* v = nullptr; it.Step(v);) {
-        if (v->GetKind() != 1) continue;
-        const CWaveRecordRef& record = last[v->GetWaveId()];
-        if (!record.bytes) continue;
-        // The old layout's records go to ROM-wave voices too.
-        if (oldLayout)
-            v->SetWaveRecordPacked(record.bytes, record.size);
-        else if (v->GetRomWave() == 0)
-            v->SetWaveRecord(record.bytes, record.size);
+        if (v->GetKind() != 1 || (!romWavesToo && v->GetRomWave() != 0)) continue;
+        const auto& record = last[v->GetWaveId()];
+        if (record) give(*v, record);
     }
+}
+
+void CVoiceSet::GiveWaveRecords(const CLastWaveRecords& last, bool oldLayout)
+{
+    // The old layout's records go to ROM-wave voices too.
+    GiveLastWaves(last, oldLayout, [oldLayout](CVoiceItem& v, const CWaveRecordRef& record) {
+        if (oldLayout)
+            v.SetWaveRecordPacked(record.bytes, record.size);
+        else
+            v.SetWaveRecord(record.bytes, record.size);
+    });
 }
 
 int CVoiceSet::ReadBasicWaveChunk(const uint8_t* body, uint32_t size)
@@ -1060,6 +1067,7 @@ int CVoiceSet::ReadVz5(const std::string& path, int mode)
 
 int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
 {
+    m_readWork = 0;
     if (mode != 0 && mode != 2 && mode != 4) return 0;
     if (!data || size == 0) return 0;
     try {
@@ -1079,8 +1087,10 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
             return 0;
         }
 
+        m_readWork += static_cast<std::size_t>(GetCount());
         CVoiceKeyIndex index(*this, voices.size());
         for (const CVoiceRecord& record : voices) {
+            ++m_readWork;
             CVoiceItem voice;
             voice.SetVoiceNo(record.GetNumber());
             voice.SetBankMSB(record.GetBankMsb());
@@ -1114,17 +1124,19 @@ int CVoiceSet::ReadVz5Image(const uint8_t* data, size_t size, int mode)
             if (!existing) index.Added(put);
         }
 
+        std::array<const CVoiceWaveRecord*, 128> lastWaves{};
         for (const CVoiceWaveRecord& wave : waves) {
-            CVoiceSetIter it(*this);
-            for (CVoiceItem* v = nullptr; it.Step(v);) {
-                if (!IsRamPcm(*v) || v->GetWaveId() != wave.GetNumber()) continue;
-                v->SetWaveRecord(nullptr, 0);
-                v->SetWaveData(wave.GetData(), wave.GetDataSize());
-                v->SetWaveNo(wave.GetNumber());
-                v->SetWaveName(wave.GetName());
-                v->SetWaveRecordFormat(wave.GetFormat());
-            }
+            ++m_readWork;
+            lastWaves[wave.GetNumber()] = &wave;
         }
+        if (!waves.empty())
+            GiveLastWaves(lastWaves, false, [](CVoiceItem& v, const CVoiceWaveRecord* wave) {
+                v.SetWaveRecord(nullptr, 0);
+                v.SetWaveData(wave->GetData(), wave->GetDataSize());
+                v.SetWaveNo(wave->GetNumber());
+                v.SetWaveName(wave->GetName());
+                v.SetWaveRecordFormat(wave->GetFormat());
+            });
         if (!waves.empty() && AdjustAllLoopEndPoints() > 0) ShowLoopAdjusted();
 
         for (const CBasicWaveRecord& record : basicWaves) {

@@ -140,8 +140,8 @@ public:
     // A file that repeats a kind of chunk gives 0 at the repeat.
     int ReadVz3(const std::string& path, int mode);
     int ReadVz3Image(const uint8_t* data, size_t size, int mode);
-    // The work of the last ".vz3" read: chunks and records read and voices
-    // visited. A read costs in proportion to its file and the set.
+    // The work of the last ".vz3" or ".vz5" read: chunks and records read
+    // and voices visited. A read costs in proportion to its file and the set.
     std::size_t GetLastReadWork() const { return m_readWork; }
 
     // ---- ".vz5" ----
@@ -171,9 +171,14 @@ private:
     struct CWaveRecordRef {
         const uint8_t* bytes = nullptr;
         uint32_t size = 0;
+        explicit operator bool() const { return bytes != nullptr; }
     };
     using CLastWaveRecords = std::array<CWaveRecordRef, 128>;
     void GiveWaveRecords(const CLastWaveRecords& last, bool oldLayout);
+    // Hands each PCM voice (RAM-wave voices only unless `romWavesToo`) the
+    // entry of `last` for its Wave ID, when there is one, in one walk.
+    template <class Last, class Give>
+    void GiveLastWaves(const Last& last, bool romWavesToo, Give give);
     int ReadBasicWaveChunk(const uint8_t* body, uint32_t size);
 
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
