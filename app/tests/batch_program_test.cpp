@@ -236,6 +236,25 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
     }
 }
 
+// "OUTPUT:" with no path (a script's empty variable) asks for a batch run
+// that names no file: refused at once in every spelling of the switch, not
+// taken for a windowed run that never ends without a display.
+TEST_F(BatchProgramTest, AnOutputSwitchWithoutAPathIsRefused)
+{
+    const std::string song = examples + "song.mid";
+    for (const char* output : {"OUTPUT:", "-OUTPUT:", "/OUTPUT:", "output:"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{song, output}, {song, "OUTPUT:" + dir.File("out/x.tnf"), output}}) {
+            SCOPED_TRACE(arguments.back() + " after " + std::to_string(arguments.size() - 1) + " arguments");
+            const BatchRun run = Run(bin + "/sonquill", arguments);
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.err, "sonquill: OUTPUT: names no file to write (OUTPUT:<path>): nothing was converted\n");
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.written.empty());
+        }
+    }
+}
+
 TEST_F(BatchProgramTest, AStartThatEndsWithAnUnexpectedProblemNamesTheStep)
 {
     // Contents class 1 runs chip mode 5, whose sound device this build has
