@@ -61,6 +61,8 @@ const StyleRange kStyles[] = {
     // what a build leaves out (exclamation) or refuses (stop)
     {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
     {7243, 7243, kMbIconExclamation}, {7244, 7247, kMbIconStop}, {7300, 7304, kMbIconExclamation},
+    // a Save's name too long
+    {7336, 7336, kMbIconStop},
     // an imported Standard MIDI File's fault (stop), what its conversion changed (exclamation)
     {7340, 7357, kMbIconStop}, {7358, 7359, kMbIconExclamation},
     // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; a

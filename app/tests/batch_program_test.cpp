@@ -213,7 +213,7 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
         {{dir.File("empty.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"Total length is less than 20(msec)"}, {"Illegal output stream", "could not be converted"}},
         // A long path is taken (the system's limit), but not a file name
         // longer than a save takes.
-        {{song, "OUTPUT:" + longName}, "", 4, {"the file name is longer than 63 characters: " + longName}, {"could not write " + song}},
+        {{song, "OUTPUT:" + longName}, "", 4, {"the file name is longer than 63 bytes: " + longName}, {"could not write " + song}},
         // A full disk, as a file-size limit of one block (512 bytes, under
         // the export's 591 and over what standard error gets) makes it: the
         // signal ignored, the write fails with EFBIG and its reason is said.
