@@ -363,6 +363,10 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
                 const auto loss = lost->find(channel);
                 if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, loss->second.KeyList()});
             }
+            // and notes the library ties into a sounding note of their key.
+            const auto tied = codec.GetNotesTiedInParts().find(channel);
+            if (tied != codec.GetNotesTiedInParts().end())
+                AppMessageBox(msg::kNotesTiedInPart, {channel + 1, tied->second.count, tied->second.KeyCountList()});
         }
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
