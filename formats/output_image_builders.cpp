@@ -140,14 +140,7 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
             AppMessageBox(write.saved.ram);
     } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
         AppMessageBox(kMsgProgramOnSounding);
-        int channel = 0;
-        uint64_t ms = 0;
-        if (codec.GetProgramFailure(channel, ms)) {
-            char where[96];
-            std::snprintf(where, sizeof where, "the program change on channel %d at %llu.%03llu s", channel + 1,
-                          static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000));
-            App().BatchDetail(where);
-        }
+        SayProgramFailurePlace(codec);
     } else {
         AppMessageBox(write.saved.failed);
     }

@@ -175,7 +175,7 @@ public:
     // After a write refused for a program change over a sounding note: the
     // channel (0..15) and the item's time in milliseconds from the song
     // start; false after any other outcome.
-    bool GetProgramFailure(int& channel, uint64_t& timeMs) const
+    bool GetProgramFailure(int& channel, uint64_t& timeMs) const override
     {
         channel = m_programFailChannel;
         timeMs = m_programFailMs;
