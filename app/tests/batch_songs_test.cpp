@@ -283,8 +283,8 @@ TEST_F(BatchSongTest, OnlyARealVoiceChangeOverASoundingNoteRefusesTheSong)
     // where the program change is, and nothing else (no second failure, and
     // no word of what a file that is not written would have lost).
     for (const int mode : {3, 5}) {
-        for (const std::string ext : {".tnf", ".mid"}) {
-            const std::string target = dir.File("out/song" + ext);
+        for (const char* ext : {".tnf", ".mid"}) {
+            const std::string target = dir.File(std::string("out/song") + ext);
             std::filesystem::create_directories(dir.File("out"));
             std::filesystem::remove(target);
             const ProgramRun run = RunProgram({change, "OUTPUT:" + target}, mode);
