@@ -448,9 +448,14 @@ bool CAppFileCommands::SaveOrvaSong()
     doc.SetCompress(options.compress);
     doc.SetTimebaseMs(options.timebase);
     const std::string path = doc.GetPathName();
-    if (TailFromLastSeparator(path).size() > kSongSaveTailMax) {
-        m_app.AppMessageBox(msg::kFileNameTooLong);
-        if (m_app.IsBatchMode()) m_app.BatchError("the file name is longer than 63 characters: " + path);
+    if (const std::string tail = TailFromLastSeparator(path); tail.size() > kSongSaveTailMax) {
+        // The limit counts bytes, the separator before the name among them:
+        // the name itself holds 63 (a letter of another script takes two
+        // or three).
+        const std::size_t name = tail[0] == '/' ? tail.size() - 1 : tail.size();
+        m_app.AppMessageBox(msg::kSaveNameTooLong, {static_cast<long long>(name), static_cast<long long>(kSongSaveTailMax - 1)});
+        if (m_app.IsBatchMode())
+            m_app.BatchError("the file name is longer than " + std::to_string(kSongSaveTailMax - 1) + " bytes: " + path);
         return false;
     }
     if (!SaveDocumentAs(path)) return SaveAsOrFail(path);

@@ -35,6 +35,12 @@ std::string ParseOutputSwitch(const std::string& argument)
     return a.substr(7);
 }
 
+bool IsEmptyOutputSwitch(const std::string& argument)
+{
+    const std::string a = SkipLead(argument);
+    return a == "OUTPUT:" || a == "output:";
+}
+
 bool IsSwitchArgument(const std::string& argument)
 {
     if (argument.empty()) return false;
@@ -59,6 +65,7 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             if (info.outputPath.empty()) info.outputPath = output;
             ++info.outputSwitches;
         }
+        if (IsEmptyOutputSwitch(a)) ++info.emptyOutputSwitches;
     }
     return info;
 }

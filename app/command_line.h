@@ -11,6 +11,9 @@ struct CCommandLineInfo {
     int comPort = 0;      // the first "COM:" switch with a port other than 0
     std::string outputPath; // the first "OUTPUT:" switch with a path
     int outputSwitches = 0; // "OUTPUT:" switches with a path: a batch run takes one
+    // "OUTPUT:" switches with nothing after the colon (a script's empty
+    // variable): a batch run was asked for, but names no file to write.
+    int emptyOutputSwitches = 0;
 };
 
 // The port of a "COM:n" switch (one leading '-' or '/' skipped), 0 for
@@ -19,6 +22,9 @@ int ParseComSwitch(const std::string& argument);
 // The path of an "OUTPUT:path" or "output:path" switch (one leading '-' or
 // '/' skipped), empty for anything else.
 std::string ParseOutputSwitch(const std::string& argument);
+// Whether an argument is an "OUTPUT:" or "output:" switch (one leading '-'
+// or '/' skipped) with no path after it.
+bool IsEmptyOutputSwitch(const std::string& argument);
 // Whether an argument is a switch rather than the song file: it begins with
 // '-', or it is a "/OUTPUT:", "/output:" or "/COM:" switch. Any other
 // argument, an absolute path included, may be the file.

@@ -314,6 +314,11 @@ public:
     // output.
     void BatchError(const std::string& reason) const;
     void BatchWrote(const std::string& path);
+    // In a batch run, a message that tells what the song loses or has
+    // changed on its way into the output: it is true only of a file that is
+    // written, so it waits on standard error's behalf until the run writes
+    // one (and goes with the run when none is written).
+    void BatchLoss(const std::string& text);
 
     // The ZR-5S control bar's set-up at start-up; false without a main
     // frame (nothing else in it can fail).
@@ -655,6 +660,7 @@ private:
     // files without the toolkit can destroy the list.
     std::vector<std::shared_ptr<CBusyDlg>> m_busyDialogs;
     std::vector<std::string> m_batchWritten;
+    std::vector<std::string> m_batchLossesHeld; // until a file is written
     bool m_bSkipBoardCheck = false; // the save after a device failure
 
     CVoiceLibrary m_voiceLibrary;

@@ -182,11 +182,17 @@ bool CKwtApp::OnFileExportSmf()
     } else if (chip::IsZr35(m_zrMode)) {
         const int failure = IsMelodyClass(m_contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream;
         CByteStream image;
+        const unsigned said = m_messagesShown;
         const int made = DocumentOps().MakeToolSmfImage(doc, image, 0, 1, 0);
+        // A build that said why it refused (a program change over a
+        // sounding note, with where it is) needs no second word.
+        const bool explained = m_messagesShown != said;
         doc.NameUnwrittenStreamNotes();
         if (!made) {
-            AppMessageBox(failure);
-            if (IsBatchMode()) BatchError("no image could be made of the song");
+            if (!explained) {
+                AppMessageBox(failure);
+                if (IsBatchMode()) BatchError("no image could be made of the song");
+            }
         } else {
             const int type = m_zrMode == chip::kZr5 ? cnvtype::kZr5Smf : cnvtype::kZr3Smf;
             std::vector<uint8_t> output;

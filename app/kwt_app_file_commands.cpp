@@ -63,9 +63,19 @@ void CKwtApp::BatchError(const std::string& reason) const
 
 void CKwtApp::BatchWrote(const std::string& path)
 {
+    for (const std::string& loss : m_batchLossesHeld) BatchMessage(loss);
+    m_batchLossesHeld.clear();
     m_batchWritten.push_back(path);
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
+}
+
+void CKwtApp::BatchLoss(const std::string& text)
+{
+    if (m_batchWritten.empty())
+        m_batchLossesHeld.push_back(text);
+    else
+        BatchMessage(text);
 }
 
 bool CKwtApp::WriteExportFile(const std::string& path, const void* data, std::size_t size)

@@ -33,6 +33,12 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
 {
     std::string format;
     if (!StringTable().Load(id, format)) return -1;
+    // A loss waits for the file it is true of; it is no reason why a file
+    // was not written, so a refusal after it still says its own.
+    if (IsBatchMode() && IsLossReport(id)) {
+        BatchLoss(FormatMessageText(format, args));
+        return FirstButtonOf(GetMessageBoxStyle(id));
+    }
     ++m_messagesShown;
     Windows().CloseSplash();
     return Ui().ShowMessageBox(id, FormatMessageText(format, args), GetMessageBoxStyle(id), 0);

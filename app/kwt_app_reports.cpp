@@ -66,6 +66,16 @@ int CKwtApp::ReportConverterWarnings(int converterType, std::uint32_t flags)
         if (flags & 0x00080000u) add(msg::kWarnMonoNotes);
     }
     if (text.empty()) return 1;
+    // What a Standard MIDI File's import changed, and what a Tunlet save's
+    // conversion left out (that save writes its file whatever the answer),
+    // are true of a batch run's output only once it is written. An ORVA
+    // save's report is why it writes nothing, and is said at once.
+    const bool decidesNothing = IsSmfConverter(converterType) || converterType == cnvtype::kZr3OrvaTunlet ||
+                                converterType == cnvtype::kZr5OrvaTunlet;
+    if (IsBatchMode() && decidesNothing) {
+        BatchLoss(text);
+        return 0;
+    }
     return MessageBoxText(0, text, kMbIconExclamation | (cancel ? kMbOkCancel : kMbOk), 0);
 }
 
@@ -79,7 +89,12 @@ bool CKwtApp::ReportImportResult(int flags)
     // program change over a sounding note itself, saying where it is: said
     // here too, the refusal would be printed twice.
     if ((flags & 0x200) && !IsBatchMode()) text += LoadString(msg::kProgramChangeOnSounding);
-    if (!text.empty()) MessageBoxText(0, text, kMbIconExclamation | kMbOk, 0);
+    if (text.empty()) return true;
+    // What the import adjusted, as the conversion's report above.
+    if (IsBatchMode())
+        BatchLoss(text);
+    else
+        MessageBoxText(0, text, kMbIconExclamation | kMbOk, 0);
     return true;
 }
 

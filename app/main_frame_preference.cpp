@@ -165,8 +165,11 @@ void CMainFrame::UpdatePreferenceBar()
         bar.AtMode()->addItem(DlgText(tunlet ? str::kAtModeL1 : str::kAtModeZr3));
         bar.AtMode()->addItem(DlgText(tunlet ? str::kAtModeL2 : str::kAtModeZr5));
     }
+    // Chip modes ZR-1 and ZR-2 have no entry: none is shown (a filled list
+    // would otherwise show its first entry, "ZR-3").
     if (atMode == chip::kZr3) Select(bar.AtMode(), 0);
     else if (atMode == chip::kZr5) Select(bar.AtMode(), 1);
+    else Select(bar.AtMode(), -1);
 
     // 4. (first, so that the selection below finds its entry) "ALL64" only
     // where mode setting 2 can be used.

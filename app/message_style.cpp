@@ -1,6 +1,7 @@
 #include "app/message_style.h"
 
 #include "core/services/app_services.h"
+#include "strings/string_ids.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ const StyleRange kStyles[] = {
     {7067, 7067, kMbOkCancel}, {7136, 7136, kMbOkCancel},
     // what a build leaves out (exclamation) or refuses (stop)
     {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
-    {7243, 7243, kMbIconExclamation}, {7244, 7247, kMbIconStop}, {7300, 7304, kMbIconExclamation},
+    {7244, 7247, kMbIconStop}, {7300, 7304, kMbIconExclamation},
+    // channels a ZR-1 song leaves out (exclamation); a Save's name too long
+    // (stop); notes a Tunlet part ties into a sounding note of their key
+    {7335, 7335, kMbIconExclamation}, {7336, 7336, kMbIconStop}, {7337, 7337, kMbIconExclamation},
     // an imported Standard MIDI File's fault (stop), what its conversion changed (exclamation)
     {7340, 7357, kMbIconStop}, {7358, 7359, kMbIconExclamation},
     // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; a
@@ -87,4 +91,17 @@ int FirstButtonOf(unsigned style)
     case 0x05: return 4;  // Retry, Cancel
     default: return kIdOk;
     }
+}
+
+bool IsLossReport(int id)
+{
+    static constexpr int kLosses[] = {
+        msg::kTempoAdjusted,        msg::kTempoRaisedToTable,     msg::kZr12TempoChangesLost, msg::kZr12ChordNotesLeftOut,
+        msg::kPartNotesLeftOut,     msg::kPartDrumKeysLeftOut,    msg::kChannelInNoPart,      msg::kHighKeysNotRead,
+        msg::kStreamPcmNotesLeftOut, msg::kStreamPcmNotesCut,     msg::kZr1ChannelNotesLeftOut, msg::kNotesTiedInPart,
+        msg::kSmfTemposBrought,     msg::kSmfNotesTiedOnKeys,
+    };
+    for (const int loss : kLosses)
+        if (id == loss) return true;
+    return false;
 }

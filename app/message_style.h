@@ -7,3 +7,8 @@ unsigned GetMessageBoxStyle(int id);
 // The button a box of the given style answers with when nobody can press
 // one: its first button (OK, Yes, Abort or Retry).
 int FirstButtonOf(unsigned style);
+
+// Whether a message tells what a song loses or has changed on its way into
+// a file (notes left out or tied, tempos moved): a batch run says it only
+// of a file it writes.
+bool IsLossReport(int id);

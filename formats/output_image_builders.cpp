@@ -140,14 +140,7 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
             AppMessageBox(write.saved.ram);
     } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
         AppMessageBox(kMsgProgramOnSounding);
-        int channel = 0;
-        uint64_t ms = 0;
-        if (codec.GetProgramFailure(channel, ms)) {
-            char where[96];
-            std::snprintf(where, sizeof where, "the program change on channel %d at %llu.%03llu s", channel + 1,
-                          static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000));
-            App().BatchDetail(where);
-        }
+        SayProgramFailurePlace(codec);
     } else {
         AppMessageBox(write.saved.failed);
     }
@@ -363,6 +356,10 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
                 const auto loss = lost->find(channel);
                 if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, loss->second.KeyList()});
             }
+            // and notes the library ties into a sounding note of their key.
+            const auto tied = codec.GetNotesTiedInParts().find(channel);
+            if (tied != codec.GetNotesTiedInParts().end())
+                AppMessageBox(msg::kNotesTiedInPart, {channel + 1, tied->second.count, tied->second.KeyCountList()});
         }
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no

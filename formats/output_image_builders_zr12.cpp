@@ -4,6 +4,7 @@
 #include "core/services/app_services.h"
 #include "core/chunks/byte_stream.h"
 #include "core/services/errors.h"
+#include "core/services/notes_left_out.h"
 #include "core/document/zr1_doc.h"
 #include "formats/orva_audio_track.h"
 #include "formats/orva_file.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -113,27 +115,29 @@ private:
 };
 
 // A ZR-1 track plays channels 1 to 4. The notes of other channels are not
-// written: that is said once, naming them, and a song that would keep no
-// note at all is refused, since a handset file without notes is no song.
+// written: each such channel is named once with the count and keys of its
+// notes, and a song that would keep no note at all is refused, since a
+// handset file without notes is no song.
 bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
 {
     bool written = false;
-    bool left[16] = {};
+    std::map<int, CNotesLeftOut> left;
     CMidiItemListIter walk(items);
     CMidiItem* item = nullptr;
     while (walk.Step(item)) {
         if (item->GetSkipMark() != 0 || item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90) continue;
         const int channel = item->GetByte(0) & 0x0F;
         if (channel < 4) written = true;
-        else left[channel] = true;
+        else left[channel].Add(item->GetByte(1));
     }
-    std::string channels;
-    for (int channel = 4; channel < 16; ++channel)
-        if (left[channel]) channels += (channels.empty() ? "" : ", ") + std::to_string(channel + 1);
     // A save builds the song twice (the ZR-1 image, then the file): what
     // is left out is said once until the song changes.
-    if (!channels.empty() && doc.TakeNotice("zr1 channels " + channels))
-        AppMessageBox(msg::kZr1ChannelsLeftOut, {channels});
+    std::string notice = "zr1 channels";
+    for (const auto& [channel, notes] : left)
+        notice += " " + std::to_string(channel + 1) + ":" + std::to_string(notes.count) + ":" + notes.KeyList();
+    if (!left.empty() && doc.TakeNotice(notice))
+        for (const auto& [channel, notes] : left)
+            AppMessageBox(msg::kZr1ChannelNotesLeftOut, {channel + 1, notes.count, notes.KeyList()});
     if (!written) AppMessageBox(msg::kZr1NoNotesWritten);
     return written;
 }

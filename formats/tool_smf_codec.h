@@ -175,7 +175,7 @@ public:
     // After a write refused for a program change over a sounding note: the
     // channel (0..15) and the item's time in milliseconds from the song
     // start; false after any other outcome.
-    bool GetProgramFailure(int& channel, uint64_t& timeMs) const
+    bool GetProgramFailure(int& channel, uint64_t& timeMs) const override
     {
         channel = m_programFailChannel;
         timeMs = m_programFailMs;
@@ -197,6 +197,11 @@ public:
     const std::map<int, CNotesLeftOut>& GetPartNotesLost() const { return m_partNotesLost; }
     const std::map<int, CNotesLeftOut>& GetPartDrumKeysLost() const { return m_partDrumKeysLost; }
     const std::map<int, CNotesLeftOut>& GetChannelNotesOutsideParts() const { return m_channelNotesOutsideParts; }
+    // And per channel the note-ons the converter library ties into a note
+    // of their channel that sounds at the key they are written at (a ZR-3
+    // drum note whose key has no voice of its own is written at the key of
+    // the voice it plays on), with their own keys.
+    const std::map<int, CNotesLeftOut>& GetNotesTiedInParts() const { return m_notesTiedInParts; }
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
@@ -238,6 +243,7 @@ private:
     std::map<int, CNotesLeftOut> m_partNotesLost;
     std::map<int, CNotesLeftOut> m_partDrumKeysLost;
     std::map<int, CNotesLeftOut> m_channelNotesOutsideParts;
+    std::map<int, CNotesLeftOut> m_notesTiedInParts;
     std::map<int, CNotesLeftOut> m_notesNotRead;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;

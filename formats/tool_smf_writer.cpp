@@ -27,11 +27,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <span>
+#include <vector>
 
 using namespace sq::toolsmf;
 
@@ -52,6 +54,18 @@ constexpr std::size_t kDateLimitMode1 = 8;
 
 // Thrown (as an int) for a failure that leaves the result word as it was.
 constexpr int kWriteFailed = -1;
+// The key at which the ZR-3 library plays a drum voice the image does not
+// define (the device's own drum voice).
+constexpr uint8_t kZr3DeviceDrumPitch = 60;
+constexpr uint8_t kDeviceDrumKit = 10;
+
+// Whether a voice of the setup has a sound to write: a PCM voice needs its
+// wave (its own bytes, a ROM wave or the AL noise).
+bool HasSound(const CVoiceItem& voice)
+{
+    return voice.GetKind() != 1 || voice.GetWaveDataSize() != 0 || voice.GetRomWave() != 0 ||
+           (voice.IsAL() && voice.IsAlNoise());
+}
 
 // A failure with a code for the result word.
 struct CodedFailure {
@@ -367,7 +381,7 @@ void CToolSmfCodec::Writer::Voices()
         if (bank != kUserMelodyBank && bank != kUserDrumBank) continue;
         const bool pcm = voice->GetKind() == 1;
         const bool rom = voice->GetRomWave() != 0;
-        if (pcm && voice->GetWaveDataSize() == 0 && !rom && !(voice->IsAL() && voice->IsAlNoise())) continue;
+        if (!HasSound(*voice)) continue;
         const uint64_t fmRam = voice->GetOperatorCount() == 2 ? kFmTwoOperatorRam : kFmFourOperatorRam;
 
         // The preset voices of the user banks are the device's own.
@@ -712,6 +726,7 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     m_partNotesLost.clear();
     m_partDrumKeysLost.clear();
     m_channelNotesOutsideParts.clear();
+    m_notesTiedInParts.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
 
     const int chip = App().GetZRMode();
@@ -758,6 +773,35 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
         nearestKeys.emplace(id, nearest);
         return nearest;
     };
+
+    // The ZR-3 library plays a drum note at its voice's pitch, whatever its
+    // key: the drum key of the kit's voice the image defines for the key,
+    // else that of the device's drum voice. By kit and key.
+    std::map<uint32_t, uint8_t> drumPitches;
+    auto zr3DrumPitch = [&](const Voice& kit, uint8_t key) {
+        const uint32_t id = uint32_t(kit.program) << 8 | key;
+        const auto known = drumPitches.find(id);
+        if (known != drumPitches.end()) return known->second;
+        uint8_t pitch = kZr3DeviceDrumPitch;
+        for (int slot = 0; slot < CSetupData::kVoices && kit.program != kDeviceDrumKit; ++slot) {
+            const CVoiceItem* voice = m_setupData.GetVoice(slot);
+            if (!voice || voice->GetBankMSB() != kUserDrumBank || voice->GetBankLSB() != kit.lsb ||
+                voice->GetProgram() != kit.program || voice->GetNote() != key || !HasSound(*voice))
+                continue;
+            pitch = static_cast<uint8_t>(voice->GetDrumKey() & 0x7F);
+            break;
+        }
+        drumPitches.emplace(id, pitch);
+        return pitch;
+    };
+    // The library pairs each note-off with the oldest note-on of its channel
+    // and key, and ties a note that starts while a note of its channel
+    // sounds at its pitch into that note: a ZR-3 drum note whose voice
+    // sounds at the pitch of a longer drum note still sounding (the same
+    // voice, where its key plays on the voice of a neighbouring key, or
+    // another voice of the same drum key) is not heard. The notes sounding,
+    // by channel and pitch.
+    std::vector<uint16_t> sounding(std::size_t(kChannels) * 128, 0);
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);
@@ -852,6 +896,17 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
                 if (held != 0xFF) {
                     bytes[1] = held;
                     write = true;
+                }
+            }
+            if (write) {
+                const uint8_t pitch =
+                    chip == chip::kZr3 && libraryDrum ? zr3DrumPitch(look, bytes[1]) : bytes[1] & 0x7F;
+                uint16_t& notes = sounding[std::size_t(ch) * 128 + pitch];
+                if (event.Kind() == 0x80 || bytes[2] == 0) {
+                    if (notes > 0) --notes;
+                } else {
+                    if (notes > 0 && m_document) m_notesTiedInParts[ch].Add(note);
+                    if (notes < UINT16_MAX) ++notes;
                 }
             }
             if (event.Kind() == 0x90 && bytes[2] != 0) {

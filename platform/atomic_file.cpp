@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
@@ -55,20 +56,47 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size)
 // A temporary file's name: ".<name>.sonquill-save-<pid>-<n>.tmp", a name no
 // user would give a file, so that the sweep below removes only what a save
 // made. (Older versions wrote ".<name>.tmp<pid>.<n>"; a user's own file may
-// have that shape, so those are left alone.)
-std::string TempPrefix(const std::string& name) { return "." + name + ".sonquill-save-"; }
+// have that shape, so those are left alone.) A name too long for that form
+// (a file name holds 255 bytes) takes the short form
+// ".sonquill-save-<hash of name>-<pid>-<n>.tmp", which fits beside any name.
+constexpr const char kTempMark[] = "sonquill-save-";
 constexpr const char kTempSuffix[] = ".tmp";
+constexpr std::size_t kNameMax = NAME_MAX;
 
-std::string TempName(const std::string& name, long pid, unsigned n)
+std::string LongTempPrefix(const std::string& name) { return "." + name + "." + kTempMark; }
+
+// 64-bit FNV-1a of the name, in 16 hexadecimal digits.
+std::string NameHash(const std::string& name)
 {
-    return TempPrefix(name) + std::to_string(pid) + "-" + std::to_string(n) + kTempSuffix;
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) text[std::size_t(i)] = kDigits[h & 0xF];
+    return text;
 }
 
-// The process id of a temporary file name of `name`'s saves; 0 for any
-// other name.
-long TempNameProcess(const std::string& file, const std::string& name)
+std::string ShortTempPrefix(const std::string& name) { return std::string(".") + kTempMark + NameHash(name) + "-"; }
+
+std::string TempName(const std::string& prefix, long pid, unsigned n)
 {
-    const std::string prefix = TempPrefix(name);
+    return prefix + std::to_string(pid) + "-" + std::to_string(n) + kTempSuffix;
+}
+
+// Whether every long-form name of a process's saves of `name` is a name a
+// file may have (the longest counter decides).
+bool LongFormFits(const std::string& name, long pid)
+{
+    return TempName(LongTempPrefix(name), pid, UINT_MAX).size() <= kNameMax;
+}
+
+// The process id of a temporary file name of the prefix's form; 0 for any
+// other name.
+long TempNameProcess(const std::string& file, const std::string& prefix)
+{
     const std::size_t suffix = sizeof kTempSuffix - 1;
     if (file.size() <= prefix.size() + suffix || file.compare(0, prefix.size(), prefix) != 0 ||
         file.compare(file.size() - suffix, suffix, kTempSuffix) != 0)
@@ -89,9 +117,12 @@ void RemoveLeftovers(const std::string& folder, const std::string& name)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
+    const std::string longPrefix = LongTempPrefix(name);
+    const std::string shortPrefix = ShortTempPrefix(name);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string file = entry->d_name;
-        const long pid = TempNameProcess(file, name);
+        long pid = TempNameProcess(file, longPrefix);
+        if (pid == 0) pid = TempNameProcess(file, shortPrefix);
         if (pid <= 0 || pid == ::getpid()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         struct stat st {};
@@ -103,14 +134,31 @@ void RemoveLeftovers(const std::string& folder, const std::string& name)
     ::closedir(dir);
 }
 
+} // namespace
+
+std::string SaveTemporaryName(const std::string& name, long pid, unsigned n)
+{
+    return TempName(LongFormFits(name, pid) ? LongTempPrefix(name) : ShortTempPrefix(name), pid, n);
+}
+
+namespace {
+
 // A free temporary name beside the target; `make` creates it (EEXIST: next).
+// The long form names the target; where the folder's file system takes no
+// name that long, the short form is used.
 template <class Make>
 bool MakeTempName(const std::string& folder, const std::string& name, std::string& temp, Make make)
 {
     static std::atomic<unsigned> counter{0};
+    const long pid = ::getpid();
+    bool shortForm = !LongFormFits(name, pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder + TempName(name, ::getpid(), counter++);
+        temp = folder + TempName(shortForm ? ShortTempPrefix(name) : LongTempPrefix(name), pid, counter++);
         if (make(temp)) return true;
+        if (errno == ENAMETOOLONG && !shortForm) {
+            shortForm = true;
+            continue;
+        }
         if (errno != EEXIST) return false;
     }
     return false;

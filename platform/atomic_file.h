@@ -17,4 +17,11 @@ namespace platform {
 // step fails.
 bool WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size);
 
+// The name the temporary file of a save of the file name `name` takes in
+// process `pid` with counter `n`: ".<name>.sonquill-save-<pid>-<n>.tmp", or,
+// where that would be longer than a file name may be, a short form that
+// fits beside any name ".sonquill-save-<16 hex digits of name>-<pid>-<n>.tmp".
+// The sweep of leftovers knows both forms.
+std::string SaveTemporaryName(const std::string& name, long pid, unsigned n);
+
 } // namespace platform

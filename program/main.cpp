@@ -43,7 +43,15 @@ int RunWindowProgram(char** argv)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (ParseCommandLine(arguments).outputPath.empty()) return RunWindowProgram(argv);
+    const CCommandLineInfo commandLine = ParseCommandLine(arguments);
+    // "OUTPUT:" with nothing after it (a script's empty variable) asks for a
+    // batch run and names no file: refused at once, before any window, which
+    // a run without a display would keep open for ever.
+    if (commandLine.emptyOutputSwitches > 0) {
+        std::fprintf(stderr, "sonquill: OUTPUT: names no file to write (OUTPUT:<path>): nothing was converted\n");
+        return CKwtApp::kBatchNotConverted;
+    }
+    if (commandLine.outputPath.empty()) return RunWindowProgram(argv);
 
 #ifdef __GLIBC__
     // A batch run lives for one conversion, whose steps each build and free

@@ -213,7 +213,7 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
         {{dir.File("empty.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"Total length is less than 20(msec)"}, {"Illegal output stream", "could not be converted"}},
         // A long path is taken (the system's limit), but not a file name
         // longer than a save takes.
-        {{song, "OUTPUT:" + longName}, "", 4, {"the file name is longer than 63 characters: " + longName}, {"could not write " + song}},
+        {{song, "OUTPUT:" + longName}, "", 4, {"the file name is longer than 63 bytes: " + longName}, {"could not write " + song}},
         // A full disk, as a file-size limit of one block (512 bytes, under
         // the export's 591 and over what standard error gets) makes it: the
         // signal ignored, the write fails with EFBIG and its reason is said.
@@ -233,6 +233,25 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
         const BatchRun windowed = Run(bin + "/sonquill-window", c.arguments, "", c.shell);
         EXPECT_EQ(windowed.status, batch.status);
         EXPECT_EQ(windowed.err, batch.err);
+    }
+}
+
+// "OUTPUT:" with no path (a script's empty variable) asks for a batch run
+// that names no file: refused at once in every spelling of the switch, not
+// taken for a windowed run that never ends without a display.
+TEST_F(BatchProgramTest, AnOutputSwitchWithoutAPathIsRefused)
+{
+    const std::string song = examples + "song.mid";
+    for (const char* output : {"OUTPUT:", "-OUTPUT:", "/OUTPUT:", "output:"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{song, output}, {song, "OUTPUT:" + dir.File("out/x.tnf"), output}}) {
+            SCOPED_TRACE(arguments.back() + " after " + std::to_string(arguments.size() - 1) + " arguments");
+            const BatchRun run = Run(bin + "/sonquill", arguments);
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.err, "sonquill: OUTPUT: names no file to write (OUTPUT:<path>): nothing was converted\n");
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.written.empty());
+        }
     }
 }
 

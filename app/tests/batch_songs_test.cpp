@@ -279,16 +279,21 @@ TEST_F(BatchSongTest, OnlyARealVoiceChangeOverASoundingNoteRefusesTheSong)
         "change.mid",
         smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xC0, 0}}}, Notes(0, {60}, 0, 192), {{96, {0xC0, 5}}}}))},
                       96, 1));
+    // The ".tnf" save and the ".mid" export say the same: the refusal and
+    // where the program change is, and nothing else (no second failure, and
+    // no word of what a file that is not written would have lost).
     for (const int mode : {3, 5}) {
-        const ProgramRun run = Convert(change, mode);
-        EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << "mode " << mode << "\n" << run.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.File("out/song.tnf")));
-        const std::vector<std::string> lines = Lines(run.err);
-        const auto refused = std::find(lines.begin(), lines.end(), kProgramOnSounding);
-        ASSERT_NE(refused, lines.end()) << run.err;
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "sonquill: the program change on channel 1 at 0.500 s"),
-                  lines.end())
-            << run.err;
+        for (const char* ext : {".tnf", ".mid"}) {
+            const std::string target = dir.File(std::string("out/song") + ext);
+            std::filesystem::create_directories(dir.File("out"));
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram({change, "OUTPUT:" + target}, mode);
+            EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << "mode " << mode << ext << "\n" << run.err;
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ(Lines(run.err), (std::vector<std::string>{kProgramOnSounding,
+                                                               "sonquill: the program change on channel 1 at 0.500 s"}))
+                << "mode " << mode << ext;
+        }
     }
 }
 

@@ -126,20 +126,41 @@ TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
     }
 }
 
-TEST_F(FileCommandTest, SaveTakesSixtyThreeCharactersAfterTheLastSeparator)
+// Save counts the name's bytes: 63 are written, 64 refused with a message
+// that says so (not the Save As's "59byte"), also where letters of another
+// script take two bytes each.
+TEST_F(FileCommandTest, SaveTakesNamesOfSixtyThreeBytes)
 {
     Use(5, 2);
-    const std::string ok = dir.File(Name(63, ".mmf"));
-    OpenSong(ok);
-    EXPECT_TRUE(app.SaveDocument());
-    EXPECT_TRUE(std::filesystem::exists(ok));
-
-    const std::string tooLong = dir.File(Name(64, ".mmf"));
-    OpenSong(tooLong);
-    EXPECT_FALSE(app.SaveDocument());
-    EXPECT_TRUE(Shown(7026));
-    EXPECT_FALSE(std::filesystem::exists(tooLong));
-    EXPECT_NE(app.GetDocument()->IsModified(1), 0);
+    // Cyrillic letters of two bytes each, then the extension.
+    const auto cyrillic = [](std::size_t bytes) {
+        std::string name;
+        while (name.size() + 2 + 4 <= bytes) name += "\xD0\x96";
+        return name + std::string(bytes - 4 - name.size(), 'n') + ".mmf";
+    };
+    const struct {
+        std::string name;
+        bool written;
+    } rows[] = {{Name(63, ".mmf"), true}, {Name(64, ".mmf"), false}, {cyrillic(63), true}, {cyrillic(64), false},
+                {cyrillic(76), false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fileUi.boxes.clear();
+        const std::string path = dir.File(row.name);
+        OpenSong(path);
+        EXPECT_EQ(app.SaveDocument(), row.written);
+        EXPECT_EQ(std::filesystem::exists(path), row.written);
+        EXPECT_FALSE(Shown(msg::kFileNameTooLong));
+        if (row.written) {
+            EXPECT_FALSE(Shown(msg::kSaveNameTooLong));
+            continue;
+        }
+        ASSERT_TRUE(Shown(msg::kSaveNameTooLong));
+        EXPECT_EQ(fileUi.boxes.back().text, "Can not save File.\n- The file name is " + std::to_string(row.name.size()) +
+                                             " bytes long: Save takes names of 63 bytes at most, the extension "
+                                             "included (a letter outside ASCII takes two or three bytes).");
+        EXPECT_NE(app.GetDocument()->IsModified(1), 0);
+    }
 }
 
 TEST_F(FileCommandTest, BuilderFailuresGiveTheMessageOfTheContentsClass)

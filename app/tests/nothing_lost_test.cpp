@@ -239,14 +239,14 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
           "of ZR-1 and ZR-2 plays one note at a time, and each of them starts with another note of its channel."}},
         {"channels 5 and 10 are left out in chip mode 1, and said so", mixed, 1, "out.mmf", 0,
          heard({{0, 0, 0, 60}, {96, 0, 0, 62}}),
-         {
-          "sonquill: Playing sound disagree on mobiles. - ZR-1 plays channels 1 to 4 only: the notes of channels 5, "
-          "10 are left out."}},
+         {"sonquill: Playing sound disagree on mobiles. - Channel 5: 1 notes of keys 64 are left out. ZR-1 plays "
+          "channels 1 to 4 only.",
+          "sonquill: Playing sound disagree on mobiles. - Channel 10: 1 notes of keys 38 are left out. ZR-1 plays "
+          "channels 1 to 4 only."}},
+        // The refusal is said; what the song would have lost is not, as no
+        // file is written.
         {"a chip-mode-1 song of channel 5 alone is refused", fifth, 1, "out.mmf", CKwtApp::kBatchFailed, {},
-         {
-          "sonquill: Playing sound disagree on mobiles. - ZR-1 plays channels 1 to 4 only: the notes of channels 5 "
-          "are left out.",
-          "sonquill: Can not save file. - ZR-1 plays channels 1 to 4 only, and they have no note."}},
+         {"sonquill: Can not save file. - ZR-1 plays channels 1 to 4 only, and they have no note."}},
         {"a note the ZR-1 cannot play is named", low, 1, "out.zr1", CKwtApp::kBatchFailed, {},
          {
           "sonquill: Can not convert. - Channel 1: note 20 at 0.496 s is outside the octaves its voice can play.",
@@ -300,6 +300,58 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
             EXPECT_NEAR(notes[i].ms, row.notes[i].ms, stepMs) << row.what << " " << i;
             EXPECT_EQ(notes[i].channel, row.notes[i].channel) << row.what << " " << i;
             EXPECT_EQ(notes[i].key, row.notes[i].key) << row.what << " " << i;
+        }
+    }
+}
+
+// A ZR-3 drum note sounds at its voice's pitch, whatever its key, and the
+// library ties a note that starts while a longer note of its pitch sounds
+// into that note: the notes so lost are named with their count and keys.
+// Two ways to meet: a key without a voice of its own plays on the voice of
+// the nearest key its part holds (a long crash, key 49, on the closed
+// hi-hat's voice, key 42, over later closed hi-hats); two voices of one
+// pitch (the default set's closed and open hi-hats, keys 42 and 46). A note
+// that starts as the long one ends is heard and not named; in ZR-5, where
+// every drum key sounds at its own pitch, nothing is lost.
+TEST_F(NothingLostTest, DrumNotesTiedUnderALongerNoteOfTheirPitchAreNamed)
+{
+    const auto named = [](int notes, const std::string& keys) {
+        return "sonquill: Playing sound disagree on mobiles. - Channel 10: " + std::to_string(notes) +
+               " notes began while a note at their pitch still sounded, and were tied to it (a ZR-3 drum note sounds "
+               "at the pitch of the drum voice it plays on, whatever its key). Key (notes): " + keys + ".";
+    };
+    // The part's four voices: the melody's, the kick's, the closed
+    // hi-hat's, and the snare's (the crash then has none) or the open
+    // hi-hat's. The long note (ticks 200 to 456) covers the closed hi-hats
+    // of ticks 216 to 408.
+    const struct {
+        int longKey;
+        int otherKey;
+    } rows[] = {{49, 38}, {46, 36}};
+    for (const auto& row : rows) {
+        std::vector<At> drums = {{0, 10, 9, 36}, {48, 10, 9, row.otherKey}, {200, 256, 9, row.longKey}};
+        for (uint32_t i = 0; i < 12; ++i) drums.push_back({24 + 48 * i, 10, 9, 42});
+        const std::string song = Song("long.mid", {kTempo121, NotesTrack({{0, 700, 0, 60}}), NotesTrack(drums)});
+        for (const int mode : {3, 5}) {
+            SCOPED_TRACE("key " + std::to_string(row.longKey) + ", chip mode " + std::to_string(mode));
+            const std::string target = dir.File("long.tnf");
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram(mode, 4, {song, "OUTPUT:" + target});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::vector<std::string> expected =
+                mode == 3 ? std::vector<std::string>{kBankAdjusted, named(5, "42 (5)")} : std::vector<std::string>{kBankAdjusted};
+            EXPECT_EQ(Lines(run.err), expected);
+            // The drum channel is the second channel written.
+            std::vector<double> heard;
+            for (const Heard& n : TunletNotes(target, mode))
+                if (n.channel == 1) heard.push_back(n.ms);
+            EXPECT_EQ(heard.size(), mode == 3 ? drums.size() - 5 : drums.size());
+            for (const uint32_t tick : {216u, 264u, 312u, 360u, 408u, 456u}) {
+                const bool found = std::any_of(heard.begin(), heard.end(), [&](double ms) {
+                    return std::abs(ms - tick * kTickMs) <= double(kStepMs);
+                });
+                EXPECT_EQ(found, mode == 5 || tick == 456u) << "tick " << tick;
+            }
         }
     }
 }

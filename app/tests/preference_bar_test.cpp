@@ -172,6 +172,22 @@ TEST_F(PreferenceBarTest, TheCurrentChipModeOnlyRefreshesTheBars)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Chip modes ZR-1 and ZR-2 are no entry of the list: it shows none (not its
+// first entry, "ZR-3"), and shows the chip mode again once it is one.
+TEST_F(PreferenceBarTest, ChipModesOneAndTwoShowNoEntry)
+{
+    Start(2, 1);
+    ASSERT_EQ(app.GetZRMode(), 1);
+    EXPECT_EQ(Bar().AtMode()->count(), 2);
+    EXPECT_EQ(Bar().AtMode()->currentIndex(), -1);
+    EXPECT_EQ(Bar().AtMode()->currentText(), "");
+    for (const int mode : {5, 2, 3, 1}) {
+        app.WriteProfileValue(kATMode, mode);
+        frame->UpdatePreferenceBar();
+        EXPECT_EQ(Bar().AtMode()->currentText(), mode == 5 ? "ZR-5" : mode == 3 ? "ZR-3" : "") << mode;
+    }
+}
+
 TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSettings)
 {
     Start(2, 3, "BlinkLED=2\nBlinkMTR=4\n");

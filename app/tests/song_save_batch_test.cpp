@@ -108,3 +108,53 @@ TEST_F(SongSaveBatchTest, ALongPathIsReadAndWritten)
         EXPECT_GT(std::filesystem::file_size(target), 0u) << row.ext;
     }
 }
+
+// What a song loses on its way into a file (here a chord's lower note and a
+// tempo off the chip's table, both said as the song is read in chip modes 1
+// and 2) is said of a file that is written, and only then: a run that
+// writes nothing says why, and nothing of losses.
+TEST_F(SongSaveBatchTest, LossesAreSaidOnlyOfAWrittenFile)
+{
+    // 111 quarter notes a minute; a chord of keys 60 and 64, then key 62.
+    static const char kTrack[] = "\x00\xFF\x51\x03\x08\x3F\x7C\x00\xC0\x00"
+                                 "\x00\x90\x3C\x64\x00\x90\x40\x64\x83\x60\x80\x3C\x00\x00\x80\x40\x00"
+                                 "\x00\x90\x3E\x64\x83\x60\x80\x3E\x00\x00\xFF\x2F\x00";
+    const std::string track(kTrack, sizeof kTrack - 1);
+    const uint32_t n = uint32_t(track.size());
+    const std::string song = dir.File("chord.mid");
+    WriteAll(song, std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18) + char(n >> 24) + char(n >> 16) +
+                       char(n >> 8) + char(n) + track);
+    WriteAll(dir.File("plain"), "a file, not a folder");
+    const std::string chord = "sonquill: Playing sound disagree on mobiles. - Channel 1: 1 notes of keys 60 are left "
+                              "out. A channel of ZR-1 and ZR-2 plays one note at a time, and each of them starts with "
+                              "another note of its channel.";
+    const struct {
+        int chipMode;
+        std::string target;
+        bool written;
+        const char* refusal; // a line of a run that writes nothing
+    } rows[] = {
+        {1, dir.File("w.mmf"), true, nullptr},
+        {2, dir.File("w.mmf"), true, nullptr},
+        {1, dir.File("w.mid"), true, nullptr},
+        {2, dir.File("w.mid"), false, "sonquill: this chip mode has no Standard MIDI File export"},
+        {1, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA(SMF) file. - Illegal output stream."},
+        {2, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA(SMF) file. - Illegal output stream."},
+    };
+    for (const auto& row : rows) {
+        const std::string where = "chip mode " + std::to_string(row.chipMode) + ", " + row.target;
+        std::error_code ignored;
+        std::filesystem::remove(row.target, ignored);
+        const ProgramRun run = RunProgram(row.chipMode, 2, {song, "OUTPUT:" + row.target});
+        EXPECT_EQ(run.status, row.written ? 0 : CKwtApp::kBatchFailed) << where << "\n" << run.err;
+        EXPECT_EQ(std::filesystem::exists(row.target, ignored), row.written) << where;
+        EXPECT_EQ(run.out, row.written ? row.target + "\n" : "") << where;
+        const bool tempoSaid = run.err.find("sonquill: Automatically operated. - Tempo 111 is not in the tempo table") !=
+                               std::string::npos;
+        EXPECT_EQ(HasLine(run.err, chord), row.written) << where << "\n" << run.err;
+        EXPECT_EQ(tempoSaid, row.written) << where << "\n" << run.err;
+        if (!row.written) {
+            EXPECT_TRUE(HasLine(run.err, row.refusal)) << where << "\n" << run.err;
+        }
+    }
+}

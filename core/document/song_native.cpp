@@ -35,11 +35,12 @@ constexpr uint32_t kFailProgramOnSounding = 0x80000002;
 
 // The message of a failed image write; the RAM total only when `total` is
 // given (the whole-song image).
-void ReportWriteFailure(uint32_t code, std::optional<uint32_t> total)
+void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional<uint32_t> total)
 {
     const int mode = ZrMode();
     if (code == kFailProgramOnSounding) {
         AppMessageBox(msg::kProgramChangeOnSounding);
+        SayProgramFailurePlace(codec);
         return;
     }
     if (!chip::IsZr35(mode)) return;
@@ -79,7 +80,7 @@ int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int sho
         uint32_t result = 0;
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
-            ReportWriteFailure(result, codec->GetResult());
+            ReportWriteFailure(*codec, result, codec->GetResult());
             return 0;
         }
         m_doc.SetStmSize(*codec);
@@ -115,7 +116,7 @@ int CSongImport::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2
         uint32_t result = 0;
         if (codec->ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, parts, 1) != 1) {
             busy.reset();
-            ReportWriteFailure(result, std::nullopt);
+            ReportWriteFailure(*codec, result, std::nullopt);
             return 0;
         }
         CByteStream* streams[] = {&part1, &part2, &part3, &part4};

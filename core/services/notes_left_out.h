@@ -1,23 +1,31 @@
 #pragma once
-#include <set>
+#include <map>
 #include <string>
 
 // Note-ons of one channel that a read, load or build left out: how many, and
 // their keys, as the messages that name a loss give them.
 struct CNotesLeftOut {
     int count = 0;
-    std::set<int> keys;
+    std::map<int, int> keys; // key -> notes of it
 
     void Add(int key)
     {
         ++count;
-        keys.insert(key);
+        ++keys[key];
     }
     // "36, 38, 42": the keys in ascending order.
     std::string KeyList() const
     {
         std::string list;
-        for (const int key : keys) list += (list.empty() ? "" : ", ") + std::to_string(key);
+        for (const auto& entry : keys) list += (list.empty() ? "" : ", ") + std::to_string(entry.first);
+        return list;
+    }
+    // "36 (2), 42 (5)": the keys in ascending order, each with its notes.
+    std::string KeyCountList() const
+    {
+        std::string list;
+        for (const auto& [key, notes] : keys)
+            list += (list.empty() ? "" : ", ") + std::to_string(key) + " (" + std::to_string(notes) + ")";
         return list;
     }
 };

@@ -46,6 +46,15 @@ public:
     // keys the song cannot hold (keys 115 to 127 when high notes are dropped,
     // above 110 on a user drum channel).
     virtual const std::map<int, CNotesLeftOut>& GetNotesNotRead() const = 0;
+    // After a write refused for a program change over a sounding note: the
+    // channel (0..15) and the item's time in milliseconds from the song
+    // start; false after any other outcome.
+    virtual bool GetProgramFailure(int& channel, uint64_t& timeMs) const
+    {
+        channel = -1;
+        timeMs = 0;
+        return false;
+    }
 
     // ---- outputs ----
     virtual CContentsInfo& GetContentsInfo() = 0;
@@ -99,3 +108,7 @@ public:
 // and no figure is reported that was not measured.
 IToolSmfCodecFactory& ToolSmfCodecs();
 void InstallToolSmfCodecs(IToolSmfCodecFactory* factory); // null restores the stand-in
+
+// In a batch run, after a write the codec refused for a program change over
+// a sounding note: the line that says where that program change is.
+void SayProgramFailurePlace(const IToolSmfCodec& codec);

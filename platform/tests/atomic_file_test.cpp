@@ -172,3 +172,34 @@ TEST_F(AtomicFileTest, ALoopOfLinksAMissingFolderAndNoRegularFileFailWithoutWrit
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(fs::is_symlink(m_dir / "null.tnf"));
 }
+
+// A name of 255 bytes (the most a file name holds) saves, through a
+// temporary name that fits beside it, and its saves' leftovers are swept as
+// those of shorter names are: names of 228 bytes and more took the short
+// form, and one of 200 bytes the long one.
+TEST_F(AtomicFileTest, TheLongestNamesSaveAndTheirLeftoversAreSwept)
+{
+    const std::string dead = std::to_string(DeadProcessId());
+    for (const std::size_t length : {200u, 228u, 255u}) {
+        SCOPED_TRACE(length);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        // A multibyte name: 255 bytes end in ".mmf" after three-byte letters.
+        std::string name;
+        while (name.size() + 3 + 4 <= length) name += "\xE6\x9B\xB2";
+        name += std::string(length - 4 - name.size(), 'a') + ".mmf";
+        ASSERT_EQ(name.size(), length);
+        const std::string leftover = platform::SaveTemporaryName(name, std::stol(dead), 7);
+        const std::string other = platform::SaveTemporaryName("other" + name.substr(5), std::stol(dead), 7);
+        EXPECT_LE(leftover.size(), 255u);
+        EXPECT_EQ(leftover.find(name) != std::string::npos, length == 200u) << leftover;
+        ASSERT_TRUE(Write(File(leftover), "x"));
+        ASSERT_TRUE(Write(File(other), "x"));
+        ASSERT_TRUE(Write(File(name), "song"));
+        ASSERT_TRUE(Write(File(name), "song again"));
+        EXPECT_EQ(Read(File(name)), "song again");
+        std::vector<std::string> expected = {name, other};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(), expected);
+    }
+}
