@@ -21,7 +21,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -227,7 +226,6 @@ uint64_t FileTimeMs(const std::vector<std::pair<uint64_t, uint32_t>>& tempos, ui
 // the note-ons waiting for their note-off and the tempos.
 struct CSongImport::CSmfZr1Read {
     const uint8_t* data = nullptr;
-    size_t size = 0;
     unsigned division = 0;
     std::vector<TrackState> tracks;
     // The note-ons of a track, channel and key (WaitingKey) waiting for
@@ -294,7 +292,6 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
     m_smfReadWork = 0;
     CSmfZr1Read r;
     r.data = data;
-    r.size = size;
     try {
         ReadSmfTrackTable(data, size, r.division, r.tracks);
         r.fmm = m_doc.GetFMMMode();
@@ -492,7 +489,8 @@ void CSongImport::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
         if (length < 3) throw SmfReadFailure{};
         const uint32_t tempo = (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2];
         // A tempo of 0 has no quarter-note rate.
-        if (tempo == 0) throw SmfReadFailure{msg::kZr12SmfTempoZero, {static_cast<int>(t + 1), static_cast<long long>(now)}, true};
+        if (tempo == 0)
+            throw SmfReadFailure{msg::kZr12SmfTempoZero, {static_cast<int>(t + 1), static_cast<long long>(now)}, true};
         r.tempos.emplace_back(now, tempo);
         const uint32_t perTick = tempo / r.division;
         const uint8_t event[6] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(perTick >> 16),
@@ -961,8 +959,6 @@ namespace {
 // however long it is, and no step code is cut short.
 class CZr1StepTime {
 public:
-    static constexpr int kDivision = 480;
-
     CZr1StepTime(unsigned tempoWord, int factor)
         : m_stepScale(uint64_t{tempoWord} + 1),
           m_tempo(std::max(1, static_cast<int>(8739.0 / (tempoWord + 1) / (2.0 * factor) + 0.5)))

@@ -46,7 +46,9 @@ int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
             char percent[32];
             std::snprintf(percent, sizeof percent, "%.1f %%", change);
             const int slowest = QuantizeTempo(1, timebaseMs);
-            const int id = slower ? msg::kTempoAdjusted : own < slowest ? msg::kTempoRaisedToTable : msg::kTempoRoundedUp;
+            const int id = slower           ? msg::kTempoAdjusted
+                           : own < slowest  ? msg::kTempoRaisedToTable
+                                            : msg::kTempoRoundedUp;
             AppMessageBox(id, {TempoText(own), quantized, std::string(percent)});
         }
     }

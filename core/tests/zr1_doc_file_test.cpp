@@ -274,7 +274,8 @@ TEST_F(FileTest, AnEmptySongFileAndAZr1SongOutsideChipModeZr1AreNamed)
         services.app.messageIds.clear();
         doc = std::make_unique<CZR1Doc>();
         EXPECT_EQ(doc->OnOpenDocument(Path("b.zr1")), mode == 1 ? 1 : 0);
-        EXPECT_EQ(services.app.messageIds, mode == 1 ? std::vector<int>{} : std::vector<int>{msg::kOpenZr1OtherChipMode});
+        EXPECT_EQ(services.app.messageIds,
+                  mode == 1 ? std::vector<int>{} : std::vector<int>{msg::kOpenZr1OtherChipMode});
     }
     // Dropped files open quietly: the load-message switch holds these too.
     services.app.zrMode = 2;

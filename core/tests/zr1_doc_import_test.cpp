@@ -371,6 +371,19 @@ TEST_F(ImportTest, EveryRefusalSaysItsReason)
             EXPECT_EQ(said(), c.definite ? c.own : named ? Said{} : c.own.empty() ? plain : c.own);
         }
     }
+    // What the reader has always taken it still takes, without a word: a
+    // track without an end of track whose bytes are all there, a file of no
+    // track, a master volume above 127 (only the converter refuses it).
+    const Bytes volume = {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x80, 0xF7};
+    for (const Bytes& file : {Smf({Track({{0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}})}), Smf({}),
+                              Smf({Track({{0, volume}, {0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}, {0, kEnd}})})}) {
+        services.app.messages.clear();
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(2);
+        EXPECT_EQ(Read(file), 1);
+        EXPECT_TRUE(services.app.messages.empty());
+    }
+
     // The load-message switch off: nothing is said, the check not asked.
     check.asked = 0;
     services.app.messages.clear();
