@@ -71,6 +71,10 @@ const StyleRange kStyles[] = {
     // tempo raised to the table (as 7054 moves one down); no Tunlet file of
     // a ZR-1/ZR-2 song
     {7320, 7321, kMbIconExclamation}, {7322, 7325, kMbIconStop},
+    // a song file that is empty, a ZR-1 song outside chip mode ZR-1, and the
+    // Standard MIDI Files that chip modes 1 and 2 refuse; a tempo rounded up
+    // to a whole one (as 7324 raises one to the table)
+    {7326, 7332, kMbIconStop},
 };
 
 } // namespace

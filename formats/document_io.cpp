@@ -19,11 +19,14 @@ constexpr std::size_t kTemposNamed = 8;
 
 // The message that names what is wrong with a file the folder or the
 // converter could not read; false when the file reads well (its failure is
-// then the converter's own, which its result code tells).
-bool SayFileFault(const std::vector<uint8_t>& file)
+// then the converter's own, which its result code tells). Without
+// `converterFaults` a fault that only the converter refuses (a first master
+// volume above 127) is not said either.
+bool SayFileFault(const uint8_t* data, std::size_t size, bool converterFaults = true)
 {
     using smfcheck::Fault;
-    const smfcheck::SmfFault f = smfcheck::FindSmfFault(file.data(), file.size());
+    const smfcheck::SmfFault f = smfcheck::FindSmfFault(data, size);
+    if (!converterFaults && f.kind == Fault::kMasterVolume) return false;
     const long long offset = static_cast<long long>(f.offset);
     const long long tick = static_cast<long long>(f.tick);
     switch (f.kind) {
@@ -88,7 +91,7 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
                                             std::vector<uint8_t>& image)
 {
     image.clear();
-    if (file.empty()) return SayFileFault(file) ? 0 : CNV_ERR_ILLEGAL_FORMAT;
+    if (file.empty()) return SayFileFault(file.data(), file.size()) ? 0 : CNV_ERR_ILLEGAL_FORMAT;
     const uint64_t capacity = kImageBytesPerFileByte * file.size();
     // The record's counts are 32-bit: a file whose image could not be
     // counted is refused before anything is allocated for it.
@@ -100,12 +103,12 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         // folded file in its place when it folds: `file` is then what the
         // converter reads.
         const uint32_t folded = library.FoldSmf1To0(file);
-        if (folded == CNV_ERR_ILLEGAL_FORMAT && SayFileFault(file)) return 0;
+        if (folded == CNV_ERR_ILLEGAL_FORMAT && SayFileFault(file.data(), file.size())) return 0;
         if (folded != 0) return folded;
         const uint32_t result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
         if (CNV_SUCCEEDED(result)) {
             SayChanges(file, image, flags);
-        } else if (result == CNV_ERR_FAILED && SayFileFault(file)) {
+        } else if (result == CNV_ERR_FAILED && SayFileFault(file.data(), file.size())) {
             // The converter's plain failure on a file that is not what it
             // reads: named above, whatever warning bits it had set before
             // it met the fault.
@@ -116,6 +119,14 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         image.clear();
         return CNV_ERR_OUTPUT_OVERFLOW;
     }
+}
+
+bool CDocumentIo::SaySmfFormFault(const uint8_t* data, std::size_t size)
+{
+    // The chip-mode-1/2 reader takes a first master volume above 127 as it
+    // stands; a tempo event too short to hold a tempo it refuses, as the
+    // converter does.
+    return SayFileFault(data, size, false);
 }
 
 void InstallDocumentIo()

@@ -3,11 +3,13 @@
 
 // The file formats layer's side of the document's loads: the Standard MIDI
 // File import of chip modes 3 and 5 through the SMF folder and the SMF
-// converter library (CCnvLibrary).
+// converter library (CCnvLibrary), and the naming of the faults of a file
+// that the chip-mode-1/2 reader refused.
 class CDocumentIo final : public IDocumentIoServices {
 public:
     uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                    std::vector<uint8_t>& image) override;
+    bool SaySmfFormFault(const uint8_t* data, std::size_t size) override;
 };
 
 // The application's lines: install this layer's implementation at start-up

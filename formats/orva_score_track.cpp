@@ -343,7 +343,9 @@ uint8_t OrvaTimebaseCode(int timebaseMs)
 uint8_t OrvaTempoCode(int tempo)
 {
     const int t = std::max(tempo, 9);
-    return static_cast<uint8_t>(static_cast<int>(8739.0 / (4.0 * t) + 0.5) - 1);
+    // Code 0 is the fastest: a tempo beyond it (a ZR-1 song read at twice
+    // its fastest tempo) plays there rather than wrapping to the slowest.
+    return static_cast<uint8_t>(std::max(static_cast<int>(8739.0 / (4.0 * t) + 0.5) - 1, 0));
 }
 
 uint8_t OrvaVolume(uint8_t value)

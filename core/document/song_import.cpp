@@ -11,6 +11,7 @@
 #include "core/voices/fm_voice_bank.h"
 #include "core/services/modes.h"
 #include "core/document/song_file_limit.h"
+#include "core/document/smf_track_heads.h"
 #include "core/services/tool_smf_codec_services.h"
 #include "core/voices/voice_library.h"
 #include "platform/file_bytes.h"
@@ -20,7 +21,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,10 +32,15 @@ namespace {
 bool IsNoteOnEvent(const CMidiEvent& e) { return e.m_length >= 3 && (e.GetByte(0) & 0xF0) == 0x90; }
 int ChannelOf(const CMidiEvent& e) { return e.GetByte(0) & 0x0F; }
 
-// A failure of the chip-mode-1/2 reader; the message chosen before it (0:
-// none).
+// Why the chip-mode-1/2 reader refused a file. A fault of the file's form
+// throws the plain failure, and the fault check of the file formats names
+// it, as the import of the other chip modes names it. A refusal that is
+// this reader's own carries its message: said as it stands when
+// `definite`, else only when the fault check finds the form whole.
 struct SmfReadFailure {
     int messageId = 0;
+    std::vector<MsgArg> args;
+    bool definite = false;
 };
 
 // Bytes of a file region, every read checked against what is left.
@@ -79,6 +84,7 @@ constexpr uint64_t kMaxTick = INT_MAX;
 struct TrackState {
     BoundedReader reader;
     uint64_t next = 0;     // time of the next event
+    size_t eventAt = 0;    // where the next event begins (its delta time)
     uint8_t running = 0;   // running status of channel messages
     bool active = true;
 };
@@ -133,39 +139,45 @@ namespace {
 
 // The header and the track table of a Standard MIDI File of format 0 or 1:
 // the division and each track's bounded reader with the time of its first
-// event. False for a file the reader does not take.
-bool ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std::vector<TrackState>& tracks)
+// event. Throws SmfReadFailure for a file the reader does not take.
+void ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std::vector<TrackState>& tracks)
 {
-    if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return false;
+    if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) throw SmfReadFailure{};
     const uint32_t headerLength = Be32(data + 4);
     const unsigned format = Be16(data + 8);
     const unsigned trackCount = Be16(data + 10);
     division = Be16(data + 12);
     // Division 0 would divide every tempo by zero; a division in SMPTE
     // frames (top bit set) has no ticks per quarter note to divide by.
-    if (format > 1 || headerLength < 6 || division == 0 || (division & 0x8000)) return false;
-    if (headerLength > size - 8) return false;
+    if (division & 0x8000) throw SmfReadFailure{msg::kOpenSmpteTiming, {}, true};
+    if (format > 1 || headerLength < 6 || division == 0) throw SmfReadFailure{};
+    if (headerLength > size - 8) throw SmfReadFailure{};
 
+    tracks.reserve(trackCount);
     size_t pos = 8 + size_t{headerLength};
     for (unsigned t = 0; t < trackCount; ++t) {
-        if (size - pos < 8 || std::memcmp(data + pos, "MTrk", 4) != 0) return false;
-        const size_t length = std::min<size_t>(Be32(data + pos + 4), size - pos - 8);
+        if (size - pos < 8) throw SmfReadFailure{};
+        if (std::memcmp(data + pos, "MTrk", 4) != 0) {
+            // Chip modes 1 and 2 read tracks only; a chunk of another kind
+            // that the other chip modes pass over is refused here, by name.
+            throw SmfReadFailure{msg::kZr12SmfForeignChunk,
+                                 {static_cast<int>(t + 1), static_cast<long long>(pos),
+                                  "\"" + std::string(reinterpret_cast<const char*>(data + pos), 4) + "\""}};
+        }
+        // A track that declares more bytes than the file holds was cut
+        // short: the song would miss what the rest of the file held.
+        const uint32_t length = Be32(data + pos + 4);
+        if (length > size - pos - 8) throw SmfReadFailure{};
         tracks.push_back(TrackState{BoundedReader(data, pos + 8, pos + 8 + length)});
         pos += 8 + length;
     }
     for (TrackState& track : tracks) {
+        track.eventAt = track.reader.Position();
         if (track.reader.AtEnd())
             track.active = false;
         else
             track.next = track.reader.Quantity();
     }
-    return true;
-}
-
-// The key of a note-on waiting for its note-off: track, channel and key.
-uint32_t WaitingKey(size_t track, int channel, int key)
-{
-    return static_cast<uint32_t>((track << 11) | (static_cast<uint32_t>(channel) << 7) | key);
 }
 
 // The tempo of a file without one, in quarter notes per minute and in
@@ -211,18 +223,60 @@ uint64_t FileTimeMs(const std::vector<std::pair<uint64_t, uint32_t>>& tempos, ui
 } // namespace
 
 // What the steps of one chip-mode-1/2 read share: the file, its tracks,
-// the note-ons waiting for their note-off and the first tempo.
+// the note-ons waiting for their note-off and the tempos.
 struct CSongImport::CSmfZr1Read {
     const uint8_t* data = nullptr;
     unsigned division = 0;
     std::vector<TrackState> tracks;
-    std::map<uint32_t, std::deque<CMidiEvent*>> waiting;
-    int firstTempo = 0;
-    // Every tempo of the file in file order: tick and microseconds per
+    // The note-ons of a track, channel and key (WaitingKey) waiting for
+    // their note-off, oldest first from `first` on.
+    struct Waiting {
+        std::vector<CMidiEvent*> notes;
+        size_t first = 0;
+    };
+    std::map<uint32_t, Waiting> waiting;
+    // Every tempo of the file in the order read: tick and microseconds per
     // quarter note.
     std::vector<std::pair<uint64_t, uint32_t>> tempos;
     int fmm = 0;
+    // Events read and tracks visited.
+    uint64_t work = 0;
 };
+
+namespace {
+
+// The key of a note-on waiting for its note-off: track, channel and key.
+// The keys of one track lie together, from WaitingKey(track, 0, 0) on.
+uint32_t WaitingKey(size_t track, int channel, int key)
+{
+    return static_cast<uint32_t>((track << 11) | (static_cast<uint32_t>(channel) << 7) | key);
+}
+
+// The tempo the song plays at: the one in force where its first tempo
+// stands, which is the last of the tempos of that tick (a later one of one
+// tick replaces the earlier before any note sounds), in microseconds per
+// quarter note; 0 for a file without a tempo.
+uint32_t StartingTempo(const std::vector<std::pair<uint64_t, uint32_t>>& tempos)
+{
+    uint32_t tempo = 0;
+    for (const auto& [tick, value] : tempos) {
+        if (tick != tempos.front().first) break;
+        tempo = value;
+    }
+    return tempo;
+}
+
+// Says why the chip-mode-1/2 reader refused a file.
+void SayRefusal(const SmfReadFailure& failure, const uint8_t* data, size_t size)
+{
+    if (!failure.definite && DocumentIo().SaySmfFormFault(data, size)) return;
+    // The reader's own reason; or, for a fault of the form the check cannot
+    // place, that the file is none this reader takes.
+    if (failure.messageId) App().MessageBox(failure.messageId, failure.args);
+    else AppMessageBox(msg::kZr12SmfNotRead);
+}
+
+} // namespace
 
 CMidiEvent* CSongImport::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length)
 {
@@ -235,21 +289,33 @@ CMidiEvent* CSongImport::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t
 
 int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
 {
+    m_smfReadWork = 0;
+    CSmfZr1Read r;
+    r.data = data;
     try {
-        CSmfZr1Read r;
-        r.data = data;
-        if (!ReadSmfTrackTable(data, size, r.division, r.tracks)) return 0;
+        ReadSmfTrackTable(data, size, r.division, r.tracks);
         r.fmm = m_doc.GetFMMMode();
-        for (;;) {
-            // Nothing happens between events: the walk goes straight to the
-            // next event's time.
-            uint64_t now = UINT64_MAX;
-            for (const TrackState& track : r.tracks)
-                if (track.active) now = std::min(now, track.next);
-            if (now == UINT64_MAX) break;
-            if (now > kMaxTick) return 0;
-            for (size_t t = 0; t < r.tracks.size(); ++t) ReadSmfTrackEventsAt(r, t, now);
+        // The tracks are read together, event by event in the song's order:
+        // at one tick the tracks in file order, each with all its events of
+        // that tick in file order.
+        CSmfTrackHeads heads;
+        heads.Reserve(r.tracks.size());
+        for (size_t t = 0; t < r.tracks.size(); ++t)
+            if (r.tracks[t].active) heads.Push(r.tracks[t].next, t);
+        while (!heads.Empty()) {
+            const uint64_t now = heads.TopTick();
+            const size_t t = heads.TopTrack();
+            heads.Pop();
+            if (now > kMaxTick) {
+                throw SmfReadFailure{msg::kZr12SmfPastLastTick,
+                                     {static_cast<int>(t + 1), static_cast<long long>(r.tracks[t].eventAt),
+                                      static_cast<long long>(now), static_cast<long long>(kMaxTick)},
+                                     true};
+            }
+            ReadSmfTrackEventsAt(r, t, now);
+            if (r.tracks[t].active) heads.Push(r.tracks[t].next, t);
         }
+        m_smfReadWork = r.work + heads.Comparisons();
         m_doc.m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
@@ -257,29 +323,38 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
         m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(r.division));
         // A file without a tempo plays at 120 quarter notes a minute, as
         // every player of these files and the other chip modes time it.
-        m_doc.m_events.Timing().SetTempo(r.firstTempo ? r.firstTempo : kSmfDefaultTempo);
+        const uint32_t quarter = StartingTempo(r.tempos);
+        m_doc.m_events.Timing().SetTempo(quarter ? QuarterNotesPerMinute(quarter) : kSmfDefaultTempo);
+        m_doc.m_events.Timing().SetFileQuarterMicros(quarter ? quarter : kSmfDefaultQuarterMicros);
         m_doc.SelectChannels(m_doc.m_loadChannelMask);
         m_doc.SetupChannelVoices();
         FinishLoadZR12();
         ReportLostTempoChanges(r);
         return 1;
     } catch (const SmfReadFailure& failure) {
-        if (failure.messageId) AppMessageBox(failure.messageId);
+        m_smfReadWork = r.work;
+        if (m_doc.m_loadMessages) SayRefusal(failure, data, size);
         return 0;
     }
 }
 
-// Chip modes 1 and 2 play a whole song at one tempo, its first: the later
-// tempo changes of the file are said, with the first of them and where the
-// song then ends, at the table tempo it will play at, against where the file
-// ends it.
+// Chip modes 1 and 2 play a whole song at one tempo, the one it starts
+// with: the later tempo changes of the file are said, with the first of them
+// and where the song then ends, at the table tempo it will play at, against
+// where the file ends it.
 void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
 {
     int changes = 0;
     uint64_t firstChange = 0;
-    for (size_t i = 1; i < r.tempos.size(); ++i) {
-        if (QuarterNotesPerMinute(r.tempos[i].second) == QuarterNotesPerMinute(r.tempos[i - 1].second)) continue;
-        if (changes++ == 0) firstChange = r.tempos[i].first;
+    const uint32_t starting = StartingTempo(r.tempos);
+    int previous = starting ? QuarterNotesPerMinute(starting) : 0;
+    for (const auto& [tick, value] : r.tempos) {
+        // The tempos of the first tempo's tick are the one it starts with.
+        if (tick == r.tempos.front().first) continue;
+        const int tempo = QuarterNotesPerMinute(value);
+        if (tempo == previous) continue;
+        previous = tempo;
+        if (changes++ == 0) firstChange = tick;
     }
     if (changes == 0) return;
 
@@ -301,7 +376,9 @@ void CSongImport::ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t t, uint64_t now)
 {
     TrackState& track = r.tracks[t];
     BoundedReader& in = track.reader;
+    ++r.work;
     while (track.active && track.next <= now) {
+        ++r.work;
         uint8_t status = in.Peek();
         if (status & 0x80) {
             in.Byte();
@@ -330,6 +407,7 @@ void CSongImport::ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t t, uint64_t now)
             track.active = false;
             break;
         }
+        track.eventAt = in.Position();
         track.next += in.Quantity();
     }
 }
@@ -347,14 +425,17 @@ void CSongImport::ReadSmfChannelMessage(CSmfZr1Read& r, size_t t, uint8_t status
     if (type == 0x90 && bytes[2] > 0) {
         if (!(bytes[1] & 0x80)) {
             CMidiEvent* e = AddSmfEvent(now, bytes, length);
-            r.waiting[WaitingKey(t, channel, bytes[1])].push_back(e);
+            r.waiting[WaitingKey(t, channel, bytes[1])].notes.push_back(e);
         }
     } else if (type == 0x80 || type == 0x90) {
         if (!(bytes[1] & 0x80)) {
             auto it = r.waiting.find(WaitingKey(t, channel, bytes[1]));
-            if (it != r.waiting.end() && !it->second.empty()) {
-                it->second.front()->SetEndTick(static_cast<uint32_t>(now));
-                it->second.pop_front();
+            if (it != r.waiting.end()) {
+                CSmfZr1Read::Waiting& w = it->second;
+                w.notes[w.first++]->SetEndTick(static_cast<uint32_t>(now));
+                // A key with nothing waiting leaves the table, which so
+                // holds only the notes that sound.
+                if (w.first == w.notes.size()) r.waiting.erase(it);
             }
         }
     } else {
@@ -394,19 +475,22 @@ void CSongImport::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
     case 0x2F: {
         AddSmfEvent(now, whole, wholeLength);
         track.active = false;
-        for (auto& [key, queue] : r.waiting) {
-            if ((key >> 11) != t) continue;
-            for (CMidiEvent* e : queue) e->SetEndTick(static_cast<uint32_t>(now));
-            queue.clear();
+        // The notes of this track that still sound end with it.
+        const auto first = r.waiting.lower_bound(WaitingKey(t, 0, 0));
+        const auto last = r.waiting.lower_bound(WaitingKey(t + 1, 0, 0));
+        for (auto it = first; it != last; ++it) {
+            CSmfZr1Read::Waiting& w = it->second;
+            for (size_t i = w.first; i < w.notes.size(); ++i) w.notes[i]->SetEndTick(static_cast<uint32_t>(now));
         }
+        r.waiting.erase(first, last);
         break;
     }
     case 0x51: {
         if (length < 3) throw SmfReadFailure{};
         const uint32_t tempo = (uint32_t{body[0]} << 16) | (uint32_t{body[1]} << 8) | body[2];
         // A tempo of 0 has no quarter-note rate.
-        if (tempo == 0) throw SmfReadFailure{};
-        if (!r.firstTempo) r.firstTempo = QuarterNotesPerMinute(tempo);
+        if (tempo == 0)
+            throw SmfReadFailure{msg::kZr12SmfTempoZero, {static_cast<int>(t + 1), static_cast<long long>(now)}, true};
         r.tempos.emplace_back(now, tempo);
         const uint32_t perTick = tempo / r.division;
         const uint8_t event[6] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(perTick >> 16),
@@ -462,11 +546,11 @@ bool CSongImport::TakeSmfRehearsalCue(const std::string& text, int tick, int fmm
 {
     if (text == "START") {
         const int stop = m_doc.GetMarkerPoint(9);
-        if (stop != -1 && tick >= stop) throw SmfReadFailure{msg::kRehearsalMarkPosition};
+        if (stop != -1 && tick >= stop) throw SmfReadFailure{msg::kRehearsalMarkPosition, {}, true};
         m_doc.SetMarkerPoint(8, tick, 0);
     } else if (text == "STOP") {
         const int start = m_doc.GetMarkerPoint(8);
-        if (start == -1 || tick <= start) throw SmfReadFailure{msg::kRehearsalMarkPosition};
+        if (start == -1 || tick <= start) throw SmfReadFailure{msg::kRehearsalMarkPosition, {}, true};
         m_doc.SetMarkerPoint(9, tick, 0);
     } else {
         return false;
@@ -861,6 +945,41 @@ int CSongImport::ReadZR1File(const std::string& path)
     return ReadZR1Image(file.data(), file.size());
 }
 
+namespace {
+
+// The time of the ZR-1 image's steps in the song's ticks. A step lasts
+// 5000 (t + 1) / 8739 ms at tempo word t (1.7478 steps a millisecond at
+// word 0). The song takes the image's tempo as a whole number of quarter
+// notes a minute: 48 steps a quarter note with the load factor 2, or twice
+// that tempo with 24 steps a quarter note with the factor 1 (the same music
+// in notes of twice the length). Every time is the step's time at the
+// image's own tempo, counted in ticks of 480 a quarter note at the song's
+// whole tempo: ten ticks a step with the factor 2, twenty with 1, corrected
+// by the rounding of the tempo, so that the song lasts what the image lasts
+// however long it is, and no step code is cut short.
+class CZr1StepTime {
+public:
+    CZr1StepTime(unsigned tempoWord, int factor)
+        : m_stepScale(uint64_t{tempoWord} + 1),
+          m_tempo(std::max(1, static_cast<int>(8739.0 / (tempoWord + 1) / (2.0 * factor) + 0.5)))
+    {
+    }
+    int Tempo() const { return m_tempo; }
+    // ms of `steps` = steps x 5000 (t + 1) / 8739; a tick lasts
+    // 60000 / (tempo x 480) = 125 / tempo ms.
+    uint64_t Ticks(uint64_t steps) const
+    {
+        return (steps * 40 * m_stepScale * static_cast<uint64_t>(m_tempo) + kWordScale / 2) / kWordScale;
+    }
+
+private:
+    static constexpr uint64_t kWordScale = 8739;
+    uint64_t m_stepScale;
+    int m_tempo;
+};
+
+} // namespace
+
 int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
 {
     if (ZrMode() != chip::kZr1 || !data) return 0;
@@ -873,7 +992,10 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
     static const int kNoteSteps[16] = {0, 2, 3, 4, 6, 8, 9, 12, 18, 24, 48, 0, 16, 24, 36, 48};
     static const int kRestSteps[16] = {3, 2, 3, 4, 6, 8, 9, 12, 18, 24, 48, 1, 16, 24, 36, 48};
     static const int kGateShort[8] = {1, 2, 3, 5, 7, 8, 11, 17};
-    static const int kGateLong[8] = {15, 23, 29, 32, 35, 41, 47, 48};
+    // A long gate of code 7 holds its note into the channel's next word (56
+    // steps, as the image's writer counts it): that word, up to 56 steps
+    // later, goes on with the note instead of striking it again.
+    static const int kGateLong[8] = {15, 23, 29, 32, 35, 41, 47, 56};
 
     try {
         CVoiceLibrary* library = App().GetVoiceLibrary();
@@ -885,12 +1007,17 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
         }
         const uint16_t channelVoices = Be16(data + 66);
         for (int c = 0; c < 4; ++c) m_doc.SetChannelVamIndex(c, (channelVoices >> (4 * c)) & 7);
-        const unsigned tempoWord = Be16(data + 68);
-        m_doc.SetTempo(static_cast<int>(8739.0 / (tempoWord + 1) / (2.0 * option) + 0.5));
+        const CZr1StepTime time(Be16(data + 68), option);
+        m_doc.SetTempo(time.Tempo());
 
-        uint64_t tick = 0;
+        // Steps are counted from the song's start, and each time becomes
+        // ticks from there, so that no rounding adds up.
+        uint64_t step = 0;
         int modulation[4] = {};
-        auto add = [&](uint64_t from, uint64_t to, std::initializer_list<uint8_t> bytes, int mark) {
+        auto add = [&](uint64_t fromStep, uint64_t toStep, std::initializer_list<uint8_t> bytes, int mark) {
+            const uint64_t from = time.Ticks(fromStep);
+            const uint64_t to = toStep ? time.Ticks(toStep) : 0;
+            if (to > kMaxTick) throw SmfReadFailure{};
             const std::vector<uint8_t> b(bytes);
             auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(from), static_cast<uint32_t>(to),
                                                       static_cast<uint32_t>(b.size()), b.data(), mark);
@@ -899,7 +1026,7 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
         };
         size_t pos = kSongStart;
         for (; size - pos >= 2; pos += 2) {
-            if (tick > kMaxTick) return 0;
+            if (time.Ticks(step) > kMaxTick) return 0;
             const unsigned w = Be16(data + pos);
             if (w == 0) continue;
             const int c = (w >> 8) & 3;
@@ -907,9 +1034,9 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
             if ((w & 0xFC00) == 0x3000) {
                 if (w & 0x80) {
                     const int voice = static_cast<int>(w & 7);
-                    add(tick, 0, {static_cast<uint8_t>(0xC0 + c), static_cast<uint8_t>(m_doc.m_vam.GetProgram(voice))}, 0);
+                    add(step, 0, {static_cast<uint8_t>(0xC0 + c), static_cast<uint8_t>(m_doc.m_vam.GetProgram(voice))}, 0);
                 }
-                tick += static_cast<uint64_t>(kRestSteps[d] / option);
+                step += static_cast<uint64_t>(kRestSteps[d]);
                 continue;
             }
             const int k = (w >> 10) & 15;
@@ -917,17 +1044,17 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
             const int g = static_cast<int>(w & 7);
             const int m = (w >> 7) & 1;
             const int key = kKey[k] + 12 * octave + 37;
-            const uint64_t end = tick + static_cast<uint64_t>((d < 11 ? kGateShort[g] : kGateLong[g]) / option);
+            const uint64_t end = step + static_cast<uint64_t>(d < 11 ? kGateShort[g] : kGateLong[g]);
             if (m != modulation[c]) {
-                add(tick, end, {static_cast<uint8_t>(0xB0 + c), 1, static_cast<uint8_t>(m ? 127 : 0)}, 0);
+                add(step, end, {static_cast<uint8_t>(0xB0 + c), 1, static_cast<uint8_t>(m ? 127 : 0)}, 0);
                 modulation[c] = m;
             }
             if (k != 8 && k != 12) {
                 const uint8_t velocity = k == 0 ? 0xFF : 100;
-                add(tick, end, {static_cast<uint8_t>(0x90 + c), static_cast<uint8_t>(key), velocity},
+                add(step, end, {static_cast<uint8_t>(0x90 + c), static_cast<uint8_t>(key), velocity},
                     d >= 11 && g == 7 ? -1 : 0);
             }
-            tick += static_cast<uint64_t>(kNoteSteps[d] / option);
+            step += static_cast<uint64_t>(kNoteSteps[d]);
         }
         // An odd byte after the last whole word is a read past the end.
         if (pos != size) return 0;

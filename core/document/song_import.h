@@ -59,6 +59,10 @@ public:
     int ReadZR1File(const std::string& path);
     int ReadZR1Image(const uint8_t* data, size_t size);
     int MergeZr1Ties();
+    // The work of the last chip-mode-1/2 read of a Standard MIDI File:
+    // events read, tracks visited and track heads compared. A read costs
+    // about its events times the logarithm of its tracks.
+    uint64_t GetLastSmfReadWork() const { return m_smfReadWork; }
     int ReadNativeFile(const std::string& path);
     int ReadNativeImage(const uint8_t* data, size_t size);
     int init(IToolSmfCodec& codec, int fresh, int libraryVoices);
@@ -115,4 +119,5 @@ private:
     bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 
     CZR1Doc& m_doc;
+    uint64_t m_smfReadWork = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/document/tempo_map.h"
 
+#include <cstdint>
+
 // The song's time: its tempo and division, the ZR-1/ZR-2 timebase and its
 // load option, the ZR-3/ZR-5 timebase in microseconds and the tempo map, the
 // beats per measure, and the conversions between ticks and milliseconds.
@@ -10,6 +12,11 @@ class CSongTiming {
 public:
     int GetTempo() const { return m_tempo; }
     void SetTempo(int tempo) { m_tempo = tempo; }
+    // The tempo the song's file gave, in microseconds per quarter note,
+    // before it became a whole number of quarter notes a minute; 0 when the
+    // song came from no such file.
+    uint32_t GetFileQuarterMicros() const { return m_fileQuarterMicros; }
+    void SetFileQuarterMicros(uint32_t micros) { m_fileQuarterMicros = micros; }
     // The song's division, and the division of the file it was loaded from.
     int GetDivision() const { return m_division; }
     void SetDivision(int division) { m_division = division; }
@@ -47,6 +54,7 @@ public:
 
 private:
     int m_tempo = 200;
+    uint32_t m_fileQuarterMicros = 0;
     int m_division = 480;
     int m_loadDivision = 480;
     int m_timebaseMs = 0;

@@ -197,10 +197,6 @@ int CZR1Doc::OnOpenDocument(const std::string& path)
     default: return 0;
     }
     DeleteContents();
-    if (archive.Bytes().empty()) {
-        DeleteContents();
-        return 0;
-    }
     try {
         Serialize(archive);
     } catch (...) {

@@ -426,8 +426,11 @@ public:
     int GetTempoTableValue(int index) const { return m_events.Timing().GetTempoTableValue(index); }
     int GetTempoTableIndex(int tempo) const { return m_events.Timing().GetTempoTableIndex(tempo); }
     int QuantizeTempo(int tempo, int timebaseMs) const { return CSongTiming::QuantizeTempo(tempo, timebaseMs); }
-    // Moves the document's tempo to its playable value, with message 7054,
-    // when it is not one; returns the playable value.
+    // Moves the document's tempo to its playable value, and says when the
+    // song then plays at another tempo than its own (7054 slower, 7324
+    // faster): its own is the tempo its file gave, when it came from a
+    // chip-mode-1/2 read of a Standard MIDI File, else `tempo`. Returns the
+    // playable value.
     int QuantizeTempoForTimebase(int tempo, int timebaseMs);
     // Stores the ZR-1/ZR-2 timebase, moves the tempo to a playable value,
     // marks the next load's timebase option 4 and records an edit. 1.
@@ -647,10 +650,14 @@ public:
     // through the SMF converter library. 1, or 0 after its messages.
     int LoadSmf(const std::string& path) { return m_import.LoadSmf(path); }
     int LoadSmfImage(std::vector<uint8_t> file) { return m_import.LoadSmfImage(std::move(file)); }
-    // The chip-mode-1/2 reader. 0 for a malformed file (message 7037 only for
-    // a misplaced rehearsal cue).
+    // The chip-mode-1/2 reader. 0 for a file it does not take, after the
+    // message that says why (while the load-message switch is on): the
+    // fault of the file's form as the import of chip modes 3 and 5 names it,
+    // or the reader's own reason (a chunk that is not a track, an event past
+    // the last tick, a tempo of 0, a misplaced rehearsal cue).
     int ReadSmfZR1(const std::string& path) { return m_import.ReadSmfZR1(path); }
     int ReadSmfZR1Image(const uint8_t* data, size_t size) { return m_import.ReadSmfZR1Image(data, size); }
+    uint64_t GetLastSmfReadWork() const { return m_import.GetLastSmfReadWork(); }
     // The chip-mode-3/5 import and the Reload command.
     int ConvertFromSMF_ZR3(const std::string& path) { return m_import.ConvertFromSMF_ZR3(path); }
     int ConvertFromSMF_ZR3Image(const std::vector<uint8_t>& file) { return m_import.ConvertFromSMF_ZR3Image(file); }

@@ -89,8 +89,21 @@ void CZR1Doc::LoadArchive(CArchive& archive)
     const std::string ext = LastFour(archive.GetFilePath());
     const std::vector<uint8_t>& bytes = archive.Bytes();
     int kind = 0;
-    if (ext == ".mmf" || ext == ".tnf" || ext == ".mld") throw 0;
+    // ORVA files (".mmf", ".tnf", ".mld") and every other kind are refused.
+    if (ext != ".zr1" && ext != ".mid" && ext != ".z3n" && ext != ".z5n") throw 0;
+    // An empty file is named as such, rather than as a file of the wrong
+    // form, in every chip mode.
+    if (bytes.empty()) {
+        if (m_loadMessages) AppMessageBox(msg::kOpenFileEmpty, {archive.GetFilePath()});
+        throw 0;
+    }
     if (ext == ".zr1") {
+        // Only chip mode ZR-1 plays ZR-1 songs: a good file is not called
+        // malformed in another.
+        if (ZrMode() != chip::kZr1) {
+            if (m_loadMessages) AppMessageBox(msg::kOpenZr1OtherChipMode);
+            throw 0;
+        }
         if (!ReadZR1Image(bytes.data(), bytes.size())) {
             if (m_loadMessages) AppMessageBox(msg::kOpenZr1SmfIllegalFormat);
             throw 0;
@@ -105,14 +118,12 @@ void CZR1Doc::LoadArchive(CArchive& archive)
         QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
         m_events.Timing().SetTimebaseOption(4);
         kind = 5;
-    } else if (ext == ".z3n" || ext == ".z5n") {
+    } else {
         if (!ReadNativeImage(bytes.data(), bytes.size())) {
             if (m_loadMessages) AppMessageBox(msg::kOpenFileIllegalFormat);
             throw 0;
         }
         kind = ext == ".z3n" ? 6 : 7;
-    } else {
-        throw 0;
     }
 
     m_loadKind = kind;

@@ -5,23 +5,54 @@
 #include "core/services/app_services.h"
 #include "strings/string_ids.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+// A tempo in quarter notes a minute as the messages show it: whole, or with
+// one decimal when it is not.
+std::string TempoText(double tempo)
+{
+    char text[32];
+    if (std::fabs(tempo - std::round(tempo)) < 0.05)
+        std::snprintf(text, sizeof text, "%.0f", tempo);
+    else
+        std::snprintf(text, sizeof text, "%.1f", tempo);
+    return text;
+}
+
+} // namespace
 
 int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
 {
     const int quantized = QuantizeTempo(tempo, timebaseMs);
-    if (quantized != tempo) {
+    // The song's own tempo: its file's, before that became a whole number
+    // of quarter notes a minute and was raised to the table's slowest.
+    const uint32_t fileMicros = m_events.Timing().GetFileQuarterMicros();
+    m_events.Timing().SetFileQuarterMicros(0);
+    const double own = fileMicros ? 60000000.0 / fileMicros : double(tempo);
+    if (quantized > 0 && own > 0) {
         // The table tempo is the next slower one (the slowest entry for a
-        // tempo below the table): the song lasts longer, or shorter, by the
-        // ratio of the two, which the message gives.
-        const bool slower = quantized < tempo;
-        const double change = (slower ? double(tempo) / quantized - 1.0 : 1.0 - double(tempo) / quantized) * 100.0;
-        char percent[32];
-        std::snprintf(percent, sizeof percent, "%.1f %%", change);
-        AppMessageBox(slower ? msg::kTempoAdjusted : msg::kTempoRaisedToTable, {tempo, quantized, std::string(percent)});
-        SetTempo(quantized);
+        // tempo below the table), or a whole tempo the file's rounds up to:
+        // the song lasts longer, or shorter, by the ratio of the two, which
+        // the message gives whenever it reaches the tenth of a percent the
+        // message shows.
+        const bool slower = quantized < own;
+        const double change = (slower ? own / quantized - 1.0 : 1.0 - own / quantized) * 100.0;
+        if (change >= 0.1) {
+            char percent[32];
+            std::snprintf(percent, sizeof percent, "%.1f %%", change);
+            const int slowest = QuantizeTempo(1, timebaseMs);
+            const int id = slower           ? msg::kTempoAdjusted
+                           : own < slowest  ? msg::kTempoRaisedToTable
+                                            : msg::kTempoRoundedUp;
+            AppMessageBox(id, {TempoText(own), quantized, std::string(percent)});
+        }
     }
+    if (quantized != tempo) SetTempo(quantized);
     return quantized;
 }
 

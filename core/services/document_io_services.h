@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ public:
     // do not name (tempos brought into range, tied notes) is said here too.
     virtual uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                            std::vector<uint8_t>& image) = 0;
+
+    // Names what is wrong with a Standard MIDI File that the chip-mode-1/2
+    // reader refused, as the import of chip modes 3 and 5 names it: the
+    // first fault of the file's form, or a tempo event too short to hold a
+    // tempo. False, saying nothing, when it finds neither (the stand-in
+    // always does).
+    virtual bool SaySmfFormFault(const uint8_t* data, std::size_t size)
+    {
+        (void)data;
+        (void)size;
+        return false;
+    }
 };
 
 class IDocumentShellServices {

@@ -235,7 +235,7 @@ TEST_F(DocTempoTest, TheTempoMessageSaysWhereTheSongPlaysAndHowMuchLongerItLasts
         const auto& m = services.app.messages[0];
         EXPECT_EQ(m.id, c.message) << c.tempo;
         ASSERT_EQ(m.args.size(), 3u) << c.tempo;
-        EXPECT_EQ(m.args[0].number, c.tempo);
+        EXPECT_EQ(m.args[0].text, std::to_string(c.tempo));
         EXPECT_EQ(m.args[1].number, c.played);
         EXPECT_EQ(m.args[2].text, c.change) << c.tempo;
     }

@@ -4,6 +4,7 @@
 #include "fake_app_services.h"
 #include "fake_device_services.h"
 #include "fake_tool_smf_codec.h"
+#include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,39 @@ TEST_F(FileTest, AZr1FileThatCannotBeReadReports7034)
     WriteText(Path("song.zr1"), std::string(85, '\0'));
     EXPECT_EQ(doc->OnOpenDocument(Path("song.zr1")), 0);
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7034});
+}
+
+TEST_F(FileTest, AnEmptySongFileAndAZr1SongOutsideChipModeZr1AreNamed)
+{
+    // Every kind of song file, in every chip mode: an empty one is named as
+    // empty; a ZR-1 song in another chip mode says where it opens.
+    const std::string zr1(84, '\0');
+    for (const int mode : {1, 2, 3, 5}) {
+        services.app.zrMode = mode;
+        for (const char* name : {"a.mid", "b.zr1", "c.Z3N", "d.z5n"}) {
+            SCOPED_TRACE(testing::Message() << name << ", chip mode " << mode);
+            WriteText(Path(name), "");
+            services.app.messages.clear();
+            doc = std::make_unique<CZR1Doc>();
+            EXPECT_EQ(doc->OnOpenDocument(Path(name)), 0);
+            ASSERT_EQ(services.app.messages.size(), 1u);
+            EXPECT_EQ(services.app.messages[0].id, msg::kOpenFileEmpty);
+            EXPECT_EQ(services.app.messages[0].args[0].text, Path(name));
+        }
+        WriteText(Path("b.zr1"), zr1);
+        services.app.messageIds.clear();
+        doc = std::make_unique<CZR1Doc>();
+        EXPECT_EQ(doc->OnOpenDocument(Path("b.zr1")), mode == 1 ? 1 : 0);
+        EXPECT_EQ(services.app.messageIds,
+                  mode == 1 ? std::vector<int>{} : std::vector<int>{msg::kOpenZr1OtherChipMode});
+    }
+    // Dropped files open quietly: the load-message switch holds these too.
+    services.app.zrMode = 2;
+    services.app.messageIds.clear();
+    doc = std::make_unique<CZR1Doc>();
+    doc->SetLoadMessages(0);
+    EXPECT_EQ(doc->OnOpenDocument(Path("b.zr1")), 0);
+    WriteText(Path("a.mid"), "");
+    EXPECT_EQ(doc->OnOpenDocument(Path("a.mid")), 0);
+    EXPECT_TRUE(services.app.messageIds.empty());
 }

@@ -214,42 +214,221 @@ TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
     }
 }
 
-TEST_F(ImportTest, MalformedFilesFailWithoutMessage)
+TEST_F(ImportTest, TheSongPlaysTheTempoInForceAtItsStartAndSaysWhenItPlaysAnother)
+{
+    // Tempo events of one tick: the last is in force before a note sounds.
+    // Two at tick 0, in one track and across two tracks in file order.
+    const Bytes twoAtZero = Quarters(4, {{0, 500000}, {0, 600000}});
+    const Bytes acrossTracks =
+        Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}}),
+             smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}}, {0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}})},
+            96, 1);
+    for (const Bytes& file : {twoAtZero, acrossTracks}) {
+        services.app.messages.clear();
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(2);
+        ASSERT_EQ(Read(file), 1);
+        EXPECT_EQ(doc->GetTempo(), 100);
+        // No tempo change is lost: nothing played at the first.
+        EXPECT_TRUE(services.app.messages.empty());
+    }
+
+    // Through the load, which moves the tempo into the table: whenever the
+    // song plays at another tempo than its file's, the message says so with
+    // the file's own tempo and the true change of length.
+    struct Case {
+        uint32_t micros;
+        int played;
+        int message; // 0: none
+        const char* tempo;
+        const char* change;
+    };
+    const Case cases[] = {
+        {600000, 99, msg::kTempoAdjusted, "100", "1.0 %"},
+        {606061, 99, 0, "", ""},                              // 99.0 a minute, as near as microseconds go
+        {6400000, 9, msg::kTempoAdjusted, "9.4", "4.2 %"},    // rounds to 9: slower
+        {7000000, 9, msg::kTempoRaisedToTable, "8.6", "4.8 %"}, // rounds to 9: faster
+        {8000000, 9, msg::kTempoRaisedToTable, "7.5", "16.7 %"},
+        {16777215, 9, msg::kTempoRaisedToTable, "3.6", "60.3 %"},
+        {495000, 121, msg::kTempoAdjusted, "121.2", "0.2 %"},   // rounds to 121: slower
+        {497512, 121, msg::kTempoRoundedUp, "120.6", "0.3 %"},  // rounds to 121: faster
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.micros);
+        for (const auto& file : {Quarters(2, {{0, c.micros}}), Quarters(2, {{0, 500000}, {0, c.micros}})}) {
+            const std::string path = WriteTemp("tempo.mid", file);
+            services.app.messages.clear();
+            doc = std::make_unique<CZR1Doc>();
+            doc->SetChipMode(2);
+            ASSERT_EQ(doc->OnOpenDocument(path), 1);
+            std::remove(path.c_str());
+            EXPECT_EQ(doc->GetTempo(), c.played);
+            if (!c.message) {
+                EXPECT_TRUE(services.app.messages.empty());
+                continue;
+            }
+            ASSERT_EQ(services.app.messages.size(), 1u);
+            const auto& m = services.app.messages[0];
+            EXPECT_EQ(m.id, c.message);
+            ASSERT_EQ(m.args.size(), 3u);
+            EXPECT_EQ(m.args[0].text, c.tempo);
+            EXPECT_EQ(m.args[1].number, c.played);
+            EXPECT_EQ(m.args[2].text, c.change);
+        }
+    }
+}
+
+namespace {
+
+// The file formats' fault check, scripted: whether it names the fault of a
+// refused file, and how often it was asked.
+struct FaultCheck : IDocumentIoServices {
+    bool names = false;
+    int asked = 0;
+    uint32_t ConvertSmfToToolImage(int, std::vector<uint8_t>, uint32_t&, Bytes&) override { return 0; }
+    bool SaySmfFormFault(const uint8_t*, std::size_t) override
+    {
+        ++asked;
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ImportTest, EveryRefusalSaysItsReason)
 {
     const Bytes note = Track({{0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}, {0, kEnd}});
     Bytes longTrack = Smf({note});
-    longTrack[21] = 0x7F; // track length far past the file: the track ends with the file
+    longTrack[21] = 0x7F; // a track length past the file: it was cut short
     Bytes fiveByteQuantity = Smf({Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}});
     Bytes missingTrack = Smf({note});
     missingTrack[11] = 2;
     Bytes smpte = Smf({note});
     smpte[12] = 0xE7;
     smpte[13] = 0x28;
+    // A chunk of another kind before the track, which the converter of the
+    // other chip modes passes over.
+    Bytes foreign = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'X', 'Y', 'Z', 'W', 0, 0, 0, 0};
+    const Bytes song = Smf({note});
+    foreign.insert(foreign.end(), song.begin() + 14, song.end());
+    // Nine deltas of 0x0FFFFFFF reach past the last tick a song holds.
+    Bytes late;
+    for (int i = 0; i < 9; ++i) late.insert(late.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    const Bytes pastLastTick = Smf({late, note});
+
+    using Said = std::vector<std::pair<int, std::vector<std::string>>>;
     const struct {
         const char* what;
         Bytes file;
-        int result;
+        Said own; // the reader's own reason; none: the fault check names it
+        bool definite = false; // said without asking the fault check
     } cases[] = {
-        {"empty", {}, 0},
-        {"header only", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0}, 0},
-        {"wrong id", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 0, 1, 0xE0}, 0},
-        {"format 2", Smf({note}, 480, 2), 0},
-        {"division 0", Smf({note}, 0), 0},
-        {"SMPTE division", smpte, 0},
-        {"tempo 0", Smf({Track({{0, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, kEnd}})}), 0},
-        {"short tempo", Smf({Track({{0, {0xFF, 0x51, 0x01, 5}}, {0, kEnd}})}), 0},
-        {"data byte first", Smf({Track({{0, {60, 100}}, {0, kEnd}})}), 0},
-        {"meta length past the track", Smf({Track({{0, {0xFF, 0x01, 0x40, 'a'}}})}), 0},
-        {"five-byte quantity", fiveByteQuantity, 0},
-        {"missing track", missingTrack, 0},
-        {"track length past the file", longTrack, 1},
+        {"empty", {}, {}},
+        {"header only", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0}, {}},
+        {"wrong id", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 0, 1, 0xE0}, {}},
+        {"format 2", Smf({note}, 480, 2), {}},
+        {"division 0", Smf({note}, 0), {}},
+        {"short tempo", Smf({Track({{0, {0xFF, 0x51, 0x01, 5}}, {0, kEnd}})}), {}},
+        {"data byte first", Smf({Track({{0, {60, 100}}, {0, kEnd}})}), {}},
+        {"meta length past the track", Smf({Track({{0, {0xFF, 0x01, 0x40, 'a'}}})}), {}},
+        {"five-byte quantity", fiveByteQuantity, {}},
+        {"missing track", missingTrack, {}},
+        {"track length past the file", longTrack, {}},
+        {"a chunk where a track belongs", foreign, {{msg::kZr12SmfForeignChunk, {"1", "14", "\"XYZW\""}}}},
+        {"SMPTE division", smpte, {{msg::kOpenSmpteTiming, {}}}, true},
+        {"tempo 0", Smf({Track({{0, {0x90, 60, 100}}, {7, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, kEnd}})}),
+         {{msg::kZr12SmfTempoZero, {"1", "7"}}}, true},
+        {"an event past the last tick", pastLastTick,
+         {{msg::kZr12SmfPastLastTick, {"1", std::to_string(22 + 8 * 7), "2415919095", "2147483647"}}}, true},
+        {"STOP without START", Smf({Track({{0, {0x90, 60, 100}}, {10, Cue("STOP")}, {0, kEnd}})}),
+         {{msg::kRehearsalMarkPosition, {}}}, true},
     };
+    auto said = [&] {
+        Said out;
+        for (const auto& m : services.app.messages) {
+            std::vector<std::string> args;
+            for (const MsgArg& a : m.args) args.push_back(a.isText ? a.text : std::to_string(a.number));
+            out.push_back({m.id, args});
+        }
+        return out;
+    };
+    FaultCheck check;
+    InstallDocumentIoServices(&check);
     for (const auto& c : cases) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (named ? ", named by the fault check" : ""));
+            check.names = named;
+            check.asked = 0;
+            services.app.messages.clear();
+            doc = std::make_unique<CZR1Doc>();
+            doc->SetChipMode(2);
+            EXPECT_EQ(Read(c.file), 0);
+            EXPECT_EQ(check.asked, c.definite ? 0 : 1);
+            // The fault check names the fault of the form when it finds
+            // one; the reader's own reason stands otherwise, and a fault it
+            // cannot place is a file the reader does not read.
+            const Said plain = {{msg::kZr12SmfNotRead, {}}};
+            EXPECT_EQ(said(), c.definite ? c.own : named ? Said{} : c.own.empty() ? plain : c.own);
+        }
+    }
+    // What the reader has always taken it still takes, without a word: a
+    // track without an end of track whose bytes are all there, a file of no
+    // track, a master volume above 127 (only the converter refuses it).
+    const Bytes volume = {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x80, 0xF7};
+    for (const Bytes& file : {Smf({Track({{0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}})}), Smf({}),
+                              Smf({Track({{0, volume}, {0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}, {0, kEnd}})})}) {
+        services.app.messages.clear();
         doc = std::make_unique<CZR1Doc>();
         doc->SetChipMode(2);
-        EXPECT_EQ(Read(c.file), c.result) << c.what;
+        EXPECT_EQ(Read(file), 1);
+        EXPECT_TRUE(services.app.messages.empty());
     }
-    EXPECT_TRUE(services.app.messageIds.empty());
+
+    // The load-message switch off: nothing is said, the check not asked.
+    check.asked = 0;
+    services.app.messages.clear();
+    doc = std::make_unique<CZR1Doc>();
+    doc->SetChipMode(2);
+    doc->SetLoadMessages(0);
+    EXPECT_EQ(Read(longTrack), 0);
+    EXPECT_EQ(Read(smpte), 0);
+    EXPECT_EQ(check.asked, 0);
+    EXPECT_TRUE(services.app.messages.empty());
+    InstallDocumentIoServices(nullptr);
+}
+
+TEST_F(ImportTest, ManyTracksMergeInTheSongsOrderAtACostOfLogTracks)
+{
+    // 32,000 tracks: each a controller that names its track, then a note,
+    // at ticks that many tracks share. At one tick the tracks come in file
+    // order, each with its events in file order; the work grows with the
+    // events times the logarithm of the tracks, not with tracks times ticks.
+    constexpr uint32_t kTracks = 32000;
+    std::vector<Bytes> tracks;
+    for (uint32_t t = 0; t < kTracks; ++t) {
+        const uint32_t tick = (t * 7919) % 1000;
+        const uint8_t channel = static_cast<uint8_t>(t % 16);
+        tracks.push_back(smfbytes::TrackAt({{tick, {uint8_t(0xB0 | channel), 20, uint8_t(t % 128)}},
+                                            {tick, {uint8_t(0xB0 | channel), 21, uint8_t(t / 128 % 128)}},
+                                            {tick, {uint8_t(0xB0 | channel), 22, uint8_t(t / 16384)}},
+                                            {tick, {uint8_t(0x90 | channel), uint8_t(t / 16 % 128), 100}},
+                                            {tick + 5, {uint8_t(0x80 | channel), uint8_t(t / 16 % 128), 0}}}));
+    }
+    doc->SetLoadMessages(0); // the chords of the many tracks are not this test's
+    ASSERT_EQ(Read(Smf(tracks, 480, 1)), 1);
+    std::vector<std::pair<uint32_t, uint32_t>> order; // tick and track, as read
+    uint32_t low = 0;
+    for (const CMidiEvent* e : doc->GetMidiList()) {
+        if ((e->GetByte(0) & 0xF0) != 0xB0) continue;
+        if (e->GetByte(1) == 20) low = e->GetByte(2);
+        else if (e->GetByte(1) == 21) low += e->GetByte(2) * 128u;
+        else if (e->GetByte(1) == 22) order.push_back({e->m_tick, e->GetByte(2) * 16384u + low});
+    }
+    ASSERT_EQ(order.size(), kTracks);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    const uint64_t events = 6ull * kTracks;
+    // log2 of 32,000 tracks is 15; tracks times ticks would be 32 million.
+    EXPECT_LE(doc->GetLastSmfReadWork(), events * 15);
 }
 
 TEST_F(ImportTest, AHugeDeltaJumpsStraightToTheNextEvent)
@@ -462,8 +641,9 @@ TEST_F(ImportZr1Test, TempoWordZeroWithOption2Gives2185)
     const Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3)});
     ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
     EXPECT_EQ(doc->GetTempo(), 2185);
-    // Key code 1 in octave 1 is key 49; 24 steps / 2 advance, gate 5 / 2.
-    EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 2, 0, 49}}));
+    // Key code 1 in octave 1 is key 49; gate code 3 of a short note lasts 5
+    // steps, ten ticks each at the image's own tempo (2184.75 a minute).
+    EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 50, 0, 49}}));
     EXPECT_EQ(doc->GetChannelVamIndex(1), 1);
     EXPECT_EQ(doc->GetChannelVamIndex(3), 3);
 }
@@ -486,12 +666,63 @@ TEST_F(ImportZr1Test, TiedNotesOfOneKeyMergeAndCutsShortenTheSoundingNote)
     ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
     const std::vector<Note> notes = Notes(doc->GetMidiList());
     ASSERT_EQ(notes.size(), 2u);
-    // 16 steps / 2 = 8 ticks, then the merged note ends at 8 + 5/2 = 10.
-    EXPECT_EQ(notes[0], (Note{0, 10, 0, 49}));
-    // Key code 2 from tick 20 would sound 48/2 = 24 ticks; the cut at tick
-    // 28 ends it 10 ticks later.
-    EXPECT_EQ(notes[1], (Note{20, 38, 0, 50}));
+    // Ten ticks a step: 16 steps, then the merged note ends 5 steps later.
+    EXPECT_EQ(notes[0], (Note{0, 210, 0, 49}));
+    // Key code 2 from step 40 would sound 56 steps; the cut at step 56 ends
+    // it 10 ticks later.
+    EXPECT_EQ(notes[1], (Note{400, 570, 0, 50}));
     for (const CMidiEvent* e : doc->GetMidiList()) EXPECT_NE(e->GetMarkKind(), -1);
+}
+
+TEST_F(ImportZr1Test, ASongKeepsTheTimeOfItsStepsAtEitherLoadFactor)
+{
+    // Tempo word 21: a step lasts 22 / 1.7478 ms, 48 steps a quarter note
+    // at 99.3 a minute. Channel 1 holds a long note across words of
+    // channel 0: a tied word of no duration, then its key again 52 steps
+    // later, which the tie's 56 steps still reach. Channel 0 plays notes of
+    // the 3- and 9-step codes.
+    const Bytes file = Zr1File({NoteWord(1, 1, 1, 11, 7),  // step 0: ch 1 key 49, tied, no duration
+                                NoteWord(1, 1, 0, 2, 1),   // step 0: ch 0 key 49, 3 steps, gate 2
+                                NoteWord(2, 1, 0, 6, 3),   // step 3: key 50, 9 steps, gate 5
+                                NoteWord(3, 1, 0, 14, 0),  // step 12: key 51, 36 steps, gate 15
+                                NoteWord(6, 1, 0, 3, 1),   // step 48: key 53, 4 steps, gate 2
+                                NoteWord(1, 1, 1, 11, 6),  // step 52: ch 1 key 49 again, gate 47
+                                NoteWord(5, 1, 0, 10, 6)}, // step 52: key 52, 48 steps, gate 11
+                               21);
+    struct Timed {
+        double start, end; // ms
+        int channel, key;
+    };
+    const double stepMs = 22 * 5000.0 / 8739;
+    const std::vector<Timed> image = {{0, 52 + 47, 1, 49}, {0, 2, 0, 49},   {3, 8, 0, 50},
+                                      {12, 27, 0, 51},   {48, 50, 0, 53}, {52, 63, 0, 52}};
+    std::vector<uint32_t> ends[3];
+    for (const int factor : {1, 2}) {
+        SCOPED_TRACE(factor);
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(1);
+        doc->SetZR1LoadTempoOption(factor);
+        ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
+        // x2: the image's tempo, 48 steps a quarter note; x1: twice the
+        // tempo, the same music in notes twice as long.
+        EXPECT_EQ(doc->GetTempo(), factor == 2 ? 99 : 199);
+        const std::vector<Note> notes = Notes(doc->GetMidiList());
+        ASSERT_EQ(notes.size(), image.size()) << ::testing::PrintToString(notes);
+        for (const Timed& t : image) {
+            const auto n = std::find_if(notes.begin(), notes.end(),
+                                        [&](const Note& n) { return n.channel == t.channel && n.key == t.key; });
+            ASSERT_NE(n, notes.end());
+            // Within a tick (1.26 ms at 99 a minute) of the step's time.
+            EXPECT_NEAR(doc->TicksToMs(int(n->tick)), t.start * stepMs, 1.3) << *n;
+            EXPECT_NEAR(doc->TicksToMs(int(n->end)), t.end * stepMs, 1.3) << *n;
+            ends[factor].push_back(n->end);
+        }
+    }
+    // A quarter note of the image (48 steps) is 480 ticks at x2, as near as
+    // the whole tempo lets it be; at x1 every time is twice as many ticks
+    // (as near as the two whole tempos let them be).
+    EXPECT_NEAR(ends[2][0] * 48.0 / 99, 480, 2);
+    for (std::size_t i = 0; i < ends[1].size(); ++i) EXPECT_NEAR(ends[1][i] / (2.0 * ends[2][i]), 1.0, 0.01) << i;
 }
 
 TEST_F(ImportZr1Test, OtherChipModesDoNotReadZr1Files)

@@ -265,51 +265,88 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
     for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<uint8_t>((i * 73 + 41) & 0xFF);
     const std::size_t track2 = 14 + 8 + kTempo120.size(); // where the second track chunk of song1 begins
 
+    // Cut at an event boundary inside its last track: every event there is
+    // whole, and the track declares more than the file holds.
+    const std::size_t lastEvent = song1.size() - 4; // the end of track's delta time
+    // A chunk of another kind before the track of a format-1 file: the
+    // converter passes over it, chip modes 1 and 2 read tracks only.
+    Bytes foreign = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1, 0xE0, 'X', 'Y', 'Z', 'W', 0, 0, 0, 0};
+    foreign.insert(foreign.end(), song0.begin() + 14, song0.end());
+    // Nine deltas of 0x0FFFFFFF: past the last tick a chip-mode-1/2 song holds.
+    Bytes late;
+    for (int i = 0; i < 9; ++i) late.insert(late.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    late.insert(late.end(), {0x00, 0xFF, 0x2F, 0x00});
+
     using V = std::vector<std::string>;
+    const std::vector<int> all = {1, 2, 3, 5};
+    const std::vector<int> zr35 = {3, 5};
+    const std::vector<int> zr12 = {1, 2};
     const struct {
         const char* what;
         Bytes file;
         int id;
         V args;
+        std::vector<int> refusedIn; // the chip modes that refuse the file; the others read it
     } cases[] = {
-        {"random bytes", random, msg::kSmfNotStandardMidi, {}},
-        {"a RIFF MIDI file", riff(song1), msg::kSmfRiffMidi, {}},
-        {"format 2", with(song1, 9, {2}), msg::kSmfFormatUnsupported, {"2"}},
-        {"cut in its header", cut(song0, 12), msg::kSmfHeaderCut, {}},
-        {"a header length of 5", with(song0, 7, {5}), msg::kSmfHeaderLength, {"5"}},
-        {"no track declared", Smf({}, 480, 1), msg::kSmfNoTracks, {}},
-        {"division 0", Smf({note}, 0, 0), msg::kSmfDivisionZero, {}},
+        {"random bytes", random, msg::kSmfNotStandardMidi, {}, all},
+        {"a RIFF MIDI file", riff(song1), msg::kSmfRiffMidi, {}, all},
+        {"format 2", with(song1, 9, {2}), msg::kSmfFormatUnsupported, {"2"}, all},
+        {"cut in its header", cut(song0, 12), msg::kSmfHeaderCut, {}, all},
+        {"a header length of 5", with(song0, 7, {5}), msg::kSmfHeaderLength, {"5"}, all},
+        {"no track declared", Smf({}, 480, 1), msg::kSmfNoTracks, {}, zr35},
+        {"division 0", Smf({note}, 0, 0), msg::kSmfDivisionZero, {}, all},
         {"format 1 cut inside its second track", cut(song1, song1.size() - 3), msg::kSmfTrackCut,
-         {"2", std::to_string(note.size()), std::to_string(note.size() - 3)}},
+         {"2", std::to_string(note.size()), std::to_string(note.size() - 3)}, all},
         {"format 0 cut inside its track", cut(song0, song0.size() - 5), msg::kSmfTrackCut,
-         {"1", std::to_string(note.size()), std::to_string(note.size() - 5)}},
-        {"a track fewer than declared", Smf({kTempo120, note}, 480, 1, 3), msg::kSmfTracksMissing, {"3", "2"}},
+         {"1", std::to_string(note.size()), std::to_string(note.size() - 5)}, all},
+        {"format 1 cut at an event of its last track", cut(song1, lastEvent), msg::kSmfTrackCut,
+         {"2", std::to_string(note.size()), std::to_string(note.size() - 4)}, all},
+        {"a track length of 0xFFFFFFFF", with(song0, 18, {0xFF, 0xFF, 0xFF, 0xFF}), msg::kSmfTrackCut,
+         {"1", "4294967295", std::to_string(note.size())}, all},
+        {"a track fewer than declared", Smf({kTempo120, note}, 480, 1, 3), msg::kSmfTracksMissing, {"3", "2"}, all},
         {"another chunk where a format-0 track belongs", with(song0, 14, {'X', 'F', 'I', 'H'}), msg::kSmfNotATrack,
-         {"1", "14", "\"XFIH\""}},
+         {"1", "14", "\"XFIH\""}, all},
+        {"another chunk before the track of a format-1 file", foreign, msg::kZr12SmfForeignChunk,
+         {"1", "14", "\"XYZW\""}, zr12},
         {"running status across tracks", acrossTracks, msg::kSmfRunningStatusAcrossTracks,
-         {"2", std::to_string(14 + 8 + 8 + 8 + 1)}},
+         {"2", std::to_string(14 + 8 + 8 + 8 + 1)}, all},
         {"a data byte first", Smf({{0x00, 60, 100, 0x00, 0xFF, 0x2F, 0x00}}, 480, 0), msg::kSmfDataWithoutStatus,
-         {"1", "23"}},
+         {"1", "23"}, all},
         {"a status byte inside a note", with(song1, track2 + 8 + 3, {0x80}), msg::kSmfStatusAsData,
-         {"2", std::to_string(track2 + 8 + 3)}},
-        {"an event past its track", Smf({{0x00, 0xFF, 0x01, 0x10, 'a', 'b'}}, 480, 1), msg::kSmfEventCut, {"1", "22"}},
+         {"2", std::to_string(track2 + 8 + 3)}, zr35},
+        {"an event past its track", Smf({{0x00, 0xFF, 0x01, 0x10, 'a', 'b'}}, 480, 1), msg::kSmfEventCut, {"1", "22"},
+         all},
         {"a delta time of five bytes", Smf({{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}}, 480, 0), msg::kSmfLongNumber,
-         {"1", "22"}},
+         {"1", "22"}, all},
         {"a real-time byte", Smf({{0x00, 0xF8, 0x00, 0xFF, 0x2F, 0x00}}, 480, 1), msg::kSmfSystemMessage,
-         {"1", "23", "248"}},
+         {"1", "23", "248"}, all},
         {"a tempo of two bytes", Smf({TrackAt({{0, {0xFF, 0x51, 0x02, 0x07, 0xA1}}, {0, {0x90, 60, 100}}})}, 480, 0),
-         msg::kSmfShortTempo, {"1", "0", "2"}},
+         msg::kSmfShortTempo, {"1", "0", "2"}, all},
+        {"a tempo of 0",
+         Smf({TrackAt({{0, {0x90, 60, 100}}, {7, {0xFF, 0x51, 0x03, 0, 0, 0}}, {480, {0x80, 60, 0}}})}, 480, 0),
+         msg::kZr12SmfTempoZero, {"1", "7"}, zr12},
+        {"an event past the last tick", Smf({late, note}, 480, 1), msg::kZr12SmfPastLastTick,
+         {"1", std::to_string(22 + 8 * 7), "2415919095", "2147483647"}, zr12},
         {"a first master volume of 128", Smf({TrackAt({{0, sysexVolume}, {10, {0x90, 60, 100}}})}, 480, 0),
-         msg::kSmfMasterVolume, {"1", "0", "128"}},
+         msg::kSmfMasterVolume, {"1", "0", "128"}, zr35},
     };
     for (const auto& c : cases) {
-        for (const int mode : {3, 5}) {
+        for (const int mode : all) {
             SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
-            EXPECT_EQ(Open(c.file, mode), 0);
+            const bool refused = std::find(c.refusedIn.begin(), c.refusedIn.end(), mode) != c.refusedIn.end();
+            if (!refused && mode >= 3) continue; // what the converter takes is its own matter
+            EXPECT_EQ(Open(c.file, mode), refused ? 0 : 1);
+            if (!refused) continue;
             EXPECT_EQ(Messages(), (std::vector<Said>{{c.id, c.args}}));
             EXPECT_EQ(services.app.messageIds, std::vector<int>{c.id}) << "one message, and no other";
             EXPECT_FALSE(ReportedError());
             EXPECT_TRUE(doc->GetMidiList().empty());
         }
+    }
+    // An empty file, in every chip mode.
+    for (const int mode : all) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Open({}, mode), 0);
+        EXPECT_EQ(Messages(), (std::vector<Said>{{msg::kOpenFileEmpty, {(folder / "song.mid").string()}}}));
     }
 }
