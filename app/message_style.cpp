@@ -103,7 +103,7 @@ bool IsLossReport(int id)
         msg::kTempoAdjusted,        msg::kTempoRaisedToTable,     msg::kZr12TempoChangesLost, msg::kZr12ChordNotesLeftOut,
         msg::kPartNotesLeftOut,     msg::kPartDrumKeysLeftOut,    msg::kChannelInNoPart,      msg::kHighKeysNotRead,
         msg::kStreamPcmNotesLeftOut, msg::kStreamPcmNotesCut,     msg::kZr1ChannelNotesLeftOut, msg::kNotesTiedInPart,
-        msg::kSmfTemposBrought,     msg::kSmfNotesTiedOnKeys,
+        msg::kSmfTemposBrought,     msg::kSmfNotesTiedOnKeys,     msg::kTempoRoundedUp,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;
