@@ -10,6 +10,7 @@
 #include "core/voices/voice_set.h"
 #include "core/voices/zr2_fm_voice.h"
 #include "formats/zr1_voice_table.h"
+#include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
@@ -531,10 +532,16 @@ TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)
 
 namespace {
 
-class VoiceCommandPlayTest : public SongDialogTest {};
+// A chip-mode-1 play sends to a MIDI output: without one its sequencer
+// ends the play by itself as soon as it runs, repeat or not.
+class VoiceCommandPlayTest : public SongDialogTest {
+protected:
+    ScopedFakeMidi midi;
+};
 
 TEST_F(VoiceCommandPlayTest, TheVoiceCommandsAreDisabledWhilePlaying)
 {
+    midi.midi.AddOutput("Synth");
     ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(1);
     Note(0, 60, 100);
