@@ -98,12 +98,16 @@ TEST_F(BatchProfileTest, AProfileThatCannotBeReadIsNamedKeptAndTheRunConverts)
 {
     const struct {
         const char* what;
-        int setUp; // 0 no permission, 1 a link to itself, 2 no profile with every name to set it aside taken
+        // 0 no permission, 1 a link to itself, 2 no profile with every name
+        // to set it aside taken, 3 no profile in a folder the run cannot write
+        int setUp;
         std::string reason;
     } cases[] = {
         {"no permission", 0, "Permission denied"},
         {"a link to itself", 1, "Too many levels of symbolic links"},
         {"no profile, every name to set it aside taken", 2, ""},
+        {"no profile, in a read-only folder", 3,
+         "it is not a settings file, and it can not be set aside: Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,6 +122,11 @@ TEST_F(BatchProfileTest, AProfileThatCannotBeReadIsNamedKeptAndTheRunConverts)
             fs::permissions(profile, fs::perms::none);
             break;
         case 1: ASSERT_EQ(::symlink("Tavrin.ini", profile.c_str()), 0); break;
+        case 3:
+            WriteAll(profile, "not a profile\x01");
+            fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+            break;
         default:
             WriteAll(profile, "not a profile\x01");
             WriteAll(profile + ".bad", "x");
@@ -128,6 +137,7 @@ TEST_F(BatchProfileTest, AProfileThatCannotBeReadIsNamedKeptAndTheRunConverts)
         }
         const std::string target = dir.File("out/song" + std::to_string(c.setUp) + ".tnf");
         const ProgramRun run = Run(config, {examples + "song.mid", "OUTPUT:" + target});
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadAll(target).substr(0, 4), "MMMD");
         EXPECT_NE(run.err.find("Can not read the settings. - The settings file \"" + profile + "\" can not be read: " + reason +
@@ -136,7 +146,7 @@ TEST_F(BatchProfileTest, AProfileThatCannotBeReadIsNamedKeptAndTheRunConverts)
             << run.err;
         EXPECT_EQ(run.err.find("can not be written"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("serial port"), std::string::npos) << run.err;
-        if (c.setUp == 2) {
+        if (c.setUp >= 2) {
             EXPECT_EQ(ReadAll(profile), "not a profile\x01");
         }
     }
