@@ -14,11 +14,14 @@
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "platform/file_bytes.h"
+#include "platform/serial_port.h"
 #include "strings/string_ids.h"
 
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace settings;
 
@@ -75,13 +78,25 @@ bool CAppDevice::OpenComPort(int port)
         m_comPort = 0;
         return true;
     }
+    const std::string device = ComPortDevice(port);
+    const std::string path = CSerialPort::DevicePathFor(device);
+    const std::string where = path.empty() || path == device ? device : device + " (" + path + ")";
+    int error = 0;
+    errno = 0;
     try {
-        m_pBoardLink = std::make_unique<CBoardLink>(ComPortDevice(port));
+        m_pBoardLink = std::make_unique<CBoardLink>(device);
         m_pBoardLink->SetReadTimeout(m_boardReadTimeoutMs);
     } catch (...) {
+        error = errno;
         m_pBoardLink.reset();
     }
-    if (!m_pBoardLink || !IsBoardAlive()) {
+    if (!m_pBoardLink) {
+        m_portFailure = "there is no serial port " + where +
+                        (path.empty() ? std::string(" (the name is no port's)") : error ? std::string(": ") + std::strerror(error) : std::string());
+        return false;
+    }
+    if (!IsBoardAlive()) {
+        m_portFailure = "the serial port " + where + " opened, but no evaluation board answered on it";
         m_pBoardLink.reset();
         return false;
     }
@@ -98,7 +113,8 @@ bool CAppDevice::OpenComPort(int port)
         }
     }
     if (!answered) {
-        std::fprintf(stderr, "sonquill: the board on %s sends no version.\n", ComPortDevice(port).c_str());
+        std::fprintf(stderr, "sonquill: the board on %s sends no version.\n", device.c_str());
+        m_portFailure = "the evaluation board on the serial port " + where + " sends no version";
         m_pBoardLink.reset();
         return false;
     }

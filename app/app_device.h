@@ -56,6 +56,10 @@ public:
     CBoardLink* GetBoardLink() const { return m_pBoardLink.get(); }
     void CloseBoardLink();
     int GetComPort() const { return m_comPort; }
+    // What the last OpenComPort that failed saw, for a line on standard
+    // error: no port (with the system's reason), or a port where no board
+    // answered.
+    const std::string& GetPortFailure() const { return m_portFailure; }
     void SetComPort(int port) { m_comPort = port; }
     int GetBoardVersion() const { return m_boardVersion; }
     void SetBoardImageLoaded(bool loaded) { m_bBoardImageLoaded = loaded; }
@@ -68,6 +72,7 @@ private:
     bool m_bBoardImageLoaded = false;
     int m_boardPausePosition = 0;
     int m_boardVersion = 0;
+    std::string m_portFailure;
     // The volumes the board was last given, and over which link.
     const CBoardLink* m_boardVolumesLink = nullptr;
     int m_boardVolumesSent[2] = {-1, -1};

@@ -9,6 +9,7 @@
 #include "app/command_ids.h"
 #include "app/file_command_paths.h"
 #include "app/menu_resource.h"
+#include "app/message_format.h"
 #include "app/string_table.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
@@ -83,7 +84,7 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
     const std::string file = "the initialisation file " + path;
     switch (failure) {
     case platform::FileReadFailure::kNone:
-        return {msg::kIniNoZrMode5, {}, "the initialisation file has no ZRMode of 5"};
+        return {msg::kIniNoZrMode5, {path}, file + " has no ZRMode of 5"};
     case platform::FileReadFailure::kNotRegular:
         return {msg::kIniNotRegularFile, {path}, file + " is not a file (a folder, a device or a pipe)"};
     case platform::FileReadFailure::kTooLarge: {
@@ -125,6 +126,54 @@ std::string StartupStringTableFault()
            " texts (the first is " + std::to_string(first) + ")";
 }
 
+std::string FormattedText(const CKwtApp& app, int id, const std::vector<MsgArg>& args)
+{
+    return FormatMessageText(app.GetMessageText(id), args);
+}
+
+// The Simplified Chinese table, when it is the run's and cannot serve every
+// text: its file and why, for a message. Each text it lacks shows in
+// English; a run that could not tell would change language without a word.
+// Empty when it is whole or not the run's.
+struct LanguageTableFault {
+    std::string path;
+    std::string reason;
+};
+LanguageTableFault StartupChineseTableFault(const CKwtApp& app)
+{
+    if (StringTable().GetLanguage() != ResLanguage::Chinese) return {};
+    int missing = 0;
+    for (const NamedStringId& named : kNamedStringIds) missing += StringTable().HasOwn(ResLanguage::Chinese, named.id) ? 0 : 1;
+    if (missing == 0) return {};
+    const std::string path = platform::ProgramDirectory() + "strings/strings_zh_CN.txt";
+    std::string reason = FileReadFailureReason(path, platform::kDefaultFileReadLimit);
+    if (reason.empty())
+        reason = FormattedText(app, msg::kReasonTextsMissing, {missing, static_cast<int>(std::size(kNamedStringIds))});
+    return {path, reason};
+}
+
+// A profile that is there but is not used (it cannot be read, or it is no
+// profile and cannot be set aside) is said once, with why: the run goes on
+// with the default settings, and nothing replaces the file.
+void ReportKeptProfile(CKwtApp& app)
+{
+    using Kept = platform::ProfileFile::KeptReason;
+    const platform::ProfileFile& profile = app.Profile();
+    const std::string& path = profile.Path();
+    const int error = profile.KeptError() ? profile.KeptError() : EIO;
+    std::string reason;
+    switch (profile.Kept()) {
+    case Kept::kNone: return;
+    case Kept::kUnreadable: reason = std::strerror(error); break;
+    case Kept::kCannotSetAside: reason = FormattedText(app, msg::kProfileCannotSetAside, {std::string(std::strerror(error))}); break;
+    case Kept::kNoFreeName:
+        reason = FormattedText(app, msg::kProfileNoFreeAsideName,
+                               {path + ".bad", path + ".bad." + std::to_string(platform::ProfileFile::kMaxSetAside)});
+        break;
+    }
+    app.AppMessageBox(msg::kProfileUnreadable, {path, reason});
+}
+
 } // namespace
 
 CAppStartup::CAppStartup(CKwtApp& app) : m_app(app) {}
@@ -154,6 +203,7 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     if (const StepResult r = ClaimSingleInstance(); r != kStepOk) return r;
     if (const StepResult r = ReadInstallation(); r != kStepOk) return r;
     m_app.SetRegistryKey(kMakerKey);
+    ReportKeptProfile(m_app);
     m_app.PrepareProfile();
     if (!m_app.ConfirmStartupMode()) return kStepFail;
     const int contentsClass = m_app.GetContentsClass();
@@ -165,9 +215,9 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     if (m_cmdInfo.comPort != 0) m_app.AppDevice().SetComPort(m_cmdInfo.comPort);
     m_app.SetOutputPath(m_cmdInfo.outputPath);
     // Message 7081 ("Unexpected problem is occurred") names no step: the
-    // step is said on standard error as well.
+    // step, and what was seen on the port, is said on standard error.
     if (!OpenStartupPort(m_cmdInfo.comPort)) {
-        ReportStartupFailure("the serial port of the evaluation board did not open", false);
+        ReportStartupFailure(m_portFailure, false);
         return kStepFail;
     }
     CMenuResource frameMenu;
@@ -214,6 +264,8 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
         ReportStartupFailure("the string table is unusable: " + fault, false);
         return kStepEndQuietly;
     }
+    if (const LanguageTableFault fault = StartupChineseTableFault(m_app); !fault.path.empty())
+        m_app.AppMessageBox(msg::kStringTableFallback, {fault.path, fault.reason});
     platform::SetSystemAnsiCodePage(platform::AnsiCodePageForUILanguage(GetUILanguage()));
     switch (m_app.ReadIniFile()) {
     case CKwtApp::kIniBadMode: {
@@ -316,18 +368,25 @@ CAppStartup::StepResult CAppStartup::SetUpMainWindow(CMenuResource& frameMenu)
 
 bool CAppStartup::OpenStartupPort(int switchPort)
 {
+    m_portFailure.clear();
     const bool fromSwitch = switchPort != 0;
     int port = switchPort;
-    if (!fromSwitch) {
+    // A batch run plays nothing: it opens the board's port only when its
+    // command line names one, never because of the profile (whose board
+    // may be gone, or whose values may be the defaults of a profile that
+    // could not be read).
+    if (!fromSwitch && !m_app.IsBatchMode()) {
         const int comPort = m_app.GetProfileValue(kCOMPort);
-        if (m_app.GetProfileInt(kSectionSetting, kOutputType.key, 0) == 0 && comPort != -1) port = comPort + 1;
+        if (m_app.GetProfileValue(kOutputType) == 0 && comPort != -1) port = comPort + 1;
     }
     if (port == 0) return true;
     if (m_app.OpenComPort(port)) return true;
     if (fromSwitch) {
+        m_portFailure = "the serial port of -COM:" + std::to_string(port) + " is not usable: " + m_app.AppDevice().GetPortFailure();
         m_app.AppMessageBox(msg::kExitUnexpected);
         return false;
     }
+    const std::string profilePort = m_app.AppDevice().GetPortFailure();
     // The profile's port is gone: the first of COM1 to COM4 that answers.
     for (int n = 1; n <= 4; ++n) {
         if (m_app.OpenComPort(n)) {
@@ -336,6 +395,8 @@ bool CAppStartup::OpenStartupPort(int switchPort)
             return true;
         }
     }
+    m_portFailure = "the profile's serial port of the evaluation board is not usable (" + profilePort +
+                    "), nor is any of COM1 to COM4 (COM4: " + m_app.AppDevice().GetPortFailure() + ")";
     m_app.AppMessageBox(msg::kExitUnexpected);
     return false;
 }
@@ -374,14 +435,11 @@ void CAppStartup::ShowDefaultVoiceFailure(const std::string& failed)
         m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
         return;
     }
-    int error = 0;
-    switch (platform::CheckFileForRead(failed, platform::kDefaultFileReadLimit, &error)) {
-    case platform::FileReadFailure::kOpen:
-    case platform::FileReadFailure::kRead:
-        m_app.AppMessageBox(msg::kUserVoiceFileUnreadable, {failed, std::strerror(error ? error : EIO)});
-        return;
-    default: m_app.AppMessageBox(msg::kUserVoiceFileIllegal, {failed}); return;
-    }
+    // A file too large, or no file at all, is called what it is; one that
+    // reads but does not parse is of an illegal format.
+    const std::string reason = FileReadFailureReason(failed, platform::kDefaultFileReadLimit);
+    if (!reason.empty()) m_app.AppMessageBox(msg::kUserVoiceFileUnreadable, {failed, reason});
+    else m_app.AppMessageBox(msg::kUserVoiceFileIllegal, {failed});
 }
 
 void CAppStartup::PruneMenus(CMenuResource& frameMenu)

@@ -38,9 +38,11 @@ public:
     bool IsBatchFinished() const { return m_batchFinished; }
     // Lets the next copy of the program start.
     void ReleaseInstance();
-    // The board's serial port at start-up: the switch's port, else the
-    // profile's with COM1 to COM4 as fallback; false ends the start.
+    // The board's serial port at start-up: the switch's port, else (not in
+    // a batch run) the profile's with COM1 to COM4 as fallback; false ends
+    // the start, and GetPortFailure says what was seen.
     bool OpenStartupPort(int switchPort);
+    const std::string& GetPortFailure() const { return m_portFailure; }
 
 private:
     StepResult ClaimSingleInstance();
@@ -63,4 +65,5 @@ private:
     CCommandLineInfo m_cmdInfo;
     std::unique_ptr<CSingleInstanceLock> m_instanceLock;
     bool m_batchFinished = false;
+    std::string m_portFailure;
 };

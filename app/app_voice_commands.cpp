@@ -87,6 +87,15 @@ int CAppVoiceCommands::GetVoiceLoadKind() const
 // ---------------------------------------------------------------------------
 // Voice Open
 
+// A voice file that did not open is named, with why it cannot be read or,
+// when it was read, as of an illegal format.
+void CAppVoiceCommands::ShowVoiceFileOpenFailure(const std::string& path)
+{
+    const FileMessage failure = FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kUserVoiceFileUnreadable,
+                                                       msg::kUserVoiceFileIllegal);
+    m_app.AppMessageBox(failure.id, failure.args);
+}
+
 void CAppVoiceCommands::OnFileVoiceOpen()
 {
     switch (m_app.GetChipProfile().voices) {
@@ -108,7 +117,10 @@ bool CAppVoiceCommands::LoadZr1VoiceFile()
     std::string path;
     if (!m_app.AskFileName(false, str::kExtZre, str::kFilterZre, kVoiceCommandsDir, path)) return false;
     std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(path, bytes)) return false;
+    if (!platform::ReadFileBytes(path, bytes)) {
+        ShowVoiceFileOpenFailure(path);
+        return false;
+    }
     // A stream counts its bytes in an int; a file beyond that is no table.
     if (bytes.size() > std::size_t(INT_MAX)) {
         m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
@@ -132,7 +144,10 @@ bool CAppVoiceCommands::LoadZr2VoiceFile()
     if (!m_app.AskFileName(false, str::kExtVzr, str::kFilterVzr, kVoiceCommandsDir, path)) return false;
     // Read aside: a file that fails to read leaves the list as it was.
     CZR2FmVoiceList list;
-    if (!list.ReadFile(path)) return false;
+    if (!list.ReadFile(path)) {
+        ShowVoiceFileOpenFailure(path);
+        return false;
+    }
     Library().ReplaceZR2List(list);
     return true;
 }

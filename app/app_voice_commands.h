@@ -46,6 +46,7 @@ public:
     void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks);
 
 private:
+    void ShowVoiceFileOpenFailure(const std::string& path);
     bool SaveVoiceSetFile(bool zr5);
     bool WriteVoiceFile(const std::string& path, const CByteStream& image);
     IMainWindow* Frame() const;

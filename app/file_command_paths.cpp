@@ -1,12 +1,22 @@
 #include "app/file_command_paths.h"
 
+#include "app/message_format.h"
+#include "app/string_table.h"
 #include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
 #include "platform/file_path.h"
+#include "sound/aiff_image.h"
+#include "sound/wave_file_reader.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail)
 {
@@ -99,10 +109,61 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
     return platform::WriteFileAtomically(path, static_cast<const uint8_t*>(data), size);
 }
 
-CReloadSourceCheck::CReloadSourceCheck()
-    : m_probe([](const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); })
+bool IsReadableFile(const std::string& path)
 {
+    return platform::CheckFileForRead(path, SIZE_MAX) == platform::FileReadFailure::kNone;
 }
+
+namespace {
+
+std::string ReasonText(int id, const std::vector<MsgArg>& args)
+{
+    std::string text;
+    StringTable().Load(id, text);
+    return FormatMessageText(text, args);
+}
+
+} // namespace
+
+std::string FileReadFailureReason(const std::string& path, std::size_t maxBytes)
+{
+    int error = 0;
+    switch (platform::CheckFileForRead(path, maxBytes, &error)) {
+    case platform::FileReadFailure::kNone: return std::string();
+    case platform::FileReadFailure::kNotRegular: {
+        std::error_code ec;
+        return ReasonText(std::filesystem::is_directory(path, ec) ? msg::kReasonFolder : msg::kReasonNotAFile, {});
+    }
+    case platform::FileReadFailure::kTooLarge:
+        return ReasonText(msg::kReasonTooLarge, {static_cast<int>(std::min<std::size_t>(maxBytes >> 20, INT_MAX))});
+    case platform::FileReadFailure::kOpen:
+    case platform::FileReadFailure::kRead: break;
+    }
+    return std::strerror(error ? error : EIO);
+}
+
+FileMessage FileOpenFailureMessage(const std::string& path, std::size_t maxBytes, int unreadable, int malformed)
+{
+    const std::string reason = FileReadFailureReason(path, maxBytes);
+    if (!reason.empty()) return {unreadable, {path, reason}};
+    return {malformed, {path}};
+}
+
+FileMessage SoundFileFailureMessage(const std::string& path)
+{
+    const FileMessage failure =
+        FileOpenFailureMessage(path, CAiffImage::kMaxInputSize, msg::kSoundFileUnreadable, msg::kSoundFileMalformed);
+    if (failure.id != msg::kSoundFileMalformed) return failure;
+    // A sound file that converts as it is but was refused for its kind: the
+    // 8-bit files that an ADPCM-only or a 16-bit-only import refuses.
+    CWaveFileReader probe;
+    std::uint8_t error = 0;
+    if (probe.Load(path, CWaveFileReader::kLoadAuto, error) && (probe.GetFormat() == 2 || probe.GetFormat() == 3))
+        return {msg::kSoundEightBit, {}};
+    return failure;
+}
+
+CReloadSourceCheck::CReloadSourceCheck() : m_probe(IsReadableFile) {}
 
 void CReloadSourceCheck::SetWatch(Watch watch)
 {

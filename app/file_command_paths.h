@@ -2,6 +2,8 @@
 // Path rules of the file commands: extension tests, the name-length rules
 // of the save dialogs, Tunlet part file names, and the one way the
 // commands write a whole file.
+#include "core/services/app_services.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -58,6 +60,34 @@ std::string ReloadSmfPath(const std::string& path, bool tunletPartsShareSmf);
 // False when anything failed (nothing is left behind then).
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 
+// Whether the path names a regular file that opens for reading. Asked
+// without waiting: a pipe or a device of that name is looked at, never
+// opened, so a name that someone placed beside a song cannot block the
+// window.
+bool IsReadableFile(const std::string& path);
+
+// Why the file cannot be read, as the reason a message gives after its name:
+// "it is a folder", "it is not a file (a device or a pipe)", "it is larger
+// than N MB" (maxBytes, the bound of the reader) in the interface language,
+// or the system's reason of a failed open ("No such file or directory").
+// Empty when it can be read: what failed is then its content.
+std::string FileReadFailureReason(const std::string& path, std::size_t maxBytes);
+
+// The message of a file that could not be opened, naming it: `unreadable`
+// (a text of the form "...\"%s\" can not be read: %s") with the reason when
+// the file itself cannot be read (FileReadFailureReason, with the reader's
+// bound maxBytes), else `malformed` (a text with one "%s"): it was read, and
+// its content failed.
+struct FileMessage {
+    int id;
+    std::vector<MsgArg> args;
+};
+FileMessage FileOpenFailureMessage(const std::string& path, std::size_t maxBytes, int unreadable, int malformed);
+// The same for a WAV or AIFF file whose import failed in the wave reader; a
+// file that was read and is an 8-bit file (which the import refused for
+// its kind) is 7203, not of an illegal format.
+FileMessage SoundFileFailureMessage(const std::string& path);
+
 // Whether the file that Reload from SMF reads is there, as the menu updates
 // ask several times a second. The answer is kept: the file is probed again
 // only when the path asked for changes or when the watcher (installed by the
@@ -65,8 +95,9 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 // touches no file. Without a watcher every question probes.
 class CReloadSourceCheck {
 public:
-    // The probe itself: true when the file can be opened for reading. Tests
-    // replace it to count the probes.
+    // The probe itself: true when the path names a regular file that can be
+    // opened for reading (IsReadableFile). Tests replace it to count the
+    // probes.
     using Probe = std::function<bool(const std::string& path)>;
     // Starts watching the folder (and stops watching the one before); it
     // calls Invalidate when anything in it changes. False when the folder

@@ -362,9 +362,9 @@ public:
     int SetupBoardPlay(int octave, const std::uint8_t* words, int keyCode, int lengthType) { return m_device.SetupBoardPlay(octave, words, keyCode, lengthType); }
     int GetBoardVersion() const { return m_device.GetBoardVersion(); }
     // Start-up's serial port: the port of the "COM:" switch (its failure is
-    // 7081), else the profile's board port with COM1 to COM4 as fallback
-    // (7080 and the new "COMPort" on success, 7081 when none opens). False
-    // ends the start.
+    // 7081), else, outside a batch run, the profile's board port with COM1
+    // to COM4 as fallback (7080 and the new "COMPort" on success, 7081 when
+    // none opens). False ends the start.
     bool OpenStartupPort(int switchPort) { return m_startup.OpenStartupPort(switchPort); }
     // The device path of a COM port: Setting "COM<n>Device" of the profile
     // when set, else /dev/ttyS<n-1>.

@@ -26,6 +26,7 @@ const StyleRange kStyles[] = {
     {62900, 62900, kMbIconStop}, // the GV windows' failed save
     {7290, 7291, kMbIconStop}, {7293, 7296, kMbIconStop}, // refused files, failed settings, unusable installation
     {7410, 7416, kMbIconStop}, // failed saves and unusable files, with the file and the reason
+    {7385, 7385, kMbIconStop}, {7391, 7397, kMbIconStop}, // the same, more of them
     {7360, 7361, kMbIconStop}, // a song file that could not be written
     // exclamation icon, OK
     {7017, 7017, kMbIconExclamation}, {7028, 7028, kMbIconExclamation}, {7035, 7036, kMbIconExclamation},
@@ -34,6 +35,7 @@ const StyleRange kStyles[] = {
     {7165, 7165, kMbIconExclamation}, {7183, 7183, kMbIconExclamation}, {7185, 7185, kMbIconExclamation},
     {7192, 7192, kMbIconExclamation}, {7195, 7197, kMbIconExclamation}, {7206, 7206, kMbIconExclamation},
     {7292, 7292, kMbIconExclamation}, // the unreadable profile kept aside
+    {7398, 7398, kMbIconExclamation}, // the language's texts that cannot be used
     // exclamation icon, OK and Cancel
     {7124, 7126, kMbIconExclamation | kMbOkCancel},
     // exclamation icon, Yes and No

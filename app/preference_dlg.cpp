@@ -193,7 +193,7 @@ void CZR12PreferenceDlg::OnInitDialog()
     Select(m_thruOut, profile("MIDIDeviceThruOut", 0));
 
     for (const char* type : kOutputTypes) m_outputType->addItem(QString::fromLatin1(type));
-    Select(m_outputType, profile("OutputType", 0));
+    Select(m_outputType, m_app.GetProfileValue(kOutputType));
     for (int n = 1; n <= 4; ++n) m_port->addItem(QString::fromLatin1(kComPortFormat).arg(n));
     Select(m_port, profile("COMPort", 1));
     for (const std::string& name : outputs) m_midiDevice->addItem(Q(name));
@@ -464,7 +464,7 @@ bool CPreferenceDlg::OnInitDialog()
     // 3. Chip mode, output type and format, reserve, blink, width, folders,
     // contents information.
     m_chipModeIndex = chipMode - 1;
-    m_outputType = SelectionOf(profile("OutputType", 0), 2);
+    m_outputType = SelectionOf(m_app.GetProfileValue(kOutputType), 2);
     switch (contentsClass) {
     case contents::kClass1:
     case contents::kClass6:

@@ -37,6 +37,8 @@ public:
     bool Load(int id, std::string& out) const;
     // Whether Load would find the id (nothing is unescaped).
     bool Has(int id) const;
+    // Whether the language's own table holds the id, English aside.
+    bool HasOwn(ResLanguage language, int id) const { return Holds(static_cast<int>(language), id); }
 
 private:
     // Where an entry's text (still escaped) lies in its table's file text.

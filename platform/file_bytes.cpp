@@ -14,10 +14,23 @@ namespace platform {
 namespace {
 
 // Opens the file for reading without waiting (a pipe without a writer would
-// block the open) and takes its status. -1 and the failure otherwise.
+// block the open) and takes its status. -1 and the failure otherwise. What
+// is no regular file by its name is not opened at all: opening a device
+// may act on it (a serial line, a tape).
 int OpenForRead(const std::string& path, std::size_t maxBytes, struct stat& st, FileReadFailure& failure, int& error)
 {
     error = 0;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        failure = FileReadFailure::kOpen;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure = FileReadFailure::kNotRegular;
+        return -1;
+    }
+    // Looked at again once open: the name may have been given to another
+    // file meanwhile.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = errno;

@@ -363,21 +363,30 @@ bool ProfileFile::Open(const std::string& path)
 {
     m_path = path;
     m_setAside.clear();
+    m_kept = KeptReason::kNone;
     m_keepError = 0;
     m_writeError = 0;
     m_writeFailureTaken = false;
     m_ini = IniFile();
     m_onDisk = false;
     std::string text;
-    const FileReadFailure failure = ReadFileBytesBounded(path, text, kMaxFileBytes);
+    int readError = 0;
+    const FileReadFailure failure = ReadFileBytesBounded(path, text, kMaxFileBytes, &readError);
     if (failure == FileReadFailure::kNone && IniFile::IsWellFormed(text)) {
         m_ini.Parse(text);
         m_onDisk = true;
         return true;
     }
-    // Missing, or there but not ours to read (no permission, a failing
-    // disk): the defaults, and the file is left where it is.
-    if (failure == FileReadFailure::kOpen || failure == FileReadFailure::kRead) return false;
+    if (failure == FileReadFailure::kOpen || failure == FileReadFailure::kRead) {
+        // Missing (or a folder of the path is not one): the defaults, and the
+        // first write makes the file.
+        if (failure == FileReadFailure::kOpen && (readError == ENOENT || readError == ENOTDIR)) return false;
+        // There but not ours to read (no permission, a failing disk): the
+        // user's settings may be whole, so no write replaces them.
+        m_kept = KeptReason::kUnreadable;
+        m_keepError = readError ? readError : EIO;
+        return false;
+    }
     // The first is "<path>.bad", later ones "<path>.bad.2" and up: a file
     // set aside before is the user's too, and is never moved over.
     int error = EEXIST;
@@ -390,7 +399,8 @@ bool ProfileFile::Open(const std::string& path)
         error = errno;
         if (error != EEXIST) break;
     }
-    // Kept where it is: no write may replace it, and the first one says why.
+    // Kept where it is: no write may replace it.
+    m_kept = error == EEXIST ? KeptReason::kNoFreeName : KeptReason::kCannotSetAside;
     m_keepError = error ? error : EIO;
     return false;
 }
@@ -398,6 +408,7 @@ bool ProfileFile::Open(const std::string& path)
 void ProfileFile::Close()
 {
     m_path.clear();
+    m_kept = KeptReason::kNone;
     m_keepError = 0;
     m_ini = IniFile();
     m_onDisk = false;
@@ -477,6 +488,10 @@ bool ProfileFile::DeleteSection(const std::string& section)
 bool ProfileFile::Commit(const IniFile& next)
 {
     if (m_path.empty()) return false;
+    // The values are the run's from here on, saved or not: a value read
+    // later is the one written, never the default again.
+    m_ini = next;
+    m_onDisk = false;
     if (m_keepError != 0) {
         m_writeError = m_keepError;
         return false;
@@ -486,12 +501,12 @@ bool ProfileFile::Commit(const IniFile& next)
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
     }
-    if (!next.Save(m_path)) {
+    errno = 0;
+    if (!m_ini.Save(m_path)) {
         m_writeError = errno ? errno : EIO;
         return false;
     }
     m_writeError = 0;
-    m_ini = next;
     m_onDisk = true;
     return true;
 }

@@ -89,29 +89,41 @@ public:
     // The largest profile read: many times what the program stores.
     static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
-    // Reads the profile at path; a missing or unreadable file gives an empty
-    // profile (every value its default). A file that is there but is no
-    // profile (not well formed, larger than kMaxFileBytes, not a regular
-    // file) is moved aside to "<path>.bad", or when that name is taken to
+    // Reads the profile at path; a missing file gives an empty profile
+    // (every value its default). A file that is there but is no profile
+    // (not well formed, larger than kMaxFileBytes, not a regular file) is
+    // moved aside to "<path>.bad", or when that name is taken to
     // "<path>.bad.2", "<path>.bad.3" and so on (SetAsidePath), so that the
-    // first write does not destroy it and no earlier one is moved over. One
-    // that cannot be moved aside stays, and every write fails (with the
-    // reason of the failed move) rather than replace it. Returns whether a
-    // file was read.
+    // first write does not destroy it and no earlier one is moved over. A
+    // file that is there but cannot be read (no permission, a failing disk),
+    // and one that is no profile and cannot be moved aside, stay where they
+    // are (Kept): the defaults are used, and every write fails rather than
+    // replace the file. Returns whether a file was read.
     bool Open(const std::string& path);
     // The most names tried for a file set aside.
     static constexpr int kMaxSetAside = 1000;
     // Where an unreadable profile was kept by Open; empty when none was.
     const std::string& SetAsidePath() const { return m_setAside; }
+    // Why the file at the profile's path is not used and stays where it is.
+    enum class KeptReason {
+        kNone,           // read, missing, or set aside
+        kUnreadable,     // it cannot be read (KeptError says why)
+        kCannotSetAside, // it is no profile, and the move aside failed (KeptError says why)
+        kNoFreeName,     // it is no profile, and every name to set it aside is taken
+    };
+    KeptReason Kept() const { return m_kept; }
+    int KeptError() const { return m_keepError; }
     // The errno of the last write that failed on the disk (0 after a
     // write that succeeded; a value the file cannot carry is no disk
     // failure and leaves it).
     int LastWriteError() const { return m_writeError; }
     // True once per opened profile, after its first write that failed on
-    // the disk: the one time to say so.
+    // the disk: the one time to say so. Never for a kept profile: its
+    // writes fail for the reason it is kept, which is said when it is
+    // opened.
     bool TakeWriteFailure()
     {
-        if (m_writeError == 0 || m_writeFailureTaken) return false;
+        if (m_writeError == 0 || m_writeFailureTaken || m_kept != KeptReason::kNone) return false;
         m_writeFailureTaken = true;
         return true;
     }
@@ -127,11 +139,13 @@ public:
     bool HasKey(const std::string& section, const std::string& key) const { return m_ini.HasKey(section, key); }
     std::vector<std::string> KeyNames(const std::string& section) const { return m_ini.KeyNames(section); }
 
-    // Each write saves the whole file (creating its folder when needed) and
-    // changes the held values only when the save succeeded. A value the file
-    // read from disk already holds, written again, saves nothing: a start-up
-    // that rewrites its settings costs no file replacement (and no wait for
-    // the disk) once they are stored.
+    // Each write changes the held values and saves the whole file (creating
+    // its folder when needed); false when the save failed. The values are
+    // held all the same, so that a run whose profile cannot be written goes
+    // on with the settings it made (the next save that succeeds stores them
+    // all). A value the file read from disk already holds, written again,
+    // saves nothing: a start-up that rewrites its settings costs no file
+    // replacement (and no wait for the disk) once they are stored.
     bool WriteInt(const std::string& section, const std::string& key, int value);
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteBinary(const std::string& section, const std::string& key, const std::vector<std::uint8_t>& bytes);
@@ -144,11 +158,13 @@ private:
 
     std::string m_path;
     std::string m_setAside;
-    int m_keepError = 0; // not 0: an unreadable file could not be set aside
+    KeptReason m_kept = KeptReason::kNone;
+    int m_keepError = 0; // not 0: the file at the path is kept, and no write may replace it
     int m_writeError = 0;
     bool m_writeFailureTaken = false;
     IniFile m_ini;
-    // The held values are those of the file on disk (read or saved by us).
+    // The held values are those of the file on disk (read or saved by us);
+    // false after a save that failed.
     bool m_onDisk = false;
 };
 

@@ -1,6 +1,7 @@
 // The FM page's user basic waveforms: the WS15, WS23 and WS31 rows that load
 // and clear a slot, the usage check and the picture of a filled slot.
 #include "app/ctrl_id.h"
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "app/message_format.h"
 #include "app/ui_services.h"
@@ -120,7 +121,12 @@ int Page::LoadBasicWave(int slot)
     CWaveFileReader reader;
     std::uint8_t error = 0;
     if (!reader.LoadUnconverted(path, error)) {
-        app.AppMessageBox(error == CWaveFileReader::kErrorStereo ? msg::kSoundStereo : msg::kSoundConvertFailed);
+        if (error == CWaveFileReader::kErrorStereo) {
+            app.AppMessageBox(msg::kSoundStereo);
+        } else {
+            const FileMessage failure = SoundFileFailureMessage(path);
+            app.AppMessageBox(failure.id, failure.args);
+        }
         UpdateValueTexts();
         return 0;
     }

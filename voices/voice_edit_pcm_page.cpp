@@ -2,6 +2,7 @@
 
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "app/multi_column_combo.h"
 #include "app/pcm_fs_table.h"
@@ -806,7 +807,8 @@ void Page::OnLoadWaveFile()
     const int contentsClass = app.GetContentsClass();
     const auto stored = [&]() -> bool {
         if (!reader.Load(path, CWaveFileReader::kLoadAuto, error)) {
-            app.AppMessageBox(msg::kSoundConvertFailed);
+            const FileMessage failure = SoundFileFailureMessage(path);
+            app.AppMessageBox(failure.id, failure.args);
             return false;
         }
         const int format = reader.GetFormat();

@@ -2,6 +2,7 @@
 
 #include "app/kwt_app.h"
 #include "app/editor_host.h"
+#include "app/file_command_paths.h"
 #include "app/string_table.h"
 #include "core/chunks/byte_stream.h"
 #include "core/chunks/chunk_buffer.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -69,6 +71,16 @@ void UpdateVoiceViews(IEditorHost* host)
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     return platform::ReadFileBytes(path, out);
+}
+
+// The file replaced whole or not at all; a failure names the file and the
+// system's reason (the voices themselves were fine).
+bool WriteVoiceFile(CKwtApp& app, const std::string& path, const uint8_t* data, std::size_t size)
+{
+    if (platform::WriteFileAtomically(path, data, size)) return true;
+    const int error = errno;
+    app.AppMessageBox(msg::kSaveVoiceFileFailed, {path, std::strerror(error ? error : EIO)});
+    return false;
 }
 
 } // namespace
@@ -337,9 +349,8 @@ bool ExportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
         app.AppMessageBox(refusal);
         return false;
     }
-    bool ok = true;
+    CByteStream stream;
     try {
-        CByteStream stream;
         if (app.GetZRMode() == chip::kZr3) {
             out.WriteVz3(stream, 1, nullptr);
         } else if (EndsWith(path, ".vz3")) {
@@ -349,14 +360,11 @@ bool ExportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
         } else {
             out.WriteVz5(stream, 1, 0);
         }
-        ok = platform::WriteFileAtomically(path, stream.GetData(), std::size_t(stream.GetSize()));
     } catch (...) {
-        ok = false;
-    }
-    if (!ok) {
         app.AppMessageBox(msg::kSaveVoiceIllegalBank);
         return false;
     }
+    if (!WriteVoiceFile(app, path, stream.GetData(), std::size_t(stream.GetSize()))) return false;
     app.AppLogMessage(msg::kLogExportBankVoice, path);
     return true;
 }
@@ -367,7 +375,13 @@ bool ExportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
 bool ImportGvFile(CKwtApp& app, int bank, const std::string& path, IEditorHost* host)
 {
     std::vector<uint8_t> bytes;
-    bool ok = ReadWholeFile(path, bytes) && !bytes.empty();
+    if (!ReadWholeFile(path, bytes)) {
+        const FileMessage failure = FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kUserVoiceFileUnreadable,
+                                                           msg::kUserVoiceFileIllegal);
+        app.AppMessageBox(failure.id, failure.args);
+        return false;
+    }
+    bool ok = !bytes.empty();
     if (ok) {
         try {
             CGvMapSet mapSet;
@@ -379,7 +393,7 @@ bool ImportGvFile(CKwtApp& app, int bank, const std::string& path, IEditorHost* 
         }
     }
     if (!ok) {
-        app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        app.AppMessageBox(msg::kUserVoiceFileIllegal, {path});
         return false;
     }
     app.AppLogMessage(msg::kLogImportGvUserVoice, path);
@@ -390,13 +404,12 @@ bool ImportGvFile(CKwtApp& app, int bank, const std::string& path, IEditorHost* 
 bool ExportGvFile(CKwtApp& app, int bank, const std::string& path)
 {
     bool ok = false;
+    CChunkBuffer buffer;
     try {
         CGvVoiceRecordList list;
         CGvMapSet mapSet;
-        CChunkBuffer buffer;
         ok = app.GetVoiceLibrary().GetVoiceSet().GetGvVoices().GetList(std::size_t(bank), list) == 1 &&
-             mapSet.SetVoices(list) == 1 && mapSet.Write(buffer) == 1 &&
-             platform::WriteFileAtomically(path, buffer.GetData(), buffer.GetSize());
+             mapSet.SetVoices(list) == 1 && mapSet.Write(buffer) == 1;
     } catch (...) {
         ok = false;
     }
@@ -404,6 +417,7 @@ bool ExportGvFile(CKwtApp& app, int bank, const std::string& path)
         app.AppMessageBox(msg::kSaveVoiceIllegalBank);
         return false;
     }
+    if (!WriteVoiceFile(app, path, buffer.GetData(), buffer.GetSize())) return false;
     app.AppLogMessage(msg::kLogExportGvUserVoice, path);
     return true;
 }

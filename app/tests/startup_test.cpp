@@ -1,6 +1,7 @@
 #include "app/tests/support/startup_fixture.h"
 
 #include "app/command_ids.h"
+#include "platform/dynamic_library.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "platform/tests/support/pseudo_terminal.h"
@@ -42,8 +43,78 @@ TEST_F(StartupTest, ChecksOfTheInitialisationFile)
             } else {
                 EXPECT_TRUE(ui.boxes.empty());
             }
+            if (c.message == msg::kIniNoZrMode5) {
+                EXPECT_EQ(ui.boxes.back().text,
+                          "Can not open application.\n- ZR5_AT.ini(initial) \"" + dir.File("ZR5_AT.ini") + "\" has no ZRMode of 5.");
+            }
         });
     }
+}
+
+// The user's default voice file beside the program that stops the start is
+// named, and called what it is: too large, or of an illegal format.
+TEST_F(StartupTest, AUserDefaultVoiceFileThatFailsIsNamedWithWhatItIs)
+{
+    const std::string program = dir.File("program/");
+    std::filesystem::create_directories(program);
+    const std::string bin = std::string(std::getenv("SONQUILL_BIN_DIR")) + "/";
+    std::filesystem::copy_file(bin + "DefZR5_16.vz5", program + "DefZR5_16.vz5");
+    std::filesystem::copy(bin + "menus", program + "menus", std::filesystem::copy_options::recursive);
+    const std::string user = program + "DefZR5_16U.vz5";
+    const struct {
+        bool tooLarge;
+        std::string text;
+    } cases[] = {
+        {true, "Can not open voice file.\n- \"" + user + "\" can not be read: it is larger than 64 MB"},
+        {false, "Can not open voice file.\n- Illegal file format: \"" + user + "\"."},
+    };
+    WriteIni(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteAll(user, c.tooLarge ? "" : "no voice set");
+        if (c.tooLarge) std::filesystem::resize_file(user, (std::uintmax_t(64) << 20) + 1);
+        ui.boxes.clear();
+        CKwtApp fresh;
+        CKwtAppServices freshServices(fresh);
+        InstallAppServices(&freshServices);
+        fresh.SetUiServices(&ui);
+        fresh.SetProgramDir(program);
+        EXPECT_NE(fresh.InitInstance({}), CKwtApp::kStartRunning);
+        fresh.ExitInstance();
+        InstallAppServices(&services);
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes.back().text, c.text);
+    }
+}
+
+// A Simplified Chinese table that cannot serve every text (cut short,
+// damaged) is named, with what it lacks; English serves the texts it lacks
+// and the run goes on.
+TEST_F(StartupTest, ADamagedChineseStringTableIsNamedAndTheRunGoesOn)
+{
+    struct Restore {
+        ~Restore() { StringTable().LoadFolderFor(platform::ProgramDirectory() + "strings/", ResLanguage::Chinese); }
+    } restore;
+    StringTable().SetTable(ResLanguage::Chinese, {{str::kUiLanguageCode, "CN"}});
+    StringTable().SetLanguage(ResLanguage::Chinese);
+    WriteIni(2);
+    CMainFrame* frame = nullptr;
+    StartRunning(frame);
+    ASSERT_TRUE(Shown(msg::kStringTableFallback));
+    const std::string expected = "Automatically operated.\n- The Simplified Chinese texts \"" + platform::ProgramDirectory() +
+                                 "strings/strings_zh_CN.txt\" can not be used: it lacks " +
+                                 std::to_string(std::size(kNamedStringIds) - 1) + " of the program's " +
+                                 std::to_string(std::size(kNamedStringIds)) + " texts.\n- English texts are shown where they fail.";
+    EXPECT_EQ(ui.boxes[0].text, expected);
+
+    // The whole table says nothing.
+    app.ExitInstance();
+    ui.boxes.clear();
+    StringTable().LoadFolderFor(platform::ProgramDirectory() + "strings/", ResLanguage::Chinese);
+    StartFresh({}, [&](CKwtApp&, CKwtApp::StartResult started) {
+        EXPECT_EQ(started, CKwtApp::kStartRunning);
+        EXPECT_FALSE(Shown(msg::kStringTableFallback));
+    });
 }
 
 TEST_F(StartupTest, ContentsClassSevenStaysWithoutTheModeDialog)
@@ -299,4 +370,66 @@ TEST_F(StartupTest, TheBoardVersionReadGivesUpOnABoardThatOnlySendsZeros)
     }
     EXPECT_TRUE(app.OpenComPort(0));
     EXPECT_EQ(app.GetComPort(), 0);
+}
+
+// A port that fails ends the start with 7081, and the line on standard
+// error says what was seen: no port (with the system's reason), or a port
+// where no board answers, or one whose board sends no version.
+TEST_F(StartupTest, AFailedStartupPortSaysWhatWasSeen)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    WriteAll(dir.File("plain"), "a plain file");
+    app.OpenProfile(ProfilePath());
+    app.SetBoardReadTimeout(50);
+    const struct {
+        std::string device;
+        std::string replies; // the fake board's one reply; empty: none
+        std::string seen;
+    } cases[] = {
+        {"/nonexistent/tty3", "", "there is no serial port /nonexistent/tty3: No such file or directory"},
+        {dir.File("plain"), "", "there is no serial port " + dir.File("plain") + ": Inappropriate ioctl for device"},
+        {pty.SlavePath(), "", "the serial port " + pty.SlavePath() + " opened, but no evaluation board answered on it"},
+        {pty.SlavePath(), std::string(2, '\0'), "the evaluation board on the serial port " + pty.SlavePath() + " sends no version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen);
+        app.WriteProfileString(kSectionSetting, "COM3Device", c.device);
+        ui.boxes.clear();
+        std::unique_ptr<FakeBoard> board;
+        if (!c.replies.empty()) board = std::make_unique<FakeBoard>(pty, std::vector<std::string>{c.replies});
+        EXPECT_FALSE(app.OpenStartupPort(3));
+        board.reset();
+        pty.ReadAvailable(10);
+        EXPECT_TRUE(Shown(7081));
+        EXPECT_EQ(app.Startup().GetPortFailure(), "the serial port of -COM:3 is not usable: " + c.seen);
+    }
+}
+
+// The profile's board port: "OutputType" absent reads as 1 (no board), as
+// start-up writes it; a batch run never opens the profile's port, also
+// where the profile chooses the board.
+TEST_F(StartupTest, TheProfilesBoardPortOnlyWhenChosenAndNeverInABatchRun)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    FakeBoard board(pty, {"12"});
+    app.OpenProfile(ProfilePath());
+    app.WriteProfileInt(kSectionSetting, "COMPort", 0);
+    app.WriteProfileString(kSectionSetting, "COM1Device", pty.SlavePath());
+    for (int n = 2; n <= 4; ++n) app.WriteProfileString(kSectionSetting, "COM" + std::to_string(n) + "Device", "/nonexistent/tty");
+
+    EXPECT_TRUE(app.OpenStartupPort(0));
+    EXPECT_EQ(app.GetComPort(), 0) << "no OutputType: no board";
+
+    app.WriteProfileInt(kSectionSetting, "OutputType", 0);
+    app.SetOutputPath(dir.File("out.tnf"));
+    EXPECT_TRUE(app.OpenStartupPort(0));
+    EXPECT_EQ(app.GetComPort(), 0) << "a batch run";
+    EXPECT_EQ(board.StatusReads(), 0);
+    EXPECT_TRUE(ui.boxes.empty());
+
+    app.SetOutputPath("");
+    EXPECT_TRUE(app.OpenStartupPort(0));
+    EXPECT_EQ(app.GetComPort(), 1) << "the window's run opens the chosen board";
 }

@@ -10,6 +10,7 @@
 #include "core/voices/voice_set.h"
 #include "core/voices/zr2_fm_voice.h"
 #include "formats/zr1_voice_table.h"
+#include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
@@ -293,9 +294,19 @@ TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
     EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(1, 0)), "Loaded");
     EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(0, 0)), "BankZero");
     EXPECT_EQ(fileUi.dialogs.back().filter, "Extended voice file (*.zre)|*.zre||");
+
+    // A file that cannot be read is named, with why; bank 1 stays.
+    const std::string folder = dir.File("folder.zre");
+    std::filesystem::create_directories(folder);
+    fileUi.boxes.clear();
+    fileUi.files = {folder};
+    Run(cmd::kFileVoiceOpen);
+    ASSERT_EQ(fileUi.boxes.size(), 1u);
+    EXPECT_EQ(fileUi.boxes[0].text, "Can not open voice file.\n- \"" + folder + "\" can not be read: it is a folder");
+    EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(1, 0)), "Loaded");
 }
 
-TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListSilently)
+TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListAndIsNamed)
 {
     Use(2, 2);
     CZR2FmVoice voice;
@@ -305,7 +316,8 @@ TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListSilently)
     WriteAll(bad, "junk");
     fileUi.files = {bad};
     Run(cmd::kFileVoiceOpen);
-    EXPECT_TRUE(fileUi.boxes.empty());
+    ASSERT_EQ(fileUi.boxes.size(), 1u);
+    EXPECT_EQ(fileUi.boxes[0].text, "Can not open voice file.\n- Illegal file format: \"" + bad + "\".");
     ASSERT_NE(app.GetVoiceLibrary().GetZR2List().Find(1, 2), nullptr);
 
     CZR2FmVoiceList list;
@@ -531,10 +543,16 @@ TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)
 
 namespace {
 
-class VoiceCommandPlayTest : public SongDialogTest {};
+// A chip-mode-1 play sends to a MIDI output: without one its sequencer
+// ends the play by itself as soon as it runs, repeat or not.
+class VoiceCommandPlayTest : public SongDialogTest {
+protected:
+    ScopedFakeMidi midi;
+};
 
 TEST_F(VoiceCommandPlayTest, TheVoiceCommandsAreDisabledWhilePlaying)
 {
+    midi.midi.AddOutput("Synth");
     ASSERT_NO_FATAL_FAILURE(Start(2));
     OpenSong(1);
     Note(0, 60, 100);

@@ -442,7 +442,7 @@ void CGvScriptEditDlg::OnOpen()
 int CGvScriptEditDlg::LoadFile(const std::string& path)
 {
     if (!gvui::HasExtension(path, ".gvs")) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        m_app.AppMessageBox(msg::kOpenFileIllegalFormatNamed, {path});
         return 0;
     }
     const bool drops = acceptDrops();
@@ -455,7 +455,7 @@ int CGvScriptEditDlg::LoadFile(const std::string& path)
     if (!UpdateData()) return 0;
     std::vector<uint8_t> bytes;
     if (!platform::ReadFileBytes(path, bytes)) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        gvui::ShowOpenFailure(m_app, path);
         return 0;
     }
     if (bytes.empty()) {
@@ -494,7 +494,7 @@ bool CGvScriptEditDlg::OnSave()
 void CGvScriptEditDlg::OnDropFile(const std::string& path)
 {
     if (!gvui::HasExtension(path, ".gvs")) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        m_app.AppMessageBox(msg::kOpenFileIllegalFormatNamed, {path});
         return;
     }
     if (!SaveBeforeLoading()) return;

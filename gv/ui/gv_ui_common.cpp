@@ -2,6 +2,7 @@
 
 #include "app/dialog_support.h"
 #include "app/editor_host.h"
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "core/document/zr1_doc.h"
 #include "platform/file_bytes.h"
@@ -175,17 +176,28 @@ bool SaveFile(CKwtApp& app, const std::string& path, const void* data, std::size
     return true;
 }
 
+void ShowOpenFailure(CKwtApp& app, const std::string& path)
+{
+    const FileMessage failure =
+        FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kOpenFileUnreadable, msg::kOpenFileIllegalFormatNamed);
+    app.AppMessageBox(failure.id, failure.args);
+}
+
 int ImportMapFile(CKwtApp& app, const MapFile& file, const std::function<bool(const std::vector<uint8_t>&)>& take)
 {
     const std::string path = AskFile(app, false, file.extId, file.filterId);
     if (path.empty()) return 0;
     if (!HasExtension(path, file.dotExtension)) {
-        app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        app.AppMessageBox(msg::kOpenFileIllegalFormatNamed, {path});
         return 0;
     }
     std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(path, bytes) || bytes.empty() || !take(bytes)) {
-        app.AppMessageBox(msg::kOpenFileIllegalFormat);
+    if (!platform::ReadFileBytes(path, bytes)) {
+        ShowOpenFailure(app, path);
+        return 0;
+    }
+    if (bytes.empty() || !take(bytes)) {
+        app.AppMessageBox(msg::kOpenFileIllegalFormatNamed, {path});
         return 0;
     }
     app.AppLogMessage(file.importLogId, path);

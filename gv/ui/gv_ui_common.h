@@ -120,10 +120,14 @@ struct MapFile {
     int exportLogId;
     int mapState;
 };
+// The open error of a GV file that could not be read, naming it: why it
+// cannot be read, or, when it was read, that its format is illegal.
+void ShowOpenFailure(CKwtApp& app, const std::string& path);
+
 // Asks for a map file to open and hands its bytes to `take`; a wrong
 // extension, an empty or unreadable file or one `take` refuses shows the
-// open error. A file taken is logged and leaves the song's map saved.
-// 1 when a file was taken.
+// open error, naming the file. A file taken is logged and leaves the song's
+// map saved. 1 when a file was taken.
 int ImportMapFile(CKwtApp& app, const MapFile& file, const std::function<bool(const std::vector<uint8_t>&)>& take);
 // Asks for a name and saves the map's bytes there; a file written is logged
 // and leaves the song's map saved. 1 when written.

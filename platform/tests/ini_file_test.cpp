@@ -297,15 +297,24 @@ TEST(ProfileFile, MalformedBinaryValuesReadAsAbsent)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(ProfileFile, AFailedWriteReportsFailureAndKeepsTheValue)
+// A write the disk refuses is reported, and the run goes on with the value
+// written (not the default again); the next save that succeeds stores the
+// values of the failed ones too.
+TEST(ProfileFile, AFailedWriteReportsFailureAndTheRunKeepsTheValue)
 {
     TempDir dir;
     WriteAll(dir.File("blocker"), "a file where the folder should be");
     ProfileFile profile;
     profile.Open(dir.File("blocker/Tavrin.ini"));
-    EXPECT_FALSE(profile.WriteInt("Setting", "GV", 1));
-    EXPECT_EQ(profile.GetInt("Setting", "GV", 0), 0);
+    EXPECT_FALSE(profile.WriteInt("Setting", "OutputType", 1));
+    EXPECT_EQ(profile.GetInt("Setting", "OutputType", 0), 1);
+    EXPECT_FALSE(profile.WriteInt("Setting", "OutputType", 1)) << "written again: still not on the disk";
     EXPECT_FALSE(profile.WriteString("Setting", "k", "line\nbreak"));
+    EXPECT_FALSE(profile.HasKey("Setting", "k"));
+
+    fs::remove(dir.File("blocker"));
+    EXPECT_TRUE(profile.WriteInt("Setting", "GV", 1));
+    EXPECT_EQ(ReadAll(dir.File("blocker/Tavrin.ini")), "[Setting]\nOutputType=1\nGV=1\n");
 
     ProfileFile closed;
     EXPECT_FALSE(closed.WriteInt("Setting", "GV", 1));
@@ -396,8 +405,9 @@ TEST(ProfileFile, EachUnreadableProfileIsKeptUnderItsOwnName)
     EXPECT_TRUE(fs::exists(path + ".bad.4/inside"));
     EXPECT_EQ(ReadAll(path + ".bad.5"), "third broken");
 
-    // Every name taken: the file stays whole and each write fails, with
-    // the reason.
+    // Every name taken: the file stays whole, it is kept for that reason
+    // (said when it is opened, not again at its writes), and each write
+    // fails while the run holds the value.
     TempDir full;
     const std::string crowded = full.File("Tavrin.ini");
     WriteAll(crowded + ".bad", "x");
@@ -406,10 +416,40 @@ TEST(ProfileFile, EachUnreadableProfileIsKeptUnderItsOwnName)
     ProfileFile profile;
     EXPECT_FALSE(profile.Open(crowded));
     EXPECT_TRUE(profile.SetAsidePath().empty());
+    EXPECT_EQ(profile.Kept(), ProfileFile::KeptReason::kNoFreeName);
     EXPECT_FALSE(profile.WriteInt("Setting", "ATMode", 3));
-    EXPECT_EQ(profile.LastWriteError(), EEXIST);
-    EXPECT_TRUE(profile.TakeWriteFailure());
+    EXPECT_EQ(profile.GetInt("Setting", "ATMode", 5), 3);
+    EXPECT_FALSE(profile.TakeWriteFailure());
     EXPECT_EQ(ReadAll(crowded), "still broken");
+}
+
+// A profile that is there but cannot be read is kept where it is, with the
+// system's reason: its settings may be whole, so no write replaces it. A
+// missing one (or one under a file where its folder should be) is no such
+// profile: the first write makes it.
+TEST(ProfileFile, AProfileThatCannotBeReadIsKeptWithItsReason)
+{
+    TempDir dir;
+    const std::string path = dir.File("Tavrin.ini");
+    ASSERT_EQ(::symlink("Tavrin.ini", path.c_str()), 0); // a link to itself: it cannot be opened
+    ProfileFile profile;
+    EXPECT_FALSE(profile.Open(path));
+    EXPECT_EQ(profile.Kept(), ProfileFile::KeptReason::kUnreadable);
+    EXPECT_EQ(profile.KeptError(), ELOOP);
+    EXPECT_TRUE(profile.SetAsidePath().empty());
+    EXPECT_FALSE(profile.WriteInt("Setting", "ATMode", 3));
+    EXPECT_EQ(profile.GetInt("Setting", "ATMode", 5), 3);
+    EXPECT_FALSE(profile.TakeWriteFailure());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    WriteAll(dir.File("blocker"), "a file where a folder should be");
+    for (const std::string& missing : {dir.File("none.ini"), dir.File("blocker/Tavrin.ini")}) {
+        ProfileFile fresh;
+        EXPECT_FALSE(fresh.Open(missing));
+        EXPECT_EQ(fresh.Kept(), ProfileFile::KeptReason::kNone) << missing;
+    }
 }
 
 TEST(ProfileFile, AWriteThatFailsOnTheDiskIsToldOnceWithItsReason)

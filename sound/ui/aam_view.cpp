@@ -5,6 +5,7 @@
 #include "app/kwt_app.h"
 #include "app/command_router.h"
 #include "app/editor_host.h"
+#include "app/file_command_paths.h"
 #include "app/panpot_dlg.h"
 #include "app/profile_values.h"
 #include "app/ui_services.h"
@@ -31,6 +32,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -437,7 +440,8 @@ void CAAMView::OnNew()
     uint8_t error = 0;
     const int option = contentsClass == contents::kClass1 || contentsClass == contents::kClass6 ? CWaveFileReader::kLoadAdpcm : CWaveFileReader::kLoadAuto;
     if (!reader.Load(path, option, error)) {
-        m_app.AppMessageBox(msg::kSoundConvertFailed);
+        const FileMessage failure = SoundFileFailureMessage(path);
+        m_app.AppMessageBox(failure.id, failure.args);
         return;
     }
     const bool adpcm = reader.GetFormat() == 0;
@@ -648,13 +652,26 @@ void CAAMView::OnImport()
     if (ok) g_mapChanged = false;
 }
 
+namespace {
+
+// A set that did not open names the file: why it cannot be read, or that
+// its content is not a Stream PCM set.
+void ShowSetOpenFailure(CKwtApp& app, const std::string& path)
+{
+    const FileMessage failure =
+        FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kAamOpenSpcmUnreadable, msg::kAamOpenSpcmIllegal);
+    app.AppMessageBox(failure.id, failure.args);
+}
+
+} // namespace
+
 bool CAAMView::ImportSz3(const std::string& path)
 {
     CZR1Doc* doc = Doc();
     if (!doc) return false;
     CStreamPcmAssignMap map;
     if (!map.ImportSz3(path)) {
-        m_app.AppMessageBox(msg::kAamOpenSpcmFailed);
+        ShowSetOpenFailure(m_app, path);
         return false;
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
@@ -705,7 +722,7 @@ bool CAAMView::ImportSz5(const std::string& path)
     // Every entry is checked before anything is deleted: a file the map
     // cannot hold leaves the slots and the device as they were.
     if (bytes.empty() || !aam::ReadSz5Image(bytes.data(), bytes.size(), entries)) {
-        m_app.AppMessageBox(msg::kAamOpenSpcmFailed);
+        ShowSetOpenFailure(m_app, path);
         return false;
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
@@ -771,7 +788,8 @@ bool CAAMView::OnExport()
         return false;
     }
     if (!platform::WriteFileAtomically(path, image.data(), image.size())) {
-        m_app.AppMessageBox(msg::kAamSaveSpcmFailed);
+        const int error = errno;
+        m_app.AppMessageBox(msg::kAamSaveSpcmFileFailed, {path, std::strerror(error ? error : EIO)});
         return false;
     }
     // Cleared only once the file is there, so a failed write still guards

@@ -67,13 +67,15 @@ TEST(FmBasicWaveName, LongNamesAreShortenedToSixteenCharacters)
 
 TEST_F(FmBasicWaveTest, LoadAndClearASlotMarkTheLibraryAndTheClearChecksUsers)
 {
+    const std::string file = dir.File("cycle.wav");
+    WriteWav(file, 64, 20000);
+    const std::string notes = dir.File("notes.wav");
+    WriteAll(notes, "some notes, no sound");
     Start(5, 2);
     OnMidiDevice();
     FileUi fileUi;
     app.SetUiServices(&fileUi);
-    const std::string file = dir.File("cycle.wav");
-    WriteWav(file, 64, 20000);
-    fileUi.files = {file};
+    fileUi.files = {notes, file};
     app.GetVoiceLibrary().DeleteBasicWave(23);
     // Another library voice uses WS 23.
     CVoiceItem other;
@@ -86,6 +88,13 @@ TEST_F(FmBasicWaveTest, LoadAndClearASlotMarkTheLibraryAndTheClearChecksUsers)
     Run(sheet, [&](CZRxVoiceEditDlg& s) {
         auto* page = static_cast<Fm*>(s.FindPage(VoiceEditPageKind::kFm));
         app.GetVoiceLibrary().SetModified(0);
+        // A file that is no sound file is named; the slot stays empty.
+        EXPECT_EQ(page->LoadBasicWave(23), 0);
+        ASSERT_EQ(fileUi.boxes.size(), 1u);
+        EXPECT_EQ(fileUi.boxes[0].text, "Can not convert sound file.\n- \"" + notes + "\" is not a WAV or AIFF file that can be read.");
+        EXPECT_EQ(app.GetVoiceLibrary().GetBasicWave(23), nullptr);
+        fileUi.boxes.clear();
+
         EXPECT_EQ(page->LoadBasicWave(23), 1);
         const CNamedBlock* block = app.GetVoiceLibrary().GetBasicWave(23);
         ASSERT_NE(block, nullptr);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -230,6 +231,16 @@ TEST_F(PcmPageTest, RefusedFilesChangeNothing)
         });
         sheet.reset();
     }
+    // A file that cannot be read is named, with why.
+    const std::string folder = dir.File("folder.wav");
+    std::filesystem::create_directories(folder);
+    fileUi.files = {folder};
+    RunPage(1, [&](CZRxVoiceEditDlg& s, Pcm& page) {
+        page.OnLoadWaveFile();
+        ASSERT_EQ(fileUi.boxes.size(), 1u);
+        EXPECT_EQ(fileUi.boxes[0].text, "Can not convert sound file.\n- \"" + folder + "\" can not be read: it is a folder");
+        EXPECT_EQ(s.GetEditedVoice().GetWaveRecord(), nullptr);
+    });
 }
 
 TEST_F(PcmPageTest, AWaveLongerThanAVoiceHoldsIsRefusedNotCut)

@@ -61,7 +61,11 @@ protected:
     // The engine on a fake emulator library: type 2, 3 or 4.
     void OnFakeEngine(int type)
     {
-        folder = std::make_unique<ScopedLibraryFolder>(FakeEngineFolder());
+        // One library folder for the test: a second one made while the first
+        // lives would restore the real folder when the first goes, and then,
+        // when the test ends, leave the fake folder as the program's folder
+        // of every test after it.
+        if (!folder) folder = std::make_unique<ScopedLibraryFolder>(FakeEngineFolder());
         zr5 = std::make_unique<FakeEngine>("Z5_EmuPellam5.so");
         ASSERT_EQ(Engine().OpenConnection(type), 1);
         zr5->ClearLog();

@@ -278,12 +278,13 @@ TEST_F(VoiceListOpsTest, ExportChecksTheTitleWritesWholeFilesAndKeepsTheOldOneOn
     CVoiceSet back5;
     EXPECT_EQ(back5.ReadVz5(vz5, 0), 1);
 
-    // A write that cannot finish leaves what was there.
+    // A write that cannot finish leaves what was there, and names the file
+    // and the reason (the voices were fine).
     const std::string blocked = dir.File("blocked.vz5");
     std::filesystem::create_directories(blocked);
     const unsigned logged = app.GetAccessLogCount();
     EXPECT_FALSE(ExportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, blocked));
-    EXPECT_TRUE(ShownBox(msg::kSaveVoiceIllegalBank));
+    EXPECT_TRUE(ShownBox(msg::kSaveVoiceFileFailed));
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
     EXPECT_EQ(app.GetAccessLogCount(), logged);
 }
@@ -339,7 +340,7 @@ TEST_F(VoiceListOpsTest, Gv5ImportResetsTheBankStoresByNumberAndLeavesTheMark)
     const std::string cut = dir.File("cut.gv5");
     WriteAll(cut, std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize() / 2));
     EXPECT_FALSE(ImportGvFile(app, 3, cut, app.GetMainFrame()));
-    EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
+    EXPECT_TRUE(ShownBox(msg::kUserVoiceFileIllegal));
     ASSERT_TRUE(gv.FindByNumber(3, 7, found));
     EXPECT_EQ(found.GetName(), "Seven");
 }

@@ -105,7 +105,7 @@ TEST_F(GvScriptEditTest, OpenLoadsOnlyAGvsFileInTheExpectedLanguage)
         int message; // 0: loaded
     };
     const Case cases[] = {
-        {"another extension", "song.txt", kJapanese, msg::kOpenFileIllegalFormat},
+        {"another extension", "song.txt", kJapanese, msg::kOpenFileIllegalFormatNamed},
         {"an empty file", "empty.gvs", "", msg::kGvScriptFileEmpty},
         {"another language", "pinyin.gvs", "GV#Cba1", msg::kGvScriptInvalid},
         {"a name cut to 16 bytes", "abcdefghijklmnopqrst.gvs", kJapanese, 0},
@@ -226,7 +226,7 @@ TEST_F(GvScriptEditTest, ADroppedFileLoadsLikeOpen)
         static_cast<QObject*>(dlg.get())->event(&event);
     };
     drop({File("notes.txt", kJapanese)});
-    EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
+    EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormatNamed));
     files.boxes.clear();
     drop({File("dropped.gvs", kJapanese), File("second.gvs", kJapanese + kKa)});
     EXPECT_TRUE(files.boxes.empty());

@@ -195,7 +195,7 @@ TEST_F(GvScriptAssignMapTest, UnderGvsgOnlyRomajiScriptsLoad)
     EXPECT_EQ(list->DoCommand(gvcmd::kImport), 0);
     ASSERT_EQ(files.boxes.size(), 2u);
     EXPECT_EQ(files.boxes[0].id, msg::kGvScriptDeleteInvalid) << "said once for both";
-    EXPECT_EQ(files.boxes[1].id, msg::kOpenFileIllegalFormat);
+    EXPECT_EQ(files.boxes[1].id, msg::kOpenFileIllegalFormatNamed);
     EXPECT_TRUE(Ids().empty());
 
     files.boxes.clear();

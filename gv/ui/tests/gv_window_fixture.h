@@ -154,7 +154,9 @@ protected:
         files.boxes.clear();
         ChooseFile(name, bytes);
         EXPECT_EQ(list.DoCommand(gvcmd::kImport), 0);
-        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormat));
+        // Named: the file's content, or its extension, is refused.
+        ASSERT_EQ(files.boxes.size() > 0 ? files.boxes.back().id : 0, msg::kOpenFileIllegalFormatNamed);
+        EXPECT_NE(files.boxes.back().text.find("/" + name + "\"."), std::string::npos) << files.boxes.back().text;
     }
     void Pump()
     {

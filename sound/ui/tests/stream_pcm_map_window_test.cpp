@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <fstream>
 
@@ -213,7 +215,27 @@ TEST_F(StreamPcmMapTest, ModeFiveMakerFiveTakesMonoAt24kButNotStereo)
     EXPECT_FALSE(Holds(2));
     files.boxes.clear();
     New(3, Wav("m8bit.wav", 1, 8, 8000));
-    EXPECT_TRUE(Shown(msg::kSoundConvertFailed)) << "class 1 loads ADPCM only";
+    EXPECT_TRUE(Shown(msg::kSoundEightBit)) << "class 1 loads ADPCM only";
+}
+
+// A sound file or a set that cannot be read names the file and why; a pipe
+// picked by name is not waited on.
+TEST_F(StreamPcmMapTest, FilesThatCannotBeReadAreNamedWithTheReason)
+{
+    Start(5, 2);
+    const std::string pipe = dir.File("pipe.wav");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    New(1, pipe);
+    EXPECT_FALSE(Holds(1));
+    ASSERT_EQ(files.boxes.size(), 1u);
+    EXPECT_EQ(files.boxes[0].text, "Can not convert sound file.\n- \"" + pipe + "\" can not be read: it is not a file (a device or a pipe)");
+
+    files.boxes.clear();
+    const std::string set = dir.File("missing.sz5");
+    files.files.push_back(set);
+    view->OnImport();
+    ASSERT_EQ(files.boxes.size(), 1u);
+    EXPECT_EQ(files.boxes[0].text, "Can not open StreamPCM File.\n- \"" + set + "\" can not be read: No such file or directory");
 }
 
 TEST_F(StreamPcmMapTest, ReserveFollowsTheNotesOfAnAssignedAndADeletedWave)
@@ -261,7 +283,7 @@ TEST_F(StreamPcmMapTest, Sz5RoundTripAndRefusedFilesLeaveTheMap)
         files.boxes.clear();
         files.files.push_back(badPath);
         view->OnImport();
-        EXPECT_TRUE(Shown(msg::kAamOpenSpcmFailed));
+        EXPECT_TRUE(Shown(msg::kAamOpenSpcmIllegal));
         EXPECT_TRUE(Holds(1));
         EXPECT_TRUE(Sent(0x06).empty()) << "the device keeps its waves";
     }
@@ -314,7 +336,7 @@ TEST_F(StreamPcmMapTest, ImportAsksFirstAndStopsWhenTheExportWroteNothing)
     files.files.push_back(dir.File("missing/folder/map.sz5"));
     files.files.push_back(dir.File("never.sz5"));
     view->OnImport();
-    EXPECT_TRUE(Shown(msg::kAamSaveSpcmFailed));
+    EXPECT_TRUE(Shown(msg::kAamSaveSpcmFileFailed));
     EXPECT_EQ(files.files.size(), 1u) << "no import dialog";
     EXPECT_TRUE(CAAMView::IsMapChanged());
     EXPECT_TRUE(Holds(1));
@@ -334,7 +356,8 @@ TEST_F(StreamPcmMapTest, ModeFiveReadsSz3AndShowsNoOldName)
     files.files.push_back(sz3);
     files.boxes.clear();
     view->OnImport();
-    EXPECT_FALSE(Shown(msg::kAamOpenSpcmFailed));
+    EXPECT_FALSE(Shown(msg::kAamOpenSpcmIllegal));
+    EXPECT_FALSE(Shown(msg::kAamOpenSpcmUnreadable));
     ASSERT_TRUE(Holds(1));
     EXPECT_STREQ(Slot(1).GetName(), "");
     // Every assigned slot is deleted twice (its own and the reset's).
