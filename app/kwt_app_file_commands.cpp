@@ -12,11 +12,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 // The default folder kind of a save dialog.
 constexpr int kAppDefaultDirOutput = 1;
+
+// The name a batch run prints for a file it wrote: absolute, as a save names
+// its files, so that every kind of output is named alike whatever the user
+// typed. "." and ".." steps go where the shorter name still reaches the same
+// file; after a link to a folder a ".." does not, and the name stays whole.
+std::string WrittenFileName(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    const std::filesystem::path normal = absolute.lexically_normal();
+    if (normal == absolute) return normal.string();
+    return std::filesystem::equivalent(normal, absolute, error) && !error ? normal.string() : absolute.string();
+}
 
 } // namespace
 
@@ -66,7 +82,7 @@ void CKwtApp::BatchWrote(const std::string& path)
     for (const std::string& loss : m_batchLossesHeld) BatchMessage(loss);
     m_batchLossesHeld.clear();
     m_batchWritten.push_back(path);
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", WrittenFileName(path).c_str());
     std::fflush(stdout);
 }
 

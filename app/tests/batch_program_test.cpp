@@ -83,6 +83,37 @@ TEST_F(BatchProgramTest, BothBatchPathsSayWriteAndEndTheSame)
     }
 }
 
+// Standard output names every kind of written file in one form, the
+// absolute path, whatever was typed: a save (".tnf", ".mmf") and an export
+// (".mid", ".zr1") alike. Dropping a ".." that follows a link to a folder
+// would name another file: that name stays as it was reached.
+TEST_F(BatchProgramTest, EveryWrittenFileIsNamedByItsAbsolutePath)
+{
+    std::filesystem::create_directories(dir.File("deep/inner"));
+    std::filesystem::create_symlink(dir.File("deep/inner"), dir.File("link"));
+    const std::string chipModeOne = "sed -i 's/^ATMode=.*/ATMode=1/' config/Sonquill/Tavrin.ini &&";
+    const std::string orvaInstallation = "[Setting]\nZRMode=5\nContentsClass=2\nMakerID=1\nGV=0\n";
+    const struct {
+        std::string output, ini, shell, named;
+    } cases[] = {
+        {"out/song.tnf", "", "", dir.File("out/song.tnf")},
+        {"out/song.mid", "", "", dir.File("out/song.mid")},
+        {"./out/../out/./song.mid", "", "", dir.File("out/song.mid")},
+        {"out/song.mmf", orvaInstallation, chipModeOne, dir.File("out/song.mmf")},
+        {"out/song.zr1", orvaInstallation, chipModeOne, dir.File("out/song.zr1")},
+        {"link/../song.mid", "", "", dir.File("link/../song.mid")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::filesystem::remove(dir.File("deep/song.mid"));
+        const BatchRun run = Run(bin + "/sonquill", {examples + "song.mid", "OUTPUT:" + c.output}, c.ini, c.shell);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.named + "\n");
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.named));
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("deep/song.mid")));
+}
+
 TEST_F(BatchProgramTest, AFailedStartUpEndsBothBatchPathsTheSame)
 {
     // An installation whose ZRMode is not 5: message 7078, no conversion.
