@@ -9,7 +9,7 @@
 #include "core/services/document_io_services.h"
 #include "core/services/editor_view_services.h"
 #include "core/voices/fm_voice_bank.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/document/song_file_limit.h"
 #include "core/document/smf_track_heads.h"
 #include "core/services/tool_smf_codec_services.h"
@@ -110,22 +110,24 @@ int CSongImport::LoadSmfImage(std::vector<uint8_t> file)
         return 0;
     }
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
-    switch (ZrMode()) {
-    case chip::kZr1:
-    case chip::kZr2:
+    const chip::Profile& row = chip::ProfileOf(ZrMode());
+    switch (row.songs) {
+    case chip::SongPath::kZr1:
+    case chip::SongPath::kZr2:
         return ReadSmfZR1Image(file.data(), file.size());
-    case chip::kZr3:
-        return ImportSmfThroughConverter(std::move(file), 0);
-    case chip::kZr5: {
+    case chip::SongPath::kConverter: {
         const int result = ImportSmfThroughConverter(std::move(file), 0);
-        if (result)
+        // The Velocity Change window (ZR-5 only) lists the channels the
+        // mode setting gives the song.
+        if (result && row.mode == chip::kZr5)
             if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg())
                 dialog->FillChannelCombo(m_doc.GetZR3ModeSetting());
         return result;
     }
-    default:
-        return 0;
+    case chip::SongPath::kNone:
+        break;
     }
+    return 0;
 }
 
 int CSongImport::ReadSmfZR1(const std::string& path)
@@ -593,7 +595,9 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
 
     uint32_t flags = modeSetting == 1 ? 0x03u : modeSetting == 2 ? 0x0Bu : 0x01u;
     if (mode == chip::kZr5 && gvOn) flags |= kImportFlagGv;
-    const int type = mode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf;
+    // The mode's SMF converter; the ZR-5 one for a mode that has none.
+    const chip::Profile& chipRow = chip::ProfileOf(mode);
+    const int type = chipRow.UsesConverters() ? chipRow.smfConverter : cnvtype::kZr5Smf;
 
     std::vector<uint8_t> image;
     const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, std::move(file), flags, image);
