@@ -5,8 +5,8 @@ namespace chip {
 namespace {
 
 // One row per chip mode, every figure written out; the fields a row leaves
-// out keep their defaults (no stream-PCM rate limit, no converter, the ZR-1
-// mixer).
+// out keep their defaults (".vz3" voice sets, no stream-PCM rate limit, no
+// converter, the ZR-1 mixer).
 constexpr Profile kRows[] = {
     {.mode = kZr1, .songs = SongPath::kZr1, .voices = VoiceFiles::kZr1Table, .channels = 16, .voiceSlots = 16,
      .basicWaveSlots = 32, .usableChannels = 4, .setupVoices = 8, .loadChannelMask = 0x000F, .channelCondition = 1,
@@ -21,7 +21,7 @@ constexpr Profile kRows[] = {
      .streamPcmRateLimit = 8000, .sixteenChannelMixer = true,
      .smfConverter = cnvtype::kZr3Smf, .orvaConverter = cnvtype::kZr3Orva, .tunletConverter = cnvtype::kZr3OrvaTunlet,
      .class5Converter = cnvtype::kZr3OrvaClass5, .hardwareConverter = cnvtype::kZr3Hardware},
-    {.mode = kZr5, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .channels = 16, .voiceSlots = 128,
+    {.mode = kZr5, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .vz5VoiceSets = true, .channels = 16, .voiceSlots = 128,
      .basicWaveSlots = 32, .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .channelCondition = 4,
      .ramBytes = 8192, .tunletPartRamBytes = 1792, .maker2RamBytes = 8176, .orvaWaveRam = OrvaWaveRam::kPerWave,
      .streamPcmRateLimit = 12000, .sixteenChannelMixer = true,

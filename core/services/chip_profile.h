@@ -33,6 +33,9 @@ struct Profile {
     int mode = 0;                // chip::kZr1 … chip::kZr5; 0 for a value that is no chip mode
     SongPath songs = SongPath::kNone;
     VoiceFiles voices = VoiceFiles::kNone;
+    // Its voice sets are ".vz5" files ("DefZR5…"; a ".vz3" one is read into
+    // them too); else ".vz3" files ("DefZR3…").
+    bool vz5VoiceSets = false;
     // The document's counts (`CZR1Doc::SetChipMode`).
     int channels = 0;            // MIDI channels a song holds
     int voiceSlots = 0;          // voice-assign-map entries a song of the mode uses

@@ -47,6 +47,7 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.orvaWaveRam, r.orvaWaveRam) << r.mode;
         EXPECT_EQ(p.streamPcmRateLimit, r.streamPcmRateLimit) << r.mode;
         EXPECT_EQ(p.sixteenChannelMixer, r.mode != 1) << r.mode;
+        EXPECT_EQ(p.vz5VoiceSets, r.mode == 5) << r.mode;
         EXPECT_EQ(p.smfConverter, r.smf) << r.mode;
         EXPECT_EQ(p.orvaConverter, r.orva) << r.mode;
         EXPECT_EQ(p.tunletConverter, r.tunlet) << r.mode;
@@ -66,6 +67,7 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.voices, chip::VoiceFiles::kNone) << none;
         EXPECT_FALSE(p.WritesInProcess() || p.UsesConverters()) << none;
         EXPECT_EQ(p.smfConverter, -1) << none;
+        EXPECT_FALSE(p.vz5VoiceSets) << none;
         EXPECT_EQ(p.channelCondition, 0) << none;
         EXPECT_EQ(p.ramBytes, 8192) << none;
         EXPECT_EQ(p.tunletPartRamBytes, 8192) << none;
