@@ -303,11 +303,11 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
         CSmfTrackHeads heads;
         heads.Reserve(r.tracks.size());
         for (size_t t = 0; t < r.tracks.size(); ++t)
-            if (r.tracks[t].active) heads.Push(r.tracks[t].next, t);
+            if (r.tracks[t].active) heads.Add(r.tracks[t].next, t);
+        heads.Arrange();
         while (!heads.Empty()) {
             const uint64_t now = heads.TopTick();
             const size_t t = heads.TopTrack();
-            heads.Pop();
             if (now > kMaxTick) {
                 throw SmfReadFailure{msg::kZr12SmfPastLastTick,
                                      {static_cast<int>(t + 1), static_cast<long long>(r.tracks[t].eventAt),
@@ -315,9 +315,10 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
                                      true};
             }
             ReadSmfTrackEventsAt(r, t, now);
-            if (r.tracks[t].active) heads.Push(r.tracks[t].next, t);
+            if (r.tracks[t].active) heads.MoveTop(r.tracks[t].next);
+            else heads.Pop();
         }
-        m_smfReadWork = r.work + heads.Comparisons();
+        m_smfReadWork = r.work + heads.Work();
         m_doc.m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
