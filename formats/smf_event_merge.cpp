@@ -2,7 +2,6 @@
 
 #include "formats/vlq.h"
 
-#include <algorithm>
 #include <utility>
 
 using sq::toolsmf::ReadResult;
@@ -10,9 +9,8 @@ using sq::toolsmf::ReadResult;
 bool CSmfEventMerge::Open(const uint8_t* image, std::size_t size, int maxTracks)
 {
     m_tracks.clear();
-    m_heads.clear();
+    m_heads = CSmfTrackHeads{};
     m_topServed = false;
-    m_work = 0;
     if (!sq::toolsmf::ReadImageHeader(image, size, m_header)) return false;
     int count = m_header.trackCount;
     if (maxTracks >= 0) {
@@ -41,8 +39,8 @@ void CSmfEventMerge::Restart()
 {
     m_malformed = false;
     m_topServed = false;
-    m_heads.clear();
-    m_heads.reserve(m_tracks.size());
+    m_heads.Clear();
+    m_heads.Reserve(m_tracks.size());
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         Track& track = m_tracks[i];
         track.pos = track.begin;
@@ -50,11 +48,9 @@ void CSmfEventMerge::Restart()
         track.runningStatus = 0;
         track.active = track.pos < track.end;
         track.broken = track.active && !ReadDelta(track);
-        if (track.active) m_heads.push_back({track.nextTick, i});
+        if (track.active) m_heads.Add(track.nextTick, i);
     }
-    // Each head that has children, the last first, sinks to its place.
-    if (m_heads.size() > 1)
-        for (std::size_t at = (m_heads.size() - 2) / kHeapArity + 1; at-- > 0;) SiftDown(at);
+    m_heads.Arrange();
 }
 
 bool CSmfEventMerge::ReadDelta(Track& track)
@@ -63,37 +59,6 @@ bool CSmfEventMerge::ReadDelta(Track& track)
     if (!ReadVlq(track.pos, track.end, delta)) return false;
     track.nextTick += delta;
     return true;
-}
-
-// Moves the head at `at` down until no head below it comes earlier. Four
-// children a head: half the levels of a binary heap, and the four sit side
-// by side in memory, which is what a heap of thousands of tracks waits for.
-void CSmfEventMerge::SiftDown(std::size_t at)
-{
-    const std::size_t count = m_heads.size();
-    const Head moving = m_heads[at];
-    std::size_t steps = 1;
-    for (;;) {
-        const std::size_t first = kHeapArity * at + 1;
-        if (first >= count) break;
-        const std::size_t last = std::min(first + kHeapArity, count);
-        std::size_t least = first;
-        for (std::size_t child = first + 1; child < last; ++child)
-            if (Before(m_heads[child], m_heads[least])) least = child;
-        if (!Before(m_heads[least], moving)) break;
-        m_heads[at] = m_heads[least];
-        at = least;
-        ++steps;
-    }
-    m_heads[at] = moving;
-    m_work += steps;
-}
-
-void CSmfEventMerge::PopHead()
-{
-    m_heads.front() = m_heads.back();
-    m_heads.pop_back();
-    if (!m_heads.empty()) SiftDown(0);
 }
 
 void CSmfEventMerge::EndTrack(int track)
@@ -117,19 +82,15 @@ CSmfEventMerge::Result CSmfEventMerge::Next(Event& event)
         // The track of the last event moves to the time of its next one; a
         // track with more events at the same tick stays on top, so it gives
         // them all before the next track in file order.
-        Head& top = m_heads.front();
-        const Track& track = m_tracks[top.track];
-        if (track.active) {
-            top.tick = track.nextTick;
-            SiftDown(0);
-        }
+        const Track& track = m_tracks[m_heads.TopTrack()];
+        if (track.active) m_heads.MoveTop(track.nextTick);
     }
     // A track that ended (at its last byte, or by the reader) leaves when it
     // comes up.
-    while (!m_heads.empty() && !m_tracks[m_heads.front().track].active) PopHead();
-    if (m_heads.empty()) return Result::kEnd;
+    while (!m_heads.Empty() && !m_tracks[m_heads.TopTrack()].active) m_heads.Pop();
+    if (m_heads.Empty()) return Result::kEnd;
 
-    const std::size_t index = m_heads.front().track;
+    const std::size_t index = m_heads.TopTrack();
     Track& track = m_tracks[index];
     m_topServed = true;
     if (track.broken) {

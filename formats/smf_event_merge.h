@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/document/smf_track_heads.h"
 #include "formats/tool_smf_image.h"
 
 // Reads the tracks of a Standard MIDI File image merged into one stream of
@@ -12,9 +13,10 @@
 // Tracks that have an event at one tick give it in file order: at each tick
 // every track in turn yields all of its events up to that tick. The reader
 // then jumps straight to the next tick at which some track has an event.
-// The tracks wait in a heap by (next tick, file index), which gives exactly
-// that order: an event costs the logarithm of the tracks, however many a
-// file holds, where a walk over all of them per tick cost their product.
+// The tracks wait in the track heads' heap by (next tick, file index)
+// (core/document/smf_track_heads.h, which the chip-mode-1/2 reader uses
+// too), which gives exactly that order: an event costs the logarithm of the
+// tracks, however many a file holds.
 //
 // Every length is checked against the bytes left in its track and every
 // track against the image, so nothing is read outside the image. A data byte
@@ -66,7 +68,7 @@ public:
     // The heap steps of the merge since Open (each a level of the heap that
     // a track passed on its way to its place): the measure of its work,
     // which grows with the events and the logarithm of the tracks.
-    std::size_t GetWork() const { return m_work; }
+    std::size_t GetWork() const { return static_cast<std::size_t>(m_heads.Work()); }
 
     const sq::toolsmf::ImageHeader& Header() const { return m_header; }
 
@@ -82,28 +84,15 @@ private:
         // next visited, unless the reader ended it first.
         bool broken = false;
     };
-    // A track waiting for its next event; the heap's least is the next due.
-    struct Head {
-        uint64_t tick = 0;
-        std::size_t track = 0;
-    };
     bool ReadDelta(Track& track);
     Result ReadEvent(Track& track, int index, Event& event);
-    static constexpr std::size_t kHeapArity = 4;
-    static bool Before(const Head& a, const Head& b)
-    {
-        return a.tick < b.tick || (a.tick == b.tick && a.track < b.track);
-    }
-    void SiftDown(std::size_t at);
-    void PopHead();
 
     sq::toolsmf::ImageHeader m_header;
     std::vector<Track> m_tracks;
     // The active tracks by next event. The track of the last event stays on
     // top until the next call, which moves it to its new place (or drops it
     // when it ended).
-    std::vector<Head> m_heads;
+    CSmfTrackHeads m_heads;
     bool m_topServed = false;   // the top gave the last event
     bool m_malformed = false;   // sticky once an event failed
-    std::size_t m_work = 0;
 };

@@ -12,7 +12,7 @@
 
 #include "core/services/app_services.h"
 #include "core/voices/fm_voice_bank.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,7 +33,8 @@ constexpr int kBlockChannelWordOffset = 208;
 int CSongChannels::SetupChannelVoices()
 {
     const int mode = ZrMode();
-    const int usable = mode == chip::kZr1 ? 4 : 16;
+    const chip::Profile& row = chip::ProfileOf(mode);
+    const int usable = row.IsKnown() ? row.usableChannels : kChannels;
     bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
     bool hadNote[kChannels] = {};
     uint32_t firstNote[kChannels] = {};

@@ -9,7 +9,7 @@
 
 #include "core/services/app_services.h"
 #include "core/voices/gm_voice_names.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/services/profile_keys.h"
 #include "core/services/tool_smf_codec_services.h"
 #include "strings/string_ids.h"
@@ -89,15 +89,11 @@ bool CSongChecks::IsEntryInPart(const CVoiceAssignMap& vam, int part, int entry)
 int CSongChecks::GetRamLimit()
 {
     const int contentsClass = App().GetContentsClass();
-    switch (App().GetZRMode()) {
-    case chip::kZr3:
-        return contentsClass == contents::kClass4 ? 1792 : 8176;
-    case chip::kZr5:
-        if (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) return App().GetMakerID() == 2 ? 8176 : 8192;
-        return contentsClass == contents::kClass4 ? 1792 : 8192;
-    default:
-        return 8192;
-    }
+    const chip::Profile& row = chip::ProfileOf(App().GetZRMode());
+    if (contentsClass == contents::kClass4) return row.tunletPartRamBytes;
+    if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && App().GetMakerID() == 2)
+        return row.maker2RamBytes;
+    return row.ramBytes;
 }
 
 bool CSongChecks::AnyChannelHasNotes() const
@@ -109,7 +105,7 @@ int CSongChecks::GetUsedRamSize()
 {
     const int contentsClass = App().GetContentsClass();
     const int maker = App().GetMakerID();
-    const int mode = App().GetZRMode();
+    const chip::OrvaWaveRam orvaWaveRam = chip::ProfileOf(App().GetZRMode()).orvaWaveRam;
     const int modeSetting = GetZR3ModeSetting();
     uint64_t total = 0;
 
@@ -146,9 +142,11 @@ int CSongChecks::GetUsedRamSize()
                 case contents::kClass3:
                 case contents::kClass5:
                 case contents::kClass8:
-                    // ZR-3 handsets of these classes keep a wave per voice.
-                    if (mode == chip::kZr3) oncePerWave = false;
-                    else if (mode != chip::kZr5) waveRam = 0;
+                    switch (orvaWaveRam) {
+                    case chip::OrvaWaveRam::kPerVoice: oncePerWave = false; break;
+                    case chip::OrvaWaveRam::kPerWave: break;
+                    case chip::OrvaWaveRam::kNotCounted: waveRam = 0; break;
+                    }
                     break;
                 default:
                     break;
@@ -221,13 +219,8 @@ int CSongChecks::GetModeSettingCode()
 uint32_t GetStmRateLimit()
 {
     const int contentsClass = App().GetContentsClass();
-    if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
-        switch (App().GetZRMode()) {
-        case chip::kZr3: return 8000;
-        case chip::kZr5: return 12000;
-        default: break;
-        }
-    }
+    if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8)
+        return chip::ProfileOf(App().GetZRMode()).streamPcmRateLimit;
     return 0xFFFFFFFF;
 }
 

@@ -9,7 +9,7 @@
 #include "core/services/document_io_services.h"
 #include "core/services/editor_view_services.h"
 #include "core/voices/fm_voice_bank.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/document/song_file_limit.h"
 #include "core/document/smf_track_heads.h"
 #include "core/services/tool_smf_codec_services.h"
@@ -110,22 +110,24 @@ int CSongImport::LoadSmfImage(std::vector<uint8_t> file)
         return 0;
     }
     if (App().GetProfileInt("Setting", "GVSG", 0) != 0) App().WriteProfileInt("Setting", "GVType", 0);
-    switch (ZrMode()) {
-    case chip::kZr1:
-    case chip::kZr2:
+    const chip::Profile& row = chip::ProfileOf(ZrMode());
+    switch (row.songs) {
+    case chip::SongPath::kZr1:
+    case chip::SongPath::kZr2:
         return ReadSmfZR1Image(file.data(), file.size());
-    case chip::kZr3:
-        return ImportSmfThroughConverter(std::move(file), 0);
-    case chip::kZr5: {
+    case chip::SongPath::kConverter: {
         const int result = ImportSmfThroughConverter(std::move(file), 0);
-        if (result)
+        // The Velocity Change window (ZR-5 only) lists the channels the
+        // mode setting gives the song.
+        if (result && row.mode == chip::kZr5)
             if (IVelocityChangeDlg* dialog = MainFrame().GetVelocityChangeDlg())
                 dialog->FillChannelCombo(m_doc.GetZR3ModeSetting());
         return result;
     }
-    default:
-        return 0;
+    case chip::SongPath::kNone:
+        break;
     }
+    return 0;
 }
 
 int CSongImport::ReadSmfZR1(const std::string& path)
@@ -301,11 +303,11 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
         CSmfTrackHeads heads;
         heads.Reserve(r.tracks.size());
         for (size_t t = 0; t < r.tracks.size(); ++t)
-            if (r.tracks[t].active) heads.Push(r.tracks[t].next, t);
+            if (r.tracks[t].active) heads.Add(r.tracks[t].next, t);
+        heads.Arrange();
         while (!heads.Empty()) {
             const uint64_t now = heads.TopTick();
             const size_t t = heads.TopTrack();
-            heads.Pop();
             if (now > kMaxTick) {
                 throw SmfReadFailure{msg::kZr12SmfPastLastTick,
                                      {static_cast<int>(t + 1), static_cast<long long>(r.tracks[t].eventAt),
@@ -313,9 +315,10 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
                                      true};
             }
             ReadSmfTrackEventsAt(r, t, now);
-            if (r.tracks[t].active) heads.Push(r.tracks[t].next, t);
+            if (r.tracks[t].active) heads.MoveTop(r.tracks[t].next);
+            else heads.Pop();
         }
-        m_smfReadWork = r.work + heads.Comparisons();
+        m_smfReadWork = r.work + heads.Work();
         m_doc.m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
@@ -593,7 +596,9 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
 
     uint32_t flags = modeSetting == 1 ? 0x03u : modeSetting == 2 ? 0x0Bu : 0x01u;
     if (mode == chip::kZr5 && gvOn) flags |= kImportFlagGv;
-    const int type = mode == chip::kZr3 ? cnvtype::kZr3Smf : cnvtype::kZr5Smf;
+    // The mode's SMF converter; the ZR-5 one for a mode that has none.
+    const chip::Profile& chipRow = chip::ProfileOf(mode);
+    const int type = chipRow.UsesConverters() ? chipRow.smfConverter : cnvtype::kZr5Smf;
 
     std::vector<uint8_t> image;
     const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, std::move(file), flags, image);

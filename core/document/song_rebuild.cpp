@@ -8,7 +8,7 @@
 #include "core/services/errors.h"
 #include "core/gv/gv_voice_files.h"
 #include "core/gv/gv_voice_record.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/voices/pcm_voice_validator.h"
 #include "core/services/tool_smf_codec_services.h"
 #include "core/voices/voice_library.h"
@@ -838,7 +838,7 @@ void CSongImport::TakeContentsInfo(CRebuildPass& p)
                 record.SetEditStatus(static_cast<uint8_t>(App().GetProfileInt("Setting", "EditStatus", 128)));
             }
         }
-        const int n = (p.mode == chip::kZr1 || p.mode == chip::kZr2 || p.mode == chip::kZr3 || p.mode == chip::kZr5) ? p.mode : 0;
+        const int n = chip::ProfileOf(p.mode).IsKnown() ? p.mode : 0;
         m_doc.m_contentsInfo.CopyFrom(record, n);
 
         auto compose = [&] {

@@ -11,7 +11,7 @@
 
 #include "core/services/app_services.h"
 #include "core/services/device_services.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/voices/undo_stack.h"
 #include "core/voices/voice_library.h"
 
@@ -422,9 +422,11 @@ bool CSongVoiceMap::CheckVoiceForSlot(int i, const CZR2FmVoice& voice) const
 
 bool CSongVoiceMap::IsVamEntryEditable(int i) const
 {
-    switch (ZrMode()) {
-    case chip::kZr1: case chip::kZr3: case chip::kZr5: return true;
-    case chip::kZr2: {
+    switch (chip::ProfileOf(ZrMode()).voices) {
+    case chip::VoiceFiles::kZr1Table:
+    case chip::VoiceFiles::kVoiceSet: return true;
+    case chip::VoiceFiles::kZr2List: {
+        // A ZR-2 voice of four operators takes its entry and the one 4 above.
         const int group = i / 4;
         if (i >= 4 && (group == 1 || group == 3)) {
             const CZR2FmVoice* below = m_vam.GetZr2VoicePtr(i - 4);
@@ -432,6 +434,7 @@ bool CSongVoiceMap::IsVamEntryEditable(int i) const
         }
         return true;
     }
-    default: return false;
+    case chip::VoiceFiles::kNone: break;
     }
+    return false;
 }

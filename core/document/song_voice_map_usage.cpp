@@ -9,7 +9,7 @@
 #include "core/voices/voice_assign_map.h"
 
 #include "core/services/app_services.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
@@ -273,8 +273,9 @@ int CSongVoiceMap::CheckUsedEntryCount() const
 
 int CSongVoiceMap::IsNotePlayable(int channel, int note) const
 {
-    switch (ZrMode()) {
-    case chip::kZr1: {
+    switch (chip::ProfileOf(ZrMode()).voices) {
+    case chip::VoiceFiles::kZr1Table: {
+        // A ZR-1 voice sounds only in the octaves its record enables.
         const uint8_t* record = m_vam.GetZr1VoicePtr(ChannelEntry(channel));
         if (!record) return 0;
         // Bits 4-7 enable the octave ranges 37-72, 49-84, 61-96 and 73-108.
@@ -289,9 +290,11 @@ int CSongVoiceMap::IsNotePlayable(int channel, int note) const
         if (MainFrame().GetFMMMode() && note == 108) return 0;
         return 1;
     }
-    case chip::kZr2: case chip::kZr3: case chip::kZr5: return 1;
-    default: return 0;
+    case chip::VoiceFiles::kZr2List:
+    case chip::VoiceFiles::kVoiceSet: return 1;
+    case chip::VoiceFiles::kNone: break;
     }
+    return 0;
 }
 
 // ---- wave numbers of the PCM voices ----

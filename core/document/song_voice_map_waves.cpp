@@ -8,7 +8,7 @@
 #include "core/voices/voice_assign_map.h"
 
 #include "core/services/app_services.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "strings/string_ids.h"
 
 #include <cstring>
@@ -103,6 +103,5 @@ int CSongVoiceMap::GetSetupData(CSetupData& out)
 
 int CSongVoiceMap::IsStreamPcmModeSupported()
 {
-    const int mode = ZrMode();
-    return mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5 ? 1 : 0;
+    return chip::ProfileOf(ZrMode()).IsKnown() ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 
 #include "core/services/app_services.h"
 #include "core/document/archive.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/document/song_file_limit.h"
 #include "platform/file_path.h"
 #include "platform/user_language.h"
@@ -63,22 +63,14 @@ int CZR1Doc::GetUserLanguageCode()
 
 int CZR1Doc::SetChipMode(int mode)
 {
-    switch (mode) {
-    case chip::kZr1:
-        m_channelCount = 16; m_voiceSlotCount = 16; m_basicWaveSlotCount = 32;
-        m_usableChannels = 4; m_setupVoiceCount = 8; m_loadChannelMask = 0x000F;
-        break;
-    case chip::kZr2:
-        m_channelCount = 16; m_voiceSlotCount = 16; m_basicWaveSlotCount = 32;
-        m_usableChannels = 16; m_setupVoiceCount = 16; m_loadChannelMask = 0xFFFF;
-        break;
-    case chip::kZr3:
-    case chip::kZr5:
-        m_channelCount = 16; m_voiceSlotCount = 128; m_basicWaveSlotCount = 32;
-        m_usableChannels = 16; m_setupVoiceCount = 16; m_loadChannelMask = 0xFFFF;
-        break;
-    default:
-        break;
+    const chip::Profile& row = chip::ProfileOf(mode);
+    if (row.IsKnown()) {
+        m_channelCount = row.channels;
+        m_voiceSlotCount = row.voiceSlots;
+        m_basicWaveSlotCount = row.basicWaveSlots;
+        m_usableChannels = row.usableChannels;
+        m_setupVoiceCount = row.setupVoices;
+        m_loadChannelMask = row.loadChannelMask;
     }
     for (int ch = 0; ch < m_usableChannels && ch < kChannels; ++ch) m_channelScratch[ch] = 0;
     return 1;
@@ -115,8 +107,7 @@ void CZR1Doc::DeleteContents()
     m_voiceUse.ClearMasks();
 
     // 4. The default voice in entry 0, and the per-channel state.
-    const int mode = App().GetZRMode();
-    if (mode == chip::kZr1 || mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) AssignVoice(0, 0, 0, 0, 0);
+    if (chip::ProfileOf(App().GetZRMode()).IsKnown()) AssignVoice(0, 0, 0, 0, 0);
     for (int ch = 0; ch < kChannels; ++ch) {
         m_channels.SetChannelMute(ch, 0);
         ResetChannelSetup(ch);

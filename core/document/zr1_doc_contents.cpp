@@ -2,7 +2,7 @@
 #include "core/document/zr1_doc.h"
 
 #include "core/services/app_services.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 
 void CZR1Doc::ResetContentsInfo()
 {
@@ -35,8 +35,7 @@ void CZR1Doc::ResetContentsInfo()
         break;
     }
 
-    if (mode == chip::kZr1) m_contentsInfo.SetChannelCondition(1);
-    else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_contentsInfo.SetChannelCondition(4);
+    if (const int condition = chip::ProfileOf(mode).channelCondition) m_contentsInfo.SetChannelCondition(static_cast<uint8_t>(condition));
 }
 
 void CZR1Doc::SetContentsLanguageCodes()

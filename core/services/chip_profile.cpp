@@ -4,19 +4,27 @@ namespace chip {
 
 namespace {
 
-// One row per chip mode; the fields a row leaves out keep their defaults
-// (no converter, the ZR-1 mixer).
+// One row per chip mode, every figure written out; the fields a row leaves
+// out keep their defaults (".vz3" voice sets, no stream-PCM rate limit, no
+// converter, the ZR-1 mixer).
 constexpr Profile kRows[] = {
-    {.mode = kZr1, .songs = SongPath::kZr1, .voices = VoiceFiles::kZr1Table, .voiceSlots = 16, .usableChannels = 4,
-     .setupVoices = 8, .loadChannelMask = 0x000F},
-    {.mode = kZr2, .songs = SongPath::kZr2, .voices = VoiceFiles::kZr2List, .voiceSlots = 16, .usableChannels = 16,
-     .setupVoices = 16, .loadChannelMask = 0xFFFF, .sixteenChannelMixer = true},
-    {.mode = kZr3, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .voiceSlots = 128,
-     .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .sixteenChannelMixer = true,
+    {.mode = kZr1, .songs = SongPath::kZr1, .voices = VoiceFiles::kZr1Table, .channels = 16, .voiceSlots = 16,
+     .basicWaveSlots = 32, .usableChannels = 4, .setupVoices = 8, .loadChannelMask = 0x000F, .channelCondition = 1,
+     .ramBytes = 8192, .tunletPartRamBytes = 8192, .maker2RamBytes = 8192, .orvaWaveRam = OrvaWaveRam::kNotCounted},
+    {.mode = kZr2, .songs = SongPath::kZr2, .voices = VoiceFiles::kZr2List, .channels = 16, .voiceSlots = 16,
+     .basicWaveSlots = 32, .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .channelCondition = 4,
+     .ramBytes = 8192, .tunletPartRamBytes = 8192, .maker2RamBytes = 8192, .orvaWaveRam = OrvaWaveRam::kNotCounted,
+     .sixteenChannelMixer = true},
+    {.mode = kZr3, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .channels = 16, .voiceSlots = 128,
+     .basicWaveSlots = 32, .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .channelCondition = 4,
+     .ramBytes = 8176, .tunletPartRamBytes = 1792, .maker2RamBytes = 8176, .orvaWaveRam = OrvaWaveRam::kPerVoice,
+     .streamPcmRateLimit = 8000, .sixteenChannelMixer = true,
      .smfConverter = cnvtype::kZr3Smf, .orvaConverter = cnvtype::kZr3Orva, .tunletConverter = cnvtype::kZr3OrvaTunlet,
      .class5Converter = cnvtype::kZr3OrvaClass5, .hardwareConverter = cnvtype::kZr3Hardware},
-    {.mode = kZr5, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .voiceSlots = 128,
-     .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .sixteenChannelMixer = true,
+    {.mode = kZr5, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .vz5VoiceSets = true, .channels = 16, .voiceSlots = 128,
+     .basicWaveSlots = 32, .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .channelCondition = 4,
+     .ramBytes = 8192, .tunletPartRamBytes = 1792, .maker2RamBytes = 8176, .orvaWaveRam = OrvaWaveRam::kPerWave,
+     .streamPcmRateLimit = 12000, .sixteenChannelMixer = true,
      .smfConverter = cnvtype::kZr5Smf, .orvaConverter = cnvtype::kZr5Orva, .tunletConverter = cnvtype::kZr5OrvaTunlet,
      .class5Converter = cnvtype::kZr5OrvaClass5, .hardwareConverter = cnvtype::kZr5Hardware},
 };

@@ -9,6 +9,8 @@
 
 #include "core/services/modes.h"
 
+#include <cstdint>
+
 namespace chip {
 
 // How a chip mode's songs are kept: written in process as a ZR-1 or a
@@ -21,14 +23,41 @@ enum class SongPath { kNone, kZr1, kZr2, kConverter };
 // ("DefZR3…", "DefZR5…", ".vz3", ".vz5").
 enum class VoiceFiles { kNone, kZr1Table, kZr2List, kVoiceSet };
 
+// How the device RAM of a song counts a PCM voice's wave in the contents
+// classes that save ORVA files (2, 3, 5 and 8): once per voice that plays it
+// (ZR-3 handsets keep a copy per voice), once per wave, or not at all (the
+// wave is no part of the song's RAM). The other classes count each wave once.
+enum class OrvaWaveRam { kNotCounted, kPerWave, kPerVoice };
+
 struct Profile {
     int mode = 0;                // chip::kZr1 … chip::kZr5; 0 for a value that is no chip mode
     SongPath songs = SongPath::kNone;
     VoiceFiles voices = VoiceFiles::kNone;
+    // Its voice sets are ".vz5" files ("DefZR5…"; a ".vz3" one is read into
+    // them too); else ".vz3" files ("DefZR3…").
+    bool vz5VoiceSets = false;
+    // The document's counts (`CZR1Doc::SetChipMode`).
+    int channels = 0;            // MIDI channels a song holds
     int voiceSlots = 0;          // voice-assign-map entries a song of the mode uses
+    int basicWaveSlots = 0;      // basic waveform slots
     int usableChannels = 0;      // channels a song of the mode plays
     int setupVoices = 0;         // setup-block rows
     int loadChannelMask = 0;     // channels a load keeps
+    // The channel condition byte of a new song's contents information; 0
+    // leaves the record's own.
+    int channelCondition = 0;
+    // Device RAM for a song's voices and waves, in bytes
+    // (`CZR1Doc::GetRamLimit`): the song's, one Tunlet part's (contents
+    // class 4), and that of maker 2's handsets of contents classes 1 and 7.
+    // A value that is no chip mode has 8192 throughout.
+    int ramBytes = 8192;
+    int tunletPartRamBytes = 8192;
+    int maker2RamBytes = 8192;
+    OrvaWaveRam orvaWaveRam = OrvaWaveRam::kNotCounted;
+    // The highest stream-PCM data rate, in bytes a second, that the handsets
+    // of contents classes 2, 3 and 8 play (`GetStmRateLimit`); 0xFFFFFFFF:
+    // no limit.
+    uint32_t streamPcmRateLimit = 0xFFFFFFFF;
     bool sixteenChannelMixer = false; // the mixer of 16 channels (else the ZR-1 mixer)
     // Converter types (cnvtype::…) of the mode, -1 where the mode has none.
     int smfConverter = -1;       // SMF import, reload, export and play output

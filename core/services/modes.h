@@ -87,7 +87,5 @@ constexpr bool IsOrvaConverter(int type)
 }
 // The ORVA converters whose successful calls report ORVA warnings.
 constexpr bool HasOrvaWarnings(int type) { return IsOrvaConverter(type) && type != kZr1Orva && type != kZr2Orva; }
-// The SMF converter of a chip mode (ZR-3 or ZR-5).
-constexpr int SmfConverterFor(int mode) { return mode == chip::kZr5 ? kZr5Smf : kZr3Smf; }
 
 } // namespace cnvtype

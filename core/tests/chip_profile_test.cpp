@@ -3,21 +3,30 @@
 #include <gtest/gtest.h>
 
 // The rows hold what the installation's numbers mean to a song: the counts of
-// the document and the converter libraries each chip mode calls.
+// the document, its device RAM and stream-PCM figures, and the converter
+// libraries each chip mode calls.
 TEST(ChipProfile, RowsOfTheChipModes)
 {
+    using chip::OrvaWaveRam;
     struct Row {
         int mode;
         chip::SongPath songs;
         chip::VoiceFiles voices;
-        int voiceSlots, usableChannels, setupVoices, loadChannelMask;
+        int channels, voiceSlots, basicWaveSlots, usableChannels, setupVoices, loadChannelMask, channelCondition;
+        int ram, tunletPartRam, maker2Ram;
+        OrvaWaveRam orvaWaveRam;
+        uint32_t streamPcmRateLimit;
         int smf, orva, tunlet, class5, hardware;
     };
     const Row rows[] = {
-        {1, chip::SongPath::kZr1, chip::VoiceFiles::kZr1Table, 16, 4, 8, 0x000F, -1, -1, -1, -1, -1},
-        {2, chip::SongPath::kZr2, chip::VoiceFiles::kZr2List, 16, 16, 16, 0xFFFF, -1, -1, -1, -1, -1},
-        {3, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 128, 16, 16, 0xFFFF, 7, 8, 20, 21, 9},
-        {5, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 128, 16, 16, 0xFFFF, 24, 25, 29, 33, 34},
+        {1, chip::SongPath::kZr1, chip::VoiceFiles::kZr1Table, 16, 16, 32, 4, 8, 0x000F, 1,
+         8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1},
+        {2, chip::SongPath::kZr2, chip::VoiceFiles::kZr2List, 16, 16, 32, 16, 16, 0xFFFF, 4,
+         8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1},
+        {3, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
+         8176, 1792, 8176, OrvaWaveRam::kPerVoice, 8000, 7, 8, 20, 21, 9},
+        {5, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
+         8192, 1792, 8176, OrvaWaveRam::kPerWave, 12000, 24, 25, 29, 33, 34},
     };
     for (const Row& r : rows) {
         const chip::Profile& p = chip::ProfileOf(r.mode);
@@ -25,11 +34,20 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_TRUE(p.IsKnown()) << r.mode;
         EXPECT_EQ(p.songs, r.songs) << r.mode;
         EXPECT_EQ(p.voices, r.voices) << r.mode;
+        EXPECT_EQ(p.channels, r.channels) << r.mode;
         EXPECT_EQ(p.voiceSlots, r.voiceSlots) << r.mode;
+        EXPECT_EQ(p.basicWaveSlots, r.basicWaveSlots) << r.mode;
         EXPECT_EQ(p.usableChannels, r.usableChannels) << r.mode;
         EXPECT_EQ(p.setupVoices, r.setupVoices) << r.mode;
         EXPECT_EQ(p.loadChannelMask, r.loadChannelMask) << r.mode;
+        EXPECT_EQ(p.channelCondition, r.channelCondition) << r.mode;
+        EXPECT_EQ(p.ramBytes, r.ram) << r.mode;
+        EXPECT_EQ(p.tunletPartRamBytes, r.tunletPartRam) << r.mode;
+        EXPECT_EQ(p.maker2RamBytes, r.maker2Ram) << r.mode;
+        EXPECT_EQ(p.orvaWaveRam, r.orvaWaveRam) << r.mode;
+        EXPECT_EQ(p.streamPcmRateLimit, r.streamPcmRateLimit) << r.mode;
         EXPECT_EQ(p.sixteenChannelMixer, r.mode != 1) << r.mode;
+        EXPECT_EQ(p.vz5VoiceSets, r.mode == 5) << r.mode;
         EXPECT_EQ(p.smfConverter, r.smf) << r.mode;
         EXPECT_EQ(p.orvaConverter, r.orva) << r.mode;
         EXPECT_EQ(p.tunletConverter, r.tunlet) << r.mode;
@@ -40,6 +58,8 @@ TEST(ChipProfile, RowsOfTheChipModes)
         // A row is found again as the same object: it is chosen once and handed out.
         EXPECT_EQ(&chip::ProfileOf(r.mode), &p);
     }
+    // A value that is no chip mode knows nothing, changes no count or
+    // contents record, and has the whole RAM and no rate limit.
     for (const int none : {0, 4, 6, -1, 255}) {
         const chip::Profile& p = chip::ProfileOf(none);
         EXPECT_FALSE(p.IsKnown()) << none;
@@ -47,6 +67,13 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.voices, chip::VoiceFiles::kNone) << none;
         EXPECT_FALSE(p.WritesInProcess() || p.UsesConverters()) << none;
         EXPECT_EQ(p.smfConverter, -1) << none;
+        EXPECT_FALSE(p.vz5VoiceSets) << none;
+        EXPECT_EQ(p.channelCondition, 0) << none;
+        EXPECT_EQ(p.ramBytes, 8192) << none;
+        EXPECT_EQ(p.tunletPartRamBytes, 8192) << none;
+        EXPECT_EQ(p.maker2RamBytes, 8192) << none;
+        EXPECT_EQ(p.orvaWaveRam, OrvaWaveRam::kNotCounted) << none;
+        EXPECT_EQ(p.streamPcmRateLimit, 0xFFFFFFFFu) << none;
     }
 }
 

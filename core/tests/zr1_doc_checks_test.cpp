@@ -123,6 +123,7 @@ TEST_F(ChecksTest, RamOfSharedWavesByContentsClass)
         {5, 9, 1, 42 + 102},
         {3, 2, 1, 42 + 204},     // ZR-3 class 2: per voice
         {5, 2, 1, 42 + 102},     // ZR-5 class 2: once
+        {2, 2, 1, 42},           // ZR-2 class 2: no wave RAM
         {5, 1, 1, 42 + 102},
         {5, 1, 2, 42 + 102},     // maker 2: odd size + 1
     };

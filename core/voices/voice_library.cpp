@@ -48,7 +48,7 @@ DefaultVoiceFiles ChooseDefaultVoiceFiles(int zrMode, int contentsClass, int mak
         files.baseMode = makerId == 5 ? 4 : 0;
     else
         files.baseMode = 0;
-    if (zrMode == chip::kZr5) {
+    if (chip::ProfileOf(zrMode).vz5VoiceSets) {
         files.base = "DefZR5_" + size + ".vz5";
         files.user = "DefZR5_" + size + "U.vz5";
     } else {
@@ -103,7 +103,7 @@ int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode, std::string* 
     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(
         zrMode, app.GetContentsClass(), app.GetMakerID(), app.GetProfileInt("Setting", "ZR-3_ModeSetting", 0));
     const std::string folder = app.GetAppFolder();
-    const bool zr5 = zrMode == chip::kZr5;
+    const bool zr5 = chip::ProfileOf(zrMode).vz5VoiceSets;
 
     int result = zr5 ? set.ReadVz5(folder + files.base, files.baseMode) : set.ReadVz3(folder + files.base, files.baseMode);
     DerivePresetBanks(set);
