@@ -128,12 +128,13 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
         else left[channel] = true;
     }
     std::string channels;
+    int count = 0;
     for (int channel = 4; channel < 16; ++channel)
-        if (left[channel]) channels += (channels.empty() ? "" : ", ") + std::to_string(channel + 1);
+        if (left[channel]) channels += (count++ ? ", " : "") + std::to_string(channel + 1);
     // A save builds the song twice (the ZR-1 image, then the file): what
     // is left out is said once until the song changes.
     if (!channels.empty() && doc.TakeNotice("zr1 channels " + channels))
-        AppMessageBox(msg::kZr1ChannelsLeftOut, {channels});
+        AppMessageBox(count == 1 ? msg::kZr1ChannelLeftOut : msg::kZr1ChannelsLeftOut, {channels});
     if (!written) AppMessageBox(msg::kZr1NoNotesWritten);
     return written;
 }

@@ -244,7 +244,7 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
           "10 are left out."}},
         {"a chip-mode-1 song of channel 5 alone is refused", fifth, 1, "out.mmf", CKwtApp::kBatchFailed, {},
          {
-          "sonquill: Playing sound disagree on mobiles. - ZR-1 plays channels 1 to 4 only: the notes of channels 5 "
+          "sonquill: Playing sound disagree on mobiles. - ZR-1 plays channels 1 to 4 only: the notes of channel 5 "
           "are left out.",
           "sonquill: Can not save file. - ZR-1 plays channels 1 to 4 only, and they have no note."}},
         {"a note the ZR-1 cannot play is named", low, 1, "out.zr1", CKwtApp::kBatchFailed, {},
