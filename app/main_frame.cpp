@@ -905,12 +905,13 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     const std::string& path = paths[0];
     const int mode = m_app.GetZRMode();
     int logId = 0;
+    // ORVA files go to the File List in every chip mode, as Open's do.
+    if (IsOrvaFileName(path)) {
+        OpenWindow(WindowKind::kFileList);
+        if (auto& add = m_app.GetSeams().addToFileList) add(path);
+        return;
+    }
     if (chip::IsZr35(mode)) {
-        if (IsOrvaFileName(path)) {
-            OpenWindow(WindowKind::kFileList);
-            if (auto& add = m_app.GetSeams().addToFileList) add(path);
-            return;
-        }
         if (EndsWithNoCase(path, ".zr1")) logId = msg::kLogOpenFile;
         else if (EndsWithNoCase(path, ".mid")) logId = msg::kLogImportSmf;
         else if (EndsWithNoCase(path, ".Z3N")) logId = msg::kLogImportZr3Native;
