@@ -26,26 +26,11 @@
 // (SONQUILL_BIN_DIR when it is not set). Exit status 0 when the start and
 // the play ran, 2 on wrong arguments, 3 when the program did not start with
 // the song or the play did not start.
-#include "app/kwt_app.h"
-#include "app/main_frame.h"
-#include "app/program_services.h"
-#include "app/qt_ui_services.h"
-#include "app/shared_icon_style.h"
-#include "app/string_table.h"
-#include "editors/editor_windows.h"
-#include "gv/ui/gv_windows.h"
+#include "bench/window_program.h"
 #include "platform/midi_port.h"
-#include "platform/process_heap.h"
-#include "sound/ui/sound_windows.h"
-#include "voices/voice_windows.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,14 +39,6 @@
 #include <vector>
 
 namespace {
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // A MIDI output that takes every message and sounds nothing, and an input
 // that never receives one.
@@ -128,61 +105,25 @@ int main(int argc, char** argv)
     const double seconds = std::atof(argv[1]);
     const std::string song = argv[2];
     if (seconds <= 0) return Usage();
-    if (!std::getenv("SONQUILL_BIN_DIR")) setenv("SONQUILL_BIN_DIR", SQ_BENCH_PROGRAM_DIR, 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     StandInMidi midi;
     platform::InstallMidiBackend(&midi);
-
-    // As sonquill-window's main.
-    platform::PrepareWindowedHeap();
-    QApplication qtApp(argc, argv);
-    InstallSharedIconStyle();
-    QApplication::setApplicationName(QStringLiteral("Sonquill"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());
-    int status = 3;
-    {
-        CKwtApp app;
-        app.SetProgramDir(std::getenv("SONQUILL_BIN_DIR"));
-        CQtUiServices ui;
-        app.SetUiServices(&ui);
-        // The program's registration (program/window_registration.cpp).
-        app.SetWindowRegistration([](CMainFrame& f) {
-            RegisterEditorWindows(f);
-            RegisterVoiceWindows(f);
-            RegisterSoundWindows(f);
-            RegisterGvWindows(f);
-        });
-        CProgramServices services(app);
-        app.SetServices(&services);
-        if (app.InitInstance({song}) == CKwtApp::kStartRunning && app.GetMainFrame() && app.GetDocument()) {
-            CMainFrame& frame = *app.GetMainFrame();
-            frame.CloseSplash();
-            frame.resize(1280, 900);
-            frame.show();
-            frame.CloseEditorWindows();
-            for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll}) frame.OpenWindow(kind);
-            for (int n = 0; n < 5; ++n) QApplication::processEvents();
-            QWidget* score = frame.GetWindow(WindowKind::kScore);
-            PaintCount scorePaints(score ? score : &frame);
-            qtApp.installEventFilter(&scorePaints);
-            const double cpu = CpuSeconds();
-            QElapsedTimer wall;
-            wall.start();
-            frame.OnCtrlBarPlay();
-            if (!frame.IsStopped()) {
-                QTimer::singleShot(int(seconds * 1000), &qtApp, [] { QApplication::exit(0); });
-                QApplication::exec();
-                const bool stillPlaying = !frame.IsStopped();
-                const double used = CpuSeconds() - cpu;
-                const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
-                std::printf("chip_mode=%d play_cpu_s=%.4f wall_s=%.3f score_paints=%ld playing_at_end=%d\n",
-                            app.GetZRMode(), used, elapsed, scorePaints.paints, stillPlaying ? 1 : 0);
-                status = 0;
-            }
-            qtApp.removeEventFilter(&scorePaints);
-        }
-    }
+    const int status = RunWindowProgram(argc, argv, song, [&](CKwtApp& app, CMainFrame& frame, QApplication& qtApp) {
+        frame.CloseSplash();
+        frame.resize(1280, 900);
+        frame.show();
+        frame.CloseEditorWindows();
+        for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll}) frame.OpenWindow(kind);
+        for (int n = 0; n < 5; ++n) QApplication::processEvents();
+        QWidget* score = frame.GetWindow(WindowKind::kScore);
+        PaintCount scorePaints(score ? score : &frame);
+        qtApp.installEventFilter(&scorePaints);
+        const PlayFigures play = PlayFor(frame, qtApp, seconds);
+        qtApp.removeEventFilter(&scorePaints);
+        if (!play.started) return 3;
+        std::printf("chip_mode=%d play_cpu_s=%.4f wall_s=%.3f score_paints=%ld playing_at_end=%d\n", app.GetZRMode(),
+                    play.cpuSeconds, play.wallSeconds, scorePaints.paints, play.playingAtEnd ? 1 : 0);
+        return 0;
+    });
     std::fflush(nullptr);
     std::_Exit(status);
 }

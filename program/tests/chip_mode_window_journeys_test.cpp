@@ -58,17 +58,6 @@ protected:
     {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
     }
-    // Handles events until `done` (false when it is not within 10 s).
-    template <class Done>
-    bool PumpUntil(Done done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    }
     // Waits until `done` with no event handled meanwhile.
     template <class Done>
     static bool WaitWithoutEvents(Done done)
