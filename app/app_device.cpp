@@ -312,7 +312,15 @@ void CAppDevice::ResetDevice()
 
 void CAppDevice::ConfirmResetDevice(bool ask, bool notify)
 {
-    if (ask && m_app.AppMessageBox(msg::kConfirmEmulatorReset) != kIdOk) return;
+    // The question names the chip mode the program is in, and what it
+    // resets there: the sound engine of chip modes 3 and 5, the MIDI device
+    // that chip modes 1 and 2 play through.
+    if (ask) {
+        const int mode = m_app.GetZRMode();
+        if (m_app.AppMessageBox(chip::IsZr12(mode) ? msg::kConfirmMidiDeviceReset : msg::kConfirmEmulatorReset, {mode}) !=
+            kIdOk)
+            return;
+    }
     if (!m_app.GetFrame()) return;
     TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();

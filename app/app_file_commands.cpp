@@ -8,9 +8,12 @@
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
+#include "core/services/app_services.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "platform/file_path.h"
+#include "playback/midi_out_ctrl.h"
+#include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
 #include <cstdint>
@@ -133,21 +136,37 @@ void CAppFileCommands::RefreshAfterLoad()
 }
 
 // Loads a new document: how 0 through OnOpenDocument, 1 as a Standard
-// MIDI File (a channel mask, b timebase option), 2 as an ORVA file (a tempo,
-// b compress). The new document replaces none when the load fails.
+// MIDI File (a channel mask, b timebase option). The new document replaces
+// none when the load fails.
 bool CAppFileCommands::CreateDocumentFrom(const std::string& path, int how, int a, int b)
 {
     std::unique_ptr<CZR1Doc> doc = m_app.DocumentOps().NewDocument();
     int ok = 0;
     switch (how) {
     case 1: ok = doc->OpenWithOptions(path, a, b); break;
-    case 2: ok = doc->OpenOrvaWithOptions(path, a, b); break;
     default: ok = doc->OnOpenDocument(path); break;
     }
     if (!ok) return false;
     m_app.SetDocument(std::move(doc));
     if (IMainWindow* const frame = m_app.GetFrame()) frame->OpenWindow(WindowKind::kScore);
+    StartAtSongStart();
     return true;
+}
+
+void CAppFileCommands::StartAtSongStart()
+{
+    CZR1Doc* const doc = m_app.GetDocument();
+    IMainWindow* const frame = m_app.GetFrame();
+    if (!doc || !frame) return;
+    // The position of the song before (or one typed for it) is not this
+    // song's: the position field starts at the selected section's start, as
+    // Rewind leaves it, and shows it with the next refresh of the bar.
+    IMainFrameServices& bar = MainFrame();
+    const int section = bar.GetSelectedSection();
+    bar.SetPositionEditRange(doc->GetMarkerTimeMs(section, 0), doc->GetSectionLengthMs(section, 0, 0));
+    const int start = doc->GetMarkerTimeMs(section, 0) + doc->GetStartOffsetMs();
+    frame->GetMidiOutCtrl().SetPosition(start);
+    g_playPosition = start;
 }
 
 // ---------------------------------------------------------------------------
@@ -164,8 +183,9 @@ void CAppFileCommands::OnFileNew()
     doc->SetupChannelVoices();
     doc->ClearModified();
     m_app.SetDocument(std::move(doc));
+    if (IMainWindow* const frame = m_app.GetFrame()) frame->OpenWindow(WindowKind::kScore);
+    StartAtSongStart();
     if (IMainWindow* const frame = m_app.GetFrame()) {
-        frame->OpenWindow(WindowKind::kScore);
         frame->UpdateControlBar();
         frame->UpdateFrameTitle();
     }
@@ -173,43 +193,19 @@ void CAppFileCommands::OnFileNew()
 
 void CAppFileCommands::OnFileOpen()
 {
-    const int zrMode = m_app.GetZRMode();
+    if (!m_app.GetChipProfile().IsKnown()) return;
+    // ORVA files go to the File List in every chip mode, as those of the
+    // command line do: the song document reads none of them (a ZR-1 or ZR-2
+    // song comes from its Standard MIDI File or its ZR-1 file), so an Open
+    // that loaded one as the song ended in nothing.
+    IMainWindow* const frame = m_app.GetFrame();
+    if (!frame) return;
+    frame->OpenWindow(WindowKind::kFileList);
     const int cc = m_app.GetContentsClass();
-    switch (m_app.GetChipProfile().songs) {
-    case chip::SongPath::kZr1:
-    case chip::SongPath::kZr2: {
-        if (!m_app.CloseDocument(true)) break;
-        std::string path;
-        // Chip mode 2 reads ORVA files with the load panel's tempo and
-        // compression.
-        const FilePanel panel = zrMode == chip::kZr2 ? FilePanel::kOrvaLoad : FilePanel::kNone;
-        FilePanelValues values;
-        values.chipMode = zrMode;
-        if (!m_app.AskFileNameWithPanel(panel, values, false, SongOutputExtId(cc), GetOutputFilterId(), kSongDirInput, path))
-            break;
-        if (path.size() < 4 || path[path.size() - 4] != '.' ||
-            !IsExtension(path.substr(path.size() - 3), GetOutputExtension())) {
-            m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
-            break;
-        }
-        const bool opened = panel == FilePanel::kOrvaLoad ? CreateDocumentFrom(path, 2, values.tempo, values.compress)
-                                                          : CreateDocumentFrom(path, 0, 0, 0);
-        if (opened) m_app.AppLogMessage(msg::kLogOpenFile, path);
-        break;
-    }
-    case chip::SongPath::kConverter: {
-        // ORVA files go to the File List.
-        IMainWindow* const frame = m_app.GetFrame();
-        if (!frame) break;
-        frame->OpenWindow(WindowKind::kFileList);
-        std::string path;
-        const auto& addToFileList = m_app.GetSeams().addToFileList;
-        if (m_app.AskFileName(false, SongOutputExtId(cc), GetOutputFilterId(), kSongDirInput, path) && addToFileList)
-            addToFileList(path);
-        break;
-    }
-    case chip::SongPath::kNone: return;
-    }
+    std::string path;
+    const auto& addToFileList = m_app.GetSeams().addToFileList;
+    if (m_app.AskFileName(false, SongOutputExtId(cc), GetOutputFilterId(), kSongDirInput, path) && addToFileList)
+        addToFileList(path);
     RefreshAfterLoad();
 }
 
@@ -445,8 +441,6 @@ bool CAppFileCommands::SaveOrvaSong()
         return false;
     }
     if (doc.GetReportFlag()) return false;
-    doc.SetCompress(options.compress);
-    doc.SetTimebaseMs(options.timebase);
     const std::string path = doc.GetPathName();
     if (const std::string tail = TailFromLastSeparator(path); tail.size() > kSongSaveTailMax) {
         // The limit counts bytes, the separator before the name among them:
@@ -459,6 +453,7 @@ bool CAppFileCommands::SaveOrvaSong()
         return false;
     }
     if (!SaveDocumentAs(path)) return SaveAsOrFail(path);
+    KeepSaveOptions(options, false);
     if (melody) m_app.AppLogMessage(msg::kLogSaveFile, path);
     else if (cls.orvaSave) m_app.AppLogMessage(msg::kLogSaveOrva, path);
     return true;
@@ -576,18 +571,28 @@ bool CAppFileCommands::SaveAsOutputFile()
         }
         // The user cancelled at a conversion warning: nothing is written.
         if (doc.GetReportFlag()) return false;
-        doc.SetCompress(options.compress);
-        doc.SetTimebaseMs(options.timebase);
-        if (orvaPanel) doc.SetOptionWord(options.dvxOption);
         if (const int fault = SaveNameFault(path)) {
             m_app.AppMessageBox(fault);
             return false;
         }
         if (SaveDocumentAs(path)) {
+            KeepSaveOptions(options, orvaPanel);
             if (logId) m_app.AppLogMessage(logId, path);
             return true;
         }
     }
+}
+
+// The song keeps the options it was written with for its next save, once
+// the file is written: storing them marks the song changed, so a save that
+// failed would have left an unchanged song changed. The song stays saved.
+void CAppFileCommands::KeepSaveOptions(const COrvaBuildOptions& options, bool optionWord)
+{
+    CZR1Doc& doc = *m_app.GetDocument();
+    doc.SetCompress(options.compress);
+    doc.SetTimebaseMs(options.timebase);
+    if (optionWord) doc.SetOptionWord(options.dvxOption);
+    doc.SetModified(3);
 }
 
 // ---------------------------------------------------------------------------

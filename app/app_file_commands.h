@@ -4,6 +4,7 @@
 class CCmdUI;
 class CCommandMap;
 class CKwtApp;
+struct COrvaBuildOptions;
 
 // The File menu's song commands: New, Open, Import from SMF, Close, Reload
 // from SMF, Save and Save As with the saves of each chip mode, and their
@@ -51,9 +52,13 @@ public:
     int GetOutputFilterId() const;
     int GetFileProbeType(bool open) const;
     int BuildDocumentZr1Image(std::string& reason);
+    // A song that replaced the one before starts at its start: the
+    // position field, the play position and the engine's.
+    void StartAtSongStart();
 
 private:
     bool SaveAsOrFail(const std::string& path);
+    void KeepSaveOptions(const COrvaBuildOptions& options, bool optionWord);
     bool CreateDocumentFrom(const std::string& path, int how, int a, int b);
     void RefreshAfterLoad();
 

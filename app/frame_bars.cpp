@@ -177,6 +177,8 @@ void CFrameBars::UpdateSongFigures()
         if (doc && doc->GetOutputSize() != 0) text += QString::number(doc->GetOutputSize());
         pane->setText(text);
     }
+    // The chip mode the program is in, which a chip-mode switch changes.
+    if (QLabel* pane = m_frame.StatusPane(ctl::kPaneChip)) pane->setText(QStringLiteral("ZR-%1").arg(m_app.GetZRMode()));
 }
 
 // ---------------------------------------------------------------------------

@@ -251,6 +251,7 @@ void CKwtApp::OnFileImportZr1()
             if (doc->OnOpenDocument(path)) {
                 SetDocument(std::move(doc));
                 if (m_pMainFrame) m_pMainFrame->OpenWindow(WindowKind::kScore);
+                m_fileCommands.StartAtSongStart();
             }
         }
     }

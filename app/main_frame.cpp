@@ -882,16 +882,17 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     const std::string& path = paths[0];
     const int mode = m_app.GetZRMode();
     int logId = 0;
+    // ORVA files go to the File List in every chip mode, as Open's do.
+    if (IsOrvaFileName(path)) {
+        OpenWindow(WindowKind::kFileList);
+        if (auto& add = m_app.GetSeams().addToFileList) add(path);
+        return;
+    }
     if (chip::IsZr35(mode)) {
         // The kinds of song file a name opens (app/file_command_paths.h).
         const SongFileKind* kind = SongFileKindOf(path);
         if (!kind) {
             ::AppMessageBox(msg::kOpenFileIllegalFormat);
-            return;
-        }
-        if (kind->toFileList) {
-            OpenWindow(WindowKind::kFileList);
-            if (auto& add = m_app.GetSeams().addToFileList) add(path);
             return;
         }
         logId = kind->logId;

@@ -136,5 +136,11 @@ void CMainFrame::BuildSongDialogCommands()
     });
 
     m_commands.On(kWindowEditInformation, [this] { OnWindowEditInformation(); });
-    m_commands.OnUpdate(kWindowEditInformation, [this](CCmdUI& ui) { ui.Enable(HasDocument()); });
+    // Enabled where it opens a dialog: the information of chip modes 1 and
+    // 2 and of contents class 9 has none.
+    m_commands.OnUpdate(kWindowEditInformation, [this](CCmdUI& ui) {
+        const int cc = m_app.GetContentsClass();
+        ui.Enable(HasDocument() && chip::IsZr35(m_app.GetZRMode()) &&
+                  (contents::IsMelodyClass(cc) || cc < contents::kClass9));
+    });
 }

@@ -14,7 +14,7 @@ struct StyleRange {
 const StyleRange kStyles[] = {
     // stop icon, OK
     {7001, 7003, kMbIconStop}, {7005, 7016, kMbIconStop}, {7018, 7023, kMbIconStop},
-    {7025, 7027, kMbIconStop}, {7029, 7034, kMbIconStop}, {7037, 7058, kMbIconStop},
+    {7025, 7027, kMbIconStop}, {7029, 7034, kMbIconStop}, {7037, 7053, kMbIconStop}, {7055, 7058, kMbIconStop},
     {7061, 7063, kMbIconStop}, {7068, 7070, kMbIconStop}, {7074, 7079, kMbIconStop},
     {7081, 7084, kMbIconStop}, {7087, 7090, kMbIconStop}, {7092, 7094, kMbIconStop},
     {7098, 7123, kMbIconStop}, {7127, 7130, kMbIconStop}, {7142, 7143, kMbIconStop},
@@ -47,6 +47,8 @@ const StyleRange kStyles[] = {
     {7091, 7091, kMbIconExclamation | kMbYesNoCancel},
     // information icon, OK
     {6500, 6500, kMbIconInformation}, {7200, 7200, kMbIconInformation},
+    // the tempo the program chose for a song outside the tempo table: a notice
+    {7054, 7054, kMbIconInformation}, {7324, 7324, kMbIconInformation}, {7332, 7332, kMbIconInformation},
     // information icon, OK and Cancel
     {7060, 7060, kMbIconInformation | kMbOkCancel}, {7071, 7072, kMbIconInformation | kMbOkCancel},
     {7131, 7133, kMbIconInformation | kMbOkCancel}, {7137, 7140, kMbIconInformation | kMbOkCancel},
@@ -69,14 +71,16 @@ const StyleRange kStyles[] = {
     {7335, 7335, kMbIconExclamation}, {7336, 7336, kMbIconStop}, {7337, 7337, kMbIconExclamation},
     // an imported Standard MIDI File's fault (stop), what its conversion changed (exclamation)
     {7340, 7357, kMbIconStop}, {7358, 7359, kMbIconExclamation},
-    // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; a
-    // tempo raised to the table (as 7054 moves one down); no Tunlet file of
-    // a ZR-1/ZR-2 song
-    {7320, 7321, kMbIconExclamation}, {7322, 7325, kMbIconStop},
+    // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; no
+    // Tunlet file of a ZR-1/ZR-2 song
+    {7320, 7321, kMbIconExclamation}, {7322, 7323, kMbIconStop}, {7325, 7325, kMbIconStop},
     // a song file that is empty, a ZR-1 song outside chip mode ZR-1, and the
-    // Standard MIDI Files that chip modes 1 and 2 refuse; a tempo rounded up
-    // to a whole one (as 7324 raises one to the table)
-    {7326, 7332, kMbIconStop},
+    // Standard MIDI Files that chip modes 1 and 2 refuse
+    {7326, 7331, kMbIconStop},
+    // a File List file chip modes 1 and 2 cannot play; a song file of a kind
+    // that could not be written; Reset
+    {7420, 7420, kMbIconStop}, {7424, 7425, kMbIconStop},
+    {7426, 7426, kMbIconInformation | kMbOkCancel},
 };
 
 } // namespace

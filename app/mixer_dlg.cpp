@@ -116,6 +116,9 @@ void CMixerBase::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+// The placement is saved only when the mixer was shown this session
+// (CKwtApp::SaveWindowPlacement): one made hidden at start and never opened
+// keeps the place the user last gave it.
 CMixerBase::~CMixerBase() { m_app.SaveWindowPlacement(this); }
 
 void CMixerBase::Reset()

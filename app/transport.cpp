@@ -205,7 +205,12 @@ bool CFrameTransport::IsStopped() const
     return !Player().IsBusy();
 }
 
-bool CFrameTransport::HasPlaySource() const { return (m_app.GetDocument() != nullptr) || m_bFileListFilled; }
+// Files of the File List play in the chip modes whose engine takes a file's
+// image; chip modes 1 and 2 play the song alone.
+bool CFrameTransport::HasPlaySource() const
+{
+    return (m_app.GetDocument() != nullptr) || (m_bFileListFilled && chip::IsZr35(m_app.GetZRMode()));
+}
 
 bool CFrameTransport::IsFileListActive() const
 {
@@ -494,6 +499,13 @@ void CFrameTransport::OnCtrlBarPlay()
         if (!listPath.empty()) m_pPlayListPath = listPath;
     }
     const bool fileTaken = !listPath.empty();
+    // Play with the File List in front plays its file, which chip modes 1
+    // and 2 cannot: that is said, rather than nothing happening.
+    if (fileListActive && !chip::IsZr35(m_app.GetZRMode())) {
+        m_app.AppMessageBox(msg::kPlayFileListChipMode, {m_app.GetZRMode()});
+        OnCtrlBarStop();
+        return;
+    }
 
     if (doc && !fileTaken && !fileListActive) {
         if (doc->IsModified(2) && !IsPositionEntered()) OnCtrlBarRewind();

@@ -12,7 +12,7 @@ namespace {
 // views and before the maps, and reset after the maps close.
 const std::array<WindowKindInfo, kWindowKindCount> kWindowKindRows{{
     {WindowKind::kScore, "CChildFrame", str::kTitleScore, "Score Window", QRect(0, 0, 730, 400),
-     {.closeWithSong = 110, .eventEdit = 10, .voiceEdit = 10, .rewind = 10}},
+     {.closeWithSong = 110, .eventEdit = 10, .voiceEdit = 10, .rewind = 10, .stopNotice = 20}},
     {WindowKind::kPianoRoll, "CPRollFrm", str::kTitlePianoRoll, "Piano Roll", QRect(0, 0, 400, 300),
      {.closeWithSong = 10, .eventEdit = 20, .voiceEdit = 20, .rewind = 20, .stopNotice = 10}},
     {WindowKind::kEventList, "CEListFrm", str::kTitleEventList, "Event List", QRect(0, 0, 340, 300),

@@ -4,6 +4,9 @@
 #include "app/main_frame.h"
 
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPoint>
@@ -72,6 +75,23 @@ QPoint PulledOnto(const QPoint& corner, const QSize& size, const QRect& screen)
 // later restore replaces it.
 const char* const kPlacerName = "sqFirstShowPlacement";
 
+// Set on a dialog once it has been shown: only such a dialog has a place the
+// user gave it. One made hidden and never shown sits at the corner Qt gives
+// a window it has not placed, and saving that would have the next session
+// open it there, over the main window's menu bar.
+const char* const kShownProperty = "sqShownOnce";
+
+bool WasShown(const QWidget* dialog) { return dialog->isVisible() || dialog->property(kShownProperty).toBool(); }
+
+// The rectangle (left, top, right, bottom) that a dialog never shown was
+// saved with before only shown dialogs were saved: Qt's rectangle of a child
+// window it has not placed yet. No dialog of the program is that small once
+// shown, so a profile holding it places nothing.
+bool IsNeverShownRectangle(int left, int top, int right, int bottom)
+{
+    return left == 0 && top == 0 && right == 100 && bottom == 30;
+}
+
 class CFirstShowPlacement : public QObject {
 public:
     CFirstShowPlacement(const CKwtApp& app, QWidget* dialog, bool placed)
@@ -99,6 +119,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_dialog && event->type() == QEvent::Show) {
+            m_dialog->setProperty(kShownProperty, true);
             m_dialog->removeEventFilter(this);
             Place();
             deleteLater();
@@ -111,6 +132,40 @@ private:
     QWidget* m_dialog;
     bool m_placed;
 };
+
+// A window whose view has this property (a height in pixels) asks new
+// windows to keep clear of that strip at the top of its view: the Score
+// Window's control panel.
+const char* const kKeepClearProperty = "sqKeepClearHeight";
+
+// Where a new window of the MDI area that its profile does not place opens:
+// below the strip an open window asks to keep clear, else at the area's
+// corner, and one title bar further right and down for each window already
+// standing at the place before (a cascade), rather than all stacked at the
+// corner over the Score Window's control panel.
+QPoint CascadeCorner(const QMdiArea& mdi)
+{
+    const QList<QMdiSubWindow*> open = mdi.subWindowList();
+    QPoint origin(0, 0);
+    for (const QMdiSubWindow* w : open) {
+        const QWidget* view = w->widget();
+        const QVariant clear = view ? view->property(kKeepClearProperty) : QVariant();
+        if (!clear.isValid() || !w->isVisible()) continue;
+        origin = QPoint(w->geometry().left(), std::max(origin.y(), w->geometry().top() + view->geometry().top() + clear.toInt()));
+    }
+    const int step = std::max(1, mdi.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int bottom = std::max(origin.y(), mdi.viewport()->height() - 2 * step);
+    QPoint at = origin;
+    for (int n = 0; n < open.size(); ++n) {
+        const bool taken = std::any_of(open.begin(), open.end(),
+                                       [&at](const QMdiSubWindow* w) { return w->geometry().topLeft() == at; });
+        if (!taken) break;
+        at += QPoint(step, step);
+        // Past the area's foot the cascade starts again at the top.
+        if (at.y() > bottom) at = origin + QPoint(step / 2, 0);
+    }
+    return at;
+}
 
 } // namespace
 
@@ -135,6 +190,7 @@ void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed)
     delete dialog->findChild<QObject*>(QLatin1String(kPlacerName), Qt::FindDirectChildrenOnly);
     auto* placement = new CFirstShowPlacement(app, dialog, placed);
     if (dialog->isVisible()) {
+        dialog->setProperty(kShownProperty, true);
         dialog->removeEventFilter(placement);
         placement->Place();
         delete placement;
@@ -187,6 +243,8 @@ void SetWindowPlacement(QWidget* window, const WindowPlacement& p, bool show)
 
 int CKwtApp::SaveWindowPlacement(QWidget* window)
 {
+    // A dialog that was never shown keeps the placement the profile has.
+    if (window->isWindow() && qobject_cast<QDialog*>(window) && !WasShown(window)) return 0;
     const std::string section = kSectionWindowPositionPrefix + RuntimeClassName(window);
     const WindowPlacement p = GetWindowPlacement(window);
     const int values[9] = {p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.top, p.bottom, p.left, p.right};
@@ -200,8 +258,21 @@ int CKwtApp::RestoreWindowPlacement(QWidget* window, int show, int left, int top
     const std::string section = kSectionWindowPositionPrefix + RuntimeClassName(window);
     // Whether the profile places the window: a dialog it does not place
     // opens centred over its owner, not at the defaults' corner.
+    const bool dialog = window->isWindow() && qobject_cast<QDialog*>(window);
     const bool placed =
-        GetProfileInt(section, "left", INT_MIN) != INT_MIN && GetProfileInt(section, "top", INT_MIN) != INT_MIN;
+        GetProfileInt(section, "left", INT_MIN) != INT_MIN && GetProfileInt(section, "top", INT_MIN) != INT_MIN &&
+        !(dialog && IsNeverShownRectangle(GetProfileInt(section, "left", 0), GetProfileInt(section, "top", 0),
+                                          GetProfileInt(section, "right", 0), GetProfileInt(section, "bottom", 0)));
+    // A window of the MDI area that the profile does not place opens
+    // cascaded, clear of the Score Window's control panel.
+    if (!placed && qobject_cast<QMdiSubWindow*>(window) && GetMainFrame() &&
+        GetMainFrame()->MdiArea()) {
+        const QPoint at = CascadeCorner(*GetMainFrame()->MdiArea());
+        right += at.x() - left;
+        bottom += at.y() - top;
+        left = at.x();
+        top = at.y();
+    }
     WindowPlacement p = GetWindowPlacement(window);
     const int width = p.right - p.left, height = p.bottom - p.top; // the present normal size
     p.left = GetProfileInt(section, "left", left);
@@ -219,6 +290,6 @@ int CKwtApp::RestoreWindowPlacement(QWidget* window, int show, int left, int top
     p.maxY = GetProfileInt(section, "ptMaxPositionY", 0);
     p.showCmd = (show == 1 && !IsBatchMode()) ? 1 : 0;
     SetWindowPlacement(window, p, p.showCmd == 1);
-    if (window->isWindow() && qobject_cast<QDialog*>(window)) PlaceDialogWhenShown(*this, window, placed);
+    if (dialog) PlaceDialogWhenShown(*this, window, placed);
     return 0;
 }

@@ -22,25 +22,10 @@
 // this build (SONQUILL_BIN_DIR when it is not set). Exit status 0 when the
 // start and the play ran, 2 on wrong arguments, 3 when the program did not
 // start with the song or the play did not start.
-#include "app/kwt_app.h"
-#include "app/main_frame.h"
-#include "app/program_services.h"
-#include "app/qt_ui_services.h"
-#include "app/shared_icon_style.h"
-#include "app/string_table.h"
-#include "editors/editor_windows.h"
-#include "platform/process_heap.h"
-#include "gv/ui/gv_windows.h"
-#include "sound/ui/sound_windows.h"
-#include "voices/voice_windows.h"
+#include "bench/window_program.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +34,6 @@
 #include <vector>
 
 namespace {
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // Notes the first paint of the main window and of the Score Window (any of
 // its widgets).
@@ -108,65 +85,29 @@ int main(int argc, char** argv)
     } else {
         return Usage();
     }
-    if (!std::getenv("SONQUILL_BIN_DIR")) setenv("SONQUILL_BIN_DIR", SQ_BENCH_PROGRAM_DIR, 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-    // As sonquill-window's main.
-    platform::PrepareWindowedHeap();
-    QApplication qtApp(argc, argv);
-    InstallSharedIconStyle();
-    QApplication::setApplicationName(QStringLiteral("Sonquill"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    CQtUiServices::LoadQtTranslations(StringTable().GetLanguage());
-    int status = 3;
-    {
-        CKwtApp app;
-        app.SetProgramDir(std::getenv("SONQUILL_BIN_DIR"));
-        CQtUiServices ui;
-        app.SetUiServices(&ui);
-        // The program's registration (program/window_registration.cpp).
-        app.SetWindowRegistration([](CMainFrame& f) {
-            RegisterEditorWindows(f);
-            RegisterVoiceWindows(f);
-            RegisterSoundWindows(f);
-            RegisterGvWindows(f);
-        });
-        CProgramServices services(app);
-        app.SetServices(&services);
-        if (app.InitInstance({song}) == CKwtApp::kStartRunning && app.GetMainFrame() && app.GetDocument()) {
-            CMainFrame& frame = *app.GetMainFrame();
-            if (startup) {
-                PaintWatch watch(frame);
-                qtApp.installEventFilter(&watch);
-                while (!(watch.framePainted && watch.scorePainted))
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                std::fflush(nullptr);
-                std::_Exit(0);
-            }
-            frame.CloseSplash();
-            if (windows) {
-                for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kEventList})
-                    frame.OpenWindow(kind);
-            } else {
-                frame.CloseEditorWindows();
-            }
-            QApplication::processEvents();
-            const double cpu = CpuSeconds();
-            QElapsedTimer wall;
-            wall.start();
-            frame.OnCtrlBarPlay();
-            if (!frame.IsStopped()) {
-                QTimer::singleShot(int(seconds * 1000), &qtApp, [] { QApplication::exit(0); });
-                QApplication::exec();
-                const bool stillPlaying = !frame.IsStopped();
-                const double used = CpuSeconds() - cpu;
-                const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
-                std::printf("play_cpu_s=%.4f wall_s=%.3f windows=%d playing_at_end=%d\n", used, elapsed,
-                            windows ? 1 : 0, stillPlaying ? 1 : 0);
-                status = 0;
-            }
+    const int status = RunWindowProgram(argc, argv, song, [&](CKwtApp&, CMainFrame& frame, QApplication& qtApp) {
+        if (startup) {
+            PaintWatch watch(frame);
+            qtApp.installEventFilter(&watch);
+            while (!(watch.framePainted && watch.scorePainted))
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            std::fflush(nullptr);
+            std::_Exit(0);
         }
-    }
+        frame.CloseSplash();
+        if (windows) {
+            for (WindowKind kind : {WindowKind::kScore, WindowKind::kPianoRoll, WindowKind::kEventList})
+                frame.OpenWindow(kind);
+        } else {
+            frame.CloseEditorWindows();
+        }
+        QApplication::processEvents();
+        const PlayFigures play = PlayFor(frame, qtApp, seconds);
+        if (!play.started) return 3;
+        std::printf("play_cpu_s=%.4f wall_s=%.3f windows=%d playing_at_end=%d\n", play.cpuSeconds, play.wallSeconds,
+                    windows ? 1 : 0, play.playingAtEnd ? 1 : 0);
+        return 0;
+    });
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -137,6 +137,8 @@ CScoreView::CScoreView(CKwtApp& app, IEditorHost& host, const CEditorMetrics& me
     // The control panel's strip.
     m_panel = new CScoreCtrlDlg(app, *this, this);
     SetCtrlId(m_panel, ctl::kScoreCtrlPanel);
+    // New windows open clear of the panel (app/window_placement.cpp).
+    setProperty("sqKeepClearHeight", kScorePanelHeight);
     m_panel->setAutoFillBackground(true);
 
     m_hbar = new QScrollBar(Qt::Horizontal, this);
@@ -320,6 +322,9 @@ void CScoreView::Refresh(const void* sender)
         if (x < first || x > first + span) HScroll(SB_THUMBPOSITION, int(x / kScoreUnitPixels));
     }
     m_panel->ResetSubSpins();
+    // Set follows playback: disabled while a play is followed, enabled once
+    // it has stopped, without waiting for an event to reach the panel.
+    m_panel->UpdateSetButton();
     // The document may have changed: every layer anew. Not so for the
     // refresh of a play position notification (the frame runs it with
     // g_notifyBusy set), which changes nothing the layers show: the play
@@ -327,6 +332,8 @@ void CScoreView::Refresh(const void* sender)
     if (!g_notifyBusy) InvalidateLayers();
     repaint(DataArea());
 }
+
+void CScoreView::OnPlayStopped() { m_panel->UpdateSetButton(); }
 
 int CScoreView::SetPlayRange(int on, int redraw, int start, int end)
 {

@@ -71,8 +71,10 @@ public:
     // Scrolling by the bars' codes (SB_LINEUP ...).
     void HScroll(int code, int position);
     void VScroll(int code, int position);
-    // ITransportView: Rewind brings the song's start into view.
+    // ITransportView: Rewind brings the song's start into view; after a
+    // stop the panel's Set is offered again at once.
     void ScrollToStart() override;
+    void OnPlayStopped() override;
     int GetHPosition() const { return m_hpos; }
     int GetVPosition() const { return m_vpos; }
     int GetMaxScrollPosition() const { return m_maxPos; }

@@ -7,6 +7,7 @@
 #include "core/chunks/byte_stream.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
+#include "core/services/notes_left_out.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "formats/smf_image_buffer.h"
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,15 @@ public:
         return buffer.RunMaxVoiceCheck(allVoices, modeCheck, &result1, &result2, &reason, &libraryResult);
     }
 };
+
+// The channels that no Tunlet part holds go into no file: one box names
+// them all and says how a channel reaches a part (a box for each channel
+// was one to click away per channel, at every save).
+void ReportChannelsInNoPart(const std::map<int, CNotesLeftOut>& outside)
+{
+    if (outside.empty()) return;
+    AppMessageBox(kMsgChannelInNoPart, {ChannelLossLines(outside)});
+}
 
 bool HasNote(const CMidiEventList& list)
 {
@@ -153,6 +164,18 @@ std::vector<uint8_t> BytesOf(const CByteStream& stream)
 }
 
 } // namespace
+
+std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels)
+{
+    std::string lines;
+    for (const auto& [channel, loss] : channels) {
+        if (!lines.empty()) lines += '\n';
+        lines += loss.count == 1 ? App().LoadMessageText(str::kNoteLeftOutOfChannel, {channel + 1, loss.KeyList()})
+                                 : App().LoadMessageText(str::kNotesLeftOutOfChannel,
+                                                         {channel + 1, loss.count, loss.KeyList()});
+    }
+    return lines;
+}
 
 // ---------------------------------------------------------------------------
 // The choice by chip mode
@@ -346,13 +369,10 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         }
         doc.SetStmSize(codec);
         // Notes left out are said once per channel and reason: a voice no
-        // part has room for, a drum key the library has no voice for, a
-        // channel that no part holds (a further part's channel is written to
-        // that part's file).
+        // part has room for, a drum key the library has no voice for.
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
             for (const auto& [lost, id] : {std::pair{&codec.GetPartNotesLost(), kMsgPartNotesLeftOut},
-                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut},
-                                           std::pair{&codec.GetChannelNotesOutsideParts(), kMsgChannelInNoPart}}) {
+                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut}}) {
                 const auto loss = lost->find(channel);
                 if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, loss->second.KeyList()});
             }
@@ -361,6 +381,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             if (tied != codec.GetNotesTiedInParts().end())
                 AppMessageBox(msg::kNotesTiedInPart, {channel + 1, tied->second.count, tied->second.KeyCountList()});
         }
+        ReportChannelsInNoPart(codec.GetChannelNotesOutsideParts());
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
         // output block, so the library refuses them.

@@ -4,8 +4,11 @@
 // and 5 made by the converter libraries from the song's tool SMF image. The
 // document reaches them through IOutputImageBuilders (core/services/output_image_services.h).
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "core/services/notes_left_out.h"
 #include "core/services/output_image_services.h"
 
 namespace sq {
@@ -52,4 +55,8 @@ public:
 
 // Installs this layer's builders for the document (the application's one
 // line at start-up), or removes them again.
+// "Channel 5: 3 notes of keys 60, 62" a line for each channel, in channel
+// order: the lines of the boxes that name the channels a build leaves out.
+std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
+
 void InstallOutputImageBuilderSet(bool install);

@@ -131,13 +131,12 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
         else left[channel].Add(item->GetByte(1));
     }
     // A save builds the song twice (the ZR-1 image, then the file): what
-    // is left out is said once until the song changes.
+    // is left out is said once until the song changes, in one box for all
+    // the channels.
     std::string notice = "zr1 channels";
     for (const auto& [channel, notes] : left)
         notice += " " + std::to_string(channel + 1) + ":" + std::to_string(notes.count) + ":" + notes.KeyList();
-    if (!left.empty() && doc.TakeNotice(notice))
-        for (const auto& [channel, notes] : left)
-            AppMessageBox(msg::kZr1ChannelNotesLeftOut, {channel + 1, notes.count, notes.KeyList()});
+    if (!left.empty() && doc.TakeNotice(notice)) AppMessageBox(msg::kZr1ChannelNotesLeftOut, {ChannelLossLines(left)});
     if (!written) AppMessageBox(msg::kZr1NoNotesWritten);
     return written;
 }

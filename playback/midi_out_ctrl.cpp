@@ -244,10 +244,22 @@ void TMidiOutCtrl::ReportOutputOpenFailure(int device)
     AppPostMessage(m_mainWindow, WM_PLAY_MESSAGE, message, 0);
 }
 
-void TMidiOutCtrl::PostTick()
+bool TMidiOutCtrl::PostTick()
 {
-    if (g_notifyBusy) return;
+    if (g_notifyBusy) return false;
     AppReplacePostedMessage(m_mainWindow, WM_PLAY_TICK, kPlayTickCode, reinterpret_cast<intptr_t>(this));
+    return true;
+}
+
+void TMidiOutCtrl::PostPacedTick(uint32_t& last, bool& posted)
+{
+    // Each notice repaints the song's windows: one a pass would keep the
+    // window's thread busy, while the sound keeps its own time regardless.
+    const uint32_t now = m_env.now();
+    if (posted && now - last < kPlayFollowIntervalMs) return;
+    if (!PostTick()) return;
+    last = now;
+    posted = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -458,6 +470,8 @@ void TMidiOutCtrl::SequencerThreadProc()
         auto next = list.begin();
         bool walking = true;
         std::vector<SoundingNote> sounding;
+        uint32_t lastTick = 0;
+        bool ticked = false;
 
         for (;;) {
             if (!m_run) {
@@ -505,7 +519,7 @@ void TMidiOutCtrl::SequencerThreadProc()
             // The end is told before this pass's position: the main frame
             // stops on it and drops the position that waits behind it.
             if (finished && !repeat) EndSequence(m_run, m_mainWindow);
-            PostTick();
+            PostPacedTick(lastTick, ticked);
 
             if (finished) {
                 if (repeat) break; // again from the set-up
@@ -547,9 +561,11 @@ void TMidiOutCtrl::UploadPlayTimerProc()
 {
     const int origin = m_workerOrigin;
     const uint32_t startTick = m_env.now();
+    uint32_t lastTick = 0;
+    bool ticked = false;
     while (m_run) {
         m_position = int(m_env.now() - startTick) + origin;
-        PostTick();
+        PostPacedTick(lastTick, ticked);
         m_env.sleep(10);
     }
 }
@@ -579,7 +595,7 @@ void TMidiOutCtrl::DevicePlayTimerProc()
             }
         }
         PostTick();
-        m_env.sleep(125);
+        m_env.sleep(kPlayFollowIntervalMs);
     }
 }
 

@@ -214,7 +214,13 @@ private:
     // What a worker reads of the document and the settings, taken before it
     // starts.
     void PrepareWorker(int chipMode);
-    void PostTick();
+    // Posts a position notice unless the main frame is refreshing; true when
+    // posted.
+    bool PostTick();
+    // A position notice of the ZR-1 sequencer or the ZR-2 timer, at the
+    // windows' pace (kPlayFollowIntervalMs): `last` is the clock of the
+    // worker's last notice, `posted` whether it posted one yet.
+    void PostPacedTick(uint32_t& last, bool& posted);
     // Asks the main frame to say that MIDI output `device` did not open
     // (message 7002), with the system's reason when it is another one than
     // the message's.

@@ -20,6 +20,12 @@ constexpr uintptr_t kPlayEndCode = 9;
 constexpr uintptr_t kPlayTickCode = 8;
 constexpr uintptr_t kPlayProgressCode = 10;
 
+// How often the windows follow a play: the device timer of chip modes 3 and
+// 5 reports the position at this pace, and the ZR-1 sequencer and the ZR-2
+// timer, which step far more often to keep their time, post their position
+// notices no faster.
+constexpr unsigned kPlayFollowIntervalMs = 125;
+
 // The window command by which the sound engine's end of play stops the
 // transport.
 constexpr unsigned WM_COMMAND = 0x0111;

@@ -316,13 +316,16 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     drumsZr3.insert(drumsZr3.end(), {{0, 1, 36}, {25, 1, 50}, {50, 1, 36}, {75, 1, 50}});
     std::sort(drumsZr3.begin(), drumsZr3.end());
     // Of a chord only the last note is kept; channels 5 and 10 have no part,
-    // and their notes are named.
+    // and their notes are named in one message.
     const std::vector<std::string> sixWarnings = {
         kBankAdjusted,
-        "sonquill: Playing sound disagree on mobiles. - Channel 5: 2 notes of keys 67, 69 are not written. No "
-        "Tunlet part holds the channel (a part holds four channels).",
-        "sonquill: Playing sound disagree on mobiles. - Channel 10: 4 notes of keys 36, 38, 42 are not written. No "
-        "Tunlet part holds the channel (a part holds four channels).",
+        "sonquill: Playing sound disagree on mobiles. - These notes are not written, as no Tunlet part holds their "
+        "channel:",
+        "sonquill: Channel 5: 2 notes of keys 67, 69",
+        "sonquill: Channel 10: 4 notes of keys 36, 38, 42",
+        "sonquill: A Tunlet part holds four channels. A click in a channel's Cv column of the Score Window moves it "
+        "into the next part (a right click: the part before); each part is written to a file of its own (part 2 of "
+        "song.tnf to song_2.tnf).",
         kOnlyLastNote};
     const std::vector<Note> six = {{0, 0, 72},  {0, 1, 60},  {0, 2, 62},  {0, 3, 48},  {25, 0, 74}, {25, 1, 62},
                                    {25, 3, 50}, {50, 0, 76}, {50, 2, 64}, {50, 3, 52}, {75, 0, 77}};
@@ -416,8 +419,7 @@ TEST_F(BatchSongTest, AnOutputPathThroughAMissingFolderIsJudgedByTheFileWritten)
     EXPECT_EQ(Lines(run.err), std::vector<std::string>{kBankAdjusted});
 }
 
-// A save that cannot write keeps the message's text and says which file
-// and why.
+// A save that cannot write names the kind of file, the file and why.
 TEST_F(BatchSongTest, AFailedSaveNamesThePathAndTheSystemsReason)
 {
     WriteAll(dir.File("plain"), "a file, not a folder");
@@ -433,10 +435,8 @@ TEST_F(BatchSongTest, AFailedSaveNamesThePathAndTheSystemsReason)
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << row.target;
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> lines = Lines(run.err);
-        const std::string message = "sonquill: Can not save ORVA(SMF) file. - Illegal output stream.";
+        const std::string message = "sonquill: Can not save Tunlet file (.tnf). - " + row.target + ": " + row.reason;
         EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end()) << run.err;
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "sonquill: " + row.target + ": " + row.reason), lines.end())
-            << run.err;
     }
 }
 

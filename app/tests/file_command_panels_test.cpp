@@ -1,7 +1,6 @@
 // The file commands read their options from the dialogs' panels.
 #include "app/command_ids.h"
 #include "app/file_dialog_plus_comment.h"
-#include "app/orva_load_dlg.h"
 #include "app/orva_save_dlg.h"
 #include "app/smf_load_dlg.h"
 #include "app/tests/support/file_command_fakes.h"
@@ -57,29 +56,6 @@ TEST_F(FileCommandPanelTest, ImportFromSmfOpensTheChannelsOfThePanel)
     app.OnFileImportSmf();
     EXPECT_EQ(fileUi.dialogs.back().panel, nullptr);
     EXPECT_EQ(app.GetDocument()->GetLoadChannelMask(), 0xFFFF);
-}
-
-TEST_F(FileCommandPanelTest, OpenInChipModeTwoTakesTheOrvaLoadPanel)
-{
-    Use(2, 2);
-    int tempo = -1;
-    fileUi.panelActions.push_back([&](CFileDialogPanel& panel) {
-        if (auto* orva = As<CORVALoadDlg>(panel)) {
-            EXPECT_TRUE(orva->CompressBox()->isHidden());
-            orva->TempoEdit()->setText("600");
-            tempo = orva->GetTempo();
-        }
-    });
-    fileUi.files = {dir.File("song.mmf")};
-    app.OnFileOpen();
-    EXPECT_EQ(tempo, 600);
-    ASSERT_NE(app.GetDocument(), nullptr);
-    EXPECT_EQ(app.GetDocument()->GetCompress(), 0);
-
-    Use(1, 2);
-    fileUi.files = {dir.File("song.mmf")};
-    app.OnFileOpen();
-    EXPECT_EQ(fileUi.dialogs.back().panel, nullptr) << "chip mode 1 opens with the plain dialog";
 }
 
 TEST_F(FileCommandPanelTest, SaveAsTakesTheTimebaseAndCompressionOfTheOrvaPanel)

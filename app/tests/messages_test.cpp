@@ -256,6 +256,10 @@ TEST(MessageStyle, IconAndButtonsAreFixedPerId)
         {7208, kMbOk},  {7515, kMbOk},    {2078, kMbOk},
         {7290, kStop},  {7291, kStop},    {7292, kExcl},  {7293, kStop},  {7296, kStop},  {7297, kMbOk},
         {7300, kExcl},  {7301, kExcl},    {7302, kExcl},  {7303, kExcl}, {7304, kExcl},
+        // the tempo notices are information; the boxes of the chip modes'
+        // windows and of failed saves
+        {7053, kStop},  {7054, kInfo},    {7055, kStop},  {7324, kInfo},  {7323, kStop}, {7325, kStop},
+        {7420, kStop},  {7335, kExcl},    {7424, kStop},  {7425, kStop},  {7426, kInfo | kMbOkCancel},
     };
     for (const auto& c : cases) EXPECT_EQ(GetMessageBoxStyle(c.id), c.style) << c.id;
 }

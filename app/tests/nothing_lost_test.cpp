@@ -239,10 +239,9 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
           "of ZR-1 and ZR-2 plays one note at a time, and each of them starts with another note of its channel."}},
         {"channels 5 and 10 are left out in chip mode 1, and said so", mixed, 1, "out.mmf", 0,
          heard({{0, 0, 0, 60}, {96, 0, 0, 62}}),
-         {"sonquill: Playing sound disagree on mobiles. - Channel 5: 1 notes of keys 64 are left out. ZR-1 plays "
-          "channels 1 to 4 only.",
-          "sonquill: Playing sound disagree on mobiles. - Channel 10: 1 notes of keys 38 are left out. ZR-1 plays "
-          "channels 1 to 4 only."}},
+         {"sonquill: Playing sound disagree on mobiles. - These notes are left out, as ZR-1 plays channels 1 to 4 "
+          "only:",
+          "sonquill: Channel 5: 1 note of key 64", "sonquill: Channel 10: 1 note of key 38"}},
         // The refusal is said; what the song would have lost is not, as no
         // file is written.
         {"a chip-mode-1 song of channel 5 alone is refused", fifth, 1, "out.mmf", CKwtApp::kBatchFailed, {},

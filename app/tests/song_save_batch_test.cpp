@@ -56,8 +56,9 @@ protected:
 
 } // namespace
 
-// Every chip mode says which file could not be written and the system's
-// reason (chip modes 1 and 2 said only "could not write").
+// Every chip mode says which kind of file and which file could not be
+// written, and the system's reason (chip modes 1 and 2 said only "could not
+// write", and every kind read "ORVA(SMF)" with an "illegal output stream").
 TEST_F(SongSaveBatchTest, AFailedSaveNamesTheFileAndReasonInEveryChipMode)
 {
     const std::string song = WriteSong(dir.File("song.mid"));
@@ -80,9 +81,11 @@ TEST_F(SongSaveBatchTest, AFailedSaveNamesTheFileAndReasonInEveryChipMode)
         const ProgramRun run = RunProgram(row.chipMode, row.contentsClass, {song, "OUTPUT:" + row.target});
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << where << "\n" << run.err;
         EXPECT_EQ(run.out, "") << where;
-        EXPECT_TRUE(HasLine(run.err, "sonquill: Can not save ORVA(SMF) file. - Illegal output stream."))
+        // One line: the kind of file saved, then the file and the reason.
+        const std::string kind = row.contentsClass == 4 ? "Can not save Tunlet file (.tnf)." : "Can not save ORVA file (.mmf).";
+        EXPECT_TRUE(HasLine(run.err, "sonquill: " + kind + " - " + row.target + ": " + row.reason))
             << where << "\n" << run.err;
-        EXPECT_TRUE(HasLine(run.err, "sonquill: " + row.target + ": " + row.reason)) << where << "\n" << run.err;
+        EXPECT_EQ(run.err.find("Illegal output stream"), std::string::npos) << where << "\n" << run.err;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.tnf")));
 }
@@ -132,14 +135,14 @@ TEST_F(SongSaveBatchTest, LossesAreSaidOnlyOfAWrittenFile)
         int chipMode;
         std::string target;
         bool written;
-        const char* refusal; // a line of a run that writes nothing
+        std::string refusal; // a line of a run that writes nothing
     } rows[] = {
-        {1, dir.File("w.mmf"), true, nullptr},
-        {2, dir.File("w.mmf"), true, nullptr},
-        {1, dir.File("w.mid"), true, nullptr},
+        {1, dir.File("w.mmf"), true, ""},
+        {2, dir.File("w.mmf"), true, ""},
+        {1, dir.File("w.mid"), true, ""},
         {2, dir.File("w.mid"), false, "sonquill: this chip mode has no Standard MIDI File export"},
-        {1, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA(SMF) file. - Illegal output stream."},
-        {2, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA(SMF) file. - Illegal output stream."},
+        {1, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA file (.mmf). - " + dir.File("plain/w.mmf") + ": Not a directory"},
+        {2, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA file (.mmf). - " + dir.File("plain/w.mmf") + ": Not a directory"},
     };
     for (const auto& row : rows) {
         const std::string where = "chip mode " + std::to_string(row.chipMode) + ", " + row.target;

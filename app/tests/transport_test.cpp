@@ -9,9 +9,11 @@
 #include "app/ctrl_id.h"
 #include "app/numeric_edits.h"
 #include "app/toolbar_icons.h"
+#include "app/tests/support/generated_songs.h"
 #include "app/transport.h"
 #include "core/chunks/midi_event.h"
 #include "core/document/zr1_doc.h"
+#include "platform/tests/support/fake_midi_backend.h"
 #include "platform/tests/support/pseudo_terminal.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
@@ -24,6 +26,8 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace cmd;
@@ -56,6 +60,64 @@ public:
     int scrolls = 0;
     void Refresh(const void*) override { ++refreshes; }
     void ScrollToStart() override { ++scrolls; }
+};
+
+// A clock that moves only when the engine's worker sleeps, and then waits
+// until the test lets it go on: the notices of each pass of the worker are
+// handled before the next pass, however fast or slow the machine.
+class LockstepClock {
+public:
+    TMidiOutCtrl::Environment Environment()
+    {
+        TMidiOutCtrl::Environment env;
+        env.now = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_now;
+        };
+        env.sleep = [this](unsigned ms) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_now += ms;
+            m_asleep = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_go || m_released; });
+            m_go = false;
+            m_asleep = false;
+        };
+        return env;
+    }
+    uint32_t Now()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_now;
+    }
+    // Waits until the worker sleeps (false when it does not within 10 s:
+    // it ended or hangs).
+    bool WaitForSleep()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_asleep; });
+    }
+    void Wake()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_go = true;
+        m_changed.notify_all();
+    }
+    // From now on the worker never waits.
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint32_t m_now = 1000000;
+    bool m_asleep = false;
+    bool m_go = false;
+    bool m_released = false;
 };
 
 QStringList Items(QComboBox* combo)
@@ -407,6 +469,50 @@ TEST_F(TransportTest, TicksRefreshTheViewsUnlessARefreshIsRunningAndMessagesShow
     score->refreshes = 0;
     Pump();
     EXPECT_EQ(score->refreshes, 0) << "the waiting notice was dropped";
+}
+
+// The ZR-1 sequencer steps every millisecond and the ZR-2 timer every 10 ms
+// to keep their time; the views follow the play at the device timer's pace
+// of chip modes 3 and 5 all the same: over a second of play a handful of
+// refreshes, not one for each step.
+TEST_F(TransportTest, ASecondOfChipModeOneOrTwoPlayRefreshesTheViewsAFewTimes)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ScopedFakeMidi midi;
+        midi.midi.AddOutput("Synth");
+        midi.midi.AddInput("Tavrin QDL Driver");
+        Start(2, mode);
+        const std::string path = dir.File("long.mid");
+        WriteAll(path, GeneratedSong({0}, 10, 960)); // ten notes of a second each
+        auto doc = std::make_unique<CZR1Doc>();
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        app.SetDocument(std::move(doc));
+        frame->OpenWindow(WindowKind::kScore);
+        ASSERT_NE(score, nullptr);
+
+        LockstepClock clock;
+        frame->GetMidiOutCtrl().SetEnvironment(clock.Environment());
+        ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
+        ASSERT_FALSE(frame->IsStopped());
+        Pump();
+        score->refreshes = 0;
+        const uint32_t start = clock.Now();
+        while (clock.Now() - start < 1000) {
+            ASSERT_TRUE(clock.WaitForSleep()) << "the play went on for " << clock.Now() - start << " ms";
+            Pump();
+            clock.Wake();
+        }
+        const int refreshes = score->refreshes;
+        clock.Release();
+        frame->StopPlayback();
+        EXPECT_LE(refreshes, int(1000 / kPlayFollowIntervalMs) + 1);
+        EXPECT_GE(refreshes, int(1000 / kPlayFollowIntervalMs) - 1) << "the views follow the play";
+        frame->GetMidiOutCtrl().SetEnvironment({});
+        app.ExitInstance();
+        frame = nullptr;
+        score = nullptr;
+    }
 }
 
 // Counts the paint events of one widget.

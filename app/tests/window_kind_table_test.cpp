@@ -78,7 +78,7 @@ const std::vector<ExpectedWalk>& ExpectedWalks()
           Kind(WK::kGvScriptMap)}},
         {Walk::kRewind, "Rewind", {Kind(WK::kScore), Kind(WK::kPianoRoll)}},
         {Walk::kStop, "Stop", {Kind(WK::kFileList), Kind(WK::kGvExtendVoiceMap), Kind(WK::kGvScriptMap)}},
-        {Walk::kStopNotice, "Stop's notice", {Kind(WK::kPianoRoll)}},
+        {Walk::kStopNotice, "Stop's notice", {Kind(WK::kPianoRoll), Kind(WK::kScore)}},
         {Walk::kIdleEdit, "edit while idle",
          {Kind(WK::kTextScore), Dialog(SongDialog::kMixer), Dialog(SongDialog::kMixerCh16)}},
     };

@@ -30,14 +30,18 @@ std::string LastFour(const std::string& name)
 bool IsEmptyImage(const CByteStream* image) { return !image || image->GetSize() == 0; }
 
 // The message of a save that could not write its file, in every chip mode:
-// which file and the system's reason, in the box and so in a batch run's
-// lines on standard error. The Save As that follows in a window would
-// otherwise come back without a word.
+// its first line names the kind of file saved, its second the file and the
+// system's reason, in the box and so in a batch run's lines on standard
+// error. The Save As that follows in a window would otherwise come back
+// without a word.
 void ReportSaveError(const std::string& path, int error)
 {
-    const bool melody = contents::IsMelodyClass(App().GetContentsClass());
-    AppMessageBox(melody ? msg::kSaveFileNotWritten : msg::kSaveOrvaSmfNotWritten,
-                  {path, std::strerror(error != 0 ? error : EIO)});
+    const std::string ext = LastFour(path);
+    const int id = ext == ".tnf"   ? msg::kSaveTunletNotWritten
+                   : ext == ".mmf" ? msg::kSaveOrvaNotWritten
+                   : ext == ".mld" ? msg::kSaveMldNotWritten
+                                   : msg::kSaveFileNotWritten;
+    AppMessageBox(id, {path, std::strerror(error != 0 ? error : EIO)});
 }
 
 COrvaBuildOptions SaveBuildOptions()

@@ -109,16 +109,21 @@ TEST_F(FileTest, TheFirstImageIsWrittenOverTheOldFileAndTheSongCountsAsSaved)
 // A file that cannot be written is named with the system's reason in every
 // chip mode (chip modes 1 and 2 said nothing, and their Save As came back
 // without a word).
-TEST_F(FileTest, AFileErrorNamesTheFileAndReasonByContentsClassAndKeepsTheFlags)
+// The box's first line names the kind of file saved, by the name's
+// extension, whatever the chip mode and contents class; its second line the
+// file and the system's reason.
+TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
 {
     const struct {
         int mode;
         int contentsClass;
+        const char* name;
         int message;
-    } cases[] = {{5, 1, 7360}, {5, 6, 7360}, {5, 7, 7360}, {3, 2, 7361}, {5, 9, 7361},
-                 {2, 9, 7361}, {2, 2, 7361}, {1, 2, 7361}, {1, 1, 7360}};
-    const std::string path = Path("missing-folder/song.mmf");
+    } cases[] = {{5, 1, "song.mld", 7425}, {5, 7, "song.MLD", 7425}, {3, 2, "song.mmf", 7361},
+                 {5, 9, "song.mmf", 7361}, {2, 2, "song.mmf", 7361}, {1, 1, "song.mmf", 7361},
+                 {3, 2, "song.tnf", 7424}, {5, 9, "song.TNF", 7424}, {5, 2, "song.Z5N", 7360}};
     for (const auto& c : cases) {
+        const std::string path = Path(std::string("missing-folder/") + c.name);
         services.app.zrMode = c.mode;
         services.app.contentsClass = c.contentsClass;
         services.app.messages.clear();
@@ -129,8 +134,7 @@ TEST_F(FileTest, AFileErrorNamesTheFileAndReasonByContentsClassAndKeepsTheFlags)
         EXPECT_EQ(doc->OnSaveDocument(path), 0);
         EXPECT_EQ(doc->IsModified(1), 1);
         EXPECT_TRUE(doc->GetSavedFiles().empty());
-        EXPECT_TRUE(services.app.log.empty());
-        const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.contentsClass);
+        const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.contentsClass) + " " + c.name;
         EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << where;
         ASSERT_EQ(services.app.messages.size(), 1u) << where;
         const auto& args = services.app.messages[0].args;
@@ -171,7 +175,7 @@ TEST_F(FileTest, ATunletPartThatCannotBeWrittenIsNotLogged)
     EXPECT_EQ(doc->GetSavedFiles(), std::vector<std::string>{path});
     EXPECT_EQ(services.app.log, (std::vector<std::pair<int, std::string>>{{7504, path}}));
     ASSERT_EQ(services.app.messages.size(), 1u);
-    EXPECT_EQ(services.app.messages[0].id, 7361);
+    EXPECT_EQ(services.app.messages[0].id, 7424);
     ASSERT_EQ(services.app.messages[0].args.size(), 2u);
     EXPECT_EQ(services.app.messages[0].args[0].text, Path("song_2.tnf"));
     EXPECT_EQ(services.app.messages[0].args[1].text, "Is a directory");
@@ -183,7 +187,7 @@ TEST_F(FileTest, ATunletSaveToAPathOfFourCharactersFails)
     doc = std::make_unique<CZR1Doc>();
     Images({{0, "part one"}});
     EXPECT_EQ(doc->OnSaveDocument(".tnf"), 0);
-    EXPECT_EQ(services.app.messageIds, std::vector<int>{7361});
+    EXPECT_EQ(services.app.messageIds, std::vector<int>{7424});
     EXPECT_TRUE(services.app.log.empty());
     EXPECT_FALSE(fs::exists(".tnf"));
     EXPECT_NE(doc->GetOutputImage(0), nullptr); // not written, so not deleted

@@ -517,11 +517,15 @@ TEST_F(BuildersTest, TunletPartsConvertOneByOne)
 
 // A channel in a further part goes into that part's file; a channel that no
 // part holds goes into none, and its notes are named once, with their keys.
-TEST_F(BuildersTest, NotesOfAChannelInNoPartAreNamed)
+// Every channel that no Tunlet part holds is named in one box, with its
+// notes' count and keys (one note said as one).
+TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 {
     ScopedProgramDir dir(kFakeDir);
     NewDoc(5, 4);
-    SmallSong(3);
+    SmallSong(4);
+    Add(0, {0x94, 76, 100}, 480);
+    doc->SetChannelHasNotes(4, 1);
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
     ASSERT_EQ(doc->SetChannelPart(1, 2, 0), 1);
@@ -532,10 +536,8 @@ TEST_F(BuildersTest, NotesOfAChannelInNoPartAreNamed)
     ASSERT_EQ(services.app.messages.size(), 1u);
     const auto& named = services.app.messages[0];
     EXPECT_EQ(named.id, msg::kChannelInNoPart);
-    ASSERT_EQ(named.args.size(), 3u);
-    EXPECT_EQ(named.args[0].number, 3);
-    EXPECT_EQ(named.args[1].number, 2);
-    EXPECT_EQ(named.args[2].text, "68, 70");
+    ASSERT_EQ(named.args.size(), 1u);
+    EXPECT_EQ(named.args[0].text, "#7421 3 2 68, 70\n#7421 4 2 72, 74\n#7422 5 76");
 }
 
 // A Tunlet part whose voices overflow its RAM refuses the ".tnf" with one

@@ -147,12 +147,59 @@ TEST_F(SequencerTest, SendsTheSongAtItsTimesAndEndsByItself)
     EXPECT_EQ(fake.midi.OpenOutputs(), 0) << "the thread closes its port";
     EXPECT_EQ(engine->GetPosition(), 150);
 
-    // Position ticks: many posted, never more than one waiting.
-    EXPECT_GT(Count(WM_PLAY_TICK), 100);
+    // Position ticks at the windows' pace, not one for each millisecond's
+    // pass: at 0 and 125 ms of the 150 ms song; never more than one waiting.
+    EXPECT_EQ(Count(WM_PLAY_TICK), 2);
     EXPECT_EQ(PendingCount(WM_PLAY_TICK), 1);
-    const auto tick = posts.poster.Pending().back();
-    EXPECT_EQ(tick.wParam, kPlayTickCode);
-    EXPECT_EQ(tick.lParam, reinterpret_cast<intptr_t>(engine.get()));
+    for (const auto& tick : posts.poster.Posts()) {
+        if (tick.message != WM_PLAY_TICK) continue;
+        EXPECT_EQ(tick.wParam, kPlayTickCode);
+        EXPECT_EQ(tick.lParam, reinterpret_cast<intptr_t>(engine.get()));
+    }
+}
+
+// Over a second of play the ZR-1 sequencer (a pass a millisecond) and the
+// ZR-2 timer (a step every 10 ms) post a position notice at the windows'
+// pace only; a refresh that is running holds the next one back.
+TEST_F(PlayTest, TheSequencerAndTheZr2TimerPostTheirPositionAtTheWindowsPace)
+{
+    struct Case {
+        int mode;
+        int expected; // notices in the first 1000 ms
+    };
+    for (const Case& c : {Case{1, 8}, Case{2, 8}}) {
+        SCOPED_TRACE(c.mode);
+        fake.midi.outputs = {"Synth"};
+        fake.midi.inputs = {"Tavrin QDL Driver"};
+        doc.Add(0, 100000, {0x90, 60, 100}); // sounds far longer than the test
+        MakeEngine(c.mode, c.mode == 2 ? 1 : 0);
+        std::mutex mutex;
+        std::vector<uint32_t> postedAt; // the clock at each notice, from the start
+        std::size_t seen = posts.poster.Posts().size();
+        const uint32_t start = clock.Now();
+        TMidiOutCtrl::Environment env = clock.Environment();
+        env.sleep = [&](unsigned ms) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                const auto all = posts.poster.Posts();
+                for (; seen < all.size(); ++seen)
+                    if (all[seen].message == WM_PLAY_TICK) postedAt.push_back(clock.Now() - start);
+            }
+            clock.Advance(ms);
+            std::this_thread::yield();
+        };
+        engine->SetEnvironment(env);
+        ASSERT_EQ(engine->Play(), 1);
+        ASSERT_TRUE(WaitFor([&] { return clock.Now() - start >= 1500; }));
+        engine->Stop();
+        std::vector<uint32_t> first;
+        for (uint32_t at : postedAt)
+            if (at < 1000) first.push_back(at);
+        EXPECT_EQ(int(first.size()), c.expected);
+        for (std::size_t n = 1; n < first.size(); ++n) EXPECT_GE(first[n] - first[n - 1], kPlayFollowIntervalMs);
+        engine.reset();
+        doc.events.DeleteAll();
+    }
 }
 
 TEST_F(SequencerTest, TheEndOfTheSongIsToldOnceAndNeverAfterAStopOrWithRepeat)

@@ -61,18 +61,6 @@ protected:
         g_repeatOn = 0;
         return app.GetDocument();
     }
-    // Runs the event loop until the condition holds (or about ten seconds
-    // passed, which fails the caller's assertion).
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
     // The texts of the boxes shown, for a play that did not start.
     std::string Boxes() const
     {

@@ -12,8 +12,12 @@
 #include "program/window_registration.h"
 #include "voices/voice_list_dialogs.h"
 
+#include <QApplication>
+
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ShippedProgramTest : public StartupTest {
@@ -51,6 +55,18 @@ protected:
         SetGvScriptEditRunner(nullptr);
     }
     bool Run(int command) { return frame->Router().Execute(command); }
+    // Runs the event loop until the condition holds (or about ten seconds
+    // passed, which fails the caller's assertion).
+    template <class F>
+    bool PumpUntil(F done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
     // A new empty song of the chip mode, made the application's.
     CZR1Doc* NewSong(int chipMode)
     {

@@ -67,9 +67,12 @@ void SongSaveTest::SaveAsIntoAFileThenBesideIt(int chipMode, int contentsClass, 
     EXPECT_TRUE(Run(cmd::kFileSaveAs));
     EXPECT_EQ(fileUi.dialogs.size(), 2u);
     ASSERT_EQ(fileUi.boxes.size(), 1u);
-    EXPECT_EQ(fileUi.boxes[0].id, msg::kSaveOrvaSmfNotWritten);
-    EXPECT_EQ(fileUi.boxes[0].text,
-              "Can not save ORVA(SMF) file.\n- Illegal output stream.\n" + target + ": Not a directory");
+    // The first line names the kind of file saved, the second the file and
+    // the system's reason.
+    const bool tunlet = ext == ".tnf";
+    EXPECT_EQ(fileUi.boxes[0].id, tunlet ? msg::kSaveTunletNotWritten : msg::kSaveOrvaNotWritten);
+    EXPECT_EQ(fileUi.boxes[0].text, std::string(tunlet ? "Can not save Tunlet file (.tnf)." : "Can not save ORVA file (.mmf).") +
+                                        "\n- " + target + ": Not a directory");
     EXPECT_EQ(fileUi.boxes[0].style, unsigned(kMbIconStop));
     EXPECT_EQ(app.GetAccessLogCount(), logged);
     EXPECT_FALSE(Logged(target));

@@ -1,0 +1,445 @@
+// Journeys through the program as it ships, in the chip modes that play
+// through a MIDI port and beside them: Open of an ORVA file, what the
+// commands that act on the song's information and the device offer in each
+// chip mode, the one box of the channels no Tunlet part holds, and where a
+// mixer opens from one session to the next.
+#include "program/tests/shipped_program_fixture.h"
+
+#include "app/control_bar.h"
+#include "app/control_ids.h"
+#include "app/mixer_ch16_dlg.h"
+#include "app/tests/support/generated_songs.h"
+#include "app/window_placement.h"
+#include "core/services/modes.h"
+#include "app/numeric_edits.h"
+#include "editors/file_list_view.h"
+#include "editors/score_ctrl_panel.h"
+#include "editors/score_ids.h"
+#include "platform/file_path.h"
+#include "playback/midi_out_ctrl.h"
+#include "platform/tests/support/fake_midi_backend.h"
+#include "strings/string_ids.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// The ZR-2 device's report that the song has ended.
+const FakeMidiBackend::Bytes kZr2SongEnded = {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x05, 0x00, 0x00, 0x00, 0x00, 0xF7};
+const char* const kZr2DeviceInput = "Tavrin QDL Driver";
+
+class ChipModeJourneyTest : public ShippedProgramTest {
+protected:
+    // A synthesizer and the ZR-2 device's input for chip modes 1 and 2; kept
+    // until the program has ended, as its engine holds the ports.
+    ScopedFakeMidi midi;
+    ScriptedFileUi fileUi;
+
+    void SetUp() override
+    {
+        ShippedProgramTest::SetUp();
+        app.SetUiServices(&fileUi);
+        midi.midi.AddOutput("Synth");
+        midi.midi.AddInput(kZr2DeviceInput);
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    // Waits until `done` with no event handled meanwhile.
+    template <class Done>
+    static bool WaitWithoutEvents(Done done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    }
+    std::string WriteSong(const std::string& name, std::initializer_list<int> channels)
+    {
+        const std::string path = dir.File(name);
+        WriteAll(path, GeneratedSong(channels, 6, 240));
+        return path;
+    }
+    // Ends this start as Exit does, so that the next one reads what it saved.
+    void EndSession()
+    {
+        app.ExitInstance();
+        frame = nullptr;
+    }
+    // A later session: an application object of its own started on this
+    // test's folder and profile with the program's registration; `check`
+    // sees its main frame, then it ends as Exit ends it.
+    template <class Check>
+    void NextSession(const std::vector<std::string>& arguments, Check check)
+    {
+        CKwtApp next;
+        CKwtAppServices nextServices(next);
+        InstallAppServices(&nextServices);
+        next.SetUiServices(&fileUi);
+        next.SetProgramDir(app.GetAppFolder());
+        next.GetSeams().exitProcess = [](int status) { throw ProcessExit{status}; };
+        ForgetProcessWideRegistrations();
+        next.SetWindowRegistration(RegisterProgramWindows);
+        const CKwtApp::StartResult started = next.InitInstance(arguments);
+        EXPECT_EQ(started, CKwtApp::kStartRunning);
+        if (started == CKwtApp::kStartRunning && next.GetMainFrame()) {
+            next.GetMainFrame()->CloseSplash();
+            check(*next.GetMainFrame());
+        }
+        next.ExitInstance();
+        ForgetProcessWideRegistrations();
+        InstallAppServices(&services);
+    }
+    int BoxesOf(int id) const
+    {
+        int n = 0;
+        for (const auto& box : fileUi.boxes) n += box.id == id ? 1 : 0;
+        return n;
+    }
+    // The action of a command on the main toolbar, as the user sees it.
+    QAction* ToolbarAction(int id) const
+    {
+        if (!frame->ToolBar()) return nullptr;
+        for (QAction* action : frame->ToolBar()->actions())
+            if (action->objectName() == QStringLiteral("cmd_%1").arg(id)) return action;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class ChipModesOneAndTwo : public ChipModeJourneyTest, public ::testing::WithParamInterface<int> {};
+
+// File > Open of the ".mmf" the program has just saved, in chip modes 1 and
+// 2: the file goes to the File List, as one named on the command line does
+// (the song document reads no ORVA file; Open loaded it as the song and
+// ended in nothing). The song stays. Play with the File List in front says
+// why its file does not play in these chip modes, and once the song is
+// closed there is nothing to play: Play is disabled.
+TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
+{
+    const int mode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {WriteSong("song.mid", {0})}));
+    const std::string saved = dir.File("saved.mmf");
+    fileUi.files = {saved};
+    ASSERT_TRUE(Run(cmd::kFileSaveAs));
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    const CZR1Doc* const doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+
+    fileUi.boxes.clear();
+    fileUi.dialogs.clear();
+    fileUi.files = {saved};
+    ASSERT_TRUE(Run(cmd::kFileOpen));
+    ASSERT_EQ(fileUi.dialogs.size(), 1u);
+    EXPECT_EQ(fileUi.dialogs[0].panel, nullptr) << "the plain open dialog";
+    EXPECT_TRUE(fileUi.boxes.empty()) << fileUi.boxes.front().text;
+    CEditorFrame* list = frame->GetWindow(WindowKind::kFileList);
+    ASSERT_NE(list, nullptr);
+    auto* view = qobject_cast<CPlayListView*>(list->View());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Ctrl()->topLevelItemCount(), 1);
+    EXPECT_EQ(view->Ctrl()->GetItemPath(0), saved);
+    EXPECT_EQ(app.GetDocument(), doc) << "the song stays";
+    EXPECT_NE(frame->GetWindow(WindowKind::kScore), nullptr);
+
+    // A dropped ORVA file goes there too (it closed the song and opened
+    // nothing).
+    const std::string dropped = dir.File("dropped.mmf");
+    std::filesystem::copy_file(saved, dropped);
+    frame->OnDropFiles({dropped});
+    ASSERT_EQ(view->Ctrl()->topLevelItemCount(), 2);
+    EXPECT_EQ(view->Ctrl()->GetItemPath(1), dropped);
+    EXPECT_EQ(app.GetDocument(), doc);
+
+    // Play with the File List in front: a message, and the transport rests.
+    view->Ctrl()->setCurrentItem(view->Ctrl()->topLevelItem(0));
+    frame->Router().UpdateAll();
+    ASSERT_TRUE(Run(cmd::kTransportPlay));
+    ASSERT_EQ(BoxesOf(msg::kPlayFileListChipMode), 1);
+    EXPECT_EQ(fileUi.boxes.back().text,
+              "Can not play file.\n- Chip mode ZR-" + std::to_string(mode) +
+                  " plays the song of its Score Window only: the files of the File List play in chip modes ZR-3 "
+                  "and ZR-5.");
+    EXPECT_TRUE(frame->IsStopped());
+
+    // Without the song the File List's file is nothing to play.
+    ASSERT_TRUE(Run(cmd::kFileClose));
+    ASSERT_EQ(app.GetDocument(), nullptr);
+    Pump();
+    EXPECT_FALSE(frame->Router().Query(cmd::kTransportPlay).IsEnabled());
+    EXPECT_FALSE(frame->GetControlBar()->Play()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesOneAndTwo, ::testing::Values(chip::kZr1, chip::kZr2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "ZR" + std::to_string(info.param); });
+
+class EachChipMode : public ChipModeJourneyTest, public ::testing::WithParamInterface<int> {};
+
+// Edit Information opens a dialog in chip modes 3 and 5 only: in chip modes
+// 1 and 2 it is disabled, in the menu and on the toolbar, where it did
+// nothing when chosen; without a song it is disabled in every chip mode.
+// The status bar and Option > Reset's question name the chip mode the
+// program is in, and what Reset resets there.
+TEST_P(EachChipMode, EditInformationResetAndTheStatusBarFollowTheChipMode)
+{
+    const int mode = GetParam();
+    const bool zr35 = mode == chip::kZr3 || mode == chip::kZr5;
+    ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {WriteSong("song.mid", {0})}));
+    frame->Router().UpdateAll();
+    EXPECT_EQ(frame->Router().Query(cmd::kWindowEditInformation).IsEnabled(), zr35);
+    QAction* button = ToolbarAction(cmd::kWindowEditInformation);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isEnabled(), zr35);
+
+    QLabel* pane = frame->StatusPane(ctl::kPaneChip);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text().toStdString(), "ZR-" + std::to_string(mode));
+    fileUi.boxes.clear();
+    fileUi.answers = {kIdCancel};
+    ASSERT_TRUE(Run(cmd::kOptionReset));
+    ASSERT_EQ(fileUi.boxes.size(), 1u);
+    const std::string n = std::to_string(mode);
+    EXPECT_EQ(fileUi.boxes[0].text, zr35 ? "Confirm operation.\n- Reset ZR-" + n + " Emulator ?"
+                                         : "Confirm operation.\n- Reset the MIDI device of chip mode ZR-" + n + " ?");
+    EXPECT_EQ(fileUi.boxes[0].style, unsigned(kMbIconInformation | kMbOkCancel));
+
+    ASSERT_TRUE(Run(cmd::kFileClose));
+    frame->Router().UpdateAll();
+    EXPECT_FALSE(frame->Router().Query(cmd::kWindowEditInformation).IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipMode, EachChipMode, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),
+                         [](const ::testing::TestParamInfo<int>& info) { return "ZR" + std::to_string(info.param); });
+
+// A Tunlet save of a song with several channels that no part holds shows
+// one box naming them all with their notes, at every save; a save that then
+// fails adds its own box, no more.
+TEST_F(ChipModeJourneyTest, TheChannelsNoTunletPartHoldsAreNamedInOneBox)
+{
+    const std::string song = WriteSong("song.mid", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 4, {song}));
+    CZR1Doc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    std::vector<int> outside;
+    for (int ch = 0; ch < 10; ++ch)
+        if (doc->GetChannelPart(ch) == 0) outside.push_back(ch + 1);
+    ASSERT_GE(outside.size(), 2u) << "the song has channels no part holds";
+
+    fileUi.boxes.clear();
+    fileUi.files = {dir.File("w.tnf")};
+    ASSERT_TRUE(Run(cmd::kFileSaveAs));
+    ASSERT_TRUE(std::filesystem::exists(dir.File("w.tnf")));
+    ASSERT_EQ(BoxesOf(msg::kChannelInNoPart), 1);
+    std::string named;
+    for (const auto& box : fileUi.boxes)
+        if (box.id == msg::kChannelInNoPart) named = box.text;
+    for (int ch : outside)
+        EXPECT_NE(named.find("\nChannel " + std::to_string(ch) + ": 6 notes of keys 60, 61, 62, 63, 64, 65"),
+                  std::string::npos)
+            << named;
+    EXPECT_NE(named.find("Cv column of the Score Window"), std::string::npos) << named;
+
+    // Save (Ctrl+S) to a place that cannot take the file.
+    std::filesystem::remove(dir.File("w.tnf"));
+    std::filesystem::create_directories(dir.File("w.tnf"));
+    fileUi.boxes.clear();
+    fileUi.files.clear(); // the Save As that follows is cancelled
+    ASSERT_TRUE(Run(cmd::kFileSave));
+    EXPECT_EQ(BoxesOf(msg::kChannelInNoPart), 1);
+    EXPECT_EQ(BoxesOf(msg::kSaveTunletNotWritten), 1);
+}
+
+// Where the mixer of chip mode 3 opens in a session: its frame's corner.
+QPoint MixerCornerOnOpen(CMainFrame& frame)
+{
+    frame.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.Router().Execute(cmd::kWindowMixer));
+    CMixerCh16Dlg* mixer = frame.GetMixerCh16();
+    EXPECT_TRUE(mixer && mixer->isVisible());
+    if (!mixer) return {};
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return mixer->frameGeometry().topLeft();
+}
+
+// Where a dialog of that size opens when nothing placed it: centred over
+// the main window.
+QPoint CentredOver(const CMainFrame& frame, const QSize& size)
+{
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    return DialogOpenPosition(size, std::nullopt, frame.frameGeometry(), screens);
+}
+
+// A session that never opens the mixer saves no place for it; the next
+// session opens it centred over the main window, not at the screen's
+// corner over the menu bar. A place the user gives it is kept from one
+// session to the next.
+TEST_F(ChipModeJourneyTest, AMixerOpensWhereTheUserLastHadItOrOverTheMainWindow)
+{
+    const std::string song = WriteSong("song.mid", {0, 1});
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 2, {song}));
+    EndSession(); // Exit without opening the mixer
+    const std::string profile = ReadAll(ProfilePath());
+    EXPECT_EQ(profile.find("CMixerCh16Dlg"), std::string::npos) << profile;
+
+    QPoint moved;
+    NextSession({song}, [&](CMainFrame& f) {
+        const QPoint at = MixerCornerOnOpen(f);
+        EXPECT_EQ(at, CentredOver(f, f.GetMixerCh16()->frameGeometry().size()));
+        EXPECT_NE(at, QPoint(0, 0));
+        moved = at + QPoint(17, 11); // moved by the user
+        f.GetMixerCh16()->move(moved);
+        QApplication::processEvents();
+    });
+    NextSession({song}, [&](CMainFrame& f) { EXPECT_EQ(MixerCornerOnOpen(f), moved); });
+}
+
+// A profile that the earlier program wrote for a mixer it never showed (Qt's
+// rectangle of a window not placed yet) places nothing.
+TEST_F(ChipModeJourneyTest, AMixerPlacementSavedWithoutAShowPlacesNothing)
+{
+    const std::string song = WriteSong("song.mid", {0, 1});
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 2, {song}));
+    EndSession();
+    WriteAll(ProfilePath(), ReadAll(ProfilePath()) +
+                                "\n[WindowPosition\\CMixerCh16Dlg]\nshowCmd=1\nptMinPositionX=0\nptMinPositionY=0\n"
+                                "ptMaxPositionX=0\nptMaxPositionY=0\ntop=0\nbottom=30\nleft=0\nright=100\n");
+    NextSession({song}, [&](CMainFrame& f) {
+        const QPoint at = MixerCornerOnOpen(f);
+        EXPECT_EQ(at, CentredOver(f, f.GetMixerCh16()->frameGeometry().size()));
+    });
+}
+
+// After Stop, and after a play that ended by itself, the Score Window's
+// Set is offered again at once (it stayed grey until something reached the
+// control panel, a click).
+TEST_P(ChipModesOneAndTwo, SetIsEnabledAgainAfterStopAndAfterAPlayThatEnded)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 2, {WriteSong("song.mid", {0})}));
+    CEditorFrame* score = frame->GetWindow(WindowKind::kScore);
+    ASSERT_NE(score, nullptr);
+    auto* set = FindByCtrlId<QPushButton>(score, ctl::kPanelSet);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->isEnabled());
+    const auto playUntilSetIsGrey = [&] {
+        ASSERT_TRUE(Run(cmd::kTransportPlay));
+        ASSERT_TRUE(PumpUntil([&] { return !set->isEnabled(); })) << "Set is disabled while the play is followed";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(playUntilSetIsGrey());
+    ASSERT_TRUE(Run(cmd::kTransportStop));
+    EXPECT_TRUE(set->isEnabled()) << "after Stop";
+
+    // The song (1.5 s) plays to its end: the ZR-1 sequencer knows it, the
+    // ZR-2 device says it. The end notice is handled as the event loop
+    // would, with nothing else reaching the panel.
+    ASSERT_NO_FATAL_FAILURE(playUntilSetIsGrey());
+    if (GetParam() == chip::kZr1)
+        ASSERT_TRUE(WaitWithoutEvents([&] { return frame->GetMidiOutCtrl().IsBusy() == 0; }));
+    else
+        midi.midi.Deliver(kZr2DeviceInput, kZr2SongEnded);
+    frame->OnPlayerNotify(WM_PLAY_END, kPlayEndCode, 0);
+    EXPECT_TRUE(frame->IsStopped());
+    EXPECT_TRUE(set->isEnabled()) << "after the end of the song";
+}
+
+// After an import the position field shows the new song's start, not where
+// the song before was left (nor a position typed for it).
+TEST_P(EachChipMode, ThePositionFieldShowsTheImportedSongsStart)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 2, {WriteSong("first.mid", {0})}));
+    CTimePositionEdit* field = frame->GetControlBar()->Position();
+    field->setFocus();
+    QTest::keyClicks(field, "1.250");
+    QTest::keyClick(field, Qt::Key_Return);
+    frame->GetControlBar()->Play()->setFocus();
+    frame->UpdateControlBar();
+    ASSERT_EQ(field->text(), QStringLiteral("00 . 01 . 250"));
+    ASSERT_TRUE(field->IsEntered());
+
+    fileUi.files = {WriteSong("second.mid", {0})};
+    ASSERT_TRUE(Run(cmd::kFileImportSmf));
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_EQ(platform::FileNameOf(app.GetDocument()->GetPathName()), "second.mid");
+    EXPECT_EQ(field->text(), QStringLiteral("00 . 00 . 000"));
+    EXPECT_FALSE(field->IsEntered()) << "the next play starts at the song's start";
+}
+
+// A save that could not write leaves an unchanged song unchanged (the save's
+// options were stored in the song before the file was written); a save that
+// wrote keeps them.
+TEST_P(EachChipMode, AFailedSaveLeavesAnUnchangedSongUnchanged)
+{
+    const int mode = GetParam();
+    const bool zr35 = mode == chip::kZr3 || mode == chip::kZr5;
+    // Tunlet files are made in chip modes 3 and 5 only.
+    const int contentsClass = zr35 ? 4 : 2;
+    const std::string ext = zr35 ? ".tnf" : ".mmf";
+    ASSERT_NO_FATAL_FAILURE(Start(mode, contentsClass, {WriteSong("song.mid", {0})}));
+    CZR1Doc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->IsModified(1), 0);
+    WriteAll(dir.File("plain"), "a file, not a folder");
+
+    fileUi.files = {dir.File("plain/w" + ext)}; // then the dialog again, cancelled
+    ASSERT_TRUE(Run(cmd::kFileSaveAs));
+    EXPECT_EQ(doc->IsModified(1), 0) << "a Save As that wrote nothing";
+
+    fileUi.files = {dir.File("w" + ext)};
+    ASSERT_TRUE(Run(cmd::kFileSaveAs));
+    ASSERT_TRUE(std::filesystem::exists(dir.File("w" + ext)));
+    EXPECT_EQ(doc->IsModified(1), 0);
+    if (zr35) {
+        EXPECT_EQ(doc->GetTimebaseMs(), 20) << "a Tunlet song keeps the timebase it was written with";
+    }
+
+    std::filesystem::remove(dir.File("w" + ext));
+    std::filesystem::create_directories(dir.File("w" + ext));
+    fileUi.files.clear();
+    ASSERT_TRUE(Run(cmd::kFileSave));
+    EXPECT_EQ(doc->IsModified(1), 0) << "a Save that wrote nothing";
+}
+
+// New windows open cascaded below the Score Window's control panel, each
+// one step from the one before, not stacked over the panel.
+TEST_F(ChipModeJourneyTest, NewWindowsOpenCascadedClearOfTheScoreWindowsControlPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, 2, {WriteSong("song.mid", {0})}));
+    frame->show();
+    Pump();
+    CEditorFrame* score = frame->GetWindow(WindowKind::kScore);
+    ASSERT_NE(score, nullptr);
+    auto* panel = FindByCtrlId<QWidget>(score, ctl::kScoreCtrlPanel);
+    ASSERT_NE(panel, nullptr);
+    const int panelBottom = panel->mapTo(frame->MdiArea()->viewport(), QPoint(0, panel->height())).y();
+    std::vector<QPoint> corners{score->geometry().topLeft()};
+    for (int button : {ctl::kPanelPianoRoll, ctl::kPanelEventList, ctl::kPanelTextScore}) {
+        QTest::mouseClick(FindByCtrlId<QPushButton>(score, button), Qt::LeftButton);
+        Pump();
+    }
+    for (WindowKind kind : {WindowKind::kPianoRoll, WindowKind::kEventList, WindowKind::kTextScore}) {
+        CEditorFrame* window = frame->GetWindow(kind);
+        ASSERT_NE(window, nullptr) << int(kind);
+        EXPECT_GE(window->geometry().top(), panelBottom) << int(kind);
+        corners.push_back(window->geometry().topLeft());
+    }
+    for (std::size_t n = 2; n < corners.size(); ++n) {
+        EXPECT_GT(corners[n].x(), corners[n - 1].x());
+        EXPECT_GT(corners[n].y(), corners[n - 1].y());
+    }
+}
