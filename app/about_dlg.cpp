@@ -9,6 +9,7 @@
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "core/services/app_services.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
 #include "playback/midi_out_ctrl.h"
@@ -114,7 +115,7 @@ std::string CAboutDlg::ContentsClassText(int contentsClass, int makerId)
 
 std::string CAboutDlg::DeviceText(int chipMode, int state)
 {
-    const bool known = chipMode == chip::kZr1 || chipMode == chip::kZr2 || chipMode == chip::kZr3 || chipMode == chip::kZr5;
+    const bool known = chip::ProfileOf(chipMode).IsKnown();
     if (state == 0 && known) return Text(str::kAboutSoftware);
     if (state == 1 && known) return "ZR-1";
     if (state == 2 && (chipMode == chip::kZr2 || chipMode == chip::kZr3 || chipMode == chip::kZr5)) return "ZR-2";

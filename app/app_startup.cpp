@@ -11,6 +11,7 @@
 #include "app/menu_resource.h"
 #include "app/message_format.h"
 #include "app/string_table.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "formats/zr1_voice_table.h"
@@ -51,7 +52,7 @@ std::string StartupDeviceCheckFailure(int chipMode, const std::string& reason)
 {
     std::string text = "the device check of chip mode " + std::to_string(chipMode) + " failed";
     if (reason.empty()) {
-        if (chipMode != chip::kZr1 && chipMode != chip::kZr2 && chipMode != chip::kZr3 && chipMode != chip::kZr5)
+        if (!chip::ProfileOf(chipMode).IsKnown())
             text += " (the profile's ATMode names no chip mode this program has)";
         return text;
     }

@@ -11,6 +11,7 @@
 #include "app/import_vzr_file_dlg.h"
 #include "app/main_frame.h"
 #include "core/chunks/byte_stream.h"
+#include "core/services/chip_profile.h"
 #include "core/services/device_services.h"
 #include "core/services/modes.h"
 #include "core/chunks/named_block.h"
@@ -156,7 +157,7 @@ bool CAppVoiceCommands::LoadVoiceSetFile(int loadKind)
 {
     if (Library().IsModified() == 1 && m_app.AppMessageBox(msg::kSaveVoiceListFirst) == kIdYes) SaveVoiceFileOfMode();
 
-    const bool zr5 = m_app.GetZRMode() == chip::kZr5;
+    const bool zr5 = m_app.GetChipProfile().vz5VoiceSets;
     std::string path;
     if (!m_app.AskFileName(false, zr5 ? str::kExtVz5 : str::kExtVz3, zr5 ? str::kFilterVz3Vz5 : str::kFilterVz3,
                            kVoiceCommandsDir, path))
@@ -208,13 +209,14 @@ void CAppVoiceCommands::OnFileVoiceSave()
 
 bool CAppVoiceCommands::SaveVoiceFileOfMode()
 {
-    switch (m_app.GetZRMode()) {
-    case chip::kZr1: return SaveZr1VoiceFile();
-    case chip::kZr2: return SaveZr2VoiceFile();
-    case chip::kZr3: return SaveZr3VoiceFile();
-    case chip::kZr5: return SaveZr5VoiceFile();
-    default: return false;
+    const chip::Profile& row = m_app.GetChipProfile();
+    switch (row.voices) {
+    case chip::VoiceFiles::kZr1Table: return SaveZr1VoiceFile();
+    case chip::VoiceFiles::kZr2List: return SaveZr2VoiceFile();
+    case chip::VoiceFiles::kVoiceSet: return SaveVoiceSetFile(row.vz5VoiceSets);
+    case chip::VoiceFiles::kNone: return false;
     }
+    return false;
 }
 
 bool CAppVoiceCommands::WriteVoiceFile(const std::string& path, const CByteStream& image)
@@ -254,20 +256,10 @@ bool CAppVoiceCommands::SaveZr2VoiceFile()
     return WriteVoiceFile(path, image);
 }
 
-bool CAppVoiceCommands::SaveZr3VoiceFile()
-{
-    return SaveVoiceSetFile(false);
-}
-
-bool CAppVoiceCommands::SaveZr5VoiceFile()
-{
-    return SaveVoiceSetFile(true);
-}
-
-bool CAppVoiceCommands::SaveVoiceSetFile(bool zr5)
+bool CAppVoiceCommands::SaveVoiceSetFile(bool vz5)
 {
     std::string path;
-    if (!m_app.AskFileName(true, zr5 ? str::kExtVz5 : str::kExtVz3, zr5 ? str::kFilterVz5OrVz3 : str::kFilterVz3,
+    if (!m_app.AskFileName(true, vz5 ? str::kExtVz5 : str::kExtVz3, vz5 ? str::kFilterVz5OrVz3 : str::kFilterVz3,
                            kVoiceCommandsDir, path)) {
         m_app.SetSaveCancelled(true);
         return false;
@@ -278,11 +270,11 @@ bool CAppVoiceCommands::SaveVoiceSetFile(bool zr5)
     }
     CByteStream image;
     uint32_t report = 0;
-    const bool asVz3 = !zr5 || EndsWithNoCase(path, "." + m_app.LoadString(str::kExtVz3));
-    if (!zr5) Library().WriteVz3(image, nullptr);
+    const bool asVz3 = !vz5 || EndsWithNoCase(path, "." + m_app.LoadString(str::kExtVz3));
+    if (!vz5) Library().WriteVz3(image, nullptr);
     else if (asVz3) Library().WriteVz3(image, &report);
     else Library().WriteVz5(image);
-    if (zr5 && asVz3) ReportVoiceImportAdjustments(report);
+    if (vz5 && asVz3) ReportVoiceImportAdjustments(report);
     if (!WriteVoiceFile(path, image)) return false;
     Library().SetModified(0);
     m_app.AppLogMessage(msg::kLogSaveVoice, path);
@@ -294,10 +286,11 @@ bool CAppVoiceCommands::SaveVoiceSetFile(bool zr5)
 
 void CAppVoiceCommands::OnFileImportVoiceList()
 {
-    if (Library().IsModified() && m_app.AppMessageBox(msg::kSaveVoiceListFirst) == kIdYes) {
-        if (m_app.GetZRMode() == chip::kZr3) SaveZr3VoiceFile();
-        else if (m_app.GetZRMode() == chip::kZr5) SaveZr5VoiceFile();
-    }
+    // The voice set the import adds to is saved first when the user asks; a
+    // chip mode whose voices are no set has none to save.
+    if (Library().IsModified() && m_app.AppMessageBox(msg::kSaveVoiceListFirst) == kIdYes &&
+        m_app.GetChipProfile().voices == chip::VoiceFiles::kVoiceSet)
+        SaveVoiceFileOfMode();
 
     CZR3ImportVZRFileDlg panel(m_app.GetContentsClass());
     std::string path;

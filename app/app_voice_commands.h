@@ -39,15 +39,15 @@ public:
     bool SaveVoiceFileOfMode();
     bool SaveZr1VoiceFile();
     bool SaveZr2VoiceFile();
-    bool SaveZr3VoiceFile();
-    bool SaveZr5VoiceFile();
     // The voices of the checked banks of a ZR-2 voice list into the voice
     // set: melody banks at bank MSB 124, drum kits at 125.
     void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks);
 
 private:
     void ShowVoiceFileOpenFailure(const std::string& path);
-    bool SaveVoiceSetFile(bool zr5);
+    // The voice set as a ".vz3" file or, with vz5, as a ".vz5" file (a ".vz3"
+    // one when the name chosen ends so).
+    bool SaveVoiceSetFile(bool vz5);
     bool WriteVoiceFile(const std::string& path, const CByteStream& image);
     IMainWindow* Frame() const;
     CVoiceLibrary& Library() const;

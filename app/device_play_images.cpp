@@ -2,6 +2,7 @@
 
 #include "core/services/app_services.h"
 #include "core/chunks/byte_stream.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr uint32_t kClass5Flag = 0x8000000;
 constexpr uint32_t kGvFlag = 0x4;
 constexpr uint32_t kTunletFlags = 0x50;
-constexpr int kTunletTypeZr3 = 20;
-constexpr int kTunletTypeZr5 = 29;
 constexpr int kMaxWaveNo = 127;
 
 std::vector<uint8_t> BytesOf(const CByteStream& stream)
@@ -337,7 +336,8 @@ int CDevicePlayImages::PlayTunlet(TMidiOutCtrl& engine)
         CByteStream p1, p2, p3, p4;
         std::array<CByteStream*, 4> parts{&p1, &p2, &p3, &p4};
         if (!m_steps.buildTunlet(*doc, parts)) return 0;
-        const int type = App().GetZRMode() == chip::kZr5 ? kTunletTypeZr5 : kTunletTypeZr3;
+        const chip::Profile& row = chip::ProfileOf(App().GetZRMode());
+        const int type = row.UsesConverters() ? row.tunletConverter : cnvtype::kZr3OrvaTunlet;
         const uint32_t flags = kTunletFlags | ModeFlags(doc->GetZR3ModeSetting());
         for (std::size_t n = 0; n < 4; ++n) {
             std::vector<uint8_t> input = BytesOf(*parts[n]);

@@ -533,8 +533,6 @@ public:
     bool SaveVoiceFileOfMode() { return m_voiceCommands.SaveVoiceFileOfMode(); }
     bool SaveZr1VoiceFile() { return m_voiceCommands.SaveZr1VoiceFile(); }
     bool SaveZr2VoiceFile() { return m_voiceCommands.SaveZr2VoiceFile(); }
-    bool SaveZr3VoiceFile() { return m_voiceCommands.SaveZr3VoiceFile(); }
-    bool SaveZr5VoiceFile() { return m_voiceCommands.SaveZr5VoiceFile(); }
     void ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks)
     {
         m_voiceCommands.ImportZr2Voices(list, banks);

@@ -6,6 +6,7 @@
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
 #include "core/voices/voice_item.h"
@@ -130,11 +131,14 @@ void CKwtApp::OnFileExportZr3Hardware()
     CZR1Doc& doc = *m_pDocument;
     if (!DocumentOps().CheckBeforeExport(doc)) return;
     CByteStream smf;
+    const chip::Profile& row = GetChipProfile();
     if (!DocumentOps().MakeToolSmfImage(doc, smf, 0, 1, 1)) {
-        if (chip::IsZr35(m_zrMode)) AppMessageBox(IsMelodyClass(m_contentsClass) ? msg::kSaveFileIllegalStream : msg::kSaveOrvaIllegalStream);
+        if (row.UsesConverters()) AppMessageBox(IsMelodyClass(m_contentsClass) ? msg::kSaveFileIllegalStream : msg::kSaveOrvaIllegalStream);
         return;
     }
-    const int type = m_zrMode == chip::kZr5 ? cnvtype::kZr5Hardware : cnvtype::kZr3Hardware;
+    // The command is offered in chip mode 3 only; a mode without converters
+    // that is asked all the same converts as ZR-3 does.
+    const int type = row.UsesConverters() ? row.hardwareConverter : cnvtype::kZr3Hardware;
     std::vector<uint8_t> output;
     uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
     const uint32_t result = ConvertToolSmfImage(DocumentOps(), smf, type, 4, output, flags);
@@ -143,7 +147,7 @@ void CKwtApp::OnFileExportZr3Hardware()
         return;
     }
     std::string path;
-    const bool zr5 = m_zrMode == chip::kZr5;
+    const bool zr5 = type == cnvtype::kZr5Hardware;
     if (!AskFileName(true, zr5 ? str::kExtZr5Hardware : str::kExtZr3Hardware, zr5 ? str::kFilterZr5Hardware : str::kFilterZr3Hardware, kDefaultDirOutput, path)) return;
     if (const int fault = SaveNameFault(path)) {
         AppMessageBox(fault);
@@ -163,7 +167,8 @@ bool CKwtApp::OnFileExportSmf()
         return false;
     }
     bool written = false;
-    if (m_zrMode == chip::kZr1) {
+    switch (GetChipProfile().songs) {
+    case chip::SongPath::kZr1: {
         std::uint8_t block[CSetupData::kChannelBlockSize];
         doc.GetSetupBlock(block, 1);
         CByteStream smf;
@@ -179,7 +184,9 @@ bool CKwtApp::OnFileExportSmf()
                 if (written) AppLogMessage(msg::kLogExportSmf, IsBatchMode() ? path : platform::FileNameOf(path));
             }
         }
-    } else if (chip::IsZr35(m_zrMode)) {
+        break;
+    }
+    case chip::SongPath::kConverter: {
         const int failure = IsMelodyClass(m_contentsClass) ? msg::kSaveIllegalStream : msg::kSaveOrvaSmfIllegalStream;
         CByteStream image;
         const unsigned said = m_messagesShown;
@@ -194,7 +201,7 @@ bool CKwtApp::OnFileExportSmf()
                 if (IsBatchMode()) BatchError("no image could be made of the song");
             }
         } else {
-            const int type = m_zrMode == chip::kZr5 ? cnvtype::kZr5Smf : cnvtype::kZr3Smf;
+            const int type = GetChipProfile().smfConverter;
             std::vector<uint8_t> output;
             uint32_t flags = ModeSettingFlags(GetProfileValue(kModeSetting));
             const uint32_t result = ConvertToolSmfImage(DocumentOps(), image, type, 7, output, flags);
@@ -224,8 +231,12 @@ bool CKwtApp::OnFileExportSmf()
                 }
             }
         }
-    } else if (IsBatchMode()) {
-        BatchError("this chip mode has no Standard MIDI File export");
+        break;
+    }
+    case chip::SongPath::kZr2:
+    case chip::SongPath::kNone:
+        if (IsBatchMode()) BatchError("this chip mode has no Standard MIDI File export");
+        break;
     }
     if (m_pMainFrame) {
         m_pMainFrame->UpdateControlBar();
@@ -302,5 +313,5 @@ void CKwtApp::OnUpdateFileExportSmf(CCmdUI& ui)
 void CKwtApp::OnUpdateFileExportZr3Hardware(CCmdUI& ui)
 {
     ui.Enable(m_zrMode == chip::kZr3 && m_pDocument && contents::IsClass1To8(m_contentsClass) &&
-              DocumentOps().IsConverterAvailable(9, 1));
+              DocumentOps().IsConverterAvailable(cnvtype::kZr3Hardware, 1));
 }

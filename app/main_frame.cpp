@@ -27,6 +27,7 @@
 #include "app/window_placement.h"
 #include "core/services/device_services.h"
 #include "core/document/edit_history.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "platform/file_path.h"
@@ -898,7 +899,8 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
         logId = kind->logId;
     }
     if (!m_app.CloseDocument(true)) return;
-    if (!m_app.OpenDocumentFile(path, mode == chip::kZr1 ? 0x000F : 0xFFFF)) {
+    const chip::Profile& row = m_app.GetChipProfile();
+    if (!m_app.OpenDocumentFile(path, row.IsKnown() ? row.loadChannelMask : 0xFFFF)) {
         if (chip::IsZr35(mode)) ::AppMessageBox(msg::kOpenFileIllegalFormat);
     } else {
         OpenWindow(WindowKind::kScore);

@@ -10,6 +10,7 @@
 #include "app/profile_values.h"
 #include "app/velocity_change_dlg.h"
 #include "core/services/app_services.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 
@@ -60,13 +61,10 @@ IVelocityChangeDlg* CMainFrame::GetVelocityChangeDlg() { return GetVelocityChang
 
 CMixerBase* CMainFrame::MixerOfChipMode() const
 {
-    switch (m_app.GetZRMode()) {
-    case chip::kZr1: return GetMixer();
-    case chip::kZr2:
-    case chip::kZr3:
-    case chip::kZr5: return GetMixerCh16();
-    default: return nullptr;
-    }
+    const chip::Profile& row = m_app.GetChipProfile();
+    if (!row.IsKnown()) return nullptr;
+    if (row.sixteenChannelMixer) return GetMixerCh16();
+    return GetMixer();
 }
 
 void CMainFrame::CopyMixerChannelTable()

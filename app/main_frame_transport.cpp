@@ -4,6 +4,7 @@
 #include "app/control_bar.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "playback/midi_out_ctrl.h"
 
@@ -11,7 +12,7 @@
 
 void CMainFrame::SetupControlsForMode(int chipMode)
 {
-    m_nChannels = chipMode == chip::kZr1 ? 4 : 16;
+    m_nChannels = chip::UsableChannelsOf(chipMode);
     if (chip::IsZr35(chipMode)) m_prefByte1 = m_prefByte2 = 0;
     if (CControlBar* bar = GetControlBar()) bar->TimebaseUpDown()->SetRange(0, chip::IsZr12(chipMode) ? 3 : 32767);
     m_volume->SetupVolumeRanges(chipMode);

@@ -2,6 +2,7 @@
 
 #include "app/dialog_support.h"
 #include "app/file_dialog_ids.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "strings/string_ids.h"
 
@@ -39,7 +40,7 @@ CSMFLoadDlg::CSMFLoadDlg(int chipMode, QWidget* parent) : CFileDialogPanel(ctl::
 void CSMFLoadDlg::OnInitDialog()
 {
     m_channelMask = 0;
-    m_channelLimit = m_chipMode == chip::kZr1 ? 4 : kChannels;
+    m_channelLimit = chip::UsableChannelsOf(m_chipMode);
     m_checkedCount = 0;
     for (QCheckBox* box : m_boxes) {
         box->setChecked(false);

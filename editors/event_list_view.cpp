@@ -10,6 +10,7 @@
 #include "core/services/app_services.h"
 #include "core/gv/gv_script_set.h"
 #include "core/chunks/midi_item.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/chunks/setup_data.h"
 #include "core/voices/stream_pcm_slots.h"
@@ -363,7 +364,7 @@ CEListView::CEListView(CKwtApp& app, IEditorHost& host, QWidget* parent)
         if (m_model->rowCount() > 0) m_table->scrollToTop();
     });
 
-    m_channelCount = m_app.GetZRMode() == chip::kZr1 ? 4 : 16;
+    m_channelCount = chip::UsableChannelsOf(m_app.GetZRMode());
     RebuildTabs();
     UpdateList();
 }
@@ -391,7 +392,7 @@ void CEListView::RebuildTabs()
 
 void CEListView::SetChannelCount(int chipMode)
 {
-    m_channelCount = chipMode == chip::kZr1 ? 4 : 16;
+    m_channelCount = chip::UsableChannelsOf(chipMode);
     RebuildTabs();
     Refresh(this);
 }

@@ -5,7 +5,7 @@
 #include "app/string_table.h"
 #include "app/wheel_wnd.h"
 #include "core/chunks/midi_event.h"
-#include "core/services/modes.h"
+#include "core/services/chip_profile.h"
 #include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
 #include "strings/string_ids.h"
@@ -29,8 +29,9 @@ CPRollEventPane::~CPRollEventPane() = default;
 void CPRollEventPane::SetChipMode(int mode)
 {
     m_chipMode = mode;
-    if (mode == chip::kZr1) m_channelCount = 4;
-    else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_channelCount = 16;
+    // The channels shown are those a song of the mode plays; a value that is
+    // no chip mode keeps them.
+    if (const chip::Profile& row = chip::ProfileOf(mode); row.IsKnown()) m_channelCount = row.usableChannels;
 }
 
 int CPRollEventPane::DrawRight() const { return width() - m_owner.Metrics().hScrollHeight; }

@@ -9,6 +9,7 @@
 #include "app/wheel_wnd.h"
 #include "core/gv/gv_script_set.h"
 #include "core/chunks/midi_event.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "editors/proll_frame.h"
@@ -126,7 +127,7 @@ CPRollView::CPRollView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRo
     m_lowColour = owner.Metrics().bitsPerPixel < 15;
     m_rangeMarks = EditorBitmap(bmp::kPlayRangeMarks).convertToFormat(QImage::Format_RGB32);
     m_chipMode = app.GetZRMode();
-    m_channelCount = m_chipMode == chip::kZr1 ? 4 : 16;
+    m_channelCount = chip::UsableChannelsOf(m_chipMode);
 
     m_tabs = new QTabBar(this);
     SetCtrlId(m_tabs, ctl::kPRollTabs);
@@ -249,8 +250,9 @@ CPRollView::Shown CPRollView::ReadShown() const
 void CPRollView::SetChipMode(int mode)
 {
     m_chipMode = mode;
-    if (mode == chip::kZr1) m_channelCount = 4;
-    else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_channelCount = 16;
+    // The channels shown are those a song of the mode plays; a value that is
+    // no chip mode keeps them.
+    if (const chip::Profile& row = chip::ProfileOf(mode); row.IsKnown()) m_channelCount = row.usableChannels;
     RebuildChannelTabs();
 }
 

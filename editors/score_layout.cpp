@@ -1,6 +1,7 @@
 #include "editors/score_layout.h"
 
 #include "app/wheel_wnd.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
@@ -40,7 +41,6 @@ ScoreColumns SetupScoreColumns(const ScoreModeInfo& info)
         w[kColBM] = w[kColBL] = w[kColPch] = 35;
         w[kColRegion] = 60;
         w[kColName] = 120;
-        c.rows = 4;
         c.extraRow = 0;
     } else if (info.chipMode == chip::kZr2) {
         w[kColCh] = 30;
@@ -51,7 +51,6 @@ ScoreColumns SetupScoreColumns(const ScoreModeInfo& info)
         w[kColC] = 20;
         w[kColBM] = w[kColBL] = w[kColPch] = 35;
         w[kColName] = 100;
-        c.rows = 16;
         c.extraRow = 1;
     } else {
         w[kColCh] = 35;
@@ -71,7 +70,6 @@ ScoreColumns SetupScoreColumns(const ScoreModeInfo& info)
         w[kColBM] = w[kColBL] = w[kColPch] = 40;
         w[kColName] = 205;
         w[kColCv] = cc == contents::kClass4 ? 20 : 0;
-        c.rows = 16;
         c.extraRow = info.modeSetting == 2 ? 0 : 1;
 
         if (cc == contents::kClass4 && (info.chipMode == chip::kZr3 || info.chipMode == chip::kZr5))
@@ -83,6 +81,8 @@ ScoreColumns SetupScoreColumns(const ScoreModeInfo& info)
             if (info.gvOn) w[kColGV] = 30;
         }
     }
+    // A row for each channel a song of the mode plays.
+    c.rows = chip::UsableChannelsOf(info.chipMode);
     for (int width : w) c.total += width;
     return c;
 }
@@ -100,10 +100,12 @@ CEditorMetrics CEditorMetrics::FromStyle()
 
 int ScoreFrameRows(int chipMode, int modeSetting)
 {
-    if (chipMode == chip::kZr1) return 4;
-    if (chipMode == chip::kZr2 || chipMode == chip::kZr3 || chipMode == chip::kZr5)
-        return modeSetting == 0 || modeSetting == 1 ? 17 : 16;
-    return 0;
+    const chip::Profile& row = chip::ProfileOf(chipMode);
+    if (!row.IsKnown()) return 0;
+    // The stream-PCM row below the channels: in every chip mode but ZR-1,
+    // with mode setting 0 or 1.
+    const bool streamPcmRow = chipMode != chip::kZr1 && (modeSetting == 0 || modeSetting == 1);
+    return row.usableChannels + (streamPcmRow ? 1 : 0);
 }
 
 int ScoreFrameMaxHeight(int rows, const CEditorMetrics& m)

@@ -56,8 +56,9 @@ struct CEditorMetrics {
     static CEditorMetrics FromStyle();
 };
 
-// Row count the frame is sized for: 4 in chip mode 1; 17 in chip modes 2, 3
-// and 5 with mode setting 0 or 1, else 16; 0 in any other mode.
+// Row count the frame is sized for: the channels a song of the mode plays
+// (4 in chip mode 1, else 16) and, but in chip mode 1, the stream-PCM row
+// with mode setting 0 or 1; 0 in a value that is no chip mode.
 int ScoreFrameRows(int chipMode, int modeSetting);
 // The tallest the Score Window's frame may be.
 int ScoreFrameMaxHeight(int rows, const CEditorMetrics& metrics);

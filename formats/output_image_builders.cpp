@@ -385,7 +385,8 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
         // output block, so the library refuses them.
-        const int type = chipMode == chip::kZr3 ? cnvtype::kZr3OrvaTunlet : cnvtype::kZr5OrvaTunlet;
+        const chip::Profile& row = chip::ProfileOf(chipMode);
+        const int type = row.UsesConverters() ? row.tunletConverter : cnvtype::kZr5OrvaTunlet;
         const bool outputBlock = chip::IsZr35(chipMode);
         const uint32_t modeBits = ModeBits(doc.GetZR3ModeSetting());
         uint32_t flags = 0;

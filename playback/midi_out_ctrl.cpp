@@ -5,6 +5,7 @@
 
 #include "core/services/app_services.h"
 #include "core/chunks/midi_event.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/services/profile_keys.h"
 #include "platform/midi_port.h"
@@ -272,8 +273,9 @@ int TMidiOutCtrl::Play()
     m_mainWindow = PlaybackHost().GetMainWindow();
     const int zrMode = App().GetZRMode();
     PrepareWorker(zrMode);
-    switch (zrMode) {
-    case chip::kZr1:
+    // The engine plays a song as the chip mode's songs are made.
+    switch (chip::ProfileOf(zrMode).songs) {
+    case chip::SongPath::kZr1:
         m_run = 1;
         if (!StartWorker(&TMidiOutCtrl::SequencerThreadProc)) {
             // Nothing runs, so nothing would ever clear the flag.
@@ -281,15 +283,14 @@ int TMidiOutCtrl::Play()
             return 0;
         }
         return 1;
-    case chip::kZr2:
+    case chip::SongPath::kZr2:
         m_run = 1;
         if (!UploadImage() || !StartWorker(&TMidiOutCtrl::UploadPlayTimerProc)) {
             m_run = 0;
             return 0;
         }
         return 1;
-    case chip::kZr3:
-    case chip::kZr5: {
+    case chip::SongPath::kConverter: {
         m_run = 1;
         const int ok = App().GetContentsClass() == contents::kClass4 ? PlayTunlet() : play_midi_list_ZR3();
         if (ok) {
@@ -301,26 +302,26 @@ int TMidiOutCtrl::Play()
         AppMessageBox(msg::kPlayIllegalStream);
         return 0;
     }
-    default: return 1;
+    case chip::SongPath::kNone: return 1;
     }
+    return 1;
 }
 
 int TMidiOutCtrl::Stop()
 {
-    switch (App().GetZRMode()) {
-    case chip::kZr1:
+    switch (chip::ProfileOf(App().GetZRMode()).songs) {
+    case chip::SongPath::kZr1:
         m_run = 0;
         JoinWorker();
         break;
-    case chip::kZr2:
+    case chip::SongPath::kZr2:
         SendStopMessage();
         CloseOutput(true);
         CloseInput();
         m_run = 0;
         JoinWorker();
         break;
-    case chip::kZr3:
-    case chip::kZr5:
+    case chip::SongPath::kConverter:
         m_run = 0;
         if (m_connectionType == kMidiDevice) {
             if (App().GetContentsClass() == contents::kClass4)
@@ -333,7 +334,7 @@ int TMidiOutCtrl::Stop()
         PlaybackHost().StopDirectPlayAnimation();
         JoinWorker();
         break;
-    default: break;
+    case chip::SongPath::kNone: break;
     }
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/services/app_services.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "platform/midi_port.h"
 #include "playback/midi_out_ctrl.h"
@@ -231,15 +232,17 @@ uint8_t TMidiOutCtrl::WaitReply(uint32_t ms)
 
 uint8_t TMidiOutCtrl::SendAndWaitReply(const uint8_t* bytes, std::size_t length)
 {
-    switch (App().GetZRMode()) {
-    case chip::kZr1:
-    case chip::kZr2:
+    // The devices that play songs made in process answer on the MIDI input;
+    // those of the converters' songs are queried.
+    switch (chip::ProfileOf(App().GetZRMode()).songs) {
+    case chip::SongPath::kZr1:
+    case chip::SongPath::kZr2:
         SendMidiMessage(bytes, length);
         return WaitReply(kReplyWaitMs);
-    case chip::kZr3:
-    case chip::kZr5: return QueryReply(bytes, length);
-    default: return kNoReply;
+    case chip::SongPath::kConverter: return QueryReply(bytes, length);
+    case chip::SongPath::kNone: return kNoReply;
     }
+    return kNoReply;
 }
 
 uint8_t TMidiOutCtrl::SendOnPortPair(platform::MidiOutPort* out, const uint8_t* bytes, std::size_t length)
@@ -452,7 +455,7 @@ void TMidiOutCtrl::MidiInProc(const uint8_t* bytes, std::size_t length)
     if (length == sizeof kEndOfPlay && std::memcmp(bytes, kEndOfPlay, sizeof kEndOfPlay) == 0) {
         const int mode = m_zrMode;
         const int contentsClass = m_contentsClass;
-        const bool post = mode == chip::kZr1 || mode == chip::kZr2 ||
+        const bool post = chip::IsZr12(mode) ||
                           (chip::IsZr35(mode) && contents::IsClass1To8(contentsClass) && contentsClass != contents::kClass4);
         if (post) AppPostMessage(m_mainWindow, WM_PLAY_END, kPlayEndCode, 0);
     }

@@ -12,6 +12,7 @@
 #include "app/string_table.h"
 #include "core/voices/fm_voice_bank.h"
 #include "core/voices/gm_voice_names.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/voices/voice_item.h"
 #include "core/document/zr1_doc.h"
@@ -111,7 +112,8 @@ void CVAMView::SetChipMode(int mode)
 {
     m_chipMode = mode;
     const CZR1Doc* doc = Doc();
-    m_slotCount = doc ? doc->GetVoiceSlotCount() : (chip::IsZr35(mode) ? 128 : 16);
+    const chip::Profile& row = chip::ProfileOf(mode);
+    m_slotCount = doc ? doc->GetVoiceSlotCount() : (row.IsKnown() ? row.voiceSlots : 16);
     m_lastEntry = chip::IsZr35(mode) ? std::max(0, m_slotCount - 1) : 15;
     m_hPage = 1;
     m_widths = ColumnWidths(mode, App().GetContentsClass(), App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0));

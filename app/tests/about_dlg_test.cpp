@@ -126,7 +126,8 @@ TEST_F(AboutTest, ContentsClassAndDeviceTexts)
         int mode, state;
         std::string text;
     } devices[] = {{1, 0, software}, {1, 1, "ZR-1"}, {1, 2, ""},     {2, 2, "ZR-2"}, {2, 3, ""},
-                   {3, 3, "ZR-3"},   {5, 5, "ZR-5"}, {5, 4, ""},     {5, 255, ""},   {4, 0, ""}};
+                   {3, 3, "ZR-3"},   {5, 5, "ZR-5"}, {5, 4, ""},     {5, 255, ""},   {4, 0, ""},
+                   {3, 0, software}, {5, 1, "ZR-1"}, {4, 1, ""}};
     for (const auto& d : devices) EXPECT_EQ(CAboutDlg::DeviceText(d.mode, d.state), d.text) << d.mode << "/" << d.state;
 }
 

@@ -254,6 +254,19 @@ TEST_F(DevicePlayImagesTest, Wave127RefusesOutsideTheMelodyClasses)
     }
 }
 
+TEST_F(DevicePlayImagesTest, TunletPartsGoThroughTheChipModesTunletLibrary)
+{
+    services.app.contentsClass = 4;
+    for (auto [mode, type] : {std::pair{3, 20}, {5, 29}}) {
+        services.app.zrMode = mode;
+        conversions.clear();
+        doc->SetModified(0);
+        ASSERT_EQ(images->PlayTunlet(*engine), 1) << mode;
+        ASSERT_FALSE(conversions.empty()) << mode;
+        for (const Conversion& c : conversions) EXPECT_EQ(c.type, type) << mode;
+    }
+}
+
 TEST_F(DevicePlayImagesTest, TunletSlotsAreClearedLoadedLinkedAndRepeated)
 {
     services.app.contentsClass = 4;

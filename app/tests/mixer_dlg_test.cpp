@@ -82,6 +82,14 @@ TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
     // Closing the song hides and resets them.
     frame->HideToolWindows();
     EXPECT_FALSE(mixer16->isVisible());
+
+    // Every chip mode but ZR-1 has the 16-channel mixer; a value that is no
+    // chip mode has none.
+    for (const int mode : {4, 1, 2, 5, 3}) {
+        app.SetZRMode(mode);
+        QWidget* expected = mode == 1 ? mixer4 : mode == 4 ? nullptr : mixer16;
+        EXPECT_EQ(static_cast<QWidget*>(frame->MixerOfChipMode()), expected) << mode;
+    }
 }
 
 TEST_F(MixerTest, ContentsClassesFourAndSixHaveNoMixer)

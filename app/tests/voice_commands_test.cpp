@@ -369,14 +369,25 @@ TEST_F(VoiceCommandTest, Zr5SaveToAVz3NameWritesAZr3SetWithItsReport)
 
 TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
 {
-    for (int mode : {1, 2, 3, 5}) {
-        Use(mode, 2);
+    // The save asks for the chip mode's own voice file.
+    const struct {
+        int mode;
+        const char* ext;
+    } modes[] = {{1, "zre"}, {2, "vzr"}, {3, "vz3"}, {5, "vz5"}};
+    for (const auto& m : modes) {
+        Use(m.mode, 2);
         app.GetVoiceLibrary().SetModified(1);
         fileUi.answers = {kIdYes};
         fileUi.files.clear();
-        EXPECT_FALSE(app.SaveAllModified()) << mode;
+        EXPECT_FALSE(app.SaveAllModified()) << m.mode;
         EXPECT_TRUE(fileUi.dialogs.back().save);
+        EXPECT_EQ(fileUi.dialogs.back().defaultExt, m.ext) << m.mode;
     }
+    // A value that is no chip mode has no voice file: nothing is asked.
+    Use(4, 2);
+    fileUi.dialogs.clear();
+    EXPECT_FALSE(app.SaveVoiceFileOfMode());
+    EXPECT_TRUE(fileUi.dialogs.empty());
 }
 
 // The box names the file and the system's reason (message 7075's "Illegal
@@ -520,6 +531,29 @@ TEST_F(ImportVoiceListTest, TheFirstKitIsProgram1InContentsClasses4And6)
     Run(cmd::kFileImportVoiceList);
     EXPECT_NE(Set().FindVoiceKey(125, 0, 1, 13), nullptr);
     EXPECT_EQ(Set().FindVoiceKey(125, 0, 2, 13), nullptr);
+}
+
+TEST_F(ImportVoiceListTest, AChangedVoiceSetIsSavedFirstInItsOwnKind)
+{
+    // Chip modes 3 and 5 save their voice set (".vz3", ".vz5") before the
+    // import; chip mode 2 asks and has no set to save.
+    const struct {
+        int mode;
+        const char* firstExt; // of the first dialog, the save's; null: none
+    } modes[] = {{3, "vz3"}, {5, "vz5"}, {2, nullptr}};
+    for (const auto& m : modes) {
+        Use(m.mode, 2);
+        app.GetVoiceLibrary().SetModified(1);
+        fileUi.dialogs.clear();
+        fileUi.boxes.clear();
+        fileUi.answers = {kIdYes};
+        fileUi.files.clear(); // every dialog is cancelled
+        Run(cmd::kFileImportVoiceList);
+        EXPECT_TRUE(Shown(msg::kSaveVoiceListFirst)) << m.mode;
+        ASSERT_FALSE(fileUi.dialogs.empty()) << m.mode;
+        EXPECT_EQ(fileUi.dialogs.front().defaultExt, m.firstExt ? m.firstExt : "vzr") << m.mode;
+        EXPECT_EQ(fileUi.dialogs.size(), m.firstExt ? 2u : 1u) << m.mode << ": the save, then the list to import";
+    }
 }
 
 TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)

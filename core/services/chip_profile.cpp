@@ -40,6 +40,12 @@ const Profile& ProfileOf(int mode)
     return kNone;
 }
 
+int UsableChannelsOf(int mode)
+{
+    const Profile& row = ProfileOf(mode);
+    return row.IsKnown() ? row.usableChannels : 16;
+}
+
 } // namespace chip
 
 namespace contents {

@@ -75,6 +75,10 @@ struct Profile {
 // (mode 0, nothing known, no converters).
 const Profile& ProfileOf(int mode);
 
+// The channels a song of the mode plays, as the windows show them; all 16
+// MIDI channels for a value that is no chip mode.
+int UsableChannelsOf(int mode);
+
 } // namespace chip
 
 namespace contents {

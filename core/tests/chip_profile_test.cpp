@@ -38,6 +38,7 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.voiceSlots, r.voiceSlots) << r.mode;
         EXPECT_EQ(p.basicWaveSlots, r.basicWaveSlots) << r.mode;
         EXPECT_EQ(p.usableChannels, r.usableChannels) << r.mode;
+        EXPECT_EQ(chip::UsableChannelsOf(r.mode), r.usableChannels) << r.mode;
         EXPECT_EQ(p.setupVoices, r.setupVoices) << r.mode;
         EXPECT_EQ(p.loadChannelMask, r.loadChannelMask) << r.mode;
         EXPECT_EQ(p.channelCondition, r.channelCondition) << r.mode;
@@ -67,6 +68,9 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.voices, chip::VoiceFiles::kNone) << none;
         EXPECT_FALSE(p.WritesInProcess() || p.UsesConverters()) << none;
         EXPECT_EQ(p.smfConverter, -1) << none;
+        EXPECT_EQ(p.hardwareConverter, -1) << none;
+        EXPECT_FALSE(p.sixteenChannelMixer) << none;
+        EXPECT_EQ(chip::UsableChannelsOf(none), 16) << none;
         EXPECT_FALSE(p.vz5VoiceSets) << none;
         EXPECT_EQ(p.channelCondition, 0) << none;
         EXPECT_EQ(p.ramBytes, 8192) << none;

@@ -264,8 +264,15 @@ TEST_F(PRollWindowTest, ChipMode1HasFourChannelTabs)
     EXPECT_EQ(roll->NotePane()->GetChannelCount(), 4);
     EXPECT_EQ(TabTexts(FindByCtrlId<QTabBar>(roll, ctl::kPRollTabs)),
               (QStringList{"Ch1", "Ch2", "Ch3", "Ch4", "All"}));
+    ASSERT_NE(roll->Panes()->StmPane(), nullptr);
+    EXPECT_EQ(roll->Panes()->StmPane()->GetChannelCount(), 4);
     roll->SetChipMode(chip::kZr5);
     EXPECT_EQ(FindByCtrlId<QTabBar>(roll, ctl::kPRollTabs)->count(), 17);
+    EXPECT_EQ(roll->Panes()->StmPane()->GetChannelCount(), 16);
+    // A value that is no chip mode leaves the channels as they are.
+    roll->SetChipMode(4);
+    EXPECT_EQ(roll->NotePane()->GetChannelCount(), 16);
+    EXPECT_EQ(roll->Panes()->StmPane()->GetChannelCount(), 16);
 }
 
 TEST_F(PRollWindowTest, CommandsNoPaneTakesReachTheMainFrame)

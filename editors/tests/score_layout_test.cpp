@@ -57,6 +57,9 @@ TEST(ScoreColumnsTest, WidthsFollowTheChipModeAndContentsClass)
     // Mode setting 2 takes the stream-PCM row away in chip modes 3 and 5, not 2.
     EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr5, contents::kClass3, false, 1, 2)).extraRow, 0);
     EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr2, 0, false, 1, 2)).extraRow, 1);
+    // A channel row each in the other chip modes, and in a value that is none.
+    for (const int mode : {chip::kZr2, chip::kZr3, chip::kZr5, 4})
+        EXPECT_EQ(SetupScoreColumns(Mode(mode, contents::kClass3)).rows, 16) << mode;
 }
 
 TEST(ScoreFrameTest, HeightCountsTheRowsOfTheChipModeAndModeSetting)
@@ -71,6 +74,12 @@ TEST(ScoreFrameTest, HeightCountsTheRowsOfTheChipModeAndModeSetting)
     EXPECT_EQ(ScoreFrameRows(chip::kZr5, 2), 16);
     EXPECT_EQ(ScoreFrameRows(chip::kZr2, 2), 16);
     EXPECT_EQ(ScoreFrameRows(4, 0), 0);
+    // Chip mode 1 has its four channels and no stream-PCM row in any
+    // setting; the other modes have the row with settings 0 and 1.
+    for (const int setting : {0, 1, 2}) EXPECT_EQ(ScoreFrameRows(chip::kZr1, setting), 4) << setting;
+    EXPECT_EQ(ScoreFrameRows(chip::kZr2, 0), 17);
+    EXPECT_EQ(ScoreFrameRows(chip::kZr3, 1), 17);
+    EXPECT_EQ(ScoreFrameRows(chip::kZr3, 2), 16);
 }
 
 TEST(ScoreHitTestTest, ColumnsRowsAndTheDeadZones)

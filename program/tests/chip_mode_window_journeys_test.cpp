@@ -182,6 +182,11 @@ TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
     Pump();
     EXPECT_FALSE(frame->Router().Query(cmd::kTransportPlay).IsEnabled());
     EXPECT_FALSE(frame->GetControlBar()->Play()->isEnabled());
+
+    // A dropped song keeps the channels a load of the chip mode keeps.
+    frame->OnDropFiles({WriteSong("dropped.mid", {0, 5})});
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_EQ(app.GetDocument()->GetLoadChannelMask(), mode == chip::kZr1 ? 0x000F : 0xFFFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesOneAndTwo, ::testing::Values(chip::kZr1, chip::kZr2),
