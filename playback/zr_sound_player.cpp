@@ -20,11 +20,13 @@ bool TakesPlayControls(int kind) { return (kind >= 1 && kind <= 4) || (kind >= 8
 
 constexpr int kLinkMasks[CZrSoundPlayer::kTunletSlots] = {14, 13, 11, 7};
 
-// The end-of-play notification armed by the last successful start. It is
-// armed on the main thread and taken on the library's thread, so the
-// hand-over goes under a lock: one end posts it once.
+// The end-of-play notification armed by the last successful start, and the
+// player that started. It is armed on the main thread and taken on the
+// library's thread, so the hand-over goes under a lock: one end posts it
+// once.
 std::mutex g_armedMutex;
 PlayNotifyTarget g_armed;
+const CZrSoundPlayer* g_armedBy = nullptr;
 
 std::optional<PlayNotifyTarget> TakeArmed()
 {
@@ -32,6 +34,7 @@ std::optional<PlayNotifyTarget> TakeArmed()
     if (!g_armed.window) return std::nullopt;
     const PlayNotifyTarget target = g_armed;
     g_armed = PlayNotifyTarget{};
+    g_armedBy = nullptr;
     return target;
 }
 
@@ -69,10 +72,19 @@ CZrSoundPlayer::~CZrSoundPlayer()
 
 // ---- the armed notification ----
 
-void CZrSoundPlayer::Arm(const PlayNotifyTarget& target)
+void CZrSoundPlayer::Arm()
 {
     std::lock_guard<std::mutex> lock(g_armedMutex);
-    g_armed = target;
+    g_armed = m_target;
+    g_armedBy = this;
+}
+
+void CZrSoundPlayer::Disarm()
+{
+    std::lock_guard<std::mutex> lock(g_armedMutex);
+    if (g_armedBy != this) return;
+    g_armed = PlayNotifyTarget{};
+    g_armedBy = nullptr;
 }
 
 PlayNotifyTarget CZrSoundPlayer::GetArmedNotification()
@@ -250,7 +262,7 @@ int CZrSoundPlayer::Start(int a)
     }
     // Every successful start arms the end-of-play notification, Tunlet
     // kinds included: their end is reported the same way.
-    if (r == 0) Arm(m_target);
+    if (r == 0) Arm();
     return r;
 }
 
@@ -523,6 +535,11 @@ void CZrSoundPlayer::Shutdown(int deleteDevice)
     }
     if (deleteDevice != 1) return;
     m_device.reset();
+    // The device that was to report the end of this player's play is gone
+    // (an end it reported while it stopped has been posted by now), so the
+    // notification it armed goes too: left armed, it named a window of a
+    // play that can no longer end, beyond the life of the player.
+    Disarm();
     m_handle = -1;
     m_dataHandle = -1;
     m_currentSlot = 0;

@@ -134,7 +134,10 @@ private:
     int StoreControl(HeldControl& control, int code, int32_t value, int a);
     void FreeDataSlots();
     void FreeTunletCopies();
-    static void Arm(const PlayNotifyTarget& target);
+    // Arms the end-of-play notification with this player's target; a player
+    // that releases its device takes back what it armed.
+    void Arm();
+    void Disarm();
 
     std::unique_ptr<CZrSoundLib> m_device;
     int32_t m_handle = -1;

@@ -314,6 +314,23 @@ TEST_F(PlayerTest, ShutdownUnwindsAPlayingSong)
     EXPECT_EQ(player.GetNotifyTarget().window, nullptr);
 }
 
+TEST_F(PlayerTest, AReleasedDeviceTakesBackOnlyItsOwnPlayersNotification)
+{
+    ReadySong();
+    player.SetNotifyTarget(kMainWindow, kWmCommand, 1391, 0);
+    ASSERT_EQ(player.Start(0), 0);
+    {
+        CZrSoundPlayer other;
+        ASSERT_EQ(other.SelectDevice(11, Settings(2)), 1);
+        other.Shutdown(1);
+    }
+    EXPECT_EQ(CZrSoundPlayer::GetArmedNotification().window, kMainWindow) << "another player's device";
+    player.Shutdown(1);
+    EXPECT_EQ(CZrSoundPlayer::GetArmedNotification().window, nullptr);
+    fake.FireEnd(127);
+    EXPECT_EQ(posts.poster.Count(), 0u) << "no play is left to end";
+}
+
 TEST_F(PlayerTest, ResetEngineKeepsTheRamMirror)
 {
     ASSERT_EQ(player.SelectDevice(11, Settings(2)), 1);

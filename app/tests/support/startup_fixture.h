@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "app/string_table.h"
 #include "app/tests/support/app_test_support.h"
+#include "playback/player_notify.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@ protected:
 
     void SetUp() override
     {
+        ClearSharedPlayValues();
         m_savedLanguage = StringTable().GetLanguage();
         StringTable().SetLanguage(ResLanguage::English);
         app.SetUiServices(&ui);
@@ -37,6 +39,19 @@ protected:
         app.ExitInstance();
         InstallAppServices(nullptr);
         StringTable().SetLanguage(m_savedLanguage);
+    }
+
+    // The values the frame and the engine share across threads (the play
+    // position, the repeat switch, ...) live as long as the process and are
+    // set by every play: each start here finds them as the program's
+    // process starts with them, not as an earlier test's play left them.
+    static void ClearSharedPlayValues()
+    {
+        g_repeatOn = 0;
+        g_playPosition = 0;
+        g_notifyBusy = 0;
+        g_fileImageLoaded = 0;
+        g_forceRebuild = 0;
     }
 
     struct ProcessExit {
