@@ -281,12 +281,12 @@ QRect CGraphView::PlotRect() const
     return QRect(QPoint(AxisX(), 15), QPoint(size.width(), size.height() - 30));
 }
 
-int CGraphView::ValueY(int value) const
+int CGraphView::ValueY(int value) const { return ValueYIn(PlotRect(), FullScale(), value); }
+
+int CGraphView::ValueYIn(const QRect& plot, int scale, int value)
 {
-    const QRect plot = PlotRect();
     const int top = plot.top(), bottom = plot.bottom();
     const float h = float(bottom - top);
-    const int scale = FullScale();
     if (scale <= 0) return bottom;
     return bottom - int(h / float(scale) * float(value));
 }
@@ -308,17 +308,19 @@ GraphGrid CGraphView::Grid() const
                           : TimeGrid(HPos(), Zoom(), plot.left(), plot.right());
 }
 
-std::vector<QPoint> CGraphView::SamplePoints() const
+std::vector<QPoint> CGraphView::SamplePoints() const { return SamplePointsIn(PlotRect(), FullScale()); }
+
+std::vector<QPoint> CGraphView::SamplePointsIn(const QRect& plot, int scale) const
 {
     std::vector<QPoint> points;
-    const QRect plot = PlotRect();
     const QRect inside(QPoint(plot.left(), plot.top()), QPoint(plot.right() + 1, plot.bottom() + 1));
     const int hpos = HPos(), zoom = std::max(1, Zoom());
-    const int cap = m_stmSize ? FullScale() : kDensityCap;
+    const int cap = m_stmSize ? scale : kDensityCap;
     for (const GraphSample& s : m_samples) {
         const int position = PositionOf(s);
         if (position < hpos) continue;
-        const QPoint p((position - hpos) / zoom + plot.left(), ValueY(int(std::min<uint32_t>(s.rate, uint32_t(cap)))));
+        const QPoint p((position - hpos) / zoom + plot.left(),
+                       ValueYIn(plot, scale, int(std::min<uint32_t>(s.rate, uint32_t(cap)))));
         if (inside.contains(p)) points.push_back(p);
     }
     return points;
@@ -333,6 +335,7 @@ void CGraphView::render(QPainter& out)
     p.setFont(font());
     const int W = size.width(), H = size.height();
     const QRect plot = PlotRect();
+    const int scale = FullScale();
     const int left = plot.left(), top = plot.top(), right = plot.right(), bottom = plot.bottom();
 
     p.setPen(Qt::black);
@@ -340,7 +343,7 @@ void CGraphView::render(QPainter& out)
     p.drawText(QRect(40, H - 15, W - 45, 15), Qt::AlignRight | Qt::AlignVCenter,
                DlgText(m_division != 0 ? str::kGraphAxisMeasure : str::kGraphAxisTime));
 
-    if (m_limit > 0) p.fillRect(QRect(QPoint(left + 1, top), QPoint(right, ValueY(m_limit))), QColor(0xFF, 0xE1, 0xE1));
+    if (m_limit > 0) p.fillRect(QRect(QPoint(left + 1, top), QPoint(right, ValueYIn(plot, scale, m_limit))), QColor(0xFF, 0xE1, 0xE1));
 
     const QPen grey(QColor(0xC0, 0xC0, 0xC0), 1);
     p.setPen(grey);
@@ -350,7 +353,7 @@ void CGraphView::render(QPainter& out)
     for (const auto& [x, text] : grid.labels)
         p.drawText(QRect(x - 50, H - 30, 100, 15), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, text);
     for (int v : ValueLabels()) {
-        const int y = ValueY(v);
+        const int y = ValueYIn(plot, scale, v);
         p.setPen(grey);
         p.drawLine(left, y, right, y);
         p.setPen(Qt::black);
@@ -361,19 +364,19 @@ void CGraphView::render(QPainter& out)
     p.setPen(Qt::black);
     p.drawLine(left, bottom, right, bottom);
     p.drawLine(left, top, left, bottom);
-    if (m_limit > 0) p.drawLine(left, ValueY(m_limit), right, ValueY(m_limit));
+    if (m_limit > 0) p.drawLine(left, ValueYIn(plot, scale, m_limit), right, ValueYIn(plot, scale, m_limit));
 
     const QColor blue(0, 0, 255);
     const int hpos = HPos(), zoom = std::max(1, Zoom());
     const QRect inside(QPoint(left, top), QPoint(right + 1, bottom + 1));
     if (!m_stmSize) {
-        for (const QPoint& pt : SamplePoints()) p.fillRect(pt.x() - 2, pt.y() - 2, 5, 5, blue);
+        for (const QPoint& pt : SamplePointsIn(plot, scale)) p.fillRect(pt.x() - 2, pt.y() - 2, 5, 5, blue);
     } else {
         p.setPen(QPen(blue, 1));
         QPoint prev(left - hpos / zoom, bottom);
-        const int cap = FullScale();
+        const int cap = scale;
         for (const GraphSample& s : m_samples) {
-            const int y = ValueY(int(std::min<uint32_t>(s.rate, uint32_t(std::max(0, cap)))));
+            const int y = ValueYIn(plot, scale, int(std::min<uint32_t>(s.rate, uint32_t(std::max(0, cap)))));
             const int position = PositionOf(s);
             if (position < hpos) {
                 prev = QPoint(left, y);

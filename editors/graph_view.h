@@ -94,6 +94,10 @@ private:
     void SetRanges();
     void SetHorizontalPage();
     int PositionOf(const GraphSample& s) const { return int(m_division > 0 ? s.tick : s.timeMs); }
+    // The y of a value in a plot rectangle at a full scale: a paint measures
+    // the plot (and the value labels' width) once, not once per sample.
+    static int ValueYIn(const QRect& plot, int scale, int value);
+    std::vector<QPoint> SamplePointsIn(const QRect& plot, int scale) const;
 
     IEditorHost& m_host;
     bool m_stmSize;
