@@ -24,9 +24,7 @@
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -223,12 +221,7 @@ bool CAppVoiceCommands::WriteVoiceFile(const std::string& path, const CByteStrea
 {
     // A complete temporary file replaces the target, so a failed write
     // leaves the old voice file whole.
-    if (!platform::WriteFileAtomically(path, image.GetData(), std::size_t(image.GetSize()))) {
-        const int error = errno;
-        m_app.AppMessageBox(msg::kSaveVoiceFileFailed, {path, std::strerror(error ? error : EIO)});
-        return false;
-    }
-    return true;
+    return WriteWholeFileOrSay(m_app, msg::kSaveVoiceFileFailed, path, image.GetData(), std::size_t(image.GetSize()));
 }
 
 bool CAppVoiceCommands::SaveZr1VoiceFile()

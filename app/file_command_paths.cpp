@@ -163,6 +163,12 @@ FileMessage SoundFileFailureMessage(const std::string& path)
     return failure;
 }
 
+FileMessage WriteFailureMessage(int failedId, const std::string& path)
+{
+    const int error = errno;
+    return {failedId, {path, std::string(std::strerror(error ? error : EIO))}};
+}
+
 CReloadSourceCheck::CReloadSourceCheck() : m_probe(IsReadableFile) {}
 
 void CReloadSourceCheck::SetWatch(Watch watch)

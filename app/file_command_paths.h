@@ -88,6 +88,21 @@ FileMessage FileOpenFailureMessage(const std::string& path, std::size_t maxBytes
 // its kind) is 7203, not of an illegal format.
 FileMessage SoundFileFailureMessage(const std::string& path);
 
+// The message of a write of the path that just failed: `failedId`, a text
+// of the form "...%s...%s" that takes the file and the system's reason
+// (errno's).
+FileMessage WriteFailureMessage(int failedId, const std::string& path);
+// WriteWholeFile, and a write that failed says so in the app's box
+// `failedId` (WriteFailureMessage). False when it failed.
+template <class App>
+bool WriteWholeFileOrSay(App& app, int failedId, const std::string& path, const void* data, std::size_t size)
+{
+    if (WriteWholeFile(path, data, size)) return true;
+    const FileMessage failure = WriteFailureMessage(failedId, path);
+    app.AppMessageBox(failure.id, failure.args);
+    return false;
+}
+
 // Whether the file that Reload from SMF reads is there, as the menu updates
 // ask several times a second. The answer is kept: the file is probed again
 // only when the path asked for changes or when the watcher (installed by the

@@ -17,8 +17,6 @@
 #include "platform/file_path.h"
 #include "strings/string_ids.h"
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 using namespace settings;
@@ -286,10 +284,7 @@ void CKwtApp::OnFileConvertVoiceList()
     if (!AskFileName(true, str::kExtVz3, str::kFilterVz3, -1, path)) return;
     CByteStream image;
     set.WriteVz3(image, 0, nullptr);
-    if (!WriteWholeFile(path, image.GetData(), std::size_t(image.GetSize()))) {
-        const int error = errno;
-        AppMessageBox(msg::kSaveVoiceFileFailed, {path, std::strerror(error ? error : EIO)});
-    }
+    WriteWholeFileOrSay(*this, msg::kSaveVoiceFileFailed, path, image.GetData(), std::size_t(image.GetSize()));
 }
 
 // ---------------------------------------------------------------------------

@@ -9,9 +9,7 @@
 #include "platform/file_path.h"
 #include "strings/string_ids.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -96,13 +94,9 @@ void CKwtApp::BatchLoss(const std::string& text)
 
 bool CKwtApp::WriteExportFile(const std::string& path, const void* data, std::size_t size)
 {
-    if (!WriteWholeFile(path, data, size)) {
-        // The box names the file and the system's reason, as a song save's
-        // does, in the window and so in a batch run's lines.
-        const int error = errno;
-        AppMessageBox(msg::kSaveFileNotWritten, {path, std::strerror(error != 0 ? error : EIO)});
-        return false;
-    }
+    // The box names the file and the system's reason, as a song save's
+    // does, in the window and so in a batch run's lines.
+    if (!WriteWholeFileOrSay(*this, msg::kSaveFileNotWritten, path, data, size)) return false;
     if (IsBatchMode()) BatchWrote(path);
     return true;
 }

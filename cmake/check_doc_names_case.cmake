@@ -28,20 +28,9 @@ nor `chip::kZr9(mode)`.
 ```
 ]=])
 file(WRITE ${WORK_DIR}/docs/design.md "Call `MADE_UP_CONSTANT` and `CSong`.\n")
-execute_process(COMMAND ${SOURCE_DIR}/tools/check-layers ${WORK_DIR} ${SOURCE_DIR}/tools/layers
-  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
-message(STATUS "${out}${err}")
-if(result EQUAL 0)
-  message(FATAL_ERROR "check-layers passed documents that name names the code does not hold")
-endif()
-foreach(missing "README.md:5: names `CMadeUpWindow`" "README.md:5: names `CSong::SaveSong`"
-                "README.md:6: names `chip::kZr9`" "docs/design.md:1: names `MADE_UP_CONSTANT`")
-  if(NOT out MATCHES "${missing}")
-    message(FATAL_ERROR "check-doc-names did not report ${missing}")
-  endif()
-endforeach()
-string(REGEX MATCHALL "names `[^\n]*" named "${out}")
-list(LENGTH named count)
-if(NOT count EQUAL 4)
-  message(FATAL_ERROR "check-doc-names refused a name the code holds or a span that is no name: ${named}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/doc_check_case.cmake)
+# The names the code holds (whole, qualified, or a member inside its class),
+# the exception list's and the spans that are no names are passed.
+expect_doc_findings(check-doc-names "documents that name names the code does not hold" "names `[^\n]*"
+  "README.md:5: names `CMadeUpWindow`" "README.md:5: names `CSong::SaveSong`"
+  "README.md:6: names `chip::kZr9`" "docs/design.md:1: names `MADE_UP_CONSTANT`")

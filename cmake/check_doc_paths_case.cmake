@@ -26,21 +26,9 @@ core/          the song
 platform/ui/   gone
 ```
 ]=])
-execute_process(COMMAND ${SOURCE_DIR}/tools/check-layers ${WORK_DIR} ${SOURCE_DIR}/tools/layers
-  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
-message(STATUS "${out}${err}")
-if(result EQUAL 0)
-  message(FATAL_ERROR "check-layers passed documents that name paths not in the tree")
-endif()
-foreach(missing "README.md:6: names core/made_up.h" "README.md:6: names core/\\*.made" "README.md:7: names made_up.cpp"
-                "README.md:8: names core/indented_missing.h" "docs/design.md:1: names docs/formats/none.md"
-                "docs/design.md:4: names platform/ui/")
-  if(NOT out MATCHES "${missing}")
-    message(FATAL_ERROR "check-doc-paths did not report ${missing}")
-  endif()
-endforeach()
-string(REGEX MATCHALL "names [^\n]*" named "${out}")
-list(LENGTH named count)
-if(NOT count EQUAL 6)
-  message(FATAL_ERROR "check-doc-paths refused a path that is there or is no path of the tree: ${named}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/doc_check_case.cmake)
+# The paths that are there and those of no top folder are passed.
+expect_doc_findings(check-doc-paths "documents that name paths not in the tree" "names [^\n]*"
+  "README.md:6: names core/made_up.h" "README.md:6: names core/\\*.made" "README.md:7: names made_up.cpp"
+  "README.md:8: names core/indented_missing.h" "docs/design.md:1: names docs/formats/none.md"
+  "docs/design.md:4: names platform/ui/")

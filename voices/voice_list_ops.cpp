@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -71,16 +70,6 @@ void UpdateVoiceViews(IEditorHost* host)
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     return platform::ReadFileBytes(path, out);
-}
-
-// The file replaced whole or not at all; a failure names the file and the
-// system's reason (the voices themselves were fine).
-bool WriteVoiceFile(CKwtApp& app, const std::string& path, const uint8_t* data, std::size_t size)
-{
-    if (platform::WriteFileAtomically(path, data, size)) return true;
-    const int error = errno;
-    app.AppMessageBox(msg::kSaveVoiceFileFailed, {path, std::strerror(error ? error : EIO)});
-    return false;
 }
 
 } // namespace
@@ -364,7 +353,10 @@ bool ExportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
         app.AppMessageBox(msg::kSaveVoiceIllegalBank);
         return false;
     }
-    if (!WriteVoiceFile(app, path, stream.GetData(), std::size_t(stream.GetSize()))) return false;
+    // The file is replaced whole or not at all; a failure names the file and
+    // the system's reason (the voices themselves were fine).
+    if (!WriteWholeFileOrSay(app, msg::kSaveVoiceFileFailed, path, stream.GetData(), std::size_t(stream.GetSize())))
+        return false;
     app.AppLogMessage(msg::kLogExportBankVoice, path);
     return true;
 }
@@ -417,7 +409,7 @@ bool ExportGvFile(CKwtApp& app, int bank, const std::string& path)
         app.AppMessageBox(msg::kSaveVoiceIllegalBank);
         return false;
     }
-    if (!WriteVoiceFile(app, path, buffer.GetData(), buffer.GetSize())) return false;
+    if (!WriteWholeFileOrSay(app, msg::kSaveVoiceFileFailed, path, buffer.GetData(), buffer.GetSize())) return false;
     app.AppLogMessage(msg::kLogExportGvUserVoice, path);
     return true;
 }

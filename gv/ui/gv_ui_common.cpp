@@ -20,8 +20,6 @@
 #include <QPalette>
 #include <QTreeWidget>
 
-#include <cerrno>
-#include <cstring>
 
 namespace gvui {
 
@@ -168,12 +166,7 @@ bool SaveFile(CKwtApp& app, const std::string& path, const void* data, std::size
         return false;
     }
     // A temporary file and a rename: a failed write leaves the old file whole.
-    if (!platform::WriteFileAtomically(path, static_cast<const uint8_t*>(data), size)) {
-        const int error = errno;
-        app.AppMessageBox(msg::kGvSaveFileFailed, {path, std::strerror(error ? error : EIO)});
-        return false;
-    }
-    return true;
+    return WriteWholeFileOrSay(app, msg::kGvSaveFileFailed, path, data, size);
 }
 
 void ShowOpenFailure(CKwtApp& app, const std::string& path)

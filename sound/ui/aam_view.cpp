@@ -32,8 +32,6 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -787,11 +785,7 @@ bool CAAMView::OnExport()
         m_app.AppMessageBox(msg::kFileNoExtension);
         return false;
     }
-    if (!platform::WriteFileAtomically(path, image.data(), image.size())) {
-        const int error = errno;
-        m_app.AppMessageBox(msg::kAamSaveSpcmFileFailed, {path, std::strerror(error ? error : EIO)});
-        return false;
-    }
+    if (!WriteWholeFileOrSay(m_app, msg::kAamSaveSpcmFileFailed, path, image.data(), image.size())) return false;
     // Cleared only once the file is there, so a failed write still guards
     // the map against an unasked import.
     g_mapChanged = false;
