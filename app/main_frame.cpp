@@ -889,15 +889,15 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
         if (auto& add = m_app.GetSeams().addToFileList) add(path);
         return;
     }
-    if (chip::IsZr35(mode)) {
-        // The kinds of song file a name opens (app/file_command_paths.h).
-        const SongFileKind* kind = SongFileKindOf(path);
-        if (!kind) {
-            ::AppMessageBox(msg::kOpenFileIllegalFormat);
-            return;
-        }
-        logId = kind->logId;
+    // The kinds of song file a name opens (app/file_command_paths.h); any
+    // other is refused before the song in the window is closed for it, in
+    // every chip mode.
+    const SongFileKind* kind = SongFileKindOf(path);
+    if (!kind) {
+        ::AppMessageBox(msg::kOpenFileIllegalFormat);
+        return;
     }
+    if (chip::IsZr35(mode)) logId = kind->logId;
     if (!m_app.CloseDocument(true)) return;
     const chip::Profile& row = m_app.GetChipProfile();
     if (!m_app.OpenDocumentFile(path, row.IsKnown() ? row.loadChannelMask : 0xFFFF)) {

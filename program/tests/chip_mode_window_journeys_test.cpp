@@ -165,6 +165,12 @@ TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
     EXPECT_EQ(view->Ctrl()->GetItemPath(1), dropped);
     EXPECT_EQ(app.GetDocument(), doc);
 
+    // A dropped file of no kind the program opens is refused with a word,
+    // and the song it would have replaced stays.
+    frame->OnDropFiles({dir.File("picture.png")});
+    EXPECT_EQ(BoxesOf(msg::kOpenFileIllegalFormat), 1);
+    EXPECT_EQ(app.GetDocument(), doc);
+
     // Play with the File List in front: a message, and the transport rests.
     view->Ctrl()->setCurrentItem(view->Ctrl()->topLevelItem(0));
     frame->Router().UpdateAll();
