@@ -16,8 +16,10 @@ class CZR1Doc;
 class IToolSmfCodec;
 
 // Loading songs into the document and rebuilding it from a decoded song: the
-// Standard MIDI File import of every chip mode (core/document/song_import.cpp), the
-// ZR-1 song file and the chip-mode-1/2 reshaping after a load, the tool SMF
+// Standard MIDI File import of every chip mode (core/document/song_import.cpp,
+// the chip-mode-1/2 reader in song_smf_zr12.cpp), the ZR-1 song file
+// (song_zr1_file.cpp) and the chip-mode-1/2 reshaping after a load
+// (song_zr12_reshape.cpp, song_note_overlaps.cpp), the tool SMF
 // images and the native song files (core/document/song_native.cpp), and the rebuild
 // from a codec's decoded song with its backup and restore
 // (core/document/song_rebuild.cpp). Owned by the song document; no state of its own.
@@ -108,7 +110,10 @@ private:
     // ResolveNoteOverlapsZR12, gathering the notes of the song of which no
     // piece stays (none when `lost` is null).
     int ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotesLeftOut>* lost);
-    // The steps of the chip-mode-1/2 reader (core/document/song_import.cpp).
+    // Its second step (core/document/song_note_overlaps.cpp): the notes of a
+    // channel that overlap follow each other.
+    int SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost);
+    // The steps of the chip-mode-1/2 reader (core/document/song_smf_zr12.cpp).
     struct CSmfZr1Read;
     CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);
     void ReadSmfTrackEventsAt(CSmfZr1Read& r, size_t track, uint64_t now);

@@ -1,0 +1,113 @@
+// The reshaping of a song read in chip mode ZR-1 or ZR-2 (CSongImport::
+// FinishLoadZR12): the channels' voices, one note at a time per channel, the
+// events the chips keep, and the channels that play notes.
+#include "core/document/song_import.h"
+
+#include "core/document/song_import_support.h"
+#include "core/document/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "core/services/device_services.h"
+#include "core/services/document_io_services.h"
+#include "core/services/editor_view_services.h"
+#include "core/voices/fm_voice_bank.h"
+#include "core/services/chip_profile.h"
+#include "core/document/song_file_limit.h"
+#include "core/document/smf_track_heads.h"
+#include "core/services/tool_smf_codec_services.h"
+#include "core/voices/voice_library.h"
+#include "platform/file_bytes.h"
+#include "strings/string_ids.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+using namespace song_import_detail;
+
+// ---- the ZR-1/ZR-2 reshaping ----
+
+int CSongImport::FinishLoadZR12()
+{
+    if (!chip::IsZr12(ZrMode())) return 1;
+    if (m_doc.m_events.Timing().GetTempo() < 9) m_doc.m_events.Timing().SetTempo(9);
+    for (int i = 0; i < CSetupData::kMapEntries; ++i) m_doc.m_setupData.SetChannelVamIndex(i, 255);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const int msb = m_doc.m_setupData.GetChannelBankMSB(ch);
+        const int lsb = m_doc.m_setupData.GetChannelBankLSB(ch);
+        const int program = m_doc.m_setupData.GetChannelProgram(ch);
+        int entry = m_doc.FindVamIndex(msb, lsb, program, 255);
+        if (entry == -1) {
+            entry = m_doc.FindFreeMelodyEntry(program);
+            if (entry < 0) continue;
+            m_doc.SetChannelVamIndex(ch, entry);
+            m_doc.AssignVoice(entry, msb, lsb, program, 0);
+        } else {
+            m_doc.SetChannelVamIndex(ch, entry);
+        }
+    }
+    std::map<int, CNotesLeftOut> lost;
+    ResolveNoteOverlaps(true, &lost);
+    // Notes that start with another of their channel have no time of their
+    // own on a chip that plays one note at a time per channel: said per
+    // channel the song plays (ZR-1 says once which channels it leaves out).
+    for (const auto& [channel, notes] : lost) {
+        if (channel >= m_doc.GetUsableChannelCount()) continue;
+        AppMessageBox(msg::kZr12ChordNotesLeftOut, {channel + 1, notes.count, notes.KeyList()});
+    }
+    m_doc.ValidateMidiList(0);
+    // The channels that play notes, for the windows that draw the others as
+    // empty and for Mute.
+    for (int ch = 0; ch < kChannels; ++ch) m_doc.m_noteFlags[ch] = m_doc.m_noteFlagsPcm[ch] = 0;
+    for (const CMidiEvent* e : m_doc.m_events.List())
+        if (IsNoteOnEvent(*e)) m_doc.m_noteFlags[ChannelOf(*e)] = 1;
+    for (const CMidiEvent* e : m_doc.m_events.PcmList())
+        if (IsNoteOnEvent(*e)) m_doc.m_noteFlagsPcm[ChannelOf(*e)] = 1;
+    return 1;
+}
+
+int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
+{
+    return ResolveNoteOverlaps(struckAgainIsNew, nullptr);
+}
+
+int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotesLeftOut>* lost)
+{
+    auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
+    auto end = [](const CMidiEvent* e) { return int64_t{e->GetEndTick()}; };
+    auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e) && e->GetByte(1) < 128; };
+
+    // 1. Notes of one key that start together become one note; a key struck
+    // again while it still sounds is a new note, which ends the one before
+    // (a tie of the text score lengthens it instead).
+    {
+        std::vector<CMidiEvent*> last(kChannels * 128, nullptr);
+        for (auto it = m_doc.m_events.List().begin(); it != m_doc.m_events.List().end();) {
+            CMidiEvent* e = *it;
+            if (!isNote(e)) {
+                ++it;
+                continue;
+            }
+            CMidiEvent*& kept = last[ChannelOf(*e) * 128 + e->GetByte(1)];
+            if (struckAgainIsNew && kept && start(e) < end(kept) && start(e) > start(kept)) {
+                kept->SetEndTick(e->m_tick);
+                kept = e;
+                ++it;
+            } else if (kept && start(e) < end(kept)) {
+                kept->SetEndTick(std::max(kept->GetEndTick(), e->GetEndTick()));
+                it = m_doc.m_events.List().erase(it);
+                delete e;
+            } else {
+                kept = e;
+                ++it;
+            }
+        }
+    }
+
+    return SequenceOverlappingNotes(lost);
+}
