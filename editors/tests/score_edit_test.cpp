@@ -9,6 +9,7 @@
 #include "core/chunks/midi_event.h"
 #include "core/voices/voice_item.h"
 #include "core/document/zr1_doc.h"
+#include "platform/tests/support/fake_midi_backend.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
@@ -17,10 +18,14 @@ namespace {
 
 class ScoreEditTest : public SongDialogTest {
 protected:
+    // A chip-mode-1 play sends to a MIDI output: without one its sequencer
+    // ends the play by itself as soon as its worker runs.
+    ScopedFakeMidi midi;
     std::unique_ptr<CScoreView> view;
 
     void Open(int chipMode, int contentsClass, bool gv = false)
     {
+        if (midi.midi.outputs.empty()) midi.midi.AddOutput("Synth");
         // Class 4 starts without the start-up mode dialog; the class wanted
         // is set after the start.
         ASSERT_NO_FATAL_FAILURE(Start(4, 1, gv ? 1 : 0));
