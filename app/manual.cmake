@@ -9,6 +9,10 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_executable(sonquill_manual_pdf ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_pdf.cpp)
 target_link_libraries(sonquill_manual_pdf PRIVATE Qt6::Gui)
 set_target_properties(sonquill_manual_pdf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+# The check of a built manual against its pages (app/manual/check_manual_pdfs.sh).
+add_executable(sonquill_manual_check ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_check.cpp)
+target_link_libraries(sonquill_manual_check PRIVATE Qt6::Gui)
+set_target_properties(sonquill_manual_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(_sq_manual_pdfs)
 foreach(_sq_lang en zh_CN)
@@ -48,7 +52,17 @@ if(TARGET app_tests)
 endif()
 
 if(SONQUILL_TESTS)
+  # Every manual shows every page it was written with: each page of each PDF
+  # holds text, and the last paragraph of each Markdown page is in its PDF.
   add_test(NAME manual_pdfs
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_pdfs.sh ${SONQUILL_OUT_DIR})
+           COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                   sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_pdfs.sh ${SONQUILL_OUT_DIR}
+                   $<TARGET_FILE:sonquill_manual_check> ${CMAKE_SOURCE_DIR}/docs/manual)
   set_tests_properties(manual_pdfs PROPERTIES SKIP_RETURN_CODE 77)
+  # The check itself refuses a manual that lost text.
+  add_test(NAME manual_check_names_lost_pages
+           COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                   sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_case.sh $<TARGET_FILE:sonquill_manual_pdf>
+                   $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/manual_check_case)
+  set_tests_properties(manual_check_names_lost_pages PROPERTIES SKIP_RETURN_CODE 77)
 endif()

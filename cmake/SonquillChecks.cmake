@@ -13,6 +13,9 @@
 # - doc_name_check_names_a_made_up_name: the check (through
 #   tools/check-doc-names) fails on a document that names in `code` a name
 #   the code does not hold, and names each;
+# - doc_tag_check_names_a_raw_tag: the check (through tools/check-doc-tags)
+#   fails on a manual page that holds an HTML tag outside code, and names
+#   each;
 # - install_deps_plan: tools/install-deps would remove no package (skipped
 #   where apt or its package lists are missing).
 add_test(NAME layer_check COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers ${CMAKE_SOURCE_DIR})
@@ -28,5 +31,8 @@ add_test(NAME doc_path_check_names_a_missing_path
 add_test(NAME doc_name_check_names_a_made_up_name
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/doc_name_case
           -P ${CMAKE_SOURCE_DIR}/cmake/check_doc_names_case.cmake)
+add_test(NAME doc_tag_check_names_a_raw_tag
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/doc_tag_case
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_doc_tags_case.cmake)
 add_test(NAME install_deps_plan COMMAND ${CMAKE_SOURCE_DIR}/tools/check-install-deps)
 set_tests_properties(install_deps_plan PROPERTIES SKIP_RETURN_CODE 77)
