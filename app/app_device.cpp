@@ -129,9 +129,11 @@ bool CAppDevice::OpenComPort(int port)
 
 int CAppDevice::InitDevice(int chipFamily, bool notify)
 {
+    // The ZR-3 family works in its own chip mode; the ZR-5 family in the one
+    // the profile chose.
     int mode = 0;
-    if (chipFamily == 3) mode = 3;
-    else if (chipFamily == 5) mode = m_app.GetProfileValue(kATMode);
+    if (chipFamily == chip::kZr3) mode = chip::kZr3;
+    else if (chipFamily == chip::kZr5) mode = m_app.GetProfileValue(kATMode);
     else return 0;
     if (notify) m_app.SetZRMode(mode);
     if (!m_app.GetFrame()) return 0;

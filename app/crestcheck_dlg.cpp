@@ -4,6 +4,7 @@
 #include "app/kwt_app.h"
 #include "app/song_dialog_ids.h"
 #include "core/chunks/byte_stream.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
@@ -75,10 +76,7 @@ int CCrestcheckDlg::DoModal()
 std::uint32_t CCrestcheckDlg::CheckFlags(int modeSetting, int chipMode, bool sequence, bool outputFile)
 {
     std::uint32_t flags = modeSetting == 1 ? 0x02 : modeSetting == 2 ? 0x0A : 0x00;
-    if (sequence) {
-        if (chipMode == chip::kZr3) flags += 0x08;
-        else if (chipMode == chip::kZr5) flags += 0x10;
-    }
+    if (sequence) flags += chip::ProfileOf(chipMode).songCheckerSequenceFlag;
     if (outputFile) flags += 0x8000;
     return flags;
 }

@@ -3,22 +3,24 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/editor_host.h"
+#include "app/window_kind_table.h"
 
 #include <QCloseEvent>
 #include <QVariant>
 
-CEditorFrame::CEditorFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view,
-                           const QRect& defaultRect)
-    : m_host(host), m_kind(kind)
+CEditorFrame::CEditorFrame(IEditorHost& host, WindowKind kind, QWidget* view) : m_host(host), m_kind(kind)
 {
+    const WindowKindInfo& row = InfoOf(kind);
+    // A window that opens where it is put saves no placement when it closes.
+    m_placementSaved = !row.keepsPlacement;
     setAttribute(Qt::WA_DeleteOnClose);
-    setProperty("sqRuntimeClass", QString::fromLatin1(runtimeClass));
-    setObjectName(QString::fromLatin1(runtimeClass));
+    setProperty("sqRuntimeClass", QString::fromLatin1(row.runtimeClass));
+    setObjectName(QString::fromLatin1(row.runtimeClass));
     if (!view) view = new CEmptyView;
     SetCtrlId(view, ctl::kEditorView);
     setWidget(view);
     host.RegisterWindow(kind, this);
-    host.RestorePlacement(this, 1, defaultRect);
+    host.RestorePlacement(this, 1, row.defaultRect);
 }
 
 CEditorFrame::~CEditorFrame()

@@ -30,14 +30,12 @@ public:
 // windows). It stores itself in its kind's slot of the main frame while it
 // exists, offers commands to its view before the frame's own routing, keeps
 // its placement in the profile under its class name and gives the focus to
-// its view.
+// its view. Its class name, first placement and whether it keeps its
+// placement are its kind's row (app/window_kind_table.h).
 class CEditorFrame : public QMdiSubWindow, public ICommandTarget {
     Q_OBJECT
 public:
-    // runtimeClass names the frame in the profile ("CVListFrmZR3"); the
-    // placement is restored with defaultRect when the profile has none.
-    CEditorFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view,
-                 const QRect& defaultRect);
+    CEditorFrame(IEditorHost& host, WindowKind kind, QWidget* view);
     ~CEditorFrame() override;
 
     WindowKind Kind() const { return m_kind; }
@@ -60,9 +58,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    // A window that reopens in the place it is given (Direct Play) saves
-    // no placement when it closes.
-    void SetSavesPlacement(bool saves) { m_placementSaved = !saves; }
 
     IEditorHost& m_host;
     CCommandMap m_commands;

@@ -239,7 +239,7 @@ void CFrameVolumeBar::UpdateVolumeBarState()
     const int mode = m_app.GetZRMode();
     const int cc = m_app.GetContentsClass();
     for (QWidget* w : std::initializer_list<QWidget*>{bar.Mv(), bar.MvUpDown(), bar.Preset()}) w->setEnabled(idle);
-    if (mode == chip::kZr1 || mode == chip::kZr2) {
+    if (chip::IsZr12(mode)) {
         bar.Sp()->setEnabled(mode == chip::kZr1);
         bar.SpUpDown()->setEnabled(mode == chip::kZr1);
     } else if (chip::IsZr35(mode)) {

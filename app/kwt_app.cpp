@@ -218,7 +218,8 @@ void CKwtApp::ApplyProfileSettings()
     const int cc = m_contentsClass;
     const bool gvClass = cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8;
 
-    if ((cc == contents::kClass1 || cc == contents::kClass7) && GetProfileValue(kATMode) != 5) WriteProfileValue(kATMode, 5);
+    if ((cc == contents::kClass1 || cc == contents::kClass7) && GetProfileValue(kATMode) != chip::kZr5)
+        WriteProfileValue(kATMode, chip::kZr5);
     if (!gvClass) WriteProfileValue(kGVSG, 0);
     WriteProfileValue(kOutputType, 1);
 

@@ -4,9 +4,11 @@
 #include "app/about_dlg.h"
 #include "app/command_ids.h"
 #include "app/crestcheck_dlg.h"
+#include "app/file_command_paths.h"
 #include "app/main_frame.h"
 #include "app/preference_dlg.h"
 #include "app/string_table.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
@@ -14,7 +16,6 @@
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
-#include <cctype>
 #include <cstring>
 
 void CKwtApp::BuildCommands()
@@ -179,12 +180,16 @@ void CKwtApp::EndGvEditCall(void* context) { (void)context; }
 
 namespace {
 
-bool IsDirectPlayFile(const std::string& path)
+// The Direct Play dialog's filter: the files of the contents class's output
+// kind.
+int DirectPlayFilterId(int contentsClass)
 {
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return ext == ".MMF" || ext == ".TNF" || ext == ".MLD";
+    switch (contents::ClassProfileOf(contentsClass).output) {
+    case contents::OutputKind::kMelody: return str::kFilterDirectPlayMld;
+    case contents::OutputKind::kTunlet: return str::kFilterDirectPlayTnf;
+    case contents::OutputKind::kOrva: break;
+    }
+    return str::kFilterDirectPlayMmf;
 }
 
 } // namespace
@@ -192,15 +197,13 @@ bool IsDirectPlayFile(const std::string& path)
 void CKwtApp::OnFileDirectPlay()
 {
     if (!CloseDocument(true)) return;
-    const int cc = m_contentsClass;
     FileDialogSpec dialog;
-    dialog.filter = LoadString(contents::IsMelodyClass(cc) ? str::kFilterDirectPlayMld
-                               : cc == contents::kClass4                     ? str::kFilterDirectPlayTnf
-                                                             : str::kFilterDirectPlayMmf);
+    dialog.filter = LoadString(DirectPlayFilterId(m_contentsClass));
     dialog.initialDir = GetDefaultDir(0);
     std::string path;
     if (!IsBatchMode() && Ui().GetFileName(dialog, path)) {
-        if (IsDirectPlayFile(path)) {
+        // The song files that play directly: those that go to the File List.
+        if (IsOrvaFileName(path)) {
             g_fileImageLoaded = 0;
             if (m_pMainFrame) {
                 if (CEditorFrame* frame = m_pMainFrame->OpenWindow(WindowKind::kDirectPlay))

@@ -45,15 +45,24 @@ bool CKwtApp::ConfirmStartupMode()
     return true;
 }
 
-// The Voice List again when it was open as the program last closed, and
-// the main window shown (not in batch mode). The Voice List's command
-// toggles the window, so it is sent once however many of the saved values
-// say so: a second send would close it again.
+// The windows the rows reopen at start (the Voice List) when they were open
+// as the program last closed, and the main window shown (not in batch
+// mode). The Voice List's command toggles the window, so it is sent once
+// however many of the saved values say so: a second send would close it
+// again.
 void CKwtApp::ShowMainWindow()
 {
-    if (GetProfileValue(kWindowStateVList) != 0 || GetProfileValue(kWindowStateVListZR2) != 0)
-        QMetaObject::invokeMethod(GetMainFrame(), [this] { GetMainFrame()->Router().Execute(cmd::kWindowVoiceList); },
-                                  Qt::QueuedConnection);
+    CMainFrame* frame = GetMainFrame();
+    const auto wasOpen = [this](const char* key) { return GetProfileInt(kSectionWindowState, key, 0) != 0; };
+    const auto isOpen = [frame](WindowKind kind) { return frame->GetWindow(kind) != nullptr; };
+    for (const ReopenStep& step : ReopenSteps(WindowWalk::kReopenAtStart, wasOpen, isOpen))
+        QMetaObject::invokeMethod(
+            frame,
+            [frame, step] {
+                if (step.command) frame->Router().Execute(step.command);
+                else frame->OpenWindow(step.kind);
+            },
+            Qt::QueuedConnection);
     WatchReloadSource();
     GetMainFrame()->FitFirstStart();
     if (!GetCommandLine().hidden) GetMainFrame()->show();

@@ -134,10 +134,8 @@ private:
 
 CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
 {
-    m_ownDocHistory = std::make_unique<CDocumentUndoHistory>(app);
-    m_ownVamHistory = std::make_unique<CVamUndoHistory>(m_vamUndoStack);
-    m_docHistory = m_ownDocHistory.get();
-    m_vamUndo = m_ownVamHistory.get();
+    m_docHistory = std::make_unique<CDocumentUndoHistory>(app);
+    m_vamHistory = std::make_unique<CVamUndoHistory>(m_vamUndoStack);
     setObjectName(QStringLiteral("CMainFrame"));
     SetCtrlId(this, ctl::kMainFrame);
     m_transport = std::make_unique<CFrameTransport>(*this, app);
@@ -497,8 +495,7 @@ void CMainFrame::ActivateWindow(CEditorFrame* frame)
 
 CEditorFrame* CMainFrame::MakeEditorFrame(WindowKind kind, QWidget* view)
 {
-    const WindowKindInfo& info = InfoOf(kind);
-    return new CEditorFrame(*this, kind, info.runtimeClass, view, info.defaultRect);
+    return new CEditorFrame(*this, kind, view);
 }
 
 WindowKind CMainFrame::VoiceListKind(int chipMode)
@@ -544,7 +541,7 @@ void CMainFrame::ForEachInWalk(WindowWalk walk, const std::function<void(const W
     // did may have closed or opened it.
     for (const WalkMember& member : WalkOrder(walk)) {
         WalkStop stop;
-        if (member.isDialog) stop.dialog = SongDialog(std::size_t(member.dialog));
+        if (member.isDialog) stop.dialog = GetSongDialog(member.dialog);
         else stop.window = GetWindow(member.kind);
         if (stop.window || stop.dialog) visit(stop);
     }
@@ -559,7 +556,7 @@ void CMainFrame::CloseInWalk(WindowWalk walk)
             CloseWindow(member.kind);
             continue;
         }
-        QWidget* dialog = SongDialog(std::size_t(member.dialog));
+        QWidget* dialog = GetSongDialog(member.dialog);
         if (!dialog) continue;
         if (auto* mixer = qobject_cast<CMixerBase*>(dialog)) mixer->Reset();
         else if (auto* velocity = qobject_cast<CVelocityChangeDlg*>(dialog)) velocity->Reset();
@@ -579,13 +576,14 @@ void CMainFrame::HideToolWindows() { CloseInWalk(WindowWalk::kCloseWithTools); }
 bool CMainFrame::SaveWindowStates()
 {
     m_app.DeleteProfileSection(kSectionWindowState);
-    for (CEditorFrame* frame : m_windows) {
-        if (!frame) continue;
-        if (!m_app.WriteProfileInt(kSectionWindowState, RuntimeClassName(frame), frame->isVisible() ? 1 : 0)) return false;
+    for (const WindowKindInfo& row : WindowKindRows()) {
+        const CEditorFrame* frame = GetWindow(row.kind);
+        if (frame && !m_app.WriteProfileInt(kSectionWindowState, row.runtimeClass, frame->isVisible() ? 1 : 0))
+            return false;
     }
-    for (const QPointer<QWidget>& dialog : m_dialogs) {
-        if (!dialog) continue;
-        if (!m_app.WriteProfileInt(kSectionWindowState, RuntimeClassName(dialog), dialog->isVisible() ? 1 : 0))
+    for (const SongDialogInfo& row : SongDialogRows()) {
+        const QWidget* dialog = GetSongDialog(row.dialog);
+        if (dialog && !m_app.WriteProfileInt(kSectionWindowState, row.runtimeClass, dialog->isVisible() ? 1 : 0))
             return false;
     }
     return true;
@@ -676,7 +674,7 @@ void CMainFrame::AddWindowCommand(int id, WindowKind kind, std::function<bool()>
 void CMainFrame::BuildCommands()
 {
     using namespace cmd;
-    auto zr35 = [this] { return m_app.GetZRMode() == chip::kZr3 || m_app.GetZRMode() == chip::kZr5; };
+    auto zr35 = [this] { return chip::IsZr35(m_app.GetZRMode()); };
 
     // Voice List: the window of the current chip mode.
     m_commands.On(kWindowVoiceList, [this] { ToggleWindow(VoiceListKind(m_app.GetZRMode())); });
@@ -738,8 +736,8 @@ void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)
 {
     const int mode = m_app.GetZRMode();
     IUndoHistory* history = nullptr;
-    if (chip::IsZr12(mode)) history = HasDocument() ? m_docHistory : nullptr;
-    else if (GetWindow(WindowKind::kVoiceAssignMap)) history = m_vamUndo;
+    if (chip::IsZr12(mode)) history = HasDocument() ? m_docHistory.get() : nullptr;
+    else if (GetWindow(WindowKind::kVoiceAssignMap)) history = m_vamHistory.get();
     ui.Enable(history && (redo ? history->CanRedo() : history->CanUndo()));
 }
 
@@ -749,7 +747,7 @@ void CMainFrame::RunUndo(bool redo)
     UpdateUndo(ui, redo);
     if (!ui.IsEnabled()) return;
     const int mode = m_app.GetZRMode();
-    IUndoHistory* history = chip::IsZr12(mode) ? m_docHistory : m_vamUndo;
+    IUndoHistory* history = chip::IsZr12(mode) ? m_docHistory.get() : m_vamHistory.get();
     if (redo) history->Redo();
     else history->Undo();
     if (chip::IsZr12(mode)) UpdateEventViews();

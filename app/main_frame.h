@@ -176,8 +176,9 @@ public:
     void CloseInWalk(WindowWalk walk);
     void CloseEditorWindows() override;
     void HideToolWindows() override;
-    // Writes WindowState\<class> = 1 (visible) or 0 for every open window;
-    // false when a write failed.
+    // Writes WindowState\<class> = 1 (visible) or 0 for every open window
+    // and every made song dialog, under its row's class name; false when a
+    // write failed.
     bool SaveWindowStates();
 
     // --- Voice clipboards, each an owned copy: a 33-byte ZR-1 voice record,
@@ -195,10 +196,6 @@ public:
         m_voiceClip = std::move(voice);
         m_voiceClipKind = m_voiceClip ? kind : 0;
     }
-
-    // --- Undo and redo
-    void SetDocumentHistory(IUndoHistory* history) { m_docHistory = history; }
-    void SetVamUndoStack(IUndoHistory* stack) { m_vamUndo = stack; }
 
     // --- Board poll (the serial link's poll thread)
     void EnableBoardPoll(bool on) override { m_transport->EnableBoardPoll(on); }
@@ -441,9 +438,9 @@ public:
     // The File List path the last Play started.
     const std::string& GetPlayListPath() const { return m_transport->GetPlayListPath(); }
     CDevicePlayImages& GetDevicePlayImages() { return *m_playImages; }
-    // The registered song dialog in a slot (0 the mixer, 1 the 16-channel
-    // mixer, 3 the Velocity Change dialog), null before it exists.
-    QWidget* SongDialog(std::size_t slot) const { return m_dialogs[slot].data(); }
+    // The song dialog of a slot, null before it exists (and always for the
+    // administration dialog, which is never made).
+    QWidget* GetSongDialog(SongDialog dialog) const { return m_dialogs[std::size_t(dialog)].data(); }
 
     // ITimebaseSeekHost
     int OnCtrlBarTimebase(int micros) override { return m_transport->OnCtrlBarTimebase(micros); }
@@ -503,9 +500,8 @@ private:
     std::array<QLabel*, 4> m_panes{};
     std::array<CEditorFrame*, kWindowKindCount> m_windows{};
     std::array<WindowMaker, kWindowKindCount> m_makers{};
-    // The dialogs of the registry: the two mixers, the administration
-    // dialog and the Velocity Change dialog, once their windows exist.
-    std::array<QPointer<QWidget>, 4> m_dialogs{};
+    // The dialogs of the registry by their slot, once their windows exist.
+    std::array<QPointer<QWidget>, kSongDialogCount> m_dialogs{};
     MixerChannelTable m_mixerTable{};
     CMenuResource m_frameMenu;
     CMenuResource m_docMenu;
@@ -519,13 +515,11 @@ private:
     // The report, density report, LED/MTR and contents-information bars.
     // A member, so it goes before the frame's widgets it points at.
     std::unique_ptr<CFrameBars> m_dialogBars = std::make_unique<CFrameBars>(*this, m_app);
-    IUndoHistory* m_docHistory = nullptr;
-    IUndoHistory* m_vamUndo = nullptr;
     // The undo stack of voice-assign-map edits, and the two histories as the
     // Edit commands see them.
     CUndoStack m_vamUndoStack;
-    std::unique_ptr<IUndoHistory> m_ownDocHistory;
-    std::unique_ptr<IUndoHistory> m_ownVamHistory;
+    std::unique_ptr<IUndoHistory> m_docHistory;
+    std::unique_ptr<IUndoHistory> m_vamHistory;
     bool m_bGvAvailableAtStart = false;
     int m_nChannels = 16;
     std::unique_ptr<uint8_t[]> m_zr1VoiceClip;

@@ -12,6 +12,7 @@
 #include "app/preference_bar.h"
 #include "app/profile_values.h"
 #include "app/string_table.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/voices/voice_library.h"
 #include "core/document/zr1_doc.h"
@@ -161,15 +162,15 @@ void CMainFrame::UpdatePreferenceBar()
     if (m_bFillPreferenceLists) {
         const QSignalBlocker block(bar.AtMode());
         bar.AtMode()->clear();
-        const bool tunlet = cc == contents::kClass4;
-        bar.AtMode()->addItem(DlgText(tunlet ? str::kAtModeL1 : str::kAtModeZr3));
-        bar.AtMode()->addItem(DlgText(tunlet ? str::kAtModeL2 : str::kAtModeZr5));
+        const bool tunlet = contents::IsTunletClass(cc);
+        for (int entry = 0; const int mode = chip::ModeOfAtModeEntry(entry); ++entry) {
+            const chip::Profile& row = chip::ProfileOf(mode);
+            bar.AtMode()->addItem(DlgText(tunlet ? row.tunletAtModeTextId : row.atModeTextId));
+        }
     }
     // Chip modes ZR-1 and ZR-2 have no entry: none is shown (a filled list
     // would otherwise show its first entry, "ZR-3").
-    if (atMode == chip::kZr3) Select(bar.AtMode(), 0);
-    else if (atMode == chip::kZr5) Select(bar.AtMode(), 1);
-    else Select(bar.AtMode(), -1);
+    Select(bar.AtMode(), chip::ProfileOf(atMode).atModeEntry);
 
     // 4. (first, so that the selection below finds its entry) "ALL64" only
     // where mode setting 2 can be used.
@@ -236,9 +237,10 @@ void CMainFrame::OnPreferenceBarATMode()
     if (!m_preferenceBar) return;
     // 1. A changed voice library may be saved first.
     m_app.SaveVoiceLibraryIfModified();
-    // 2. The chip mode chosen; the current one only refreshes the bars.
-    const int mode = m_preferenceBar->AtMode()->currentIndex() == 1 ? chip::kZr5 : chip::kZr3;
-    if (mode != m_app.GetProfileInt(kSectionSetting, kATMode.key, 0)) {
+    // 2. The chip mode chosen; the current one, or none, only refreshes the
+    // bars.
+    const int mode = chip::ModeOfAtModeEntry(m_preferenceBar->AtMode()->currentIndex());
+    if (mode != 0 && mode != m_app.GetProfileInt(kSectionSetting, kATMode.key, 0)) {
         // 3. and 4.
         m_app.WriteProfileValue(kATMode, mode);
         CVoiceLibrary& library = m_app.GetVoiceLibrary();

@@ -19,15 +19,6 @@ using namespace settings;
 // ---------------------------------------------------------------------------
 // The song's dialogs: mixers, Velocity Change, Edit Information
 
-namespace {
-
-// Slots of m_dialogs.
-constexpr std::size_t kSongDialogSlotMixer = 0;
-constexpr std::size_t kSongDialogSlotMixerCh16 = 1;
-constexpr std::size_t kSongDialogSlotVelocityChange = 3;
-
-} // namespace
-
 void CMainFrame::CreateSongDialogs()
 {
     // A batch run never shows its window: the hidden dialogs would only load
@@ -40,21 +31,21 @@ void CMainFrame::CreateSongDialogs()
     auto* velocity = new CVelocityChangeDlg(m_app, this);
     velocity->FillChannelCombo(::App().GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0));
     velocity->hide();
-    m_dialogs[kSongDialogSlotMixer] = mixer;
-    m_dialogs[kSongDialogSlotMixerCh16] = mixer16;
-    m_dialogs[kSongDialogSlotVelocityChange] = velocity;
+    m_dialogs[std::size_t(SongDialog::kMixer)] = mixer;
+    m_dialogs[std::size_t(SongDialog::kMixerCh16)] = mixer16;
+    m_dialogs[std::size_t(SongDialog::kVelocityChange)] = velocity;
 }
 
-CMixerDlg* CMainFrame::GetMixer() const { return qobject_cast<CMixerDlg*>(m_dialogs[kSongDialogSlotMixer].data()); }
+CMixerDlg* CMainFrame::GetMixer() const { return qobject_cast<CMixerDlg*>(GetSongDialog(SongDialog::kMixer)); }
 
 CMixerCh16Dlg* CMainFrame::GetMixerCh16() const
 {
-    return qobject_cast<CMixerCh16Dlg*>(m_dialogs[kSongDialogSlotMixerCh16].data());
+    return qobject_cast<CMixerCh16Dlg*>(GetSongDialog(SongDialog::kMixerCh16));
 }
 
 CVelocityChangeDlg* CMainFrame::GetVelocityChangeWindow() const
 {
-    return qobject_cast<CVelocityChangeDlg*>(m_dialogs[kSongDialogSlotVelocityChange].data());
+    return qobject_cast<CVelocityChangeDlg*>(GetSongDialog(SongDialog::kVelocityChange));
 }
 
 IVelocityChangeDlg* CMainFrame::GetVelocityChangeDlg() { return GetVelocityChangeWindow(); }

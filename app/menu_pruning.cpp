@@ -47,10 +47,10 @@ void RelabelVoiceFiles(CMenuResource& menu, const std::string& open, const std::
 void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPruneInputs& in)
 {
     const int cc = in.contentsClass;
-    const bool zr35 = in.chipMode == chip::kZr3 || in.chipMode == chip::kZr5;
+    const bool zr35 = chip::IsZr35(in.chipMode);
 
     // By chip mode.
-    if (in.chipMode == chip::kZr1 || in.chipMode == chip::kZr2) {
+    if (chip::IsZr12(in.chipMode)) {
         Remove(frame, {kFileImportZr1, kFileImportZr3Native, kFileExportZr3Native, kFileConvertVoiceList,
                        kFileImportVoiceList, kFileDirectPlay, kFileExportZr3Hardware});
         if (in.chipMode == chip::kZr1) {
@@ -99,7 +99,7 @@ void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPrune
     }
 
     // By chip mode again: separators and the windows of the class.
-    if (in.chipMode == chip::kZr1 || in.chipMode == chip::kZr2) {
+    if (chip::IsZr12(in.chipMode)) {
         if (in.chipMode == chip::kZr1) doc.RemoveItem(kFileExportSmf);
         else Remove(doc, {kFileImportZr3Native, kFileExportZr3Native, kFileExportSmf});
         for (CMenuResource* menu : {&frame, &doc})

@@ -18,7 +18,7 @@ CMixerCh16Dlg::CMixerCh16Dlg(CKwtApp& app, QWidget* parent)
                  Ids{ctl::kMixer16Dlg, ctl::kMixer16MuteFirst, ctl::kMixer16SoloFirst, ctl::kMixer16VolumeFirst,
                      ctl::kMixer16SliderFirst, ctl::kMixer16BankMsbFirst, ctl::kMixer16BankLsbFirst,
                      ctl::kMixer16ProgramFirst, ctl::kMixer16LabelFirst},
-                 "CMixerCh16Dlg")
+                 InfoOf(SongDialog::kMixerCh16).runtimeClass)
 {
 }
 

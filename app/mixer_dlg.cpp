@@ -233,7 +233,7 @@ CMixerDlg::CMixerDlg(CKwtApp& app, QWidget* parent)
                  Ids{ctl::kMixerDlg, ctl::kMixerMuteFirst, ctl::kMixerSoloFirst, ctl::kMixerVolumeFirst,
                      ctl::kMixerSliderFirst, ctl::kMixerBankMsbFirst, ctl::kMixerBankLsbFirst,
                      ctl::kMixerProgramFirst, -1},
-                 "CMixerDlg")
+                 InfoOf(SongDialog::kMixer).runtimeClass)
 {
 }
 

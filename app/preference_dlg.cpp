@@ -11,6 +11,7 @@
 #include "app/string_table.h"
 #include "core/services/app_services.h"
 #include "core/services/editor_view_services.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/voices/voice_library.h"
 #include "core/document/zr1_doc.h"
@@ -218,7 +219,7 @@ void CZR12PreferenceDlg::OnInitDialog()
     m_outputFormat->addItem(Tr(str::kPrefSmfFormat0));
     Select(m_outputFormat, profile("OutputFormat", 1));
     const int zrMode = m_app.GetZRMode();
-    m_outputFormat->setEnabled(zrMode != chip::kZr1 && zrMode != chip::kZr2);
+    m_outputFormat->setEnabled(!chip::IsZr12(zrMode));
 
     OnSelChangeOutputType();
 }
@@ -447,15 +448,12 @@ bool CPreferenceDlg::OnInitDialog()
 
     // 2. AT Mode and Contents Mode.
     if (chip::IsZr35(chipMode)) {
-        if (contentsClass == contents::kClass4) {
-            m_atMode->addItem(QStringLiteral("L1(ZR-3)"));
-            m_atMode->addItem(QStringLiteral("L2(ZR-5)"));
-        } else {
-            m_atMode->addItem(QStringLiteral("ZR-3"));
-            m_atMode->addItem(QStringLiteral("ZR-5"));
+        const bool tunlet = contents::IsTunletClass(contentsClass);
+        for (int entry = 0; const int mode = chip::ModeOfAtModeEntry(entry); ++entry) {
+            const chip::Profile& row = chip::ProfileOf(mode);
+            m_atMode->addItem(Tr(tunlet ? row.tunletAtModeTextId : row.atModeTextId));
         }
-        const int at = profile("ATMode", 5);
-        m_atMode->setCurrentIndex(at == 3 ? 0 : at == 5 ? 1 : -1);
+        m_atMode->setCurrentIndex(chip::ProfileOf(profile("ATMode", chip::kZr5)).atModeEntry);
         const int modeSetting = profile("ZR-3_ModeSetting", 0);
         FillContentsMode(m_app.CanUseModeSetting2(-1, false), modeSetting >= 0 && modeSetting <= 2 ? modeSetting : 0);
         m_compress = profile("ZR-3_OutputCompress", 1) != 0;
@@ -725,10 +723,12 @@ void CPreferenceDlg::OnOK()
         const int chipMode = m_app.GetZRMode();
 
         // 2. The chip generation.
-        const int generation = m_atMode->currentIndex() == 0 ? 3 : 5;
+        // No entry chosen keeps the ZR-5 generation, the profile's default.
+        const int chosen = chip::ModeOfAtModeEntry(m_atMode->currentIndex());
+        const int generation = chosen != 0 ? chosen : chip::kZr5;
         bool modeChanged = false;
         bool reinit = false;
-        if (generation != profile("ATMode", 5)) {
+        if (generation != profile("ATMode", chip::kZr5)) {
             write("ATMode", generation);
             modeChanged = reinit = true;
             m_app.GetVoiceLibrary().SetModified(0);
@@ -917,7 +917,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     const int frequency = IndexToFrequency(m_frequency->currentIndex());
     if (frequency != profile("Emulator_Frequency", 48000)) {
         write("Emulator_Frequency", frequency);
-        if (m_app.InitDevice(profile("ATMode", 5), true) == 0) return false;
+        if (m_app.InitDevice(profile("ATMode", chip::kZr5), true) == 0) return false;
     }
     // 11. and 12. The song's device image.
     if (doc) {

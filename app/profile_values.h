@@ -70,9 +70,6 @@ inline constexpr ProfileValue kCodeTypeTavrin{kSectionInfoWindow, "CodeTypeTavri
 inline constexpr ProfileValue kCodeTypeORVATunlet{kSectionInfoWindow, "CodeTypeORVATunlet", kLanguageDefault};
 inline constexpr ProfileValue kCodeTypeORVA{kSectionInfoWindow, "CodeTypeORVA", kLanguageDefault};
 
-inline constexpr ProfileValue kWindowStateVList{kSectionWindowState, "CVListFrm", 0};
-inline constexpr ProfileValue kWindowStateVListZR2{kSectionWindowState, "CVListFrmZR2", 0};
-
 // A text of the profile.
 struct ProfileText {
     const char* section;

@@ -461,7 +461,7 @@ void CFrameTransport::OnCtrlBarStop()
 // enabled.
 void CFrameTransport::RecheckVelocityChange()
 {
-    QWidget* dialog = m_frame.SongDialog(3);
+    QWidget* dialog = m_frame.GetSongDialog(SongDialog::kVelocityChange);
     if (auto* view = dynamic_cast<ITransportView*>(dialog); view && dialog->isVisible())
         view->EnableEditControls(IsStopped());
 }

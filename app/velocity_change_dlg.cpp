@@ -24,7 +24,7 @@
 CVelocityChangeDlg::CVelocityChangeDlg(CKwtApp& app, QWidget* parent) : QDialog(parent), m_app(app)
 {
     SetCtrlId(this, ctl::kVelocityChangeDlg);
-    setProperty("sqRuntimeClass", QStringLiteral("CVelocityChangeDlg"));
+    setProperty("sqRuntimeClass", QString::fromLatin1(InfoOf(SongDialog::kVelocityChange).runtimeClass));
     setWindowTitle(DlgText(str::kVelocityTitle));
     setModal(false);
     auto* grid = new QGridLayout(this);

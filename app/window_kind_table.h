@@ -1,16 +1,18 @@
 #pragma once
 // The window kinds' one table: per kind what its frame is (class name, title,
-// first placement) and its place in each of the main frame's walks over the
-// open windows (closing with the song, closing with the tool windows, the
-// refreshes after event and voice edits, and what the transport asks of the
-// windows). The frame and the transport keep no list of kinds of their own:
-// a kind's row is all that makes it take part.
+// first placement, whether it keeps its placement), its place in each of the
+// main frame's walks over the open windows (closing with the song, closing
+// with the tool windows, the refreshes after event and voice edits, and what
+// the transport asks of the windows) and whether and when it opens again as
+// the profile says it was open. The frames, the frame and the transport keep
+// no list of kinds of their own: a kind's row is all that makes it take part.
 #include "app/window_kind.h"
 
 #include <QRect>
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // The walks. Each visits its members from the lowest place up; a member
@@ -25,6 +27,13 @@ enum class WindowWalk {
     kStopNotice,     // Stop, after kStop: told that play stopped (ITransportView::OnPlayStopped)
     kIdleEdit,       // each control-bar update: edit controls enabled only while nothing plays
                      // (ITransportView::EnableEditControls)
+    // The two walks of windows that open again by themselves, over the
+    // members that are not open: a member whose value under "WindowState"
+    // (its class name) is not 0, as the program last closed, opens again,
+    // by its reopen command when its row names one (sent once however many
+    // members name it), else as its kind.
+    kReopenAtStart,   // the main window comes up (CKwtApp::ShowMainWindow)
+    kReopenWithScore, // a song's Score Window first shows (CChildFrame)
     kCount
 };
 constexpr int kWindowWalkCount = int(WindowWalk::kCount);
@@ -41,33 +50,46 @@ struct WalkPlaces {
     int stop = 0;
     int stopNotice = 0;
     int idleEdit = 0;
+    int reopenAtStart = 0;
+    int reopenWithScore = 0;
 
     int At(WindowWalk walk) const;
 };
 
-// The main frame's song dialogs, by their slot (CMainFrame::SongDialog):
+// The main frame's song dialogs, by their slot (CMainFrame::GetSongDialog):
 // no window kinds, made hidden with the frame, but members of some walks.
-enum class SongDialog : std::size_t { kMixer = 0, kMixerCh16 = 1, kAdministration = 2, kVelocityChange = 3 };
+// The administration dialog has a slot and is never made.
+enum class SongDialog : std::size_t { kMixer, kMixerCh16, kAdministration, kVelocityChange, kCount };
+constexpr std::size_t kSongDialogCount = std::size_t(SongDialog::kCount);
 
 struct WindowKindInfo {
-    WindowKind kind;
-    const char* runtimeClass; // the frame's class name: its key in the profile
-    int titleId;              // the string that holds its title
-    const char* title;        // the title when the string table has none
-    QRect defaultRect;        // its placement when the profile has none
+    WindowKind kind = WindowKind::kCount;
+    const char* runtimeClass = nullptr; // the frame's class name: its key in the profile
+    int titleId = 0;                    // the string that holds its title
+    const char* title = nullptr;        // the title when the string table has none
+    QRect defaultRect;                  // its first placement, when the profile has none
     WalkPlaces walks;
+    // The command that opens it again in a reopen walk (the Voice Lists'
+    // Window command, which opens the chip mode's own); 0: its kind opens.
+    int reopenCommand = 0;
+    // Saves its placement when it closes; one that opens where it is put
+    // (Direct Play, as small as its animation) saves none.
+    bool keepsPlacement = true;
 };
 
 struct SongDialogInfo {
-    SongDialog dialog;
+    SongDialog dialog = SongDialog::kCount;
+    const char* runtimeClass = nullptr; // the dialog's class name: its key in the profile
     WalkPlaces walks;
+    int reopenCommand = 0; // the command that shows it in a reopen walk
 };
 
-// The row of a kind.
+// The row of a kind, and of a song dialog.
 const WindowKindInfo& InfoOf(WindowKind kind);
-// Every kind's row, kind k at index k, and the song dialogs' rows.
+const SongDialogInfo& InfoOf(SongDialog dialog);
+// Every kind's row, kind k at index k, and the song dialogs' rows likewise.
 const std::array<WindowKindInfo, kWindowKindCount>& WindowKindRows();
-const std::array<SongDialogInfo, 3>& SongDialogRows();
+const std::array<SongDialogInfo, kSongDialogCount>& SongDialogRows();
 
 // One member of a walk: a window kind or a song dialog.
 struct WalkMember {
@@ -78,3 +100,16 @@ struct WalkMember {
 };
 // The members of a walk, in the walk's order.
 const std::vector<WalkMember>& WalkOrder(WindowWalk walk);
+
+// One step of a reopen walk: a command to run, or else a kind to open.
+struct ReopenStep {
+    int command = 0;
+    WindowKind kind = WindowKind::kCount;
+    bool operator==(const ReopenStep&) const = default;
+};
+// What a reopen walk opens again, in its order: each member whose value under
+// "WindowState" says it was open (wasOpen of its class name) and, for a
+// window kind, that is not open now; a command named by several members
+// once.
+std::vector<ReopenStep> ReopenSteps(WindowWalk walk, const std::function<bool(const char* runtimeClass)>& wasOpen,
+                                    const std::function<bool(WindowKind)>& isOpen);

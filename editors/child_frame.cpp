@@ -5,6 +5,7 @@
 #include "app/command_router.h"
 #include "app/editor_host.h"
 #include "app/profile_values.h"
+#include "app/window_kind_table.h"
 #include "core/services/app_services.h"
 #include "editors/score_view.h"
 
@@ -14,7 +15,7 @@
 bool CChildFrame::s_closingDocument = false;
 
 CChildFrame::CChildFrame(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics)
-    : CEditorFrame(host, WindowKind::kScore, "CChildFrame", new CScoreView(app, host, metrics), QRect(0, 0, 730, 400)),
+    : CEditorFrame(host, WindowKind::kScore, new CScoreView(app, host, metrics)),
       m_app(app), m_metrics(metrics)
 {
     m_view = static_cast<CScoreView*>(View());
@@ -72,23 +73,23 @@ void CChildFrame::showEvent(QShowEvent* event)
     ReopenWindows();
 }
 
+// The windows the rows reopen with the Score Window, as the profile says
+// they were open when the program last closed.
 void CChildFrame::ReopenWindows()
 {
-    CKwtApp& app = m_app;
-    struct Reopen {
-        const char* name;
-        WindowKind kind;
+    const auto wasOpen = [this](const char* key) {
+        return m_app.GetProfileInt(settings::kSectionWindowState, key, 0) != 0;
     };
-    static const Reopen kReopen[] = {{"CPRollFrm", WindowKind::kPianoRoll},
-                                     {"CEListFrm", WindowKind::kEventList},
-                                     {"CZR1TextScoreFrm", WindowKind::kTextScore}};
+    const auto isOpen = [this](WindowKind kind) { return m_host.GetWindow(kind) != nullptr; };
     bool opened = false;
-    for (const Reopen& r : kReopen) {
-        if (m_host.GetWindow(r.kind) || app.GetProfileInt(settings::kSectionWindowState, r.name, 0) == 0) continue;
-        m_host.OpenWindow(r.kind);
-        opened = true;
+    for (const ReopenStep& step : ReopenSteps(WindowWalk::kReopenWithScore, wasOpen, isOpen)) {
+        if (step.command) {
+            m_host.PostCommand(step.command);
+        } else {
+            m_host.OpenWindow(step.kind);
+            opened = true;
+        }
     }
-    if (app.GetProfileInt(settings::kSectionWindowState, "CMixerDlg", 0) != 0) m_host.PostCommand(cmd::kWindowMixer);
     // The Score Window is the one the user sees first.
     if (opened) m_host.ActivateWindow(this);
 }

@@ -76,10 +76,8 @@ void CDirectPlayView::paintEvent(QPaintEvent*)
 }
 
 CZRxDirectPlayFrm::CZRxDirectPlayFrm(IEditorHost& host)
-    : CEditorFrame(host, WindowKind::kDirectPlay, "CZRxDirectPlayFrm", new CDirectPlayView,
-                   QRect(0, 0, CDirectPlayView::kWidth, CDirectPlayView::kHeight))
+    : CEditorFrame(host, WindowKind::kDirectPlay, new CDirectPlayView)
 {
-    SetSavesPlacement(false);
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setOption(QMdiSubWindow::RubberBandResize, false);

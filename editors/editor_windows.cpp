@@ -41,12 +41,12 @@ void Register(CMainFrame& frame, std::optional<CEditorMetrics> metrics)
     frame.SetWindowMaker(WindowKind::kEventDensity, [&app](IEditorHost& host) -> CEditorFrame* {
         auto* view = new CEventDensView(host);
         view->SetLimit(EventDensityLimit(app.GetContentsClass()));
-        return new CGraphFrame(host, WindowKind::kEventDensity, "CZR3EventDensFrm", view);
+        return new CGraphFrame(host, WindowKind::kEventDensity, view);
     });
     frame.SetWindowMaker(WindowKind::kStmSize, [&app](IEditorHost& host) -> CEditorFrame* {
         auto* view = new CStmSizeView(host);
         view->SetLimit(StmSizeLimit(app.GetContentsClass(), GetStmRateLimit()));
-        return new CGraphFrame(host, WindowKind::kStmSize, "CZR3STMSizeFrm", view);
+        return new CGraphFrame(host, WindowKind::kStmSize, view);
     });
     // Files dropped on the frame or named on the command line reach the
     // open File List through its drop check.

@@ -6,6 +6,7 @@
 #include "app/kwt_app.h"
 #include "app/command_router.h"
 #include "app/editor_host.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
 #include "strings/string_ids.h"
@@ -122,13 +123,12 @@ bool CPlayListCtrl::AddFile(const std::string& path)
 
 std::string CPlayListCtrl::AddFileExtension(int contentsClass)
 {
-    switch (contentsClass) {
-    case contents::kClass1:
-    case contents::kClass6:
-    case contents::kClass7: return "mld";
-    case contents::kClass4: return "tnf";
-    default: return "mmf";
+    switch (contents::ClassProfileOf(contentsClass).output) {
+    case contents::OutputKind::kMelody: return "mld";
+    case contents::OutputKind::kTunlet: return "tnf";
+    case contents::OutputKind::kOrva: break;
     }
+    return "mmf";
 }
 
 int CPlayListCtrl::AddFileFilterId(int contentsClass)
@@ -367,8 +367,7 @@ void CPlayListView::focusInEvent(QFocusEvent* event)
 // The frame
 
 CZR5UI_PlayListFrame::CZR5UI_PlayListFrame(CKwtApp& app, IEditorHost& host)
-    : CEditorFrame(host, WindowKind::kFileList, "CZR5UI_PlayListFrame", new CPlayListView(app, host),
-                   QRect(0, 0, 310, 212))
+    : CEditorFrame(host, WindowKind::kFileList, new CPlayListView(app, host))
 {
     m_stateWatch = connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
         const bool active = now.testFlag(Qt::WindowActive);

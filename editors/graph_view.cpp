@@ -471,8 +471,7 @@ CStmSizeView::CStmSizeView(IEditorHost& host, QWidget* parent) : CGraphView(host
     if (Samples().empty()) RebuildGraph();
 }
 
-CGraphFrame::CGraphFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, CGraphView* view)
-    : CEditorFrame(host, kind, runtimeClass, view, QRect(0, 0, 400, 300))
+CGraphFrame::CGraphFrame(IEditorHost& host, WindowKind kind, CGraphView* view) : CEditorFrame(host, kind, view)
 {
     setMinimumHeight(280);
 }

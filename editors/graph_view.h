@@ -137,5 +137,5 @@ int StmSizeLimit(int contentsClass, uint32_t rateLimit);
 class CGraphFrame : public CEditorFrame {
     Q_OBJECT
 public:
-    CGraphFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, CGraphView* view);
+    CGraphFrame(IEditorHost& host, WindowKind kind, CGraphView* view);
 };

@@ -193,7 +193,7 @@ void CPRollPanes::resizeEvent(QResizeEvent* event)
 }
 
 CPRollFrm::CPRollFrm(CKwtApp& app, IEditorHost& host, const CEditorMetrics& metrics)
-    : CEditorFrame(host, WindowKind::kPianoRoll, "CPRollFrm", new CPRollPanes(app, host, metrics), QRect(0, 0, 600, 400))
+    : CEditorFrame(host, WindowKind::kPianoRoll, new CPRollPanes(app, host, metrics))
 {
     m_panes = static_cast<CPRollPanes*>(View());
     ApplyMinimumSize();

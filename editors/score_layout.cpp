@@ -72,7 +72,7 @@ ScoreColumns SetupScoreColumns(const ScoreModeInfo& info)
         w[kColCv] = cc == contents::kClass4 ? 20 : 0;
         c.extraRow = info.modeSetting == 2 ? 0 : 1;
 
-        if (cc == contents::kClass4 && (info.chipMode == chip::kZr3 || info.chipMode == chip::kZr5))
+        if (cc == contents::kClass4 && chip::IsZr35(info.chipMode))
             w[kColKS] = w[kColVS] = w[kColLED] = w[kColCTyp] = 0;
         if (info.chipMode == chip::kZr5) {
             if (cc != contents::kClass4 && cc != contents::kClass6 && info.hasDocument &&

@@ -138,7 +138,7 @@ void CScoreView::OnLButtonDblClk(QPoint point)
     CZR1Doc* doc = m_host.HostDocument();
     if (!doc || row < 1 || row > m_columns.rows) return;
     const int ch = row - 1;
-    if (m_chipMode == chip::kZr1 || m_chipMode == chip::kZr2) {
+    if (chip::IsZr12(m_chipMode)) {
         if (m_host.Dialogs().EditEntryVoice(m_chipMode == chip::kZr1, this, doc->GetChannelVamIndex(ch)) == 1)
             m_host.UpdateVoiceViews();
         return;

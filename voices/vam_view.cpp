@@ -544,6 +544,6 @@ void CVAMView::PaintEntry(QPainter& p, int entry, int y, const QColor& textColou
 // ---------------------------------------------------------------------------
 
 CVAMFrm::CVAMFrm(CKwtApp& app, IEditorHost& host)
-    : CEditorFrame(host, WindowKind::kVoiceAssignMap, "CVAMFrm", new CVAMView(app, host), QRect(0, 0, 310, 212))
+    : CEditorFrame(host, WindowKind::kVoiceAssignMap, new CVAMView(app, host))
 {
 }

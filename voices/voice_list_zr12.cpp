@@ -323,12 +323,12 @@ void CVListView::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 
 CVListFrm::CVListFrm(CKwtApp& app, IEditorHost& host)
-    : CVoiceListFrame(host, WindowKind::kVoiceListZr1, "CVListFrm", new CVListView(app, host))
+    : CVoiceListFrame(host, WindowKind::kVoiceListZr1, new CVListView(app, host))
 {
 }
 
 CVListFrmZR2::CVListFrmZR2(CKwtApp& app, IEditorHost& host)
-    : CVoiceListFrame(host, WindowKind::kVoiceListZr2, "CVListFrmZR2", new CVListView(app, host))
+    : CVoiceListFrame(host, WindowKind::kVoiceListZr2, new CVListView(app, host))
 {
     if (auto* view = qobject_cast<CVListView*>(widget())) view->SetMode(2);
 }

@@ -9,6 +9,7 @@
 #include "app/editor_host.h"
 #include "app/profile_values.h"
 #include "app/string_table.h"
+#include "app/window_kind_table.h"
 #include "core/voices/voice_library.h"
 #include "core/voices/voice_set.h"
 #include "strings/string_ids.h"
@@ -593,21 +594,18 @@ void CVListViewZR3::PaintGvGrid(QPainter& p, const QRect& client)
 
 // ---------------------------------------------------------------------------
 
-CVoiceListFrame::CVoiceListFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view)
-    : CEditorFrame(host, kind, runtimeClass, view, QRect(0, 0, kDefaultWidth, kDefaultHeight))
-{
-}
+CVoiceListFrame::CVoiceListFrame(IEditorHost& host, WindowKind kind, QWidget* view) : CEditorFrame(host, kind, view) {}
 
 void CVoiceListFrame::showEvent(QShowEvent* event)
 {
     CEditorFrame::showEvent(event);
     if (m_placed || !parentWidget()) return;
     m_placed = true;
-    m_host.RestorePlacement(this, 1, QRect(0, 0, kDefaultWidth, kDefaultHeight));
+    m_host.RestorePlacement(this, 1, InfoOf(Kind()).defaultRect);
 }
 
 CVListFrmZR3::CVListFrmZR3(CKwtApp& app, IEditorHost& host)
-    : CVoiceListFrame(host, WindowKind::kVoiceListZr3, "CVListFrmZR3", new CVListViewZR3(app, host))
+    : CVoiceListFrame(host, WindowKind::kVoiceListZr3, new CVListViewZR3(app, host))
 {
     if (auto* view = qobject_cast<CVListViewZR3*>(widget())) view->SetChipMode(app.GetZRMode());
 }

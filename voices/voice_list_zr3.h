@@ -98,13 +98,12 @@ private:
 
 // The frame of a Voice List window. Its class name keys its saved
 // placement, which it takes again once it sits in the MDI area (placing it
-// before that lets the area choose its own position).
+// before that lets the area choose its own position); both are its kind's
+// row.
 class CVoiceListFrame : public CEditorFrame {
     Q_OBJECT
 public:
-    CVoiceListFrame(IEditorHost& host, WindowKind kind, const char* runtimeClass, QWidget* view);
-    static constexpr int kDefaultWidth = 320;
-    static constexpr int kDefaultHeight = 400;
+    CVoiceListFrame(IEditorHost& host, WindowKind kind, QWidget* view);
 
 protected:
     void showEvent(QShowEvent* event) override;

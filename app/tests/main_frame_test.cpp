@@ -97,7 +97,7 @@ TEST_F(MainFrameTest, CommandsGoToTheActiveViewFirstAndUnhandledOnesAreDisabled)
     CopyView* view = nullptr;
     frame->SetWindowMaker(WindowKind::kVoiceAssignMap, [&](IEditorHost& main) {
         view = new CopyView;
-        return new CEditorFrame(main, WindowKind::kVoiceAssignMap, "CVAMFrm", view, QRect(0, 0, 310, 212));
+        return new CEditorFrame(main, WindowKind::kVoiceAssignMap, view);
     });
     app.SetDocument(std::make_unique<CZR1Doc>());
     EXPECT_TRUE(frame->IsShowingDocumentMenu());

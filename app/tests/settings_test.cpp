@@ -87,8 +87,7 @@ const ValueCase kValues[] = {
     {&kGVSG, 0},             {&kGVType, 0},            {&kMobileType, 1},       {&kModeSetting, 0},
     {&kOutputFormat, 3},     {&kMIDIDeviceThruIn, 0},  {&kMIDIDeviceThruOut, 0}, {&kOriginPch, 0},
     {&kOriginNote, 0},       {&kBlinkLED, 0},          {&kBlinkMTR, 0},         {&kCodeTypeVentra, 0},
-    {&kCodeTypeTavrin, 35},  {&kCodeTypeORVATunlet, 35}, {&kCodeTypeORVA, 35},  {&kWindowStateVList, 0},
-    {&kWindowStateVListZR2, 0},
+    {&kCodeTypeTavrin, 35},  {&kCodeTypeORVATunlet, 35}, {&kCodeTypeORVA, 35},
 };
 
 } // namespace

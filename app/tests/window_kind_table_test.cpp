@@ -1,9 +1,11 @@
 // The window kinds' table: every kind has its row, and the main frame's and
 // the transport's walks over the open windows keep their orders (closing
 // with the song and with the tool windows, the refreshes after event and
-// voice edits, Rewind, Stop, and the edit controls while playing).
+// voice edits, Rewind, Stop, and the edit controls while playing), as do the
+// walks of the windows that open again as the profile says.
 #include "app/tests/support/startup_fixture.h"
 
+#include "app/command_ids.h"
 #include "app/editor_window.h"
 #include "app/mixer_ch16_dlg.h"
 #include "app/transport.h"
@@ -37,6 +39,7 @@ std::string NameOf(const WalkMember& m)
     case SongDialog::kMixerCh16: return "mixer16";
     case SongDialog::kAdministration: return "administration";
     case SongDialog::kVelocityChange: return "velocity";
+    case SongDialog::kCount: break;
     }
     return "?";
 }
@@ -81,6 +84,11 @@ const std::vector<ExpectedWalk>& ExpectedWalks()
         {Walk::kStopNotice, "Stop's notice", {Kind(WK::kPianoRoll), Kind(WK::kScore)}},
         {Walk::kIdleEdit, "edit while idle",
          {Kind(WK::kTextScore), Dialog(SongDialog::kMixer), Dialog(SongDialog::kMixerCh16)}},
+        // The Voice Lists of chip modes 1 and 2 at start-up; the song's
+        // windows, then the mixer, with its Score Window.
+        {Walk::kReopenAtStart, "reopened at start", {Kind(WK::kVoiceListZr1), Kind(WK::kVoiceListZr2)}},
+        {Walk::kReopenWithScore, "reopened with the Score Window",
+         {Kind(WK::kPianoRoll), Kind(WK::kEventList), Kind(WK::kTextScore), Dialog(SongDialog::kMixer)}},
     };
     return walks;
 }
@@ -103,6 +111,12 @@ TEST(WindowKindTable, EveryKindHasItsRowWithAFrameClassOfItsOwn)
     }
 }
 
+TEST(WindowKindTable, EverySongDialogHasItsRowAtItsSlot)
+{
+    for (std::size_t d = 0; d < kSongDialogCount; ++d)
+        EXPECT_EQ(std::size_t(InfoOf(SongDialog(d)).dialog), d) << "song dialog " << d << " has no row of its own";
+}
+
 TEST(WindowKindTable, NoTwoMembersOfAWalkShareAPlace)
 {
     for (int w = 0; w < kWindowWalkCount; ++w) {
@@ -122,6 +136,44 @@ TEST(WindowKindTable, EachWalkKeepsItsOrder)
     ASSERT_EQ(ExpectedWalks().size(), std::size_t(kWindowWalkCount));
     for (const ExpectedWalk& expected : ExpectedWalks())
         EXPECT_EQ(Names(WalkOrder(expected.walk)), Names(expected.members)) << expected.name;
+}
+
+// What the reopen walks open again, by what the profile says was open and
+// what is open now.
+TEST(WindowKindTable, TheReopenWalksOpenWhatTheProfileSaysWasOpenAndIsNotOpen)
+{
+    using Step = ReopenStep;
+    const Step voiceList{cmd::kWindowVoiceList, WK::kCount};
+    const Step mixer{cmd::kWindowMixer, WK::kCount};
+    const std::set<std::string> everything = {"CChildFrame", "CPRollFrm", "CEListFrm", "CZR1TextScoreFrm",
+                                              "CVListFrm", "CVListFrmZR2", "CVListFrmZR3", "CVAMFrm",
+                                              "CAAMFrm", "CZR5UI_PlayListFrame", "CZRxAccessLogFrm",
+                                              "CMixerDlg", "CMixerCh16Dlg", "CVelocityChangeDlg"};
+    struct Case {
+        const char* what;
+        Walk walk;
+        std::set<std::string> saved;
+        std::set<WindowKind> open;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"nothing saved", Walk::kReopenWithScore, {}, {}, {}},
+        {"at start, everything saved: the Voice List command once", Walk::kReopenAtStart, everything, {},
+         {voiceList}},
+        {"at start, the ZR-2 list alone", Walk::kReopenAtStart, {"CVListFrmZR2"}, {}, {voiceList}},
+        {"at start, the ZR-3/ZR-5 list is not reopened", Walk::kReopenAtStart, {"CVListFrmZR3", "CPRollFrm"}, {}, {}},
+        {"with the Score Window, everything saved", Walk::kReopenWithScore, everything, {},
+         {{0, WK::kPianoRoll}, {0, WK::kEventList}, {0, WK::kTextScore}, mixer}},
+        {"with the Score Window, an open kind is left", Walk::kReopenWithScore, everything, {WK::kPianoRoll},
+         {{0, WK::kEventList}, {0, WK::kTextScore}, mixer}},
+        {"with the Score Window, the 16-channel mixer's value reopens nothing", Walk::kReopenWithScore,
+         {"CMixerCh16Dlg", "CVAMFrm"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto wasOpen = [&c](const char* key) { return c.saved.count(key) != 0; };
+        const auto isOpen = [&c](WindowKind kind) { return c.open.count(kind) != 0; };
+        EXPECT_EQ(ReopenSteps(c.walk, wasOpen, isOpen), c.steps) << c.what;
+    }
 }
 
 namespace {
@@ -150,8 +202,7 @@ private:
 class LoggingFrame : public CEditorFrame {
 public:
     LoggingFrame(IEditorHost& host, WindowKind kind, CallLog& log)
-        : CEditorFrame(host, kind, InfoOf(kind).runtimeClass, new LoggingView(log, InfoOf(kind).runtimeClass),
-                       InfoOf(kind).defaultRect),
+        : CEditorFrame(host, kind, new LoggingView(log, InfoOf(kind).runtimeClass)),
           m_log(log)
     {
     }
@@ -252,7 +303,7 @@ TEST_F(WindowWalksTest, TheSongsWindowsCloseWithTheScoreWindowLastAndTheToolWind
     EXPECT_EQ(Calls("close"), Expected(Walk::kCloseWithTools, "close"));
     for (const WalkMember& m : WalkOrder(Walk::kCloseWithTools)) {
         if (m.isDialog) {
-            EXPECT_FALSE(frame->SongDialog(std::size_t(m.dialog))->isVisible()) << NameOf(m);
+            EXPECT_FALSE(frame->GetSongDialog(m.dialog)->isVisible()) << NameOf(m);
         }
     }
     for (WindowKind kind : {WK::kVoiceAssignMap, WK::kStreamPcmMap, WK::kGvExtendVoiceMap, WK::kGvScriptMap})
@@ -269,11 +320,30 @@ TEST_F(WindowWalksTest, TheSongsWindowsCloseWithTheScoreWindowLastAndTheToolWind
     }
 }
 
+// What the reopen walks read back: every open window and every made song
+// dialog under its row's class name, 1 when it was visible.
+TEST_F(WindowWalksTest, TheWindowStatesAreWrittenUnderTheRowsClassNames)
+{
+    frame->GetMixer()->show();
+    ASSERT_TRUE(frame->SaveWindowStates());
+    for (const WindowKindInfo& row : WindowKindRows())
+        EXPECT_EQ(app.GetProfileInt("WindowState", row.runtimeClass, -1), 1) << row.runtimeClass;
+    for (const SongDialogInfo& row : SongDialogRows()) {
+        if (!frame->GetSongDialog(row.dialog)) continue;
+        const int visible = row.dialog == SongDialog::kMixer ? 1 : 0;
+        EXPECT_EQ(app.GetProfileInt("WindowState", row.runtimeClass, -1), visible) << row.runtimeClass;
+        // The dialog keeps its placement under the same name.
+        EXPECT_EQ(frame->GetSongDialog(row.dialog)->property("sqRuntimeClass").toString().toStdString(),
+                  row.runtimeClass);
+    }
+    frame->GetMixer()->hide();
+}
+
 TEST_F(WindowWalksTest, TheSongDialogSlotsAreTheFramesDialogs)
 {
-    EXPECT_EQ(frame->SongDialog(std::size_t(SongDialog::kMixer)), static_cast<QWidget*>(frame->GetMixer()));
-    EXPECT_EQ(frame->SongDialog(std::size_t(SongDialog::kMixerCh16)), static_cast<QWidget*>(frame->GetMixerCh16()));
-    EXPECT_EQ(frame->SongDialog(std::size_t(SongDialog::kVelocityChange)),
+    EXPECT_EQ(frame->GetSongDialog(SongDialog::kMixer), static_cast<QWidget*>(frame->GetMixer()));
+    EXPECT_EQ(frame->GetSongDialog(SongDialog::kMixerCh16), static_cast<QWidget*>(frame->GetMixerCh16()));
+    EXPECT_EQ(frame->GetSongDialog(SongDialog::kVelocityChange),
               static_cast<QWidget*>(frame->GetVelocityChangeWindow()));
 }
 

@@ -1,5 +1,7 @@
 #include "core/services/chip_profile.h"
 
+#include "strings/string_ids.h"
+
 namespace chip {
 
 namespace {
@@ -20,13 +22,17 @@ constexpr Profile kRows[] = {
      .ramBytes = 8176, .tunletPartRamBytes = 1792, .maker2RamBytes = 8176, .orvaWaveRam = OrvaWaveRam::kPerVoice,
      .streamPcmRateLimit = 8000, .sixteenChannelMixer = true,
      .smfConverter = cnvtype::kZr3Smf, .orvaConverter = cnvtype::kZr3Orva, .tunletConverter = cnvtype::kZr3OrvaTunlet,
-     .class5Converter = cnvtype::kZr3OrvaClass5, .hardwareConverter = cnvtype::kZr3Hardware},
+     .class5Converter = cnvtype::kZr3OrvaClass5, .hardwareConverter = cnvtype::kZr3Hardware,
+     .atModeEntry = 0, .atModeTextId = str::kAtModeZr3, .tunletAtModeTextId = str::kAtModeL1,
+     .songCheckerSequenceFlag = 0x08},
     {.mode = kZr5, .songs = SongPath::kConverter, .voices = VoiceFiles::kVoiceSet, .vz5VoiceSets = true, .channels = 16, .voiceSlots = 128,
      .basicWaveSlots = 32, .usableChannels = 16, .setupVoices = 16, .loadChannelMask = 0xFFFF, .channelCondition = 4,
      .ramBytes = 8192, .tunletPartRamBytes = 1792, .maker2RamBytes = 8176, .orvaWaveRam = OrvaWaveRam::kPerWave,
      .streamPcmRateLimit = 12000, .sixteenChannelMixer = true,
      .smfConverter = cnvtype::kZr5Smf, .orvaConverter = cnvtype::kZr5Orva, .tunletConverter = cnvtype::kZr5OrvaTunlet,
-     .class5Converter = cnvtype::kZr5OrvaClass5, .hardwareConverter = cnvtype::kZr5Hardware},
+     .class5Converter = cnvtype::kZr5OrvaClass5, .hardwareConverter = cnvtype::kZr5Hardware,
+     .atModeEntry = 1, .atModeTextId = str::kAtModeZr5, .tunletAtModeTextId = str::kAtModeL2,
+     .songCheckerSequenceFlag = 0x10},
 };
 
 constexpr Profile kNone{};
@@ -44,6 +50,14 @@ int UsableChannelsOf(int mode)
 {
     const Profile& row = ProfileOf(mode);
     return row.IsKnown() ? row.usableChannels : 16;
+}
+
+int ModeOfAtModeEntry(int entry)
+{
+    if (entry < 0) return 0;
+    for (const Profile& row : kRows)
+        if (row.atModeEntry == entry) return row.mode;
+    return 0;
 }
 
 } // namespace chip

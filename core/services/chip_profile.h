@@ -65,6 +65,17 @@ struct Profile {
     int tunletConverter = -1;    // ORVA/Tunlet save and play (contents class 4)
     int class5Converter = -1;    // ORVA save of contents class 5
     int hardwareConverter = -1;  // hardware song image
+    // Its entry in the AT Mode boxes (the preference bar's and the Preference
+    // dialog's), counted from 0 in the order the boxes list the modes, and
+    // the strings of its text there, the second in contents class 4, which
+    // names the modes by their handset lines; -1 and 0: the boxes do not
+    // offer the mode.
+    int atModeEntry = -1;
+    int atModeTextId = 0;
+    int tunletAtModeTextId = 0;
+    // The flag the song checker is asked to check the sequence for the mode
+    // with (added to the check's flags); 0: the checker has none.
+    uint32_t songCheckerSequenceFlag = 0;
 
     bool IsKnown() const { return mode != 0; }
     bool WritesInProcess() const { return songs == SongPath::kZr1 || songs == SongPath::kZr2; }
@@ -78,6 +89,10 @@ const Profile& ProfileOf(int mode);
 // The channels a song of the mode plays, as the windows show them; all 16
 // MIDI channels for a value that is no chip mode.
 int UsableChannelsOf(int mode);
+
+// The chip mode of an entry of the AT Mode boxes (Profile::atModeEntry); 0
+// when no mode has it, so the entries are those from 0 up to the first 0.
+int ModeOfAtModeEntry(int entry);
 
 } // namespace chip
 

@@ -17,16 +17,18 @@ TEST(ChipProfile, RowsOfTheChipModes)
         OrvaWaveRam orvaWaveRam;
         uint32_t streamPcmRateLimit;
         int smf, orva, tunlet, class5, hardware;
+        int atModeEntry;
+        uint32_t songCheckerFlag;
     };
     const Row rows[] = {
         {1, chip::SongPath::kZr1, chip::VoiceFiles::kZr1Table, 16, 16, 32, 4, 8, 0x000F, 1,
-         8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1},
+         8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1, -1, 0},
         {2, chip::SongPath::kZr2, chip::VoiceFiles::kZr2List, 16, 16, 32, 16, 16, 0xFFFF, 4,
-         8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1},
+         8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1, -1, 0},
         {3, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
-         8176, 1792, 8176, OrvaWaveRam::kPerVoice, 8000, 7, 8, 20, 21, 9},
+         8176, 1792, 8176, OrvaWaveRam::kPerVoice, 8000, 7, 8, 20, 21, 9, 0, 0x08},
         {5, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
-         8192, 1792, 8176, OrvaWaveRam::kPerWave, 12000, 24, 25, 29, 33, 34},
+         8192, 1792, 8176, OrvaWaveRam::kPerWave, 12000, 24, 25, 29, 33, 34, 1, 0x10},
     };
     for (const Row& r : rows) {
         const chip::Profile& p = chip::ProfileOf(r.mode);
@@ -54,6 +56,13 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.tunletConverter, r.tunlet) << r.mode;
         EXPECT_EQ(p.class5Converter, r.class5) << r.mode;
         EXPECT_EQ(p.hardwareConverter, r.hardware) << r.mode;
+        EXPECT_EQ(p.atModeEntry, r.atModeEntry) << r.mode;
+        EXPECT_EQ(p.atModeTextId != 0, r.atModeEntry >= 0) << r.mode;
+        EXPECT_EQ(p.tunletAtModeTextId != 0, r.atModeEntry >= 0) << r.mode;
+        if (r.atModeEntry >= 0) {
+            EXPECT_EQ(chip::ModeOfAtModeEntry(r.atModeEntry), r.mode);
+        }
+        EXPECT_EQ(p.songCheckerSequenceFlag, r.songCheckerFlag) << r.mode;
         EXPECT_EQ(p.WritesInProcess(), chip::IsZr12(r.mode)) << r.mode;
         EXPECT_EQ(p.UsesConverters(), chip::IsZr35(r.mode)) << r.mode;
         // A row is found again as the same object: it is chosen once and handed out.
@@ -78,7 +87,13 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.maker2RamBytes, 8192) << none;
         EXPECT_EQ(p.orvaWaveRam, OrvaWaveRam::kNotCounted) << none;
         EXPECT_EQ(p.streamPcmRateLimit, 0xFFFFFFFFu) << none;
+        EXPECT_EQ(p.atModeEntry, -1) << none;
+        EXPECT_EQ(p.songCheckerSequenceFlag, 0u) << none;
     }
+    // The AT Mode boxes list the entries from 0 up to the first that no
+    // mode has.
+    EXPECT_EQ(chip::ModeOfAtModeEntry(-1), 0);
+    EXPECT_EQ(chip::ModeOfAtModeEntry(2), 0);
 }
 
 TEST(ChipProfile, RowsOfTheContentsClasses)

@@ -758,7 +758,7 @@ bool CAAMView::OnExport()
     CZR1Doc* doc = Doc();
     if (!doc) return false;
     const int mode = ChipMode();
-    if (mode != chip::kZr3 && mode != chip::kZr5) return false;
+    if (!chip::IsZr35(mode)) return false;
     const std::string path = mode == chip::kZr5 ? AskFile(true, str::kExtSz5, str::kFilterSz5)
                                                 : AskFile(true, str::kExtSz3, str::kFilterSz3);
     if (path.empty()) return false;
@@ -805,7 +805,7 @@ void CAAMView::ApplyReserve(int needed, int current)
         Engine().SendStreamPcmReserve(needed);
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, needed);
         const int mode = ChipMode();
-        if (mode == chip::kZr3 || mode == chip::kZr5) {
+        if (chip::IsZr35(mode)) {
             bool over = false;
             const int limit = doc->GetRamLimit();
             if (m_app.GetContentsClass() == contents::kClass4) {

@@ -44,7 +44,7 @@ public:
 
     CEditorFrame* MakeEditorFrame(WindowKind kind, QWidget* view) override
     {
-        return new CEditorFrame(*this, kind, "CFakeHostFrame", view, QRect(0, 0, 310, 212));
+        return new CEditorFrame(*this, kind, view);
     }
     void RegisterWindow(WindowKind kind, CEditorFrame* frame) override { m_windows[std::size_t(kind)] = frame; }
     void UnregisterWindow(WindowKind kind, CEditorFrame* frame) override
