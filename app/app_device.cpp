@@ -200,8 +200,8 @@ bool CAppDevice::CheckDevice(int chipFamily, bool show, std::string& reason)
 {
     reason.clear();
     bool ok = false;
-    if (chipFamily == 3) ok = CheckZr3Device(reason);
-    else if (chipFamily == 5) ok = CheckZr5Device(reason);
+    if (chipFamily == chip::kZr3) ok = CheckZr3Device(reason);
+    else if (chipFamily == chip::kZr5) ok = CheckZr5Device(reason);
     else reason = m_app.GetMessageText(msg::kIniIllegalParameter);
     if (ok) reason.clear();
     else if (show) m_app.MessageBoxText(kIdOk, reason, kMbOk | kMbIconStop, 0);

@@ -306,7 +306,7 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
 // The sound device, its firmware and its check.
 CAppStartup::StepResult CAppStartup::OpenStartupDevice()
 {
-    if (m_app.InitDevice(5, true) == 0) {
+    if (m_app.InitDevice(chip::kZr5, true) == 0) {
         m_app.AppMessageBox(msg::kExitUnexpected);
         ReportStartupFailure("the sound device of chip mode " + std::to_string(m_app.GetZRMode()) + " did not open", false);
         return kStepFail;

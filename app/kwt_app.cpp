@@ -103,11 +103,13 @@ CKwtApp::IniStatus CKwtApp::ReadIniFile()
     platform::IniFile ini;
     if (!path.empty()) ini.Load(path);
 
-    if (ReadIniValue(ini, kIniZRMode) != 5) return kIniBadMode;
+    // The installation's chip family: the ZR-5 family's tool.
+    if (ReadIniValue(ini, kIniZRMode) != chip::kZr5) return kIniBadMode;
 
     int contentsClass = ReadIniValue(ini, kIniContentsClass);
-    if (contentsClass != contents::kClass1 && contentsClass != contents::kClass4 && contentsClass != contents::kClass7) contentsClass = 9;
-    if (contentsClass == contents::kClass9 && GetUILanguage() == kUiJapanese) contentsClass = 2;
+    if (contentsClass != contents::kClass1 && contentsClass != contents::kClass4 && contentsClass != contents::kClass7)
+        contentsClass = contents::kClass9;
+    if (contentsClass == contents::kClass9 && GetUILanguage() == kUiJapanese) contentsClass = contents::kClass2;
     m_contentsClass = m_iniContentsClass = contentsClass;
 
     const int maker = ReadIniValue(ini, kIniMakerID);

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <string>
 #include <vector>
 
@@ -59,8 +61,8 @@ private:
 // Start-up's pruning and relabelling of the menu shown without a document
 // (frame) and the document menu, by the installation.
 struct MenuPruneInputs {
-    int chipMode = 5;
-    int contentsClass = 9;
+    int chipMode = chip::kZr5;
+    int contentsClass = contents::kClass9;
     int makerId = 1;
     int uiLanguage = 1;            // GetUILanguage codes
     bool gvAvailable = false;      // the application's GV availability

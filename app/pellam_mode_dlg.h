@@ -1,5 +1,6 @@
 #pragma once
 #include "app/pellam_mode_choices.h"
+#include "core/services/modes.h"
 
 #include <QDialog>
 
@@ -39,5 +40,5 @@ private:
     std::array<QRadioButton*, 3> m_buttons{};
     int m_variant = 0;
     int m_selection = 0;
-    int m_contentsClass = 10;
+    int m_contentsClass = contents::kClass10;
 };

@@ -201,7 +201,8 @@ void CZR12PreferenceDlg::OnInitDialog()
     Select(m_midiDevice, profile("MIDIDeviceOut", 0));
 
     for (const char* mode : {"ZR1-ORVA", "ZR2-ORVA", "ZR3-ORVA"}) m_chipMode->addItem(QString::fromLatin1(mode));
-    Select(m_chipMode, m_app.GetZRMode() - 1);
+    // The list holds the chip modes by number from ZR-1 up.
+    Select(m_chipMode, m_app.GetZRMode() - chip::kZr1);
     m_chipMode->setEnabled(false);
 
     if (m_app.GetZRMode() == chip::kZr1) {
@@ -461,7 +462,7 @@ bool CPreferenceDlg::OnInitDialog()
 
     // 3. Chip mode, output type and format, reserve, blink, width, folders,
     // contents information.
-    m_chipModeIndex = chipMode - 1;
+    m_chipModeIndex = chipMode - chip::kZr1;
     m_outputType = SelectionOf(m_app.GetProfileValue(kOutputType), 2);
     switch (contentsClass) {
     case contents::kClass1:

@@ -1,6 +1,7 @@
-# A tree that chooses by the numbers of chip modes and contents classes:
-# tools/check-layers (which runs tools/check-mode-numbers) must fail, name
-# each such place with its file and line, and pass the named forms, other
+# A tree that chooses by the numbers of chip modes and contents classes, and
+# writes them as numbers: tools/check-layers (which runs
+# tools/check-mode-numbers) must fail, name each such place with its file
+# and line, and pass the named forms, 0 and -1 (none), arithmetic, other
 # switches, comments, strings and tests (cmake -DSOURCE_DIR=… -DWORK_DIR=… -P
 # this file).
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -29,6 +30,23 @@ bool Range(int cc)
 {
     return 1 <= cc;
 }
+int Written(App& app, int index, int chipFamily)
+{
+    int chipMode = 5;
+    int contentsClass{9};
+    const int atMode = index == 0 ? 3 : 5;
+    if (app.GetProfileValue(kATMode) != 5) app.WriteProfileValue(kATMode, 5);
+    const int fromIni = ReadIniValue(ini, kIniZRMode) != 5;
+    app.InitDevice(5, true);
+    view.SetChipMode(1);
+    if (chipFamily == 3) return profile("ATMode", 3);
+    int noneMode = 0;
+    int unsetClass = -1;
+    chipMode = chip::kZr5;
+    app.InitDevice(chip::kZr5, true);
+    const int entry = chipMode - 1;
+    return profile("ATMode", chip::kZr5) + noneMode + unsetClass + entry + atMode + fromIni + contentsClass;
+}
 ]=])
 file(WRITE ${WORK_DIR}/app/tests/file_commands_test.cpp "bool T(int cc) { return cc == 4; }\n")
 file(WRITE ${WORK_DIR}/core/services/chip_profile.cpp "bool T(int cc) { return cc == 4; }\n")
@@ -38,12 +56,12 @@ message(STATUS "${out}${err}")
 if(result EQUAL 0)
   message(FATAL_ERROR "check-layers passed a switch on a chip mode with a numeric label")
 endif()
-foreach(line 10 17 22)
+foreach(line 10 17 22 26 27 28 29 30 31 32 33)
   if(NOT out MATCHES "app/file_commands.cpp:${line}:")
     message(FATAL_ERROR "check-mode-numbers did not name app/file_commands.cpp:${line}")
   endif()
 endforeach()
-foreach(line 7 13 18 19)
+foreach(line 7 13 18 19 34 35 36 37 38 39)
   if(out MATCHES "app/file_commands.cpp:${line}:")
     message(FATAL_ERROR "check-mode-numbers refused app/file_commands.cpp:${line}, which is no choice by a mode number")
   endif()

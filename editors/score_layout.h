@@ -3,6 +3,8 @@
 // contents class, the frame's height, the hit test, the horizontal limit,
 // the scroll steps, the ruler and the drum names of the Name column. The
 // view and its painting use these; so do the tests, directly.
+#include "core/services/modes.h"
+
 #include <QPoint>
 #include <QRect>
 
@@ -22,7 +24,7 @@ enum ScoreColumn {
 
 // What the column layout depends on.
 struct ScoreModeInfo {
-    int chipMode = 1;
+    int chipMode = chip::kZr1;
     int contentsClass = 0;
     int makerId = 0;
     bool gvOn = false;

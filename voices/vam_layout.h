@@ -2,6 +2,8 @@
 // The Voice Assign Map's grid without a window: the columns by chip mode and
 // contents class, the tab strip, the hit test and the texts a voice shows in
 // its cells. The view paints and edits with these; tests call them directly.
+#include "core/services/modes.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -70,8 +72,8 @@ QString Word(int index);
 
 // What the cell texts depend on besides the voice.
 struct CellContext {
-    int chipMode = 3;
-    int contentsClass = 1;
+    int chipMode = chip::kZr3;
+    int contentsClass = contents::kClass1;
     int makerId = 1;
     int modeSetting = 0;
 };

@@ -75,7 +75,7 @@ CVListViewZR3::CVListViewZR3(CKwtApp& app, IEditorHost& host, QWidget* parent)
     verticalScrollBar()->setSingleStep(1);
     vgrid::ForwardScrollActions(horizontalScrollBar(), this, [this](int code, int position) { HScroll(code, position); });
     connect(m_tab, &QTabBar::currentChanged, this, [this](int) { viewport()->update(); });
-    SetChipMode(1);
+    SetChipMode(chip::kZr1);
     BuildCommands();
 }
 
