@@ -16,6 +16,7 @@
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
+#include <cctype>
 #include <cstdint>
 
 namespace {
@@ -200,12 +201,32 @@ void CAppFileCommands::OnFileOpen()
     // that loaded one as the song ended in nothing.
     IMainWindow* const frame = m_app.GetFrame();
     if (!frame) return;
-    frame->OpenWindow(WindowKind::kFileList);
     const int cc = m_app.GetContentsClass();
     std::string path;
     const auto& addToFileList = m_app.GetSeams().addToFileList;
-    if (m_app.AskFileName(false, SongOutputExtId(cc), GetOutputFilterId(), kSongDirInput, path) && addToFileList)
-        addToFileList(path);
+    auto askFile = [&] { return m_app.AskFileName(false, SongOutputExtId(cc), GetOutputFilterId(), kSongDirInput, path); };
+    if (chip::IsZr35(m_app.GetZRMode())) {
+        // The File List opens, then its file dialog.
+        frame->OpenWindow(WindowKind::kFileList);
+        if (askFile() && addToFileList) addToFileList(path);
+    } else {
+        // Chip modes 1 and 2 keep no File List of their own: it opens with
+        // the file to show, not for a dialog that is cancelled nor for a
+        // file it would refuse (its extension, as typed, is the contents
+        // class's in lower case or in capitals).
+        if (!askFile()) return;
+        const std::string ext = "." + GetOutputExtension();
+        const std::size_t dot = path.rfind('.');
+        const std::string given = dot == std::string::npos ? std::string() : path.substr(dot);
+        std::string upper = ext;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (given != ext && given != upper) {
+            m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+            return;
+        }
+        frame->OpenWindow(WindowKind::kFileList);
+        if (addToFileList) addToFileList(path);
+    }
     RefreshAfterLoad();
 }
 

@@ -20,17 +20,23 @@ inline std::string SectionOf(const char* name)
 }
 } // namespace dialog_position_detail
 
-// A modal dialog opens where it was last closed: its top-left corner is kept
-// in the profile under "WindowPosition\<name>" ("left", "top"), pulled onto
-// a screen when none holds it any more. The first time it opens centred over
-// its owner (PlaceDialogWhenShown).
+// A modal dialog opens where it was last closed: the top-left corner of its
+// frame is kept in the profile under "WindowPosition\<name>" ("left",
+// "top"), pulled onto a screen when none holds it any more. The first time it
+// opens centred over its owner (PlaceDialogWhenShown).
 inline void RestoreDialogPosition(const CKwtApp& app, QWidget& dialog, const char* name)
 {
     const std::string section = dialog_position_detail::SectionOf(name);
     const int left = app.GetProfileInt(section, "left", INT_MIN);
     const int top = app.GetProfileInt(section, "top", INT_MIN);
     const bool placed = left != INT_MIN && top != INT_MIN;
-    if (placed) dialog.move(left, top);
+    // The dialog takes the size of its contents now, before its window is
+    // made: a window manager puts the frame round a window only once it is
+    // shown, and a window that changed its size before then was placed by
+    // its inside, so each close and open moved the dialog up by its title
+    // bar. Given its size first, it is placed by its frame, as it was saved.
+    if (!dialog.testAttribute(Qt::WA_Resized)) dialog.adjustSize();
+    if (placed) dialog.move(SavedDialogCorner(dialog, QPoint(left, top)));
     PlaceDialogWhenShown(app, &dialog, placed);
 }
 

@@ -712,7 +712,10 @@ void CMainFrame::BuildCommands()
     m_commands.On(kWindowAccessLog, [this] { ToggleWindow(WindowKind::kAccessLog); });
     m_commands.OnUpdate(kWindowAccessLog,
                         [this](CCmdUI& ui) { ui.SetCheck(GetWindow(WindowKind::kAccessLog) != nullptr); });
-    AddWindowCommand(kWindowFileList, WindowKind::kFileList, zr35);
+    // The File List is the ZR-3 and ZR-5 modes' window; in chip modes 1 and
+    // 2 Open or a drop may open it too, and the menu then closes it.
+    AddWindowCommand(kWindowFileList, WindowKind::kFileList,
+                     [this, zr35] { return zr35() || GetWindow(WindowKind::kFileList) != nullptr; });
 
     // Undo and redo.
     m_commands.On(kEditUndo, [this] { RunUndo(false); });

@@ -81,6 +81,9 @@ const StyleRange kStyles[] = {
     // that could not be written; Reset
     {7420, 7420, kMbIconStop}, {7424, 7425, kMbIconStop},
     {7426, 7426, kMbIconInformation | kMbOkCancel},
+    // Play with the File List in front and no file selected; a File List
+    // file that cannot be read
+    {7620, 7621, kMbIconStop},
 };
 
 } // namespace

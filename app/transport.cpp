@@ -10,6 +10,7 @@
 #include "app/control_bar.h"
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
+#include "app/file_command_paths.h"
 #include "app/drop_guard.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
@@ -506,6 +507,14 @@ void CFrameTransport::OnCtrlBarPlay()
         OnCtrlBarStop();
         return;
     }
+    // With the File List in front the song does not play: without a file
+    // selected there (and no Direct Play file) nothing would, and nothing
+    // said why.
+    if (fileListActive && !fileTaken && !m_frame.GetWindow(WindowKind::kDirectPlay)) {
+        m_app.AppMessageBox(msg::kPlayFileListNoneSelected);
+        OnCtrlBarStop();
+        return;
+    }
 
     if (doc && !fileTaken && !fileListActive) {
         if (doc->IsModified(2) && !IsPositionEntered()) OnCtrlBarRewind();
@@ -553,8 +562,12 @@ void CFrameTransport::OnCtrlBarPlay()
             m_bTransferred = true;
             if (!IsPositionEntered()) OnCtrlBarRewind();
             std::vector<uint8_t> bytes;
-            // An unreadable file ends Play without a word.
             if (path.empty() || !platform::ReadFileBytes(path, bytes)) {
+                // A File List file can be gone since it was listed: that is
+                // said, with the file and why.
+                if (fileTaken)
+                    m_app.AppMessageBox(msg::kPlayFileUnreadable,
+                                        {path, FileReadFailureReason(path, platform::kDefaultFileReadLimit)});
                 OnCtrlBarStop();
                 return;
             }

@@ -71,6 +71,13 @@ QPoint PulledOnto(const QPoint& corner, const QSize& size, const QRect& screen)
                   axis(corner.y(), size.height(), screen.top(), screen.height()));
 }
 
+std::vector<QRect> AvailableScreens()
+{
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    return screens;
+}
+
 // Waits for the dialog's first show and places it then. Named, so that a
 // later restore replaces it.
 const char* const kPlacerName = "sqFirstShowPlacement";
@@ -105,13 +112,11 @@ public:
         QWidget* owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
         if (!owner) owner = m_app.GetMainFrame();
         const QRect ownerArea = owner && owner != m_dialog ? owner->frameGeometry() : QRect();
-        std::vector<QRect> screens;
-        for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
         // The window's frame is what is placed (move), wherever the profile's
         // values put its inside.
         const QRect frame = m_dialog->frameGeometry();
         const std::optional<QPoint> saved = m_placed ? std::optional<QPoint>(frame.topLeft()) : std::nullopt;
-        const QPoint at = DialogOpenPosition(frame.size(), saved, ownerArea, screens);
+        const QPoint at = DialogOpenPosition(frame.size(), saved, ownerArea, AvailableScreens());
         if (at != frame.topLeft()) m_dialog->move(at);
     }
 
@@ -138,36 +143,54 @@ private:
 // Window's control panel.
 const char* const kKeepClearProperty = "sqKeepClearHeight";
 
-// Where a new window of the MDI area that its profile does not place opens:
-// below the strip an open window asks to keep clear, else at the area's
-// corner, and one title bar further right and down for each window already
-// standing at the place before (a cascade), rather than all stacked at the
-// corner over the Score Window's control panel.
-QPoint CascadeCorner(const QMdiArea& mdi)
+// Where a new window of the size opens in the MDI area, and at what size
+// (NewWindowRect): the cascade starts below the strip an open window asks to
+// keep clear, else at the area's corner, one title bar further for each open
+// window other than the one placed that stands at its place. An area not
+// shown yet (a batch run, a main window still hidden) bounds nothing.
+QRect CascadeCorner(const QMdiArea& mdi, const QWidget* placed, const QSize& size)
 {
-    const QList<QMdiSubWindow*> open = mdi.subWindowList();
-    QPoint origin(0, 0);
-    for (const QMdiSubWindow* w : open) {
+    QPoint origin;
+    std::vector<QPoint> taken;
+    for (const QMdiSubWindow* w : mdi.subWindowList()) {
+        if (w == placed) continue;
+        taken.push_back(w->geometry().topLeft());
         const QWidget* view = w->widget();
         const QVariant clear = view ? view->property(kKeepClearProperty) : QVariant();
         if (!clear.isValid() || !w->isVisible()) continue;
-        origin = QPoint(w->geometry().left(), std::max(origin.y(), w->geometry().top() + view->geometry().top() + clear.toInt()));
+        origin = QPoint(w->geometry().left(),
+                        std::max(origin.y(), w->geometry().top() + view->geometry().top() + clear.toInt()));
     }
     const int step = std::max(1, mdi.style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const int bottom = std::max(origin.y(), mdi.viewport()->height() - 2 * step);
-    QPoint at = origin;
-    for (int n = 0; n < open.size(); ++n) {
-        const bool taken = std::any_of(open.begin(), open.end(),
-                                       [&at](const QMdiSubWindow* w) { return w->geometry().topLeft() == at; });
-        if (!taken) break;
-        at += QPoint(step, step);
-        // Past the area's foot the cascade starts again at the top.
-        if (at.y() > bottom) at = origin + QPoint(step / 2, 0);
-    }
-    return at;
+    const QSize area = mdi.isVisible() ? mdi.viewport()->size() : QSize();
+    return NewWindowRect(area, size, origin, step, taken);
 }
 
 } // namespace
+
+QRect NewWindowRect(const QSize& area, const QSize& size, const QPoint& origin, int step,
+                    const std::vector<QPoint>& taken)
+{
+    // An area not laid out yet (the main window not shown, a batch run)
+    // bounds nothing: a window placed then keeps its size.
+    const bool bounded = area.width() > 0 && area.height() > 0;
+    const QSize fitted = bounded ? size.boundedTo(area) : size;
+    auto fit = [&](const QPoint& at) {
+        if (!bounded) return at;
+        return QPoint(std::clamp(at.x(), 0, area.width() - fitted.width()),
+                      std::clamp(at.y(), 0, area.height() - fitted.height()));
+    };
+    auto isTaken = [&taken](const QPoint& p) { return std::find(taken.begin(), taken.end(), p) != taken.end(); };
+    // The first step of the cascade that no window holds, moved into the
+    // area, where no window stands either.
+    QPoint at = origin;
+    QPoint place = fit(at);
+    for (std::size_t n = 0; n < taken.size() && (isTaken(at) || isTaken(place)); ++n) {
+        at += QPoint(step, step);
+        place = fit(at);
+    }
+    return QRect(place, fitted);
+}
 
 QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
                           const std::vector<QRect>& screens)
@@ -183,6 +206,11 @@ QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved,
                          int(over.y() + (static_cast<long long>(over.height()) - size.height()) / 2));
     const int screen = NearestScreen(over.center(), screens);
     return screen < 0 ? centred : PulledOnto(centred, size, screens[std::size_t(screen)]);
+}
+
+QPoint SavedDialogCorner(const QWidget& dialog, const QPoint& saved)
+{
+    return DialogOpenPosition(dialog.frameGeometry().size(), saved, QRect(), AvailableScreens());
 }
 
 void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed)
@@ -264,14 +292,15 @@ int CKwtApp::RestoreWindowPlacement(QWidget* window, int show, int left, int top
         !(dialog && IsNeverShownRectangle(GetProfileInt(section, "left", 0), GetProfileInt(section, "top", 0),
                                           GetProfileInt(section, "right", 0), GetProfileInt(section, "bottom", 0)));
     // A window of the MDI area that the profile does not place opens
-    // cascaded, clear of the Score Window's control panel.
-    if (!placed && qobject_cast<QMdiSubWindow*>(window) && GetMainFrame() &&
-        GetMainFrame()->MdiArea()) {
-        const QPoint at = CascadeCorner(*GetMainFrame()->MdiArea());
-        right += at.x() - left;
-        bottom += at.y() - top;
-        left = at.x();
-        top = at.y();
+    // cascaded, clear of the Score Window's control panel, and whole inside
+    // the area.
+    if (!placed && qobject_cast<QMdiSubWindow*>(window) && GetMainFrame() && GetMainFrame()->MdiArea()) {
+        const QSize size = right != 0 || bottom != 0 ? QSize(right - left, bottom - top) : window->size();
+        const QRect at = CascadeCorner(*GetMainFrame()->MdiArea(), window, size);
+        left = at.left();
+        top = at.top();
+        right = left + at.width();
+        bottom = top + at.height();
     }
     WindowPlacement p = GetWindowPlacement(window);
     const int width = p.right - p.left, height = p.bottom - p.top; // the present normal size

@@ -39,6 +39,21 @@ void SetWindowPlacement(QWidget* window, const WindowPlacement& placement, bool 
 QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
                           const std::vector<QRect>& screens);
 
+// Where a window of the MDI area opens that the profile does not place, and
+// at what size: from `origin` (below the Score Window's control panel, else
+// the area's corner), one `step` further right and down for each open
+// window already standing at the place (`taken`, their corners), and whole
+// inside the area: one that would run past its foot or its right edge goes
+// up or left as far as it must, and one larger than the area is made as
+// large as the area. An empty area (not laid out yet) bounds nothing.
+QRect NewWindowRect(const QSize& area, const QSize& size, const QPoint& origin, int step,
+                    const std::vector<QPoint>& taken);
+
+// Where a dialog not shown yet opens from its saved frame corner
+// (DialogOpenPosition over the screens): decided before the show, as a move
+// once the window is made but not yet framed would place its inside there.
+QPoint SavedDialogCorner(const QWidget& dialog, const QPoint& saved);
+
 // Places a dialog that is a window of its own by DialogOpenPosition when it
 // is next shown (at once when it is shown already): only then are its size
 // and its owner's place known (a mixer is made hidden before the main window

@@ -290,7 +290,13 @@ void CPlayListViewCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Space:
-        if (selected) m_host.CommandRouter().Execute(cmd::kTransportPlay);
+        // Without a selected file the key is the main window's, as
+        // everywhere in it: Play, which says what to choose, or Stop.
+        if (!selected) {
+            event->ignore();
+            return;
+        }
+        m_host.CommandRouter().Execute(cmd::kTransportPlay);
         event->accept();
         return;
     case Qt::Key_Delete:

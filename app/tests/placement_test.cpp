@@ -157,6 +157,42 @@ TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenH
         EXPECT_EQ(DialogOpenPosition(c.size, c.saved, c.owner, c.screens), c.expected) << c.what;
 }
 
+// ---------------------------------------------------------------------------
+// Where a window of the MDI area opens that the profile does not place
+
+TEST(NewWindowRectTest, BelowThePanelWhereItFitsElseAsHighAsItMustAndSmallerOnlyInASmallerArea)
+{
+    const QSize pianoRoll(600, 400);
+    const QPoint belowPanel(0, 48);
+    // The Score Window at the corner, the windows of the Window menu
+    // cascaded below its control panel.
+    const std::vector<QPoint> cascade{{0, 0}, {0, 48}, {25, 73}, {50, 98}, {75, 123}, {100, 148}};
+    struct Case {
+        const char* what;
+        QSize area, size;
+        QPoint origin;
+        std::vector<QPoint> taken;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"fits below the panel", {1262, 475}, pianoRoll, belowPanel, {{0, 0}}, {0, 48, 600, 400}},
+        {"one pixel too low: goes up by it", {1262, 447}, pianoRoll, belowPanel, {{0, 0}}, {0, 47, 600, 400}},
+        {"the cascade's next step", {1262, 475}, {310, 212}, belowPanel, {{0, 0}, {0, 48}}, {25, 73, 310, 212}},
+        {"past the foot after a cascade: as high as it must, one step right", {1262, 475}, pianoRoll, belowPanel,
+         cascade, {125, 75, 600, 400}},
+        {"a place taken after going up: the cascade goes on to the right", {1262, 447}, pianoRoll, belowPanel,
+         {{0, 47}}, {25, 47, 600, 400}},
+        {"past the right edge: as far left as it must", {1262, 475}, pianoRoll, {900, 48}, {}, {662, 48, 600, 400}},
+        {"an area lower than the window: as high as the area", {1262, 300}, pianoRoll, belowPanel, {},
+         {0, 0, 600, 300}},
+        {"an area smaller both ways: as large as the area", {500, 300}, pianoRoll, belowPanel, {}, {0, 0, 500, 300}},
+        {"no place left: the only one", {600, 400}, pianoRoll, belowPanel, {{0, 0}}, {0, 0, 600, 400}},
+        {"an area not laid out bounds nothing", QSize(), pianoRoll, belowPanel, {{0, 48}}, {25, 73, 600, 400}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NewWindowRect(c.area, c.size, c.origin, 25, c.taken), c.expected) << c.what;
+}
+
 namespace {
 
 // The program started, with a song, its main window away from the screen's

@@ -17,6 +17,7 @@
 #include "platform/tests/support/pseudo_terminal.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -359,12 +360,15 @@ TEST_F(TransportTest, AFileListFileIsReadAndSentOnceWhileItsImageIsLoaded)
     EXPECT_EQ(images.starts, 2);
     frame->Router().Execute(kTransportStop);
 
-    // Another file that cannot be read: no message, no load, no start.
+    // Another file that cannot be read: no load, no start, and a message
+    // that names it.
     fileList->selected = dir.File("missing.mmf");
     ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
     EXPECT_EQ(images.fileLoads, 1);
     EXPECT_EQ(images.starts, 2);
-    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].id, msg::kPlayFileUnreadable);
+    EXPECT_NE(ui.boxes[0].text.find(fileList->selected), std::string::npos) << ui.boxes[0].text;
     EXPECT_TRUE(frame->IsStopped());
 }
 

@@ -1,14 +1,18 @@
 // Journeys through the program as it ships, in the chip modes that play
-// through a MIDI port and beside them: Open of an ORVA file, what the
-// commands that act on the song's information and the device offer in each
-// chip mode, the one box of the channels no Tunlet part holds, and where a
-// mixer opens from one session to the next.
+// through a MIDI port and beside them: Open of an ORVA file and the File
+// List around Open, its menu item and Play, what the commands that act on
+// the song's information and the device offer in each chip mode, the one
+// box of the channels no Tunlet part holds, where a mixer and the modal
+// dialogs open from one session to the next, and where new windows open in
+// the window area.
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/control_bar.h"
 #include "app/control_ids.h"
 #include "app/mixer_ch16_dlg.h"
 #include "app/tests/support/generated_songs.h"
+#include "app/string_table.h"
+#include "app/tests/support/modal_driver.h"
 #include "app/window_placement.h"
 #include "core/services/modes.h"
 #include "app/numeric_edits.h"
@@ -30,9 +34,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -197,6 +204,115 @@ TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
 
 INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesOneAndTwo, ::testing::Values(chip::kZr1, chip::kZr2),
                          [](const ::testing::TestParamInfo<int>& info) { return "ZR" + std::to_string(info.param); });
+
+// Open in chip modes 1 and 2 opens the File List only with a file for it:
+// a cancelled dialog, or a file the list refuses (its extension is the
+// contents class's in lower case or in capitals), leaves it closed (it stood
+// open and empty). Window > File List, which these chip modes do not offer
+// otherwise, closes a list Open opened.
+TEST_P(ChipModesOneAndTwo, OpenOpensTheFileListOnlyWithAFileAndItsMenuItemClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 2, {WriteSong("song.mid", {0})}));
+    const auto menuItem = [this] {
+        frame->Router().UpdateAll();
+        return frame->Router().Query(cmd::kWindowFileList);
+    };
+    EXPECT_FALSE(menuItem().IsEnabled());
+    struct Refused {
+        std::string chosen; // empty: the dialog is cancelled
+        int boxes;
+    };
+    const Refused refused[] = {{"", 0}, {dir.File("notes.mid"), 1}, {dir.File("Mixed.Mmf"), 1}};
+    for (const Refused& r : refused) {
+        fileUi.boxes.clear();
+        fileUi.dialogs.clear();
+        fileUi.files = {r.chosen};
+        ASSERT_TRUE(Run(cmd::kFileOpen));
+        EXPECT_EQ(fileUi.dialogs.size(), 1u) << r.chosen;
+        EXPECT_EQ(BoxesOf(msg::kOpenFileIllegalFormat), r.boxes) << r.chosen;
+        EXPECT_EQ(frame->GetWindow(WindowKind::kFileList), nullptr) << r.chosen;
+        EXPECT_FALSE(menuItem().IsEnabled()) << r.chosen;
+    }
+
+    const std::string orva = dir.File("song.mmf");
+    fileUi.files = {orva};
+    ASSERT_TRUE(Run(cmd::kFileOpen));
+    CEditorFrame* list = frame->GetWindow(WindowKind::kFileList);
+    ASSERT_NE(list, nullptr);
+    auto* view = qobject_cast<CPlayListView*>(list->View());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Ctrl()->Paths(), std::vector<std::string>{orva});
+    EXPECT_TRUE(menuItem().IsEnabled());
+    EXPECT_TRUE(menuItem().IsChecked());
+    ASSERT_TRUE(Run(cmd::kWindowFileList));
+    Pump();
+    EXPECT_EQ(frame->GetWindow(WindowKind::kFileList), nullptr);
+    EXPECT_FALSE(menuItem().IsEnabled());
+}
+
+class ChipModesThreeAndFive : public ChipModeJourneyTest,
+                              public ::testing::WithParamInterface<std::pair<int, ResLanguage>> {};
+
+// Play with the File List in front plays the file selected there: with none
+// selected it says to select one (it did nothing and said nothing), and a
+// listed file that is gone is named with the reason (it ended without a
+// word). The transport rests after both.
+TEST_P(ChipModesThreeAndFive, PlayWithTheFileListInFrontSaysWhyNothingPlays)
+{
+    const bool chinese = GetParam().second == ResLanguage::Chinese;
+    StringTable().SetLanguage(GetParam().second);
+    // Contents class 4: Open probes the ORVA/Tunlet converter built here.
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam().first, 4));
+    frame->show();
+    Pump();
+    const std::string gone = dir.File("gone.tnf");
+    fileUi.files = {gone};
+    ASSERT_TRUE(Run(cmd::kFileOpen));
+    CEditorFrame* list = frame->GetWindow(WindowKind::kFileList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(frame->MdiArea()->activeSubWindow(), list);
+    auto* view = qobject_cast<CPlayListView*>(list->View());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Ctrl()->Paths(), std::vector<std::string>{gone});
+    view->Ctrl()->clearSelection();
+    frame->Router().UpdateAll();
+    ASSERT_TRUE(frame->Router().Query(cmd::kTransportPlay).IsEnabled()) << "the listed file is a source";
+
+    // The space bar in the list, as anywhere in the main window, plays.
+    fileUi.boxes.clear();
+    view->Ctrl()->setFocus();
+    QTest::keyClick(view->Ctrl(), Qt::Key_Space);
+    ASSERT_EQ(fileUi.boxes.size(), 1u);
+    EXPECT_EQ(fileUi.boxes[0].id, msg::kPlayFileListNoneSelected);
+    EXPECT_EQ(fileUi.boxes[0].style, unsigned(kMbIconStop));
+    EXPECT_EQ(fileUi.boxes[0].text,
+              chinese ? "无法播放文件。\n- 文件列表中没有选中的文件：请在列表中选择要播放的文件（“文件 > "
+                        "打开”可向列表添加文件）。"
+                      : "Can not play file.\n- No file is selected in the File List: select the file to play in the "
+                        "list (File > Open adds files to it).");
+    EXPECT_TRUE(frame->IsStopped());
+
+    view->Ctrl()->setCurrentItem(view->Ctrl()->topLevelItem(0));
+    fileUi.boxes.clear();
+    frame->Router().UpdateAll();
+    QTest::mouseClick(frame->GetControlBar()->Play(), Qt::LeftButton);
+    ASSERT_EQ(fileUi.boxes.size(), 1u);
+    EXPECT_EQ(fileUi.boxes[0].id, msg::kPlayFileUnreadable);
+    const std::string named = chinese ? "无法播放文件。\n- 无法读取“" + gone + "”："
+                                      : "Can not play file.\n- \"" + gone + "\" can not be read: ";
+    EXPECT_EQ(fileUi.boxes[0].text.substr(0, named.size()), named);
+    EXPECT_GT(fileUi.boxes[0].text.size(), named.size()) << "with the reason";
+    EXPECT_TRUE(frame->IsStopped());
+    EXPECT_TRUE(frame->GetControlBar()->Play()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesThreeAndFive,
+                         ::testing::Values(std::make_pair(chip::kZr3, ResLanguage::English),
+                                           std::make_pair(chip::kZr5, ResLanguage::Chinese)),
+                         [](const auto& info) {
+                             return "ZR" + std::to_string(info.param.first) +
+                                    (info.param.second == ResLanguage::Chinese ? "Chinese" : "English");
+                         });
 
 class EachChipMode : public ChipModeJourneyTest, public ::testing::WithParamInterface<int> {};
 
@@ -426,31 +542,185 @@ TEST_P(EachChipMode, AFailedSaveLeavesAnUnchangedSongUnchanged)
     EXPECT_EQ(doc->IsModified(1), 0) << "a Save that wrote nothing";
 }
 
-// New windows open cascaded below the Score Window's control panel, each
-// one step from the one before, not stacked over the panel.
-TEST_F(ChipModeJourneyTest, NewWindowsOpenCascadedClearOfTheScoreWindowsControlPanel)
+// Where each window opened stands: the kind and the size it opens at (that
+// of its frame) when the area is large enough.
+struct WindowAtSize {
+    WindowKind kind;
+    QSize size;
+};
+
+// Checks that every window is whole inside the MDI area, at its size, below
+// the Score Window's control panel (panelBottom) or, where it would not fit
+// there, ending at the area's foot; no two share a corner.
+void ExpectWholeInsideTheArea(CMainFrame& frame, const std::vector<WindowAtSize>& windows, int panelBottom)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, 2, {WriteSong("song.mid", {0})}));
+    const QRect area = frame.MdiArea()->viewport()->rect();
+    std::vector<QPoint> corners;
+    for (const WindowAtSize& w : windows) {
+        CEditorFrame* window = frame.GetWindow(w.kind);
+        ASSERT_NE(window, nullptr) << int(w.kind);
+        const QRect at = window->geometry();
+        const std::string where = std::to_string(int(w.kind)) + " at " + std::to_string(at.x()) + "," +
+                                  std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" +
+                                  std::to_string(at.height()) + " in " + std::to_string(area.width()) + "x" +
+                                  std::to_string(area.height());
+        EXPECT_TRUE(area.contains(at)) << where;
+        EXPECT_EQ(at.size(), w.size.boundedTo(area.size())) << where;
+        EXPECT_TRUE(at.top() >= panelBottom || at.bottom() == area.bottom()) << where;
+        EXPECT_EQ(std::count(corners.begin(), corners.end(), at.topLeft()), 0) << where;
+        corners.push_back(at.topLeft());
+    }
+}
+
+// The lower edge of the Score Window's control panel in the MDI area.
+int PanelBottom(CMainFrame& frame)
+{
+    CEditorFrame* score = frame.GetWindow(WindowKind::kScore);
+    auto* panel = score ? FindByCtrlId<QWidget>(score, ctl::kScoreCtrlPanel) : nullptr;
+    EXPECT_NE(panel, nullptr);
+    return panel ? panel->mapTo(frame.MdiArea()->viewport(), QPoint(0, panel->height())).y() : 0;
+}
+
+// Chip mode 3 with the Score Window open: the Window menu's windows, then
+// the Piano Roll and the Event List from the control panel, in an area as
+// high as the main window's on a 1366x768 screen under a window manager. The
+// windows the profile does not place open whole inside the area at their own
+// size: cascaded below the control panel where they fit, as high as they
+// must where they do not (the Piano Roll stood 90 px past the area's foot,
+// its scroll bar and lower pane out of sight).
+TEST_F(ChipModeJourneyTest, NewWindowsOpenCascadedWholeInsideTheWindowArea)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 2, {WriteSong("song.mid", {0})}));
     frame->show();
     Pump();
+    QWidget* area = frame->MdiArea()->viewport();
+    frame->resize(frame->width(), frame->height() + 475 - area->height());
+    Pump();
+    ASSERT_EQ(area->height(), 475);
+    const int panelBottom = PanelBottom(*frame);
     CEditorFrame* score = frame->GetWindow(WindowKind::kScore);
     ASSERT_NE(score, nullptr);
-    auto* panel = FindByCtrlId<QWidget>(score, ctl::kScoreCtrlPanel);
-    ASSERT_NE(panel, nullptr);
-    const int panelBottom = panel->mapTo(frame->MdiArea()->viewport(), QPoint(0, panel->height())).y();
-    std::vector<QPoint> corners{score->geometry().topLeft()};
-    for (int button : {ctl::kPanelPianoRoll, ctl::kPanelEventList, ctl::kPanelTextScore}) {
+
+    for (int command : {cmd::kWindowVoiceList, cmd::kWindowVoiceAssignMap, cmd::kWindowStreamPcmMap,
+                        cmd::kWindowEventDensity, cmd::kWindowStmSize, cmd::kWindowAccessLog, cmd::kWindowFileList}) {
+        ASSERT_TRUE(Run(command)) << command;
+        Pump();
+    }
+    for (int button : {ctl::kPanelPianoRoll, ctl::kPanelEventList}) {
         QTest::mouseClick(FindByCtrlId<QPushButton>(score, button), Qt::LeftButton);
         Pump();
     }
-    for (WindowKind kind : {WindowKind::kPianoRoll, WindowKind::kEventList, WindowKind::kTextScore}) {
-        CEditorFrame* window = frame->GetWindow(kind);
-        ASSERT_NE(window, nullptr) << int(kind);
-        EXPECT_GE(window->geometry().top(), panelBottom) << int(kind);
-        corners.push_back(window->geometry().topLeft());
-    }
-    for (std::size_t n = 2; n < corners.size(); ++n) {
-        EXPECT_GT(corners[n].x(), corners[n - 1].x());
-        EXPECT_GT(corners[n].y(), corners[n - 1].y());
-    }
+    ExpectWholeInsideTheArea(*frame,
+                             {{WindowKind::kVoiceListZr3, {320, 400}},
+                              {WindowKind::kVoiceAssignMap, {310, 212}},
+                              {WindowKind::kStreamPcmMap, {310, 212}},
+                              {WindowKind::kEventDensity, {400, 300}},
+                              {WindowKind::kStmSize, {400, 300}},
+                              {WindowKind::kAccessLog, {400, 300}},
+                              {WindowKind::kFileList, {310, 212}},
+                              {WindowKind::kPianoRoll, {600, 400}},
+                              {WindowKind::kEventList, {340, 300}}},
+                             panelBottom);
+    CEditorFrame* pianoRoll = frame->GetWindow(WindowKind::kPianoRoll);
+    ASSERT_NE(pianoRoll, nullptr);
+    EXPECT_EQ(pianoRoll->geometry().bottom(), area->rect().bottom()) << "no room below the cascade: it went up";
 }
+
+class AreaHeights : public ChipModeJourneyTest, public ::testing::WithParamInterface<int> {};
+
+// A start that reopens the Piano Roll the last session left open, its place
+// not kept: in chip mode 1, in a window area lower than the control panel
+// and the Piano Roll together, it opens whole inside the area at 600x400; in
+// an area lower than the Piano Roll it is made as high as the area.
+TEST_P(AreaHeights, AReopenedPianoRollWithoutAPlaceOpensWholeInsideTheArea)
+{
+    const int areaHeight = GetParam();
+    const std::string song = WriteSong("song.mid", {0});
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, 2, {song}));
+    frame->show();
+    Pump();
+    QWidget* area = frame->MdiArea()->viewport();
+    frame->resize(frame->width(), frame->height() + areaHeight - area->height());
+    Pump();
+    ASSERT_EQ(area->height(), areaHeight);
+    QTest::mouseClick(FindByCtrlId<QPushButton>(frame->GetWindow(WindowKind::kScore), ctl::kPanelPianoRoll),
+                      Qt::LeftButton);
+    Pump();
+    ASSERT_NE(frame->GetWindow(WindowKind::kPianoRoll), nullptr);
+    ASSERT_TRUE(Run(cmd::kAppExit));
+    EndSession();
+    // The profile keeps the Piano Roll open, but not where.
+    std::string profile = ReadAll(ProfilePath());
+    const std::size_t from = profile.find("[WindowPosition\\CPRollFrm]");
+    ASSERT_NE(from, std::string::npos) << profile;
+    profile.erase(from, profile.find('[', from + 1) - from);
+    WriteAll(ProfilePath(), profile);
+
+    NextSession({song}, [&](CMainFrame& f) {
+        Pump();
+        ASSERT_EQ(f.MdiArea()->viewport()->height(), areaHeight);
+        ExpectWholeInsideTheArea(f, {{WindowKind::kPianoRoll, {600, 400}}}, PanelBottom(f));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Area, AreaHeights, ::testing::Values(447, 360));
+
+// Where a modal dialog opens in this session, its frame's corner; `moveTo`:
+// where the user then puts it before closing it.
+QPoint DialogOpenedAt(CMainFrame& frame, int command, const std::optional<QPoint>& moveTo = std::nullopt)
+{
+    QPoint at;
+    EXPECT_TRUE(DriveModal<QDialog>([&] { frame.Router().Execute(command); },
+                                    [&](QDialog& dlg) {
+                                        QApplication::processEvents();
+                                        at = dlg.frameGeometry().topLeft();
+                                        if (moveTo) dlg.move(*moveTo);
+                                        dlg.reject();
+                                    }))
+        << command;
+    return at;
+}
+
+class DialogsInEachLanguage : public ChipModeJourneyTest,
+                              public ::testing::WithParamInterface<std::pair<ResLanguage, int>> {};
+
+// About and Option > Preference (the dialog of chip modes 3 and 5, and
+// that of chip modes 1 and 2), closed where the user put them, open there
+// again to the pixel, start after start: the profile keeps the frame's
+// corner and the dialog is placed by its frame. (Under a window manager a
+// dialog that took its size only when shown was placed by its inside: it
+// opened one title bar lower than kept, and crept up one title bar a start.)
+TEST_P(DialogsInEachLanguage, ADialogClosedWhereTheUserPutItOpensThereStartAfterStart)
+{
+    StringTable().SetLanguage(GetParam().first);
+    const int mode = GetParam().second;
+    const std::string song = WriteSong("song.mid", {0});
+    ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {song}));
+    frame->show();
+    Pump();
+    // About asks a ZR-1 device for its version and waits for it: chip mode 1
+    // takes Preference alone.
+    const std::vector<int> commands = mode == chip::kZr1 ? std::vector<int>{cmd::kOptionPreference}
+                                                         : std::vector<int>{cmd::kAppAbout, cmd::kOptionPreference};
+    std::vector<QPoint> put;
+    for (const int command : commands) {
+        const QPoint first = DialogOpenedAt(*frame, command);
+        put.push_back(first + QPoint(37, -23));
+        EXPECT_EQ(DialogOpenedAt(*frame, command, put.back()), first) << command;
+    }
+    EndSession();
+    for (int start = 0; start < 3; ++start)
+        NextSession({song}, [&](CMainFrame& f) {
+            for (std::size_t i = 0; i < commands.size(); ++i)
+                EXPECT_EQ(DialogOpenedAt(f, commands[i]), put[i]) << "start " << start + 2 << ", command " << commands[i];
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, DialogsInEachLanguage,
+                         ::testing::Values(std::make_pair(ResLanguage::English, chip::kZr3),
+                                           std::make_pair(ResLanguage::Chinese, chip::kZr3),
+                                           std::make_pair(ResLanguage::Chinese, chip::kZr1)),
+                         [](const auto& info) {
+                             return std::string(info.param.first == ResLanguage::Chinese ? "Chinese" : "English") +
+                                    "ZR" + std::to_string(info.param.second);
+                         });
