@@ -72,6 +72,11 @@ TEST_F(PRollWindowTest, TheFrameHoldsThreeRowsOverTheSharedBar)
 {
     Start();
     NewSong();
+    // A window area that holds the Piano Roll whole: a smaller one would
+    // make it smaller.
+    frame->resize(1024, 900);
+    QApplication::processEvents();
+    ASSERT_GE(frame->MdiArea()->viewport()->height(), 400);
     auto* roll = dynamic_cast<CPRollFrm*>(frame->OpenWindow(WindowKind::kPianoRoll));
     ASSERT_NE(roll, nullptr);
     EXPECT_EQ(roll->geometry().size(), QSize(600, 400)) << "the default placement";
