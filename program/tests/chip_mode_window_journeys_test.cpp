@@ -702,10 +702,13 @@ TEST_P(DialogsInEachLanguage, ADialogClosedWhereTheUserPutItOpensThereStartAfter
     // takes Preference alone.
     const std::vector<int> commands = mode == chip::kZr1 ? std::vector<int>{cmd::kOptionPreference}
                                                          : std::vector<int>{cmd::kAppAbout, cmd::kOptionPreference};
+    // Where the user puts each: near the screen's corner, which holds it
+    // however large the fonts make it.
     std::vector<QPoint> put;
     for (const int command : commands) {
         const QPoint first = DialogOpenedAt(*frame, command);
-        put.push_back(first + QPoint(37, -23));
+        put.push_back(QPoint(41, 29) + int(put.size()) * QPoint(16, 14));
+        ASSERT_NE(first, put.back());
         EXPECT_EQ(DialogOpenedAt(*frame, command, put.back()), first) << command;
     }
     EndSession();
