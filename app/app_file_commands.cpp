@@ -8,6 +8,7 @@
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
+#include "app/no_note_refusal.h"
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
@@ -391,8 +392,9 @@ bool CAppFileCommands::SaveZr1Song()
     std::string reason;
     const int size = BuildDocumentZr1Image(reason);
     if (size == 0) {
-        // A song the ZR-1 cannot play is no ZR-1 file either; the build has
-        // said why.
+        // A song the ZR-1 cannot play is no ZR-1 file either. The build has
+        // said why, but for a song with no note to write, said here.
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     CZR1Doc& doc = *m_app.GetDocument();
@@ -413,6 +415,7 @@ bool CAppFileCommands::SaveZr2Song()
     CZR1Doc& doc = *m_app.GetDocument();
     if (m_app.DocumentOps().MakeSaveImageZR12(doc) == 0) {
         m_app.Beep();
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     const std::string path = doc.GetPathName();
@@ -437,6 +440,9 @@ bool CAppFileCommands::SaveOrvaSong()
         if (doc.GetReportFlag() || m_app.GetMessagesShown() != said) return false;
         if (melody) m_app.AppMessageBox(msg::kSaveFileIllegalStream);
         else if (contents::IsClass1To8(cc)) m_app.AppMessageBox(msg::kSaveOrvaIllegalStream);
+        // Beside the file's failure, its reason where it is a song with no
+        // note to write.
+        SayWhySongHasNoNote(m_app);
         if (m_app.IsBatchMode()) m_app.BatchError("the song could not be converted");
         return false;
     }

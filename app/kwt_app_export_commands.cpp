@@ -6,6 +6,7 @@
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
+#include "app/no_note_refusal.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
@@ -89,11 +90,17 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
 bool CKwtApp::OnFileExportZr1()
 {
     if (!m_pDocument) return false;
+    // A ZR-1 file holds a ZR-1 song: another chip mode makes none.
+    if (m_zrMode != chip::kZr1) {
+        AppMessageBox(msg::kExportZr1ChipMode, {m_zrMode});
+        return false;
+    }
     std::uint8_t block[CSetupData::kChannelBlockSize];
     m_pDocument->GetSetupBlock(block, 0);
     CByteStream image;
     std::string reason;
     if (!BuildZr1Image(image, block, reason)) {
+        SayWhySongHasNoNote(*this);
         if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
         return false;
     }
@@ -172,6 +179,7 @@ bool CKwtApp::OnFileExportSmf()
         CByteStream smf;
         if (!DocumentOps().WriteSmfZR1(doc, smf, block)) {
             AppMessageBox(msg::kSaveOrvaSmfIllegalStream);
+            SayWhySongHasNoNote(*this);
             if (IsBatchMode()) BatchError("the song could not be written as a Standard MIDI File");
         } else {
             std::string path;
@@ -196,6 +204,7 @@ bool CKwtApp::OnFileExportSmf()
         if (!made) {
             if (!explained) {
                 AppMessageBox(failure);
+                SayWhySongHasNoNote(*this);
                 if (IsBatchMode()) BatchError("no image could be made of the song");
             }
         } else {

@@ -85,7 +85,7 @@ const StyleRange kStyles[] = {
     // write, a ZR-1 file of another chip mode, a note too long for a ZR-1
     // song, a Standard MIDI File with a chunk of another kind (stop)
     {7430, 7443, kMbIconExclamation}, {7448, 7449, kMbIconExclamation}, {7450, 7453, kMbIconStop},
-    {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation},
+    {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation}, {7464, 7464, kMbIconStop},
 };
 
 } // namespace

@@ -503,16 +503,15 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
                            96, 1));
     const std::string kDisagree = "sonquill: Playing sound disagree on mobiles. - ";
     const std::string highKey120 =
-        kDisagree + "Channel 1: 1 notes of keys 120 are left out. A song keeps keys 0 to 114, and 0 to 110 on a "
+        kDisagree + "Channel 1: 1 note of key 120 is left out. A song keeps keys 0 to 114, and 0 to 110 on a "
                     "user drum channel.";
     const std::string highDrumKeys =
         kDisagree + "Channel 10: 2 notes of keys 111, 112 are left out. A song keeps keys 0 to 114, and 0 to 110 on "
                     "a user drum channel.";
     const std::string streamKeys =
         kDisagree + "Channel 10: 2 notes of keys 5, 95 are not written. They play Stream PCM slots that hold no wave.";
-    const std::string streamCut = kDisagree + "Channel 10: 1 notes of keys 5 are left out. A Stream PCM track plays "
-                                              "one wave at a time, and each of them starts with another note of its "
-                                              "track.";
+    const std::string streamCut = kDisagree + "Channel 10: 1 note of key 5 is left out. A Stream PCM track plays "
+                                              "one wave at a time, and it starts with another note of its track.";
     const std::string streamKeys67 =
         kDisagree + "Channel 10: 2 notes of keys 6, 7 are not written. They play Stream PCM slots that hold no wave.";
     const struct {

@@ -33,6 +33,18 @@ struct CSongLoadLosses {
     uint64_t firstChangeMs = 0;
     uint64_t channelEndMs[kChannels] = {};
 
+    // Notes whose keys the song cannot hold, left out by the import of the
+    // other chip modes.
+    int notesNotRead = 0;
+
+    // Every note the load left out.
+    int NotesLeftOut() const
+    {
+        int notes = notesNotRead;
+        for (int channel = 0; channel < kChannels; ++channel) notes += NotesOfChannel(channel).count;
+        return notes;
+    }
+
     // The notes of a channel the load left out, of every kind.
     CNotesLeftOut NotesOfChannel(int channel) const
     {

@@ -74,9 +74,14 @@ void ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std
         if (std::memcmp(data + pos, "MTrk", 4) != 0) {
             // Chip modes 1 and 2 read tracks only; a chunk of another kind
             // that the other chip modes pass over is refused here, by name.
+            // A whole chunk (its id of letters, its length inside the file)
+            // is said as it stands: the file is no unreadable one. Else the
+            // fault check names what went wrong with the track.
+            const bool letters = std::all_of(data + pos, data + pos + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
             throw SmfReadFailure{msg::kZr12SmfForeignChunk,
                                  {static_cast<int>(t + 1), static_cast<long long>(pos),
-                                  "\"" + std::string(reinterpret_cast<const char*>(data + pos), 4) + "\""}};
+                                  "\"" + std::string(reinterpret_cast<const char*>(data + pos), 4) + "\""},
+                                 letters && Be32(data + pos + 4) <= size - pos - 8};
         }
         // A track that declares more bytes than the file holds was cut
         // short: the song would miss what the rest of the file held.

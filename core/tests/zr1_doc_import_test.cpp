@@ -340,7 +340,9 @@ TEST_F(ImportTest, EveryRefusalSaysItsReason)
         {"five-byte quantity", fiveByteQuantity, {}},
         {"missing track", missingTrack, {}},
         {"track length past the file", longTrack, {}},
-        {"a chunk where a track belongs", foreign, {{msg::kZr12SmfForeignChunk, {"1", "14", "\"XYZW\""}}}},
+        // A whole chunk of another kind is no fault of the form: said as it
+        // stands.
+        {"a chunk where a track belongs", foreign, {{msg::kZr12SmfForeignChunk, {"1", "14", "\"XYZW\""}}}, true},
         {"SMPTE division", smpte, {{msg::kOpenSmpteTiming, {}}}, true},
         {"tempo 0", Smf({Track({{0, {0x90, 60, 100}}, {7, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, kEnd}})}),
          {{msg::kZr12SmfTempoZero, {"1", "7"}}}, true},
