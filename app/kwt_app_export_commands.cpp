@@ -18,6 +18,9 @@
 #include "platform/file_path.h"
 #include "strings/string_ids.h"
 
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace settings;
@@ -53,6 +56,33 @@ uint32_t ConvertToolSmfImage(IDocumentFileOps& ops, const CByteStream& image, in
     std::vector<uint8_t> input(image.GetData(), image.GetData() + image.GetSize());
     return CCnvLibrary::CallWithBuffers(input.data(), input.size(), uint64_t(input.size()) * factor, flags, output,
                                         [&](CnvParam& param) { return ops.Convert(param, type, CCnvLibrary::kTo); });
+}
+
+// The song's texts that an export to a Standard MIDI File did not write
+// (the library's CNV_WARN_INVALID_INFO): the lyric-language header names
+// the codes JP, L1 and KR only. Said beside the library's own warning, with
+// the texts and the song's code.
+void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
+{
+    constexpr uint32_t kInvalidInfo = 0x20000000u;
+    if (!(flags & kInvalidInfo)) return;
+    const CContentsInfo& info = doc.GetContentsInfo();
+    const CContentsText& texts = info.GetTexts();
+    const std::pair<const std::string*, int> named[] = {
+        {&texts.GetTitle(), str::kSongTextTitle},       {&texts.GetComposer(), str::kSongTextComposer},
+        {&texts.GetLyricist(), str::kSongTextLyricist}, {&texts.GetArranger(), str::kSongTextArranger},
+        {&texts.GetArtist(), str::kSongTextArtist},     {&info.GetCopyright(), str::kSongTextCopyright}};
+    std::string list;
+    for (const auto& [text, id] : named)
+        if (!text->empty()) list += (list.empty() ? "" : ", ") + app.GetMessageText(id);
+    if (list.empty()) return;
+    static constexpr const char* kLanguageCodes[] = {"JP", "L1", "KR", "HZ", "B5", "CY", "VN"};
+    const uint8_t code = info.GetTextCodeType();
+    const std::string codeName = code == 0x23 ? "UTF-8"
+                                 : code == 0x20 ? "UTF-16"
+                                 : code < std::size(kLanguageCodes) ? kLanguageCodes[code]
+                                                                    : app.GetMessageText(str::kTextCodeNone);
+    app.AppMessageBox(msg::kSmfTextsNotWritten, {list, codeName});
 }
 
 } // namespace
@@ -226,7 +256,12 @@ bool CKwtApp::OnFileExportSmf()
                 if (IsBatchMode()) {
                     path = m_strOutputPath;
                     written = WriteExportFile(path, output.data(), count);
-                    if (written) AppLogMessage(msg::kLogExportSmf, path);
+                    if (written) {
+                        AppLogMessage(msg::kLogExportSmf, path);
+                        // What the written file lacks, as the window says it.
+                        ReportConverterWarnings(type, flags);
+                        SayTextsNotWritten(*this, doc, flags);
+                    }
                 } else if (AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
                     if (const int fault = SaveNameFault(path)) {
                         AppMessageBox(fault);
@@ -234,6 +269,7 @@ bool CKwtApp::OnFileExportSmf()
                         written = true;
                         AppLogMessage(msg::kLogExportSmf, path);
                         ReportConverterWarnings(type, flags);
+                        SayTextsNotWritten(*this, doc, flags);
                     }
                 }
             }
