@@ -18,6 +18,7 @@
 #include "platform/file_path.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -83,6 +84,46 @@ void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
                                  : code < std::size(kLanguageCodes) ? kLanguageCodes[code]
                                                                     : app.GetMessageText(str::kTextCodeNone);
     app.AppMessageBox(msg::kSmfTextsNotWritten, {list, codeName});
+}
+
+// What a ZR-1 file cannot keep of the song, said when one is written: read
+// back, its channels play at full volume, and the channels that play come
+// back as channels 1, 2, ... in their order.
+void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t* block)
+{
+    constexpr int kChipChannels = 4;
+    constexpr int kBlockVolume = 32;
+    bool plays[kChipChannels] = {};
+    std::vector<int> volumes[kChipChannels];
+    auto addVolume = [&](int channel, int volume) {
+        if (volume == 127) return;
+        std::vector<int>& list = volumes[channel];
+        if (std::find(list.begin(), list.end(), volume) == list.end()) list.push_back(volume);
+    };
+    for (int c = 0; c < kChipChannels; ++c)
+        if (block[kBlockVolume + c] != CSetupData::kUnset) addVolume(c, block[kBlockVolume + c]);
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 3) continue;
+        const int channel = e->GetByte(0) & 0x0F;
+        if (channel >= kChipChannels) continue;
+        if (e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[channel] = true;
+        else if ((e->GetByte(0) & 0xF0) == 0xB0 && e->GetByte(1) == 7) addVolume(channel, e->GetByte(2));
+    }
+    std::string quiet;
+    std::string moved;
+    int playing = 0;
+    for (int c = 0; c < kChipChannels; ++c) {
+        if (!plays[c]) continue;
+        ++playing;
+        if (playing != c + 1)
+            moved += (moved.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + std::to_string(playing) + ")";
+        if (volumes[c].empty()) continue;
+        std::string values;
+        for (const int v : volumes[c]) values += (values.empty() ? "" : ", ") + std::to_string(v);
+        quiet += (quiet.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + values + ")";
+    }
+    if (!quiet.empty()) app.AppMessageBox(msg::kZr1VolumesNotKept, {quiet});
+    if (!moved.empty()) app.AppMessageBox(msg::kZr1ChannelsRenumbered, {playing, moved});
 }
 
 } // namespace
@@ -154,6 +195,7 @@ bool CKwtApp::OnFileExportZr1()
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
+    SayZr1ReadBackChanges(*this, *m_pDocument, block);
     return true;
 }
 
