@@ -85,7 +85,7 @@ const StyleRange kStyles[] = {
     // write, a ZR-1 file of another chip mode, a note too long for a ZR-1
     // song, a Standard MIDI File with a chunk of another kind (stop)
     {7430, 7443, kMbIconExclamation}, {7448, 7449, kMbIconExclamation}, {7450, 7453, kMbIconStop},
-    {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation}, {7464, 7464, kMbIconStop},
+    {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation}, {7464, 7464, kMbIconStop}, {7466, 7467, kMbIconExclamation},
 };
 
 } // namespace
@@ -121,7 +121,8 @@ bool IsLossReport(int id)
         msg::kPartDrumKeyLeftOut,   msg::kHighKeyNotRead,         msg::kStreamPcmNoteLeftOut, msg::kStreamPcmNoteCut,
         msg::kNoteTiedInPart,       msg::kZr12EmptyNotesLeftOut,  msg::kZr12EmptyNoteLeftOut, msg::kZr12ControllersLeftOut,
         msg::kZr12PitchBendsLeftOut, msg::kZr12PressureLeftOut,   msg::kZr1VolumesNotKept,    msg::kZr1ChannelsRenumbered,
-        msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut,
+        msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
+        msg::kTunletEmptyNoteLeftOut,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

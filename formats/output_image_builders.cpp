@@ -381,6 +381,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             {codec.GetPartNotesLost(), kMsgPartNotesLeftOut, msg::kPartNoteLeftOut, false},
             {codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut, msg::kPartDrumKeyLeftOut, false},
             {codec.GetPartChordNotes(), msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, false},
+            {codec.GetPartEmptyNotes(), msg::kTunletEmptyNotesLeftOut, msg::kTunletEmptyNoteLeftOut, false},
             {codec.GetNotesTiedInParts(), msg::kNotesTiedInPart, msg::kNoteTiedInPart, true},
         };
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {

@@ -124,19 +124,18 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
     std::map<int, CNotesLeftOut> left;
     CMidiItemListIter walk(items);
     CMidiItem* item = nullptr;
+    const CSongLoadLosses& loaded = doc.GetLoadLosses();
     while (walk.Step(item)) {
         if (item->GetSkipMark() != 0 || item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90) continue;
         const int channel = item->GetByte(0) & 0x0F;
         if (channel < 4) written = true;
-        else left[channel].Add(item->GetByte(1));
+        // A channel read from a Standard MIDI File is named with the notes
+        // the file gave it: the load cut some of them into pieces, and left
+        // others out.
+        else if (!loaded.sourceNotes.count(channel)) left[channel].Add(item->GetByte(1));
     }
-    for (int channel = 4; channel < CSongLoadLosses::kChannels; ++channel) {
-        const CNotesLeftOut loaded = doc.GetLoadLosses().NotesOfChannel(channel);
-        if (loaded.count == 0) continue;
-        CNotesLeftOut& notes = left[channel];
-        notes.count += loaded.count;
-        for (const auto& [key, count] : loaded.keys) notes.keys[key] += count;
-    }
+    for (const auto& [channel, notes] : loaded.sourceNotes)
+        if (channel >= 4) left[channel] = notes;
     // A save builds the song twice (the ZR-1 image, then the file): what
     // is left out is said once until the song changes, in one box for all
     // the channels.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -55,6 +56,7 @@ struct PartLosses {
     std::map<int, CNotesLeftOut>& drumKeysLost;
     std::map<int, CNotesLeftOut>& outsideParts;
     std::map<int, CNotesLeftOut>& chordNotes;
+    std::map<int, CNotesLeftOut>& emptyNotes;
     std::map<int, CNotesLeftOut>& tied;
 };
 
@@ -125,7 +127,7 @@ public:
         if (write) {
             const uint8_t pitch = m_chip == chip::kZr3 && libraryDrum ? Zr3DrumPitch(look, bytes[1]) : bytes[1] & 0x7F;
             if (on) NoteOnWritten(ch, tick, note, pitch);
-            else NoteOffWritten(ch, pitch);
+            else NoteOffWritten(ch, tick, pitch);
         } else if (on && m_document) {
             // A channel that no part holds goes into no file; a voice its
             // part has no room for loses notes, and so does a drum key the
@@ -231,6 +233,8 @@ private:
             if (last.tied && m_document) Remove(m_losses.tied[ch], last.key);
             uint16_t& before = Sounding(ch, last.pitch);
             if (before > 0) --before;
+            std::deque<OpenNote>& open = Open(ch, last.pitch);
+            if (!open.empty()) open.pop_back();
             --m_losses.written;
         }
         uint16_t& notes = Sounding(ch, pitch);
@@ -239,14 +243,31 @@ private:
         if (notes < UINT16_MAX) ++notes;
         ++m_losses.written;
         last = {true, tick, key, pitch, tied};
+        Open(ch, pitch).push_back({tick, key, tied});
     }
     // The library pairs each note-off with the oldest note-on of its channel
-    // and key.
-    void NoteOffWritten(int ch, uint8_t pitch)
+    // and key; a note it ends at the tick it starts at has no length, and
+    // the library plays none (one tied into a sounding note was counted so).
+    void NoteOffWritten(int ch, uint64_t tick, uint8_t pitch)
     {
         uint16_t& notes = Sounding(ch, pitch);
         if (notes > 0) --notes;
+        std::deque<OpenNote>& open = Open(ch, pitch);
+        if (open.empty()) return;
+        const OpenNote oldest = open.front();
+        open.pop_front();
+        if (oldest.tick != tick || oldest.tied) return;
+        if (m_document) m_losses.emptyNotes[ch].Add(oldest.key);
+        --m_losses.written;
+        LastOn& last = m_lastOn[ch];
+        if (last.valid && last.tick == tick && last.pitch == pitch) last.valid = false;
     }
+    struct OpenNote {
+        uint64_t tick;
+        uint8_t key;
+        bool tied;
+    };
+    std::deque<OpenNote>& Open(int ch, uint8_t pitch) { return m_open[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
     uint16_t& Sounding(int ch, uint8_t pitch) { return m_sounding[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
     static void Remove(CNotesLeftOut& notes, int key)
     {
@@ -282,6 +303,9 @@ private:
     std::map<uint32_t, uint8_t> m_nearestKeys;  // by channel, kit and key
     std::map<uint32_t, uint8_t> m_drumPitches;  // by kit and key
     std::vector<uint16_t> m_sounding = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
+    // The note-ons written and not yet ended, by channel and pitch, oldest
+    // first.
+    std::vector<std::deque<OpenNote>> m_open = std::vector<std::deque<OpenNote>>(std::size_t(kChannels) * 128);
 };
 
 } // namespace
@@ -294,11 +318,12 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     m_partDrumKeysLost.clear();
     m_channelNotesOutsideParts.clear();
     m_partChordNotes.clear();
+    m_partEmptyNotes.clear();
     m_notesTiedInParts.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
     CPartVoiceFilter filter(m_document, m_setupData,
                             {m_partNotesWritten, m_partNotesLost, m_partDrumKeysLost, m_channelNotesOutsideParts,
-                             m_partChordNotes, m_notesTiedInParts});
+                             m_partChordNotes, m_partEmptyNotes, m_notesTiedInParts});
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);

@@ -22,6 +22,10 @@ struct CSongLoadLosses {
     std::map<int, CNotesLeftOut> chordNotes;
     std::map<int, CNotesLeftOut> unisonNotes;
     std::map<int, CNotesLeftOut> emptyNotes;
+    // Every note the file gave each channel, before any was left out: the
+    // notes of a channel that no file of the song writes (the pieces a
+    // long note is cut into are no notes of their own).
+    std::map<int, CNotesLeftOut> sourceNotes;
     // Controller messages the chips do not keep: channel -> controller ->
     // messages.
     std::map<int, std::map<int, int>> controllers;

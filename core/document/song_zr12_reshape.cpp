@@ -56,6 +56,7 @@ int CSongImport::FinishLoadZR12()
     // The chips keep controllers 0, 1, 7, 10 and 11 only: the validation
     // after the load deletes the others.
     for (const CMidiEvent* e : m_doc.m_events.List()) {
+        if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
         if (e->m_length < 3 || (e->GetByte(0) & 0xF0) != 0xB0) continue;
         const int controller = e->GetByte(1);
         if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) continue;
