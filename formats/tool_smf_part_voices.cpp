@@ -235,6 +235,8 @@ private:
             if (before > 0) --before;
             std::deque<OpenNote>& open = Open(ch, last.pitch);
             if (!open.empty()) open.pop_back();
+            // Its note-off ends nothing the library plays.
+            ++m_orphanOffs[std::size_t(ch) * 128 + last.pitch];
             --m_losses.written;
         }
         uint16_t& notes = Sounding(ch, pitch);
@@ -250,6 +252,10 @@ private:
     // the library plays none (one tied into a sounding note was counted so).
     void NoteOffWritten(int ch, uint64_t tick, uint8_t pitch)
     {
+        if (uint16_t& orphans = m_orphanOffs[std::size_t(ch) * 128 + (pitch & 0x7F)]; orphans > 0) {
+            --orphans;
+            return;
+        }
         uint16_t& notes = Sounding(ch, pitch);
         if (notes > 0) --notes;
         std::deque<OpenNote>& open = Open(ch, pitch);
@@ -303,6 +309,8 @@ private:
     std::map<uint32_t, uint8_t> m_nearestKeys;  // by channel, kit and key
     std::map<uint32_t, uint8_t> m_drumPitches;  // by kit and key
     std::vector<uint16_t> m_sounding = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
+    // The note-offs of note-ons the library leaves out, by channel and pitch.
+    std::vector<uint16_t> m_orphanOffs = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
     // The note-ons written and not yet ended, by channel and pitch, oldest
     // first.
     std::vector<std::deque<OpenNote>> m_open = std::vector<std::deque<OpenNote>>(std::size_t(kChannels) * 128);

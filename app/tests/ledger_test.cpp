@@ -37,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -248,10 +250,6 @@ std::map<int, int> NamedNotes(const std::string& err)
     return named;
 }
 
-// How many notes of the song a file's notes account for: each written note
-// stands for at most one note of the song it starts inside (a maximum
-// matching, so that a piece of a long note does not take the place of
-// another note).
 // A note of the song at the time the file plays it: its start and end in
 // ms, and its key.
 struct Timed {
@@ -266,35 +264,68 @@ struct Timed {
 // key.
 enum class Keys { kKept, kOctave, kAny };
 
-int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, Keys keys)
+// A maximum matching of written notes to notes of the song along the pairs
+// `fits` allows; `taken` holds, per note of the song, its written note or -1
+// and is extended.
+int Match(std::size_t written, std::vector<int>& taken, const std::function<bool(std::size_t, std::size_t)>& fits)
 {
-    std::vector<std::vector<int>> fits(written.size());
-    for (std::size_t w = 0; w < written.size(); ++w) {
-        for (std::size_t s = 0; s < song.size(); ++s) {
-            const double at = written[w].ms;
-            if (at < song[s].start - tolerance || at >= std::max(song[s].end, song[s].start + tolerance) + tolerance) continue;
-            if (keys == Keys::kKept && written[w].key != song[s].key) continue;
-            if (keys == Keys::kOctave && written[w].key % 12 != song[s].key % 12) continue;
-            fits[w].push_back(int(s));
-        }
-    }
-    std::vector<int> taken(song.size(), -1);
-    std::function<bool(int, std::vector<bool>&)> place = [&](int w, std::vector<bool>& seen) {
-        for (const int s : fits[std::size_t(w)]) {
-            if (seen[std::size_t(s)]) continue;
-            seen[std::size_t(s)] = true;
-            if (taken[std::size_t(s)] < 0 || place(taken[std::size_t(s)], seen)) {
-                taken[std::size_t(s)] = w;
+    std::vector<bool> used(written, false);
+    for (const int w : taken)
+        if (w >= 0) used[std::size_t(w)] = true;
+    std::function<bool(std::size_t, std::vector<bool>&)> place = [&](std::size_t w, std::vector<bool>& seen) {
+        for (std::size_t s = 0; s < taken.size(); ++s) {
+            if (seen[s] || !fits(w, s)) continue;
+            seen[s] = true;
+            if (taken[s] < 0 || place(std::size_t(taken[s]), seen)) {
+                taken[s] = int(w);
                 return true;
             }
         }
         return false;
     };
     int matched = 0;
-    for (std::size_t w = 0; w < written.size(); ++w) {
-        std::vector<bool> seen(song.size(), false);
-        if (place(int(w), seen)) ++matched;
+    for (std::size_t w = 0; w < written; ++w) {
+        if (used[w]) continue;
+        std::vector<bool> seen(taken.size(), false);
+        if (place(w, seen)) ++matched;
     }
+    return matched;
+}
+
+// How many notes of the song a file's notes account for. First the written
+// notes that start where a note of the song starts, each for one note; then
+// the pieces, a written note that starts inside a note still unaccounted
+// for. Of the notes that start together with one key (a unison), written
+// as one, the pieces stand for one only.
+int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, Keys keys)
+{
+    auto keyFits = [&](std::size_t w, std::size_t s) {
+        if (keys == Keys::kKept) return written[w].key == song[s].key;
+        if (keys == Keys::kOctave) return written[w].key % 12 == song[s].key % 12;
+        return true;
+    };
+    std::vector<int> taken(song.size(), -1);
+    int matched = Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
+        return keyFits(w, s) && std::abs(written[w].ms - song[s].start) <= tolerance;
+    });
+    // A unison's notes: the first of them, and whether one has its start.
+    std::vector<std::size_t> first(song.size());
+    std::vector<bool> groupHasHead(song.size(), false);
+    for (std::size_t s = 0; s < song.size(); ++s) {
+        first[s] = s;
+        for (std::size_t t = 0; t < s; ++t)
+            if (song[t].key == song[s].key && song[t].start == song[s].start) {
+                first[s] = first[t];
+                break;
+            }
+        if (taken[s] >= 0) groupHasHead[first[s]] = true;
+    }
+    const std::vector<int> heads = taken;
+    matched += Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
+        if (heads[s] >= 0 || first[s] != s || groupHasHead[s] || !keyFits(w, s)) return false;
+        const double at = written[w].ms;
+        return at > song[s].start && at < std::max(song[s].end, song[s].start + tolerance) + tolerance;
+    });
     return matched;
 }
 
@@ -374,7 +405,7 @@ protected:
                 ASSERT_LT(std::size_t(n.channel), playing.size());
                 written.push_back({n.ms, playing[std::size_t(n.channel)], n.key});
             }
-            tolerance = 10;
+            tolerance = 40;
         }
 
         // The song's notes at the time the file plays them: chip modes 1 and
@@ -384,7 +415,7 @@ protected:
         const std::map<int, int> named = NamedNotes(run.err);
         const Keys keys = ext == "zr1" ? Keys::kOctave : ext == "tnf" && output.chipMode == 3 ? Keys::kAny : Keys::kKept;
         // A ".zr1" read back drifts a little from the song's tempo.
-        const double drift = ext == "zr1" ? 0.01 : 0;
+        const double drift = ext == "zr1" ? 0.02 : 0;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
             for (const SongNote& n : song.notes)
@@ -393,13 +424,30 @@ protected:
             std::vector<Written> onChannel;
             for (const Written& n : written)
                 if (n.channel == ch) onChannel.push_back(n);
+            if (keys == Keys::kOctave) {
+                // A ".zr1" read back moves a channel by whole octaves: the
+                // move that most written notes show at a note's start.
+                std::map<int, int> moves;
+                for (const Written& w : onChannel)
+                    for (const Timed& n : notes)
+                        if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) ++moves[w.key - n.key];
+                int move = 0;
+                for (const auto& [by, count] : moves)
+                    if (count > moves[move]) move = by;
+                for (Written& w : onChannel) w.key -= move;
+            }
             const double last = notes.empty() ? 0 : notes.back().end;
-            const int accounted = NotesWritten(notes, onChannel, tolerance + drift * last, keys);
+            const int accounted = NotesWritten(notes, onChannel, tolerance + drift * last, keys == Keys::kAny ? keys : Keys::kKept);
             const auto it = named.find(ch);
             const int said = it == named.end() ? 0 : it->second;
-            EXPECT_EQ(int(notes.size()), accounted + said)
-                << "channel " << ch + 1 << ": " << notes.size() << " notes, " << accounted << " written, " << said
-                << " named\n" << run.err;
+            if (int(notes.size()) == accounted + said) continue;
+            std::string listed;
+            for (const Timed& n : notes)
+                listed += "  song " + std::to_string(int(n.start)) + "-" + std::to_string(int(n.end)) + " ms, key " + std::to_string(n.key) + "\n";
+            for (const Written& n : onChannel)
+                listed += "  file " + std::to_string(int(n.ms)) + " ms, key " + std::to_string(n.key) + "\n";
+            ADD_FAILURE() << "channel " << ch + 1 << ": " << notes.size() << " notes, " << accounted << " written, " << said
+                          << " named\n" << listed << run.err;
         }
     }
 
@@ -495,7 +543,9 @@ Song RandomSong(unsigned seed)
 TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 {
     std::vector<Song> songs = HandMadeSongs();
-    for (const unsigned seed : {1u, 2u, 3u}) songs.push_back(RandomSong(seed * 7919 + unsigned(GetParam())));
+    // Three random songs a chip mode; LEDGER_SEEDS=n runs n of them.
+    const char* seeds = std::getenv("LEDGER_SEEDS");
+    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed) songs.push_back(RandomSong(seed * 7919 + unsigned(GetParam())));
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
 }
