@@ -465,7 +465,7 @@ protected:
 Bytes Cc(int channel, int controller, int value) { return {uint8_t(0xB0 | channel), uint8_t(controller), uint8_t(value)}; }
 
 // Notes one after another on a channel: (key, tick, length).
-std::vector<SongNote> Run(int channel, std::initializer_list<std::tuple<int, uint32_t, uint32_t>> notes)
+std::vector<SongNote> NotesOn(int channel, std::initializer_list<std::tuple<int, uint32_t, uint32_t>> notes)
 {
     std::vector<SongNote> out;
     for (const auto& [key, tick, length] : notes) out.push_back({channel, key, tick, length});
@@ -491,7 +491,7 @@ std::vector<Song> HandMadeSongs()
         fewDrums.push_back({9, 36, 48 * i, 12});
         fewDrums.push_back({9, i % 2 ? 38 : 42, 48 * i, 12});
     }
-    std::vector<SongNote> manyDrums = Run(0, {{60, 0, 700}});
+    std::vector<SongNote> manyDrums = NotesOn(0, {{60, 0, 700}});
     for (int k = 0; k < 20; ++k) manyDrums.push_back({9, 35 + k, uint32_t(24 * k), 20});
     manyDrums.push_back({9, 49, 200, 256}); // a long crash over later hi-hats
     for (uint32_t i = 0; i < 6; ++i) manyDrums.push_back({9, 42, 216 + 48 * i, 10});
@@ -502,22 +502,22 @@ std::vector<Song> HandMadeSongs()
         {"drums with few voices, struck at one tick", fewDrums, {}},
         {"drums with many voices and a long note over others of its pitch", manyDrums, {}},
         {"ties and re-struck keys",
-         Join({Run(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), Run(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}})}),
+         Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}})}),
          {}},
-        {"unisons", Join({Run(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), Run(4, {{70, 0, 96}, {70, 0, 96}})}), {}},
+        {"unisons", Join({NotesOn(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), NotesOn(4, {{70, 0, 96}, {70, 0, 96}})}), {}},
         {"keys above 114 and a user drum channel",
-         Join({Run(0, {{60, 0, 96}, {120, 96, 96}, {62, 192, 96}}), Run(9, {{36, 0, 48}, {112, 48, 48}, {38, 96, 48}})}),
+         Join({NotesOn(0, {{60, 0, 96}, {120, 96, 96}, {62, 192, 96}}), NotesOn(9, {{36, 0, 48}, {112, 48, 48}, {38, 96, 48}})}),
          {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
-        {"Stream PCM notes beside melody notes", Join({Run(0, {{60, 0, 96}}), Run(9, {{5, 0, 96}, {36, 96, 48}})}),
+        {"Stream PCM notes beside melody notes", Join({NotesOn(0, {{60, 0, 96}}), NotesOn(9, {{5, 0, 96}, {36, 96, 48}})}),
          {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
         {"notes on all 16 channels", everyChannel, {}},
-        {"controllers, pitch bends and pressure", Run(0, {{60, 0, 96}, {62, 96, 96}}),
+        {"controllers, pitch bends and pressure", NotesOn(0, {{60, 0, 96}, {62, 96, 96}}),
          {{10, Cc(0, 74, 3)}, {20, {0xE0, 0, 0x50}}, {30, {0xD0, 40}}, {40, Cc(0, 7, 40)}}},
-        {"tempo changes", Join({Run(0, {{60, 0, 96}, {62, 96, 96}, {64, 192, 96}, {65, 288, 96}}), Run(5, {{40, 0, 400}})}),
+        {"tempo changes", Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}, {64, 192, 96}, {65, 288, 96}}), NotesOn(5, {{40, 0, 400}})}),
          {{150, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}, {250, {0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}}}},
-        {"notes without length", Join({Run(0, {{60, 0, 0}, {64, 0, 96}, {67, 96, 0}, {67, 192, 96}}), Run(9, {{36, 0, 0}, {38, 48, 0}})}), {}},
+        {"notes without length", Join({NotesOn(0, {{60, 0, 0}, {64, 0, 96}, {67, 96, 0}, {67, 192, 96}}), NotesOn(9, {{36, 0, 0}, {38, 48, 0}})}), {}},
         {"no note at all", {}, {{0, {0xC0, 5}}, {96, Cc(0, 7, 100)}}, {1, 2, 3, 5}},
-        {"Stream PCM notes alone", Run(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {3, 5}},
+        {"Stream PCM notes alone", NotesOn(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {3, 5}},
     };
 }
 
@@ -552,5 +552,72 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 
 INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(1, 2, 3, 5),
                          [](const ::testing::TestParamInfo<int>& info) { return "ChipMode" + std::to_string(info.param); });
+
+} // namespace
+
+namespace {
+
+// What a file cannot hold besides notes is named once per kind, with its
+// channels and counts, by the file that lacks it; one tempo change is "1
+// tempo change". A song of channels 1, 2 and 4 (one with volume 40), a
+// controller the chips do not keep, a pitch bend, channel pressure, a tempo
+// change and a copyright.
+TEST(LedgerLines, WhatAFileCannotHoldIsNamedOncePerKind)
+{
+    TempDir dir;
+    const Song song{"other losses",
+                    Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}}), NotesOn(1, {{64, 0, 192}}), NotesOn(3, {{67, 0, 192}})}),
+                    {{0, Cc(0, 7, 40)},
+                     {10, Cc(0, 74, 3)},
+                     {20, {0xE1, 0, 0x50}},
+                     {30, {0xD0, 40}},
+                     {150, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                     {0, {0xFF, 0x02, 0x04, 'C', 'o', 'p', 'y'}}}};
+    const Bytes smf = SmfOf(song);
+    WriteAll(dir.File("song.mid"), std::string(smf.begin(), smf.end()));
+    const std::string disagree = "sonquill: Playing sound disagree on mobiles. - ";
+    const std::string controllers =
+        disagree + "ZR-1 and ZR-2 keep controllers 0, 1, 7, 10 and 11 only. These controller messages are not written:\n"
+                   "sonquill: Channel 1: 1 message of controller 74\n";
+    const std::string bends = disagree + "The files of chip modes ZR-1 and ZR-2 hold no pitch bend. These pitch bends "
+                                         "are not written:\nsonquill: Channel 2: 1 message\n";
+    const std::string pressure = disagree + "The files of chip modes ZR-1 and ZR-2 hold no key or channel pressure. "
+                                            "These pressure messages are not written:\nsonquill: Channel 1: 1 message\n";
+    const std::string tempo = disagree + "ZR-1 and ZR-2 play a whole song at one tempo: 1 tempo change, at ";
+    const std::string volumes = disagree + "A ZR-1 file (.zr1) holds no volume: read back, each of its channels plays at "
+                                           "full volume (127). Channel (volumes): 1 (40).\n";
+    const std::string moved = disagree + "A ZR-1 file (.zr1) holds the channels that play in their order, not their "
+                                         "numbers: read back, they are channels 1 to 3. Channel (read back as): 4 (3).\n";
+    const std::string texts = disagree + "These texts of the song are not written: copyright. The lyric-language header "
+                                         "of a Standard MIDI File holds texts of the codes JP, L1 and KR only, and the "
+                                         "song's text code is UTF-8.\n";
+    const struct {
+        int chipMode;
+        int contentsClass;
+        const char* output;
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+    } rows[] = {
+        {1, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes, moved}},
+        {1, 2, "out.zr1", {controllers, bends, pressure, tempo, volumes, moved}, {}},
+        {1, 2, "out.mid", {controllers, bends, pressure, tempo}, {volumes, moved}},
+        {2, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes}},
+        {3, 4, "out.mid", {texts}, {controllers, tempo}},
+        {5, 4, "out.tnf", {}, {controllers, bends, tempo, texts}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.output) + ", chip mode " + std::to_string(row.chipMode));
+        const ProgramRun run = RunBatchProgram(dir, row.chipMode, row.contentsClass, {dir.File("song.mid"), "OUTPUT:" + dir.File(row.output)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& line : row.said) {
+            const std::size_t at = run.err.find(line);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << run.err;
+            if (at != std::string::npos) {
+                EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << "said twice: " << line;
+            }
+        }
+        for (const std::string& line : row.unsaid) EXPECT_EQ(run.err.find(line), std::string::npos) << line;
+    }
+}
 
 } // namespace
