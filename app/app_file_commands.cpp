@@ -12,6 +12,7 @@
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
+#include "formats/output_image_builders.h"
 #include "platform/file_path.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
@@ -495,6 +496,7 @@ bool CAppFileCommands::SaveAsZr1Song()
     const int saveSize = m_app.DocumentOps().MakeSaveImageZR12(doc);
     if (saveSize == 0) {
         m_app.Beep();
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     std::string reason;
@@ -518,6 +520,7 @@ bool CAppFileCommands::SaveAsZr2Song()
 {
     if (m_app.DocumentOps().MakeSaveImageZR12(*m_app.GetDocument()) == 0) {
         m_app.Beep();
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     return AskNameAndSaveZr12(std::string());
@@ -614,6 +617,10 @@ bool CAppFileCommands::SaveDocumentAs(const std::string& path, bool checkBoard)
     CZR1Doc* const doc = m_app.GetDocument();
     if (!doc) return false;
     if (!doc->OnSaveDocument(path)) return false;
+    // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes.
+    const chip::SongPath songs = m_app.GetChipProfile().songs;
+    if (songs == chip::SongPath::kZr1 || songs == chip::SongPath::kZr2)
+        SayZr12FileLosses(*doc, songs == chip::SongPath::kZr1 ? 4 : CSongLoadLosses::kChannels);
     doc->SetPathName(path);
     doc->SetModified(3);
     doc->SetGVMapState(0, 0);

@@ -10,6 +10,7 @@
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
+#include "formats/output_image_builders.h"
 #include "core/voices/voice_item.h"
 #include "core/voices/voice_list_conversion.h"
 #include "core/voices/voice_set.h"
@@ -195,6 +196,7 @@ bool CKwtApp::OnFileExportZr1()
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
+    SayZr12FileLosses(*m_pDocument, 4);
     SayZr1ReadBackChanges(*this, *m_pDocument, block);
     return true;
 }
@@ -259,7 +261,15 @@ bool CKwtApp::OnFileExportSmf()
             // A cancelled dialog writes and logs nothing.
             if (IsBatchMode() || AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
                 written = WriteExportFile(path, smf.GetData(), std::size_t(smf.GetSize()));
-                if (written) AppLogMessage(msg::kLogExportSmf, IsBatchMode() ? path : platform::FileNameOf(path));
+                if (written) {
+                    AppLogMessage(msg::kLogExportSmf, IsBatchMode() ? path : platform::FileNameOf(path));
+                    // The file holds every channel: the notes the load left
+                    // out of those the chip does not play are said here, as
+                    // the load said those of the others.
+                    for (int channel = std::max(doc.GetUsableChannelCount(), 0); channel < CSongLoadLosses::kChannels; ++channel)
+                        SayLoadNoteLosses(doc.GetLoadLosses(), channel);
+                    SayZr12FileLosses(doc, CSongLoadLosses::kChannels);
+                }
             }
         }
         break;

@@ -60,10 +60,11 @@ public:
 // order: the lines of the boxes that name the channels a build leaves out.
 std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
 
-// What a file of a chip-mode-1/2 song cannot hold besides the notes it names
-// itself: the controllers the load took out, the pitch bends and pressure
-// messages of the items and the tempo changes, each kind said once until
-// the song changes. The file holds the song's first `channels` channels.
-void SayZr12FileLosses(CZR1Doc& doc, CMidiItemList& items, int channels);
+// What a written file of a chip-mode-1/2 song cannot hold besides the notes
+// it names itself: the controllers the load took out, the song's pitch
+// bends and pressure messages and the tempo changes, each kind said once
+// until the song changes. The file holds the song's first `channels`
+// channels.
+void SayZr12FileLosses(CZR1Doc& doc, int channels);
 
 void InstallOutputImageBuilderSet(bool install);

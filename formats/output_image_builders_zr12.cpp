@@ -172,16 +172,14 @@ std::string MessageCountLines(const std::map<int, std::map<int, int>>& channels,
 
 } // namespace
 
-void SayZr12FileLosses(CZR1Doc& doc, CMidiItemList& items, int channels)
+void SayZr12FileLosses(CZR1Doc& doc, int channels)
 {
     std::map<int, std::map<int, int>> bends;
     std::map<int, std::map<int, int>> pressure;
-    CMidiItemListIter walk(items);
-    CMidiItem* item = nullptr;
-    while (walk.Step(item)) {
-        if (item->GetSkipMark() != 0 || item->m_length < 2) continue;
-        const int kind = item->GetByte(0) & 0xF0;
-        const int channel = item->GetByte(0) & 0x0F;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 2) continue;
+        const int kind = e->GetByte(0) & 0xF0;
+        const int channel = e->GetByte(0) & 0x0F;
         if (kind == 0xE0) ++bends[channel][0];
         else if (kind == 0xA0 || kind == 0xD0) ++pressure[channel][kind];
     }
@@ -209,7 +207,6 @@ int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, CO
     COwnedItemLists lists;
     if (!doc.makeMidiList(lists.items, block.data(), 0)) return 0;
     if (!CheckZr1Channels(doc, lists.items)) return 0;
-    SayZr12FileLosses(doc, lists.items, 4);
 
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, false);
     const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
@@ -237,7 +234,6 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
     COwnedItemLists lists;
     if (!doc.MakeOutputMidiList(lists.items, lists.pcmItems, block.data(), 0)) return 0;
     doc.CheckImageLists(doc.GetMidiList(), doc.GetMidiListPCM());
-    SayZr12FileLosses(doc, lists.items, CSongLoadLosses::kChannels);
 
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, true);
     const int tempo = doc.GetTempo();

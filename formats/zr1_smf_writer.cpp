@@ -5,7 +5,6 @@
 #include "core/document/contents_info.h"
 #include "core/chunks/midi_item.h"
 #include "core/document/zr1_doc.h"
-#include "formats/output_image_builders.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
 #include "platform/code_page.h"
@@ -259,12 +258,6 @@ int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSet
             result = doc.makeMidiList(items.list, block, 0);
             lengthPosition = WriteHead(doc, track, block);
             if (result) {
-                // The file holds every channel: the notes the load left out
-                // of those the chip does not play are said here, as the
-                // load said those of the others.
-                for (int channel = doc.GetUsableChannelCount(); channel < CSongLoadLosses::kChannels; ++channel)
-                    SayLoadNoteLosses(doc.GetLoadLosses(), std::max(channel, 0));
-                SayZr12FileLosses(doc, items.list, CSongLoadLosses::kChannels);
                 CMidiItemListIter walk(items.list);
                 CMidiItem* item = nullptr;
                 while (walk.Step(item)) {
