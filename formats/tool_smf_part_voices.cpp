@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -233,7 +232,7 @@ private:
             if (last.tied && m_document) Remove(m_losses.tied[ch], last.key);
             uint16_t& before = Sounding(ch, last.pitch);
             if (before > 0) --before;
-            std::deque<OpenNote>& open = Open(ch, last.pitch);
+            std::vector<OpenNote>& open = Open(ch, last.pitch);
             if (!open.empty()) open.pop_back();
             // Its note-off ends nothing the library plays.
             ++m_orphanOffs[std::size_t(ch) * 128 + last.pitch];
@@ -258,10 +257,10 @@ private:
         }
         uint16_t& notes = Sounding(ch, pitch);
         if (notes > 0) --notes;
-        std::deque<OpenNote>& open = Open(ch, pitch);
+        std::vector<OpenNote>& open = Open(ch, pitch);
         if (open.empty()) return;
         const OpenNote oldest = open.front();
-        open.pop_front();
+        open.erase(open.begin());
         if (oldest.tick != tick || oldest.tied) return;
         if (m_document) m_losses.emptyNotes[ch].Add(oldest.key);
         --m_losses.written;
@@ -273,7 +272,7 @@ private:
         uint8_t key;
         bool tied;
     };
-    std::deque<OpenNote>& Open(int ch, uint8_t pitch) { return m_open[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
+    std::vector<OpenNote>& Open(int ch, uint8_t pitch) { return m_open[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
     uint16_t& Sounding(int ch, uint8_t pitch) { return m_sounding[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
     static void Remove(CNotesLeftOut& notes, int key)
     {
@@ -312,8 +311,8 @@ private:
     // The note-offs of note-ons the library leaves out, by channel and pitch.
     std::vector<uint16_t> m_orphanOffs = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
     // The note-ons written and not yet ended, by channel and pitch, oldest
-    // first.
-    std::vector<std::deque<OpenNote>> m_open = std::vector<std::deque<OpenNote>>(std::size_t(kChannels) * 128);
+    // first (a few at a time: the oldest leaves from the front).
+    std::vector<std::vector<OpenNote>> m_open = std::vector<std::vector<OpenNote>>(std::size_t(kChannels) * 128);
 };
 
 } // namespace
