@@ -8,9 +8,11 @@
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
+#include "app/no_note_refusal.h"
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
+#include "formats/output_image_builders.h"
 #include "platform/file_path.h"
 #include "playback/midi_out_ctrl.h"
 #include "playback/player_notify.h"
@@ -412,8 +414,9 @@ bool CAppFileCommands::SaveZr1Song()
     std::string reason;
     const int size = BuildDocumentZr1Image(reason);
     if (size == 0) {
-        // A song the ZR-1 cannot play is no ZR-1 file either; the build has
-        // said why.
+        // A song the ZR-1 cannot play is no ZR-1 file either. The build has
+        // said why, but for a song with no note to write, said here.
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     CZR1Doc& doc = *m_app.GetDocument();
@@ -434,6 +437,7 @@ bool CAppFileCommands::SaveZr2Song()
     CZR1Doc& doc = *m_app.GetDocument();
     if (m_app.DocumentOps().MakeSaveImageZR12(doc) == 0) {
         m_app.Beep();
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     const std::string path = doc.GetPathName();
@@ -458,6 +462,9 @@ bool CAppFileCommands::SaveOrvaSong()
         if (doc.GetReportFlag() || m_app.GetMessagesShown() != said) return false;
         if (melody) m_app.AppMessageBox(msg::kSaveFileIllegalStream);
         else if (contents::IsClass1To8(cc)) m_app.AppMessageBox(msg::kSaveOrvaIllegalStream);
+        // Beside the file's failure, its reason where it is a song with no
+        // note to write.
+        SayWhySongHasNoNote(m_app);
         if (m_app.IsBatchMode()) m_app.BatchError("the song could not be converted");
         return false;
     }
@@ -510,6 +517,7 @@ bool CAppFileCommands::SaveAsZr1Song()
     const int saveSize = m_app.DocumentOps().MakeSaveImageZR12(doc);
     if (saveSize == 0) {
         m_app.Beep();
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     std::string reason;
@@ -533,6 +541,7 @@ bool CAppFileCommands::SaveAsZr2Song()
 {
     if (m_app.DocumentOps().MakeSaveImageZR12(*m_app.GetDocument()) == 0) {
         m_app.Beep();
+        SayWhySongHasNoNote(m_app);
         return false;
     }
     return AskNameAndSaveZr12(std::string());
@@ -629,6 +638,10 @@ bool CAppFileCommands::SaveDocumentAs(const std::string& path, bool checkBoard)
     CZR1Doc* const doc = m_app.GetDocument();
     if (!doc) return false;
     if (!doc->OnSaveDocument(path)) return false;
+    // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes.
+    const chip::SongPath songs = m_app.GetChipProfile().songs;
+    if (songs == chip::SongPath::kZr1 || songs == chip::SongPath::kZr2)
+        SayZr12FileLosses(*doc, songs == chip::SongPath::kZr1 ? 4 : CSongLoadLosses::kChannels);
     doc->SetPathName(path);
     doc->SetModified(3);
     doc->SetGVMapState(0, 0);

@@ -201,6 +201,13 @@ void CAppStartup::ReportStartupFailure(const std::string& step, bool messageShow
 CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& arguments)
 {
     m_cmdInfo = ParseCommandLine(arguments);
+    // A window run names the arguments it does not use and goes on; a batch
+    // run refuses them once it knows it is one (BatchRefusal).
+    if (m_cmdInfo.outputPath.empty()) {
+        for (const CCommandLineInfo::Unused& unused : m_cmdInfo.unused)
+            std::fprintf(stderr, "sonquill: the argument %s is not used: %s\n", unused.argument.c_str(), unused.why.c_str());
+        std::fflush(stderr);
+    }
     if (const StepResult r = ClaimSingleInstance(); r != kStepOk) return r;
     if (const StepResult r = ReadInstallation(); r != kStepOk) return r;
     m_app.SetRegistryKey(kMakerKey);
@@ -528,6 +535,9 @@ std::string CAppStartup::BatchRefusal() const
     // One run writes one output: of two, either could be the one meant.
     if (m_cmdInfo.outputSwitches > 1)
         return "OUTPUT: is given " + std::to_string(m_cmdInfo.outputSwitches) + " times: a run converts to one output";
+    // An argument the run does not use may be one the user meant it to:
+    // converting without it would report success for another conversion.
+    if (const std::string unused = UnusedArgumentText(m_cmdInfo); !unused.empty()) return unused;
     // A switch written first without its '-' stands where the song should.
     if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
         return "no song file to convert was given (the song comes before the switches)";

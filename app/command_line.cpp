@@ -53,12 +53,18 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
     CCommandLineInfo info;
     bool haveFile = false;
     for (const std::string& a : arguments) {
-        if (!haveFile && !IsSwitchArgument(a)) {
+        const bool isSwitch = IsSwitchArgument(a);
+        const std::string output = ParseOutputSwitch(a);
+        const std::string body = SkipLead(a);
+        // "OUTPUT:" and "COM:" are switches also without their '-'.
+        const bool known = !output.empty() || IsEmptyOutputSwitch(a) || StartsWith(body, "COM:");
+        if (!haveFile && !isSwitch) {
             info.fileName = a;
             haveFile = true;
+        } else if (!isSwitch && !known) {
+            info.unused.push_back({a, "a run converts one song, and the song is " + info.fileName});
         }
         if (info.comPort == 0) info.comPort = ParseComSwitch(a);
-        const std::string output = ParseOutputSwitch(a);
         if (!output.empty()) {
             info.showSplash = false;
             info.hidden = true;
@@ -66,6 +72,21 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             ++info.outputSwitches;
         }
         if (IsEmptyOutputSwitch(a)) ++info.emptyOutputSwitches;
+        // A "COM:" switch names its port by a decimal number ("COM:0" names
+        // none, and means so); any other switch is none the program knows.
+        if (StartsWith(body, "COM:")) {
+            if (body.size() < 5 || body[4] < '0' || body[4] > '9')
+                info.unused.push_back({a, "a COM: switch names its port by number (COM:1 to COM:4)"});
+        } else if (isSwitch && !known) {
+            info.unused.push_back({a, "the program has no such switch (it takes OUTPUT:<path> and COM:<port>)"});
+        }
     }
     return info;
+}
+
+std::string UnusedArgumentText(const CCommandLineInfo& info)
+{
+    if (info.unused.empty()) return std::string();
+    const CCommandLineInfo::Unused& first = info.unused.front();
+    return "the argument " + first.argument + " is not used: " + first.why;
 }

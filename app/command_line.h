@@ -14,6 +14,15 @@ struct CCommandLineInfo {
     // "OUTPUT:" switches with nothing after the colon (a script's empty
     // variable): a batch run was asked for, but names no file to write.
     int emptyOutputSwitches = 0;
+    // The arguments the program does not use, in their order, each with
+    // why: a song after the first, a "COM:" switch without a port number, a
+    // switch the program does not know. A batch run refuses them; a window
+    // run names them and goes on.
+    struct Unused {
+        std::string argument;
+        std::string why;
+    };
+    std::vector<Unused> unused;
 };
 
 // The port of a "COM:n" switch (one leading '-' or '/' skipped), 0 for
@@ -29,5 +38,9 @@ bool IsEmptyOutputSwitch(const std::string& argument);
 // '-', or it is a "/OUTPUT:", "/output:" or "/COM:" switch. Any other
 // argument, an absolute path included, may be the file.
 bool IsSwitchArgument(const std::string& argument);
-// The arguments after the program name.
+// The arguments after the program name (in a window run, those that Qt
+// leaves: it takes its own options, "-style" and the others, first).
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);
+// "the argument ... is not used: ..." for the first argument the program
+// does not use; empty when it uses them all.
+std::string UnusedArgumentText(const CCommandLineInfo& info);

@@ -6,9 +6,11 @@
 #include "app/document_file_ops.h"
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
+#include "app/no_note_refusal.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
+#include "formats/output_image_builders.h"
 #include "core/voices/voice_item.h"
 #include "core/voices/voice_list_conversion.h"
 #include "core/voices/voice_set.h"
@@ -17,6 +19,10 @@
 #include "platform/file_path.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace settings;
@@ -54,6 +60,73 @@ uint32_t ConvertToolSmfImage(IDocumentFileOps& ops, const CByteStream& image, in
                                         [&](CnvParam& param) { return ops.Convert(param, type, CCnvLibrary::kTo); });
 }
 
+// The song's texts that an export to a Standard MIDI File did not write
+// (the library's CNV_WARN_INVALID_INFO): the lyric-language header names
+// the codes JP, L1 and KR only. Said beside the library's own warning, with
+// the texts and the song's code.
+void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
+{
+    constexpr uint32_t kInvalidInfo = 0x20000000u;
+    if (!(flags & kInvalidInfo)) return;
+    const CContentsInfo& info = doc.GetContentsInfo();
+    const CContentsText& texts = info.GetTexts();
+    const std::pair<const std::string*, int> named[] = {
+        {&texts.GetTitle(), str::kSongTextTitle},       {&texts.GetComposer(), str::kSongTextComposer},
+        {&texts.GetLyricist(), str::kSongTextLyricist}, {&texts.GetArranger(), str::kSongTextArranger},
+        {&texts.GetArtist(), str::kSongTextArtist},     {&info.GetCopyright(), str::kSongTextCopyright}};
+    std::string list;
+    for (const auto& [text, id] : named)
+        if (!text->empty()) list += (list.empty() ? "" : ", ") + app.GetMessageText(id);
+    if (list.empty()) return;
+    static constexpr const char* kLanguageCodes[] = {"JP", "L1", "KR", "HZ", "B5", "CY", "VN"};
+    const uint8_t code = info.GetTextCodeType();
+    const std::string codeName = code == 0x23 ? "UTF-8"
+                                 : code == 0x20 ? "UTF-16"
+                                 : code < std::size(kLanguageCodes) ? kLanguageCodes[code]
+                                                                    : app.GetMessageText(str::kTextCodeNone);
+    app.AppMessageBox(msg::kSmfTextsNotWritten, {list, codeName});
+}
+
+// What a ZR-1 file cannot keep of the song, said when one is written: read
+// back, its channels play at full volume, and the channels that play come
+// back as channels 1, 2, ... in their order.
+void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t* block)
+{
+    constexpr int kChipChannels = 4;
+    constexpr int kBlockVolume = 32;
+    bool plays[kChipChannels] = {};
+    std::vector<int> volumes[kChipChannels];
+    auto addVolume = [&](int channel, int volume) {
+        if (volume == 127) return;
+        std::vector<int>& list = volumes[channel];
+        if (std::find(list.begin(), list.end(), volume) == list.end()) list.push_back(volume);
+    };
+    for (int c = 0; c < kChipChannels; ++c)
+        if (block[kBlockVolume + c] != CSetupData::kUnset) addVolume(c, block[kBlockVolume + c]);
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 3) continue;
+        const int channel = e->GetByte(0) & 0x0F;
+        if (channel >= kChipChannels) continue;
+        if (e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[channel] = true;
+        else if ((e->GetByte(0) & 0xF0) == 0xB0 && e->GetByte(1) == 7) addVolume(channel, e->GetByte(2));
+    }
+    std::string quiet;
+    std::string moved;
+    int playing = 0;
+    for (int c = 0; c < kChipChannels; ++c) {
+        if (!plays[c]) continue;
+        ++playing;
+        if (playing != c + 1)
+            moved += (moved.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + std::to_string(playing) + ")";
+        if (volumes[c].empty()) continue;
+        std::string values;
+        for (const int v : volumes[c]) values += (values.empty() ? "" : ", ") + std::to_string(v);
+        quiet += (quiet.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + values + ")";
+    }
+    if (!quiet.empty()) app.AppMessageBox(msg::kZr1VolumesNotKept, {quiet});
+    if (!moved.empty()) app.AppMessageBox(msg::kZr1ChannelsRenumbered, {playing, moved});
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -89,11 +162,17 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
 bool CKwtApp::OnFileExportZr1()
 {
     if (!m_pDocument) return false;
+    // A ZR-1 file holds a ZR-1 song: another chip mode makes none.
+    if (m_zrMode != chip::kZr1) {
+        AppMessageBox(msg::kExportZr1ChipMode, {m_zrMode});
+        return false;
+    }
     std::uint8_t block[CSetupData::kChannelBlockSize];
     m_pDocument->GetSetupBlock(block, 0);
     CByteStream image;
     std::string reason;
     if (!BuildZr1Image(image, block, reason)) {
+        SayWhySongHasNoNote(*this);
         if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
         return false;
     }
@@ -117,6 +196,8 @@ bool CKwtApp::OnFileExportZr1()
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
+    SayZr12FileLosses(*m_pDocument, 4);
+    SayZr1ReadBackChanges(*this, *m_pDocument, block);
     return true;
 }
 
@@ -172,6 +253,7 @@ bool CKwtApp::OnFileExportSmf()
         CByteStream smf;
         if (!DocumentOps().WriteSmfZR1(doc, smf, block)) {
             AppMessageBox(msg::kSaveOrvaSmfIllegalStream);
+            SayWhySongHasNoNote(*this);
             if (IsBatchMode()) BatchError("the song could not be written as a Standard MIDI File");
         } else {
             std::string path;
@@ -179,7 +261,15 @@ bool CKwtApp::OnFileExportSmf()
             // A cancelled dialog writes and logs nothing.
             if (IsBatchMode() || AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
                 written = WriteExportFile(path, smf.GetData(), std::size_t(smf.GetSize()));
-                if (written) AppLogMessage(msg::kLogExportSmf, IsBatchMode() ? path : platform::FileNameOf(path));
+                if (written) {
+                    AppLogMessage(msg::kLogExportSmf, IsBatchMode() ? path : platform::FileNameOf(path));
+                    // The file holds every channel: the notes the load left
+                    // out of those the chip does not play are said here, as
+                    // the load said those of the others.
+                    for (int channel = std::max(doc.GetUsableChannelCount(), 0); channel < CSongLoadLosses::kChannels; ++channel)
+                        SayLoadNoteLosses(doc.GetLoadLosses(), channel);
+                    SayZr12FileLosses(doc, CSongLoadLosses::kChannels);
+                }
             }
         }
         break;
@@ -196,6 +286,7 @@ bool CKwtApp::OnFileExportSmf()
         if (!made) {
             if (!explained) {
                 AppMessageBox(failure);
+                SayWhySongHasNoNote(*this);
                 if (IsBatchMode()) BatchError("no image could be made of the song");
             }
         } else {
@@ -217,7 +308,12 @@ bool CKwtApp::OnFileExportSmf()
                 if (IsBatchMode()) {
                     path = m_strOutputPath;
                     written = WriteExportFile(path, output.data(), count);
-                    if (written) AppLogMessage(msg::kLogExportSmf, path);
+                    if (written) {
+                        AppLogMessage(msg::kLogExportSmf, path);
+                        // What the written file lacks, as the window says it.
+                        ReportConverterWarnings(type, flags);
+                        SayTextsNotWritten(*this, doc, flags);
+                    }
                 } else if (AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
                     if (const int fault = SaveNameFault(path)) {
                         AppMessageBox(fault);
@@ -225,6 +321,7 @@ bool CKwtApp::OnFileExportSmf()
                         written = true;
                         AppLogMessage(msg::kLogExportSmf, path);
                         ReportConverterWarnings(type, flags);
+                        SayTextsNotWritten(*this, doc, flags);
                     }
                 }
             }

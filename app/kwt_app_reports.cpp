@@ -1,7 +1,10 @@
 #include "app/kwt_app.h"
+#include "app/no_note_refusal.h"
+#include "core/document/zr1_doc.h"
 #include "core/services/modes.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using cnvtype::HasOrvaWarnings;
@@ -106,4 +109,24 @@ bool CKwtApp::ReportContentWarnings(int flags)
     for (const auto& w : kWarnings)
         if ((flags & w.bit) && AppMessageBox(w.id) != kIdOk) allOk = false;
     return allOk;
+}
+
+bool SayWhySongHasNoNote(CKwtApp& app)
+{
+    const CZR1Doc* doc = app.GetDocument();
+    if (!doc) return false;
+    const auto isNoteOn = [](const CMidiEvent* e) { return e->Classify() == kEventNoteOn; };
+    const CMidiEventList& pcm = doc->GetMidiListPCM();
+    if (std::any_of(doc->GetMidiList().begin(), doc->GetMidiList().end(), isNoteOn)) return false;
+    if (std::any_of(pcm.begin(), pcm.end(), [&](const CMidiEvent* e) { return isNoteOn(e) && e->GetPlayFlag() != 0; }))
+        return false;
+    // The Stream PCM notes without a wave have their own line, which waits
+    // for a written file: this one says it again as the reason.
+    if (std::any_of(pcm.begin(), pcm.end(), isNoteOn))
+        app.AppMessageBox(msg::kSaveSongStreamNotesOnly);
+    else if (const int left = doc->GetLoadLosses().NotesLeftOut(); left > 0)
+        app.AppMessageBox(msg::kSaveSongNotesAllLeftOut, {left});
+    else
+        app.AppMessageBox(msg::kSaveSongNoNotes);
+    return true;
 }

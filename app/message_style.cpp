@@ -81,6 +81,11 @@ const StyleRange kStyles[] = {
     // that could not be written; Reset
     {7420, 7420, kMbIconStop}, {7424, 7425, kMbIconStop},
     {7426, 7426, kMbIconInformation | kMbOkCancel},
+    // what a file of a song leaves out (exclamation); a song with no note to
+    // write, a ZR-1 file of another chip mode, a note too long for a ZR-1
+    // song, a Standard MIDI File with a chunk of another kind (stop)
+    {7430, 7443, kMbIconExclamation}, {7448, 7449, kMbIconExclamation}, {7450, 7453, kMbIconStop},
+    {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation}, {7464, 7464, kMbIconStop}, {7466, 7467, kMbIconExclamation},
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
@@ -113,6 +118,14 @@ bool IsLossReport(int id)
         msg::kPartNotesLeftOut,     msg::kPartDrumKeysLeftOut,    msg::kChannelInNoPart,      msg::kHighKeysNotRead,
         msg::kStreamPcmNotesLeftOut, msg::kStreamPcmNotesCut,     msg::kZr1ChannelNotesLeftOut, msg::kNotesTiedInPart,
         msg::kSmfTemposBrought,     msg::kSmfNotesTiedOnKeys,     msg::kTempoRoundedUp,
+        // the same for one note or one tempo change, and what else a file
+        // of a song cannot hold
+        msg::kZr12ChordNoteLeftOut, msg::kSmfNoteTiedOnKey,       msg::kZr12TempoChangeLost,  msg::kPartNoteLeftOut,
+        msg::kPartDrumKeyLeftOut,   msg::kHighKeyNotRead,         msg::kStreamPcmNoteLeftOut, msg::kStreamPcmNoteCut,
+        msg::kNoteTiedInPart,       msg::kZr12EmptyNotesLeftOut,  msg::kZr12EmptyNoteLeftOut, msg::kZr12ControllersLeftOut,
+        msg::kZr12PitchBendsLeftOut, msg::kZr12PressureLeftOut,   msg::kZr1VolumesNotKept,    msg::kZr1ChannelsRenumbered,
+        msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
+        msg::kTunletEmptyNoteLeftOut,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

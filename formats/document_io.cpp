@@ -40,6 +40,7 @@ bool SayFileFault(const uint8_t* data, std::size_t size, bool converterFaults = 
     case Fault::kDivisionZero: AppMessageBox(msg::kSmfDivisionZero); break;
     case Fault::kTracksMissing: AppMessageBox(msg::kSmfTracksMissing, {f.value, f.count}); break;
     case Fault::kNotATrack: AppMessageBox(msg::kSmfNotATrack, {f.track, offset, f.found}); break;
+    case Fault::kForeignChunk: AppMessageBox(msg::kSmfForeignChunk, {f.track, offset, f.found}); break;
     case Fault::kTrackCut: AppMessageBox(msg::kSmfTrackCut, {f.track, f.value, f.count}); break;
     case Fault::kRunningStatusAcrossTracks: AppMessageBox(msg::kSmfRunningStatusAcrossTracks, {f.track, offset}); break;
     case Fault::kDataWithoutStatus: AppMessageBox(msg::kSmfDataWithoutStatus, {f.track, offset}); break;
@@ -81,7 +82,7 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
             notes += lost;
             keys += (keys.empty() ? "" : ", ") + std::to_string(key) + " (" + std::to_string(lost) + ")";
         }
-        if (notes) AppMessageBox(msg::kSmfNotesTiedOnKeys, {channel + 1, notes, keys});
+        if (notes) AppMessageBox(notes == 1 ? msg::kSmfNoteTiedOnKey : msg::kSmfNotesTiedOnKeys, {channel + 1, notes, keys});
     }
 }
 

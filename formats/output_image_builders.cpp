@@ -369,17 +369,29 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         }
         doc.SetStmSize(codec);
         // Notes left out are said once per channel and reason: a voice no
-        // part has room for, a drum key the library has no voice for.
+        // part has room for, a drum key the library has no voice for, a note
+        // the library leaves out for a later one of its channel at its tick,
+        // and a note the library ties into a sounding note of its pitch.
+        const struct {
+            const std::map<int, CNotesLeftOut>& lost;
+            int many;
+            int one;
+            bool keyCounts;
+        } reasons[] = {
+            {codec.GetPartNotesLost(), kMsgPartNotesLeftOut, msg::kPartNoteLeftOut, false},
+            {codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut, msg::kPartDrumKeyLeftOut, false},
+            {codec.GetPartChordNotes(), msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, false},
+            {codec.GetPartEmptyNotes(), msg::kTunletEmptyNotesLeftOut, msg::kTunletEmptyNoteLeftOut, false},
+            {codec.GetNotesTiedInParts(), msg::kNotesTiedInPart, msg::kNoteTiedInPart, true},
+        };
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
-            for (const auto& [lost, id] : {std::pair{&codec.GetPartNotesLost(), kMsgPartNotesLeftOut},
-                                           std::pair{&codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut}}) {
-                const auto loss = lost->find(channel);
-                if (loss != lost->end()) AppMessageBox(id, {channel + 1, loss->second.count, loss->second.KeyList()});
+            for (const auto& reason : reasons) {
+                const auto loss = reason.lost.find(channel);
+                if (loss == reason.lost.end() || loss->second.count == 0) continue;
+                const CNotesLeftOut& notes = loss->second;
+                AppMessageBox(notes.count == 1 ? reason.one : reason.many,
+                              {channel + 1, notes.count, reason.keyCounts ? notes.KeyCountList() : notes.KeyList()});
             }
-            // and notes the library ties into a sounding note of their key.
-            const auto tied = codec.GetNotesTiedInParts().find(channel);
-            if (tied != codec.GetNotesTiedInParts().end())
-                AppMessageBox(msg::kNotesTiedInPart, {channel + 1, tied->second.count, tied->second.KeyCountList()});
         }
         ReportChannelsInNoPart(codec.GetChannelNotesOutsideParts());
 

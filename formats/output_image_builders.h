@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/services/notes_left_out.h"
+#include "core/chunks/midi_item.h"
 #include "core/services/output_image_services.h"
 
 namespace sq {
@@ -58,5 +59,12 @@ public:
 // "Channel 5: 3 notes of keys 60, 62" a line for each channel, in channel
 // order: the lines of the boxes that name the channels a build leaves out.
 std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
+
+// What a written file of a chip-mode-1/2 song cannot hold besides the notes
+// it names itself: the controllers the load took out, the song's pitch
+// bends and pressure messages and the tempo changes, each kind said once
+// until the song changes. The file holds the song's first `channels`
+// channels.
+void SayZr12FileLosses(CZR1Doc& doc, int channels);
 
 void InstallOutputImageBuilderSet(bool install);

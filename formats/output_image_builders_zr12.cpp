@@ -116,20 +116,26 @@ private:
 
 // A ZR-1 track plays channels 1 to 4. The notes of other channels are not
 // written: each such channel is named once with the count and keys of its
-// notes, and a song that would keep no note at all is refused, since a
-// handset file without notes is no song.
+// notes, those the load left out of it included, and a song that would keep
+// no note at all is refused, since a handset file without notes is no song.
 bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
 {
     bool written = false;
     std::map<int, CNotesLeftOut> left;
     CMidiItemListIter walk(items);
     CMidiItem* item = nullptr;
+    const CSongLoadLosses& loaded = doc.GetLoadLosses();
     while (walk.Step(item)) {
         if (item->GetSkipMark() != 0 || item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0x90) continue;
         const int channel = item->GetByte(0) & 0x0F;
         if (channel < 4) written = true;
-        else left[channel].Add(item->GetByte(1));
+        // A channel read from a Standard MIDI File is named with the notes
+        // the file gave it: the load cut some of them into pieces, and left
+        // others out.
+        else if (!loaded.sourceNotes.count(channel)) left[channel].Add(item->GetByte(1));
     }
+    for (const auto& [channel, notes] : loaded.sourceNotes)
+        if (channel >= 4) left[channel] = notes;
     // A save builds the song twice (the ZR-1 image, then the file): what
     // is left out is said once until the song changes, in one box for all
     // the channels.
@@ -141,6 +147,59 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
     return written;
 }
 
+// "Channel 3: 2 messages" lines, in channel order; with the controllers
+// of each channel when they are given.
+std::string MessageCountLines(const std::map<int, std::map<int, int>>& channels, bool controllers)
+{
+    std::string lines;
+    for (const auto& [channel, kinds] : channels) {
+        int count = 0;
+        std::string list;
+        for (const auto& [kind, messages] : kinds) {
+            count += messages;
+            list += (list.empty() ? "" : ", ") + std::to_string(kind);
+        }
+        if (!lines.empty()) lines += '\n';
+        if (controllers)
+            lines += count == 1 ? App().LoadMessageText(str::kControllerMessageOfChannel, {channel + 1, list})
+                                : App().LoadMessageText(str::kControllerMessagesOfChannel, {channel + 1, count, list});
+        else
+            lines += count == 1 ? App().LoadMessageText(str::kMessageOfChannel, {channel + 1})
+                                : App().LoadMessageText(str::kMessagesOfChannel, {channel + 1, count});
+    }
+    return lines;
+}
+
+} // namespace
+
+void SayZr12FileLosses(CZR1Doc& doc, int channels)
+{
+    std::map<int, std::map<int, int>> bends;
+    std::map<int, std::map<int, int>> pressure;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 2) continue;
+        const int kind = e->GetByte(0) & 0xF0;
+        const int channel = e->GetByte(0) & 0x0F;
+        if (kind == 0xE0) ++bends[channel][0];
+        else if (kind == 0xA0 || kind == 0xD0) ++pressure[channel][kind];
+    }
+    const struct {
+        const std::map<int, std::map<int, int>>& messages;
+        int id;
+        bool controllers;
+    } kinds[] = {{doc.GetLoadLosses().controllers, msg::kZr12ControllersLeftOut, true},
+                 {bends, msg::kZr12PitchBendsLeftOut, false},
+                 {pressure, msg::kZr12PressureLeftOut, false}};
+    for (const auto& kind : kinds) {
+        if (kind.messages.empty()) continue;
+        const std::string lines = MessageCountLines(kind.messages, kind.controllers);
+        // A save builds the song more than once: said once until it changes.
+        if (doc.TakeNotice(std::to_string(kind.id) + " " + lines)) AppMessageBox(kind.id, {lines});
+    }
+    SayLostTempoChanges(doc, channels);
+}
+
+namespace {
 } // namespace
 
 int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block)

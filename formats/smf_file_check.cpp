@@ -99,7 +99,11 @@ SmfFault Walk(const uint8_t* d, std::size_t size, OnEvent&& onEvent)
             // went wrong.
             if (format == 0 || !IsPrintableId(head) || length > held) {
                 f.found = DescribeChunk(head, size - at);
-                return fault(Fault::kNotATrack);
+                // A whole chunk of another kind is no fault of the file's
+                // form: a file of format 0 is read when its track comes
+                // first.
+                const bool whole = IsPrintableId(head) && length <= held;
+                return fault(whole ? Fault::kForeignChunk : Fault::kNotATrack);
             }
             at += kChunkHead + length;
             continue;

@@ -37,6 +37,7 @@ enum class Fault {
     kDivisionZero,
     kTracksMissing,        // `value` tracks declared, the file ends after `count`
     kNotATrack,            // no "MTrk" where `track` begins (at `offset`): `found` stands there
+    kForeignChunk,         // format 0: a whole chunk of another kind, `found`, where `track` begins
     kTrackCut,             // `track` declares `value` bytes, the file holds `count`
     kRunningStatusAcrossTracks, // `track` begins with a data byte (at `offset`)
     kDataWithoutStatus,    // a data byte with no status before it
@@ -55,7 +56,7 @@ struct SmfFault {
     uint64_t tick = 0;
     uint32_t value = 0;
     uint32_t count = 0;
-    std::string found;     // kNotATrack: what stands there, as text
+    std::string found;     // kNotATrack, kForeignChunk: what stands there, as text
 };
 
 // The first fault of the file, in the order a reader meets them: the header,

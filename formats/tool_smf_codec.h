@@ -197,6 +197,11 @@ public:
     const std::map<int, CNotesLeftOut>& GetPartNotesLost() const { return m_partNotesLost; }
     const std::map<int, CNotesLeftOut>& GetPartDrumKeysLost() const { return m_partDrumKeysLost; }
     const std::map<int, CNotesLeftOut>& GetChannelNotesOutsideParts() const { return m_channelNotesOutsideParts; }
+    // And per channel the note-ons the converter library leaves out as it
+    // plays one note-on of a channel at a tick (the last), with their keys.
+    const std::map<int, CNotesLeftOut>& GetPartChordNotes() const { return m_partChordNotes; }
+    // And those the library plays no step of, as they end where they start.
+    const std::map<int, CNotesLeftOut>& GetPartEmptyNotes() const { return m_partEmptyNotes; }
     // And per channel the note-ons the converter library ties into a note
     // of their channel that sounds at the key they are written at (a ZR-3
     // drum note whose key has no voice of its own is written at the key of
@@ -243,6 +248,8 @@ private:
     std::map<int, CNotesLeftOut> m_partNotesLost;
     std::map<int, CNotesLeftOut> m_partDrumKeysLost;
     std::map<int, CNotesLeftOut> m_channelNotesOutsideParts;
+    std::map<int, CNotesLeftOut> m_partChordNotes;
+    std::map<int, CNotesLeftOut> m_partEmptyNotes;
     std::map<int, CNotesLeftOut> m_notesTiedInParts;
     std::map<int, CNotesLeftOut> m_notesNotRead;
     uint32_t m_programFailTick = 0;

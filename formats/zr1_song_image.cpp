@@ -41,5 +41,8 @@ int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBan
                       static_cast<long long>(outside.timeMs % 1000));
         AppMessageBox(msg::kZr1NoteOutOfRange, {outside.channel + 1, outside.note, std::string(at)});
     }
+    // The image's first word counts its bytes: a song that needs more is
+    // refused with that limit named.
+    if (result == kOrvaErrImageTooLong) AppMessageBox(msg::kZr1ImageTooLong, {kZr1SongImageMaxSize});
     return result == 0 ? 1 : 0;
 }

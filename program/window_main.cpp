@@ -46,6 +46,10 @@ int main(int argc, char** argv)
     if (batch) qInstallMessageHandler(BatchQtMessages);
     else platform::PrepareWindowedHeap();
     QApplication qtApp(argc, argv);
+    // Qt takes its own options ("-style fusion", "-platform", "-reverse"
+    // and the others) out of the command line: the program reads what it
+    // leaves.
+    arguments.assign(argv + 1, argv + argc);
     // A batch run makes no widget, so it needs no style.
     if (!batch) InstallSharedIconStyle();
     QApplication::setApplicationName(QStringLiteral("Sonquill"));

@@ -221,6 +221,13 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
         {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.xyz")}, ".xyz names no conversion"},
         {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.mmf")}, ".mmf names no conversion"},
         {{dir.File("other.TNF"), "OUTPUT:" + dir.File("out.tnf")}, "ORVA file"},
+        // An argument the run would not use: a second song, a switch the
+        // program does not know, a port that names nothing.
+        {{dir.File("song.mid"), dir.File("six.mid"), "OUTPUT:" + dir.File("out.tnf")},
+         "is not used: a run converts one song"},
+        {{dir.File("song.mid"), "-verbose", "OUTPUT:" + dir.File("out.tnf")}, "the argument -verbose is not used"},
+        {{dir.File("song.mid"), "-COM:", "OUTPUT:" + dir.File("out.tnf")}, "the argument -COM: is not used"},
+        {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf"), "/COM:x"}, "the argument /COM:x is not used"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(RunFresh(row.arguments), CKwtApp::kBatchNotConverted) << row.reason;

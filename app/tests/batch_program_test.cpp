@@ -83,6 +83,22 @@ TEST_F(BatchProgramTest, BothBatchPathsSayWriteAndEndTheSame)
     }
 }
 
+// The windowed program leaves Qt its own options and reads what Qt
+// leaves: "-style fusion" is no song and no unknown switch there, while
+// the program without windows, which has no Qt, refuses "-style" as a
+// switch it does not know.
+TEST_F(BatchProgramTest, TheWindowedProgramLeavesQtItsOwnOptions)
+{
+    const std::string song = examples + "song.mid";
+    const std::vector<std::string> arguments = {"-style", "fusion", song, "OUTPUT:" + dir.File("out/song.tnf")};
+    const BatchRun windowed = Run(bin + "/sonquill-window", arguments);
+    EXPECT_EQ(windowed.status, 0) << windowed.err;
+    EXPECT_EQ(windowed.written.size(), 1u);
+    const BatchRun batch = Run(bin + "/sonquill", arguments);
+    EXPECT_EQ(batch.status, CKwtApp::kBatchNotConverted);
+    EXPECT_NE(batch.err.find("the argument -style is not used"), std::string::npos) << batch.err;
+}
+
 // Standard output names every kind of written file in one form, the
 // absolute path, whatever was typed: a save (".tnf", ".mmf") and an export
 // (".mid", ".zr1") alike. Dropping a ".." that follows a link to a folder
@@ -367,6 +383,11 @@ TEST_F(BatchProgramTest, UnusableInstallationsAndCommandLinesNameTheFileAndTheRe
         {"a missing song", bin, ini, {dir.File("missing.mid"), output}, 4,
          {"cannot open the song " + dir.File("missing.mid") + ": No such file or directory"}},
         {"two outputs", bin, ini, {song, output, "OUTPUT:" + dir.File("out/y.mid")}, 2, {"OUTPUT: is given 2 times"}},
+        {"two songs", bin, ini, {song, song, output}, 2, {"the argument " + song + " is not used: a run converts one song"}},
+        {"a switch the program does not know", bin, ini, {song, "-verbose", output}, 2,
+         {"the argument -verbose is not used: the program has no such switch"}},
+        {"a port that names nothing", bin, ini, {song, "-COM:x", output}, 2,
+         {"the argument -COM:x is not used: a COM: switch names its port by number"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

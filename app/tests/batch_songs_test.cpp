@@ -317,8 +317,11 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     std::sort(drumsZr3.begin(), drumsZr3.end());
     // Of a chord only the last note is kept; channels 5 and 10 have no part,
     // and their notes are named in one message.
+    // A chord on a part's channel keeps its last note: the others are named.
     const std::vector<std::string> sixWarnings = {
         kBankAdjusted,
+        "sonquill: Playing sound disagree on mobiles. - Channel 3: 2 notes of keys 55, 59 are not written. A Tunlet "
+        "channel plays one note at a time, and each of them starts with another note of its channel.",
         "sonquill: Playing sound disagree on mobiles. - These notes are not written, as no Tunlet part holds their "
         "channel:",
         "sonquill: Channel 5: 2 notes of keys 67, 69",
@@ -330,6 +333,9 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
     const std::vector<Note> six = {{0, 0, 72},  {0, 1, 60},  {0, 2, 62},  {0, 3, 48},  {25, 0, 74}, {25, 1, 62},
                                    {25, 3, 50}, {50, 0, 76}, {50, 2, 64}, {50, 3, 52}, {75, 0, 77}};
     const std::vector<Note> chord = {{0, 0, 67}, {25, 0, 72}};
+    const std::string chordNotes = "sonquill: Playing sound disagree on mobiles. - Channel 1: 2 notes of keys 60, 64 are "
+                                   "not written. A Tunlet channel plays one note at a time, and each of them starts "
+                                   "with another note of its channel.";
     const struct {
         const char* file;
         int mode;
@@ -342,8 +348,8 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
         {"drums.mid", 5, drums, {kBankAdjusted}},
         {"six_channels.mid", 3, six, sixWarnings},
         {"six_channels.mid", 5, six, sixWarnings},
-        {"chord.mid", 3, chord, {kBankAdjusted, kOnlyLastNote}},
-        {"chord.mid", 5, chord, {kBankAdjusted, kOnlyLastNote}},
+        {"chord.mid", 3, chord, {kBankAdjusted, chordNotes, kOnlyLastNote}},
+        {"chord.mid", 5, chord, {kBankAdjusted, chordNotes, kOnlyLastNote}},
     };
     for (const auto& row : rows) {
         const std::string where = std::string(row.file) + " mode " + std::to_string(row.mode);
@@ -497,16 +503,15 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
                            96, 1));
     const std::string kDisagree = "sonquill: Playing sound disagree on mobiles. - ";
     const std::string highKey120 =
-        kDisagree + "Channel 1: 1 notes of keys 120 are left out. A song keeps keys 0 to 114, and 0 to 110 on a "
+        kDisagree + "Channel 1: 1 note of key 120 is left out. A song keeps keys 0 to 114, and 0 to 110 on a "
                     "user drum channel.";
     const std::string highDrumKeys =
         kDisagree + "Channel 10: 2 notes of keys 111, 112 are left out. A song keeps keys 0 to 114, and 0 to 110 on "
                     "a user drum channel.";
     const std::string streamKeys =
         kDisagree + "Channel 10: 2 notes of keys 5, 95 are not written. They play Stream PCM slots that hold no wave.";
-    const std::string streamCut = kDisagree + "Channel 10: 1 notes of keys 5 are left out. A Stream PCM track plays "
-                                              "one wave at a time, and each of them starts with another note of its "
-                                              "track.";
+    const std::string streamCut = kDisagree + "Channel 10: 1 note of key 5 is left out. A Stream PCM track plays "
+                                              "one wave at a time, and it starts with another note of its track.";
     const std::string streamKeys67 =
         kDisagree + "Channel 10: 2 notes of keys 6, 7 are not written. They play Stream PCM slots that hold no wave.";
     const struct {

@@ -7,6 +7,7 @@
 // that they last as long as their songs.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/orva_note_taker.h"
 #include "app/tests/support/tunlet_read_back.h"
 #include "core/chunks/byte_stream.h"
 #include "core/tests/support/fake_app_services.h"
@@ -72,6 +73,13 @@ std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
     return Sorted(notes);
 }
 
+std::vector<Heard> Heards(const std::vector<CNoteTaker::Note>& notes)
+{
+    std::vector<Heard> heard;
+    for (const CNoteTaker::Note& n : notes) heard.push_back({n.ms, n.channel, n.key});
+    return heard;
+}
+
 // The lines of standard error.
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -80,61 +88,6 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(text.substr(at, next - at));
     return lines;
 }
-
-// The program's ORVA reader over a written ZR-1/ZR-2 file: every note it
-// takes in, with its time, and the latest time an event of a sequence
-// starts at.
-// Every voice may play every octave, so no note is refused for its range.
-class CNoteTaker final : public COrvaEventReader, public COrvaReaderHost, public COrvaImageSink {
-public:
-    explicit CNoteTaker(Bytes file) : m_file(std::move(file))
-    {
-        std::fill(std::begin(m_voice), std::end(m_voice), 0);
-        m_voice[12] = 0xF1; // base octave 1, all four octaves allowed
-        SetHost(this, this);
-    }
-    std::vector<Heard> notes;
-    int64_t endMs = 0;
-
-    bool Read(void* destination, uint32_t n, uint32_t& count) override
-    {
-        if (m_at >= m_file.size()) {
-            count = 0;
-            return false;
-        }
-        count = m_file.size() - m_at >= n ? n : 0;
-        const std::size_t copied = std::min<std::size_t>(n, m_file.size() - m_at);
-        std::memcpy(destination, m_file.data() + m_at, copied);
-        m_at += copied;
-        return true;
-    }
-    bool Seek(int64_t position) override
-    {
-        m_at = std::min<std::size_t>(static_cast<std::size_t>(std::max<int64_t>(position, 0)), m_file.size());
-        return true;
-    }
-    bool GetVoice(int, int, const uint8_t** record) override
-    {
-        *record = m_voice;
-        return true;
-    }
-    bool Write(const void*, uint32_t) override { return true; }
-
-protected:
-    bool AcceptNote(const Channel& channel, int pitch, int64_t timeMs) override
-    {
-        const int song = channel.track == 0 ? channel.slot : 4 * (channel.track - 1) + channel.slot;
-        notes.push_back({double(timeMs), song, pitch - 67});
-        return true;
-    }
-    void BeforeScanEvent(int, int64_t, int64_t timeMs) override { endMs = std::max(endMs, timeMs); }
-
-private:
-    const Bytes m_file;
-    std::size_t m_at = 0;
-    uint8_t m_voice[13];
-};
-
 
 // The fixtures' tempo, 121 quarter notes a minute: a tempo the ZR-1 and
 // ZR-2 play as it is. Their division is 96.
@@ -284,7 +237,7 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
         } else {
             CNoteTaker taker(ReadBytes(target));
             ASSERT_EQ(taker.Parse(), 0) << row.what;
-            notes = Sorted(taker.notes);
+            notes = Sorted(Heards(taker.notes));
             stepMs = 4; // the timebase the file is written with
         }
         if (row.anyNotes) {
@@ -378,7 +331,7 @@ TEST_F(NothingLostTest, AWrittenOrvaFileLastsAsLongAsItsSong)
             ASSERT_EQ(run.status, 0) << run.err;
             CNoteTaker taker(ReadBytes(target));
             ASSERT_EQ(taker.Parse(), 0);
-            const std::vector<Heard> notes = Sorted(taker.notes);
+            const std::vector<Heard> notes = Sorted(Heards(taker.notes));
             ASSERT_EQ(notes.size(), 6u) << "division " << division << " mode " << mode;
             for (std::size_t i = 0; i < notes.size(); ++i)
                 EXPECT_NEAR(notes[i].ms, double(i * q) * tickMs, 4) << i << " division " << division << " mode " << mode;

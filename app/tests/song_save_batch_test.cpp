@@ -128,9 +128,9 @@ TEST_F(SongSaveBatchTest, LossesAreSaidOnlyOfAWrittenFile)
     WriteAll(song, std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18) + char(n >> 24) + char(n >> 16) +
                        char(n >> 8) + char(n) + track);
     WriteAll(dir.File("plain"), "a file, not a folder");
-    const std::string chord = "sonquill: Playing sound disagree on mobiles. - Channel 1: 1 notes of keys 60 are left "
-                              "out. A channel of ZR-1 and ZR-2 plays one note at a time, and each of them starts with "
-                              "another note of its channel.";
+    const std::string chord = "sonquill: Playing sound disagree on mobiles. - Channel 1: 1 note of key 60 is left "
+                              "out. A channel of ZR-1 and ZR-2 plays one note at a time, and it starts with another "
+                              "note of its channel.";
     const struct {
         int chipMode;
         std::string target;

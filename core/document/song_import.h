@@ -13,6 +13,7 @@ class CByteStream;
 class CContentsInfo;
 class CMidiEvent;
 class CZR1Doc;
+struct CSongLoadLosses;
 class IToolSmfCodec;
 
 // Loading songs into the document and rebuilding it from a decoded song: the
@@ -107,9 +108,11 @@ private:
     void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
     void TakeLibraryBasicWaves();
     void LightFirstPlayingChannel();
-    // ResolveNoteOverlapsZR12, gathering the notes of the song of which no
-    // piece stays (none when `lost` is null).
-    int ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotesLeftOut>* lost);
+    // ResolveNoteOverlapsZR12, gathering the notes of the song it merges,
+    // of which no piece stays, and that have no length (none when `losses`
+    // is null).
+    int ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* losses);
+
     // Its second step (core/document/song_note_overlaps.cpp): the notes of a
     // channel that overlap follow each other.
     int SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost);

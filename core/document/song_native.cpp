@@ -139,8 +139,10 @@ int CSongImport::ReadNativeFile(const std::string& path)
 
 void CSongImport::NameNotesNotRead(const IToolSmfCodec& codec)
 {
+    m_doc.m_loadLosses.notesNotRead = 0;
     for (const auto& [channel, notes] : codec.GetNotesNotRead()) {
-        AppMessageBox(msg::kHighKeysNotRead, {channel + 1, notes.count, notes.KeyList()});
+        m_doc.m_loadLosses.notesNotRead += notes.count;
+        AppMessageBox(notes.count == 1 ? msg::kHighKeyNotRead : msg::kHighKeysNotRead, {channel + 1, notes.count, notes.KeyList()});
     }
 }
 

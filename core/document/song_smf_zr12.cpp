@@ -74,9 +74,14 @@ void ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std
         if (std::memcmp(data + pos, "MTrk", 4) != 0) {
             // Chip modes 1 and 2 read tracks only; a chunk of another kind
             // that the other chip modes pass over is refused here, by name.
+            // A whole chunk (its id of letters, its length inside the file)
+            // is said as it stands: the file is no unreadable one. Else the
+            // fault check names what went wrong with the track.
+            const bool letters = std::all_of(data + pos, data + pos + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
             throw SmfReadFailure{msg::kZr12SmfForeignChunk,
                                  {static_cast<int>(t + 1), static_cast<long long>(pos),
-                                  "\"" + std::string(reinterpret_cast<const char*>(data + pos), 4) + "\""}};
+                                  "\"" + std::string(reinterpret_cast<const char*>(data + pos), 4) + "\""},
+                                 letters && Be32(data + pos + 4) <= size - pos - 8};
         }
         // A track that declares more bytes than the file holds was cut
         // short: the song would miss what the rest of the file held.
@@ -254,11 +259,12 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
 }
 
 // Chip modes 1 and 2 play a whole song at one tempo, the one it starts
-// with: the later tempo changes of the file are said, with the first of them
-// and where the song then ends, at the table tempo it will play at, against
-// where the file ends it.
+// with: the later tempo changes of the file are kept with the song, with
+// the first of them and where each channel ends as the file times it, for
+// the file written of the song to say them against its own end.
 void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
 {
+    CSongLoadLosses& losses = m_doc.m_loadLosses;
     int changes = 0;
     uint64_t firstChange = 0;
     const uint32_t starting = StartingTempo(r.tempos);
@@ -271,18 +277,45 @@ void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
         previous = tempo;
         if (changes++ == 0) firstChange = tick;
     }
+    losses.tempoChanges = changes;
     if (changes == 0) return;
-
-    uint64_t lastTick = 0;
+    losses.firstChangeMs = FileTimeMs(r.tempos, firstChange, r.division);
+    uint64_t lastTick[kChannels] = {};
     for (const CMidiEvent* e : m_doc.m_events.List()) {
+        if (e->m_length == 0 || (e->GetByte(0) & 0xF0) < 0x80 || (e->GetByte(0) & 0xF0) == 0xF0) continue;
+        uint64_t& last = lastTick[ChannelOf(*e)];
+        last = std::max<uint64_t>(last, e->m_tick);
+        if (IsNoteOnEvent(*e)) last = std::max<uint64_t>(last, e->GetEndTick());
+    }
+    for (int ch = 0; ch < kChannels; ++ch) losses.channelEndMs[ch] = FileTimeMs(r.tempos, lastTick[ch], r.division);
+}
+
+void SayLostTempoChanges(CZR1Doc& doc, int channels)
+{
+    const CSongLoadLosses& losses = doc.GetLoadLosses();
+    if (losses.tempoChanges == 0) return;
+    // Where the file ends: the last event of the channels it holds, at the
+    // table tempo the song plays at; against where the source ends them.
+    uint64_t lastTick = 0;
+    uint64_t sourceEnd = 0;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length == 0 || (e->GetByte(0) & 0xF0) < 0x80 || (e->GetByte(0) & 0xF0) == 0xF0) continue;
+        if (ChannelOf(*e) >= channels) continue;
         lastTick = std::max<uint64_t>(lastTick, e->m_tick);
         if (IsNoteOnEvent(*e)) lastTick = std::max<uint64_t>(lastTick, e->GetEndTick());
     }
-    const int played = CSongTiming::QuantizeTempo(m_doc.m_events.Timing().GetTempo(), kLoadedSongStepMs);
-    const uint64_t playedEnd = lastTick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * r.division);
-    AppMessageBox(msg::kZr12TempoChangesLost, {changes, SecondsText(FileTimeMs(r.tempos, firstChange, r.division)),
-                                               SecondsText(playedEnd),
-                                               SecondsText(FileTimeMs(r.tempos, lastTick, r.division))});
+    for (int ch = 0; ch < channels && ch < CSongLoadLosses::kChannels; ++ch)
+        sourceEnd = std::max(sourceEnd, losses.channelEndMs[ch]);
+    const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), kLoadedSongStepMs);
+    const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
+    const uint64_t playedEnd = lastTick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
+    const std::string first = SecondsText(losses.firstChangeMs);
+    const std::string ends = SecondsText(playedEnd);
+    const std::string source = SecondsText(sourceEnd);
+    // A save builds the song more than once: said once until it changes.
+    if (!doc.TakeNotice("tempo changes " + ends + " " + source)) return;
+    AppMessageBox(losses.tempoChanges == 1 ? msg::kZr12TempoChangeLost : msg::kZr12TempoChangesLost,
+                  {losses.tempoChanges, first, ends, source});
 }
 
 // The events of track t due at `now`; throws SmfReadFailure for a file the

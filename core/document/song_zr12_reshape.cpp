@@ -51,15 +51,26 @@ int CSongImport::FinishLoadZR12()
             m_doc.SetChannelVamIndex(ch, entry);
         }
     }
-    std::map<int, CNotesLeftOut> lost;
-    ResolveNoteOverlaps(true, &lost);
-    // Notes that start with another of their channel have no time of their
-    // own on a chip that plays one note at a time per channel: said per
-    // channel the song plays (ZR-1 says once which channels it leaves out).
-    for (const auto& [channel, notes] : lost) {
-        if (channel >= m_doc.GetUsableChannelCount()) continue;
-        AppMessageBox(msg::kZr12ChordNotesLeftOut, {channel + 1, notes.count, notes.KeyList()});
+    CSongLoadLosses& losses = m_doc.m_loadLosses;
+    losses = CSongLoadLosses();
+    // The chips keep controllers 0, 1, 7, 10 and 11 only: the validation
+    // after the load deletes the others.
+    for (const CMidiEvent* e : m_doc.m_events.List()) {
+        if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
+        if (e->m_length < 3 || (e->GetByte(0) & 0xF0) != 0xB0) continue;
+        const int controller = e->GetByte(1);
+        if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) continue;
+        ++losses.controllers[ChannelOf(*e)][controller];
     }
+    ResolveNoteOverlaps(true, &losses);
+    // Notes that start with another of their channel have no time of their
+    // own on a chip that plays one note at a time per channel; two notes of
+    // one key that start together play as one; a note that ends where it
+    // starts is no note to the chip. Said per channel the song plays: the
+    // other channels' are said by the file that leaves them out or writes
+    // them (a ZR-1 file leaves them out, a Standard MIDI File writes them).
+    for (int channel = 0; channel < m_doc.GetUsableChannelCount() && channel < kChannels; ++channel)
+        SayLoadNoteLosses(losses, channel);
     m_doc.ValidateMidiList(0);
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
@@ -76,7 +87,7 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
     return ResolveNoteOverlaps(struckAgainIsNew, nullptr);
 }
 
-int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotesLeftOut>* lost)
+int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* losses)
 {
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
     auto end = [](const CMidiEvent* e) { return int64_t{e->GetEndTick()}; };
@@ -99,6 +110,9 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotes
                 kept = e;
                 ++it;
             } else if (kept && start(e) < end(kept)) {
+                // With a key struck again being a new note, only a note
+                // that starts with the kept one comes here: a unison.
+                if (losses) losses->unisonNotes[ChannelOf(*e)].Add(e->GetByte(1));
                 kept->SetEndTick(std::max(kept->GetEndTick(), e->GetEndTick()));
                 it = m_doc.m_events.List().erase(it);
                 delete e;
@@ -108,6 +122,40 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, std::map<int, CNotes
             }
         }
     }
+    if (!losses) return SequenceOverlappingNotes(nullptr);
 
-    return SequenceOverlappingNotes(lost);
+    // The notes without length, which the chips do not play. The next step
+    // keeps some of them, given the length up to the next note of their
+    // channel; the others it drops without a word, or leaves as they are for
+    // the validation to delete. By channel: their keys at their ticks.
+    std::map<int, std::multiset<std::pair<uint32_t, int>>> empty;
+    std::set<const CMidiEvent*> emptyEvents;
+    for (const CMidiEvent* e : m_doc.m_events.List()) {
+        if (!isNote(e) || end(e) > start(e)) continue;
+        empty[ChannelOf(*e)].insert({e->m_tick, e->GetByte(1)});
+        emptyEvents.insert(e);
+    }
+    const int result = SequenceOverlappingNotes(&losses->chordNotes);
+    for (const CMidiEvent* e : m_doc.m_events.List()) {
+        if (!isNote(e) || end(e) <= start(e) || !emptyEvents.count(e)) continue;
+        auto& notes = empty[ChannelOf(*e)];
+        if (const auto it = notes.find({e->m_tick, e->GetByte(1)}); it != notes.end()) notes.erase(it);
+    }
+    for (const auto& [channel, notes] : empty)
+        for (const auto& [tick, key] : notes) losses->emptyNotes[channel].Add(key);
+    return result;
+}
+
+void SayLoadNoteLosses(const CSongLoadLosses& losses, int channel)
+{
+    const auto say = [channel](const std::map<int, CNotesLeftOut>& kind, int many, int one, bool keyCounts) {
+        const auto it = kind.find(channel);
+        if (it == kind.end()) return;
+        const CNotesLeftOut& notes = it->second;
+        AppMessageBox(notes.count == 1 ? one : many,
+                      {channel + 1, notes.count, keyCounts ? notes.KeyCountList() : notes.KeyList()});
+    };
+    say(losses.chordNotes, msg::kZr12ChordNotesLeftOut, msg::kZr12ChordNoteLeftOut, false);
+    say(losses.unisonNotes, msg::kSmfNotesTiedOnKeys, msg::kSmfNoteTiedOnKey, true);
+    say(losses.emptyNotes, msg::kZr12EmptyNotesLeftOut, msg::kZr12EmptyNoteLeftOut, false);
 }

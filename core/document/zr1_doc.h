@@ -19,6 +19,7 @@
 #include "core/chunks/setup_data.h"
 #include "core/document/song_figures.h"
 #include "core/document/song_import.h"
+#include "core/document/song_load_losses.h"
 #include "core/document/song_gv_scripts.h"
 #include "core/document/song_channels.h"
 #include "core/document/song_checks.h"
@@ -98,6 +99,9 @@ public:
     // A notice about the song (what a build of it leaves out) is said once
     // until the song changes: true only the first time a text is taken.
     bool TakeNotice(const std::string& text) { return m_notices.insert(text).second; }
+    // What the chip-mode-1/2 load of a Standard MIDI File left out or
+    // changed, for the files written of the song to name.
+    const CSongLoadLosses& GetLoadLosses() const { return m_loadLosses; }
 
     // ---- accessors ----
     // The song's channel events and its stream-PCM events.
@@ -736,6 +740,7 @@ private:
     CMidiEventList m_loadList;
     CObjectList m_objectList;
     std::set<std::string> m_notices;  // said since the last change
+    CSongLoadLosses m_loadLosses;
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
     int m_playRangeEnd = 0;

@@ -191,6 +191,11 @@ TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
     const Bytes file = Quarters(6, {{0, 500000}, {192, 1000000}, {240, 1000000}, {288, 400000}});
     ASSERT_EQ(Read(file), 1);
     EXPECT_EQ(doc->GetTempo(), 120);
+    // The load keeps them for the file written of the song, which names
+    // them once against its own end.
+    EXPECT_TRUE(services.app.messages.empty());
+    SayLostTempoChanges(*doc, 16);
+    SayLostTempoChanges(*doc, 16);
     ASSERT_EQ(services.app.messages.size(), 1u);
     const auto& m = services.app.messages[0];
     EXPECT_EQ(m.id, msg::kZr12TempoChangesLost);
@@ -210,6 +215,7 @@ TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
         doc->SetChipMode(2);
         ASSERT_EQ(Read(same), 1);
         EXPECT_EQ(doc->GetTempo(), 100);
+        SayLostTempoChanges(*doc, 16);
         EXPECT_TRUE(services.app.messages.empty());
     }
 }
@@ -334,7 +340,9 @@ TEST_F(ImportTest, EveryRefusalSaysItsReason)
         {"five-byte quantity", fiveByteQuantity, {}},
         {"missing track", missingTrack, {}},
         {"track length past the file", longTrack, {}},
-        {"a chunk where a track belongs", foreign, {{msg::kZr12SmfForeignChunk, {"1", "14", "\"XYZW\""}}}},
+        // A whole chunk of another kind is no fault of the form: said as it
+        // stands.
+        {"a chunk where a track belongs", foreign, {{msg::kZr12SmfForeignChunk, {"1", "14", "\"XYZW\""}}}, true},
         {"SMPTE division", smpte, {{msg::kOpenSmpteTiming, {}}}, true},
         {"tempo 0", Smf({Track({{0, {0x90, 60, 100}}, {7, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, kEnd}})}),
          {{msg::kZr12SmfTempoZero, {"1", "7"}}}, true},
@@ -580,16 +588,18 @@ TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLea
     song();
     ASSERT_EQ(doc->FinishLoadZR12(), 1);
     struct Said {
+        int id;
         long long channel, count;
         std::string keys;
         bool operator==(const Said&) const = default;
     };
     std::vector<Said> said;
-    for (const auto& m : services.app.messages) {
-        ASSERT_EQ(m.id, msg::kZr12ChordNotesLeftOut);
-        said.push_back({m.args[0].number, m.args[1].number, m.args[2].text});
-    }
-    EXPECT_EQ(said, (std::vector<Said>{{1, 2, "60, 64"}, {5, 1, "50"}}));
+    for (const auto& m : services.app.messages) said.push_back({m.id, m.args[0].number, m.args[1].number, m.args[2].text});
+    // One note of a kind takes the message of one note. The note that never
+    // sounded is no note to the chip either, and is named so.
+    EXPECT_EQ(said, (std::vector<Said>{{msg::kZr12ChordNotesLeftOut, 1, 2, "60, 64"},
+                                       {msg::kZr12ChordNoteLeftOut, 5, 1, "50"},
+                                       {msg::kZr12EmptyNoteLeftOut, 5, 1, "70"}}));
     std::vector<Note> channel1;
     for (const Note& n : Notes(doc->GetMidiList()))
         if (n.channel == 1) channel1.push_back(n);
@@ -608,6 +618,10 @@ TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLea
     ASSERT_EQ(doc->FinishLoadZR12(), 1);
     ASSERT_EQ(services.app.messages.size(), 1u);
     EXPECT_EQ(services.app.messages[0].args[0].number, 1);
+    // The other channels' wait with the song for the file that writes them.
+    const CNotesLeftOut fifth = doc->GetLoadLosses().NotesOfChannel(4);
+    EXPECT_EQ(fifth.count, 2);
+    EXPECT_EQ(fifth.KeyList(), "50, 70");
 }
 
 // ---- the ZR-1 song file ----

@@ -525,6 +525,10 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
     NewDoc(5, 4);
     SmallSong(4);
     Add(0, {0x94, 76, 100}, 480);
+    // In time order, as a song holds its events: the image is written in
+    // list order, and a note listed after a later one would start and end
+    // at that one's tick, a note without length the library does not play.
+    doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
     doc->SetChannelHasNotes(4, 1);
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);

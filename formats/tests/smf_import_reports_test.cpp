@@ -198,7 +198,7 @@ TEST_F(SmfImportReportsTest, TiedNotesAreNamedByChannelAndKey)
         SCOPED_TRACE(mode);
         ASSERT_EQ(Open(Smf({kTempo120, melody, drums}, 480, 1), mode), 1);
         const std::vector<Said> expected = {{msg::kSmfNotesTiedOnKeys, {"1", "3", "60 (2), 64 (1)"}},
-                                            {msg::kSmfNotesTiedOnKeys, {"10", "1", "38 (1)"}}};
+                                            {msg::kSmfNoteTiedOnKey, {"10", "1", "38 (1)"}}};
         EXPECT_EQ(Messages(), expected);
     }
 }
@@ -287,6 +287,7 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
         int id;
         V args;
         std::vector<int> refusedIn; // the chip modes that refuse the file; the others read it
+        int zr12Id = 0;             // the message of chip modes 1 and 2, when it is another
     } cases[] = {
         {"random bytes", random, msg::kSmfNotStandardMidi, {}, all},
         {"a RIFF MIDI file", riff(song1), msg::kSmfRiffMidi, {}, all},
@@ -304,8 +305,10 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
         {"a track length of 0xFFFFFFFF", with(song0, 18, {0xFF, 0xFF, 0xFF, 0xFF}), msg::kSmfTrackCut,
          {"1", "4294967295", std::to_string(note.size())}, all},
         {"a track fewer than declared", Smf({kTempo120, note}, 480, 1, 3), msg::kSmfTracksMissing, {"3", "2"}, all},
-        {"another chunk where a format-0 track belongs", with(song0, 14, {'X', 'F', 'I', 'H'}), msg::kSmfNotATrack,
-         {"1", "14", "\"XFIH\""}, all},
+        // A whole chunk of another kind is no unreadable file: each chip
+        // mode says what it reads.
+        {"another chunk where a format-0 track belongs", with(song0, 14, {'X', 'F', 'I', 'H'}), msg::kSmfForeignChunk,
+         {"1", "14", "\"XFIH\""}, all, msg::kZr12SmfForeignChunk},
         {"another chunk before the track of a format-1 file", foreign, msg::kZr12SmfForeignChunk,
          {"1", "14", "\"XYZW\""}, zr12},
         {"running status across tracks", acrossTracks, msg::kSmfRunningStatusAcrossTracks,
@@ -337,8 +340,9 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
             if (!refused && mode >= 3) continue; // what the converter takes is its own matter
             EXPECT_EQ(Open(c.file, mode), refused ? 0 : 1);
             if (!refused) continue;
-            EXPECT_EQ(Messages(), (std::vector<Said>{{c.id, c.args}}));
-            EXPECT_EQ(services.app.messageIds, std::vector<int>{c.id}) << "one message, and no other";
+            const int id = c.zr12Id != 0 && mode <= 2 ? c.zr12Id : c.id;
+            EXPECT_EQ(Messages(), (std::vector<Said>{{id, c.args}}));
+            EXPECT_EQ(services.app.messageIds, std::vector<int>{id}) << "one message, and no other";
             EXPECT_FALSE(ReportedError());
             EXPECT_TRUE(doc->GetMidiList().empty());
         }

@@ -223,6 +223,10 @@ protected:
     {
         auto doc = std::make_unique<ScriptedDoc>(script);
         doc->SetPathName(path);
+        // A song of one note: a refused build is the builder's doing, not a
+        // song without a note to write.
+        const uint8_t note[3] = {0x90, 60, 100};
+        doc->GetMidiList().push_back(new CMidiEvent(0, 480, 3, note));
         if (modified) doc->SetModified(0);
         else doc->ClearModified();
         ScriptedDoc& ref = *doc;

@@ -1,0 +1,623 @@
+// The ledger: every note of a song is written or named. Songs made here go
+// through the built program in every chip mode and to every output it
+// writes there (the handset file, ".mid", ".zr1" and back from it); each
+// written file is read back with the tree's own readers (the Tunlet
+// library's CnvFrom and the tool SMF reader for ".tnf", the ORVA reader for
+// ".mmf", the ".zr1" reader of the program itself), and for every channel of
+// the song:
+//
+//     notes of the song = notes written + notes named on standard error,
+//
+// the named ones read from the loss lines ("Channel 5: 3 notes of keys ...",
+// "Channel 1: 2 notes began while ..."), so that a note named twice, or
+// written and named, breaks the sum as a note lost without a word does.
+//
+// How notes count:
+// - By channel, not by key: a ZR-3 drum note is written at the key of the
+//   voice it plays on, a ".zr1" read back brings its notes in the chip's
+//   octaves. A written channel is taken back to the song's: a Tunlet part
+//   holds the first four channels with notes in their order, a ".zr1" the
+//   channels 1 to 4 that play, in their order.
+// - A note of the song counts as written when a written note of its channel
+//   starts inside it (at the time the file plays it: chip modes 1 and 2 play
+//   the whole song at its first tempo); each written note stands for one
+//   note of the song at most, so a note written in pieces counts once.
+// - Two notes of one key that start together (a unison) are two notes: the
+//   file that keeps one of them names the other.
+// - A note that ends at the tick it starts at is a note of the song too:
+//   the outputs that write it give it a step; those that cannot name it.
+// A run that writes nothing must end with a status other than 0 and say
+// why. A kind of loss added later joins this table by one row of songs.
+#include "app/kwt_app.h"
+#include "app/tests/support/app_test_support.h"
+#include "app/tests/support/orva_note_taker.h"
+#include "app/tests/support/tunlet_read_back.h"
+#include "core/tests/support/smf_test_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using smfbytes::Bytes;
+
+constexpr uint16_t kDivision = 96;
+constexpr uint32_t kQuarterMicros = 495868; // 121 quarter notes a minute: a tempo the ZR-1 and ZR-2 play as it is
+
+struct SongNote {
+    int channel;
+    int key;
+    uint32_t tick;
+    uint32_t length;
+};
+
+struct Song {
+    std::string what;
+    std::vector<SongNote> notes;
+    // Other events at their ticks: bank selects, program changes,
+    // controllers, pitch bends, tempos.
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    std::vector<int> refusedIn = {}; // the chip modes every output of which refuses it
+};
+
+// The song as a Standard MIDI File of format 0: at one tick the other
+// events first, then the notes that end, the notes that start, and last the
+// ends of the notes without length.
+Bytes SmfOf(const Song& song)
+{
+    std::vector<std::tuple<uint32_t, int, Bytes>> events;
+    events.push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(kQuarterMicros >> 16), uint8_t(kQuarterMicros >> 8), uint8_t(kQuarterMicros)}});
+    for (const auto& [tick, bytes] : song.events) events.push_back({tick, 0, bytes});
+    for (const SongNote& n : song.notes) {
+        events.push_back({n.tick, 2, {uint8_t(0x90 | n.channel), uint8_t(n.key), 100}});
+        events.push_back({n.tick + n.length, n.length ? 1 : 3, {uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    std::vector<std::pair<uint32_t, Bytes>> track;
+    for (auto& [tick, order, bytes] : events) track.push_back({tick, std::move(bytes)});
+    return smfbytes::Smf({smfbytes::TrackAt(track)}, kDivision, 0);
+}
+
+// The song's tempos by tick: the first, and those of the events.
+std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const Song& song)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> tempos = {{0, kQuarterMicros}};
+    for (const auto& [tick, bytes] : song.events)
+        if (bytes.size() == 6 && bytes[0] == 0xFF && bytes[1] == 0x51)
+            tempos.push_back({tick, uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 8 | bytes[5]});
+    std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return tempos;
+}
+
+// The time of a tick in ms under a tempo map of (tick, microseconds a
+// quarter note), in ticks of a division.
+double MsAt(const std::vector<std::pair<uint32_t, uint32_t>>& tempos, uint64_t tick, unsigned division)
+{
+    double micros = 0;
+    uint64_t at = 0;
+    uint32_t quarter = 500000;
+    for (const auto& [tempoTick, value] : tempos) {
+        if (tempoTick >= tick) break;
+        micros += double(tempoTick - at) * quarter;
+        at = tempoTick;
+        quarter = value;
+    }
+    micros += double(tick - at) * quarter;
+    return micros / division / 1000.0;
+}
+
+// A note of a written file: its onset in ms, its channel and key.
+struct Written {
+    double ms;
+    int channel;
+    int key;
+};
+
+// The note-ons of a Standard MIDI File, timed by its own tempos.
+std::vector<Written> SmfNotes(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    const Bytes d(text.begin(), text.end());
+    std::vector<Written> notes;
+    if (d.size() < 14) return notes;
+    const unsigned division = unsigned(d[12]) << 8 | d[13];
+    std::vector<std::pair<uint32_t, uint32_t>> tempos;
+    std::vector<std::tuple<uint64_t, int, int>> ons;
+    std::size_t at = 8 + (uint32_t(d[4]) << 24 | uint32_t(d[5]) << 16 | uint32_t(d[6]) << 8 | d[7]);
+    while (at + 8 <= d.size()) {
+        const std::size_t length = uint32_t(d[at + 4]) << 24 | uint32_t(d[at + 5]) << 16 | uint32_t(d[at + 6]) << 8 | d[at + 7];
+        const std::size_t end = std::min(d.size(), at + 8 + length);
+        std::size_t i = at + 8;
+        uint64_t tick = 0;
+        uint8_t running = 0;
+        auto vlq = [&] {
+            uint32_t v = 0;
+            while (i < end) {
+                const uint8_t b = d[i++];
+                v = v << 7 | (b & 0x7F);
+                if (!(b & 0x80)) break;
+            }
+            return v;
+        };
+        while (i < end) {
+            tick += vlq();
+            if (i >= end) break;
+            uint8_t status = d[i];
+            if (status == 0xFF) {
+                const uint8_t type = d[i + 1];
+                i += 2;
+                const uint32_t n = vlq();
+                if (type == 0x51 && n == 3) tempos.push_back({uint32_t(tick), uint32_t(d[i]) << 16 | uint32_t(d[i + 1]) << 8 | d[i + 2]});
+                i += n;
+                continue;
+            }
+            if (status == 0xF0 || status == 0xF7) {
+                ++i;
+                i += vlq();
+                continue;
+            }
+            if (status & 0x80) {
+                running = status;
+                ++i;
+            }
+            const int kind = running & 0xF0;
+            const int size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+            if (kind == 0x90 && d[i + 1] != 0) ons.push_back({tick, running & 0x0F, d[i]});
+            i += size;
+        }
+        at = end;
+    }
+    std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [tick, channel, key] : ons) notes.push_back({MsAt(tempos, tick, division), channel, key});
+    return notes;
+}
+
+// The notes of a ZR-2 ORVA file (".mmf"), decoded from the sequences of its
+// score tracks as their layout stands: the program's ORVA reader reads the
+// ZR-1's octaves only (keys 37 to 107 on a channel), and a ZR-2 file holds
+// every key.
+std::vector<Written> Zr2OrvaNotes(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    const Bytes f(text.begin(), text.end());
+    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
+    std::vector<Written> notes;
+    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
+        const int track = f[at + 3];
+        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        static const std::map<int, int> kTimebaseMs = {{0x00, 1}, {0x01, 2}, {0x02, 4}, {0x03, 5}, {0x10, 10}, {0x11, 20}, {0x12, 40}, {0x13, 50}};
+        const int stepMs = kTimebaseMs.count(f[at + 8 + 2]) ? kTimebaseMs.at(f[at + 8 + 2]) : 4;
+        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
+            if (std::string(f.begin() + long(sub), f.begin() + long(sub) + 4) != "Mtsq") continue;
+            std::size_t i = sub + 8;
+            const std::size_t end = std::min(bodyEnd, sub + 8 + be32(sub + 4));
+            auto duration = [&] {
+                const uint32_t b0 = f[i++];
+                if (b0 < 0x80) return b0;
+                return (((b0 & 0x7F) << 7) | f[i++]) + 128;
+            };
+            int shift[4] = {};
+            uint64_t steps = 0;
+            while (i + 3 <= end) {
+                steps += duration();
+                const uint8_t b = f[i];
+                if (b == 0x00) {
+                    if (f[i + 1] == 0 && f[i + 2] == 0) break;  // the end of the sequence
+                    const int slot = f[i + 1] >> 6;
+                    if ((f[i + 1] & 0x3F) == 0x32) shift[slot] = f[i + 2] & 0x80 ? -(f[i + 2] & 0x7F) : f[i + 2];
+                    i += 3;
+                } else if (b == 0xFF) {
+                    i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
+                } else {
+                    ++i;
+                    duration();  // the gate
+                    const int slot = b >> 6;
+                    const int key = shift[slot] == -4 ? 0 : 12 * shift[slot] + 37 + 12 * ((b >> 4) & 3) + (b & 0x0F) - 1;
+                    notes.push_back({double(steps * uint64_t(stepMs)), track == 0 ? slot : 4 * (track - 1) + slot, key});
+                }
+            }
+        }
+    }
+    return notes;
+}
+
+// The notes each loss line names, by channel: "Channel 5: 3 notes of keys
+// ...", "Channel 1: 1 note of key ...", "Channel 10: 2 notes began while
+// ...".
+std::map<int, int> NamedNotes(const std::string& err)
+{
+    static const std::regex line("Channel (\\d+): (\\d+) notes? (of|began) ");
+    std::map<int, int> named;
+    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
+        named[std::stoi((*it)[1]) - 1] += std::stoi((*it)[2]);
+    return named;
+}
+
+// A note of the song at the time the file plays it: its start and end in
+// ms, and its key.
+struct Timed {
+    double start;
+    double end;
+    int key;
+};
+
+// How the keys of a file relate to the song's: kept, kept within the octave
+// (a ".zr1" read back), or not at all (a ZR-3 drum note sounds at its
+// voice's key). A written note of a kept key stands only for a note of that
+// key.
+enum class Keys { kKept, kOctave, kAny };
+
+// A maximum matching of written notes to notes of the song along the pairs
+// `fits` allows; `taken` holds, per note of the song, its written note or -1
+// and is extended.
+int Match(std::size_t written, std::vector<int>& taken, const std::function<bool(std::size_t, std::size_t)>& fits)
+{
+    std::vector<bool> used(written, false);
+    for (const int w : taken)
+        if (w >= 0) used[std::size_t(w)] = true;
+    std::function<bool(std::size_t, std::vector<bool>&)> place = [&](std::size_t w, std::vector<bool>& seen) {
+        for (std::size_t s = 0; s < taken.size(); ++s) {
+            if (seen[s] || !fits(w, s)) continue;
+            seen[s] = true;
+            if (taken[s] < 0 || place(std::size_t(taken[s]), seen)) {
+                taken[s] = int(w);
+                return true;
+            }
+        }
+        return false;
+    };
+    int matched = 0;
+    for (std::size_t w = 0; w < written; ++w) {
+        if (used[w]) continue;
+        std::vector<bool> seen(taken.size(), false);
+        if (place(w, seen)) ++matched;
+    }
+    return matched;
+}
+
+// How many notes of the song a file's notes account for. First the written
+// notes that start where a note of the song starts, each for one note; then
+// the pieces, a written note that starts inside a note still unaccounted
+// for. Of the notes that start together with one key (a unison), written
+// as one, the pieces stand for one only.
+int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, Keys keys)
+{
+    auto keyFits = [&](std::size_t w, std::size_t s) {
+        if (keys == Keys::kKept) return written[w].key == song[s].key;
+        if (keys == Keys::kOctave) return written[w].key % 12 == song[s].key % 12;
+        return true;
+    };
+    std::vector<int> taken(song.size(), -1);
+    int matched = Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
+        return keyFits(w, s) && std::abs(written[w].ms - song[s].start) <= tolerance;
+    });
+    // A unison's notes: the first of them, and whether one has its start.
+    std::vector<std::size_t> first(song.size());
+    std::vector<bool> groupHasHead(song.size(), false);
+    for (std::size_t s = 0; s < song.size(); ++s) {
+        first[s] = s;
+        for (std::size_t t = 0; t < s; ++t)
+            if (song[t].key == song[s].key && song[t].start == song[s].start) {
+                first[s] = first[t];
+                break;
+            }
+        if (taken[s] >= 0) groupHasHead[first[s]] = true;
+    }
+    const std::vector<int> heads = taken;
+    matched += Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
+        if (heads[s] >= 0 || first[s] != s || groupHasHead[s] || !keyFits(w, s)) return false;
+        const double at = written[w].ms;
+        return at > song[s].start && at < std::max(song[s].end, song[s].start + tolerance) + tolerance;
+    });
+    return matched;
+}
+
+// The output of one conversion: its chip mode, the installation's contents
+// class and the file's extension.
+struct Output {
+    int chipMode;
+    int contentsClass;
+    const char* extension;
+};
+
+class LedgerTest : public ::testing::TestWithParam<int> {
+protected:
+    TempDir dir;
+
+    // Checks the ledger of one song in one output.
+    void Check(const Song& song, const Output& output)
+    {
+        const std::string where = song.what + ", chip mode " + std::to_string(output.chipMode) + ", " + output.extension;
+        SCOPED_TRACE(where);
+        const Bytes smf = SmfOf(song);
+        const std::string source = dir.File("song.mid");
+        WriteAll(source, std::string(smf.begin(), smf.end()));
+        const std::string target = dir.File(std::string("out.") + output.extension);
+        std::filesystem::remove(target);
+        const ProgramRun run = RunBatchProgram(dir, output.chipMode, output.contentsClass, {source, "OUTPUT:" + target});
+        const bool refused = std::count(song.refusedIn.begin(), song.refusedIn.end(), output.chipMode) != 0;
+        if (run.status != 0 || refused) {
+            // Nothing written, and why said.
+            EXPECT_NE(run.status, 0) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("sonquill: "), std::string::npos) << "a refusal without a reason";
+            return;
+        }
+        ASSERT_EQ(run.out, target + "\n") << run.err;
+
+        // The written notes, by the song's channel.
+        std::vector<Written> written;
+        double tolerance = 2;
+        const std::string ext = output.extension;
+        if (ext == "mid") {
+            written = SmfNotes(target);
+        } else if (ext == "mmf" && output.chipMode == 2) {
+            written = Zr2OrvaNotes(target);
+            tolerance = 5; // the file's 4 ms timebase
+        } else if (ext == "mmf") {
+            const std::string text = ReadAll(target);
+            CNoteTaker taker(Bytes(text.begin(), text.end()));
+            ASSERT_EQ(taker.Parse(), 0);
+            for (const CNoteTaker::Note& n : taker.notes) written.push_back({n.ms, n.channel, n.key});
+            tolerance = 5; // the file's 4 ms timebase
+        } else if (ext == "tnf") {
+            // A part holds the first four channels with notes, in order.
+            std::vector<int> part;
+            for (int ch = 0; ch < 16 && part.size() < 4; ++ch)
+                if (std::any_of(song.notes.begin(), song.notes.end(), [&](const SongNote& n) { return n.channel == ch; }))
+                    part.push_back(ch);
+            for (const TunletNoteOn& n : TunletNoteOns(target, output.chipMode)) {
+                ASSERT_LT(std::size_t(n.channel), part.size());
+                written.push_back({double(n.ms), part[std::size_t(n.channel)], n.key});
+            }
+            tolerance = 21; // the file's 20 ms steps
+        } else {
+            // A ".zr1" read back by the program, into a Standard MIDI File:
+            // the channels 1 to 4 that play come back in their order.
+            const std::string back = dir.File("back.mid");
+            std::filesystem::remove(back);
+            const ProgramRun readBack = RunBatchProgram(dir, 1, 2, {target, "OUTPUT:" + back});
+            ASSERT_EQ(readBack.status, 0) << readBack.err;
+            EXPECT_TRUE(NamedNotes(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
+            std::vector<int> playing;
+            for (int ch = 0; ch < 4; ++ch)
+                if (std::any_of(song.notes.begin(), song.notes.end(), [&](const SongNote& n) { return n.channel == ch && n.length > 0; }))
+                    playing.push_back(ch);
+            for (const Written& n : SmfNotes(back)) {
+                ASSERT_LT(std::size_t(n.channel), playing.size());
+                written.push_back({n.ms, playing[std::size_t(n.channel)], n.key});
+            }
+            tolerance = 40;
+        }
+
+        // The song's notes at the time the file plays them: chip modes 1 and
+        // 2 play the whole song at its first tempo.
+        std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
+        if (output.chipMode <= 2) tempos.resize(1);
+        const std::map<int, int> named = NamedNotes(run.err);
+        const Keys keys = ext == "zr1" ? Keys::kOctave : ext == "tnf" && output.chipMode == 3 ? Keys::kAny : Keys::kKept;
+        // A ".zr1" read back drifts a little from the song's tempo.
+        const double drift = ext == "zr1" ? 0.02 : 0;
+        for (int ch = 0; ch < 16; ++ch) {
+            std::vector<Timed> notes;
+            for (const SongNote& n : song.notes)
+                if (n.channel == ch)
+                    notes.push_back({MsAt(tempos, n.tick, kDivision), MsAt(tempos, n.tick + n.length, kDivision), n.key});
+            std::vector<Written> onChannel;
+            for (const Written& n : written)
+                if (n.channel == ch) onChannel.push_back(n);
+            if (keys == Keys::kOctave) {
+                // A ".zr1" read back moves a channel by whole octaves: the
+                // move that most written notes show at a note's start.
+                std::map<int, int> moves;
+                for (const Written& w : onChannel)
+                    for (const Timed& n : notes)
+                        if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) ++moves[w.key - n.key];
+                int move = 0;
+                for (const auto& [by, count] : moves)
+                    if (count > moves[move]) move = by;
+                for (Written& w : onChannel) w.key -= move;
+            }
+            const double last = notes.empty() ? 0 : notes.back().end;
+            const int accounted = NotesWritten(notes, onChannel, tolerance + drift * last, keys == Keys::kAny ? keys : Keys::kKept);
+            const auto it = named.find(ch);
+            const int said = it == named.end() ? 0 : it->second;
+            if (int(notes.size()) == accounted + said) continue;
+            std::string listed;
+            for (const Timed& n : notes)
+                listed += "  song " + std::to_string(int(n.start)) + "-" + std::to_string(int(n.end)) + " ms, key " + std::to_string(n.key) + "\n";
+            for (const Written& n : onChannel)
+                listed += "  file " + std::to_string(int(n.ms)) + " ms, key " + std::to_string(n.key) + "\n";
+            ADD_FAILURE() << "channel " << ch + 1 << ": " << notes.size() << " notes, " << accounted << " written, " << said
+                          << " named\n" << listed << run.err;
+        }
+    }
+
+    // The outputs of the test's chip mode.
+    std::vector<Output> Outputs() const
+    {
+        switch (GetParam()) {
+        case 1: return {{1, 2, "mmf"}, {1, 2, "mid"}, {1, 2, "zr1"}};
+        case 2: return {{2, 2, "mmf"}};
+        default: return {{GetParam(), 4, "tnf"}, {GetParam(), 4, "mid"}};
+        }
+    }
+};
+
+Bytes Cc(int channel, int controller, int value) { return {uint8_t(0xB0 | channel), uint8_t(controller), uint8_t(value)}; }
+
+// Notes one after another on a channel: (key, tick, length).
+std::vector<SongNote> NotesOn(int channel, std::initializer_list<std::tuple<int, uint32_t, uint32_t>> notes)
+{
+    std::vector<SongNote> out;
+    for (const auto& [key, tick, length] : notes) out.push_back({channel, key, tick, length});
+    return out;
+}
+
+std::vector<SongNote> Join(std::initializer_list<std::vector<SongNote>> parts)
+{
+    std::vector<SongNote> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The songs made by hand: each holds what real songs hold.
+std::vector<Song> HandMadeSongs()
+{
+    std::vector<SongNote> chords;
+    for (uint32_t i = 0; i < 4; ++i)
+        for (const int ch : {0, 4})
+            for (const int key : {60, 64, 67}) chords.push_back({ch, key, 96 * i, 90});
+    std::vector<SongNote> fewDrums;
+    for (uint32_t i = 0; i < 8; ++i) {
+        fewDrums.push_back({9, 36, 48 * i, 12});
+        fewDrums.push_back({9, i % 2 ? 38 : 42, 48 * i, 12});
+    }
+    std::vector<SongNote> manyDrums = NotesOn(0, {{60, 0, 700}});
+    for (int k = 0; k < 20; ++k) manyDrums.push_back({9, 35 + k, uint32_t(24 * k), 20});
+    manyDrums.push_back({9, 49, 200, 256}); // a long crash over later hi-hats
+    for (uint32_t i = 0; i < 6; ++i) manyDrums.push_back({9, 42, 216 + 48 * i, 10});
+    std::vector<SongNote> everyChannel;
+    for (int ch = 0; ch < 16; ++ch) everyChannel.push_back({ch, 48 + ch, uint32_t(12 * ch), 96});
+    return {
+        {"chords on the chip's channels and on the others", chords, {}},
+        {"drums with few voices, struck at one tick", fewDrums, {}},
+        {"drums with many voices and a long note over others of its pitch", manyDrums, {}},
+        {"ties and re-struck keys",
+         Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}})}),
+         {}},
+        {"unisons", Join({NotesOn(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), NotesOn(4, {{70, 0, 96}, {70, 0, 96}})}), {}},
+        {"keys above 114 and a user drum channel",
+         Join({NotesOn(0, {{60, 0, 96}, {120, 96, 96}, {62, 192, 96}}), NotesOn(9, {{36, 0, 48}, {112, 48, 48}, {38, 96, 48}})}),
+         {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
+        {"Stream PCM notes beside melody notes", Join({NotesOn(0, {{60, 0, 96}}), NotesOn(9, {{5, 0, 96}, {36, 96, 48}})}),
+         {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
+        {"notes on all 16 channels", everyChannel, {}},
+        {"controllers, pitch bends and pressure", NotesOn(0, {{60, 0, 96}, {62, 96, 96}}),
+         {{10, Cc(0, 74, 3)}, {20, {0xE0, 0, 0x50}}, {30, {0xD0, 40}}, {40, Cc(0, 7, 40)}}},
+        {"tempo changes", Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}, {64, 192, 96}, {65, 288, 96}}), NotesOn(5, {{40, 0, 400}})}),
+         {{150, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}, {250, {0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}}}},
+        {"notes without length", Join({NotesOn(0, {{60, 0, 0}, {64, 0, 96}, {67, 96, 0}, {67, 192, 96}}), NotesOn(9, {{36, 0, 0}, {38, 48, 0}})}), {}},
+        {"no note at all", {}, {{0, {0xC0, 5}}, {96, Cc(0, 7, 100)}}, {1, 2, 3, 5}},
+        {"Stream PCM notes alone", NotesOn(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {3, 5}},
+    };
+}
+
+// Random songs: notes on a grid, chords, unisons and notes without length
+// among them, mostly on the chip's channels and the drum channel.
+Song RandomSong(unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    static constexpr int kChannels[] = {0, 0, 1, 2, 3, 3, 4, 6, 9, 9};
+    static constexpr uint32_t kLengths[] = {0, 6, 24, 48, 96, 200};
+    Song song{"random song " + std::to_string(seed), {}, {}};
+    for (int i = 0; i < 40; ++i) {
+        const int channel = kChannels[pick(10)];
+        const int key = channel == 9 ? 35 + pick(20) : 40 + pick(40);
+        song.notes.push_back({channel, key, uint32_t(12 * pick(64)), kLengths[pick(6)]});
+        if (pick(5) == 0) song.notes.push_back(song.notes.back()); // a unison
+    }
+    for (int i = 0; i < 4; ++i) song.events.push_back({uint32_t(12 * pick(64)), {0xE0, 0, uint8_t(pick(128))}});
+    return song;
+}
+
+TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
+{
+    std::vector<Song> songs = HandMadeSongs();
+    // Three random songs a chip mode; LEDGER_SEEDS=n runs n of them.
+    const char* seeds = std::getenv("LEDGER_SEEDS");
+    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed) songs.push_back(RandomSong(seed * 7919 + unsigned(GetParam())));
+    for (const Song& song : songs)
+        for (const Output& output : Outputs()) Check(song, output);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(1, 2, 3, 5),
+                         [](const ::testing::TestParamInfo<int>& info) { return "ChipMode" + std::to_string(info.param); });
+
+} // namespace
+
+namespace {
+
+// What a file cannot hold besides notes is named once per kind, with its
+// channels and counts, by the file that lacks it; one tempo change is "1
+// tempo change". A song of channels 1, 2 and 4 (one with volume 40), a
+// controller the chips do not keep, a pitch bend, channel pressure, a tempo
+// change and a copyright.
+TEST(LedgerLines, WhatAFileCannotHoldIsNamedOncePerKind)
+{
+    TempDir dir;
+    const Song song{"other losses",
+                    Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}}), NotesOn(1, {{64, 0, 192}}), NotesOn(3, {{67, 0, 192}})}),
+                    {{0, Cc(0, 7, 40)},
+                     {10, Cc(0, 74, 3)},
+                     {20, {0xE1, 0, 0x50}},
+                     {30, {0xD0, 40}},
+                     {150, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                     {0, {0xFF, 0x02, 0x04, 'C', 'o', 'p', 'y'}}}};
+    const Bytes smf = SmfOf(song);
+    WriteAll(dir.File("song.mid"), std::string(smf.begin(), smf.end()));
+    const std::string disagree = "sonquill: Playing sound disagree on mobiles. - ";
+    const std::string controllers =
+        disagree + "ZR-1 and ZR-2 keep controllers 0, 1, 7, 10 and 11 only. These controller messages are not written:\n"
+                   "sonquill: Channel 1: 1 message of controller 74\n";
+    const std::string bends = disagree + "The files of chip modes ZR-1 and ZR-2 hold no pitch bend. These pitch bends "
+                                         "are not written:\nsonquill: Channel 2: 1 message\n";
+    const std::string pressure = disagree + "The files of chip modes ZR-1 and ZR-2 hold no key or channel pressure. "
+                                            "These pressure messages are not written:\nsonquill: Channel 1: 1 message\n";
+    const std::string tempo = disagree + "ZR-1 and ZR-2 play a whole song at one tempo: 1 tempo change, at ";
+    const std::string volumes = disagree + "A ZR-1 file (.zr1) holds no volume: read back, each of its channels plays at "
+                                           "full volume (127). Channel (volumes): 1 (40).\n";
+    const std::string moved = disagree + "A ZR-1 file (.zr1) holds the channels that play in their order, not their "
+                                         "numbers: read back, they are channels 1 to 3. Channel (read back as): 4 (3).\n";
+    const std::string texts = disagree + "These texts of the song are not written: copyright. The lyric-language header "
+                                         "of a Standard MIDI File holds texts of the codes JP, L1 and KR only, and the "
+                                         "song's text code is UTF-8.\n";
+    const struct {
+        int chipMode;
+        int contentsClass;
+        const char* output;
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+    } rows[] = {
+        {1, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes, moved}},
+        {1, 2, "out.zr1", {controllers, bends, pressure, tempo, volumes, moved}, {}},
+        {1, 2, "out.mid", {controllers, bends, pressure, tempo}, {volumes, moved}},
+        {2, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes}},
+        {3, 4, "out.mid", {texts}, {controllers, tempo}},
+        {5, 4, "out.tnf", {}, {controllers, bends, tempo, texts}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.output) + ", chip mode " + std::to_string(row.chipMode));
+        const ProgramRun run = RunBatchProgram(dir, row.chipMode, row.contentsClass, {dir.File("song.mid"), "OUTPUT:" + dir.File(row.output)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& line : row.said) {
+            const std::size_t at = run.err.find(line);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << run.err;
+            if (at != std::string::npos) {
+                EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << "said twice: " << line;
+            }
+        }
+        for (const std::string& line : row.unsaid) EXPECT_EQ(run.err.find(line), std::string::npos) << line;
+    }
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// What a chip-mode-1/2 load of a Standard MIDI File took out of the song, or
+// changed in it, before anyone knows which file the song will be written
+// to. The load names at once what every file of the song lacks on the
+// channels the chip plays; the rest waits here for the save or export that
+// writes a file, which names it as that file holds it: a ZR-1 file of
+// channels 1 to 4 names the other channels' notes among those it leaves
+// out, a Standard MIDI File of all 16 channels names them one by one.
+#include "core/services/notes_left_out.h"
+
+class CZR1Doc;
+
+#include <cstdint>
+#include <map>
+
+struct CSongLoadLosses {
+    static constexpr int kChannels = 16;
+
+    // Per channel: notes that started with another note of their channel
+    // (a channel plays one note at a time), notes of one key that started
+    // together and became one note, and notes that end where they start.
+    std::map<int, CNotesLeftOut> chordNotes;
+    std::map<int, CNotesLeftOut> unisonNotes;
+    std::map<int, CNotesLeftOut> emptyNotes;
+    // Every note the file gave each channel, before any was left out: the
+    // notes of a channel that no file of the song writes (the pieces a
+    // long note is cut into are no notes of their own).
+    std::map<int, CNotesLeftOut> sourceNotes;
+    // Controller messages the chips do not keep: channel -> controller ->
+    // messages.
+    std::map<int, std::map<int, int>> controllers;
+
+    // The tempo changes after the song's first tempo, none of which the
+    // chips keep; the time of the first, and where each channel's last
+    // event lies as the file times it.
+    int tempoChanges = 0;
+    uint64_t firstChangeMs = 0;
+    uint64_t channelEndMs[kChannels] = {};
+
+    // Notes whose keys the song cannot hold, left out by the import of the
+    // other chip modes.
+    int notesNotRead = 0;
+
+    // Every note the load left out.
+    int NotesLeftOut() const
+    {
+        int notes = notesNotRead;
+        for (int channel = 0; channel < kChannels; ++channel) notes += NotesOfChannel(channel).count;
+        return notes;
+    }
+
+    // The notes of a channel the load left out, of every kind.
+    CNotesLeftOut NotesOfChannel(int channel) const
+    {
+        CNotesLeftOut all;
+        for (const auto* kind : {&chordNotes, &unisonNotes, &emptyNotes}) {
+            const auto it = kind->find(channel);
+            if (it == kind->end()) continue;
+            all.count += it->second.count;
+            for (const auto& [key, notes] : it->second.keys) all.keys[key] += notes;
+        }
+        return all;
+    }
+};
+
+// Says what the load left out of a channel, one message per kind: notes
+// that started with another of their channel, unisons, notes without
+// length.
+void SayLoadNoteLosses(const CSongLoadLosses& losses, int channel);
+// Says the tempo changes of the song's file that the chips do not keep, and
+// where a file of the song's first `channels` channels then ends (once until
+// the song changes).
+void SayLostTempoChanges(CZR1Doc& doc, int channels);

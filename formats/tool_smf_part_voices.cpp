@@ -1,0 +1,385 @@
+// The tool SMF image of a Tunlet save, filtered for its parts
+// (CToolSmfCodec::FilterPartVoices): the notes a part has no voice for go,
+// and every note-on the converter library will not play is counted per
+// channel with its key, by the reason it is lost. The steps, in the order an
+// event meets them: the channel's voice from its bank selects and program
+// changes; whether the part plays the voice a note asks for (a ZR-3 drum key
+// without a voice of its own plays on the nearest key's voice); the
+// library's rule of one note-on per channel and tick; its tie of a note into
+// a note still sounding at its pitch.
+#include "formats/tool_smf_codec.h"
+
+#include "core/services/app_services.h"
+#include "core/services/modes.h"
+#include "core/voices/voice_item.h"
+#include "core/document/zr1_doc.h"
+#include "formats/smf_event_merge.h"
+#include "formats/tool_smf_image.h"
+#include "formats/vlq.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <vector>
+
+using namespace sq::toolsmf;
+
+namespace {
+
+constexpr int kChannels = 16;
+// The key at which the ZR-3 library plays a drum voice the image does not
+// define (the device's own drum voice).
+constexpr uint8_t kZr3DeviceDrumPitch = 60;
+constexpr uint8_t kDeviceDrumKit = 10;
+
+// Whether a voice of the setup has a sound to write: a PCM voice needs its
+// wave (its own bytes, a ROM wave or the AL noise).
+bool HasSound(const CVoiceItem& voice)
+{
+    return voice.GetKind() != 1 || voice.GetWaveDataSize() != 0 || voice.GetRomWave() != 0 ||
+           (voice.IsAL() && voice.IsAlNoise());
+}
+
+struct Voice {
+    uint8_t msb = 0xFF;
+    uint8_t lsb = 0xFF;
+    uint8_t program = 0xFF;
+    bool operator==(const Voice&) const = default;
+};
+
+// Where the filter's counts go: the codec's maps, by channel.
+struct PartLosses {
+    int& written;
+    std::map<int, CNotesLeftOut>& voiceLost;
+    std::map<int, CNotesLeftOut>& drumKeysLost;
+    std::map<int, CNotesLeftOut>& outsideParts;
+    std::map<int, CNotesLeftOut>& chordNotes;
+    std::map<int, CNotesLeftOut>& emptyNotes;
+    std::map<int, CNotesLeftOut>& tied;
+};
+
+class CPartVoiceFilter {
+public:
+    CPartVoiceFilter(CZR1Doc* document, const CSetupData& setup, PartLosses losses)
+        : m_document(document), m_setup(setup), m_losses(losses), m_chip(App().GetZRMode())
+    {
+        std::fill(std::begin(m_bankMsb), std::end(m_bankMsb), 0xFF);
+        std::fill(std::begin(m_bankLsb), std::end(m_bankLsb), 0xFF);
+    }
+
+    // A bank select: the library reads 0x7A and 0x7B as the user banks and
+    // any other bank but the user banks as 0. Rewrites the value so.
+    void BankSelect(int ch, uint8_t (&bytes)[3])
+    {
+        if (bytes[1] == 0) {
+            uint8_t bank = bytes[2];
+            if (bank == 0x7A) bank = kUserMelodyBank;
+            else if (bank == 0x7B) bank = kUserDrumBank;
+            else if (bank != 0 && bank != kUserMelodyBank && bank != kUserDrumBank) bank = 0;
+            bytes[2] = bank;
+            m_bankMsb[ch] = bank;
+        } else if (bytes[1] == 32) {
+            m_bankLsb[ch] = bytes[2];
+        }
+    }
+
+    // A bank select stays in force until the next one, as in MIDI: a
+    // program change without a new bank select keeps the channel's bank, so
+    // the notes after it still find their part's voice.
+    void ProgramChange(int ch, uint8_t (&bytes)[3])
+    {
+        if (bytes[1] > 10 && m_bankMsb[ch] == kUserDrumBank) bytes[1] = 0;
+        m_voices[ch] = Voice{m_bankMsb[ch], m_bankLsb[ch], bytes[1]};
+    }
+
+    // A note-on or note-off: whether it goes into the image (its key may be
+    // rewritten), with its note-on counted where the library leaves it out.
+    bool Note(int ch, uint64_t tick, uint8_t (&bytes)[3], bool off)
+    {
+        Voice& v = m_voices[ch];
+        if (v.program == 0xFF) v.msb = v.lsb = v.program = 0;
+        if (v.lsb == 0xFF) v.lsb = 0;
+        if (v.msb == 0xFF) v.msb = 0;
+        // The converter library takes a note for a drum note when the image
+        // gives its channel the user drum bank; the drum channel finds its
+        // voices in that bank whatever its own.
+        const bool libraryDrum = v.msb == kUserDrumBank;
+        const uint8_t note = bytes[1];
+        uint8_t key = 0xFF;
+        const Voice look = VoiceLookedUp(ch, v, note, key);
+        bool write = PartPlays(ch, look, key);
+        const bool inPart = m_document && m_document->GetChannelPart(ch) != 0;
+        // The ZR-5 library has voices for drum keys 35 to 81 only and leaves
+        // the others out.
+        const bool zr5KeyOutside = m_chip == chip::kZr5 && libraryDrum && (note < 35 || note > 81);
+        if (zr5KeyOutside) {
+            write = false;
+        } else if (!write && m_chip == chip::kZr3 && libraryDrum && inPart) {
+            const uint8_t held = NearestHeldKey(ch, look, note);
+            if (held != 0xFF) {
+                bytes[1] = held;
+                write = true;
+            }
+        }
+        const bool on = !off && bytes[2] != 0;
+        if (write) {
+            const uint8_t pitch = m_chip == chip::kZr3 && libraryDrum ? Zr3DrumPitch(look, bytes[1]) : bytes[1] & 0x7F;
+            if (on) NoteOnWritten(ch, tick, note, pitch);
+            else NoteOffWritten(ch, tick, pitch);
+        } else if (on && m_document) {
+            // A channel that no part holds goes into no file; a voice its
+            // part has no room for loses notes, and so does a drum key the
+            // library has no voice for.
+            CNotesLeftOut& loss = !inPart        ? m_losses.outsideParts[ch]
+                                 : zr5KeyOutside ? m_losses.drumKeysLost[ch]
+                                                 : m_losses.voiceLost[ch];
+            loss.Add(note);
+        }
+        return write;
+    }
+
+private:
+    // The voice a note asks its part for, and the drum key it asks with
+    // (0xFF for a melody voice).
+    static Voice VoiceLookedUp(int ch, const Voice& v, uint8_t note, uint8_t& key)
+    {
+        Voice look = v;
+        if (look.msb == kUserDrumBank) {
+            look.lsb = 0;
+            key = note;
+        } else if (look.msb == kUserMelodyBank) {
+            if (look.lsb > 10) look.lsb = 0;
+        } else if (ch == 9) {
+            look.msb = kUserDrumBank;
+            look.lsb = 0;
+            key = note;
+        } else {
+            look.lsb = 0;
+        }
+        return look;
+    }
+
+    // Whether the channel's part plays the voice. The song does not change
+    // while it is written, so a run of notes on one voice asks the document
+    // once.
+    bool PartPlays(int ch, const Voice& look, uint8_t key)
+    {
+        Asked& asked = m_asked[ch];
+        if (!asked.known || asked.key != key || !(asked.voice == look)) asked = {look, key, true, Plays(ch, look, key)};
+        return asked.plays;
+    }
+    bool Plays(int ch, const Voice& v, uint8_t key) const
+    {
+        return m_document && m_document->SelectPartVoiceByVoice(ch, v.msb, v.lsb, v.program, key) != 0;
+    }
+
+    // A ZR-3 drum note sounds at its voice's pitch whatever its key, so a
+    // key whose voice the part has no room for plays on the voice of the
+    // nearest key the channel holds of the same kit (the lower one of two
+    // as near); 0xFF when the channel holds none.
+    uint8_t NearestHeldKey(int ch, const Voice& kit, uint8_t key)
+    {
+        const uint32_t id = uint32_t(ch) << 16 | uint32_t(kit.program) << 8 | key;
+        const auto known = m_nearestKeys.find(id);
+        if (known != m_nearestKeys.end()) return known->second;
+        uint8_t nearest = 0xFF;
+        for (int distance = 1; distance < 128 && nearest == 0xFF; ++distance) {
+            for (const int k : {key - distance, key + distance}) {
+                if (k < 0 || k > 127 || !Plays(ch, kit, static_cast<uint8_t>(k))) continue;
+                nearest = static_cast<uint8_t>(k);
+                break;
+            }
+        }
+        m_nearestKeys.emplace(id, nearest);
+        return nearest;
+    }
+
+    // The ZR-3 library plays a drum note at its voice's pitch, whatever its
+    // key: the drum key of the kit's voice the image defines for the key,
+    // else that of the device's drum voice.
+    uint8_t Zr3DrumPitch(const Voice& kit, uint8_t key)
+    {
+        const uint32_t id = uint32_t(kit.program) << 8 | key;
+        const auto known = m_drumPitches.find(id);
+        if (known != m_drumPitches.end()) return known->second;
+        uint8_t pitch = kZr3DeviceDrumPitch;
+        for (int slot = 0; slot < CSetupData::kVoices && kit.program != kDeviceDrumKit; ++slot) {
+            const CVoiceItem* voice = m_setup.GetVoice(slot);
+            if (!voice || voice->GetBankMSB() != kUserDrumBank || voice->GetBankLSB() != kit.lsb ||
+                voice->GetProgram() != kit.program || voice->GetNote() != key || !HasSound(*voice))
+                continue;
+            pitch = static_cast<uint8_t>(voice->GetDrumKey() & 0x7F);
+            break;
+        }
+        m_drumPitches.emplace(id, pitch);
+        return pitch;
+    }
+
+    // A note-on that goes into the image. The library plays one note-on of
+    // a channel at a tick, the last: a note-on before it at its tick is
+    // left out, and counted so (not as a tie, nor as sounding). Of the notes
+    // that stay, one that starts while a note of its channel sounds at its
+    // pitch is tied into that note: a ZR-3 drum note whose voice sounds at
+    // the pitch of a longer drum note still sounding (the same voice, where
+    // its key plays on the voice of a neighbouring key, or another voice of
+    // the same drum key) is not heard.
+    void NoteOnWritten(int ch, uint64_t tick, uint8_t key, uint8_t pitch)
+    {
+        LastOn& last = m_lastOn[ch];
+        if (last.valid && last.tick == tick) {
+            if (m_document) m_losses.chordNotes[ch].Add(last.key);
+            if (last.tied && m_document) Remove(m_losses.tied[ch], last.key);
+            uint16_t& before = Sounding(ch, last.pitch);
+            if (before > 0) --before;
+            std::vector<OpenNote>& open = Open(ch, last.pitch);
+            if (!open.empty()) open.pop_back();
+            // Its note-off ends nothing the library plays.
+            ++m_orphanOffs[std::size_t(ch) * 128 + last.pitch];
+            --m_losses.written;
+        }
+        uint16_t& notes = Sounding(ch, pitch);
+        const bool tied = notes > 0;
+        if (tied && m_document) m_losses.tied[ch].Add(key);
+        if (notes < UINT16_MAX) ++notes;
+        ++m_losses.written;
+        last = {true, tick, key, pitch, tied};
+        Open(ch, pitch).push_back({tick, key, tied});
+    }
+    // The library pairs each note-off with the oldest note-on of its channel
+    // and key; a note it ends at the tick it starts at has no length, and
+    // the library plays none (one tied into a sounding note was counted so).
+    void NoteOffWritten(int ch, uint64_t tick, uint8_t pitch)
+    {
+        if (uint16_t& orphans = m_orphanOffs[std::size_t(ch) * 128 + (pitch & 0x7F)]; orphans > 0) {
+            --orphans;
+            return;
+        }
+        uint16_t& notes = Sounding(ch, pitch);
+        if (notes > 0) --notes;
+        std::vector<OpenNote>& open = Open(ch, pitch);
+        if (open.empty()) return;
+        const OpenNote oldest = open.front();
+        open.erase(open.begin());
+        if (oldest.tick != tick || oldest.tied) return;
+        if (m_document) m_losses.emptyNotes[ch].Add(oldest.key);
+        --m_losses.written;
+        LastOn& last = m_lastOn[ch];
+        if (last.valid && last.tick == tick && last.pitch == pitch) last.valid = false;
+    }
+    struct OpenNote {
+        uint64_t tick;
+        uint8_t key;
+        bool tied;
+    };
+    std::vector<OpenNote>& Open(int ch, uint8_t pitch) { return m_open[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
+    uint16_t& Sounding(int ch, uint8_t pitch) { return m_sounding[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
+    static void Remove(CNotesLeftOut& notes, int key)
+    {
+        const auto it = notes.keys.find(key);
+        if (it == notes.keys.end()) return;
+        --notes.count;
+        if (--it->second == 0) notes.keys.erase(it);
+    }
+
+    struct Asked {
+        Voice voice;
+        uint8_t key = 0xFF;
+        bool known = false;
+        bool plays = false;
+    };
+    struct LastOn {
+        bool valid = false;
+        uint64_t tick = 0;
+        uint8_t key = 0;
+        uint8_t pitch = 0;
+        bool tied = false;
+    };
+
+    CZR1Doc* m_document;
+    const CSetupData& m_setup;
+    PartLosses m_losses;
+    const int m_chip;
+    uint8_t m_bankMsb[kChannels];
+    uint8_t m_bankLsb[kChannels];
+    Voice m_voices[kChannels];
+    Asked m_asked[kChannels];
+    LastOn m_lastOn[kChannels];
+    std::map<uint32_t, uint8_t> m_nearestKeys;  // by channel, kit and key
+    std::map<uint32_t, uint8_t> m_drumPitches;  // by kit and key
+    std::vector<uint16_t> m_sounding = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
+    // The note-offs of note-ons the library leaves out, by channel and pitch.
+    std::vector<uint16_t> m_orphanOffs = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
+    // The note-ons written and not yet ended, by channel and pitch, oldest
+    // first (a few at a time: the oldest leaves from the front).
+    std::vector<std::vector<OpenNote>> m_open = std::vector<std::vector<OpenNote>>(std::size_t(kChannels) * 128);
+};
+
+} // namespace
+
+int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByteStream& destination)
+{
+    CSmfEventMerge merge;
+    m_partNotesWritten = 0;
+    m_partNotesLost.clear();
+    m_partDrumKeysLost.clear();
+    m_channelNotesOutsideParts.clear();
+    m_partChordNotes.clear();
+    m_partEmptyNotes.clear();
+    m_notesTiedInParts.clear();
+    if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
+    CPartVoiceFilter filter(m_document, m_setupData,
+                            {m_partNotesWritten, m_partNotesLost, m_partDrumKeysLost, m_channelNotesOutsideParts,
+                             m_partChordNotes, m_partEmptyNotes, m_notesTiedInParts});
+
+    CByteStream out;
+    const int lengthField = WriteImageHead(out, merge.Header().division);
+    uint64_t lastTick = 0;
+    uint64_t endOfTrack = 0;
+    auto emit = [&](uint64_t tick, const uint8_t* bytes, std::size_t n) {
+        const uint64_t delta = tick > lastTick ? tick - lastTick : 0;
+        if (delta > kVlqMaxValue) return false;
+        WriteVlq(out, static_cast<uint32_t>(delta));
+        out.Write(bytes, n);
+        lastTick = std::max(lastTick, tick);
+        return true;
+    };
+
+    CSmfEventMerge::Event event;
+    for (;;) {
+        const CSmfEventMerge::Result r = merge.Next(event);
+        if (r == CSmfEventMerge::Result::kMalformed) return 0;
+        if (r == CSmfEventMerge::Result::kEnd) break;
+        if (event.IsEndOfTrack()) {
+            endOfTrack = std::max(endOfTrack, event.tick);
+            merge.EndTrack(event.track);
+            continue;
+        }
+        if (!event.IsChannelMessage()) {
+            if (event.runningStatus) return 0;
+            if (!emit(event.tick, event.bytes, event.size)) return 0;
+            continue;
+        }
+        const int ch = event.Channel();
+        uint8_t bytes[3] = {event.status, event.Data(0), event.Data(1)};
+        bool write = true;
+        switch (event.Kind()) {
+        case 0xB0: filter.BankSelect(ch, bytes); break;
+        case 0xC0: filter.ProgramChange(ch, bytes); break;
+        case 0x80:
+        case 0x90: write = filter.Note(ch, event.tick, bytes, event.Kind() == 0x80); break;
+        case 0xA0:
+        case 0xD0: write = false; break;
+        default: break;
+        }
+        if (write && !emit(event.tick, bytes, 1 + event.dataSize)) return 0;
+    }
+    const uint64_t end = std::max(endOfTrack, lastTick);
+    if (end - lastTick > kVlqMaxValue) return 0;
+    WriteVlq(out, static_cast<uint32_t>(end - lastTick));
+    WriteEndOfTrack(out);
+    PatchTrackLength(out, lengthField);
+    const int written = out.GetSize();
+    destination.AppendStream(out);
+    return written;
+}
