@@ -30,8 +30,9 @@ bool ReadUtf8(const QString& path, QString& text)
     return true;
 }
 
-// The text without white space and with the typographic ligatures a PDF
-// font may draw spelt out.
+// The text without white space and hyphens and with the typographic
+// ligatures a PDF font may draw spelt out. pdftotext joins a line that ends
+// in a hyphen to the next one without it, so a hyphen cannot be compared.
 QString Comparable(const QString& text)
 {
     QString out;
@@ -48,7 +49,8 @@ QString Comparable(const QString& text)
         // An object (an image) and a line break inside a paragraph.
         case 0xFFFC:
         case 0x2028:
-        case 0x2029: break;
+        case 0x2029:
+        case '-': break;
         default:
             if (!c.isSpace()) out += c;
         }
