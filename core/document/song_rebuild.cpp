@@ -512,11 +512,22 @@ void CSongImport::TakeGvScriptSet(CRebuildPass& p)
                         ++it;
                     }
                 }
+                // Each kept note goes before the first event of a later
+                // tick. Every event before that place is of its tick or
+                // earlier, so the next note of the same tick or later
+                // finds its place from there on: one walk for notes in
+                // tick order (the old song's order).
+                CMidiEventList& events = m_doc.m_events.List();
+                auto from = events.begin();
+                uint32_t previousTick = 0;
                 for (auto& note : p.kept.notes) {
-                    auto place = std::find_if(m_doc.m_events.List().begin(), m_doc.m_events.List().end(),
+                    if (note->m_tick < previousTick) from = events.begin();
+                    previousTick = note->m_tick;
+                    auto place = std::find_if(from, events.end(),
                                               [&](const CMidiEvent* e) { return e->m_tick > note->m_tick; });
-                    m_doc.m_events.List().insert(place, note.get());
+                    events.insert(place, note.get());
                     note.release();
+                    from = place;
                 }
             }
             p.kept.notes.clear();
