@@ -106,11 +106,13 @@ bool MergeGvVoiceData(const CChunkBuffer& oldData, const CChunkBuffer& newData, 
     CGvVoiceRecordList newRecords;
     if (!oldEntry.Parse(oldData.GetData(), oldData.GetSize()) || !oldEntry.GetVoice(oldRecords)) return false;
     if (!newEntry.Parse(newData.GetData(), newData.GetSize()) || !newEntry.GetVoice(newRecords)) return false;
+    // The ids the old records have, and those the new ones add as they go.
+    bool known[256] = {};
+    for (const CGvVoiceRecord& r : oldRecords) known[r.GetProgram()] = true;
     for (const CGvVoiceRecord& record : newRecords) {
-        const bool known = std::any_of(oldRecords.begin(), oldRecords.end(), [&](const CGvVoiceRecord& r) {
-            return r.GetProgram() == record.GetProgram();
-        });
-        if (!known) oldRecords.push_back(record);
+        if (known[record.GetProgram()]) continue;
+        known[record.GetProgram()] = true;
+        oldRecords.push_back(record);
     }
     CGvVoiceEntry out;
     if (!out.SetVoice(oldRecords)) return false;

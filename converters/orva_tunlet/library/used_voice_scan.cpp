@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,49 @@ void CUsedVoiceChannels::RestartVoices()
 
 // ---- thinning --------------------------------------------------------------------
 
+namespace {
+
+// A channel message's kind for the thinning: its status, and the
+// controller of a control change.
+uint32_t ThinningKey(const CMidiItem& item)
+{
+    const uint8_t status = item.GetByte(0);
+    return uint32_t{status} << 8 | ((status & 0xF0) == 0xB0 ? item.GetByte(1) : 0u);
+}
+
+// For each item of a list in time order, whether the same message of its
+// channel comes later before the channel's next note (bit 0), and at its
+// tick (bit 1): one walk from the end, over the messages that count.
+std::vector<uint8_t> LaterRepeats(const std::vector<CMidiItem*>& items)
+{
+    std::vector<uint8_t> repeats(items.size(), 0);
+    // The kinds seen since the channel's next note: a kind's mark is its
+    // channel's round when it was seen, and a note starts a new round.
+    std::vector<uint32_t> seenInRound(1u << 16, 0);
+    uint32_t round[16];
+    std::fill(std::begin(round), std::end(round), 1u);
+    std::unordered_set<uint64_t> atTick;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const CMidiItem& item = *items[i];
+        const uint8_t status = item.GetByte(0);
+        if (Ignored(item) || !IsChannelMessage(status)) continue;
+        const int channel = status & 0x0F;
+        if ((status & 0xF0) == 0x90) {
+            ++round[channel];
+            continue;
+        }
+        const uint32_t key = ThinningKey(item);
+        const uint64_t tickKey = uint64_t{item.m_tick} << 16 | key;
+        if (seenInRound[key] == round[channel]) repeats[i] |= 1;
+        if (atTick.count(tickKey)) repeats[i] |= 2;
+        seenInRound[key] = round[channel];
+        atTick.insert(tickKey);
+    }
+    return repeats;
+}
+
+} // namespace
+
 int MarkRedundantEvents(CMidiItemList& events, uint32_t* flags)
 {
     try {
@@ -212,6 +256,12 @@ int MarkRedundantEvents(CMidiItemList& events, uint32_t* flags)
         items.reserve(static_cast<std::size_t>(events.GetCount()));
         CMidiItem* p = nullptr;
         for (CMidiItemListIter it(events); it.Step(p);) items.push_back(p);
+        // In time order (as the reader makes the list) a message is unheard
+        // when one walk from the end finds it again; otherwise each message
+        // looks ahead for itself.
+        const bool inTimeOrder = std::is_sorted(items.begin(), items.end(),
+                                                [](const CMidiItem* a, const CMidiItem* b) { return a->m_tick < b->m_tick; });
+        const std::vector<uint8_t> repeats = inTimeOrder ? LaterRepeats(items) : std::vector<uint8_t>();
 
         bool sounded[16] = {};
         CMidiItem* lastNoteOn[16] = {};
@@ -237,9 +287,13 @@ int MarkRedundantEvents(CMidiItemList& events, uint32_t* flags)
                                     controller != 100 && controller != 101);
             if (!candidate) continue;
 
-            // The events are in time order: once the channel has sounded only
-            // a message at the same tick can make this one unheard, and before
-            // it sounded only one that no note-on precedes.
+            // Once the channel has sounded only a message at the same tick
+            // can make this one unheard, and before it sounded only one that
+            // no note-on precedes.
+            if (inTimeOrder) {
+                if (repeats[i] & (sounded[channel] ? 2 : 1)) item.SetFlagByte(1);
+                continue;
+            }
             bool noteBetween = false;
             for (std::size_t k = i + 1; k < items.size(); ++k) {
                 const CMidiItem& later = *items[k];
