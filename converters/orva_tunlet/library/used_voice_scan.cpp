@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -208,41 +207,49 @@ void CUsedVoiceChannels::RestartVoices()
 
 namespace {
 
-// A channel message's kind for the thinning: its status, and the
-// controller of a control change.
-uint32_t ThinningKey(const CMidiItem& item)
-{
-    const uint8_t status = item.GetByte(0);
-    return uint32_t{status} << 8 | ((status & 0xF0) == 0xB0 ? item.GetByte(1) : 0u);
-}
-
 // For each item of a list in time order, whether the same message of its
 // channel comes later before the channel's next note (bit 0), and at its
-// tick (bit 1): one walk from the end, over the messages that count.
+// tick (bit 1): one walk from the end. A message's kind is its status and
+// its second byte (of a control change; else 0). Per channel and kind the
+// walk notes the round of the channel's notes, and the round of ticks, in
+// which it last met the kind: a note of the channel, or an item of another
+// tick, starts a new round. (Small tables a channel, so that the largest
+// block the thinning asks for stays small whatever the song.)
 std::vector<uint8_t> LaterRepeats(const std::vector<CMidiItem*>& items)
 {
+    constexpr std::size_t kKinds = 7 * 256;  // statuses 8n to En, second bytes
     std::vector<uint8_t> repeats(items.size(), 0);
-    // The kinds seen since the channel's next note: a kind's mark is its
-    // channel's round when it was seen, and a note starts a new round.
-    std::vector<uint32_t> seenInRound(1u << 16, 0);
-    uint32_t round[16];
-    std::fill(std::begin(round), std::end(round), 1u);
-    std::unordered_set<uint64_t> atTick;
+    std::vector<uint32_t> noteRoundOf[16];
+    std::vector<uint32_t> tickRoundOf[16];
+    uint32_t noteRound[16];
+    std::fill(std::begin(noteRound), std::end(noteRound), 1u);
+    uint32_t tickRound = 1;
+    bool started = false;
+    uint32_t tick = 0;
     for (std::size_t i = items.size(); i-- > 0;) {
         const CMidiItem& item = *items[i];
         const uint8_t status = item.GetByte(0);
         if (Ignored(item) || !IsChannelMessage(status)) continue;
+        if (!started || item.m_tick != tick) {
+            started = true;
+            tick = item.m_tick;
+            ++tickRound;
+        }
         const int channel = status & 0x0F;
         if ((status & 0xF0) == 0x90) {
-            ++round[channel];
+            ++noteRound[channel];
             continue;
         }
-        const uint32_t key = ThinningKey(item);
-        const uint64_t tickKey = uint64_t{item.m_tick} << 16 | key;
-        if (seenInRound[key] == round[channel]) repeats[i] |= 1;
-        if (atTick.count(tickKey)) repeats[i] |= 2;
-        seenInRound[key] = round[channel];
-        atTick.insert(tickKey);
+        if (noteRoundOf[channel].empty()) {
+            noteRoundOf[channel].assign(kKinds, 0);
+            tickRoundOf[channel].assign(kKinds, 0);
+        }
+        const std::size_t kind =
+            std::size_t((status >> 4) - 8) * 256 + ((status & 0xF0) == 0xB0 ? item.GetByte(1) : 0u);
+        if (noteRoundOf[channel][kind] == noteRound[channel]) repeats[i] |= 1;
+        if (tickRoundOf[channel][kind] == tickRound) repeats[i] |= 2;
+        noteRoundOf[channel][kind] = noteRound[channel];
+        tickRoundOf[channel][kind] = tickRound;
     }
     return repeats;
 }
