@@ -28,17 +28,11 @@
 #include "core/voices/voice_item.h"
 #include "core/voices/voice_set.h"
 #include "core/voices/zr2_fm_voice.h"
-#include "fake_app_services.h"
-#include "fake_gv_services.h"
-#include "formats/cnv_interface.h"
-#include "formats/cnv_library.h"
-#include "formats/document_io.h"
 #include "formats/orva_import_host.h"
 #include "formats/output_image_builders.h"
 #include "formats/smf_density_scanner.h"
 #include "formats/stream_pcm_set_file.h"
-#include "formats/tool_smf_codec_factory.h"
-#include "platform/dynamic_library.h"
+#include "bench/library_bench.h"
 #include "sound/wave_file_reader.h"
 #include "worst_shapes.h"
 
@@ -142,42 +136,6 @@ Bytes SilentControllers(uint32_t notes)
         events.push_back({3 + 4 * i, {0x8F, static_cast<uint8_t>(40 + i % 40), 0}});
     }
     return smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
-}
-
-// A voice set of `voices` RAM-wave PCM voices of distinct keys (bank MSB
-// 125) that all play wave number 0, with as many wave records of number 0
-// (one sample each): what a user default voice set beside the program costs.
-Bytes SharedWaveVoiceSet(uint32_t voices)
-{
-    Bytes records;
-    for (uint32_t n = 0; n < voices; ++n) {
-        CVoiceItem voice;
-        voice.SetKind(1);
-        voice.SetSamplingRate(8000);
-        voice.SetWaveId(0);
-        worst::PutBE(records, n & 0xFFFF, 2);
-        Bytes name(16, 0);
-        std::memcpy(name.data(), "Shared", 6);
-        records.insert(records.end(), name.begin(), name.end());
-        records.push_back(21);
-        records.insert(records.end(), {125, static_cast<uint8_t>(n / (127 * 128)),
-                                       static_cast<uint8_t>(1 + n / 128 % 127), static_cast<uint8_t>(n % 128), 1});
-        records.insert(records.end(), voice.GetPcmParams(), voice.GetPcmParams() + CVoiceItem::kPcmSize);
-    }
-    Bytes waves;
-    for (uint32_t n = 0; n < voices; ++n) {
-        waves.push_back(0);
-        Bytes name(16, 0);
-        std::memcpy(name.data(), "Wave", 4);
-        waves.insert(waves.end(), name.begin(), name.end());
-        worst::PutBE(waves, 2, 2);
-        waves.push_back(0);
-        waves.push_back(static_cast<uint8_t>(n));
-    }
-    Bytes file;
-    worst::PutChunk(file, "VOZ5", records);
-    worst::PutChunk(file, "WVZ5", waves);
-    return file;
 }
 
 // A ".vz3" voice set of `voices` FM voices of distinct keys, written by the
@@ -288,26 +246,8 @@ void Measure(benchmark::State& state, const Bytes& input, const std::function<bo
 }
 
 // The services a load asks for, as the example installation answers them.
-struct Session {
-    ScopedFakeServices services;
-    ScopedFakeGvServices gv;
-    explicit Session(int mode, int contentsClass = 3)
-    {
-        services.app.zrMode = mode;
-        services.app.contentsClass = contentsClass;
-        services.app.installedContentsClass = contentsClass;
-        InstallToolSmfCodecFactory(true);
-        InstallOutputImageBuilderSet(true);
-        InstallDocumentIo();
-    }
-    ~Session()
-    {
-        RemoveDocumentIo();
-        InstallOutputImageBuilderSet(false);
-        InstallToolSmfCodecFactory(false);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+struct Session : bench::ScopedLoadServices {
+    explicit Session(int mode, int contentsClass = 3) : ScopedLoadServices(mode, contentsClass) {}
 };
 
 // A fresh document of a chip mode reads the input as the load by its
@@ -334,21 +274,9 @@ void DocumentLoad(benchmark::State& state, int mode, Load load, const char* shap
     Measure(state, input, [&] { return LoadDocument(mode, load, input); });
 }
 
-// One converter call with room for `factor` times the input.
 uint32_t Convert(int type, int direction, const Bytes& in, Bytes& out, uint32_t flags, int factor)
 {
-    out.assign(static_cast<std::size_t>(factor) * in.size() + 65536, 0);
-    Bytes input = in;
-    CnvParam param{};
-    param.flags = flags;
-    param.input = input.data();
-    param.inputLength = static_cast<uint32_t>(input.size());
-    param.output = out.data();
-    param.outputSize = static_cast<uint32_t>(out.size());
-    CCnvLibrary library;
-    const uint32_t result = library.Convert(&param, CNV_PARAM_SIZE, type, direction);
-    if (CNV_SUCCEEDED(result) && result <= out.size()) out.resize(result);
-    return result;
+    return bench::ConvertWithLibrary(type, direction, in, out, flags, factor);
 }
 
 constexpr int kZr5Tunlet = 29;  // CnvZR5OrvaTunlet_SW
@@ -464,7 +392,7 @@ void BM_Vz3Voices(benchmark::State& state)
 
 void BM_Vz5SharedWaves(benchmark::State& state)
 {
-    const Bytes& input = Made("vz5", static_cast<uint32_t>(state.range(0)), SharedWaveVoiceSet);
+    const Bytes& input = Made("vz5", static_cast<uint32_t>(state.range(0)), worst::SharedWaveVoiceSet);
     Session session(5);
     Measure(state, input, [&] {
         CVoiceSet set;
@@ -487,7 +415,7 @@ void BM_VzrReplacing(benchmark::State& state)
 // voices.
 void BM_BankVoiceFile(benchmark::State& state)
 {
-    const Bytes& input = Made("vz5", static_cast<uint32_t>(state.range(0)), SharedWaveVoiceSet);
+    const Bytes& input = Made("vz5", static_cast<uint32_t>(state.range(0)), worst::SharedWaveVoiceSet);
     Session session(5);
     Measure(state, input, [&] {
         CVoiceSet file;
@@ -717,16 +645,5 @@ BENCHMARK(BM_RebuildManyPrograms)->Apply([](auto* b) { Sizes(b, 99999); });
 
 int main(int argc, char** argv)
 {
-    // The converter libraries are loaded from the program folder: the
-    // build's bin/ beside bench/ unless SONQUILL_BIN_DIR names another.
-    if (!std::getenv("SONQUILL_BIN_DIR")) {
-        const fs::path bin = fs::path(platform::ProgramDirectory()).parent_path().parent_path() / "bin";
-        setenv("SONQUILL_BIN_DIR", (bin.string() + "/").c_str(), 1);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
-    return 0;
+    return bench::RunLibraryBenchmarks(argc, argv, Folder());
 }
