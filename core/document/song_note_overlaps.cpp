@@ -7,9 +7,10 @@
 #include "core/document/zr1_doc.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,10 +27,11 @@ int64_t End(const CMidiEvent& e) { return int64_t{e.GetEndTick()}; }
 
 // The notes of one channel waiting to follow each other. While notes join,
 // they stand in the order they joined, with the latest end among them.
-// Emptying the group looks them up by start (the earliest two), by place
-// (the note after a given one) and by end (the latest but one note), each
-// in a sorted index, so that a step costs the logarithm of the group
-// whatever its size.
+// Emptying the group looks them up by start (the earliest two, in a heap),
+// by place (the note after a given one, in a list of places) and by end
+// (the latest, in a heap from which notes that left drop out when they come
+// to its top), so that a step costs the logarithm of the group whatever its
+// size, in arrays rather than trees.
 class COverlapGroup {
 public:
     bool Empty() const { return m_joined.empty(); }
@@ -48,31 +50,31 @@ public:
         for (std::unique_ptr<CMidiEvent>& note : m_joined) Place(std::move(note));
         m_joined.clear();
         m_latest = 0;
-        while (!m_byPlace.empty()) {
+        while (m_count > 0) {
             ++work;
-            if (m_byPlace.size() == 1) {
-                keep(std::move(m_byPlace.begin()->second));
+            if (m_count == 1) {
+                keep(std::move(m_notes[m_first]));
                 Clear();
                 return;
             }
-            const uint64_t p = m_byStart.begin()->second;
-            const uint64_t q = std::next(m_byStart.begin())->second;
-            const CMidiEvent& qe = *m_byPlace.at(q);
-            const int64_t qStart = Start(qe);
-            const int64_t qEnd = End(qe);
-            const bool outlasts = End(*m_byPlace.at(p)) > qEnd;
+            const uint32_t p = PopEarliest();
+            const uint32_t q = m_byStart.front().place;
+            const int64_t qStart = Start(*m_notes[q]);
+            const int64_t qEnd = End(*m_notes[q]);
+            const bool outlasts = End(*m_notes[p]) > qEnd;
             std::unique_ptr<CMidiEvent> rest;
             if (outlasts) {
-                rest = std::make_unique<CMidiEvent>(*m_byPlace.at(p));
-                pieceOf(m_byPlace.at(p).get(), rest.get());
+                rest = std::make_unique<CMidiEvent>(*m_notes[p]);
+                pieceOf(m_notes[p].get(), rest.get());
             }
+            const uint32_t after = m_next[p];
             std::unique_ptr<CMidiEvent> note = Take(p);
             note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
             if (End(*note) - Start(*note) > kGap) keep(std::move(note));
             if (!outlasts) continue;
             // The rest of the long note follows once the others ended; it
             // only ever moves later, so the group always shrinks.
-            const int64_t latest = std::max(qEnd, LatestEndBut(m_byPlace.upper_bound(p)));
+            const int64_t latest = std::max(qEnd, LatestEndBut(after));
             if (latest < End(*rest) && latest > Start(*rest)) {
                 rest->SetTick(static_cast<uint32_t>(latest));
                 Place(std::move(rest));
@@ -81,48 +83,102 @@ public:
     }
 
 private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Key {
+        int64_t value;  // a start, or an end
+        uint32_t place;
+    };
+    // Earliest start first, of equal starts the earlier place; latest end
+    // first.
+    static bool LaterStart(const Key& a, const Key& b)
+    {
+        return a.value != b.value ? a.value > b.value : a.place > b.place;
+    }
+    static bool EarlierEnd(const Key& a, const Key& b) { return a.value < b.value; }
+
+    // A note joins at the end of the places.
     void Place(std::unique_ptr<CMidiEvent> note)
     {
-        const uint64_t place = m_nextPlace++;
-        m_byStart.emplace(Start(*note), place);
-        m_ends.insert(End(*note));
-        m_byPlace.emplace(place, std::move(note));
+        const uint32_t place = static_cast<uint32_t>(m_notes.size());
+        m_byStart.push_back({Start(*note), place});
+        std::push_heap(m_byStart.begin(), m_byStart.end(), LaterStart);
+        m_byEnd.push_back({End(*note), place});
+        std::push_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+        m_notes.push_back(std::move(note));
+        m_next.push_back(kNone);
+        m_previous.push_back(m_last);
+        if (m_last != kNone)
+            m_next[m_last] = place;
+        else
+            m_first = place;
+        m_last = place;
+        ++m_count;
     }
-    std::unique_ptr<CMidiEvent> Take(uint64_t place)
+    uint32_t PopEarliest()
     {
-        auto found = m_byPlace.find(place);
-        std::unique_ptr<CMidiEvent> note = std::move(found->second);
-        m_byPlace.erase(found);
-        m_byStart.erase({Start(*note), place});
-        m_ends.erase(m_ends.find(End(*note)));
-        return note;
+        std::pop_heap(m_byStart.begin(), m_byStart.end(), LaterStart);
+        const uint32_t place = m_byStart.back().place;
+        m_byStart.pop_back();
+        return place;
     }
-    // The latest end in the group but that of the note at `skipped` (none
-    // when it is the end of the group); 0 for no note.
-    int64_t LatestEndBut(std::map<uint64_t, std::unique_ptr<CMidiEvent>>::const_iterator skipped) const
+    // Out of the places; its entry in the heap of ends drops out later.
+    std::unique_ptr<CMidiEvent> Take(uint32_t place)
     {
-        if (m_ends.empty()) return 0;
-        auto latest = m_ends.rbegin();
-        if (skipped == m_byPlace.end() || *latest != End(*skipped->second)) return *latest;
-        return m_ends.size() >= 2 ? *std::next(latest) : 0;
+        const uint32_t before = m_previous[place];
+        const uint32_t after = m_next[place];
+        (before != kNone ? m_next[before] : m_first) = after;
+        (after != kNone ? m_previous[after] : m_last) = before;
+        --m_count;
+        return std::move(m_notes[place]);
+    }
+    bool Gone(uint32_t place) const { return !m_notes[place]; }
+    void DropGoneEnds()
+    {
+        while (!m_byEnd.empty() && Gone(m_byEnd.front().place)) {
+            std::pop_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+            m_byEnd.pop_back();
+        }
+    }
+    // The latest end in the group but that of the note at `skipped` (kNone:
+    // none skipped); 0 for no note.
+    int64_t LatestEndBut(uint32_t skipped)
+    {
+        DropGoneEnds();
+        if (m_byEnd.empty()) return 0;
+        if (m_byEnd.front().place != skipped) return m_byEnd.front().value;
+        std::pop_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+        const Key held = m_byEnd.back();
+        m_byEnd.pop_back();
+        DropGoneEnds();
+        const int64_t latest = m_byEnd.empty() ? 0 : m_byEnd.front().value;
+        m_byEnd.push_back(held);
+        std::push_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+        return latest;
     }
     void Clear()
     {
-        m_byPlace.clear();
+        m_notes.clear();
+        m_next.clear();
+        m_previous.clear();
         m_byStart.clear();
-        m_ends.clear();
-        m_nextPlace = 0;
+        m_byEnd.clear();
+        m_first = m_last = kNone;
+        m_count = 0;
     }
 
     std::vector<std::unique_ptr<CMidiEvent>> m_joined;
     int64_t m_latest = 0;
-    // While the group empties: its notes by the place they joined at (a
-    // piece that joins again comes last), by start and place, and their
-    // ends.
-    std::map<uint64_t, std::unique_ptr<CMidiEvent>> m_byPlace;
-    std::set<std::pair<int64_t, uint64_t>> m_byStart;
-    std::multiset<int64_t> m_ends;
-    uint64_t m_nextPlace = 0;
+    // While the group empties: its notes by place (null once gone; a piece
+    // that joins again comes last), the list of places still held, and the
+    // two heaps.
+    std::vector<std::unique_ptr<CMidiEvent>> m_notes;
+    std::vector<uint32_t> m_next;
+    std::vector<uint32_t> m_previous;
+    uint32_t m_first = kNone;
+    uint32_t m_last = kNone;
+    uint32_t m_count = 0;
+    std::vector<Key> m_byStart;
+    std::vector<Key> m_byEnd;
 };
 
 } // namespace

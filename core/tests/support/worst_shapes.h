@@ -4,9 +4,11 @@
 // many items nothing claims. The tests bound the readers' work on them and
 // bench/growth_bench.cpp times every reader on them at three sizes; both
 // make them here, the same on every run.
+#include "core/voices/voice_item.h"
 #include "smf_test_bytes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,46 @@ inline Bytes OneIdScriptFile(uint32_t entries)
     }
     Bytes file;
     PutChunk(file, "GSZ5", body);
+    return file;
+}
+
+// A ".vz5" voice set of `voices` RAM-wave PCM voices of distinct keys (bank
+// MSB 125, programs 1 to 127, every note) that all play wave number 0,
+// then as many wave records of number 0 with one sample each: each record
+// once looked for the voices of its number over the whole set. Voice
+// record: number, name, the count of the bytes after it (21), MSB, LSB,
+// program, note, type 1 (PCM), the PCM block; wave record: number, name,
+// count (samples + 1), format, samples.
+inline Bytes SharedWaveVoiceSet(uint32_t voices)
+{
+    Bytes records;
+    for (uint32_t n = 0; n < voices; ++n) {
+        CVoiceItem voice;
+        voice.SetKind(1);
+        voice.SetSamplingRate(8000);
+        voice.SetWaveId(0);
+        PutBE(records, n & 0xFFFF, 2);
+        Bytes name(16, 0);
+        std::memcpy(name.data(), "Shared", 6);
+        records.insert(records.end(), name.begin(), name.end());
+        records.push_back(21);
+        records.insert(records.end(), {125, static_cast<uint8_t>(n / (127 * 128)),
+                                       static_cast<uint8_t>(1 + n / 128 % 127), static_cast<uint8_t>(n % 128), 1});
+        records.insert(records.end(), voice.GetPcmParams(), voice.GetPcmParams() + CVoiceItem::kPcmSize);
+    }
+    Bytes waves;
+    for (uint32_t n = 0; n < voices; ++n) {
+        waves.push_back(0);
+        Bytes name(16, 0);
+        std::memcpy(name.data(), "Wave", 4);
+        waves.insert(waves.end(), name.begin(), name.end());
+        PutBE(waves, 2, 2);  // one sample
+        waves.push_back(0);
+        waves.push_back(static_cast<uint8_t>(n));
+    }
+    Bytes file;
+    PutChunk(file, "VOZ5", records);
+    PutChunk(file, "WVZ5", waves);
     return file;
 }
 
