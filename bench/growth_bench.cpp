@@ -145,8 +145,10 @@ Bytes FmVoiceSet(uint32_t voices)
     CVoiceSet set;
     CVoiceItem voice;
     voice.SetKind(0);
-    for (uint32_t n = 0; n < voices; ++n)
-        set.SetVoiceKey(125, 1 + n / (128 * 128), n / 128 % 128, n % 128, voice);
+    for (uint32_t n = 0; n < voices; ++n) {
+        const unsigned note = n % 128;
+        set.PutVoice(nullptr, voice, 125, 1 + n / (128 * 128), n / 128 % 128, &note);  // every key a new one
+    }
     CByteStream out;
     set.WriteVz3(out, 1, nullptr);
     return Bytes(out.GetData(), out.GetData() + out.GetSize());

@@ -139,8 +139,10 @@ private:
 // comes last, so the index stays true through the read.
 class CFirstVoiceOfKey {
 public:
-    explicit CFirstVoiceOfKey(const CVoiceSet& set)
+    // `more`: how many voices the read may add.
+    CFirstVoiceOfKey(const CVoiceSet& set, std::size_t more)
     {
+        m_first.reserve(static_cast<std::size_t>(set.GetCount()) + more);
         CVoiceSetIter it(set);
         for (CVoiceItem* v = nullptr; it.Step(v);) Added(v);
     }
@@ -829,7 +831,8 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
     bool skippedL1Voice = false;
     int result = 1;
     m_readWork += static_cast<std::size_t>(GetCount());
-    CFirstVoiceOfKey index(*this);
+    // A record holds a header and at least a PCM block.
+    CFirstVoiceOfKey index(*this, size / (CVoiceItem::kHeaderSize + CVoiceItem::kPcmSize));
     while (!in.IsAtEnd()) {
         ++m_readWork;
         CVoiceItem voice;
@@ -865,7 +868,7 @@ int CVoiceSet::ReadFmChunkOld(const uint8_t* body, uint32_t size)
 {
     CByteStream in(body, static_cast<int>(size));
     m_readWork += static_cast<std::size_t>(GetCount());
-    CFirstVoiceOfKey index(*this);
+    CFirstVoiceOfKey index(*this, size / (CVoiceItem::kHeaderSize + CVoiceItem::kPcm14Size));
     while (!in.IsAtEnd()) {
         ++m_readWork;
         CVoiceItem voice;
