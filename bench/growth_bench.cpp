@@ -91,8 +91,9 @@ Bytes PlainNotes(uint32_t notes)
 }
 
 // Channel 1 of a format-0 song with `pairs` bank selects, each with its
-// program change, and no bank select of channel 0 near them: in chip mode
-// ZR-2 the item list puts channel 0's bank and program in front of each.
+// program change and then a volume of channel 5, so that no bank select of
+// channel 0 stands two items before any of them: in chip mode ZR-2 the item
+// list puts channel 0's bank and program in front of each.
 Bytes OddChannelBanks(uint32_t pairs)
 {
     std::vector<std::pair<uint32_t, Bytes>> events;
@@ -101,6 +102,7 @@ Bytes OddChannelBanks(uint32_t pairs)
     for (uint32_t i = 0; i < pairs; ++i) {
         events.push_back({20 + 2 * i, {0xB1, 0x00, static_cast<uint8_t>(i % 2)}});
         events.push_back({20 + 2 * i, {0xC1, static_cast<uint8_t>(i % 128)}});
+        events.push_back({20 + 2 * i, {0xB5, 0x07, static_cast<uint8_t>(i % 128)}});
     }
     return smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
 }
@@ -566,7 +568,7 @@ void BM_PairPassZr2(benchmark::State& state)
         CMidiItemList items;
         uint8_t block[CSetupData::kChannelBlockSize] = {};
         doc.makeMidiList(items, block, 0);
-        const bool made = items.GetCount() > 0;
+        const bool made = items.GetCount() > static_cast<int>(4 * state.range(0));
         items.DeleteAllItems();
         return made;
     });

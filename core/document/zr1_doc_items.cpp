@@ -7,6 +7,7 @@
 #include "core/services/notes_left_out.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <map>
@@ -80,10 +81,13 @@ struct HeldItems {
         for (CMidiItem* item : items) delete item;
     }
     // Room for `more` items, so that the inserts that follow cannot throw.
+    // The room at least doubles when it grows, so that making room again
+    // and again copies the items a few times in all, not once each time.
     void Reserve(size_t more)
     {
         try {
-            items.reserve(items.size() + more);
+            if (items.size() + more > items.capacity())
+                items.reserve(std::max(items.size() + more, 2 * items.capacity()));
         } catch (const std::exception&) {
             throw sq::kErrNoMemory;
         }
