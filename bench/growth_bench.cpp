@@ -604,10 +604,12 @@ void BM_RebuildManyPrograms(benchmark::State& state)
     });
 }
 
-// Three sizes, each three times the one before.
+// Three sizes, each three times the one before; the median of three runs
+// of each, as the machine may be shared.
 void Sizes(benchmark::internal::Benchmark* b, int64_t largest)
 {
     b->Arg(largest / 9)->Arg(largest / 3)->Arg(largest)->ArgName("n")->Unit(benchmark::kMillisecond);
+    b->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 // The report names the build it measures, as bench/run-all reads it.
