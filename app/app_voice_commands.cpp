@@ -24,6 +24,7 @@
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
+#include <array>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -303,14 +304,21 @@ void CAppVoiceCommands::OnFileImportVoiceList()
 void CAppVoiceCommands::ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3ImportVZRFileDlg& banks)
 {
     CVoiceItem item;
+    // Whole banks are looked up at once, in the list and in the library's
+    // set (each key as SetVoiceKey finds it), so the import costs a walk of
+    // each a bank rather than one a voice.
+    const std::vector<const CZR2FmVoice*> voices = list.FindAll();
+    CVoiceSet& set = Library().GetVoiceSet();
+    const unsigned melodyNote = 0;
     unsigned counter = 1;
     for (int option = 0; option < CZR3ImportVZRFileDlg::kBanksPerRow; ++option) {
         if (!banks.IsBankChecked(option)) continue;
+        const std::array<CVoiceItem*, 128> programs = set.FindPrograms(kVoiceImportMelodyMsb, counter);
         for (unsigned program = 0; program < 128; ++program) {
-            const CZR2FmVoice* voice = list.Find(unsigned(option), program);
+            const CZR2FmVoice* voice = voices[unsigned(option) * 128 + program];
             if (!voice) continue;
             ConvertZr2Voice(*voice, item);
-            Library().SetVoiceKey(kVoiceImportMelodyMsb, counter, program, 0, item);
+            set.PutVoice(programs[program], item, kVoiceImportMelodyMsb, counter, program, &melodyNote);
             if (!Library().IsModified()) Library().SetModified(1);
         }
         ++counter;
@@ -320,13 +328,14 @@ void CAppVoiceCommands::ImportZr2Voices(const CZR2FmVoiceList& list, const CZR3I
     for (int option = CZR3ImportVZRFileDlg::kBanksPerRow; option < CZR3ImportVZRFileDlg::kBanks; ++option) {
         if (!banks.IsBankChecked(option)) continue;
         const unsigned bank = kVoiceImportFirstDrumBank + unsigned(option - CZR3ImportVZRFileDlg::kBanksPerRow);
+        const std::array<CVoiceItem*, 128> notes = set.FindNotes(kVoiceImportDrumMsb, 0, counter);
         for (unsigned note = kVoiceImportFirstDrumNote; note <= kVoiceImportLastDrumNote; ++note) {
-            const CZR2FmVoice* voice = list.Find(bank, note);
+            const CZR2FmVoice* voice = voices[bank * 128 + note];
             if (!voice) continue;
             ConvertZr2Voice(*voice, item);
             item.SetDrumKey(voice->GetDrumKey());
             for (int op = 1; op <= 4; ++op) item.SetKeyOff(op, 1);
-            Library().SetVoiceKey(kVoiceImportDrumMsb, 0, counter, note, item);
+            set.PutVoice(notes[note], item, kVoiceImportDrumMsb, 0, counter, &note);
             if (!Library().IsModified()) Library().SetModified(1);
         }
         ++counter;

@@ -21,7 +21,7 @@
 #include "formats/document_io.h"
 #include "formats/output_image_builders.h"
 #include "formats/tool_smf_codec_factory.h"
-#include "platform/dynamic_library.h"
+#include "bench/library_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,25 +63,9 @@ bench::Bytes ReadAll(const fs::path& path)
 // The services a conversion asks for, as a batch run of the example
 // installation answers them.
 struct Session {
-    ScopedFakeServices services;
-    ScopedFakeGvServices gv;
+    bench::ScopedLoadServices services{3, 4};
     std::unique_ptr<CZR1Doc> doc;
 
-    Session()
-    {
-        services.app.zrMode = 3;
-        services.app.contentsClass = 4;
-        services.app.installedContentsClass = 4;
-        InstallToolSmfCodecFactory(true);
-        InstallOutputImageBuilderSet(true);
-        InstallDocumentIo();
-    }
-    ~Session()
-    {
-        RemoveDocumentIo();
-        InstallOutputImageBuilderSet(false);
-        InstallToolSmfCodecFactory(false);
-    }
     bool Load(const std::string& path)
     {
         doc = std::make_unique<CZR1Doc>();
@@ -134,19 +118,7 @@ void BM_SmfImport(benchmark::State& state)
 // One converter call with room for `factor` times the input.
 uint32_t Convert(int direction, uint32_t flags, const bench::Bytes& in, bench::Bytes& out, int factor)
 {
-    out.assign(static_cast<size_t>(factor) * in.size() + 4096, 0);
-    bench::Bytes input = in;
-    CnvParam param{};
-    param.flags = flags;
-    param.input = input.data();
-    param.inputLength = static_cast<uint32_t>(input.size());
-    param.output = out.data();
-    param.outputSize = static_cast<uint32_t>(out.size());
-    CCnvLibrary library;
-    const uint32_t result = library.Convert(&param, CNV_PARAM_SIZE, kTunletConverterType, direction);
-    if (CNV_SUCCEEDED(result) && result <= out.size())
-        out.resize(result);
-    return result;
+    return bench::ConvertWithLibrary(kTunletConverterType, direction, in, out, flags, factor);
 }
 
 // The tool SMF image of a song, as the SMF converter makes it, and the
@@ -235,16 +207,5 @@ int main(int argc, char** argv)
     int status = 0;
     if (bench::HandleWriteInputs(argc, argv, status))
         return status;
-    // The converter libraries are loaded from the program folder: the
-    // build's bin/ beside bench/ unless SONQUILL_BIN_DIR names another.
-    if (!std::getenv("SONQUILL_BIN_DIR")) {
-        const fs::path bin = fs::path(platform::ProgramDirectory()).parent_path().parent_path() / "bin";
-        setenv("SONQUILL_BIN_DIR", (bin.string() + "/").c_str(), 1);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
-    return 0;
+    return bench::RunLibraryBenchmarks(argc, argv, Folder());
 }

@@ -81,9 +81,15 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
         // A modulation change while a note of its slot still sounds for at
         // least a quantum ends that note a quantum later and strikes it anew
         // at the change, so the change is heard on the note.
+        // The struck notes go right after their changes, into a new array
+        // as it fills (inserting each into the old one would move all that
+        // follows it, once a change).
         CMidiItem* lastNote[4] = {};
+        ItemArray struck;
+        struck.reserve(out.size());
         for (size_t i = 0; i < out.size(); ++i) {
             CMidiItem& it = *out[i];
+            struck.push_back(std::move(out[i]));
             const int slot = slotOf(ChannelOf(it));
             if (slot < 0 || slot > 3) continue;
             if (IsNote(it)) {
@@ -98,8 +104,10 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
             again->m_tick = it.m_tick;
             again->SetEndTime(note->GetEndTime() > it.m_tick ? note->GetEndTime() : it.m_tick + 1);
             note->SetEndTime(static_cast<uint32_t>(tick + q));
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(again));
+            lastNote[slot] = again.get();
+            struck.push_back(std::move(again));
         }
+        out = std::move(struck);
     } catch (const std::bad_alloc&) {
         throw kErrNoMemory;
     }

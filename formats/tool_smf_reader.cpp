@@ -682,15 +682,12 @@ void CToolSmfCodec::Reader::Finish()
     if (!m_streamNoteSeen && !m_streamMessageSeen) {
         stream.DeleteAllItems();
     } else {
-        std::vector<CMidiItem*> dropped;
-        CMidiItemListIter it(stream);
-        CMidiItem* item = nullptr;
-        while (it.Step(item))
-            if (item->GetFlagByte() == 1) dropped.push_back(item);
-        for (CMidiItem* d : dropped) {
-            stream.RemoveItem(d);
-            delete d;
-        }
+        // One walk, however many copies stay unclaimed.
+        stream.RemoveItemsWhere([](CMidiItem* item) {
+            if (item->GetFlagByte() != 1) return false;
+            delete item;
+            return true;
+        });
     }
 
     m_codec.m_division = m_division;

@@ -218,15 +218,21 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
         app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
         return false;
     }
-    // The file's first voice of the tab's kind names the bank taken.
+    // The file's first voice of the tab's kind names the bank taken. Each
+    // look-up over the file is one walk of it for a whole bank (or drum
+    // program), so the import costs a few walks of the file and of the
+    // library however many voices they hold.
+    auto firstOf = [](const std::array<CVoiceItem*, 128>& found) -> const CVoiceItem* {
+        for (const CVoiceItem* v : found)
+            if (v) return v;
+        return nullptr;
+    };
     const CVoiceItem* first = nullptr;
     if (tab == kTabNormal) {
-        for (unsigned lsb = 0; lsb <= 9 && !first; ++lsb)
-            for (unsigned program = 0; program <= 127 && !first; ++program) first = file.FindVoice(sel.msb, lsb, program);
+        for (unsigned lsb = 0; lsb <= 9 && !first; ++lsb) first = firstOf(file.FindPrograms(sel.msb, lsb));
     } else {
         for (unsigned program = 0; program <= 9 && !first; ++program)
-            for (unsigned note = 0; note <= 127 && !first; ++note)
-                first = file.FindVoiceKey(sel.msb, sel.lsb, program, note);
+            first = firstOf(file.FindNotes(sel.msb, sel.lsb, program));
     }
     const unsigned fileMsb = first ? first->GetBankMSB() : 0;
     const bool fits = first && fileMsb == (tab == kTabNormal ? kNormalMsb : kDrumMsb);
@@ -246,19 +252,27 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
     };
     std::vector<Slot> fills;
     if (tab == kTabNormal) {
+        const std::array<CVoiceItem*, 128> found = file.FindPrograms(kNormalMsb, fileLsb);
         for (unsigned program = 0; program <= 127; ++program)
-            if (CVoiceItem* v = file.FindVoice(kNormalMsb, fileLsb, program)) fills.push_back({program, 255, v});
+            if (CVoiceItem* v = found[program]) fills.push_back({program, 255, v});
     } else {
+        const std::array<CVoiceItem*, 128> found = file.FindNotes(kDrumMsb, fileLsb, fileProgram);
         for (unsigned note = kFirstDrumNote; note <= kLastDrumNote; ++note)
-            if (CVoiceItem* v = file.FindVoiceKey(kDrumMsb, fileLsb, fileProgram, note))
-                fills.push_back({sel.program, note, v});
+            if (CVoiceItem* v = found[note]) fills.push_back({sel.program, note, v});
     }
+
+    // The library's voices of the selected bank, by program (Normal) or
+    // note (Drum): the voices the fills replace, and the ones they become.
+    auto libraryVoices = [&] {
+        return tab == kTabNormal ? set.FindPrograms(sel.msb, sel.lsb) : set.FindNotes(sel.msb, sel.lsb, sel.program);
+    };
+    auto indexOf = [&](const Slot& s) { return tab == kTabNormal ? s.program : s.note; };
 
     // The waves of the voices about to be replaced are released first, so
     // their numbers count as free; voices the file leaves alone keep theirs.
+    const std::array<CVoiceItem*, 128> olds = libraryVoices();
     for (const Slot& s : fills) {
-        CVoiceItem* old = tab == kTabNormal ? set.FindVoice(sel.msb, sel.lsb, s.program)
-                                            : set.FindVoiceKey(sel.msb, sel.lsb, s.program, s.note);
+        CVoiceItem* old = olds[indexOf(s)];
         if (!old || !old->GetWaveRecord()) continue;
         old->SetWaveRecord(nullptr, 0);
         old->SetWaveId(0);
@@ -270,6 +284,7 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
     std::fill(std::begin(map), std::end(map), uint8_t(kNoWave));
     for (unsigned n = 0; n < 128; ++n) used[n] = set.IsWaveNoUsed(n);
 
+    std::array<CVoiceItem*, 128> current = libraryVoices();
     bool failed = false;
     for (const Slot& s : fills) {
         CVoiceItem voice;
@@ -290,13 +305,11 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
                 voice.SetWaveNo(number);
             }
         }
-        if (tab == kTabNormal)
-            lib.SetVoice(sel.msb, sel.lsb, s.program, voice);
-        else
-            lib.SetVoiceKey(sel.msb, sel.lsb, s.program, s.note, voice);
-        const CVoiceItem* stored = tab == kTabNormal ? set.FindVoice(sel.msb, sel.lsb, s.program)
-                                                     : set.FindVoiceKey(sel.msb, sel.lsb, s.program, s.note);
-        lib.MergeSameWaves(stored ? stored : &voice);
+        // The library's set stores it as its SetVoice and SetVoiceKey do,
+        // over the voice the key finds there now.
+        CVoiceItem*& stored = current[indexOf(s)];
+        stored = set.PutVoice(stored, voice, sel.msb, sel.lsb, s.program, tab == kTabNormal ? nullptr : &s.note);
+        lib.MergeSameWaves(stored);
         lib.SetModified(1);
     }
     UpdateVoiceViews(host);

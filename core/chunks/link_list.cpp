@@ -15,10 +15,11 @@ int CLinkList::Remove(void* item)
 {
     Node* previous = nullptr;
     for (Node* node = m_head; node; previous = node, node = node->next) {
+        ++m_work;
         if (node->item != item) continue;
         if (previous) previous->next = node->next;
         else m_head = node->next;
-        if (node == m_tail) m_tail = nullptr;
+        if (node == m_tail) m_tail = previous;
         node->next = m_spare;
         node->item = nullptr;
         m_spare = node;
@@ -26,6 +27,31 @@ int CLinkList::Remove(void* item)
         return m_count;
     }
     return 0;
+}
+
+int CLinkList::RemoveMatching(bool (*drop)(void* item, void* context), void* context)
+{
+    int removed = 0;
+    Node* previous = nullptr;
+    for (Node* node = m_head; node;) {
+        ++m_work;
+        Node* next = node->next;
+        if (!drop(node->item, context)) {
+            previous = node;
+            node = next;
+            continue;
+        }
+        if (previous) previous->next = next;
+        else m_head = next;
+        if (node == m_tail) m_tail = previous;
+        node->next = m_spare;
+        node->item = nullptr;
+        m_spare = node;
+        --m_count;
+        ++removed;
+        node = next;
+    }
+    return removed;
 }
 
 void CLinkList::RemoveAll()
@@ -75,6 +101,7 @@ int CLinkList::InsertAt(int position, void* item)
     } else {
         Node* before = m_head;
         for (int i = 2; i < position; ++i) before = before->next;
+        m_work += static_cast<uint64_t>(position - 1);
         node->next = before->next;
         before->next = node;
     }
@@ -87,12 +114,7 @@ int CLinkList::AddTail(void* item)
     if (!m_head) {
         m_head = m_tail = node;
     } else {
-        Node* last = m_tail;
-        if (!last) {
-            last = m_head;
-            while (last->next) last = last->next;
-        }
-        last->next = node;
+        m_tail->next = node;
         m_tail = node;
     }
     return ++m_count;
@@ -101,9 +123,13 @@ int CLinkList::AddTail(void* item)
 bool CLinkList::GetAt(int index, void*& out) const
 {
     if (m_count == 0 || index == 0 || index > m_count) return false;
-    if (index < 0) index = m_count;
+    if (index < 0 || index == m_count) {
+        out = m_tail->item;
+        return true;
+    }
     const Node* node = m_head;
     for (int i = 1; i < index; ++i) node = node->next;
+    m_work += static_cast<uint64_t>(index);
     out = node->item;
     return true;
 }

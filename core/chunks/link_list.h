@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
 // A singly linked list of item pointers. The list owns its nodes, never its
 // items: whoever fills a typed list deletes the items. Positions count from 1.
 // The nodes come from blocks the list allocates (each twice the size of the
 // one before, up to 1,024 nodes), so that a list of a song's events costs a
 // few allocations rather than one per event; nodes that Remove unlinks are
 // kept for the next insertions, and RemoveAll frees the blocks.
+//
+// Only the walks from the head cost the length of the list: Remove, InsertAt
+// in the middle and GetAt of a position other than the last. A pass that
+// drops many items at once goes through RemoveWhere, which walks the list
+// once whatever it drops; the tail is always known, so appending costs the
+// same after a Remove as before it.
 //
 // Compiled into the program and into each converter library.
 class CLinkList {
@@ -31,8 +39,24 @@ public:
 
     int GetCount() const { return m_count; }
 
+    // Unlinks, in one walk, every node whose item `drop` answers true for;
+    // the others keep their order. The items stay the caller's. Returns the
+    // number of nodes unlinked.
+    template <class Drop>
+    int RemoveWhere(Drop drop)
+    {
+        return RemoveMatching(
+            [](void* item, void* context) { return static_cast<bool>((*static_cast<Drop*>(context))(item)); }, &drop);
+    }
+
+    // The nodes that the searching operations (Remove, InsertAt, GetAt,
+    // RemoveWhere) have stepped over since the list was made: the measure
+    // of the list's own work, which the tests bound.
+    uint64_t GetWork() const { return m_work; }
+
 private:
     friend class CLinkListIter;
+    int RemoveMatching(bool (*drop)(void* item, void* context), void* context);
     struct Node {
         Node* next;
         void* item;
@@ -41,9 +65,9 @@ private:
     // kErrNoMemory when a new block cannot be had.
     Node* NewNode(void* item);
     Node* m_head = nullptr;
-    // Null after Remove took the tail node; AddTail then walks from the head.
     Node* m_tail = nullptr;
     int m_count = 0;
+    mutable uint64_t m_work = 0;
     // The newest block: an array whose first node links the older blocks
     // (through `next`) and whose other nodes are handed out in turn.
     Node* m_block = nullptr;
@@ -83,6 +107,12 @@ class CTypedLinkList : public CLinkList {
 public:
     virtual int RemoveItem(T* item) { return Remove(item); }
     virtual int AddItem(T* item) { return AddTail(item); }
+    // RemoveWhere with the list's item type.
+    template <class Drop>
+    int RemoveItemsWhere(Drop drop)
+    {
+        return RemoveWhere([&drop](void* p) { return drop(static_cast<T*>(p)); });
+    }
     virtual bool GetItem(int index, T*& out) const
     {
         void* p = nullptr;

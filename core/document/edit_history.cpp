@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -44,6 +46,20 @@ bool SameEvent(const CMidiEvent& a, const CMidiEvent& b)
     return a.GetMarkKind() == b.GetMarkKind() && a.m_tick == b.m_tick && a.GetEndTick() == b.GetEndTick() &&
            a.m_length == b.m_length && std::memcmp(a.GetData(), b.GetData(), a.m_length) == 0;
 }
+
+// SameEvent as the equality of a hash table, with a hash that agrees.
+struct SameEventEqual {
+    bool operator()(const CMidiEvent* a, const CMidiEvent* b) const { return SameEvent(*a, *b); }
+};
+struct SameEventHash {
+    std::size_t operator()(const CMidiEvent* e) const
+    {
+        std::size_t h = std::hash<uint64_t>{}((uint64_t{e->m_tick} << 32) | e->GetEndTick());
+        const uint8_t* data = e->GetData();
+        for (uint32_t i = 0; i < e->m_length; ++i) h = h * 1099511628211u + data[i];
+        return h ^ (static_cast<std::size_t>(e->m_length) << 8) ^ static_cast<std::size_t>(e->GetMarkKind() & 0xFF);
+    }
+};
 
 // Every marker point is set again where it is; when the edit left one where
 // it may not stand, the user either has the refused points cleared or has
@@ -220,12 +236,22 @@ int CDuplicateMoveCommand::OnDo()
 int CDuplicateMoveCommand::OnUndo()
 {
     CMidiEventList& list = m_doc->GetMidiList();
-    for (CMidiEvent* copy : m_copies) {
-        const auto it = std::find_if(list.begin(), list.end(), [&](const CMidiEvent* e) { return SameEvent(*e, *copy); });
-        if (it == list.end()) continue;
+    // Each copy takes away the first event of the list that is the same as
+    // it: of events the same as k copies, the first k go. Counted by kind of
+    // event, that is one walk of the list however many events the edit
+    // copied.
+    std::unordered_map<const CMidiEvent*, int, SameEventHash, SameEventEqual> copies;
+    for (const CMidiEvent* copy : m_copies) ++copies[copy];
+    for (auto it = list.begin(); it != list.end() && !copies.empty();) {
         CMidiEvent* e = *it;
+        const auto found = copies.find(e);
+        if (found == copies.end()) {
+            ++it;
+            continue;
+        }
+        if (--found->second == 0) copies.erase(found);
         if (e->GetMarkKind() != 0) m_doc->SetMarkerPoint(e->GetMarkKind(), -1, 0);
-        list.erase(it);
+        it = list.erase(it);
         delete e;
     }
     DeleteHeld(m_copies);

@@ -1,45 +1,194 @@
 // One note at a time per channel for a ZR-1/ZR-2 song: the notes of a
 // channel that overlap follow each other (CSongImport::SequenceOverlappingNotes).
-#include "core/document/song_import.h"
+#include "core/document/song_note_overlaps.h"
 
+#include "core/document/song_import.h"
 #include "core/document/song_import_support.h"
 #include "core/document/zr1_doc.h"
-#include "core/services/app_services.h"
-#include "core/services/device_services.h"
-#include "core/services/document_io_services.h"
-#include "core/services/editor_view_services.h"
-#include "core/voices/fm_voice_bank.h"
-#include "core/services/chip_profile.h"
-#include "core/document/song_file_limit.h"
-#include "core/document/smf_track_heads.h"
-#include "core/services/tool_smf_codec_services.h"
-#include "core/voices/voice_library.h"
-#include "platform/file_bytes.h"
-#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <map>
+#include <cstdint>
+#include <iterator>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 using namespace song_import_detail;
 
-int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost)
-{
-    constexpr int64_t kGap = 20;
-    auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
-    auto end = [](const CMidiEvent* e) { return int64_t{e->GetEndTick()}; };
-    auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e) && e->GetByte(1) < 128; };
+namespace {
 
-    // 2. and 3. Notes of a channel that overlap by more than the gap follow
-    // each other.
+constexpr int kChannelCount = 16;
+constexpr int64_t kGap = 20;
+
+int64_t Start(const CMidiEvent& e) { return int64_t{e.m_tick}; }
+int64_t End(const CMidiEvent& e) { return int64_t{e.GetEndTick()}; }
+
+// The notes of one channel waiting to follow each other. While notes join,
+// they stand in the order they joined, with the latest end among them.
+// Emptying the group looks them up by start (the earliest two, in a heap),
+// by place (the note after a given one, in a list of places) and by end
+// (the latest, in a heap from which notes that left drop out when they come
+// to its top), so that a step costs the logarithm of the group whatever its
+// size, in arrays rather than trees.
+class COverlapGroup {
+public:
+    bool Empty() const { return m_joined.empty(); }
+    int64_t Latest() const { return m_latest; }
+    void Join(std::unique_ptr<CMidiEvent> note)
+    {
+        m_latest = std::max(m_latest, End(*note));
+        m_joined.push_back(std::move(note));
+    }
+
+    // Empties the group; every note or piece that stays goes to `keep`, and
+    // `pieceOf` learns which note of the song a piece is a piece of.
+    template <class Keep, class PieceOf>
+    void Flush(Keep keep, PieceOf pieceOf, uint64_t& work)
+    {
+        for (std::unique_ptr<CMidiEvent>& note : m_joined) Place(std::move(note));
+        m_joined.clear();
+        m_latest = 0;
+        while (m_count > 0) {
+            ++work;
+            if (m_count == 1) {
+                keep(std::move(m_notes[m_first]));
+                Clear();
+                return;
+            }
+            const uint32_t p = PopEarliest();
+            const uint32_t q = m_byStart.front().place;
+            const int64_t qStart = Start(*m_notes[q]);
+            const int64_t qEnd = End(*m_notes[q]);
+            const bool outlasts = End(*m_notes[p]) > qEnd;
+            std::unique_ptr<CMidiEvent> rest;
+            if (outlasts) {
+                rest = std::make_unique<CMidiEvent>(*m_notes[p]);
+                pieceOf(m_notes[p].get(), rest.get());
+            }
+            const uint32_t after = m_next[p];
+            std::unique_ptr<CMidiEvent> note = Take(p);
+            note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
+            if (End(*note) - Start(*note) > kGap) keep(std::move(note));
+            if (!outlasts) continue;
+            // The rest of the long note follows once the others ended; it
+            // only ever moves later, so the group always shrinks.
+            const int64_t latest = std::max(qEnd, LatestEndBut(after));
+            if (latest < End(*rest) && latest > Start(*rest)) {
+                rest->SetTick(static_cast<uint32_t>(latest));
+                Place(std::move(rest));
+            }
+        }
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Key {
+        int64_t value;  // a start, or an end
+        uint32_t place;
+    };
+    // Earliest start first, of equal starts the earlier place; latest end
+    // first.
+    static bool LaterStart(const Key& a, const Key& b)
+    {
+        return a.value != b.value ? a.value > b.value : a.place > b.place;
+    }
+    static bool EarlierEnd(const Key& a, const Key& b) { return a.value < b.value; }
+
+    // A note joins at the end of the places.
+    void Place(std::unique_ptr<CMidiEvent> note)
+    {
+        const uint32_t place = static_cast<uint32_t>(m_notes.size());
+        m_byStart.push_back({Start(*note), place});
+        std::push_heap(m_byStart.begin(), m_byStart.end(), LaterStart);
+        m_byEnd.push_back({End(*note), place});
+        std::push_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+        m_notes.push_back(std::move(note));
+        m_next.push_back(kNone);
+        m_previous.push_back(m_last);
+        if (m_last != kNone)
+            m_next[m_last] = place;
+        else
+            m_first = place;
+        m_last = place;
+        ++m_count;
+    }
+    uint32_t PopEarliest()
+    {
+        std::pop_heap(m_byStart.begin(), m_byStart.end(), LaterStart);
+        const uint32_t place = m_byStart.back().place;
+        m_byStart.pop_back();
+        return place;
+    }
+    // Out of the places; its entry in the heap of ends drops out later.
+    std::unique_ptr<CMidiEvent> Take(uint32_t place)
+    {
+        const uint32_t before = m_previous[place];
+        const uint32_t after = m_next[place];
+        (before != kNone ? m_next[before] : m_first) = after;
+        (after != kNone ? m_previous[after] : m_last) = before;
+        --m_count;
+        return std::move(m_notes[place]);
+    }
+    bool Gone(uint32_t place) const { return !m_notes[place]; }
+    void DropGoneEnds()
+    {
+        while (!m_byEnd.empty() && Gone(m_byEnd.front().place)) {
+            std::pop_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+            m_byEnd.pop_back();
+        }
+    }
+    // The latest end in the group but that of the note at `skipped` (kNone:
+    // none skipped); 0 for no note.
+    int64_t LatestEndBut(uint32_t skipped)
+    {
+        DropGoneEnds();
+        if (m_byEnd.empty()) return 0;
+        if (m_byEnd.front().place != skipped) return m_byEnd.front().value;
+        std::pop_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+        const Key held = m_byEnd.back();
+        m_byEnd.pop_back();
+        DropGoneEnds();
+        const int64_t latest = m_byEnd.empty() ? 0 : m_byEnd.front().value;
+        m_byEnd.push_back(held);
+        std::push_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
+        return latest;
+    }
+    void Clear()
+    {
+        m_notes.clear();
+        m_next.clear();
+        m_previous.clear();
+        m_byStart.clear();
+        m_byEnd.clear();
+        m_first = m_last = kNone;
+        m_count = 0;
+    }
+
+    std::vector<std::unique_ptr<CMidiEvent>> m_joined;
+    int64_t m_latest = 0;
+    // While the group empties: its notes by place (null once gone; a piece
+    // that joins again comes last), the list of places still held, and the
+    // two heaps.
+    std::vector<std::unique_ptr<CMidiEvent>> m_notes;
+    std::vector<uint32_t> m_next;
+    std::vector<uint32_t> m_previous;
+    uint32_t m_first = kNone;
+    uint32_t m_last = kNone;
+    uint32_t m_count = 0;
+    std::vector<Key> m_byStart;
+    std::vector<Key> m_byEnd;
+};
+
+} // namespace
+
+void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* lost, uint64_t* work)
+{
+    auto isNote = [](const CMidiEvent& e) { return IsNoteOnEvent(e) && e.GetByte(1) < 128; };
+
     std::vector<std::unique_ptr<CMidiEvent>> output;
-    std::vector<std::unique_ptr<CMidiEvent>> groups[kChannels];
+    COverlapGroup groups[kChannelCount];
     // Which note of the song each note in the groups is a piece of, and
     // whether some piece of it was kept.
     struct Origin {
@@ -54,65 +203,26 @@ int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost)
         if (auto it = originOf.find(note.get()); it != originOf.end()) origins[it->second].kept = true;
         output.push_back(std::move(note));
     };
-    auto flush = [&](std::vector<std::unique_ptr<CMidiEvent>>& group) {
-        while (!group.empty()) {
-            if (group.size() == 1) {
-                keep(std::move(group.front()));
-                group.clear();
-                break;
-            }
-            size_t p = 0;
-            for (size_t i = 1; i < group.size(); ++i)
-                if (start(group[i].get()) < start(group[p].get())) p = i;
-            size_t q = p == 0 ? 1 : 0;
-            for (size_t i = 0; i < group.size(); ++i)
-                if (i != p && start(group[i].get()) < start(group[q].get())) q = i;
-            CMidiEvent* pe = group[p].get();
-            CMidiEvent* qe = group[q].get();
-            const int64_t qStart = start(qe);
-            if (end(pe) <= end(qe)) {
-                std::unique_ptr<CMidiEvent> note = std::move(group[p]);
-                group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
-                note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-                if (end(note.get()) - start(note.get()) > kGap) keep(std::move(note));
-            } else {
-                auto rest = std::make_unique<CMidiEvent>(*pe);
-                if (auto it = originOf.find(pe); it != originOf.end()) originOf[rest.get()] = it->second;
-                int64_t latest = end(qe);
-                std::unique_ptr<CMidiEvent> note = std::move(group[p]);
-                group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
-                note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-                if (end(note.get()) - start(note.get()) > kGap) keep(std::move(note));
-                for (size_t i = 0; i < group.size(); ++i)
-                    if (i != p) latest = std::max(latest, end(group[i].get()));
-                // The rest of the long note follows once the others ended;
-                // it only ever moves later, so the group always shrinks.
-                if (latest < end(rest.get()) && latest > start(rest.get())) {
-                    rest->SetTick(static_cast<uint32_t>(latest));
-                    group.push_back(std::move(rest));
-                }
-            }
-        }
+    auto pieceOf = [&](const CMidiEvent* note, const CMidiEvent* piece) {
+        if (auto it = originOf.find(note); it != originOf.end()) originOf[piece] = it->second;
     };
+    uint64_t steps = 0;
 
-    for (CMidiEvent* e : m_doc.m_events.List()) {
+    for (CMidiEvent* e : events) {
         std::unique_ptr<CMidiEvent> owned(e);
-        if (!isNote(e)) {
+        ++steps;
+        if (!isNote(*e)) {
             output.push_back(std::move(owned));
             continue;
         }
-        auto& group = groups[ChannelOf(*e)];
-        if (!group.empty()) {
-            int64_t latest = 0;
-            for (const auto& n : group) latest = std::max(latest, end(n.get()));
-            if (start(e) > latest - kGap) flush(group);
-        }
+        COverlapGroup& group = groups[ChannelOf(*e)];
+        if (!group.Empty() && Start(*e) > group.Latest() - kGap) group.Flush(keep, pieceOf, steps);
         originOf[e] = origins.size();
-        origins.push_back({ChannelOf(*e), e->GetByte(1), end(e) > start(e), false});
-        group.push_back(std::move(owned));
+        origins.push_back({ChannelOf(*e), e->GetByte(1), End(*e) > Start(*e), false});
+        group.Join(std::move(owned));
     }
-    m_doc.m_events.List().clear();
-    for (auto& group : groups) flush(group);
+    events.clear();
+    for (COverlapGroup& group : groups) group.Flush(keep, pieceOf, steps);
     if (lost) {
         for (const Origin& o : origins) {
             if (o.kept || !o.sounds) continue;
@@ -125,8 +235,14 @@ int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost)
                          return a->m_tick < b->m_tick;
                      });
     for (auto& e : output) {
-        m_doc.m_events.List().push_back(e.get());
+        events.push_back(e.get());
         e.release();
     }
+    if (work) *work = steps;
+}
+
+int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost)
+{
+    SequenceChannelNotes(m_doc.m_events.List(), lost);
     return 1;
 }

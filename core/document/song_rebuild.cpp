@@ -106,11 +106,13 @@ bool MergeGvVoiceData(const CChunkBuffer& oldData, const CChunkBuffer& newData, 
     CGvVoiceRecordList newRecords;
     if (!oldEntry.Parse(oldData.GetData(), oldData.GetSize()) || !oldEntry.GetVoice(oldRecords)) return false;
     if (!newEntry.Parse(newData.GetData(), newData.GetSize()) || !newEntry.GetVoice(newRecords)) return false;
+    // The ids the old records have, and those the new ones add as they go.
+    bool known[256] = {};
+    for (const CGvVoiceRecord& r : oldRecords) known[r.GetProgram()] = true;
     for (const CGvVoiceRecord& record : newRecords) {
-        const bool known = std::any_of(oldRecords.begin(), oldRecords.end(), [&](const CGvVoiceRecord& r) {
-            return r.GetProgram() == record.GetProgram();
-        });
-        if (!known) oldRecords.push_back(record);
+        if (known[record.GetProgram()]) continue;
+        known[record.GetProgram()] = true;
+        oldRecords.push_back(record);
     }
     CGvVoiceEntry out;
     if (!out.SetVoice(oldRecords)) return false;
@@ -512,11 +514,22 @@ void CSongImport::TakeGvScriptSet(CRebuildPass& p)
                         ++it;
                     }
                 }
+                // Each kept note goes before the first event of a later
+                // tick. Every event before that place is of its tick or
+                // earlier, so the next note of the same tick or later
+                // finds its place from there on: one walk for notes in
+                // tick order (the old song's order).
+                CMidiEventList& events = m_doc.m_events.List();
+                auto from = events.begin();
+                uint32_t previousTick = 0;
                 for (auto& note : p.kept.notes) {
-                    auto place = std::find_if(m_doc.m_events.List().begin(), m_doc.m_events.List().end(),
+                    if (note->m_tick < previousTick) from = events.begin();
+                    previousTick = note->m_tick;
+                    auto place = std::find_if(from, events.end(),
                                               [&](const CMidiEvent* e) { return e->m_tick > note->m_tick; });
-                    m_doc.m_events.List().insert(place, note.get());
+                    events.insert(place, note.get());
                     note.release();
+                    from = place;
                 }
             }
             p.kept.notes.clear();

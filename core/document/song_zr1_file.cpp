@@ -3,6 +3,7 @@
 #include "core/document/song_import.h"
 
 #include "core/document/song_import_support.h"
+#include "core/document/zr1_tie_merge.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
 #include "core/services/device_services.h"
@@ -161,53 +162,6 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
 
 int CSongImport::MergeZr1Ties()
 {
-    auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e); };
-    for (;;) {
-        bool merged = false;
-        std::vector<CMidiEvent*> kept;
-        // Per channel the kept events that may still reach a later note.
-        std::vector<CMidiEvent*> open[kChannels];
-        for (CMidiEvent* r : m_doc.m_events.List()) {
-            if (!isNote(r)) {
-                kept.push_back(r);
-                if (r->GetByte(0) < 0xF0) open[ChannelOf(*r)].push_back(r);
-                continue;
-            }
-            auto& channel = open[ChannelOf(*r)];
-            if (r->GetByte(2) == 0xFF) {
-                for (CMidiEvent* s : channel)
-                    if (s->GetEndTick() > r->m_tick) s->SetEndTick(r->m_tick + 10);
-                delete r;
-                continue;
-            }
-            channel.erase(std::remove_if(channel.begin(), channel.end(),
-                                         [&](const CMidiEvent* s) { return s->GetEndTick() < r->m_tick; }),
-                          channel.end());
-            bool taken = false;
-            for (CMidiEvent* s : channel) {
-                const bool reaches = s->GetMarkKind() == -1 || s->GetEndTick() > r->m_tick;
-                if (!reaches) continue;
-                if (isNote(s) && s->GetByte(1) == r->GetByte(1)) {
-                    s->SetEndTick(r->GetEndTick());
-                    s->SetMarkKind(r->GetMarkKind());
-                    taken = true;
-                    break;
-                }
-                s->SetEndTick(r->m_tick + 10);
-            }
-            if (taken) {
-                delete r;
-                merged = true;
-                continue;
-            }
-            kept.push_back(r);
-            channel.push_back(r);
-        }
-        m_doc.m_events.List().clear();
-        m_doc.m_events.List().insert(m_doc.m_events.List().end(), kept.begin(), kept.end());
-        if (!merged) break;
-    }
-    for (CMidiEvent* e : m_doc.m_events.List())
-        if (e->GetMarkKind() == -1) e->SetMarkKind(0);
+    MergeZr1TiedNotes(m_doc.m_events.List());
     return 1;
 }

@@ -1,6 +1,8 @@
 #include "core/document/tempo_map.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -19,9 +21,16 @@ uint32_t Saturate(float value)
     return static_cast<uint32_t>(value);
 }
 
-// The last point at or before the tick, searching from the end; null when none.
-const CTempoPoint* PointAtTick(const std::vector<CTempoPoint>& points, uint32_t tick)
+// The last point at or before the tick, searching from the end; null when
+// none. Points in tick order are searched by halving: the last at or before
+// the tick is the same point, found in the logarithm of the points.
+const CTempoPoint* PointAtTick(const std::vector<CTempoPoint>& points, uint32_t tick, bool inOrder)
 {
+    if (inOrder) {
+        const auto after = std::upper_bound(points.begin(), points.end(), tick,
+                                            [](uint32_t t, const CTempoPoint& p) { return t < p.GetTick(); });
+        return after == points.begin() ? nullptr : &*std::prev(after);
+    }
     for (auto it = points.rbegin(); it != points.rend(); ++it)
         if (it->GetTick() <= tick) return &*it;
     return nullptr;
@@ -38,6 +47,7 @@ void CTempoMap::Reset(uint32_t initialValue, int32_t divisor)
 {
     m_tempoPoints.clear();
     m_nativePoints.clear();
+    m_tempoInOrder = m_nativeInOrder = true;
     m_divisor = 0;
     if (initialValue != 0) AddTempo(0, initialValue);
     if (divisor != 0) m_divisor = divisor;
@@ -49,6 +59,7 @@ int CTempoMap::AddTempo(uint32_t tick, uint32_t value)
     uint32_t time = 0;
     if (!m_tempoPoints.empty()) {
         const CTempoPoint& prev = m_tempoPoints.back();
+        if (tick < prev.GetTick()) m_tempoInOrder = false;
         const uint64_t span = static_cast<uint32_t>(tick - prev.GetTick());
         time = Saturate(prev.GetTimeMs() + span * prev.GetValue() / 1000);
     }
@@ -62,6 +73,7 @@ int CTempoMap::AddNativeTempo(uint32_t tick, uint32_t value)
     uint32_t time = 0;
     if (!m_nativePoints.empty()) {
         const CTempoPoint& prev = m_nativePoints.back();
+        if (tick < prev.GetTick()) m_nativeInOrder = false;
         const float msPerTick = static_cast<float>(prev.GetValue()) / static_cast<float>(m_divisor) / 1000.0f;
         time = Saturate(static_cast<float>(prev.GetTimeMs()) +
                         msPerTick * static_cast<float>(static_cast<uint32_t>(tick - prev.GetTick())));
@@ -73,7 +85,7 @@ int CTempoMap::AddNativeTempo(uint32_t tick, uint32_t value)
 uint32_t CTempoMap::RawTickToMs(uint32_t tick, int rounding) const
 {
     if (m_divisor != 0 && !m_nativePoints.empty()) {
-        const CTempoPoint* p = PointAtTick(m_nativePoints, tick);
+        const CTempoPoint* p = PointAtTick(m_nativePoints, tick, m_nativeInOrder);
         const float value = p ? static_cast<float>(p->GetValue()) : 0.0f;
         const uint32_t from = p ? p->GetTick() : 0;
         const float time = p ? static_cast<float>(p->GetTimeMs()) : 0.0f;
@@ -84,7 +96,7 @@ uint32_t CTempoMap::RawTickToMs(uint32_t tick, int rounding) const
         default: return Saturate(std::floor(g + 0.5f));
         }
     }
-    const CTempoPoint* p = PointAtTick(m_tempoPoints, tick);
+    const CTempoPoint* p = PointAtTick(m_tempoPoints, tick, m_tempoInOrder);
     if (!p) return 0;
     const uint64_t x = static_cast<uint64_t>(p->GetValue()) * (tick - p->GetTick());
     uint64_t ms;
@@ -115,13 +127,21 @@ uint32_t CTempoMap::MsToTick(uint32_t ms, int rounding) const
 {
     if (m_tempoPoints.empty()) return 0;
     uint32_t fromTick = 0, fromTime = 0, value = 1;
-    for (auto it = m_tempoPoints.rbegin(); it != m_tempoPoints.rend(); ++it) {
-        if (it->GetTimeMs() <= ms) {
-            fromTick = it->GetTick();
-            fromTime = it->GetTimeMs();
-            value = it->GetValue();
-            break;
-        }
+    // The last point at or before the time; points in tick order have their
+    // times in order too.
+    const CTempoPoint* at = nullptr;
+    if (m_tempoInOrder) {
+        const auto after = std::upper_bound(m_tempoPoints.begin(), m_tempoPoints.end(), ms,
+                                            [](uint32_t t, const CTempoPoint& p) { return t < p.GetTimeMs(); });
+        if (after != m_tempoPoints.begin()) at = &*std::prev(after);
+    } else {
+        for (auto it = m_tempoPoints.rbegin(); it != m_tempoPoints.rend() && !at; ++it)
+            if (it->GetTimeMs() <= ms) at = &*it;
+    }
+    if (at) {
+        fromTick = at->GetTick();
+        fromTime = at->GetTimeMs();
+        value = at->GetValue();
     }
     const uint64_t d = static_cast<uint64_t>(ms - fromTime) * 1000;
     uint64_t ticks;

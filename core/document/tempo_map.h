@@ -67,4 +67,8 @@ private:
     int32_t m_divisor = 0;
     std::vector<CTempoPoint> m_tempoPoints;
     std::vector<CTempoPoint> m_nativePoints;
+    // Whether each list's points came in tick order (as a song's events
+    // bring them): then a tick or a time finds its point by halving.
+    bool m_tempoInOrder = true;
+    bool m_nativeInOrder = true;
 };

@@ -7,6 +7,8 @@
 #include "core/services/notes_left_out.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 #include <map>
 #include <new>
@@ -79,10 +81,13 @@ struct HeldItems {
         for (CMidiItem* item : items) delete item;
     }
     // Room for `more` items, so that the inserts that follow cannot throw.
+    // The room at least doubles when it grows, so that making room again
+    // and again copies the items a few times in all, not once each time.
     void Reserve(size_t more)
     {
         try {
-            items.reserve(items.size() + more);
+            if (items.size() + more > items.capacity())
+                items.reserve(std::max(items.size() + more, 2 * items.capacity()));
         } catch (const std::exception&) {
             throw sq::kErrNoMemory;
         }
@@ -232,66 +237,95 @@ void CZR1Doc::PairChannelPrograms(CMidiItemList& items)
     }
     std::vector<CMidiItem*>& a = held.items;
 
-    // A bank select counts only together with its program change.
-    for (size_t i = 0; i < a.size();) {
+    // A bank select counts only together with its program change. Each item
+    // is judged by the item after it in the list, which no earlier removal
+    // has touched, so one pass keeps the others in their order.
+    size_t kept = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
         const bool last = i + 1 == a.size();
         if (IsBankSelect(*a[i]) && (last || !IsProgramOf(*a[i + 1], ChannelOf(a[i]->GetByte(0))))) {
             delete a[i];
-            a.erase(a.begin() + static_cast<std::ptrdiff_t>(i));
+            a[i] = nullptr;
             continue;
         }
-        ++i;
+        a[kept++] = a[i];
     }
+    a.resize(kept);
 
     int bank[kChannels] = {};
     int program[kChannels] = {};
     // The partner's bank select and program change, made from a bank
-    // select's item: same tick and end time.
+    // select's item: same tick and end time. `made` owns them until the
+    // walk is over.
+    HeldItems made;
     auto partnerItems = [&](const CMidiItem& from, int partner, CMidiItem*& bankItem, CMidiItem*& programItem) {
         const uint8_t bankBytes[3] = {static_cast<uint8_t>(kStatusControl | partner), 0,
                                       static_cast<uint8_t>(bank[partner])};
         const uint8_t programBytes[2] = {static_cast<uint8_t>(kStatusProgram | partner),
                                          static_cast<uint8_t>(program[partner])};
+        made.Reserve(2);
         bankItem = NewItem(from.m_tick, 3, bankBytes, from.GetEndTime(), from.GetSkipMark());
-        try {
-            programItem = NewItem(from.m_tick, 2, programBytes, from.GetEndTime(), from.GetSkipMark());
-        } catch (...) {
-            delete bankItem;
-            throw;
-        }
+        made.items.push_back(bankItem);
+        programItem = NewItem(from.m_tick, 2, programBytes, from.GetEndTime(), from.GetSkipMark());
+        made.items.push_back(programItem);
     };
 
-    size_t i = 0;
-    while (i < a.size()) {
-        const CMidiItem& item = *a[i];
-        const uint8_t status = item.GetByte(0);
-        const int ch = ChannelOf(status);
-        if (Kind(status) == kStatusProgram) program[ch] = item.GetByte(1);
-        if (!IsBankSelect(item)) {
-            ++i;
-            continue;
+    // The walk over the items with the partners' items put in as it goes:
+    // the items behind it (`done`) stay as they are, and the items still
+    // ahead are the few put in just ahead of it (`ahead`) followed by the
+    // list's items from `next` on, so that putting two items in costs the
+    // same wherever the walk stands.
+    std::vector<CMidiItem*> done;
+    std::deque<CMidiItem*> ahead;
+    size_t next = 0;
+    try {
+        done.reserve(a.size());
+        auto left = [&] { return ahead.size() + (a.size() - next); };
+        auto at = [&](size_t offset) { return offset < ahead.size() ? ahead[offset] : a[next + offset - ahead.size()]; };
+        while (left() > 0) {
+            CMidiItem* current = at(0);
+            const uint8_t status = current->GetByte(0);
+            const int ch = ChannelOf(status);
+            if (Kind(status) == kStatusProgram) program[ch] = current->GetByte(1);
+            bool step = true;
+            if (IsBankSelect(*current)) {
+                bank[ch] = current->GetByte(2);
+                const bool even = (ch & 1) == 0;
+                // An even channel's partner follows its program change, unless
+                // the partner's bank select stands there anyway; an odd
+                // channel's partner goes before it, unless the partner's bank
+                // select came just before.
+                const bool paired = even ? left() <= 2 || IsBankSelectOfPair(*at(2), ch)
+                                         : done.size() >= 2 && IsBankSelectOfPair(*done[done.size() - 2], ch);
+                if (!paired) {
+                    CMidiItem* bankItem = nullptr;
+                    CMidiItem* programItem = nullptr;
+                    partnerItems(*current, even ? ch + 1 : ch - 1, bankItem, programItem);
+                    if (even) {
+                        while (ahead.size() < 2) ahead.push_back(a[next++]);
+                        ahead.insert(ahead.begin() + 2, {bankItem, programItem});
+                    } else {
+                        // The walk goes on at the inserted bank select, which
+                        // the even channel's rule then finds paired.
+                        ahead.push_front(programItem);
+                        ahead.push_front(bankItem);
+                        step = false;
+                    }
+                }
+            }
+            if (!step) continue;
+            done.push_back(at(0));
+            if (!ahead.empty())
+                ahead.pop_front();
+            else
+                ++next;
         }
-        bank[ch] = item.GetByte(2);
-        const bool even = (ch & 1) == 0;
-        // An even channel's partner follows its program change, unless the
-        // partner's bank select stands there anyway; an odd channel's partner
-        // goes before it, unless the partner's bank select came just before.
-        const bool paired = even ? i + 2 >= a.size() || IsBankSelectOfPair(*a[i + 2], ch)
-                                 : i >= 2 && IsBankSelectOfPair(*a[i - 2], ch);
-        if (paired) {
-            ++i;
-            continue;
-        }
-        held.Reserve(2);
-        CMidiItem* bankItem = nullptr;
-        CMidiItem* programItem = nullptr;
-        partnerItems(item, even ? ch + 1 : ch - 1, bankItem, programItem);
-        const size_t at = even ? i + 2 : i;
-        a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), {bankItem, programItem});
-        // After an odd channel's insert the walk goes on at the inserted bank
-        // select, which the even channel's rule then finds paired.
-        if (even) ++i;
+    } catch (const std::bad_alloc&) {
+        throw sq::kErrNoMemory;
     }
+    // The walked items in their order take the place of the held ones.
+    a.swap(done);
+    made.items.clear();
 
     for (CMidiItem*& item : a) {
         try {

@@ -143,17 +143,17 @@ int CGvNameChunk::ApplyNames(CGvVoiceRecordList& list) const
         const int size = CGvVoiceRecord::GetFormSize(5);
         const uint8_t* body = GetBodyData();
         const uint32_t total = GetBodySize();
+        // The first record of each id, found in one walk of the list: a name
+        // never changes an id.
+        CGvVoiceRecord* first[kMaxExtendVoiceId + 1] = {};
+        for (CGvVoiceRecord& r : list)
+            if (r.GetProgram() <= kMaxExtendVoiceId && !first[r.GetProgram()]) first[r.GetProgram()] = &r;
         for (uint32_t offset = 0; offset < total; offset += static_cast<uint32_t>(size)) {
             CGvVoiceRecord named;
             if (!named.Parse(body + offset, total - offset, 5)) return 0;
             if (named.GetProgram() > kMaxExtendVoiceId) continue;
             (void)GetParseMode().IsStrict(); // an invalid mode fails here
-            for (CGvVoiceRecord& r : list) {
-                if (r.GetProgram() == named.GetProgram()) {
-                    r.SetName(named.GetName().c_str());
-                    break;
-                }
-            }
+            if (CGvVoiceRecord* r = first[named.GetProgram()]) r->SetName(named.GetName().c_str());
         }
         return 1;
     } catch (int) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 constexpr int kNearest = CTempoMap::kRoundNearest;
@@ -250,4 +253,45 @@ TEST_F(DocTempoTest, TicksAndMillisecondsAtTheSongTempo)
     doc.SetTempo(0);
     EXPECT_EQ(doc.TicksToMs(480), 0.0f);
     EXPECT_EQ(doc.MsToTicks(300), 0.0f);
+}
+
+// A tick finds the last point at or before it, and a time the last point
+// whose time is at or before it, however many points the map holds: the
+// points of a song come in tick order and are found by halving. Random
+// maps with points at one tick and long runs of points, against the
+// points found by looking back from the end.
+TEST(TempoMap, ManyPointsFindTheLastPointAtOrBeforeATickOrATime)
+{
+    std::mt19937 random(13);
+    for (int round = 0; round < 30; ++round) {
+        CTempoMap map;
+        map.Reset(0, 0);
+        uint32_t tick = 0;
+        const int points = 1 + round * 40;
+        for (int i = 0; i < points; ++i) {
+            tick += random() % 3 == 0 ? 0 : 1 + random() % 500;
+            map.AddTempo(tick, 100 + random() % 5000);
+        }
+        const std::vector<CTempoPoint>& list = map.GetTempoPoints();
+        for (int probe = 0; probe < 200; ++probe) {
+            // Half the ticks probed are the points' own.
+            const uint32_t t = probe % 2 ? list[random() % list.size()].GetTick() : random() % (tick + 1000);
+            const CTempoPoint* at = nullptr;
+            for (auto it = list.rbegin(); it != list.rend() && !at; ++it)
+                if (it->GetTick() <= t) at = &*it;
+            const uint64_t x = at ? uint64_t{at->GetValue()} * (t - at->GetTick()) : 0;
+            const uint32_t time = at ? at->GetTimeMs() : 0;
+            ASSERT_EQ(map.TickToMs(t, CTempoMap::kRoundDown, 1, 0), at ? time + uint32_t(x / 1000) : 0) << t;
+            ASSERT_EQ(map.TickToMs(t, CTempoMap::kRoundUp, 1, 0), at ? time + uint32_t((x + 999) / 1000) : 0) << t;
+
+            const uint32_t ms = random() % (list.back().GetTimeMs() + 1000);
+            const CTempoPoint* from = nullptr;
+            for (auto it = list.rbegin(); it != list.rend() && !from; ++it)
+                if (it->GetTimeMs() <= ms) from = &*it;
+            const uint64_t d = uint64_t{ms - (from ? from->GetTimeMs() : 0)} * 1000;
+            const uint32_t value = from ? from->GetValue() : 1;
+            ASSERT_EQ(map.MsToTick(ms, CTempoMap::kRoundDown), (from ? from->GetTick() : 0) + d / value)
+                << "round " << round << " ms " << ms;
+        }
+    }
 }

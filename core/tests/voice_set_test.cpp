@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,88 @@ TEST(VoiceSetWaves, IdenticalWavesTakeTheLowestNumberAndEditsPropagate)
         EXPECT_EQ(std::memcmp(v->GetWaveData(), edited->GetWaveData(), 40), 0);
     }
     EXPECT_EQ(set.FindVoice(124, 1, 3)->GetWaveDataSize(), 32u);
+}
+
+namespace {
+
+// The merge as it was: every ordered pair of RAM-wave voices with records,
+// one pass; the edited voice's wave then reaches the others of its number.
+void MergeOverEveryPair(CVoiceSet& set, const CVoiceItem* voice)
+{
+    auto ram = [](const CVoiceItem& v) { return v.GetKind() == 1 && v.GetRomWave() == 0 && v.GetWaveRecord(); };
+    std::vector<CVoiceItem*> all;
+    CVoiceSetIter it(set);
+    for (CVoiceItem* v = nullptr; it.Step(v);)
+        if (ram(*v)) all.push_back(v);
+    for (CVoiceItem* a : all) {
+        const uint32_t size = a->GetWaveDataSize();
+        if (size == 0) continue;
+        for (CVoiceItem* b : all) {
+            if (a == b || a->GetWaveNo() == b->GetWaveNo()) continue;
+            if (b->GetWaveDataSize() != size || std::memcmp(a->GetWaveData(), b->GetWaveData(), size) != 0) continue;
+            const unsigned lowest = std::min(a->GetWaveNo(), b->GetWaveNo());
+            b->SetWaveNo(lowest);
+            b->SetWaveId(lowest);
+        }
+    }
+    if (voice && ram(*voice)) {
+        const unsigned n = voice->GetWaveNo();
+        for (CVoiceItem* b : all) {
+            if (b == voice || b->GetWaveNo() != n) continue;
+            if (b->GetWaveRecordSize() == voice->GetWaveRecordSize() &&
+                std::memcmp(b->GetWaveRecord(), voice->GetWaveRecord(), voice->GetWaveRecordSize()) == 0)
+                continue;
+            b->SetWaveRecord(voice->GetWaveRecord(), voice->GetWaveRecordSize());
+            b->SetWaveId(n);
+        }
+    }
+}
+
+// Each voice's wave number, Wave ID and record.
+std::vector<std::string> WaveState(const CVoiceSet& set)
+{
+    std::vector<std::string> out;
+    CVoiceSetIter it(set);
+    for (CVoiceItem* v = nullptr; it.Step(v);) {
+        std::string line = std::to_string(v->GetWaveNo()) + "/" + std::to_string(v->GetWaveId()) + ":";
+        if (v->GetWaveRecord()) line.append(reinterpret_cast<const char*>(v->GetWaveRecord()), v->GetWaveRecordSize());
+        out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
+// Grouping the voices by their waves gives each voice the number and Wave
+// ID that meeting every other voice gave it, also the Wave ID of a voice
+// that had the lowest number already: random sets of few waves and numbers,
+// ROM-wave and FM voices and voices without samples among them.
+TEST(VoiceSetWaves, MergingByGroupsEqualsMergingOverEveryPair)
+{
+    Env env;
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        CVoiceSet grouped, paired;
+        const int voices = 1 + static_cast<int>(random() % 24);
+        for (int i = 0; i < voices; ++i) {
+            const unsigned kind = random() % 6;
+            const unsigned number = random() % 5;
+            const Bytes wave = kind == 0 ? Bytes() : Noise(4 + random() % 3 * 4, static_cast<uint8_t>(random() % 3));
+            const unsigned waveId = random() % 5;
+            for (CVoiceSet* set : {&grouped, &paired}) {
+                std::unique_ptr<CVoiceItem> v = kind == 1 ? Fm(124, 0, unsigned(i), 0)
+                                                          : RamPcm(124, 0, unsigned(i), 0, number, wave);
+                if (kind == 2) v->SetRomWave(1);
+                if (kind == 3) v->SetWaveId(waveId);  // a Wave ID that need not be its number
+                Add(*set, std::move(v));
+            }
+        }
+        std::unique_ptr<CVoiceItem> edited;
+        if (round % 2) edited = RamPcm(124, 0, 0, 0, random() % 5, Noise(8, 99));
+        grouped.MergeSameWaves(edited.get());
+        MergeOverEveryPair(paired, edited.get());
+        ASSERT_EQ(WaveState(grouped), WaveState(paired)) << "round " << round;
+    }
 }
 
 TEST(VoiceSetWaveSelects, FindVoiceUsingWaveSelectLooksPastTheEditedVoice)

@@ -1,11 +1,14 @@
 #include "core/voices/zr2_fm_voice.h"
 
 #include "core/chunks/byte_stream.h"
+#include "worst_shapes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,5 +214,70 @@ TEST(ZR2FmVoiceList, BadFilesAreRefusedAndEarlierVoicesStay)
         EXPECT_EQ(list.ReadImage(c.bytes.data(), c.bytes.size()), c.result);
         EXPECT_EQ(list.GetCount(), 1);
         EXPECT_NE(list.Find(7, 7), nullptr);
+    }
+}
+
+// A file read into a list puts each record as SetVoice would, record after
+// record: it replaces the voices of its bank and program (also ones the
+// list held before) and goes to the end; of the records of one key the last
+// stays. Random files over few keys meet every case.
+TEST(Zr2FmVoiceList, ReadingAFileKeepsTheOrderOfSettingItsVoicesOneByOne)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<CZR2FmVoice> voices;
+        const int records = 1 + static_cast<int>(random() % 300);
+        for (int i = 0; i < records; ++i) {
+            static const unsigned kBanks[] = {0, 1, 12, 200};
+            // Runs of one bank, so that programs count up and wrap past 127.
+            const unsigned bank = kBanks[(i / (1 + round % 150)) % 4];
+            CZR2FmVoice v = Voice(bank, ("v" + std::to_string(i)).c_str(), 1 + random() % 7);
+            v.SetProgramNo(random() % 128);  // not read: the counter gives the program
+            voices.push_back(v);
+        }
+        CZR2FmVoiceList read, oneByOne;
+        for (unsigned program : {0u, 5u, 13u, 20u}) {
+            for (CZR2FmVoiceList* list : {&read, &oneByOne}) {
+                list->SetVoice(0, program, Voice(0, "held"));
+                list->SetVoice(130, program, Voice(130, "held drum"));
+            }
+        }
+        const std::vector<uint8_t> file = FmFile(voices);
+        ASSERT_EQ(read.ReadImage(file.data(), file.size()), 1);
+        unsigned counter = 0;
+        int previous = -1;
+        for (const CZR2FmVoice& v : voices) {
+            const unsigned bank = v.GetBankNo();
+            if (static_cast<int>(bank) != previous) counter = bank >= 10 && bank <= 19 ? 13 : 0;
+            previous = static_cast<int>(bank);
+            CZR2FmVoice copy = v;
+            copy.SetProgramNo(counter++);
+            oneByOne.SetVoice(ZR2BankToDisplay(bank), copy.GetProgramNo(), copy);
+        }
+        std::vector<std::string> got, want;
+        CZR2FmVoiceListIter a(read), b(oneByOne);
+        for (CZR2FmVoice* v = nullptr; a.Step(v);)
+            got.push_back(v->GetName() + "@" + std::to_string(v->GetBankNo()) + "/" + std::to_string(v->GetProgramNo()));
+        for (CZR2FmVoice* v = nullptr; b.Step(v);)
+            want.push_back(v->GetName() + "@" + std::to_string(v->GetBankNo()) + "/" + std::to_string(v->GetProgramNo()));
+        ASSERT_EQ(got, want) << "round " << round;
+    }
+}
+
+// Records that replace the list's voices again and again cost one step a
+// voice the list held, not a walk of the list a record.
+TEST(Zr2FmVoiceList, ReplacingRecordsCostAStepAVoiceHeld)
+{
+    for (const uint32_t records : {10000u, 100000u}) {
+        const std::vector<uint8_t> file = worst::ReplacingVoiceList(records);
+        CZR2FmVoiceList list;
+        ASSERT_EQ(list.ReadImage(file.data(), file.size()), 1);
+        const int held = list.GetCount();
+        // Banks 10 to 19 are held as 128 to 137: 246 banks of 128 programs.
+        EXPECT_EQ(held, static_cast<int>(std::min(records, 246u * 128u)));
+        // The same file again: every voice is replaced.
+        ASSERT_EQ(list.ReadImage(file.data(), file.size()), 1);
+        EXPECT_EQ(list.GetCount(), held);
+        EXPECT_LE(list.GetWork(), static_cast<uint64_t>(held)) << records << " records";
     }
 }

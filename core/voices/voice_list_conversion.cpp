@@ -4,6 +4,9 @@
 #include "core/voices/voice_set.h"
 #include "core/voices/zr2_fm_voice.h"
 
+#include <array>
+#include <vector>
+
 void ConvertZr2Voice(const CZR2FmVoice& from, CVoiceItem& to)
 {
     to.Reset();
@@ -39,21 +42,28 @@ void ConvertZr2VoiceList(const CZR2FmVoiceList& list, CVoiceSet& set)
     set.Reset(0);
     const CZR2FmVoice empty;
     CVoiceItem item;
+    // Each bank is looked up whole: one walk of the list for all, one of the
+    // set a bank, as SetVoiceKey would find each key.
+    const std::vector<const CZR2FmVoice*> voices = list.FindAll();
+    const unsigned melodyNote = 0;
     for (unsigned bank = 0; bank <= 9; ++bank) {
+        // In bank 0x7C the note does not count: a key is its program.
+        const std::array<CVoiceItem*, 128> found = set.FindPrograms(0x7C, bank);
         for (unsigned program = 0; program <= 127; ++program) {
-            const CZR2FmVoice* voice = list.Find(bank, program);
+            const CZR2FmVoice* voice = voices[bank * 128 + program];
             ConvertZr2Voice(voice ? *voice : empty, item);
-            set.SetVoiceKey(0x7C, bank, program, 0, item);
+            set.PutVoice(found[program], item, 0x7C, bank, program, &melodyNote);
         }
     }
     for (unsigned drumSet = 128; drumSet <= 137; ++drumSet) {
+        std::array<CVoiceItem*, 128> found = set.FindNotes(0x7D, 0, drumSet - 128);
         for (unsigned key = 13; key <= 91; ++key) {
-            const CZR2FmVoice* voice = list.Find(drumSet, key);
+            const CZR2FmVoice* voice = voices[drumSet * 128 + key];
             const CZR2FmVoice& from = voice ? *voice : empty;
             ConvertZr2Voice(from, item);
             item.SetDrumKey(from.GetDrumKey());
             for (int op = 1; op <= 4; ++op) item.SetKeyOff(op, 1);
-            set.SetVoiceKey(0x7D, 0, drumSet - 128, key, item);
+            found[key] = set.PutVoice(found[key], item, 0x7D, 0, drumSet - 128, &key);
         }
     }
 }

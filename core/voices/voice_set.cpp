@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -138,8 +139,10 @@ private:
 // comes last, so the index stays true through the read.
 class CFirstVoiceOfKey {
 public:
-    explicit CFirstVoiceOfKey(const CVoiceSet& set)
+    // `more`: how many voices the read may add.
+    CFirstVoiceOfKey(const CVoiceSet& set, std::size_t more)
     {
+        m_first.reserve(static_cast<std::size_t>(set.GetCount()) + more);
         CVoiceSetIter it(set);
         for (CVoiceItem* v = nullptr; it.Step(v);) Added(v);
     }
@@ -302,14 +305,11 @@ void CVoiceSet::DeleteVoices(bool userOnly)
         DeleteAllItems();
         return;
     }
-    std::vector<CVoiceItem*> doomed;
-    CVoiceSetIter it(*this);
-    for (CVoiceItem* v = nullptr; it.Step(v);)
-        if (v->IsUserVoice()) doomed.push_back(v);
-    for (CVoiceItem* v : doomed) {
-        RemoveItem(v);
+    RemoveItemsWhere([](CVoiceItem* v) {
+        if (!v->IsUserVoice()) return false;
         delete v;
-    }
+        return true;
+    });
 }
 
 void CVoiceSet::ResetBasicWaves()
@@ -351,6 +351,11 @@ std::array<CVoiceItem*, 128> CVoiceSet::FindPrograms(unsigned msb, unsigned lsb)
 std::array<CVoiceItem*, 128> CVoiceSet::FindNotes(unsigned msb, unsigned lsb, unsigned program) const
 {
     std::array<CVoiceItem*, 128> found{};
+    if (msb == 124) {
+        // The note does not count in the melody bank.
+        found.fill(FindVoice(msb, lsb, program));
+        return found;
+    }
     const bool drumSet = msb == 125 && program == 0;
     CVoiceSetIter it(*this);
     for (CVoiceItem* v = nullptr; it.Step(v);) {
@@ -483,17 +488,55 @@ int CVoiceSet::MergeSameWaves(const CVoiceItem* voice)
         for (CVoiceItem* v = nullptr; it.Step(v);)
             if (IsRamPcm(*v) && HasRecord(*v)) ram.push_back(v);
     }
-    // One pass over the ordered pairs suffices: the voice with the lowest
-    // number never changes, and every copy of its wave meets it.
-    for (CVoiceItem* a : ram) {
-        const uint32_t size = a->GetWaveDataSize();
+    // Every voice whose wave is the same as others' takes the lowest number
+    // among them, as wave number and Wave ID. The voices that had the lowest
+    // number already keep their Wave ID, unless a voice of another number
+    // comes before the first of them in the set: meeting them, it gave them
+    // the number as Wave ID too. (So one pass over the ordered pairs of
+    // voices did it; the voices are grouped by their wave here, for a cost
+    // of the set's waves rather than of the pairs.)
+    struct Same {
+        const CVoiceItem* first;  // the group's first voice, whose wave stands for it
+        unsigned lowest;
+        const CVoiceItem* firstLowest;  // the first voice of that number
+    };
+    std::vector<Same> groups;
+    std::vector<std::size_t> groupOf(ram.size(), SIZE_MAX);
+    std::unordered_multimap<uint64_t, std::size_t> byWave;
+    for (std::size_t i = 0; i < ram.size(); ++i) {
+        const CVoiceItem* v = ram[i];
+        const uint32_t size = v->GetWaveDataSize();
         if (size == 0) continue;
-        for (CVoiceItem* b : ram) {
-            if (a == b || a->GetWaveNo() == b->GetWaveNo()) continue;
-            if (b->GetWaveDataSize() != size || std::memcmp(a->GetWaveData(), b->GetWaveData(), size) != 0) continue;
-            const unsigned lowest = std::min(a->GetWaveNo(), b->GetWaveNo());
-            b->SetWaveNo(lowest);
-            b->SetWaveId(lowest);
+        const uint8_t* data = v->GetWaveData();
+        uint64_t hash = 1469598103934665603ull ^ size;
+        for (uint32_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 1099511628211ull;
+        std::size_t g = SIZE_MAX;
+        for (auto [at, end] = byWave.equal_range(hash); at != end; ++at) {
+            const CVoiceItem* first = groups[at->second].first;
+            if (first->GetWaveDataSize() == size && std::memcmp(first->GetWaveData(), data, size) == 0) {
+                g = at->second;
+                break;
+            }
+        }
+        if (g == SIZE_MAX) {
+            g = groups.size();
+            groups.push_back({v, v->GetWaveNo(), v});
+            byWave.emplace(hash, g);
+        } else if (v->GetWaveNo() < groups[g].lowest) {
+            groups[g].lowest = v->GetWaveNo();
+            groups[g].firstLowest = v;
+        }
+        groupOf[i] = g;
+    }
+    for (std::size_t i = 0; i < ram.size(); ++i) {
+        if (groupOf[i] == SIZE_MAX) continue;
+        const Same& same = groups[groupOf[i]];
+        CVoiceItem* v = ram[i];
+        if (v->GetWaveNo() != same.lowest) {
+            v->SetWaveNo(same.lowest);
+            v->SetWaveId(same.lowest);
+        } else if (same.first != same.firstLowest) {
+            v->SetWaveId(same.lowest);
         }
     }
     if (voice && IsRamPcm(*voice) && HasRecord(*voice)) {
@@ -788,7 +831,8 @@ int CVoiceSet::ReadFmChunk(const uint8_t* body, uint32_t size, int mode, bool ac
     bool skippedL1Voice = false;
     int result = 1;
     m_readWork += static_cast<std::size_t>(GetCount());
-    CFirstVoiceOfKey index(*this);
+    // A record holds a header and at least a PCM block.
+    CFirstVoiceOfKey index(*this, size / (CVoiceItem::kHeaderSize + CVoiceItem::kPcmSize));
     while (!in.IsAtEnd()) {
         ++m_readWork;
         CVoiceItem voice;
@@ -824,7 +868,7 @@ int CVoiceSet::ReadFmChunkOld(const uint8_t* body, uint32_t size)
 {
     CByteStream in(body, static_cast<int>(size));
     m_readWork += static_cast<std::size_t>(GetCount());
-    CFirstVoiceOfKey index(*this);
+    CFirstVoiceOfKey index(*this, size / (CVoiceItem::kHeaderSize + CVoiceItem::kPcm14Size));
     while (!in.IsAtEnd()) {
         ++m_readWork;
         CVoiceItem voice;

@@ -6,7 +6,10 @@
 #include "platform/file_bytes.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -94,6 +97,18 @@ CZR2FmVoice* CZR2FmVoiceList::Find(unsigned bank, unsigned program) const
     return nullptr;
 }
 
+std::vector<const CZR2FmVoice*> CZR2FmVoiceList::FindAll() const
+{
+    std::vector<const CZR2FmVoice*> found(256 * 128, nullptr);
+    CZR2FmVoiceListIter it(*this);
+    CZR2FmVoice* v = nullptr;
+    while (it.Step(v)) {
+        const CZR2FmVoice*& first = found[std::size_t{v->GetBankNo()} * 128 + v->GetProgramNo()];
+        if (!first) first = v;
+    }
+    return found;
+}
+
 bool CZR2FmVoiceList::RemoveVoice(unsigned bank, unsigned program)
 {
     std::vector<CZR2FmVoice*> doomed;
@@ -150,19 +165,40 @@ int CZR2FmVoiceList::ReadImage(const uint8_t* data, std::size_t size)
         const uint32_t n = bodySize / CZR2FmVoice::kSize;
         const uint8_t* names = body;
         const uint8_t* records = body + CZR2FmVoice::kNameSize * static_cast<std::size_t>(n);
+        // Each record goes in as SetVoice would put it: it replaces the
+        // voices of its bank and program and goes to the end of the list.
+        // Done record by record, that walks the list once a record; here the
+        // keys are read first, the voices they replace leave the list in one
+        // walk, and of the records of one key the last one goes in, in the
+        // order of the file: the same list.
+        constexpr uint32_t kNoRecord = UINT32_MAX;
+        std::vector<uint16_t> keys(n);  // the bank as held times 128, plus the program
         unsigned counter = 0;
         int previousBank = -1;
         for (uint32_t i = 0; i < n; ++i) {
-            CZR2FmVoice v;
-            std::memcpy(v.GetData(), records + CZR2FmVoice::kDataSize * static_cast<std::size_t>(i),
-                        CZR2FmVoice::kDataSize);
-            v.SetNameBytes(names + CZR2FmVoice::kNameSize * static_cast<std::size_t>(i));
-            const unsigned bank = v.GetBankNo();
+            const unsigned bank = records[CZR2FmVoice::kDataSize * static_cast<std::size_t>(i) + 1];
             if (static_cast<int>(bank) != previousBank) counter = (bank >= 10 && bank <= 19) ? 13 : 0;
             previousBank = static_cast<int>(bank);
-            v.SetProgramNo(counter);
-            SetVoice(ZR2BankToDisplay(bank), v.GetProgramNo(), v);
+            keys[i] = static_cast<uint16_t>(ZR2BankToDisplay(bank) * 128 + (counter & 0x7F));
             ++counter;
+        }
+        std::vector<uint32_t> last(256 * 128, kNoRecord);
+        for (uint32_t i = 0; i < n; ++i) last[keys[i]] = i;
+        RemoveItemsWhere([&](CZR2FmVoice* v) {
+            if (last[std::size_t{v->GetBankNo()} * 128 + v->GetProgramNo()] == kNoRecord) return false;
+            delete v;
+            return true;
+        });
+        for (uint32_t i = 0; i < n; ++i) {
+            if (last[keys[i]] != i) continue;
+            auto v = std::make_unique<CZR2FmVoice>();
+            std::memcpy(v->GetData(), records + CZR2FmVoice::kDataSize * static_cast<std::size_t>(i),
+                        CZR2FmVoice::kDataSize);
+            v->SetNameBytes(names + CZR2FmVoice::kNameSize * static_cast<std::size_t>(i));
+            v->SetBankNo(keys[i] / 128u);
+            v->SetProgramNo(keys[i] % 128u);
+            AddTail(v.get());
+            v.release();
         }
         return 1;
     } catch (int) {

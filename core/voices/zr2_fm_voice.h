@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/chunks/link_list.h"
 
@@ -141,6 +142,10 @@ public:
     int BuildFmBlock(CByteStream& out) const;
 
     CZR2FmVoice* Find(unsigned bank, unsigned program) const;
+    // What Find finds for every bank 0..255 and program 0..127, at bank x
+    // 128 + program, in one walk of the list: for the passes that look up
+    // whole banks.
+    std::vector<const CZR2FmVoice*> FindAll() const;
     // Replaces every voice of that bank and program by a copy of `voice`
     // carrying them. Returns 1.
     int SetVoice(unsigned bank, unsigned program, const CZR2FmVoice& voice);

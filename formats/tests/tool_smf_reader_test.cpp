@@ -6,6 +6,7 @@
 #include "fake_app_services.h"
 #include "formats/tool_smf_image.h"
 #include "tool_smf_codec_test_support.h"
+#include "worst_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -616,5 +617,25 @@ TEST_F(ReaderTest, WriteReadWriteGivesTheSameImageFromTheSecondOn)
         EXPECT_EQ(marks, (std::vector<std::pair<uint32_t, int>>{{0, kStart}, {0, 3}, {480, 4}, {960, kStop}})) << chip;
         EXPECT_EQ(reader.GetTimebaseMicros(), 2000u);
         EXPECT_FALSE(Items(reader.GetPcmItemList()).empty()) << chip;
+    }
+}
+
+// Pans of a stream-PCM channel that no stream note takes leave the list in
+// one walk, however many there are: the list's searching work stays at one
+// step an item (removing each from the head took items times pans).
+TEST_F(ReaderTest, UnclaimedStreamPcmPansLeaveInOneWalk)
+{
+    services.app.zrMode = 3;
+    services.app.contentsClass = 3;
+    for (const uint32_t n : {1000u, 20000u}) {
+        CToolSmfCodec codec;
+        ASSERT_EQ(Read(codec, worst::StreamPanSong(n, n)), 1);
+        CMidiItemList& stream = codec.GetPcmItemList();
+        EXPECT_EQ(stream.GetCount(), static_cast<int>(2 * n)) << "each claimed pan and its note stay";
+        EXPECT_LE(stream.GetWork(), 3ull * n + 4) << n << " pairs and unclaimed pans";
+        const std::vector<const CMidiItem*> items = Items(stream);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(ItemBytes(*items.front()), (Bytes{0xB0, 0x0A, 0}));
+        EXPECT_EQ(ItemBytes(*items.back()), (Bytes{0x90, static_cast<uint8_t>((n - 1) % 13), 100}));
     }
 }

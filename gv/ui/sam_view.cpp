@@ -165,40 +165,41 @@ int CSAMView::ValidateScripts(CGvScriptEntryList& entries)
     if (!doc) return 0;
     const bool class5Or7 = m_app.IsContentsClass5Or7();
     bool removed = false;
-    if (m_app.IsGVSGOn()) {
-        bool told = false;
-        for (auto it = entries.begin(); it != entries.end();) {
-            std::string text = ScriptOf(*it);
-            if (text.empty()) {
-                ++it;
-                continue;
-            }
-            if (!class5Or7 && GetGvLanguageNumber(GetGvLanguageCode(text)) != 4) {
-                if (!told) m_app.AppMessageBox(msg::kGvScriptDeleteInvalid);
-                told = true;
-                it = entries.erase(it);
+    // Keeps the entries `keep` answers true for, in their order, in one
+    // pass however many a file holds and however many go.
+    auto keepWhere = [&](auto keep) {
+        auto out = entries.begin();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (!keep(*it)) {
                 removed = true;
                 continue;
             }
-            if (doc->NormalizeGVScriptJP(text)) it->SetScript(text.data(), uint32_t(text.size()));
-            ++it;
+            if (out != it) *out = std::move(*it);
+            ++out;
         }
+        entries.erase(out, entries.end());
+    };
+    if (m_app.IsGVSGOn()) {
+        bool told = false;
+        keepWhere([&](CGvScriptEntry& entry) {
+            std::string text = ScriptOf(entry);
+            if (text.empty()) return true;
+            if (!class5Or7 && GetGvLanguageNumber(GetGvLanguageCode(text)) != 4) {
+                if (!told) m_app.AppMessageBox(msg::kGvScriptDeleteInvalid);
+                told = true;
+                return false;
+            }
+            if (doc->NormalizeGVScriptJP(text)) entry.SetScript(text.data(), uint32_t(text.size()));
+            return true;
+        });
     }
     bool reported = false;
-    for (auto it = entries.begin(); it != entries.end();) {
-        const std::string text = ScriptOf(*it);
-        if (text.empty() || doc->CheckGVScript(text, reported ? 0 : 1, 1)) {
-            ++it;
-            continue;
-        }
+    keepWhere([&](const CGvScriptEntry& entry) {
+        const std::string text = ScriptOf(entry);
+        if (text.empty() || doc->CheckGVScript(text, reported ? 0 : 1, 1)) return true;
         reported = true;
-        if (class5Or7) {
-            ++it;
-        } else {
-            it = entries.erase(it);
-            removed = true;
-        }
-    }
+        return class5Or7;
+    });
     return class5Or7 || !removed ? 1 : 0;
 }
 

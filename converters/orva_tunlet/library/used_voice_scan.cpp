@@ -205,6 +205,57 @@ void CUsedVoiceChannels::RestartVoices()
 
 // ---- thinning --------------------------------------------------------------------
 
+namespace {
+
+// For each item of a list in time order, whether the same message of its
+// channel comes later before the channel's next note (bit 0), and at its
+// tick (bit 1): one walk from the end. A message's kind is its status and
+// its second byte (of a control change; else 0). Per channel and kind the
+// walk notes the round of the channel's notes, and the round of ticks, in
+// which it last met the kind: a note of the channel, or an item of another
+// tick, starts a new round. (Small tables a channel, so that the largest
+// block the thinning asks for stays small whatever the song.)
+std::vector<uint8_t> LaterRepeats(const std::vector<CMidiItem*>& items)
+{
+    constexpr std::size_t kKinds = 7 * 256;  // statuses 8n to En, second bytes
+    std::vector<uint8_t> repeats(items.size(), 0);
+    std::vector<uint32_t> noteRoundOf[16];
+    std::vector<uint32_t> tickRoundOf[16];
+    uint32_t noteRound[16];
+    std::fill(std::begin(noteRound), std::end(noteRound), 1u);
+    uint32_t tickRound = 1;
+    bool started = false;
+    uint32_t tick = 0;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const CMidiItem& item = *items[i];
+        const uint8_t status = item.GetByte(0);
+        if (Ignored(item) || !IsChannelMessage(status)) continue;
+        if (!started || item.m_tick != tick) {
+            started = true;
+            tick = item.m_tick;
+            ++tickRound;
+        }
+        const int channel = status & 0x0F;
+        if ((status & 0xF0) == 0x90) {
+            ++noteRound[channel];
+            continue;
+        }
+        if (noteRoundOf[channel].empty()) {
+            noteRoundOf[channel].assign(kKinds, 0);
+            tickRoundOf[channel].assign(kKinds, 0);
+        }
+        const std::size_t kind =
+            std::size_t((status >> 4) - 8) * 256 + ((status & 0xF0) == 0xB0 ? item.GetByte(1) : 0u);
+        if (noteRoundOf[channel][kind] == noteRound[channel]) repeats[i] |= 1;
+        if (tickRoundOf[channel][kind] == tickRound) repeats[i] |= 2;
+        noteRoundOf[channel][kind] = noteRound[channel];
+        tickRoundOf[channel][kind] = tickRound;
+    }
+    return repeats;
+}
+
+} // namespace
+
 int MarkRedundantEvents(CMidiItemList& events, uint32_t* flags)
 {
     try {
@@ -212,6 +263,12 @@ int MarkRedundantEvents(CMidiItemList& events, uint32_t* flags)
         items.reserve(static_cast<std::size_t>(events.GetCount()));
         CMidiItem* p = nullptr;
         for (CMidiItemListIter it(events); it.Step(p);) items.push_back(p);
+        // In time order (as the reader makes the list) a message is unheard
+        // when one walk from the end finds it again; otherwise each message
+        // looks ahead for itself.
+        const bool inTimeOrder = std::is_sorted(items.begin(), items.end(),
+                                                [](const CMidiItem* a, const CMidiItem* b) { return a->m_tick < b->m_tick; });
+        const std::vector<uint8_t> repeats = inTimeOrder ? LaterRepeats(items) : std::vector<uint8_t>();
 
         bool sounded[16] = {};
         CMidiItem* lastNoteOn[16] = {};
@@ -237,9 +294,13 @@ int MarkRedundantEvents(CMidiItemList& events, uint32_t* flags)
                                     controller != 100 && controller != 101);
             if (!candidate) continue;
 
-            // The events are in time order: once the channel has sounded only
-            // a message at the same tick can make this one unheard, and before
-            // it sounded only one that no note-on precedes.
+            // Once the channel has sounded only a message at the same tick
+            // can make this one unheard, and before it sounded only one that
+            // no note-on precedes.
+            if (inTimeOrder) {
+                if (repeats[i] & (sounded[channel] ? 2 : 1)) item.SetFlagByte(1);
+                continue;
+            }
             bool noteBetween = false;
             for (std::size_t k = i + 1; k < items.size(); ++k) {
                 const CMidiItem& later = *items[k];

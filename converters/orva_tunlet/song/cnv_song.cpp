@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <unordered_set>
 
 namespace orva_cnv {
 
@@ -78,18 +79,22 @@ int checkMidiList(CItemArray& items)
 {
     CStopWatch probe("checkMidiList");
     probe.Start();
+    // A pan that the same pan follows at its tick is marked. The items are
+    // walked from the last, keeping the pans seen (of a tick, status and
+    // value), so that each item is looked at once.
     const int count = items.GetSize();
-    for (int i = 0; i < count; ++i) {
+    std::unordered_set<uint64_t> later;
+    auto panKey = [](const CMidiItem& item) {
+        return (uint64_t{item.m_tick} << 16) | (uint64_t{item.GetByte(0)} << 8) | item.GetByte(2);
+    };
+    for (int i = count - 1; i >= 0; --i) {
         CMidiItem* item = items.GetAt(i);
-        if (item->GetFlagByte() != 0 || item->GetSkipMark() != 0) continue;
-        if (item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0xB0 || item->GetByte(1) != 10) continue;
-        for (int k = i + 1; k < count; ++k) {
-            const CMidiItem* later = items.GetAt(k);
-            if (later->m_tick != item->m_tick || later->GetSkipMark() != 0 || later->m_length < 3) continue;
-            if (later->GetByte(0) == item->GetByte(0) && later->GetByte(1) == item->GetByte(1) &&
-                later->GetByte(2) == item->GetByte(2))
-                item->SetFlagByte(1);
-        }
+        if (item->GetSkipMark() != 0 || item->m_length < 3 || (item->GetByte(0) & 0xF0) != 0xB0 ||
+            item->GetByte(1) != 10)
+            continue;
+        const uint64_t key = panKey(*item);
+        if (item->GetFlagByte() == 0 && later.count(key)) item->SetFlagByte(1);
+        later.insert(key);
     }
     probe.Stop();
     return 1;

@@ -7,8 +7,10 @@
 #include "converters/orva_tunlet/orva_song_info.h"
 #include "converters/orva_tunlet/song/cnv_song.h"
 #include "converters/orva_tunlet/song/cnv_text_coder.h"
-#include "core/voices/voice_item.h"
+#include "converters/orva_tunlet/song/cnv_song_reader.h"
 #include "core/chunks/wave_item.h"
+#include "core/document/smf_track_heads.h"
+#include "core/voices/voice_item.h"
 #include "formats/tool_smf_image.h"
 #include "formats/tool_smf_read_rules.h"
 #include "formats/vlq.h"
@@ -93,6 +95,8 @@ public:
 
     // Throws an int when the image is refused.
     void Read();
+    // The steps of the track heads' heap over both passes.
+    uint64_t Work() const { return m_heads.Work(); }
 
 private:
     enum class Pass { kScan, kMain };
@@ -136,6 +140,7 @@ private:
     const bool m_zr3;
     ImageHeader m_header;
     std::vector<Track> m_tracks;
+    CSmfTrackHeads m_heads;
 
     // What the scan found.
     uint8_t m_gvChannel = kNone;
@@ -277,33 +282,38 @@ void CToolSmfReader::NextEvent(Track& track, Event& event)
 void CToolSmfReader::Walk(Pass pass)
 {
     StartTracks();
+    // The tracks' heads wait in a heap by their next tick, and at one tick
+    // by the track's place in the image: at each tick every track gives all
+    // its events of that tick, the tracks in image order, for a cost of log
+    // tracks an event however many tracks the image holds.
+    m_heads.Clear();
+    m_heads.Reserve(m_tracks.size());
+    for (std::size_t t = 0; t < m_tracks.size(); ++t)
+        if (m_tracks[t].active) m_heads.Add(m_tracks[t].time, t);
+    m_heads.Arrange();
     Event event;
-    for (;;) {
-        bool any = false;
-        uint64_t now = 0;
-        for (const Track& track : m_tracks) {
-            if (!track.active) continue;
-            if (!any || track.time < now) now = track.time;
-            any = true;
-        }
-        if (!any) break;
+    while (!m_heads.Empty()) {
+        Track& track = m_tracks[m_heads.TopTrack()];
+        const uint64_t now = m_heads.TopTick();
         const uint32_t tick = static_cast<uint32_t>(now);
-        for (Track& track : m_tracks) {
-            while (track.active && track.time == now) {
-                NextEvent(track, event);
-                const bool endOfTrack = event.status == 0xFF && event.bytes[1] == kMetaEndOfTrack;
-                if (pass == Pass::kScan)
-                    Scan(event, tick);
-                else
-                    Main(track, event, tick);
-                if (endOfTrack) {
-                    track.active = false;
-                } else {
-                    Advance(track);
-                }
-                if (!track.active && pass == Pass::kMain) EndTrack(track);
+        while (track.active && track.time == now) {
+            NextEvent(track, event);
+            const bool endOfTrack = event.status == 0xFF && event.bytes[1] == kMetaEndOfTrack;
+            if (pass == Pass::kScan)
+                Scan(event, tick);
+            else
+                Main(track, event, tick);
+            if (endOfTrack) {
+                track.active = false;
+            } else {
+                Advance(track);
             }
+            if (!track.active && pass == Pass::kMain) EndTrack(track);
         }
+        if (track.active)
+            m_heads.MoveTop(track.time);
+        else
+            m_heads.Pop();
     }
 }
 
@@ -797,20 +807,27 @@ void CToolSmfReader::VoiceWave(const MakerSysEx& message)
 
 } // namespace
 
-int CCnvSong::ReadSmf(CByteStream& image)
+int ReadToolSmfImage(CCnvSong& song, const uint8_t* image, std::size_t size, uint64_t* work)
 {
-    const uint8_t* data = image.GetData();
-    const int remaining = image.GetRemaining();
-    if (!data || remaining <= 0) return 0;
+    if (!image || size == 0) return 0;
     try {
-        CToolSmfReader reader(*this, data + image.GetPosition(), static_cast<std::size_t>(remaining));
+        CToolSmfReader reader(song, image, size);
         reader.Read();
+        if (work) *work = reader.Work();
     } catch (int) {
         return 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;
+}
+
+int CCnvSong::ReadSmf(CByteStream& image)
+{
+    const uint8_t* data = image.GetData();
+    const int remaining = image.GetRemaining();
+    if (!data || remaining <= 0) return 0;
+    return ReadToolSmfImage(*this, data + image.GetPosition(), static_cast<std::size_t>(remaining), nullptr);
 }
 
 } // namespace orva_cnv

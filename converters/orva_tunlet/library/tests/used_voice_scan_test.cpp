@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace orva_cnv;
 using namespace library_test;
 
@@ -66,6 +69,54 @@ std::vector<bool> Marks(const Events& events)
     CMidiItem* item = nullptr;
     for (CMidiItemListIter it(events.list); it.Step(item);) marks.push_back(item->GetFlagByte() != 0);
     return marks;
+}
+
+// The thinning as it was: each message looks ahead for a later one that
+// makes it unheard.
+void MarkByLookingAhead(CMidiItemList& events)
+{
+    std::vector<CMidiItem*> items;
+    CMidiItem* p = nullptr;
+    for (CMidiItemListIter it(events); it.Step(p);) items.push_back(p);
+    auto ignored = [](const CMidiItem& i) { return i.GetFlagByte() != 0 || i.GetSkipMark() != 0; };
+    auto channelMessage = [](uint8_t s) { return s >= 0x80 && s < 0xF0; };
+    bool sounded[16] = {};
+    CMidiItem* lastNoteOn[16] = {};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CMidiItem& item = *items[i];
+        const uint8_t status = item.GetByte(0);
+        if (ignored(item) || !channelMessage(status)) continue;
+        const int channel = status & 0x0F;
+        const uint8_t kind = status & 0xF0;
+        if (kind == 0x90) {
+            if (lastNoteOn[channel] && lastNoteOn[channel]->m_tick == item.m_tick) lastNoteOn[channel]->SetFlagByte(1);
+            sounded[channel] = true;
+            lastNoteOn[channel] = &item;
+            continue;
+        }
+        const uint8_t controller = item.GetByte(1);
+        if (!(kind == 0xC0 || kind == 0xE0 ||
+              (kind == 0xB0 && controller != 0 && controller != 6 && controller != 32 && controller != 100 &&
+               controller != 101)))
+            continue;
+        bool noteBetween = false;
+        for (std::size_t k = i + 1; k < items.size(); ++k) {
+            const CMidiItem& later = *items[k];
+            const uint8_t laterStatus = later.GetByte(0);
+            if (ignored(later) || !channelMessage(laterStatus) || (laterStatus & 0x0F) != channel) continue;
+            if ((laterStatus & 0xF0) == 0x90) {
+                noteBetween = true;
+                if (!sounded[channel]) break;
+                continue;
+            }
+            if (sounded[channel] && later.m_tick > item.m_tick) break;
+            if (laterStatus != status || (kind == 0xB0 && later.GetByte(1) != controller)) continue;
+            if ((!sounded[channel] && !noteBetween) || (sounded[channel] && later.m_tick == item.m_tick)) {
+                item.SetFlagByte(1);
+                break;
+            }
+        }
+    }
 }
 
 class UsedVoiceScan : public ::testing::Test {
@@ -356,3 +407,38 @@ TEST_F(UsedVoiceScan, ChannelWithoutANoteLosesItsMessages)
 }
 
 } // namespace
+
+// One walk from the end marks the messages that looking ahead from each
+// marks: random songs in time order over a few channels, with messages
+// repeated at one tick and before and after the channels' first notes,
+// some items already marked or skipped.
+TEST_F(UsedVoiceScan, ThinningInOneWalkMarksWhatLookingAheadMarks)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < 150; ++round) {
+        Events ours, ahead;
+        uint32_t tick = 0;
+        const int count = 10 + round % 60;
+        for (int i = 0; i < count; ++i) {
+            tick += random() % 3 == 0 ? 1 + random() % 4 : 0;
+            const int channel = int(random() % 3);
+            Bytes bytes;
+            switch (random() % 5) {
+            case 0: bytes = {uint8_t(0x90 | channel), uint8_t(60 + random() % 3), 100}; break;
+            case 1: bytes = {uint8_t(0xC0 | channel), uint8_t(random() % 2)}; break;
+            case 2: bytes = {uint8_t(0xE0 | channel), 0, uint8_t(random() % 2)}; break;
+            default: bytes = {uint8_t(0xB0 | channel), uint8_t(random() % 4 == 0 ? 0 : 7 + random() % 3), 1}; break;
+            }
+            const unsigned extra = random() % 12;
+            for (Events* events : {&ours, &ahead}) {
+                CMidiItem* item = events->Add(tick, bytes);
+                if (extra == 0) item->SetFlagByte(1);
+                if (extra == 1) item->SetSkipMark(1);
+            }
+        }
+        uint32_t flags = 0;
+        ASSERT_EQ(MarkRedundantEvents(ours.list, &flags), 1);
+        MarkByLookingAhead(ahead.list);
+        ASSERT_EQ(Marks(ours), Marks(ahead)) << "round " << round;
+    }
+}

@@ -1,9 +1,13 @@
 // The song model's tool SMF reader.
 #include "converters/orva_tunlet/song/cnv_song.h"
 #include "core/voices/voice_item.h"
+#include "converters/orva_tunlet/song/cnv_song_reader.h"
+#include "core/tests/support/worst_shapes.h"
 #include "song_test_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace orva_cnv;
 using namespace song_test;
@@ -404,4 +408,33 @@ TEST(CnvSongReader, ShortVoiceMessageFailsTheRead)
     const Bytes shortVoice = {0x00, 0xF0, 0x0A, 0x43, 0x79, 0x07, 0x7F, 0x01, 0x7C, 0x01, 0x00, 0x00, 0xF7};
     CCnvSong song;
     EXPECT_EQ(ReadImage(song, Image({Cat({shortVoice, kEndOfTrack})})), 0);
+}
+
+// An image of many tracks, each of whose notes starts at a tick of its own,
+// costs the merge of its tracks their events times the logarithm of the
+// tracks, in both passes (a walk of every track at each tick cost tracks
+// times ticks).
+TEST(CnvSongReader, TrackMergeWorkGrowsWithTheEventsAndTheLogarithmOfTheTracks)
+{
+    for (const uint32_t tracks : {1000u, 30000u}) {
+        const Bytes image = worst::ManyTrackSong(tracks, 2);
+        CCnvSong song;
+        uint64_t work = 0;
+        ASSERT_EQ(ReadToolSmfImage(song, image.data(), image.size(), &work), 1);
+        // Two notes of two events and an end of track a track; each event
+        // moves its track's head at most through every level of the heap
+        // (four children a head), and so does each track that ends.
+        const double events = 5.0 * tracks;
+        const double levels = std::log2(double(tracks)) / 2 + 2;
+        EXPECT_LE(double(work), 2 * levels * (events + tracks)) << tracks << " tracks";
+        int notes = 0;
+        uint32_t last = 0;
+        for (const ItemView& v : Items(song.mMidiList)) {
+            if (v.bytes.empty() || (v.bytes[0] & 0xF0) != 0x90) continue;
+            ++notes;
+            EXPECT_GE(v.tick, last);
+            last = v.tick;
+        }
+        EXPECT_EQ(notes, static_cast<int>(2 * tracks));
+    }
 }
