@@ -140,6 +140,26 @@ Bytes SilentControllers(uint32_t notes)
     return smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
 }
 
+// Tool SMF image: `notes` notes that each last through every tempo change
+// after their own: a note and a tempo message at each tick, the tempo
+// alternating, every note ending after the last tempo. The converter
+// library times each note through the tempo changes inside it.
+Bytes LongNotesThroughTempos(uint32_t notes)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (uint32_t i = 0; i < notes; ++i) {
+        const uint8_t key = static_cast<uint8_t>(40 + i % 40);
+        const uint8_t channel = static_cast<uint8_t>(i % 4);
+        const uint32_t tempo = i % 2 ? 400000 : 500000;
+        events.push_back({i, {static_cast<uint8_t>(0x90 | channel), key, 100}});
+        events.push_back({i, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, static_cast<uint8_t>(tempo >> 14 & 0x7F),
+                              static_cast<uint8_t>(tempo >> 7 & 0x7F), static_cast<uint8_t>(tempo & 0x7F), 0xF7}});
+        events.push_back({notes + 100 + i, {static_cast<uint8_t>(0x80 | channel), key, 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return smfbytes::Smf({smfbytes::TrackAt(events)}, 480, 0);
+}
+
 // A ".vz3" voice set of `voices` FM voices of distinct keys, written by the
 // voice set itself.
 Bytes FmVoiceSet(uint32_t voices)
@@ -383,6 +403,7 @@ void BM_ToolSmfZr3CnvToManyTracks(benchmark::State& s)
 }
 void BM_ToolSmfCnvToPans(benchmark::State& s) { LibraryTo(s, kZr5Tunlet, "many pans", ManyPans); }
 void BM_ToolSmfCnvToControllers(benchmark::State& s) { LibraryTo(s, kZr5Tunlet, "controllers", SilentControllers); }
+void BM_ToolSmfCnvToTempoSpans(benchmark::State& s) { LibraryTo(s, kZr5Tunlet, "tempo spans", LongNotesThroughTempos); }
 
 void BM_Vz3Voices(benchmark::State& state)
 {
@@ -633,6 +654,7 @@ BENCHMARK(BM_ToolSmfCnvToManyTracks)->Apply([](auto* b) { Sizes(b, 63000); });
 BENCHMARK(BM_ToolSmfZr3CnvToManyTracks)->Apply([](auto* b) { Sizes(b, 63000); });
 BENCHMARK(BM_ToolSmfCnvToPans)->Apply([](auto* b) { Sizes(b, 99999); });
 BENCHMARK(BM_ToolSmfCnvToControllers)->Apply([](auto* b) { Sizes(b, 99999); });
+BENCHMARK(BM_ToolSmfCnvToTempoSpans)->Apply([](auto* b) { Sizes(b, 54000); });
 BENCHMARK(BM_Vz3Voices)->Apply([](auto* b) { Sizes(b, 99999); });
 BENCHMARK(BM_Vz5SharedWaves)->Apply([](auto* b) { Sizes(b, 99999); });
 BENCHMARK(BM_VzrReplacing)->Apply([](auto* b) { Sizes(b, 99999); });

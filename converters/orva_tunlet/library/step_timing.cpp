@@ -3,8 +3,10 @@
 #include "core/services/errors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace orva_cnv {
@@ -64,6 +66,84 @@ uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempo
     return MicrosecondsToSteps(time + Span(end->m_tick - base, division, tempo, tickLengthMs));
 }
 
+// The end step of an item that lasts through tempo changes. The time it
+// ends at is the sum, in order, of the spans from the last tempo change
+// before it (`base`) to each tempo point strictly inside it and on to its
+// end. Walking those points for every item costs items times tempo points
+// when items are long and tempos many; so the spans between points are
+// summed once (`m_prefix`) and an item's sum is taken as a difference. That
+// sum adds in another order than the walk and may differ from it in the last
+// bits, so the step is taken from it only when every time within the sums'
+// error bound gives the same step (the conversion to steps never falls as
+// its time grows); else the item's points are walked as before. Every step
+// is thus the walk's, at about the cost of a lookup per item.
+class CEndTimes {
+public:
+    CEndTimes(std::vector<TempoPoint> byTick, uint32_t division, uint32_t tickLengthMs)
+        : m_points(std::move(byTick)), m_division(division), m_tickLengthMs(tickLengthMs)
+    {
+        m_prefix.reserve(m_points.size());
+        double sum = 0.0;
+        for (size_t j = 0; j < m_points.size(); ++j) {
+            if (j > 0) sum += PointSpan(j);
+            m_prefix.push_back(sum);
+        }
+    }
+
+    uint32_t EndStep(int64_t base, double time, uint32_t tempo, uint32_t startTick, uint32_t endTick) const
+    {
+        const auto byTick = [](const TempoPoint& p, uint32_t tick) { return p.tick < tick; };
+        const auto first = std::upper_bound(m_points.begin(), m_points.end(), startTick,
+                                            [](uint32_t tick, const TempoPoint& p) { return tick < p.tick; });
+        const auto past = std::lower_bound(first, m_points.end(), endTick, byTick);
+        const size_t a = static_cast<size_t>(first - m_points.begin());
+        const size_t b = static_cast<size_t>(past - m_points.begin());
+        if (b - a <= kWalkAtMost) return MicrosecondsToSteps(Walk(base, time, tempo, a, b, endTick));
+        // The spans: from the base to the first point, between the points,
+        // from the last point to the end.
+        const double head = Span(int64_t(m_points[a].tick) - base, m_division, tempo, m_tickLengthMs);
+        const TempoPoint& last = m_points[b - 1];
+        const double tail = Span(int64_t(endTick) - last.tick, m_division, last.tempo, m_tickLengthMs);
+        const double end = time + (head + (m_prefix[b - 1] - m_prefix[a])) + tail;
+        // The walk's rounding errors and the prefix sums' together stay
+        // below (terms + 2) units of the last place of the largest partial
+        // sum each; twice that for safety.
+        const double scale = time + head + m_prefix[b - 1] + tail;
+        const double bound = scale * std::ldexp(double(2 * b + (b - a) + 16), -52);
+        const uint32_t low = MicrosecondsToSteps(end - bound);
+        if (low == MicrosecondsToSteps(end + bound)) return low;
+        return MicrosecondsToSteps(Walk(base, time, tempo, a, b, endTick));
+    }
+
+private:
+    // Items that hold few tempo points are walked: it is as quick.
+    static constexpr size_t kWalkAtMost = 8;
+
+    double PointSpan(size_t j) const
+    {
+        return Span(int64_t(m_points[j].tick) - m_points[j - 1].tick, m_division, m_points[j - 1].tempo,
+                    m_tickLengthMs);
+    }
+    // The end time through points [a, b) in order.
+    double Walk(int64_t base, double time, uint32_t tempo, size_t a, size_t b, uint32_t endTick) const
+    {
+        int64_t previous = base;
+        uint32_t soFar = tempo;
+        double sum = 0.0;
+        for (size_t j = a; j < b; ++j) {
+            sum += Span(int64_t(m_points[j].tick) - previous, m_division, soFar, m_tickLengthMs);
+            previous = m_points[j].tick;
+            soFar = m_points[j].tempo;
+        }
+        return time + sum + Span(int64_t(endTick) - previous, m_division, soFar, m_tickLengthMs);
+    }
+
+    std::vector<TempoPoint> m_points;
+    std::vector<double> m_prefix;
+    uint32_t m_division;
+    uint32_t m_tickLengthMs;
+};
+
 } // namespace
 
 uint32_t MicrosecondsToSteps(double microseconds)
@@ -111,6 +191,7 @@ bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
         std::vector<TempoPoint> byTick = tempos;
         std::stable_sort(byTick.begin(), byTick.end(),
                          [](const TempoPoint& a, const TempoPoint& b) { return a.tick < b.tick; });
+        const CEndTimes ends(std::move(byTick), division, tickLengthMs);
 
         int64_t base = 0;
         double time = 0.0;
@@ -122,28 +203,14 @@ bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
             const uint32_t endTick = item->GetEndTime();
 
             const double start = time + Span(int64_t(startTick) - base, division, tempo, tickLengthMs);
-            double end = start;
-            if (endTick != startTick) {
-                if (division == 0) {
-                    end = time + Span(int64_t(endTick) - base, 0, 0, tickLengthMs);
-                } else {
-                    // Through the tempo changes strictly inside the span.
-                    int64_t previous = base;
-                    uint32_t soFar = tempo;
-                    double sum = 0.0;
-                    auto point = std::upper_bound(byTick.begin(), byTick.end(), startTick,
-                                                  [](uint32_t tick, const TempoPoint& p) { return tick < p.tick; });
-                    for (; point != byTick.end() && point->tick < endTick; ++point) {
-                        sum += Span(int64_t(point->tick) - previous, division, soFar, tickLengthMs);
-                        previous = point->tick;
-                        soFar = point->tempo;
-                    }
-                    end = time + sum + Span(int64_t(endTick) - previous, division, soFar, tickLengthMs);
-                }
-            }
-
             uint32_t startStep = MicrosecondsToSteps(start);
-            uint32_t endStep = MicrosecondsToSteps(end);
+            uint32_t endStep = startStep;
+            if (endTick != startTick) {
+                if (division == 0)
+                    endStep = MicrosecondsToSteps(time + Span(int64_t(endTick) - base, 0, 0, tickLengthMs));
+                else
+                    endStep = ends.EndStep(base, time, tempo, startTick, endTick); // through the tempo changes inside
+            }
             if (startStep > kMaxSteps || endStep > kMaxSteps) return false;
             if (endTick != startTick && endStep == startStep) endStep = startStep + 1;
             if (endStep > kMaxSteps) return false;

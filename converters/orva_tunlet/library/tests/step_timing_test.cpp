@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace orva_cnv;
 using namespace library_test;
 
@@ -195,3 +198,85 @@ TEST(StepTiming, SongLength)
 }
 
 } // namespace
+
+namespace {
+
+// The steps of every item as the conversion walked the tempo points inside
+// each item, one by one: the times a long item takes from sums made once
+// must give the same steps.
+std::vector<Timed> WalkedSteps(const Events& events, uint32_t division)
+{
+    struct Point {
+        uint32_t tick;
+        uint32_t tempo;
+    };
+    std::vector<Point> points;
+    CMidiItem* item = nullptr;
+    for (CMidiItemListIter it(events.list); it.Step(item);) {
+        uint32_t value = 0;
+        if (ReadTempoMessage(*item, value)) points.push_back({item->m_tick, value});
+    }
+    std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.tick < b.tick; });
+    const auto span = [&](int64_t ticks, uint32_t tempo) { return static_cast<double>(ticks) / division * tempo; };
+    int64_t base = 0;
+    double time = 0.0;
+    uint32_t tempo = points.empty() ? kDefaultTempo : points.front().tempo;
+    std::vector<Timed> out;
+    for (CMidiItemListIter it(events.list); it.Step(item);) {
+        const uint32_t startTick = item->m_tick;
+        const uint32_t endTick = item->GetEndTime();
+        const double start = time + span(int64_t(startTick) - base, tempo);
+        double end = start;
+        if (endTick != startTick) {
+            int64_t previous = base;
+            uint32_t soFar = tempo;
+            double sum = 0.0;
+            for (const Point& p : points) {
+                if (p.tick <= startTick || p.tick >= endTick) continue;
+                sum += span(int64_t(p.tick) - previous, soFar);
+                previous = p.tick;
+                soFar = p.tempo;
+            }
+            end = time + sum + span(int64_t(endTick) - previous, soFar);
+        }
+        uint32_t startStep = MicrosecondsToSteps(start);
+        uint32_t endStep = MicrosecondsToSteps(end);
+        if (endTick != startTick && endStep == startStep) endStep = startStep + 1;
+        uint32_t value = 0;
+        if (ReadTempoMessage(*item, value) && value != tempo) {
+            base = startTick;
+            time = start;
+            tempo = value;
+        }
+        out.push_back({startStep, endStep});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(StepTiming, LongItemsThroughManyTempoChangesTakeTheWalksSteps)
+{
+    // Songs whose notes each last through up to hundreds of tempo changes of
+    // odd values and odd divisions, so that the sums carry rounding.
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const uint32_t divisions[] = {7, 96, 480, 1000};
+        const uint32_t division = divisions[seed % 4];
+        const uint32_t points = 50 + random() % 400;
+        Events events;
+        uint32_t tick = 0;
+        for (uint32_t i = 0; i < points; ++i) {
+            events.Add(tick, Tempo(100000 + random() % 900000));
+            if (random() % 2) {
+                const uint32_t length = 1 + random() % (division * 200);
+                events.Note(tick, int(random() % 4), 40 + int(random() % 40), tick + length);
+            }
+            tick += 1 + random() % (division / 2 + 1);
+        }
+        events.Add(tick + division * 200, kEnd);
+        const std::vector<Timed> walked = WalkedSteps(events, division);
+        EXPECT_EQ(Convert(events, division), walked);
+    }
+}
