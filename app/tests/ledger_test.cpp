@@ -540,8 +540,13 @@ std::vector<Song> HandMadeSongs()
         {"chords on the chip's channels and on the others", chords, {}},
         {"drums with few voices, struck at one tick", fewDrums, {}},
         {"drums with many voices and a long note over others of its pitch", manyDrums, {}},
-        {"ties and re-struck keys",
-         Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}})}),
+        // On channel 3 notes that start within one step of the chip (20.6 ms
+        // at this tempo) of the channel's next note: a short note struck
+        // with a long one, and a short note struck where the rest of a long
+        // note that a third interrupted follows it.
+        {"ties, re-struck keys and notes within one step of the chip",
+         Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}}),
+               NotesOn(2, {{51, 0, 6}, {48, 0, 200}, {60, 300, 96}, {47, 336, 48}, {52, 384, 6}})}),
          {}},
         {"unisons", Join({NotesOn(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), NotesOn(4, {{70, 0, 96}, {70, 0, 96}})}), {}},
         {"keys above 114 and a user drum channel",
