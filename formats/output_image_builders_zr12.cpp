@@ -144,7 +144,7 @@ struct NotesOfFileLost {
     std::map<int, CNotesLeftOut> notStruck;
 };
 
-NotesOfFileLost NotesLost(const CZR1Doc& doc, const std::vector<NoteFate>& notes)
+NotesOfFileLost NotesLost(const CZR1Doc& doc, const std::vector<NoteFate>& notes, bool cutByTheLoad = true)
 {
     const CSongLoadLosses& loaded = doc.GetLoadLosses();
     auto lostHere = [](const NoteFate& n) { return n.fate == Fate::kTied || n.fate == Fate::kNotStruck; };
@@ -155,7 +155,7 @@ NotesOfFileLost NotesLost(const CZR1Doc& doc, const std::vector<NoteFate>& notes
     std::map<std::pair<int, int>, Pieces> pieced;  // by channel and the note's number
     std::vector<const NoteFate*> lost;
     for (const NoteFate& n : notes) {
-        const int of = loaded.PieceOf(n.channel, n.tick, n.key);
+        const int of = cutByTheLoad ? loaded.PieceOf(n.channel, n.tick, n.key) : -1;
         if (of < 0) {
             if (lostHere(n)) lost.push_back(&n);
             continue;
@@ -190,8 +190,10 @@ void SayTiedNotes(CZR1Doc& doc, const std::map<int, CNotesLeftOut>& tied, const 
 // the items are timed in steps, to know their ticks.
 class COrvaTieWatch {
 public:
-    // The notes of the channels below `channels`.
-    COrvaTieWatch(const CZR1Doc& doc, CMidiItemList& items, int channels)
+    // The notes of the channels below `channels`; `streamPcm` for the
+    // Stream PCM notes, which the load does not cut into pieces.
+    COrvaTieWatch(const CZR1Doc& doc, CMidiItemList& items, int channels, bool streamPcm = false)
+        : m_streamPcm(streamPcm)
     {
         const uint32_t offset = static_cast<uint32_t>(doc.GetPlayRangeStart());
         CMidiItemListIter walk(items);
@@ -212,10 +214,11 @@ public:
             notes.push_back(note);
             if (tied.count(item)) notes.back().fate = Fate::kTied;
         }
-        SayTiedNotes(doc, NotesLost(doc, notes).tied, "orva ties ");
+        SayTiedNotes(doc, NotesLost(doc, notes, !m_streamPcm).tied, m_streamPcm ? "orva stream ties " : "orva ties ");
     }
 
 private:
+    bool m_streamPcm;
     std::vector<std::pair<const CMidiItem*, NoteFate>> m_notes;
     std::vector<const CMidiItem*> m_tied;
 };
@@ -415,6 +418,7 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
     const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
     const CTimebaseSteps steps(tempo, doc.GetSongDivision(), timebase);
     COrvaTieWatch ties(doc, lists.items, 16);
+    COrvaTieWatch streamTies(doc, lists.pcmItems, 4, true);
     steps.Apply(lists.items);
     steps.Apply(lists.pcmItems);
     const int division = steps.Division();
@@ -439,7 +443,8 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
     if (!doc.GetMidiListPCM().empty() && lists.pcmItems.GetCount() > 0) {
         COrvaSeqHolder holder;
         auto sequence = Make<COrvaAudioSeqChunk>();
-        sequence->Build(tempo, division, timebase, lists.pcmItems, nullptr, holder);
+        sequence->Build(tempo, division, timebase, lists.pcmItems, nullptr, holder, streamTies.Tied());
+        streamTies.Say(doc);
         CStateBlock state;
         doc.CopyStateBlock(state);
         const uint32_t format = (uint32_t(state.words[0]) << 15) | (uint32_t(state.words[1]) << 12) |

@@ -817,14 +817,27 @@ TEST_F(BuildersTest, NotesOfAKeyStruckInOneStepOfTheFileAreNamedAsTiedOnce)
         ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
         doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
         doc->SetTimebaseMs(4);
+        if (chipMode == 2) {
+            // A ZR-2 song's Stream PCM notes on channel 2 the same way: the
+            // wave of slot 1 struck twice a tick apart.
+            for (const uint32_t tick : {0u, 1u})
+                doc->GetMidiListPCM().push_back(new CMidiEvent(tick, tick + 100, 3, Bytes{0x91, 0x01, 100}.data(), 0));
+            CWaveItem wave;
+            const uint8_t samples[] = {1, 2, 3, 4};
+            wave.SetData(samples, sizeof samples);
+            doc->GetStreamPcmSlots().SetSlotWave(1, wave);
+        }
         services.app.messages.clear();
         // A save builds its image more than once: said once.
         ASSERT_EQ(Make(), 1);
         ASSERT_EQ(Make(), 1);
         const auto said = MessagesOf(services.app, {msg::kSmfNoteTiedOnKey, msg::kSmfNotesTiedOnKeys});
-        ASSERT_EQ(said.size(), 1u);
+        ASSERT_EQ(said.size(), chipMode == 2 ? 2u : 1u);
         EXPECT_EQ(said[0].id, msg::kSmfNoteTiedOnKey);
         EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
+        if (chipMode == 2) {
+            EXPECT_EQ(ArgsText(said[1]), (std::vector<std::string>{"2", "1", "1 (1)"}));
+        }
     }
 }
 
