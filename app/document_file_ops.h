@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CByteStream;
 class CFmVoiceBank;
 class CZR1Doc;
 struct COrvaBuildOptions;
+struct COrvaNoteOutcome;
 
 using SetupBlock = uint8_t[CSetupData::kChannelBlockSize];
 
@@ -37,9 +39,11 @@ public:
     // to the stream; not 0 on success.
     virtual int BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const SetupBlock& block) = 0;
     // The song's ZR-1 song image compiled from its ORVA image (0 with the
-    // reason set on failure; it may throw).
+    // reason set on failure; it may throw); `outcomes`, when given, learns
+    // what the image made of each note.
     virtual int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1,
-                                    CByteStream& output, std::string& reason) = 0;
+                                    CByteStream& output, std::string& reason,
+                                    std::vector<COrvaNoteOutcome>* outcomes) = 0;
     // The tool SMF image of the song; 1 on success (failures have shown
     // their own message).
     virtual int MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm) = 0;
@@ -65,7 +69,7 @@ public:
     int MakeSaveImageZR12(CZR1Doc& doc) override;
     int BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const SetupBlock& block) override;
     int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
-                            std::string& reason) override;
+                            std::string& reason, std::vector<COrvaNoteOutcome>* outcomes) override;
     int MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm) override;
     int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block) override;
     int ReloadFromSmf(CZR1Doc& doc, const std::string& path) override;

@@ -37,6 +37,7 @@ class IDocumentFileOps;
 class CMainFrame;
 class CProgramServices;
 class CZR1Doc;
+struct COrvaNoteOutcome;
 
 // Command id of Help > "Authoring Tool Help...".
 constexpr int kIdHelpManual = 40995;
@@ -512,8 +513,10 @@ public:
     void OnUpdateFileImportZr1(CCmdUI& ui);
     // The ZR-1 song image of the document with a setup block; false with the
     // reason set when the conversion failed (empty when no image was made),
-    // which has then been told once.
-    bool BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason);
+    // which has then been told once. `outcomes`, when given, learns what
+    // the image made of each note of the song's ORVA image.
+    bool BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason,
+                       std::vector<COrvaNoteOutcome>* outcomes = nullptr);
     // The ZR-1 image's size (0 on failure) with the song's setup block.
     int BuildDocumentZr1Image(std::string& reason) { return m_fileCommands.BuildDocumentZr1Image(reason); }
 

@@ -11,6 +11,7 @@
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
+#include "formats/zr1_song_image.h"
 #include "core/voices/voice_item.h"
 #include "core/voices/voice_list_conversion.h"
 #include "core/voices/voice_set.h"
@@ -132,7 +133,8 @@ void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t*
 // ---------------------------------------------------------------------------
 // ZR-1 image
 
-bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason)
+bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[272], std::string& reason,
+                            std::vector<COrvaNoteOutcome>* outcomes)
 {
     if (!m_pDocument) return false;
     CByteStream orva;
@@ -144,7 +146,7 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
     const unsigned said = m_messagesShown;
     try {
         ok = DocumentOps().CompileZr1SongImage(orva, m_voiceLibrary.GetZR1Bank0(), m_voiceLibrary.GetZR1Bank1(), out,
-                                               reason);
+                                               reason, outcomes);
     } catch (...) {
         if (m_pDocument->IsImageReady()) AppMessageBox(msg::kFileFormatError);
         return false;
@@ -171,7 +173,8 @@ bool CKwtApp::OnFileExportZr1()
     m_pDocument->GetSetupBlock(block, 0);
     CByteStream image;
     std::string reason;
-    if (!BuildZr1Image(image, block, reason)) {
+    std::vector<COrvaNoteOutcome> outcomes;
+    if (!BuildZr1Image(image, block, reason, &outcomes)) {
         SayWhySongHasNoNote(*this);
         if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
         return false;
@@ -197,6 +200,7 @@ bool CKwtApp::OnFileExportZr1()
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
     SayZr12FileLosses(*m_pDocument, 4);
+    SayZr1NotesNotStruck(*m_pDocument, outcomes, image.GetData()[kZr1ImageTempo]);
     SayZr1ReadBackChanges(*this, *m_pDocument, block);
     return true;
 }

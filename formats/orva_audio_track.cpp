@@ -15,14 +15,15 @@ COrvaWaveChunk::COrvaWaveChunk(uint8_t number, const COrvaUserWave& wave) : COrv
 }
 
 COrvaAudioSeqChunk* COrvaAudioSeqChunk::Build(int tempo, int division, int timebaseMs, CMidiItemList& items,
-                                              CMidiItemList* second, COrvaSeqHolder& holder)
+                                              CMidiItemList* second, COrvaSeqHolder& holder,
+                                              std::vector<const CMidiItem*>* tied)
 {
     (void)tempo;
     (void)timebaseMs;
     (void)second;
     try {
         const auto slotOf = [](int channel) { return channel <= 3 ? channel : -1; };
-        orva_seq::ItemArray prepared = orva_seq::PrepareItems(items, division, slotOf);
+        orva_seq::ItemArray prepared = orva_seq::PrepareItems(items, division, slotOf, tied);
         orva_seq::SequenceBody body(holder);
         for (const auto& p : prepared) {
             const CMidiItem& item = *p;

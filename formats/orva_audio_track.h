@@ -43,9 +43,10 @@ public:
     COrvaAudioSeqChunk() : COrvaChunk(kChunkAtsq) {}
     // Encodes the stream-PCM items; the second list is not read. A note
     // longer than 16,511 ticks is cut there. Throws -108 when memory runs
-    // out. Returns this chunk.
+    // out. Returns this chunk. `tied`, when given, receives the notes of
+    // the list that only lengthen a note of their key struck at their tick.
     COrvaAudioSeqChunk* Build(int tempo, int division, int timebaseMs, CMidiItemList& items, CMidiItemList* second,
-                              COrvaSeqHolder& holder);
+                              COrvaSeqHolder& holder, std::vector<const CMidiItem*>* tied = nullptr);
 };
 
 // "ATR" + n. Only track 0 has a body: format type, sequence type, the wave

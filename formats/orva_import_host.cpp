@@ -71,6 +71,15 @@ bool COrvaImportHost::Write(const void* bytes, uint32_t n)
     return true;
 }
 
+void COrvaImportHost::NoteSettled(const COrvaNoteOutcome& outcome)
+{
+    try {
+        m_outcomes.push_back(outcome);
+    } catch (const std::bad_alloc&) {
+        // The image does not depend on it; only what is said of it is less.
+    }
+}
+
 int COrvaImportHost::SetPartMark(const char* text)
 {
     if (FmmModeOn()) return 1;
@@ -84,6 +93,7 @@ const COrvaReaderBase::NoteOutOfRange& COrvaImportHost::GetNoteOutOfRange() cons
 
 int COrvaImportHost::Run()
 {
+    m_outcomes.clear();
     int result;
     if (FmmModeOn()) {
         m_readerA->SetHost(this, this);

@@ -6,6 +6,7 @@
 // when the run is over. One host serves one run.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "formats/orva_reader_base.h"
 #include "formats/orva_reader_host.h"
@@ -43,6 +44,9 @@ public:
 
     // Appends at the output's position; false when the output cannot grow.
     bool Write(const void* bytes, uint32_t n) override;
+    // Keeps what the last run made of each note it scheduled, in order.
+    void NoteSettled(const COrvaNoteOutcome& outcome) override;
+    const std::vector<COrvaNoteOutcome>& GetNoteOutcomes() const { return m_outcomes; }
 
 private:
     CByteStream& m_image;
@@ -52,4 +56,5 @@ private:
     std::unique_ptr<COrvaEventReader> m_readerA;
     std::unique_ptr<COrvaEventReaderEx> m_readerB;
     uint8_t m_voice[13] = {};
+    std::vector<COrvaNoteOutcome> m_outcomes;
 };

@@ -210,7 +210,7 @@ int COrvaReaderBase::TimebaseMs(uint8_t code)
 
 int64_t COrvaReaderBase::MsToSteps(int64_t ms, int tempoCode, bool tempoFromFile)
 {
-    const double e = 1.7478 / double(tempoCode + 1);
+    const double e = StepsPerMs(tempoCode);
     double c1;
     double c2;
     if (tempoFromFile) {
@@ -456,8 +456,7 @@ void COrvaReaderBase::NoteOutside(const Channel& channel, int pitch, int64_t tim
 {
     if (m_outOfRange.found) return;
     m_outOfRange.found = true;
-    // A ZR-1 track holds channels 0 to 3; ZR-2 track d channels 4(d-1) on.
-    m_outOfRange.channel = channel.track == 0 ? channel.slot : 4 * (channel.track - 1) + channel.slot;
+    m_outOfRange.channel = SongChannelOf(channel);
     m_outOfRange.note = pitch - 67;
     m_outOfRange.timeMs = timeMs;
 }
@@ -605,6 +604,9 @@ void COrvaReaderBase::ScheduleNote(int chip, int pitch, int64_t timeMs, int64_t 
             c.noteEnd = Steps(timeMs + gateMs);
             tie = true;
         } else if (c.time == h) {
+            // The note the channel took at this step gives way before it
+            // sounds.
+            if (c.state == kStateNew) SettleTaken(chip, COrvaNoteOutcome::kNotStruck);
             c.state = kStateOff;
         }
     }
@@ -612,15 +614,47 @@ void COrvaReaderBase::ScheduleNote(int chip, int pitch, int64_t timeMs, int64_t 
         for (int i = 0; i < m_channelCount; ++i) m_chips[i].target = h;
     Advance(h, chip, tie);
     AfterNote(chip, timeMs, gateMs, h, noteByte, tie);
+    if (tie) {
+        Settle(chip, pitch, timeMs, COrvaNoteOutcome::kTied);
+    } else if (c.state == kStateNew && c.time == h) {
+        c.unsettled = true;
+        c.unsettledPitch = pitch;
+        c.unsettledMs = timeMs;
+    } else {
+        // It ends within the step it starts in: the channel does not take it.
+        Settle(chip, pitch, timeMs, COrvaNoteOutcome::kNotStruck);
+    }
 }
 
 void COrvaReaderBase::Flush()
 {
     const int64_t h = FlushTarget();
-    if (h < 0) return;
-    if (m_lastChip >= 0)
-        for (int i = 0; i < m_channelCount; ++i) m_chips[i].target = h;
-    Advance(h, -1, false);
+    if (h >= 0) {
+        if (m_lastChip >= 0)
+            for (int i = 0; i < m_channelCount; ++i) m_chips[i].target = h;
+        Advance(h, -1, false);
+    }
+    // A note the end of the song leaves unsounded.
+    for (int i = 0; i < m_channelCount; ++i)
+        if (m_chips[i].unsettled) SettleTaken(i, COrvaNoteOutcome::kNotStruck);
+}
+
+void COrvaReaderBase::Settle(int chip, int pitch, int64_t timeMs, COrvaNoteOutcome::Kind kind)
+{
+    COrvaNoteOutcome outcome;
+    outcome.channel = SongChannelOf(m_channels[chip]);
+    outcome.note = pitch - 67;
+    outcome.timeMs = timeMs;
+    outcome.kind = kind;
+    m_sink->NoteSettled(outcome);
+}
+
+void COrvaReaderBase::SettleTaken(int chip, COrvaNoteOutcome::Kind kind)
+{
+    ChipChannel& c = m_chips[chip];
+    if (!c.unsettled) return;
+    c.unsettled = false;
+    Settle(chip, c.unsettledPitch, c.unsettledMs, kind);
 }
 
 void COrvaReaderBase::Advance(int64_t h, int chip, bool tie)
@@ -663,6 +697,9 @@ void COrvaReaderBase::Advance(int64_t h, int chip, bool tie)
         // Every round must move time on, or the song would never end.
         if (step <= 0) Fail(kOrvaErrConvert);
         const int64_t newTime = earliest + step;
+        // A note taken and not yet sounded sounds from its first word.
+        for (int k = 0; k < count; ++k)
+            if (m_chips[candidates[k]].state == kStateNew) SettleTaken(candidates[k], COrvaNoteOutcome::kStruck);
         for (int k = 0; k < count; ++k)
             if (k != winner) EmitWord(candidates[k], 0, gates[k], newTime, false);
         EmitWord(candidates[winner], lens[winner], gates[winner], newTime, true);

@@ -50,6 +50,8 @@ public:
     // Milliseconds to chip steps at a tempo code. With the tempo taken from
     // the file the result is always even.
     static int64_t MsToSteps(int64_t ms, int tempoCode, bool tempoFromFile);
+    // Chip steps a millisecond at a tempo code.
+    static double StepsPerMs(int tempoCode) { return 1.7478 / double(tempoCode + 1); }
 
     // The first note of the last run that lies outside the octaves its
     // channel's voice can play: the song's channel (0..15), the note number
@@ -112,6 +114,11 @@ protected:
         bool modulation = false;
         int64_t soundedUntil = 0;
         bool modulationMark = false;
+        // The note the channel took and has not yet sounded (state new),
+        // for the sink to learn whether the image strikes it.
+        bool unsettled = false;
+        int unsettledPitch = 0;
+        int64_t unsettledMs = 0;
     };
 
     struct Event {
@@ -150,6 +157,12 @@ protected:
     // The checksum over "MMMD" (its size taken from the header).
     void CheckChecksum();
     int FindChannel(int track, int slot) const;
+    // The song's channel (0 to 15) of a channel entry: a ZR-1 track holds
+    // channels 0 to 3, ZR-2 track d channels 4(d-1) on.
+    static int SongChannelOf(const Channel& channel)
+    {
+        return channel.track == 0 ? channel.slot : 4 * (channel.track - 1) + channel.slot;
+    }
     // Records a note outside its channel's octaves, unless one was found.
     void NoteOutside(const Channel& channel, int pitch, int64_t timeMs);
     // Adds the used slots of a track as channels; a fifth fails with -1.
@@ -168,6 +181,10 @@ protected:
     void ScheduleNote(int chip, int pitch, int64_t timeMs, int64_t gateMs);
     void Flush();
     void Advance(int64_t h, int chip, bool tie);
+    // Tells the sink what became of a note of a chip channel.
+    void Settle(int chip, int pitch, int64_t timeMs, COrvaNoteOutcome::Kind kind);
+    // The same for the note the channel took and has not yet sounded.
+    void SettleTaken(int chip, COrvaNoteOutcome::Kind kind);
     // Appends bytes to the image; fails with -11 when the sink refuses
     // them and with -12 before the image outgrows its length word.
     void WriteImage(const void* bytes, uint32_t n);

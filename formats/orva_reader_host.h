@@ -53,9 +53,25 @@ public:
     virtual bool GetVoice(int program, int bank, const uint8_t** record) = 0;
 };
 
+// A note the readers scheduled, and what the song image made of it. A chip
+// channel starts one note a step: a note that the next note of its channel
+// follows within the step it starts in, or that ends within it, is not
+// struck; a note that starts while its key sounds on its channel is tied to
+// the sounding note.
+struct COrvaNoteOutcome {
+    enum Kind { kStruck, kNotStruck, kTied };
+    int channel = 0;     // the song's channel, 0 to 15
+    int note = 0;        // the note number
+    int64_t timeMs = 0;  // its start, as the ORVA image times it
+    Kind kind = kStruck;
+};
+
 class COrvaImageSink {
 public:
     virtual ~COrvaImageSink() = default;
     // Appends the bytes to the song image; false when it cannot grow.
     virtual bool Write(const void* bytes, uint32_t n) = 0;
+    // Each note scheduled, once the image's part in it is settled. Must
+    // not throw.
+    virtual void NoteSettled(const COrvaNoteOutcome& outcome) { (void)outcome; }
 };

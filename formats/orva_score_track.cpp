@@ -442,14 +442,14 @@ COrvaSeekInfoChunk::COrvaSeekInfoChunk(COrvaSeqHolder& holder, uint32_t id) : CO
 
 COrvaScoreSeqChunk* COrvaScoreSeqChunk::Build(int tempo, int division, int timebaseMs, const COrvaSetupBlock& setup,
                                               CMidiItemList& items, CMidiItemList* second, COrvaSeqHolder& holder,
-                                              int track)
+                                              int track, std::vector<const CMidiItem*>* tied)
 {
     (void)timebaseMs;  // the tracks carry the timebase codes
     (void)second;
     try {
         ScoreEncoder encoder(holder, setup, track);
         orva_seq::ItemArray prepared =
-            orva_seq::PrepareItems(items, division, [&encoder](int channel) { return encoder.SlotOf(channel); });
+            orva_seq::PrepareItems(items, division, [&encoder](int channel) { return encoder.SlotOf(channel); }, tied);
         encoder.Tempo(OrvaTempoCode(tempo));
         encoder.InitialState();
         for (const auto& item : prepared) encoder.Item(*item);

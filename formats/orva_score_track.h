@@ -98,8 +98,11 @@ public:
     // Encodes the items of the track's channels: track 0 (ZR-1) takes
     // channels 0 to 3, ZR-2 track d channels 4(d-1) to 4(d-1)+3. The second
     // list is not read. Throws -108 when memory runs out. Returns this chunk.
+    // `tied`, when given, receives the notes of the list that only lengthen
+    // a note of their key struck at their tick (orva_seq::PrepareItems).
     COrvaScoreSeqChunk* Build(int tempo, int division, int timebaseMs, const COrvaSetupBlock& setup,
-                              CMidiItemList& items, CMidiItemList* second, COrvaSeqHolder& holder, int track);
+                              CMidiItemList& items, CMidiItemList* second, COrvaSeqHolder& holder, int track,
+                              std::vector<const CMidiItem*>* tied = nullptr);
 };
 
 // "MTR" + n: four bytes of format, sequence type and the two timebase codes,

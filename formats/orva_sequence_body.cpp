@@ -37,7 +37,7 @@ uint32_t Quantum(int division)
     return q < 1 ? 1u : static_cast<uint32_t>(q);
 }
 
-ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
+ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf, std::vector<const CMidiItem*>* tied)
 {
     const uint32_t q = Quantum(division);
     ItemArray out;
@@ -67,6 +67,7 @@ ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf)
             if (last && last->GetEndTime() > item->m_tick) {
                 if (item->m_tick == last->m_tick) {
                     if (end > last->GetEndTime()) last->SetEndTime(end);
+                    if (tied) tied->push_back(item);
                     continue;
                 }
                 // The key struck again is a new note: the one before ends

@@ -28,8 +28,11 @@ uint32_t Quantum(int division);
 // notes of other tracks' channels and notes of no length; a note shorter
 // than the quantum lasts one quantum; overlapping notes of one slot and key
 // become one; a modulation change in a sounding note re-strikes it. Throws
-// -108 when memory runs out.
-ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf);
+// -108 when memory runs out. `tied`, when given, receives the notes of the
+// list that start at the tick of a sounding note of their slot and key and
+// so only lengthen it.
+ItemArray PrepareItems(CMidiItemList& items, int division, const SlotOf& slotOf,
+                       std::vector<const CMidiItem*>* tied = nullptr);
 
 // The growing body of a sequence chunk.
 class SequenceBody {

@@ -15,6 +15,7 @@
 namespace sq {
 struct COrvaUserWave;
 }
+struct COrvaNoteOutcome;
 
 class COutputImageBuilders final : public IOutputImageBuilders {
 public:
@@ -66,5 +67,13 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
 // until the song changes. The file holds the song's first `channels`
 // channels.
 void SayZr12FileLosses(CZR1Doc& doc, int channels);
+
+// What a ZR-1 song image (tempo code `tempoCode`) made of the notes of the
+// song's ORVA image, said when a ZR-1 file is written: per channel, the
+// notes of the song's file of which it strikes no piece, each once. A
+// channel starts one note a step of the chip, so a note that the next note
+// of its channel follows within the step it starts in, or that ends within
+// it, is not struck; one that starts while its key sounds is tied.
+void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode);
 
 void InstallOutputImageBuilderSet(bool install);

@@ -9,15 +9,21 @@
 #include "formats/orva_audio_track.h"
 #include "formats/orva_file.h"
 #include "formats/orva_score_track.h"
+#include "formats/zr1_song_image.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,6 +120,109 @@ private:
     uint64_t m_stepsDen;  // tempo x timebase: 60000 quarter notes' steps
 };
 
+// What a file made of a note of the song: a note of its file, or one of
+// the pieces the load cut such a note into.
+enum class Fate {
+    kWritten,
+    kTied,       // it only lengthens a note of its key that sounds
+    kNotStruck,  // the file starts it nowhere
+    kAbsent,     // not in the file; said, if at all, by what left it out
+};
+
+struct NoteFate {
+    int channel;
+    int key;
+    uint32_t tick;  // the song's
+    Fate fate;
+};
+
+// The notes of the song's file of which a file writes no piece, per channel,
+// by what became of their first piece: a note the load cut into pieces is
+// written when any of them is.
+struct NotesOfFileLost {
+    std::map<int, CNotesLeftOut> tied;
+    std::map<int, CNotesLeftOut> notStruck;
+};
+
+NotesOfFileLost NotesLost(const CZR1Doc& doc, const std::vector<NoteFate>& notes, bool cutByTheLoad = true)
+{
+    const CSongLoadLosses& loaded = doc.GetLoadLosses();
+    auto lostHere = [](const NoteFate& n) { return n.fate == Fate::kTied || n.fate == Fate::kNotStruck; };
+    struct Pieces {
+        bool written = false;
+        const NoteFate* first = nullptr;  // the first piece lost here
+    };
+    std::map<std::pair<int, int>, Pieces> pieced;  // by channel and the note's number
+    std::vector<const NoteFate*> lost;
+    for (const NoteFate& n : notes) {
+        const int of = cutByTheLoad ? loaded.PieceOf(n.channel, n.tick, n.key) : -1;
+        if (of < 0) {
+            if (lostHere(n)) lost.push_back(&n);
+            continue;
+        }
+        Pieces& note = pieced[{n.channel, of}];
+        if (n.fate == Fate::kWritten) note.written = true;
+        else if (lostHere(n) && (!note.first || n.tick < note.first->tick)) note.first = &n;
+    }
+    for (const auto& [of, note] : pieced)
+        if (!note.written && note.first) lost.push_back(note.first);
+    NotesOfFileLost named;
+    for (const NoteFate* n : lost) (n->fate == Fate::kTied ? named.tied : named.notStruck)[n->channel].Add(n->key);
+    return named;
+}
+
+// The notes tied to a sounding note of their key, one line a channel; a
+// line already said since the song last changed is not said again when
+// `notice` is given.
+void SayTiedNotes(CZR1Doc& doc, const std::map<int, CNotesLeftOut>& tied, const char* notice)
+{
+    for (const auto& [channel, notes] : tied) {
+        const std::string keys = notes.KeyCountList();
+        if (notice && !doc.TakeNotice(notice + std::to_string(channel) + ":" + keys)) continue;
+        AppMessageBox(notes.count == 1 ? msg::kSmfNoteTiedOnKey : msg::kSmfNotesTiedOnKeys,
+                      {channel + 1, notes.count, keys});
+    }
+}
+
+// The notes of an ORVA image's item list that only lengthen a note of their
+// slot and key struck in the same step of the file (orva_seq::PrepareItems),
+// named with the notes of the song's file they leave unwritten. Made before
+// the items are timed in steps, to know their ticks.
+class COrvaTieWatch {
+public:
+    // The notes of the channels below `channels`; `streamPcm` for the
+    // Stream PCM notes, which the load does not cut into pieces.
+    COrvaTieWatch(const CZR1Doc& doc, CMidiItemList& items, int channels, bool streamPcm = false)
+        : m_streamPcm(streamPcm)
+    {
+        const uint32_t offset = static_cast<uint32_t>(doc.GetPlayRangeStart());
+        CMidiItemListIter walk(items);
+        CMidiItem* item = nullptr;
+        while (walk.Step(item)) {
+            if (!IsNoteItem(*item) || item->m_length < 3 || (item->GetByte(0) & 0x0F) >= channels) continue;
+            m_notes.push_back({item, {item->GetByte(0) & 0x0F, item->GetByte(1) & 0x7F, item->m_tick + offset,
+                                      Fate::kWritten}});
+        }
+    }
+    std::vector<const CMidiItem*>* Tied() { return &m_tied; }
+    void Say(CZR1Doc& doc) const
+    {
+        if (m_tied.empty()) return;
+        const std::set<const CMidiItem*> tied(m_tied.begin(), m_tied.end());
+        std::vector<NoteFate> notes;
+        for (const auto& [item, note] : m_notes) {
+            notes.push_back(note);
+            if (tied.count(item)) notes.back().fate = Fate::kTied;
+        }
+        SayTiedNotes(doc, NotesLost(doc, notes, !m_streamPcm).tied, m_streamPcm ? "orva stream ties " : "orva ties ");
+    }
+
+private:
+    bool m_streamPcm;
+    std::vector<std::pair<const CMidiItem*, NoteFate>> m_notes;
+    std::vector<const CMidiItem*> m_tied;
+};
+
 // A ZR-1 track plays channels 1 to 4. The notes of other channels are not
 // written: each such channel is named once with the count and keys of its
 // notes, those the load left out of it included, and a song that would keep
@@ -199,8 +308,75 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels)
     SayLostTempoChanges(doc, channels);
 }
 
-namespace {
-} // namespace
+void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode)
+{
+    if (std::all_of(outcomes.begin(), outcomes.end(),
+                    [](const COrvaNoteOutcome& o) { return o.kind == COrvaNoteOutcome::kStruck; }))
+        return;
+    // The notes as the image's ORVA image times them: from the start of the
+    // play range, in steps of the track's timebase.
+    const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
+    const CTimebaseSteps steps(doc.GetTempo(), doc.GetSongDivision(), timebase);
+    const uint32_t offset = static_cast<uint32_t>(doc.GetPlayRangeStart());
+    const bool ranged = doc.IsPlayRangeOn() != 0;
+    const uint32_t rangeEnd = static_cast<uint32_t>(doc.GetPlayRangeEnd());
+    auto msOf = [&](uint32_t tick) { return int64_t{steps.Steps(tick < offset ? 0 : tick - offset)} * timebase; };
+
+    // The image's notes by channel and key: where the struck ones start, and
+    // the others.
+    std::map<std::pair<int, int>, std::vector<int64_t>> struck;
+    std::map<std::tuple<int, int, int64_t>, std::vector<COrvaNoteOutcome::Kind>> others;
+    for (const COrvaNoteOutcome& o : outcomes) {
+        if (o.kind == COrvaNoteOutcome::kStruck) struck[{o.channel, o.note}].push_back(o.timeMs);
+        else others[{o.channel, o.note, o.timeMs}].push_back(o.kind);
+    }
+    for (auto& [key, starts] : struck) std::sort(starts.begin(), starts.end());
+
+    // The song's notes of channels 1 to 4, by channel and key in tick order.
+    std::map<std::pair<int, int>, std::vector<const CMidiEvent*>> byKey;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 3 || e->Classify() != kEventNoteOn || e->GetByte(2) == 0 || e->GetByte(1) > 127) continue;
+        const int channel = e->GetByte(0) & 0x0F;
+        if (channel >= 4 || e->GetEndTick() <= e->m_tick) continue;
+        if (ranged && (e->m_tick >= rangeEnd || e->GetEndTick() <= offset)) continue;
+        byKey[{channel, e->GetByte(1)}].push_back(e);
+    }
+    // A note is written when a struck note of its key starts while it
+    // sounds (a modulation change strikes a note anew), up to the next note
+    // of its key; else it is what the image made of a note at its start.
+    std::vector<NoteFate> notes;
+    for (const auto& [key, events] : byKey) {
+        const std::vector<int64_t>* starts = struck.count(key) ? &struck.at(key) : nullptr;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const CMidiEvent* e = events[i];
+            const uint32_t end = i + 1 < events.size() ? std::min(e->GetEndTick(), events[i + 1]->m_tick) : e->GetEndTick();
+            const int64_t from = msOf(e->m_tick);
+            const int64_t to = std::max(msOf(end), from + 1);
+            NoteFate note{key.first, key.second, e->m_tick, Fate::kAbsent};
+            if (starts) {
+                const auto at = std::lower_bound(starts->begin(), starts->end(), from);
+                if (at != starts->end() && *at < to) note.fate = Fate::kWritten;
+            }
+            if (note.fate != Fate::kWritten) {
+                const auto it = others.find({key.first, key.second, from});
+                if (it != others.end() && !it->second.empty()) {
+                    note.fate = it->second.back() == COrvaNoteOutcome::kTied ? Fate::kTied : Fate::kNotStruck;
+                    it->second.pop_back();
+                }
+            }
+            notes.push_back(note);
+        }
+    }
+    const NotesOfFileLost lost = NotesLost(doc, notes);
+    SayTiedNotes(doc, lost.tied, nullptr);
+    // The steps the image starts notes on, in tenths of a millisecond and
+    // without the locale's decimal sign.
+    const long tenths = std::lround(Zr1NoteStepMs(tempoCode) * 10);
+    const std::string step = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    for (const auto& [channel, left] : lost.notStruck)
+        AppMessageBox(left.count == 1 ? msg::kZr1NoteNotStruck : msg::kZr1NotesNotStruck,
+                      {channel + 1, left.count, left.KeyList(), step});
+}
 
 int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, COutputChannelBlock block)
 {
@@ -211,10 +387,12 @@ int COutputImageBuilders::BuildOrvaImageZR1(CZR1Doc& doc, CByteStream& image, CO
     const COrvaSetupBlock setup = SetupBlockOf(doc, block, false);
     const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
     const CTimebaseSteps steps(doc.GetTempo(), doc.GetSongDivision(), timebase);
+    COrvaTieWatch ties(doc, lists.items, 4);
     steps.Apply(lists.items);
     COrvaSeqHolder holder;
     auto sequence = Make<COrvaScoreSeqChunk>();
-    sequence->Build(doc.GetTempo(), steps.Division(), timebase, setup, lists.items, nullptr, holder, 0);
+    sequence->Build(doc.GetTempo(), steps.Division(), timebase, setup, lists.items, nullptr, holder, 0, ties.Tied());
+    ties.Say(doc);
     const uint8_t code = OrvaTimebaseCode(timebase);
     auto track = Make<COrvaScoreTrackChunk>(uint8_t{0}, uint8_t{0}, uint8_t{0}, code, code, uint16_t{0});
     if (doc.GetFMMMode() == 0) track->SetSetupChunk(Make<COrvaSetupChunk>(setup, doc.GetTempo(), 0).release());
@@ -239,6 +417,8 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
     const int tempo = doc.GetTempo();
     const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
     const CTimebaseSteps steps(tempo, doc.GetSongDivision(), timebase);
+    COrvaTieWatch ties(doc, lists.items, 16);
+    COrvaTieWatch streamTies(doc, lists.pcmItems, 4, true);
     steps.Apply(lists.items);
     steps.Apply(lists.pcmItems);
     const int division = steps.Division();
@@ -248,7 +428,7 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
     for (int t = 1; t <= 4; ++t) {
         COrvaSeqHolder holder;
         auto sequence = Make<COrvaScoreSeqChunk>();
-        sequence->Build(tempo, division, timebase, setup, lists.items, nullptr, holder, t);
+        sequence->Build(tempo, division, timebase, setup, lists.items, nullptr, holder, t, ties.Tied());
         auto track = Make<COrvaScoreTrackChunk>(static_cast<uint8_t>(t), uint8_t{0}, uint8_t{0}, code, code,
                                                 Zr2ChannelStatus(block, t));
         if (t == 1 && doc.GetFMMMode() == 0) track->SetSetupChunk(Make<COrvaSetupChunk>(setup, tempo, 1).release());
@@ -258,10 +438,13 @@ int COutputImageBuilders::BuildOrvaImageZR2(CZR1Doc& doc, CByteStream& image, CO
         track.release();
     }
 
+    ties.Say(doc);
+
     if (!doc.GetMidiListPCM().empty() && lists.pcmItems.GetCount() > 0) {
         COrvaSeqHolder holder;
         auto sequence = Make<COrvaAudioSeqChunk>();
-        sequence->Build(tempo, division, timebase, lists.pcmItems, nullptr, holder);
+        sequence->Build(tempo, division, timebase, lists.pcmItems, nullptr, holder, streamTies.Tied());
+        streamTies.Say(doc);
         CStateBlock state;
         doc.CopyStateBlock(state);
         const uint32_t format = (uint32_t(state.words[0]) << 15) | (uint32_t(state.words[1]) << 12) |

@@ -24,13 +24,14 @@ std::string Zr1ImageReasonText(int result)
 }
 
 int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
-                        std::string& reason)
+                        std::string& reason, std::vector<COrvaNoteOutcome>* outcomes)
 {
     COrvaImportHost host(orvaImage, bank0, bank1, output);
     if (MainFrame().GetFMMMode() == 0) {
         if (const char* mark = Zr1PartMarkForSection(MainFrame().GetSelectedSection())) host.SetPartMark(mark);
     }
     const int result = host.Run();
+    if (outcomes) *outcomes = host.GetNoteOutcomes();
     reason = Zr1ImageReasonText(result);
     const COrvaReaderBase::NoteOutOfRange& outside = host.GetNoteOutOfRange();
     if (result != 0 && outside.found) {
@@ -45,4 +46,9 @@ int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBan
     // refused with that limit named.
     if (result == kOrvaErrImageTooLong) AppMessageBox(msg::kZr1ImageTooLong, {kZr1SongImageMaxSize});
     return result == 0 ? 1 : 0;
+}
+
+double Zr1NoteStepMs(int tempoCode)
+{
+    return 2.0 / COrvaReaderBase::StepsPerMs(tempoCode);
 }

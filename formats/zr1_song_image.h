@@ -3,6 +3,9 @@
 // upload in chip mode ZR-1): built from the song's ZR-1 ORVA image by
 // COrvaImportHost. Byte layout: docs/formats/zr1-song-image.md.
 #include <string>
+#include <vector>
+
+#include "formats/orva_reader_host.h"
 
 class CByteStream;
 class CFmVoiceBank;
@@ -28,6 +31,13 @@ std::string Zr1ImageReasonText(int result);
 // without dropped notes; otherwise 0 with the reason text set (the caller
 // reports it and does not use the output); a note outside its voice's
 // octaves is first reported here with its channel, note and time. -108 is
-// thrown when the readers cannot be made.
+// thrown when the readers cannot be made. `outcomes`, when given, receives
+// what the image made of each note of the ORVA image: struck, not struck
+// (another note of its channel followed within its step, or it ended
+// there) or tied to the sounding note of its key.
 int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
-                        std::string& reason);
+                        std::string& reason, std::vector<COrvaNoteOutcome>* outcomes = nullptr);
+
+// The time in ms between the chip steps on which the image starts notes, at
+// the image's tempo code (two steps of the chip).
+double Zr1NoteStepMs(int tempoCode);

@@ -26,6 +26,10 @@
 //   file that keeps one of them names the other.
 // - A note that ends at the tick it starts at is a note of the song too:
 //   the outputs that write it give it a step; those that cannot name it.
+// - A note lasts as its file reads: a note-off ends the oldest note of its
+//   channel and key that still sounds, so a key struck again while it
+//   sounds ends the first note at the earlier end and the second at the
+//   later.
 // A run that writes nothing must end with a status other than 0 and say
 // why. A kind of loss added later joins this table by one row of songs.
 #include "app/kwt_app.h"
@@ -40,6 +44,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +52,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -91,6 +97,38 @@ Bytes SmfOf(const Song& song)
     std::vector<std::pair<uint32_t, Bytes>> track;
     for (auto& [tick, order, bytes] : events) track.push_back({tick, std::move(bytes)});
     return smfbytes::Smf({smfbytes::TrackAt(track)}, kDivision, 0);
+}
+
+// The notes as the song's file reads back (SmfOf's order of events): each
+// note-off ends the oldest note of its channel and key still sounding.
+std::vector<SongNote> NotesAsRead(const std::vector<SongNote>& notes)
+{
+    struct Event {
+        uint32_t tick;
+        int order;
+        std::size_t note;
+        bool on;
+    };
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        events.push_back({notes[i].tick, 2, i, true});
+        events.push_back({notes[i].tick + notes[i].length, notes[i].length ? 1 : 3, i, false});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return std::tie(a.tick, a.order) < std::tie(b.tick, b.order); });
+    std::vector<SongNote> read = notes;
+    std::map<std::pair<int, int>, std::deque<std::size_t>> sounding;
+    for (const Event& e : events) {
+        std::deque<std::size_t>& waiting = sounding[{notes[e.note].channel, notes[e.note].key}];
+        if (e.on) {
+            waiting.push_back(e.note);
+            continue;
+        }
+        SongNote& oldest = read[waiting.front()];
+        oldest.length = e.tick - oldest.tick;
+        waiting.pop_front();
+    }
+    return read;
 }
 
 // The song's tempos by tick: the first, and those of the events.
@@ -362,6 +400,7 @@ protected:
             return;
         }
         ASSERT_EQ(run.out, target + "\n") << run.err;
+        const std::vector<SongNote> asRead = NotesAsRead(song.notes);
 
         // The written notes, by the song's channel.
         std::vector<Written> written;
@@ -382,7 +421,7 @@ protected:
             // A part holds the first four channels with notes, in order.
             std::vector<int> part;
             for (int ch = 0; ch < 16 && part.size() < 4; ++ch)
-                if (std::any_of(song.notes.begin(), song.notes.end(), [&](const SongNote& n) { return n.channel == ch; }))
+                if (std::any_of(asRead.begin(), asRead.end(), [&](const SongNote& n) { return n.channel == ch; }))
                     part.push_back(ch);
             for (const TunletNoteOn& n : TunletNoteOns(target, output.chipMode)) {
                 ASSERT_LT(std::size_t(n.channel), part.size());
@@ -399,7 +438,7 @@ protected:
             EXPECT_TRUE(NamedNotes(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
             std::vector<int> playing;
             for (int ch = 0; ch < 4; ++ch)
-                if (std::any_of(song.notes.begin(), song.notes.end(), [&](const SongNote& n) { return n.channel == ch && n.length > 0; }))
+                if (std::any_of(asRead.begin(), asRead.end(), [&](const SongNote& n) { return n.channel == ch && n.length > 0; }))
                     playing.push_back(ch);
             for (const Written& n : SmfNotes(back)) {
                 ASSERT_LT(std::size_t(n.channel), playing.size());
@@ -418,7 +457,7 @@ protected:
         const double drift = ext == "zr1" ? 0.02 : 0;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
-            for (const SongNote& n : song.notes)
+            for (const SongNote& n : asRead)
                 if (n.channel == ch)
                     notes.push_back({MsAt(tempos, n.tick, kDivision), MsAt(tempos, n.tick + n.length, kDivision), n.key});
             std::vector<Written> onChannel;
@@ -501,8 +540,13 @@ std::vector<Song> HandMadeSongs()
         {"chords on the chip's channels and on the others", chords, {}},
         {"drums with few voices, struck at one tick", fewDrums, {}},
         {"drums with many voices and a long note over others of its pitch", manyDrums, {}},
-        {"ties and re-struck keys",
-         Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}})}),
+        // On channel 3 notes that start within one step of the chip (20.6 ms
+        // at this tempo) of the channel's next note: a short note struck
+        // with a long one, and a short note struck where the rest of a long
+        // note that a third interrupted follows it.
+        {"ties, re-struck keys and notes within one step of the chip",
+         Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}}),
+               NotesOn(2, {{51, 0, 6}, {48, 0, 200}, {60, 300, 96}, {47, 336, 48}, {52, 384, 6}})}),
          {}},
         {"unisons", Join({NotesOn(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), NotesOn(4, {{70, 0, 96}, {70, 0, 96}})}), {}},
         {"keys above 114 and a user drum channel",
@@ -515,7 +559,12 @@ std::vector<Song> HandMadeSongs()
          {{10, Cc(0, 74, 3)}, {20, {0xE0, 0, 0x50}}, {30, {0xD0, 40}}, {40, Cc(0, 7, 40)}}},
         {"tempo changes", Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}, {64, 192, 96}, {65, 288, 96}}), NotesOn(5, {{40, 0, 400}})}),
          {{150, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}, {250, {0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}}}},
-        {"notes without length", Join({NotesOn(0, {{60, 0, 0}, {64, 0, 96}, {67, 96, 0}, {67, 192, 96}}), NotesOn(9, {{36, 0, 0}, {38, 48, 0}})}), {}},
+        // Channel 2: a note without length struck while its key sounds,
+        // together with another note.
+        {"notes without length",
+         Join({NotesOn(0, {{60, 0, 0}, {64, 0, 96}, {67, 96, 0}, {67, 192, 96}}), NotesOn(1, {{54, 0, 200}, {54, 84, 0}, {72, 84, 48}}),
+               NotesOn(9, {{36, 0, 0}, {38, 48, 0}})}),
+         {}},
         {"no note at all", {}, {{0, {0xC0, 5}}, {96, Cc(0, 7, 100)}}, {1, 2, 3, 5}},
         {"Stream PCM notes alone", NotesOn(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {3, 5}},
     };

@@ -26,6 +26,10 @@ struct CSongLoadLosses {
     // notes of a channel that no file of the song writes (the pieces a
     // long note is cut into are no notes of their own).
     std::map<int, CNotesLeftOut> sourceNotes;
+    // The notes the load cut into pieces, more than one of which it kept:
+    // a file that leaves out some pieces of a note names the note only when
+    // it writes none of them.
+    CNotePieces pieces;
     // Controller messages the chips do not keep: channel -> controller ->
     // messages.
     std::map<int, std::map<int, int>> controllers;
@@ -47,6 +51,16 @@ struct CSongLoadLosses {
         int notes = notesNotRead;
         for (int channel = 0; channel < kChannels; ++channel) notes += NotesOfChannel(channel).count;
         return notes;
+    }
+
+    // The number of the note of the file that the note of the song at
+    // (channel, tick, key) is a piece of; -1 for a note kept whole.
+    int PieceOf(int channel, uint32_t tick, int key) const
+    {
+        const auto of = pieces.find(channel);
+        if (of == pieces.end()) return -1;
+        const auto it = of->second.find({tick, key});
+        return it == of->second.end() ? -1 : it->second;
     }
 
     // The notes of a channel the load left out, of every kind.

@@ -183,7 +183,8 @@ private:
 
 } // namespace
 
-void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* lost, uint64_t* work)
+void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* lost, uint64_t* work,
+                          CNotePieces* pieces)
 {
     auto isNote = [](const CMidiEvent& e) { return IsNoteOnEvent(e) && e.GetByte(1) < 128; };
 
@@ -199,8 +200,13 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     };
     std::vector<Origin> origins;
     std::unordered_map<const CMidiEvent*, size_t> originOf;
+    // Every piece kept, by the note it is a piece of, when they are asked for.
+    std::vector<std::pair<size_t, const CMidiEvent*>> kept;
     auto keep = [&](std::unique_ptr<CMidiEvent> note) {
-        if (auto it = originOf.find(note.get()); it != originOf.end()) origins[it->second].kept = true;
+        if (auto it = originOf.find(note.get()); it != originOf.end()) {
+            origins[it->second].kept = true;
+            if (pieces) kept.push_back({it->second, note.get()});
+        }
         output.push_back(std::move(note));
     };
     auto pieceOf = [&](const CMidiEvent* note, const CMidiEvent* piece) {
@@ -229,6 +235,13 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
             (*lost)[o.channel].Add(o.key);
         }
     }
+    if (pieces) {
+        std::unordered_map<size_t, int> piecesOf;
+        for (const auto& [origin, note] : kept) ++piecesOf[origin];
+        for (const auto& [origin, note] : kept)
+            if (piecesOf[origin] > 1)
+                (*pieces)[origins[origin].channel][{note->m_tick, origins[origin].key}] = static_cast<int>(origin);
+    }
 
     std::stable_sort(output.begin(), output.end(),
                      [](const std::unique_ptr<CMidiEvent>& a, const std::unique_ptr<CMidiEvent>& b) {
@@ -241,8 +254,8 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     if (work) *work = steps;
 }
 
-int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost)
+int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost, CNotePieces* pieces)
 {
-    SequenceChannelNotes(m_doc.m_events.List(), lost);
+    SequenceChannelNotes(m_doc.m_events.List(), lost, nullptr, pieces);
     return 1;
 }

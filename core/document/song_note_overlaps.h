@@ -21,4 +21,8 @@
 // receives per channel the sounding notes of which no piece stays. `work`,
 // when given, receives the steps taken: one a note and one a note or piece
 // that leaves a group, each of them costing the logarithm of its group.
-void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* lost, uint64_t* work = nullptr);
+// `pieces`, when given, receives the pieces kept of each note that keeps
+// more than one, so that a file that leaves out one piece can tell whether
+// another is written.
+void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* lost, uint64_t* work = nullptr,
+                          CNotePieces* pieces = nullptr);

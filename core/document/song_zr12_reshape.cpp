@@ -135,7 +135,7 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
         empty[ChannelOf(*e)].insert({e->m_tick, e->GetByte(1)});
         emptyEvents.insert(e);
     }
-    const int result = SequenceOverlappingNotes(&losses->chordNotes);
+    const int result = SequenceOverlappingNotes(&losses->chordNotes, &losses->pieces);
     for (const CMidiEvent* e : m_doc.m_events.List()) {
         if (!isNote(e) || end(e) <= start(e) || !emptyEvents.count(e)) continue;
         auto& notes = empty[ChannelOf(*e)];

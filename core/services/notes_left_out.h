@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 // Note-ons of one channel that a read, load or build left out: how many, and
 // their keys, as the messages that name a loss give them.
@@ -29,3 +31,7 @@ struct CNotesLeftOut {
         return list;
     }
 };
+
+// The notes a load cut into more than one piece, per channel: each piece by
+// its start tick and key, to the number of the note it is a piece of.
+using CNotePieces = std::map<int, std::map<std::pair<uint32_t, int>, int>>;

@@ -224,3 +224,28 @@ TEST(NoteOverlaps, WorkGrowsWithTheNotesOfAChannelThatNeverLetsGo)
         EXPECT_TRUE(lost.empty());
     }
 }
+
+TEST(NoteOverlaps, PiecesKeptOfANoteAreNumberedAsThatNote)
+{
+    // Channel 1: a long note 60 that 64 interrupts comes back after it, in
+    // two pieces; 67 follows on its own. Channel 2: a note 50 struck with
+    // 52 keeps only its rest, after 52: one piece, nothing to tell apart.
+    Song song;
+    song.Add(0, 400, {0x90, 60, 100});
+    song.Add(100, 200, {0x90, 64, 100});
+    song.Add(500, 600, {0x90, 67, 100});
+    song.Add(0, 300, {0x91, 50, 100});
+    song.Add(0, 100, {0x91, 52, 100});
+    CNotePieces pieces;
+    std::map<int, CNotesLeftOut> lost;
+    SequenceChannelNotes(song.events, &lost, nullptr, &pieces);
+    EXPECT_EQ(song.Text(), (std::vector<std::string>{"0-120: 144 60 100", "0-120: 145 52 100", "100-220: 144 64 100",
+                                                     "100-300: 145 50 100", "200-400: 144 60 100",
+                                                     "500-600: 144 67 100"}));
+    ASSERT_EQ(pieces.size(), 1u);
+    const auto& channel1 = pieces[0];
+    ASSERT_EQ(channel1.size(), 2u);
+    ASSERT_TRUE(channel1.count({0, 60}) && channel1.count({200, 60}));
+    EXPECT_EQ(channel1.at({0, 60}), channel1.at({200, 60}));
+    EXPECT_TRUE(lost.empty());
+}

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <vector>
+
 #include "core/tests/support/fake_app_services.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
@@ -240,4 +245,49 @@ TEST(Zr1SongImage, DroppedNotesAreAFailureWithTheirReason)
     EXPECT_EQ(CompileZr1SongImage(image2, b0, b1, out2, reason), 0);
     EXPECT_EQ(reason, "Note Range Error( Over 3 Octave )");
     saidWhere();
+}
+
+TEST(Zr1SongImage, EachNoteIsStruckOrSaidWhyNot)
+{
+    // At tempo code 17 a chip step lasts 10.3 ms and notes start on every
+    // second one. Slot 0, in 4 ms units: 62 and 64 struck together (62
+    // gives way before it sounds); 65 lasting 4 ms (it ends within its
+    // step); 67 and 67 again while it sounds (tied); 69 alone.
+    ScopedFakeServices services;
+    CFmVoiceBank b0, b1;
+    SetBankVoice(b0, 0, 0x21);
+    SeqWriter s;
+    s.Tempo(17).Note(0, 0, 62, 25).Note(0, 0, 64, 25).Note(50, 0, 65, 1).Note(50, 0, 67, 50).Note(10, 0, 67, 25)
+        .Note(50, 0, 69, 25).End();
+    Track t;
+    t.timebaseD = t.timebaseG = 0x02;
+    t.hasSetup = true;
+    t.setup = SetupBody(17, {});
+    t.sequence = s.bytes;
+    const Bytes file = BuildImage({t});
+    using Kind = COrvaNoteOutcome::Kind;
+    const std::vector<std::tuple<int64_t, int, Kind>> expected = {
+        {0, 62, Kind::kNotStruck}, {0, 64, Kind::kStruck},   {200, 65, Kind::kNotStruck},
+        {400, 67, Kind::kStruck},  {440, 67, Kind::kTied},   {640, 69, Kind::kStruck}};
+    for (const int fmm : {0, 1}) {
+        services.frame.fmmMode = fmm;
+        CByteStream image(file.data(), int(file.size()));
+        CByteStream out;
+        std::string reason;
+        std::vector<COrvaNoteOutcome> outcomes;
+        ASSERT_EQ(CompileZr1SongImage(image, b0, b1, out, reason, &outcomes), 1) << reason;
+        std::vector<std::tuple<int64_t, int, Kind>> got;
+        for (const COrvaNoteOutcome& o : outcomes) {
+            EXPECT_EQ(o.channel, 0);
+            got.push_back({o.timeMs, o.note, o.kind});
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "FMM mode " << fmm;
+        // What is struck is what the image plays: 64, 67 and 69, by their
+        // semitones in the octave block, (note - 1) mod 12.
+        static constexpr int kSemitone[16] = {0, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11};
+        std::set<int> played;
+        for (const uint8_t b : NoteBytes(ToBytes(out))) played.insert(kSemitone[(b >> 2) & 15]);
+        EXPECT_EQ(played, (std::set<int>{3, 6, 8})) << "FMM mode " << fmm;
+    }
 }

@@ -18,11 +18,13 @@
 #include "formats/orva_event_reader_ex.h"
 #include "formats/tests/orva_reader_test_support.h"
 #include "formats/tool_smf_codec.h"
+#include "formats/zr1_song_image.h"
 #include "platform/dynamic_library.h"
 #include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -774,4 +776,129 @@ TEST_F(BuildersTest, ARangeSaveHoldsTheNotesOfTheRange)
     EXPECT_EQ(Make(), 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Image(i).size(), 0u) << i;
     EXPECT_EQ(services.app.messageIds, std::vector<int>{msg::kSaveRangeNoNotes});
+}
+
+namespace {
+
+// A message's arguments as text: numbers and texts alike.
+std::vector<std::string> ArgsText(const FakeAppServices::Message& m)
+{
+    std::vector<std::string> out;
+    for (const MsgArg& a : m.args) out.push_back(a.isText ? a.text : std::to_string(a.number));
+    return out;
+}
+
+std::vector<FakeAppServices::Message> MessagesOf(const FakeAppServices& app, std::initializer_list<int> ids)
+{
+    std::vector<FakeAppServices::Message> out;
+    for (const auto& m : app.messages)
+        if (std::find(ids.begin(), ids.end(), m.id) != ids.end()) out.push_back(m);
+    return out;
+}
+
+} // namespace
+
+TEST_F(BuildersTest, NotesOfAKeyStruckInOneStepOfTheFileAreNamedAsTiedOnce)
+{
+    // At division 480 a tick lasts about a millisecond: 60 for one tick and
+    // 60 again a tick later start in one 4 ms step of the file, where the
+    // second only lengthens the first; 64 follows alone.
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                                         {0, {0x90, 60, 100}},
+                                                         {1, {0x80, 60, 0}},
+                                                         {1, {0x90, 60, 100}},
+                                                         {200, {0x80, 60, 0}},
+                                                         {400, {0x90, 64, 100}},
+                                                         {500, {0x80, 64, 0}}})},
+                                     480, 0);
+    for (const int chipMode : {1, 2}) {
+        SCOPED_TRACE("chip mode " + std::to_string(chipMode));
+        NewDoc(chipMode, 2);
+        ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+        doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
+        doc->SetTimebaseMs(4);
+        if (chipMode == 2) {
+            // A ZR-2 song's Stream PCM notes on channel 2 the same way: the
+            // wave of slot 1 struck twice a tick apart.
+            for (const uint32_t tick : {0u, 1u})
+                doc->GetMidiListPCM().push_back(new CMidiEvent(tick, tick + 100, 3, Bytes{0x91, 0x01, 100}.data(), 0));
+            CWaveItem wave;
+            const uint8_t samples[] = {1, 2, 3, 4};
+            wave.SetData(samples, sizeof samples);
+            doc->GetStreamPcmSlots().SetSlotWave(1, wave);
+        }
+        services.app.messages.clear();
+        // A save builds its image more than once: said once.
+        ASSERT_EQ(Make(), 1);
+        ASSERT_EQ(Make(), 1);
+        const auto said = MessagesOf(services.app, {msg::kSmfNoteTiedOnKey, msg::kSmfNotesTiedOnKeys});
+        ASSERT_EQ(said.size(), chipMode == 2 ? 2u : 1u);
+        EXPECT_EQ(said[0].id, msg::kSmfNoteTiedOnKey);
+        EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
+        if (chipMode == 2) {
+            EXPECT_EQ(ArgsText(said[1]), (std::vector<std::string>{"2", "1", "1 (1)"}));
+        }
+    }
+}
+
+TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
+{
+    // Division 96 at 121 quarter notes a minute, where a ZR-1 image starts
+    // notes on steps of 20.6 ms. Channel 1: 51 for 6 ticks struck with 48;
+    // 60 that 47 interrupts, whose rest comes back at tick 384 together
+    // with 52 for 6 ticks.
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0x90, 0xFC}},
+                                                         {0, {0x90, 51, 100}},
+                                                         {0, {0x90, 48, 100}},
+                                                         {6, {0x80, 51, 0}},
+                                                         {200, {0x80, 48, 0}},
+                                                         {300, {0x90, 60, 100}},
+                                                         {336, {0x90, 47, 100}},
+                                                         {384, {0x80, 47, 0}},
+                                                         {384, {0x90, 52, 100}},
+                                                         {390, {0x80, 52, 0}},
+                                                         {396, {0x80, 60, 0}}})},
+                                     96, 0);
+    NewDoc(1, 2);
+    ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+    doc->SetTimebaseMs(4);
+    COutputChannelBlock block{};
+    doc->GetSetupBlock(block.data(), 1);
+    CByteStream orva;
+    ASSERT_EQ(COutputImageBuilders::BuildOrvaImageZR1(*doc, orva, block), 1);
+    orva_test::SetBankVoice(bankA, 0, 0x21);
+    CByteStream image;
+    std::string reason;
+    std::vector<COrvaNoteOutcome> outcomes;
+    ASSERT_EQ(CompileZr1SongImage(orva, bankA, bankB, image, reason, &outcomes), 1) << reason;
+    const int tempoCode = image.GetData()[kZr1ImageTempo];
+    auto say = [&] {
+        services.app.messages.clear();
+        SayZr1NotesNotStruck(*doc, outcomes, tempoCode);
+        return MessagesOf(services.app, {msg::kZr1NoteNotStruck, msg::kZr1NotesNotStruck, msg::kSmfNoteTiedOnKey,
+                                         msg::kSmfNotesTiedOnKeys});
+    };
+    // The image strikes neither 51 nor 52: the notes after them follow
+    // within their steps.
+    auto said = say();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].id, msg::kZr1NotesNotStruck);
+    EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "2", "51, 52", "20.6"}));
+
+    // Had it struck 52 and not the rest of 60, 60 would still be written in
+    // its first piece: nothing to say.
+    int64_t first60 = -1;
+    for (const COrvaNoteOutcome& o : outcomes)
+        if (o.note == 60 && (first60 < 0 || o.timeMs < first60)) first60 = o.timeMs;
+    for (COrvaNoteOutcome& o : outcomes)
+        o.kind = o.note == 60 && o.timeMs != first60 ? COrvaNoteOutcome::kNotStruck : COrvaNoteOutcome::kStruck;
+    EXPECT_TRUE(say().empty());
+    // With its first piece tied to a note of its key as well, 60 has no
+    // piece of its own: named once, by its first piece.
+    for (COrvaNoteOutcome& o : outcomes)
+        if (o.note == 60 && o.timeMs == first60) o.kind = COrvaNoteOutcome::kTied;
+    said = say();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].id, msg::kSmfNoteTiedOnKey);
+    EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
 }

@@ -119,8 +119,8 @@ public:
         if (orvaResult) image.WriteString("MMMD");
         return orvaResult;
     }
-    int CompileZr1SongImage(CByteStream&, CFmVoiceBank&, CFmVoiceBank&, CByteStream& output,
-                            std::string& reason) override
+    int CompileZr1SongImage(CByteStream&, CFmVoiceBank&, CFmVoiceBank&, CByteStream& output, std::string& reason,
+                            std::vector<COrvaNoteOutcome>*) override
     {
         output.Write(zr1Image.data(), zr1Image.size());
         reason = compileReason;
