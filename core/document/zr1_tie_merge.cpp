@@ -34,10 +34,10 @@ bool ScanPass(CMidiEventList& list)
     for (CMidiEvent* r : list) {
         if (!IsNote(r)) {
             kept.push_back(r);
-            if (r->GetByte(0) < 0xF0) open[ChannelOf(*r)].push_back(r);
+            if (r->GetByte(0) < 0xF0) open[song_import_detail::ChannelOf(*r)].push_back(r);
             continue;
         }
-        auto& channel = open[ChannelOf(*r)];
+        auto& channel = open[song_import_detail::ChannelOf(*r)];
         if (IsCut(r)) {
             for (CMidiEvent* s : channel)
                 if (s->GetEndTick() > r->m_tick) s->SetEndTick(r->m_tick + 10);
@@ -81,7 +81,7 @@ bool InChannelTickOrder(const CMidiEventList& list)
     for (const CMidiEvent* e : list) {
         if (IsOtherChannelMessage(e) && e->GetMarkKind() == kTied) return false;
         if (!IsNote(e)) continue;
-        uint32_t& tick = last[ChannelOf(*e)];
+        uint32_t& tick = last[song_import_detail::ChannelOf(*e)];
         if (e->m_tick < tick) return false;
         tick = e->m_tick;
     }
@@ -172,7 +172,7 @@ bool OrderedPass(CMidiEventList& list)
     COpenMessages messages[kChannelCount];
     uint64_t places[kChannelCount] = {};
     for (CMidiEvent* r : list) {
-        const int channel = ChannelOf(*r);
+        const int channel = song_import_detail::ChannelOf(*r);
         if (!IsNote(r)) {
             kept.push_back(r);
             if (r->GetByte(0) < 0xF0) messages[channel].Add(r, places[channel]++);
