@@ -12,23 +12,16 @@
 #include "core/services/device_services.h"
 #include "core/services/document_io_services.h"
 #include "core/services/editor_view_services.h"
-#include "core/voices/fm_voice_bank.h"
 #include "core/services/chip_profile.h"
 #include "core/document/song_file_limit.h"
-#include "core/document/smf_track_heads.h"
 #include "core/services/tool_smf_codec_services.h"
 #include "core/voices/voice_library.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <set>
-#include <unordered_map>
 #include <utility>
 
 using namespace song_import_detail;

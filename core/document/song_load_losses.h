@@ -8,10 +8,10 @@
 // out, a Standard MIDI File of all 16 channels names them one by one.
 #include "core/services/notes_left_out.h"
 
-class CZR1Doc;
-
 #include <cstdint>
 #include <map>
+
+class CZR1Doc;
 
 struct CSongLoadLosses {
     static constexpr int kChannels = 16;
