@@ -110,12 +110,10 @@ private:
     void LightFirstPlayingChannel();
     // ResolveNoteOverlapsZR12, gathering the notes of the song it merges,
     // of which no piece stays, and that have no length, and the pieces of
-    // the notes it cuts (none when `losses` is null).
+    // the notes it cuts (none when `losses` is null). Its second step is
+    // SequenceChannelNotes (core/document/song_note_overlaps.h).
     int ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* losses);
 
-    // Its second step (core/document/song_note_overlaps.cpp): the notes of a
-    // channel that overlap follow each other.
-    int SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost, CNotePieces* pieces = nullptr);
     // The steps of the chip-mode-1/2 reader (core/document/song_smf_zr12.cpp).
     struct CSmfZr1Read;
     CMidiEvent* AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t length);

@@ -1,10 +1,8 @@
 // One note at a time per channel for a ZR-1/ZR-2 song: the notes of a
-// channel that overlap follow each other (CSongImport::SequenceOverlappingNotes).
+// channel that overlap follow each other (SequenceChannelNotes).
 #include "core/document/song_note_overlaps.h"
 
-#include "core/document/song_import.h"
 #include "core/document/song_import_support.h"
-#include "core/document/zr1_doc.h"
 
 #include <algorithm>
 #include <climits>
@@ -252,10 +250,4 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
         e.release();
     }
     if (work) *work = steps;
-}
-
-int CSongImport::SequenceOverlappingNotes(std::map<int, CNotesLeftOut>* lost, CNotePieces* pieces)
-{
-    SequenceChannelNotes(m_doc.m_events.List(), lost, nullptr, pieces);
-    return 1;
 }

@@ -4,6 +4,7 @@
 #include "core/document/song_import.h"
 
 #include "core/document/song_import_support.h"
+#include "core/document/song_note_overlaps.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
 #include "core/services/chip_profile.h"
@@ -75,6 +76,7 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
 
 int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* losses)
 {
+    CMidiEventList& events = m_doc.m_events.List();
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
     auto end = [](const CMidiEvent* e) { return int64_t{e->GetEndTick()}; };
     auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e) && e->GetByte(1) < 128; };
@@ -84,7 +86,7 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
     // (a tie of the text score lengthens it instead).
     {
         std::vector<CMidiEvent*> last(kChannels * 128, nullptr);
-        for (auto it = m_doc.m_events.List().begin(); it != m_doc.m_events.List().end();) {
+        for (auto it = events.begin(); it != events.end();) {
             CMidiEvent* e = *it;
             if (!isNote(e)) {
                 ++it;
@@ -100,7 +102,7 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
                 // that starts with the kept one comes here: a unison.
                 if (losses) losses->unisonNotes[ChannelOf(*e)].Add(e->GetByte(1));
                 kept->SetEndTick(std::max(kept->GetEndTick(), e->GetEndTick()));
-                it = m_doc.m_events.List().erase(it);
+                it = events.erase(it);
                 delete e;
             } else {
                 kept = e;
@@ -108,7 +110,10 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
             }
         }
     }
-    if (!losses) return SequenceOverlappingNotes(nullptr);
+    if (!losses) {
+        SequenceChannelNotes(events, nullptr);
+        return 1;
+    }
 
     // The notes without length, which the chips do not play. The next step
     // keeps some of them, given the length up to the next note of their
@@ -116,20 +121,20 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
     // the validation to delete. By channel: their keys at their ticks.
     std::map<int, std::multiset<std::pair<uint32_t, int>>> empty;
     std::set<const CMidiEvent*> emptyEvents;
-    for (const CMidiEvent* e : m_doc.m_events.List()) {
+    for (const CMidiEvent* e : events) {
         if (!isNote(e) || end(e) > start(e)) continue;
         empty[ChannelOf(*e)].insert({e->m_tick, e->GetByte(1)});
         emptyEvents.insert(e);
     }
-    const int result = SequenceOverlappingNotes(&losses->chordNotes, &losses->pieces);
-    for (const CMidiEvent* e : m_doc.m_events.List()) {
+    SequenceChannelNotes(events, &losses->chordNotes, nullptr, &losses->pieces);
+    for (const CMidiEvent* e : events) {
         if (!isNote(e) || end(e) <= start(e) || !emptyEvents.count(e)) continue;
         auto& notes = empty[ChannelOf(*e)];
         if (const auto it = notes.find({e->m_tick, e->GetByte(1)}); it != notes.end()) notes.erase(it);
     }
     for (const auto& [channel, notes] : empty)
         for (const auto& [tick, key] : notes) losses->emptyNotes[channel].Add(key);
-    return result;
+    return 1;
 }
 
 void SayLoadNoteLosses(const CSongLoadLosses& losses, int channel)
