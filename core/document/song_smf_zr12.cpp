@@ -58,8 +58,10 @@ void ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std
     if (format > 1 || headerLength < 6 || division == 0) throw SmfReadFailure{};
     if (headerLength > size - 8) throw SmfReadFailure{};
 
-    tracks.reserve(trackCount);
     size_t pos = 8 + size_t{headerLength};
+    // Room for the tracks the header counts, as far as the bytes after it
+    // can hold their chunk heads.
+    tracks.reserve(std::min<size_t>(trackCount, (size - pos) / 8));
     for (unsigned t = 0; t < trackCount; ++t) {
         if (size - pos < 8) throw SmfReadFailure{};
         if (std::memcmp(data + pos, "MTrk", 4) != 0) {
