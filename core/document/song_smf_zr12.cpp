@@ -115,6 +115,18 @@ std::string SecondsText(uint64_t ms)
     return text;
 }
 
+// Whether an event of the song is a channel message, which ends a channel.
+bool IsChannelEvent(const CMidiEvent& e)
+{
+    return e.m_length != 0 && (e.GetByte(0) & 0xF0) >= 0x80 && (e.GetByte(0) & 0xF0) != 0xF0;
+}
+
+// The last tick an event reaches: a note's end, else its tick.
+uint64_t LastTickOf(const CMidiEvent& e)
+{
+    return IsNoteOnEvent(e) ? std::max<uint64_t>(e.m_tick, e.GetEndTick()) : e.m_tick;
+}
+
 // The time of a tick as the file times it: every tempo holds from its tick
 // on, 500,000 microseconds a quarter note before the first.
 uint64_t FileTimeMs(const std::vector<std::pair<uint64_t, uint32_t>>& tempos, uint64_t tick, unsigned division)
@@ -274,12 +286,8 @@ void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
     if (changes == 0) return;
     losses.firstChangeMs = FileTimeMs(r.tempos, firstChange, r.division);
     uint64_t lastTick[kChannels] = {};
-    for (const CMidiEvent* e : m_doc.m_events.List()) {
-        if (e->m_length == 0 || (e->GetByte(0) & 0xF0) < 0x80 || (e->GetByte(0) & 0xF0) == 0xF0) continue;
-        uint64_t& last = lastTick[ChannelOf(*e)];
-        last = std::max<uint64_t>(last, e->m_tick);
-        if (IsNoteOnEvent(*e)) last = std::max<uint64_t>(last, e->GetEndTick());
-    }
+    for (const CMidiEvent* e : m_doc.m_events.List())
+        if (IsChannelEvent(*e)) lastTick[ChannelOf(*e)] = std::max(lastTick[ChannelOf(*e)], LastTickOf(*e));
     for (int ch = 0; ch < kChannels; ++ch) losses.channelEndMs[ch] = FileTimeMs(r.tempos, lastTick[ch], r.division);
 }
 
@@ -291,12 +299,8 @@ void SayLostTempoChanges(CZR1Doc& doc, int channels)
     // table tempo the song plays at; against where the source ends them.
     uint64_t lastTick = 0;
     uint64_t sourceEnd = 0;
-    for (const CMidiEvent* e : doc.GetMidiList()) {
-        if (e->m_length == 0 || (e->GetByte(0) & 0xF0) < 0x80 || (e->GetByte(0) & 0xF0) == 0xF0) continue;
-        if (ChannelOf(*e) >= channels) continue;
-        lastTick = std::max<uint64_t>(lastTick, e->m_tick);
-        if (IsNoteOnEvent(*e)) lastTick = std::max<uint64_t>(lastTick, e->GetEndTick());
-    }
+    for (const CMidiEvent* e : doc.GetMidiList())
+        if (IsChannelEvent(*e) && ChannelOf(*e) < channels) lastTick = std::max(lastTick, LastTickOf(*e));
     for (int ch = 0; ch < channels && ch < CSongLoadLosses::kChannels; ++ch)
         sourceEnd = std::max(sourceEnd, losses.channelEndMs[ch]);
     const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), kLoadedSongStepMs);
