@@ -351,11 +351,6 @@ std::array<CVoiceItem*, 128> CVoiceSet::FindPrograms(unsigned msb, unsigned lsb)
 std::array<CVoiceItem*, 128> CVoiceSet::FindNotes(unsigned msb, unsigned lsb, unsigned program) const
 {
     std::array<CVoiceItem*, 128> found{};
-    if (msb == 124) {
-        // The note does not count in the melody bank.
-        found.fill(FindVoice(msb, lsb, program));
-        return found;
-    }
     const bool drumSet = msb == 125 && program == 0;
     CVoiceSetIter it(*this);
     for (CVoiceItem* v = nullptr; it.Step(v);) {

@@ -82,8 +82,8 @@ public:
     // The same through FindVoiceKey, the copy carrying the note too.
     int SetVoiceKey(unsigned msb, unsigned lsb, unsigned program, unsigned note, const CVoiceItem& voice);
     // What FindVoice finds for each program 0..127 of a bank, and what
-    // FindVoiceKey finds for each note 0..127 of a program, in one walk of
-    // the set; null where it finds none.
+    // FindVoiceKey finds for each note of a program (MSB other than 124),
+    // in one walk of the set; null where it finds none.
     std::array<CVoiceItem*, 128> FindPrograms(unsigned msb, unsigned lsb) const;
     std::array<CVoiceItem*, 128> FindNotes(unsigned msb, unsigned lsb, unsigned program) const;
     // Overwrites `found` (a voice of this set that the key finds, or null
