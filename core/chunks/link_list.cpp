@@ -97,7 +97,6 @@ int CLinkList::InsertAt(int position, void* item)
     if (position == 1) {
         node->next = m_head;
         m_head = node;
-        if (!m_tail && m_count == 0) m_tail = node;
     } else {
         Node* before = m_head;
         for (int i = 2; i < position; ++i) before = before->next;
