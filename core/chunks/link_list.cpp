@@ -14,9 +14,11 @@ CLinkList::~CLinkList()
 int CLinkList::Remove(void* item)
 {
     Node* previous = nullptr;
+    uint64_t steps = 0;
     for (Node* node = m_head; node; previous = node, node = node->next) {
-        ++m_work;
+        ++steps;
         if (node->item != item) continue;
+        AddWork(steps);
         if (previous) previous->next = node->next;
         else m_head = node->next;
         if (node == m_tail) m_tail = previous;
@@ -26,15 +28,16 @@ int CLinkList::Remove(void* item)
         --m_count;
         return m_count;
     }
+    AddWork(steps);
     return 0;
 }
 
 int CLinkList::RemoveMatching(bool (*drop)(void* item, void* context), void* context)
 {
+    AddWork(static_cast<uint64_t>(m_count));  // the walk visits every node
     int removed = 0;
     Node* previous = nullptr;
     for (Node* node = m_head; node;) {
-        ++m_work;
         Node* next = node->next;
         if (!drop(node->item, context)) {
             previous = node;
@@ -100,7 +103,7 @@ int CLinkList::InsertAt(int position, void* item)
     } else {
         Node* before = m_head;
         for (int i = 2; i < position; ++i) before = before->next;
-        m_work += static_cast<uint64_t>(position - 1);
+        AddWork(static_cast<uint64_t>(position - 1));
         node->next = before->next;
         before->next = node;
     }
@@ -128,7 +131,7 @@ bool CLinkList::GetAt(int index, void*& out) const
     }
     const Node* node = m_head;
     for (int i = 1; i < index; ++i) node = node->next;
-    m_work += static_cast<uint64_t>(index);
+    AddWork(static_cast<uint64_t>(index));
     out = node->item;
     return true;
 }

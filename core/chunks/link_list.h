@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // A singly linked list of item pointers. The list owns its nodes, never its
@@ -52,7 +53,7 @@ public:
     // The nodes that the searching operations (Remove, InsertAt, GetAt,
     // RemoveWhere) have stepped over since the list was made: the measure
     // of the list's own work, which the tests bound.
-    uint64_t GetWork() const { return m_work; }
+    uint64_t GetWork() const { return m_work.load(std::memory_order_relaxed); }
 
 private:
     friend class CLinkListIter;
@@ -67,7 +68,14 @@ private:
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     int m_count = 0;
-    mutable uint64_t m_work = 0;
+    // Atomic only so that GetAt, which reads, stays free of data races
+    // when two threads read one list; the count is a measure, so an update
+    // lost to a race does not matter.
+    mutable std::atomic<uint64_t> m_work{0};
+    void AddWork(uint64_t steps) const
+    {
+        m_work.store(m_work.load(std::memory_order_relaxed) + steps, std::memory_order_relaxed);
+    }
     // The newest block: an array whose first node links the older blocks
     // (through `next`) and whose other nodes are handed out in turn.
     Node* m_block = nullptr;
