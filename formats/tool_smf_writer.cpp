@@ -22,7 +22,6 @@
 #include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_helpers.h"
 #include "formats/tool_smf_image.h"
-#include "formats/vlq.h"
 
 #include <algorithm>
 #include <climits>
