@@ -6,6 +6,7 @@
 // when the run is over. One host serves one run.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "formats/orva_reader_base.h"
@@ -46,7 +47,8 @@ public:
     bool Write(const void* bytes, uint32_t n) override;
     // Keeps what the last run made of each note it scheduled, in order.
     void NoteSettled(const COrvaNoteOutcome& outcome) override;
-    const std::vector<COrvaNoteOutcome>& GetNoteOutcomes() const { return m_outcomes; }
+    // Hands them over: the host keeps none.
+    std::vector<COrvaNoteOutcome> TakeNoteOutcomes() { return std::move(m_outcomes); }
 
 private:
     CByteStream& m_image;

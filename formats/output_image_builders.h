@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/services/notes_left_out.h"
-#include "core/chunks/midi_item.h"
 #include "core/services/output_image_services.h"
 
 namespace sq {

@@ -32,7 +32,8 @@ class CZR1Doc;
 // set): the codec consults the document it was given, and without one it
 // answers as for a song without parts, notes or GV set.
 //
-// The writer lives in tool_smf_writer.cpp, the reader in tool_smf_reader.cpp.
+// The writer lives in tool_smf_writer.cpp, its filter of the part images in
+// tool_smf_part_voices.cpp, the reader in tool_smf_reader.cpp.
 class CToolSmfCodec : public IToolSmfCodec {
 public:
     static constexpr int kVoiceWaveBuffers = 128;     // by wave number 0..127
@@ -274,6 +275,11 @@ private:
     uint8_t m_textCodeType = 0;
     CGvScriptSet m_gvScriptSet;
 };
+
+// Whether a voice of the setup has a sound to write: a PCM voice needs its
+// wave (its own bytes, a ROM wave or the AL noise). The writer writes no
+// other, and the part filter takes no ZR-3 drum pitch from another.
+bool ToolSmfVoiceHasSound(const CVoiceItem& voice);
 
 template <class Visit>
 void CToolSmfCodec::ForEachMerged(const CMidiItemList& items, const CMidiItemList& pcmItems, Visit&& visit)

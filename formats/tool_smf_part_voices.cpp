@@ -33,14 +33,6 @@ constexpr int kChannels = 16;
 constexpr uint8_t kZr3DeviceDrumPitch = 60;
 constexpr uint8_t kDeviceDrumKit = 10;
 
-// Whether a voice of the setup has a sound to write: a PCM voice needs its
-// wave (its own bytes, a ROM wave or the AL noise).
-bool HasSound(const CVoiceItem& voice)
-{
-    return voice.GetKind() != 1 || voice.GetWaveDataSize() != 0 || voice.GetRomWave() != 0 ||
-           (voice.IsAL() && voice.IsAlNoise());
-}
-
 struct Voice {
     uint8_t msb = 0xFF;
     uint8_t lsb = 0xFF;
@@ -207,7 +199,7 @@ private:
         for (int slot = 0; slot < CSetupData::kVoices && kit.program != kDeviceDrumKit; ++slot) {
             const CVoiceItem* voice = m_setup.GetVoice(slot);
             if (!voice || voice->GetBankMSB() != kUserDrumBank || voice->GetBankLSB() != kit.lsb ||
-                voice->GetProgram() != kit.program || voice->GetNote() != key || !HasSound(*voice))
+                voice->GetProgram() != kit.program || voice->GetNote() != key || !ToolSmfVoiceHasSound(*voice))
                 continue;
             pitch = static_cast<uint8_t>(voice->GetDrumKey() & 0x7F);
             break;

@@ -22,7 +22,6 @@
 #include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_helpers.h"
 #include "formats/tool_smf_image.h"
-#include "formats/vlq.h"
 
 #include <algorithm>
 #include <climits>
@@ -53,14 +52,6 @@ constexpr std::size_t kDateLimitMode1 = 8;
 
 // Thrown (as an int) for a failure that leaves the result word as it was.
 constexpr int kWriteFailed = -1;
-
-// Whether a voice of the setup has a sound to write: a PCM voice needs its
-// wave (its own bytes, a ROM wave or the AL noise).
-bool HasSound(const CVoiceItem& voice)
-{
-    return voice.GetKind() != 1 || voice.GetWaveDataSize() != 0 || voice.GetRomWave() != 0 ||
-           (voice.IsAL() && voice.IsAlNoise());
-}
 
 // A failure with a code for the result word.
 struct CodedFailure {
@@ -109,6 +100,12 @@ uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t tickLength
 }
 
 } // namespace
+
+bool ToolSmfVoiceHasSound(const CVoiceItem& voice)
+{
+    return voice.GetKind() != 1 || voice.GetWaveDataSize() != 0 || voice.GetRomWave() != 0 ||
+           (voice.IsAL() && voice.IsAlNoise());
+}
 
 // The codec's writer: the head from the codec's records and the document, and
 // the event pass of the shared writer, with the codec's program-change check
@@ -376,7 +373,7 @@ void CToolSmfCodec::Writer::Voices()
         if (bank != kUserMelodyBank && bank != kUserDrumBank) continue;
         const bool pcm = voice->GetKind() == 1;
         const bool rom = voice->GetRomWave() != 0;
-        if (!HasSound(*voice)) continue;
+        if (!ToolSmfVoiceHasSound(*voice)) continue;
         const uint64_t fmRam = voice->GetOperatorCount() == 2 ? kFmTwoOperatorRam : kFmFourOperatorRam;
 
         // The preset voices of the user banks are the device's own.

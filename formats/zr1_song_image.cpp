@@ -31,7 +31,7 @@ int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBan
         if (const char* mark = Zr1PartMarkForSection(MainFrame().GetSelectedSection())) host.SetPartMark(mark);
     }
     const int result = host.Run();
-    if (outcomes) *outcomes = host.GetNoteOutcomes();
+    if (outcomes) *outcomes = host.TakeNoteOutcomes();
     reason = Zr1ImageReasonText(result);
     const COrvaReaderBase::NoteOutOfRange& outside = host.GetNoteOutOfRange();
     if (result != 0 && outside.found) {
