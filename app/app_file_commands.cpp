@@ -18,7 +18,6 @@
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
-#include <cctype>
 #include <cstdint>
 
 namespace {
@@ -217,12 +216,7 @@ void CAppFileCommands::OnFileOpen()
         // file it would refuse (its extension, as typed, is the contents
         // class's in lower case or in capitals).
         if (!askFile()) return;
-        const std::string ext = "." + GetOutputExtension();
-        const std::size_t dot = path.rfind('.');
-        const std::string given = dot == std::string::npos ? std::string() : path.substr(dot);
-        std::string upper = ext;
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (given != ext && given != upper) {
+        if (!HasExtensionInOneCase(path, "." + GetOutputExtension())) {
             m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
             return;
         }
