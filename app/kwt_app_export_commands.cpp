@@ -307,26 +307,22 @@ bool CKwtApp::OnFileExportSmf()
                     if (IsBatchMode()) BatchError("the converter library did not convert the song");
                 }
             } else {
-                const std::size_t count = output.size();
+                // The batch run's output, or the name the dialog takes.
                 std::string path;
-                if (IsBatchMode()) {
+                bool named = IsBatchMode();
+                if (named) {
                     path = m_strOutputPath;
-                    written = WriteExportFile(path, output.data(), count);
-                    if (written) {
-                        AppLogMessage(msg::kLogExportSmf, path);
-                        // What the written file lacks, as the window says it.
-                        ReportConverterWarnings(type, flags);
-                        SayTextsNotWritten(*this, doc, flags);
-                    }
                 } else if (AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
-                    if (const int fault = SaveNameFault(path)) {
-                        AppMessageBox(fault);
-                    } else if (WriteExportFile(path, output.data(), count)) {
-                        written = true;
-                        AppLogMessage(msg::kLogExportSmf, path);
-                        ReportConverterWarnings(type, flags);
-                        SayTextsNotWritten(*this, doc, flags);
-                    }
+                    if (const int fault = SaveNameFault(path)) AppMessageBox(fault);
+                    else named = true;
+                }
+                written = named && WriteExportFile(path, output.data(), output.size());
+                if (written) {
+                    AppLogMessage(msg::kLogExportSmf, path);
+                    // What the written file lacks, said alike in a window and
+                    // in a batch run.
+                    ReportConverterWarnings(type, flags);
+                    SayTextsNotWritten(*this, doc, flags);
                 }
             }
         }
