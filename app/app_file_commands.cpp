@@ -632,10 +632,10 @@ bool CAppFileCommands::SaveDocumentAs(const std::string& path, bool checkBoard)
     CZR1Doc* const doc = m_app.GetDocument();
     if (!doc) return false;
     if (!doc->OnSaveDocument(path)) return false;
-    // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes.
-    const chip::SongPath songs = m_app.GetChipProfile().songs;
-    if (songs == chip::SongPath::kZr1 || songs == chip::SongPath::kZr2)
-        SayZr12FileLosses(*doc, songs == chip::SongPath::kZr1 ? 4 : CSongLoadLosses::kChannels);
+    // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes. It
+    // holds the channels the chip mode plays.
+    const chip::Profile& row = m_app.GetChipProfile();
+    if (row.WritesInProcess()) SayZr12FileLosses(*doc, row.usableChannels);
     doc->SetPathName(path);
     doc->SetModified(3);
     doc->SetGVMapState(0, 0);
