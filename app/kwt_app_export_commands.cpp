@@ -9,6 +9,7 @@
 #include "app/no_note_refusal.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
+#include "formats/cnv_interface.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
 #include "formats/zr1_song_image.h"
@@ -62,13 +63,12 @@ uint32_t ConvertToolSmfImage(IDocumentFileOps& ops, const CByteStream& image, in
 }
 
 // The song's texts that an export to a Standard MIDI File did not write
-// (the library's CNV_WARN_INVALID_INFO): the lyric-language header names
-// the codes JP, L1 and KR only. Said beside the library's own warning, with
-// the texts and the song's code.
+// (the library's warning flag): the lyric-language header names the codes
+// JP, L1 and KR only. Said beside the library's own warning, with the texts
+// and the song's code.
 void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
 {
-    constexpr uint32_t kInvalidInfo = 0x20000000u;
-    if (!(flags & kInvalidInfo)) return;
+    if (!(flags & CNV_WARN_INVALID_INFO)) return;
     const CContentsInfo& info = doc.GetContentsInfo();
     const CContentsText& texts = info.GetTexts();
     const std::pair<const std::string*, int> named[] = {
