@@ -18,7 +18,6 @@
 #include "playback/player_notify.h"
 #include "strings/string_ids.h"
 
-#include <cctype>
 #include <cstdint>
 
 namespace {
@@ -217,12 +216,7 @@ void CAppFileCommands::OnFileOpen()
         // file it would refuse (its extension, as typed, is the contents
         // class's in lower case or in capitals).
         if (!askFile()) return;
-        const std::string ext = "." + GetOutputExtension();
-        const std::size_t dot = path.rfind('.');
-        const std::string given = dot == std::string::npos ? std::string() : path.substr(dot);
-        std::string upper = ext;
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (given != ext && given != upper) {
+        if (!HasExtensionInOneCase(path, "." + GetOutputExtension())) {
             m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
             return;
         }
@@ -638,10 +632,10 @@ bool CAppFileCommands::SaveDocumentAs(const std::string& path, bool checkBoard)
     CZR1Doc* const doc = m_app.GetDocument();
     if (!doc) return false;
     if (!doc->OnSaveDocument(path)) return false;
-    // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes.
-    const chip::SongPath songs = m_app.GetChipProfile().songs;
-    if (songs == chip::SongPath::kZr1 || songs == chip::SongPath::kZr2)
-        SayZr12FileLosses(*doc, songs == chip::SongPath::kZr1 ? 4 : CSongLoadLosses::kChannels);
+    // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes. It
+    // holds the channels the chip mode plays.
+    const chip::Profile& row = m_app.GetChipProfile();
+    if (row.WritesInProcess()) SayZr12FileLosses(*doc, row.usableChannels);
     doc->SetPathName(path);
     doc->SetModified(3);
     doc->SetGVMapState(0, 0);

@@ -205,7 +205,7 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     // run refuses them once it knows it is one (BatchRefusal).
     if (m_cmdInfo.outputPath.empty()) {
         for (const CCommandLineInfo::Unused& unused : m_cmdInfo.unused)
-            std::fprintf(stderr, "sonquill: the argument %s is not used: %s\n", unused.argument.c_str(), unused.why.c_str());
+            std::fprintf(stderr, "sonquill: %s\n", UnusedArgumentText(unused).c_str());
         std::fflush(stderr);
     }
     if (const StepResult r = ClaimSingleInstance(); r != kStepOk) return r;
@@ -537,7 +537,7 @@ std::string CAppStartup::BatchRefusal() const
         return "OUTPUT: is given " + std::to_string(m_cmdInfo.outputSwitches) + " times: a run converts to one output";
     // An argument the run does not use may be one the user meant it to:
     // converting without it would report success for another conversion.
-    if (const std::string unused = UnusedArgumentText(m_cmdInfo); !unused.empty()) return unused;
+    if (!m_cmdInfo.unused.empty()) return UnusedArgumentText(m_cmdInfo.unused.front());
     // A switch written first without its '-' stands where the song should.
     if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
         return "no song file to convert was given (the song comes before the switches)";

@@ -84,9 +84,7 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
     return info;
 }
 
-std::string UnusedArgumentText(const CCommandLineInfo& info)
+std::string UnusedArgumentText(const CCommandLineInfo::Unused& unused)
 {
-    if (info.unused.empty()) return std::string();
-    const CCommandLineInfo::Unused& first = info.unused.front();
-    return "the argument " + first.argument + " is not used: " + first.why;
+    return "the argument " + unused.argument + " is not used: " + unused.why;
 }

@@ -41,6 +41,6 @@ bool IsSwitchArgument(const std::string& argument);
 // The arguments after the program name (in a window run, those that Qt
 // leaves: it takes its own options, "-style" and the others, first).
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);
-// "the argument ... is not used: ..." for the first argument the program
-// does not use; empty when it uses them all.
-std::string UnusedArgumentText(const CCommandLineInfo& info);
+// "the argument ... is not used: ...": what a window run says of an argument
+// it does not use, and a batch run refuses the first with.
+std::string UnusedArgumentText(const CCommandLineInfo::Unused& unused);

@@ -31,6 +31,15 @@ bool IsExtension(const std::string& letters, const std::string& extension)
     return !extension.empty() && letters.size() == extension.size() && EndsWithNoCase(letters, extension);
 }
 
+bool HasExtensionInOneCase(const std::string& path, const std::string& extension)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::string given = dot == std::string::npos ? std::string() : path.substr(dot);
+    std::string capitals = extension;
+    for (char& c : capitals) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return given == extension || given == capitals;
+}
+
 const SongFileKind* SongFileKindOf(const std::string& path)
 {
     static const SongFileKind kSongFileKinds[] = {

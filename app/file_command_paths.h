@@ -26,6 +26,10 @@ struct SongFileKind {
 // The kind of the path by its extension (any case); null for a file the
 // program does not open by name.
 const SongFileKind* SongFileKindOf(const std::string& path);
+// The path's extension as typed, from its last '.', is `extension` (with
+// its dot, in lower case) as it is or in capitals: the File List takes
+// "a.mmf" and "a.MMF" but refuses "a.Mmf".
+bool HasExtensionInOneCase(const std::string& path, const std::string& extension);
 // The path names an ORVA file (".mmf", ".tnf" or ".mld", any case): such
 // files go to the File List rather than into a document.
 bool IsOrvaFileName(const std::string& path);

@@ -9,6 +9,7 @@
 #include "app/no_note_refusal.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
+#include "formats/cnv_interface.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
 #include "formats/zr1_song_image.h"
@@ -62,13 +63,12 @@ uint32_t ConvertToolSmfImage(IDocumentFileOps& ops, const CByteStream& image, in
 }
 
 // The song's texts that an export to a Standard MIDI File did not write
-// (the library's CNV_WARN_INVALID_INFO): the lyric-language header names
-// the codes JP, L1 and KR only. Said beside the library's own warning, with
-// the texts and the song's code.
+// (the library's warning flag): the lyric-language header names the codes
+// JP, L1 and KR only. Said beside the library's own warning, with the texts
+// and the song's code.
 void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
 {
-    constexpr uint32_t kInvalidInfo = 0x20000000u;
-    if (!(flags & kInvalidInfo)) return;
+    if (!(flags & CNV_WARN_INVALID_INFO)) return;
     const CContentsInfo& info = doc.GetContentsInfo();
     const CContentsText& texts = info.GetTexts();
     const std::pair<const std::string*, int> named[] = {
@@ -199,7 +199,7 @@ bool CKwtApp::OnFileExportZr1()
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
-    SayZr12FileLosses(*m_pDocument, 4);
+    SayZr12FileLosses(*m_pDocument, GetChipProfile().usableChannels);
     SayZr1NotesNotStruck(*m_pDocument, outcomes, image.GetData()[kZr1ImageTempo]);
     SayZr1ReadBackChanges(*this, *m_pDocument, block);
     return true;
@@ -307,26 +307,22 @@ bool CKwtApp::OnFileExportSmf()
                     if (IsBatchMode()) BatchError("the converter library did not convert the song");
                 }
             } else {
-                const std::size_t count = output.size();
+                // The batch run's output, or the name the dialog takes.
                 std::string path;
-                if (IsBatchMode()) {
+                bool named = IsBatchMode();
+                if (named) {
                     path = m_strOutputPath;
-                    written = WriteExportFile(path, output.data(), count);
-                    if (written) {
-                        AppLogMessage(msg::kLogExportSmf, path);
-                        // What the written file lacks, as the window says it.
-                        ReportConverterWarnings(type, flags);
-                        SayTextsNotWritten(*this, doc, flags);
-                    }
                 } else if (AskFileName(true, str::kExtMid, str::kFilterMid, kDefaultDirOutput, path)) {
-                    if (const int fault = SaveNameFault(path)) {
-                        AppMessageBox(fault);
-                    } else if (WriteExportFile(path, output.data(), count)) {
-                        written = true;
-                        AppLogMessage(msg::kLogExportSmf, path);
-                        ReportConverterWarnings(type, flags);
-                        SayTextsNotWritten(*this, doc, flags);
-                    }
+                    if (const int fault = SaveNameFault(path)) AppMessageBox(fault);
+                    else named = true;
+                }
+                written = named && WriteExportFile(path, output.data(), output.size());
+                if (written) {
+                    AppLogMessage(msg::kLogExportSmf, path);
+                    // What the written file lacks, said alike in a window and
+                    // in a batch run.
+                    ReportConverterWarnings(type, flags);
+                    SayTextsNotWritten(*this, doc, flags);
                 }
             }
         }

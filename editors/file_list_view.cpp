@@ -6,6 +6,7 @@
 #include "app/kwt_app.h"
 #include "app/command_router.h"
 #include "app/editor_host.h"
+#include "app/file_command_paths.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
@@ -38,12 +39,6 @@ std::function<void(const std::string&)>& FileHook()
 {
     static std::function<void(const std::string&)> hook;
     return hook;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -150,8 +145,7 @@ void CPlayListCtrl::OnAddFile()
     dialog.initialDir = app.GetDefaultDir(0);
     std::string path;
     if (!app.GetFileName(dialog, path)) return;
-    const std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-    if (tail != "." + ext && tail != "." + Upper(ext)) {
+    if (!HasExtensionInOneCase(path, "." + ext)) {
         app.AppMessageBox(msg::kOpenFileIllegalFormat);
         return;
     }
@@ -260,10 +254,7 @@ void CPlayListCtrl::contextMenuEvent(QContextMenuEvent* event)
 
 bool CPlayListViewCtrl::AddDroppedFile(const std::string& path)
 {
-    const std::string ext = DropExtension(m_app.GetContentsClass());
-    const std::size_t dot = path.rfind('.');
-    const std::string given = dot == std::string::npos ? std::string() : path.substr(dot);
-    if (given != ext && given != Upper(ext)) {
+    if (!HasExtensionInOneCase(path, DropExtension(m_app.GetContentsClass()))) {
         m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
         return false;
     }
