@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,6 +56,30 @@ TEST(LinkList, RemovingTheTailThenAppendingKeepsOrder)
     EXPECT_EQ(one.GetCount(), 0);
     one.AddItem(&b);
     EXPECT_EQ(Items(one), (std::vector<int>{2}));
+}
+
+TEST(LinkList, RemoveWhereKeepsOrderAndTheTailForTheNextAppend)
+{
+    // Which of the items 1 to 4 to drop; 5 is appended after.
+    const std::vector<std::vector<int>> cases = {{}, {1}, {4}, {2, 3}, {3, 4}, {1, 4}, {1, 2, 3, 4}};
+    for (const std::vector<int>& dropped : cases) {
+        int items[] = {1, 2, 3, 4, 5};
+        CTypedLinkList<int> list;
+        for (int i = 0; i < 4; ++i) list.AddItem(&items[i]);
+        const int removed = list.RemoveItemsWhere([&](int* item) {
+            return std::find(dropped.begin(), dropped.end(), *item) != dropped.end();
+        });
+        EXPECT_EQ(removed, static_cast<int>(dropped.size()));
+        list.AddItem(&items[4]);
+        std::vector<int> expected;
+        for (int value = 1; value <= 5; ++value)
+            if (std::find(dropped.begin(), dropped.end(), value) == dropped.end()) expected.push_back(value);
+        EXPECT_EQ(Items(list), expected) << dropped.size() << " dropped";
+        int* last = nullptr;
+        EXPECT_TRUE(list.GetItem(-1, last));
+        EXPECT_EQ(last, &items[4]);
+        EXPECT_EQ(list.GetCount(), static_cast<int>(expected.size()));
+    }
 }
 
 TEST(LinkList, InsertAtPositions)
