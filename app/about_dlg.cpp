@@ -113,7 +113,7 @@ std::string CAboutDlg::ContentsClassText(int contentsClass, int makerId)
     }
 }
 
-std::string CAboutDlg::DeviceText(int chipMode, int state)
+std::string CAboutDlg::DeviceText(ChipMode chipMode, int state)
 {
     const bool known = chip::ProfileOf(chipMode).IsKnown();
     if (state == 0 && known) return Text(str::kAboutSoftware);
@@ -137,7 +137,7 @@ std::string CAboutDlg::PellamVersionText(int word)
     return std::to_string(w >> 24 & 0xFF) + "." + std::to_string(w >> 16 & 0xFF) + "." + std::to_string(w >> 8 & 0xFF);
 }
 
-std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(int chipMode, int contentsClass, int makerId,
+std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(ChipMode chipMode, int contentsClass, int makerId,
                                                         bool gvAvailable)
 {
     std::vector<Library> rows;
@@ -178,11 +178,11 @@ std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(int chipMode, int conten
 void CAboutDlg::OnInitDialog()
 {
     CBusyCursor busy;
-    const int chipMode = m_app.GetZRMode();
+    const ChipMode chipMode = m_app.GetZRMode();
     const int contentsClass = m_app.GetContentsClass();
     const int makerId = m_app.GetMakerID();
 
-    Field(ctl::kAboutZrMode)->setText(QStringLiteral("ZR-%1").arg(unsigned(chipMode)));
+    Field(ctl::kAboutZrMode)->setText(QStringLiteral("ZR-%1").arg(unsigned(chip::NumberOf(chipMode))));
     Field(ctl::kAboutContentsClass)->setText(QString::fromStdString(ContentsClassText(contentsClass, makerId)));
 
     QString device, deviceVersion, emulator, pellam;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <QDialog>
 
 #include <string>
@@ -27,11 +29,11 @@ public:
         int converterType;
     };
     static constexpr int kFileVersion = -1;
-    static std::vector<Library> LibrariesFor(int chipMode, int contentsClass, int makerId, bool gvAvailable);
+    static std::vector<Library> LibrariesFor(ChipMode chipMode, int contentsClass, int makerId, bool gvAvailable);
     // The contents-class field's text.
     static std::string ContentsClassText(int contentsClass, int makerId);
     // The device field's text for the state byte in a chip mode.
-    static std::string DeviceText(int chipMode, int state);
+    static std::string DeviceText(ChipMode chipMode, int state);
     // The emulator's information words as shown: the low byte of word 0,
     // bytes 3, 2 and 1 of word 1; empty for -1 (no emulator answers).
     static std::string EmulatorVersionText(int word);

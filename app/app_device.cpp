@@ -127,13 +127,13 @@ bool CAppDevice::OpenComPort(int port)
     return true;
 }
 
-int CAppDevice::InitDevice(int chipFamily, bool notify)
+int CAppDevice::InitDevice(ChipMode chipFamily, bool notify)
 {
     // The ZR-3 family works in its own chip mode; the ZR-5 family in the one
     // the profile chose.
-    int mode = 0;
+    ChipMode mode;
     if (chipFamily == chip::kZr3) mode = chip::kZr3;
-    else if (chipFamily == chip::kZr5) mode = m_app.GetProfileValue(kATMode);
+    else if (chipFamily == chip::kZr5) mode = m_app.GetProfileChipMode();
     else return 0;
     if (notify) m_app.SetZRMode(mode);
     if (!m_app.GetFrame()) return 0;
@@ -152,7 +152,7 @@ std::vector<std::uint8_t> CAppDevice::BuiltInFirmware()
     return std::vector<std::uint8_t>(image.data, image.data + image.size);
 }
 
-bool CAppDevice::CheckFirmware(int chipFamily)
+bool CAppDevice::CheckFirmware(ChipMode chipFamily)
 {
     if (!m_app.GetFrame()) return false;
     TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
@@ -181,7 +181,7 @@ bool CAppDevice::CheckFirmware(int chipFamily)
     return InitDevice(chipFamily, true) != 0;
 }
 
-int CAppDevice::DownloadFirmware(int chipFamily, const void* data, int size, int flag)
+int CAppDevice::DownloadFirmware(ChipMode chipFamily, const void* data, int size, int flag)
 {
     (void)chipFamily;
     if (!m_app.GetFrame()) return 0;
@@ -190,13 +190,13 @@ int CAppDevice::DownloadFirmware(int chipFamily, const void* data, int size, int
     return m_app.GetFrame()->GetMidiOutCtrl().DownloadFirmware(data, size, flag);
 }
 
-bool CAppDevice::CheckDevice(int chipFamily, bool show)
+bool CAppDevice::CheckDevice(ChipMode chipFamily, bool show)
 {
     std::string reason;
     return CheckDevice(chipFamily, show, reason);
 }
 
-bool CAppDevice::CheckDevice(int chipFamily, bool show, std::string& reason)
+bool CAppDevice::CheckDevice(ChipMode chipFamily, bool show, std::string& reason)
 {
     reason.clear();
     bool ok = false;
@@ -318,7 +318,7 @@ void CAppDevice::ConfirmResetDevice(bool ask, bool notify)
     // resets there: the sound engine of chip modes 3 and 5, the MIDI device
     // that chip modes 1 and 2 play through.
     if (ask) {
-        const int mode = m_app.GetZRMode();
+        const ChipMode mode = m_app.GetZRMode();
         if (m_app.AppMessageBox(chip::IsZr12(mode) ? msg::kConfirmMidiDeviceReset : msg::kConfirmEmulatorReset, {mode}) !=
             kIdOk)
             return;

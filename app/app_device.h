@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,11 +24,11 @@ public:
 
     // Serial port and device set-up (app/app_device.cpp).
     bool OpenComPort(int port);
-    int InitDevice(int chipFamily, bool notify);
-    bool CheckFirmware(int chipFamily);
-    int DownloadFirmware(int chipFamily, const void* data, int size, int flag);
-    bool CheckDevice(int chipFamily, bool show);
-    bool CheckDevice(int chipFamily, bool show, std::string& reason);
+    int InitDevice(ChipMode chipFamily, bool notify);
+    bool CheckFirmware(ChipMode chipFamily);
+    int DownloadFirmware(ChipMode chipFamily, const void* data, int size, int flag);
+    bool CheckDevice(ChipMode chipFamily, bool show);
+    bool CheckDevice(ChipMode chipFamily, bool show, std::string& reason);
     bool CheckZr3Device(std::string& message);
     bool CheckZr5Device(std::string& message);
     void ResetDevice();

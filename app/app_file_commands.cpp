@@ -229,7 +229,7 @@ void CAppFileCommands::OnFileOpen()
 void CAppFileCommands::OnFileImportSmf()
 {
     if (!m_app.CloseDocument(true)) return;
-    const int zrMode = m_app.GetZRMode();
+    const ChipMode zrMode = m_app.GetZRMode();
     std::string path;
     // Chip modes 1 and 2 choose the channels on the SMF load panel; the
     // converter modes read all sixteen at timebase 24.
@@ -264,7 +264,7 @@ void CAppFileCommands::OnFileReloadSmf()
     CZR1Doc* const doc = m_app.GetDocument();
     if (!doc) return;
     if (IMainWindow* const frame = m_app.GetFrame()) frame->StopPlayback();
-    const int zrMode = m_app.GetZRMode();
+    const ChipMode zrMode = m_app.GetZRMode();
     const int cc = m_app.GetContentsClass();
     const bool partsShareSmf = chip::IsZr35(zrMode) && cc == contents::kClass4 && doc->IsEditLocked();
     const std::string path = ReloadSmfPath(doc->GetPathName(), partsShareSmf);

@@ -48,9 +48,9 @@ std::string StartupInstanceLockPath()
 
 // The step line of a failed device check: its reason on one line, or, with
 // none, what the check could not serve.
-std::string StartupDeviceCheckFailure(int chipMode, const std::string& reason)
+std::string StartupDeviceCheckFailure(ChipMode chipMode, const std::string& reason)
 {
-    std::string text = "the device check of chip mode " + std::to_string(chipMode) + " failed";
+    std::string text = "the device check of chip mode " + std::to_string(chip::NumberOf(chipMode)) + " failed";
     if (reason.empty()) {
         if (!chip::ProfileOf(chipMode).IsKnown())
             text += " (the profile's ATMode names no chip mode this program has)";
@@ -239,7 +239,7 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     ConnectStartupMidiThru();
     if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
         const std::string& failed = m_app.GetVoiceLibrary().GetFailedDefaultFile();
-        ReportStartupFailure("the default voices of chip mode " + std::to_string(m_app.GetZRMode()) + " did not load" +
+        ReportStartupFailure("the default voices of chip mode " + std::to_string(chip::NumberOf(m_app.GetZRMode())) + " did not load" +
                                  (failed.empty() ? std::string() : ": " + failed),
                              true);
         return r;
@@ -315,15 +315,15 @@ CAppStartup::StepResult CAppStartup::OpenStartupDevice()
 {
     if (m_app.InitDevice(chip::kZr5, true) == 0) {
         m_app.AppMessageBox(msg::kExitUnexpected);
-        ReportStartupFailure("the sound device of chip mode " + std::to_string(m_app.GetZRMode()) + " did not open", false);
+        ReportStartupFailure("the sound device of chip mode " + std::to_string(chip::NumberOf(m_app.GetZRMode())) + " did not open", false);
         return kStepFail;
     }
-    if (!m_app.CheckFirmware(5)) {
+    if (!m_app.CheckFirmware(chip::kZr5)) {
         m_app.AppMessageBox(msg::kExitNoBoard);
         ReportStartupFailure("the firmware check of the sound device failed", true);
         return kStepFail;
     }
-    if (std::string reason; !m_app.CheckDevice(5, true, reason)) {
+    if (std::string reason; !m_app.CheckDevice(chip::kZr5, true, reason)) {
         ReportStartupFailure(StartupDeviceCheckFailure(m_app.GetZRMode(), reason), !reason.empty());
         return kStepFail;
     }
@@ -575,9 +575,9 @@ bool CAppStartup::RunBatchConversion()
         const bool done = m_app.SaveDocument();
         // The ZR-1 and ZR-2 builders make no ORVA/Tunlet image: that save
         // only beeps, so the batch run says why nothing was written.
-        const int zrMode = m_app.GetZRMode();
+        const ChipMode zrMode = m_app.GetZRMode();
         if (!done && m_app.GetContentsClass() == contents::kClass4 && (chip::IsZr12(zrMode)))
-            m_app.BatchError("chip mode ZR-" + std::to_string(zrMode) + " writes no ORVA/Tunlet file (contents class 4)");
+            m_app.BatchError("chip mode ZR-" + std::to_string(chip::NumberOf(zrMode)) + " writes no ORVA/Tunlet file (contents class 4)");
         // The save lists the files it wrote (a Tunlet save one per part),
         // also those written before a part failed.
         const std::vector<std::string>& written = m_app.GetDocument()->GetSavedFiles();

@@ -73,7 +73,7 @@ int CCrestcheckDlg::DoModal()
     return exec();
 }
 
-std::uint32_t CCrestcheckDlg::CheckFlags(int modeSetting, int chipMode, bool sequence, bool outputFile)
+std::uint32_t CCrestcheckDlg::CheckFlags(int modeSetting, ChipMode chipMode, bool sequence, bool outputFile)
 {
     std::uint32_t flags = modeSetting == 1 ? 0x02 : modeSetting == 2 ? 0x0A : 0x00;
     if (sequence) flags += chip::ProfileOf(chipMode).songCheckerSequenceFlag;

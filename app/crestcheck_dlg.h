@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -29,7 +31,7 @@ public:
     // The checker's option bits: the mode setting's (0 -> 0x00, 1 -> 0x02,
     // 2 -> 0x0A), "of Sequence" adding 0x08 in chip mode 3 or 0x10 in chip
     // mode 5, "Output File" 0x8000.
-    static std::uint32_t CheckFlags(int modeSetting, int chipMode, bool sequence, bool outputFile);
+    static std::uint32_t CheckFlags(int modeSetting, ChipMode chipMode, bool sequence, bool outputFile);
 
     // The four fields after a check.
     struct Fields {

@@ -47,7 +47,7 @@ public:
 };
 
 // Converter type of output format 4 by chip mode, contents class and maker.
-int Format4Type(int chipMode, int contentsClass, int maker)
+int Format4Type(ChipMode chipMode, int contentsClass, int maker)
 {
     if (chipMode == chip::kZr3) {
         if (contentsClass == contents::kClass6) return maker == 1 ? 17 : maker == 2 ? 18 : maker == 4 ? 19 : 10;
@@ -120,7 +120,7 @@ uint32_t CDevicePlayImages::ModeFlags(int modeSetting)
     return COutputImageBuilders::ModeBits(modeSetting == 1 || modeSetting == 2 ? modeSetting : 0);
 }
 
-CDevicePlayImages::Conversion CDevicePlayImages::SongConversion(int outputFormat, int chipMode, int contentsClass,
+CDevicePlayImages::Conversion CDevicePlayImages::SongConversion(int outputFormat, ChipMode chipMode, int contentsClass,
                                                                 int makerId, int modeSetting, int timebaseMs,
                                                                 bool compressed, bool gvOn, int mobileType)
 {
@@ -159,7 +159,7 @@ int CDevicePlayImages::PlaySong(TMidiOutCtrl& engine)
     int ok = 1;
     if (doc) {
         const int contentsClass = App().GetContentsClass();
-        const int mode = App().GetZRMode();
+        const ChipMode mode = App().GetZRMode();
         if (!doc->CheckPlayLimits()) return 0;
         if (doc->IsModified(2) || g_forceRebuild) {
             g_forceRebuild = 0;

@@ -28,7 +28,7 @@ int CDocumentFileOps::MakeOrvaImages(CZR1Doc& doc, const COrvaBuildOptions& opti
 
 int CDocumentFileOps::MakeSaveImageZR12(CZR1Doc& doc)
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (!chip::IsZr12(mode)) return 0;
     COrvaBuildOptions options;
     options.timebase = doc.GetTimebaseMs();

@@ -36,7 +36,7 @@ void CEditorFrame::RefreshView(const void* sender)
     if (IEditorView* view = EditorView()) view->Refresh(sender);
 }
 
-void CEditorFrame::SetChipMode(int mode)
+void CEditorFrame::SetChipMode(ChipMode mode)
 {
     if (IEditorView* view = EditorView()) view->SetChipMode(mode);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/command_router.h"
 #include "app/window_kind.h"
+#include "core/services/modes.h"
 
 #include <QMdiSubWindow>
 #include <QRect>
@@ -17,7 +18,7 @@ public:
     // made a change (it then only asks the main frame to fan out), or null.
     virtual void Refresh(const void* sender) = 0;
     // Adapts the view to a new chip mode.
-    virtual void SetChipMode(int mode) { (void)mode; }
+    virtual void SetChipMode(ChipMode mode) { (void)mode; }
     // The file a view shows (the Direct Play window's song); the view
     // refreshes its title with it.
     virtual void SetFilePath(const std::string& path) { (void)path; }
@@ -45,7 +46,7 @@ public:
     ICommandTarget* ViewTarget() const;
     IEditorView* EditorView() const;
     void RefreshView(const void* sender);
-    virtual void SetChipMode(int mode);
+    virtual void SetChipMode(ChipMode mode);
 
     CCommandMap& Commands() override { return m_commands; }
 

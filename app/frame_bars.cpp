@@ -178,7 +178,7 @@ void CFrameBars::UpdateSongFigures()
         pane->setText(text);
     }
     // The chip mode the program is in, which a chip-mode switch changes.
-    if (QLabel* pane = m_frame.StatusPane(ctl::kPaneChip)) pane->setText(QStringLiteral("ZR-%1").arg(m_app.GetZRMode()));
+    if (QLabel* pane = m_frame.StatusPane(ctl::kPaneChip)) pane->setText(QStringLiteral("ZR-%1").arg(chip::NumberOf(m_app.GetZRMode())));
 }
 
 // ---------------------------------------------------------------------------

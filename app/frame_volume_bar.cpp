@@ -88,7 +88,7 @@ void CFrameVolumeBar::CreateVolumeBar(QWidget* panel)
     }
 }
 
-void CFrameVolumeBar::SetupVolumeRanges(int chipMode)
+void CFrameVolumeBar::SetupVolumeRanges(ChipMode chipMode)
 {
     (void)chipMode; // every chip mode takes the same ranges
     if (!m_volumeBar) return;
@@ -236,7 +236,7 @@ void CFrameVolumeBar::UpdateVolumeBarState()
     if (!m_volumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
     const bool idle = m_frame.IsStopped();
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     const int cc = m_app.GetContentsClass();
     for (QWidget* w : std::initializer_list<QWidget*>{bar.Mv(), bar.MvUpDown(), bar.Preset()}) w->setEnabled(idle);
     if (chip::IsZr12(mode)) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <string>
 
 class CKwtApp;
@@ -17,7 +19,7 @@ public:
     // The bar in its panel, with its command (the preset save).
     void CreateVolumeBar(QWidget* panel);
     CVolumeBar* GetVolumeBar() const { return m_volumeBar; }
-    void SetupVolumeRanges(int chipMode);
+    void SetupVolumeRanges(ChipMode chipMode);
     void LoadVolumeBar(int useDefaults);
     void ApplyVolumeBar();
     void SetMasterVolume(int value);

@@ -104,7 +104,7 @@ CKwtApp::IniStatus CKwtApp::ReadIniFile()
     if (!path.empty()) ini.Load(path);
 
     // The installation's chip family: the ZR-5 family's tool.
-    if (ReadIniValue(ini, kIniZRMode) != chip::kZr5) return kIniBadMode;
+    if (chip::FromNumber(ReadIniValue(ini, kIniZRMode)) != chip::kZr5) return kIniBadMode;
 
     int contentsClass = ReadIniValue(ini, kIniContentsClass);
     if (contentsClass != contents::kClass1 && contentsClass != contents::kClass4 && contentsClass != contents::kClass7)
@@ -197,6 +197,15 @@ int CKwtApp::GetProfileValue(const ProfileValue& value) const
 
 bool CKwtApp::WriteProfileValue(const ProfileValue& value, int v) { return WriteProfileInt(value.section, value.key, v); }
 
+ChipMode CKwtApp::GetProfileChipMode() const { return chip::FromNumber(GetProfileValue(kATMode)); }
+
+ChipMode CKwtApp::GetProfileChipMode(ChipMode missing) const
+{
+    return chip::FromNumber(GetProfileInt(kATMode.section, kATMode.key, chip::NumberOf(missing)));
+}
+
+bool CKwtApp::WriteProfileChipMode(ChipMode mode) { return WriteProfileValue(kATMode, chip::NumberOf(mode)); }
+
 std::string CKwtApp::GetProfileText(const ProfileText& value) const
 {
     return GetProfileString(value.section, value.key, value.defaultValue);
@@ -220,8 +229,8 @@ void CKwtApp::ApplyProfileSettings()
     const int cc = m_contentsClass;
     const bool gvClass = cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8;
 
-    if ((cc == contents::kClass1 || cc == contents::kClass7) && GetProfileValue(kATMode) != chip::kZr5)
-        WriteProfileValue(kATMode, chip::kZr5);
+    if ((cc == contents::kClass1 || cc == contents::kClass7) && GetProfileChipMode() != chip::kZr5)
+        WriteProfileChipMode(chip::kZr5);
     if (!gvClass) WriteProfileValue(kGVSG, 0);
     WriteProfileValue(kOutputType, 1);
 
@@ -280,7 +289,7 @@ void CKwtApp::ApplyModeSettingRule()
 {
     const int setting = GetProfileValue(kModeSetting);
     if (setting != 2) return;
-    if (!CanUseModeSetting2(-1, false)) WriteProfileValue(kModeSetting, 0);
+    if (!CanUseModeSetting2()) WriteProfileValue(kModeSetting, 0);
     else if (IsGVOn()) SetGVOn(false);
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ enum class FilePanel {
     kOrvaSave, // ORVA save: timebase, Compress (shown with values.showCompress), DVX
 };
 struct FilePanelValues {
-    int chipMode = 0;
+    ChipMode chipMode;
     std::string comment;
     bool showCompress = false;
     int tempo = 0;
@@ -130,6 +131,12 @@ public:
     bool DeleteProfileSection(const std::string& section);
     int GetProfileValue(const settings::ProfileValue& value) const;
     bool WriteProfileValue(const settings::ProfileValue& value, int v);
+    // The profile's chip mode ("ATMode"): the number stored there, as it
+    // is, whether it names a mode or not; without one, the key's default
+    // (ZR-5) or `missing`.
+    ChipMode GetProfileChipMode() const;
+    ChipMode GetProfileChipMode(ChipMode missing) const;
+    bool WriteProfileChipMode(ChipMode mode);
     std::string GetProfileText(const settings::ProfileText& value) const;
     bool WriteProfileText(const settings::ProfileText& value, const std::string& text);
 
@@ -148,8 +155,8 @@ public:
     void LoadDisplaySettings();
 
     // --- Modes and settings
-    int GetZRMode() const { return m_zrMode; }
-    int SetZRMode(int mode);
+    ChipMode GetZRMode() const { return m_zrMode; }
+    int SetZRMode(ChipMode mode);
     // What the chip mode means (its converters, voices, counts), chosen when
     // the mode is set.
     const chip::Profile& GetChipProfile() const { return *m_chipProfile; }
@@ -181,7 +188,10 @@ public:
     int SetOriginNote(std::uint8_t origin) { m_originNote = origin; return 1; }
     std::string GetDefaultDir(int kind) const;
     int GetComPort() const { return m_device.GetComPort(); }
-    bool CanUseModeSetting2(int mode, bool gvOn) const;
+    // Whether contents mode 2 ("ALL64") can be used in the chip mode with GV
+    // on or off; without arguments, in the current mode and GV state.
+    bool CanUseModeSetting2() const;
+    bool CanUseModeSetting2(ChipMode mode, bool gvOn) const;
     bool IsDefaultLyricCodeType(int type) const;
     // The code type that suits the interface language: 0 Japanese, 2 Korean,
     // 35 otherwise.
@@ -337,12 +347,12 @@ public:
     // below forward to it.
     CAppDevice& AppDevice() { return m_device; }
     bool OpenComPort(int port) { return m_device.OpenComPort(port); }
-    int InitDevice(int chipFamily, bool notify) { return m_device.InitDevice(chipFamily, notify); }
-    bool CheckFirmware(int chipFamily) { return m_device.CheckFirmware(chipFamily); }
-    int DownloadFirmware(int chipFamily, const void* data, int size, int flag) { return m_device.DownloadFirmware(chipFamily, data, size, flag); }
-    bool CheckDevice(int chipFamily, bool show) { return m_device.CheckDevice(chipFamily, show); }
+    int InitDevice(ChipMode chipFamily, bool notify) { return m_device.InitDevice(chipFamily, notify); }
+    bool CheckFirmware(ChipMode chipFamily) { return m_device.CheckFirmware(chipFamily); }
+    int DownloadFirmware(ChipMode chipFamily, const void* data, int size, int flag) { return m_device.DownloadFirmware(chipFamily, data, size, flag); }
+    bool CheckDevice(ChipMode chipFamily, bool show) { return m_device.CheckDevice(chipFamily, show); }
     // The same, handing out the reason text of a failure (empty: none).
-    bool CheckDevice(int chipFamily, bool show, std::string& reason) { return m_device.CheckDevice(chipFamily, show, reason); }
+    bool CheckDevice(ChipMode chipFamily, bool show, std::string& reason) { return m_device.CheckDevice(chipFamily, show, reason); }
     bool CheckZr3Device(std::string& message) { return m_device.CheckZr3Device(message); }
     bool CheckZr5Device(std::string& message) { return m_device.CheckZr5Device(message); }
     void ResetDevice() { m_device.ResetDevice(); }
@@ -619,7 +629,7 @@ private:
     std::string m_orvaSite, m_gvSite; // the initialisation file's website addresses
     int m_codeType = 0;
     int m_ventraCodeType = 0;
-    int m_zrMode = chip::kZr1;
+    ChipMode m_zrMode = chip::kZr1;
     const chip::Profile* m_chipProfile = &chip::ProfileOf(chip::kZr1);
     std::string m_strOutputPath;
     int m_masterVolume = -1;
@@ -689,8 +699,8 @@ private:
     int m_voiceEditValue3 = 30;
     int m_gvEditMv = 100;
     bool m_bSaveCancelled = false;
-    // The song checker's probe, made once per chip mode (-1: not yet).
-    int m_checkerProbeMode = -1;
+    // The song checker's probe, made once per chip mode (none: not yet).
+    std::optional<ChipMode> m_checkerProbeMode;
     bool m_checkerAvailable = false;
     int m_batchExitStatus = 0;
 

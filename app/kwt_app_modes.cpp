@@ -12,7 +12,7 @@ int CKwtApp::LanguageDefaultCodeType()
     return lang == kUiJapanese ? 0 : lang == kUiKorean ? 2 : 35;
 }
 
-int CKwtApp::SetZRMode(int mode)
+int CKwtApp::SetZRMode(ChipMode mode)
 {
     // Another chip mode may use other converter libraries.
     if (mode != m_zrMode) CCnvLibrary::ForgetProbes();
@@ -71,12 +71,10 @@ std::string CKwtApp::GetDefaultDir(int kind) const
     return GetProfileText(kDefaultDirs[kind]);
 }
 
-bool CKwtApp::CanUseModeSetting2(int mode, bool gvOn) const
+bool CKwtApp::CanUseModeSetting2() const { return CanUseModeSetting2(m_zrMode, IsGVAvailable() ? IsGVOn() : false); }
+
+bool CKwtApp::CanUseModeSetting2(ChipMode mode, bool gvOn) const
 {
-    if (mode == -1) {
-        mode = m_zrMode;
-        gvOn = IsGVAvailable() ? IsGVOn() : false;
-    }
     if (mode != chip::kZr5) return false;
     switch (m_contentsClass) {
     case contents::kClass1:

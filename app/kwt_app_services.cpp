@@ -4,7 +4,7 @@
 #include "app/message_format.h"
 #include "app/string_table.h"
 
-int CKwtAppServices::GetZRMode() { return m_app.GetZRMode(); }
+ChipMode CKwtAppServices::GetZRMode() { return m_app.GetZRMode(); }
 int CKwtAppServices::GetContentsClass() { return m_app.GetContentsClass(); }
 int CKwtAppServices::GetInstalledContentsClass() { return m_app.GetIniContentsClass(); }
 int CKwtAppServices::GetMakerID() { return m_app.GetMakerID(); }
@@ -73,7 +73,7 @@ int CKwtAppServices::ReportConverterWarnings(int converterType, uint32_t flags)
 bool CKwtAppServices::ReportImportResult(int flags) { return m_app.ReportImportResult(flags); }
 bool CKwtAppServices::ReportContentWarnings(int flags) { return m_app.ReportContentWarnings(flags); }
 
-bool CKwtAppServices::CheckDevice(int chipMode, bool show) { return m_app.CheckDevice(chipMode, show); }
+bool CKwtAppServices::CheckDevice(ChipMode chipMode, bool show) { return m_app.CheckDevice(chipMode, show); }
 
 std::string CKwtAppServices::LoadMessageText(int id, const std::vector<MsgArg>& args)
 {

@@ -9,7 +9,7 @@ class CKwtAppServices : public IAppServices {
 public:
     explicit CKwtAppServices(CKwtApp& app) : m_app(app) {}
 
-    int GetZRMode() override;
+    ChipMode GetZRMode() override;
     int GetContentsClass() override;
     int GetInstalledContentsClass() override;
     int GetMakerID() override;
@@ -35,7 +35,7 @@ public:
     int ReportConverterWarnings(int converterType, uint32_t flags) override;
     bool ReportImportResult(int flags) override;
     bool ReportContentWarnings(int flags) override;
-    bool CheckDevice(int chipMode, bool show) override;
+    bool CheckDevice(ChipMode chipMode, bool show) override;
     std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override;
     void BatchDetail(const std::string& text) override;
     CVoiceLibrary* GetVoiceLibrary() override;

@@ -35,7 +35,7 @@ bool CKwtApp::ConfirmStartupMode()
     // Contents classes without a choice need no dialog built to say so.
     if (PellamStartupVariant(m_contentsClass, GetUILanguage()) == 0) return true;
     CPellamModeDlg dlg(nullptr);
-    if (!dlg.Prepare(5, m_contentsClass, true)) return true;
+    if (!dlg.Prepare(chip::kZr5, m_contentsClass, true)) return true;
     if (dlg.DoModal() != QDialog::Accepted) {
         m_startup.ReportStartupFailure("the start-up mode dialog was not confirmed", false);
         return false;

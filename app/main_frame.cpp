@@ -498,7 +498,7 @@ CEditorFrame* CMainFrame::MakeEditorFrame(WindowKind kind, QWidget* view)
     return new CEditorFrame(*this, kind, view);
 }
 
-WindowKind CMainFrame::VoiceListKind(int chipMode)
+WindowKind CMainFrame::VoiceListKind(ChipMode chipMode)
 {
     return chipMode == chip::kZr1 ? WindowKind::kVoiceListZr1 : chipMode == chip::kZr2 ? WindowKind::kVoiceListZr2 : WindowKind::kVoiceListZr3;
 }
@@ -646,7 +646,7 @@ void CMainFrame::RefreshAccessLog()
     }
 }
 
-void CMainFrame::SetChipMode(int mode)
+void CMainFrame::SetChipMode(ChipMode mode)
 {
     SetupControlsForMode(mode);
     for (CEditorFrame* frame : m_windows)
@@ -696,7 +696,7 @@ void CMainFrame::BuildCommands()
     m_commands.OnUpdate(kWindowEventDensity,
                         [this](CCmdUI& ui) { ui.SetCheck(GetWindow(WindowKind::kEventDensity) != nullptr); });
     AddWindowCommand(kWindowStmSize, WindowKind::kStmSize, [this] {
-        const int mode = m_app.GetZRMode();
+        const ChipMode mode = m_app.GetZRMode();
         if (mode == chip::kZr3) return true;
         return mode == chip::kZr5 && HasDocument() && (ModeSetting() == 0 || ModeSetting() == 1);
     });
@@ -737,7 +737,7 @@ void CMainFrame::BuildCommands()
 
 void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)
 {
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     IUndoHistory* history = nullptr;
     if (chip::IsZr12(mode)) history = HasDocument() ? m_docHistory.get() : nullptr;
     else if (GetWindow(WindowKind::kVoiceAssignMap)) history = m_vamHistory.get();
@@ -749,7 +749,7 @@ void CMainFrame::RunUndo(bool redo)
     CCmdUI ui(redo ? cmd::kEditRedo : cmd::kEditUndo);
     UpdateUndo(ui, redo);
     if (!ui.IsEnabled()) return;
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     IUndoHistory* history = chip::IsZr12(mode) ? m_docHistory.get() : m_vamHistory.get();
     if (redo) history->Redo();
     else history->Undo();
@@ -786,7 +786,7 @@ void CMainFrame::UpdateFrameTitle()
 {
     const CZR1Doc* doc = m_app.GetDocument();
     const std::string path = doc ? doc->GetPathName() : std::string();
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     if (chip::IsZr35(mode) && m_app.GetContentsClass() == contents::kClass4) {
         setWindowTitle(DlgText(str::kCaptionTunletTool) + QStringLiteral(" ") + QString::fromStdString(path));
         return;
@@ -882,7 +882,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     // A path the system can open is taken whole, however long.
     if (paths.size() != 1 || paths[0].size() >= platform::kMaxPath) return;
     const std::string& path = paths[0];
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     int logId = 0;
     // ORVA files go to the File List in every chip mode, as Open's do.
     if (IsOrvaFileName(path)) {

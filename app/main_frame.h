@@ -153,7 +153,7 @@ public:
     void ActivateWindow(CEditorFrame* frame) override;
     QFont HostFont() const override { return font(); }
     // The kind that the Voice List command opens in the chip mode.
-    static WindowKind VoiceListKind(int chipMode);
+    static WindowKind VoiceListKind(ChipMode chipMode);
 
     // The walks over the open windows and song dialogs, in the orders of the
     // window kinds' table (app/window_kind_table.h).
@@ -285,7 +285,7 @@ public:
     void OnVolumeBarPreset() { m_volume->OnVolumeBarPreset(); }
     void OnVolumeBarPresetSave() { m_volume->OnVolumeBarPresetSave(); }
     std::string GetVolumePresetName() const { return m_volume->GetVolumePresetName(); }
-    void SetupControlsForMode(int chipMode);
+    void SetupControlsForMode(ChipMode chipMode);
     void StopPlayback() override { m_transport->OnCtrlBarStop(); }
     bool IsStopped() const override { return m_transport->IsStopped(); }
     bool IsPartialPlay() const override;
@@ -368,7 +368,7 @@ public:
     // IAppWindows
     bool HasMainWindow() override { return true; }
     void CloseSplash() override;
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     void RefreshAccessLog() override;
     IEventDensView* GetOpenEventDensView() override;
     IStmSizeView* GetOpenStmSizeView() override;

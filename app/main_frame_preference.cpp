@@ -158,12 +158,14 @@ void CMainFrame::UpdatePreferenceBar()
     for (QComboBox* combo : {bar.AtMode(), bar.ContentsMode(), bar.MobileType()}) combo->setEnabled(idle);
 
     // 2. The chip mode.
-    const int atMode = m_app.GetProfileValue(kATMode);
+    const ChipMode atMode = m_app.GetProfileChipMode();
     if (m_bFillPreferenceLists) {
         const QSignalBlocker block(bar.AtMode());
         bar.AtMode()->clear();
         const bool tunlet = contents::IsTunletClass(cc);
-        for (int entry = 0; const int mode = chip::ModeOfAtModeEntry(entry); ++entry) {
+        for (int entry = 0;; ++entry) {
+            const ChipMode mode = chip::ModeOfAtModeEntry(entry);
+            if (mode == ChipMode()) break;
             const chip::Profile& row = chip::ProfileOf(mode);
             bar.AtMode()->addItem(DlgText(tunlet ? row.tunletAtModeTextId : row.atModeTextId));
         }
@@ -176,7 +178,7 @@ void CMainFrame::UpdatePreferenceBar()
     // where mode setting 2 can be used.
     QComboBox* contentsMode = bar.ContentsMode();
     const int all64 = contentsMode->findText(QString::fromLatin1(kAll64));
-    const bool canUse2 = m_app.CanUseModeSetting2(-1, false);
+    const bool canUse2 = m_app.CanUseModeSetting2();
     if (canUse2 && all64 < 0) {
         const QSignalBlocker block(contentsMode);
         contentsMode->addItem(QString::fromLatin1(kAll64));
@@ -219,7 +221,7 @@ void CMainFrame::UpdatePreferenceBar()
                 if (m_gvBar->Switch()->isChecked()) {
                     SetChecked(m_gvBar->Switch(), false);
                     m_app.SetGVOn(false);
-                    const int mode = m_app.GetZRMode();
+                    const ChipMode mode = m_app.GetZRMode();
                     if (CEditorFrame* list = GetWindow(VoiceListKind(mode))) list->SetChipMode(mode);
                 }
                 m_gvBar->Switch()->setEnabled(false);
@@ -239,10 +241,10 @@ void CMainFrame::OnPreferenceBarATMode()
     m_app.SaveVoiceLibraryIfModified();
     // 2. The chip mode chosen; the current one, or none, only refreshes the
     // bars.
-    const int mode = chip::ModeOfAtModeEntry(m_preferenceBar->AtMode()->currentIndex());
-    if (mode != 0 && mode != m_app.GetProfileInt(kSectionSetting, kATMode.key, 0)) {
+    const ChipMode mode = chip::ModeOfAtModeEntry(m_preferenceBar->AtMode()->currentIndex());
+    if (mode != ChipMode() && mode != m_app.GetProfileChipMode(ChipMode())) {
         // 3. and 4.
-        m_app.WriteProfileValue(kATMode, mode);
+        m_app.WriteProfileChipMode(mode);
         CVoiceLibrary& library = m_app.GetVoiceLibrary();
         library.SetModified(0);
         SetPlayImageLoaded(false);
@@ -319,7 +321,7 @@ void CMainFrame::UpdateGvBar()
 {
     if (!m_gvBar || !m_bGvAvailableAtStart) return;
     QCheckBox* gvSwitch = m_gvBar->Switch();
-    const int atMode = m_app.GetProfileValue(kATMode);
+    const ChipMode atMode = m_app.GetProfileChipMode();
     const bool gvSetting = m_app.GetProfileValue(kGV) != 0;
     if (atMode == chip::kZr3) {
         // 1. ZR-3 has no GV.
@@ -372,7 +374,7 @@ void CMainFrame::OnGVBarSwitch()
 {
     if (!m_gvBar) return;
     m_app.SetGVOn(m_gvBar->Switch()->isChecked());
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     if (chip::IsZr35(mode))
         if (CEditorFrame* list = GetWindow(VoiceListKind(mode))) list->SetChipMode(mode);
     UpdatePreferenceBar();

@@ -117,7 +117,7 @@ void CMainFrame::BuildSongDialogCommands()
         }
     });
     m_commands.OnUpdate(kWindowVelocityChange, [this](CCmdUI& ui) {
-        const int mode = m_app.GetZRMode();
+        const ChipMode mode = m_app.GetZRMode();
         const bool doc = HasDocument();
         ui.Enable((mode == chip::kZr3 && doc && m_app.GetContentsClass() != contents::kClass4) || (mode == chip::kZr5 && doc));
         CVelocityChangeDlg* dlg = GetVelocityChangeWindow();

@@ -10,7 +10,7 @@
 
 #include <QKeyEvent>
 
-void CMainFrame::SetupControlsForMode(int chipMode)
+void CMainFrame::SetupControlsForMode(ChipMode chipMode)
 {
     m_nChannels = chip::UsableChannelsOf(chipMode);
     if (chip::IsZr35(chipMode)) m_prefByte1 = m_prefByte2 = 0;

@@ -61,7 +61,7 @@ private:
 // Start-up's pruning and relabelling of the menu shown without a document
 // (frame) and the document menu, by the installation.
 struct MenuPruneInputs {
-    int chipMode = chip::kZr5;
+    ChipMode chipMode = chip::kZr5;
     int contentsClass = contents::kClass9;
     int makerId = 1;
     int uiLanguage = 1;            // GetUILanguage codes

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-CORVALoadDlg::CORVALoadDlg(int chipMode, QWidget* parent) : CFileDialogPanel(ctl::kOrvaLoadPanel, parent), m_chipMode(chipMode)
+CORVALoadDlg::CORVALoadDlg(ChipMode chipMode, QWidget* parent) : CFileDialogPanel(ctl::kOrvaLoadPanel, parent), m_chipMode(chipMode)
 {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

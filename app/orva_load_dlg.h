@@ -1,5 +1,6 @@
 #pragma once
 #include "app/file_dialog_panel.h"
+#include "core/services/modes.h"
 
 class CUpDownButtons;
 class QCheckBox;
@@ -10,7 +11,7 @@ class QLineEdit;
 class CORVALoadDlg : public CFileDialogPanel {
     Q_OBJECT
 public:
-    explicit CORVALoadDlg(int chipMode, QWidget* parent = nullptr);
+    explicit CORVALoadDlg(ChipMode chipMode, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
     int GetTempo() const { return m_tempo; }
@@ -29,7 +30,7 @@ private:
     void OnTempoEdited();
     void OnTempoStepped(int direction);
 
-    int m_chipMode;
+    ChipMode m_chipMode;
     QLineEdit* m_tempoEdit = nullptr;
     CUpDownButtons* m_spin = nullptr;
     QCheckBox* m_compressBox = nullptr;

@@ -18,7 +18,7 @@ public:
     explicit CPellamModeDlg(QWidget* parent);
 
     // Chooses the variant; true when the dialog is to run.
-    bool Prepare(int chipMode, int contentsClass, bool atStartup);
+    bool Prepare(ChipMode chipMode, int contentsClass, bool atStartup);
     // Runs the dialog: QDialog::Accepted when OK confirmed a choice.
     int DoModal();
     int GetSelection() const { return m_selection; }

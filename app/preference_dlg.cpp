@@ -49,6 +49,11 @@ QString Tr(int id)
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The chip-mode lists hold the modes by number from ZR-1 up ("ZR1-ORVA",
+// "ZR2-ORVA", "ZR3-ORVA"): an entry is a mode's number less ZR-1's.
+int ChipModeEntry(ChipMode mode) { return chip::NumberOf(mode) - chip::NumberOf(chip::kZr1); }
+ChipMode ChipModeOfEntry(int entry) { return chip::FromNumber(entry + chip::NumberOf(chip::kZr1)); }
+
 template <typename T>
 T* Make(QWidget* parent, int id)
 {
@@ -201,8 +206,7 @@ void CZR12PreferenceDlg::OnInitDialog()
     Select(m_midiDevice, profile("MIDIDeviceOut", 0));
 
     for (const char* mode : {"ZR1-ORVA", "ZR2-ORVA", "ZR3-ORVA"}) m_chipMode->addItem(QString::fromLatin1(mode));
-    // The list holds the chip modes by number from ZR-1 up.
-    Select(m_chipMode, m_app.GetZRMode() - chip::kZr1);
+    Select(m_chipMode, ChipModeEntry(m_app.GetZRMode()));
     m_chipMode->setEnabled(false);
 
     if (m_app.GetZRMode() == chip::kZr1) {
@@ -219,7 +223,7 @@ void CZR12PreferenceDlg::OnInitDialog()
     m_outputFormat->addItem(Tr(str::kPrefNativeFormat));
     m_outputFormat->addItem(Tr(str::kPrefSmfFormat0));
     Select(m_outputFormat, profile("OutputFormat", 1));
-    const int zrMode = m_app.GetZRMode();
+    const ChipMode zrMode = m_app.GetZRMode();
     m_outputFormat->setEnabled(!chip::IsZr12(zrMode));
 
     OnSelChangeOutputType();
@@ -251,7 +255,7 @@ void CZR12PreferenceDlg::OnOK()
         return;
     }
     m_app.WriteProfileInt(kSectionSetting, "OutputFormat", m_outputFormat->currentIndex());
-    m_app.SetZRMode(m_chipMode->currentIndex() + 1);
+    m_app.SetZRMode(ChipModeOfEntry(m_chipMode->currentIndex()));
     m_app.WriteProfileInt(kSectionSetting, "OutputType", m_outputType->currentIndex());
     m_app.WriteProfileInt(kSectionSetting, "COMPort", m_port->currentIndex());
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceOut", m_midiDevice->currentIndex());
@@ -426,7 +430,7 @@ int CPreferenceDlg::DoModal()
 bool CPreferenceDlg::OnInitDialog()
 {
     auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
-    const int chipMode = m_app.GetZRMode();
+    const ChipMode chipMode = m_app.GetZRMode();
     const int contentsClass = m_app.GetContentsClass();
     const int maker = m_app.GetMakerID();
     const int language = GetUILanguage();
@@ -450,19 +454,21 @@ bool CPreferenceDlg::OnInitDialog()
     // 2. AT Mode and Contents Mode.
     if (chip::IsZr35(chipMode)) {
         const bool tunlet = contents::IsTunletClass(contentsClass);
-        for (int entry = 0; const int mode = chip::ModeOfAtModeEntry(entry); ++entry) {
+        for (int entry = 0;; ++entry) {
+            const ChipMode mode = chip::ModeOfAtModeEntry(entry);
+            if (mode == ChipMode()) break;
             const chip::Profile& row = chip::ProfileOf(mode);
             m_atMode->addItem(Tr(tunlet ? row.tunletAtModeTextId : row.atModeTextId));
         }
-        m_atMode->setCurrentIndex(chip::ProfileOf(profile("ATMode", chip::kZr5)).atModeEntry);
+        m_atMode->setCurrentIndex(chip::ProfileOf(m_app.GetProfileChipMode()).atModeEntry);
         const int modeSetting = profile("ZR-3_ModeSetting", 0);
-        FillContentsMode(m_app.CanUseModeSetting2(-1, false), modeSetting >= 0 && modeSetting <= 2 ? modeSetting : 0);
+        FillContentsMode(m_app.CanUseModeSetting2(), modeSetting >= 0 && modeSetting <= 2 ? modeSetting : 0);
         m_compress = profile("ZR-3_OutputCompress", 1) != 0;
     }
 
     // 3. Chip mode, output type and format, reserve, blink, width, folders,
     // contents information.
-    m_chipModeIndex = chipMode - chip::kZr1;
+    m_chipModeIndex = ChipModeEntry(chipMode);
     m_outputType = SelectionOf(m_app.GetProfileValue(kOutputType), 2);
     switch (contentsClass) {
     case contents::kClass1:
@@ -609,7 +615,7 @@ void CPreferenceDlg::RunAtModeRule()
     if (at == 0) {
         if (m_contentsMode->count() > 2) FillContentsMode(false, std::min(m_contentsMode->currentIndex(), 1));
     } else if (at == 1) {
-        const bool canAll64 = m_app.CanUseModeSetting2(5, m_gv->isChecked());
+        const bool canAll64 = m_app.CanUseModeSetting2(chip::kZr5, m_gv->isChecked());
         if (m_contentsMode->count() < 3 && canAll64) {
             const QSignalBlocker block(m_contentsMode);
             m_contentsMode->addItem(QStringLiteral("ALL64"));
@@ -721,16 +727,16 @@ void CPreferenceDlg::OnOK()
     try {
         auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
         auto write = [this](const char* key, int value) { m_app.WriteProfileInt(kSectionSetting, key, value); };
-        const int chipMode = m_app.GetZRMode();
+        const ChipMode chipMode = m_app.GetZRMode();
 
         // 2. The chip generation.
         // No entry chosen keeps the ZR-5 generation, the profile's default.
-        const int chosen = chip::ModeOfAtModeEntry(m_atMode->currentIndex());
-        const int generation = chosen != 0 ? chosen : chip::kZr5;
+        const ChipMode chosen = chip::ModeOfAtModeEntry(m_atMode->currentIndex());
+        const ChipMode generation = chosen != ChipMode() ? chosen : chip::kZr5;
         bool modeChanged = false;
         bool reinit = false;
-        if (generation != profile("ATMode", chip::kZr5)) {
-            write("ATMode", generation);
+        if (generation != m_app.GetProfileChipMode()) {
+            m_app.WriteProfileChipMode(generation);
             modeChanged = reinit = true;
             m_app.GetVoiceLibrary().SetModified(0);
         }
@@ -798,7 +804,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
 {
     auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
     auto write = [this](const char* key, int value) { m_app.WriteProfileInt(kSectionSetting, key, value); };
-    const int chipMode = m_app.GetZRMode();
+    const ChipMode chipMode = m_app.GetZRMode();
     const int contentsClass = m_app.GetContentsClass();
     CZR1Doc* doc = m_app.GetDocument();
     auto refreshViews = [this] {
@@ -808,7 +814,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     };
     auto reapplyVoiceList = [this] {
         if (!m_frame) return;
-        const int mode = m_app.GetZRMode();
+        const ChipMode mode = m_app.GetZRMode();
         if (CEditorFrame* list = m_frame->GetWindow(CMainFrame::VoiceListKind(mode))) list->SetChipMode(mode);
     };
 
@@ -918,7 +924,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     const int frequency = IndexToFrequency(m_frequency->currentIndex());
     if (frequency != profile("Emulator_Frequency", 48000)) {
         write("Emulator_Frequency", frequency);
-        if (m_app.InitDevice(profile("ATMode", chip::kZr5), true) == 0) return false;
+        if (m_app.InitDevice(m_app.GetProfileChipMode(), true) == 0) return false;
     }
     // 11. and 12. The song's device image.
     if (doc) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/services/modes.h"
 #include "core/services/profile_keys.h"
 
 #include <climits>
@@ -50,7 +51,7 @@ struct ProfileValue {
 
 inline constexpr ProfileValue kOutputType{kSectionSetting, "OutputType", 1};
 inline constexpr ProfileValue kCOMPort{kSectionSetting, "COMPort", 0};
-inline constexpr ProfileValue kATMode{kSectionSetting, "ATMode", 5};
+inline constexpr ProfileValue kATMode{kSectionSetting, "ATMode", chip::NumberOf(chip::kZr5)};
 inline constexpr ProfileValue kGV{kSectionSetting, "GV", 1};
 inline constexpr ProfileValue kGVSG{kSectionSetting, "GVSG", 0};
 inline constexpr ProfileValue kGVType{kSectionSetting, "GVType", 0};

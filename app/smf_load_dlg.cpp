@@ -13,7 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-CSMFLoadDlg::CSMFLoadDlg(int chipMode, QWidget* parent) : CFileDialogPanel(ctl::kSmfLoadPanel, parent), m_chipMode(chipMode)
+CSMFLoadDlg::CSMFLoadDlg(ChipMode chipMode, QWidget* parent) : CFileDialogPanel(ctl::kSmfLoadPanel, parent), m_chipMode(chipMode)
 {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

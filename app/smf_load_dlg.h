@@ -1,5 +1,6 @@
 #pragma once
 #include "app/file_dialog_panel.h"
+#include "core/services/modes.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@ class QLabel;
 class CSMFLoadDlg : public CFileDialogPanel {
     Q_OBJECT
 public:
-    explicit CSMFLoadDlg(int chipMode, QWidget* parent = nullptr);
+    explicit CSMFLoadDlg(ChipMode chipMode, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
 
@@ -32,7 +33,7 @@ private:
     void OnChannelClicked(int index);
     void OnTimebaseSelected(int index);
 
-    int m_chipMode;
+    ChipMode m_chipMode;
     std::array<QCheckBox*, kChannels> m_boxes{};
     QComboBox* m_timebaseCombo = nullptr;
     QLabel* m_timebaseLabel = nullptr;

@@ -314,7 +314,7 @@ void CFrameTransport::UpdateTransportRow()
     CZR1Doc* doc = m_app.GetDocument();
     const bool idle = IsStopped();
     const bool source = HasPlaySource();
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     const int cc = m_app.GetContentsClass();
 
     // 1. What needs a source and rest.
@@ -373,7 +373,7 @@ void CFrameTransport::RefreshSectionCombo()
 {
     if (!m_controlBar) return;
     const int cc = m_app.GetContentsClass();
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     if (IsMelodyPair(cc)) {
         QComboBox* partial = m_controlBar->OverallPartial();
         QSignalBlocker block(partial);
@@ -844,7 +844,7 @@ void CFrameTransport::OnPlayTick()
     if (g_notifyBusy) return;
     g_notifyBusy = 1;
     CZR1Doc* doc = m_app.GetDocument();
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     const int cc = m_app.GetContentsClass();
     auto documentTerms = [doc] { return doc ? doc->GetMarkerTimeMs(0, 0) + doc->GetStartOffsetMs() : 0; };
     if (chip::IsZr35(mode)) {

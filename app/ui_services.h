@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <string>
 #include <vector>
 
@@ -65,7 +67,7 @@ public:
     virtual void CloseSplash() = 0;
     // A new chip mode: the main frame sets up its controls for it, then every
     // open editor window that depends on the mode follows, in a fixed order.
-    virtual void SetChipMode(int mode) = 0;
+    virtual void SetChipMode(ChipMode mode) = 0;
     // A File Access Log entry was added: the log window, when open,
     // refreshes, and the main window updates.
     virtual void RefreshAccessLog() = 0;
@@ -91,6 +93,6 @@ class CNoAppWindows : public IAppWindows {
 public:
     bool HasMainWindow() override { return false; }
     void CloseSplash() override {}
-    void SetChipMode(int) override {}
+    void SetChipMode(ChipMode) override {}
     void RefreshAccessLog() override {}
 };

@@ -69,7 +69,7 @@ struct Session {
     bool Load(const std::string& path)
     {
         doc = std::make_unique<CZR1Doc>();
-        doc->SetChipMode(3);
+        doc->SetChipMode(chip::kZr3);
         return doc->OnOpenDocument(path) == 1;
     }
     bool Save(const std::string& path) { return doc->OnSaveDocument(path) == 1; }
@@ -149,7 +149,7 @@ void BM_TunletTo(benchmark::State& state)
     const bench::SongSpec& s = Song(state);
     state.SetLabel(s.name);
     ScopedFakeServices services;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.contentsClass = 4;
     TunletInputs inputs;
     if (!MakeTunletInputs(s, inputs)) {
@@ -171,7 +171,7 @@ void BM_TunletFrom(benchmark::State& state)
     const bench::SongSpec& s = Song(state);
     state.SetLabel(s.name);
     ScopedFakeServices services;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.contentsClass = 4;
     TunletInputs inputs;
     if (!MakeTunletInputs(s, inputs)) {

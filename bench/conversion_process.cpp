@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         services.app.voiceLibrary = &voices;
     }
     ScopedFakeGvServices gv;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.contentsClass = 4;
     services.app.installedContentsClass = 4;
     InstallToolSmfCodecFactory(true);
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     InstallDocumentIo();
     if (startUp && !voices.LoadDefaultVoices()) return 1;
     auto doc = std::make_unique<CZR1Doc>();
-    doc->SetChipMode(3);
+    doc->SetChipMode(chip::kZr3);
     const bool done = doc->OnOpenDocument(argv[1]) == 1 && doc->OnSaveDocument(argv[2]) == 1;
     if (done) std::printf("%s\n", argv[2]);
     else std::fprintf(stderr, "conversion_process: %s was not converted\n", argv[1]);

@@ -352,7 +352,7 @@ void BM_MmfZr1Reader(benchmark::State& state)
     Session session(1);
     const Bytes& input = Made("mmf", static_cast<uint32_t>(state.range(0)), [](uint32_t n) {
         CZR1Doc doc;
-        doc.SetChipMode(1);
+        doc.SetChipMode(chip::kZr1);
         const Bytes smf = PlainNotes(n);
         if (doc.ReadSmfZR1Image(smf.data(), smf.size()) != 1) return Bytes();
         COutputChannelBlock block{};
@@ -580,7 +580,7 @@ void BM_PairPassZr2(benchmark::State& state)
     const Bytes& input = Made("odd banks", static_cast<uint32_t>(state.range(0)), OddChannelBanks);
     Session session(2);
     CZR1Doc doc;
-    doc.SetChipMode(2);
+    doc.SetChipMode(chip::kZr2);
     if (doc.ReadSmfZR1Image(input.data(), input.size()) != 1) {
         state.SkipWithError("the song was not read");
         return;

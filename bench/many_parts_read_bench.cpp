@@ -57,7 +57,7 @@ void BM_Vz5SharedWaves(benchmark::State& state)
 {
     static const Bytes file = worst::SharedWaveVoiceSet(kVz5Voices);
     ScopedFakeServices services;
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     MeasureReads(state, file, [&] {
         CVoiceSet set;
         return set.ReadVz5Image(file.data(), file.size(), 0) == 1 && set.GetCount() == static_cast<int>(kVz5Voices);
@@ -69,13 +69,13 @@ void BM_Z3nManyTracks(benchmark::State& state)
     const Bytes file = worst::ManyTrackSong(kZ3nTracks, static_cast<uint32_t>(state.range(0)));
     ScopedFakeServices services;
     ScopedFakeGvServices gv;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.contentsClass = 3;
     services.app.installedContentsClass = 3;
     InstallToolSmfCodecFactory(true);
     MeasureReads(state, file, [&] {
         CZR1Doc doc;
-        doc.SetChipMode(3);
+        doc.SetChipMode(chip::kZr3);
         return doc.ReadNativeImage(file.data(), file.size()) == 1;
     });
     InstallToolSmfCodecFactory(false);
@@ -85,10 +85,10 @@ void BM_SmfManyTracksZr2(benchmark::State& state)
 {
     static const Bytes file = worst::ManyTrackSong(kZr2Tracks, 1);
     ScopedFakeServices services;
-    services.app.zrMode = 2;
+    services.app.zrMode = chip::kZr2;
     MeasureReads(state, file, [&] {
         CZR1Doc doc;
-        doc.SetChipMode(2);
+        doc.SetChipMode(chip::kZr2);
         return doc.ReadSmfZR1Image(file.data(), file.size()) == 1;
     });
 }

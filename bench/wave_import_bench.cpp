@@ -113,7 +113,7 @@ void BM_Import(benchmark::State& state)
     static const char* const kKinds[] = {"ADPCM", "8-bit", "unconverted"};
     state.SetLabel(std::string(aiff ? "AIFF " : "WAVE ") + kKinds[kind]);
     ScopedFakeServices services;
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     const std::string path = File(aiff);
     size_t peak = 0;
     for (auto _ : state) {

@@ -26,7 +26,7 @@ CChildFrame::CChildFrame(CKwtApp& app, IEditorHost& host, const CEditorMetrics& 
 
 int CChildFrame::MaxFrameHeight() const
 {
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     const int setting = m_app.GetProfileInt(settings::kSectionSetting, "ZR-3_ModeSetting", 0);
     return ScoreFrameMaxHeight(ScoreFrameRows(mode, setting), m_metrics);
 }
@@ -37,7 +37,7 @@ void CChildFrame::ApplyMaxHeight()
     setMaximumHeight(MaxFrameHeight());
 }
 
-void CChildFrame::SetChipMode(int mode)
+void CChildFrame::SetChipMode(ChipMode mode)
 {
     CEditorFrame::SetChipMode(mode);
     ApplyMaxHeight();

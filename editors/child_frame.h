@@ -1,5 +1,6 @@
 #pragma once
 #include "app/editor_window.h"
+#include "core/services/modes.h"
 #include "editors/score_layout.h"
 
 class CKwtApp;
@@ -18,7 +19,7 @@ public:
     // setting; SetChipMode applies it anew.
     int MaxFrameHeight() const;
     void ApplyMaxHeight();
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     // Set while the File Close that this window's close started runs.
     static bool IsClosingDocument() { return s_closingDocument; }
 

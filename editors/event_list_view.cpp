@@ -390,7 +390,7 @@ void CEListView::RebuildTabs()
                                         : QString(channel).replace(QStringLiteral("%d"), QString::number(ch + 1)));
 }
 
-void CEListView::SetChannelCount(int chipMode)
+void CEListView::SetChannelCount(ChipMode chipMode)
 {
     m_channelCount = chip::UsableChannelsOf(chipMode);
     RebuildTabs();

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/editor_window.h"
 #include "app/wave_drag.h"
+#include "core/services/modes.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -56,7 +57,7 @@ struct EventListTab {
 // and the tab.
 struct EventListContext {
     const CZR1Doc* doc = nullptr;
-    int chipMode = 0;
+    ChipMode chipMode;
     int contentsClass = 0;
     int makerId = 0;
     int gvChannel = -1; // the GV channel while GV is on with its GV-Script set, else -1
@@ -81,8 +82,8 @@ public:
     // unless playback is being followed.
     void Refresh(const void* sender) override;
     // The channel tab count of the chip mode (4 in chip mode 1, else 16).
-    void SetChipMode(int mode) override { SetChannelCount(mode); }
-    void SetChannelCount(int chipMode);
+    void SetChipMode(ChipMode mode) override { SetChannelCount(mode); }
+    void SetChannelCount(ChipMode chipMode);
     // Renames the channel tabs ("GV" on the GV channel) and rebuilds the rows.
     // IStreamPcmChannelViews: the names follow the reserved stream-PCM
     // channels too.

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <array>
 #include <cstdint>
 
@@ -50,7 +52,7 @@ int PRollHScrollTarget(int code, int position, int current, int maximum);
 // The three row heights (notes, stream PCM, GV) for a client height, the
 // scroll-bar arrow width a and the song's modes.
 struct PRollModes {
-    int chipMode = 0;
+    ChipMode chipMode;
     int contentsClass = 0;
     int modeSetting = 0;
     bool gvOn = false;

@@ -26,7 +26,7 @@ CPRollEventPane::CPRollEventPane(CKwtApp& app, CPRollPanes& owner, QWidget* pare
 
 CPRollEventPane::~CPRollEventPane() = default;
 
-void CPRollEventPane::SetChipMode(int mode)
+void CPRollEventPane::SetChipMode(ChipMode mode)
 {
     m_chipMode = mode;
     // The channels shown are those a song of the mode plays; a value that is

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/services/modes.h"
 #include "editors/proll_pane.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ public:
     ~CPRollEventPane() override;
 
     // CPRollPane: chip mode 1 has 4 channels, modes 2, 3 and 5 have 16.
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
 
     int GetDragMode() const { return m_mode; }
     int GetChannelCount() const { return m_channelCount; }
@@ -87,7 +88,7 @@ protected:
     // control and density bars.
     void ShowErased(CZR1Doc& doc);
 
-    int m_chipMode = 0;
+    ChipMode m_chipMode;
     int m_channelCount = 16;
     bool m_lowColour = false;
     bool m_captured = false;

@@ -113,7 +113,7 @@ void CPRollPanes::RenewChannelTabs()
     OnGvChanged();
 }
 
-void CPRollPanes::SetChipMode(int mode)
+void CPRollPanes::SetChipMode(ChipMode mode)
 {
     for (CPRollPane* pane : std::initializer_list<CPRollPane*>{m_note, m_stm, m_gv})
         if (pane) pane->SetChipMode(mode);
@@ -210,7 +210,7 @@ void CPRollFrm::ApplyMinimumSize()
     setMinimumSize(PRollMinWidth(), m_panes->MinimumFrameHeight());
 }
 
-void CPRollFrm::SetChipMode(int mode)
+void CPRollFrm::SetChipMode(ChipMode mode)
 {
     CEditorFrame::SetChipMode(mode);
     ApplyMinimumSize();

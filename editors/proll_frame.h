@@ -4,6 +4,7 @@
 #include "app/gv_views.h"
 #include "app/transport.h"
 #include "app/wave_drag.h"
+#include "core/services/modes.h"
 #include "editors/proll_axis.h"
 #include "editors/score_layout.h"
 #include "editors/score_view.h"
@@ -47,7 +48,7 @@ public:
 
     // IEditorView
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     // After a Reload from SMF: the channel tabs, the stream-PCM combos and
     // the GV pane name the song's channels again.
     void RenewChannelTabs() override;
@@ -112,7 +113,7 @@ public:
     CPRollPanes* Panes() const { return m_panes; }
     CPRollView* NotePane() const;
     QScrollBar* GetScrollBar() const;
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     // The smallest size follows the song's modes.
     void ApplyMinimumSize();
 

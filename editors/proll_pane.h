@@ -1,5 +1,6 @@
 #pragma once
 #include "app/editor_window.h"
+#include "core/services/modes.h"
 #include "editors/proll_axis.h"
 #include "editors/score_view.h"
 
@@ -47,7 +48,7 @@ public:
     virtual void Refresh(const void* sender);
     virtual void SetPlayRange(int on, int start, int end, bool repaint);
     virtual void ScrollToStart();
-    virtual void SetChipMode(int mode) { (void)mode; }
+    virtual void SetChipMode(ChipMode mode) { (void)mode; }
     bool IsPlayRangeOn() const { return m_rangeOn; }
 
     // The whole picture, as a paint draws it.

@@ -247,7 +247,7 @@ CPRollView::Shown CPRollView::ReadShown() const
 // ---------------------------------------------------------------------------
 // Commands, scrolling, sizes
 
-void CPRollView::SetChipMode(int mode)
+void CPRollView::SetChipMode(ChipMode mode)
 {
     m_chipMode = mode;
     // The channels shown are those a song of the mode plays; a value that is

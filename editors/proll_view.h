@@ -1,5 +1,6 @@
 #pragma once
 #include "app/command_router.h"
+#include "core/services/modes.h"
 #include "editors/proll_pane.h"
 
 #include <QImage>
@@ -21,7 +22,7 @@ public:
 
     CCommandMap& Commands() override { return m_commands; }
 
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     void ScrollToStart() override;
     void RebuildChannelTabs();
     // The button commands (2094..2097).
@@ -62,7 +63,7 @@ private:
     void DrawRangeLines(QPainter& p, int top, int height, bool glyphs);
 
     CCommandMap m_commands;
-    int m_chipMode = 0;
+    ChipMode m_chipMode;
     int m_channelCount = 16;
     int m_vpos = 55;
     int m_rowHeight = 20;

@@ -96,7 +96,7 @@ CScoreCtrlDlg::CScoreCtrlDlg(CKwtApp& app, CScoreView& owner, QWidget* parent)
     UpdateSetButton();
 }
 
-void CScoreCtrlDlg::SetChipMode(int mode)
+void CScoreCtrlDlg::SetChipMode(ChipMode mode)
 {
     if (mode == chip::kZr1) m_textScore->setEnabled(true);
     else if (mode == chip::kZr2 || mode == chip::kZr3 || mode == chip::kZr5) m_textScore->setEnabled(false);

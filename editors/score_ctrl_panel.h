@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <QWidget>
 
 #include <array>
@@ -62,7 +64,7 @@ public:
     // Set is enabled exactly while nothing plays.
     void UpdateSetButton();
     // The TextScore button follows the chip mode (chip mode 1 only).
-    void SetChipMode(int mode);
+    void SetChipMode(ChipMode mode);
 
 protected:
     bool event(QEvent* event) override;

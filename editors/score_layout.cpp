@@ -98,7 +98,7 @@ CEditorMetrics CEditorMetrics::FromStyle()
     return m;
 }
 
-int ScoreFrameRows(int chipMode, int modeSetting)
+int ScoreFrameRows(ChipMode chipMode, int modeSetting)
 {
     const chip::Profile& row = chip::ProfileOf(chipMode);
     if (!row.IsKnown()) return 0;
@@ -219,7 +219,7 @@ std::vector<ScoreRulerLine> ScoreRuler(int hpos, int stripLeft, int stripRight, 
     return lines;
 }
 
-ScoreDrumName ScoreDrumNameOf(int chipMode, int contentsClass, int makerId, int modeSetting, int program,
+ScoreDrumName ScoreDrumNameOf(ChipMode chipMode, int contentsClass, int makerId, int modeSetting, int program,
                               bool bankZeroRow10)
 {
     if (modeSetting < 0 || modeSetting > 2) return {};

@@ -24,7 +24,7 @@ enum ScoreColumn {
 
 // What the column layout depends on.
 struct ScoreModeInfo {
-    int chipMode = chip::kZr1;
+    ChipMode chipMode = chip::kZr1;
     int contentsClass = 0;
     int makerId = 0;
     bool gvOn = false;
@@ -61,7 +61,7 @@ struct CEditorMetrics {
 // Row count the frame is sized for: the channels a song of the mode plays
 // (4 in chip mode 1, else 16) and, but in chip mode 1, the stream-PCM row
 // with mode setting 0 or 1; 0 in a value that is no chip mode.
-int ScoreFrameRows(int chipMode, int modeSetting);
+int ScoreFrameRows(ChipMode chipMode, int modeSetting);
 // The tallest the Score Window's frame may be.
 int ScoreFrameMaxHeight(int rows, const CEditorMetrics& metrics);
 
@@ -117,5 +117,5 @@ struct ScoreDrumName {
     int number = 0;
 };
 // bank 125 by program, or bank 0 on channel row 10 (bankZeroRow10 true).
-ScoreDrumName ScoreDrumNameOf(int chipMode, int contentsClass, int makerId, int modeSetting, int program,
+ScoreDrumName ScoreDrumNameOf(ChipMode chipMode, int contentsClass, int makerId, int modeSetting, int program,
                               bool bankZeroRow10);

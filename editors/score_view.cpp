@@ -107,7 +107,7 @@ QImage TubeColumn(QRgb hue)
 // What one paint reads of the application and the document.
 struct CScoreView::PaintState {
     CZR1Doc* doc = nullptr;
-    int chipMode = 0;
+    ChipMode chipMode;
     int contentsClass = 0;
     int makerId = 0;
     bool gvOn = false;
@@ -174,7 +174,7 @@ CScoreView::~CScoreView() = default;
 // ---------------------------------------------------------------------------
 // Columns, geometry, hit test
 
-void CScoreView::SetupColumns(int chipMode)
+void CScoreView::SetupColumns(ChipMode chipMode)
 {
     ScoreModeInfo info;
     info.chipMode = chipMode;
@@ -193,7 +193,7 @@ void CScoreView::SetupColumns(int chipMode)
     InvalidateLayers();
 }
 
-void CScoreView::SetChipMode(int mode)
+void CScoreView::SetChipMode(ChipMode mode)
 {
     SetupColumns(mode);
     m_panel->SetChipMode(mode);

@@ -2,6 +2,7 @@
 #include "app/command_router.h"
 #include "app/editor_window.h"
 #include "app/transport.h"
+#include "core/services/modes.h"
 #include "editors/score_gv_measure.h"
 #include "editors/score_layout.h"
 
@@ -55,12 +56,12 @@ public:
     // IEditorView: with itself as sender it fans the change out to the
     // event views; otherwise it follows the play position and repaints.
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     CCommandMap& Commands() override { return m_commands; }
 
     // The column table of a chip mode (with the application's contents
     // class, maker and GV state).
-    void SetupColumns(int chipMode);
+    void SetupColumns(ChipMode chipMode);
     const ScoreColumns& Columns() const { return m_columns; }
     QRect DataArea() const;
     int HitTest(QPoint point, int* row = nullptr) const;
@@ -160,7 +161,7 @@ private:
     CEditorMetrics m_metrics;
     CCommandMap m_commands;
     ScoreColumns m_columns;
-    int m_chipMode = 0;
+    ChipMode m_chipMode;
     int m_hpos = 0;
     int m_vpos = 1;
     int m_vpage = 1;

@@ -138,7 +138,7 @@ void CSTMView::SetControlsEnabled(bool on)
     }
 }
 
-void CSTMView::SetChipMode(int mode)
+void CSTMView::SetChipMode(ChipMode mode)
 {
     CPRollEventPane::SetChipMode(mode);
     if (m_combo[0]) UpdateControlsShown();

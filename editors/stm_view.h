@@ -1,5 +1,6 @@
 #pragma once
 #include "app/wave_drag.h"
+#include "core/services/modes.h"
 #include "editors/proll_event_pane.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ public:
 
     // CPRollPane
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
 
     // Where the pane is in use (not in contents classes 4 and 6, not with
     // the stream-PCM row switched off by the mode setting).

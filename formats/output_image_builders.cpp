@@ -196,7 +196,7 @@ int COutputImageBuilders::BuildTunletImage(CZR1Doc& doc, const COutputImages& im
                                            const COrvaBuildOptions& options, COutputChannelBlock block)
 {
     (void)block;
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (App().GetContentsClass() != contents::kClass4 || !chip::ProfileOf(mode).IsKnown()) return 0;
     // Only the converter libraries of ZR-3 and ZR-5 write Tunlet files: a
     // song of chip modes 1 and 2 is told so, before anything else about its
@@ -213,7 +213,7 @@ int COutputImageBuilders::BuildMobileImage(CZR1Doc& doc, CByteStream& image, con
                                            COutputChannelBlock block)
 {
     (void)block;
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     return chip::IsZr35(mode) ? BuildMobileImageZR3(doc, image, options) : 0;
 }
 
@@ -237,7 +237,7 @@ uint32_t COutputImageBuilders::ModeBits(int modeSetting)
     return 0x01;
 }
 
-int COutputImageBuilders::OrvaConverterType(int chipMode, int contentsClass, uint32_t* classFlag)
+int COutputImageBuilders::OrvaConverterType(ChipMode chipMode, int contentsClass, uint32_t* classFlag)
 {
     if (classFlag) *classFlag = contentsClass == contents::kClass5 ? CNV_FLAG_CLASS5 : 0;
     const chip::Profile& chip = chip::ProfileOf(chipMode);
@@ -249,7 +249,7 @@ int COutputImageBuilders::OrvaConverterType(int chipMode, int contentsClass, uin
     return -1;
 }
 
-int COutputImageBuilders::MobileConverterType(int chipMode, int contentsClass, int maker)
+int COutputImageBuilders::MobileConverterType(ChipMode chipMode, int contentsClass, int maker)
 {
     // By maker 1 to 5; any other maker takes the last column.
     static constexpr int kZr3Melody[6] = {10, 11, 12, 13, 11, 10};
@@ -269,7 +269,7 @@ int COutputImageBuilders::MobileConverterType(int chipMode, int contentsClass, i
 int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options)
 {
     IAppServices& app = App();
-    const int chipMode = app.GetZRMode();
+    const ChipMode chipMode = app.GetZRMode();
     const int contentsClass = app.GetContentsClass();
     try {
         ScopedBusyDialog busy(kBusyBuild);
@@ -349,7 +349,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
 int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages& images,
                                               const COrvaBuildOptions& options)
 {
-    const int chipMode = App().GetZRMode();
+    const ChipMode chipMode = App().GetZRMode();
     try {
         ScopedBusyDialog busy(kBusyBuild);
         COwnedItemLists lists;
@@ -443,7 +443,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
 int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, const COrvaBuildOptions& options)
 {
     IAppServices& app = App();
-    const int chipMode = app.GetZRMode();
+    const ChipMode chipMode = app.GetZRMode();
     const int contentsClass = app.GetContentsClass();
     const int maker = app.GetMakerID();
     try {

@@ -49,7 +49,7 @@ int CSmfImageBuffer::RunMaxVoiceCheck(int allVoices, int modeCheck, uint8_t* res
 
     uint32_t flags = 0;
     if (allVoices == 1) flags += 2;
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (mode == chip::kZr3 && modeCheck == 1) flags += 8;
     if (mode == chip::kZr5 && modeCheck == 1) flags += 0x10;
 

@@ -182,7 +182,7 @@ int CSmfVoiceUsage::Scan(const uint8_t* image, std::size_t length, int checkMode
     if (outcome == 1) {
         m_resultFlags |= kCheckerAccepted;
         IAppServices& app = App();
-        const int zrMode = app.GetZRMode();
+        const ChipMode zrMode = app.GetZRMode();
         const int contentsClass = app.GetContentsClass();
         if (fm && (zrMode == chip::kZr3 || (zrMode == chip::kZr5 && (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && app.GetMakerID() == 2))) {
             if ((checkMode == 0 && result1 >= 17) || (checkMode == 1 && result1 >= 33)) m_resultFlags |= kLimitExceeded;

@@ -291,7 +291,7 @@ private:
     CZR1Doc* m_document;
     const CSetupData& m_setup;
     PartLosses m_losses;
-    const int m_chip;
+    const ChipMode m_chip;
     uint8_t m_bankMsb[kChannels];
     uint8_t m_bankLsb[kChannels];
     Voice m_voices[kChannels];

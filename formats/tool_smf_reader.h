@@ -210,7 +210,7 @@ private:
     const bool m_takeGvSet;
     const bool m_dropHighNotes;
     const int m_mode;
-    const int m_chip;
+    const ChipMode m_chip;
     const int m_contentsClass;
     const int m_maker;
     const bool m_gvOn;

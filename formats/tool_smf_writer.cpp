@@ -168,7 +168,7 @@ private:
     CSetupData& m_setup;
     uint32_t* m_result;
     const int m_mode;
-    const int m_chip;
+    const ChipMode m_chip;
     const int m_contentsClass;
     const int m_maker;
     const int m_modeSetting;
@@ -356,8 +356,8 @@ void CToolSmfCodec::Writer::InfoItems()
          !mode1},
         {"UD", info.GetRevisionDate(), true},
     };
-    const int target = info.GetTargetZRMode();
-    HeadInfoBlock(textItems, std::size(textItems), info, target == 3 || target == 5, !mode1,
+    const ChipMode target = info.GetTargetZRMode();
+    HeadInfoBlock(textItems, std::size(textItems), info, chip::IsZr35(target), !mode1,
                   [](CByteStream& items, std::string_view text, uint8_t codeType, bool convert) {
                       return WriteInfoItem(items, text, codeType, convert) == 1;
                   });

@@ -211,7 +211,7 @@ void TMidiOutCtrl::JoinWorker()
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
-void TMidiOutCtrl::PrepareWorker(int chipMode)
+void TMidiOutCtrl::PrepareWorker(ChipMode chipMode)
 {
     m_workerDocument = Document();
     m_workerSection = m_playSection;
@@ -271,7 +271,7 @@ int TMidiOutCtrl::Play()
     PlaybackHost().ClearPlayPositionFields();
     m_positionReplied = 0;
     m_mainWindow = PlaybackHost().GetMainWindow();
-    const int zrMode = App().GetZRMode();
+    const ChipMode zrMode = App().GetZRMode();
     PrepareWorker(zrMode);
     // The engine plays a song as the chip mode's songs are made.
     switch (chip::ProfileOf(zrMode).songs) {

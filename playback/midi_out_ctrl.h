@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/services/device_services.h"
+#include "core/services/modes.h"
 #include "playback/device_messages.h"
 #include "playback/zr_sound_player.h"
 
@@ -213,7 +214,7 @@ private:
     int UploadImage();
     // What a worker reads of the document and the settings, taken before it
     // starts.
-    void PrepareWorker(int chipMode);
+    void PrepareWorker(ChipMode chipMode);
     // Posts a position notice unless the main frame is refreshing; true when
     // posted.
     bool PostTick();
@@ -294,7 +295,7 @@ private:
     std::atomic<bool> m_inputArmed{false};
     // What the input callback needs of the application, taken on the main
     // thread whenever an input port opens.
-    std::atomic<int> m_zrMode{0};
+    std::atomic<ChipMode> m_zrMode{};
     std::atomic<int> m_contentsClass{0};
     std::atomic<WindowHandle> m_mainWindow{nullptr};
     // Taken on the main thread for the worker threads.

@@ -95,7 +95,7 @@ void TMidiOutCtrl::CloseOutput(bool reset)
 
 int TMidiOutCtrl::OpenPorts()
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (mode == chip::kZr2) {
         if (!m_out) {
             if (m_midiOutDevice < 0) return 0;
@@ -178,7 +178,7 @@ int TMidiOutCtrl::SendMidiMessage(const uint8_t* bytes, std::size_t length)
                 result = SendLongOn(*out, bytes, length) ? 1 : 0;
             else
                 result = out->SendShort(bytes, length) == 0 ? 1 : 0;
-            const int mode = App().GetZRMode();
+            const ChipMode mode = App().GetZRMode();
             if (m_out) {
                 if (chip::IsZr12(mode)) m_out->Reset();
                 if (!(thru && thru->IsConnected())) m_out.reset();
@@ -305,7 +305,7 @@ uint8_t TMidiOutCtrl::QueryDeviceState(uint8_t argument)
 
 uint8_t TMidiOutCtrl::WaitDeviceReady()
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (!chip::IsZr35(mode) || m_pairFound == kNoPair) return kNoReply;
     const int run = m_run;
     const uint32_t first = m_env.now();
@@ -453,7 +453,7 @@ void TMidiOutCtrl::MidiInProc(const uint8_t* bytes, std::size_t length)
     // F0 43 79 06 7F 12 is read and ignored.
     static const uint8_t kEndOfPlay[11] = {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x05, 0x00, 0x00, 0x00, 0x00, 0xF7};
     if (length == sizeof kEndOfPlay && std::memcmp(bytes, kEndOfPlay, sizeof kEndOfPlay) == 0) {
-        const int mode = m_zrMode;
+        const ChipMode mode = m_zrMode;
         const int contentsClass = m_contentsClass;
         const bool post = chip::IsZr12(mode) ||
                           (chip::IsZr35(mode) && contents::IsClass1To8(contentsClass) && contentsClass != contents::kClass4);

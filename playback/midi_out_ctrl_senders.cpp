@@ -77,7 +77,7 @@ int TMidiOutCtrl::SwapGvChannel(int channel) const
 int TMidiOutCtrl::SendUploadBegin()
 {
     const DeviceBytes message = DeviceCommand({0x05, 0x7E, 0x00});
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (chip::IsZr35(mode)) {
         QueryReply(message.data(), message.size());
         return 1;
@@ -91,7 +91,7 @@ int TMidiOutCtrl::SendStopMessage() { return SendMidiMessage(DeviceCommand({0x05
 
 int TMidiOutCtrl::SendSongPieces(const uint8_t* data, std::size_t length)
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     const bool waits = chip::IsZr35(mode);
     static const DeviceBytes kHeader{0xF0, 0x43, 0x79, 0x05, 0x00};
     return SendPieces(
@@ -108,7 +108,7 @@ int TMidiOutCtrl::SendRepeat(int repeatOn)
 
 int TMidiOutCtrl::SendMasterVolume(int volume)
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (!chip::IsZr35(mode)) return 0;
     if (App().GetContentsClass() == contents::kClass4) volume = 127;
     if (OnDeviceConnection()) return SendMidiMessage(DeviceCommand({0x05, 0x7E, 0x09, Data7(volume)}));

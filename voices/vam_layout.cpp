@@ -19,7 +19,7 @@ QString Word(int index)
     return QString::fromStdString(text).split(QLatin1Char('|')).value(index);
 }
 
-Widths ColumnWidths(int chipMode, int contentsClass, int modeSetting)
+Widths ColumnWidths(ChipMode chipMode, int contentsClass, int modeSetting)
 {
     Widths w{};
     w[kColC] = 20;
@@ -46,9 +46,9 @@ Widths ColumnWidths(int chipMode, int contentsClass, int modeSetting)
     return w;
 }
 
-int TabHeight(int chipMode) { return chip::IsZr35(chipMode) ? kTabStripHeight : 0; }
+int TabHeight(ChipMode chipMode) { return chip::IsZr35(chipMode) ? kTabStripHeight : 0; }
 
-int TabCount(int chipMode, int contentsClass)
+int TabCount(ChipMode chipMode, int contentsClass)
 {
     if (!chip::IsZr35(chipMode)) return 17;
     return contentsClass == contents::kClass4 ? 21 : 17;

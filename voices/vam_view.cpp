@@ -108,7 +108,7 @@ CZR1Doc* CVAMView::Doc() const { return m_host.HostDocument(); }
 // ---------------------------------------------------------------------------
 // Layout, tabs and scrolling
 
-void CVAMView::SetChipMode(int mode)
+void CVAMView::SetChipMode(ChipMode mode)
 {
     m_chipMode = mode;
     const CZR1Doc* doc = Doc();

@@ -7,6 +7,7 @@
 #include "app/command_router.h"
 #include "app/editor_window.h"
 #include "app/wheel_wnd.h"
+#include "core/services/modes.h"
 #include "core/services/voice_view_services.h"
 #include "voices/vam_layout.h"
 
@@ -54,13 +55,13 @@ public:
     ~CVAMView() override;
 
     // IEditorView: the layout of the chip mode (tabs and scroll ranges stay).
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     void Refresh(const void* sender) override;
     CCommandMap& Commands() override { return m_commands; }
     // IVamView: selects the entry and puts a copy of the voice in it.
     int RestoreVoice(const CVoiceItem& voice, int entry) override;
 
-    int GetChipMode() const { return m_chipMode; }
+    ChipMode GetChipMode() const { return m_chipMode; }
     int GetTabHeight() const { return vam::TabHeight(m_chipMode); }
     // The client rectangle (tab strip included) below the tab strip.
     QRect GetGridRect() const;
@@ -147,7 +148,7 @@ private:
     IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tab = nullptr;
-    int m_chipMode = 0;
+    ChipMode m_chipMode;
     int m_slotCount = 0;
     int m_selected = -1;
     int m_filter = vam::kFilterAll;

@@ -82,7 +82,7 @@ CVoiceIndexDlg::CVoiceIndexDlg(CKwtApp& app, QWidget* parent) : QDialog(parent),
     AddButtons(this, grid, 1);
 }
 
-int CVoiceIndexDlg::MaxIndex(int chipMode)
+int CVoiceIndexDlg::MaxIndex(ChipMode chipMode)
 {
     if (chipMode == chip::kZr1) return 8;
     if (chipMode == chip::kZr2) return 16;
@@ -154,7 +154,7 @@ void CVoiceChangeDlg::InitDialog()
     const int values[kFieldCount] = {doc ? doc->GetVamBankMSB(m_entry) : 0, doc ? doc->GetVamBankLSB(m_entry) : 0,
                                      doc ? doc->GetVamProgram(m_entry) : 0, doc ? doc->GetVamDrumKey(m_entry) : 0};
     for (int n = 0; n < kFieldCount; ++n) m_fields[n].edit->setText(QString::number(values[n]));
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     auto enable = [this](int n, bool on) {
         m_fields[n].edit->setEnabled(on);
         m_fields[n].spin->setEnabled(on);
@@ -191,7 +191,7 @@ void CVoiceChangeDlg::Validate()
 {
     int v[kFieldCount] = {};
     const bool valid = ReadFields(v);
-    const int mode = m_app.GetZRMode();
+    const ChipMode mode = m_app.GetZRMode();
     if (mode == chip::kZr2) {
         if (valid) {
             CZR1Doc* doc = m_app.GetDocument();

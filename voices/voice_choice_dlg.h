@@ -2,6 +2,8 @@
 // The voice choice dialogs: Voice Index picks the voice assign map entry a
 // channel uses; Voice Change sets bank, program and drum note of an entry.
 // Both write into the document and mark it changed.
+#include "core/services/modes.h"
+
 #include <QDialog>
 
 class CKwtApp;
@@ -25,7 +27,7 @@ public:
 
     void SetChannel(int channel) { m_channel = channel; }
     // The highest index of the chip mode: 8 (ZR-1), 16 (ZR-2), else 128.
-    static int MaxIndex(int chipMode);
+    static int MaxIndex(ChipMode chipMode);
 
     void InitDialog();
     int DoModal();

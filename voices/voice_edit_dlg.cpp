@@ -71,7 +71,7 @@ CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent,
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
 
-    const int mode = app.GetZRMode();
+    const ChipMode mode = app.GetZRMode();
     const int contentsClass = app.GetContentsClass();
     if (chip::IsZr35(mode)) {
         AddPage(VoiceEditPageKind::kFm);

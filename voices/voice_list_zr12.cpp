@@ -53,14 +53,14 @@ CVListView::CVListView(CKwtApp& app, IEditorHost& host, QWidget* parent)
     m_commands.OnUpdate(cmd::kEditCopy, [this](CCmdUI& ui) { ui.Enable(m_host.IsStopped() && CanCopy()); });
     m_commands.On(cmd::kEditPaste, [this] { OnPaste(); });
     m_commands.OnUpdate(cmd::kEditPaste, [this](CCmdUI& ui) { ui.Enable(m_host.IsStopped() && CanPaste()); });
-    SetMode(1);
+    SetMode(chip::kZr1);
 }
 
 CKwtApp& CVListView::App() const { return m_app; }
 
-int CVListView::SetMode(int mode)
+int CVListView::SetMode(ChipMode mode)
 {
-    if (mode != 1 && mode != 2) return 1;
+    if (!chip::IsZr12(mode)) return 1;
     m_listMode = mode;
     RebuildTabs();
     UpdateScrollRanges();
@@ -73,8 +73,8 @@ void CVListView::RebuildTabs()
     const QSignalBlocker block(m_tab);
     while (m_tab->count()) m_tab->removeTab(0);
     m_tab->addTab(DlgText(str::kVListTabNormal));
-    if (m_listMode == 2) m_tab->addTab(DlgText(str::kVListTabDrum));
-    m_tab->setVisible(m_listMode == 2);
+    if (m_listMode == chip::kZr2) m_tab->addTab(DlgText(str::kVListTabDrum));
+    m_tab->setVisible(m_listMode == chip::kZr2);
     m_tab->setGeometry(0, 0, width(), TabStripHeight());
     setViewportMargins(0, TabStripHeight(), 0, 0);
 }
@@ -89,7 +89,7 @@ void CVListView::UpdateScrollRanges()
     horizontalScrollBar()->setRange(0, std::max(0, LastColumn() + 1 - hPage + 1));
 }
 
-int CVListView::TabIndex() const { return m_listMode == 2 ? std::max(0, m_tab->currentIndex()) : 0; }
+int CVListView::TabIndex() const { return m_listMode == chip::kZr2 ? std::max(0, m_tab->currentIndex()) : 0; }
 int CVListView::FirstColumn() const { return horizontalScrollBar()->value(); }
 int CVListView::FirstRow() const { return verticalScrollBar()->value(); }
 
@@ -139,7 +139,7 @@ bool CVListView::HitTestCell(QPoint point, int& row, int& column) const
 QString CVListView::CellName(int column, int row) const
 {
     CVoiceLibrary& lib = App().GetVoiceLibrary();
-    if (m_listMode == 1) {
+    if (m_listMode == chip::kZr1) {
         const uint8_t* record = lib.GetZR1Voice(column, row);
         const char* name = reinterpret_cast<const char*>(record + CFmVoiceBank::kNameOffset);
         return QString::fromLatin1(name, int(strnlen(name, CFmVoiceBank::kNameSize)));
@@ -179,7 +179,7 @@ void CVListView::OnDoubleClick(QPoint point)
     int row = 0, column = 0;
     if (!HitTestCell(point, row, column)) return;
     const VoiceListDialogs& dialogs = GetVoiceListDialogs();
-    if (m_listMode == 1) {
+    if (m_listMode == chip::kZr1) {
         if (dialogs.zr1VoiceDialog) dialogs.zr1VoiceDialog(this, column, row);
     } else {
         const int bank = BankOf(column);
@@ -191,7 +191,7 @@ void CVListView::OnDoubleClick(QPoint point)
 bool CVListView::CanCopy() const
 {
     if (m_selColumn < 0 || m_selRow < 0) return false;
-    if (m_listMode == 1) return true;
+    if (m_listMode == chip::kZr1) return true;
     const CZR2FmVoice* voice = App().GetVoiceLibrary().GetZR2Voice(unsigned(BankOf(m_selColumn)), unsigned(m_selRow));
     return voice && !voice->IsEmpty();
 }
@@ -199,7 +199,7 @@ bool CVListView::CanCopy() const
 bool CVListView::CanPaste() const
 {
     if (m_selColumn < 0 || m_selRow < 0) return false;
-    if (m_listMode == 1) return BankOf(m_selColumn) != 0 && m_host.GetZR1VoiceClipboard() != nullptr;
+    if (m_listMode == chip::kZr1) return BankOf(m_selColumn) != 0 && m_host.GetZR1VoiceClipboard() != nullptr;
     const CZR2FmVoice* clip = m_host.GetZR2VoiceClipboard();
     if (m_selColumn < 2 || !clip) return false;
     CVoiceLibrary& lib = App().GetVoiceLibrary();
@@ -211,7 +211,7 @@ void CVListView::OnCopy()
 {
     if (m_selColumn < 0 || m_selRow < 0) return;
     CVoiceLibrary& lib = App().GetVoiceLibrary();
-    if (m_listMode == 1) {
+    if (m_listMode == chip::kZr1) {
         auto record = std::make_unique<uint8_t[]>(CFmVoiceBank::kVoiceSize);
         std::memcpy(record.get(), lib.GetZR1Voice(m_selColumn, m_selRow), CFmVoiceBank::kVoiceSize);
         m_host.SetZR1VoiceClipboard(std::move(record));
@@ -226,7 +226,7 @@ void CVListView::OnPaste()
 {
     if (!CanPaste()) return;
     CVoiceLibrary& lib = App().GetVoiceLibrary();
-    if (m_listMode == 1) {
+    if (m_listMode == chip::kZr1) {
         std::memcpy(lib.GetZR1Voice(m_selColumn, m_selRow), m_host.GetZR1VoiceClipboard(), CFmVoiceBank::kVoiceSize);
     } else {
         const unsigned bank = unsigned(BankOf(m_selColumn));
@@ -295,7 +295,7 @@ void CVListView::paintEvent(QPaintEvent*)
             const int col = firstCol + i;
             const int x0 = kLeftWidth + i * kColumnWidth;
             QString header;
-            if (m_listMode == 1)
+            if (m_listMode == chip::kZr1)
                 header = DlgText(col == 0 ? str::kVListZr1Default : str::kVListZr1Extended);
             else
                 header = DlgText(col < 2 ? str::kVListZr2BankDefault : str::kVListZr2BankUser)
@@ -330,5 +330,5 @@ CVListFrm::CVListFrm(CKwtApp& app, IEditorHost& host)
 CVListFrmZR2::CVListFrmZR2(CKwtApp& app, IEditorHost& host)
     : CVoiceListFrame(host, WindowKind::kVoiceListZr2, new CVListView(app, host))
 {
-    if (auto* view = qobject_cast<CVListView*>(widget())) view->SetMode(2);
+    if (auto* view = qobject_cast<CVListView*>(widget())) view->SetMode(chip::kZr2);
 }

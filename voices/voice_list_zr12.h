@@ -5,6 +5,7 @@
 // frame's ZR-1 and ZR-2 voice clipboards.
 #include "app/command_router.h"
 #include "app/editor_window.h"
+#include "core/services/modes.h"
 #include "voices/voice_list_zr3.h"
 
 #include <QAbstractScrollArea>
@@ -29,16 +30,16 @@ public:
 
     // 1: the ZR-1 layout (one tab, no strip); 2: the ZR-2 layout (Normal and
     // Drum). Other values keep the layout. Returns 1.
-    int SetMode(int mode);
+    int SetMode(ChipMode mode);
     // IEditorView
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override { SetMode(mode); }
+    void SetChipMode(ChipMode mode) override { SetMode(mode); }
     // ICommandTarget
     CCommandMap& Commands() override { return m_commands; }
 
-    int GetListMode() const { return m_listMode; }
-    int TabStripHeight() const { return m_listMode == 2 ? kTabHeight : 0; }
-    int LastColumn() const { return m_listMode == 2 ? 9 : 1; }
+    ChipMode GetListMode() const { return m_listMode; }
+    int TabStripHeight() const { return m_listMode == chip::kZr2 ? kTabHeight : 0; }
+    int LastColumn() const { return m_listMode == chip::kZr2 ? 9 : 1; }
     QTabBar* TabCtrl() const { return m_tab; }
     int TabIndex() const;
     // The library bank of a column on the current tab.
@@ -81,7 +82,7 @@ private:
     IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tab = nullptr;
-    int m_listMode = 1;
+    ChipMode m_listMode = chip::kZr1;
     int m_selColumn = -1;
     int m_selRow = -1;
 };

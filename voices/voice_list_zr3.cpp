@@ -84,13 +84,13 @@ CKwtApp& CVListViewZR3::App() const { return m_app; }
 // ---------------------------------------------------------------------------
 // Mode, tabs and scrolling
 
-void CVListViewZR3::SetChipMode(int mode)
+void CVListViewZR3::SetChipMode(ChipMode mode)
 {
     if (mode == chip::kZr5 && App().IsGVOn()) {
-        m_listMode = 5;
+        m_listMode = chip::kZr5;
         m_tabCount = 3;
     } else {
-        m_listMode = 3;
+        m_listMode = chip::kZr3;
         m_tabCount = 2;
     }
     m_hPage = 1;

@@ -5,6 +5,7 @@
 #include "app/command_router.h"
 #include "app/editor_window.h"
 #include "app/wheel_wnd.h"
+#include "core/services/modes.h"
 #include "voices/voice_list_ops.h"
 
 #include <QPoint>
@@ -31,11 +32,11 @@ public:
 
     // IEditorView
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override;
+    void SetChipMode(ChipMode mode) override;
     // ICommandTarget
     CCommandMap& Commands() override { return m_commands; }
 
-    int GetListMode() const { return m_listMode; }
+    ChipMode GetListMode() const { return m_listMode; }
     int GetTabCount() const { return m_tabCount; }
     // 0 Normal, 1 Drum, 2 GV.
     int GetTabKind() const;
@@ -89,7 +90,7 @@ private:
     IEditorHost& m_host;
     CCommandMap m_commands;
     QTabBar* m_tab = nullptr;
-    int m_listMode = 3;
+    ChipMode m_listMode = chip::kZr3;
     int m_tabCount = 2;
     int m_sel[4] = {-1, -1, -1, -1};
     vlist::BankSelection m_bank;

@@ -64,7 +64,7 @@ public:
     // IAppWindows
     bool HasMainWindow() override { return true; }
     void CloseSplash() override {}
-    void SetChipMode(int) override {}
+    void SetChipMode(ChipMode) override {}
     void RefreshAccessLog() override {}
 
     // IMainFrameServices

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The installation from the last byte, so that the replay's prefixes
     // walk the chip modes and classes.
     const uint8_t pick = size ? data[size - 1] : 0;
-    static constexpr int kChipModes[4] = {1, 2, 3, 5};
+    static constexpr ChipMode kChipModes[4] = {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5};
     MenuPruneInputs in;
     in.chipMode = kChipModes[pick & 3];
     in.contentsClass = (pick >> 2) % 10;

@@ -89,7 +89,7 @@ TEST_F(AboutTest, ChipModeOneListsNoLibrary)
     WriteIni(2, 1, 0);
     WriteProfile("[Setting]\nATMode=1\n");
     ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
-    ASSERT_EQ(app.GetZRMode(), 1);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr1);
     const AboutView shown = RunAbout();
     EXPECT_EQ(shown.fields.at(ctl::kAboutZrMode), "ZR-1");
     EXPECT_TRUE(shown.rows.empty());
@@ -123,34 +123,35 @@ TEST_F(AboutTest, ContentsClassAndDeviceTexts)
         return text;
     }();
     const struct {
-        int mode, state;
+        ChipMode mode;
+        int state;
         std::string text;
-    } devices[] = {{1, 0, software}, {1, 1, "ZR-1"}, {1, 2, ""},     {2, 2, "ZR-2"}, {2, 3, ""},
-                   {3, 3, "ZR-3"},   {5, 5, "ZR-5"}, {5, 4, ""},     {5, 255, ""},   {4, 0, ""},
-                   {3, 0, software}, {5, 1, "ZR-1"}, {4, 1, ""}};
+    } devices[] = {{chip::kZr1, 0, software}, {chip::kZr1, 1, "ZR-1"}, {chip::kZr1, 2, ""},     {chip::kZr2, 2, "ZR-2"}, {chip::kZr2, 3, ""},
+                   {chip::kZr3, 3, "ZR-3"},   {chip::kZr5, 5, "ZR-5"}, {chip::kZr5, 4, ""},     {chip::kZr5, 255, ""},   {chip::FromNumber(4), 0, ""},
+                   {chip::kZr3, 0, software}, {chip::kZr5, 1, "ZR-1"}, {chip::FromNumber(4), 1, ""}};
     for (const auto& d : devices) EXPECT_EQ(CAboutDlg::DeviceText(d.mode, d.state), d.text) << d.mode << "/" << d.state;
 }
 
 TEST_F(AboutTest, LibraryRowsByModeClassMakerAndGv)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(5, 2, 1, true)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 2, 1, true)),
               (V{"CnvZR5SMF.DLL", "CnvZR5Orva_SW.DLL", "ZR5Crestcheck.dll", "ZRxGVDLL.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(5, 4, 1, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 4, 1, false)),
               (V{"CnvZR5SMF.DLL", "CnvZR5OrvaTunlet_SW.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 7, 2, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 7, 2, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MFi_N.DLL", "Crestcheck.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(5, 1, 5, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 1, 5, false)),
               (V{"CnvZR5SMF.DLL", "CnvZR5MLD_SS.DLL", "ZR5Crestcheck.dll", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(5, 7, 2, true)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 7, 2, true)),
               (V{"CnvZR5SMF.DLL", "CnvZR5MFiDEV_N.DLL", "ZR5Crestcheck.dll", "ZRxGVDLL.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 6, 5, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 6, 5, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MFiTunlet_N.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 1, 8, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 1, 8, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MLD_A.DLL", "Crestcheck.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(3, 0, 1, true)), (V{"SmfFold.DLL"}));
-    EXPECT_TRUE(CAboutDlg::LibrariesFor(1, 2, 1, true).empty());
-    EXPECT_TRUE(CAboutDlg::LibrariesFor(2, 2, 1, true).empty());
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 0, 1, true)), (V{"SmfFold.DLL"}));
+    EXPECT_TRUE(CAboutDlg::LibrariesFor(chip::kZr1, 2, 1, true).empty());
+    EXPECT_TRUE(CAboutDlg::LibrariesFor(chip::kZr2, 2, 1, true).empty());
 }
 
 TEST_F(AboutTest, OpensWhereItWasLastClosed)

@@ -59,7 +59,7 @@ Bytes ReadBytes(const std::string& path)
 }
 
 // The note-ons of a written ".tnf" as the tool SMF reader takes them in.
-std::vector<Note> TunletNotes(const std::string& path, int chipMode)
+std::vector<Note> TunletNotes(const std::string& path, ChipMode chipMode)
 {
     std::vector<Note> notes;
     for (const TunletNoteOn& n : TunletNoteOns(path, chipMode))
@@ -180,11 +180,11 @@ protected:
     // The program as tools/run-example runs it (the example installation:
     // contents class 4, ".tnf"), in the chip mode given, with Qt's own
     // warnings possible (no runtime folder set).
-    ProgramRun RunProgram(const std::vector<std::string>& arguments, int chipMode)
+    ProgramRun RunProgram(const std::vector<std::string>& arguments, ChipMode chipMode)
     {
         std::filesystem::create_directories(dir.File("config/Sonquill"));
         WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-                 "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
+                 "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
         return RunProgramIn(dir,
                             "env -u XDG_RUNTIME_DIR SONQUILL_INI='" + examples + "ZR5_AT.ini' XDG_CONFIG_HOME='" +
                                 dir.File("config") + "'",
@@ -199,7 +199,7 @@ protected:
     }
 
     // Converts the song into out/<name>.tnf; the run.
-    ProgramRun Convert(const std::string& song, int chipMode, const std::string& name = "song")
+    ProgramRun Convert(const std::string& song, ChipMode chipMode, const std::string& name = "song")
     {
         std::filesystem::create_directories(dir.File("out"));
         std::filesystem::remove(dir.File("out/" + name + ".tnf"));
@@ -227,7 +227,7 @@ TEST_F(BatchSongTest, ProgramChangesWithoutBankSelectKeepEveryNote)
                Notes(0, {62, 64}, 96, 96)})},
     };
     const std::vector<Note> expected = {{0, 0, 60}, {25, 0, 62}, {50, 0, 64}};
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         for (const auto& row : rows) {
             const std::string song = Song("row.mid", smfbytes::Smf({kTempoTrack, TrackAt(row.events)}, 96, 1));
             const ProgramRun run = Convert(song, mode);
@@ -250,7 +250,7 @@ TEST_F(BatchSongTest, OnlyARealVoiceChangeOverASoundingNoteRefusesTheSong)
         smfbytes::Smf({kTempoTrack, TrackAt(Join({{{0, {0xC0, 0}}}, Notes(0, {60}, 0, 96)})),
                        TrackAt(Join({{{0, {0xC9, 0}}}, Notes(9, {36}, 0, 96)})), TrackAt({{0, {0xC9, 0}}})},
                       96, 1));
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         const ProgramRun run = Convert(repeated, mode);
         ASSERT_EQ(run.status, 0) << "mode " << mode << "\n" << run.err;
         const std::vector<Note> notes = TunletNotes(dir.File("out/song.tnf"), mode);
@@ -267,7 +267,7 @@ TEST_F(BatchSongTest, OnlyARealVoiceChangeOverASoundingNoteRefusesTheSong)
         "again.mid", smfbytes::Smf({TrackAt(Join({{{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0, {0xC0, 0}}},
                                                   Notes(0, {60}, 0, 192), {{96, {0xC0, 0}}}, Notes(0, {62}, 192, 96)}))},
                                    96, 0));
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         const ProgramRun run = Convert(again, mode);
         ASSERT_EQ(run.status, 0) << "mode " << mode << "\n" << run.err;
         EXPECT_EQ(TunletNotes(dir.File("out/song.tnf"), mode), (std::vector<Note>{{0, 0, 60}, {50, 0, 62}}));
@@ -282,7 +282,7 @@ TEST_F(BatchSongTest, OnlyARealVoiceChangeOverASoundingNoteRefusesTheSong)
     // The ".tnf" save and the ".mid" export say the same: the refusal and
     // where the program change is, and nothing else (no second failure, and
     // no word of what a file that is not written would have lost).
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         for (const char* ext : {".tnf", ".mid"}) {
             const std::string target = dir.File(std::string("out/song") + ext);
             std::filesystem::create_directories(dir.File("out"));
@@ -338,21 +338,21 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
                                    "with another note of its channel.";
     const struct {
         const char* file;
-        int mode;
+        ChipMode mode;
         std::vector<Note> notes;
         std::vector<std::string> warnings;
     } rows[] = {
-        {"programs.mid", 3, programs, {kBankAdjusted}},
-        {"programs.mid", 5, programs, {kBankAdjusted}},
-        {"drums.mid", 3, drumsZr3, {kBankAdjusted}},
-        {"drums.mid", 5, drums, {kBankAdjusted}},
-        {"six_channels.mid", 3, six, sixWarnings},
-        {"six_channels.mid", 5, six, sixWarnings},
-        {"chord.mid", 3, chord, {kBankAdjusted, chordNotes, kOnlyLastNote}},
-        {"chord.mid", 5, chord, {kBankAdjusted, chordNotes, kOnlyLastNote}},
+        {"programs.mid", chip::kZr3, programs, {kBankAdjusted}},
+        {"programs.mid", chip::kZr5, programs, {kBankAdjusted}},
+        {"drums.mid", chip::kZr3, drumsZr3, {kBankAdjusted}},
+        {"drums.mid", chip::kZr5, drums, {kBankAdjusted}},
+        {"six_channels.mid", chip::kZr3, six, sixWarnings},
+        {"six_channels.mid", chip::kZr5, six, sixWarnings},
+        {"chord.mid", chip::kZr3, chord, {kBankAdjusted, chordNotes, kOnlyLastNote}},
+        {"chord.mid", chip::kZr5, chord, {kBankAdjusted, chordNotes, kOnlyLastNote}},
     };
     for (const auto& row : rows) {
-        const std::string where = std::string(row.file) + " mode " + std::to_string(row.mode);
+        const std::string where = std::string(row.file) + " mode " + std::to_string(chip::NumberOf(row.mode));
         const ProgramRun run = Convert(examples + "midi/" + row.file, row.mode);
         ASSERT_EQ(run.status, 0) << where << "\n" << run.err;
         EXPECT_EQ(run.out, dir.File("out/song.tnf") + "\n") << where;
@@ -367,7 +367,7 @@ TEST_F(BatchSongTest, TheExampleSongsNotesComeBackFromItsTunletFile)
 {
     const SmfNotes source = ReadSmfNotes(ReadBytes(examples + "song.mid"));
     ASSERT_FALSE(source.notes.empty());
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         const ProgramRun run = Convert(examples + "song.mid", mode);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<Note> notes = TunletNotes(dir.File("out/song.tnf"), mode);
@@ -385,9 +385,9 @@ TEST_F(BatchSongTest, TheExampleSongsNotesComeBackFromItsTunletFile)
 // library, CnvTo of the SMF library) plays at the speed of the ".tnf".
 TEST_F(BatchSongTest, AnSmfExportedFromATunletFileLastsAsLongAsTheFile)
 {
-    const ProgramRun run = Convert(examples + "midi/programs.mid", 3);
+    const ProgramRun run = Convert(examples + "midi/programs.mid", chip::kZr3);
     ASSERT_EQ(run.status, 0) << run.err;
-    Bytes image = TunletImage(dir.File("out/song.tnf"), 3);
+    Bytes image = TunletImage(dir.File("out/song.tnf"), chip::kZr3);
     ASSERT_FALSE(image.empty());
 
     Bytes midi(image.size() * 4 + 4096);
@@ -402,7 +402,7 @@ TEST_F(BatchSongTest, AnSmfExportedFromATunletFileLastsAsLongAsTheFile)
     midi.resize(r);
     const SmfNotes exported = ReadSmfNotes(midi);
 
-    const std::vector<Note> tnf = TunletNotes(dir.File("out/song.tnf"), 3);
+    const std::vector<Note> tnf = TunletNotes(dir.File("out/song.tnf"), chip::kZr3);
     ASSERT_EQ(exported.notes.size(), tnf.size());
     for (std::size_t i = 0; i < tnf.size(); ++i) {
         EXPECT_NEAR(exported.notes[i].first, double(tnf[i].step) * kStepMs, kStepMs) << i;
@@ -418,7 +418,7 @@ TEST_F(BatchSongTest, AnOutputPathThroughAMissingFolderIsJudgedByTheFileWritten)
 {
     std::filesystem::create_directories(dir.File("out"));
     const std::string target = dir.File("out/missing/../w.tnf");
-    const ProgramRun run = RunProgram({examples + "midi/programs.mid", "OUTPUT:" + target}, 3);
+    const ProgramRun run = RunProgram({examples + "midi/programs.mid", "OUTPUT:" + target}, chip::kZr3);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(dir.File("out/w.tnf")));
     EXPECT_EQ(run.out, dir.File("out/w.tnf") + "\n");
@@ -437,7 +437,7 @@ TEST_F(BatchSongTest, AFailedSaveNamesThePathAndTheSystemsReason)
         {dir.File("plain/w.tnf"), "Not a directory"},
     };
     for (const auto& row : rows) {
-        const ProgramRun run = RunProgram({examples + "midi/programs.mid", "OUTPUT:" + row.target}, 3);
+        const ProgramRun run = RunProgram({examples + "midi/programs.mid", "OUTPUT:" + row.target}, chip::kZr3);
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << row.target;
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> lines = Lines(run.err);
@@ -465,7 +465,7 @@ TEST_F(BatchSongTest, TheExitStatusesAreTheReadmesTable)
         {"the output not written", {good, "OUTPUT:" + dir.File("nowhere/c.tnf")}, 4},
     };
     for (const auto& row : rows) {
-        const ProgramRun run = RunProgram(row.arguments, 3);
+        const ProgramRun run = RunProgram(row.arguments, chip::kZr3);
         EXPECT_EQ(run.status, row.status) << row.meaning << "\n" << run.err;
         if (row.status != 0) {
             EXPECT_NE(run.err.find("sonquill: "), std::string::npos) << row.meaning;
@@ -477,7 +477,7 @@ TEST_F(BatchSongTest, TheExitStatusesAreTheReadmesTable)
     std::filesystem::create_directories(dir.File("config/Sonquill"));
     CSingleInstanceLock other;
     ASSERT_TRUE(other.Acquire(dir.File("config/Sonquill/Tavrin_ZRxAT.lock")));
-    const ProgramRun held = RunProgram({good, "OUTPUT:" + dir.File("out/d.tnf")}, 3);
+    const ProgramRun held = RunProgram({good, "OUTPUT:" + dir.File("out/d.tnf")}, chip::kZr3);
     EXPECT_EQ(held.status, 1) << held.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/d.tnf")));
 }
@@ -528,9 +528,9 @@ TEST_F(BatchSongTest, NotesNoFileHoldsAreNamed)
         {"three stream notes at one tick", streamChord, "song.tnf", {streamCut, streamKeys67}, 1},
     };
     std::filesystem::create_directories(dir.File("out"));
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         for (const auto& row : rows) {
-            const std::string where = std::string(row.what) + " to " + row.output + " mode " + std::to_string(mode);
+            const std::string where = std::string(row.what) + " to " + row.output + " mode " + std::to_string(chip::NumberOf(mode));
             const std::string target = dir.File(std::string("out/") + row.output);
             std::filesystem::remove(target);
             const ProgramRun run = RunProgram({row.song, "OUTPUT:" + target}, mode);

@@ -157,16 +157,16 @@ protected:
 
 TEST_F(ChipModeStartupTest, TheZr1AndZr2ModesStartWithTheirOwnMenusAndVoices)
 {
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE(mode);
         WriteIni(2);
-        WriteProfile("[Setting]\nATMode=" + std::to_string(mode) + "\n");
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(mode)) + "\n");
         ASSERT_EQ(Start({}), CKwtApp::kStartRunning) << err;
         EXPECT_EQ(app.GetZRMode(), mode);
         EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front().text;
         EXPECT_EQ(err.find("start-up failed"), std::string::npos) << err;
         std::string reason = "unset";
-        EXPECT_TRUE(app.CheckDevice(5, false, reason));
+        EXPECT_TRUE(app.CheckDevice(chip::kZr5, false, reason));
         EXPECT_EQ(reason, "");
         app.ExitInstance();
     }
@@ -213,7 +213,7 @@ TEST_F(ChipModeStartupTest, ADeviceCheckWithoutAReasonNamesItsStepAndTheChipMode
     EXPECT_NE(err.find("sonquill: start-up failed: the device check of chip mode 4 failed"), std::string::npos)
         << err;
     std::string reason = "unset";
-    EXPECT_FALSE(app.CheckDevice(5, false, reason));
+    EXPECT_FALSE(app.CheckDevice(chip::kZr5, false, reason));
     EXPECT_EQ(reason, "");
 }
 
@@ -326,11 +326,11 @@ TEST_F(ChipModeRunTest, TheZr1ModeRefusesASongWhoseNotesItCannotPlay)
 TEST_F(ChipModeRunTest, TheZr1AndZr2ModesWriteNoTunletFileAndSayWhy)
 {
     const std::string song = examples + "song.mid";
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         const std::string target = dir.File("song.tnf");
-        const ProgramRun run = RunProgram(mode, {song, "OUTPUT:" + target}, "", "", 4);
+        const ProgramRun run = RunProgram(chip::NumberOf(mode), {song, "OUTPUT:" + target}, "", "", 4);
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << mode << "\n" << run.err;
-        EXPECT_NE(run.err.find("sonquill: chip mode ZR-" + std::to_string(mode) + " writes no ORVA/Tunlet file"),
+        EXPECT_NE(run.err.find("sonquill: chip mode ZR-" + std::to_string(chip::NumberOf(mode)) + " writes no ORVA/Tunlet file"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.out, "");

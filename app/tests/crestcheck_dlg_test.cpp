@@ -47,13 +47,14 @@ private:
 TEST(CrestcheckFlags, ByModeSettingSequenceAndOutputFile)
 {
     struct Case {
-        int modeSetting, chipMode;
+        int modeSetting;
+        ChipMode chipMode;
         bool sequence, outputFile;
         std::uint32_t flags;
     } cases[] = {
-        {0, 5, false, false, 0x00}, {1, 5, false, false, 0x02}, {2, 5, false, false, 0x0A},
-        {7, 5, false, false, 0x00}, {0, 3, true, false, 0x08},  {1, 5, true, false, 0x12},
-        {2, 3, true, true, 0x8012}, {0, 5, false, true, 0x8000},
+        {0, chip::kZr5, false, false, 0x00}, {1, chip::kZr5, false, false, 0x02}, {2, chip::kZr5, false, false, 0x0A},
+        {7, chip::kZr5, false, false, 0x00}, {0, chip::kZr3, true, false, 0x08},  {1, chip::kZr5, true, false, 0x12},
+        {2, chip::kZr3, true, true, 0x8012}, {0, chip::kZr5, false, true, 0x8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -64,7 +65,7 @@ TEST(CrestcheckFlags, ByModeSettingSequenceAndOutputFile)
 TEST_F(CrestcheckTest, TheCheckerIsAbsentHere)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     CCrestcheckDlg dlg(app, *doc, frame);
     dlg.InitDialog();
     EXPECT_FALSE(FindByCtrlId(&dlg, ctl::kCrestCheck)->isEnabled());
@@ -73,7 +74,7 @@ TEST_F(CrestcheckTest, TheCheckerIsAbsentHere)
 TEST_F(CrestcheckTest, ResultsOfTheChecker)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     FakeChecker checker("ZR5Crestcheck.so");
     if (!checker.state) GTEST_SKIP() << "the fake song checker is not built";
     doc->SetChannelHasNotes(0, 1);
@@ -124,7 +125,7 @@ TEST_F(CrestcheckTest, ResultsOfTheChecker)
 TEST_F(CrestcheckTest, ChannelStatusEditsTheFlagsOfChannelsWithNotes)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     for (int ch = 0; ch < 16; ++ch)
         if (ch != 2) doc->SetChannelHasPcmNotes(ch, 1);
     doc->SetChannelLED(0, 1);

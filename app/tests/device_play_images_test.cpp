@@ -76,7 +76,7 @@ protected:
 
     void SetUp() override
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         services.app.contentsClass = 2;
         InstallPlaybackHost(&host);
         fake.midi.clock = [this] { return clock.Now(); };
@@ -162,39 +162,41 @@ TEST(DevicePlayImageConversion, FlagsTypesAndBuffersFollowTheOutputFormat)
     // The low flag byte follows the mode setting, whatever the format.
     for (int format : {0, 2, 3, 4})
         for (auto [setting, bits] : {std::pair{0, 1u}, {1, 3u}, {2, 11u}, {7, 1u}})
-            EXPECT_EQ(CDevicePlayImages::SongConversion(format, 5, 2, 1, setting, 4, false, false, 1).flags & 0xF, bits)
+            EXPECT_EQ(CDevicePlayImages::SongConversion(format, chip::kZr5, 2, 1, setting, 4, false, false, 1).flags & 0xF, bits)
                 << "format " << format << " setting " << setting;
 
     struct Row {
-        int format, chip, type;
+        int format;
+        ChipMode chip;
+        int type;
         uint32_t factor;
     };
-    for (const Row& r : {Row{0, 3, 9, 4}, Row{0, 5, 34, 4}, Row{2, 3, 7, 7}, Row{2, 5, 24, 7}, Row{3, 3, 8, 2},
-                         Row{3, 5, 25, 2}, Row{4, 3, 10, 4}, Row{4, 5, 26, 4}}) {
+    for (const Row& r : {Row{0, chip::kZr3, 9, 4}, Row{0, chip::kZr5, 34, 4}, Row{2, chip::kZr3, 7, 7}, Row{2, chip::kZr5, 24, 7}, Row{3, chip::kZr3, 8, 2},
+                         Row{3, chip::kZr5, 25, 2}, Row{4, chip::kZr3, 10, 4}, Row{4, chip::kZr5, 26, 4}}) {
         const auto c = CDevicePlayImages::SongConversion(r.format, r.chip, 2, 1, 0, 4, false, false, 1);
         EXPECT_EQ(c.type, r.type) << r.format << "/" << r.chip;
         EXPECT_EQ(c.factor, r.factor) << r.format << "/" << r.chip;
     }
-    EXPECT_EQ(CDevicePlayImages::SongConversion(1, 5, 2, 1, 0, 4, false, false, 1).type, -1) << "sent unconverted";
+    EXPECT_EQ(CDevicePlayImages::SongConversion(1, chip::kZr5, 2, 1, 0, 4, false, false, 1).type, -1) << "sent unconverted";
 
     // Format 3: time base, compression, class 5, GV in chip mode 5.
-    auto f3 = [](int ms, bool compressed, int cc, int chipMode, bool gv) {
+    auto f3 = [](int ms, bool compressed, int cc, ChipMode chipMode, bool gv) {
         return CDevicePlayImages::SongConversion(3, chipMode, cc, 1, 0, ms, compressed, gv, 1).flags;
     };
-    EXPECT_EQ(f3(4, false, 2, 5, false), 0x21u);
-    EXPECT_EQ(f3(5, false, 2, 5, false), 0x31u);
-    EXPECT_EQ(f3(10, false, 2, 5, false), 0x41u);
-    EXPECT_EQ(f3(20, false, 2, 5, false), 0x51u);
-    EXPECT_EQ(f3(4, true, 2, 5, false), 0xA1u);
-    EXPECT_EQ(f3(4, false, 5, 5, false), 0x8000021u);
-    EXPECT_EQ(f3(4, false, 2, 5, true), 0x25u);
-    EXPECT_EQ(f3(4, false, 2, 3, true), 0x21u) << "GV only in chip mode 5";
+    EXPECT_EQ(f3(4, false, 2, chip::kZr5, false), 0x21u);
+    EXPECT_EQ(f3(5, false, 2, chip::kZr5, false), 0x31u);
+    EXPECT_EQ(f3(10, false, 2, chip::kZr5, false), 0x41u);
+    EXPECT_EQ(f3(20, false, 2, chip::kZr5, false), 0x51u);
+    EXPECT_EQ(f3(4, true, 2, chip::kZr5, false), 0xA1u);
+    EXPECT_EQ(f3(4, false, 5, chip::kZr5, false), 0x8000021u);
+    EXPECT_EQ(f3(4, false, 2, chip::kZr5, true), 0x25u);
+    EXPECT_EQ(f3(4, false, 2, chip::kZr3, true), 0x21u) << "GV only in chip mode 5";
 
     // Format 4: the maker picks the type; 13 and 27 take the mobile type.
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, 3, 6, 2, 0, 4, false, false, 1).type, 18);
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, 5, 2, 5, 0, 4, false, false, 1).type, 36);
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, 5, 2, 2, 0, 4, false, false, 2).flags, 0x400001u);
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, 3, 2, 4, 0, 4, false, false, 1).flags, 0x200001u);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr3, 6, 2, 0, 4, false, false, 1).type, 18);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr5, 2, 5, 0, 4, false, false, 1).type, 36);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr5, 2, 2, 0, 4, false, false, 2).flags, 0x400001u);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr3, 2, 4, 0, 4, false, false, 1).flags, 0x200001u);
 }
 
 TEST_F(DevicePlayImagesTest, ASongIsConvertedUploadedInPiecesAndStartedOnce)
@@ -257,7 +259,7 @@ TEST_F(DevicePlayImagesTest, Wave127RefusesOutsideTheMelodyClasses)
 TEST_F(DevicePlayImagesTest, TunletPartsGoThroughTheChipModesTunletLibrary)
 {
     services.app.contentsClass = 4;
-    for (auto [mode, type] : {std::pair{3, 20}, {5, 29}}) {
+    for (auto [mode, type] : {std::pair{chip::kZr3, 20}, {chip::kZr5, 29}}) {
         services.app.zrMode = mode;
         conversions.clear();
         doc->SetModified(0);

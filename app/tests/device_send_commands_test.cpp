@@ -180,11 +180,11 @@ TEST_F(DeviceSendTest, TheCommandsNeedChipModeThreeOrFiveAnIdleEngineAndWhatThey
     EXPECT_TRUE(Enabled(kSendStreamPcmWaves));
 
     // Chip modes 1 and 2 have none of them.
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         app.SetZRMode(mode);
         for (int id : all) EXPECT_FALSE(Enabled(id)) << "chip mode " << mode << ", command " << id;
     }
-    app.SetZRMode(5);
+    app.SetZRMode(chip::kZr5);
     EXPECT_TRUE(Enabled(kSendAssignedVoices));
     app.SetDocument(nullptr);
 }

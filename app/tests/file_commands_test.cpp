@@ -28,7 +28,7 @@ std::string Name(std::size_t length, const std::string& ext)
 
 TEST_F(FileCommandTest, SaveWritesToTheSongsPathAndMarksItSaved)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     const std::string path = dir.File("song.mmf");
     ScriptedDoc& doc = OpenSong(path);
     doc.SetTimebaseMs(10);
@@ -45,7 +45,7 @@ TEST_F(FileCommandTest, SaveWritesToTheSongsPathAndMarksItSaved)
 
 TEST_F(FileCommandTest, SaveOfAnUnnamedOrMismatchedSongRunsSaveAs)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     for (const std::string& name : {std::string("untitled"), std::string("song.MID"), std::string("song.tnf")}) {
         fileUi.dialogs.clear();
         OpenSong(dir.File(name));
@@ -64,7 +64,7 @@ TEST_F(FileCommandTest, SaveOfAnUnnamedOrMismatchedSongRunsSaveAs)
 
 TEST_F(FileCommandTest, SaveAsStartsInTheOutputFolderOrBesideTheSongWithItsName)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     OpenSong(dir.File("songs/tune.MID"));
     EXPECT_FALSE(app.SaveDocument()); // the dialog is cancelled
     ASSERT_EQ(fileUi.dialogs.size(), 1u);
@@ -91,7 +91,7 @@ TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
         int message;
     } rows[] = {{4, ".tnf", msg::kSaveTunletRam}, {2, ".mmf", msg::kSaveOrvaRamTotal}, {1, ".mld", msg::kSaveMldRamTotal}};
     for (const auto& row : rows) {
-        for (const int mode : {3, 5}) {
+        for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
             for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
                 for (const bool saveAs : {false, true}) {
                     Use(mode, row.contentsClass);
@@ -109,7 +109,7 @@ TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
                     } else {
                         EXPECT_FALSE(app.SaveDocument());
                     }
-                    const std::string where = std::string(row.ext) + " mode " + std::to_string(mode) +
+                    const std::string where = std::string(row.ext) + " mode " + std::to_string(chip::NumberOf(mode)) +
                                               (language == ResLanguage::Chinese ? " Chinese" : " English") +
                                               (saveAs ? " Save As" : " Save");
                     ASSERT_EQ(fileUi.boxes.size(), 1u) << where;
@@ -131,7 +131,7 @@ TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
 // script take two bytes each.
 TEST_F(FileCommandTest, SaveTakesNamesOfSixtyThreeBytes)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     // Cyrillic letters of two bytes each, then the extension.
     const auto cyrillic = [](std::size_t bytes) {
         std::string name;
@@ -172,7 +172,7 @@ TEST_F(FileCommandTest, BuilderFailuresGiveTheMessageOfTheContentsClass)
     } rows[] = {{1, ".mld", 7089}, {6, ".mld", 7089}, {7, ".mld", 7089}, {2, ".mmf", 7090}, {3, ".mmf", 7090},
                 {4, ".tnf", 7090}, {5, ".mmf", 7090}, {8, ".mmf", 7090}, {9, ".mmf", 0}};
     for (const auto& row : rows) {
-        Use(5, row.cc);
+        Use(chip::kZr5, row.cc);
         fileUi.boxes.clear();
         ops->makeResult = 0;
         OpenSong(dir.File("song") + row.ext);
@@ -189,7 +189,7 @@ TEST_F(FileCommandTest, BuilderFailuresGiveTheMessageOfTheContentsClass)
 
 TEST_F(FileCommandTest, TheUsersCancelAtAConversionWarningStopsSilently)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     const std::string path = dir.File("song.mmf");
     for (int result : {0, 1}) {
         ops->makeResult = result;
@@ -210,7 +210,7 @@ TEST_F(FileCommandTest, SaveLogsByContentsClass)
         const char* log; // null: no entry
     } rows[] = {{1, ".mld", "Save file"}, {2, ".mmf", "Save to ORVA"}, {4, ".tnf", nullptr}, {9, ".mmf", nullptr}};
     for (const auto& row : rows) {
-        Use(5, row.cc);
+        Use(chip::kZr5, row.cc);
         const unsigned before = app.GetAccessLogCount();
         const std::string path = dir.File("log" + std::to_string(row.cc)) + row.ext;
         OpenSong(path);
@@ -222,7 +222,7 @@ TEST_F(FileCommandTest, SaveLogsByContentsClass)
 
 TEST_F(FileCommandTest, AStoreThatFailsRunsSaveAsAgain)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     OpenSong(dir.File("song.mmf"));
     script.saveFails = true;
     EXPECT_FALSE(app.SaveDocument());
@@ -234,7 +234,7 @@ TEST_F(FileCommandTest, AStoreThatFailsRunsSaveAsAgain)
 
 TEST_F(FileCommandTest, SaveAsTakesAFileTitleOfFiftyNineCharacters)
 {
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     OpenSong(dir.File("untitled"));
     const std::string ok = dir.File(Name(59 + 4, ".tnf"));
     fileUi.files = {ok};
@@ -258,7 +258,7 @@ TEST_F(FileCommandTest, SaveAsTakesAFileTitleOfFiftyNineCharacters)
 
 TEST_F(FileCommandTest, SaveAsRefusesTheExtensionOfAnotherKindAndAsksAgain)
 {
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     OpenSong(dir.File("untitled"));
     for (const char* name : {"x.Z5N", "x.mid", "x.zr1", "x.mmf", "x.Z3N"}) {
         fileUi.boxes.clear();
@@ -289,7 +289,7 @@ TEST_F(FileCommandTest, SaveAsRefusesTheExtensionOfAnotherKindAndAsksAgain)
     EXPECT_TRUE(std::filesystem::exists(dir.File("z.TNF")));
 
     // In a class that writes ".mmf", ".tnf" is the other kind.
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     OpenSong(dir.File("untitled"));
     fileUi.boxes.clear();
     fileUi.files = {dir.File("w.tnf")};
@@ -308,7 +308,7 @@ TEST_F(FileCommandTest, SaveAsBuildsWithTheOptionsOfTheContentsClass)
     } rows[] = {{1, 1, 7089, "Save file"}, {2, 4, 7090, "Save to ORVA"}, {5, 4, 7090, "Save to ORVA"},
                 {4, 20, 7090, nullptr}, {9, 20, 7090, nullptr}};
     for (const auto& row : rows) {
-        Use(5, row.cc);
+        Use(chip::kZr5, row.cc);
         ops->builds.clear();
         ops->makeResult = 1;
         fileUi.boxes.clear();
@@ -333,7 +333,7 @@ TEST_F(FileCommandTest, SaveAsBuildsWithTheOptionsOfTheContentsClass)
 
 TEST_F(FileCommandTest, SaveAsCancelledSetsTheCancelFlagAndWritesNothing)
 {
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     OpenSong(dir.File("song.mmf"));
     EXPECT_FALSE(app.SaveDocumentAsDialog());
     EXPECT_TRUE(ops->builds.empty());
@@ -348,7 +348,7 @@ TEST_F(FileCommandTest, SaveAsCancelledSetsTheCancelFlagAndWritesNothing)
 
 TEST_F(FileCommandTest, CancelAtTheSaveQuestionKeepsTheSong)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     OpenSong(dir.File("song.mmf"));
     fileUi.answers = {kIdCancel};
     EXPECT_FALSE(app.CloseDocument(true));
@@ -358,7 +358,7 @@ TEST_F(FileCommandTest, CancelAtTheSaveQuestionKeepsTheSong)
 
 TEST_F(FileCommandTest, YesAndACancelledSaveAsKeepTheSong)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     OpenSong(dir.File("untitled"));
     fileUi.answers = {kIdYes};
     EXPECT_FALSE(app.CloseDocument(true));
@@ -368,7 +368,7 @@ TEST_F(FileCommandTest, YesAndACancelledSaveAsKeepTheSong)
 
 TEST_F(FileCommandTest, YesAndASaveThatWroteNothingKeepTheSong)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     // The image build fails (7090), the device check fails, the name is too
     // long, or the user cancelled a warning: nothing was written.
     const auto failures = std::vector<std::function<void()>>{
@@ -400,7 +400,7 @@ TEST_F(FileCommandTest, YesAndASaveThatWroteNothingKeepTheSong)
 
 TEST_F(FileCommandTest, NoOrAnUnchangedSongLetsTheSongGo)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     OpenSong(dir.File("song.mmf"));
     fileUi.answers = {kIdNo};
     EXPECT_TRUE(app.CloseDocument(true));
@@ -416,7 +416,7 @@ TEST_F(FileCommandTest, NoOrAnUnchangedSongLetsTheSongGo)
 
 TEST_F(FileCommandTest, AChangedZr1SongIsAskedForEvenWithAnEmptyImage)
 {
-    Use(1, 2);
+    Use(chip::kZr1, 2);
     ops->orvaResult = 0; // no ZR-1 image can be made
     OpenSong(dir.File("song.mmf"));
     fileUi.answers = {kIdNo};
@@ -445,7 +445,7 @@ TEST_F(FileCommandTest, Zr1SaveChecksTheImageAndTheFmmStepLimit)
 {
     FmmFrame frame;
     InstallMainFrameServices(&frame);
-    Use(1, 2);
+    Use(chip::kZr1, 2);
     // In FMM mode 84 + 2 x 991 bytes save; one step more gives 7093.
     ops->zr1Image = std::string(84 + 2 * 991, '\0');
     OpenSong(dir.File("song.mmf"));
@@ -475,7 +475,7 @@ TEST_F(FileCommandTest, Zr1SaveChecksTheImageAndTheFmmStepLimit)
 
 TEST_F(FileCommandTest, Zr1SaveAsShowsTheImageSizeInItsComment)
 {
-    Use(1, 2);
+    Use(chip::kZr1, 2);
     ops->saveImageSize = 321;
     ops->zr1Image = std::string(84 + 20, '\0');
     OpenSong(dir.File("untitled"));
@@ -491,10 +491,10 @@ TEST_F(FileCommandTest, Zr1SaveAsShowsTheImageSizeInItsComment)
 
 TEST_F(FileCommandTest, NewMakesAnUnnamedSongInChipModesOneAndTwoOnly)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     app.OnFileNew();
     EXPECT_EQ(app.GetDocument(), nullptr);
-    Use(2, 2);
+    Use(chip::kZr2, 2);
     app.OnFileNew();
     ASSERT_NE(app.GetDocument(), nullptr);
     EXPECT_EQ(std::filesystem::path(app.GetDocument()->GetPathName()).filename(), "untitled");
@@ -503,7 +503,7 @@ TEST_F(FileCommandTest, NewMakesAnUnnamedSongInChipModesOneAndTwoOnly)
 
 TEST_F(FileCommandTest, ImportFromSmfChecksTheExtensionAndLogs)
 {
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     for (const char* name : {"song.midi", "song.mi"}) {
         fileUi.boxes.clear();
         fileUi.files = {dir.File(name)};
@@ -523,19 +523,19 @@ TEST_F(FileCommandTest, ImportFromSmfChecksTheExtensionAndLogs)
 TEST_F(FileCommandTest, AFailedImportLeavesNoSongWithTheMessageOfTheChipMode)
 {
     script.openResult = 0;
-    for (int mode : {1, 3}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr3}) {
         Use(mode, 2);
         fileUi.boxes.clear();
         fileUi.files = {dir.File("song.mid")};
         app.OnFileImportSmf();
         EXPECT_EQ(app.GetDocument(), nullptr);
-        EXPECT_TRUE(Shown(mode == 1 ? 7032 : 7092)) << mode;
+        EXPECT_TRUE(Shown(mode == chip::kZr1 ? 7032 : 7092)) << mode;
     }
 }
 
 TEST_F(FileCommandTest, ReloadFindsTheSmfBesideTheSong)
 {
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     OpenSong(dir.File("song_3.tnf"));
     app.OnFileReloadSmf();
     ASSERT_EQ(ops->reloads.size(), 1u);
@@ -552,7 +552,7 @@ TEST_F(FileCommandTest, ReloadFindsTheSmfBesideTheSong)
 
 TEST_F(FileCommandTest, AFailedReloadReportsAndClosesTheSongWithoutAQuestion)
 {
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     OpenSong(dir.File("song.mmf"));
     ops->reloadResult = 0;
     app.OnFileReloadSmf();
@@ -567,14 +567,15 @@ TEST_F(FileCommandTest, AFailedReloadReportsAndClosesTheSongWithoutAQuestion)
 TEST_F(FileCommandTest, SaveAndOpenProbeTheConverterOfTheirRow)
 {
     const struct {
-        int mode, cc, maker;
+        ChipMode mode;
+        int cc, maker;
         int save; // -1: disabled
         int open;
     } rows[] = {
-        {3, 1, 1, 10, 10}, {3, 1, 2, 11, 11}, {3, 7, 5, 11, 11}, {3, 2, 1, 8, 8},     {3, 5, 1, 21, 21},
-        {3, 6, 2, 18, 18}, {3, 6, 3, 10, 10}, {5, 1, 4, 28, -1}, {5, 1, 2, 27, 27},    {5, 1, 5, 36, 36},
-        {5, 7, 4, 28, 28}, {5, 8, 1, 25, 25}, {5, 5, 1, 33, 33}, {5, 6, 5, 31, 31},    {5, 6, 7, 26, 26},
-        {5, 9, 1, -1, -1}, {5, 4, 1, 29, 29},
+        {chip::kZr3, 1, 1, 10, 10}, {chip::kZr3, 1, 2, 11, 11}, {chip::kZr3, 7, 5, 11, 11}, {chip::kZr3, 2, 1, 8, 8},     {chip::kZr3, 5, 1, 21, 21},
+        {chip::kZr3, 6, 2, 18, 18}, {chip::kZr3, 6, 3, 10, 10}, {chip::kZr5, 1, 4, 28, -1}, {chip::kZr5, 1, 2, 27, 27},    {chip::kZr5, 1, 5, 36, 36},
+        {chip::kZr5, 7, 4, 28, 28}, {chip::kZr5, 8, 1, 25, 25}, {chip::kZr5, 5, 1, 33, 33}, {chip::kZr5, 6, 5, 31, 31},    {chip::kZr5, 6, 7, 26, 26},
+        {chip::kZr5, 9, 1, -1, -1}, {chip::kZr5, 4, 1, 29, 29},
     };
     for (const auto& row : rows) {
         Use(row.mode, row.cc, row.maker);
@@ -583,7 +584,7 @@ TEST_F(FileCommandTest, SaveAndOpenProbeTheConverterOfTheirRow)
         EXPECT_EQ(app.GetFileProbeType(true), row.open) << row.mode << "/" << row.cc << "/" << row.maker;
     }
     // Class 4 saves only once the parts have their voices.
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     OpenSong(dir.File("song.tnf")).SetPartVoicesFlag(0);
     EXPECT_EQ(app.GetFileProbeType(false), -1);
     EXPECT_EQ(app.GetFileProbeType(true), 29);
@@ -597,7 +598,7 @@ TEST_F(FileCommandTest, TheEnableTable)
         if (updater) (*updater)(ui);
         return app.Commands().FindHandler(id) && ui.IsEnabled();
     };
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     ops->available = {{25, 1}, {25, 0}, {24, 0}};
     EXPECT_FALSE(enabled(cmd::kFileSave)) << "no song";
     EXPECT_FALSE(enabled(cmd::kFileSaveAs));
@@ -621,13 +622,13 @@ TEST_F(FileCommandTest, TheEnableTable)
     EXPECT_FALSE(enabled(cmd::kFileOpen));
     EXPECT_FALSE(enabled(cmd::kFileImportSmf));
 
-    Use(1, 2);
+    Use(chip::kZr1, 2);
     EXPECT_TRUE(enabled(cmd::kFileSave));
     EXPECT_TRUE(enabled(cmd::kFileOpen));
     EXPECT_TRUE(enabled(cmd::kFileExportZr1));
     EXPECT_TRUE(enabled(cmd::kFileImportZr1));
 
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     ops->available = {{9, 1}};
     EXPECT_TRUE(enabled(cmd::kFileExportZr3Hardware));
 }
@@ -639,7 +640,7 @@ TEST_F(FileCommandTest, ReloadIsEnabledWhenItsSmfCanBeRead)
         (*app.Commands().FindUpdater(cmd::kFileReloadSmf))(ui);
         return ui.IsEnabled();
     };
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     ops->available = {{7, 0}};
     EXPECT_FALSE(enabled()) << "no song";
     OpenSong(dir.File("song.mmf"));
@@ -674,7 +675,7 @@ TEST_F(FileCommandTest, ASaveWritesTheFileBeforeTheSilentBoardEndsTheProgram)
     PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     AnsweringBoard board(pty);
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     app.WriteProfileString(settings::kSectionSetting, "COM1Device", pty.SlavePath());
     app.SetBoardReadTimeout(300);
     ASSERT_TRUE(app.OpenComPort(1));

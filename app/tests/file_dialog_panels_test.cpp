@@ -61,7 +61,7 @@ protected:
 
 TEST_F(PanelTest, SmfLoadInChipModeOneKeepsToFourChannels)
 {
-    CSMFLoadDlg panel(1);
+    CSMFLoadDlg panel(chip::kZr1);
     Open(panel);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(FindByCtrlId<QCheckBox>(&panel, ctl::kSmfLoadChannel1 + i), panel.ChannelBox(i));
@@ -91,7 +91,7 @@ TEST_F(PanelTest, SmfLoadInChipModeOneKeepsToFourChannels)
 
 TEST_F(PanelTest, SmfLoadTakesAllSixteenChannelsAtTimebase24OutsideChipModeOne)
 {
-    for (int mode : {2, 3, 5}) {
+    for (ChipMode mode : {chip::kZr2, chip::kZr3, chip::kZr5}) {
         CSMFLoadDlg panel(mode);
         Open(panel);
         EXPECT_EQ(panel.GetChannelMask(), 0xFFFF) << mode;
@@ -167,7 +167,7 @@ TEST_F(PanelTest, OrvaSaveShowsTheBoxesItsCallerAsksFor)
 
 TEST_F(PanelTest, OrvaLoadReadsTheTypedTempoAsItStands)
 {
-    CORVALoadDlg panel(2);
+    CORVALoadDlg panel(chip::kZr2);
     Open(panel);
     QLineEdit* edit = FindByCtrlId<QLineEdit>(&panel, ctl::kOrvaLoadTempo);
     ASSERT_EQ(edit, panel.TempoEdit());
@@ -188,7 +188,7 @@ TEST_F(PanelTest, OrvaLoadReadsTheTypedTempoAsItStands)
     Click(panel.TempoSpin()->DownButton());
     EXPECT_EQ(panel.GetTempo(), 0);
 
-    for (int mode : {3, 5}) {
+    for (ChipMode mode : {chip::kZr3, chip::kZr5}) {
         CORVALoadDlg zr(mode);
         Open(zr);
         EXPECT_FALSE(zr.CompressBox()->isHidden()) << mode;
@@ -281,7 +281,7 @@ TEST_F(PanelTest, BankChoiceStartsAtItsLimitsAndKeepsToThem)
 
 TEST_F(PanelTest, TheFileDialogCarriesThePanelAndItsOk)
 {
-    CSMFLoadDlg panel(1);
+    CSMFLoadDlg panel(chip::kZr1);
     {
         FileDialogSpec spec;
         spec.filter = "Standard MIDI File (*.mid)|*.mid||";
@@ -323,14 +323,14 @@ TEST_F(PanelTest, PanelTextsComeFromTheStringTables)
 {
     SetLanguage(ResLanguage::Chinese);
     CZR3ImportVZRFileDlg vzr(2);
-    CORVALoadDlg orva(3);
+    CORVALoadDlg orva(chip::kZr3);
     QStringList labels;
     for (QLabel* label : vzr.findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains(DlgText(str::kPanelNormal)));
     EXPECT_EQ(DlgText(str::kPanelNormal), QStringLiteral("普通"));
     EXPECT_EQ(orva.CompressBox()->text(), QStringLiteral("压缩"));
     SetLanguage(ResLanguage::English);
-    CORVALoadDlg english(3);
+    CORVALoadDlg english(chip::kZr3);
     EXPECT_EQ(english.CompressBox()->text(), QStringLiteral("Compress"));
 }
 

@@ -121,7 +121,7 @@ struct Installation {
     CWaveReaderServices waves;
     CVoiceLibrary library;
 
-    Installation(int zrMode, int contentsClass)
+    Installation(ChipMode zrMode, int contentsClass)
     {
         services.app.zrMode = zrMode;
         services.app.contentsClass = contentsClass;
@@ -131,7 +131,7 @@ struct Installation {
         InstallWaveServices(&waves);
         InstallToolSmfCodecFactory(true);
         InstallDocumentIo();
-        if (zrMode == 1) {
+        if (zrMode == chip::kZr1) {
             EXPECT_EQ(LoadStartupZr1Voices(library, BinFolder()), 0);
         }
         EXPECT_EQ(library.LoadDefaultVoices(), 1);
@@ -156,10 +156,11 @@ TEST(GeneralMidiVoices, AnImportedSongsEntriesAreNamedVoicesOfTheirOwn)
 {
     TempDir dir;
     const std::vector<std::string> songs = Songs(dir);
-    for (const auto& [mode, contentsClass] : {std::pair{3, 2}, {3, 4}, {5, 2}, {5, 4}, {2, 9}, {1, 9}}) {
+    for (const auto& [mode, contentsClass] : {std::pair{chip::kZr3, 2}, {chip::kZr3, 4}, {chip::kZr5, 2},
+                                              {chip::kZr5, 4}, {chip::kZr2, 9}, {chip::kZr1, 9}}) {
         Installation installation(mode, contentsClass);
         for (const std::string& song : songs) {
-            const std::string where = song + " mode " + std::to_string(mode) + " class " + std::to_string(contentsClass);
+            const std::string where = song + " mode " + std::to_string(chip::NumberOf(mode)) + " class " + std::to_string(contentsClass);
             CZR1Doc doc;
             doc.SetChipMode(mode);
             ASSERT_EQ(doc.OnOpenDocument(song), 1) << where;
@@ -172,13 +173,13 @@ TEST(GeneralMidiVoices, AnImportedSongsEntriesAreNamedVoicesOfTheirOwn)
                 const unsigned msb = map.GetBankMSB(i), lsb = map.GetBankLSB(i), program = map.GetProgram(i);
                 const unsigned key = map.GetDrumKey(i);
                 const std::string entry = where + " entry " + std::to_string(i);
-                if (mode == 1) {
+                if (mode == chip::kZr1) {
                     const uint8_t* record = map.GetZr1VoicePtr(i);
                     EXPECT_STREQ(reinterpret_cast<const char*>(record), names.GetMelodyName(0, 0, int(program)))
                         << entry;
                     sounds.insert(Bytes(record + CFmVoiceBank::kParamOffset,
                                         record + CFmVoiceBank::kParamOffset + CFmVoiceBank::kParamSize));
-                } else if (mode == 2) {
+                } else if (mode == chip::kZr2) {
                     const CZR2FmVoice* voice = map.GetZr2VoicePtr(i);
                     EXPECT_FALSE(voice->IsEmpty()) << entry;
                     EXPECT_EQ(voice->GetName(), names.GetMelodyName(0, 0, int(program))) << entry;
@@ -214,12 +215,12 @@ TEST(GeneralMidiVoices, TheTunletFileHoldsAVoiceRecordPerVoice)
     const std::string examples = SQ_EXAMPLES_DIR;
     const std::vector<std::string> songs = Songs(dir);
     const Bytes placeholder = Sound(CVoiceItem());
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         std::filesystem::create_directories(dir.File("config/Sonquill"));
         WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-                 "[Setting]\nATMode=" + std::to_string(mode) + "\nOutputType=1\n");
+                 "[Setting]\nATMode=" + std::to_string(chip::NumberOf(mode)) + "\nOutputType=1\n");
         for (const std::string& song : songs) {
-            const std::string where = song + " mode " + std::to_string(mode);
+            const std::string where = song + " mode " + std::to_string(chip::NumberOf(mode));
             std::filesystem::remove(dir.File("song.tnf"));
             const ProgramRun run = RunProgramIn(dir,
                                                 "env -u XDG_RUNTIME_DIR SONQUILL_INI='" + examples +

@@ -44,7 +44,7 @@ TEST_F(InformationTest, ClassFiveListsSkip0xE0AndStoreTheClassBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start(5));
     app.SetContentsClass(5); // the start-up's regional choice may have chosen another
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     Info().SetContentsClass(0xE5);
     CInformationDlg dlg(app, *doc, frame);
     dlg.InitDialog();
@@ -71,7 +71,7 @@ TEST_F(InformationTest, ClassFiveListsSkip0xE0AndStoreTheClassBack)
 TEST_F(InformationTest, ClassTwoCodeTypesAndLanguageLists)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(3);
+    OpenSong(chip::kZr3);
     Info().SetTextCodeType(0x23);
     Info().SetLcFirst(2);
     CInformationDlg dlg(app, *doc, frame);
@@ -108,7 +108,7 @@ TEST_F(InformationTest, CodeIndexMappingOfTheFourEntryList)
 TEST_F(InformationTest, ClassFourStoresTunletTypeAndShowsTunletInfo)
 {
     ASSERT_NO_FATAL_FAILURE(Start(4));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     Info().SetContentsType(0x31);
     Info().SetCodeType(5);
     Info().SetTunletInfo("part one");
@@ -128,7 +128,7 @@ TEST_F(InformationTest, ClassFourStoresTunletTypeAndShowsTunletInfo)
 TEST_F(InformationTest, TextsAreCutAtAWholeCharacter)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     ScopedAnsiCodePage japanese(platform::kCodePageJapanese);
     Info().SetTextCodeType(CContentsInfo::kTextCodeShiftJis);
     CInformationDlg dlg(app, *doc, frame);
@@ -152,7 +152,7 @@ TEST_F(InformationTest, TheCommandOpensTheDialogOfTheContentsClass)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
     EXPECT_FALSE(frame->Router().Query(cmd::kWindowEditInformation).IsEnabled());
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     bool opened = false;
     RunModal(cmd::kWindowEditInformation, [&](QDialog* dlg) {
         ASSERT_NE(dlg, nullptr);
@@ -168,7 +168,7 @@ TEST_F(InformationTest, TheCommandOpensTheDialogOfTheContentsClass)
 TEST_F(InformationTest, MldTitleIsFiftyCharactersAndFiftyBytes)
 {
     ASSERT_NO_FATAL_FAILURE(Start(1, 5));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     ScopedAnsiCodePage japanese(platform::kCodePageJapanese);
     std::string title;
     platform::WideToMultiByte(platform::kCodePageJapanese, (QStringLiteral("a") + QString(59, QChar(0x3042))).toStdU16String(),
@@ -198,7 +198,7 @@ TEST_F(InformationTest, MldTitleIsFiftyCharactersAndFiftyBytes)
 TEST_F(InformationTest, MldCodeTypesByClassAndMaker)
 {
     ASSERT_NO_FATAL_FAILURE(Start(6, 2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     Info().SetTextCodeType(0x23);
     CMldInfoDlg dlg(app, *doc, frame);
     dlg.InitDialog();
@@ -221,7 +221,7 @@ TEST_F(InformationTest, MldCodeTypesByClassAndMaker)
 TEST_F(InformationTest, MldWithMakerTwoKeepsTheChosenCode)
 {
     ASSERT_NO_FATAL_FAILURE(Start(7, 2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     Info().SetTextCodeType(0x20);
     bool opened = false;
     RunModal(cmd::kWindowEditInformation, [&](QDialog* dlg) {

@@ -76,7 +76,7 @@ struct Song {
     // Other events at their ticks: bank selects, program changes,
     // controllers, pitch bends, tempos.
     std::vector<std::pair<uint32_t, Bytes>> events;
-    std::vector<int> refusedIn = {}; // the chip modes every output of which refuses it
+    std::vector<ChipMode> refusedIn = {}; // the chip modes every output of which refuses it
 };
 
 // The song as a Standard MIDI File of format 0: at one tick the other
@@ -370,19 +370,19 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
 // The output of one conversion: its chip mode, the installation's contents
 // class and the file's extension.
 struct Output {
-    int chipMode;
+    ChipMode chipMode;
     int contentsClass;
     const char* extension;
 };
 
-class LedgerTest : public ::testing::TestWithParam<int> {
+class LedgerTest : public ::testing::TestWithParam<ChipMode> {
 protected:
     TempDir dir;
 
     // Checks the ledger of one song in one output.
     void Check(const Song& song, const Output& output)
     {
-        const std::string where = song.what + ", chip mode " + std::to_string(output.chipMode) + ", " + output.extension;
+        const std::string where = song.what + ", chip mode " + std::to_string(chip::NumberOf(output.chipMode)) + ", " + output.extension;
         SCOPED_TRACE(where);
         const Bytes smf = SmfOf(song);
         const std::string source = dir.File("song.mid");
@@ -408,7 +408,7 @@ protected:
         const std::string ext = output.extension;
         if (ext == "mid") {
             written = SmfNotes(target);
-        } else if (ext == "mmf" && output.chipMode == 2) {
+        } else if (ext == "mmf" && output.chipMode == chip::kZr2) {
             written = Zr2OrvaNotes(target);
             tolerance = 5; // the file's 4 ms timebase
         } else if (ext == "mmf") {
@@ -433,7 +433,7 @@ protected:
             // the channels 1 to 4 that play come back in their order.
             const std::string back = dir.File("back.mid");
             std::filesystem::remove(back);
-            const ProgramRun readBack = RunBatchProgram(dir, 1, 2, {target, "OUTPUT:" + back});
+            const ProgramRun readBack = RunBatchProgram(dir, chip::kZr1, 2, {target, "OUTPUT:" + back});
             ASSERT_EQ(readBack.status, 0) << readBack.err;
             EXPECT_TRUE(NamedNotes(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
             std::vector<int> playing;
@@ -450,9 +450,9 @@ protected:
         // The song's notes at the time the file plays them: chip modes 1 and
         // 2 play the whole song at its first tempo.
         std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
-        if (output.chipMode <= 2) tempos.resize(1);
+        if (chip::IsZr12(output.chipMode)) tempos.resize(1);
         const std::map<int, int> named = NamedNotes(run.err);
-        const Keys keys = ext == "zr1" ? Keys::kOctave : ext == "tnf" && output.chipMode == 3 ? Keys::kAny : Keys::kKept;
+        const Keys keys = ext == "zr1" ? Keys::kOctave : ext == "tnf" && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
         // A ".zr1" read back drifts a little from the song's tempo.
         const double drift = ext == "zr1" ? 0.02 : 0;
         for (int ch = 0; ch < 16; ++ch) {
@@ -494,8 +494,8 @@ protected:
     std::vector<Output> Outputs() const
     {
         switch (GetParam()) {
-        case 1: return {{1, 2, "mmf"}, {1, 2, "mid"}, {1, 2, "zr1"}};
-        case 2: return {{2, 2, "mmf"}};
+        case chip::kZr1: return {{chip::kZr1, 2, "mmf"}, {chip::kZr1, 2, "mid"}, {chip::kZr1, 2, "zr1"}};
+        case chip::kZr2: return {{chip::kZr2, 2, "mmf"}};
         default: return {{GetParam(), 4, "tnf"}, {GetParam(), 4, "mid"}};
         }
     }
@@ -565,8 +565,9 @@ std::vector<Song> HandMadeSongs()
          Join({NotesOn(0, {{60, 0, 0}, {64, 0, 96}, {67, 96, 0}, {67, 192, 96}}), NotesOn(1, {{54, 0, 200}, {54, 84, 0}, {72, 84, 48}}),
                NotesOn(9, {{36, 0, 0}, {38, 48, 0}})}),
          {}},
-        {"no note at all", {}, {{0, {0xC0, 5}}, {96, Cc(0, 7, 100)}}, {1, 2, 3, 5}},
-        {"Stream PCM notes alone", NotesOn(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {3, 5}},
+        {"no note at all", {}, {{0, {0xC0, 5}}, {96, Cc(0, 7, 100)}},
+         {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}},
+        {"Stream PCM notes alone", NotesOn(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {chip::kZr3, chip::kZr5}},
     };
 }
 
@@ -594,13 +595,15 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
     std::vector<Song> songs = HandMadeSongs();
     // Three random songs a chip mode; LEDGER_SEEDS=n runs n of them.
     const char* seeds = std::getenv("LEDGER_SEEDS");
-    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed) songs.push_back(RandomSong(seed * 7919 + unsigned(GetParam())));
+    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed) songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam()))));
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(1, 2, 3, 5),
-                         [](const ::testing::TestParamInfo<int>& info) { return "ChipMode" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),
+                         [](const ::testing::TestParamInfo<ChipMode>& info) {
+                             return "ChipMode" + std::to_string(chip::NumberOf(info.param));
+                         });
 
 } // namespace
 
@@ -641,21 +644,21 @@ TEST(LedgerLines, WhatAFileCannotHoldIsNamedOncePerKind)
                                          "of a Standard MIDI File holds texts of the codes JP, L1 and KR only, and the "
                                          "song's text code is UTF-8.\n";
     const struct {
-        int chipMode;
+        ChipMode chipMode;
         int contentsClass;
         const char* output;
         std::vector<std::string> said;
         std::vector<std::string> unsaid;
     } rows[] = {
-        {1, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes, moved}},
-        {1, 2, "out.zr1", {controllers, bends, pressure, tempo, volumes, moved}, {}},
-        {1, 2, "out.mid", {controllers, bends, pressure, tempo}, {volumes, moved}},
-        {2, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes}},
-        {3, 4, "out.mid", {texts}, {controllers, tempo}},
-        {5, 4, "out.tnf", {}, {controllers, bends, tempo, texts}},
+        {chip::kZr1, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes, moved}},
+        {chip::kZr1, 2, "out.zr1", {controllers, bends, pressure, tempo, volumes, moved}, {}},
+        {chip::kZr1, 2, "out.mid", {controllers, bends, pressure, tempo}, {volumes, moved}},
+        {chip::kZr2, 2, "out.mmf", {controllers, bends, pressure, tempo}, {volumes}},
+        {chip::kZr3, 4, "out.mid", {texts}, {controllers, tempo}},
+        {chip::kZr5, 4, "out.tnf", {}, {controllers, bends, tempo, texts}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.output) + ", chip mode " + std::to_string(row.chipMode));
+        SCOPED_TRACE(std::string(row.output) + ", chip mode " + std::to_string(chip::NumberOf(row.chipMode)));
         const ProgramRun run = RunBatchProgram(dir, row.chipMode, row.contentsClass, {dir.File("song.mid"), "OUTPUT:" + dir.File(row.output)});
         ASSERT_EQ(run.status, 0) << run.err;
         for (const std::string& line : row.said) {

@@ -457,17 +457,18 @@ TEST(PellamModeDlg, VariantsByChipModeClassAndLanguage)
     const ResLanguage saved = StringTable().GetLanguage();
     const struct {
         ResLanguage language;
-        int mode, cc;
+        ChipMode mode;
+        int cc;
         bool startup;
         int variant; // 0: no dialog
     } cases[] = {
-        {ResLanguage::English, 3, 9, true, 0},   {ResLanguage::English, 5, 4, true, 0},
-        {ResLanguage::English, 5, 1, true, 0},   {ResLanguage::English, 5, 9, true, 3},
-        {ResLanguage::Japanese, 5, 2, true, 5},  {ResLanguage::Korean, 5, 9, true, 2},
-        {ResLanguage::Chinese, 5, 9, true, 8},   {ResLanguage::Japanese, 5, 2, false, 4},
-        {ResLanguage::English, 5, 2, false, 0},  {ResLanguage::Japanese, 5, 5, false, 1},
-        {ResLanguage::Korean, 5, 5, false, 6},   {ResLanguage::Chinese, 5, 5, false, 9},
-        {ResLanguage::English, 5, 5, false, 7},  {ResLanguage::Chinese, 5, 9, false, 8},
+        {ResLanguage::English, chip::kZr3, 9, true, 0},   {ResLanguage::English, chip::kZr5, 4, true, 0},
+        {ResLanguage::English, chip::kZr5, 1, true, 0},   {ResLanguage::English, chip::kZr5, 9, true, 3},
+        {ResLanguage::Japanese, chip::kZr5, 2, true, 5},  {ResLanguage::Korean, chip::kZr5, 9, true, 2},
+        {ResLanguage::Chinese, chip::kZr5, 9, true, 8},   {ResLanguage::Japanese, chip::kZr5, 2, false, 4},
+        {ResLanguage::English, chip::kZr5, 2, false, 0},  {ResLanguage::Japanese, chip::kZr5, 5, false, 1},
+        {ResLanguage::Korean, chip::kZr5, 5, false, 6},   {ResLanguage::Chinese, chip::kZr5, 5, false, 9},
+        {ResLanguage::English, chip::kZr5, 5, false, 7},  {ResLanguage::Chinese, chip::kZr5, 9, false, 8},
     };
     for (const auto& c : cases) {
         StringTable().SetLanguage(c.language);
@@ -502,7 +503,7 @@ TEST(PellamModeDlg, OneChoiceConfirmsItselfWithoutShowing)
         CPellamModeDlg dlg(nullptr);
         ShowCounter counter;
         dlg.installEventFilter(&counter);
-        ASSERT_TRUE(dlg.Prepare(5, 9, true));
+        ASSERT_TRUE(dlg.Prepare(chip::kZr5, 9, true));
         EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
         EXPECT_EQ(counter.shows, 0);
         EXPECT_EQ(dlg.GetSelection(), c.kind);
@@ -516,7 +517,7 @@ TEST(PellamModeDlg, EscapeInAVariantWithThreeChoicesEndsWithoutAChoice)
     const ResLanguage saved = StringTable().GetLanguage();
     StringTable().SetLanguage(ResLanguage::Japanese);
     CPellamModeDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.Prepare(5, 5, false));
+    ASSERT_TRUE(dlg.Prepare(chip::kZr5, 5, false));
     QTimer::singleShot(0, &dlg, [&dlg] {
         EXPECT_TRUE(dlg.Button(2)->isChecked()) << "variant 1 remembers Japan 2 by default";
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

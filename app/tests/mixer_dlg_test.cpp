@@ -22,7 +22,7 @@ protected:
     // 16-channel mixer shown.
     CMixerCh16Dlg* OpenMixer16()
     {
-        OpenSong(5);
+        OpenSong(chip::kZr5);
         for (int ch = 0; ch < 8; ++ch) doc->SetChannelHasNotes(ch, 1);
         EXPECT_TRUE(frame->Router().Execute(kWindowMixer));
         auto* mixer = FindByCtrlId<CMixerCh16Dlg>(frame, ctl::kMixer16Dlg);
@@ -60,7 +60,7 @@ TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
     ASSERT_NO_FATAL_FAILURE(Start(2));
     EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsEnabled()) << "no song";
 
-    OpenSong(1);
+    OpenSong(chip::kZr1);
     QWidget* mixer4 = FindByCtrlId(frame, ctl::kMixerDlg);
     QWidget* mixer16 = FindByCtrlId(frame, ctl::kMixer16Dlg);
     ASSERT_NE(mixer4, nullptr);
@@ -74,7 +74,7 @@ TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
     EXPECT_FALSE(mixer4->isVisible());
     EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsChecked());
 
-    app.SetZRMode(3);
+    app.SetZRMode(chip::kZr3);
     ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
     EXPECT_TRUE(mixer16->isVisible());
     EXPECT_FALSE(mixer4->isVisible());
@@ -85,9 +85,9 @@ TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
 
     // Every chip mode but ZR-1 has the 16-channel mixer; a value that is no
     // chip mode has none.
-    for (const int mode : {4, 1, 2, 5, 3}) {
+    for (const ChipMode mode : {chip::FromNumber(4), chip::kZr1, chip::kZr2, chip::kZr5, chip::kZr3}) {
         app.SetZRMode(mode);
-        QWidget* expected = mode == 1 ? mixer4 : mode == 4 ? nullptr : mixer16;
+        QWidget* expected = mode == chip::kZr1 ? mixer4 : mode == chip::FromNumber(4) ? nullptr : mixer16;
         EXPECT_EQ(static_cast<QWidget*>(frame->MixerOfChipMode()), expected) << mode;
     }
 }
@@ -95,7 +95,7 @@ TEST_F(MixerTest, TheCommandShowsTheMixerOfTheChipMode)
 TEST_F(MixerTest, ContentsClassesFourAndSixHaveNoMixer)
 {
     ASSERT_NO_FATAL_FAILURE(Start(4));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     EXPECT_FALSE(frame->Router().Query(kWindowMixer).IsEnabled());
     EXPECT_FALSE(frame->Router().Execute(kWindowMixer));
 }
@@ -137,7 +137,7 @@ TEST_F(MixerTest, TypedVolumesAreClampedShownAndStored)
 TEST_F(MixerTest, AnUnsetVolumeShowsAsOneHundredAndStaysUnset)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     doc->SetChannelHasNotes(0, 1);
     doc->SetChannelHasNotes(1, 1);
     ASSERT_EQ(doc->GetChannelVolume(0), 255);
@@ -177,7 +177,7 @@ TEST_F(MixerTest, UnusedChannelsAreDisabledAndTheGvChannelIsLabelled)
     ASSERT_NO_FATAL_FAILURE(Start(2, 1, 1));
     app.SetGVOn(true);
     ASSERT_TRUE(app.IsGVOn());
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     doc->GetGvScriptSet().SetType(1);
     doc->GetGvScriptSet().SetChannel(3);
     CMixerCh16Dlg* mixer = nullptr;
@@ -211,7 +211,7 @@ TEST_F(MixerTest, ProgramsComeFromTheFramesChannelTableWithTheProgramOrigin)
 TEST_F(MixerTest, FourChannelSoloAndVolumes)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(1);
+    OpenSong(chip::kZr1);
     ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
     auto* mixer = FindByCtrlId<CMixerDlg>(frame, ctl::kMixerDlg);
     ASSERT_NE(mixer, nullptr);
@@ -236,7 +236,7 @@ TEST_F(MixerTest, FourChannelSoloAndVolumes)
 TEST_F(MixerTest, AnOpenMixerIsRecordedInTheWindowState)
 {
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(1);
+    OpenSong(chip::kZr1);
     ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
     doc->ClearModified();
     frame->close();
@@ -266,7 +266,7 @@ TEST_P(MixerMadeOnShowTest, TheSixteenChannelMixerMakesItsChannelsWhenFirstShown
     EXPECT_FALSE(mixer->HasChannels());
     EXPECT_EQ(FindByCtrlId(mixer, ctl::kMixer16MuteFirst), nullptr);
 
-    OpenSong(5);
+    OpenSong(chip::kZr5);
     for (int ch = 0; ch < 3; ++ch) doc->SetChannelHasNotes(ch, 1);
     doc->SetChannelMute(1, 1);
     doc->SetChannelVolume(2, 40);
@@ -337,7 +337,7 @@ TEST_P(FourChannelMadeLateTest, TheControlsShowWhatTheHistoryLeft)
     EXPECT_FALSE(mixer->HasChannels());
     EXPECT_EQ(FindByCtrlId(mixer, ctl::kMixerMuteFirst), nullptr);
 
-    OpenSong(1);
+    OpenSong(chip::kZr1);
     doc->SetChannelVolume(2, 40);
     for (const std::string& mutes : c.mutes) {
         for (int ch = 0; ch < 4; ++ch) doc->SetChannelMute(ch, mutes[std::size_t(ch)] == '1');

@@ -65,7 +65,7 @@ Bytes ReadBytes(const std::string& path)
 
 // The note-ons of a written ".tnf" as the tool SMF reader takes them in, at
 // the 20 ms step they fall on.
-std::vector<Heard> TunletNotes(const std::string& path, int chipMode)
+std::vector<Heard> TunletNotes(const std::string& path, ChipMode chipMode)
 {
     std::vector<Heard> notes;
     for (const TunletNoteOn& n : TunletNoteOns(path, chipMode))
@@ -120,7 +120,7 @@ protected:
 
     // The built program in a chip mode, for an installation of a contents
     // class (4: ".tnf", 2: ".mmf").
-    ProgramRun RunProgram(int chipMode, int contentsClass, const std::vector<std::string>& arguments)
+    ProgramRun RunProgram(ChipMode chipMode, int contentsClass, const std::vector<std::string>& arguments)
     {
         return RunBatchProgram(dir, chipMode, contentsClass, arguments);
     }
@@ -179,40 +179,40 @@ TEST_F(NothingLostTest, EveryChipModeWritesTheNotesItCanAndSaysWhatItCannot)
     const struct {
         const char* what;
         std::string song;
-        int chipMode;
+        ChipMode chipMode;
         const char* output; // its extension names the conversion
         int status;
         std::vector<Heard> notes; // of the written file (empty: none written)
         std::vector<std::string> err;
         bool anyNotes = false; // only that some notes come out, of every channel listed in `notes`
     } rows[] = {
-        {"repeated notes stay in chip mode 2, and the chord's notes the channel cannot play are said", repeated, 2,
+        {"repeated notes stay in chip mode 2, and the chord's notes the channel cannot play are said", repeated, chip::kZr2,
          "out.mmf", 0, repeatedNotes,
          {"sonquill: Playing sound disagree on mobiles. - Channel 1: 2 notes of keys 60, 64 are left out. A channel "
           "of ZR-1 and ZR-2 plays one note at a time, and each of them starts with another note of its channel."}},
-        {"channels 5 and 10 are left out in chip mode 1, and said so", mixed, 1, "out.mmf", 0,
+        {"channels 5 and 10 are left out in chip mode 1, and said so", mixed, chip::kZr1, "out.mmf", 0,
          heard({{0, 0, 0, 60}, {96, 0, 0, 62}}),
          {"sonquill: Playing sound disagree on mobiles. - These notes are left out, as ZR-1 plays channels 1 to 4 "
           "only:",
           "sonquill: Channel 5: 1 note of key 64", "sonquill: Channel 10: 1 note of key 38"}},
         // The refusal is said; what the song would have lost is not, as no
         // file is written.
-        {"a chip-mode-1 song of channel 5 alone is refused", fifth, 1, "out.mmf", CKwtApp::kBatchFailed, {},
+        {"a chip-mode-1 song of channel 5 alone is refused", fifth, chip::kZr1, "out.mmf", CKwtApp::kBatchFailed, {},
          {"sonquill: Can not save file. - ZR-1 plays channels 1 to 4 only, and they have no note."}},
-        {"a note the ZR-1 cannot play is named", low, 1, "out.zr1", CKwtApp::kBatchFailed, {},
+        {"a note the ZR-1 cannot play is named", low, chip::kZr1, "out.zr1", CKwtApp::kBatchFailed, {},
          {
           "sonquill: Can not convert. - Channel 1: note 20 at 0.496 s is outside the octaves its voice can play.",
           "sonquill: no ZR-1 image could be made of the song"}},
-        {"every drum key of drums.mid in chip mode 5", examples + "midi/drums.mid", 5, "out.tnf", 0, drumsMid,
+        {"every drum key of drums.mid in chip mode 5", examples + "midi/drums.mid", chip::kZr5, "out.tnf", 0, drumsMid,
          {kBankAdjusted}},
-        {"drum keys past a ZR-5 part's sixteen voices are said", drumKit, 5, "out.tnf", 0, kitChannels,
+        {"drum keys past a ZR-5 part's sixteen voices are said", drumKit, chip::kZr5, "out.tnf", 0, kitChannels,
          {kBankAdjusted,
           "sonquill: Playing sound disagree on mobiles. - Channel 10: 5 notes of keys 50, 51, 52, 53, 54 are not "
           "written. Their Tunlet part holds no more voices."},
          true},
         // A ZR-3 drum note sounds at its voice's pitch: the keys past the
         // part's four voices play on the nearest key's voice (37).
-        {"drum keys past a ZR-3 part's four voices play on the nearest key's voice", drumKit, 3, "out.tnf", 0,
+        {"drum keys past a ZR-3 part's four voices play on the nearest key's voice", drumKit, chip::kZr3, "out.tnf", 0,
          kitChannels, {kBankAdjusted}, true},
     };
     for (const auto& row : rows) {
@@ -284,25 +284,25 @@ TEST_F(NothingLostTest, DrumNotesTiedUnderALongerNoteOfTheirPitchAreNamed)
         std::vector<At> drums = {{0, 10, 9, 36}, {48, 10, 9, row.otherKey}, {200, 256, 9, row.longKey}};
         for (uint32_t i = 0; i < 12; ++i) drums.push_back({24 + 48 * i, 10, 9, 42});
         const std::string song = Song("long.mid", {kTempo121, NotesTrack({{0, 700, 0, 60}}), NotesTrack(drums)});
-        for (const int mode : {3, 5}) {
-            SCOPED_TRACE("key " + std::to_string(row.longKey) + ", chip mode " + std::to_string(mode));
+        for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+            SCOPED_TRACE("key " + std::to_string(row.longKey) + ", chip mode " + std::to_string(chip::NumberOf(mode)));
             const std::string target = dir.File("long.tnf");
             std::filesystem::remove(target);
             const ProgramRun run = RunProgram(mode, 4, {song, "OUTPUT:" + target});
             ASSERT_EQ(run.status, 0) << run.err;
             const std::vector<std::string> expected =
-                mode == 3 ? std::vector<std::string>{kBankAdjusted, named(5, "42 (5)")} : std::vector<std::string>{kBankAdjusted};
+                mode == chip::kZr3 ? std::vector<std::string>{kBankAdjusted, named(5, "42 (5)")} : std::vector<std::string>{kBankAdjusted};
             EXPECT_EQ(Lines(run.err), expected);
             // The drum channel is the second channel written.
             std::vector<double> heard;
             for (const Heard& n : TunletNotes(target, mode))
                 if (n.channel == 1) heard.push_back(n.ms);
-            EXPECT_EQ(heard.size(), mode == 3 ? drums.size() - 5 : drums.size());
+            EXPECT_EQ(heard.size(), mode == chip::kZr3 ? drums.size() - 5 : drums.size());
             for (const uint32_t tick : {216u, 264u, 312u, 360u, 408u, 456u}) {
                 const bool found = std::any_of(heard.begin(), heard.end(), [&](double ms) {
                     return std::abs(ms - tick * kTickMs) <= double(kStepMs);
                 });
-                EXPECT_EQ(found, mode == 5 || tick == 456u) << "tick " << tick;
+                EXPECT_EQ(found, mode == chip::kZr5 || tick == 456u) << "tick " << tick;
             }
         }
     }
@@ -324,7 +324,7 @@ TEST_F(NothingLostTest, AWrittenOrvaFileLastsAsLongAsItsSong)
         const Bytes smf = smfbytes::Smf({kTempo121, TrackAt(events)}, division, 1);
         const std::string song = dir.File("timed.mid");
         WriteAll(song, std::string(smf.begin(), smf.end()));
-        for (const int mode : {1, 2}) {
+        for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
             const std::string target = dir.File("timed.mmf");
             std::filesystem::remove(target);
             const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});

@@ -48,10 +48,10 @@ protected:
 
     // Starts the program in the chip mode on an installation of the contents
     // class, with the song (when given) opened from the command line.
-    void Start(int atMode, int contentsClass, const std::string& song, const std::string& profile = "")
+    void Start(ChipMode atMode, int contentsClass, const std::string& song, const std::string& profile = "")
     {
         WriteIni("ZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
-        WriteProfile("[Setting]\nATMode=" + std::to_string(atMode) + "\nOutputType=1\n" + profile);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(atMode)) + "\nOutputType=1\n" + profile);
         std::vector<std::string> arguments;
         if (!song.empty()) arguments.push_back(song);
         const auto started = app.InitInstance(arguments);
@@ -103,7 +103,7 @@ TEST_F(PlayJourneyTest, APlayThatFailsLeavesTheTransportStoppedAndTheSongSaveabl
 {
     // Class 2 in chip mode 3 has no ORVA converter here: the play image
     // cannot be made.
-    Start(3, 2, Example("song.mid"));
+    Start(chip::kZr3, 2, Example("song.mid"));
     const TransportState before = State();
     ASSERT_TRUE(before.play);
     ASSERT_FALSE(before.stop);
@@ -120,7 +120,7 @@ TEST_F(PlayJourneyTest, APlayThatFailsLeavesTheTransportStoppedAndTheSongSaveabl
 TEST_F(PlayJourneyTest, InChineseAFailedPlayStaysStoppedAfterTheSongIsClosed)
 {
     StringTable().SetLanguage(ResLanguage::Chinese);
-    Start(3, 2, Example("song.mid"));
+    Start(chip::kZr3, 2, Example("song.mid"));
     frame->Router().Execute(kTransportPlay);
     Pump();
     EXPECT_TRUE(Shown(msg::kPlayIllegalStream));
@@ -137,7 +137,7 @@ TEST_F(PlayJourneyTest, InChineseAFailedPlayStaysStoppedAfterTheSongIsClosed)
 TEST_F(PlayJourneyTest, ChipModeOneWithoutAMidiDeviceSaysSoAndComesBackToRest)
 {
     ScopedFakeMidi midi; // a system without MIDI ports
-    Start(1, 2, Example("song.mid"));
+    Start(chip::kZr1, 2, Example("song.mid"));
     const TransportState before = State();
     frame->Router().Execute(kTransportPlay);
     ASSERT_TRUE(PumpUntil([&] { return Shown(msg::kMidiNoOutputToOpen); }));
@@ -174,7 +174,7 @@ TEST_F(PlayJourneyTest, ChipModeTwoUploadsTheSongsOrvaImageAndThePositionMoves)
 {
     ScopedFakeMidi midi;
     midi.midi.AddOutput("Synth");
-    Start(2, 2, Example("song.mid"));
+    Start(chip::kZr2, 2, Example("song.mid"));
     ASSERT_TRUE(app.GetDocument()->IsModified(2));
     frame->Router().Execute(kTransportPlay);
     EXPECT_FALSE(frame->IsStopped());
@@ -209,7 +209,7 @@ TEST_F(PlayJourneyTest, ASongAboveTheDensityLimitIsRefusedAtPlay)
     // far above 500 bytes a second on average and 1000 at most.
     const std::string song = dir.File("dense.mid");
     WriteAll(song, GeneratedSong({0}, 3000, 5));
-    Start(5, 2, song);
+    Start(chip::kZr5, 2, song);
     frame->Router().Execute(kTransportPlay);
     Pump();
     EXPECT_TRUE(Shown(msg::kAssureAverageDensity) || Shown(msg::kAssureMaxDensity));
@@ -222,7 +222,7 @@ TEST_F(PlayJourneyTest, ASongAboveTheDensityLimitIsRefusedAtPlay)
 
 TEST_F(PlayJourneyTest, ALoadedZr1OrZr2SongMarksTheChannelsThatPlayNotes)
 {
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE(mode);
         Start(mode, 2, Example("song.mid"));
         CZR1Doc* doc = app.GetDocument();
@@ -242,7 +242,7 @@ TEST_F(PlayJourneyTest, ALoadedZr1OrZr2SongMarksTheChannelsThatPlayNotes)
 
 TEST_F(PlayJourneyTest, TheZr2MixerShowsEachPlayingChannelsVoiceAsTheMapHoldsIt)
 {
-    Start(2, 2, Example("song.mid"));
+    Start(chip::kZr2, 2, Example("song.mid"));
     CZR1Doc* doc = app.GetDocument();
     ASSERT_TRUE(frame->Router().Execute(kWindowMixer));
     QWidget* mixer = FindByCtrlId(frame, ctl::kMixer16Dlg);

@@ -8,6 +8,7 @@
 #include "app/ctrl_id.h"
 #include "app/preference_bar.h"
 #include "app/profile_values.h"
+#include "core/tests/support/mode_print.h"
 #include "core/voices/voice_library.h"
 #include "core/document/zr1_doc.h"
 #include "playback/midi_out_ctrl.h"
@@ -166,7 +167,7 @@ TEST_F(PreferenceBarTest, TheCurrentChipModeOnlyRefreshesTheBars)
     Start(2, 5);
     LibraryVoice(7);
     Choose(Bar().AtMode(), 1);
-    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr5);
     EXPECT_EQ(Profile(kATMode), 5);
     EXPECT_NE(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 2, 7), nullptr) << "no reload";
     EXPECT_TRUE(ui.boxes.empty());
@@ -177,21 +178,21 @@ TEST_F(PreferenceBarTest, TheCurrentChipModeOnlyRefreshesTheBars)
 TEST_F(PreferenceBarTest, ChipModesOneAndTwoShowNoEntry)
 {
     Start(2, 1);
-    ASSERT_EQ(app.GetZRMode(), 1);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr1);
     EXPECT_EQ(Bar().AtMode()->count(), 2);
     EXPECT_EQ(Bar().AtMode()->currentIndex(), -1);
     EXPECT_EQ(Bar().AtMode()->currentText(), "");
-    for (const int mode : {5, 2, 3, 1}) {
-        app.WriteProfileValue(kATMode, mode);
+    for (const ChipMode mode : {chip::kZr5, chip::kZr2, chip::kZr3, chip::kZr1}) {
+        app.WriteProfileChipMode(mode);
         frame->UpdatePreferenceBar();
-        EXPECT_EQ(Bar().AtMode()->currentText(), mode == 5 ? "ZR-5" : mode == 3 ? "ZR-3" : "") << mode;
+        EXPECT_EQ(Bar().AtMode()->currentText(), mode == chip::kZr5 ? "ZR-5" : mode == chip::kZr3 ? "ZR-3" : "") << mode;
     }
 }
 
 TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSettings)
 {
     Start(2, 3, "BlinkLED=2\nBlinkMTR=4\n");
-    ASSERT_EQ(app.GetZRMode(), 3);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr3);
     LibraryVoice(7);
     app.GetVoiceLibrary().SetModified(1);
     int saves = 0;
@@ -203,7 +204,7 @@ TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSetti
     EXPECT_TRUE(Shown(msg::kOverwriteVoiceList));
     EXPECT_EQ(saves, 0) << "answered No";
     EXPECT_EQ(Profile(kATMode), 5);
-    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr5);
     EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 0);
     EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().FindVoice(124, 2, 7), nullptr) << "the default set again";
     EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
@@ -220,7 +221,7 @@ TEST_F(PreferenceBarTest, DefaultVoicesThatCannotBeReadTwiceLeaveTheSetEmptyAndT
     // A program folder without the default voice files.
     app.SetProgramDir(dir.File("empty") + "/");
     Choose(Bar().AtMode(), 1);
-    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr5);
     EXPECT_EQ(Count(msg::kOpenVoiceIllegalFormat), 1) << "reported once, read again";
     EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -270,11 +271,11 @@ TEST_F(PreferenceBarTest, ADeviceThatCannotBeSetUpEndsTheProgram)
 TEST_F(PreferenceBarTest, TheVelocityChangeItemFollowsTheChipModeInClassFour)
 {
     Start(4, 5);
-    app.SetZRMode(3);
+    app.SetZRMode(chip::kZr3);
     EXPECT_EQ(app.UpdateVelocityChangeMenu(), 1);
     EXPECT_FALSE(frame->DocMenu().HasItem(kWindowVelocityChange));
     EXPECT_FALSE(app.GetDocMenu().HasItem(kWindowVelocityChange));
-    app.SetZRMode(5);
+    app.SetZRMode(chip::kZr5);
     app.UpdateVelocityChangeMenu();
     const std::vector<int> ids = frame->DocMenu().CommandIds();
     const auto at = std::find(ids.begin(), ids.end(), kWindowVelocityChange);
@@ -284,11 +285,11 @@ TEST_F(PreferenceBarTest, TheVelocityChangeItemFollowsTheChipModeInClassFour)
     EXPECT_EQ(frame->DocMenu().FindItem(kWindowVelocityChange)->text, "Velocity Change");
     // Another class keeps its menu.
     app.SetContentsClass(2);
-    app.SetZRMode(3);
+    app.SetZRMode(chip::kZr3);
     app.UpdateVelocityChangeMenu();
     EXPECT_TRUE(frame->DocMenu().HasItem(kWindowVelocityChange));
     app.SetContentsClass(4);
-    app.SetZRMode(5);
+    app.SetZRMode(chip::kZr5);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,9 +424,9 @@ TEST_F(PreferenceBarTest, ThePreferenceBytesTakeZeroToFiveAndAChipModeThreeOrFiv
     EXPECT_EQ(frame->SetPreferenceByte2(3), 1);
     EXPECT_EQ(frame->SetPreferenceByte1(6), 0);
     EXPECT_EQ(frame->GetPreferenceByte1(), 5);
-    frame->SetupControlsForMode(2);
+    frame->SetupControlsForMode(chip::kZr2);
     EXPECT_EQ(frame->GetPreferenceByte1(), 5) << "not in chip mode 2";
-    frame->SetupControlsForMode(3);
+    frame->SetupControlsForMode(chip::kZr3);
     EXPECT_EQ(frame->GetPreferenceByte1(), 0);
     EXPECT_EQ(frame->GetPreferenceByte2(), 0);
 }

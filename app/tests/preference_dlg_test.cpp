@@ -95,7 +95,7 @@ protected:
 TEST_F(PreferenceTest, ListsShowTheProfileCodingsAndOkWritesThemBack)
 {
     Start(2, 1, 0, "DensWidth=750\nEmulator_Frequency=11025\nCopyStatus=253\nEditStatus=128\nMIDIDeviceOut=7\n");
-    ASSERT_EQ(app.GetZRMode(), 5);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr5);
     ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
         EXPECT_EQ(Ctrl<QComboBox>(dlg, ctl::kPrefDensWidth)->currentText(), "0.5s");
         EXPECT_EQ(Ctrl<QComboBox>(dlg, ctl::kPrefEmulatorFrequency)->currentText(), "48kHz");
@@ -216,7 +216,7 @@ TEST_F(PreferenceTest, TheGvRulesTypeIsWrittenOnOkOnly)
 {
     StringTable().SetLanguage(ResLanguage::Korean);
     Start(2, 1, 1, "GV=1\nGVSG=0\nGVType=1\n");
-    ASSERT_EQ(app.GetZRMode(), 5);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr5);
     ASSERT_TRUE(app.IsGVOn());
     ASSERT_EQ(app.GetDocument(), nullptr);
 
@@ -376,10 +376,10 @@ TEST_F(PreferenceTest, OriginsAreSetFromTheRadioButtons)
 TEST_F(PreferenceTest, ChipModeFourOpensNothing)
 {
     Start(2, 1, 0, "");
-    app.SetZRMode(4);
+    app.SetZRMode(chip::FromNumber(4));
     EXPECT_FALSE(RunPreference([&](CPreferenceDlg& dlg) { Click(dlg, ctl::kCancel); }));
     EXPECT_TRUE(ui.boxes.empty());
-    app.SetZRMode(5);
+    app.SetZRMode(chip::kZr5);
 }
 
 // ---------------------------------------------------------------------------
@@ -388,7 +388,7 @@ TEST_F(PreferenceTest, ChipModeFourOpensNothing)
 TEST_F(PreferenceTest, Zr12WithMidiOpensNoPortAndKeepsThePortIndex)
 {
     Start(2, 1, 0, "ATMode=1\nOutputType=1\nCOMPort=2\nMIDIDeviceOut=1\nMIDIDeviceThruIn=2\n");
-    ASSERT_EQ(app.GetZRMode(), 1);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr1);
     std::vector<std::pair<int, int>> thru;
     app.GetSeams().connectMidiThru = [&](int in, int out) { thru.push_back({in, out}); };
     ASSERT_TRUE(RunPreference<CZR12PreferenceDlg>([&](CZR12PreferenceDlg& dlg) {
@@ -409,7 +409,7 @@ TEST_F(PreferenceTest, Zr12WithMidiOpensNoPortAndKeepsThePortIndex)
     EXPECT_EQ(Profile("MIDIDeviceOut"), 1);
     EXPECT_EQ(app.GetMainFrame()->GetMidiOutCtrl().GetMidiOutDevice(), 1);
     EXPECT_EQ(thru, (std::vector<std::pair<int, int>>{{2, 0}}));
-    EXPECT_EQ(app.GetZRMode(), 1);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr1);
 }
 
 TEST_F(PreferenceTest, Zr12PortFailureKeepsTheDialogOpenAndWhatWasApplied)

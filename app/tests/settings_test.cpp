@@ -169,14 +169,14 @@ TEST(Profile, TheProgramsProfileIsNamedAfterTheMakerKey)
 
 TEST_F(AppTest, ChipModeChangesReachTheWindowsOnlyOnceAMainWindowExists)
 {
-    EXPECT_EQ(app.GetZRMode(), 1);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr1);
     windows.mainWindow = false;
-    EXPECT_EQ(app.SetZRMode(3), 1);
+    EXPECT_EQ(app.SetZRMode(chip::kZr3), 1);
     EXPECT_TRUE(windows.chipModes.empty());
     windows.mainWindow = true;
-    EXPECT_EQ(app.SetZRMode(5), 1);
-    EXPECT_EQ(app.GetZRMode(), 5);
-    EXPECT_EQ(windows.chipModes, std::vector<int>{5});
+    EXPECT_EQ(app.SetZRMode(chip::kZr5), 1);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr5);
+    EXPECT_EQ(windows.chipModes, std::vector<ChipMode>{chip::kZr5});
 }
 
 TEST_F(AppTest, GvQueriesByModeClassLanguageAndSwitches)
@@ -184,24 +184,25 @@ TEST_F(AppTest, GvQueriesByModeClassLanguageAndSwitches)
     struct Case {
         int contentsClass, maker;
         bool gvInstalled;
-        int chipMode, gvProfile, gvsgProfile, mobileType;
+        ChipMode chipMode;
+        int gvProfile, gvsgProfile, mobileType;
         ResLanguage language;
         bool available, gvOn, gvsgOn;
     };
     const Case cases[] = {
-        {2, 1, true, 5, 1, 0, 1, ResLanguage::English, true, true, true},
-        {2, 1, true, 3, 1, 0, 1, ResLanguage::English, true, false, false}, // chip mode 3: no GV
-        {2, 1, true, 5, 0, 0, 1, ResLanguage::English, true, false, false},
-        {2, 1, false, 5, 1, 0, 1, ResLanguage::English, false, false, false},
-        {3, 1, true, 5, 1, 0, 1, ResLanguage::Japanese, true, true, false},
-        {5, 1, true, 5, 1, 0, 1, ResLanguage::Korean, true, true, false},
-        {5, 1, true, 5, 1, 1, 1, ResLanguage::Korean, true, true, true},
-        {8, 1, true, 5, 1, 1, 1, ResLanguage::Chinese, true, true, true},
-        {9, 1, true, 5, 1, 0, 1, ResLanguage::English, false, false, false},
-        {4, 1, true, 5, 1, 0, 1, ResLanguage::English, false, false, false},
-        {7, 1, true, 5, 1, 0, 2, ResLanguage::English, true, true, false},  // GVSG only for 2, 3, 5, 8
-        {7, 1, true, 5, 1, 0, 1, ResLanguage::English, true, false, false}, // needs Mobile Type 2
-        {1, 5, true, 5, 1, 0, 2, ResLanguage::English, false, false, false},
+        {2, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, true, true, true},
+        {2, 1, true, chip::kZr3, 1, 0, 1, ResLanguage::English, true, false, false}, // chip mode 3: no GV
+        {2, 1, true, chip::kZr5, 0, 0, 1, ResLanguage::English, true, false, false},
+        {2, 1, false, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
+        {3, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::Japanese, true, true, false},
+        {5, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::Korean, true, true, false},
+        {5, 1, true, chip::kZr5, 1, 1, 1, ResLanguage::Korean, true, true, true},
+        {8, 1, true, chip::kZr5, 1, 1, 1, ResLanguage::Chinese, true, true, true},
+        {9, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
+        {4, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
+        {7, 1, true, chip::kZr5, 1, 0, 2, ResLanguage::English, true, true, false},  // GVSG only for 2, 3, 5, 8
+        {7, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, true, false, false}, // needs Mobile Type 2
+        {1, 5, true, chip::kZr5, 1, 0, 2, ResLanguage::English, false, false, false},
     };
     for (const auto& c : cases) {
         CKwtApp fresh;
@@ -313,27 +314,28 @@ TEST_F(AppTest, CodeTypeSettersReportAFailedWrite)
 TEST_F(AppTest, ModeSetting2)
 {
     struct Case {
-        int contentsClass, maker, mode;
+        int contentsClass, maker;
+        ChipMode mode;
         bool gvOn, result;
     };
     const Case cases[] = {
-        {2, 1, 5, false, true}, {2, 1, 5, true, false}, {3, 1, 3, false, false}, {5, 1, 5, false, true},
-        {8, 1, 5, true, false}, {1, 5, 5, false, true}, {1, 2, 5, false, false}, {7, 5, 5, true, true},
-        {4, 1, 5, false, false}, {9, 1, 5, false, false}, {6, 1, 5, false, false}, {1, 5, 2, false, false},
+        {2, 1, chip::kZr5, false, true}, {2, 1, chip::kZr5, true, false}, {3, 1, chip::kZr3, false, false}, {5, 1, chip::kZr5, false, true},
+        {8, 1, chip::kZr5, true, false}, {1, 5, chip::kZr5, false, true}, {1, 2, chip::kZr5, false, false}, {7, 5, chip::kZr5, true, true},
+        {4, 1, chip::kZr5, false, false}, {9, 1, chip::kZr5, false, false}, {6, 1, chip::kZr5, false, false}, {1, 5, chip::kZr2, false, false},
     };
     for (const auto& c : cases) {
         Install(c.contentsClass, c.maker, false);
         EXPECT_EQ(app.CanUseModeSetting2(c.mode, c.gvOn), c.result)
             << "class " << c.contentsClass << " maker " << c.maker << " mode " << c.mode << " gv " << c.gvOn;
     }
-    // -1: the current chip mode and GV switch.
+    // Without arguments: the current chip mode and GV switch.
     app.WriteProfileValue(kGV, 1);
-    Install(2, 1, true, 5);
-    EXPECT_FALSE(app.CanUseModeSetting2(-1, false));
+    Install(2, 1, true, chip::kZr5);
+    EXPECT_FALSE(app.CanUseModeSetting2());
     app.SetGVOn(false);
-    EXPECT_TRUE(app.CanUseModeSetting2(-1, true));
-    app.SetZRMode(3);
-    EXPECT_FALSE(app.CanUseModeSetting2(-1, false));
+    EXPECT_TRUE(app.CanUseModeSetting2());
+    app.SetZRMode(chip::kZr3);
+    EXPECT_FALSE(app.CanUseModeSetting2());
 }
 
 TEST_F(AppTest, DefaultLyricCodeType)
@@ -515,7 +517,7 @@ TEST_F(AppTest, TheInstalledServicesAnswerFromTheApplication)
     app.SetOriginPch(1);
     CKwtAppServices services(app);
     InstallAppServices(&services);
-    EXPECT_EQ(App().GetZRMode(), 5);
+    EXPECT_EQ(App().GetZRMode(), chip::kZr5);
     EXPECT_EQ(App().GetContentsClass(), 5);
     EXPECT_EQ(App().GetInstalledContentsClass(), 9);
     EXPECT_EQ(App().GetMakerID(), 2);

@@ -41,7 +41,7 @@ protected:
 
     // The built program in a chip mode, for an installation of a contents
     // class (4: ".tnf", 2: ".mmf").
-    ProgramRun RunProgram(int chipMode, int contentsClass, const std::vector<std::string>& arguments)
+    ProgramRun RunProgram(ChipMode chipMode, int contentsClass, const std::vector<std::string>& arguments)
     {
         return RunBatchProgram(dir, chipMode, contentsClass, arguments);
     }
@@ -66,18 +66,18 @@ TEST_F(SongSaveBatchTest, AFailedSaveNamesTheFileAndReasonInEveryChipMode)
     std::filesystem::create_directories(dir.File("taken.tnf"));
     std::filesystem::create_directories(dir.File("taken.mmf"));
     const struct {
-        int chipMode;
+        ChipMode chipMode;
         int contentsClass;
         std::string target;
         const char* reason;
     } rows[] = {
-        {1, 2, dir.File("plain/w.mmf"), "Not a directory"},  {1, 2, dir.File("taken.mmf"), "Is a directory"},
-        {2, 2, dir.File("plain/w.mmf"), "Not a directory"},  {2, 2, dir.File("none/w.mmf"), "No such file or directory"},
-        {3, 4, dir.File("plain/w.tnf"), "Not a directory"},  {3, 4, dir.File("taken.tnf"), "Is a directory"},
-        {5, 4, dir.File("plain/w.tnf"), "Not a directory"},  {5, 4, dir.File("none/w.tnf"), "No such file or directory"},
+        {chip::kZr1, 2, dir.File("plain/w.mmf"), "Not a directory"},  {chip::kZr1, 2, dir.File("taken.mmf"), "Is a directory"},
+        {chip::kZr2, 2, dir.File("plain/w.mmf"), "Not a directory"},  {chip::kZr2, 2, dir.File("none/w.mmf"), "No such file or directory"},
+        {chip::kZr3, 4, dir.File("plain/w.tnf"), "Not a directory"},  {chip::kZr3, 4, dir.File("taken.tnf"), "Is a directory"},
+        {chip::kZr5, 4, dir.File("plain/w.tnf"), "Not a directory"},  {chip::kZr5, 4, dir.File("none/w.tnf"), "No such file or directory"},
     };
     for (const auto& row : rows) {
-        const std::string where = "chip mode " + std::to_string(row.chipMode) + ", " + row.target;
+        const std::string where = "chip mode " + std::to_string(chip::NumberOf(row.chipMode)) + ", " + row.target;
         const ProgramRun run = RunProgram(row.chipMode, row.contentsClass, {song, "OUTPUT:" + row.target});
         EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << where << "\n" << run.err;
         EXPECT_EQ(run.out, "") << where;
@@ -99,10 +99,10 @@ TEST_F(SongSaveBatchTest, ALongPathIsReadAndWritten)
     std::filesystem::create_directories(deep);
     const std::string song = WriteSong(deep + "/song.mid");
     const struct {
-        int chipMode;
+        ChipMode chipMode;
         int contentsClass;
         const char* ext;
-    } rows[] = {{3, 4, ".tnf"}, {1, 2, ".mmf"}};
+    } rows[] = {{chip::kZr3, 4, ".tnf"}, {chip::kZr1, 2, ".mmf"}};
     for (const auto& row : rows) {
         const std::string target = deep + "/song" + row.ext;
         const ProgramRun run = RunProgram(row.chipMode, row.contentsClass, {song, "OUTPUT:" + target});
@@ -132,20 +132,20 @@ TEST_F(SongSaveBatchTest, LossesAreSaidOnlyOfAWrittenFile)
                               "out. A channel of ZR-1 and ZR-2 plays one note at a time, and it starts with another "
                               "note of its channel.";
     const struct {
-        int chipMode;
+        ChipMode chipMode;
         std::string target;
         bool written;
         std::string refusal; // a line of a run that writes nothing
     } rows[] = {
-        {1, dir.File("w.mmf"), true, ""},
-        {2, dir.File("w.mmf"), true, ""},
-        {1, dir.File("w.mid"), true, ""},
-        {2, dir.File("w.mid"), false, "sonquill: this chip mode has no Standard MIDI File export"},
-        {1, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA file (.mmf). - " + dir.File("plain/w.mmf") + ": Not a directory"},
-        {2, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA file (.mmf). - " + dir.File("plain/w.mmf") + ": Not a directory"},
+        {chip::kZr1, dir.File("w.mmf"), true, ""},
+        {chip::kZr2, dir.File("w.mmf"), true, ""},
+        {chip::kZr1, dir.File("w.mid"), true, ""},
+        {chip::kZr2, dir.File("w.mid"), false, "sonquill: this chip mode has no Standard MIDI File export"},
+        {chip::kZr1, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA file (.mmf). - " + dir.File("plain/w.mmf") + ": Not a directory"},
+        {chip::kZr2, dir.File("plain/w.mmf"), false, "sonquill: Can not save ORVA file (.mmf). - " + dir.File("plain/w.mmf") + ": Not a directory"},
     };
     for (const auto& row : rows) {
-        const std::string where = "chip mode " + std::to_string(row.chipMode) + ", " + row.target;
+        const std::string where = "chip mode " + std::to_string(chip::NumberOf(row.chipMode)) + ", " + row.target;
         std::error_code ignored;
         std::filesystem::remove(row.target, ignored);
         const ProgramRun run = RunProgram(row.chipMode, 2, {song, "OUTPUT:" + row.target});

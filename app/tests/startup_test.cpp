@@ -123,7 +123,7 @@ TEST_F(StartupTest, ContentsClassSevenStaysWithoutTheModeDialog)
     ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning) << (ui.boxes.empty() ? "" : ui.boxes[0].text);
     EXPECT_EQ(app.GetContentsClass(), 7);
     EXPECT_EQ(app.GetPellamModeKind(), 0);
-    EXPECT_EQ(app.GetZRMode(), 5);
+    EXPECT_EQ(app.GetZRMode(), chip::kZr5);
     EXPECT_TRUE(ui.boxes.empty());
 }
 

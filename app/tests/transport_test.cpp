@@ -138,10 +138,10 @@ protected:
     FakeFileList* fileList = nullptr;
     CountingScore* score = nullptr;
 
-    void Start(int contentsClass, int atMode = 5, const std::string& profile = "", int maker = 1)
+    void Start(int contentsClass, ChipMode atMode = chip::kZr5, const std::string& profile = "", int maker = 1)
     {
         WriteIni(contentsClass, maker);
-        WriteProfile("[Setting]\nATMode=" + std::to_string(atMode) + "\nOutputType=1\n" + profile);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(atMode)) + "\nOutputType=1\n" + profile);
         app.SetWindowRegistration([this](CMainFrame& f) {
             f.SetWindowMaker(WindowKind::kFileList, [this](IEditorHost& mf) {
                 fileList = new FakeFileList;
@@ -251,8 +251,8 @@ TEST_F(TransportTest, TheSectionBoxListsTheSetMarksInItsOrderAndKeepsTheSelectio
 
 TEST_F(TransportTest, MelodyClassesChooseOverallOrPartialInstead)
 {
-    Start(1, 5, "", 2);
-    ASSERT_EQ(app.GetZRMode(), 5);
+    Start(1, chip::kZr5, "", 2);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr5);
     NewSong()->SetMarkerPoint(3, 500, 0);
     frame->RefreshSectionCombo();
     EXPECT_EQ(Items(bar->OverallPartial()), (QStringList{"Overall", "Partial"}));
@@ -481,7 +481,7 @@ TEST_F(TransportTest, TicksRefreshTheViewsUnlessARefreshIsRunningAndMessagesShow
 // refreshes, not one for each step.
 TEST_F(TransportTest, ASecondOfChipModeOneOrTwoPlayRefreshesTheViewsAFewTimes)
 {
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE(mode);
         ScopedFakeMidi midi;
         midi.midi.AddOutput("Synth");
@@ -611,7 +611,7 @@ TEST_F(TransportTest, PlayOnASilentBoardOffersTheChangedSongBeforeTheProgramEnds
 
 TEST_F(TransportTest, StopWithTheBoardAsTargetAndNoLinkChangesNoPollState)
 {
-    Start(2, 5, "");
+    Start(2, chip::kZr5, "");
     app.WriteProfileValue(settings::kOutputType, 0);
     ASSERT_EQ(frame->GetPlayTarget(), 1);
     NewSong();
@@ -626,8 +626,8 @@ TEST_F(TransportTest, StopWithTheBoardAsTargetAndNoLinkChangesNoPollState)
 
 TEST_F(TransportTest, Zr2TimebaseStepsOutsideTheTableAreRefused)
 {
-    Start(2, 2);
-    ASSERT_EQ(app.GetZRMode(), 2);
+    Start(2, chip::kZr2);
+    ASSERT_EQ(app.GetZRMode(), chip::kZr2);
     NewSong();
     CUpDown* upDown = bar->TimebaseUpDown();
     ASSERT_TRUE(upDown->isEnabled());
@@ -645,7 +645,7 @@ TEST_F(TransportTest, Zr2TimebaseStepsOutsideTheTableAreRefused)
 
 TEST_F(TransportTest, Zr3TimebaseIsLimitedAndRewritesTheDeviceEvents)
 {
-    Start(2, 3);
+    Start(2, chip::kZr3);
     CZR1Doc* doc = NewSong();
     ASSERT_EQ(doc->GetSetup().GetTimebase(), 480);
     doc->SetTimebaseMicros(1000);

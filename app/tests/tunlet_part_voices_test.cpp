@@ -91,7 +91,7 @@ protected:
 
     // The built program in a chip mode, for an installation of contents
     // class 4 (".tnf").
-    ProgramRun Run(int chipMode, const std::vector<std::string>& arguments)
+    ProgramRun Run(ChipMode chipMode, const std::vector<std::string>& arguments)
     {
         return RunBatchProgram(dir, chipMode, 4, arguments);
     }
@@ -125,27 +125,27 @@ TEST_F(TunletPartVoicesTest, EveryChannelKeepsAVoiceAndEveryLeftOutNoteIsNamed)
     const struct {
         const char* what;
         std::string song;
-        int chipMode;
+        ChipMode chipMode;
         int notesInSong;
         std::map<int, int> written; // note-ons per channel of the file
         std::vector<std::string> err;
     } rows[] = {
         // Before, the drum keys took the part's four voices in chip mode 3
         // and the melodies were lost.
-        {"drums on 10, melodies on 11 and 12 later, chip mode 3", later, 3, 32, {{0, 16}, {1, 8}, {2, 8}},
+        {"drums on 10, melodies on 11 and 12 later, chip mode 3", later, chip::kZr3, 32, {{0, 16}, {1, 8}, {2, 8}},
          {kBankAdjustedLine}},
-        {"drums on 10, melodies on 11 and 12 later, chip mode 5", later, 5, 32, {{0, 16}, {1, 8}, {2, 8}},
+        {"drums on 10, melodies on 11 and 12 later, chip mode 5", later, chip::kZr5, 32, {{0, 16}, {1, 8}, {2, 8}},
          {kBankAdjustedLine}},
         // The melodies take three voices: key 36 has the fourth, and the
         // other keys play on it.
-        {"melodies on 1 to 3, drums on 10, chip mode 3", lower, 3, 40, {{0, 8}, {1, 8}, {2, 8}, {3, 16}},
+        {"melodies on 1 to 3, drums on 10, chip mode 3", lower, chip::kZr3, 40, {{0, 8}, {1, 8}, {2, 8}, {3, 16}},
          {kBankAdjustedLine}},
-        {"drum key 28, chip mode 3", key28, 3, 24, {{0, 8}, {1, 16}}, {kBankAdjustedLine}},
+        {"drum key 28, chip mode 3", key28, chip::kZr3, 24, {{0, 8}, {1, 16}}, {kBankAdjustedLine}},
         // Before, channel 11's key 38, whose voice channel 10 brought into
         // the part, was lost in chip mode 3.
-        {"two drum channels of one kit, chip mode 3", sharedKit, 3, 4, {{0, 2}, {1, 2}}, {}},
-        {"two drum channels of one kit, chip mode 5", sharedKit, 5, 4, {{0, 2}, {1, 2}}, {}},
-        {"drum key 28, chip mode 5", key28, 5, 24, {{0, 8}, {1, 8}},
+        {"two drum channels of one kit, chip mode 3", sharedKit, chip::kZr3, 4, {{0, 2}, {1, 2}}, {}},
+        {"two drum channels of one kit, chip mode 5", sharedKit, chip::kZr5, 4, {{0, 2}, {1, 2}}, {}},
+        {"drum key 28, chip mode 5", key28, chip::kZr5, 24, {{0, 8}, {1, 8}},
          {kBankAdjustedLine, "sonquill: Playing sound disagree on mobiles. - Channel 10: 8 notes of drum keys 28 "
                              "are not written. A ZR-5 Tunlet plays drum keys 35 to 81 only."}},
     };
@@ -178,7 +178,7 @@ TEST_F(TunletPartVoicesTest, AProgramChangeOverASoundingNoteIsSaidOnce)
                                                   {96, {0x80, 60, 0}},
                                                   {96, {0x90, 62, 100}},
                                                   {192, {0x80, 62, 0}}})});
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         for (const char* output : {"out.tnf", "out.mid"}) {
             const ProgramRun run = Run(mode, {song, "OUTPUT:" + dir.File(output)});
             EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << mode << " " << output << "\n" << run.err;

@@ -29,7 +29,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Start(contentsClass, 1, gv));
         if (gv) app.SetGVOn(true);
-        OpenSong(5);
+        OpenSong(chip::kZr5);
         ASSERT_TRUE(frame->Router().Execute(kWindowVelocityChange));
         dlg = FindByCtrlId<CVelocityChangeDlg>(frame, ctl::kVelocityChangeDlg);
         ASSERT_NE(dlg, nullptr);
@@ -228,9 +228,9 @@ TEST_F(VelocityChangeTest, TheCommandNeedsASongAndTheRightClass)
 {
     ASSERT_NO_FATAL_FAILURE(Start(4));
     EXPECT_FALSE(frame->Router().Query(kWindowVelocityChange).IsEnabled());
-    OpenSong(3);
+    OpenSong(chip::kZr3);
     EXPECT_FALSE(frame->Router().Query(kWindowVelocityChange).IsEnabled()) << "chip mode 3, contents class 4";
-    app.SetZRMode(5);
+    app.SetZRMode(chip::kZr5);
     EXPECT_TRUE(frame->Router().Query(kWindowVelocityChange).IsEnabled());
     EXPECT_TRUE(frame->Router().Execute(kWindowVelocityChange));
     EXPECT_TRUE(frame->Router().Query(kWindowVelocityChange).IsChecked());

@@ -118,7 +118,7 @@ protected:
 
 TEST_F(VoiceCommandTest, AZr3FileLoadsOverTheZr5DefaultSet)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     WriteDefaultZr5();
     UserLibrary();
     app.GetVoiceLibrary().SetModified(0);
@@ -143,7 +143,7 @@ TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVo
 {
     // Contents class 4 reads FM voices only (kind 2); a ".vz3" in chip mode
     // 5 is read as kind 3, which takes ADPCM voices too.
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     WriteDefaultZr5();
     CVoiceSet set;
     CVoiceItem pcm;
@@ -163,7 +163,7 @@ TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVo
     EXPECT_TRUE(Has(124, 1, 5, "Chosen"));
 
     // Chip mode 3 reads the same file with the class's kind: FM only.
-    Use(3, 4);
+    Use(chip::kZr3, 4);
     WriteDefaultZr3("DefZR3P_16.vz3");
     fileUi.files = {dir.File("pcm.vz3")};
     Run(cmd::kFileVoiceOpen);
@@ -173,7 +173,7 @@ TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVo
 
 TEST_F(VoiceCommandTest, ASuccessWithoutWave23DeletesItOnTheDeviceAndInTheLibrary)
 {
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     WriteDefaultZr3();
     UserLibrary();
     fileUi.files = {WriteUserFile("x.vz3", false)};
@@ -190,28 +190,28 @@ TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
 {
     struct Case {
         const char* what;
-        int mode;
+        ChipMode mode;
         bool defaultFile;
         const char* chosen;
         bool validChosen;
     };
     const Case cases[] = {
-        {"no default base file", 5, false, "x.vz5", true},
-        {"no default base file", 3, false, "x.vz3", true},
-        {"a chosen file that does not read", 5, true, "x.vz5", false},
-        {"a chosen file that does not read", 3, true, "x.vz3", false},
-        {"a chosen file of another kind", 5, true, "x.vzr", true},
+        {"no default base file", chip::kZr5, false, "x.vz5", true},
+        {"no default base file", chip::kZr3, false, "x.vz3", true},
+        {"a chosen file that does not read", chip::kZr5, true, "x.vz5", false},
+        {"a chosen file that does not read", chip::kZr3, true, "x.vz3", false},
+        {"a chosen file of another kind", chip::kZr5, true, "x.vzr", true},
     };
     for (const Case& c : cases) {
         Use(c.mode, 2);
         std::filesystem::remove(dir.File("DefZR5_16.vz5"));
         std::filesystem::remove(dir.File("DefZR3_16.vz3"));
-        if (c.defaultFile) c.mode == 5 ? WriteDefaultZr5() : WriteDefaultZr3();
+        if (c.defaultFile) c.mode == chip::kZr5 ? WriteDefaultZr5() : WriteDefaultZr3();
         Set().Reset(0);
         UserLibrary();
         app.GetVoiceLibrary().SetModified(1);
         std::string chosen = dir.File(c.chosen);
-        if (c.validChosen) WriteUserFile(c.chosen, c.mode == 5);
+        if (c.validChosen) WriteUserFile(c.chosen, c.mode == chip::kZr5);
         else WriteAll(chosen, "VOZ5junk");
         fileUi.boxes.clear();
         fileUi.answers = {kIdNo};
@@ -229,7 +229,7 @@ TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
 
 TEST_F(VoiceCommandTest, AChangedLibraryIsSavedFirstWhenTheUserSaysYes)
 {
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     WriteDefaultZr3();
     UserLibrary();
     app.GetVoiceLibrary().SetModified(1);
@@ -249,7 +249,7 @@ TEST_F(VoiceCommandTest, AChangedLibraryIsSavedFirstWhenTheUserSaysYes)
 
 TEST_F(VoiceCommandTest, TheDefaultSetIsReadAsStartUpReadsIt)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     WriteDefaultZr5();
     // The optional user default goes over the base file.
     CVoiceSet user;
@@ -270,7 +270,7 @@ TEST_F(VoiceCommandTest, TheDefaultSetIsReadAsStartUpReadsIt)
 
 TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
 {
-    Use(1, 2);
+    Use(chip::kZr1, 2);
     CVoiceLibrary& library = app.GetVoiceLibrary();
     std::memcpy(library.GetZR1Voice(0, 0), "BankZero", 9);
     std::memcpy(library.GetZR1Voice(1, 0), "BankOne", 8);
@@ -308,7 +308,7 @@ TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
 
 TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListAndIsNamed)
 {
-    Use(2, 2);
+    Use(chip::kZr2, 2);
     CZR2FmVoice voice;
     voice.SetNameText("Kept");
     app.GetVoiceLibrary().SetZR2Voice(1, 2, voice);
@@ -341,7 +341,7 @@ TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListAndIsNamed)
 
 TEST_F(VoiceCommandTest, Zr5SaveToAVz3NameWritesAZr3SetWithItsReport)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     CVoiceItem al;
     al.SetName("Noise");
     al.SetAL(1);
@@ -371,9 +371,9 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
 {
     // The save asks for the chip mode's own voice file.
     const struct {
-        int mode;
+        ChipMode mode;
         const char* ext;
-    } modes[] = {{1, "zre"}, {2, "vzr"}, {3, "vz3"}, {5, "vz5"}};
+    } modes[] = {{chip::kZr1, "zre"}, {chip::kZr2, "vzr"}, {chip::kZr3, "vz3"}, {chip::kZr5, "vz5"}};
     for (const auto& m : modes) {
         Use(m.mode, 2);
         app.GetVoiceLibrary().SetModified(1);
@@ -384,7 +384,7 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
         EXPECT_EQ(fileUi.dialogs.back().defaultExt, m.ext) << m.mode;
     }
     // A value that is no chip mode has no voice file: nothing is asked.
-    Use(4, 2);
+    Use(chip::FromNumber(4), 2);
     fileUi.dialogs.clear();
     EXPECT_FALSE(app.SaveVoiceFileOfMode());
     EXPECT_TRUE(fileUi.dialogs.empty());
@@ -394,7 +394,7 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
 // bank voice parameter" said neither).
 TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
 {
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     // A folder in the file's place cannot be replaced by a file.
     const std::string path = dir.File("taken.vz3");
     std::filesystem::create_directories(path + "/inside");
@@ -408,7 +408,7 @@ TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
     EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 1);
 
     // Over a file, the old bytes stay until the new ones are complete.
-    Use(1, 2);
+    Use(chip::kZr1, 2);
     const std::string old = dir.File("old.zre");
     WriteAll(old, "old");
     fileUi.files = {old};
@@ -420,7 +420,7 @@ TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
 
 TEST_F(VoiceCommandTest, SaveNamesAreChecked)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     fileUi.files = {dir.File(std::string(60, 'n') + ".vz5")};
     Run(cmd::kFileVoiceSave);
     EXPECT_TRUE(Shown(7026));
@@ -481,7 +481,7 @@ protected:
 
 TEST_F(ImportVoiceListTest, ChosenBanksLandInOrderWithTheFieldsMapped)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     app.GetVoiceLibrary().SetModified(0);
     Choose({1, 3, 10});
     Run(cmd::kFileImportVoiceList);
@@ -511,7 +511,7 @@ TEST_F(ImportVoiceListTest, ChosenBanksLandInOrderWithTheFieldsMapped)
 
 TEST_F(ImportVoiceListTest, DrumNotesBelow13AreSkipped)
 {
-    Use(5, 2);
+    Use(chip::kZr5, 2);
     CZR2FmVoiceList list;
     CZR2FmVoice v;
     v.SetALG(5);
@@ -526,7 +526,7 @@ TEST_F(ImportVoiceListTest, DrumNotesBelow13AreSkipped)
 
 TEST_F(ImportVoiceListTest, TheFirstKitIsProgram1InContentsClasses4And6)
 {
-    Use(5, 4);
+    Use(chip::kZr5, 4);
     Choose({10});
     Run(cmd::kFileImportVoiceList);
     EXPECT_NE(Set().FindVoiceKey(125, 0, 1, 13), nullptr);
@@ -538,9 +538,9 @@ TEST_F(ImportVoiceListTest, AChangedVoiceSetIsSavedFirstInItsOwnKind)
     // Chip modes 3 and 5 save their voice set (".vz3", ".vz5") before the
     // import; chip mode 2 asks and has no set to save.
     const struct {
-        int mode;
+        ChipMode mode;
         const char* firstExt; // of the first dialog, the save's; null: none
-    } modes[] = {{3, "vz3"}, {5, "vz5"}, {2, nullptr}};
+    } modes[] = {{chip::kZr3, "vz3"}, {chip::kZr5, "vz5"}, {chip::kZr2, nullptr}};
     for (const auto& m : modes) {
         Use(m.mode, 2);
         app.GetVoiceLibrary().SetModified(1);
@@ -558,7 +558,7 @@ TEST_F(ImportVoiceListTest, AChangedVoiceSetIsSavedFirstInItsOwnKind)
 
 TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)
 {
-    Use(3, 2);
+    Use(chip::kZr3, 2);
     UserLibrary();
     app.GetVoiceLibrary().SetModified(1);
     WriteAll(file, "junk");
@@ -588,7 +588,7 @@ TEST_F(VoiceCommandPlayTest, TheVoiceCommandsAreDisabledWhilePlaying)
 {
     midi.midi.AddOutput("Synth");
     ASSERT_NO_FATAL_FAILURE(Start(2));
-    OpenSong(1);
+    OpenSong(chip::kZr1);
     Note(0, 60, 100);
     const int ids[] = {cmd::kFileVoiceOpen, cmd::kFileVoiceSave, cmd::kFileImportVoiceList, cmd::kAppAbout};
     for (int id : ids) EXPECT_TRUE(app.Commands().FindUpdater(id)) << id;

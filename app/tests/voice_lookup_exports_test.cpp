@@ -63,7 +63,7 @@ TEST_F(VoiceLookupTest, WithoutASongEveryVamLookupSaysNoDocument)
 
 TEST_F(VoiceLookupTest, TheVamLookupFindsTheSongsEntries)
 {
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     auto doc = std::make_unique<CZR1Doc>();
     CVoiceAssignMap& map = doc->GetVoiceAssignMap();
     map.SetBankMSB(1, 124);
@@ -85,7 +85,7 @@ TEST_F(VoiceLookupTest, TheVamLookupFindsTheSongsEntries)
         EXPECT_EQ(getVamVoiceItem(c.msb, c.lsb, c.program, c.note), c.status)
             << c.msb << "/" << c.lsb << "/" << c.program << "/" << c.note;
     // A chip mode without a voice assign map finds no entry.
-    services.app.zrMode = 4;
+    services.app.zrMode = chip::FromNumber(4); // no chip mode
     EXPECT_EQ(getVamVoiceItem(124, 0, 5, 0), 0x80000001u);
 }
 

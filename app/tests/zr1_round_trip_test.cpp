@@ -97,7 +97,7 @@ TEST(Zr1RoundTripTest, AZr1SongKeepsItsLengthAndNotesThroughEveryExport)
     const SongBytes source = SourceSong();
     WriteAll(dir.File("song.mid"), std::string(source.begin(), source.end()));
     auto convert = [&](const std::string& from, const std::string& to) {
-        const ProgramRun run = RunBatchProgram(dir, 1, 2, {dir.File(from), "OUTPUT:" + dir.File(to)});
+        const ProgramRun run = RunBatchProgram(dir, chip::kZr1, 2, {dir.File(from), "OUTPUT:" + dir.File(to)});
         EXPECT_EQ(run.status, 0) << from << " -> " << to << "\n" << run.err;
         EXPECT_EQ(run.out, dir.File(to) + "\n");
         return run;

@@ -256,12 +256,12 @@ void CContentsInfo::SetString(int index, std::string_view text)
     if (index >= 0 && index < 4) m_strings[index] = std::string(text);
 }
 
-void CContentsInfo::ComposeContentsType(int zrMode, int group, int variant)
+void CContentsInfo::ComposeContentsType(ChipMode zrMode, int group, int variant)
 {
     switch (zrMode) {
     case chip::kZr1:
     case chip::kZr2:
-        m_contentsType = static_cast<uint8_t>(group | (zrMode - 1));
+        m_contentsType = static_cast<uint8_t>(group | (zrMode == chip::kZr2 ? 1 : 0));
         break;
     case chip::kZr3:
         m_contentsType = static_cast<uint8_t>((group + 0x30) | variant);
@@ -279,18 +279,20 @@ void CContentsInfo::ComposeContentsType(int zrMode, int group, int variant)
     }
 }
 
-int CContentsInfo::GetTargetZRMode() const
+ChipMode CContentsInfo::GetTargetZRMode() const
 {
     const int type = m_contentsType;
-    if (type < 0x30) return (type & 0x0F) + 1;
-    if (type >= 0xF0) return 5;
+    // The low nibble of the first types is the mode's number less one.
+    if (type < 0x30) return chip::FromNumber((type & 0x0F) + 1);
+    if (type >= 0xF0) return chip::kZr5;
     const int high = type >> 4;
-    if (high < 3 || high > 5) return 0;
+    if (high < 3 || high > 5) return {};
     const int low = type & 0x0F;
-    if (low <= 1) return low + 1;
-    if (low <= 3) return 3;
-    if (low <= 8) return 5;
-    return 0;
+    if (low == 0) return chip::kZr1;
+    if (low == 1) return chip::kZr2;
+    if (low <= 3) return chip::kZr3;
+    if (low <= 8) return chip::kZr5;
+    return {};
 }
 
 int CContentsInfo::GetContentsTypeGroup() const

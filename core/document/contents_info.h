@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -158,9 +160,11 @@ public:
     void SetTunletInfo(std::string_view text) { m_strings[3] = Cut(text); }
 
     // Sets the contents type from a chip mode, a type group and a variant.
-    void ComposeContentsType(int zrMode, int group, int variant);
-    // Chip generation of the contents type (1, 2, 3, 5), 0 for none.
-    int GetTargetZRMode() const;
+    void ComposeContentsType(ChipMode zrMode, int group, int variant);
+    // Chip generation of the contents type (ZR-1, ZR-2, ZR-3, ZR-5), none
+    // for none; a type below 0x30 gives the mode of its low nibble plus
+    // one, named or not.
+    ChipMode GetTargetZRMode() const;
     // High nibble of the contents type (0x00..0xF0), less 0x30 from 0x30 on.
     int GetContentsTypeGroup() const;
     // 2, 3 or 4 for the ZR-3 and ZR-5 types that carry a variant, else 0.

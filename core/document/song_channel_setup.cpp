@@ -32,7 +32,7 @@ constexpr int kBlockChannelWordOffset = 208;
 
 int CSongChannels::SetupChannelVoices()
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     const chip::Profile& row = chip::ProfileOf(mode);
     const int usable = row.IsKnown() ? row.usableChannels : kChannels;
     bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
@@ -152,7 +152,7 @@ uint8_t* CSongChannels::GetSetupBlock(uint8_t* dest, int keepMuted)
         for (int ch = 0; ch < kChannels; ++ch)
             if (GetChannelMute(ch)) block[kBlockVolumeOffset + ch] = 0;
 
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (mode == chip::kZr1) {
         for (int i = 0; i < m_setupVoiceCount && i < 8; ++i) {
             uint8_t* row = block + kBlockVoiceRowOffset + kBlockVoiceRowSize * i;

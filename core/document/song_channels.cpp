@@ -21,7 +21,7 @@
 
 namespace {
 
-bool ModeHasChannelStatus(int mode) { return chip::IsZr12(mode) || chip::IsZr35(mode); }
+bool ModeHasChannelStatus(ChipMode mode) { return chip::IsZr12(mode) || chip::IsZr35(mode); }
 bool IsSongChannel(int channel) { return channel >= 0 && channel < CSongChannels::kChannels; }
 
 constexpr int kTunletPartCount = 4;
@@ -97,14 +97,14 @@ int CSongChannels::SetChannelMute(int channel, int flag)
 
 int CSongChannels::GetChannelKS(int channel) const
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (!ModeHasChannelStatus(mode)) return 0;
     return GetStatusField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? ChannelStatusField{3, 1} : ChannelStatusField{6, 2});
 }
 
 int CSongChannels::SetChannelKS(int channel, int value)
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (ModeHasChannelStatus(mode))
         m_setupData.SetChannelStatus(channel, SetStatusField(m_setupData.GetChannelStatus(channel),
                                                        chip::IsZr12(mode) ? ChannelStatusField{3, 1} : ChannelStatusField{6, 2}, value));
@@ -113,14 +113,14 @@ int CSongChannels::SetChannelKS(int channel, int value)
 
 int CSongChannels::GetChannelVS(int channel) const
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (!ModeHasChannelStatus(mode)) return 0;
     return GetStatusField(m_setupData.GetChannelStatus(channel), chip::IsZr12(mode) ? ChannelStatusField{2, 1} : ChannelStatusField{5, 1});
 }
 
 int CSongChannels::SetChannelVS(int channel, int value)
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (ModeHasChannelStatus(mode))
         m_setupData.SetChannelStatus(channel, SetStatusField(m_setupData.GetChannelStatus(channel),
                                                        chip::IsZr12(mode) ? ChannelStatusField{2, 1} : ChannelStatusField{5, 1}, value));
@@ -226,7 +226,7 @@ int CSongChannels::SetChannelPart(int channel, int part, int direction)
 
 bool CSongChannels::IsEditLocked() const
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (!chip::IsZr35(mode) || App().GetContentsClass() != contents::kClass4 || m_editLock == 0) return false;
     static const char kExt[] = ".mmf";
     const size_t n = sizeof kExt - 1;

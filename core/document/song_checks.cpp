@@ -340,7 +340,7 @@ int CheckDensityFigures(int average, int maximum, int gvFlag)
 
 int CSongChecks::CheckBeforeExport()
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (!chip::IsZr35(mode)) return 1;
     if (!App().CheckDevice(mode, false)) {
         AppMessageBox(msg::kExportNoSoundDevice);
@@ -363,7 +363,7 @@ int CSongChecks::CheckCodecFigures(IToolSmfCodec& codec)
                                codec.GetDensityGvFlag() != 0);
 }
 
-int CheckContentsCodeType(IToolSmfCodec& codec, int chipMode, int contentsClass)
+int CheckContentsCodeType(IToolSmfCodec& codec, ChipMode chipMode, int contentsClass)
 {
     CContentsInfo& info = codec.GetContentsInfo();
     const unsigned songClass = info.GetContentsClass();

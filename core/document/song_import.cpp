@@ -96,7 +96,7 @@ int CSongImport::ReloadFromSmf(const std::string& path)
 // imported song is checked.
 int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     const int contentsClass = App().GetContentsClass();
     const int modeSetting = m_doc.GetZR3ModeSetting();
     const bool gvOn = App().IsGVOn();
@@ -196,7 +196,7 @@ void CSongImport::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags
 // After a rebuilt import: the density and RAM warnings, the library's basic
 // waveforms of a fresh import, the velocity dialog of a reload and the
 // first playing channel's light in contents class 3.
-void CSongImport::CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload)
+void CSongImport::CheckImportedSong(ChipMode mode, int contentsClass, int modeSetting, int reload)
 {
     if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         if (m_doc.GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);

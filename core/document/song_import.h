@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
 
 class CByteStream;
@@ -105,7 +106,7 @@ private:
     // cannot hold).
     void NameNotesNotRead(const IToolSmfCodec& codec);
     void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
-    void CheckImportedSong(int mode, int contentsClass, int modeSetting, int reload);
+    void CheckImportedSong(ChipMode mode, int contentsClass, int modeSetting, int reload);
     void TakeLibraryBasicWaves();
     void LightFirstPlayingChannel();
     // ResolveNoteOverlapsZR12, gathering the notes of the song it merges,

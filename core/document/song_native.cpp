@@ -37,7 +37,7 @@ constexpr uint32_t kFailProgramOnSounding = 0x80000002;
 // given (the whole-song image).
 void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional<uint32_t> total)
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (code == kFailProgramOnSounding) {
         AppMessageBox(msg::kProgramChangeOnSounding);
         SayProgramFailurePlace(codec);

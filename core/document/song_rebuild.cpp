@@ -255,7 +255,7 @@ int CSongImport::init(IToolSmfCodec& codec, int fresh, int libraryVoices)
 // What the steps of one rebuild share: the codec and its decoded setup, the
 // modes of the installation, and what a rebuild in place kept of the song.
 struct CSongImport::CRebuildPass {
-    CRebuildPass(IToolSmfCodec& c, int f, int library, int chipMode)
+    CRebuildPass(IToolSmfCodec& c, int f, int library, ChipMode chipMode)
         : codec(c), decoded(c.GetSetupData()), fresh(f), libraryVoices(library), mode(chipMode),
           contentsClass(App().GetContentsClass()), modeSetting(ModeSetting())
     {
@@ -264,7 +264,7 @@ struct CSongImport::CRebuildPass {
     CSetupData& decoded;
     const int fresh;
     const int libraryVoices;
-    const int mode;
+    const ChipMode mode;
     const int contentsClass;
     const int modeSetting;
     int result = 1;   // 0 once a voice check failed; the later steps still run
@@ -851,8 +851,9 @@ void CSongImport::TakeContentsInfo(CRebuildPass& p)
                 record.SetEditStatus(static_cast<uint8_t>(App().GetProfileInt("Setting", "EditStatus", 128)));
             }
         }
-        const int n = chip::ProfileOf(p.mode).IsKnown() ? p.mode : 0;
-        m_doc.m_contentsInfo.CopyFrom(record, n);
+        // Every field is taken from the record, so the defaults of the
+        // class do not show.
+        m_doc.m_contentsInfo.CopyFrom(record, p.contentsClass);
 
         auto compose = [&] {
             if (m_doc.m_contentsInfo.GetContentsTypeGroup() != 0)

@@ -36,12 +36,12 @@ int LastPlayableIndex(int timebaseMs)
     return kTempoTableSize - 1 - SkippedEntries(timebaseMs);
 }
 
-bool IsTableMode(int mode) { return chip::IsZr12(mode); }
-bool IsMapMode(int mode) { return chip::IsZr35(mode); }
+bool IsTableMode(ChipMode mode) { return chip::IsZr12(mode); }
+bool IsMapMode(ChipMode mode) { return chip::IsZr35(mode); }
 
 int TableValue(int index, int timebaseMs)
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (IsMapMode(mode)) return index;
     if (!IsTableMode(mode)) return 0;
     if (index < 0 || index > LastPlayableIndex(timebaseMs)) return 0;
@@ -50,7 +50,7 @@ int TableValue(int index, int timebaseMs)
 
 int TableIndex(int tempo, int timebaseMs)
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (IsMapMode(mode)) return tempo;
     if (!IsTableMode(mode)) return 0;
     const int first = SkippedEntries(timebaseMs);

@@ -169,7 +169,7 @@ int CSongVoiceMap::RefreshChannelsOfEntry(int i)
 
 int CSongVoiceMap::AssignVoice(int i, int msb, int lsb, int program, int key)
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (!CVoiceAssignMap::IsValidIndex(i) || (!chip::IsZr12(mode) && !chip::IsZr35(mode))) return 0;
 
     // Find the program first: when the map holds every program of this bank
@@ -196,7 +196,7 @@ int CSongVoiceMap::AssignVoice(int i, int msb, int lsb, int program, int key)
 
 int CSongVoiceMap::AssignVoiceZR12(int i, int bank, int program)
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (!chip::IsZr12(mode) || !CVoiceAssignMap::IsValidIndex(i)) return 0;
 
     bool found = m_vam.IsUniqueZR12(i, bank, program);
@@ -313,7 +313,7 @@ int CSongVoiceMap::AssignDecodedVoice(int i, int msb, int lsb, int program, int 
 
 int CSongVoiceMap::FindVamIndex(int msb, int lsb, int program, int key) const
 {
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (chip::IsZr12(mode)) return FindEntryByProgram(program);
     if (!chip::IsZr35(mode)) return -1;
 
@@ -372,7 +372,7 @@ int CSongVoiceMap::FindFreeMelodyEntry(int program) const
 bool CSongVoiceMap::IsVamVoiceEdited(int i) const
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return false;
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     const int msb = m_vam.GetBankMSB(i);
     const int program = m_vam.GetProgram(i);
     CVoiceLibrary* library = App().GetVoiceLibrary();

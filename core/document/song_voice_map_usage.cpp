@@ -59,7 +59,7 @@ struct UsageFoundEntry {
 };
 
 // Songs whose program changes after the last note still name a voice.
-bool KeepsTrailingProgramChanges(int mode)
+bool KeepsTrailingProgramChanges(ChipMode mode)
 {
     const int contents = App().GetContentsClass();
     const int maker = App().GetMakerID();
@@ -112,7 +112,7 @@ bool CSongVoiceMap::IsRefusedInGmMode(int entry, bool gmModeRefuses)
 int CSongVoiceMap::ScanVoiceUsage(int channel, int msb, int lsb, int program, int key)
 {
     const bool assign = msb == 255 || lsb == 255 || program == 255;
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     const bool gvScripts = m_gvScripts.Set().GetType() == 1;
     const int gvChannel = static_cast<int>(m_gvScripts.Set().GetChannel());
 
@@ -247,7 +247,7 @@ bool CSongVoiceMap::IsVoiceUnused(int entry, int channel, int byMask)
         return !m_voiceUse.IsUsedBy(channel, entry);
     }
     if (m_vam.IsFree(entry)) return false;
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
     if (chip::IsZr12(mode)) {
         for (int ch = 0; ch < kChannels; ++ch)
             if (m_setupData.GetChannelVamIndex(ch) == entry) return false;

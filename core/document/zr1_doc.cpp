@@ -61,7 +61,7 @@ int CZR1Doc::GetUserLanguageCode()
     }
 }
 
-int CZR1Doc::SetChipMode(int mode)
+int CZR1Doc::SetChipMode(ChipMode mode)
 {
     const chip::Profile& row = chip::ProfileOf(mode);
     if (row.IsKnown()) {

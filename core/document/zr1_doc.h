@@ -28,6 +28,7 @@
 #include "core/document/song_timing.h"
 #include "core/document/song_voice_map.h"
 #include "core/document/song_voice_use.h"
+#include "core/services/modes.h"
 #include "core/voices/stream_pcm_slots.h"
 #include "core/voices/voice_assign_map.h"
 
@@ -87,7 +88,7 @@ public:
     int OpenOrvaWithOptions(const std::string& path, int option, int compress);
     // Chip mode 1, 2, 3 or 5 sets the channel and slot counts; other values
     // change nothing. Always 1.
-    int SetChipMode(int mode);
+    int SetChipMode(ChipMode mode);
 
     // ---- change tracking ----
     // kind 0: an edit (unsaved, device image stale); 3: saved; 4: device image

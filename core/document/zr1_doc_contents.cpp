@@ -6,14 +6,14 @@
 
 void CZR1Doc::ResetContentsInfo()
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     m_contentsInfo.SetDefaults(0);
     m_contentsInfo.ComposeContentsType(mode, m_contentsInfo.GetContentsTypeGroup(), GetModeSettingCode());
     SetContentsLanguageCodes();
 
     // The record as the installation's contents class writes it: the
-    // contents type becomes the target chip generation.
-    const auto target = static_cast<uint8_t>(m_contentsInfo.GetTargetZRMode());
+    // contents type becomes the number of the target chip generation.
+    const auto target = static_cast<uint8_t>(chip::NumberOf(m_contentsInfo.GetTargetZRMode()));
     switch (App().GetContentsClass()) {
     case contents::kClass3:
         m_contentsInfo.SetContentsClass(1);

@@ -148,7 +148,7 @@ private:
 
 int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes)
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     const bool rangeOn = m_playRangeOn != 0;
     const uint32_t rangeStart = static_cast<uint32_t>(m_playRangeStart);
     const uint32_t rangeEnd = static_cast<uint32_t>(m_playRangeEnd);

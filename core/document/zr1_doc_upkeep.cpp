@@ -195,7 +195,7 @@ int CZR1Doc::AllocateStreamTracks()
     Track track1, track2;
     bool used1 = false, used2 = false;
     int pairA = -1, pairB = -1, joined = 0;
-    const int mode = ZrMode();
+    const ChipMode mode = ZrMode();
 
     // Notes that had a length and lost it all to a note starting with them
     // on their track: they leave the song, and are named below.

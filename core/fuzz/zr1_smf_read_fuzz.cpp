@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         doc = std::make_unique<CZR1Doc>();
     }
     const bool smf = size >= 4 && data[0] == 'M' && data[1] == 'T';
-    for (int mode : {2, 1}) {
+    for (ChipMode mode : {chip::kZr2, chip::kZr1}) {
         ScopedFakeServices services;
         services.app.zrMode = mode;
-        services.frame.fmmMode = mode == 1 ? 1 : 0;
+        services.frame.fmmMode = mode == chip::kZr1 ? 1 : 0;
         doc->SetChipMode(mode);
         doc->DeleteContents();
-        if (mode == 1 && !smf)
+        if (mode == chip::kZr1 && !smf)
             doc->ReadZR1Image(data, size);
         else
             doc->ReadSmfZR1Image(data, size);

@@ -4,7 +4,7 @@ namespace {
 
 class HeadlessAppServices final : public IAppServices {
 public:
-    int GetZRMode() override { return 5; }
+    ChipMode GetZRMode() override { return chip::kZr5; }
     int GetContentsClass() override { return 9; }
     int GetInstalledContentsClass() override { return 9; }
     int GetMakerID() override { return 1; }

@@ -18,6 +18,8 @@ struct MsgArg {
     MsgArg(unsigned v) : isText(false), number(v) {}
     MsgArg(long v) : isText(false), number(v) {}
     MsgArg(long long v) : isText(false), number(v) {}
+    // A chip mode is shown by its number.
+    MsgArg(ChipMode mode) : isText(false), number(chip::NumberOf(mode)) {}
     MsgArg(const char* v) : isText(true), text(v ? v : "") {}
     MsgArg(std::string v) : isText(true), text(std::move(v)) {}
 
@@ -49,8 +51,8 @@ class IAppServices {
 public:
     virtual ~IAppServices() = default;
 
-    // Working chip mode: 1, 2, 3 or 5.
-    virtual int GetZRMode() = 0;
+    // Working chip mode: ZR-1, ZR-2, ZR-3 or ZR-5.
+    virtual ChipMode GetZRMode() = 0;
     // Current contents class, 1..9.
     virtual int GetContentsClass() = 0;
     // Contents class of the initialisation file, before the start-up dialog.
@@ -139,7 +141,7 @@ public:
     // --- Device RAM and output checks, GV and PCM voice checks ---
     // Whether the sound device of the chip mode is there; with show the
     // reason is shown when it is not. False without an application.
-    virtual bool CheckDevice(int chipMode, bool show) { (void)chipMode; (void)show; return false; }
+    virtual bool CheckDevice(ChipMode chipMode, bool show) { (void)chipMode; (void)show; return false; }
     // The string-table text of a message with its arguments, for the model's
     // boxes that join several texts; empty without an application.
     virtual std::string LoadMessageText(int id, const std::vector<MsgArg>& args)
@@ -205,7 +207,7 @@ void InstallAppServices(IAppServices* services);       // null restores the stan
 void InstallMainFrameServices(IMainFrameServices* services);
 
 // The chip mode of this run (`chip::kZr1` ...).
-inline int ZrMode() { return App().GetZRMode(); }
+inline ChipMode ZrMode() { return App().GetZRMode(); }
 
 // Shows a string-table message with its arguments; the button, or -1.
 inline int AppMessageBox(int id, std::initializer_list<MsgArg> args = {})

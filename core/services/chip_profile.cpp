@@ -39,25 +39,25 @@ constexpr Profile kNone{};
 
 } // namespace
 
-const Profile& ProfileOf(int mode)
+const Profile& ProfileOf(ChipMode mode)
 {
     for (const Profile& row : kRows)
         if (row.mode == mode) return row;
     return kNone;
 }
 
-int UsableChannelsOf(int mode)
+int UsableChannelsOf(ChipMode mode)
 {
     const Profile& row = ProfileOf(mode);
     return row.IsKnown() ? row.usableChannels : 16;
 }
 
-int ModeOfAtModeEntry(int entry)
+ChipMode ModeOfAtModeEntry(int entry)
 {
-    if (entry < 0) return 0;
+    if (entry < 0) return {};
     for (const Profile& row : kRows)
         if (row.atModeEntry == entry) return row.mode;
-    return 0;
+    return {};
 }
 
 } // namespace chip

@@ -30,7 +30,7 @@ enum class VoiceFiles { kNone, kZr1Table, kZr2List, kVoiceSet };
 enum class OrvaWaveRam { kNotCounted, kPerWave, kPerVoice };
 
 struct Profile {
-    int mode = 0;                // chip::kZr1 … chip::kZr5; 0 for a value that is no chip mode
+    ChipMode mode;               // chip::kZr1 … chip::kZr5; none for a value that is no chip mode
     SongPath songs = SongPath::kNone;
     VoiceFiles voices = VoiceFiles::kNone;
     // Its voice sets are ".vz5" files ("DefZR5…"; a ".vz3" one is read into
@@ -77,22 +77,23 @@ struct Profile {
     // with (added to the check's flags); 0: the checker has none.
     uint32_t songCheckerSequenceFlag = 0;
 
-    bool IsKnown() const { return mode != 0; }
+    bool IsKnown() const { return mode != ChipMode(); }
     bool WritesInProcess() const { return songs == SongPath::kZr1 || songs == SongPath::kZr2; }
     bool UsesConverters() const { return songs == SongPath::kConverter; }
 };
 
 // The row of a chip mode; a value that is no chip mode gets the empty row
-// (mode 0, nothing known, no converters).
-const Profile& ProfileOf(int mode);
+// (mode none, nothing known, no converters).
+const Profile& ProfileOf(ChipMode mode);
 
 // The channels a song of the mode plays, as the windows show them; all 16
 // MIDI channels for a value that is no chip mode.
-int UsableChannelsOf(int mode);
+int UsableChannelsOf(ChipMode mode);
 
-// The chip mode of an entry of the AT Mode boxes (Profile::atModeEntry); 0
-// when no mode has it, so the entries are those from 0 up to the first 0.
-int ModeOfAtModeEntry(int entry);
+// The chip mode of an entry of the AT Mode boxes (Profile::atModeEntry);
+// none when no mode has it, so the entries are those from 0 up to the first
+// that has none.
+ChipMode ModeOfAtModeEntry(int entry);
 
 } // namespace chip
 

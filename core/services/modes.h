@@ -2,22 +2,76 @@
 
 // Names for the installation's modes: the chip mode (`GetZRMode`), the
 // contents class (`GetContentsClass`) and the converter type that picks a
-// converter library. They stay plain ints where they are stored, passed to
-// the libraries and written to the profile; code compares them through these
-// names and predicates, never through bare numbers.
+// converter library.
+//
+// A chip mode is a `ChipMode`, a type of its own that holds the mode's
+// number but gives it to no one: code names a mode (`chip::kZr5`), asks a
+// predicate (`chip::IsZr35`) or the mode's profile (core/services/chip_profile.h),
+// and compares modes with == and != only. The compiler refuses a number
+// where a mode belongs (`ChipMode m = 5`, `{1, 2, 3, 5}`, `return 5;`,
+// `SetZRMode(5)`), a mode where a number belongs (`static_cast<int>(mode)`,
+// `mode == 5u`, arithmetic, `std::to_string(mode)`), an order of modes
+// (`mode < chip::kZr5`) and a numeric `case` label in a `switch` on a mode;
+// `case chip::kZr3:` is taken.
+//
+// The number crosses only where a file, the profile, the initialisation
+// file, a converter library's C entry, a table index or a printed text holds
+// it: `chip::FromNumber` and `chip::NumberOf` there, and nowhere else
+// (tools/check-mode-numbers lists the places). Any number is kept as it is,
+// so a profile value that is no chip mode (0, 4) is held and written back
+// unchanged. Contents classes (`ContentsClass`) work the same way.
 
-// Chip modes: the sound chip generation a song is made for.
+class ChipMode;
+
+namespace chip {
+constexpr ChipMode FromNumber(int number);
+constexpr int NumberOf(ChipMode mode);
+} // namespace chip
+
+// The chip mode: the sound chip generation a song is made for. A mode made
+// by default is none (number 0).
+class ChipMode {
+    // What a `switch` on a mode converts it to: its labels are the named
+    // modes, and a number converts to none of them.
+    enum class Named : int { kZr1 = 1, kZr2 = 2, kZr3 = 3, kZr5 = 5 };
+
+public:
+    constexpr ChipMode() = default;
+
+    constexpr operator Named() const { return static_cast<Named>(m_number); }
+
+    friend constexpr bool operator==(ChipMode a, ChipMode b) { return a.m_number == b.m_number; }
+    // Modes have no order: a later generation is no greater mode.
+    friend bool operator<(ChipMode, ChipMode) = delete;
+    friend bool operator>(ChipMode, ChipMode) = delete;
+    friend bool operator<=(ChipMode, ChipMode) = delete;
+    friend bool operator>=(ChipMode, ChipMode) = delete;
+    friend void operator<=>(ChipMode, ChipMode) = delete;
+
+private:
+    constexpr explicit ChipMode(int number) : m_number(number) {}
+    friend constexpr ChipMode chip::FromNumber(int number);
+    friend constexpr int chip::NumberOf(ChipMode mode);
+
+    int m_number = 0;
+};
+
 namespace chip {
 
-inline constexpr int kZr1 = 1;
-inline constexpr int kZr2 = 2;
-inline constexpr int kZr3 = 3;
-inline constexpr int kZr5 = 5;
+// The mode a number stands for, and the number of a mode, where the number
+// is stored or shown (see the head of this file).
+constexpr ChipMode FromNumber(int number) { return ChipMode(number); }
+constexpr int NumberOf(ChipMode mode) { return mode.m_number; }
+
+inline constexpr ChipMode kZr1 = FromNumber(1);
+inline constexpr ChipMode kZr2 = FromNumber(2);
+inline constexpr ChipMode kZr3 = FromNumber(3);
+inline constexpr ChipMode kZr5 = FromNumber(5);
 
 // The generations whose songs are written in process (ZR-1, ZR-2).
-constexpr bool IsZr12(int mode) { return mode == kZr1 || mode == kZr2; }
+constexpr bool IsZr12(ChipMode mode) { return mode == kZr1 || mode == kZr2; }
 // The generations whose songs go through the converter libraries (ZR-3, ZR-5).
-constexpr bool IsZr35(int mode) { return mode == kZr3 || mode == kZr5; }
+constexpr bool IsZr35(ChipMode mode) { return mode == kZr3 || mode == kZr5; }
 
 } // namespace chip
 

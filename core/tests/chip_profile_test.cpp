@@ -9,7 +9,7 @@ TEST(ChipProfile, RowsOfTheChipModes)
 {
     using chip::OrvaWaveRam;
     struct Row {
-        int mode;
+        ChipMode mode;
         chip::SongPath songs;
         chip::VoiceFiles voices;
         int channels, voiceSlots, basicWaveSlots, usableChannels, setupVoices, loadChannelMask, channelCondition;
@@ -21,13 +21,13 @@ TEST(ChipProfile, RowsOfTheChipModes)
         uint32_t songCheckerFlag;
     };
     const Row rows[] = {
-        {1, chip::SongPath::kZr1, chip::VoiceFiles::kZr1Table, 16, 16, 32, 4, 8, 0x000F, 1,
+        {chip::kZr1, chip::SongPath::kZr1, chip::VoiceFiles::kZr1Table, 16, 16, 32, 4, 8, 0x000F, 1,
          8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1, -1, 0},
-        {2, chip::SongPath::kZr2, chip::VoiceFiles::kZr2List, 16, 16, 32, 16, 16, 0xFFFF, 4,
+        {chip::kZr2, chip::SongPath::kZr2, chip::VoiceFiles::kZr2List, 16, 16, 32, 16, 16, 0xFFFF, 4,
          8192, 8192, 8192, OrvaWaveRam::kNotCounted, 0xFFFFFFFF, -1, -1, -1, -1, -1, -1, 0},
-        {3, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
+        {chip::kZr3, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
          8176, 1792, 8176, OrvaWaveRam::kPerVoice, 8000, 7, 8, 20, 21, 9, 0, 0x08},
-        {5, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
+        {chip::kZr5, chip::SongPath::kConverter, chip::VoiceFiles::kVoiceSet, 16, 128, 32, 16, 16, 0xFFFF, 4,
          8192, 1792, 8176, OrvaWaveRam::kPerWave, 12000, 24, 25, 29, 33, 34, 1, 0x10},
     };
     for (const Row& r : rows) {
@@ -49,8 +49,8 @@ TEST(ChipProfile, RowsOfTheChipModes)
         EXPECT_EQ(p.maker2RamBytes, r.maker2Ram) << r.mode;
         EXPECT_EQ(p.orvaWaveRam, r.orvaWaveRam) << r.mode;
         EXPECT_EQ(p.streamPcmRateLimit, r.streamPcmRateLimit) << r.mode;
-        EXPECT_EQ(p.sixteenChannelMixer, r.mode != 1) << r.mode;
-        EXPECT_EQ(p.vz5VoiceSets, r.mode == 5) << r.mode;
+        EXPECT_EQ(p.sixteenChannelMixer, r.mode != chip::kZr1) << r.mode;
+        EXPECT_EQ(p.vz5VoiceSets, r.mode == chip::kZr5) << r.mode;
         EXPECT_EQ(p.smfConverter, r.smf) << r.mode;
         EXPECT_EQ(p.orvaConverter, r.orva) << r.mode;
         EXPECT_EQ(p.tunletConverter, r.tunlet) << r.mode;
@@ -70,7 +70,8 @@ TEST(ChipProfile, RowsOfTheChipModes)
     }
     // A value that is no chip mode knows nothing, changes no count or
     // contents record, and has the whole RAM and no rate limit.
-    for (const int none : {0, 4, 6, -1, 255}) {
+    for (const int number : {0, 4, 6, -1, 255}) {
+        const ChipMode none = chip::FromNumber(number);
         const chip::Profile& p = chip::ProfileOf(none);
         EXPECT_FALSE(p.IsKnown()) << none;
         EXPECT_EQ(p.songs, chip::SongPath::kNone) << none;
@@ -92,8 +93,8 @@ TEST(ChipProfile, RowsOfTheChipModes)
     }
     // The AT Mode boxes list the entries from 0 up to the first that no
     // mode has.
-    EXPECT_EQ(chip::ModeOfAtModeEntry(-1), 0);
-    EXPECT_EQ(chip::ModeOfAtModeEntry(2), 0);
+    EXPECT_EQ(chip::ModeOfAtModeEntry(-1), ChipMode());
+    EXPECT_EQ(chip::ModeOfAtModeEntry(2), ChipMode());
 }
 
 TEST(ChipProfile, RowsOfTheContentsClasses)

@@ -164,12 +164,12 @@ TEST(ContentsInfo, CopyFromCutsTheNineTextsAndKeepsTheRest)
 
 TEST(ContentsInfo, ContentsTypeComposition)
 {
-    struct Case { int mode, group, variant; uint8_t before, after; };
+    struct Case { ChipMode mode; int group, variant; uint8_t before, after; };
     const Case cases[] = {
-        {1, 0x10, 9, 0, 0x10}, {2, 0x10, 9, 0, 0x11},
-        {3, 0, 2, 0, 0x32}, {3, 2, 1, 0, 0x33},
-        {5, 0, 2, 0, 0x34}, {5, 7, 3, 0, 0x36}, {5, 0, 4, 0, 0x38}, {5, 0, 5, 0x99, 0x99},
-        {4, 0, 2, 0x99, 0x99}, {0, 0, 2, 0x99, 0x99},
+        {chip::kZr1, 0x10, 9, 0, 0x10}, {chip::kZr2, 0x10, 9, 0, 0x11},
+        {chip::kZr3, 0, 2, 0, 0x32}, {chip::kZr3, 2, 1, 0, 0x33},
+        {chip::kZr5, 0, 2, 0, 0x34}, {chip::kZr5, 7, 3, 0, 0x36}, {chip::kZr5, 0, 4, 0, 0x38}, {chip::kZr5, 0, 5, 0x99, 0x99},
+        {chip::FromNumber(4), 0, 2, 0x99, 0x99}, {ChipMode(), 0, 2, 0x99, 0x99},
     };
     for (const auto& c : cases) {
         CContentsInfo info;
@@ -181,12 +181,12 @@ TEST(ContentsInfo, ContentsTypeComposition)
 
 TEST(ContentsInfo, ContentsTypeDecoding)
 {
-    struct Case { uint8_t type; int target, group, variant; };
+    struct Case { uint8_t type; ChipMode target; int group, variant; };
     const Case cases[] = {
-        {0x00, 1, 0, 0}, {0x01, 2, 0, 0}, {0x11, 2, 0x10, 0},
-        {0x30, 1, 0, 0}, {0x32, 3, 0, 2}, {0x33, 3, 0, 3}, {0x34, 5, 0, 2}, {0x36, 5, 0, 3},
-        {0x38, 5, 0, 4}, {0x39, 0, 0, 0}, {0x45, 5, 0x10, 0}, {0x60, 0, 0x30, 0},
-        {0xF0, 5, 0xC0, 0}, {0xFF, 5, 0xC0, 0},
+        {0x00, chip::kZr1, 0, 0}, {0x01, chip::kZr2, 0, 0}, {0x11, chip::kZr2, 0x10, 0},
+        {0x30, chip::kZr1, 0, 0}, {0x32, chip::kZr3, 0, 2}, {0x33, chip::kZr3, 0, 3}, {0x34, chip::kZr5, 0, 2}, {0x36, chip::kZr5, 0, 3},
+        {0x38, chip::kZr5, 0, 4}, {0x39, ChipMode(), 0, 0}, {0x45, chip::kZr5, 0x10, 0}, {0x60, ChipMode(), 0x30, 0},
+        {0xF0, chip::kZr5, 0xC0, 0}, {0xFF, chip::kZr5, 0xC0, 0},
     };
     for (const auto& c : cases) {
         CContentsInfo info;
@@ -354,14 +354,14 @@ struct DocContentsTest : ::testing::Test {
 
 TEST_F(DocContentsTest, ResetFillsTheInformationForModeAndContentsClass)
 {
-    struct Case { int mode, cls, setting; uint8_t contentsClass, type, code, channelCondition; };
+    struct Case { ChipMode mode; int cls, setting; uint8_t contentsClass, type, code, channelCondition; };
     const Case cases[] = {
-        {5, 9, 0, 0, 5, 0, 4},
-        {5, 5, 0, 0, 0x34, 0, 4}, {5, 5, 1, 0, 0x36, 0, 4}, {5, 5, 2, 0, 0x38, 0, 4},
-        {3, 5, 1, 0, 0x33, 0, 4},
-        {3, 3, 1, 1, 3, 0x80, 4}, {5, 3, 0, 1, 5, 0x80, 4},
-        {5, 8, 0, 2, 5, 0, 4}, {3, 8, 0, 0, 3, 0, 4},
-        {1, 1, 0, 0, 1, 0, 1}, {2, 4, 0, 0, 2, 0, 4},
+        {chip::kZr5, 9, 0, 0, 5, 0, 4},
+        {chip::kZr5, 5, 0, 0, 0x34, 0, 4}, {chip::kZr5, 5, 1, 0, 0x36, 0, 4}, {chip::kZr5, 5, 2, 0, 0x38, 0, 4},
+        {chip::kZr3, 5, 1, 0, 0x33, 0, 4},
+        {chip::kZr3, 3, 1, 1, 3, 0x80, 4}, {chip::kZr5, 3, 0, 1, 5, 0x80, 4},
+        {chip::kZr5, 8, 0, 2, 5, 0, 4}, {chip::kZr3, 8, 0, 0, 3, 0, 4},
+        {chip::kZr1, 1, 0, 0, 1, 0, 1}, {chip::kZr2, 4, 0, 0, 2, 0, 4},
     };
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;

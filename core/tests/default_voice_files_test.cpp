@@ -73,7 +73,7 @@ struct Loaded {
     CWaveReaderServices waves;
     CVoiceLibrary library;
     int result = 0;
-    Loaded(int zrMode, int contentsClass, int maker, int setting, const std::string& folder = BinFolder())
+    Loaded(ChipMode zrMode, int contentsClass, int maker, int setting, const std::string& folder = BinFolder())
     {
         services.app.zrMode = zrMode;
         services.app.contentsClass = contentsClass;
@@ -89,17 +89,17 @@ struct Loaded {
 TEST(DefaultVoiceFiles, LoadForEveryChipModeAndContentsClass)
 {
     if (BinFolder().empty()) GTEST_SKIP() << "SONQUILL_BIN_DIR is not set";
-    for (int zrMode : {3, 5}) {
+    for (ChipMode zrMode : {chip::kZr3, chip::kZr5}) {
         for (int contentsClass = 1; contentsClass <= 9; ++contentsClass) {
             for (int maker : {1, 5}) {
                 for (int setting : {0, 1, 2, 3}) {
                     Loaded l(zrMode, contentsClass, maker, setting);
-                    const std::string where = std::to_string(zrMode) + "/" + std::to_string(contentsClass) + "/"
+                    const std::string where = std::to_string(chip::NumberOf(zrMode)) + "/" + std::to_string(contentsClass) + "/"
                                               + std::to_string(maker) + "/" + std::to_string(setting);
                     ASSERT_EQ(l.result, 1) << where;
                     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(zrMode, contentsClass, maker, setting);
                     const bool fourOperators = setting != 1 && setting != 2;
-                    const bool fmOnly = files.baseMode == 2 && zrMode == 3;
+                    const bool fmOnly = files.baseMode == 2 && zrMode == chip::kZr3;
                     CVoiceSet& set = l.library.GetVoiceSet();
                     // Melody and drum set, each in the preset bank, its preset
                     // copy and the General MIDI bank; nothing else.
@@ -169,7 +169,7 @@ TEST(DefaultVoiceFiles, LoadForEveryChipModeAndContentsClass)
 TEST(DefaultVoiceFiles, Zr2VoicesAndZr1Table)
 {
     if (BinFolder().empty()) GTEST_SKIP() << "SONQUILL_BIN_DIR is not set";
-    Loaded l(2, 9, 1, 0);
+    Loaded l(chip::kZr2, 9, 1, 0);
     ASSERT_EQ(l.result, 1);
     CZR2FmVoiceList& list = l.library.GetZR2List();
     EXPECT_EQ(list.GetCount(), 128 + 79);
@@ -215,7 +215,7 @@ TEST(DefaultVoiceFiles, VoiceSetsReadBackByteIdentical)
         const bool zr5 = file.name.ends_with(".vz5");
         if (!zr5 && !file.name.ends_with(".vz3")) continue;
         ++sets;
-        services.app.zrMode = zr5 ? 5 : 3;
+        services.app.zrMode = zr5 ? chip::kZr5 : chip::kZr3;
         CVoiceSet set;
         set.Reset(0);
         ASSERT_EQ(zr5 ? set.ReadVz5Image(file.bytes.data(), file.bytes.size(), 0)
@@ -261,7 +261,7 @@ TEST(DefaultVoiceFiles, TheUserFilesStayAndTakePrecedence)
     ASSERT_TRUE(default_voices::WriteFiles(folder.string(), error)) << error;
     EXPECT_EQ(ReadFile((folder / "DefZR3_16U.vz3").string()), userBytes);
 
-    Loaded l(3, 2, 1, 0, folder.string() + "/");
+    Loaded l(chip::kZr3, 2, 1, 0, folder.string() + "/");
     ASSERT_EQ(l.result, 1);
     CVoiceSet& set = l.library.GetVoiceSet();
     EXPECT_STREQ(set.FindVoiceKey(124, 1, 0, 0)->GetName(), "My Piano");

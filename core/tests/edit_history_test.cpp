@@ -106,7 +106,7 @@ TEST(EditHistory, ACommandThatThrowsIsDropped)
 namespace {
 
 struct EditTest : DocFixture {
-    EditTest() : DocFixture(3) {}
+    EditTest() : DocFixture(chip::kZr3) {}
 
     CMidiEvent* Note(uint32_t from, uint32_t to, int ch, int key)
     {
@@ -183,7 +183,7 @@ TEST_F(EditTest, DeleteEventAndItsUndo)
 
 TEST_F(EditTest, DeletingAMarkClearsItsPointAndUndoSetsItAgain)
 {
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     Note(0, 100, 0, 60);
     Note(200, 300, 0, 62);
     ASSERT_EQ(doc->SetMarkerPoint(8, 50, 1), 1);
@@ -200,16 +200,16 @@ TEST_F(EditTest, DeletingAMarkClearsItsPointAndUndoSetsItAgain)
 
 TEST_F(EditTest, DuplicateAndMoveRoundTrips)
 {
-    struct Case { int mode; int srcChannel; int start; int end; int dstChannel; int dstTick; int how; };
+    struct Case { ChipMode mode; int srcChannel; int start; int end; int dstChannel; int dstTick; int how; };
     const Case cases[] = {
-        {3, -1, 100, 300, -1, 1000, 0}, {3, 0, 100, 300, 5, 40, 0}, {3, 1, 0, 420, 2, 900, 1},
-        {3, -1, 150, 450, -1, 10, 1},   {1, 0, 200, 400, -1, 1200, 1}, {1, 1, 0, 300, 2, 850, 0},
+        {chip::kZr3, -1, 100, 300, -1, 1000, 0}, {chip::kZr3, 0, 100, 300, 5, 40, 0}, {chip::kZr3, 1, 0, 420, 2, 900, 1},
+        {chip::kZr3, -1, 150, 450, -1, 10, 1},   {chip::kZr1, 0, 200, 400, -1, 1200, 1}, {chip::kZr1, 1, 0, 300, 2, 850, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.srcChannel << " " << c.start << "-" << c.end << " -> "
                                         << c.dstChannel << "@" << c.dstTick << " mode " << c.how);
         NewDoc(c.mode);
-        if (c.mode == 1) {
+        if (c.mode == chip::kZr1) {
             // Only what ZR-1 validation keeps.
             for (uint32_t t = 0; t < 800; t += 100) {
                 Note(t, t + 80, 0, 60);
@@ -244,7 +244,7 @@ TEST_F(EditTest, EraseRoundTrips)
     const Case cases[] = {{0, 100, 300, 0}, {-1, 100, 300, 0}, {0, 100, 300, 1}, {-1, 150, 460, 1}, {1, 0, 800, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channel << " " << c.start << "-" << c.end << " gap " << c.closeGap);
-        NewDoc(3);
+        NewDoc(chip::kZr3);
         MixedSong();
         RoundTrip(new CEraseCommand(doc.get(), c.channel, c.start, c.end, c.closeGap));
     }
@@ -267,7 +267,7 @@ TEST_F(EditTest, EraseClosingTheGapMovesOnlyWhatFollowsTheRange)
 
 TEST_F(EditTest, EraseInZr1MovesTheMarksWithTheSong)
 {
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     Note(0, 50, 0, 60);
     Note(100, 150, 0, 61);
     Note(150, 160, 1, 40);
@@ -318,7 +318,7 @@ TEST_F(EditTest, MoveThatStrandsTheStartPointAsks)
 
 TEST_F(EditTest, TransposeRefusesNotesLeavingTheRange)
 {
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     Note(0, 10, 0, 120);
     Note(20, 30, 1, 3);
     Note(40, 50, 5, 126); // not a usable channel in ZR-1

@@ -241,7 +241,7 @@ TEST(GvScriptMapTest, ReadsDropHighIdsByteByByteAndStopAtACutEntry)
 TEST(GvScriptSetTest, TheDocumentsResetClearsItsSet)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     CZR1Doc doc;
     EXPECT_FALSE(doc.GetGvScriptSet().HasContent(7));
     doc.GetGvScriptSet().SetChannel(2);

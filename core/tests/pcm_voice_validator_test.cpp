@@ -18,7 +18,7 @@ struct ValidatorEnv {
     CWaveReaderServices waves;
     ValidatorEnv()
     {
-        services.app.zrMode = 3;
+        services.app.zrMode = chip::kZr3;
         InstallWaveServices(&waves);
     }
     ~ValidatorEnv() { InstallWaveServices(nullptr); }
@@ -137,7 +137,7 @@ TEST(PcmVoiceValidator, EnvelopeMustSilenceALoudEnd)
 TEST(PcmVoiceValidator, QuietEndSamplesAroundTheEndPoint)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     FixedSamplesServices fixed;
     InstallWaveServices(&fixed);
     struct Case {
@@ -191,7 +191,7 @@ TEST(PcmVoiceValidator, NothingToCheck)
         validator.ClearError();
         EXPECT_EQ(validator.GetError(), 0u);
     }
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         env.services.app.zrMode = mode;
         auto v = broken();
         EXPECT_TRUE(passes(*v)) << mode;
@@ -199,7 +199,7 @@ TEST(PcmVoiceValidator, NothingToCheck)
         EXPECT_EQ(validator.AdjustLoopEndPoints(*v), 0);
         EXPECT_EQ(v->GetLoopPoint(), 20u);
     }
-    env.services.app.zrMode = 5;
+    env.services.app.zrMode = chip::kZr5;
     {
         auto v = broken();
         v->SetKind(0);

@@ -12,7 +12,7 @@
 namespace {
 
 struct ClockCase {
-    int chipMode;
+    ChipMode chipMode;
     int tempo;          // quarter notes a minute, division 480
     int ms, tick;       // SongMsToTick(ms) == tick
     int fromTick, toMs; // SongTickToMs(fromTick) == toMs
@@ -22,20 +22,20 @@ struct ClockCase {
 // ZR-3/ZR-5 play goes by.
 const ClockCase kCases[] = {
     // ZR-1 and ZR-2 play at the song's tempo: 200 is 0.625 ms a tick.
-    {1, 200, 300, 480, 480, 300},
-    {2, 200, 300, 480, 480, 300},
+    {chip::kZr1, 200, 300, 480, 480, 300},
+    {chip::kZr2, 200, 300, 480, 480, 300},
     // ... to the nearest tick and ms: 1 ms is 1.6 ticks, 1 tick 0.625 ms.
-    {1, 200, 1, 2, 1, 1},
-    {2, 200, 2, 3, 3, 2},
+    {chip::kZr1, 200, 1, 2, 1, 1},
+    {chip::kZr2, 200, 2, 3, 3, 2},
     // A tempo of 0 has no time; one far beyond the table stays in an int.
-    {1, 0, 300, 0, 480, 0},
-    {2, 1000000, INT_MAX, INT_MAX, 0, 0},
+    {chip::kZr1, 0, 300, 0, 480, 0},
+    {chip::kZr2, 1000000, INT_MAX, INT_MAX, 0, 0},
     // Before the start is the start.
-    {1, 200, -5, 0, -7, 0},
+    {chip::kZr1, 200, -5, 0, -7, 0},
     // ZR-3 and ZR-5 go by the tempo map, whatever the tempo.
-    {3, 200, 300, 300, 480, 480},
-    {5, 200, 300, 300, 480, 480},
-    {5, 200, -5, 0, -7, 0},
+    {chip::kZr3, 200, 300, 300, 480, 480},
+    {chip::kZr5, 200, 300, 300, 480, 480},
+    {chip::kZr5, 200, -5, 0, -7, 0},
 };
 
 TEST(SongClock, EachChipModeConvertsAsItsPlayGoes)
@@ -55,7 +55,7 @@ TEST(SongClock, EachChipModeConvertsAsItsPlayGoes)
 TEST(SongClock, ATimeBeyondAnIntOfTicksStaysAtTheLargestInt)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     CZR1Doc doc;
     doc.GetTempoMap().Reset(1, 480); // 1 microsecond a tick
     EXPECT_EQ(SongMsToTick(doc, 3000000), INT_MAX);
@@ -66,7 +66,7 @@ TEST(SongClock, AZr1SongImportedWithoutATempoMapStillHasItsTime)
 {
     // What the chip-mode-1/2 import leaves: the song's tempo and no map.
     ScopedFakeServices services;
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     CZR1Doc doc;
     doc.SetTempo(120);
     ASSERT_EQ(doc.MsToTick(2000000), 0) << "the tempo map is empty";

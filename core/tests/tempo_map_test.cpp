@@ -150,7 +150,7 @@ TEST_F(DocTempoTest, DocumentConvertsThroughItsTempoMap)
 
 TEST_F(DocTempoTest, TempoTableOfTheOlderChips)
 {
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     CZR1Doc doc;
     // Timebase 0 and 1 ms play every entry.
     EXPECT_EQ(doc.GetTempoTableValue(0), 1092);
@@ -182,19 +182,19 @@ TEST_F(DocTempoTest, TempoTableOfTheOlderChips)
 
 TEST_F(DocTempoTest, TempoTableInOtherChipModes)
 {
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     CZR1Doc doc;
     EXPECT_EQ(doc.GetTempoTableValue(77), 77);
     EXPECT_EQ(doc.GetTempoTableIndex(77), 77);
     EXPECT_EQ(doc.QuantizeTempo(3, 4), 3);
-    services.app.zrMode = 4;
+    services.app.zrMode = chip::FromNumber(4); // no chip mode
     EXPECT_EQ(doc.GetTempoTableValue(77), 0);
     EXPECT_EQ(doc.GetTempoTableIndex(77), 0);
 }
 
 TEST_F(DocTempoTest, SetTimebaseMsQuantisesTheTempoAndRecordsAnEdit)
 {
-    services.app.zrMode = 2;
+    services.app.zrMode = chip::kZr2;
     CZR1Doc doc;
     doc.ClearModified();
     EXPECT_EQ(doc.SetTimebaseMs(4000), 1);
@@ -207,7 +207,7 @@ TEST_F(DocTempoTest, SetTimebaseMsQuantisesTheTempoAndRecordsAnEdit)
 
 TEST_F(DocTempoTest, QuantizeTempoForTimebaseTellsWhenItMovesTheTempo)
 {
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     CZR1Doc doc;
     EXPECT_EQ(doc.QuantizeTempoForTimebase(200, 24), 199);
     EXPECT_EQ(doc.GetTempo(), 199);
@@ -218,7 +218,7 @@ TEST_F(DocTempoTest, QuantizeTempoForTimebaseTellsWhenItMovesTheTempo)
 
 TEST_F(DocTempoTest, TheTempoMessageSaysWhereTheSongPlaysAndHowMuchLongerItLasts)
 {
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     struct Case {
         int tempo, played, message;
         const char* change;
@@ -246,7 +246,7 @@ TEST_F(DocTempoTest, TheTempoMessageSaysWhereTheSongPlaysAndHowMuchLongerItLasts
 
 TEST_F(DocTempoTest, TicksAndMillisecondsAtTheSongTempo)
 {
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     CZR1Doc doc; // tempo 200, division 480: 0.625 ms per tick
     EXPECT_FLOAT_EQ(doc.TicksToMs(480), 300.0f);
     EXPECT_FLOAT_EQ(doc.MsToTicks(300), 480.0f);

@@ -251,13 +251,13 @@ TEST_F(VamTest, Zr1ParamsTakeWordsAndRangesAndEnableTheBasicRangeWithTheWordsMul
 
 TEST_F(VamTest, ExtraDrumVoicesOnlyForTheirInstallationsAndKeys)
 {
-    struct Case { int mode, cls, maker, msb, lsb, program, key; bool extra; };
+    struct Case { ChipMode mode; int cls, maker, msb, lsb, program, key; bool extra; };
     const Case cases[] = {
-        {3, 1, 2, 125, 0, 10, 24, true},   {3, 1, 2, 125, 0, 10, 34, true},  {5, 7, 8, 125, 0, 10, 84, true},
-        {5, 7, 4, 0, 0, 33, 82, true},     {3, 1, 2, 125, 0, 10, 35, false}, {3, 1, 2, 125, 0, 10, 81, false},
-        {3, 1, 2, 125, 0, 9, 30, false},   {3, 1, 2, 125, 1, 10, 30, false}, {3, 1, 2, 124, 0, 10, 30, false},
-        {3, 1, 3, 125, 0, 10, 30, false},  {3, 1, 9, 125, 0, 10, 30, false}, {3, 9, 2, 125, 0, 10, 30, false},
-        {2, 1, 2, 125, 0, 10, 30, false},  {1, 7, 2, 0, 0, 0, 30, false},    {3, 1, 2, 0, 1, 0, 30, false},
+        {chip::kZr3, 1, 2, 125, 0, 10, 24, true},   {chip::kZr3, 1, 2, 125, 0, 10, 34, true},  {chip::kZr5, 7, 8, 125, 0, 10, 84, true},
+        {chip::kZr5, 7, 4, 0, 0, 33, 82, true},     {chip::kZr3, 1, 2, 125, 0, 10, 35, false}, {chip::kZr3, 1, 2, 125, 0, 10, 81, false},
+        {chip::kZr3, 1, 2, 125, 0, 9, 30, false},   {chip::kZr3, 1, 2, 125, 1, 10, 30, false}, {chip::kZr3, 1, 2, 124, 0, 10, 30, false},
+        {chip::kZr3, 1, 3, 125, 0, 10, 30, false},  {chip::kZr3, 1, 9, 125, 0, 10, 30, false}, {chip::kZr3, 9, 2, 125, 0, 10, 30, false},
+        {chip::kZr2, 1, 2, 125, 0, 10, 30, false},  {chip::kZr1, 7, 2, 0, 0, 0, 30, false},    {chip::kZr3, 1, 2, 0, 1, 0, 30, false},
     };
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;
@@ -274,12 +274,12 @@ TEST_F(VamTest, UniquenessFollowsTheChipMode)
     SetEntry(4, 124, 0, 21, 0);
     SetEntry(140, 125, 0, 10, 30); // an extra drum voice
     SetEntry(300, 124, 0, 22, 0);  // the upper range counts for nobody
-    struct Case { int mode; int except, msb, lsb, program, key; bool unique; };
+    struct Case { ChipMode mode; int except, msb, lsb, program, key; bool unique; };
     const Case cases[] = {
-        {1, 0, 9, 0, 20, 0, false}, {1, 3, 9, 0, 20, 0, true},  {1, 0, 9, 0, 21, 0, false},
-        {2, 0, 9, 0, 20, 0, true},  {2, 0, 1, 0, 20, 0, false}, {2, 3, 1, 0, 20, 0, true},
-        {3, 0, 124, 0, 21, 0, false}, {3, 0, 124, 0, 21, 5, true}, {3, 0, 124, 1, 21, 0, true},
-        {3, 4, 124, 0, 21, 0, true},  {5, 0, 124, 0, 22, 0, true}, {5, 0, 125, 0, 10, 30, true},
+        {chip::kZr1, 0, 9, 0, 20, 0, false}, {chip::kZr1, 3, 9, 0, 20, 0, true},  {chip::kZr1, 0, 9, 0, 21, 0, false},
+        {chip::kZr2, 0, 9, 0, 20, 0, true},  {chip::kZr2, 0, 1, 0, 20, 0, false}, {chip::kZr2, 3, 1, 0, 20, 0, true},
+        {chip::kZr3, 0, 124, 0, 21, 0, false}, {chip::kZr3, 0, 124, 0, 21, 5, true}, {chip::kZr3, 0, 124, 1, 21, 0, true},
+        {chip::kZr3, 4, 124, 0, 21, 0, true},  {chip::kZr5, 0, 124, 0, 22, 0, true}, {chip::kZr5, 0, 125, 0, 10, 30, true},
     };
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;
@@ -287,7 +287,7 @@ TEST_F(VamTest, UniquenessFollowsTheChipMode)
             << c.mode << " except " << c.except << " " << c.msb << "/" << c.lsb << "/" << c.program << "/" << c.key;
     }
     // An extra drum voice is compared with the drum range only.
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.contentsClass = 1;
     services.app.makerId = 2;
     EXPECT_FALSE(map.IsUnique(0, 125, 0, 10, 30));

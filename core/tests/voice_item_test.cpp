@@ -612,11 +612,12 @@ TEST(VoiceItem, PresetUserAndDrumClasses)
 
     // MSB 125, LSB 0, program 1 depends on chip mode and contents class.
     struct ModeCase {
-        int mode, cls;
+        ChipMode mode;
+        int cls;
         bool user;
     };
-    const ModeCase modes[] = {{3, 4, true}, {3, 6, true}, {2, 4, true}, {5, 4, false},
-                              {5, 6, false}, {3, 1, false}, {3, 9, false}};
+    const ModeCase modes[] = {{chip::kZr3, 4, true}, {chip::kZr3, 6, true}, {chip::kZr2, 4, true}, {chip::kZr5, 4, false},
+                              {chip::kZr5, 6, false}, {chip::kZr3, 1, false}, {chip::kZr3, 9, false}};
     V v;
     v.SetBankMSB(125);
     v.SetProgram(1);

@@ -99,21 +99,22 @@ struct Env {
 TEST(VoiceLibraryFiles, ChooseDefaultVoiceFiles)
 {
     struct Case {
-        int zrMode, contentsClass, maker, setting;
+        ChipMode zrMode;
+        int contentsClass, maker, setting;
         const char* base;
         int mode;
         const char* user;
     };
     const Case cases[] = {
-        {3, 4, 1, 1, "DefZR3P_32.vz3", 2, "DefZR3P_32U.vz3"},
-        {3, 6, 1, 4, "DefZR3P_16.vz3", 2, "DefZR3P_16U.vz3"},
-        {3, 7, 5, 3, "DefZR3_16.vz3", 4, "DefZR3_16U.vz3"},
-        {3, 1, 2, 2, "DefZR3_32.vz3", 0, "DefZR3_32U.vz3"},
-        {3, 9, 5, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
-        {3, 0, 1, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
-        {5, 6, 1, 0, "DefZR5_16.vz5", 2, "DefZR5_16U.vz5"},
-        {5, 1, 5, 1, "DefZR5_32.vz5", 4, "DefZR5_32U.vz5"},
-        {5, 3, 5, 2, "DefZR5_32.vz5", 0, "DefZR5_32U.vz5"},
+        {chip::kZr3, 4, 1, 1, "DefZR3P_32.vz3", 2, "DefZR3P_32U.vz3"},
+        {chip::kZr3, 6, 1, 4, "DefZR3P_16.vz3", 2, "DefZR3P_16U.vz3"},
+        {chip::kZr3, 7, 5, 3, "DefZR3_16.vz3", 4, "DefZR3_16U.vz3"},
+        {chip::kZr3, 1, 2, 2, "DefZR3_32.vz3", 0, "DefZR3_32U.vz3"},
+        {chip::kZr3, 9, 5, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
+        {chip::kZr3, 0, 1, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
+        {chip::kZr5, 6, 1, 0, "DefZR5_16.vz5", 2, "DefZR5_16U.vz5"},
+        {chip::kZr5, 1, 5, 1, "DefZR5_32.vz5", 4, "DefZR5_32U.vz5"},
+        {chip::kZr5, 3, 5, 2, "DefZR5_32.vz5", 0, "DefZR5_32U.vz5"},
     };
     for (const Case& c : cases) {
         const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(c.zrMode, c.contentsClass, c.maker, c.setting);
@@ -126,13 +127,14 @@ TEST(VoiceLibraryFiles, ChooseDefaultVoiceFiles)
 TEST(VoiceLibraryLoad, OpensTheBaseFileOfTheModeAndClassInItsReadMode)
 {
     struct Case {
-        int zrMode, contentsClass, maker, setting;
+        ChipMode zrMode;
+        int contentsClass, maker, setting;
         int file;    // index into kBaseFiles
         int mode;    // the read mode the effects show
     };
     const Case cases[] = {
-        {3, 4, 1, 1, 3, 2}, {3, 7, 5, 3, 0, 4}, {3, 1, 1, 2, 1, 0}, {3, 9, 1, 0, 0, 0},
-        {3, 6, 2, 0, 2, 2}, {5, 6, 1, 0, 4, 2}, {5, 7, 5, 2, 5, 4}, {5, 2, 1, 1, 5, 0},
+        {chip::kZr3, 4, 1, 1, 3, 2}, {chip::kZr3, 7, 5, 3, 0, 4}, {chip::kZr3, 1, 1, 2, 1, 0}, {chip::kZr3, 9, 1, 0, 0, 0},
+        {chip::kZr3, 6, 2, 0, 2, 2}, {chip::kZr5, 6, 1, 0, 4, 2}, {chip::kZr5, 7, 5, 2, 5, 4}, {chip::kZr5, 2, 1, 1, 5, 0},
     };
     for (const Case& c : cases) {
         Env env;
@@ -150,7 +152,7 @@ TEST(VoiceLibraryLoad, OpensTheBaseFileOfTheModeAndClassInItsReadMode)
         const CVoiceItem* rom = set.FindVoiceKey(125, 0, 0, 36);
         // The FM-only mode of ".vz3" drops every PCM voice; that of ".vz5"
         // only AL and 8-bit ones.
-        EXPECT_EQ(rom != nullptr, c.mode != 2 || c.zrMode == 5) << kBaseFiles[c.file];
+        EXPECT_EQ(rom != nullptr, c.mode != 2 || c.zrMode == chip::kZr5) << kBaseFiles[c.file];
         const CVoiceItem* ws = set.FindVoiceKey(125, 0, 0, 38);
         ASSERT_NE(ws, nullptr);
         EXPECT_EQ(ws->GetWaveSelect(1), c.mode == 0 ? 15u : 0u) << kBaseFiles[c.file];
@@ -166,7 +168,7 @@ TEST(VoiceLibraryLoad, OpensTheBaseFileOfTheModeAndClassInItsReadMode)
 TEST(VoiceLibraryLoad, PresetBanksAreDerivedFromMelodyAndDrumSet)
 {
     Env env;
-    env.services.app.zrMode = 3;
+    env.services.app.zrMode = chip::kZr3;
     CVoiceSet source;
     source.SetVoiceKey(124, 0, 5, 0, *Voice(124, 0, 5, 0, "Melody"));
     source.SetVoiceKey(125, 0, 0, 36, *Voice(125, 0, 0, 36, "Kick"));
@@ -206,7 +208,7 @@ TEST(VoiceLibraryLoad, UserFilesAndFailures)
     {
         // A user file adds its voices.
         Env env;
-        env.services.app.zrMode = 3;
+        env.services.app.zrMode = chip::kZr3;
         WriteFile(env.folder / "DefZR3_16.vz3", baseBytes);
         WriteFile(env.folder / "DefZR3_16U.vz3", userBytes);
         CVoiceLibrary library;
@@ -216,7 +218,7 @@ TEST(VoiceLibraryLoad, UserFilesAndFailures)
     {
         // A user file that cannot be read fails the load.
         Env env;
-        env.services.app.zrMode = 3;
+        env.services.app.zrMode = chip::kZr3;
         WriteFile(env.folder / "DefZR3_16.vz3", baseBytes);
         WriteFile(env.folder / "DefZR3_16U.vz3", {'j', 'u', 'n', 'k'});
         CVoiceLibrary library;
@@ -225,7 +227,7 @@ TEST(VoiceLibraryLoad, UserFilesAndFailures)
     {
         // No base file: 0.
         Env env;
-        env.services.app.zrMode = 5;
+        env.services.app.zrMode = chip::kZr5;
         CVoiceLibrary library;
         EXPECT_EQ(library.LoadDefaultVoices(), 0);
     }
@@ -233,11 +235,11 @@ TEST(VoiceLibraryLoad, UserFilesAndFailures)
         // A base file that is not a voice set, or is cut inside its first
         // chunk: 0.
         Env env;
-        env.services.app.zrMode = 3;
+        env.services.app.zrMode = chip::kZr3;
         WriteFile(env.folder / "DefZR3_16.vz3", {'F', 'M', 'Z', '3', 0, 0, 1, 0, 1, 2});
         CVoiceLibrary library;
         EXPECT_EQ(library.LoadDefaultVoices(), 0);
-        env.services.app.zrMode = 5;
+        env.services.app.zrMode = chip::kZr5;
         WriteFile(env.folder / "DefZR5_16.vz5", {'V', 'O', 'Z', '5', 0, 0});
         EXPECT_EQ(library.LoadDefaultVoices(), 0);
     }
@@ -245,7 +247,7 @@ TEST(VoiceLibraryLoad, UserFilesAndFailures)
         // A second non-user voice of one key fails the load; the preset
         // banks are still made from what was read.
         Env env;
-        env.services.app.zrMode = 3;
+        env.services.app.zrMode = chip::kZr3;
         Bytes twice = baseBytes;
         twice.insert(twice.end(), baseBytes.begin(), baseBytes.end());
         WriteFile(env.folder / "DefZR3_16.vz3", twice);
@@ -259,7 +261,7 @@ TEST(VoiceLibraryLoad, OtherChipModes)
 {
     {
         Env env;
-        env.services.app.zrMode = 1;
+        env.services.app.zrMode = chip::kZr1;
         CVoiceLibrary library;
         std::memset(library.GetZR1Bank0().GetEntry(5), 0x5A, CFmVoiceBank::kVoiceSize);
         EXPECT_EQ(library.LoadDefaultVoices(), 1);
@@ -269,7 +271,7 @@ TEST(VoiceLibraryLoad, OtherChipModes)
     }
     {
         Env env;
-        env.services.app.zrMode = 2;
+        env.services.app.zrMode = chip::kZr2;
         CVoiceLibrary library;
         CZR2FmVoice held;
         held.SetNameText("Held");
@@ -294,7 +296,7 @@ TEST(VoiceLibraryLoad, OtherChipModes)
     }
     {
         Env env;
-        env.services.app.zrMode = 4;
+        env.services.app.zrMode = chip::FromNumber(4); // no chip mode
         CVoiceLibrary library;
         EXPECT_EQ(library.LoadDefaultVoices(), 1);
     }
@@ -340,7 +342,7 @@ TEST(VoiceLibraryVoices, MissingVoicesAnswerTheDefaultVoiceWithTheKey)
 TEST(VoiceLibraryBasicWaves, SlotsDropsAndWrites)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     CVoiceLibrary library;
     CNamedBlock block;
     block.SetName("Cycle");
@@ -398,10 +400,10 @@ TEST(VoiceLibraryVoices, MergeSameWavesOnlyInModes3And5)
         v->SetWaveNo(n);
         library.SetVoice(124, 1, n, *v);
     }
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     library.MergeSameWaves(nullptr);
     EXPECT_EQ(library.GetVoice(124, 1, 7, 255)->GetWaveNo(), 7u);
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     library.MergeSameWaves(nullptr);
     EXPECT_EQ(library.GetVoice(124, 1, 7, 255)->GetWaveNo(), 2u);
 }

@@ -117,7 +117,7 @@ Bytes Noise(size_t n, uint8_t seed)
 
 struct Env {
     ScopedFakeServices services;
-    Env() { services.app.zrMode = 3; }
+    Env() { services.app.zrMode = chip::kZr3; }
 };
 
 // ---- Keys ----
@@ -771,7 +771,7 @@ TEST(VoiceSetVz3, AKeyHeldByANonUserVoiceFailsTheRead)
 TEST(VoiceSetVz3, L1DrumVoicesOfAZr5Class4SetAreSkippedWithOneMessage)
 {
     Env env;
-    env.services.app.zrMode = 5;
+    env.services.app.zrMode = chip::kZr5;
     env.services.app.contentsClass = 4;
     env.services.app.originPch = 1;
     CVoiceSet set;
@@ -981,7 +981,7 @@ TEST(VoiceSetRates, AFailedConversionStillWritesTheVoiceAndAnswers0)
 TEST(VoiceSetVz5, RoundTripWithWavesBasicWaveformsAndGvVoices)
 {
     Env env;
-    env.services.app.zrMode = 5;
+    env.services.app.zrMode = chip::kZr5;
     CVoiceSet set;
     Add(set, Fm(124, 1, 0, 0, "Fm"));
     auto al = Fm(124, 1, 1, 0, "Al");
@@ -1054,7 +1054,7 @@ TEST(VoiceSetVz5, ARamWaveVoiceWithoutSamplesKeepsAZeroBlockAndNoWave)
 TEST(VoiceSetVz5, Mode2KeepsFmAndAdpcmVoicesAndClearsWaveSelects)
 {
     Env env;
-    env.services.app.zrMode = 5;
+    env.services.app.zrMode = chip::kZr5;
     CVoiceSet source;
     auto al = Fm(124, 1, 0, 0, "Al");
     al->SetAL(1);
@@ -1135,7 +1135,7 @@ Bytes Vz5Wave(unsigned number, const Bytes& data, unsigned format, const std::st
 TEST(VoiceSetVz5, WorkGrowsWithTheRecordsAndTheSetNotTheirProduct)
 {
     Env env;
-    env.services.app.zrMode = 5;
+    env.services.app.zrMode = chip::kZr5;
     constexpr unsigned kVoices = 3000;
     constexpr unsigned kRecords = 3000;
     CVoiceRecordList voices;

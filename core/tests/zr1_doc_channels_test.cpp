@@ -12,7 +12,7 @@
 namespace {
 
 struct ChannelsTest : DocFixture {
-    ChannelsTest() : DocFixture(3) {}
+    ChannelsTest() : DocFixture(chip::kZr3) {}
 
     // A note-on of channel 0 from `from` to `to`.
     void Note(CMidiEventList& list, uint32_t from, uint32_t to, uint8_t key = 60)
@@ -40,10 +40,10 @@ struct ChannelsTest : DocFixture {
 
 TEST_F(ChannelsTest, StatusFieldsByChipMode)
 {
-    struct Case { int mode; uint8_t status; int ks, vs, led, type; };
+    struct Case { ChipMode mode; uint8_t status; int ks, vs, led, type; };
     // Written: KS 3, VS 1, LED 1, type 2.
     const Case cases[] = {
-        {1, 0x0E, 1, 1, 0, 2}, {2, 0x0E, 1, 1, 0, 2}, {3, 0xF2, 3, 1, 1, 2}, {5, 0xF2, 3, 1, 1, 2}, {4, 0x00, 0, 0, 0, 0},
+        {chip::kZr1, 0x0E, 1, 1, 0, 2}, {chip::kZr2, 0x0E, 1, 1, 0, 2}, {chip::kZr3, 0xF2, 3, 1, 1, 2}, {chip::kZr5, 0xF2, 3, 1, 1, 2}, {chip::FromNumber(4), 0x00, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -105,7 +105,7 @@ TEST_F(ChannelsTest, VolumeGoesIntoTheChannelsFirstVolumeEventInZr35)
     EXPECT_EQ(services.frame.eventViewUpdates, refreshes + 1);
 
     // ZR-1/ZR-2 keep the volume in the setup only.
-    services.app.zrMode = 2;
+    services.app.zrMode = chip::kZr2;
     EXPECT_EQ(doc->SetChannelVolume(2, 30), 1);
     EXPECT_EQ(doc->GetChannelVolume(2), 30);
     EXPECT_EQ(first->GetByte(2), 90);
@@ -133,7 +133,7 @@ TEST_F(ChannelsTest, MixerPanGoesIntoTheSlotsPanEventBeforeItsFirstNote)
         EXPECT_EQ(doc->GetSetup().GetWavePanPending(c.slot), c.pending);
     }
     // ZR-1/ZR-2 store the values only.
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     doc->SetChannelMixer(49, 0, 7);
     EXPECT_EQ(pan49->GetByte(9), 100);
     EXPECT_EQ(doc->GetSetup().GetWavePanValue(49), 7);
@@ -176,10 +176,10 @@ TEST_F(ChannelsTest, PartChangesAreRefusedWhileLockedWithoutNotesOrOutOfRange)
     EXPECT_EQ(doc->SetChannelPart(2, -1, -1), 0);
     EXPECT_EQ(doc->SetChannelPart(16, 1, 1), 0);
 
-    struct Case { int mode, cls, lock; const char* path; bool locked; };
+    struct Case { ChipMode mode; int cls, lock; const char* path; bool locked; };
     const Case cases[] = {
-        {3, 4, 1, "song.MMF", true}, {5, 4, 1, "song.mmf", true}, {5, 4, 0, "song.mmf", false},
-        {5, 9, 1, "song.mmf", false}, {2, 4, 1, "song.mmf", false}, {5, 4, 1, "song.mid", false},
+        {chip::kZr3, 4, 1, "song.MMF", true}, {chip::kZr5, 4, 1, "song.mmf", true}, {chip::kZr5, 4, 0, "song.mmf", false},
+        {chip::kZr5, 9, 1, "song.mmf", false}, {chip::kZr2, 4, 1, "song.mmf", false}, {chip::kZr5, 4, 1, "song.mid", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -221,15 +221,15 @@ TEST_F(ChannelsTest, ALoadedSongsChannelsShareTheirPartsVoicesInTurn)
     const std::vector<Use> drums = {{9, 0}, {9, 1}, {9, 2}, {9, 3}};
     const struct {
         const char* what;
-        int mode;
+        ChipMode mode;
         std::vector<Use> melodies;
         std::vector<Use> held;
     } rows[] = {
-        {"melodies on 11 and 12", 3, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {10, 4}, {11, 5}}},
-        {"two programs on 11", 3, {{10, 4}, {10, 6}}, {{9, 0}, {9, 1}, {10, 4}, {10, 6}}},
-        {"melodies on 1 to 3", 3, {{0, 4}, {1, 5}, {2, 6}}, {{9, 0}, {0, 4}, {1, 5}, {2, 6}}},
-        {"one melody on 11", 3, {{10, 4}}, {{9, 0}, {9, 1}, {9, 2}, {10, 4}}},
-        {"chip mode 5", 5, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {10, 4}, {11, 5}}},
+        {"melodies on 11 and 12", chip::kZr3, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {10, 4}, {11, 5}}},
+        {"two programs on 11", chip::kZr3, {{10, 4}, {10, 6}}, {{9, 0}, {9, 1}, {10, 4}, {10, 6}}},
+        {"melodies on 1 to 3", chip::kZr3, {{0, 4}, {1, 5}, {2, 6}}, {{9, 0}, {0, 4}, {1, 5}, {2, 6}}},
+        {"one melody on 11", chip::kZr3, {{10, 4}}, {{9, 0}, {9, 1}, {9, 2}, {10, 4}}},
+        {"chip mode 5", chip::kZr5, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {10, 4}, {11, 5}}},
     };
     for (const auto& row : rows) {
         services.app.contentsClass = 4;
@@ -284,7 +284,7 @@ TEST_F(ChannelsTest, ChoosingAPartVoiceFollowsTheLimits)
 TEST_F(ChannelsTest, ManyVoicePartsAskBeforeADrumNoteChangesItsKit)
 {
     services.app.contentsClass = 4;
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     NotesOnEveryChannel();
     doc->SetChannelPart(1, 1, 1);
     doc->SetChannelPart(2, 1, 1);
@@ -333,7 +333,7 @@ TEST_F(ChannelsTest, MarkerPointsNeedNotesAroundThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NewDoc(3);
+        NewDoc(chip::kZr3);
         Note(doc->GetMidiList(), 100, 200);
         Note(doc->GetMidiList(), 300, 400);
         if (c.pcm) Note(doc->GetMidiListPCM(), 50, 500, 127);
@@ -356,14 +356,14 @@ TEST_F(ChannelsTest, MarkerPointsNeedNotesAroundThem)
     EXPECT_EQ(doc->GetMarkerPoint(10), -1);
     EXPECT_EQ(doc->GetMarkerPoint(-1), -1);
     // While a song loads the checks are left to the loader.
-    NewDoc(3);
+    NewDoc(chip::kZr3);
     doc->SetLoading(1);
     EXPECT_EQ(doc->SetMarkerPoint(8, 10000, 0), 1);
 }
 
 TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
 {
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     Note(doc->GetMidiList(), 100, 200);
     doc->ClearModified();
     ASSERT_EQ(doc->SetMarkerPoint(1, 50, 1), 1);
@@ -392,7 +392,7 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
     EXPECT_EQ(left, 0);
 
     // ZR-3/ZR-5 keep no mark events.
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     ASSERT_EQ(doc->SetMarkerPoint(2, 80, 1), 1);
     for (CMidiEvent* e : doc->GetMidiList()) EXPECT_NE(e->GetMarkKind(), 2);
 }

@@ -18,9 +18,9 @@ struct ChecksTest : ::testing::Test {
     ScopedFakeServices services;
     std::unique_ptr<CZR1Doc> doc;
 
-    ChecksTest() { NewDoc(5, 9); }
+    ChecksTest() { NewDoc(chip::kZr5, 9); }
 
-    void NewDoc(int mode, int contentsClass, int maker = 1)
+    void NewDoc(ChipMode mode, int contentsClass, int maker = 1)
     {
         services.app.zrMode = mode;
         services.app.contentsClass = contentsClass;
@@ -73,11 +73,11 @@ struct ChecksTest : ::testing::Test {
 
 TEST_F(ChecksTest, RamLimitByChipModeClassAndMaker)
 {
-    struct Case { int mode, contentsClass, maker, limit; };
+    struct Case { ChipMode mode; int contentsClass, maker, limit; };
     const Case cases[] = {
-        {3, 4, 1, 1792}, {3, 2, 1, 8176}, {3, 1, 2, 8176},
-        {5, 1, 2, 8176}, {5, 7, 2, 8176}, {5, 1, 1, 8192}, {5, 4, 2, 1792}, {5, 9, 2, 8192},
-        {1, 4, 1, 8192}, {2, 1, 2, 8192},
+        {chip::kZr3, 4, 1, 1792}, {chip::kZr3, 2, 1, 8176}, {chip::kZr3, 1, 2, 8176},
+        {chip::kZr5, 1, 2, 8176}, {chip::kZr5, 7, 2, 8176}, {chip::kZr5, 1, 1, 8192}, {chip::kZr5, 4, 2, 1792}, {chip::kZr5, 9, 2, 8192},
+        {chip::kZr1, 4, 1, 8192}, {chip::kZr2, 1, 2, 8192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.contentsClass << "/" << c.maker);
@@ -115,17 +115,17 @@ TEST_F(ChecksTest, RamOfFmVoicesAndBasicWaveforms)
 
 TEST_F(ChecksTest, RamOfSharedWavesByContentsClass)
 {
-    struct Case { int mode, contentsClass, maker, ram; };
+    struct Case { ChipMode mode; int contentsClass, maker, ram; };
     // Two PCM voices of wave number 5 with 101 bytes each, and one ROM voice.
     const Case cases[] = {
-        {5, 4, 1, 0},            // class 4 counts the Tunlet parts (none here)
-        {5, 6, 1, 42 + 102},     // once per wave number
-        {5, 9, 1, 42 + 102},
-        {3, 2, 1, 42 + 204},     // ZR-3 class 2: per voice
-        {5, 2, 1, 42 + 102},     // ZR-5 class 2: once
-        {2, 2, 1, 42},           // ZR-2 class 2: no wave RAM
-        {5, 1, 1, 42 + 102},
-        {5, 1, 2, 42 + 102},     // maker 2: odd size + 1
+        {chip::kZr5, 4, 1, 0},            // class 4 counts the Tunlet parts (none here)
+        {chip::kZr5, 6, 1, 42 + 102},     // once per wave number
+        {chip::kZr5, 9, 1, 42 + 102},
+        {chip::kZr3, 2, 1, 42 + 204},     // ZR-3 class 2: per voice
+        {chip::kZr5, 2, 1, 42 + 102},     // ZR-5 class 2: once
+        {chip::kZr2, 2, 1, 42},           // ZR-2 class 2: no wave RAM
+        {chip::kZr5, 1, 1, 42 + 102},
+        {chip::kZr5, 1, 2, 42 + 102},     // maker 2: odd size + 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.contentsClass << "/" << c.maker);
@@ -141,7 +141,7 @@ TEST_F(ChecksTest, RamOfSharedWavesByContentsClass)
     }
 
     // Maker 2 of classes 1 and 7 takes two more bytes for an even size.
-    NewDoc(5, 7, 2);
+    NewDoc(chip::kZr5, 7, 2);
     FreeEntry0();
     Notes();
     PcmVoice(1, 5, 100);
@@ -165,7 +165,7 @@ TEST_F(ChecksTest, RamOfPresetVoicesAndTheStreamPcmReserve)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.contentsClass << "/" << c.maker << "/" << c.modeSetting);
-        NewDoc(5, c.contentsClass, c.maker);
+        NewDoc(chip::kZr5, c.contentsClass, c.maker);
         services.app.profile["Setting/ZR-3_ModeSetting"] = c.modeSetting;
         FreeEntry0();
         Notes();
@@ -177,7 +177,7 @@ TEST_F(ChecksTest, RamOfPresetVoicesAndTheStreamPcmReserve)
 
     // The reserve: kilobytes for classes 1, 2, 3, 5, 7, 8 in mode settings 0
     // and 1, also without notes.
-    NewDoc(5, 2);
+    NewDoc(chip::kZr5, 2);
     FreeEntry0();
     services.app.profile["Setting/ZR-3_StreamPCMReserve"] = 2;
     services.app.profile["Setting/ZR-3_ModeSetting"] = 0;
@@ -191,7 +191,7 @@ TEST_F(ChecksTest, RamOfPresetVoicesAndTheStreamPcmReserve)
 
 TEST_F(ChecksTest, PartRamCountsTheVoicesChosenForThePart)
 {
-    NewDoc(5, 4);
+    NewDoc(chip::kZr5, 4);
     FreeEntry0();
     Notes();
     CVoiceAssignMap& map = doc->GetVoiceAssignMap();
@@ -227,8 +227,8 @@ TEST_F(ChecksTest, ModeSettingAndStreamPcmRateLimit)
         EXPECT_EQ(doc->GetZR3ModeSetting(), c[0]);
         EXPECT_EQ(doc->GetModeSettingCode(), c[1]);
     }
-    struct Case { int mode, contentsClass; uint32_t limit; };
-    const Case cases[] = {{3, 2, 8000}, {3, 8, 8000}, {5, 3, 12000}, {5, 1, 0xFFFFFFFF}, {2, 2, 0xFFFFFFFF}};
+    struct Case { ChipMode mode; int contentsClass; uint32_t limit; };
+    const Case cases[] = {{chip::kZr3, 2, 8000}, {chip::kZr3, 8, 8000}, {chip::kZr5, 3, 12000}, {chip::kZr5, 1, 0xFFFFFFFF}, {chip::kZr2, 2, 0xFFFFFFFF}};
     for (const Case& c : cases) {
         services.app.zrMode = c.mode;
         services.app.contentsClass = c.contentsClass;
@@ -315,7 +315,8 @@ TEST_F(ChecksTest, CheckBeforeExportAndAtPlay)
     FakeCodecScript& script = codecs.codecs.script;
     FakeToolSmfCodec codec(script);
     struct Case {
-        int mode, contentsClass;
+        ChipMode mode;
+        int contentsClass;
         bool device;
         uint32_t total, max, gvFlag;
         int expected;
@@ -323,15 +324,15 @@ TEST_F(ChecksTest, CheckBeforeExportAndAtPlay)
     };
     // Figures over 1 s: the total bytes are the average.
     const std::vector<Case> cases = {
-        {2, 2, false, 900, 2000, 1, 1, {}},
-        {5, 2, false, 0, 0, 0, 0, {7063}},
-        {5, 2, true, 500, 1000, 0, 1, {}},
-        {5, 2, true, 501, 1000, 0, 0, {7061}},
-        {3, 8, true, 600, 1001, 0, 0, {7061, 7062}},
-        {5, 9, true, 900, 2000, 0, 1, {}},
-        {5, 9, true, 0, 0, 1, 0, {7161}},
-        {5, 7, true, 0, 0, 1, 1, {7163}},
-        {5, 1, true, 501, 0, 1, 0, {7061, 7161}},
+        {chip::kZr2, 2, false, 900, 2000, 1, 1, {}},
+        {chip::kZr5, 2, false, 0, 0, 0, 0, {7063}},
+        {chip::kZr5, 2, true, 500, 1000, 0, 1, {}},
+        {chip::kZr5, 2, true, 501, 1000, 0, 0, {7061}},
+        {chip::kZr3, 8, true, 600, 1001, 0, 0, {7061, 7062}},
+        {chip::kZr5, 9, true, 900, 2000, 0, 1, {}},
+        {chip::kZr5, 9, true, 0, 0, 1, 0, {7161}},
+        {chip::kZr5, 7, true, 0, 0, 1, 1, {7163}},
+        {chip::kZr5, 1, true, 501, 0, 1, 0, {7061, 7161}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.contentsClass << "/" << c.total << "/" << c.max);
@@ -349,7 +350,7 @@ TEST_F(ChecksTest, CheckBeforeExportAndAtPlay)
         // The codec check and the check at Play are the same without the
         // device; chip modes 1 and 2 play whatever the figures say.
         services.app.messageIds.clear();
-        if (c.mode == 2) {
+        if (c.mode == chip::kZr2) {
             EXPECT_EQ(doc->CheckPlayLimits(), 1);
             EXPECT_TRUE(services.app.messageIds.empty());
             continue;
@@ -369,32 +370,34 @@ TEST_F(ChecksTest, ContentsCodeTypeOfADecodedSong)
     FakeCodecScript script;
     struct Case {
         const char* name;
-        int installed, mode, contentsClass, maker;
+        int installed;
+        ChipMode mode;
+        int contentsClass, maker;
         uint8_t songClass, type, code, text;
         int expected;
         uint8_t textAfter;
         std::vector<int> messages;
     };
     const std::vector<Case> cases = {
-        {"installed 2, ZR-3 class 2: class byte 0", 2, 3, 2, 1, 1, 0x33, 1, 0, 0, 0, {}},
-        {"installed 2, ZR-3 class 3: below 2", 2, 3, 3, 1, 1, 0x33, 1, 0, 1, 0, {}},
-        {"installed 2, ZR-5 class 8: 2 fits", 2, 5, 8, 1, 2, 0x33, 1, 0, 1, 0, {}},
-        {"installed 2, ZR-5 class 8: 1 does not", 2, 5, 8, 1, 1, 0x33, 1, 0, 0, 0, {}},
-        {"installed 9 wants class byte 0", 9, 5, 9, 1, 3, 0, 0, 0, 0, 0, {}},
-        {"installed 5, ZR-5: not 0xE0", 5, 5, 5, 1, 0xE0, 0, 0, 0, 0, 0, {}},
-        {"ZR-2 passes", 4, 2, 4, 1, 0, 0, 0, 0x55, 1, 0x55, {}},
-        {"class 1 maker 2 bad text code", 1, 5, 1, 2, 0, 0, 0, 0x40, 1, 0x20, {7059}},
-        {"class 7 maker 2 UTF-8 stays", 7, 5, 7, 2, 0, 0, 0, 0x23, 1, 0x23, {}},
-        {"class 7 maker 5 becomes UTF-8", 7, 5, 7, 5, 0, 0, 0, 0x20, 1, 0x23, {}},
-        {"class 2 native type passes", 3, 3, 2, 1, 0, 0x34, 1, 0x40, 1, 0x40, {}},
-        {"class 2 bad text code", 3, 3, 2, 1, 0, 0x10, 0, 0x40, 1, 0x23, {7059}},
-        {"class 8 text code 2 stays", 3, 5, 8, 1, 0, 0x10, 0, 2, 1, 2, {}},
-        {"class 3 text code 4", 3, 5, 3, 1, 0, 0, 0, 4, 1, 0x80, {7059}},
-        {"class 3 text code 0", 3, 5, 3, 1, 0, 0, 0, 0, 1, 0x80, {}},
-        {"class 3 text code 0x80", 3, 5, 3, 1, 0, 0, 0, 0x80, 1, 0x80, {}},
-        {"class 3 other text code", 3, 5, 3, 1, 0, 0, 0, 0x23, 1, 0, {7059}},
-        {"class 4 type 0xF0 passes", 4, 5, 4, 1, 0, 0xF0, 0, 0x40, 1, 0x40, {}},
-        {"class 4 other type", 4, 5, 4, 1, 0, 0x34, 1, 0x40, 1, 0x23, {7059}},
+        {"installed 2, ZR-3 class 2: class byte 0", 2, chip::kZr3, 2, 1, 1, 0x33, 1, 0, 0, 0, {}},
+        {"installed 2, ZR-3 class 3: below 2", 2, chip::kZr3, 3, 1, 1, 0x33, 1, 0, 1, 0, {}},
+        {"installed 2, ZR-5 class 8: 2 fits", 2, chip::kZr5, 8, 1, 2, 0x33, 1, 0, 1, 0, {}},
+        {"installed 2, ZR-5 class 8: 1 does not", 2, chip::kZr5, 8, 1, 1, 0x33, 1, 0, 0, 0, {}},
+        {"installed 9 wants class byte 0", 9, chip::kZr5, 9, 1, 3, 0, 0, 0, 0, 0, {}},
+        {"installed 5, ZR-5: not 0xE0", 5, chip::kZr5, 5, 1, 0xE0, 0, 0, 0, 0, 0, {}},
+        {"ZR-2 passes", 4, chip::kZr2, 4, 1, 0, 0, 0, 0x55, 1, 0x55, {}},
+        {"class 1 maker 2 bad text code", 1, chip::kZr5, 1, 2, 0, 0, 0, 0x40, 1, 0x20, {7059}},
+        {"class 7 maker 2 UTF-8 stays", 7, chip::kZr5, 7, 2, 0, 0, 0, 0x23, 1, 0x23, {}},
+        {"class 7 maker 5 becomes UTF-8", 7, chip::kZr5, 7, 5, 0, 0, 0, 0x20, 1, 0x23, {}},
+        {"class 2 native type passes", 3, chip::kZr3, 2, 1, 0, 0x34, 1, 0x40, 1, 0x40, {}},
+        {"class 2 bad text code", 3, chip::kZr3, 2, 1, 0, 0x10, 0, 0x40, 1, 0x23, {7059}},
+        {"class 8 text code 2 stays", 3, chip::kZr5, 8, 1, 0, 0x10, 0, 2, 1, 2, {}},
+        {"class 3 text code 4", 3, chip::kZr5, 3, 1, 0, 0, 0, 4, 1, 0x80, {7059}},
+        {"class 3 text code 0", 3, chip::kZr5, 3, 1, 0, 0, 0, 0, 1, 0x80, {}},
+        {"class 3 text code 0x80", 3, chip::kZr5, 3, 1, 0, 0, 0, 0x80, 1, 0x80, {}},
+        {"class 3 other text code", 3, chip::kZr5, 3, 1, 0, 0, 0, 0x23, 1, 0, {7059}},
+        {"class 4 type 0xF0 passes", 4, chip::kZr5, 4, 1, 0, 0xF0, 0, 0x40, 1, 0x40, {}},
+        {"class 4 other type", 4, chip::kZr5, 4, 1, 0, 0x34, 1, 0x40, 1, 0x23, {7059}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,7 +22,7 @@ struct FiguresTest : ::testing::Test {
 
     FiguresTest()
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         doc = std::make_unique<CZR1Doc>();
         doc->SetLoading(0);
         services.frame.openDensityView = &densityView;

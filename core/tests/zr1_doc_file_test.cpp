@@ -43,7 +43,7 @@ struct FileTest : ::testing::Test {
 
     FileTest()
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         doc = std::make_unique<CZR1Doc>();
         folder = fs::path(::testing::TempDir()) /
                  ("zr1_doc_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -115,13 +115,13 @@ TEST_F(FileTest, TheFirstImageIsWrittenOverTheOldFileAndTheSongCountsAsSaved)
 TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
 {
     const struct {
-        int mode;
+        ChipMode mode;
         int contentsClass;
         const char* name;
         int message;
-    } cases[] = {{5, 1, "song.mld", 7425}, {5, 7, "song.MLD", 7425}, {3, 2, "song.mmf", 7361},
-                 {5, 9, "song.mmf", 7361}, {2, 2, "song.mmf", 7361}, {1, 1, "song.mmf", 7361},
-                 {3, 2, "song.tnf", 7424}, {5, 9, "song.TNF", 7424}, {5, 2, "song.Z5N", 7360}};
+    } cases[] = {{chip::kZr5, 1, "song.mld", 7425}, {chip::kZr5, 7, "song.MLD", 7425}, {chip::kZr3, 2, "song.mmf", 7361},
+                 {chip::kZr5, 9, "song.mmf", 7361}, {chip::kZr2, 2, "song.mmf", 7361}, {chip::kZr1, 1, "song.mmf", 7361},
+                 {chip::kZr3, 2, "song.tnf", 7424}, {chip::kZr5, 9, "song.TNF", 7424}, {chip::kZr5, 2, "song.Z5N", 7360}};
     for (const auto& c : cases) {
         const std::string path = Path(std::string("missing-folder/") + c.name);
         services.app.zrMode = c.mode;
@@ -134,7 +134,7 @@ TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
         EXPECT_EQ(doc->OnSaveDocument(path), 0);
         EXPECT_EQ(doc->IsModified(1), 1);
         EXPECT_TRUE(doc->GetSavedFiles().empty());
-        const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.contentsClass) + " " + c.name;
+        const std::string where = std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(c.contentsClass) + " " + c.name;
         EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << where;
         ASSERT_EQ(services.app.messages.size(), 1u) << where;
         const auto& args = services.app.messages[0].args;
@@ -250,7 +250,7 @@ TEST_F(FileTest, ANativeImageTheImportReportRefusesIsNotTaken)
 
 TEST_F(FileTest, AZr1FileThatCannotBeReadReports7034)
 {
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     doc = std::make_unique<CZR1Doc>();
     WriteText(Path("song.zr1"), std::string(85, '\0'));
     EXPECT_EQ(doc->OnOpenDocument(Path("song.zr1")), 0);
@@ -262,7 +262,7 @@ TEST_F(FileTest, AnEmptySongFileAndAZr1SongOutsideChipModeZr1AreNamed)
     // Every kind of song file, in every chip mode: an empty one is named as
     // empty; a ZR-1 song in another chip mode says where it opens.
     const std::string zr1(84, '\0');
-    for (const int mode : {1, 2, 3, 5}) {
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
         services.app.zrMode = mode;
         for (const char* name : {"a.mid", "b.zr1", "c.Z3N", "d.z5n"}) {
             SCOPED_TRACE(testing::Message() << name << ", chip mode " << mode);
@@ -277,12 +277,12 @@ TEST_F(FileTest, AnEmptySongFileAndAZr1SongOutsideChipModeZr1AreNamed)
         WriteText(Path("b.zr1"), zr1);
         services.app.messageIds.clear();
         doc = std::make_unique<CZR1Doc>();
-        EXPECT_EQ(doc->OnOpenDocument(Path("b.zr1")), mode == 1 ? 1 : 0);
+        EXPECT_EQ(doc->OnOpenDocument(Path("b.zr1")), mode == chip::kZr1 ? 1 : 0);
         EXPECT_EQ(services.app.messageIds,
-                  mode == 1 ? std::vector<int>{} : std::vector<int>{msg::kOpenZr1OtherChipMode});
+                  mode == chip::kZr1 ? std::vector<int>{} : std::vector<int>{msg::kOpenZr1OtherChipMode});
     }
     // Dropped files open quietly: the load-message switch holds these too.
-    services.app.zrMode = 2;
+    services.app.zrMode = chip::kZr2;
     services.app.messageIds.clear();
     doc = std::make_unique<CZR1Doc>();
     doc->SetLoadMessages(0);

@@ -20,9 +20,9 @@ struct GvTest : ::testing::Test {
     ScopedFakeGvServices gv;
     std::unique_ptr<CZR1Doc> doc;
 
-    GvTest() { NewDoc(5); }
+    GvTest() { NewDoc(chip::kZr5); }
 
-    void NewDoc(int mode)
+    void NewDoc(ChipMode mode)
     {
         services.app.zrMode = mode;
         doc = std::make_unique<CZR1Doc>();
@@ -144,7 +144,7 @@ TEST_F(GvTest, AlVoiceScansAgreeOnTheVoiceSlots)
     EXPECT_EQ(doc->CountAlVoices(), 1);
 
     // ZR-2 has 16 slots: entry 16 is not one of them.
-    NewDoc(2);
+    NewDoc(chip::kZr2);
     UserVoice(16, {0}, true);
     EXPECT_FALSE(doc->HasAlVoice());
     UserVoice(15, {0}, true);

@@ -21,7 +21,7 @@ struct ImagesTest : ::testing::Test {
 
     ImagesTest()
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         doc = std::make_unique<CZR1Doc>();
         doc->SetLoading(0);
     }

@@ -71,7 +71,7 @@ struct ImportTest : ::testing::Test {
     ScopedFakeServices services;
     std::unique_ptr<CZR1Doc> doc;
 
-    explicit ImportTest(int mode = 2)
+    explicit ImportTest(ChipMode mode = chip::kZr2)
     {
         services.app.zrMode = mode;
         doc = std::make_unique<CZR1Doc>();
@@ -81,7 +81,7 @@ struct ImportTest : ::testing::Test {
 };
 
 struct ImportZr1Test : ImportTest {
-    ImportZr1Test() : ImportTest(1) {}
+    ImportZr1Test() : ImportTest(chip::kZr1) {}
 };
 
 } // namespace
@@ -161,7 +161,7 @@ TEST_F(ImportTest, ASongWithoutTempoIsNotFasterThanTheStandardTempo)
     // Four quarter notes and no tempo: every player, and chip modes 3 and 5,
     // time the last one at 1500 ms.
     const Bytes file = Quarters(4);
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         services.app.zrMode = mode;
         doc = std::make_unique<CZR1Doc>();
         doc->SetChipMode(mode);
@@ -212,7 +212,7 @@ TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
     for (const Bytes& same : {Quarters(2, {{0, 600000}, {96, 600000}}), Quarters(2, {{96, 600000}})}) {
         services.app.messages.clear();
         doc = std::make_unique<CZR1Doc>();
-        doc->SetChipMode(2);
+        doc->SetChipMode(chip::kZr2);
         ASSERT_EQ(Read(same), 1);
         EXPECT_EQ(doc->GetTempo(), 100);
         SayLostTempoChanges(*doc, 16);
@@ -232,7 +232,7 @@ TEST_F(ImportTest, TheSongPlaysTheTempoInForceAtItsStartAndSaysWhenItPlaysAnothe
     for (const Bytes& file : {twoAtZero, acrossTracks}) {
         services.app.messages.clear();
         doc = std::make_unique<CZR1Doc>();
-        doc->SetChipMode(2);
+        doc->SetChipMode(chip::kZr2);
         ASSERT_EQ(Read(file), 1);
         EXPECT_EQ(doc->GetTempo(), 100);
         // No tempo change is lost: nothing played at the first.
@@ -265,7 +265,7 @@ TEST_F(ImportTest, TheSongPlaysTheTempoInForceAtItsStartAndSaysWhenItPlaysAnothe
             const std::string path = WriteTemp("tempo.mid", file);
             services.app.messages.clear();
             doc = std::make_unique<CZR1Doc>();
-            doc->SetChipMode(2);
+            doc->SetChipMode(chip::kZr2);
             ASSERT_EQ(doc->OnOpenDocument(path), 1);
             std::remove(path.c_str());
             EXPECT_EQ(doc->GetTempo(), c.played);
@@ -369,7 +369,7 @@ TEST_F(ImportTest, EveryRefusalSaysItsReason)
             check.asked = 0;
             services.app.messages.clear();
             doc = std::make_unique<CZR1Doc>();
-            doc->SetChipMode(2);
+            doc->SetChipMode(chip::kZr2);
             EXPECT_EQ(Read(c.file), 0);
             EXPECT_EQ(check.asked, c.definite ? 0 : 1);
             // The fault check names the fault of the form when it finds
@@ -387,7 +387,7 @@ TEST_F(ImportTest, EveryRefusalSaysItsReason)
                               Smf({Track({{0, volume}, {0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}, {0, kEnd}})})}) {
         services.app.messages.clear();
         doc = std::make_unique<CZR1Doc>();
-        doc->SetChipMode(2);
+        doc->SetChipMode(chip::kZr2);
         EXPECT_EQ(Read(file), 1);
         EXPECT_TRUE(services.app.messages.empty());
     }
@@ -396,7 +396,7 @@ TEST_F(ImportTest, EveryRefusalSaysItsReason)
     check.asked = 0;
     services.app.messages.clear();
     doc = std::make_unique<CZR1Doc>();
-    doc->SetChipMode(2);
+    doc->SetChipMode(chip::kZr2);
     doc->SetLoadMessages(0);
     EXPECT_EQ(Read(longTrack), 0);
     EXPECT_EQ(Read(smpte), 0);
@@ -611,9 +611,9 @@ TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLea
     song();
     ASSERT_EQ(doc->ResolveNoteOverlapsZR12(), 1);
     EXPECT_TRUE(services.app.messages.empty());
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     doc = std::make_unique<CZR1Doc>();
-    doc->SetChipMode(1);
+    doc->SetChipMode(chip::kZr1);
     song();
     ASSERT_EQ(doc->FinishLoadZR12(), 1);
     ASSERT_EQ(services.app.messages.size(), 1u);
@@ -714,7 +714,7 @@ TEST_F(ImportZr1Test, ASongKeepsTheTimeOfItsStepsAtEitherLoadFactor)
     for (const int factor : {1, 2}) {
         SCOPED_TRACE(factor);
         doc = std::make_unique<CZR1Doc>();
-        doc->SetChipMode(1);
+        doc->SetChipMode(chip::kZr1);
         doc->SetZR1LoadTempoOption(factor);
         ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
         // x2: the image's tempo, 48 steps a quarter note; x1: twice the
@@ -741,7 +741,7 @@ TEST_F(ImportZr1Test, ASongKeepsTheTimeOfItsStepsAtEitherLoadFactor)
 
 TEST_F(ImportZr1Test, OtherChipModesDoNotReadZr1Files)
 {
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     const Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3)});
     EXPECT_EQ(doc->ReadZR1Image(file.data(), file.size()), 0);
 }
@@ -772,7 +772,7 @@ struct ConverterImportTest : ::testing::Test {
 
     ConverterImportTest()
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         InstallDocumentIoServices(&io);
         doc = std::make_unique<CZR1Doc>();
     }
@@ -793,7 +793,7 @@ TEST_F(ConverterImportTest, AMissingLibraryFailsWithoutMessage)
 TEST_F(ConverterImportTest, ConverterErrorsAreReportedWithTheImportType)
 {
     io.result = 0x80000002;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.profile["Setting/ZR-3_ModeSetting"] = 2;
     EXPECT_EQ(doc->ConvertFromSMF_ZR3Image({1, 2, 3}), 0);
     ASSERT_EQ(io.calls.size(), 1u);

@@ -20,14 +20,14 @@ struct ItemsTest : ::testing::Test {
     CMidiItemList items;
     CMidiItemList pcmItems;
 
-    ItemsTest() { NewDoc(3); }
+    ItemsTest() { NewDoc(chip::kZr3); }
     ~ItemsTest() override
     {
         items.DeleteAllItems();
         pcmItems.DeleteAllItems();
     }
 
-    void NewDoc(int mode)
+    void NewDoc(ChipMode mode)
     {
         services.app.zrMode = mode;
         services.app.headphoneVolume = 0x55;
@@ -91,7 +91,7 @@ const Lines kPlainSong = {
 
 TEST_F(ItemsTest, SmallSongOfEachChipModeInOrder)
 {
-    for (int mode : {1, 3, 5}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(mode);
         NewDoc(mode);
         SmallSong();
@@ -103,7 +103,7 @@ TEST_F(ItemsTest, SmallSongOfEachChipModeInOrder)
 
 TEST_F(ItemsTest, ChipMode2SendsHeadphoneVolumeAndPairsChannelPrograms)
 {
-    NewDoc(2);
+    NewDoc(chip::kZr2);
     // At tick 0 the document's order puts the program changes before the
     // control changes, so those bank selects stand alone and go.
     SmallSong();
@@ -164,7 +164,7 @@ TEST_F(ItemsTest, ChipMode2PairRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NewDoc(2);
+        NewDoc(chip::kZr2);
         for (const auto& bytes : c.events) Add(doc->GetMidiList(), 0, bytes);
         items.DeleteAllItems();
         EXPECT_EQ(doc->makeMidiList(items, block, 0), 0);
@@ -174,14 +174,14 @@ TEST_F(ItemsTest, ChipMode2PairRules)
 
 TEST_F(ItemsTest, MutedNotesLeftOutOnlyWhenAskedInChipModes3And5)
 {
-    for (int mode : {1, 3, 5}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(mode);
         NewDoc(mode);
         Add(doc->GetMidiList(), 0, {0xB1, 0x07, 0x64});
         Add(doc->GetMidiList(), 0, {0x91, 0x40, 0x50}, 100);
         doc->SetChannelMute(1, 1);
         items.DeleteAllItems();
-        const bool dropped = mode != 1;
+        const bool dropped = mode != chip::kZr1;
         EXPECT_EQ(doc->makeMidiList(items, block, 1), dropped ? 0 : 1);
         EXPECT_EQ(Dump(items).size(), dropped ? 1u : 2u);
         items.DeleteAllItems();

@@ -36,9 +36,9 @@ struct RebuildTest : ::testing::Test {
 
     RebuildTest()
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         doc = std::make_unique<CZR1Doc>();
-        doc->SetChipMode(5);
+        doc->SetChipMode(chip::kZr5);
     }
     static void Add(CMidiEventList& list, uint32_t tick, Bytes bytes, uint32_t end = 0)
     {

@@ -9,8 +9,8 @@
 TEST(DocSetup, ResetGivesDefaultSetupWithMapEntryZeroForTheVoiceSlots)
 {
     ScopedFakeServices services;
-    struct Case { int mode; int slots; };
-    for (const Case c : {Case{2, 16}, Case{5, 128}}) {
+    struct Case { ChipMode mode; int slots; };
+    for (const Case c : {Case{chip::kZr2, 16}, Case{chip::kZr5, 128}}) {
         SCOPED_TRACE(c.mode);
         services.app.zrMode = c.mode;
         CZR1Doc doc;

@@ -10,7 +10,7 @@
 namespace {
 
 struct SlotsTest : DocFixture {
-    SlotsTest() : DocFixture(5) {}
+    SlotsTest() : DocFixture(chip::kZr5) {}
 
     CVoiceAssignMap& Map() { return doc->GetVoiceAssignMap(); }
     void SetEntry(int i, int msb, int lsb, int program)
@@ -174,7 +174,7 @@ TEST_F(SlotsTest, SetupBlockChannelBytesAndMutes)
 
 TEST_F(SlotsTest, SetupBlockOfZr1HoldsTheVoiceRows)
 {
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     uint8_t record[CVoiceAssignMap::kZr1VoiceSize];
     for (int k = 0; k < CVoiceAssignMap::kZr1VoiceSize; ++k) record[k] = static_cast<uint8_t>(k + 1);
     ASSERT_EQ(doc->AssignVoiceZR12(2, 1, 30), 1);
@@ -196,7 +196,7 @@ TEST_F(SlotsTest, SetupBlockOfZr1HoldsTheVoiceRows)
 
 TEST_F(SlotsTest, SetupBlockOfZr2NamesTheVoicesByEntry)
 {
-    NewDoc(2);
+    NewDoc(chip::kZr2);
     Map().GetZr2VoicePtr(3)->SetALG(1);
     Map().GetZr2VoicePtr(15)->SetOpTL(1, 20);
     doc->GetSetup().SetChannelStatus(6, 0x0C);
@@ -219,10 +219,10 @@ TEST_F(SlotsTest, SettingsForwardToTheSetupData)
     EXPECT_EQ(doc->GetSetup().GetStreamPcmSetting(), 2);
     doc->GetSetup().SetChannelState(4, 2);
     EXPECT_EQ(doc->GetSetupByte(4), 2);
-    for (int mode : {1, 2, 3, 5}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
         services.app.zrMode = mode;
         EXPECT_EQ(doc->IsStreamPcmModeSupported(), 1);
     }
-    services.app.zrMode = 4;
+    services.app.zrMode = chip::FromNumber(4); // no chip mode
     EXPECT_EQ(doc->IsStreamPcmModeSupported(), 0);
 }

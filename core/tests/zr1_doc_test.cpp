@@ -24,8 +24,8 @@ std::string TempFile(const char* name, const std::string& contents)
 
 TEST_F(DocTest, NewDocumentHasTheDefaultsOfEveryChipMode)
 {
-    struct Case { int mode, voiceSlots, usable, setupVoices, loadMask; };
-    const Case cases[] = {{1, 16, 4, 8, 0x000F}, {2, 16, 16, 16, 0xFFFF}, {3, 128, 16, 16, 0xFFFF}, {5, 128, 16, 16, 0xFFFF}};
+    struct Case { ChipMode mode; int voiceSlots, usable, setupVoices, loadMask; };
+    const Case cases[] = {{chip::kZr1, 16, 4, 8, 0x000F}, {chip::kZr2, 16, 16, 16, 0xFFFF}, {chip::kZr3, 128, 16, 16, 0xFFFF}, {chip::kZr5, 128, 16, 16, 0xFFFF}};
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;
         CZR1Doc doc;
@@ -81,12 +81,12 @@ TEST_F(DocTest, TimebaseMicrosRefusesZeroAndValuesAbove24Bits)
 
 TEST_F(DocTest, UnknownChipModeLeavesTheCounts)
 {
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     CZR1Doc doc;
-    EXPECT_EQ(doc.SetChipMode(4), 1);
+    EXPECT_EQ(doc.SetChipMode(chip::FromNumber(4)), 1);
     EXPECT_EQ(doc.GetVoiceSlotCount(), 16);
     EXPECT_EQ(doc.GetUsableChannelCount(), 4);
-    EXPECT_EQ(doc.SetChipMode(5), 1);
+    EXPECT_EQ(doc.SetChipMode(chip::kZr5), 1);
     EXPECT_EQ(doc.GetVoiceSlotCount(), 128);
     EXPECT_EQ(doc.GetUsableChannelCount(), 16);
 }

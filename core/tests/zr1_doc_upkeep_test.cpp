@@ -11,7 +11,7 @@
 namespace {
 
 struct UpkeepTest : DocFixture {
-    UpkeepTest() : DocFixture(1) {}
+    UpkeepTest() : DocFixture(chip::kZr1) {}
 
     CMidiEvent* Note(CMidiEventList& list, uint32_t from, uint32_t to, int ch, int key, int velocity = 100)
     {
@@ -90,7 +90,7 @@ TEST_F(UpkeepTest, FmmModeDropsMarksAndPrograms)
 
 TEST_F(UpkeepTest, ValidationKeepsEverythingInZr3AndWhileLoading)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     Add(50, {0xB0, 0x4A, 0x10});
     Add(0, {0x90, 0x40, 0x64}, 0);
     Add(10, {0xC0, 0x06});
@@ -98,7 +98,7 @@ TEST_F(UpkeepTest, ValidationKeepsEverythingInZr3AndWhileLoading)
     doc->ValidateMidiList(0);
     EXPECT_EQ(Dump(doc->GetMidiList()), before);
 
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     doc->SetLoading(1);
     Add(50, {0xB0, 0x4A, 0x10});
     Add(0, {0x90, 0x40, 0x64}, 0);
@@ -117,7 +117,7 @@ TEST_F(UpkeepTest, VelocityScalingAndCurves)
         {"square curve of 5 keeps the note", 1, 0, 5, 1}, {"square curve of 0", 1, 0, 0, 0},
         {"unknown curve", 2, 0, 64, 64},
     };
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         doc->GetMidiList().DeleteAll();
@@ -131,7 +131,7 @@ TEST_F(UpkeepTest, VelocityScalingAndCurves)
 
 TEST_F(UpkeepTest, VelocityChannelSelection)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     CMidiEvent* a = Note(doc->GetMidiList(), 0, 10, 2, 60, 100);
     CMidiEvent* b = Note(doc->GetMidiList(), 0, 10, 3, 60, 100);
     CMidiEvent* gv = Note(doc->GetMidiList(), 0, 10, 5, 60, 100);
@@ -160,7 +160,7 @@ TEST_F(UpkeepTest, VelocityChannelSelection)
 
 TEST_F(UpkeepTest, StreamPcmPairMessages)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     CMidiEventList& pcm = doc->GetMidiListPCM();
     Note(pcm, 100, 200, 0, 0); // slot 1: not one of the pair
     Note(pcm, 200, 300, 0, 2); // slot 3
@@ -170,7 +170,7 @@ TEST_F(UpkeepTest, StreamPcmPairMessages)
 
 TEST_F(UpkeepTest, StreamPcmPairMessageFollowsTheLastOneBeforeTheNotes)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     CMidiEventList& pcm = doc->GetMidiListPCM();
     Add(pcm, 10, PairMessage(1, 2));
     Add(pcm, 20, PairMessage(4, 5));
@@ -201,7 +201,7 @@ void PutSlotWave(CZR1Doc& doc, int slot, bool stereo)
 
 TEST_F(UpkeepTest, StreamTracksForOverlappingMonoNotes)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     doc->SetStreamPcmSetting(2);
     CMidiEventList& pcm = doc->GetMidiListPCM();
@@ -221,7 +221,7 @@ TEST_F(UpkeepTest, StreamTracksForOverlappingMonoNotes)
 
 TEST_F(UpkeepTest, StreamTracksWithOneReservedTrack)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     doc->SetStreamPcmSetting(1);
     CMidiEventList& pcm = doc->GetMidiListPCM();
@@ -237,7 +237,7 @@ TEST_F(UpkeepTest, StreamTracksWithOneReservedTrack)
 
 TEST_F(UpkeepTest, StereoNoteCuttingATrackNoteToNothing)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     PutSlotWave(*doc, 2, true);
     doc->SetStreamPcmSetting(255);
@@ -259,7 +259,7 @@ TEST_F(UpkeepTest, StereoNoteCuttingATrackNoteToNothing)
 
 TEST_F(UpkeepTest, UnsetReserveIsChosenFromTheTracksUsed)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     CMidiEventList& pcm = doc->GetMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 10, 0, 0);
@@ -288,7 +288,7 @@ TEST_F(UpkeepTest, UnsetReserveIsChosenFromTheTracksUsed)
 
 TEST_F(UpkeepTest, PairedSlotsAreStereoWhenNotJoined)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     PutSlotWave(*doc, 2, false);
     doc->SetStreamPcmSetting(2);
@@ -303,7 +303,7 @@ TEST_F(UpkeepTest, PairedSlotsAreStereoWhenNotJoined)
 
 TEST_F(UpkeepTest, GvChannelMark)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     EXPECT_EQ(doc->SetGvChannelMark(3, 1), 0); // nowhere to put it
     Add(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
     Add(0, MasterVolume(100));
@@ -320,7 +320,7 @@ TEST_F(UpkeepTest, GvChannelMark)
 
 TEST_F(UpkeepTest, StartMasterVolume)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     EXPECT_EQ(doc->SetStartMasterVolume(50), 0); // no note
     CMidiEvent* early = Add(0, MasterVolume(100));
     CMidiEvent* late = Add(20, MasterVolume(90));
@@ -344,7 +344,7 @@ TEST_F(UpkeepTest, StartMasterVolume)
 
 TEST_F(UpkeepTest, ClearingPcmNoteFlagsClearsTheLeds)
 {
-    NewDoc(5);
+    NewDoc(chip::kZr5);
     doc->SetChannelLED(2, 1);
     doc->SetChannelVS(2, 1);
     doc->SetChannelLED(3, 1);

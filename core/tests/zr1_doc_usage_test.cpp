@@ -10,7 +10,7 @@
 namespace {
 
 struct UsageTest : DocFixture {
-    UsageTest() : DocFixture(5) {}
+    UsageTest() : DocFixture(chip::kZr5) {}
 
     CVoiceAssignMap& Map() { return doc->GetVoiceAssignMap(); }
     // An empty map, as a decoder starts from.
@@ -224,7 +224,7 @@ TEST_F(UsageTest, TrailingProgramChangesNameVoicesForSomeMakers)
 
 TEST_F(UsageTest, OnlyZr3AndZr5DeriveTheMapFromTheSong)
 {
-    NewDoc(2);
+    NewDoc(chip::kZr2);
     Program(0, 0, 5);
     Note(0, 0, 60);
     EXPECT_EQ(doc->SetVAMFromMidiList(), 1);
@@ -268,7 +268,7 @@ TEST_F(UsageTest, VoiceUnusedBySongInZr3AndZr1)
     Map().SetProgram(40, 6);
     EXPECT_TRUE(doc->IsVoiceUnused(40, -1, 0));
 
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     // Entry 0 (the reset's voice) is every channel's entry.
     EXPECT_FALSE(doc->IsVoiceUnused(0, -1, 0));
     ASSERT_EQ(doc->AssignVoiceZR12(3, 0, 20), 1);
@@ -279,7 +279,7 @@ TEST_F(UsageTest, VoiceUnusedBySongInZr3AndZr1)
 
 TEST_F(UsageTest, NotePlayableByTheZr1VoiceRanges)
 {
-    NewDoc(1);
+    NewDoc(chip::kZr1);
     uint8_t record[CVoiceAssignMap::kZr1VoiceSize] = {};
     struct Case { uint8_t ranges; int note; int fmm; int playable; };
     const Case cases[] = {
@@ -294,11 +294,11 @@ TEST_F(UsageTest, NotePlayableByTheZr1VoiceRanges)
         services.frame.fmmMode = c.fmm;
         EXPECT_EQ(doc->IsNotePlayable(0, c.note), c.playable);
     }
-    for (int mode : {2, 3, 5}) {
+    for (ChipMode mode : {chip::kZr2, chip::kZr3, chip::kZr5}) {
         services.app.zrMode = mode;
         EXPECT_EQ(doc->IsNotePlayable(0, 5), 1);
     }
-    services.app.zrMode = 4;
+    services.app.zrMode = chip::FromNumber(4); // no chip mode
     EXPECT_EQ(doc->IsNotePlayable(0, 60), 0);
 }
 

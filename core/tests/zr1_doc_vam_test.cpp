@@ -19,7 +19,7 @@ struct DocVamTest : ::testing::Test {
 
     DocVamTest() { services.app.voiceLibrary = library.get(); }
 
-    std::unique_ptr<CZR1Doc> NewDoc(int mode)
+    std::unique_ptr<CZR1Doc> NewDoc(ChipMode mode)
     {
         services.app.zrMode = mode;
         return std::make_unique<CZR1Doc>();
@@ -51,7 +51,7 @@ struct DocVamTest : ::testing::Test {
 
 TEST_F(DocVamTest, NewDocumentHoldsVoice000InEntry0AndItsChannelsPointThere)
 {
-    for (int mode : {1, 2, 3, 5}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(mode);
         auto doc = NewDoc(mode);
         ExpectEntry(*doc, 0, 0, 0, 0, 0);
@@ -64,13 +64,13 @@ TEST_F(DocVamTest, NewDocumentHoldsVoice000InEntry0AndItsChannelsPointThere)
         EXPECT_EQ(doc->IsModified(3), 2); // the default voice is no edit
     }
     // Other chip modes have no voice assign map to fill.
-    auto doc = NewDoc(4);
+    auto doc = NewDoc(chip::FromNumber(4));
     EXPECT_EQ(doc->GetVamProgram(0), 255);
 }
 
 TEST_F(DocVamTest, ResetClearsTheMainFramesUndoStack)
 {
-    auto doc = NewDoc(5);
+    auto doc = NewDoc(chip::kZr5);
     CVoiceItem voice;
     services.frame.vamUndoStack.Push(std::make_unique<CVoiceEditCommand>(1, voice, voice));
     doc->DeleteContents();
@@ -80,7 +80,7 @@ TEST_F(DocVamTest, ResetClearsTheMainFramesUndoStack)
 
 TEST_F(DocVamTest, FindVamIndexMatchesKeysByBank)
 {
-    auto doc = NewDoc(3);
+    auto doc = NewDoc(chip::kZr3);
     doc->ResetVamEntry(0);
     SetEntry(*doc, 1, 124, 0, 5, 0);
     SetEntry(*doc, 2, 125, 0, 0, 40);
@@ -95,7 +95,7 @@ TEST_F(DocVamTest, FindVamIndexMatchesKeysByBank)
         {0, 0, 7, 0, 3},    {0, 0, 7, 255, 3},  {0, 0, 7, 1, -1},    {0, 0, 8, 36, 4},  {0, 0, 8, 255, -1},
         {5, 0, 9, 0, -1},   {124, 0, 20, 0, -1},
     };
-    for (int mode : {3, 5}) {
+    for (ChipMode mode : {chip::kZr3, chip::kZr5}) {
         services.app.zrMode = mode;
         for (const auto& c : cases)
             EXPECT_EQ(doc->FindVamIndex(c.msb, c.lsb, c.program, c.key), c.entry)
@@ -105,12 +105,12 @@ TEST_F(DocVamTest, FindVamIndexMatchesKeysByBank)
     doc->SetUpperRangeFlag(1);
     EXPECT_EQ(doc->FindVamIndex(124, 0, 20, 0), 300);
     // ZR-1 and ZR-2 look at the program alone; other modes find nothing.
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         services.app.zrMode = mode;
         EXPECT_EQ(doc->FindVamIndex(99, 99, 8, 99), 4) << mode;
         EXPECT_EQ(doc->FindVamIndex(124, 0, 20, 0), -1) << mode;
     }
-    services.app.zrMode = 4;
+    services.app.zrMode = chip::FromNumber(4); // no chip mode
     EXPECT_EQ(doc->FindVamIndex(124, 0, 5, 0), -1);
 }
 
@@ -118,7 +118,7 @@ TEST_F(DocVamTest, ExtraDrumVoicesLiveInTheDrumRanges)
 {
     services.app.contentsClass = 1;
     services.app.makerId = 2;
-    auto doc = NewDoc(3);
+    auto doc = NewDoc(chip::kZr3);
     SetEntry(*doc, 10, 125, 0, 10, 30); // in the melody range: not where drums are looked for
     EXPECT_EQ(doc->FindVamIndex(125, 0, 10, 30), -1);
     EXPECT_EQ(doc->FindFreeEntry(125, 0, 10, 30), 128);
@@ -134,7 +134,7 @@ TEST_F(DocVamTest, ExtraDrumVoicesLiveInTheDrumRanges)
 
 TEST_F(DocVamTest, FreeEntrySearchesFollowTheRanges)
 {
-    auto doc = NewDoc(5);
+    auto doc = NewDoc(chip::kZr5);
     EXPECT_EQ(doc->FindFreeEntry(124, 0, 1, 0), 1);
     EXPECT_EQ(doc->FindFreeMelodyEntry(1), 1);
     for (int i = 0; i < 128; ++i) SetEntry(*doc, i, 124, 0, i, 0);
@@ -148,21 +148,21 @@ TEST_F(DocVamTest, FreeEntrySearchesFollowTheRanges)
 
 TEST_F(DocVamTest, AVoiceAnotherEntryHoldsMovesToTheNextFreeProgram)
 {
-    struct Case { int mode; int entry, msb, lsb, program, key; int wantMsb, wantLsb, wantProgram, wantKey; };
+    struct Case { ChipMode mode; int entry, msb, lsb, program, key; int wantMsb, wantLsb, wantProgram, wantKey; };
     // Entry 0 holds 0/0/0/0 after the reset; entry 1 is filled first.
     const Case cases[] = {
-        {3, 2, 0, 0, 0, 0, 0, 0, 1, 0},         // 0/0/0 held by entry 0 (and 0/0/1 is free)
-        {3, 2, 125, 0, 0, 40, 125, 0, 1, 0},    // held by entry 1: next program, key 0
-        {5, 2, 125, 0, 0, 41, 125, 0, 0, 41},   // another key: no clash
-        {1, 2, 0, 0, 0, 0, 0, 0, 1, 0},
-        {1, 2, 7, 0, 127, 0, 7, 0, 1, 0},       // 127 taken by entry 1, wraps past 0
-        {2, 2, 1, 0, 0, 0, 1, 0, 0, 0},         // ZR-2: another bank, no clash
-        {2, 2, 0, 0, 0, 0, 0, 0, 1, 0},
+        {chip::kZr3, 2, 0, 0, 0, 0, 0, 0, 1, 0},         // 0/0/0 held by entry 0 (and 0/0/1 is free)
+        {chip::kZr3, 2, 125, 0, 0, 40, 125, 0, 1, 0},    // held by entry 1: next program, key 0
+        {chip::kZr5, 2, 125, 0, 0, 41, 125, 0, 0, 41},   // another key: no clash
+        {chip::kZr1, 2, 0, 0, 0, 0, 0, 0, 1, 0},
+        {chip::kZr1, 2, 7, 0, 127, 0, 7, 0, 1, 0},       // 127 taken by entry 1, wraps past 0
+        {chip::kZr2, 2, 1, 0, 0, 0, 1, 0, 0, 0},         // ZR-2: another bank, no clash
+        {chip::kZr2, 2, 0, 0, 0, 0, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.msb << "/" << c.program << "/" << c.key);
         auto doc = NewDoc(c.mode);
-        if (c.mode == 3 || c.mode == 5) SetEntry(*doc, 1, 125, 0, 0, 40);
+        if (c.mode == chip::kZr3 || c.mode == chip::kZr5) SetEntry(*doc, 1, 125, 0, 0, 40);
         else SetEntry(*doc, 1, 0, 0, 127, 0);
         EXPECT_EQ(doc->AssignVoice(c.entry, c.msb, c.lsb, c.program, c.key), 1);
         ExpectEntry(*doc, c.entry, c.wantMsb, c.wantLsb, c.wantProgram, c.wantKey);
@@ -172,14 +172,14 @@ TEST_F(DocVamTest, AVoiceAnotherEntryHoldsMovesToTheNextFreeProgram)
 TEST_F(DocVamTest, AMapWithEveryProgramTakenRefusesInsteadOfSearchingForEver)
 {
     {
-        auto doc = NewDoc(3);
+        auto doc = NewDoc(chip::kZr3);
         for (int i = 0; i < 128; ++i) SetEntry(*doc, i, 124, 0, i, 0);
         device.device.calls.clear();
         EXPECT_EQ(doc->AssignVoice(300, 124, 0, 5, 0), 0);
         EXPECT_EQ(doc->GetVamProgram(300), 255);
         EXPECT_TRUE(device.device.calls.empty());
     }
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE(mode);
         auto doc = NewDoc(mode);
         for (int i = 0; i < 128; ++i) SetEntry(*doc, i, 0, 0, i, 0);
@@ -195,7 +195,7 @@ TEST_F(DocVamTest, Zr35StoreTakesTheLibraryVoiceAndSendsIt)
     libVoice.SetName("LibVoice");
     libVoice.SetFeedback(1, 5);
     library->SetVoice(124, 0, 5, libVoice);
-    auto doc = NewDoc(5);
+    auto doc = NewDoc(chip::kZr5);
     doc->SetChannelEntry(3, 1);
     EXPECT_EQ(doc->GetChannelProgram(3), 255); // entry 1 is still free
     device.device.calls.clear();
@@ -229,7 +229,7 @@ TEST_F(DocVamTest, Zr35StoreTakesTheLibraryVoiceAndSendsIt)
 
 TEST_F(DocVamTest, EditedVoicesAreTheOnesThatSoundOtherThanTheLibrarys)
 {
-    auto doc = NewDoc(3);
+    auto doc = NewDoc(chip::kZr3);
     ASSERT_EQ(doc->AssignVoice(1, 124, 0, 9, 0), 1);
     EXPECT_FALSE(doc->IsVamVoiceEdited(1));
 
@@ -263,7 +263,7 @@ TEST_F(DocVamTest, Zr1EntriesTakeTheLibraryRecordAndFollowTheSongsProgramChanges
     uint8_t* libRecord = library->GetZR1Voice(0, 9);
     std::memcpy(libRecord, "Piano", 6);
     CFmVoiceBank::SetRecordWord(libRecord, 0, 0x12345678u);
-    auto doc = NewDoc(1);
+    auto doc = NewDoc(chip::kZr1);
     AddEvent(doc->GetMidiList(), 0, {0xC0, 0x00});
     AddEvent(doc->GetMidiList(), 0, {0xC1, 0x05});
 
@@ -296,7 +296,7 @@ TEST_F(DocVamTest, Zr1EntriesTakeTheLibraryRecordAndFollowTheSongsProgramChanges
     EXPECT_EQ(doc->SetVamZr1Voice(1, libRecord), 1);
     doc->GetVamZr1Voice(record, 1);
     EXPECT_EQ(std::memcmp(record, libRecord, 33), 0);
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     EXPECT_EQ(doc->SetVamZr1Voice(1, fileVoice), 0);
 }
 
@@ -309,7 +309,7 @@ TEST_F(DocVamTest, Zr2FourOperatorVoicesTakeTwoEntries)
     fourOp.SetALG(4);
     fourOp.SetOpTL(3, 12);
     library->SetZR2Voice(0, 20, fourOp);
-    auto doc = NewDoc(2);
+    auto doc = NewDoc(chip::kZr2);
     ASSERT_EQ(doc->AssignVoice(12, 0, 0, 30, 0), 1);
     EXPECT_EQ(doc->GetVamProgram(12), 30);
 
@@ -341,7 +341,7 @@ TEST_F(DocVamTest, Zr2FourOperatorVoicesTakeTwoEntries)
 
 TEST_F(DocVamTest, ChannelSettersReassignTheChannelsEntry)
 {
-    auto doc = NewDoc(3);
+    auto doc = NewDoc(chip::kZr3);
     EXPECT_EQ(doc->SetChannelProgram(0, 12), 1);
     ExpectEntry(*doc, 0, 0, 0, 12, 0);
     EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), 12);

@@ -18,7 +18,7 @@ constexpr int kQuietLimit = 1000;
 
 bool IsCheckedMode()
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     return chip::IsZr35(mode);
 }
 

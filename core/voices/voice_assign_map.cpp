@@ -177,7 +177,7 @@ bool CVoiceAssignMap::IsUniqueZR12(int except, int bank, int program) const
 
 bool CVoiceAssignMap::IsUnique(int except, int msb, int lsb, int program, int key) const
 {
-    const int mode = App().GetZRMode();
+    const ChipMode mode = App().GetZRMode();
     if (chip::IsZr12(mode)) return IsUniqueZR12(except, msb, program);
     const int first = IsExtraDrumVoice(msb, lsb, program, key) ? kMelodyCount : 0;
     for (int i = first; i < first + kMelodyCount; ++i) {
@@ -190,7 +190,7 @@ bool CVoiceAssignMap::IsUnique(int except, int msb, int lsb, int program, int ke
 bool CVoiceAssignMap::IsExtraDrumVoice(int msb, int lsb, int program, int key)
 {
     IAppServices& app = App();
-    const int mode = app.GetZRMode();
+    const ChipMode mode = app.GetZRMode();
     if (!chip::IsZr35(mode)) return false;
     const int contentsClass = app.GetContentsClass();
     if (contentsClass != contents::kClass1 && contentsClass != contents::kClass7) return false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -335,7 +337,7 @@ public:
     // case depends on the chip mode and contents class: this form asks the
     // application, the other takes them.
     bool IsUserVoice() const;
-    bool IsUserVoice(int zrMode, int contentsClass) const;
+    bool IsUserVoice(ChipMode zrMode, int contentsClass) const;
     bool IsDrumVoice() const;
 
     // ---- Comparisons ----

@@ -37,7 +37,7 @@ std::unique_ptr<CNamedBlock> CopyBlock(const CNamedBlock& block)
 
 } // namespace
 
-DefaultVoiceFiles ChooseDefaultVoiceFiles(int zrMode, int contentsClass, int makerId, int modeSetting)
+DefaultVoiceFiles ChooseDefaultVoiceFiles(ChipMode zrMode, int contentsClass, int makerId, int modeSetting)
 {
     const std::string size = (modeSetting == 1 || modeSetting == 2) ? "32" : "16";
     const bool fmOnlyClass = contentsClass == contents::kClass4 || contentsClass == contents::kClass6;
@@ -82,7 +82,7 @@ int CVoiceLibrary::SetModified(int flag)
 int CVoiceLibrary::LoadDefaultVoices()
 {
     m_failedDefaultFile.clear();
-    const int zrMode = App().GetZRMode();
+    const ChipMode zrMode = App().GetZRMode();
     switch (chip::ProfileOf(zrMode).voices) {
     case chip::VoiceFiles::kZr1Table:
         std::memcpy(m_zr1Banks[2].GetVoiceTable(), m_zr1Banks[0].GetVoiceTable(), CFmVoiceBank::kTableSize);
@@ -97,7 +97,7 @@ int CVoiceLibrary::LoadDefaultVoices()
     return 1;
 }
 
-int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode, std::string* failedFile)
+int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, ChipMode zrMode, std::string* failedFile)
 {
     IAppServices& app = App();
     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(
@@ -118,7 +118,7 @@ int CVoiceLibrary::LoadDefaultVoiceSet(CVoiceSet& set, int zrMode, std::string* 
     return result;
 }
 
-int CVoiceLibrary::LoadVoiceSetDefaults(int zrMode)
+int CVoiceLibrary::LoadVoiceSetDefaults(ChipMode zrMode)
 {
     const int result = LoadDefaultVoiceSet(m_voiceSet, zrMode, &m_failedDefaultFile);
     if (result) {
@@ -224,7 +224,7 @@ int CVoiceLibrary::SetVoiceKey(unsigned msb, unsigned lsb, unsigned program, uns
 
 int CVoiceLibrary::MergeSameWaves(const CVoiceItem* voice)
 {
-    const int zrMode = App().GetZRMode();
+    const ChipMode zrMode = App().GetZRMode();
     if (chip::IsZr35(zrMode)) m_voiceSet.MergeSameWaves(voice);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/services/modes.h"
 #include "core/voices/fm_voice_bank.h"
 #include "core/voices/voice_item.h"
 #include "core/voices/voice_set.h"
@@ -42,7 +43,7 @@ public:
     // it (base file, preset banks, the optional user file), read into an
     // empty set of the caller's; the library stays as it is. 0 as there,
     // with the path of the file that failed in `failedFile` when given.
-    static int LoadDefaultVoiceSet(CVoiceSet& set, int zrMode, std::string* failedFile = nullptr);
+    static int LoadDefaultVoiceSet(CVoiceSet& set, ChipMode zrMode, std::string* failedFile = nullptr);
     // Takes over the voices, basic waveforms and GV voices of `set`, which
     // is left empty; the library's basic waveform slots are not touched.
     void ReplaceVoiceSet(CVoiceSet& set);
@@ -95,7 +96,7 @@ public:
     int WriteVz5(CByteStream& out);
 
 private:
-    int LoadVoiceSetDefaults(int zrMode);
+    int LoadVoiceSetDefaults(ChipMode zrMode);
     static void DerivePresetBanks(CVoiceSet& set);
     void CopyBasicWavesToSet();
 
@@ -117,4 +118,4 @@ struct DefaultVoiceFiles {
     std::string user;
 };
 // For a chip mode (3 or 5), contents class, maker id and "ZR-3_ModeSetting".
-DefaultVoiceFiles ChooseDefaultVoiceFiles(int zrMode, int contentsClass, int makerId, int modeSetting);
+DefaultVoiceFiles ChooseDefaultVoiceFiles(ChipMode zrMode, int contentsClass, int makerId, int modeSetting);

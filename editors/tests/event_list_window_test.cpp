@@ -30,7 +30,7 @@ public:
 
 class EventListTest : public StartupTest {
 protected:
-    void Start(int chipMode, int contentsClass = 3)
+    void Start(ChipMode chipMode, int contentsClass = 3)
     {
         app.SetUiServices(&beepingUi);
         app.SetWindowRegistration([](CMainFrame& f) { RegisterEditorWindows(f); });

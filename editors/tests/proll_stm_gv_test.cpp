@@ -56,7 +56,7 @@ protected:
 
     // Chip mode, contents class, profile lines, GV, and what the song holds
     // before the window opens.
-    void Start(int mode, int contentsClass = 3, const std::string& profile = "", bool gvOn = false,
+    void Start(ChipMode mode, int contentsClass = 3, const std::string& profile = "", bool gvOn = false,
                const std::function<void(CZR1Doc&)>& prepare = {})
     {
         app.SetWindowRegistration([](CMainFrame& f) {
@@ -64,7 +64,7 @@ protected:
             m.hScrollHeight = m.vScrollWidth = 16;
             RegisterEditorWindows(f, m);
         });
-        WriteProfile("[Setting]\nATMode=" + std::to_string(mode) + "\n" + profile);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(mode)) + "\n" + profile);
         WriteIni("ZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=" +
                  (gvOn ? "1" : "0") + "\n");
         ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
@@ -186,7 +186,7 @@ protected:
 
 TEST_F(PaneTest, HitTestsAndEdgeGrabs)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799);
     });
@@ -230,7 +230,7 @@ TEST_F(PaneTest, HitTestsAndEdgeGrabs)
 TEST_F(PaneTest, StartEdgeStopsAtThePreviousEndAndTheListStaysInStartOrder)
 {
     CMidiEvent* moved = nullptr;
-    Start(5, 3, "", false, [&moved](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [&moved](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 100, 299);
         AddStm(d, 0, 2, 350, 500);
@@ -251,7 +251,7 @@ TEST_F(PaneTest, StartEdgeStopsAtThePreviousEndAndTheListStaysInStartOrder)
 
 TEST_F(PaneTest, AMoveOntoAnOverlapIsRefusedAndFocusLossRestores)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799);
         AddStm(d, 0, 2, 500, 900);
@@ -288,7 +288,7 @@ TEST_F(PaneTest, AMoveOntoAnOverlapIsRefusedAndFocusLossRestores)
 
 TEST_F(PaneTest, MovingToTheOtherTrackEnablesItAndFreesTheOldOne)
 {
-    Start(5, 3, "ZR-3_StreamPCMReserve=1\n", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "ZR-3_StreamPCMReserve=1\n", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         d.SetStreamPcmSetting(1);
         AddStm(d, 0, 1, 400, 799);
@@ -307,7 +307,7 @@ TEST_F(PaneTest, MovingToTheOtherTrackEnablesItAndFreesTheOldOne)
 
 TEST_F(PaneTest, AStereoNoteSitsOnBothTracksAndBlocksThem)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         SetWave(d, 2, true);
         d.SetStreamPcmSetting(2);
@@ -329,7 +329,7 @@ TEST_F(PaneTest, AStereoNoteSitsOnBothTracksAndBlocksThem)
 
 TEST_F(PaneTest, ColoursOfNotesAndRows)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         d.SetStreamPcmSetting(1);
         AddStm(d, 0, 1, 400, 799);
@@ -346,7 +346,7 @@ TEST_F(PaneTest, ColoursOfNotesAndRows)
 
 TEST_F(PaneTest, DeleteErasesTheNoteUnderThePointerOnly)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799);
         AddStm(d, 0, 1, 1000, 1399);
@@ -371,7 +371,7 @@ TEST_F(PaneTest, DeleteErasesTheNoteUnderThePointerOnly)
 TEST_F(PaneTest, EraseCommandTakesTheStreamPaneSelectionOnly)
 {
     CMidiEvent* gvNote = nullptr;
-    Start(5, 3, "", true, [&gvNote](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", true, [&gvNote](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799);
         d.GetGvScriptSet().SetChannel(5);
@@ -396,7 +396,7 @@ TEST_F(PaneTest, EraseCommandTakesTheStreamPaneSelectionOnly)
 
 TEST_F(PaneTest, PanpotByDoubleClick)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799);
     });
@@ -422,7 +422,7 @@ TEST_F(PaneTest, PanpotByDoubleClick)
 
 TEST_F(PaneTest, UncheckingTrackTwoReservesOneChannelOnce)
 {
-    Start(3, 3, "ZR-3_StreamPCMReserve=2\n", false, [](CZR1Doc& d) {
+    Start(chip::kZr3, 3, "ZR-3_StreamPCMReserve=2\n", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         d.SetStreamPcmSetting(2);
         AddStm(d, 0, 1, 0, 399);
@@ -442,7 +442,7 @@ TEST_F(PaneTest, UncheckingTrackTwoReservesOneChannelOnce)
 
 TEST_F(PaneTest, UncheckingAStereoNotesTrackReleasesTheOtherWhenFree)
 {
-    Start(5, 3, "ZR-3_StreamPCMReserve=2\n", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "ZR-3_StreamPCMReserve=2\n", false, [](CZR1Doc& d) {
         SetWave(d, 2, true);
         d.SetStreamPcmSetting(2);
         AddStm(d, 1, 1, 0, 399);
@@ -457,7 +457,7 @@ TEST_F(PaneTest, UncheckingAStereoNotesTrackReleasesTheOtherWhenFree)
 
 TEST_F(PaneTest, AReservationOverTheRamLimitIsReportedAndStays)
 {
-    Start(5, 3, "ZR-3_StreamPCMReserve=0\n", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "ZR-3_StreamPCMReserve=0\n", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         d.SetStreamPcmSetting(0);
         AddStm(d, 0, 1, 0, 399);
@@ -491,7 +491,7 @@ TEST_F(PaneTest, AReservationOverTheRamLimitIsReportedAndStays)
 
 TEST_F(PaneTest, InitialTogglesFollowTheDocumentsSetting)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) { SetWave(d, 1); });
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) { SetWave(d, 1); });
     const struct {
         int setting;
         int track; // of the one note; 0 none
@@ -515,7 +515,7 @@ TEST_F(PaneTest, InitialTogglesFollowTheDocumentsSetting)
 
 TEST_F(PaneTest, ChannelCombosListFreeChannelsAndNeverTheGvChannel)
 {
-    Start(5, 3, "", true, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", true, [](CZR1Doc& d) {
         d.GetGvScriptSet().SetChannel(5);
         d.GetGvScriptSet().SetType(1);
     });
@@ -548,7 +548,7 @@ TEST_F(PaneTest, ChannelCombosListFreeChannelsAndNeverTheGvChannel)
 
 TEST_F(PaneTest, DropAWaveMakesANoteAsLongAsTheWaveAndItsSetup)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);                   // 8,000 B ADPCM at 8,000 Hz: 2,000 ms
         SetWave(d, 2, false, 0);         // no sampling rate
         SetWave(d, 49);
@@ -597,7 +597,7 @@ TEST_F(PaneTest, DropAWaveMakesANoteAsLongAsTheWaveAndItsSetup)
 
 TEST_F(PaneTest, ErasingTheLastNoteOfAChannelRemovesItsSetup)
 {
-    Start(5, 3, "", false, [](CZR1Doc& d) {
+    Start(chip::kZr5, 3, "", false, [](CZR1Doc& d) {
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799, 3);
         const uint8_t pan[3] = {0xB3, 10, 64};
@@ -627,7 +627,7 @@ class GvPaneTest : public PaneTest {
 protected:
     void StartGv(bool setInUse = true, const std::function<void(CZR1Doc&)>& more = {})
     {
-        Start(5, 3, "", true, [&](CZR1Doc& d) {
+        Start(chip::kZr5, 3, "", true, [&](CZR1Doc& d) {
             d.SetTimebaseMicros(4000);
             d.GetGvScriptSet().SetChannel(5);
             d.GetGvScriptSet().SetType(setInUse ? 1 : 0);

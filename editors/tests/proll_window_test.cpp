@@ -275,7 +275,7 @@ TEST_F(PRollWindowTest, ChipMode1HasFourChannelTabs)
     EXPECT_EQ(FindByCtrlId<QTabBar>(roll, ctl::kPRollTabs)->count(), 17);
     EXPECT_EQ(roll->Panes()->StmPane()->GetChannelCount(), 16);
     // A value that is no chip mode leaves the channels as they are.
-    roll->SetChipMode(4);
+    roll->SetChipMode(chip::FromNumber(4));
     EXPECT_EQ(roll->NotePane()->GetChannelCount(), 16);
     EXPECT_EQ(roll->Panes()->StmPane()->GetChannelCount(), 16);
 }

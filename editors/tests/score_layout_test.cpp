@@ -11,7 +11,7 @@
 
 namespace {
 
-ScoreModeInfo Mode(int chipMode, int cc, bool gv = false, int maker = 1, int setting = 0)
+ScoreModeInfo Mode(ChipMode chipMode, int cc, bool gv = false, int maker = 1, int setting = 0)
 {
     ScoreModeInfo info;
     info.chipMode = chipMode;
@@ -58,7 +58,7 @@ TEST(ScoreColumnsTest, WidthsFollowTheChipModeAndContentsClass)
     EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr5, contents::kClass3, false, 1, 2)).extraRow, 0);
     EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr2, 0, false, 1, 2)).extraRow, 1);
     // A channel row each in the other chip modes, and in a value that is none.
-    for (const int mode : {chip::kZr2, chip::kZr3, chip::kZr5, 4})
+    for (const ChipMode mode : {chip::kZr2, chip::kZr3, chip::kZr5, chip::FromNumber(4)})
         EXPECT_EQ(SetupScoreColumns(Mode(mode, contents::kClass3)).rows, 16) << mode;
 }
 
@@ -73,7 +73,7 @@ TEST(ScoreFrameTest, HeightCountsTheRowsOfTheChipModeAndModeSetting)
     EXPECT_EQ(ScoreFrameRows(chip::kZr5, 1), 17);
     EXPECT_EQ(ScoreFrameRows(chip::kZr5, 2), 16);
     EXPECT_EQ(ScoreFrameRows(chip::kZr2, 2), 16);
-    EXPECT_EQ(ScoreFrameRows(4, 0), 0);
+    EXPECT_EQ(ScoreFrameRows(chip::FromNumber(4), 0), 0);
     // Chip mode 1 has its four channels and no stream-PCM row in any
     // setting; the other modes have the row with settings 0 and 1.
     for (const int setting : {0, 1, 2}) EXPECT_EQ(ScoreFrameRows(chip::kZr1, setting), 4) << setting;
@@ -195,7 +195,8 @@ TEST(ScoreRulerTest, LinesAndLabelsUpToTheMaximum)
 TEST(ScoreDrumNamesTest, TheTableOfNames)
 {
     struct Case {
-        int chip, cc, maker, setting, program;
+        ChipMode chip;
+        int cc, maker, setting, program;
         bool row10;
         int kind, number;
     };

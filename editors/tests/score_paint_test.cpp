@@ -362,7 +362,7 @@ TEST_F(ScorePaintTest, AViewWhoseColumnsOrWidthChangePaintsAsANewOne)
     view->SetPlayRange(1, 1, 250, 3000);
     const int firstStrip = Strip();
     Paint();
-    auto paintedAsNew = [&](int mode, int width) {
+    auto paintedAsNew = [&](ChipMode mode, int width) {
         view->SetChipMode(mode);
         view->resize(width, view->height());
         // Two pictures begun in other colours: a pixel that neither paint
@@ -384,7 +384,7 @@ TEST_F(ScorePaintTest, AViewWhoseColumnsOrWidthChangePaintsAsANewOne)
         return kept == made;
     };
     bool otherColumns = false;
-    for (int mode : {1, 2, 3, 5}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(mode);
         EXPECT_TRUE(paintedAsNew(mode, 1000));
         otherColumns = otherColumns || Strip() != firstStrip;

@@ -22,7 +22,7 @@ namespace {
 
 class TextScoreWindowTest : public StartupTest {
 protected:
-    void Start(int chipMode, const std::string& profile = std::string())
+    void Start(ChipMode chipMode, const std::string& profile = std::string())
     {
         if (!profile.empty()) WriteProfile(profile);
         app.SetWindowRegistration([](CMainFrame& f) { RegisterEditorWindows(f); });
@@ -125,7 +125,7 @@ TEST_F(TextScoreWindowTest, FromWithAllTextsEmptyAsksNothingAndChangesNothing)
 
 // In every chip mode F with a text on Ch3 alone replaces the whole song by
 // that channel's notes, clears the marker points and marks the song changed.
-class TextScoreEveryModeTest : public TextScoreWindowTest, public ::testing::WithParamInterface<int> {};
+class TextScoreEveryModeTest : public TextScoreWindowTest, public ::testing::WithParamInterface<ChipMode> {};
 
 TEST_P(TextScoreEveryModeTest, FromReplacesTheWholeSongAndMarksItModified)
 {

@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > INT_MAX / 4) return 0;
     static const struct {
-        int chip;
+        ChipMode chip;
         int contentsClass;
         bool gvOn;
-    } settings[] = {{5, 2, true}, {3, 4, false}};
+    } settings[] = {{chip::kZr5, 2, true}, {chip::kZr3, 4, false}};
     const auto& s = settings[size % 2];
     ScopedFakeServices services;
     services.app.zrMode = s.chip;

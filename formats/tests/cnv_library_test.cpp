@@ -115,9 +115,11 @@ TEST(CnvLibraryNames, EveryTypeMapsToItsLibrary)
     for (const auto& [type, name] : fixed) EXPECT_EQ(CCnvLibrary::GetLibraryName(type), name) << type;
 
     // The song checker follows the chip mode, type 27 the contents class.
-    const std::vector<std::tuple<int, int, int, const char*>> installed = {
-        {22, 5, 9, "ZR5Crestcheck.dll"}, {22, 3, 9, "Crestcheck.DLL"}, {22, 1, 9, "Crestcheck.DLL"},
-        {27, 5, 1, "CnvZR5MLD_N.DLL"}, {27, 5, 7, "CnvZR5MFiDEV_N.DLL"}, {27, 5, 4, ""}, {27, 5, 9, ""},
+    const std::vector<std::tuple<int, ChipMode, int, const char*>> installed = {
+        {22, chip::kZr5, 9, "ZR5Crestcheck.dll"}, {22, chip::kZr3, 9, "Crestcheck.DLL"},
+        {22, chip::kZr1, 9, "Crestcheck.DLL"},    {27, chip::kZr5, 1, "CnvZR5MLD_N.DLL"},
+        {27, chip::kZr5, 7, "CnvZR5MFiDEV_N.DLL"}, {27, chip::kZr5, 4, ""},
+        {27, chip::kZr5, 9, ""},
     };
     for (const auto& [type, mode, contentsClass, name] : installed) {
         services.app.zrMode = mode;

@@ -92,7 +92,7 @@ struct DocumentLoadTest : ::testing::Test {
 
     DocumentLoadTest()
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         services.app.contentsClass = 2;
         doc = std::make_unique<CZR1Doc>();
         InstallToolSmfCodecFactory(true);
@@ -109,7 +109,7 @@ struct DocumentLoadTest : ::testing::Test {
         fs::remove_all(folder);
     }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
-    void NewDocument(int mode)
+    void NewDocument(ChipMode mode)
     {
         services.app.zrMode = mode;
         doc = std::make_unique<CZR1Doc>();
@@ -143,7 +143,7 @@ TEST_F(DocumentLoadTest, AFormat1FileImportsWholeInChipModes3And5)
 {
     const Bytes file = ThreeTrackFile({0, 2, 5});
     WriteFile(Path("three.mid"), file);
-    for (int mode : {3, 5}) {
+    for (ChipMode mode : {chip::kZr3, chip::kZr5}) {
         NewDocument(mode);
         ASSERT_EQ(doc->OnOpenDocument(Path("three.mid")), 1) << mode;
         EXPECT_EQ(DocumentNotes(doc->GetMidiList()), FileNotes(file)) << mode;

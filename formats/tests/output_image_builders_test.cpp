@@ -153,7 +153,7 @@ struct BuildersTest : ::testing::Test {
     CFmVoiceBank bankA;
     CFmVoiceBank bankB;
 
-    void NewDoc(int chipMode, int contentsClass)
+    void NewDoc(ChipMode chipMode, int contentsClass)
     {
         services.app.zrMode = chipMode;
         services.app.contentsClass = contentsClass;
@@ -216,7 +216,7 @@ struct BuildersTest : ::testing::Test {
 
 TEST_F(BuildersTest, Zr1SongIsAnOrvaFileThatBothReadersCompile)
 {
-    NewDoc(1, 2);
+    NewDoc(chip::kZr1, 2);
     doc->SetTimebaseMs(20);
     SmallSong();
     Add(600, {0xFF, 0x06, 0x03, 'Q', '0', '9'}, 600, 9);
@@ -246,7 +246,7 @@ TEST_F(BuildersTest, Zr1SongIsAnOrvaFileThatBothReadersCompile)
 
 TEST_F(BuildersTest, Zr1SetupChunkFollowsTheFmmMode)
 {
-    NewDoc(1, 3);
+    NewDoc(chip::kZr1, 3);
     SmallSong();
     services.frame.fmmMode = 1;
     ASSERT_EQ(Make(), 1);
@@ -255,7 +255,7 @@ TEST_F(BuildersTest, Zr1SetupChunkFollowsTheFmmMode)
 
 TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
 {
-    NewDoc(2, 2);
+    NewDoc(chip::kZr2, 2);
     SmallSong(6);
     doc->GetMidiListPCM().push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
     CWaveItem wave;
@@ -276,7 +276,7 @@ TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
     EXPECT_GT(Parse(file).Body("MTR2").size(), Parse(file).Body("MTR3").size());
 
     // Without stream-PCM events there is no audio track.
-    NewDoc(2, 2);
+    NewDoc(chip::kZr2, 2);
     SmallSong();
     ASSERT_EQ(Make(), 1);
     EXPECT_EQ(Parse(Image()).ids, (std::vector<std::string>{"CNTI", "MTR1", "MTR2", "MTR3", "MTR4"}));
@@ -310,7 +310,7 @@ TEST_F(BuildersTest, Zr2KeepsANoteShorterThanA24thAndLeavesOutOneOfNoLength)
                                                          {1440, {0x90, 64, 100}},
                                                          {1440, {0x80, 64, 0}}})},
                                      480, 0);
-    NewDoc(2, 2);
+    NewDoc(chip::kZr2, 2);
     ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
     // What the load does next: the table tempo below 120, 4 ms steps.
     doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
@@ -340,7 +340,7 @@ TEST_F(BuildersTest, Zr2KeepsANoteShorterThanA24thAndLeavesOutOneOfNoLength)
 TEST_F(BuildersTest, SongWithoutNotesBuildsNothingAndSaysNothing)
 {
     ScopedProgramDir dir(kFakeDir);
-    for (int mode : {1, 2, 3, 5}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
         for (int contentsClass : {1, 2, 4}) {
             NewDoc(mode, contentsClass);
             Add(0, {0xB0, 0x07, 100});
@@ -357,7 +357,8 @@ TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
 {
     ScopedProgramDir dir(kFakeDir);
     struct Case {
-        int mode, contentsClass, modeSetting, timebase, compress;
+        ChipMode mode;
+        int contentsClass, modeSetting, timebase, compress;
         bool gv;
         int gvType;
         const char* library;
@@ -365,12 +366,12 @@ TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
         uint32_t flags;
     };
     const Case cases[] = {
-        {3, 2, 0, 4, 0, false, 0, "CnvZR3Orva_SW", 8, 0x20 | 0x01},
-        {3, 3, 1, 5, 1, true, 2, "CnvZR3Orva_SW", 8, 0x30 | 0x80 | 0x03},  // GV only in chip mode 5
-        {3, 5, 2, 10, 0, false, 0, "CnvZR3Orva_SW", 21, 0x40 | 0x0B | CNV_FLAG_CLASS5},
-        {5, 8, 0, 20, 1, false, 0, "CnvZR5Orva_SW", 25, 0x50 | 0x80 | 0x01},
-        {5, 2, 0, 1, 0, true, 1, "CnvZR5Orva_SW", 25, 0x20 | 0x01 | CNV_FLAG_GV | 0x1000},
-        {5, 5, 1, 7, 0, true, 2, "CnvZR5Orva_SW", 33, 0x20 | 0x03 | CNV_FLAG_CLASS5 | CNV_FLAG_GV | 0x2000},
+        {chip::kZr3, 2, 0, 4, 0, false, 0, "CnvZR3Orva_SW", 8, 0x20 | 0x01},
+        {chip::kZr3, 3, 1, 5, 1, true, 2, "CnvZR3Orva_SW", 8, 0x30 | 0x80 | 0x03},  // GV only in chip mode 5
+        {chip::kZr3, 5, 2, 10, 0, false, 0, "CnvZR3Orva_SW", 21, 0x40 | 0x0B | CNV_FLAG_CLASS5},
+        {chip::kZr5, 8, 0, 20, 1, false, 0, "CnvZR5Orva_SW", 25, 0x50 | 0x80 | 0x01},
+        {chip::kZr5, 2, 0, 1, 0, true, 1, "CnvZR5Orva_SW", 25, 0x20 | 0x01 | CNV_FLAG_GV | 0x1000},
+        {chip::kZr5, 5, 1, 7, 0, true, 2, "CnvZR5Orva_SW", 33, 0x20 | 0x03 | CNV_FLAG_CLASS5 | CNV_FLAG_GV | 0x2000},
     };
     for (const Case& c : cases) {
         NewDoc(c.mode, c.contentsClass);
@@ -399,15 +400,15 @@ TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
 
     // Class 4 is a Tunlet save, but the ORVA builder knows its types too.
     uint32_t classFlag = 1;
-    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(3, 4, &classFlag), 20);
+    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(chip::kZr3, 4, &classFlag), 20);
     EXPECT_EQ(classFlag, 0u);
-    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(5, 4, &classFlag), 29);
+    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(chip::kZr5, 4, &classFlag), 29);
 }
 
 TEST_F(BuildersTest, CancelAtTheImageWarningsStopsSilently)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(5, 2);
+    NewDoc(chip::kZr5, 2);
     SmallSong();
     FakeImageLibrary fake("CnvZR5Orva_SW");
     services.app.contentAnswer = false;
@@ -422,7 +423,7 @@ TEST_F(BuildersTest, CancelAtTheImageWarningsStopsSilently)
 TEST_F(BuildersTest, OrvaWarningsRefusedOrFailedConversionLeaveNoImage)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(3, 3);
+    NewDoc(chip::kZr3, 3);
     SmallSong();
     {
         // In batch mode the warnings answer 0: nothing is kept.
@@ -466,7 +467,7 @@ TEST_F(BuildersTest, OrvaWarningsRefusedOrFailedConversionLeaveNoImage)
 TEST_F(BuildersTest, TunletPartsConvertOneByOne)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(5, 4);
+    NewDoc(chip::kZr5, 4);
     SmallSong(3);
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);  // the parts choose their voices from it
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -524,7 +525,7 @@ TEST_F(BuildersTest, TunletPartsConvertOneByOne)
 TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(5, 4);
+    NewDoc(chip::kZr5, 4);
     SmallSong(4);
     Add(0, {0x94, 76, 100}, 480);
     // In time order, as a song holds its events: the image is written in
@@ -552,7 +553,7 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 TEST_F(BuildersTest, ATunletPartOverRamRefusesTheTunletFileWithOneMessage)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(5, 4);
+    NewDoc(chip::kZr5, 4);
     // A wave alone needs more than a part's RAM.
     PlayPcmVoice(2000);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -573,15 +574,16 @@ TEST_F(BuildersTest, ASongOverRamRefusesTheFileSavedWithOneMessage)
 {
     ScopedProgramDir dir(kFakeDir);
     const struct {
-        int mode, contentsClass;
+        ChipMode mode;
+        int contentsClass;
         const char* library;
         int message;
     } cases[] = {
-        {3, 2, "CnvZR3Orva_SW", msg::kSaveOrvaRamTotal}, {5, 2, "CnvZR5Orva_SW", msg::kSaveOrvaRamTotal},
-        {3, 1, "CnvZR3MFi", msg::kSaveMldRamTotal},      {5, 7, "CnvZR5MFi", msg::kSaveMldRamTotal},
+        {chip::kZr3, 2, "CnvZR3Orva_SW", msg::kSaveOrvaRamTotal}, {chip::kZr5, 2, "CnvZR5Orva_SW", msg::kSaveOrvaRamTotal},
+        {chip::kZr3, 1, "CnvZR3MFi", msg::kSaveMldRamTotal},      {chip::kZr5, 7, "CnvZR5MFi", msg::kSaveMldRamTotal},
     };
     for (const auto& c : cases) {
-        const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.contentsClass);
+        const std::string where = std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(c.contentsClass);
         NewDoc(c.mode, c.contentsClass);
         PlayPcmVoice(9000);
         FakeImageLibrary fake(c.library, 5);
@@ -599,7 +601,7 @@ TEST_F(BuildersTest, ASongOverRamRefusesTheFileSavedWithOneMessage)
 TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
 {
     ScopedProgramDir dir(kFakeDir);
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         NewDoc(mode, 4);
         SmallSong();
         ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -619,7 +621,7 @@ TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
 TEST_F(BuildersTest, ATunletSaveOfChipModesOneAndTwoSaysOnlyThatTheModeWritesNone)
 {
     ScopedProgramDir dir(kFakeDir);
-    for (int mode : {1, 2}) {
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         NewDoc(mode, 4);
         SmallSong();
         FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
@@ -636,13 +638,14 @@ TEST_F(BuildersTest, ATunletSaveOfChipModesOneAndTwoSaysOnlyThatTheModeWritesNon
 TEST_F(BuildersTest, MelodyConverterTypesByMaker)
 {
     struct Row {
-        int mode, contentsClass;
+        ChipMode mode;
+        int contentsClass;
         int types[6];  // makers 1 to 5, then another maker
     };
     const Row rows[] = {
-        {3, 1, {10, 11, 12, 13, 11, 10}}, {3, 7, {10, 11, 12, 13, 11, 10}}, {3, 6, {17, 18, 10, 19, 10, 10}},
-        {3, 2, {10, 10, 10, 10, 10, 10}}, {5, 1, {26, 27, 26, 28, 36, 26}}, {5, 7, {26, 27, 26, 28, 36, 26}},
-        {5, 6, {30, 31, 26, 32, 31, 26}}, {5, 9, {26, 26, 26, 26, 26, 26}},
+        {chip::kZr3, 1, {10, 11, 12, 13, 11, 10}}, {chip::kZr3, 7, {10, 11, 12, 13, 11, 10}}, {chip::kZr3, 6, {17, 18, 10, 19, 10, 10}},
+        {chip::kZr3, 2, {10, 10, 10, 10, 10, 10}}, {chip::kZr5, 1, {26, 27, 26, 28, 36, 26}}, {chip::kZr5, 7, {26, 27, 26, 28, 36, 26}},
+        {chip::kZr5, 6, {30, 31, 26, 32, 31, 26}}, {chip::kZr5, 9, {26, 26, 26, 26, 26, 26}},
     };
     for (const Row& r : rows)
         for (int m = 0; m < 6; ++m)
@@ -654,7 +657,8 @@ TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
 {
     ScopedProgramDir dir(kFakeDir);
     struct Case {
-        int mode, contentsClass, maker, mobileType, modeSetting;
+        ChipMode mode;
+        int contentsClass, maker, mobileType, modeSetting;
         const char* library;
         int type;
         uint32_t flags;
@@ -663,13 +667,13 @@ TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
         int message;  // 0: none
     };
     const Case cases[] = {
-        {3, 1, 1, 1, 0, "CnvZR3MFi", 10, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
-        {5, 6, 3, 0, 2, "CnvZR5MFi", 26, 0x0B, 0, 1, 0},
-        {5, 7, 1, 3, 1, "CnvZR5MFi", 26, 0x03 | CNV_MOBILE_TYPE_2, 0, 1, 0},
+        {chip::kZr3, 1, 1, 1, 0, "CnvZR3MFi", 10, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
+        {chip::kZr5, 6, 3, 0, 2, "CnvZR5MFi", 26, 0x0B, 0, 1, 0},
+        {chip::kZr5, 7, 1, 3, 1, "CnvZR5MFi", 26, 0x03 | CNV_MOBILE_TYPE_2, 0, 1, 0},
         // Makers 2 and 5 of classes 1 and 7 fetch the conversion report.
-        {5, 1, 2, 1, 0, "CnvZR5MLD_N", 27, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
-        {5, 1, 5, 2, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_2, CNV_ERR_OUTPUT_OVERFLOW, 0, 7007},
-        {5, 7, 5, 1, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_1, CNV_ERR_FAILED, 0, 7006},
+        {chip::kZr5, 1, 2, 1, 0, "CnvZR5MLD_N", 27, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
+        {chip::kZr5, 1, 5, 2, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_2, CNV_ERR_OUTPUT_OVERFLOW, 0, 7007},
+        {chip::kZr5, 7, 5, 1, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_1, CNV_ERR_FAILED, 0, 7006},
     };
     for (const Case& c : cases) {
         NewDoc(c.mode, c.contentsClass);
@@ -711,7 +715,7 @@ TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
 TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
 {
     ScopedProgramDir dir(kProgramDir);
-    NewDoc(5, 4);
+    NewDoc(chip::kZr5, 4);
     SmallSong();
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -734,7 +738,7 @@ TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
 TEST_F(BuildersTest, ARangeSaveHoldsTheNotesOfTheRange)
 {
     ScopedProgramDir dir(kProgramDir);
-    NewDoc(5, 4);
+    NewDoc(chip::kZr5, 4);
     Add(0, {0xC0, 0x05});
     Add(0, {0xB0, 0x07, 100});
     const int keys[4] = {60, 62, 64, 65};
@@ -811,13 +815,13 @@ TEST_F(BuildersTest, NotesOfAKeyStruckInOneStepOfTheFileAreNamedAsTiedOnce)
                                                          {400, {0x90, 64, 100}},
                                                          {500, {0x80, 64, 0}}})},
                                      480, 0);
-    for (const int chipMode : {1, 2}) {
-        SCOPED_TRACE("chip mode " + std::to_string(chipMode));
+    for (const ChipMode chipMode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)));
         NewDoc(chipMode, 2);
         ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
         doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
         doc->SetTimebaseMs(4);
-        if (chipMode == 2) {
+        if (chipMode == chip::kZr2) {
             // A ZR-2 song's Stream PCM notes on channel 2 the same way: the
             // wave of slot 1 struck twice a tick apart.
             for (const uint32_t tick : {0u, 1u})
@@ -832,10 +836,10 @@ TEST_F(BuildersTest, NotesOfAKeyStruckInOneStepOfTheFileAreNamedAsTiedOnce)
         ASSERT_EQ(Make(), 1);
         ASSERT_EQ(Make(), 1);
         const auto said = MessagesOf(services.app, {msg::kSmfNoteTiedOnKey, msg::kSmfNotesTiedOnKeys});
-        ASSERT_EQ(said.size(), chipMode == 2 ? 2u : 1u);
+        ASSERT_EQ(said.size(), chipMode == chip::kZr2 ? 2u : 1u);
         EXPECT_EQ(said[0].id, msg::kSmfNoteTiedOnKey);
         EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
-        if (chipMode == 2) {
+        if (chipMode == chip::kZr2) {
             EXPECT_EQ(ArgsText(said[1]), (std::vector<std::string>{"2", "1", "1 (1)"}));
         }
     }
@@ -859,7 +863,7 @@ TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
                                                          {390, {0x80, 52, 0}},
                                                          {396, {0x80, 60, 0}}})},
                                      96, 0);
-    NewDoc(1, 2);
+    NewDoc(chip::kZr1, 2);
     ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
     doc->SetTimebaseMs(4);
     COutputChannelBlock block{};

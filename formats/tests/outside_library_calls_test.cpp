@@ -131,7 +131,7 @@ TEST_F(CheckerTest, CallsTheCheckerWithTheImageAndTwiceItsSize)
 
 TEST_F(CheckerTest, ResultsAndTheModeCheckBit)
 {
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     ScopedLibraryDir dir(kOutsideDir);
     FakeChecker checker("Crestcheck.so");
     struct Case { uint32_t result; uint32_t flagsOr; int setting; int modeCheck; int expected; int reason; };

@@ -107,7 +107,7 @@ struct SmfImportReportsTest : ::testing::Test {
     }
 
     // Opens the bytes as a ".mid" file in a fresh document of the chip mode.
-    int Open(const Bytes& file, int mode)
+    int Open(const Bytes& file, ChipMode mode)
     {
         services.app.zrMode = mode;
         services.app.contentsClass = 4;
@@ -141,7 +141,7 @@ struct SmfImportReportsTest : ::testing::Test {
     }
 
     // The song exported as a Standard MIDI File, as Export to SMF makes it.
-    Bytes Exported(int mode)
+    Bytes Exported(ChipMode mode)
     {
         CByteStream image;
         EXPECT_EQ(doc->makeZR3NativeFormat(image, 0, 1, 0), 1);
@@ -149,7 +149,7 @@ struct SmfImportReportsTest : ::testing::Test {
         CCnvLibrary library;
         uint32_t flags = 1;
         std::vector<uint8_t> out;
-        const uint32_t r = library.ConvertBytes(mode == 3 ? 7 : 24, CCnvLibrary::kTo, input, 7 * input.size(), flags, out);
+        const uint32_t r = library.ConvertBytes(mode == chip::kZr3 ? 7 : 24, CCnvLibrary::kTo, input, 7 * input.size(), flags, out);
         EXPECT_TRUE(CNV_SUCCEEDED(r)) << std::hex << r;
         return out;
     }
@@ -169,7 +169,7 @@ TEST_F(SmfImportReportsTest, ANoteEndingInOneTrackWhereAnotherStartsItsKeyArrive
             const Bytes file = Smf(startsFirst ? std::vector<Bytes>{kTempo120, starts, ends}
                                                : std::vector<Bytes>{kTempo120, ends, starts},
                                    480, 1);
-            for (const int mode : {3, 5}) {
+            for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
                 SCOPED_TRACE(testing::Message() << "mode " << mode << ", note-off " << int(off)
                                                 << (startsFirst ? ", starting track first" : ""));
                 ASSERT_EQ(Open(file, mode), 1);
@@ -194,7 +194,7 @@ TEST_F(SmfImportReportsTest, TiedNotesAreNamedByChannelAndKey)
                                   {400, {0x80, 60, 0}}, {500, {0x90, 67, 100}}, {500, {0x80, 67, 0}},
                                   {600, {0x80, 60, 0}}});
     const Bytes drums = TrackAt({{0, {0x99, 38, 100}}, {10, {0x99, 38, 100}}, {20, {0x89, 38, 0}}, {30, {0x89, 38, 0}}});
-    for (const int mode : {3, 5}) {
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(Open(Smf({kTempo120, melody, drums}, 480, 1), mode), 1);
         const std::vector<Said> expected = {{msg::kSmfNotesTiedOnKeys, {"1", "3", "60 (2), 64 (1)"}},
@@ -229,7 +229,7 @@ TEST_F(SmfImportReportsTest, TemposTheChipDoesNotPlayAreBroughtIntoRangeAndNamed
         for (const uint16_t format : {uint16_t(0), uint16_t(1)}) {
             const Bytes file = format == 0 ? Smf({TrackAt(events)}, 480, 0)
                                            : Smf({TrackAt(c.tempos), TrackAt({{0, {0x90, 60, 100}}, {960, {0x80, 60, 0}}})}, 480, 1);
-            for (const int mode : {3, 5}) {
+            for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
                 SCOPED_TRACE(testing::Message() << "first tempo " << c.played.front().second << ", format " << format
                                                 << ", mode " << mode);
                 ASSERT_EQ(Open(file, mode), 1);
@@ -278,15 +278,15 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
     late.insert(late.end(), {0x00, 0xFF, 0x2F, 0x00});
 
     using V = std::vector<std::string>;
-    const std::vector<int> all = {1, 2, 3, 5};
-    const std::vector<int> zr35 = {3, 5};
-    const std::vector<int> zr12 = {1, 2};
+    const std::vector<ChipMode> all = {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5};
+    const std::vector<ChipMode> zr35 = {chip::kZr3, chip::kZr5};
+    const std::vector<ChipMode> zr12 = {chip::kZr1, chip::kZr2};
     const struct {
         const char* what;
         Bytes file;
         int id;
         V args;
-        std::vector<int> refusedIn; // the chip modes that refuse the file; the others read it
+        std::vector<ChipMode> refusedIn; // the chip modes that refuse the file; the others read it
         int zr12Id = 0;             // the message of chip modes 1 and 2, when it is another
     } cases[] = {
         {"random bytes", random, msg::kSmfNotStandardMidi, {}, all},
@@ -334,13 +334,13 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
          msg::kSmfMasterVolume, {"1", "0", "128"}, zr35},
     };
     for (const auto& c : cases) {
-        for (const int mode : all) {
+        for (const ChipMode mode : all) {
             SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
             const bool refused = std::find(c.refusedIn.begin(), c.refusedIn.end(), mode) != c.refusedIn.end();
-            if (!refused && mode >= 3) continue; // what the converter takes is its own matter
+            if (!refused && chip::IsZr35(mode)) continue; // what the converter takes is its own matter
             EXPECT_EQ(Open(c.file, mode), refused ? 0 : 1);
             if (!refused) continue;
-            const int id = c.zr12Id != 0 && mode <= 2 ? c.zr12Id : c.id;
+            const int id = c.zr12Id != 0 && chip::IsZr12(mode) ? c.zr12Id : c.id;
             EXPECT_EQ(Messages(), (std::vector<Said>{{id, c.args}}));
             EXPECT_EQ(services.app.messageIds, std::vector<int>{id}) << "one message, and no other";
             EXPECT_FALSE(ReportedError());
@@ -348,7 +348,7 @@ TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
         }
     }
     // An empty file, in every chip mode.
-    for (const int mode : all) {
+    for (const ChipMode mode : all) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(Open({}, mode), 0);
         EXPECT_EQ(Messages(), (std::vector<Said>{{msg::kOpenFileEmpty, {(folder / "song.mid").string()}}}));

@@ -113,7 +113,7 @@ TEST(SmfVoiceUsage, WithoutMonoChannelsNothingIsChecked)
 TEST(SmfVoiceUsage, ClassifiesTheFirstNoteOfAMonoChannelAsFmOrPcm)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     enum Use { kNeither, kFm, kPcm, kBoth };
     struct Case {
         const char* what;
@@ -159,7 +159,7 @@ TEST(SmfVoiceUsage, ClassifiesTheFirstNoteOfAMonoChannelAsFmOrPcm)
 TEST(SmfVoiceUsage, OnlyTheFirstNoteAfterAProgramChangeIsClassified)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     // Key 37 (FM) comes first, the PCM key 36 after it is not looked at.
     const Bytes image = Smf0({{0, Control(9, 126, 1)}, {0, NoteOn(9, 37)}, {10, NoteOn(9, 36)}, {0, EndOfTrack()}});
     FakeChecker probe;
@@ -176,20 +176,21 @@ TEST(SmfVoiceUsage, AppliesTheLimitsByChipModeAndCheckMode)
     ScopedFakeServices services;
     struct Case {
         const char* what;
-        int zrMode, contentsClass, makerId, checkMode;
+        ChipMode zrMode;
+        int contentsClass, makerId, checkMode;
         uint8_t result1, result2;
         bool over;
     };
     const Case cases[] = {
-        {"ZR-3, mode 0, 16 FM notes", 3, 9, 1, 0, 16, 0, false},
-        {"ZR-3, mode 0, 17 FM notes", 3, 9, 1, 0, 17, 0, true},
-        {"ZR-3, mode 1, 32 FM notes", 3, 9, 1, 1, 32, 0, false},
-        {"ZR-3, mode 1, 33 FM notes", 3, 9, 1, 1, 33, 0, true},
-        {"ZR-3, mode 2 checks no FM", 3, 9, 1, 2, 200, 0, false},
-        {"ZR-5 class 1 maker 2", 5, 1, 2, 0, 17, 0, true},
-        {"ZR-5 class 7 maker 2", 5, 7, 2, 0, 17, 0, true},
-        {"ZR-5 class 7 maker 1", 5, 7, 1, 0, 17, 0, false},
-        {"ZR-5 class 9 maker 2", 5, 9, 2, 0, 17, 0, false},
+        {"ZR-3, mode 0, 16 FM notes", chip::kZr3, 9, 1, 0, 16, 0, false},
+        {"ZR-3, mode 0, 17 FM notes", chip::kZr3, 9, 1, 0, 17, 0, true},
+        {"ZR-3, mode 1, 32 FM notes", chip::kZr3, 9, 1, 1, 32, 0, false},
+        {"ZR-3, mode 1, 33 FM notes", chip::kZr3, 9, 1, 1, 33, 0, true},
+        {"ZR-3, mode 2 checks no FM", chip::kZr3, 9, 1, 2, 200, 0, false},
+        {"ZR-5 class 1 maker 2", chip::kZr5, 1, 2, 0, 17, 0, true},
+        {"ZR-5 class 7 maker 2", chip::kZr5, 7, 2, 0, 17, 0, true},
+        {"ZR-5 class 7 maker 1", chip::kZr5, 7, 1, 0, 17, 0, false},
+        {"ZR-5 class 9 maker 2", chip::kZr5, 9, 2, 0, 17, 0, false},
     };
     const Bytes fmImage = MonoNote(0, 0, 0, 0, 60);
     for (const Case& c : cases) {
@@ -207,13 +208,13 @@ TEST(SmfVoiceUsage, AppliesTheLimitsByChipModeAndCheckMode)
     }
     // The PCM limit holds in ZR-3 only, in check modes 0 and 1.
     const Bytes pcmImage = MonoNote(9, 0, 0, 0, 36);
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     services.app.contentsClass = 1;
     services.app.makerId = 2;
     FakeChecker checker;
     checker.result2 = 9;
     EXPECT_EQ(Scan(pcmImage, &checker).flags, kMono | kAccepted);
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     EXPECT_EQ(Scan(pcmImage, &checker, 2).flags, kMono | kAccepted);
     EXPECT_EQ(Scan(pcmImage, &checker, 1).flags, kMono | kAccepted | kOver);
 }

@@ -157,7 +157,7 @@ TEST(ToolSmfCodec, EmptySongImagesOfZr3AndZr5)
     {
         // ZR-3, contents class 1: codec mode 1 writes class, code type and
         // copy count as 0 and no master volume.
-        services.app.zrMode = 3;
+        services.app.zrMode = chip::kZr3;
         services.app.contentsClass = 1;
         CToolSmfCodec codec;
         ASSERT_EQ(codec.GetMode(), 1);
@@ -173,7 +173,7 @@ TEST(ToolSmfCodec, EmptySongImagesOfZr3AndZr5)
     {
         // ZR-5, contents class 4: codec mode 4 writes the master volume, and
         // the stream-PCM reservation as 0.
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         services.app.contentsClass = 4;
         CToolSmfCodec codec;
         ASSERT_EQ(codec.GetMode(), 4);

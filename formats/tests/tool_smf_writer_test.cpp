@@ -51,10 +51,10 @@ struct WriterTest : ::testing::Test {
     ScopedFakeServices services;
 
     // A codec of the chip mode and contents class, loaded with the setup.
-    std::unique_ptr<CToolSmfCodec> Codec(int chip, int contentsClass, const CSetupData& setup = CSetupData(),
+    std::unique_ptr<CToolSmfCodec> Codec(ChipMode mode, int contentsClass, const CSetupData& setup = CSetupData(),
                                          CZR1Doc* document = nullptr)
     {
-        services.app.zrMode = chip;
+        services.app.zrMode = mode;
         services.app.contentsClass = contentsClass;
         auto codec = std::make_unique<CToolSmfCodec>(document);
         codec->SetSetupData(setup);
@@ -71,7 +71,7 @@ TEST_F(WriterTest, ResultWordCases)
 {
     struct Case {
         const char* name;
-        int chip;
+        ChipMode chip;
         int contentsClass;
         int maker;
         std::function<void(Lists&, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&)> build;
@@ -107,35 +107,35 @@ TEST_F(WriterTest, ResultWordCases)
         };
     };
     const Case cases[] = {
-        {"program change on a sounding note", 5, 5, 1, programOnNote(0), CToolSmfCodec::kFailProgramOnSounding, false},
-        {"program change on another channel", 5, 5, 1, programOnNote(1), 0, true},
-        {"RAM 8,176 in ZR-3", 3, 2, 1, pcmVoice(8162), 0, true, 8176},
-        {"RAM 8,178 in ZR-3", 3, 2, 1, pcmVoice(8164), CToolSmfCodec::kFailRamOverflow, false, 8178},
-        {"RAM 8,192 in ZR-5 maker 1", 5, 2, 1, pcmVoice(8178), 0, true, 8192},
-        {"RAM 8,194 in ZR-5 maker 1", 5, 2, 1, pcmVoice(8180), CToolSmfCodec::kFailRamOverflow, false, 8194},
+        {"program change on a sounding note", chip::kZr5, 5, 1, programOnNote(0), CToolSmfCodec::kFailProgramOnSounding, false},
+        {"program change on another channel", chip::kZr5, 5, 1, programOnNote(1), 0, true},
+        {"RAM 8,176 in ZR-3", chip::kZr3, 2, 1, pcmVoice(8162), 0, true, 8176},
+        {"RAM 8,178 in ZR-3", chip::kZr3, 2, 1, pcmVoice(8164), CToolSmfCodec::kFailRamOverflow, false, 8178},
+        {"RAM 8,192 in ZR-5 maker 1", chip::kZr5, 2, 1, pcmVoice(8178), 0, true, 8192},
+        {"RAM 8,194 in ZR-5 maker 1", chip::kZr5, 2, 1, pcmVoice(8180), CToolSmfCodec::kFailRamOverflow, false, 8194},
         // Codec mode 1 with maker 2 adds 2 to an even wave size.
-        {"RAM 8,178 in ZR-5 maker 2 class 1", 5, 1, 2, pcmVoice(8162), CToolSmfCodec::kFailRamOverflow, false, 8178},
-        {"RAM 8,176 in ZR-5 maker 2 class 1", 5, 1, 2, pcmVoice(8160), 0, true, 8176},
+        {"RAM 8,178 in ZR-5 maker 2 class 1", chip::kZr5, 1, 2, pcmVoice(8162), CToolSmfCodec::kFailRamOverflow, false, 8178},
+        {"RAM 8,176 in ZR-5 maker 2 class 1", chip::kZr5, 1, 2, pcmVoice(8160), 0, true, 8176},
         {"note over the stop point",
-         5, 3, 1,
+         chip::kZr5, 3, 1,
          [](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
              l.Note(0, 0, 60, 200);
              l.Mark(100, sq::toolsmf::kMarkStop);
          },
          CToolSmfCodec::kWarnNoteOverStop, true},
         {"note ended at the stop point",
-         5, 3, 1,
+         chip::kZr5, 3, 1,
          [](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
              l.Note(0, 0, 60, 100);
              l.Mark(100, sq::toolsmf::kMarkStop);
          },
          0, true},
-        {"stream note starts where one ends", 5, 3, 1, stream(0, 100, 100), CToolSmfCodec::kWarnStreamInterval, true},
-        {"stream notes apart", 5, 3, 1, stream(0, 100, 101), 0, true},
-        {"key 60 is no stream key", 5, 3, 1, stream(60, 100, 100), 0, true},
-        {"paired wave on a synchronous channel", 5, 3, 1, pairedOnSync(0), CToolSmfCodec::kWarnPairedSyncChannel, true},
-        {"key 60 on a synchronous channel", 5, 3, 1, pairedOnSync(60), 0, true},
-        {"warnings only in codec mode 3", 5, 5, 1, stream(0, 100, 100), 0, true},
+        {"stream note starts where one ends", chip::kZr5, 3, 1, stream(0, 100, 100), CToolSmfCodec::kWarnStreamInterval, true},
+        {"stream notes apart", chip::kZr5, 3, 1, stream(0, 100, 101), 0, true},
+        {"key 60 is no stream key", chip::kZr5, 3, 1, stream(60, 100, 100), 0, true},
+        {"paired wave on a synchronous channel", chip::kZr5, 3, 1, pairedOnSync(0), CToolSmfCodec::kWarnPairedSyncChannel, true},
+        {"key 60 on a synchronous channel", chip::kZr5, 3, 1, pairedOnSync(60), 0, true},
+        {"warnings only in codec mode 3", chip::kZr5, 5, 1, stream(0, 100, 100), 0, true},
     };
     for (const Case& c : cases) {
         services.app.makerId = c.maker;
@@ -158,10 +158,10 @@ TEST_F(WriterTest, ResultWordCases)
 
 TEST_F(WriterTest, ProgramChangeOnASoundingNoteIsWrittenForSongsOfLoadKind3)
 {
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     CZR1Doc document;
     document.SetLoadKind(3);
-    auto codec = Codec(5, 5, CSetupData(), &document);
+    auto codec = Codec(chip::kZr5, 5, CSetupData(), &document);
     Lists lists;
     lists.Note(480, 0, 60, 1000);
     lists.Add(960, {0xC0, 5});
@@ -235,10 +235,10 @@ TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWritte
     };
     static const uint8_t kTwoParts[16] = {1, 2};
     for (const auto& row : rows) {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         services.app.contentsClass = 4;
         CZR1Doc document;
-        auto codec = Codec(5, 4, CSetupData(), &document);
+        auto codec = Codec(chip::kZr5, 4, CSetupData(), &document);
         Lists lists;
         row.build(lists);
         uint32_t result = 0;
@@ -266,7 +266,7 @@ TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWritte
 
 TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
 {
-    auto codec = Codec(5, 5);
+    auto codec = Codec(chip::kZr5, 5);
     Lists lists;
     lists.Add(0, {0xC0, 1});
     lists.Note(0, 0, 60, 3000);
@@ -285,7 +285,7 @@ TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
 
 TEST_F(WriterTest, NotesEndBeforeTheNextNoteOnOfTheirEndTick)
 {
-    auto codec = Codec(5, 5);
+    auto codec = Codec(chip::kZr5, 5);
     Lists lists;
     lists.Note(0, 0, 60, 100);
     lists.Note(100, 0, 62, 200);
@@ -310,7 +310,7 @@ TEST_F(WriterTest, NotesEndingAtOneTickEndInTheOrderTheyBegan)
     };
     const Note notes[] = {{0, 60, 50}, {1, 61, 40}, {2, 62, 50}, {3, 63, 40}, {4, 64, 45},
                           {5, 65, 40}, {6, 66, 60}, {7, 67, 45}, {8, 68, 50}, {9, 69, 9}};
-    auto codec = Codec(5, 5);
+    auto codec = Codec(chip::kZr5, 5);
     Lists lists;
     for (const Note& n : notes) lists.Note(n.tick, 0, n.key, n.end);
     std::vector<Event> offs;
@@ -325,7 +325,7 @@ TEST_F(WriterTest, NotesEndingAtOneTickEndInTheOrderTheyBegan)
 
 TEST_F(WriterTest, EventRulesOfTheTimedEvents)
 {
-    auto codec = Codec(3, 5);
+    auto codec = Codec(chip::kZr3, 5);
     Lists lists;
     // The song's own tick length is in the head already; another is written.
     lists.Add(0, {0xFF, 0x51, 0x03, 0x00, 0x04, 0x12});
@@ -376,13 +376,13 @@ TEST_F(WriterTest, EventRulesOfTheTimedEvents)
     EXPECT_EQ(Events(image).back(), (Event{500, kEndOfTrack}));
 
     // ZR-5 has no stream-PCM pairs.
-    auto zr5 = Codec(5, 5);
+    auto zr5 = Codec(chip::kZr5, 5);
     EXPECT_TRUE(EventsStarting(Write(*zr5, lists), {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08}).empty());
 }
 
 TEST_F(WriterTest, PartTextsCloseBeforeTheNextPartAndBeforeStop)
 {
-    auto codec = Codec(5, 5);
+    auto codec = Codec(chip::kZr5, 5);
     Lists lists;
     lists.Mark(0, 3);
     lists.Note(0, 0, 60, 50);
@@ -399,7 +399,7 @@ TEST_F(WriterTest, PartTextsCloseBeforeTheNextPartAndBeforeStop)
 
 TEST_F(WriterTest, MarkOfAnotherKindOnlyClosesTheOpenPart)
 {
-    auto codec = Codec(5, 5);
+    auto codec = Codec(chip::kZr5, 5);
     Lists lists;
     lists.Mark(0, sq::toolsmf::kMarkStart);
     lists.Mark(0, 1);
@@ -414,7 +414,7 @@ TEST_F(WriterTest, MarkOfAnotherKindOnlyClosesTheOpenPart)
 
 TEST_F(WriterTest, VoicesAndWavesOfTheHead)
 {
-    for (int chip : {3, 5}) {
+    for (ChipMode mode : {chip::kZr3, chip::kZr5}) {
         CSetupData setup;
         std::vector<std::unique_ptr<CVoiceItem>> voices;
         voices.push_back(FmVoice(kUserMelodyBank, 0, 3));                // written, selects wave-table entry 0
@@ -439,11 +439,11 @@ TEST_F(WriterTest, VoicesAndWavesOfTheHead)
         stream.SetFormat(2);
         setup.SetWave(1, &stream);
 
-        auto codec = Codec(chip, 5, setup);
+        auto codec = Codec(mode, 5, setup);
         Lists lists;
         uint32_t result = 0;
         const Bytes image = Write(*codec, lists, &result);
-        ASSERT_FALSE(image.empty()) << chip;
+        ASSERT_FALSE(image.empty()) << mode;
         EXPECT_EQ(result, 0u);
 
         std::vector<VoiceDefHead> heads;
@@ -456,7 +456,7 @@ TEST_F(WriterTest, VoicesAndWavesOfTheHead)
             ASSERT_TRUE(ParseMakerSysEx(e.bytes.data(), e.bytes.size(), m));
             if (m.command != kCmdResource) continue;
             if (m.sub == kSubVoiceDef) {
-                EXPECT_EQ(m.form, chip == 3 ? kFormSong : kFormZr5Voice);
+                EXPECT_EQ(m.form, mode == chip::kZr3 ? kFormSong : kFormZr5Voice);
                 VoiceDefHead head;
                 std::vector<uint8_t> data;
                 ASSERT_TRUE(DecodeVoiceDef(m, head, data));
@@ -474,15 +474,15 @@ TEST_F(WriterTest, VoicesAndWavesOfTheHead)
                 ++waveTables;
             }
         }
-        ASSERT_EQ(heads.size(), 3u) << chip;
+        ASSERT_EQ(heads.size(), 3u) << mode;
         EXPECT_EQ(heads[0].program, 3);
         EXPECT_EQ(heads[0].type, kVoiceTypeFm);
         EXPECT_EQ(sizes[0], voices[0]->GetFmParamsSize());
         EXPECT_EQ(heads[1].program, 4);
         EXPECT_EQ(heads[1].type, kVoiceTypePcm);
         EXPECT_EQ(sizes[1], CVoiceItem::kPcmSize);
-        EXPECT_EQ(heads[2].type, chip == 3 ? kVoiceTypePcm : kVoiceTypeAlPcm) << chip;
-        EXPECT_EQ(sizes[2], chip == 3 ? CVoiceItem::kPcmSize : CVoiceItem::kAlSize + CVoiceItem::kPcmSize) << chip;
+        EXPECT_EQ(heads[2].type, mode == chip::kZr3 ? kVoiceTypePcm : kVoiceTypeAlPcm) << mode;
+        EXPECT_EQ(sizes[2], mode == chip::kZr3 ? CVoiceItem::kPcmSize : CVoiceItem::kAlSize + CVoiceItem::kPcmSize) << mode;
 
         ASSERT_EQ(voiceWaves.size(), 3u);
         EXPECT_EQ(voiceWaves[0].id, 5);
@@ -538,7 +538,7 @@ TEST_F(WriterTest, InformationItemsGoIntoTheirBlocks)
     info.SetLcFirst(0x4A);
     info.SetLcSecond(0x50);
     {
-        auto codec = Codec(5, 5);
+        auto codec = Codec(chip::kZr5, 5);
         codec->SetContentsInfo(info);
         Lists lists;
         const auto blocks = blocksOf(Write(*codec, lists));
@@ -558,7 +558,7 @@ TEST_F(WriterTest, InformationItemsGoIntoTheirBlocks)
         info.SetTexts(texts);
         info.SetCreationDate("2024010203");
         info.SetContentsType(0x34);
-        auto codec = Codec(5, 1);
+        auto codec = Codec(chip::kZr5, 1);
         codec->SetContentsInfo(info);
         Lists lists;
         const auto blocks = blocksOf(Write(*codec, lists));
@@ -579,7 +579,7 @@ TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
     setup.SetChannelVolume(2, 90);
     setup.SetVolumePending(2, 1);
     setup.SetChannelVolume(3, 80);   // carried by an event of the song
-    auto codec = Codec(5, 5, setup);
+    auto codec = Codec(chip::kZr5, 5, setup);
     CGvScriptSet set;
     set.SetChannel(4);
     set.SetType(1);
@@ -599,7 +599,7 @@ TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
     EXPECT_EQ(gv, expected);
 
     // ZR-3 has no GV channel mark.
-    auto zr3 = Codec(3, 5, setup);
+    auto zr3 = Codec(chip::kZr3, 5, setup);
     EXPECT_TRUE(EventsStarting(Write(*zr3, lists), {0xB4, 0x38}).empty());
 }
 
@@ -607,7 +607,7 @@ TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
 
 TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
 {
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     services.app.contentsClass = 4;
     CZR1Doc document;
     CVoiceAssignMap& vam = document.GetVoiceAssignMap();
@@ -616,7 +616,7 @@ TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
     vam.SetProgram(0, 5);
     vam.SetDrumKey(0, 0);
     vam.SetPartSelection(0, 0, 1);
-    auto codec = Codec(5, 4, CSetupData(), &document);
+    auto codec = Codec(chip::kZr5, 4, CSetupData(), &document);
     Lists lists;
     lists.Add(0, {0xB0, 0x00, 0x7A});   // becomes the user melody bank
     lists.Add(0, {0xB0, 0x20, 0x00});
@@ -649,7 +649,7 @@ TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
 // part of their voice.
 TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
 {
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     services.app.contentsClass = 4;
     CZR1Doc document;
     CVoiceAssignMap& vam = document.GetVoiceAssignMap();
@@ -660,7 +660,7 @@ TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
         vam.SetDrumKey(entry, 0);
         vam.SetPartSelection(0, entry, 1);
     }
-    auto codec = Codec(5, 4, CSetupData(), &document);
+    auto codec = Codec(chip::kZr5, 4, CSetupData(), &document);
     Lists lists;
     lists.Add(0, {0xB0, 0x00, 0x7C});
     lists.Add(0, {0xB0, 0x20, 0x01});
@@ -683,7 +683,7 @@ TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
 
 TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
 {
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     services.app.contentsClass = 4;
     CZR1Doc document;
     document.GetVoiceAssignMap().SetPartSelection(0, 0, 2);
@@ -691,7 +691,7 @@ TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
         CSetupData setup;
         auto voice = PcmVoice(1, 1, size);
         setup.SetVoice(0, voice.get());
-        auto codec = Codec(5, 4, setup, &document);
+        auto codec = Codec(chip::kZr5, 4, setup, &document);
         Lists lists;
         uint32_t result = 0;
         EXPECT_EQ(!Write(*codec, lists, &result).empty(), written) << size;
@@ -702,7 +702,7 @@ TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
     CSetupData setup;
     auto voice = PcmVoice(1, 1, 4000);
     setup.SetVoice(0, voice.get());
-    auto codec = Codec(5, 4, setup, &document);
+    auto codec = Codec(chip::kZr5, 4, setup, &document);
     Lists lists;
     EXPECT_FALSE(Write(*codec, lists).empty());
 }
@@ -725,11 +725,11 @@ TEST_F(WriterTest, AWriteFromOwnedListsFreesTheItemsOnceWrittenAndKeepsThemWhenR
         Lists plain;
         fill(plain.items, plain.pcm, programChannel);
         uint32_t plainResult = 0;
-        const Bytes expected = Write(*Codec(5, 5, CSetupData()), plain, &plainResult);
+        const Bytes expected = Write(*Codec(chip::kZr5, 5, CSetupData()), plain, &plainResult);
 
         COwnedItemLists owned;
         fill(owned.items, owned.pcmItems, programChannel);
-        auto codec = Codec(5, 5, CSetupData());
+        auto codec = Codec(chip::kZr5, 5, CSetupData());
         uint32_t result = 0;
         CByteStream out;
         const int written = codec->ConvertToZR3Native(out, owned, &result, nullptr, 1);

@@ -31,7 +31,7 @@ struct SmfWriterTest : ::testing::Test {
 
     SmfWriterTest()
     {
-        services.app.zrMode = 1;
+        services.app.zrMode = chip::kZr1;
         doc = std::make_unique<CZR1Doc>();
         doc->SetLoading(0);
         CContentsText texts;

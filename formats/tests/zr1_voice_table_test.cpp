@@ -216,7 +216,7 @@ TEST(Zr1VoiceTable, TheGeneratedDefaultFileFillsEverySlot)
 TEST(Zr1VoiceTable, StartupLoadFillsBothBanksOrNamesTheFailure)
 {
     ScopedFakeServices services;
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     const std::string generated = ReadAll(ProgramFile("DefaultVoice.dat"));
     ASSERT_EQ(generated.size(), 4096u);
 

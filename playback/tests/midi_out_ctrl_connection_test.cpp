@@ -72,7 +72,7 @@ protected:
 
     void SetUp() override
     {
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         services.app.contentsClass = 2;
         host.host.document = &doc;
         midi.midi.AddOutput("Tavrin QDL A Driver");
@@ -169,7 +169,7 @@ TEST_F(EngineConnectionTest, ConnectionsThreeAndFourSendNothing)
 
 TEST_F(EngineConnectionTest, SoundEngineTakesNoMessageWhilePlaying)
 {
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     ASSERT_EQ(engine->OpenConnection(2), 1);
     zr5.ClearLog();
     const int controlBars = services.frame.controlBarUpdates;

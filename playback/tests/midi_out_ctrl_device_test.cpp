@@ -50,7 +50,7 @@ protected:
 
     void SetUp() override
     {
-        services.app.zrMode = 3;
+        services.app.zrMode = chip::kZr3;
         services.app.contentsClass = 2;
         fake.midi.clock = [this] { return clock.Now(); };
         host.host.document = &doc;
@@ -466,12 +466,13 @@ TEST_F(DeviceLinkTest, EndOfPlayPostsOnlyForTheExactMessageAndNotForClass4)
     Bytes longer = end;
     longer.push_back(0xF7);
     struct Case {
-        int mode, contents;
+        ChipMode mode;
+        int contents;
         Bytes message;
         bool posts;
     } const cases[] = {
-        {3, 2, end, true},  {5, 8, end, true},  {2, 4, end, true},     {2, 9, end, true},
-        {3, 4, end, false}, {5, 9, end, false}, {3, 2, longer, false}, {3, 2, Bytes(end.begin(), end.end() - 1), false},
+        {chip::kZr3, 2, end, true},  {chip::kZr5, 8, end, true},  {chip::kZr2, 4, end, true},     {chip::kZr2, 9, end, true},
+        {chip::kZr3, 4, end, false}, {chip::kZr5, 9, end, false}, {chip::kZr3, 2, longer, false}, {chip::kZr3, 2, Bytes(end.begin(), end.end() - 1), false},
     };
     AddDevice(kQdlOut, kQdlIn);
     ASSERT_EQ(engine->FindDevice(0), TMidiOutCtrl::kQdlPair);

@@ -72,7 +72,7 @@ protected:
         g_notifyBusy = 0;
         g_playPosition = 0;
     }
-    void MakeEngine(int mode, int connection = 1)
+    void MakeEngine(ChipMode mode, int connection = 1)
     {
         services.app.zrMode = mode;
         engine = std::make_unique<TMidiOutCtrl>();
@@ -115,7 +115,7 @@ protected:
             doc.setup[16 + n] = uint8_t(n);
             doc.setup[32 + n] = uint8_t(100 + n);
         }
-        MakeEngine(1, 0);
+        MakeEngine(chip::kZr1, 0);
     }
     static std::vector<Timed> SetUpMessages(uint32_t at)
     {
@@ -164,15 +164,15 @@ TEST_F(SequencerTest, SendsTheSongAtItsTimesAndEndsByItself)
 TEST_F(PlayTest, TheSequencerAndTheZr2TimerPostTheirPositionAtTheWindowsPace)
 {
     struct Case {
-        int mode;
+        ChipMode mode;
         int expected; // notices in the first 1000 ms
     };
-    for (const Case& c : {Case{1, 8}, Case{2, 8}}) {
+    for (const Case& c : {Case{chip::kZr1, 8}, Case{chip::kZr2, 8}}) {
         SCOPED_TRACE(c.mode);
         fake.midi.outputs = {"Synth"};
         fake.midi.inputs = {"Tavrin QDL Driver"};
         doc.Add(0, 100000, {0x90, 60, 100}); // sounds far longer than the test
-        MakeEngine(c.mode, c.mode == 2 ? 1 : 0);
+        MakeEngine(c.mode, c.mode == chip::kZr2 ? 1 : 0);
         std::mutex mutex;
         std::vector<uint32_t> postedAt; // the clock at each notice, from the start
         std::size_t seen = posts.poster.Posts().size();
@@ -348,7 +348,7 @@ TEST_F(SequencerTest, AnOutputThatCannotOpenIsReportedWithItsTrueReasonAlone)
         if (c.taken) fake.midi.failingOutputs.insert("Synth");
         services.app.profile["Setting/MIDIDeviceOut"] = c.device;
         const int before = Count(WM_PLAY_MESSAGE);
-        MakeEngine(1, 0);
+        MakeEngine(chip::kZr1, 0);
         ASSERT_EQ(engine->Play(), 1) << c.what;
         ASSERT_TRUE(WaitFor([&] { return engine->IsBusy() == 0; })) << c.what;
         engine->Stop();
@@ -378,7 +378,7 @@ TEST(SequencerWallClock, PlaysAShortSong)
     ScopedPlaybackHost host;
     FakePlaybackDocument doc;
     host.host.document = &doc;
-    services.app.zrMode = 1;
+    services.app.zrMode = chip::kZr1;
     fake.midi.AddOutput("Synth");
     doc.Add(0, 20, {0x90, 60, 100});
     doc.Add(10, 30, {0x90, 64, 100});
@@ -403,7 +403,7 @@ protected:
         fake.midi.AddOutput("Device OUT");
         fake.midi.AddInput("Tavrin QDL Driver");
         doc.orvaImage.assign(7100, 0x5A);
-        MakeEngine(2);
+        MakeEngine(chip::kZr2);
     }
 };
 
@@ -466,7 +466,7 @@ TEST_F(UploadTest, AnImageThatCannotBeBuiltOrSentPlaysNothing)
 
 TEST_F(PlayTest, DeviceTimerReportsPositionProgressAndResync)
 {
-    MakeEngine(5, 0);
+    MakeEngine(chip::kZr5, 0);
     // Every position the timer reaches, seen as it goes to sleep.
     std::mutex mutex;
     std::vector<int> positions;
@@ -506,7 +506,7 @@ TEST_F(PlayTest, DeviceTimerReportsPositionProgressAndResync)
 
 TEST_F(PlayTest, Class4PlaysTheTunletImages)
 {
-    MakeEngine(3, 0);
+    MakeEngine(chip::kZr3, 0);
     services.app.contentsClass = 4;
     ASSERT_EQ(engine->Play(), 1);
     engine->Stop();
@@ -516,7 +516,7 @@ TEST_F(PlayTest, Class4PlaysTheTunletImages)
 
 TEST_F(PlayTest, AnImageThatCannotPlayShows7001)
 {
-    MakeEngine(3, 0);
+    MakeEngine(chip::kZr3, 0);
     host.images.songResult = 0;
     EXPECT_EQ(engine->Play(), 0);
     EXPECT_EQ(engine->IsBusy(), 0);
@@ -526,7 +526,7 @@ TEST_F(PlayTest, AnImageThatCannotPlayShows7001)
 TEST_F(PlayTest, WithoutPlayImagesNothingPlays)
 {
     InstallDevicePlayImages(nullptr);
-    MakeEngine(5, 0);
+    MakeEngine(chip::kZr5, 0);
     EXPECT_EQ(engine->Play(), 0);
     EXPECT_EQ(services.app.messageIds, (std::vector<int>{7001}));
     InstallDevicePlayImages(&host.images);
@@ -534,7 +534,7 @@ TEST_F(PlayTest, WithoutPlayImagesNothingPlays)
 
 TEST_F(PlayTest, OtherChipModesHaveNothingToPlay)
 {
-    MakeEngine(4, 0);
+    MakeEngine(chip::FromNumber(4), 0);
     EXPECT_EQ(engine->Play(), 1);
     EXPECT_EQ(engine->IsBusy(), 0);
     EXPECT_EQ(engine->Stop(), 1);

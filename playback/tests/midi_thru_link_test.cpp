@@ -120,7 +120,7 @@ TEST(MidiThruLink, TheEngineBorrowsTheOutputWhileConnected)
     ScopedFakeMidi fake;
     ScopedPlaybackHost host;
     VirtualClock clock;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     services.app.contentsClass = 2;
     fake.midi.AddOutput("Tavrin QDL A Driver");
     fake.midi.AddInput("Tavrin QDL Driver");

@@ -128,7 +128,7 @@ protected:
 
 } // namespace
 
-class ChipModesOneAndTwo : public ChipModeJourneyTest, public ::testing::WithParamInterface<int> {};
+class ChipModesOneAndTwo : public ChipModeJourneyTest, public ::testing::WithParamInterface<ChipMode> {};
 
 // File > Open of the ".mmf" the program has just saved, in chip modes 1 and
 // 2: the file goes to the File List, as one named on the command line does
@@ -138,7 +138,7 @@ class ChipModesOneAndTwo : public ChipModeJourneyTest, public ::testing::WithPar
 // closed there is nothing to play: Play is disabled.
 TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
 {
-    const int mode = GetParam();
+    const ChipMode mode = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {WriteSong("song.mid", {0})}));
     const std::string saved = dir.File("saved.mmf");
     fileUi.files = {saved};
@@ -184,7 +184,7 @@ TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
     ASSERT_TRUE(Run(cmd::kTransportPlay));
     ASSERT_EQ(BoxesOf(msg::kPlayFileListChipMode), 1);
     EXPECT_EQ(fileUi.boxes.back().text,
-              "Can not play file.\n- Chip mode ZR-" + std::to_string(mode) +
+              "Can not play file.\n- Chip mode ZR-" + std::to_string(chip::NumberOf(mode)) +
                   " plays the song of its Score Window only: the files of the File List play in chip modes ZR-3 "
                   "and ZR-5.");
     EXPECT_TRUE(frame->IsStopped());
@@ -203,7 +203,7 @@ TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesOneAndTwo, ::testing::Values(chip::kZr1, chip::kZr2),
-                         [](const ::testing::TestParamInfo<int>& info) { return "ZR" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<ChipMode>& info) { return "ZR" + std::to_string(chip::NumberOf(info.param)); });
 
 // Open in chip modes 1 and 2 opens the File List only with a file for it:
 // a cancelled dialog, or a file the list refuses (its extension is the
@@ -251,7 +251,7 @@ TEST_P(ChipModesOneAndTwo, OpenOpensTheFileListOnlyWithAFileAndItsMenuItemCloses
 }
 
 class ChipModesThreeAndFive : public ChipModeJourneyTest,
-                              public ::testing::WithParamInterface<std::pair<int, ResLanguage>> {};
+                              public ::testing::WithParamInterface<std::pair<ChipMode, ResLanguage>> {};
 
 // Play with the File List in front plays the file selected there: with none
 // selected it says to select one (it did nothing and said nothing), and a
@@ -310,11 +310,11 @@ INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesThreeAndFive,
                          ::testing::Values(std::make_pair(chip::kZr3, ResLanguage::English),
                                            std::make_pair(chip::kZr5, ResLanguage::Chinese)),
                          [](const auto& info) {
-                             return "ZR" + std::to_string(info.param.first) +
+                             return "ZR" + std::to_string(chip::NumberOf(info.param.first)) +
                                     (info.param.second == ResLanguage::Chinese ? "Chinese" : "English");
                          });
 
-class EachChipMode : public ChipModeJourneyTest, public ::testing::WithParamInterface<int> {};
+class EachChipMode : public ChipModeJourneyTest, public ::testing::WithParamInterface<ChipMode> {};
 
 // Edit Information opens a dialog in chip modes 3 and 5 only: in chip modes
 // 1 and 2 it is disabled, in the menu and on the toolbar, where it did
@@ -323,7 +323,7 @@ class EachChipMode : public ChipModeJourneyTest, public ::testing::WithParamInte
 // program is in, and what Reset resets there.
 TEST_P(EachChipMode, EditInformationResetAndTheStatusBarFollowTheChipMode)
 {
-    const int mode = GetParam();
+    const ChipMode mode = GetParam();
     const bool zr35 = mode == chip::kZr3 || mode == chip::kZr5;
     ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {WriteSong("song.mid", {0})}));
     frame->Router().UpdateAll();
@@ -334,12 +334,12 @@ TEST_P(EachChipMode, EditInformationResetAndTheStatusBarFollowTheChipMode)
 
     QLabel* pane = frame->StatusPane(ctl::kPaneChip);
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->text().toStdString(), "ZR-" + std::to_string(mode));
+    EXPECT_EQ(pane->text().toStdString(), "ZR-" + std::to_string(chip::NumberOf(mode)));
     fileUi.boxes.clear();
     fileUi.answers = {kIdCancel};
     ASSERT_TRUE(Run(cmd::kOptionReset));
     ASSERT_EQ(fileUi.boxes.size(), 1u);
-    const std::string n = std::to_string(mode);
+    const std::string n = std::to_string(chip::NumberOf(mode));
     EXPECT_EQ(fileUi.boxes[0].text, zr35 ? "Confirm operation.\n- Reset ZR-" + n + " Emulator ?"
                                          : "Confirm operation.\n- Reset the MIDI device of chip mode ZR-" + n + " ?");
     EXPECT_EQ(fileUi.boxes[0].style, unsigned(kMbIconInformation | kMbOkCancel));
@@ -350,7 +350,7 @@ TEST_P(EachChipMode, EditInformationResetAndTheStatusBarFollowTheChipMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipMode, EachChipMode, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),
-                         [](const ::testing::TestParamInfo<int>& info) { return "ZR" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<ChipMode>& info) { return "ZR" + std::to_string(chip::NumberOf(info.param)); });
 
 // A Tunlet save of a song with several channels that no part holds shows
 // one box naming them all with their notes, at every save; a save that then
@@ -512,7 +512,7 @@ TEST_P(EachChipMode, ThePositionFieldShowsTheImportedSongsStart)
 // wrote keeps them.
 TEST_P(EachChipMode, AFailedSaveLeavesAnUnchangedSongUnchanged)
 {
-    const int mode = GetParam();
+    const ChipMode mode = GetParam();
     const bool zr35 = mode == chip::kZr3 || mode == chip::kZr5;
     // Tunlet files are made in chip modes 3 and 5 only.
     const int contentsClass = zr35 ? 4 : 2;
@@ -682,7 +682,7 @@ QPoint DialogOpenedAt(CMainFrame& frame, int command, const std::optional<QPoint
 }
 
 class DialogsInEachLanguage : public ChipModeJourneyTest,
-                              public ::testing::WithParamInterface<std::pair<ResLanguage, int>> {};
+                              public ::testing::WithParamInterface<std::pair<ResLanguage, ChipMode>> {};
 
 // About and Option > Preference (the dialog of chip modes 3 and 5, and
 // that of chip modes 1 and 2), closed where the user put them, open there
@@ -693,7 +693,7 @@ class DialogsInEachLanguage : public ChipModeJourneyTest,
 TEST_P(DialogsInEachLanguage, ADialogClosedWhereTheUserPutItOpensThereStartAfterStart)
 {
     StringTable().SetLanguage(GetParam().first);
-    const int mode = GetParam().second;
+    const ChipMode mode = GetParam().second;
     const std::string song = WriteSong("song.mid", {0});
     ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {song}));
     frame->show();
@@ -725,5 +725,5 @@ INSTANTIATE_TEST_SUITE_P(Language, DialogsInEachLanguage,
                                            std::make_pair(ResLanguage::Chinese, chip::kZr1)),
                          [](const auto& info) {
                              return std::string(info.param.first == ResLanguage::Chinese ? "Chinese" : "English") +
-                                    "ZR" + std::to_string(info.param.second);
+                                    "ZR" + std::to_string(chip::NumberOf(info.param.second));
                          });

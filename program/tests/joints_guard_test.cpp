@@ -20,6 +20,7 @@
 #include "core/services/voice_view_services.h"
 #include "core/gv/gv_script_set.h"
 #include "core/document/zr1_doc.h"
+#include "core/tests/support/mode_print.h"
 #include "editors/child_frame.h"
 #include "editors/proll_frame.h"
 #include "editors/proll_view.h"
@@ -87,7 +88,7 @@ std::string Joined(const std::vector<std::string>& names)
 
 using JointsGuardTest = ShippedProgramTest;
 
-class JointsGuardByModeTest : public JointsGuardTest, public ::testing::WithParamInterface<int> {};
+class JointsGuardByModeTest : public JointsGuardTest, public ::testing::WithParamInterface<ChipMode> {};
 
 TEST_P(JointsGuardByModeTest, TheShippedProgramFillsEverySlotItsWindowsCall)
 {
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(ChipModes, JointsGuardByModeTest, ::testing::Values(chi
 // Commands the menus show that nothing handles, by design: greyed items.
 struct UnhandledCommand {
     int id;
-    std::vector<int> chipModes;
+    std::vector<ChipMode> chipModes;
     const char* reason;
 };
 const UnhandledCommand kUnhandledByDesign[] = {
@@ -116,7 +117,7 @@ const UnhandledCommand kUnhandledByDesign[] = {
 // while another window or none is active): some window must take them.
 const int kWindowCommands[] = {cmd::kEditCopy, cmd::kEditPaste};
 
-const UnhandledCommand* UnhandledByDesign(int id, int chipMode)
+const UnhandledCommand* UnhandledByDesign(int id, ChipMode chipMode)
 {
     for (const UnhandledCommand& c : kUnhandledByDesign) {
         if (c.id == id && std::find(c.chipModes.begin(), c.chipModes.end(), chipMode) != c.chipModes.end())
@@ -150,13 +151,13 @@ std::vector<MenuCommand> MenuBarCommands(CMainFrame& frame, const std::string& s
 }
 
 struct MenuInstallation {
-    int chipMode;
+    ChipMode chipMode;
     ResLanguage language;
 };
 
 void PrintTo(const MenuInstallation& installation, std::ostream* out)
 {
-    *out << "chip mode " << installation.chipMode
+    *out << "chip mode " << chip::NumberOf(installation.chipMode)
          << (installation.language == ResLanguage::Chinese ? ", Chinese" : ", English");
 }
 
@@ -171,7 +172,7 @@ class MenuCommandGuardTest : public JointsGuardTest, public ::testing::WithParam
 TEST_P(MenuCommandGuardTest, EveryCommandTheMenusOfferHasAHandler)
 {
     const MenuInstallation installation = GetParam();
-    const int mode = installation.chipMode;
+    const ChipMode mode = installation.chipMode;
     StringTable().SetLanguage(installation.language);
     ASSERT_NO_FATAL_FAILURE(Start(mode, 9, {}, 1));
     std::vector<MenuCommand> offered = MenuBarCommands(*frame, "without a song");
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuInstallation{chip::kZr1, ResLanguage::Chinese}, MenuInstallation{chip::kZr2, ResLanguage::Chinese},
                       MenuInstallation{chip::kZr3, ResLanguage::Chinese}, MenuInstallation{chip::kZr5, ResLanguage::Chinese}),
     [](const ::testing::TestParamInfo<MenuInstallation>& info) {
-        return "ChipMode" + std::to_string(info.param.chipMode) +
+        return "ChipMode" + std::to_string(chip::NumberOf(info.param.chipMode)) +
                (info.param.language == ResLanguage::Chinese ? "Chinese" : "English");
     });
 

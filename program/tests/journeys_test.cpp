@@ -142,11 +142,11 @@ TEST_F(JourneyTest, AStreamPcmAssignMapChangeRenamesTheOpenEventListsTabs)
 }
 
 // Playback followed by the windows, chip modes 3 and 5, on a real song.
-class PlayJourneyTest : public JourneyTest, public ::testing::WithParamInterface<int> {};
+class PlayJourneyTest : public JourneyTest, public ::testing::WithParamInterface<ChipMode> {};
 
 TEST_P(PlayJourneyTest, TheWindowsFollowThePlayAndTheEventListKeepsItsRowsUntilStop)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam() % 10, GetParam() / 10, {std::string(SQ_EXAMPLES_DIR) + "midi/six_channels.mid"}));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 4, {std::string(SQ_EXAMPLES_DIR) + "midi/six_channels.mid"}));
     CZR1Doc* doc = app.GetDocument();
     ASSERT_NE(doc, nullptr);
     auto* score = dynamic_cast<CChildFrame*>(frame->GetWindow(WindowKind::kScore));
@@ -213,6 +213,6 @@ TEST_P(PlayJourneyTest, TheWindowsFollowThePlayAndTheEventListKeepsItsRowsUntilS
     EXPECT_TRUE(mixer->Mute(0)->isEnabled()) << "the mixer's channels are editable again";
 }
 
-INSTANTIATE_TEST_SUITE_P(ChipModes, PlayJourneyTest, ::testing::Values(43, 45));
+INSTANTIATE_TEST_SUITE_P(ChipModes, PlayJourneyTest, ::testing::Values(chip::kZr3, chip::kZr5));
 
 } // namespace

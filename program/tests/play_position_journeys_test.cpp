@@ -41,12 +41,12 @@ namespace {
 const FakeMidiBackend::Bytes kDeviceEndOfPlay = {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x05, 0x00, 0x00, 0x00, 0x00, 0xF7};
 const char* const kDeviceInput = "Tavrin QDL Driver";
 
-class PlayPositionJourney : public ShippedProgramTest, public ::testing::WithParamInterface<int> {
+class PlayPositionJourney : public ShippedProgramTest, public ::testing::WithParamInterface<ChipMode> {
 protected:
     // Kept until the program has ended: its engine holds the fake ports.
     ScopedFakeMidi midi;
 
-    int ChipMode() const { return GetParam(); }
+    ChipMode Mode() const { return GetParam(); }
     // Starts the program in the chip mode with a generated song opened from
     // the command line.
     CZR1Doc* StartWithSong(const std::string& smf)
@@ -56,7 +56,7 @@ protected:
         const std::string path = dir.File("song.mid");
         WriteAll(path, smf);
         // Chip modes 3 and 5 play Tunlet images on the silent engine.
-        Start(ChipMode(), chip::IsZr12(ChipMode()) ? contents::kClass2 : contents::kClass4, {path});
+        Start(Mode(), chip::IsZr12(Mode()) ? contents::kClass2 : contents::kClass4, {path});
         if (HasFatalFailure()) return nullptr;
         g_repeatOn = 0;
         return app.GetDocument();
@@ -79,7 +79,7 @@ protected:
     // one tempo, that of chip modes 3 and 5 through its tempo map.
     double SoundingMs(const CZR1Doc& doc, int tick) const
     {
-        return chip::IsZr12(ChipMode()) ? double(doc.TicksToMs(tick)) : double(doc.TickToMs(tick, 0));
+        return chip::IsZr12(Mode()) ? double(doc.TicksToMs(tick)) : double(doc.TickToMs(tick, 0));
     }
     // The left edge of the play band: the first column from `left` on where
     // the picture with the band differs from the one without it; -1 for none.
@@ -195,7 +195,7 @@ TEST_P(PlayPositionJourney, APlayThatEndsByItselfRestsTheTransportAndTheEventLis
     ASSERT_TRUE(PumpUntil([&] { return frame->IsPlayTracking(); })) << "the play is followed";
     // The ZR-2 device says when its song has ended; the others know it
     // themselves.
-    if (ChipMode() == chip::kZr2) midi.midi.Deliver(kDeviceInput, kDeviceEndOfPlay);
+    if (Mode() == chip::kZr2) midi.midi.Deliver(kDeviceInput, kDeviceEndOfPlay);
     EXPECT_TRUE(PumpUntil([&] { return frame->IsStopped() && !frame->IsPlayTracking(); }))
         << "stopped " << frame->IsStopped() << ", followed " << frame->IsPlayTracking();
     // No position notice that was still on its way follows the play again.
@@ -220,7 +220,9 @@ TEST_P(PlayPositionJourney, APlayThatEndsByItselfRestsTheTransportAndTheEventLis
     EXPECT_GT(events->Model().Rows().size(), rowsBefore) << "the Event List shows the duplicated events";
 }
 
-INSTANTIATE_TEST_SUITE_P(ChipModes, PlayPositionJourney, ::testing::Values(1, 2, 3, 5),
-                         [](const ::testing::TestParamInfo<int>& info) { return "ChipMode" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(ChipModes, PlayPositionJourney, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),
+                         [](const ::testing::TestParamInfo<ChipMode>& info) {
+                             return "ChipMode" + std::to_string(chip::NumberOf(info.param));
+                         });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/gv_views.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/document/zr1_doc.h"
+#include "core/services/modes.h"
 #include "playback/player_notify.h"
 #include "program/window_registration.h"
 #include "voices/voice_list_dialogs.h"
@@ -26,13 +27,13 @@ protected:
 
     // Starts in a chip mode and contents class, the engine as the play
     // target, with the arguments of a command line.
-    void Start(int chipMode, int contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
+    void Start(ChipMode chipMode, int contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
                const std::string& settings = "")
     {
         ForgetProcessWideRegistrations();
         app.SetWindowRegistration(RegisterProgramWindows);
         WriteIni(contentsClass, 1, gv);
-        WriteProfile("[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n" + settings);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n" + settings);
         ASSERT_NO_FATAL_FAILURE(StartRunning(frame, arguments));
         frame->CloseSplash();
     }
@@ -68,7 +69,7 @@ protected:
         return done();
     }
     // A new empty song of the chip mode, made the application's.
-    CZR1Doc* NewSong(int chipMode)
+    CZR1Doc* NewSong(ChipMode chipMode)
     {
         auto song = std::make_unique<CZR1Doc>();
         song->SetChipMode(chipMode);

@@ -44,7 +44,7 @@ protected:
         return false;
     }
 
-    void SaveAsIntoAFileThenBesideIt(int chipMode, int contentsClass, const std::string& ext);
+    void SaveAsIntoAFileThenBesideIt(ChipMode chipMode, int contentsClass, const std::string& ext);
 };
 
 } // namespace
@@ -53,7 +53,7 @@ protected:
 // in every chip mode (chip mode 1 said nothing and only showed the dialog
 // again), and logs nothing; the dialog comes back for another name. A place
 // that can hold it then takes the song.
-void SongSaveTest::SaveAsIntoAFileThenBesideIt(int chipMode, int contentsClass, const std::string& ext)
+void SongSaveTest::SaveAsIntoAFileThenBesideIt(ChipMode chipMode, int contentsClass, const std::string& ext)
 {
     const std::string song = WriteSong(dir.File("song.mid"));
     ASSERT_NO_FATAL_FAILURE(Start(chipMode, contentsClass, {song}));

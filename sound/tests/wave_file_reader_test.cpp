@@ -365,7 +365,7 @@ TEST_F(WaveFileLoadTest, StereoLayoutsFollowTheChipMode)
         right8.push_back(data8[i + 1]);
     }
     uint8_t error = 0;
-    services.app.zrMode = 3;
+    services.app.zrMode = chip::kZr3;
     CWaveFileReader split;
     ASSERT_TRUE(split.Load(wav8, 0, error));
     EXPECT_EQ(split.GetChannelCount(), 2);
@@ -375,7 +375,7 @@ TEST_F(WaveFileLoadTest, StereoLayoutsFollowTheChipMode)
     EXPECT_EQ(split.GetLoopStart(), 101u);
     EXPECT_EQ(split.GetSampleRate(), 22050u);
 
-    services.app.zrMode = 5;
+    services.app.zrMode = chip::kZr5;
     CWaveFileReader joined;
     ASSERT_TRUE(joined.Load(wav8, 0, error));
     EXPECT_EQ(joined.GetChannelCount(), 2);
@@ -387,13 +387,13 @@ TEST_F(WaveFileLoadTest, StereoLayoutsFollowTheChipMode)
     // waves nibble by nibble, left in the low nibble.
     for (const char* name : {"s16.wav", "s16.aif"}) {
         const std::string path = Make(name, 44100, 2, 16, 77);
-        services.app.zrMode = 3;
+        services.app.zrMode = chip::kZr3;
         CWaveFileReader two;
         ASSERT_TRUE(two.Load(path, 4, error)) << name;
         ASSERT_EQ(two.GetChannelSize(0), 39u) << name;
         ASSERT_EQ(two.GetChannelSize(1), 39u) << name;
         EXPECT_EQ(two.GetFormat(), 0);
-        services.app.zrMode = 5;
+        services.app.zrMode = chip::kZr5;
         CWaveFileReader one;
         ASSERT_TRUE(one.Load(path, 4, error)) << name;
         ASSERT_EQ(one.GetChannelSize(0), 77u) << name;
@@ -407,7 +407,7 @@ TEST_F(WaveFileLoadTest, StereoLayoutsFollowTheChipMode)
         EXPECT_EQ(one.GetSampleRate(), 44100u);
 
         // 8-bit from 16-bit stereo: the high bytes of each channel.
-        services.app.zrMode = 3;
+        services.app.zrMode = chip::kZr3;
         CWaveFileReader bytes;
         ASSERT_TRUE(bytes.Load(path, 8, error)) << name;
         EXPECT_EQ(bytes.GetFormat(), 3);

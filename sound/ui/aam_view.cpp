@@ -84,7 +84,7 @@ CAAMView::~CAAMView() = default;
 TMidiOutCtrl& CAAMView::Engine() const { return *m_host.HostEngine(); }
 
 CZR1Doc* CAAMView::Doc() const { return m_host.HostDocument(); }
-int CAAMView::ChipMode() const { return m_app.GetZRMode(); }
+ChipMode CAAMView::CurrentChipMode() const { return m_app.GetZRMode(); }
 bool CAAMView::IsStopped() const { return m_host.IsStopped(); }
 
 bool CAAMView::HoldsWave(int slot) const
@@ -112,7 +112,7 @@ void CAAMView::ResetSlot(int slot)
     if (CWaveItem* item = waves.GetSlot(slot)) item->SetName(nullptr);
 }
 
-void CAAMView::SetColumnLayout(int chipMode)
+void CAAMView::SetColumnLayout(ChipMode chipMode)
 {
     aam::SetColumnLayout(m_layout, chipMode);
     horizontalScrollBar()->setRange(m_layout.firstColumn, aam::kLastColumn);
@@ -260,7 +260,7 @@ void CAAMView::Render(QImage& image) const
     if (!doc) return;
     const CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
     const CSetupData& setup = doc->GetSetup();
-    const bool zr3 = ChipMode() == chip::kZr3;
+    const bool zr3 = CurrentChipMode() == chip::kZr3;
     // Which slots some note plays: one walk of the list for the whole
     // paint (the open map repaints on every play tick).
     bool played[CStreamPcmSlots::kItems] = {};
@@ -432,7 +432,7 @@ void CAAMView::OnNew()
     const std::string path = AskFile(false, str::kExtSound, str::kFilterSound);
     if (path.empty()) return;
     g_mapChanged = true;
-    const int mode = ChipMode();
+    const ChipMode mode = CurrentChipMode();
     const int contentsClass = m_app.GetContentsClass();
     CWaveFileReader reader;
     uint8_t error = 0;
@@ -606,7 +606,7 @@ void CAAMView::OnDelete()
     CZR1Doc* doc = Doc();
     const int slot = m_selected;
     if (!doc || slot < 1 || slot > aam::kRowCount) return;
-    const int mode = ChipMode();
+    const ChipMode mode = CurrentChipMode();
     if (mode == chip::kZr3) {
         DeleteSlotZR3(slot, false);
         g_mapChanged = true;
@@ -626,7 +626,7 @@ void CAAMView::OnDelete()
 
 void CAAMView::OnImport()
 {
-    const int mode = ChipMode();
+    const ChipMode mode = CurrentChipMode();
     if (AnyWave() && g_mapChanged) {
         const int answer = m_app.AppMessageBox(msg::kAamOverwriteExport);
         // The import would overwrite the map: it goes on only when the map
@@ -674,7 +674,7 @@ bool CAAMView::ImportSz3(const std::string& path)
     }
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
     TMidiOutCtrl& out = Engine();
-    const int mode = ChipMode();
+    const ChipMode mode = CurrentChipMode();
     bool refused = false;
     for (int slot = 0; slot <= aam::kRowCount; ++slot) {
         CWaveItem* item = waves.GetSlot(slot);
@@ -730,7 +730,7 @@ bool CAAMView::ImportSz5(const std::string& path)
         ResetSlot(slot);
     }
     bool refused = false;
-    const int mode = ChipMode();
+    const ChipMode mode = CurrentChipMode();
     for (const CStreamPcmEntry& entry : entries) {
         const int slot = entry.GetId();
         CWaveItem* item = waves.GetSlot(slot);
@@ -757,7 +757,7 @@ bool CAAMView::OnExport()
 {
     CZR1Doc* doc = Doc();
     if (!doc) return false;
-    const int mode = ChipMode();
+    const ChipMode mode = CurrentChipMode();
     if (!chip::IsZr35(mode)) return false;
     const std::string path = mode == chip::kZr5 ? AskFile(true, str::kExtSz5, str::kFilterSz5)
                                                 : AskFile(true, str::kExtSz3, str::kFilterSz3);
@@ -804,7 +804,7 @@ void CAAMView::ApplyReserve(int needed, int current)
     if (needed != m_app.GetProfileValue(settings::kZR3StreamPCMReserve) && needed <= 2) {
         Engine().SendStreamPcmReserve(needed);
         m_app.WriteProfileValue(settings::kZR3StreamPCMReserve, needed);
-        const int mode = ChipMode();
+        const ChipMode mode = CurrentChipMode();
         if (chip::IsZr35(mode)) {
             bool over = false;
             const int limit = doc->GetRamLimit();
@@ -840,7 +840,7 @@ void CAAMView::ReserveForSlot(int slot, bool stereo)
     if (current > 2) current = 0;
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
     int partner = CWaveItem::kUnset;
-    if (ChipMode() == chip::kZr3 && stereo) {
+    if (CurrentChipMode() == chip::kZr3 && stereo) {
         const int p = waves.GetSlot(slot)->GetPairSlot();
         if (p != CWaveItem::kUnset && waves.GetSlotProgram(p) != CWaveItem::kUnset) partner = p;
     }
@@ -879,7 +879,7 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
     const int current = doc->GetStreamPcmSetting();
     if (current == 0 || current > 2) return;
     CStreamPcmSlots& waves = doc->GetStreamPcmSlots();
-    const bool zr3 = ChipMode() == chip::kZr3;
+    const bool zr3 = CurrentChipMode() == chip::kZr3;
     bool need[3] = {false, false, false};
     bool any = false;
     for (CMidiEvent* e : doc->GetMidiListPCM()) {

@@ -3,6 +3,7 @@
 #include "app/editor_window.h"
 #include "app/wave_drag.h"
 #include "app/wheel_wnd.h"
+#include "core/services/modes.h"
 #include "sound/ui/stream_pcm_map_ops.h"
 
 #include <functional>
@@ -37,11 +38,11 @@ public:
 
     // IEditorView
     void Refresh(const void* sender) override;
-    void SetChipMode(int mode) override { SetColumnLayout(mode); }
+    void SetChipMode(ChipMode mode) override { SetColumnLayout(mode); }
     // ICommandTarget
     CCommandMap& Commands() override { return m_commands; }
 
-    void SetColumnLayout(int chipMode);
+    void SetColumnLayout(ChipMode chipMode);
     const aam::Layout& Layout() const { return m_layout; }
     // The column under a viewport point, -1 for none; slot of its row.
     int HitTest(const QPoint& point, int& slot) const;
@@ -94,7 +95,7 @@ protected:
 
 private:
     CZR1Doc* Doc() const;
-    int ChipMode() const;
+    ChipMode CurrentChipMode() const;
     bool IsStopped() const;
     bool HoldsWave(int slot) const;
     bool AnyWave() const;

@@ -12,7 +12,7 @@
 
 namespace aam {
 
-void SetColumnLayout(Layout& layout, int chipMode)
+void SetColumnLayout(Layout& layout, ChipMode chipMode)
 {
     static constexpr int kNarrow[kColumnCount] = {0, 0, 75, 50, 125, 45, 100, 0};
     static constexpr int kWide[kColumnCount] = {0, 180, 75, 50, 125, 45, 100, 45};
@@ -45,7 +45,7 @@ int HitTest(const Layout& layout, int x, int y, int clientWidth, int clientHeigh
     return -1;
 }
 
-RateRule NewWaveRateRule(int chipMode, int contentsClass, int makerId, bool adpcm, bool stereo)
+RateRule NewWaveRateRule(ChipMode chipMode, int contentsClass, int makerId, bool adpcm, bool stereo)
 {
     RateRule r;
     auto limit = [&r](uint32_t max, int id) { r.max = max; r.messageId = id; };
@@ -144,7 +144,7 @@ bool IsRateSupportedZR5(const CWaveItem& item, int contentsClass, int makerId)
     }
 }
 
-bool IsRateSupported(const CWaveItem& item, int chipMode, int contentsClass, int makerId)
+bool IsRateSupported(const CWaveItem& item, ChipMode chipMode, int contentsClass, int makerId)
 {
     if (chipMode == chip::kZr3) return IsRateSupportedZR3(item, contentsClass);
     if (chipMode == chip::kZr5) return IsRateSupportedZR5(item, contentsClass, makerId);

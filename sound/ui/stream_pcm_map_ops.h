@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ struct Layout {
 
 // The layout of a chip mode: modes 1 to 3 start at "Fs" and hide the name
 // and the stereo mark; mode 5 shows them. Other modes keep the given layout.
-void SetColumnLayout(Layout& layout, int chipMode);
+void SetColumnLayout(Layout& layout, ChipMode chipMode);
 
 // The column under a client point (-1 on the header band, the row numbers, a
 // grid line or outside) and the slot of its row.
@@ -46,7 +48,7 @@ struct RateRule {
     uint32_t max = 0;
     int messageId = 0;
 };
-RateRule NewWaveRateRule(int chipMode, int contentsClass, int makerId, bool adpcm, bool stereo);
+RateRule NewWaveRateRule(ChipMode chipMode, int contentsClass, int makerId, bool adpcm, bool stereo);
 // True when the rate passes the rule; otherwise `messageId` is the message.
 bool CheckNewWaveRate(const RateRule& rule, uint32_t rate, int& messageId);
 
@@ -54,7 +56,7 @@ bool CheckNewWaveRate(const RateRule& rule, uint32_t rate, int& messageId);
 // class (formats other than 0, 2 and 3 never are).
 bool IsRateSupportedZR3(const CWaveItem& item, int contentsClass);
 bool IsRateSupportedZR5(const CWaveItem& item, int contentsClass, int makerId);
-bool IsRateSupported(const CWaveItem& item, int chipMode, int contentsClass, int makerId);
+bool IsRateSupported(const CWaveItem& item, ChipMode chipMode, int contentsClass, int makerId);
 
 // The wave name of a file name in the ANSI code page: the name itself up to
 // 16 bytes, else its first 11 bytes, "~" and its last 4 bytes, neither cut

@@ -11,6 +11,7 @@
 #include "app/dialog_support.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
+#include "core/tests/support/mode_print.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ protected:
         VoiceListTest::TearDown();
     }
 
-    void OpenSong(int chipMode)
+    void OpenSong(ChipMode chipMode)
     {
         app.SetZRMode(chipMode);
         auto song = std::make_unique<CZR1Doc>();
@@ -492,7 +493,7 @@ TEST_F(FmVoiceDialogTest, VoiceIndexRangesByChipMode)
 {
     Start();
     struct Case {
-        int chipMode;
+        ChipMode chipMode;
         const char* text;
         bool accepted;
     };

@@ -31,7 +31,7 @@ protected:
     std::vector<std::vector<bool>> menuEnabled;  // and whether each was enabled
     int menuChoice = 0;
 
-    void StartSong(int chipMode, int contentsClass, int maker = 1)
+    void StartSong(ChipMode chipMode, int contentsClass, int maker = 1)
     {
         app.SetWindowRegistration([](CMainFrame& f) { RegisterVoiceWindows(f); });
         // Class 4 starts without the start-up mode dialog; the class wanted
@@ -57,7 +57,7 @@ protected:
         };
     }
     // A fresh song of the chip mode (an open map is closed first).
-    void NewSong(int chipMode)
+    void NewSong(ChipMode chipMode)
     {
         frame->CloseWindow(WindowKind::kVoiceAssignMap);
         app.SetZRMode(chipMode);
@@ -133,15 +133,16 @@ protected:
 TEST_F(VamWindowTest, ColumnLayoutByChipModeAndContentsClass)
 {
     struct Case {
-        int mode, cls, setting;
+        ChipMode mode;
+        int cls, setting;
         int name, note, al, ch1, ws15, waveId, ts;
     };
     const Case cases[] = {
-        {1, 1, 0, 120, 0, 0, 0, 0, 0, 0},    {2, 3, 0, 120, 0, 0, 0, 0, 0, 0},
-        {3, 1, 0, 205, 40, 0, 0, 50, 60, 70}, {3, 4, 0, 205, 40, 0, 20, 0, 50, 70},
-        {5, 1, 0, 205, 40, 30, 0, 50, 60, 70}, {5, 1, 1, 205, 40, 30, 0, 50, 60, 70},
-        {5, 1, 2, 205, 40, 0, 0, 50, 60, 70},  {5, 6, 0, 205, 40, 0, 0, 50, 60, 70},
-        {5, 4, 0, 205, 40, 0, 20, 0, 50, 70},
+        {chip::kZr1, 1, 0, 120, 0, 0, 0, 0, 0, 0},    {chip::kZr2, 3, 0, 120, 0, 0, 0, 0, 0, 0},
+        {chip::kZr3, 1, 0, 205, 40, 0, 0, 50, 60, 70}, {chip::kZr3, 4, 0, 205, 40, 0, 20, 0, 50, 70},
+        {chip::kZr5, 1, 0, 205, 40, 30, 0, 50, 60, 70}, {chip::kZr5, 1, 1, 205, 40, 30, 0, 50, 60, 70},
+        {chip::kZr5, 1, 2, 205, 40, 0, 0, 50, 60, 70},  {chip::kZr5, 6, 0, 205, 40, 0, 0, 50, 60, 70},
+        {chip::kZr5, 4, 0, 205, 40, 0, 20, 0, 50, 70},
     };
     for (const Case& c : cases) {
         const Widths w = ColumnWidths(c.mode, c.cls, c.setting);
@@ -157,14 +158,14 @@ TEST_F(VamWindowTest, ColumnLayoutByChipModeAndContentsClass)
         EXPECT_EQ(w[kColRegion], 0);
         EXPECT_EQ(w[kColKind], 0);
         EXPECT_EQ(w[kColC] + w[kColBankM] + w[kColBankL] + w[kColPch] + w[kColType], 20 + 45 + 45 + 40 + 40);
-        EXPECT_EQ(TabHeight(c.mode), c.mode >= 3 ? 25 : 0);
+        EXPECT_EQ(TabHeight(c.mode), chip::IsZr35(c.mode) ? 25 : 0);
     }
 }
 
 TEST_F(VamWindowTest, HitTestSkipsGridLinesAndHiddenColumnsLeaveTheGridInPlace)
 {
     Grid g;
-    g.widths = ColumnWidths(3, 1, 0);
+    g.widths = ColumnWidths(chip::kZr3, 1, 0);
     g.tabHeight = 25;
     g.right = 1000;
     g.bottom = 600;
@@ -192,7 +193,7 @@ TEST_F(VamWindowTest, HitTestSkipsGridLinesAndHiddenColumnsLeaveTheGridInPlace)
 
 TEST_F(VamWindowTest, CellTextsOfWaveIdAndRamBytes)
 {
-    StartSong(5, 2);
+    StartSong(chip::kZr5, 2);
     CellContext ctx;
     ctx.contentsClass = 2;
     auto fm2 = Fm(124, 1, 0, 255, "Fm2");
@@ -239,7 +240,7 @@ TEST_F(VamWindowTest, CellTextsOfWaveIdAndRamBytes)
 
 TEST_F(VamWindowTest, TheCommandOpensTheWindowWithItsTabsAndTheOpenViewIsTheUndoTarget)
 {
-    StartSong(3, 4);
+    StartSong(chip::kZr3, 4);
     EXPECT_EQ(frame->GetOpenVamView(), nullptr);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -259,9 +260,9 @@ TEST_F(VamWindowTest, TheCommandOpensTheWindowWithItsTabsAndTheOpenViewIsTheUndo
 
     // Chinese texts; chip mode 1 has 16 rows and no strip.
     StringTable().SetLanguage(ResLanguage::Chinese);
-    app.SetZRMode(1);
+    app.SetZRMode(chip::kZr1);
     auto d = std::make_unique<CZR1Doc>();
-    d->SetChipMode(1);
+    d->SetChipMode(chip::kZr1);
     doc = d.get();
     app.SetDocument(std::move(d));
     view = Open();
@@ -274,7 +275,7 @@ TEST_F(VamWindowTest, TheCommandOpensTheWindowWithItsTabsAndTheOpenViewIsTheUndo
 
 TEST_F(VamWindowTest, CellsShowOnlyWithNoteOnsAndAChannelTabGreysAndRefusesOthers)
 {
-    StartSong(3, 1);
+    StartSong(chip::kZr3, 1);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto a = Fm(124, 1, 5, 255, "Alpha");
@@ -328,11 +329,11 @@ TEST_F(VamWindowTest, PastingPcmVoicesSharesEqualWavesAndRefusesPerContentsClass
         {1, 31, 31, 0},  {1, 32, -1, msg::kTooManyWaves}, {2, 127, -1, msg::kWave127},
         {6, 127, 127, 0},
     };
-    StartSong(3, 2);
+    StartSong(chip::kZr3, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.cls << " taken " << c.taken);
         app.SetContentsClass(c.cls);
-        NewSong(3);
+        NewSong(chip::kZr3);
         CVAMView* view = Open();
         ASSERT_NE(view, nullptr);
         for (int i = 0; i < c.taken; ++i) {
@@ -361,7 +362,7 @@ TEST_F(VamWindowTest, PastingPcmVoicesSharesEqualWavesAndRefusesPerContentsClass
 
 TEST_F(VamWindowTest, OnePcmVoicePastedTwiceSharesItsNumberAndOtherBytesTakeTheLowestFree)
 {
-    StartSong(3, 2);
+    StartSong(chip::kZr3, 2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     for (int i = 0; i < 3; ++i) {
@@ -407,12 +408,12 @@ TEST_F(VamWindowTest, OnePcmVoicePastedTwiceSharesItsNumberAndOtherBytesTakeTheL
 
 TEST_F(VamWindowTest, FourOperatorsInGm1ModeAndAlVoicesOfSharedEntries)
 {
-    StartSong(5, 2);
+    StartSong(chip::kZr5, 2);
     app.WriteProfileInt("Setting", "ZR-3_ModeSetting", 1);
     for (int cls : {2, 4}) {
         SCOPED_TRACE(cls);
         app.SetContentsClass(cls);
-        NewSong(5);
+        NewSong(chip::kZr5);
         CVAMView* view = Open();
         ASSERT_NE(view, nullptr);
         auto target = Fm(124, 1, 0, 255, "Two");
@@ -435,7 +436,7 @@ TEST_F(VamWindowTest, FourOperatorsInGm1ModeAndAlVoicesOfSharedEntries)
     // An AL voice into an entry two channels play: stored with AL off.
     app.WriteProfileInt("Setting", "ZR-3_ModeSetting", 0);
     app.SetContentsClass(1);
-    NewSong(5);
+    NewSong(chip::kZr5);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto target = Fm(124, 1, 0, 255, "Shared");
@@ -461,7 +462,7 @@ TEST_F(VamWindowTest, LibraryPasteIdsUndoRedoAndTheSelection)
     EXPECT_FALSE(DecodeLibraryPaste(0x80FF, msb, lsb, program, key));
     EXPECT_FALSE(DecodeLibraryPaste(0x8B00, msb, lsb, program, key));
 
-    StartSong(3, 2);
+    StartSong(chip::kZr3, 2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     Library().GetVoiceSet().AddItem(Fm(124, 9, 127, 0, "Library").release());
@@ -497,7 +498,7 @@ TEST_F(VamWindowTest, LibraryPasteIdsUndoRedoAndTheSelection)
 
 TEST_F(VamWindowTest, ARefusedRestoreShowsItsMessageKeepsTheEntryAndMovesTheCursor)
 {
-    StartSong(3, 2);
+    StartSong(chip::kZr3, 2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto fm = Fm(124, 1, 0, 255, "Fm");
@@ -517,7 +518,7 @@ TEST_F(VamWindowTest, ARefusedRestoreShowsItsMessageKeepsTheEntryAndMovesTheCurs
 
 TEST_F(VamWindowTest, PresetAndNonUserEntriesAndTheirMenus)
 {
-    StartSong(3, 2);
+    StartSong(chip::kZr3, 2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto preset = Fm(0, 0, 3, 0, "Preset");
@@ -556,7 +557,7 @@ TEST_F(VamWindowTest, PresetAndNonUserEntriesAndTheirMenus)
 
 TEST_F(VamWindowTest, Zr1NewThenCancelLeavesTheEntryFreeAndDeleteIsGreyedWhileUsed)
 {
-    StartSong(1, 1);
+    StartSong(chip::kZr1, 1);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     int dialogs = 0;
@@ -594,7 +595,7 @@ namespace {
 
 TEST_F(VamWindowTest, AZr2EntryUnderAFourOperatorVoiceIsHatchedAndHasNoMenu)
 {
-    StartSong(2, 3);
+    StartSong(chip::kZr2, 3);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     CZR2FmVoice four;
@@ -614,7 +615,7 @@ TEST_F(VamWindowTest, AZr2EntryUnderAFourOperatorVoiceIsHatchedAndHasNoMenu)
 
 TEST_F(VamWindowTest, APartCellChoosesTheVoiceForTheChannelsPartAndSetsTheFlag)
 {
-    StartSong(5, 4);
+    StartSong(chip::kZr5, 4);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto voice = Fm(124, 1, 0, 255, "Part");
@@ -646,7 +647,7 @@ namespace {
 
 TEST_F(VamWindowTest, HeaderMenuImportAndExportExchangeUserVoicesWithTheLibrary)
 {
-    StartSong(3, 2);
+    StartSong(chip::kZr3, 2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto mine = Fm(124, 2, 7, 255, "SongVoice");

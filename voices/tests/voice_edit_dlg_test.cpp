@@ -93,27 +93,28 @@ TEST_F(VoiceEditTest, PagesByChipModeContentsClassSourceAndModeSetting)
 {
     Start(5, 2);
     struct Case {
-        int mode, cls, modeSetting;
+        ChipMode mode;
+        int cls, modeSetting;
         int source;
         std::vector<K> pages;
     } const cases[] = {
-        {3, 2, 0, 1, {K::kFm, K::kPcm}},
-        {3, 6, 0, 1, {K::kFm}},
-        {3, 4, 0, 1, {K::kFm}},
-        {5, 6, 0, 1, {K::kFm}},
-        {5, 4, 0, 1, {K::kFm, K::kPcm}},
-        {5, 9, 0, 1, {K::kFm, K::kPcm}},
-        {5, 2, 0, 1, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr3, 2, 0, 1, {K::kFm, K::kPcm}},
+        {chip::kZr3, 6, 0, 1, {K::kFm}},
+        {chip::kZr3, 4, 0, 1, {K::kFm}},
+        {chip::kZr5, 6, 0, 1, {K::kFm}},
+        {chip::kZr5, 4, 0, 1, {K::kFm, K::kPcm}},
+        {chip::kZr5, 9, 0, 1, {K::kFm, K::kPcm}},
+        {chip::kZr5, 2, 0, 1, {K::kFm, K::kPcm, K::kAl}},
         // A map voice without a song is used by no AL channel.
-        {5, 2, 0, 2, {K::kFm, K::kPcm}},
-        {5, 2, 1, 2, {K::kFm, K::kPcm}},
-        {5, 2, 1, 1, {K::kFm, K::kPcm, K::kAl}},
-        {5, 2, 2, 1, {K::kFm, K::kPcm}},
-        {5, 2, 3, 2, {K::kFm, K::kPcm, K::kAl}},
-        {5, 7, 0, 1, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr5, 2, 0, 2, {K::kFm, K::kPcm}},
+        {chip::kZr5, 2, 1, 2, {K::kFm, K::kPcm}},
+        {chip::kZr5, 2, 1, 1, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr5, 2, 2, 1, {K::kFm, K::kPcm}},
+        {chip::kZr5, 2, 3, 2, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr5, 7, 0, 1, {K::kFm, K::kPcm, K::kAl}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.cls) + " mode setting " +
+        SCOPED_TRACE(std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(c.cls) + " mode setting " +
                      std::to_string(c.modeSetting) + " source " + std::to_string(c.source));
         app.SetZRMode(c.mode);
         app.SetContentsClass(c.cls);

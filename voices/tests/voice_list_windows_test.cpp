@@ -30,7 +30,7 @@ protected:
         window->resize(1200, 900);
         return FindByCtrlId<CVListViewZR3>(window, ctl::kEditorView);
     }
-    CVListView* OpenZr12(int chipMode)
+    CVListView* OpenZr12(ChipMode chipMode)
     {
         app.SetZRMode(chipMode);
         EXPECT_TRUE(frame->Router().Execute(cmd::kWindowVoiceList));
@@ -91,7 +91,7 @@ TEST_F(VoiceListWindowTest, TheCommandOpensTheZr3ListWithItsTabsInBothLanguages)
     app.SetGVOn(true);
     frame->SetChipMode(chip::kZr5);
     ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(view->GetListMode(), 5);
+    EXPECT_EQ(view->GetListMode(), chip::kZr5);
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("GV"));
 
     ASSERT_TRUE(frame->Router().Execute(cmd::kWindowVoiceList));
@@ -470,7 +470,7 @@ TEST_F(VoiceListWindowTest, TheZr2ListOpensDefaultBanksReadOnlyAndRefusesPastesT
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->GetWindow(WindowKind::kVoiceListZr2)->property("sqRuntimeClass").toString(),
               QStringLiteral("CVListFrmZR2"));
-    EXPECT_EQ(view->GetListMode(), 2);
+    EXPECT_EQ(view->GetListMode(), chip::kZr2);
     EXPECT_EQ(view->TabStripHeight(), 25);
     ASSERT_EQ(view->TabCtrl()->count(), 2);
     int row = -1, column = -1;

@@ -4,6 +4,7 @@
 #include "app/kwt_app.h"
 #include "app/string_table.h"
 #include "app/ui_services.h"
+#include "core/services/modes.h"
 
 #include <gtest/gtest.h>
 
@@ -96,11 +97,11 @@ public:
     bool mainWindow = true;
     int splashCloses = 0;
     int logRefreshes = 0;
-    std::vector<int> chipModes;
+    std::vector<ChipMode> chipModes;
 
     bool HasMainWindow() override { return mainWindow; }
     void CloseSplash() override { ++splashCloses; }
-    void SetChipMode(int mode) override { chipModes.push_back(mode); }
+    void SetChipMode(ChipMode mode) override { chipModes.push_back(mode); }
     void RefreshAccessLog() override { ++logRefreshes; }
 };
 
@@ -188,14 +189,14 @@ inline ProgramRun RunProgramIn(const TempDir& dir, const std::string& environmen
 
 // The built batch program in a chip mode, for an installation of a contents
 // class (4: ".tnf", 2: ".mmf") and a profile of its own, both in `dir`.
-inline ProgramRun RunBatchProgram(const TempDir& dir, int chipMode, int contentsClass,
+inline ProgramRun RunBatchProgram(const TempDir& dir, ChipMode chipMode, int contentsClass,
                                   const std::vector<std::string>& arguments)
 {
     std::filesystem::create_directories(dir.File("config/Sonquill"));
     WriteAll(dir.File("ZR5_AT.ini"),
              "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
     WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-             "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
+             "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
     return RunProgramIn(dir,
                         "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
                             "' QT_QPA_PLATFORM=offscreen",
@@ -231,7 +232,7 @@ protected:
     // Installs as start-up would: the initialisation file's values, the
     // start-up mode dialog's contents class, the profile settings and the
     // chip mode.
-    void Install(int contentsClass, int makerId, bool gvInstalled, int chipMode = 5)
+    void Install(int contentsClass, int makerId, bool gvInstalled, ChipMode chipMode = chip::kZr5)
     {
         WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) +
                                              "\nMakerID=" + std::to_string(makerId) + "\nGV=" +

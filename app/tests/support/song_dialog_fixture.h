@@ -3,6 +3,7 @@
 // with a song of a chosen chip mode and helpers for the song's dialogs:
 // notes in the song, modal dialogs driven while their command runs.
 #include "app/tests/support/startup_fixture.h"
+#include "core/services/modes.h"
 
 #include "core/chunks/midi_event.h"
 #include "core/document/zr1_doc.h"
@@ -31,7 +32,7 @@ protected:
     }
 
     // A new song in the chip mode, made the program's.
-    void OpenSong(int chipMode)
+    void OpenSong(ChipMode chipMode)
     {
         app.SetZRMode(chipMode);
         auto song = std::make_unique<CZR1Doc>();

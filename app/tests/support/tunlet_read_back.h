@@ -4,6 +4,7 @@
 // and that image decoded by the tool SMF codec.
 #include "app/tests/support/app_test_support.h"
 #include "core/chunks/byte_stream.h"
+#include "core/services/modes.h"
 #include "core/tests/support/fake_app_services.h"
 #include "formats/cnv_interface.h"
 #include "formats/cnv_library.h"
@@ -16,7 +17,7 @@
 #include <vector>
 
 // The tool SMF image of the file; empty when the library refused it.
-inline std::vector<uint8_t> TunletImage(const std::string& path, int chipMode)
+inline std::vector<uint8_t> TunletImage(const std::string& path, ChipMode chipMode)
 {
     const std::string text = ReadAll(path);
     std::vector<uint8_t> file(text.begin(), text.end());
@@ -27,7 +28,7 @@ inline std::vector<uint8_t> TunletImage(const std::string& path, int chipMode)
     param.output = image.data();
     param.outputSize = static_cast<uint32_t>(image.size());
     CCnvLibrary library;
-    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == 3 ? 20 : 29, CCnvLibrary::kFrom);
+    const uint32_t r = library.Convert(&param, CNV_PARAM_SIZE, chipMode == chip::kZr3 ? 20 : 29, CCnvLibrary::kFrom);
     if (!CNV_SUCCEEDED(r) || r == 0 || r > image.size()) return {};
     image.resize(r);
     return image;
@@ -35,7 +36,7 @@ inline std::vector<uint8_t> TunletImage(const std::string& path, int chipMode)
 
 // Decodes the file's image into the codec (in the example installation's
 // contents class 4); false when the library or the codec refused it.
-inline bool DecodeTunlet(const std::string& path, int chipMode, CToolSmfCodec& codec)
+inline bool DecodeTunlet(const std::string& path, ChipMode chipMode, CToolSmfCodec& codec)
 {
     std::vector<uint8_t> image = TunletImage(path, chipMode);
     if (image.empty()) return false;
@@ -56,7 +57,7 @@ struct TunletNoteOn {
 
 // The note-ons of a written ".tnf" as the tool SMF reader takes them in, in
 // the reader's order; a failure of the test when it could not be decoded.
-inline std::vector<TunletNoteOn> TunletNoteOns(const std::string& path, int chipMode)
+inline std::vector<TunletNoteOn> TunletNoteOns(const std::string& path, ChipMode chipMode)
 {
     CToolSmfCodec codec;
     const bool decoded = DecodeTunlet(path, chipMode, codec);

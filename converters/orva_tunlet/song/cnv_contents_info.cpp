@@ -33,7 +33,7 @@ int CContentsInfo::GetContentsTypeCode(const COrvaChipParams& chip) const
         const int type = GetContentsType();
         return type >= 0x30 ? 3 : (type & 0x0F) + 1;
     }
-    return GetTargetZRMode();
+    return chip::NumberOf(GetTargetZRMode());
 }
 
 } // namespace orva_cnv

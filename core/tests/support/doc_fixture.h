@@ -17,10 +17,10 @@ struct DocFixture : ::testing::Test {
     ScopedFakeDeviceServices device;
     std::unique_ptr<CZR1Doc> doc;
 
-    explicit DocFixture(int mode) { NewDoc(mode); }
+    explicit DocFixture(ChipMode mode) { NewDoc(mode); }
 
     // A fresh document in chip mode `mode`, not loading.
-    void NewDoc(int mode)
+    void NewDoc(ChipMode mode)
     {
         services.app.zrMode = mode;
         doc = std::make_unique<CZR1Doc>();

@@ -3,6 +3,7 @@
 // layer below the application. Install one for the length of a test with
 // ScopedFakeServices.
 #include "core/services/app_services.h"
+#include "core/tests/support/mode_print.h"
 #include "core/services/editor_view_services.h"
 #include "core/voices/undo_stack.h"
 
@@ -14,7 +15,7 @@
 
 class FakeAppServices : public IAppServices {
 public:
-    int zrMode = 5;
+    ChipMode zrMode = chip::kZr5;
     int contentsClass = 9;
     int installedContentsClass = 9;
     int makerId = 1;
@@ -39,7 +40,7 @@ public:
     std::deque<int> answers;           // scripted buttons; empty: kIdOk
     std::map<std::string, int> profile; // "section/key" -> value
 
-    int GetZRMode() override { return zrMode; }
+    ChipMode GetZRMode() override { return zrMode; }
     int GetContentsClass() override { return contentsClass; }
     int GetInstalledContentsClass() override { return installedContentsClass; }
     int GetMakerID() override { return makerId; }
@@ -140,8 +141,8 @@ public:
 
     // --- Device RAM and output checks, GV and PCM voice checks ---
     bool devicePresent = true;
-    std::vector<int> deviceChecks;     // chip modes asked
-    bool CheckDevice(int chipMode, bool) override
+    std::vector<ChipMode> deviceChecks; // chip modes asked
+    bool CheckDevice(ChipMode chipMode, bool) override
     {
         deviceChecks.push_back(chipMode);
         return devicePresent;

@@ -93,7 +93,7 @@ protected:
                            {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x08, 0x03, 0xF7});
         ASSERT_EQ(frame->GetMidiOutCtrl().OpenConnection(1), 1);
         auto song = std::make_unique<CZR1Doc>();
-        song->SetChipMode(5);
+        song->SetChipMode(chip::kZr5);
         song->SetLoading(0);
         doc = song.get();
         app.SetDocument(std::move(song));

@@ -3,6 +3,7 @@
 #include "sound/ui/stream_pcm_map_ops.h"
 
 #include "core/voices/stream_pcm_slots.h"
+#include "core/tests/support/mode_print.h"
 #include "core/chunks/wave_item.h"
 #include "formats/stream_pcm_set_file.h"
 #include "strings/string_ids.h"
@@ -17,8 +18,8 @@ namespace {
 TEST(StreamPcmMapLayout, HitTestFollowsTheChipModesColumns)
 {
     aam::Layout zr3, zr5;
-    aam::SetColumnLayout(zr3, 3);
-    aam::SetColumnLayout(zr5, 5);
+    aam::SetColumnLayout(zr3, chip::kZr3);
+    aam::SetColumnLayout(zr5, chip::kZr5);
     EXPECT_EQ(zr3.firstColumn, 2);
     EXPECT_EQ(zr5.firstColumn, 1);
     struct Case {
@@ -37,7 +38,7 @@ TEST(StreamPcmMapLayout, HitTestFollowsTheChipModesColumns)
     }
     // Another chip mode leaves the layout alone.
     aam::Layout kept = zr5;
-    aam::SetColumnLayout(kept, 4);
+    aam::SetColumnLayout(kept, chip::FromNumber(4));
     EXPECT_EQ(kept.firstColumn, 1);
     EXPECT_EQ(kept.widths[1], 180);
 }
@@ -45,16 +46,17 @@ TEST(StreamPcmMapLayout, HitTestFollowsTheChipModesColumns)
 TEST(StreamPcmMapRates, NewWaveRulesOfModeThreeClassTwoAndModeFive)
 {
     struct Case {
-        int mode, cls, maker;
+        ChipMode mode;
+        int cls, maker;
         bool adpcm, stereo;
         uint32_t rate;
         int message; // 0: accepted
     } cases[] = {
-        {3, 2, 1, true, false, 22050, msg::kAamUnder16k}, {3, 2, 1, true, false, 3999, msg::kAamOver4k},
-        {3, 2, 1, true, false, 16000, 0},                 {3, 2, 1, false, true, 4000, 0},
-        {3, 2, 1, false, true, 4001, msg::kAamMust4k},    {5, 1, 5, true, false, 24000, 0},
-        {5, 1, 5, true, true, 24000, msg::kAamUnder12k},  {5, 1, 1, true, false, 24000, msg::kAamUnder16k},
-        {5, 2, 1, false, true, 6001, msg::kAamUnder6k},   {3, 9, 1, true, false, 70000, 0},
+        {chip::kZr3, 2, 1, true, false, 22050, msg::kAamUnder16k}, {chip::kZr3, 2, 1, true, false, 3999, msg::kAamOver4k},
+        {chip::kZr3, 2, 1, true, false, 16000, 0},                 {chip::kZr3, 2, 1, false, true, 4000, 0},
+        {chip::kZr3, 2, 1, false, true, 4001, msg::kAamMust4k},    {chip::kZr5, 1, 5, true, false, 24000, 0},
+        {chip::kZr5, 1, 5, true, true, 24000, msg::kAamUnder12k},  {chip::kZr5, 1, 1, true, false, 24000, msg::kAamUnder16k},
+        {chip::kZr5, 2, 1, false, true, 6001, msg::kAamUnder6k},   {chip::kZr3, 9, 1, true, false, 70000, 0},
     };
     for (const Case& c : cases) {
         int message = 0;
@@ -72,15 +74,15 @@ TEST(StreamPcmMapRates, ImportedWavesFollowTheirFormatAndClass)
     CWaveItem item;
     item.SetFormat(0);
     item.SetSamplingRate(16000);
-    EXPECT_TRUE(aam::IsRateSupported(item, 3, 2, 1));
+    EXPECT_TRUE(aam::IsRateSupported(item, chip::kZr3, 2, 1));
     item.SetStereo(1);
-    EXPECT_FALSE(aam::IsRateSupported(item, 3, 2, 1)) << "stereo ADPCM stops at 8000 in mode 3 class 2";
-    EXPECT_FALSE(aam::IsRateSupported(item, 5, 1, 5)) << "maker 5 keeps stereo at 12000";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, 2, 1)) << "stereo ADPCM stops at 8000 in mode 3 class 2";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr5, 1, 5)) << "maker 5 keeps stereo at 12000";
     item.SetStereo(0);
     item.SetFormat(2);
-    EXPECT_FALSE(aam::IsRateSupported(item, 3, 9, 1)) << "class 9 refuses every wave";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, 9, 1)) << "class 9 refuses every wave";
     item.SetFormat(1);
-    EXPECT_FALSE(aam::IsRateSupported(item, 3, 7, 1)) << "an unknown format is refused in class 7 too";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, 7, 1)) << "an unknown format is refused in class 7 too";
 }
 
 TEST(StreamPcmMapNames, LongNamesKeepTheirHeadAndExtension)

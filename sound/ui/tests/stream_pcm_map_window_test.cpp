@@ -64,10 +64,10 @@ protected:
     CZR1Doc* doc = nullptr;
     CAAMView* view = nullptr;
 
-    void Start(int mode, int contentsClass, int maker = 1, const std::string& settings = "")
+    void Start(ChipMode mode, int contentsClass, int maker = 1, const std::string& settings = "")
     {
         app.SetWindowRegistration([](CMainFrame& f) { RegisterSoundWindows(f); });
-        WriteProfile("[Setting]\nATMode=" + std::to_string(mode) + "\n" + settings);
+        WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(mode)) + "\n" + settings);
         WriteIni(contentsClass, maker);
         const auto started = app.InitInstance({});
         std::string boxes;
@@ -144,12 +144,12 @@ protected:
 
 TEST_F(StreamPcmMapTest, OpensByItsCommandScrolledToTheModesFirstColumn)
 {
-    Start(3, 2);
+    Start(chip::kZr3, 2);
     EXPECT_EQ(view->Layout().firstColumn, 2);
     int slot = 0;
     EXPECT_EQ(view->HitTest(QPoint(60, 25), slot), 2);
     EXPECT_EQ(slot, 1);
-    view->SetChipMode(5);
+    view->SetChipMode(chip::kZr5);
     EXPECT_EQ(view->HitTest(QPoint(60, 25), slot), 1);
     EXPECT_TRUE(frame->Router().Execute(cmd::kWindowStreamPcmMap)) << "the toggle closes it";
     EXPECT_EQ(frame->GetWindow(WindowKind::kStreamPcmMap), nullptr);
@@ -157,7 +157,7 @@ TEST_F(StreamPcmMapTest, OpensByItsCommandScrolledToTheModesFirstColumn)
 
 TEST_F(StreamPcmMapTest, NewChecksRatesAndPairsAStereoFileInModeThree)
 {
-    Start(3, 2);
+    Start(chip::kZr3, 2);
     New(1, Wav("m22050.wav", 1, 16, 22050));
     EXPECT_TRUE(Shown(msg::kAamUnder16k));
     EXPECT_FALSE(Holds(1));
@@ -193,7 +193,7 @@ TEST_F(StreamPcmMapTest, NewChecksRatesAndPairsAStereoFileInModeThree)
 
 TEST_F(StreamPcmMapTest, NewNamesAndPansAMonoWave)
 {
-    Start(3, 2);
+    Start(chip::kZr3, 2);
     New(2, Wav("a_very_long_wave_name.wav", 1, 16, 8000));
     ASSERT_TRUE(Holds(2));
     EXPECT_STREQ(Slot(2).GetName(), "a_very_long~.wav");
@@ -205,7 +205,7 @@ TEST_F(StreamPcmMapTest, NewNamesAndPansAMonoWave)
 
 TEST_F(StreamPcmMapTest, ModeFiveMakerFiveTakesMonoAt24kButNotStereo)
 {
-    Start(5, 1, 5);
+    Start(chip::kZr5, 1, 5);
     New(1, Wav("m24k.wav", 1, 16, 24000));
     ASSERT_TRUE(Holds(1));
     EXPECT_EQ(doc->GetSetup().GetWavePanMode(1), 0);
@@ -222,7 +222,7 @@ TEST_F(StreamPcmMapTest, ModeFiveMakerFiveTakesMonoAt24kButNotStereo)
 // picked by name is not waited on.
 TEST_F(StreamPcmMapTest, FilesThatCannotBeReadAreNamedWithTheReason)
 {
-    Start(5, 2);
+    Start(chip::kZr5, 2);
     const std::string pipe = dir.File("pipe.wav");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     New(1, pipe);
@@ -240,7 +240,7 @@ TEST_F(StreamPcmMapTest, FilesThatCannotBeReadAreNamedWithTheReason)
 
 TEST_F(StreamPcmMapTest, ReserveFollowsTheNotesOfAnAssignedAndADeletedWave)
 {
-    Start(3, 2, 1, "ZR-3_StreamPCMReserve=0\n");
+    Start(chip::kZr3, 2, 1, "ZR-3_StreamPCMReserve=0\n");
     doc->SetStreamPcmSetting(0);
     AddNote(doc->GetStreamPcmSlots().GetSlotKey(3), 1);
     New(3, Wav("m8k.wav", 1, 16, 8000));
@@ -262,7 +262,7 @@ TEST_F(StreamPcmMapTest, ReserveFollowsTheNotesOfAnAssignedAndADeletedWave)
 
 TEST_F(StreamPcmMapTest, Sz5RoundTripAndRefusedFilesLeaveTheMap)
 {
-    Start(5, 2);
+    Start(chip::kZr5, 2);
     New(1, Wav("a.wav", 1, 16, 8000));
     ASSERT_TRUE(Holds(1));
     const std::string out = dir.File("map.sz5");
@@ -301,7 +301,7 @@ TEST_F(StreamPcmMapTest, Sz5RoundTripAndRefusedFilesLeaveTheMap)
 
 TEST_F(StreamPcmMapTest, ExportRefusesLongTitlesAndMissingExtensions)
 {
-    Start(5, 2);
+    Start(chip::kZr5, 2);
     New(1, Wav("a.wav", 1, 16, 8000));
     files.boxes.clear();
     files.files.push_back(dir.File(std::string(60, 't') + ".sz5"));
@@ -318,7 +318,7 @@ TEST_F(StreamPcmMapTest, ExportRefusesLongTitlesAndMissingExtensions)
 
 TEST_F(StreamPcmMapTest, ImportAsksFirstAndStopsWhenTheExportWroteNothing)
 {
-    Start(5, 2);
+    Start(chip::kZr5, 2);
     New(1, Wav("old.wav", 1, 16, 8000));
     ASSERT_TRUE(CAAMView::IsMapChanged());
     files.boxes.clear();
@@ -344,14 +344,14 @@ TEST_F(StreamPcmMapTest, ImportAsksFirstAndStopsWhenTheExportWroteNothing)
 
 TEST_F(StreamPcmMapTest, ModeFiveReadsSz3AndShowsNoOldName)
 {
-    Start(5, 2);
+    Start(chip::kZr5, 2);
     New(1, Wav("old.wav", 1, 16, 8000));
     // A ".sz3" of the same wave, written by the mode-3 export.
-    app.SetZRMode(3);
+    app.SetZRMode(chip::kZr3);
     const std::string sz3 = dir.File("X.SZ3");
     files.files.push_back(sz3);
     ASSERT_TRUE(view->OnExport());
-    app.SetZRMode(5);
+    app.SetZRMode(chip::kZr5);
     CAAMView::SetMapChanged(false);
     files.files.push_back(sz3);
     files.boxes.clear();
@@ -366,7 +366,7 @@ TEST_F(StreamPcmMapTest, ModeFiveReadsSz3AndShowsNoOldName)
 
 TEST_F(StreamPcmMapTest, UnplayedWavesArePaintedGreyAndAPairHasNoLine)
 {
-    Start(3, 2);
+    Start(chip::kZr3, 2);
     New(1, Wav("a.wav", 1, 16, 8000));
     New(3, Wav("st.wav", 2, 8, 4000));
     ASSERT_TRUE(Holds(4));
@@ -400,7 +400,7 @@ public:
 
 TEST_F(StreamPcmMapTest, ADraggedWaveDropsOnlyOnThePane)
 {
-    Start(3, 2);
+    Start(chip::kZr3, 2);
     New(4, Wav("a.wav", 1, 16, 8000));
     // The Piano Roll's window with a pane that takes waves.
     auto* pane = new FakePane;
@@ -442,7 +442,7 @@ TEST_F(StreamPcmMapTest, ADraggedWaveDropsOnlyOnThePane)
 
 TEST_F(StreamPcmMapTest, PanDoubleClickOpensThePanpotDespiteTheDrag)
 {
-    Start(3, 2);
+    Start(chip::kZr3, 2);
     New(1, Wav("a.wav", 1, 16, 8000));
     int runs = 0;
     CAAMView::SetPanpotRunner([&runs](int& kind, int& value) {
