@@ -36,7 +36,7 @@ std::string Text(int id)
 
 QString Tr(int id) { return QString::fromStdString(Text(id)); }
 
-bool InRange(int contentsClass) { return contents::IsClass1To8(contentsClass); }
+bool InRange(ContentsClass contentsClass) { return contents::IsClass1To8(contentsClass); }
 
 } // namespace
 
@@ -99,7 +99,7 @@ int CAboutDlg::DoModal()
 
 QLabel* CAboutDlg::Field(int id) const { return FindByCtrlId<QLabel>(const_cast<CAboutDlg*>(this), id); }
 
-std::string CAboutDlg::ContentsClassText(int contentsClass, int makerId)
+std::string CAboutDlg::ContentsClassText(ContentsClass contentsClass, int makerId)
 {
     switch (contentsClass) {
     case contents::kClass1: return makerId == 5 ? "MLD_S" : "MLD_N";
@@ -137,13 +137,13 @@ std::string CAboutDlg::PellamVersionText(int word)
     return std::to_string(w >> 24 & 0xFF) + "." + std::to_string(w >> 16 & 0xFF) + "." + std::to_string(w >> 8 & 0xFF);
 }
 
-std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(ChipMode chipMode, int contentsClass, int makerId,
+std::vector<CAboutDlg::Library> CAboutDlg::LibrariesFor(ChipMode chipMode, ContentsClass contentsClass, int makerId,
                                                         bool gvAvailable)
 {
     std::vector<Library> rows;
     if (!chip::IsZr35(chipMode)) return rows;
     const bool zr3 = chipMode == chip::kZr3;
-    const int cc = contentsClass;
+    const ContentsClass cc = contentsClass;
     const bool melody = cc == contents::kClass1 || cc == contents::kClass7;
     auto add = [&rows](const char* name, int type) { rows.push_back({name, type}); };
 
@@ -179,7 +179,7 @@ void CAboutDlg::OnInitDialog()
 {
     CBusyCursor busy;
     const ChipMode chipMode = m_app.GetZRMode();
-    const int contentsClass = m_app.GetContentsClass();
+    const ContentsClass contentsClass = m_app.GetContentsClass();
     const int makerId = m_app.GetMakerID();
 
     Field(ctl::kAboutZrMode)->setText(QStringLiteral("ZR-%1").arg(unsigned(chip::NumberOf(chipMode))));

@@ -29,9 +29,9 @@ public:
         int converterType;
     };
     static constexpr int kFileVersion = -1;
-    static std::vector<Library> LibrariesFor(ChipMode chipMode, int contentsClass, int makerId, bool gvAvailable);
+    static std::vector<Library> LibrariesFor(ChipMode chipMode, ContentsClass contentsClass, int makerId, bool gvAvailable);
     // The contents-class field's text.
-    static std::string ContentsClassText(int contentsClass, int makerId);
+    static std::string ContentsClassText(ContentsClass contentsClass, int makerId);
     // The device field's text for the state byte in a chip mode.
     static std::string DeviceText(ChipMode chipMode, int state);
     // The emulator's information words as shown: the low byte of word 0,

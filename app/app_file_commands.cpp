@@ -38,7 +38,7 @@ struct SongOutputIds {
     int filter;
 };
 
-SongOutputIds SongOutputIdsOf(int cc)
+SongOutputIds SongOutputIdsOf(ContentsClass cc)
 {
     switch (contents::ClassProfileOf(cc).output) {
     case contents::OutputKind::kMelody: return {str::kExtMld, str::kFilterMld};
@@ -48,8 +48,8 @@ SongOutputIds SongOutputIdsOf(int cc)
     return {str::kExtMmf, str::kFilterMmf};
 }
 
-int SongOutputExtId(int cc) { return SongOutputIdsOf(cc).ext; }
-int SongOutputFilterId(int cc) { return SongOutputIdsOf(cc).filter; }
+int SongOutputExtId(ContentsClass cc) { return SongOutputIdsOf(cc).ext; }
+int SongOutputFilterId(ContentsClass cc) { return SongOutputIdsOf(cc).filter; }
 
 // A Save As name with the extension of another kind of file is refused with
 // the extension the save writes; the caller asks for a name again.
@@ -202,7 +202,7 @@ void CAppFileCommands::OnFileOpen()
     // that loaded one as the song ended in nothing.
     IMainWindow* const frame = m_app.GetFrame();
     if (!frame) return;
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     std::string path;
     const auto& addToFileList = m_app.GetSeams().addToFileList;
     auto askFile = [&] { return m_app.AskFileName(false, SongOutputExtId(cc), GetOutputFilterId(), kSongDirInput, path); };
@@ -265,7 +265,7 @@ void CAppFileCommands::OnFileReloadSmf()
     if (!doc) return;
     if (IMainWindow* const frame = m_app.GetFrame()) frame->StopPlayback();
     const ChipMode zrMode = m_app.GetZRMode();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const bool partsShareSmf = chip::IsZr35(zrMode) && cc == contents::kClass4 && doc->IsEditLocked();
     const std::string path = ReloadSmfPath(doc->GetPathName(), partsShareSmf);
     if (m_app.DocumentOps().ReloadFromSmf(*doc, path)) {
@@ -446,7 +446,7 @@ bool CAppFileCommands::SaveOrvaSong()
     options.timebase = doc.GetTimebaseMs();
     options.compress = doc.GetCompress();
     options.dvxOption = doc.GetOptionWord();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const contents::ClassProfile& cls = m_app.GetClassProfile();
     const bool melody = cls.output == contents::OutputKind::kMelody;
     const unsigned said = m_app.GetMessagesShown();

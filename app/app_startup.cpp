@@ -214,7 +214,7 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     ReportKeptProfile(m_app);
     m_app.PrepareProfile();
     if (!m_app.ConfirmStartupMode()) return kStepFail;
-    const int contentsClass = m_app.GetContentsClass();
+    const ContentsClass contentsClass = m_app.GetContentsClass();
     m_app.SetSplash(m_cmdInfo.showSplash, contentsClass == contents::kClass4 ? 3 : contents::IsClass5Or7(contentsClass) ? 4 : 7);
     // Profile adjustments, GV state, GV type, code types.
     m_app.ApplyProfileSettings();

@@ -43,7 +43,7 @@ constexpr unsigned kVoiceImportFirstDrumBank = 128;
 // The basic waveform slots the library keeps.
 constexpr int kVoiceLibraryBasicWaveSlots[] = {15, 23, 31};
 
-bool VoiceImportHasNineDrumBanks(int contentsClass)
+bool VoiceImportHasNineDrumBanks(ContentsClass contentsClass)
 {
     return contentsClass == contents::kClass4 || contentsClass == contents::kClass6;
 }

@@ -42,7 +42,7 @@ CChannelStatusDlg::CChannelStatusDlg(CKwtApp& app, CZR1Doc& doc, QWidget* parent
 
 void CChannelStatusDlg::InitDialog()
 {
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const bool hideLed = (cc == contents::kClass1 || cc == contents::kClass7) && m_app.GetMakerID() == 8;
     m_ledLabel->setVisible(!hideLed);
     for (int ch = 0; ch < 16; ++ch) {

@@ -47,7 +47,7 @@ public:
 };
 
 // Converter type of output format 4 by chip mode, contents class and maker.
-int Format4Type(ChipMode chipMode, int contentsClass, int maker)
+int Format4Type(ChipMode chipMode, ContentsClass contentsClass, int maker)
 {
     if (chipMode == chip::kZr3) {
         if (contentsClass == contents::kClass6) return maker == 1 ? 17 : maker == 2 ? 18 : maker == 4 ? 19 : 10;
@@ -60,10 +60,10 @@ int Format4Type(ChipMode chipMode, int contentsClass, int maker)
     return 10;
 }
 
-bool IsSectionClass(int contentsClass)
+bool IsSectionClass(ContentsClass contentsClass)
 {
-    return (contentsClass >= contents::kClass2 && contentsClass <= contents::kClass5) ||
-           contentsClass == contents::kClass8;
+    return contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass4 ||
+           contentsClass == contents::kClass5 || contentsClass == contents::kClass8;
 }
 
 // The time base of a chip-mode-3/5 song in whole ms (0 when it is not one).
@@ -120,7 +120,7 @@ uint32_t CDevicePlayImages::ModeFlags(int modeSetting)
     return COutputImageBuilders::ModeBits(modeSetting == 1 || modeSetting == 2 ? modeSetting : 0);
 }
 
-CDevicePlayImages::Conversion CDevicePlayImages::SongConversion(int outputFormat, ChipMode chipMode, int contentsClass,
+CDevicePlayImages::Conversion CDevicePlayImages::SongConversion(int outputFormat, ChipMode chipMode, ContentsClass contentsClass,
                                                                 int makerId, int modeSetting, int timebaseMs,
                                                                 bool compressed, bool gvOn, int mobileType)
 {
@@ -158,7 +158,7 @@ int CDevicePlayImages::PlaySong(TMidiOutCtrl& engine)
     CZR1Doc* doc = Document();
     int ok = 1;
     if (doc) {
-        const int contentsClass = App().GetContentsClass();
+        const ContentsClass contentsClass = App().GetContentsClass();
         const ChipMode mode = App().GetZRMode();
         if (!doc->CheckPlayLimits()) return 0;
         if (doc->IsModified(2) || g_forceRebuild) {
@@ -266,7 +266,7 @@ void CDevicePlayImages::SendSectionPoints(TMidiOutCtrl& engine, CZR1Doc& doc)
 int CDevicePlayImages::SendSongImage(TMidiOutCtrl& engine, CZR1Doc* doc, const std::vector<uint8_t>& image)
 {
     const int connection = engine.GetConnectionType();
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     App().BeginBusy(6);
     int ok = 1;
     if (connection == TMidiOutCtrl::kEngine) ReinitEngine(engine);
@@ -464,10 +464,10 @@ int CDevicePlayImages::StartLoadedImage(TMidiOutCtrl& engine)
 {
     if (!engine.OpenPorts() || !g_fileImageLoaded) return 0;
     const int connection = engine.GetConnectionType();
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     if (connection == TMidiOutCtrl::kMidiDevice) {
         if (contentsClass == contents::kClass4) StartSlotTransport(engine);
-        else if (contentsClass >= contents::kClass1 && contentsClass <= contents::kClass8) engine.SendStartMessage();
+        else if (contents::IsClass1To8(contentsClass)) engine.SendStartMessage();
         return 1;
     }
     if (connection >= TMidiOutCtrl::kEngine) {

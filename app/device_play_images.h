@@ -73,7 +73,7 @@ public:
         uint32_t factor = 0;
         uint32_t flags = 0;
     };
-    static Conversion SongConversion(int outputFormat, ChipMode chipMode, int contentsClass, int makerId,
+    static Conversion SongConversion(int outputFormat, ChipMode chipMode, ContentsClass contentsClass, int makerId,
                                      int modeSetting, int timebaseMs, bool compressed, bool gvOn, int mobileType);
     // The low flag byte of a mode setting: 1, 3 or 11 (1 for other values).
     static uint32_t ModeFlags(int modeSetting);

@@ -33,10 +33,10 @@ using namespace settings;
 
 namespace {
 
-bool BarsMelodyPair(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
+bool BarsMelodyPair(ContentsClass cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 
 // The contents classes whose density figures are checked against the limits.
-bool BarsChecksDensity(int cc)
+bool BarsChecksDensity(ContentsClass cc)
 {
     return cc == contents::kClass1 || cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass8;
 }
@@ -188,7 +188,7 @@ void CFrameBars::UpdateReportBar()
 {
     if (!m_reportBar) return;
     CZR1Doc* doc = m_app.GetDocument();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const int maker = m_app.GetMakerID();
     const bool java = BarsMelodyPair(cc) && (maker == 2 || maker == 5) && m_app.GetZRMode() == chip::kZr5;
     m_reportBar->RsJava()->setVisible(java);
@@ -276,7 +276,7 @@ void CFrameBars::UpdateDensityReportBar()
 {
     if (!m_frame.Bar(DialogBar::kDensityReport) || !m_densityStm) return;
     CZR1Doc* doc = m_app.GetDocument();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     // 1. The stream-PCM rate.
     if (cc == contents::kClass1 || cc == contents::kClass4 || cc == contents::kClass6 || cc == contents::kClass7) {
         m_densityStm->hide();

@@ -99,7 +99,7 @@ void CFrameDeviceSend::BuildCommands()
     });
     m_frame.Commands().On(kSendStreamPcmWaves, [this] { OnSendStreamPcmWaveMessage(); });
     m_frame.Commands().OnUpdate(kSendStreamPcmWaves, [this](CCmdUI& ui) {
-        const int cc = m_app.GetContentsClass();
+        const ContentsClass cc = m_app.GetContentsClass();
         const int setting = ModeSetting();
         ui.Enable(IsZr35Idle() && cc != contents::kClass4 && cc != contents::kClass6 && m_app.GetDocument() &&
                   (setting == 0 || setting == 1) && HasStreamPcmWaves());
@@ -253,7 +253,7 @@ void CFrameDeviceSend::OnEditImportFromVoiceList()
     CVoiceLibrary& library = m_app.GetVoiceLibrary();
     CVoiceSet& set = library.GetVoiceSet();
     CVoiceAssignMap& map = doc->GetVoiceAssignMap();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const int setting = ModeSetting();
     bool toldFourOperators = false;
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {

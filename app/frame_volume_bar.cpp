@@ -35,7 +35,7 @@ inline constexpr int kDefaultPresetMv = 100;
 inline constexpr int kSubVolumeMax = 31;
 inline constexpr int kSubVolumeDefault = 31;
 
-bool IsMelodyPair(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
+bool IsMelodyPair(ContentsClass cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 
 std::string PresetSection(const std::string& name) { return std::string(kSectionVolume) + "\\" + name; }
 
@@ -237,7 +237,7 @@ void CFrameVolumeBar::UpdateVolumeBarState()
     CVolumeBar& bar = *m_volumeBar;
     const bool idle = m_frame.IsStopped();
     const ChipMode mode = m_app.GetZRMode();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     for (QWidget* w : std::initializer_list<QWidget*>{bar.Mv(), bar.MvUpDown(), bar.Preset()}) w->setEnabled(idle);
     if (chip::IsZr12(mode)) {
         bar.Sp()->setEnabled(mode == chip::kZr1);
@@ -258,7 +258,7 @@ void CFrameVolumeBar::OnVolumeBarPreset()
 {
     if (!m_volumeBar) return;
     CVolumeBar& bar = *m_volumeBar;
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     CZR1Doc* doc = m_app.GetDocument();
     int mv = kDefaultPresetMv, sp = kSubVolumeDefault, hp = kSubVolumeDefault, eq = kSubVolumeDefault;
     if (bar.Preset()->currentIndex() > 0) {
@@ -297,7 +297,7 @@ void CFrameVolumeBar::OnVolumeBarPresetSave()
     const std::string name = text.toStdString();
     m_app.WriteProfileString(kSectionVolume, "Set", name);
     const std::string section = PresetSection(name);
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     if (!IsMelodyPair(cc) && cc != contents::kClass4 && cc != contents::kClass6)
         m_app.WriteProfileInt(section, "MV", m_app.GetMasterVolume());
     m_app.WriteProfileInt(section, "SP", m_app.GetSpeakerVolume());

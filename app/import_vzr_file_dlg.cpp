@@ -13,14 +13,14 @@
 
 namespace {
 
-bool HasNineDrumBanks(int contentsClass)
+bool HasNineDrumBanks(ContentsClass contentsClass)
 {
     return contentsClass == contents::kClass4 || contentsClass == contents::kClass6;
 }
 
 } // namespace
 
-CZR3ImportVZRFileDlg::CZR3ImportVZRFileDlg(int contentsClass, QWidget* parent)
+CZR3ImportVZRFileDlg::CZR3ImportVZRFileDlg(ContentsClass contentsClass, QWidget* parent)
     : CFileDialogPanel(ctl::kImportVzrPanel, parent), m_contentsClass(contentsClass)
 {
     auto* outer = new QHBoxLayout(this);

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/file_dialog_panel.h"
+#include "core/services/modes.h"
 
 #include <array>
 
@@ -11,7 +12,7 @@ class QCheckBox;
 class CZR3ImportVZRFileDlg : public CFileDialogPanel {
     Q_OBJECT
 public:
-    explicit CZR3ImportVZRFileDlg(int contentsClass, QWidget* parent = nullptr);
+    explicit CZR3ImportVZRFileDlg(ContentsClass contentsClass, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
 
@@ -29,7 +30,7 @@ private:
     void ApplyLimits();
     void ApplyRowLimit(int first, int limit);
 
-    int m_contentsClass;
+    ContentsClass m_contentsClass;
     std::array<QCheckBox*, kBanks> m_boxes{};
     std::array<int, kBanks> m_checked{};
 };

@@ -120,7 +120,7 @@ bool CInformationDlg::IsZr35() const { return chip::IsZr35(m_app.GetZRMode()); }
 
 bool CInformationDlg::MapsCodeIndex() const
 {
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     return IsZr35() && (cc == contents::kClass2 || cc == contents::kClass4 || cc == contents::kClass8);
 }
 
@@ -161,7 +161,7 @@ void CInformationDlg::FillHex(QComboBox* list, bool skipE0)
 
 void CInformationDlg::ApplyClassRule()
 {
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const CContentsInfo& info = m_doc.GetContentsInfo();
     const int selection = m_class->currentIndex();
     auto fill = [this](std::initializer_list<int> ids) {
@@ -224,7 +224,7 @@ void CInformationDlg::InitDialog()
     m_revisionDate->setPlainText(AnsiToQt(info.GetRevisionDate()));
     m_tunletInfo->setPlainText(AnsiToQt(info.GetTunletInfo()));
 
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     m_class->clear();
     m_type->clear();
     m_code->clear();
@@ -352,7 +352,7 @@ int CInformationDlg::DoModal()
 void CInformationDlg::accept()
 {
     CContentsInfo& info = m_doc.GetContentsInfo();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const int classSel = m_class->currentIndex();
     const int typeSel = m_type->currentIndex();
     const int codeSel = m_code->currentIndex();

@@ -106,7 +106,7 @@ CKwtApp::IniStatus CKwtApp::ReadIniFile()
     // The installation's chip family: the ZR-5 family's tool.
     if (chip::FromNumber(ReadIniValue(ini, kIniZRMode)) != chip::kZr5) return kIniBadMode;
 
-    int contentsClass = ReadIniValue(ini, kIniContentsClass);
+    ContentsClass contentsClass = contents::FromNumber(ReadIniValue(ini, kIniContentsClass));
     if (contentsClass != contents::kClass1 && contentsClass != contents::kClass4 && contentsClass != contents::kClass7)
         contentsClass = contents::kClass9;
     if (contentsClass == contents::kClass9 && GetUILanguage() == kUiJapanese) contentsClass = contents::kClass2;
@@ -226,7 +226,7 @@ void CKwtApp::PrepareProfile()
 
 void CKwtApp::ApplyProfileSettings()
 {
-    const int cc = m_contentsClass;
+    const ContentsClass cc = m_contentsClass;
     const bool gvClass = cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8;
 
     if ((cc == contents::kClass1 || cc == contents::kClass7) && GetProfileChipMode() != chip::kZr5)
@@ -320,7 +320,7 @@ void CKwtApp::LoadDisplaySettings()
 
 int CKwtApp::GetDefaultMasterVolume() const
 {
-    const int contentsClass = GetContentsClass();
+    const ContentsClass contentsClass = GetContentsClass();
     if (contentsClass == contents::kClass1 || contentsClass == contents::kClass4 || contentsClass == contents::kClass6 || contentsClass == contents::kClass7) return 100;
     const int volume = GetProfileInt(kSectionSetting, "MasterVolume", 128);
     return volume == 128 ? 100 : volume;

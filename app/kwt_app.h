@@ -160,15 +160,15 @@ public:
     // What the chip mode means (its converters, voices, counts), chosen when
     // the mode is set.
     const chip::Profile& GetChipProfile() const { return *m_chipProfile; }
-    int GetContentsClass() const { return m_contentsClass; }
+    ContentsClass GetContentsClass() const { return m_contentsClass; }
     // What the contents class means for the files the program writes.
     const contents::ClassProfile& GetClassProfile() const { return contents::ClassProfileOf(m_contentsClass); }
     // The start-up mode dialog's choice of contents class and device kind.
-    void SetContentsClass(int contentsClass) { m_contentsClass = contentsClass; }
+    void SetContentsClass(ContentsClass contentsClass) { m_contentsClass = contentsClass; }
     void SetPellamModeKind(int kind) { m_pellamModeKind = kind; }
     int GetPellamModeKind() const { return m_pellamModeKind; }
-    int GetIniContentsClass() const { return m_iniContentsClass; }
-    int GetInstalledContentsClass() const { return GetIniContentsClass(); }
+    ContentsClass GetIniContentsClass() const { return m_iniContentsClass; }
+    ContentsClass GetInstalledContentsClass() const { return GetIniContentsClass(); }
     int GetMakerID() const { return m_makerId; }
     int GetDvx() const { return 0; }
     bool IsGVOn() const { return m_zrMode == chip::kZr5 && m_bGvAvailable && m_bGvOn; }
@@ -566,7 +566,7 @@ public:
     void OnUpdateFileDirectPlay(CCmdUI& ui);
     // The page a website command opens on the two sites (empty for another
     // command, or when its site is not set).
-    static std::string WebsiteUrl(int command, int contentsClass, int makerId, const std::string& orvaSite,
+    static std::string WebsiteUrl(int command, ContentsClass contentsClass, int makerId, const std::string& orvaSite,
                                   const std::string& gvSite);
     // A website address of the initialisation file as the commands use it:
     // an "http://" or "https://" address without trailing '/', else empty
@@ -619,8 +619,8 @@ private:
     std::uint8_t m_originPch = 0;
     std::uint8_t m_originNote = 0;
     std::string m_strProgramDir;
-    int m_contentsClass = 0;
-    int m_iniContentsClass = 0;
+    ContentsClass m_contentsClass;
+    ContentsClass m_iniContentsClass;
     int m_makerId = 0;
     bool m_bGvOn = false;
     bool m_bGvAvailable = false;

@@ -57,7 +57,7 @@ void CKwtApp::OnAppAbout()
     if (m_pMainFrame) m_pMainFrame->UpdateControlBar();
 }
 
-std::string CKwtApp::WebsiteUrl(int command, int contentsClass, int makerId, const std::string& orva,
+std::string CKwtApp::WebsiteUrl(int command, ContentsClass contentsClass, int makerId, const std::string& orva,
                                 const std::string& gvSite)
 {
     switch (command) {
@@ -182,7 +182,7 @@ namespace {
 
 // The Direct Play dialog's filter: the files of the contents class's output
 // kind.
-int DirectPlayFilterId(int contentsClass)
+int DirectPlayFilterId(ContentsClass contentsClass)
 {
     switch (contents::ClassProfileOf(contentsClass).output) {
     case contents::OutputKind::kMelody: return str::kFilterDirectPlayMld;

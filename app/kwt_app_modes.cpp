@@ -30,7 +30,7 @@ bool CKwtApp::SetGVOn(bool on)
 
 bool CKwtApp::IsGVSGOn() const
 {
-    const int cc = m_contentsClass;
+    const ContentsClass cc = m_contentsClass;
     if (cc != contents::kClass2 && cc != contents::kClass3 && cc != contents::kClass5 && cc != contents::kClass8) return false;
     switch (GetUILanguage()) {
     case kUiJapanese: return false;

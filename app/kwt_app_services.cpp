@@ -5,8 +5,8 @@
 #include "app/string_table.h"
 
 ChipMode CKwtAppServices::GetZRMode() { return m_app.GetZRMode(); }
-int CKwtAppServices::GetContentsClass() { return m_app.GetContentsClass(); }
-int CKwtAppServices::GetInstalledContentsClass() { return m_app.GetIniContentsClass(); }
+ContentsClass CKwtAppServices::GetContentsClass() { return m_app.GetContentsClass(); }
+ContentsClass CKwtAppServices::GetInstalledContentsClass() { return m_app.GetIniContentsClass(); }
 int CKwtAppServices::GetMakerID() { return m_app.GetMakerID(); }
 bool CKwtAppServices::IsGVOn() { return m_app.IsGVOn(); }
 bool CKwtAppServices::IsGVSGOn() { return m_app.IsGVSGOn(); }

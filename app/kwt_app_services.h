@@ -10,8 +10,8 @@ public:
     explicit CKwtAppServices(CKwtApp& app) : m_app(app) {}
 
     ChipMode GetZRMode() override;
-    int GetContentsClass() override;
-    int GetInstalledContentsClass() override;
+    ContentsClass GetContentsClass() override;
+    ContentsClass GetInstalledContentsClass() override;
     int GetMakerID() override;
     bool IsGVOn() override;
     bool IsGVSGOn() override;

@@ -271,7 +271,7 @@ void CMainFrame::RenewChannelTabs()
             if (IEditorView* view = window->EditorView()) view->RenewChannelTabs();
 }
 
-int CMainFrame::ToolBarResourceFor(int contentsClass, int makerId, bool gvAvailable)
+int CMainFrame::ToolBarResourceFor(ContentsClass contentsClass, int makerId, bool gvAvailable)
 {
     if (contentsClass == contents::kClass4) return 1018;
     if (contentsClass == contents::kClass6) return 1019;
@@ -391,7 +391,7 @@ void CMainFrame::CreateDialogBars()
 void CMainFrame::ApplyInstallationVisibility()
 {
     if (!Bar(DialogBar::kGv)) return;  // a batch run's frame has no bars
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const bool gv = m_app.IsGVAvailable();
     if (cc == contents::kClass1 || cc == contents::kClass7) Bar(DialogBar::kContentsInfo)->hide();
     else if (!gv) Bar(DialogBar::kGv)->hide();
@@ -684,7 +684,7 @@ void CMainFrame::BuildCommands()
     AddWindowCommand(kWindowVoiceAssignMap, WindowKind::kVoiceAssignMap, [this] { return HasDocument(); });
     AddWindowCommand(kWindowStreamPcmMap, WindowKind::kStreamPcmMap, [this, zr35] {
         if (!zr35() || !HasDocument()) return false;
-        const int cc = m_app.GetContentsClass();
+        const ContentsClass cc = m_app.GetContentsClass();
         if (cc == contents::kClass4 || cc == contents::kClass6) return false;
         if (!contents::IsClass1To8(cc)) return true;
         return ModeSetting() == 0 || ModeSetting() == 1;
@@ -706,7 +706,7 @@ void CMainFrame::BuildCommands()
             CloseWindow(WindowKind::kStmSize);
             return;
         }
-        const int cc = m_app.GetContentsClass();
+        const ContentsClass cc = m_app.GetContentsClass();
         if (cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass5 || cc == contents::kClass8) OpenWindow(WindowKind::kStmSize);
     });
     m_commands.On(kWindowAccessLog, [this] { ToggleWindow(WindowKind::kAccessLog); });

@@ -118,7 +118,7 @@ public:
     // The toolbar resource chosen by the contents class (1018, 1019, 1021 or
     // 1024).
     int GetToolBarResource() const { return m_toolBarResource; }
-    static int ToolBarResourceFor(int contentsClass, int makerId, bool gvAvailable);
+    static int ToolBarResourceFor(ContentsClass contentsClass, int makerId, bool gvAvailable);
     static std::vector<int> ToolBarButtons(int resource); // 0 marks a separator
     QLabel* StatusPane(int id) const;
 
@@ -445,7 +445,7 @@ public:
     // ITimebaseSeekHost
     int OnCtrlBarTimebase(int micros) override { return m_transport->OnCtrlBarTimebase(micros); }
     int GetTimebaseMicros() override { return m_transport->GetTimebaseMicros(); }
-    int GetContentsClass() override;
+    ContentsClass GetContentsClass() override;
     int GetCurrentSlot() override;
     int SendSlotSeek(int slot, std::uint32_t position) override;
     int SendSeek(std::uint32_t position, int force) override;

@@ -31,7 +31,7 @@ using namespace settings;
 
 namespace {
 
-bool IsMelodyPair(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
+bool IsMelodyPair(ContentsClass cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 
 const char* const kFm16 = "FM16";
 const char* const kFm32 = "FM32";
@@ -60,7 +60,7 @@ void SetChecked(QCheckBox* box, bool checked)
 
 void CMainFrame::CreatePreferencePanels(DialogBar bar, QWidget* panel)
 {
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const bool gv = m_app.IsGVAvailable();
     auto put = [panel](QWidget* content) {
         auto* layout = new QHBoxLayout(panel);
@@ -152,7 +152,7 @@ void CMainFrame::UpdatePreferenceBar()
 {
     if (!m_preferenceBar) return;
     CPreferenceBar& bar = *m_preferenceBar;
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const bool idle = IsStopped() && !m_app.GetDocument();
     // 1. The switches run only while nothing plays and no song is open.
     for (QComboBox* combo : {bar.AtMode(), bar.ContentsMode(), bar.MobileType()}) combo->setEnabled(idle);

@@ -74,11 +74,11 @@ void CMainFrame::OnWindowEditInformation()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc || !chip::IsZr35(m_app.GetZRMode())) return;
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     if (contents::IsMelodyClass(cc)) {
         CMldInfoDlg dlg(m_app, *doc, this);
         dlg.DoModal();
-    } else if (cc < contents::kClass9) {
+    } else if (contents::IsClass1To8(cc)) {
         CInformationDlg dlg(m_app, *doc, this);
         dlg.DoModal();
     }
@@ -99,7 +99,7 @@ void CMainFrame::BuildSongDialogCommands()
         mixer->raise();
     });
     m_commands.OnUpdate(kWindowMixer, [this](CCmdUI& ui) {
-        const int cc = m_app.GetContentsClass();
+        const ContentsClass cc = m_app.GetContentsClass();
         bool enabled = HasDocument();
         if (chip::IsZr35(m_app.GetZRMode()) && (cc == contents::kClass4 || cc == contents::kClass6)) enabled = false;
         ui.Enable(enabled);
@@ -128,8 +128,8 @@ void CMainFrame::BuildSongDialogCommands()
     // Enabled where it opens a dialog: the information of chip modes 1 and
     // 2 and of contents class 9 has none.
     m_commands.OnUpdate(kWindowEditInformation, [this](CCmdUI& ui) {
-        const int cc = m_app.GetContentsClass();
+        const ContentsClass cc = m_app.GetContentsClass();
         ui.Enable(HasDocument() && chip::IsZr35(m_app.GetZRMode()) &&
-                  (contents::IsMelodyClass(cc) || cc < contents::kClass9));
+                  (contents::IsMelodyClass(cc) || contents::IsClass1To8(cc)));
     });
 }

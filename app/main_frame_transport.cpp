@@ -37,7 +37,7 @@ void CMainFrame::SendDeviceProfile() { m_app.SendDeviceProfile(); }
 
 IMidiThruLink* CMainFrame::GetThruLink() { return &m_app.GetMidiThru(); }
 
-int CMainFrame::GetContentsClass() { return m_app.GetContentsClass(); }
+ContentsClass CMainFrame::GetContentsClass() { return m_app.GetContentsClass(); }
 int CMainFrame::GetCurrentSlot() { return m_pPlayer->GetCurrentSlot(); }
 int CMainFrame::SendSlotSeek(int slot, std::uint32_t position) { return m_pPlayer->SendSlotSeek(slot, position); }
 int CMainFrame::SendSeek(std::uint32_t position, int force) { return m_pPlayer->SendSeek(position, force); }

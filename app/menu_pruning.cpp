@@ -46,7 +46,7 @@ void RelabelVoiceFiles(CMenuResource& menu, const std::string& open, const std::
 
 void PruneStartupMenus(CMenuResource& frame, CMenuResource& doc, const MenuPruneInputs& in)
 {
-    const int cc = in.contentsClass;
+    const ContentsClass cc = in.contentsClass;
     const bool zr35 = chip::IsZr35(in.chipMode);
 
     // By chip mode.

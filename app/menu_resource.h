@@ -62,7 +62,7 @@ private:
 // (frame) and the document menu, by the installation.
 struct MenuPruneInputs {
     ChipMode chipMode = chip::kZr5;
-    int contentsClass = contents::kClass9;
+    ContentsClass contentsClass = contents::kClass9;
     int makerId = 1;
     int uiLanguage = 1;            // GetUILanguage codes
     bool gvAvailable = false;      // the application's GV availability

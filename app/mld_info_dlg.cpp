@@ -79,7 +79,7 @@ CMldInfoDlg::CMldInfoDlg(CKwtApp& app, CZR1Doc& doc, QWidget* parent) : QDialog(
 
 bool CMldInfoDlg::HasCodeList() const
 {
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     return cc == contents::kClass1 || cc == contents::kClass7;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/services/modes.h"
 // The choices of "Pellam Mode Select" (the regional device variant and the
 // working contents class), apart from the dialog that shows them, so that a
 // run without windows makes the start-up choice the same way.
@@ -8,11 +9,11 @@
 struct PellamChoice {
     const char* caption;
     int kind;
-    int contentsClass;
+    ContentsClass contentsClass;
 };
 PellamChoice PellamChoiceOf(int variant, int n);
 
 // The variant start-up asks with for the installation's contents class in
 // an interface language (UiLanguage); 0 when start-up asks nothing. Each of
 // them offers one choice, which confirms itself.
-int PellamStartupVariant(int contentsClass, int uiLanguage);
+int PellamStartupVariant(ContentsClass contentsClass, int uiLanguage);

@@ -64,7 +64,7 @@ CPellamModeDlg::CPellamModeDlg(QWidget* parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
 }
 
-bool CPellamModeDlg::Prepare(ChipMode chipMode, int contentsClass, bool atStartup)
+bool CPellamModeDlg::Prepare(ChipMode chipMode, ContentsClass contentsClass, bool atStartup)
 {
     if (chipMode != chip::kZr5) return false;
     const int lang = GetUILanguage();

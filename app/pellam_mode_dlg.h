@@ -18,11 +18,11 @@ public:
     explicit CPellamModeDlg(QWidget* parent);
 
     // Chooses the variant; true when the dialog is to run.
-    bool Prepare(ChipMode chipMode, int contentsClass, bool atStartup);
+    bool Prepare(ChipMode chipMode, ContentsClass contentsClass, bool atStartup);
     // Runs the dialog: QDialog::Accepted when OK confirmed a choice.
     int DoModal();
     int GetSelection() const { return m_selection; }
-    int GetContentsClass() const { return m_contentsClass; }
+    ContentsClass GetContentsClass() const { return m_contentsClass; }
     int GetVariant() const { return m_variant; }
     QRadioButton* Button(int index) const { return m_buttons[std::size_t(index)]; }
 
@@ -40,5 +40,5 @@ private:
     std::array<QRadioButton*, 3> m_buttons{};
     int m_variant = 0;
     int m_selection = 0;
-    int m_contentsClass = contents::kClass10;
+    ContentsClass m_contentsClass = contents::kClass10;
 };

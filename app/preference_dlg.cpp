@@ -431,7 +431,7 @@ bool CPreferenceDlg::OnInitDialog()
 {
     auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
     const ChipMode chipMode = m_app.GetZRMode();
-    const int contentsClass = m_app.GetContentsClass();
+    const ContentsClass contentsClass = m_app.GetContentsClass();
     const int maker = m_app.GetMakerID();
     const int language = GetUILanguage();
     const bool koreanOrChinese = language == kUiKorean || language == kUiChinese;
@@ -675,7 +675,7 @@ void CPreferenceDlg::RunGvRule()
         const int contentsMode = m_contentsMode->currentIndex();
         if (!m_gv->isEnabled()) {
             if (!document && (contentsMode == 0 || contentsMode == 1)) {
-                const int cc = m_app.GetContentsClass();
+                const ContentsClass cc = m_app.GetContentsClass();
                 const int mobile = m_mobileTypeGroup->isHidden() ? m_app.GetProfileValue(settings::kMobileType)
                                                                   : SelectedMobileCode();
                 const bool keep = (cc == contents::kClass1 || cc == contents::kClass7) && (mobile == 1 || mobile == 3);
@@ -805,7 +805,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
     auto write = [this](const char* key, int value) { m_app.WriteProfileInt(kSectionSetting, key, value); };
     const ChipMode chipMode = m_app.GetZRMode();
-    const int contentsClass = m_app.GetContentsClass();
+    const ContentsClass contentsClass = m_app.GetContentsClass();
     CZR1Doc* doc = m_app.GetDocument();
     auto refreshViews = [this] {
         if (!m_frame) return;

@@ -26,7 +26,7 @@ CSplashFilter* g_filter = nullptr;
 int SecondPicture(int state)
 {
     IAppServices& app = App();
-    const int cc = app.GetContentsClass();
+    const ContentsClass cc = app.GetContentsClass();
     switch (state) {
     case 3: return 5047;
     case 4: return cc == contents::kClass5 ? 2626 : 2627;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <cstdint>
 
 // What the control bar's time-base and play-position edits ask of the main
@@ -16,7 +18,7 @@ public:
     virtual int GetTimebaseMicros() = 0;
 
     // The installation's contents class; class 4 seeks a Tunlet slot.
-    virtual int GetContentsClass() = 0;
+    virtual ContentsClass GetContentsClass() = 0;
     // The playback engine's current Tunlet slot and its seeks
     // (TMidiOutCtrl::GetCurrentSlot, SendSlotSeek, SendSeek).
     virtual int GetCurrentSlot() = 0;

@@ -65,7 +65,7 @@ void PaintPendingNow(QWidget& frame)
     QCoreApplication::sendPostedEvents(&frame, QEvent::UpdateRequest);
 }
 
-bool IsMelodyPair(int contentsClass) { return contentsClass == contents::kClass1 || contentsClass == contents::kClass7; }
+bool IsMelodyPair(ContentsClass contentsClass) { return contentsClass == contents::kClass1 || contentsClass == contents::kClass7; }
 
 template <typename T>
 T* ViewOf(CEditorFrame* frame)
@@ -315,7 +315,7 @@ void CFrameTransport::UpdateTransportRow()
     const bool idle = IsStopped();
     const bool source = HasPlaySource();
     const ChipMode mode = m_app.GetZRMode();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
 
     // 1. What needs a source and rest.
     for (QWidget* w : std::initializer_list<QWidget*>{bar.Position(), bar.Repeat(), bar.Tempo(), bar.TempoUpDown(),
@@ -372,7 +372,7 @@ void CFrameTransport::UpdateTransportRow()
 void CFrameTransport::RefreshSectionCombo()
 {
     if (!m_controlBar) return;
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const ChipMode mode = m_app.GetZRMode();
     if (IsMelodyPair(cc)) {
         QComboBox* partial = m_controlBar->OverallPartial();
@@ -699,9 +699,10 @@ void CFrameTransport::OnCtrlBarSection()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return;
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const int section = GetSelectedSection();
-    if ((cc >= contents::kClass2 && cc <= contents::kClass5) || cc == contents::kClass8) {
+    if (cc == contents::kClass2 || cc == contents::kClass3 || cc == contents::kClass4 || cc == contents::kClass5 ||
+        cc == contents::kClass8) {
         Player().SendPlayMark(uint32_t(doc->GetMarkerTimeMs(0, 1)));
         Player().SendPlayEndPoint(uint32_t(doc->GetSectionLengthMs(0, 1, 0)));
         Player().SendPlayMark(uint32_t(doc->GetMarkerTimeMs(section, 1)));
@@ -845,7 +846,7 @@ void CFrameTransport::OnPlayTick()
     g_notifyBusy = 1;
     CZR1Doc* doc = m_app.GetDocument();
     const ChipMode mode = m_app.GetZRMode();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     auto documentTerms = [doc] { return doc ? doc->GetMarkerTimeMs(0, 0) + doc->GetStartOffsetMs() : 0; };
     if (chip::IsZr35(mode)) {
         uint32_t position = 0;

@@ -150,7 +150,7 @@ void BM_TunletTo(benchmark::State& state)
     state.SetLabel(s.name);
     ScopedFakeServices services;
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     TunletInputs inputs;
     if (!MakeTunletInputs(s, inputs)) {
         state.SkipWithError("no input (are the converter libraries in SONQUILL_BIN_DIR?)");
@@ -172,7 +172,7 @@ void BM_TunletFrom(benchmark::State& state)
     state.SetLabel(s.name);
     ScopedFakeServices services;
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     TunletInputs inputs;
     if (!MakeTunletInputs(s, inputs)) {
         state.SkipWithError("no input (are the converter libraries in SONQUILL_BIN_DIR?)");

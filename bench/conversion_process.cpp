@@ -55,8 +55,8 @@ int main(int argc, char** argv)
     }
     ScopedFakeGvServices gv;
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 4;
-    services.app.installedContentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
+    services.app.installedContentsClass = contents::kClass4;
     InstallToolSmfCodecFactory(true);
     InstallOutputImageBuilderSet(true);
     InstallDocumentIo();

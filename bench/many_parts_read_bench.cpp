@@ -70,8 +70,8 @@ void BM_Z3nManyTracks(benchmark::State& state)
     ScopedFakeServices services;
     ScopedFakeGvServices gv;
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 3;
-    services.app.installedContentsClass = 3;
+    services.app.contentsClass = contents::kClass3;
+    services.app.installedContentsClass = contents::kClass3;
     InstallToolSmfCodecFactory(true);
     MeasureReads(state, file, [&] {
         CZR1Doc doc;

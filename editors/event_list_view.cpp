@@ -51,7 +51,7 @@ const QStringList& Types()
 
 QString Num(long long v) { return QString::number(v); }
 
-bool IsClass17(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
+bool IsClass17(ContentsClass cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 
 // The rows of one build; the drum flags live as long as it.
 class RowBuilder {
@@ -63,7 +63,7 @@ public:
         const uint8_t status = item.GetByte(0);
         const int hi = status & 0xF0;
         const int ch = status & 0x0F;
-        const int cc = m_c.contentsClass;
+        const ContentsClass cc = m_c.contentsClass;
         const bool stmTab = m_c.tab.kind == EventListTab::kStreamPcm;
         const int mark = item.GetSkipMark();
         const QString chText = Num(ch + 1);
@@ -151,7 +151,7 @@ private:
 
     void ControlRow(uint32_t tick, const QString& ch, int controller, int value)
     {
-        const int cc = m_c.contentsClass;
+        const ContentsClass cc = m_c.contentsClass;
         const bool class4 = cc == contents::kClass4;
         int type = -1;
         switch (controller) {
@@ -189,7 +189,7 @@ private:
     void SystemRow(const CMidiItem& item)
     {
         const uint32_t tick = item.m_tick;
-        const int cc = m_c.contentsClass;
+        const ContentsClass cc = m_c.contentsClass;
         if (chip::IsZr12(m_c.chipMode)) {
             if (item.GetByte(1) == 0xF0) Row(tick, QString(), m_types[kFmVol], Num(item.GetByte(2)));
             else if (item.GetByte(1) == 0xF1) Row(tick, QString(), m_types[kPbExMsg]);
@@ -265,7 +265,7 @@ std::vector<EventListRow> BuildEventListRows(CZR1Doc& doc, const EventListContex
         return rows; // out of memory while flattening: an empty list
     }
     RowBuilder builder(context, rows);
-    const int cc = context.contentsClass;
+    const ContentsClass cc = context.contentsClass;
     if (context.tab.kind == EventListTab::kStreamPcm) {
         CMidiItemListIter it(lists.pcmItems);
         for (CMidiItem* item = nullptr; it.Step(item);) builder.Add(*item);

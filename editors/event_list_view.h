@@ -58,7 +58,7 @@ struct EventListTab {
 struct EventListContext {
     const CZR1Doc* doc = nullptr;
     ChipMode chipMode;
-    int contentsClass = 0;
+    ContentsClass contentsClass;
     int makerId = 0;
     int gvChannel = -1; // the GV channel while GV is on with its GV-Script set, else -1
     int originPch = 0;

@@ -116,7 +116,7 @@ bool CPlayListCtrl::AddFile(const std::string& path)
     return true;
 }
 
-std::string CPlayListCtrl::AddFileExtension(int contentsClass)
+std::string CPlayListCtrl::AddFileExtension(ContentsClass contentsClass)
 {
     switch (contents::ClassProfileOf(contentsClass).output) {
     case contents::OutputKind::kMelody: return "mld";
@@ -126,18 +126,18 @@ std::string CPlayListCtrl::AddFileExtension(int contentsClass)
     return "mmf";
 }
 
-int CPlayListCtrl::AddFileFilterId(int contentsClass)
+int CPlayListCtrl::AddFileFilterId(ContentsClass contentsClass)
 {
     const std::string ext = AddFileExtension(contentsClass);
     return ext == "mld" ? str::kFileListFilterMld : ext == "tnf" ? str::kFileListFilterTnf : str::kFileListFilterMmf;
 }
 
-std::string CPlayListCtrl::DropExtension(int contentsClass) { return "." + AddFileExtension(contentsClass); }
+std::string CPlayListCtrl::DropExtension(ContentsClass contentsClass) { return "." + AddFileExtension(contentsClass); }
 
 void CPlayListCtrl::OnAddFile()
 {
     CKwtApp& app = m_app;
-    const int cc = app.GetContentsClass();
+    const ContentsClass cc = app.GetContentsClass();
     const std::string ext = AddFileExtension(cc);
     FileDialogSpec dialog;
     dialog.defaultExt = ext;

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/editor_window.h"
 #include "app/transport.h"
+#include "core/services/modes.h"
 
 #include <QTreeWidget>
 
@@ -64,10 +65,10 @@ public:
     static void SetFileHookForTest(std::function<void(const std::string&)> hook);
 
     // The dialog's default extension and filter id for a contents class.
-    static std::string AddFileExtension(int contentsClass);
-    static int AddFileFilterId(int contentsClass);
+    static std::string AddFileExtension(ContentsClass contentsClass);
+    static int AddFileFilterId(ContentsClass contentsClass);
     // The extension a dropped file must have for a contents class.
-    static std::string DropExtension(int contentsClass);
+    static std::string DropExtension(ContentsClass contentsClass);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -112,7 +112,7 @@ GraphGrid TimeGrid(int hpos, int zoom, int left, int right)
     return grid;
 }
 
-int EventDensityLimit(int contentsClass)
+int EventDensityLimit(ContentsClass contentsClass)
 {
     switch (contentsClass) {
     case contents::kClass1:
@@ -124,7 +124,7 @@ int EventDensityLimit(int contentsClass)
     }
 }
 
-int StmSizeLimit(int contentsClass, uint32_t rateLimit)
+int StmSizeLimit(ContentsClass contentsClass, uint32_t rateLimit)
 {
     const bool limited =
         contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8;

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/editor_window.h"
 #include "core/services/editor_view_services.h"
+#include "core/services/modes.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -130,8 +131,8 @@ public:
 // The limits the windows open with: Event Density 1000 bytes per second in
 // contents classes 1, 2, 3, 6 and 8; STM Size the stream-PCM rate limit in
 // classes 2, 3 and 8. 0 is none.
-int EventDensityLimit(int contentsClass);
-int StmSizeLimit(int contentsClass, uint32_t rateLimit);
+int EventDensityLimit(ContentsClass contentsClass);
+int StmSizeLimit(ContentsClass contentsClass, uint32_t rateLimit);
 
 // The frames keep a height of at least 280 pixels.
 class CGraphFrame : public CEditorFrame {

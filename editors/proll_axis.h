@@ -53,7 +53,7 @@ int PRollHScrollTarget(int code, int position, int current, int maximum);
 // scroll-bar arrow width a and the song's modes.
 struct PRollModes {
     ChipMode chipMode;
-    int contentsClass = 0;
+    ContentsClass contentsClass;
     int modeSetting = 0;
     bool gvOn = false;
     bool NoStreamRow() const;

@@ -114,7 +114,7 @@ QPixmap ButtonPicture(int id)
 // What one paint reads of the application and the document.
 struct CPRollView::Shown {
     CZR1Doc* doc = nullptr;
-    int contentsClass = 0;
+    ContentsClass contentsClass;
     int gvChannel = -1;
     int channel = -1; // one channel shown
     int part = 0;     // one Tunlet part shown (1..4)

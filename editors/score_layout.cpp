@@ -13,7 +13,7 @@
 #include <algorithm>
 
 namespace {
-bool IsClass1Or7(int cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
+bool IsClass1Or7(ContentsClass cc) { return cc == contents::kClass1 || cc == contents::kClass7; }
 } // namespace
 
 int ScoreColumns::Start(int column) const
@@ -23,7 +23,7 @@ int ScoreColumns::Start(int column) const
     return x;
 }
 
-bool IsStatusColumnAvailable(int contentsClass)
+bool IsStatusColumnAvailable(ContentsClass contentsClass)
 {
     return contentsClass != contents::kClass4 && contentsClass != contents::kClass6;
 }
@@ -32,7 +32,7 @@ ScoreColumns SetupScoreColumns(const ScoreModeInfo& info)
 {
     ScoreColumns c;
     auto& w = c.width;
-    const int cc = info.contentsClass;
+    const ContentsClass cc = info.contentsClass;
     if (info.chipMode == chip::kZr1) {
         w[kColCh] = 20;
         w[kColMute] = 30;
@@ -219,7 +219,7 @@ std::vector<ScoreRulerLine> ScoreRuler(int hpos, int stripLeft, int stripRight, 
     return lines;
 }
 
-ScoreDrumName ScoreDrumNameOf(ChipMode chipMode, int contentsClass, int makerId, int modeSetting, int program,
+ScoreDrumName ScoreDrumNameOf(ChipMode chipMode, ContentsClass contentsClass, int makerId, int modeSetting, int program,
                               bool bankZeroRow10)
 {
     if (modeSetting < 0 || modeSetting > 2) return {};

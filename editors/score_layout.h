@@ -25,7 +25,7 @@ enum ScoreColumn {
 // What the column layout depends on.
 struct ScoreModeInfo {
     ChipMode chipMode = chip::kZr1;
-    int contentsClass = 0;
+    ContentsClass contentsClass;
     int makerId = 0;
     bool gvOn = false;
     bool hasDocument = false;
@@ -45,7 +45,7 @@ struct ScoreColumns {
 
 ScoreColumns SetupScoreColumns(const ScoreModeInfo& info);
 // The KS, VS, LED and CTyp cells take part except in contents classes 4 and 6.
-bool IsStatusColumnAvailable(int contentsClass);
+bool IsStatusColumnAvailable(ContentsClass contentsClass);
 
 // The system's sizes the Score Window's frame and view are laid out with.
 // Tests and the benchmark set them; the program takes them from the style.
@@ -117,5 +117,5 @@ struct ScoreDrumName {
     int number = 0;
 };
 // bank 125 by program, or bank 0 on channel row 10 (bankZeroRow10 true).
-ScoreDrumName ScoreDrumNameOf(ChipMode chipMode, int contentsClass, int makerId, int modeSetting, int program,
+ScoreDrumName ScoreDrumNameOf(ChipMode chipMode, ContentsClass contentsClass, int makerId, int modeSetting, int program,
                               bool bankZeroRow10);

@@ -108,7 +108,7 @@ QImage TubeColumn(QRgb hue)
 struct CScoreView::PaintState {
     CZR1Doc* doc = nullptr;
     ChipMode chipMode;
-    int contentsClass = 0;
+    ContentsClass contentsClass;
     int makerId = 0;
     bool gvOn = false;
     bool gvsg = false;

@@ -50,7 +50,7 @@ void CScoreView::OnLButtonDown(QPoint point)
     const int ch = row - 1;
     const bool notes = channelRow && doc->ChannelHasNotes(ch);
     const bool stopped = IsStopped();
-    const int cc = m_app.GetContentsClass();
+    const ContentsClass cc = m_app.GetContentsClass();
     const bool available = IsStatusColumnAvailable(cc);
     auto changed = [&] {
         doc->SetModified(0);

@@ -109,7 +109,7 @@ std::string CCnvLibrary::GetLibraryName(int type)
     if (type < 0 || type > kMaxType) return {};
     if (type == cnvtype::kSongChecker) return App().GetZRMode() == chip::kZr5 ? "ZR5Crestcheck.dll" : "Crestcheck.DLL";
     if (type == 27) {
-        const int contentsClass = App().GetContentsClass();
+        const ContentsClass contentsClass = App().GetContentsClass();
         if (contentsClass == contents::kClass1) return "CnvZR5MLD_N.DLL";
         if (contentsClass == contents::kClass7) return "CnvZR5MFiDEV_N.DLL";
         return {};

@@ -45,8 +45,8 @@ constexpr int kMsgTunletNotInChipMode = msg::kSaveTunletZr12;
 constexpr uint32_t kGvType1 = 0x1000;
 constexpr uint32_t kGvType2 = 0x2000;
 
-bool IsMobileClass(int contentsClass) { return contents::IsMelodyClass(contentsClass); }
-bool IsOrvaCheckedClass(int contentsClass) { return contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8; }
+bool IsMobileClass(ContentsClass contentsClass) { return contents::IsMelodyClass(contentsClass); }
+bool IsOrvaCheckedClass(ContentsClass contentsClass) { return contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8; }
 
 // The song checker of the converter library type 22, over a copy of the
 // image.
@@ -237,7 +237,7 @@ uint32_t COutputImageBuilders::ModeBits(int modeSetting)
     return 0x01;
 }
 
-int COutputImageBuilders::OrvaConverterType(ChipMode chipMode, int contentsClass, uint32_t* classFlag)
+int COutputImageBuilders::OrvaConverterType(ChipMode chipMode, ContentsClass contentsClass, uint32_t* classFlag)
 {
     if (classFlag) *classFlag = contentsClass == contents::kClass5 ? CNV_FLAG_CLASS5 : 0;
     const chip::Profile& chip = chip::ProfileOf(chipMode);
@@ -249,7 +249,7 @@ int COutputImageBuilders::OrvaConverterType(ChipMode chipMode, int contentsClass
     return -1;
 }
 
-int COutputImageBuilders::MobileConverterType(ChipMode chipMode, int contentsClass, int maker)
+int COutputImageBuilders::MobileConverterType(ChipMode chipMode, ContentsClass contentsClass, int maker)
 {
     // By maker 1 to 5; any other maker takes the last column.
     static constexpr int kZr3Melody[6] = {10, 11, 12, 13, 11, 10};
@@ -270,7 +270,7 @@ int COutputImageBuilders::BuildOrvaImageZR3(CZR1Doc& doc, CByteStream& image, co
 {
     IAppServices& app = App();
     const ChipMode chipMode = app.GetZRMode();
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     try {
         ScopedBusyDialog busy(kBusyBuild);
         COwnedItemLists lists;
@@ -444,7 +444,7 @@ int COutputImageBuilders::BuildMobileImageZR3(CZR1Doc& doc, CByteStream& image, 
 {
     IAppServices& app = App();
     const ChipMode chipMode = app.GetZRMode();
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     const int maker = app.GetMakerID();
     try {
         ScopedBusyDialog busy(kBusyBuild);

@@ -43,9 +43,9 @@ public:
     static uint32_t ModeBits(int modeSetting);
     // The ORVA converter type of a chip mode and contents class, and the
     // class-5 flag it needs (0 when none).
-    static int OrvaConverterType(ChipMode chipMode, int contentsClass, uint32_t* classFlag);
+    static int OrvaConverterType(ChipMode chipMode, ContentsClass contentsClass, uint32_t* classFlag);
     // The melody converter type of a chip mode, contents class and maker.
-    static int MobileConverterType(ChipMode chipMode, int contentsClass, int maker);
+    static int MobileConverterType(ChipMode chipMode, ContentsClass contentsClass, int maker);
     // The 16-bit channel status of ZR-2 score track t (1 to 4): the low four
     // bits of the status byte of each of its channels, the track's first
     // channel in the top four bits of the word.

@@ -183,7 +183,7 @@ int CSmfVoiceUsage::Scan(const uint8_t* image, std::size_t length, int checkMode
         m_resultFlags |= kCheckerAccepted;
         IAppServices& app = App();
         const ChipMode zrMode = app.GetZRMode();
-        const int contentsClass = app.GetContentsClass();
+        const ContentsClass contentsClass = app.GetContentsClass();
         if (fm && (zrMode == chip::kZr3 || (zrMode == chip::kZr5 && (contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && app.GetMakerID() == 2))) {
             if ((checkMode == 0 && result1 >= 17) || (checkMode == 1 && result1 >= 33)) m_resultFlags |= kLimitExceeded;
         }

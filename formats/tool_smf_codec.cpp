@@ -12,7 +12,7 @@
 CToolSmfCodec::CToolSmfCodec(CZR1Doc* document)
     : m_document(document), m_mode(ModeOfContentsClass(App().GetContentsClass()))
 {
-    m_contentsInfo.SetDefaults(m_mode == 1 || m_mode == 6 ? 4 : 5);
+    m_contentsInfo.SetDefaults(m_mode == 1 || m_mode == 6 ? contents::kClass4 : contents::kClass5);
 }
 
 CToolSmfCodec::~CToolSmfCodec()
@@ -21,7 +21,7 @@ CToolSmfCodec::~CToolSmfCodec()
     m_pcmItems.DeleteAllItems();
 }
 
-int CToolSmfCodec::ModeOfContentsClass(int contentsClass)
+int CToolSmfCodec::ModeOfContentsClass(ContentsClass contentsClass)
 {
     switch (contentsClass) {
     case contents::kClass1:
@@ -37,7 +37,7 @@ int CToolSmfCodec::ModeOfContentsClass(int contentsClass)
 
 int CToolSmfCodec::SetContentsInfo(const CContentsInfo& info)
 {
-    m_contentsInfo.CopyFrom(info, 0);
+    m_contentsInfo.CopyFrom(info, ContentsClass());
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "core/chunks/midi_item.h"
 #include "core/chunks/pointer_array.h"
 #include "core/chunks/setup_data.h"
+#include "core/services/modes.h"
 #include "core/services/tool_smf_codec_services.h"
 
 class CVoiceItem;
@@ -71,7 +72,7 @@ public:
     // 1..7: contents classes 1 and 7 give 1, 2 and 8 give 2, 3..6 their own
     // number, 10 gives 7, any other 2.
     int GetMode() const { return m_mode; }
-    static int ModeOfContentsClass(int contentsClass);
+    static int ModeOfContentsClass(ContentsClass contentsClass);
 
     // ---- inputs of a write (each 1) ----
     int SetContentsInfo(const CContentsInfo& info) override;

@@ -211,7 +211,7 @@ private:
     const bool m_dropHighNotes;
     const int m_mode;
     const ChipMode m_chip;
-    const int m_contentsClass;
+    const ContentsClass m_contentsClass;
     const int m_maker;
     const bool m_gvOn;
 

@@ -169,7 +169,7 @@ private:
     uint32_t* m_result;
     const int m_mode;
     const ChipMode m_chip;
-    const int m_contentsClass;
+    const ContentsClass m_contentsClass;
     const int m_maker;
     const int m_modeSetting;
 

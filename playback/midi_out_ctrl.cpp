@@ -68,7 +68,7 @@ IPlaybackDocument* TMidiOutCtrl::Document() const { return PlaybackHost().GetDoc
 int TMidiOutCtrl::GetDeviceKind(int type) const
 {
     IAppServices& app = App();
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     const int maker = app.GetMakerID();
     int kind = 0;
     if (type == 2 || type == 4 || type == 5) {
@@ -105,7 +105,7 @@ int TMidiOutCtrl::GetDeviceKind(int type) const
 int TMidiOutCtrl::GetCreateMode(int type) const
 {
     if (type != 2 && type != 3 && type != 4) return 1;
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     const int maker = App().GetMakerID();
     switch (contentsClass) {
     case contents::kClass1:

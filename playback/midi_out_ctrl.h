@@ -296,7 +296,7 @@ private:
     // What the input callback needs of the application, taken on the main
     // thread whenever an input port opens.
     std::atomic<ChipMode> m_zrMode{};
-    std::atomic<int> m_contentsClass{0};
+    std::atomic<ContentsClass> m_contentsClass{};
     std::atomic<WindowHandle> m_mainWindow{nullptr};
     // Taken on the main thread for the worker threads.
     IPlaybackDocument* m_workerDocument = nullptr;

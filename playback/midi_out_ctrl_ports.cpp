@@ -454,7 +454,7 @@ void TMidiOutCtrl::MidiInProc(const uint8_t* bytes, std::size_t length)
     static const uint8_t kEndOfPlay[11] = {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x05, 0x00, 0x00, 0x00, 0x00, 0xF7};
     if (length == sizeof kEndOfPlay && std::memcmp(bytes, kEndOfPlay, sizeof kEndOfPlay) == 0) {
         const ChipMode mode = m_zrMode;
-        const int contentsClass = m_contentsClass;
+        const ContentsClass contentsClass = m_contentsClass;
         const bool post = chip::IsZr12(mode) ||
                           (chip::IsZr35(mode) && contents::IsClass1To8(contentsClass) && contentsClass != contents::kClass4);
         if (post) AppPostMessage(m_mainWindow, WM_PLAY_END, kPlayEndCode, 0);

@@ -292,7 +292,7 @@ int TMidiOutCtrl::SendDeviceProfile(int a, int b, int c, int d)
         return SendMidiMessage(DeviceCommand({0x06, 0x7F, 0x13, profile}));
     }
     if (OnEngineConnection()) {
-        const int contents = App().GetContentsClass();
+        const ContentsClass contents = App().GetContentsClass();
         if (contents == contents::kClass1 || contents == contents::kClass7) {
             if (d == 0) m_player.SetTunletFlag(1);
             if (d == 1) m_player.SetTunletFlag(0);

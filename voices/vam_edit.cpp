@@ -289,7 +289,7 @@ void CVAMView::EditEntryVoice(int entry)
     int shareMode = doc->GetAlShareMode();
     bool stored_ = false;
     if (Host().Dialogs().EditSongVoice(this, voice, shareMode) == 1) {
-        const int cc = App().GetContentsClass();
+        const ContentsClass cc = App().GetContentsClass();
         const bool wave127 = IsRamPcm(voice) && voice.GetWaveDataSize() > 0 && voice.GetWaveNo() == 127;
         if (wave127 && cc != contents::kClass1 && cc != contents::kClass6 && cc != contents::kClass7) {
             AppMessageBox(msg::kWave127);
@@ -455,7 +455,7 @@ int CVAMView::RestoreVoice(const CVoiceItem& voice, int entry)
 int CVAMView::ChooseWaveNo(int entry, CVoiceItem& voice)
 {
     CZR1Doc* doc = Doc();
-    const int cc = App().GetContentsClass();
+    const ContentsClass cc = App().GetContentsClass();
     int w = -1;
     if (voice.GetWaveDataSize() > 0) {
         for (int i = 0; i < doc->GetVamMelodyCount(); ++i) {
@@ -482,7 +482,7 @@ int CVAMView::SetEntryVoice(CVoiceItem& voice)
     const int entry = m_selected;
     CVoiceItem* current = EntryVoice(entry);
     if (!current || !current->IsUserVoice()) return 0;
-    const int cc = App().GetContentsClass();
+    const ContentsClass cc = App().GetContentsClass();
     if (IsRamPcm(voice)) {
         const int refusal = ChooseWaveNo(entry, voice);
         if (refusal) {

@@ -19,7 +19,7 @@ QString Word(int index)
     return QString::fromStdString(text).split(QLatin1Char('|')).value(index);
 }
 
-Widths ColumnWidths(ChipMode chipMode, int contentsClass, int modeSetting)
+Widths ColumnWidths(ChipMode chipMode, ContentsClass contentsClass, int modeSetting)
 {
     Widths w{};
     w[kColC] = 20;
@@ -48,7 +48,7 @@ Widths ColumnWidths(ChipMode chipMode, int contentsClass, int modeSetting)
 
 int TabHeight(ChipMode chipMode) { return chip::IsZr35(chipMode) ? kTabStripHeight : 0; }
 
-int TabCount(ChipMode chipMode, int contentsClass)
+int TabCount(ChipMode chipMode, ContentsClass contentsClass)
 {
     if (!chip::IsZr35(chipMode)) return 17;
     return contentsClass == contents::kClass4 ? 21 : 17;

@@ -44,11 +44,11 @@ inline constexpr int kFilterFirstPart = 16;
 
 using Widths = std::array<int, kColumnCount>;
 // Pixels per column; 0 hides a column.
-Widths ColumnWidths(ChipMode chipMode, int contentsClass, int modeSetting);
+Widths ColumnWidths(ChipMode chipMode, ContentsClass contentsClass, int modeSetting);
 // 25 in chip modes 3 and 5, otherwise 0 (no strip).
 int TabHeight(ChipMode chipMode);
 // The tabs: "ALL", "Ch1".."Ch16", and with contents class 4 "Tunlet1".."Tunlet4".
-int TabCount(ChipMode chipMode, int contentsClass);
+int TabCount(ChipMode chipMode, ContentsClass contentsClass);
 // The column under a client point (tab strip included) or -1; entry gets
 // the entry under it when a column is hit (unchecked against the range).
 struct Grid {
@@ -73,7 +73,7 @@ QString Word(int index);
 // What the cell texts depend on besides the voice.
 struct CellContext {
     ChipMode chipMode = chip::kZr3;
-    int contentsClass = contents::kClass1;
+    ContentsClass contentsClass = contents::kClass1;
     int makerId = 1;
     int modeSetting = 0;
 };

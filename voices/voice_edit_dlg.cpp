@@ -72,7 +72,7 @@ CZRxVoiceEditDlg::CZRxVoiceEditDlg(CKwtApp& app, int captionId, QWidget* parent,
     layout->addLayout(buttons);
 
     const ChipMode mode = app.GetZRMode();
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     if (chip::IsZr35(mode)) {
         AddPage(VoiceEditPageKind::kFm);
         const bool fmOnly = contentsClass == contents::kClass6 || (mode == chip::kZr3 && contentsClass == contents::kClass4);
@@ -212,7 +212,7 @@ int CZRxVoiceEditDlg::DoModal()
 
 int CZRxVoiceEditDlg::SelectStartPage()
 {
-    const int contentsClass = m_app.GetContentsClass();
+    const ContentsClass contentsClass = m_app.GetContentsClass();
     const bool pcm = m_startVoice.GetKind() == 1;
     CVoiceEditPage* fm = FindPage(VoiceEditPageKind::kFm);
     CVoiceEditPage* pcmPage = FindPage(VoiceEditPageKind::kPcm);
@@ -356,7 +356,7 @@ int CZRxVoiceEditDlg::SetAudition(int on)
     TMidiOutCtrl* engine = Engine();
     IEditorHost* frame = m_host;
     if (on) {
-        const int contentsClass = m_app.GetContentsClass();
+        const ContentsClass contentsClass = m_app.GetContentsClass();
         const int maker = m_app.GetMakerID();
         if (!contents::IsClass1To8(contentsClass)) return 0;
         if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass6 || contentsClass == contents::kClass7) && maker != 2 && maker != 4 && maker != 5) return 0;

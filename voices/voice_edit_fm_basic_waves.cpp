@@ -94,7 +94,7 @@ void Page::UpdateBasicWaveButtons()
 {
     if (!m_basicWaveLoad[0]) return;
     CKwtApp& app = Sheet().App();
-    const int cls = app.GetContentsClass();
+    const ContentsClass cls = app.GetContentsClass();
     const bool hidden = cls == contents::kClass4 ||
                         ((cls == contents::kClass1 || cls == contents::kClass7) && app.GetMakerID() == 5);
     const bool none = cls == contents::kClass4 || cls == contents::kClass6;

@@ -215,14 +215,14 @@ int CZRxVoiceEdit_PropertyPageFM::SetContext(const VoiceEditContext& context)
 bool CZRxVoiceEdit_PropertyPageFM::IsWsRestricted() const
 {
     const CKwtApp& app = Sheet().App();
-    const int cls = app.GetContentsClass();
+    const ContentsClass cls = app.GetContentsClass();
     return cls == contents::kClass4 || cls == contents::kClass6 ||
            ((cls == contents::kClass1 || cls == contents::kClass7) && app.GetMakerID() == 5);
 }
 
 int CZRxVoiceEdit_PropertyPageFM::AlgMax() const
 {
-    const int cls = Sheet().App().GetContentsClass();
+    const ContentsClass cls = Sheet().App().GetContentsClass();
     if (cls == contents::kClass4 || cls == contents::kClass6 || m_context.source != 2) return 7;
     const CZR1Doc* doc = Sheet().App().GetDocument();
     const int modeSetting = doc ? doc->GetZR3ModeSetting() : Sheet().GetModeSetting();
@@ -554,7 +554,7 @@ void CZRxVoiceEdit_PropertyPageFM::UpdateControlStates(int userVoice)
     SetRowEnabled(kDrumKey, editable && edit && edit->GetBankMSB() == 125);
 
     const CKwtApp& app = Sheet().App();
-    const int cls = app.GetContentsClass();
+    const ContentsClass cls = app.GetContentsClass();
     if (cls == contents::kClass4) {
         SetRowVisible(kMv, false);
         if (app.GetZRMode() != chip::kZr5) {

@@ -687,7 +687,7 @@ void Page::UpdateControlStates(int u)
     SetRowVisible(kMv, true);
     SetRowVisible(kVelocity, true);
     m_checks[kSus]->setVisible(true);
-    const int cls = app.GetContentsClass();
+    const ContentsClass cls = app.GetContentsClass();
     if (cls == contents::kClass4) {
         SetRowVisible(kMv, false);
         m_checks[kSus]->setVisible(false);
@@ -804,7 +804,7 @@ void Page::OnLoadWaveFile()
     CVoiceItem& v = Edit();
     CWaveFileReader reader;
     std::uint8_t error = 0;
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     const auto stored = [&]() -> bool {
         if (!reader.Load(path, CWaveFileReader::kLoadAuto, error)) {
             const FileMessage failure = SoundFileFailureMessage(path);

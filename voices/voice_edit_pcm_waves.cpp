@@ -213,7 +213,7 @@ int Page::ValidateLoopEnd()
 void Page::CheckRecommendedFs()
 {
     CKwtApp& app = Sheet().App();
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     if (app.GetZRMode() != chip::kZr3) return;
     if (contentsClass != contents::kClass2 && contentsClass != contents::kClass3 && contentsClass != contents::kClass5 && contentsClass != contents::kClass8) return;
     const CVoiceItem& v = Edit();

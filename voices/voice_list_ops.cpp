@@ -161,7 +161,7 @@ void DropMissingWavesAt(CKwtApp& app, unsigned msb, unsigned lsb, unsigned progr
 // ---------------------------------------------------------------------------
 // Bank voice files
 
-int BankReadMode(int contentsClass, int makerId)
+int BankReadMode(ContentsClass contentsClass, int makerId)
 {
     if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && makerId == 5) return 4;
     if (contentsClass == contents::kClass4 || contentsClass == contents::kClass6) return 2;

@@ -3,6 +3,8 @@
 // windows: pastes, the edited voice of the voice editor sheet, bank voice
 // files (".vz3", ".vz5"), GV user voice files (".gv5") and the outside GV
 // voice editor. The views call these; tests call them directly too.
+#include "core/services/modes.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -50,7 +52,7 @@ void DropMissingWavesAt(CKwtApp& app, unsigned msb, unsigned lsb, unsigned progr
 
 // --- Bank voice files
 // The reading mode of a bank import for the contents class and maker.
-int BankReadMode(int contentsClass, int makerId);
+int BankReadMode(ContentsClass contentsClass, int makerId);
 // Imports the first bank of the file into the selected column of the tab
 // (Normal or Drum): see the manual's "Importing a bank". The file's basic
 // waveforms are offered also when no bank fits. false on a read failure,

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static constexpr ChipMode kChipModes[4] = {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5};
     MenuPruneInputs in;
     in.chipMode = kChipModes[pick & 3];
-    in.contentsClass = (pick >> 2) % 10;
+    in.contentsClass = contents::FromNumber((pick >> 2) % 10);
     in.uiLanguage = (pick >> 5) % 5;
     in.gvAvailable = (pick & 0x40) != 0;
     in.gvAvailableAtStart = (pick & 0x80) != 0;

@@ -109,11 +109,12 @@ TEST_F(AboutTest, EmulatorWords)
 TEST_F(AboutTest, ContentsClassAndDeviceTexts)
 {
     const struct {
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         const char* text;
-    } classes[] = {{1, 5, "MLD_S"}, {1, 2, "MLD_N"}, {2, 1, "KWT"}, {3, 1, "KWT"}, {8, 1, "KWT"},
-                   {4, 1, "KWT(ORVA/Tunlet)"}, {5, 1, "for Developer"}, {7, 5, "MLD_S for Developer"},
-                   {7, 2, "MLD_N for Developer"}, {6, 1, ""}, {9, 1, ""}};
+    } classes[] = {{contents::kClass1, 5, "MLD_S"}, {contents::kClass1, 2, "MLD_N"}, {contents::kClass2, 1, "KWT"}, {contents::kClass3, 1, "KWT"}, {contents::kClass8, 1, "KWT"},
+                   {contents::kClass4, 1, "KWT(ORVA/Tunlet)"}, {contents::kClass5, 1, "for Developer"}, {contents::kClass7, 5, "MLD_S for Developer"},
+                   {contents::kClass7, 2, "MLD_N for Developer"}, {contents::kClass6, 1, ""}, {contents::kClass9, 1, ""}};
     for (const auto& c : classes)
         EXPECT_EQ(CAboutDlg::ContentsClassText(c.contentsClass, c.maker), c.text) << c.contentsClass;
 
@@ -135,23 +136,23 @@ TEST_F(AboutTest, ContentsClassAndDeviceTexts)
 TEST_F(AboutTest, LibraryRowsByModeClassMakerAndGv)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 2, 1, true)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, contents::kClass2, 1, true)),
               (V{"CnvZR5SMF.DLL", "CnvZR5Orva_SW.DLL", "ZR5Crestcheck.dll", "ZRxGVDLL.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 4, 1, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, contents::kClass4, 1, false)),
               (V{"CnvZR5SMF.DLL", "CnvZR5OrvaTunlet_SW.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 7, 2, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, contents::kClass7, 2, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MFi_N.DLL", "Crestcheck.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 1, 5, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, contents::kClass1, 5, false)),
               (V{"CnvZR5SMF.DLL", "CnvZR5MLD_SS.DLL", "ZR5Crestcheck.dll", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, 7, 2, true)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr5, contents::kClass7, 2, true)),
               (V{"CnvZR5SMF.DLL", "CnvZR5MFiDEV_N.DLL", "ZR5Crestcheck.dll", "ZRxGVDLL.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 6, 5, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, contents::kClass6, 5, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MFiTunlet_N.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 1, 8, false)),
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, contents::kClass1, 8, false)),
               (V{"CnvZR3SMF.DLL", "CnvZR3MLD_A.DLL", "Crestcheck.DLL", "SmfFold.DLL"}));
-    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, 0, 1, true)), (V{"SmfFold.DLL"}));
-    EXPECT_TRUE(CAboutDlg::LibrariesFor(chip::kZr1, 2, 1, true).empty());
-    EXPECT_TRUE(CAboutDlg::LibrariesFor(chip::kZr2, 2, 1, true).empty());
+    EXPECT_EQ(Names(CAboutDlg::LibrariesFor(chip::kZr3, ContentsClass(), 1, true)), (V{"SmfFold.DLL"}));
+    EXPECT_TRUE(CAboutDlg::LibrariesFor(chip::kZr1, contents::kClass2, 1, true).empty());
+    EXPECT_TRUE(CAboutDlg::LibrariesFor(chip::kZr2, contents::kClass2, 1, true).empty());
 }
 
 TEST_F(AboutTest, OpensWhereItWasLastClosed)

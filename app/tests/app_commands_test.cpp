@@ -77,25 +77,27 @@ TEST_F(AppCommandTest, WebsitePagesByClassMakerAndLanguage)
     const std::string orva = "https://orva.test";
     const std::string gv = "http://gv.test";
     const struct {
-        int command, contentsClass, maker;
+        int command;
+        ContentsClass contentsClass;
+        int maker;
         std::string url;
     } cases[] = {
-        {kHelpWebsiteJapanese, 7, 5, orva + "/tools/sorin/index.html"},
-        {kHelpWebsiteJapanese, 1, 2, orva + "/jp/tools/nevar/index.html"},
-        {kHelpWebsiteJapanese, 7, 1, orva + "/jp/what/other.html"},
-        {kHelpWebsiteGlobal, 1, 2, orva + "/tools/nevar/index.html"},
-        {kHelpWebsiteKorean, 7, 5, orva + "/tools/sorin/index.html"},
-        {kHelpWebsiteChinese, 1, 4, orva + "/what/other.html"},
-        {kHelpWebsiteJapanese, 2, 2, orva + "/jp/"},
-        {kHelpWebsiteGlobal, 4, 5, orva + "/"},
-        {kHelpWebsiteKorean, 2, 1, orva + "/kr/"},
-        {kHelpWebsiteChinese, 6, 2, orva + "/cn/"},
-        {kHelpGvWebsite, 2, 1, gv + "/jp/"},
-        {kHelpGvWebsite, 4, 1, gv + "/jp/"},
-        {kHelpGvWebsite, 1, 2, gv + "/jp/ventra/"},
-        {kHelpGvWebsite, 6, 1, gv + "/jp/ventra/"},
-        {kHelpGvWebsite, 7, 5, gv + "/jp/ventra/"},
-        {kAppAbout, 2, 1, ""},
+        {kHelpWebsiteJapanese, contents::kClass7, 5, orva + "/tools/sorin/index.html"},
+        {kHelpWebsiteJapanese, contents::kClass1, 2, orva + "/jp/tools/nevar/index.html"},
+        {kHelpWebsiteJapanese, contents::kClass7, 1, orva + "/jp/what/other.html"},
+        {kHelpWebsiteGlobal, contents::kClass1, 2, orva + "/tools/nevar/index.html"},
+        {kHelpWebsiteKorean, contents::kClass7, 5, orva + "/tools/sorin/index.html"},
+        {kHelpWebsiteChinese, contents::kClass1, 4, orva + "/what/other.html"},
+        {kHelpWebsiteJapanese, contents::kClass2, 2, orva + "/jp/"},
+        {kHelpWebsiteGlobal, contents::kClass4, 5, orva + "/"},
+        {kHelpWebsiteKorean, contents::kClass2, 1, orva + "/kr/"},
+        {kHelpWebsiteChinese, contents::kClass6, 2, orva + "/cn/"},
+        {kHelpGvWebsite, contents::kClass2, 1, gv + "/jp/"},
+        {kHelpGvWebsite, contents::kClass4, 1, gv + "/jp/"},
+        {kHelpGvWebsite, contents::kClass1, 2, gv + "/jp/ventra/"},
+        {kHelpGvWebsite, contents::kClass6, 1, gv + "/jp/ventra/"},
+        {kHelpGvWebsite, contents::kClass7, 5, gv + "/jp/ventra/"},
+        {kAppAbout, contents::kClass2, 1, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CKwtApp::WebsiteUrl(c.command, c.contentsClass, c.maker, orva, gv), c.url)
@@ -209,11 +211,11 @@ TEST_F(AppCommandTest, DirectPlayFilterFollowsTheContentsClass)
 {
     Start(2);
     const struct {
-        int contentsClass;
+        ContentsClass contentsClass;
         const char* filter;
-    } cases[] = {{1, "Direct Play File(*.mld)|*.mld||"}, {6, "Direct Play File(*.mld)|*.mld||"},
-                 {7, "Direct Play File(*.mld)|*.mld||"}, {4, "Direct Play File(*.tnf)|*.tnf||"},
-                 {8, "Direct Play File(*.mmf)|*.mmf||"}};
+    } cases[] = {{contents::kClass1, "Direct Play File(*.mld)|*.mld||"}, {contents::kClass6, "Direct Play File(*.mld)|*.mld||"},
+                 {contents::kClass7, "Direct Play File(*.mld)|*.mld||"}, {contents::kClass4, "Direct Play File(*.tnf)|*.tnf||"},
+                 {contents::kClass8, "Direct Play File(*.mmf)|*.mmf||"}};
     for (const auto& c : cases) {
         app.SetContentsClass(c.contentsClass);
         dialogUi.dialogs.clear();
@@ -221,7 +223,7 @@ TEST_F(AppCommandTest, DirectPlayFilterFollowsTheContentsClass)
         ASSERT_EQ(dialogUi.dialogs.size(), 1u);
         EXPECT_EQ(dialogUi.dialogs[0].filter, c.filter) << c.contentsClass;
     }
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,11 +232,11 @@ TEST_F(AppCommandTest, DirectPlayFilterFollowsTheContentsClass)
 TEST_F(AppCommandTest, DirectPlayIsEnabledInClassesOneToEight)
 {
     Start(2);
-    for (int cc = 0; cc <= 10; ++cc) {
-        app.SetContentsClass(cc);
-        EXPECT_EQ(Router().Query(kFileDirectPlay).IsEnabled(), cc >= 1 && cc <= 8) << cc;
+    for (int n = 0; n <= 10; ++n) {
+        app.SetContentsClass(contents::FromNumber(n));
+        EXPECT_EQ(Router().Query(kFileDirectPlay).IsEnabled(), n >= 1 && n <= 8) << n;
     }
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
 }
 
 TEST_F(AppCommandTest, CrestcheckIsDisabledWithoutTheChecker)
@@ -259,10 +261,10 @@ TEST_F(AppCommandTest, CrestcheckIsEnabledWithTheCheckerAndRunsItsDialog)
     EXPECT_TRUE(Router().Execute(kOptionCrestcheck));
     EXPECT_EQ(runs, 1);
     // Not in contents class 4.
-    app.SetContentsClass(4);
+    app.SetContentsClass(contents::kClass4);
     EXPECT_TRUE(Router().Execute(kOptionCrestcheck));
     EXPECT_EQ(runs, 1);
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
 }
 #endif
 

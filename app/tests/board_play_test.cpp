@@ -31,7 +31,7 @@ protected:
     void OpenBoard(const std::string& status = "12")
     {
         ASSERT_TRUE(pty.IsOpen());
-        Use(chip::kZr5, 2);
+        Use(chip::kZr5, contents::kClass2);
         board.SetStatus(status);
         app.WriteProfileString(settings::kSectionSetting, "COM1Device", pty.SlavePath());
         app.SetBoardReadTimeout(1000);
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(BoardPlayTest, WithoutASerialPortEveryOperationAnswersZero)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->zr1Image = std::string(200, 'A');
     app.SetBoardImageLoaded(true); // only the link is missing

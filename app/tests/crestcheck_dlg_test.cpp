@@ -157,7 +157,7 @@ TEST_F(CrestcheckTest, ChannelStatusHidesTheLedsForMakerEight)
     // The installation's values only; no window is needed.
     WriteIni(1, 8);
     ASSERT_EQ(app.ReadIniFile(), CKwtApp::kIniOk);
-    app.SetContentsClass(1);
+    app.SetContentsClass(contents::kClass1);
     CZR1Doc song;
     song.SetChannelHasPcmNotes(0, 1);
     CChannelStatusDlg dlg(app, song);

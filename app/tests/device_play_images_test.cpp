@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         services.app.zrMode = chip::kZr5;
-        services.app.contentsClass = 2;
+        services.app.contentsClass = contents::kClass2;
         InstallPlaybackHost(&host);
         fake.midi.clock = [this] { return clock.Now(); };
         fake.midi.AddOutput(kQdlOut);
@@ -162,7 +162,7 @@ TEST(DevicePlayImageConversion, FlagsTypesAndBuffersFollowTheOutputFormat)
     // The low flag byte follows the mode setting, whatever the format.
     for (int format : {0, 2, 3, 4})
         for (auto [setting, bits] : {std::pair{0, 1u}, {1, 3u}, {2, 11u}, {7, 1u}})
-            EXPECT_EQ(CDevicePlayImages::SongConversion(format, chip::kZr5, 2, 1, setting, 4, false, false, 1).flags & 0xF, bits)
+            EXPECT_EQ(CDevicePlayImages::SongConversion(format, chip::kZr5, contents::kClass2, 1, setting, 4, false, false, 1).flags & 0xF, bits)
                 << "format " << format << " setting " << setting;
 
     struct Row {
@@ -173,30 +173,30 @@ TEST(DevicePlayImageConversion, FlagsTypesAndBuffersFollowTheOutputFormat)
     };
     for (const Row& r : {Row{0, chip::kZr3, 9, 4}, Row{0, chip::kZr5, 34, 4}, Row{2, chip::kZr3, 7, 7}, Row{2, chip::kZr5, 24, 7}, Row{3, chip::kZr3, 8, 2},
                          Row{3, chip::kZr5, 25, 2}, Row{4, chip::kZr3, 10, 4}, Row{4, chip::kZr5, 26, 4}}) {
-        const auto c = CDevicePlayImages::SongConversion(r.format, r.chip, 2, 1, 0, 4, false, false, 1);
+        const auto c = CDevicePlayImages::SongConversion(r.format, r.chip, contents::kClass2, 1, 0, 4, false, false, 1);
         EXPECT_EQ(c.type, r.type) << r.format << "/" << r.chip;
         EXPECT_EQ(c.factor, r.factor) << r.format << "/" << r.chip;
     }
-    EXPECT_EQ(CDevicePlayImages::SongConversion(1, chip::kZr5, 2, 1, 0, 4, false, false, 1).type, -1) << "sent unconverted";
+    EXPECT_EQ(CDevicePlayImages::SongConversion(1, chip::kZr5, contents::kClass2, 1, 0, 4, false, false, 1).type, -1) << "sent unconverted";
 
     // Format 3: time base, compression, class 5, GV in chip mode 5.
-    auto f3 = [](int ms, bool compressed, int cc, ChipMode chipMode, bool gv) {
+    auto f3 = [](int ms, bool compressed, ContentsClass cc, ChipMode chipMode, bool gv) {
         return CDevicePlayImages::SongConversion(3, chipMode, cc, 1, 0, ms, compressed, gv, 1).flags;
     };
-    EXPECT_EQ(f3(4, false, 2, chip::kZr5, false), 0x21u);
-    EXPECT_EQ(f3(5, false, 2, chip::kZr5, false), 0x31u);
-    EXPECT_EQ(f3(10, false, 2, chip::kZr5, false), 0x41u);
-    EXPECT_EQ(f3(20, false, 2, chip::kZr5, false), 0x51u);
-    EXPECT_EQ(f3(4, true, 2, chip::kZr5, false), 0xA1u);
-    EXPECT_EQ(f3(4, false, 5, chip::kZr5, false), 0x8000021u);
-    EXPECT_EQ(f3(4, false, 2, chip::kZr5, true), 0x25u);
-    EXPECT_EQ(f3(4, false, 2, chip::kZr3, true), 0x21u) << "GV only in chip mode 5";
+    EXPECT_EQ(f3(4, false, contents::kClass2, chip::kZr5, false), 0x21u);
+    EXPECT_EQ(f3(5, false, contents::kClass2, chip::kZr5, false), 0x31u);
+    EXPECT_EQ(f3(10, false, contents::kClass2, chip::kZr5, false), 0x41u);
+    EXPECT_EQ(f3(20, false, contents::kClass2, chip::kZr5, false), 0x51u);
+    EXPECT_EQ(f3(4, true, contents::kClass2, chip::kZr5, false), 0xA1u);
+    EXPECT_EQ(f3(4, false, contents::kClass5, chip::kZr5, false), 0x8000021u);
+    EXPECT_EQ(f3(4, false, contents::kClass2, chip::kZr5, true), 0x25u);
+    EXPECT_EQ(f3(4, false, contents::kClass2, chip::kZr3, true), 0x21u) << "GV only in chip mode 5";
 
     // Format 4: the maker picks the type; 13 and 27 take the mobile type.
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr3, 6, 2, 0, 4, false, false, 1).type, 18);
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr5, 2, 5, 0, 4, false, false, 1).type, 36);
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr5, 2, 2, 0, 4, false, false, 2).flags, 0x400001u);
-    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr3, 2, 4, 0, 4, false, false, 1).flags, 0x200001u);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr3, contents::kClass6, 2, 0, 4, false, false, 1).type, 18);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr5, contents::kClass2, 5, 0, 4, false, false, 1).type, 36);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr5, contents::kClass2, 2, 0, 4, false, false, 2).flags, 0x400001u);
+    EXPECT_EQ(CDevicePlayImages::SongConversion(4, chip::kZr3, contents::kClass2, 4, 0, 4, false, false, 1).flags, 0x200001u);
 }
 
 TEST_F(DevicePlayImagesTest, ASongIsConvertedUploadedInPiecesAndStartedOnce)
@@ -245,7 +245,8 @@ TEST_F(DevicePlayImagesTest, OutputFormatOneSendsTheToolImageUnconverted)
 TEST_F(DevicePlayImagesTest, Wave127RefusesOutsideTheMelodyClasses)
 {
     wave127 = true;
-    for (auto [cc, refused] : {std::pair{2, true}, {3, true}, {1, false}, {6, false}, {7, false}}) {
+    for (auto [cc, refused] : {std::pair{contents::kClass2, true}, {contents::kClass3, true}, {contents::kClass1, false},
+                               {contents::kClass6, false}, {contents::kClass7, false}}) {
         services.app.contentsClass = cc;
         services.app.messageIds.clear();
         doc->SetModified(0);
@@ -258,7 +259,7 @@ TEST_F(DevicePlayImagesTest, Wave127RefusesOutsideTheMelodyClasses)
 
 TEST_F(DevicePlayImagesTest, TunletPartsGoThroughTheChipModesTunletLibrary)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     for (auto [mode, type] : {std::pair{chip::kZr3, 20}, {chip::kZr5, 29}}) {
         services.app.zrMode = mode;
         conversions.clear();
@@ -271,7 +272,7 @@ TEST_F(DevicePlayImagesTest, TunletPartsGoThroughTheChipModesTunletLibrary)
 
 TEST_F(DevicePlayImagesTest, TunletSlotsAreClearedLoadedLinkedAndRepeated)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     services.app.profile["Setting/ZR-3_ModeSetting"] = 1;
     doc->SetModified(0);
     ASSERT_EQ(images->PlayTunlet(*engine), 1);
@@ -312,7 +313,7 @@ TEST_F(DevicePlayImagesTest, TunletSlotsAreClearedLoadedLinkedAndRepeated)
 
 TEST_F(DevicePlayImagesTest, WithoutADocumentATunletOnlyStartsItsSlot)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     frame.doc = nullptr;
     // A file's image in slot 0 (the Direct Play path), then Play.
     ASSERT_EQ(images->LoadFileTunlet(*engine, Bytes(30, 0x11)), 1);
@@ -341,7 +342,7 @@ TEST_F(DevicePlayImagesTest, TheMelodyConvertersReportGoesToTheSong)
 {
     ScopedEnv folder("SONQUILL_BIN_DIR", SQ_FAKE_IMAGE_CNV_DIR);
     Profile("OutputFormat", 4);
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     CDevicePlayImages::Steps steps; // the program's converter and report
     steps.buildSong = [](CZR1Doc&, CByteStream& out) {
         for (int i = 0; i < 40; ++i) out.WriteByte(uint8_t(i));

@@ -94,7 +94,8 @@ protected:
 // The report bar
 
 struct ReportCase {
-    int contentsClass, maker;
+    ContentsClass contentsClass;
+    int maker;
     QStringList shown;
     bool java;
 };
@@ -104,7 +105,7 @@ class ReportBarNamesTest : public DialogBarsTest, public testing::WithParamInter
 TEST_P(ReportBarNamesTest, TheReportBarNamesTheSizesByContentsClassAndMaker)
 {
     const ReportCase& c = GetParam();
-    Start(c.contentsClass, 5, "", c.maker);
+    Start(contents::NumberOf(c.contentsClass), 5, "", c.maker);
     frame->UpdateReportBar();
     QStringList shown;
     for (int id : {ctl::kReportRs, ctl::kReportPart2, ctl::kReportPart3, ctl::kReportPart4})
@@ -117,11 +118,11 @@ TEST_P(ReportBarNamesTest, TheReportBarNamesTheSizesByContentsClassAndMaker)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByClassAndMaker, ReportBarNamesTest,
-                         testing::Values(ReportCase{4, 1, {"P1RS[B]:", "P2RS[B]:", "P3RS[B]:", "P4RS[B]:"}, false},
-                                         ReportCase{2, 1, {"RS[B]:"}, false},
-                                         ReportCase{1, 2, {"RS[B]:"}, true}, ReportCase{7, 5, {"RS[B]:"}, true}),
+                         testing::Values(ReportCase{contents::kClass4, 1, {"P1RS[B]:", "P2RS[B]:", "P3RS[B]:", "P4RS[B]:"}, false},
+                                         ReportCase{contents::kClass2, 1, {"RS[B]:"}, false},
+                                         ReportCase{contents::kClass1, 2, {"RS[B]:"}, true}, ReportCase{contents::kClass7, 5, {"RS[B]:"}, true}),
                          [](const testing::TestParamInfo<ReportCase>& info) {
-                             return "Class" + std::to_string(info.param.contentsClass) + "Maker" +
+                             return "Class" + std::to_string(contents::NumberOf(info.param.contentsClass)) + "Maker" +
                                     std::to_string(info.param.maker);
                          });
 
@@ -185,13 +186,13 @@ TEST_F(DialogBarsTest, TheSongsRamAboveTheLimitBlinksTheRsItem)
 TEST_F(DialogBarsTest, DensityFiguresBlinkAboveTheirLimitsInTheCheckedClasses)
 {
     struct Case {
-        int contentsClass;
+        ContentsClass contentsClass;
         uint32_t average, maximum;
         bool adBlinks, mdBlinks;
     };
     const Case cases[] = {
-        {2, 500, 1000, false, false}, {2, 501, 1001, true, true}, {1, 501, 1001, true, true},
-        {8, 400, 1200, false, true},  {4, 900, 2000, false, false}, {6, 900, 2000, false, false},
+        {contents::kClass2, 500, 1000, false, false}, {contents::kClass2, 501, 1001, true, true}, {contents::kClass1, 501, 1001, true, true},
+        {contents::kClass8, 400, 1200, false, true},  {contents::kClass4, 900, 2000, false, false}, {contents::kClass6, 900, 2000, false, false},
     };
     Start(2);
     for (const Case& c : cases) {
@@ -235,7 +236,7 @@ TEST_F(DialogBarsTest, ADensityErrorShowsErrorAndTheStreamRateOnlyInItsClasses)
     EXPECT_TRUE(frame->GetDensityStmEdit()->isVisibleTo(frame));
     EXPECT_EQ(frame->GetDensityStmEdit()->text(), "STM[B/s]:");
     app.SetDocument(nullptr);
-    app.SetContentsClass(4);
+    app.SetContentsClass(contents::kClass4);
     frame->UpdateDensityReportBar();
     EXPECT_FALSE(frame->GetDensityStmEdit()->isVisibleTo(frame));
     EXPECT_EQ(frame->GetDensityEdit(ctl::kDensityAd)->text(), "AD[B/s]:");

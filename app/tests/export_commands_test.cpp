@@ -30,7 +30,7 @@ std::string Zr1Image(int length)
 
 TEST_F(FileCommandTest, ExportZr1OfAnImageWithoutStepsBeepsAndWritesNothing)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->zr1Image = Zr1Image(84);
     fileUi.files = {dir.File("a.zr1")};
@@ -50,7 +50,7 @@ TEST_F(FileCommandTest, ExportZr1OfAnImageWithoutStepsBeepsAndWritesNothing)
 
 TEST_F(FileCommandTest, ExportZr1ReportsAFailedConversionOnlyWithItsReason)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->compileResult = 0;
     ops->compileReason = "There are some notes exist out of range.";
@@ -69,7 +69,7 @@ TEST_F(FileCommandTest, AZr1ConversionThatNamedTheNoteAtFaultAddsNoFileFormatErr
 {
     // The compile names a note outside its voice's octaves itself (7244);
     // Export, Save and Save As then stop without a general 7088 after it.
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     const struct {
         const char* command;
         std::function<bool()> run;
@@ -96,7 +96,7 @@ TEST_F(FileCommandTest, AZr1ConversionThatNamedTheNoteAtFaultAddsNoFileFormatErr
 
 TEST_F(FileCommandTest, ExportZr1InBatchModeWritesTheOutputPath)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     OpenSong(dir.File("song.mid"));
     ops->zr1Image = Zr1Image(90);
     app.SetOutputPath(dir.File("out.zr1"));
@@ -112,7 +112,7 @@ TEST_F(FileCommandTest, ExportZr1InBatchModeWritesTheOutputPath)
 
 TEST_F(FileCommandTest, HardwareExportWritesExactlyTheConvertedBytes)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     app.WriteProfileValue(settings::kModeSetting, 1);
     OpenSong(dir.File("song.mmf"));
     ops->convertOutput = "HWIMAGE";
@@ -128,7 +128,7 @@ TEST_F(FileCommandTest, HardwareExportWritesExactlyTheConvertedBytes)
     EXPECT_EQ(fileUi.dialogs.back().filter, "ZR3 Hardware Format File (*.z3h)|*.z3h||");
     EXPECT_TRUE(Logged("Export to Hardware Format", dir.File("song.z3h")));
 
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     ops->converts.clear();
     fileUi.files = {dir.File("song.z5h")};
     app.OnFileExportZr3Hardware();
@@ -139,7 +139,7 @@ TEST_F(FileCommandTest, HardwareExportWritesExactlyTheConvertedBytes)
 
 TEST_F(FileCommandTest, HardwareExportChecksTheNameAndReportsConverterErrors)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->convertOutput = "HW";
     ops->convertResult = 2;
@@ -167,7 +167,7 @@ TEST_F(FileCommandTest, HardwareExportChecksTheNameAndReportsConverterErrors)
 
 TEST_F(FileCommandTest, Zr1SmfExportLogsOnlyAfterAWrite)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     EXPECT_FALSE(app.OnFileExportSmf()); // the dialog is cancelled
     EXPECT_EQ(app.GetAccessLogCount(), 0u);
@@ -186,7 +186,7 @@ TEST_F(FileCommandTest, Zr1SmfExportLogsOnlyAfterAWrite)
 
 TEST_F(FileCommandTest, SmfExportConvertsThroughTheSmfConverter)
 {
-    Use(chip::kZr3, 7);
+    Use(chip::kZr3, contents::kClass7);
     OpenSong(dir.File("song.mld"));
     ops->convertOutput = "MThd-converted";
     ops->convertResult = uint32_t(ops->convertOutput.size());
@@ -208,7 +208,7 @@ TEST_F(FileCommandTest, SmfExportConvertsThroughTheSmfConverter)
     EXPECT_EQ(fileUi.boxes.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.mid")));
 
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     ops->converts.clear();
     ops->convertResult = 3;
     fileUi.files = {dir.File("five.mid")};
@@ -218,7 +218,7 @@ TEST_F(FileCommandTest, SmfExportConvertsThroughTheSmfConverter)
 
 TEST_F(FileCommandTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->convertOutput = "MThd";
     ops->convertResult = 4;
@@ -237,7 +237,7 @@ TEST_F(FileCommandTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
 
 TEST_F(FileCommandTest, ImportZr1AcceptsTheExtensionInAnyCase)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     fileUi.files = {dir.File("song.zr2")};
     app.OnFileImportZr1();
     EXPECT_TRUE(Shown(7092));
@@ -304,7 +304,7 @@ TEST(VoiceListConversion, EveryMelodyAndDrumEntryIsStored)
 
 TEST_F(FileCommandTest, ConvertVoiceListWritesAZr3VoiceFile)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     CZR2FmVoiceList list;
     CZR2FmVoice voice;
     voice.SetNameText("Bell");

@@ -24,7 +24,7 @@ Panel* As(CFileDialogPanel& panel)
 
 TEST_F(FileCommandPanelTest, ImportFromSmfOpensTheChannelsOfThePanel)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     fileUi.panelActions.push_back([](CFileDialogPanel& panel) {
         if (auto* smf = As<CSMFLoadDlg>(panel))
             for (int i : {1, 3}) smf->ChannelBox(i)->click(); // channels 1 and 3 stay
@@ -46,12 +46,12 @@ TEST_F(FileCommandPanelTest, ImportFromSmfOpensTheChannelsOfThePanel)
     EXPECT_TRUE(script.opened.empty());
 
     // Chip mode 2 reads all sixteen; 3 and 5 have no panel.
-    Use(chip::kZr2, 2);
+    Use(chip::kZr2, contents::kClass2);
     fileUi.files = {dir.File("song.mid")};
     app.OnFileImportSmf();
     EXPECT_EQ(app.GetDocument()->GetLoadChannelMask(), 0xFFFF);
     EXPECT_NE(fileUi.dialogs.back().panel, nullptr);
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     fileUi.files = {dir.File("song.mid")};
     app.OnFileImportSmf();
     EXPECT_EQ(fileUi.dialogs.back().panel, nullptr);
@@ -62,11 +62,11 @@ TEST_F(FileCommandPanelTest, SaveAsTakesTheTimebaseAndCompressionOfTheOrvaPanel)
 {
     struct Row {
         ChipMode mode;
-        int cc;
+        ContentsClass cc;
         bool compressShown;
         int compress; // what the build gets after Compress was clicked
     };
-    const Row rows[] = {{chip::kZr3, 5, true, 1}, {chip::kZr5, 5, false, 0}, {chip::kZr5, 2, false, 0}, {chip::kZr3, 8, false, 0}};
+    const Row rows[] = {{chip::kZr3, contents::kClass5, true, 1}, {chip::kZr5, contents::kClass5, false, 0}, {chip::kZr5, contents::kClass2, false, 0}, {chip::kZr3, contents::kClass8, false, 0}};
     for (const Row& row : rows) {
         Use(row.mode, row.cc);
         ops->builds.clear();
@@ -91,7 +91,7 @@ TEST_F(FileCommandPanelTest, SaveAsTakesTheTimebaseAndCompressionOfTheOrvaPanel)
         EXPECT_EQ(app.GetDocument()->GetTimebaseMs(), 10);
     }
     // Classes without the panel keep their fixed options.
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     OpenSong(dir.File("untitled"));
     fileUi.files = {dir.File("as.tnf")};
     EXPECT_TRUE(app.SaveDocumentAsDialog());
@@ -100,7 +100,7 @@ TEST_F(FileCommandPanelTest, SaveAsTakesTheTimebaseAndCompressionOfTheOrvaPanel)
 
 TEST_F(FileCommandPanelTest, ZrSaveAsAndExportShowTheirCommentOnThePanel)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     ops->saveImageSize = 321;
     OpenSong(dir.File("untitled"));
     std::string comment;
@@ -116,7 +116,7 @@ TEST_F(FileCommandPanelTest, ZrSaveAsAndExportShowTheirCommentOnThePanel)
     EXPECT_EQ(comment, "ORVA File Size: 321 [byte]");
     EXPECT_FALSE(optionShown);
 
-    Use(chip::kZr2, 2);
+    Use(chip::kZr2, contents::kClass2);
     OpenSong(dir.File("untitled"));
     comment = "?";
     fileUi.panelActions.push_back([&](CFileDialogPanel& panel) {
@@ -129,7 +129,7 @@ TEST_F(FileCommandPanelTest, ZrSaveAsAndExportShowTheirCommentOnThePanel)
 
 TEST_F(FileCommandPanelTest, ImportZr1TakesTheTempoFactorOfThePanel)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     fileUi.panelActions.push_back([](CFileDialogPanel& panel) {
         if (auto* zr1 = As<CZR1LoadDlg>(panel)) {
             zr1->TempoCombo()->setCurrentIndex(0);

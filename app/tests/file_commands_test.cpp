@@ -28,7 +28,7 @@ std::string Name(std::size_t length, const std::string& ext)
 
 TEST_F(FileCommandTest, SaveWritesToTheSongsPathAndMarksItSaved)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     const std::string path = dir.File("song.mmf");
     ScriptedDoc& doc = OpenSong(path);
     doc.SetTimebaseMs(10);
@@ -45,7 +45,7 @@ TEST_F(FileCommandTest, SaveWritesToTheSongsPathAndMarksItSaved)
 
 TEST_F(FileCommandTest, SaveOfAnUnnamedOrMismatchedSongRunsSaveAs)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     for (const std::string& name : {std::string("untitled"), std::string("song.MID"), std::string("song.tnf")}) {
         fileUi.dialogs.clear();
         OpenSong(dir.File(name));
@@ -64,7 +64,7 @@ TEST_F(FileCommandTest, SaveOfAnUnnamedOrMismatchedSongRunsSaveAs)
 
 TEST_F(FileCommandTest, SaveAsStartsInTheOutputFolderOrBesideTheSongWithItsName)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("songs/tune.MID"));
     EXPECT_FALSE(app.SaveDocument()); // the dialog is cancelled
     ASSERT_EQ(fileUi.dialogs.size(), 1u);
@@ -86,10 +86,10 @@ TEST_F(FileCommandTest, SaveAsStartsInTheOutputFolderOrBesideTheSongWithItsName)
 TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
 {
     const struct {
-        int contentsClass;
+        ContentsClass contentsClass;
         const char* ext;
         int message;
-    } rows[] = {{4, ".tnf", msg::kSaveTunletRam}, {2, ".mmf", msg::kSaveOrvaRamTotal}, {1, ".mld", msg::kSaveMldRamTotal}};
+    } rows[] = {{contents::kClass4, ".tnf", msg::kSaveTunletRam}, {contents::kClass2, ".mmf", msg::kSaveOrvaRamTotal}, {contents::kClass1, ".mld", msg::kSaveMldRamTotal}};
     for (const auto& row : rows) {
         for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
             for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
@@ -131,7 +131,7 @@ TEST_F(FileCommandTest, ARefusedSaveShowsOneMessageNamingTheFileSaved)
 // script take two bytes each.
 TEST_F(FileCommandTest, SaveTakesNamesOfSixtyThreeBytes)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     // Cyrillic letters of two bytes each, then the extension.
     const auto cyrillic = [](std::size_t bytes) {
         std::string name;
@@ -166,11 +166,11 @@ TEST_F(FileCommandTest, SaveTakesNamesOfSixtyThreeBytes)
 TEST_F(FileCommandTest, BuilderFailuresGiveTheMessageOfTheContentsClass)
 {
     const struct {
-        int cc;
+        ContentsClass cc;
         const char* ext;
         int message; // 0: none
-    } rows[] = {{1, ".mld", 7089}, {6, ".mld", 7089}, {7, ".mld", 7089}, {2, ".mmf", 7090}, {3, ".mmf", 7090},
-                {4, ".tnf", 7090}, {5, ".mmf", 7090}, {8, ".mmf", 7090}, {9, ".mmf", 0}};
+    } rows[] = {{contents::kClass1, ".mld", 7089}, {contents::kClass6, ".mld", 7089}, {contents::kClass7, ".mld", 7089}, {contents::kClass2, ".mmf", 7090}, {contents::kClass3, ".mmf", 7090},
+                {contents::kClass4, ".tnf", 7090}, {contents::kClass5, ".mmf", 7090}, {contents::kClass8, ".mmf", 7090}, {contents::kClass9, ".mmf", 0}};
     for (const auto& row : rows) {
         Use(chip::kZr5, row.cc);
         fileUi.boxes.clear();
@@ -189,7 +189,7 @@ TEST_F(FileCommandTest, BuilderFailuresGiveTheMessageOfTheContentsClass)
 
 TEST_F(FileCommandTest, TheUsersCancelAtAConversionWarningStopsSilently)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     const std::string path = dir.File("song.mmf");
     for (int result : {0, 1}) {
         ops->makeResult = result;
@@ -205,14 +205,14 @@ TEST_F(FileCommandTest, TheUsersCancelAtAConversionWarningStopsSilently)
 TEST_F(FileCommandTest, SaveLogsByContentsClass)
 {
     const struct {
-        int cc;
+        ContentsClass cc;
         const char* ext;
         const char* log; // null: no entry
-    } rows[] = {{1, ".mld", "Save file"}, {2, ".mmf", "Save to ORVA"}, {4, ".tnf", nullptr}, {9, ".mmf", nullptr}};
+    } rows[] = {{contents::kClass1, ".mld", "Save file"}, {contents::kClass2, ".mmf", "Save to ORVA"}, {contents::kClass4, ".tnf", nullptr}, {contents::kClass9, ".mmf", nullptr}};
     for (const auto& row : rows) {
         Use(chip::kZr5, row.cc);
         const unsigned before = app.GetAccessLogCount();
-        const std::string path = dir.File("log" + std::to_string(row.cc)) + row.ext;
+        const std::string path = dir.File("log" + std::to_string(contents::NumberOf(row.cc))) + row.ext;
         OpenSong(path);
         EXPECT_TRUE(app.SaveDocument()) << row.cc;
         if (row.log) EXPECT_TRUE(Logged(row.log, path)) << row.cc;
@@ -222,7 +222,7 @@ TEST_F(FileCommandTest, SaveLogsByContentsClass)
 
 TEST_F(FileCommandTest, AStoreThatFailsRunsSaveAsAgain)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     script.saveFails = true;
     EXPECT_FALSE(app.SaveDocument());
@@ -234,7 +234,7 @@ TEST_F(FileCommandTest, AStoreThatFailsRunsSaveAsAgain)
 
 TEST_F(FileCommandTest, SaveAsTakesAFileTitleOfFiftyNineCharacters)
 {
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     OpenSong(dir.File("untitled"));
     const std::string ok = dir.File(Name(59 + 4, ".tnf"));
     fileUi.files = {ok};
@@ -258,7 +258,7 @@ TEST_F(FileCommandTest, SaveAsTakesAFileTitleOfFiftyNineCharacters)
 
 TEST_F(FileCommandTest, SaveAsRefusesTheExtensionOfAnotherKindAndAsksAgain)
 {
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     OpenSong(dir.File("untitled"));
     for (const char* name : {"x.Z5N", "x.mid", "x.zr1", "x.mmf", "x.Z3N"}) {
         fileUi.boxes.clear();
@@ -289,7 +289,7 @@ TEST_F(FileCommandTest, SaveAsRefusesTheExtensionOfAnotherKindAndAsksAgain)
     EXPECT_TRUE(std::filesystem::exists(dir.File("z.TNF")));
 
     // In a class that writes ".mmf", ".tnf" is the other kind.
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("untitled"));
     fileUi.boxes.clear();
     fileUi.files = {dir.File("w.tnf")};
@@ -301,19 +301,19 @@ TEST_F(FileCommandTest, SaveAsRefusesTheExtensionOfAnotherKindAndAsksAgain)
 TEST_F(FileCommandTest, SaveAsBuildsWithTheOptionsOfTheContentsClass)
 {
     const struct {
-        int cc;
+        ContentsClass cc;
         int timebase;
         int message;
         const char* log;
-    } rows[] = {{1, 1, 7089, "Save file"}, {2, 4, 7090, "Save to ORVA"}, {5, 4, 7090, "Save to ORVA"},
-                {4, 20, 7090, nullptr}, {9, 20, 7090, nullptr}};
+    } rows[] = {{contents::kClass1, 1, 7089, "Save file"}, {contents::kClass2, 4, 7090, "Save to ORVA"}, {contents::kClass5, 4, 7090, "Save to ORVA"},
+                {contents::kClass4, 20, 7090, nullptr}, {contents::kClass9, 20, 7090, nullptr}};
     for (const auto& row : rows) {
         Use(chip::kZr5, row.cc);
         ops->builds.clear();
         ops->makeResult = 1;
         fileUi.boxes.clear();
         OpenSong(dir.File("untitled"));
-        const std::string path = dir.File("as" + std::to_string(row.cc) + ".out");
+        const std::string path = dir.File("as" + std::to_string(contents::NumberOf(row.cc)) + ".out");
         const unsigned before = app.GetAccessLogCount();
         fileUi.files = {path};
         EXPECT_TRUE(app.SaveDocumentAsDialog()) << row.cc;
@@ -333,7 +333,7 @@ TEST_F(FileCommandTest, SaveAsBuildsWithTheOptionsOfTheContentsClass)
 
 TEST_F(FileCommandTest, SaveAsCancelledSetsTheCancelFlagAndWritesNothing)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     EXPECT_FALSE(app.SaveDocumentAsDialog());
     EXPECT_TRUE(ops->builds.empty());
@@ -348,7 +348,7 @@ TEST_F(FileCommandTest, SaveAsCancelledSetsTheCancelFlagAndWritesNothing)
 
 TEST_F(FileCommandTest, CancelAtTheSaveQuestionKeepsTheSong)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     fileUi.answers = {kIdCancel};
     EXPECT_FALSE(app.CloseDocument(true));
@@ -358,7 +358,7 @@ TEST_F(FileCommandTest, CancelAtTheSaveQuestionKeepsTheSong)
 
 TEST_F(FileCommandTest, YesAndACancelledSaveAsKeepTheSong)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("untitled"));
     fileUi.answers = {kIdYes};
     EXPECT_FALSE(app.CloseDocument(true));
@@ -368,7 +368,7 @@ TEST_F(FileCommandTest, YesAndACancelledSaveAsKeepTheSong)
 
 TEST_F(FileCommandTest, YesAndASaveThatWroteNothingKeepTheSong)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     // The image build fails (7090), the device check fails, the name is too
     // long, or the user cancelled a warning: nothing was written.
     const auto failures = std::vector<std::function<void()>>{
@@ -400,7 +400,7 @@ TEST_F(FileCommandTest, YesAndASaveThatWroteNothingKeepTheSong)
 
 TEST_F(FileCommandTest, NoOrAnUnchangedSongLetsTheSongGo)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     fileUi.answers = {kIdNo};
     EXPECT_TRUE(app.CloseDocument(true));
@@ -416,7 +416,7 @@ TEST_F(FileCommandTest, NoOrAnUnchangedSongLetsTheSongGo)
 
 TEST_F(FileCommandTest, AChangedZr1SongIsAskedForEvenWithAnEmptyImage)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     ops->orvaResult = 0; // no ZR-1 image can be made
     OpenSong(dir.File("song.mmf"));
     fileUi.answers = {kIdNo};
@@ -445,7 +445,7 @@ TEST_F(FileCommandTest, Zr1SaveChecksTheImageAndTheFmmStepLimit)
 {
     FmmFrame frame;
     InstallMainFrameServices(&frame);
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     // In FMM mode 84 + 2 x 991 bytes save; one step more gives 7093.
     ops->zr1Image = std::string(84 + 2 * 991, '\0');
     OpenSong(dir.File("song.mmf"));
@@ -475,7 +475,7 @@ TEST_F(FileCommandTest, Zr1SaveChecksTheImageAndTheFmmStepLimit)
 
 TEST_F(FileCommandTest, Zr1SaveAsShowsTheImageSizeInItsComment)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     ops->saveImageSize = 321;
     ops->zr1Image = std::string(84 + 20, '\0');
     OpenSong(dir.File("untitled"));
@@ -491,10 +491,10 @@ TEST_F(FileCommandTest, Zr1SaveAsShowsTheImageSizeInItsComment)
 
 TEST_F(FileCommandTest, NewMakesAnUnnamedSongInChipModesOneAndTwoOnly)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     app.OnFileNew();
     EXPECT_EQ(app.GetDocument(), nullptr);
-    Use(chip::kZr2, 2);
+    Use(chip::kZr2, contents::kClass2);
     app.OnFileNew();
     ASSERT_NE(app.GetDocument(), nullptr);
     EXPECT_EQ(std::filesystem::path(app.GetDocument()->GetPathName()).filename(), "untitled");
@@ -503,7 +503,7 @@ TEST_F(FileCommandTest, NewMakesAnUnnamedSongInChipModesOneAndTwoOnly)
 
 TEST_F(FileCommandTest, ImportFromSmfChecksTheExtensionAndLogs)
 {
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     for (const char* name : {"song.midi", "song.mi"}) {
         fileUi.boxes.clear();
         fileUi.files = {dir.File(name)};
@@ -524,7 +524,7 @@ TEST_F(FileCommandTest, AFailedImportLeavesNoSongWithTheMessageOfTheChipMode)
 {
     script.openResult = 0;
     for (ChipMode mode : {chip::kZr1, chip::kZr3}) {
-        Use(mode, 2);
+        Use(mode, contents::kClass2);
         fileUi.boxes.clear();
         fileUi.files = {dir.File("song.mid")};
         app.OnFileImportSmf();
@@ -535,7 +535,7 @@ TEST_F(FileCommandTest, AFailedImportLeavesNoSongWithTheMessageOfTheChipMode)
 
 TEST_F(FileCommandTest, ReloadFindsTheSmfBesideTheSong)
 {
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     OpenSong(dir.File("song_3.tnf"));
     app.OnFileReloadSmf();
     ASSERT_EQ(ops->reloads.size(), 1u);
@@ -552,7 +552,7 @@ TEST_F(FileCommandTest, ReloadFindsTheSmfBesideTheSong)
 
 TEST_F(FileCommandTest, AFailedReloadReportsAndClosesTheSongWithoutAQuestion)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->reloadResult = 0;
     app.OnFileReloadSmf();
@@ -568,14 +568,15 @@ TEST_F(FileCommandTest, SaveAndOpenProbeTheConverterOfTheirRow)
 {
     const struct {
         ChipMode mode;
-        int cc, maker;
+        ContentsClass cc;
+        int maker;
         int save; // -1: disabled
         int open;
     } rows[] = {
-        {chip::kZr3, 1, 1, 10, 10}, {chip::kZr3, 1, 2, 11, 11}, {chip::kZr3, 7, 5, 11, 11}, {chip::kZr3, 2, 1, 8, 8},     {chip::kZr3, 5, 1, 21, 21},
-        {chip::kZr3, 6, 2, 18, 18}, {chip::kZr3, 6, 3, 10, 10}, {chip::kZr5, 1, 4, 28, -1}, {chip::kZr5, 1, 2, 27, 27},    {chip::kZr5, 1, 5, 36, 36},
-        {chip::kZr5, 7, 4, 28, 28}, {chip::kZr5, 8, 1, 25, 25}, {chip::kZr5, 5, 1, 33, 33}, {chip::kZr5, 6, 5, 31, 31},    {chip::kZr5, 6, 7, 26, 26},
-        {chip::kZr5, 9, 1, -1, -1}, {chip::kZr5, 4, 1, 29, 29},
+        {chip::kZr3, contents::kClass1, 1, 10, 10}, {chip::kZr3, contents::kClass1, 2, 11, 11}, {chip::kZr3, contents::kClass7, 5, 11, 11}, {chip::kZr3, contents::kClass2, 1, 8, 8},     {chip::kZr3, contents::kClass5, 1, 21, 21},
+        {chip::kZr3, contents::kClass6, 2, 18, 18}, {chip::kZr3, contents::kClass6, 3, 10, 10}, {chip::kZr5, contents::kClass1, 4, 28, -1}, {chip::kZr5, contents::kClass1, 2, 27, 27},    {chip::kZr5, contents::kClass1, 5, 36, 36},
+        {chip::kZr5, contents::kClass7, 4, 28, 28}, {chip::kZr5, contents::kClass8, 1, 25, 25}, {chip::kZr5, contents::kClass5, 1, 33, 33}, {chip::kZr5, contents::kClass6, 5, 31, 31},    {chip::kZr5, contents::kClass6, 7, 26, 26},
+        {chip::kZr5, contents::kClass9, 1, -1, -1}, {chip::kZr5, contents::kClass4, 1, 29, 29},
     };
     for (const auto& row : rows) {
         Use(row.mode, row.cc, row.maker);
@@ -584,7 +585,7 @@ TEST_F(FileCommandTest, SaveAndOpenProbeTheConverterOfTheirRow)
         EXPECT_EQ(app.GetFileProbeType(true), row.open) << row.mode << "/" << row.cc << "/" << row.maker;
     }
     // Class 4 saves only once the parts have their voices.
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     OpenSong(dir.File("song.tnf")).SetPartVoicesFlag(0);
     EXPECT_EQ(app.GetFileProbeType(false), -1);
     EXPECT_EQ(app.GetFileProbeType(true), 29);
@@ -598,7 +599,7 @@ TEST_F(FileCommandTest, TheEnableTable)
         if (updater) (*updater)(ui);
         return app.Commands().FindHandler(id) && ui.IsEnabled();
     };
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     ops->available = {{25, 1}, {25, 0}, {24, 0}};
     EXPECT_FALSE(enabled(cmd::kFileSave)) << "no song";
     EXPECT_FALSE(enabled(cmd::kFileSaveAs));
@@ -622,13 +623,13 @@ TEST_F(FileCommandTest, TheEnableTable)
     EXPECT_FALSE(enabled(cmd::kFileOpen));
     EXPECT_FALSE(enabled(cmd::kFileImportSmf));
 
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     EXPECT_TRUE(enabled(cmd::kFileSave));
     EXPECT_TRUE(enabled(cmd::kFileOpen));
     EXPECT_TRUE(enabled(cmd::kFileExportZr1));
     EXPECT_TRUE(enabled(cmd::kFileImportZr1));
 
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     ops->available = {{9, 1}};
     EXPECT_TRUE(enabled(cmd::kFileExportZr3Hardware));
 }
@@ -640,7 +641,7 @@ TEST_F(FileCommandTest, ReloadIsEnabledWhenItsSmfCanBeRead)
         (*app.Commands().FindUpdater(cmd::kFileReloadSmf))(ui);
         return ui.IsEnabled();
     };
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     ops->available = {{7, 0}};
     EXPECT_FALSE(enabled()) << "no song";
     OpenSong(dir.File("song.mmf"));
@@ -675,7 +676,7 @@ TEST_F(FileCommandTest, ASaveWritesTheFileBeforeTheSilentBoardEndsTheProgram)
     PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     AnsweringBoard board(pty);
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     app.WriteProfileString(settings::kSectionSetting, "COM1Device", pty.SlavePath());
     app.SetBoardReadTimeout(300);
     ASSERT_TRUE(app.OpenComPort(1));

@@ -241,10 +241,10 @@ TEST_F(PanelTest, CommentPanelShowsItsOptionOnlyWhenItHasOne)
 
 TEST_F(PanelTest, BankChoiceStartsAtItsLimitsAndKeepsToThem)
 {
-    for (int cc : {2, 4, 6, 7}) {
+    for (ContentsClass cc : {contents::kClass2, contents::kClass4, contents::kClass6, contents::kClass7}) {
         CZR3ImportVZRFileDlg panel(cc);
         Open(panel);
-        const int drums = cc == 4 || cc == 6 ? 9 : 8;
+        const int drums = cc == contents::kClass4 || cc == contents::kClass6 ? 9 : 8;
         for (int i = 0; i < 10; ++i) {
             QCheckBox* normal = FindByCtrlId<QCheckBox>(&panel, ctl::kImportVzrNormal0 + i);
             QCheckBox* drum = FindByCtrlId<QCheckBox>(&panel, ctl::kImportVzrDrum0 + i);
@@ -261,7 +261,7 @@ TEST_F(PanelTest, BankChoiceStartsAtItsLimitsAndKeepsToThem)
         EXPECT_EQ(panel.IsBankChecked(-1), 0);
     }
 
-    CZR3ImportVZRFileDlg panel(2);
+    CZR3ImportVZRFileDlg panel(contents::kClass2);
     Open(panel);
     Click(panel.BankBox(3));
     EXPECT_EQ(panel.IsBankChecked(3), 0);
@@ -322,7 +322,7 @@ TEST_F(PanelTest, TheFileDialogCarriesThePanelAndItsOk)
 TEST_F(PanelTest, PanelTextsComeFromTheStringTables)
 {
     SetLanguage(ResLanguage::Chinese);
-    CZR3ImportVZRFileDlg vzr(2);
+    CZR3ImportVZRFileDlg vzr(contents::kClass2);
     CORVALoadDlg orva(chip::kZr3);
     QStringList labels;
     for (QLabel* label : vzr.findChildren<QLabel*>()) labels << label->text();

@@ -121,7 +121,7 @@ struct Installation {
     CWaveReaderServices waves;
     CVoiceLibrary library;
 
-    Installation(ChipMode zrMode, int contentsClass)
+    Installation(ChipMode zrMode, ContentsClass contentsClass)
     {
         services.app.zrMode = zrMode;
         services.app.contentsClass = contentsClass;
@@ -156,11 +156,12 @@ TEST(GeneralMidiVoices, AnImportedSongsEntriesAreNamedVoicesOfTheirOwn)
 {
     TempDir dir;
     const std::vector<std::string> songs = Songs(dir);
-    for (const auto& [mode, contentsClass] : {std::pair{chip::kZr3, 2}, {chip::kZr3, 4}, {chip::kZr5, 2},
-                                              {chip::kZr5, 4}, {chip::kZr2, 9}, {chip::kZr1, 9}}) {
+    for (const auto& [mode, contentsClass] :
+         {std::pair{chip::kZr3, contents::kClass2}, {chip::kZr3, contents::kClass4}, {chip::kZr5, contents::kClass2},
+          {chip::kZr5, contents::kClass4}, {chip::kZr2, contents::kClass9}, {chip::kZr1, contents::kClass9}}) {
         Installation installation(mode, contentsClass);
         for (const std::string& song : songs) {
-            const std::string where = song + " mode " + std::to_string(chip::NumberOf(mode)) + " class " + std::to_string(contentsClass);
+            const std::string where = song + " mode " + std::to_string(chip::NumberOf(mode)) + " class " + std::to_string(contents::NumberOf(contentsClass));
             CZR1Doc doc;
             doc.SetChipMode(mode);
             ASSERT_EQ(doc.OnOpenDocument(song), 1) << where;

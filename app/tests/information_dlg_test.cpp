@@ -43,7 +43,7 @@ private:
 TEST_F(InformationTest, ClassFiveListsSkip0xE0AndStoreTheClassBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start(5));
-    app.SetContentsClass(5); // the start-up's regional choice may have chosen another
+    app.SetContentsClass(contents::kClass5); // the start-up's regional choice may have chosen another
     OpenSong(chip::kZr5);
     Info().SetContentsClass(0xE5);
     CInformationDlg dlg(app, *doc, frame);

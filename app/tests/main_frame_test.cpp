@@ -127,11 +127,11 @@ TEST_F(MainFrameTest, CommandsGoToTheActiveViewFirstAndUnhandledOnesAreDisabled)
 TEST_F(MainFrameTest, ToolbarStatusBarAndBarsByInstallation)
 {
     EXPECT_EQ(frame->GetToolBarResource(), 1024);
-    EXPECT_EQ(CMainFrame::ToolBarResourceFor(4, 1, true), 1018);
-    EXPECT_EQ(CMainFrame::ToolBarResourceFor(6, 1, true), 1019);
-    EXPECT_EQ(CMainFrame::ToolBarResourceFor(1, 5, true), 1021);
-    EXPECT_EQ(CMainFrame::ToolBarResourceFor(7, 2, false), 1021);
-    EXPECT_EQ(CMainFrame::ToolBarResourceFor(9, 1, true), 1024);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(contents::kClass4, 1, true), 1018);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(contents::kClass6, 1, true), 1019);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(contents::kClass1, 5, true), 1021);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(contents::kClass7, 2, false), 1021);
+    EXPECT_EQ(CMainFrame::ToolBarResourceFor(contents::kClass9, 1, true), 1024);
     std::vector<int> ids;
     for (QAction* a : frame->ToolBar()->actions()) ids.push_back(a->isSeparator() ? 0 : CCommandRouter::CommandId(a));
     EXPECT_EQ(ids, CMainFrame::ToolBarButtons(1024));
@@ -430,16 +430,17 @@ TEST_F(MainFrameTest, ResetWithCancelChangesNothing)
 TEST_F(StartupTest, DeviceProfileByContentsClassAndMaker)
 {
     const struct {
-        int cc, maker, mobileType;
+        ContentsClass cc;
+        int maker, mobileType;
         int kind, a, b, c;
     } cases[] = {
-        {1, 1, 1, 2, 0, 0, 1}, {1, 2, 1, 1, 0, 0, 1}, {1, 2, 3, 4, 0, 0, 1}, {1, 2, 2, 4, 0, 0, 1},
-        {1, 3, 1, 255, 0, 0, 1}, {7, 4, 1, 3, 0, 0, 1}, {7, 5, 1, 1, 0, 0, 1}, {2, 1, 1, 0, 0, 0, 0},
-        {5, 3, 1, 0, 0, 0, 0}, {4, 1, 1, 0, 1, 0, 0}, {6, 2, 3, 1, 1, 0, 0}, {6, 3, 1, 255, 1, 0, 0},
+        {contents::kClass1, 1, 1, 2, 0, 0, 1}, {contents::kClass1, 2, 1, 1, 0, 0, 1}, {contents::kClass1, 2, 3, 4, 0, 0, 1}, {contents::kClass1, 2, 2, 4, 0, 0, 1},
+        {contents::kClass1, 3, 1, 255, 0, 0, 1}, {contents::kClass7, 4, 1, 3, 0, 0, 1}, {contents::kClass7, 5, 1, 1, 0, 0, 1}, {contents::kClass2, 1, 1, 0, 0, 0, 0},
+        {contents::kClass5, 3, 1, 0, 0, 0, 0}, {contents::kClass4, 1, 1, 0, 1, 0, 0}, {contents::kClass6, 2, 3, 1, 1, 0, 0}, {contents::kClass6, 3, 1, 255, 1, 0, 0},
     };
     app.OpenProfile(dir.File("p.ini"));
     for (const auto& c : cases) {
-        WriteIni(c.cc == 9 ? 9 : c.cc, c.maker);
+        WriteIni(contents::NumberOf(c.cc), c.maker);
         ASSERT_EQ(app.ReadIniFile(), CKwtApp::kIniOk);
         app.SetContentsClass(c.cc);
         app.WriteProfileInt("Setting", "Mobile Type", c.mobileType);
@@ -458,17 +459,17 @@ TEST(PellamModeDlg, VariantsByChipModeClassAndLanguage)
     const struct {
         ResLanguage language;
         ChipMode mode;
-        int cc;
+        ContentsClass cc;
         bool startup;
         int variant; // 0: no dialog
     } cases[] = {
-        {ResLanguage::English, chip::kZr3, 9, true, 0},   {ResLanguage::English, chip::kZr5, 4, true, 0},
-        {ResLanguage::English, chip::kZr5, 1, true, 0},   {ResLanguage::English, chip::kZr5, 9, true, 3},
-        {ResLanguage::Japanese, chip::kZr5, 2, true, 5},  {ResLanguage::Korean, chip::kZr5, 9, true, 2},
-        {ResLanguage::Chinese, chip::kZr5, 9, true, 8},   {ResLanguage::Japanese, chip::kZr5, 2, false, 4},
-        {ResLanguage::English, chip::kZr5, 2, false, 0},  {ResLanguage::Japanese, chip::kZr5, 5, false, 1},
-        {ResLanguage::Korean, chip::kZr5, 5, false, 6},   {ResLanguage::Chinese, chip::kZr5, 5, false, 9},
-        {ResLanguage::English, chip::kZr5, 5, false, 7},  {ResLanguage::Chinese, chip::kZr5, 9, false, 8},
+        {ResLanguage::English, chip::kZr3, contents::kClass9, true, 0},   {ResLanguage::English, chip::kZr5, contents::kClass4, true, 0},
+        {ResLanguage::English, chip::kZr5, contents::kClass1, true, 0},   {ResLanguage::English, chip::kZr5, contents::kClass9, true, 3},
+        {ResLanguage::Japanese, chip::kZr5, contents::kClass2, true, 5},  {ResLanguage::Korean, chip::kZr5, contents::kClass9, true, 2},
+        {ResLanguage::Chinese, chip::kZr5, contents::kClass9, true, 8},   {ResLanguage::Japanese, chip::kZr5, contents::kClass2, false, 4},
+        {ResLanguage::English, chip::kZr5, contents::kClass2, false, 0},  {ResLanguage::Japanese, chip::kZr5, contents::kClass5, false, 1},
+        {ResLanguage::Korean, chip::kZr5, contents::kClass5, false, 6},   {ResLanguage::Chinese, chip::kZr5, contents::kClass5, false, 9},
+        {ResLanguage::English, chip::kZr5, contents::kClass5, false, 7},  {ResLanguage::Chinese, chip::kZr5, contents::kClass9, false, 8},
     };
     for (const auto& c : cases) {
         StringTable().SetLanguage(c.language);
@@ -503,11 +504,11 @@ TEST(PellamModeDlg, OneChoiceConfirmsItselfWithoutShowing)
         CPellamModeDlg dlg(nullptr);
         ShowCounter counter;
         dlg.installEventFilter(&counter);
-        ASSERT_TRUE(dlg.Prepare(chip::kZr5, 9, true));
+        ASSERT_TRUE(dlg.Prepare(chip::kZr5, contents::kClass9, true));
         EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
         EXPECT_EQ(counter.shows, 0);
         EXPECT_EQ(dlg.GetSelection(), c.kind);
-        EXPECT_EQ(dlg.GetContentsClass(), 2);
+        EXPECT_EQ(dlg.GetContentsClass(), contents::kClass2);
     }
     StringTable().SetLanguage(saved);
 }
@@ -517,7 +518,7 @@ TEST(PellamModeDlg, EscapeInAVariantWithThreeChoicesEndsWithoutAChoice)
     const ResLanguage saved = StringTable().GetLanguage();
     StringTable().SetLanguage(ResLanguage::Japanese);
     CPellamModeDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.Prepare(chip::kZr5, 5, false));
+    ASSERT_TRUE(dlg.Prepare(chip::kZr5, contents::kClass5, false));
     QTimer::singleShot(0, &dlg, [&dlg] {
         EXPECT_TRUE(dlg.Button(2)->isChecked()) << "variant 1 remembers Japan 2 by default";
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -525,7 +526,7 @@ TEST(PellamModeDlg, EscapeInAVariantWithThreeChoicesEndsWithoutAChoice)
     });
     EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
     EXPECT_EQ(dlg.GetSelection(), 0);
-    EXPECT_EQ(dlg.GetContentsClass(), 10);
+    EXPECT_EQ(dlg.GetContentsClass(), contents::kClass10);
     StringTable().SetLanguage(saved);
 }
 

@@ -380,7 +380,7 @@ TEST(TimePositionEdit, APositionOutsideTheRangeIsOnlySelected)
 TEST(TimePositionEdit, ContentsClassFourSeeksTheCurrentSlotFromTheRangeStart)
 {
     FakeTimebaseSeekHost host;
-    host.contentsClass = 4;
+    host.contentsClass = contents::kClass4;
     host.currentSlot = 2;
     CTimePositionEdit edit(&host);
     EXPECT_EQ(edit.GetOffset(), 0u) << "nothing entered";

@@ -254,7 +254,7 @@ TEST_F(PreferenceBarTest, ADeviceThatCannotBeSetUpEndsTheProgram)
 {
     Start(2, 5);
     // Contents class 6 gives the engine no device, so the set-up fails.
-    app.SetContentsClass(6);
+    app.SetContentsClass(contents::kClass6);
     Bar().AtMode()->setCurrentIndex(0);
     int status = -1;
     try {
@@ -265,7 +265,7 @@ TEST_F(PreferenceBarTest, ADeviceThatCannotBeSetUpEndsTheProgram)
     }
     EXPECT_EQ(status, CKwtApp::kDeviceFailureExitStatus);
     EXPECT_TRUE(Shown(msg::kExitUnexpected));
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
 }
 
 TEST_F(PreferenceBarTest, TheVelocityChangeItemFollowsTheChipModeInClassFour)
@@ -284,11 +284,11 @@ TEST_F(PreferenceBarTest, TheVelocityChangeItemFollowsTheChipModeInClassFour)
     EXPECT_EQ(*(at + 1), kWindowAccessLog);
     EXPECT_EQ(frame->DocMenu().FindItem(kWindowVelocityChange)->text, "Velocity Change");
     // Another class keeps its menu.
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
     app.SetZRMode(chip::kZr3);
     app.UpdateVelocityChangeMenu();
     EXPECT_TRUE(frame->DocMenu().HasItem(kWindowVelocityChange));
-    app.SetContentsClass(4);
+    app.SetContentsClass(contents::kClass4);
     app.SetZRMode(chip::kZr5);
 }
 

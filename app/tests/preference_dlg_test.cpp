@@ -169,13 +169,13 @@ TEST_F(PreferenceTest, ClassFourNamesTheGenerationsAndWritesTheTunletFormat)
 TEST_F(PreferenceTest, AClassOutsideTheRangeListsNoFormatAndWritesThree)
 {
     Start(2, 1, 0, "OutputFormat=4\n");
-    app.SetContentsClass(0);
+    app.SetContentsClass(ContentsClass());
     ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
         EXPECT_EQ(Ctrl<QComboBox>(dlg, ctl::kPrefOutputFormat)->count(), 0);
         Click(dlg, ctl::kOk);
     }));
     EXPECT_EQ(Profile("OutputFormat"), 3);
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
 }
 
 TEST_F(PreferenceTest, GvTypeListFollowsTheInterfaceLanguage)
@@ -316,7 +316,7 @@ TEST_F(PreferenceTest, AFailingReinitialisationOffersTheSaveAndEnds)
     auto doc = std::make_unique<CZR1Doc>();
     doc->SetModified(0);
     app.SetDocument(std::move(doc));
-    app.SetContentsClass(6);
+    app.SetContentsClass(contents::kClass6);
     int rescued = 0;
     app.GetSeams().rescueSave = [&] {
         ++rescued;
@@ -334,7 +334,7 @@ TEST_F(PreferenceTest, AFailingReinitialisationOffersTheSaveAndEnds)
     EXPECT_TRUE(Shown(msg::kExitUnexpected));
     EXPECT_TRUE(Shown(msg::kSaveChanges));
     EXPECT_EQ(rescued, 1);
-    app.SetContentsClass(2);
+    app.SetContentsClass(contents::kClass2);
     app.SetDocument(nullptr);
 }
 

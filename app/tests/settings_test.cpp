@@ -12,22 +12,23 @@ TEST_F(AppTest, InitialisationFileValues)
         const char* content;
         ResLanguage language;
         CKwtApp::IniStatus status;
-        int contentsClass, makerId;
+        ContentsClass contentsClass;
+        int makerId;
     };
     const Case cases[] = {
-        {"", ResLanguage::English, CKwtApp::kIniBadMode, 0, 0},
-        {"[Setting]\nZRMode=3\n", ResLanguage::English, CKwtApp::kIniBadMode, 0, 0},
-        {"[Setting]\nZRMode=5\n", ResLanguage::English, CKwtApp::kIniOk, 9, 1},
-        {"[setting]\nzrmode=05\ncontentsclass=07\nmakerid=2\n", ResLanguage::English, CKwtApp::kIniOk, 7, 2},
-        {"[Setting]\nZRMode=5\nContentsClass=1\n", ResLanguage::English, CKwtApp::kIniOk, 1, 1},
-        {"[Setting]\nZRMode=5\nContentsClass=4\nMakerID=8\n", ResLanguage::English, CKwtApp::kIniOk, 4, 8},
-        {"[Setting]\nZRMode=5\nContentsClass=3\n", ResLanguage::English, CKwtApp::kIniOk, 9, 1},
-        {"[Setting]\nZRMode=5\nContentsClass=3\n", ResLanguage::Japanese, CKwtApp::kIniOk, 2, 1},
-        {"[Setting]\nZRMode=5\nContentsClass=9\n", ResLanguage::Korean, CKwtApp::kIniOk, 9, 1},
-        {"[Setting]\nZRMode=5\nContentsClass=seven\n", ResLanguage::English, CKwtApp::kIniOk, 9, 1},
-        {"[Setting]\nZRMode=5\nMakerID=0\n", ResLanguage::English, CKwtApp::kIniBadMaker, 9, 0},
-        {"[Setting]\nZRMode=5\nMakerID=9\n", ResLanguage::English, CKwtApp::kIniBadMaker, 9, 0},
-        {"[Other]\nZRMode=5\n", ResLanguage::English, CKwtApp::kIniBadMode, 0, 0},
+        {"", ResLanguage::English, CKwtApp::kIniBadMode, ContentsClass(), 0},
+        {"[Setting]\nZRMode=3\n", ResLanguage::English, CKwtApp::kIniBadMode, ContentsClass(), 0},
+        {"[Setting]\nZRMode=5\n", ResLanguage::English, CKwtApp::kIniOk, contents::kClass9, 1},
+        {"[setting]\nzrmode=05\ncontentsclass=07\nmakerid=2\n", ResLanguage::English, CKwtApp::kIniOk, contents::kClass7, 2},
+        {"[Setting]\nZRMode=5\nContentsClass=1\n", ResLanguage::English, CKwtApp::kIniOk, contents::kClass1, 1},
+        {"[Setting]\nZRMode=5\nContentsClass=4\nMakerID=8\n", ResLanguage::English, CKwtApp::kIniOk, contents::kClass4, 8},
+        {"[Setting]\nZRMode=5\nContentsClass=3\n", ResLanguage::English, CKwtApp::kIniOk, contents::kClass9, 1},
+        {"[Setting]\nZRMode=5\nContentsClass=3\n", ResLanguage::Japanese, CKwtApp::kIniOk, contents::kClass2, 1},
+        {"[Setting]\nZRMode=5\nContentsClass=9\n", ResLanguage::Korean, CKwtApp::kIniOk, contents::kClass9, 1},
+        {"[Setting]\nZRMode=5\nContentsClass=seven\n", ResLanguage::English, CKwtApp::kIniOk, contents::kClass9, 1},
+        {"[Setting]\nZRMode=5\nMakerID=0\n", ResLanguage::English, CKwtApp::kIniBadMaker, contents::kClass9, 0},
+        {"[Setting]\nZRMode=5\nMakerID=9\n", ResLanguage::English, CKwtApp::kIniBadMaker, contents::kClass9, 0},
+        {"[Other]\nZRMode=5\n", ResLanguage::English, CKwtApp::kIniBadMode, ContentsClass(), 0},
     };
     for (const auto& c : cases) {
         CKwtApp fresh;
@@ -70,7 +71,7 @@ TEST_F(AppTest, InitialisationFilePath)
     bare.BuildIniPath(path);
     EXPECT_EQ(path, dir.File("elsewhere.ini"));
     EXPECT_EQ(bare.ReadIniFile(), CKwtApp::kIniOk);
-    EXPECT_EQ(bare.GetContentsClass(), 4);
+    EXPECT_EQ(bare.GetContentsClass(), contents::kClass4);
 }
 
 // ---------------------------------------------------------- profile values
@@ -182,7 +183,8 @@ TEST_F(AppTest, ChipModeChangesReachTheWindowsOnlyOnceAMainWindowExists)
 TEST_F(AppTest, GvQueriesByModeClassLanguageAndSwitches)
 {
     struct Case {
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         bool gvInstalled;
         ChipMode chipMode;
         int gvProfile, gvsgProfile, mobileType;
@@ -190,19 +192,19 @@ TEST_F(AppTest, GvQueriesByModeClassLanguageAndSwitches)
         bool available, gvOn, gvsgOn;
     };
     const Case cases[] = {
-        {2, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, true, true, true},
-        {2, 1, true, chip::kZr3, 1, 0, 1, ResLanguage::English, true, false, false}, // chip mode 3: no GV
-        {2, 1, true, chip::kZr5, 0, 0, 1, ResLanguage::English, true, false, false},
-        {2, 1, false, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
-        {3, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::Japanese, true, true, false},
-        {5, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::Korean, true, true, false},
-        {5, 1, true, chip::kZr5, 1, 1, 1, ResLanguage::Korean, true, true, true},
-        {8, 1, true, chip::kZr5, 1, 1, 1, ResLanguage::Chinese, true, true, true},
-        {9, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
-        {4, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
-        {7, 1, true, chip::kZr5, 1, 0, 2, ResLanguage::English, true, true, false},  // GVSG only for 2, 3, 5, 8
-        {7, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, true, false, false}, // needs Mobile Type 2
-        {1, 5, true, chip::kZr5, 1, 0, 2, ResLanguage::English, false, false, false},
+        {contents::kClass2, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, true, true, true},
+        {contents::kClass2, 1, true, chip::kZr3, 1, 0, 1, ResLanguage::English, true, false, false}, // chip mode 3: no GV
+        {contents::kClass2, 1, true, chip::kZr5, 0, 0, 1, ResLanguage::English, true, false, false},
+        {contents::kClass2, 1, false, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
+        {contents::kClass3, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::Japanese, true, true, false},
+        {contents::kClass5, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::Korean, true, true, false},
+        {contents::kClass5, 1, true, chip::kZr5, 1, 1, 1, ResLanguage::Korean, true, true, true},
+        {contents::kClass8, 1, true, chip::kZr5, 1, 1, 1, ResLanguage::Chinese, true, true, true},
+        {contents::kClass9, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
+        {contents::kClass4, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, false, false, false},
+        {contents::kClass7, 1, true, chip::kZr5, 1, 0, 2, ResLanguage::English, true, true, false},  // GVSG only for 2, 3, 5, 8
+        {contents::kClass7, 1, true, chip::kZr5, 1, 0, 1, ResLanguage::English, true, false, false}, // needs Mobile Type 2
+        {contents::kClass1, 5, true, chip::kZr5, 1, 0, 2, ResLanguage::English, false, false, false},
     };
     for (const auto& c : cases) {
         CKwtApp fresh;
@@ -212,14 +214,14 @@ TEST_F(AppTest, GvQueriesByModeClassLanguageAndSwitches)
         fresh.WriteProfileValue(kGVSG, c.gvsgProfile);
         fresh.WriteProfileValue(kMobileType, c.mobileType);
         SetLanguage(c.language);
-        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(c.contentsClass) +
+        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contents::NumberOf(c.contentsClass)) +
                                              "\nMakerID=" + std::to_string(c.maker) +
                                              "\nGV=" + (c.gvInstalled ? "1" : "0") + "\n");
         ASSERT_EQ(fresh.ReadIniFile(), CKwtApp::kIniOk);
         fresh.SetContentsClass(c.contentsClass);
         fresh.ApplyProfileSettings();
         fresh.SetZRMode(c.chipMode);
-        const std::string label = "class " + std::to_string(c.contentsClass) + " maker " + std::to_string(c.maker);
+        const std::string label = "class " + std::to_string(contents::NumberOf(c.contentsClass)) + " maker " + std::to_string(c.maker);
         EXPECT_EQ(fresh.IsGVAvailable(), c.available) << label;
         EXPECT_EQ(fresh.IsGVOn(), c.gvOn) << label;
         EXPECT_EQ(fresh.IsGVSGOn(), c.gvsgOn) << label;
@@ -228,7 +230,7 @@ TEST_F(AppTest, GvQueriesByModeClassLanguageAndSwitches)
 
 TEST_F(AppTest, SetGvOnStoresOnlyWhenAvailableButAlwaysWrites)
 {
-    Install(2, 1, false);
+    Install(contents::kClass2, 1, false);
     EXPECT_TRUE(app.SetGVOn(true));
     EXPECT_FALSE(app.IsGVOn());
     EXPECT_EQ(app.GetProfileValue(kGV), 1);
@@ -243,30 +245,30 @@ TEST_F(AppTest, SetGvOnStoresOnlyWhenAvailableButAlwaysWrites)
 TEST_F(AppTest, CodeTypeSetter)
 {
     struct Case {
-        int contentsClass;
+        ContentsClass contentsClass;
         ResLanguage language;
         int inProfile; // code type in the profile before start-up, -1 none
         int type, stored;
         bool written;
     };
     const Case cases[] = {
-        {2, ResLanguage::Korean, 1, 3, 2, true},
-        {5, ResLanguage::Korean, 1, 3, 3, true},
-        {8, ResLanguage::English, -1, 1, 1, true},
-        {4, ResLanguage::Japanese, 1, 36, 0, true},
-        {4, ResLanguage::English, -1, 35, 35, false}, // the language default it already holds
-        {5, ResLanguage::English, -1, 200, 200, true},
-        {1, ResLanguage::English, -1, 1, 35, false},  // other classes change nothing
-        {9, ResLanguage::English, -1, 1, 35, false},
+        {contents::kClass2, ResLanguage::Korean, 1, 3, 2, true},
+        {contents::kClass5, ResLanguage::Korean, 1, 3, 3, true},
+        {contents::kClass8, ResLanguage::English, -1, 1, 1, true},
+        {contents::kClass4, ResLanguage::Japanese, 1, 36, 0, true},
+        {contents::kClass4, ResLanguage::English, -1, 35, 35, false}, // the language default it already holds
+        {contents::kClass5, ResLanguage::English, -1, 200, 200, true},
+        {contents::kClass1, ResLanguage::English, -1, 1, 35, false},  // other classes change nothing
+        {contents::kClass9, ResLanguage::English, -1, 1, 35, false},
     };
     for (const auto& c : cases) {
         FreshProfile();
-        const char* key = c.contentsClass == 4 ? "CodeTypeORVATunlet" : c.contentsClass == 5 ? "CodeTypeORVA" : "CodeTypeTavrin";
+        const char* key = c.contentsClass == contents::kClass4 ? "CodeTypeORVATunlet" : c.contentsClass == contents::kClass5 ? "CodeTypeORVA" : "CodeTypeTavrin";
         if (c.inProfile >= 0) app.WriteProfileInt("InfoWindow", key, c.inProfile);
         SetLanguage(c.language);
         Install(c.contentsClass, 1, false);
         EXPECT_TRUE(app.SetCodeType(c.type));
-        const std::string label = "class " + std::to_string(c.contentsClass) + " type " + std::to_string(c.type);
+        const std::string label = "class " + std::to_string(contents::NumberOf(c.contentsClass)) + " type " + std::to_string(c.type);
         EXPECT_EQ(app.GetCodeType(), c.stored) << label;
         if (c.written) EXPECT_EQ(app.GetProfileInt("InfoWindow", key, -1), c.stored) << label;
         else EXPECT_TRUE(app.Profile().KeyNames("InfoWindow").empty()) << label;
@@ -276,23 +278,24 @@ TEST_F(AppTest, CodeTypeSetter)
 TEST_F(AppTest, VentraCodeTypeSetter)
 {
     struct Case {
-        int contentsClass, maker, type;
+        ContentsClass contentsClass;
+        int maker, type;
         int stored;
         bool written;
     };
     const Case cases[] = {
-        {7, 5, ' ', 35, false}, // maker 5 keeps its fixed 35
-        {7, 2, ' ', 32, true},
-        {1, 2, 35, 35, true},
-        {1, 2, 7, 0, false}, // becomes 0, which it already is
-        {1, 1, 35, 0, false},
-        {2, 2, 35, 0, false},
+        {contents::kClass7, 5, ' ', 35, false}, // maker 5 keeps its fixed 35
+        {contents::kClass7, 2, ' ', 32, true},
+        {contents::kClass1, 2, 35, 35, true},
+        {contents::kClass1, 2, 7, 0, false}, // becomes 0, which it already is
+        {contents::kClass1, 1, 35, 0, false},
+        {contents::kClass2, 2, 35, 0, false},
     };
     for (const auto& c : cases) {
         FreshProfile();
         Install(c.contentsClass, c.maker, false);
         EXPECT_TRUE(app.SetVentraCodeType(c.type));
-        const std::string label = "class " + std::to_string(c.contentsClass) + " maker " + std::to_string(c.maker);
+        const std::string label = "class " + std::to_string(contents::NumberOf(c.contentsClass)) + " maker " + std::to_string(c.maker);
         EXPECT_EQ(app.GetVentraCodeType(), c.stored) << label;
         EXPECT_EQ(app.Profile().HasKey("InfoWindow", "CodeTypeVentra"), c.written) << label;
     }
@@ -300,28 +303,29 @@ TEST_F(AppTest, VentraCodeTypeSetter)
 
 TEST_F(AppTest, CodeTypeSettersReportAFailedWrite)
 {
-    Install(5, 2, false);
+    Install(contents::kClass5, 2, false);
     WriteAll(dir.File("blocker"), "not a folder");
     app.OpenProfile(dir.File("blocker/Tavrin.ini"));
     EXPECT_FALSE(app.SetCodeType(1));
     EXPECT_EQ(app.GetCodeType(), 1);
     EXPECT_TRUE(app.SetCodeType(1)); // unchanged: nothing to write
 
-    Install(7, 2, false);
+    Install(contents::kClass7, 2, false);
     EXPECT_FALSE(app.SetVentraCodeType(35));
 }
 
 TEST_F(AppTest, ModeSetting2)
 {
     struct Case {
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         ChipMode mode;
         bool gvOn, result;
     };
     const Case cases[] = {
-        {2, 1, chip::kZr5, false, true}, {2, 1, chip::kZr5, true, false}, {3, 1, chip::kZr3, false, false}, {5, 1, chip::kZr5, false, true},
-        {8, 1, chip::kZr5, true, false}, {1, 5, chip::kZr5, false, true}, {1, 2, chip::kZr5, false, false}, {7, 5, chip::kZr5, true, true},
-        {4, 1, chip::kZr5, false, false}, {9, 1, chip::kZr5, false, false}, {6, 1, chip::kZr5, false, false}, {1, 5, chip::kZr2, false, false},
+        {contents::kClass2, 1, chip::kZr5, false, true}, {contents::kClass2, 1, chip::kZr5, true, false}, {contents::kClass3, 1, chip::kZr3, false, false}, {contents::kClass5, 1, chip::kZr5, false, true},
+        {contents::kClass8, 1, chip::kZr5, true, false}, {contents::kClass1, 5, chip::kZr5, false, true}, {contents::kClass1, 2, chip::kZr5, false, false}, {contents::kClass7, 5, chip::kZr5, true, true},
+        {contents::kClass4, 1, chip::kZr5, false, false}, {contents::kClass9, 1, chip::kZr5, false, false}, {contents::kClass6, 1, chip::kZr5, false, false}, {contents::kClass1, 5, chip::kZr2, false, false},
     };
     for (const auto& c : cases) {
         Install(c.contentsClass, c.maker, false);
@@ -330,7 +334,7 @@ TEST_F(AppTest, ModeSetting2)
     }
     // Without arguments: the current chip mode and GV switch.
     app.WriteProfileValue(kGV, 1);
-    Install(2, 1, true, chip::kZr5);
+    Install(contents::kClass2, 1, true, chip::kZr5);
     EXPECT_FALSE(app.CanUseModeSetting2());
     app.SetGVOn(false);
     EXPECT_TRUE(app.CanUseModeSetting2());
@@ -354,10 +358,10 @@ TEST_F(AppTest, DefaultLyricCodeType)
         FreshProfile();
         app.WriteProfileValue(kGVSG, c.gvsg);
         SetLanguage(c.language);
-        Install(2, 1, true);
+        Install(contents::kClass2, 1, true);
         for (int type = -1; type <= 6; ++type) EXPECT_EQ(app.IsDefaultLyricCodeType(type), type == c.type) << type;
     }
-    Install(9, 1, false);
+    Install(contents::kClass9, 1, false);
     SetLanguage(ResLanguage::English);
     EXPECT_TRUE(app.IsDefaultLyricCodeType(2));
 }
@@ -382,15 +386,15 @@ TEST_F(AppTest, OriginSettersWriteNothing)
 
 TEST_F(AppTest, FixedQueries)
 {
-    Install(5, 3, false);
+    Install(contents::kClass5, 3, false);
     EXPECT_EQ(app.GetDvx(), 0);
     EXPECT_EQ(app.GetComPort(), 0);
     EXPECT_TRUE(app.IsContentsClass5Or7());
     EXPECT_FALSE(app.IsGVInstalled());
-    app.SetContentsClass(4);
+    app.SetContentsClass(contents::kClass4);
     EXPECT_FALSE(app.IsContentsClass5Or7());
-    EXPECT_EQ(app.GetIniContentsClass(), 9);
-    EXPECT_EQ(app.GetInstalledContentsClass(), 9);
+    EXPECT_EQ(app.GetIniContentsClass(), contents::kClass9);
+    EXPECT_EQ(app.GetInstalledContentsClass(), contents::kClass9);
 }
 
 // ------------------------------------------------------ start-up settings
@@ -404,20 +408,21 @@ TEST_F(AppTest, StartupProfileCorrections)
     EXPECT_EQ(app.GetProfileValue(kOutputType), 0); // present: kept
 
     struct Case {
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         bool gvInstalled;
         ResLanguage language;
         int atMode, gvsg, mobileType;                 // profile before
         int atModeAfter, gvsgAfter, mobileAfter, gvType; // profile after
     };
     const Case cases[] = {
-        {1, 1, false, ResLanguage::English, 3, 1, 2, 5, 0, 1, 0},
-        {7, 2, true, ResLanguage::Korean, 3, 0, 2, 5, 0, 2, 1},
-        {2, 1, false, ResLanguage::Chinese, 3, 0, 2, 3, 0, 1, 2},
-        {2, 1, true, ResLanguage::Chinese, 3, 1, 2, 3, 1, 2, 0},
-        {5, 1, true, ResLanguage::Japanese, 3, 0, 2, 3, 0, 2, 0},
-        {4, 1, true, ResLanguage::English, 3, 1, 2, 3, 0, 2, 0},
-        {9, 1, true, ResLanguage::Korean, 5, 1, 2, 5, 0, 2, 1},
+        {contents::kClass1, 1, false, ResLanguage::English, 3, 1, 2, 5, 0, 1, 0},
+        {contents::kClass7, 2, true, ResLanguage::Korean, 3, 0, 2, 5, 0, 2, 1},
+        {contents::kClass2, 1, false, ResLanguage::Chinese, 3, 0, 2, 3, 0, 1, 2},
+        {contents::kClass2, 1, true, ResLanguage::Chinese, 3, 1, 2, 3, 1, 2, 0},
+        {contents::kClass5, 1, true, ResLanguage::Japanese, 3, 0, 2, 3, 0, 2, 0},
+        {contents::kClass4, 1, true, ResLanguage::English, 3, 1, 2, 3, 0, 2, 0},
+        {contents::kClass9, 1, true, ResLanguage::Korean, 5, 1, 2, 5, 0, 2, 1},
     };
     for (const auto& c : cases) {
         FreshProfile();
@@ -427,7 +432,7 @@ TEST_F(AppTest, StartupProfileCorrections)
         app.WriteProfileValue(kMobileType, c.mobileType);
         SetLanguage(c.language);
         Install(c.contentsClass, c.maker, c.gvInstalled);
-        const std::string label = "class " + std::to_string(c.contentsClass);
+        const std::string label = "class " + std::to_string(contents::NumberOf(c.contentsClass));
         EXPECT_EQ(app.GetProfileValue(kOutputType), 1) << label;
         EXPECT_EQ(app.GetProfileValue(kATMode), c.atModeAfter) << label;
         EXPECT_EQ(app.GetProfileValue(kGVSG), c.gvsgAfter) << label;
@@ -439,17 +444,18 @@ TEST_F(AppTest, StartupProfileCorrections)
 TEST_F(AppTest, StartupCodeTypes)
 {
     struct Case {
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         ResLanguage language;
         int codeType, ventra;
     };
     app.WriteProfileValue(kCodeTypeTavrin, 1);
     app.WriteProfileValue(kCodeTypeVentra, 32);
     const Case cases[] = {
-        {2, 1, ResLanguage::English, 1, 0},  {8, 1, ResLanguage::English, 1, 0},
-        {4, 1, ResLanguage::Korean, 2, 0},   {5, 1, ResLanguage::Japanese, 0, 0},
-        {9, 1, ResLanguage::English, 35, 0}, {1, 2, ResLanguage::English, 35, 32},
-        {7, 5, ResLanguage::English, 35, 35}, {7, 1, ResLanguage::Japanese, 0, 0},
+        {contents::kClass2, 1, ResLanguage::English, 1, 0},  {contents::kClass8, 1, ResLanguage::English, 1, 0},
+        {contents::kClass4, 1, ResLanguage::Korean, 2, 0},   {contents::kClass5, 1, ResLanguage::Japanese, 0, 0},
+        {contents::kClass9, 1, ResLanguage::English, 35, 0}, {contents::kClass1, 2, ResLanguage::English, 35, 32},
+        {contents::kClass7, 5, ResLanguage::English, 35, 35}, {contents::kClass7, 1, ResLanguage::Japanese, 0, 0},
     };
     for (const auto& c : cases) {
         SetLanguage(c.language);
@@ -462,11 +468,12 @@ TEST_F(AppTest, StartupCodeTypes)
 TEST_F(AppTest, StartupOutputFormatByContentsClass)
 {
     struct Case {
-        int contentsClass, before, after;
+        ContentsClass contentsClass;
+        int before, after;
     };
     const Case cases[] = {
-        {1, 3, 4}, {6, 0, 4}, {7, 4, 4}, {4, 3, 5}, {5, 0, 0}, {5, 3, 3},
-        {5, 4, 3}, {2, 5, 3}, {3, 0, 3}, {8, 3, 3}, {9, 1, 1},
+        {contents::kClass1, 3, 4}, {contents::kClass6, 0, 4}, {contents::kClass7, 4, 4}, {contents::kClass4, 3, 5}, {contents::kClass5, 0, 0}, {contents::kClass5, 3, 3},
+        {contents::kClass5, 4, 3}, {contents::kClass2, 5, 3}, {contents::kClass3, 0, 3}, {contents::kClass8, 3, 3}, {contents::kClass9, 1, 1},
     };
     for (const auto& c : cases) {
         app.WriteProfileValue(kOutputFormat, c.before);
@@ -479,16 +486,17 @@ TEST_F(AppTest, StartupOutputFormatByContentsClass)
 TEST_F(AppTest, StartupModeSetting2)
 {
     struct Case {
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         bool gvInstalled;
         int after;
     };
     const Case cases[] = {
-        {4, 1, false, 0}, // never usable in class 4
-        {2, 1, true, 0},  // GV on: not usable
-        {2, 1, false, 2},
-        {1, 5, false, 2},
-        {7, 2, false, 0},
+        {contents::kClass4, 1, false, 0}, // never usable in class 4
+        {contents::kClass2, 1, true, 0},  // GV on: not usable
+        {contents::kClass2, 1, false, 2},
+        {contents::kClass1, 5, false, 2},
+        {contents::kClass7, 2, false, 0},
     };
     for (const auto& c : cases) {
         app.WriteProfileValue(kModeSetting, 2);
@@ -500,7 +508,7 @@ TEST_F(AppTest, StartupModeSetting2)
         EXPECT_EQ(app.IsGVOn(), gvBefore) << "class " << c.contentsClass;
     }
     app.WriteProfileValue(kModeSetting, 1);
-    Install(4, 1, false);
+    Install(contents::kClass4, 1, false);
     app.ApplyModeSettingRule();
     EXPECT_EQ(app.GetProfileValue(kModeSetting), 1);
 }
@@ -511,15 +519,15 @@ TEST_F(AppTest, TheInstalledServicesAnswerFromTheApplication)
 {
     SetLanguage(ResLanguage::Korean);
     app.WriteProfileValue(kGV, 1);
-    Install(5, 2, true);
+    Install(contents::kClass5, 2, true);
     app.SetMasterVolume(90);
     app.SetHeadphoneVolume(0x1234);
     app.SetOriginPch(1);
     CKwtAppServices services(app);
     InstallAppServices(&services);
     EXPECT_EQ(App().GetZRMode(), chip::kZr5);
-    EXPECT_EQ(App().GetContentsClass(), 5);
-    EXPECT_EQ(App().GetInstalledContentsClass(), 9);
+    EXPECT_EQ(App().GetContentsClass(), contents::kClass5);
+    EXPECT_EQ(App().GetInstalledContentsClass(), contents::kClass9);
     EXPECT_EQ(App().GetMakerID(), 2);
     EXPECT_TRUE(App().IsGVOn());
     EXPECT_FALSE(App().IsGVSGOn());
@@ -541,14 +549,14 @@ TEST_F(AppTest, TheInstalledServicesAnswerFromTheApplication)
 TEST_F(AppTest, TheModelGetsTheDefaultMasterVolumeUntilOneIsSet)
 {
     struct Case {
-        int contentsClass;
+        ContentsClass contentsClass;
         int profileValue; // -1: not written
         int expected;
     };
-    const Case cases[] = {{4, 60, 100}, {1, 60, 100}, {6, -1, 100}, {7, 60, 100},
-                          {5, -1, 100}, {5, 128, 100}, {2, 60, 60}, {8, 0, 0}};
+    const Case cases[] = {{contents::kClass4, 60, 100}, {contents::kClass1, 60, 100}, {contents::kClass6, -1, 100}, {contents::kClass7, 60, 100},
+                          {contents::kClass5, -1, 100}, {contents::kClass5, 128, 100}, {contents::kClass2, 60, 60}, {contents::kClass8, 0, 0}};
     for (const Case& c : cases) {
-        Install(5, 1, false);
+        Install(contents::kClass5, 1, false);
         app.SetContentsClass(c.contentsClass);
         if (c.profileValue >= 0) app.WriteProfileInt("Setting", "MasterVolume", c.profileValue);
         app.SetMasterVolume(-1);

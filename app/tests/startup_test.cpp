@@ -121,7 +121,7 @@ TEST_F(StartupTest, ContentsClassSevenStaysWithoutTheModeDialog)
 {
     WriteIni("ZRMode=5\nContentsClass=07\nMakerID=2\n");
     ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning) << (ui.boxes.empty() ? "" : ui.boxes[0].text);
-    EXPECT_EQ(app.GetContentsClass(), 7);
+    EXPECT_EQ(app.GetContentsClass(), contents::kClass7);
     EXPECT_EQ(app.GetPellamModeKind(), 0);
     EXPECT_EQ(app.GetZRMode(), chip::kZr5);
     EXPECT_TRUE(ui.boxes.empty());
@@ -131,8 +131,8 @@ TEST_F(StartupTest, ClassThreeInEnglishBecomesClassTwoThroughTheModeDialog)
 {
     WriteIni(3);
     ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
-    EXPECT_EQ(app.GetIniContentsClass(), 9);
-    EXPECT_EQ(app.GetContentsClass(), 2);
+    EXPECT_EQ(app.GetIniContentsClass(), contents::kClass9);
+    EXPECT_EQ(app.GetContentsClass(), contents::kClass2);
     EXPECT_EQ(app.GetPellamModeKind(), 15);
 }
 

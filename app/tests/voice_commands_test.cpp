@@ -118,7 +118,7 @@ protected:
 
 TEST_F(VoiceCommandTest, AZr3FileLoadsOverTheZr5DefaultSet)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     WriteDefaultZr5();
     UserLibrary();
     app.GetVoiceLibrary().SetModified(0);
@@ -143,7 +143,7 @@ TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVo
 {
     // Contents class 4 reads FM voices only (kind 2); a ".vz3" in chip mode
     // 5 is read as kind 3, which takes ADPCM voices too.
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     WriteDefaultZr5();
     CVoiceSet set;
     CVoiceItem pcm;
@@ -163,7 +163,7 @@ TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVo
     EXPECT_TRUE(Has(124, 1, 5, "Chosen"));
 
     // Chip mode 3 reads the same file with the class's kind: FM only.
-    Use(chip::kZr3, 4);
+    Use(chip::kZr3, contents::kClass4);
     WriteDefaultZr3("DefZR3P_16.vz3");
     fileUi.files = {dir.File("pcm.vz3")};
     Run(cmd::kFileVoiceOpen);
@@ -173,7 +173,7 @@ TEST_F(VoiceCommandTest, AZr3FileInTheFmOnlyClassesOfChipMode5IsReadWithItsPcmVo
 
 TEST_F(VoiceCommandTest, ASuccessWithoutWave23DeletesItOnTheDeviceAndInTheLibrary)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     WriteDefaultZr3();
     UserLibrary();
     fileUi.files = {WriteUserFile("x.vz3", false)};
@@ -203,7 +203,7 @@ TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
         {"a chosen file of another kind", chip::kZr5, true, "x.vzr", true},
     };
     for (const Case& c : cases) {
-        Use(c.mode, 2);
+        Use(c.mode, contents::kClass2);
         std::filesystem::remove(dir.File("DefZR5_16.vz5"));
         std::filesystem::remove(dir.File("DefZR3_16.vz3"));
         if (c.defaultFile) c.mode == chip::kZr5 ? WriteDefaultZr5() : WriteDefaultZr3();
@@ -229,7 +229,7 @@ TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
 
 TEST_F(VoiceCommandTest, AChangedLibraryIsSavedFirstWhenTheUserSaysYes)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     WriteDefaultZr3();
     UserLibrary();
     app.GetVoiceLibrary().SetModified(1);
@@ -249,7 +249,7 @@ TEST_F(VoiceCommandTest, AChangedLibraryIsSavedFirstWhenTheUserSaysYes)
 
 TEST_F(VoiceCommandTest, TheDefaultSetIsReadAsStartUpReadsIt)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     WriteDefaultZr5();
     // The optional user default goes over the base file.
     CVoiceSet user;
@@ -270,7 +270,7 @@ TEST_F(VoiceCommandTest, TheDefaultSetIsReadAsStartUpReadsIt)
 
 TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
 {
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     CVoiceLibrary& library = app.GetVoiceLibrary();
     std::memcpy(library.GetZR1Voice(0, 0), "BankZero", 9);
     std::memcpy(library.GetZR1Voice(1, 0), "BankOne", 8);
@@ -308,7 +308,7 @@ TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
 
 TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListAndIsNamed)
 {
-    Use(chip::kZr2, 2);
+    Use(chip::kZr2, contents::kClass2);
     CZR2FmVoice voice;
     voice.SetNameText("Kept");
     app.GetVoiceLibrary().SetZR2Voice(1, 2, voice);
@@ -341,7 +341,7 @@ TEST_F(VoiceCommandTest, AZr2VoiceFileThatFailsLeavesTheListAndIsNamed)
 
 TEST_F(VoiceCommandTest, Zr5SaveToAVz3NameWritesAZr3SetWithItsReport)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     CVoiceItem al;
     al.SetName("Noise");
     al.SetAL(1);
@@ -375,7 +375,7 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
         const char* ext;
     } modes[] = {{chip::kZr1, "zre"}, {chip::kZr2, "vzr"}, {chip::kZr3, "vz3"}, {chip::kZr5, "vz5"}};
     for (const auto& m : modes) {
-        Use(m.mode, 2);
+        Use(m.mode, contents::kClass2);
         app.GetVoiceLibrary().SetModified(1);
         fileUi.answers = {kIdYes};
         fileUi.files.clear();
@@ -384,7 +384,7 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
         EXPECT_EQ(fileUi.dialogs.back().defaultExt, m.ext) << m.mode;
     }
     // A value that is no chip mode has no voice file: nothing is asked.
-    Use(chip::FromNumber(4), 2);
+    Use(chip::FromNumber(4), contents::kClass2);
     fileUi.dialogs.clear();
     EXPECT_FALSE(app.SaveVoiceFileOfMode());
     EXPECT_TRUE(fileUi.dialogs.empty());
@@ -394,7 +394,7 @@ TEST_F(VoiceCommandTest, ACancelledSaveAtShutdownKeepsTheProgramOpen)
 // bank voice parameter" said neither).
 TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     // A folder in the file's place cannot be replaced by a file.
     const std::string path = dir.File("taken.vz3");
     std::filesystem::create_directories(path + "/inside");
@@ -408,7 +408,7 @@ TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
     EXPECT_EQ(app.GetVoiceLibrary().IsModified(), 1);
 
     // Over a file, the old bytes stay until the new ones are complete.
-    Use(chip::kZr1, 2);
+    Use(chip::kZr1, contents::kClass2);
     const std::string old = dir.File("old.zre");
     WriteAll(old, "old");
     fileUi.files = {old};
@@ -420,7 +420,7 @@ TEST_F(VoiceCommandTest, AFailedWriteSaysWhichFileAndWhyAndKeepsTheOldFile)
 
 TEST_F(VoiceCommandTest, SaveNamesAreChecked)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     fileUi.files = {dir.File(std::string(60, 'n') + ".vz5")};
     Run(cmd::kFileVoiceSave);
     EXPECT_TRUE(Shown(7026));
@@ -481,7 +481,7 @@ protected:
 
 TEST_F(ImportVoiceListTest, ChosenBanksLandInOrderWithTheFieldsMapped)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     app.GetVoiceLibrary().SetModified(0);
     Choose({1, 3, 10});
     Run(cmd::kFileImportVoiceList);
@@ -511,12 +511,12 @@ TEST_F(ImportVoiceListTest, ChosenBanksLandInOrderWithTheFieldsMapped)
 
 TEST_F(ImportVoiceListTest, DrumNotesBelow13AreSkipped)
 {
-    Use(chip::kZr5, 2);
+    Use(chip::kZr5, contents::kClass2);
     CZR2FmVoiceList list;
     CZR2FmVoice v;
     v.SetALG(5);
     for (unsigned note : {0u, 12u, 13u}) list.SetVoice(128, note, v);
-    CZR3ImportVZRFileDlg banks(2);
+    CZR3ImportVZRFileDlg banks(contents::kClass2);
     banks.OnInitDialog();
     app.ImportZr2Voices(list, banks);
     EXPECT_EQ(Set().FindVoiceKey(125, 0, 2, 12), nullptr);
@@ -526,7 +526,7 @@ TEST_F(ImportVoiceListTest, DrumNotesBelow13AreSkipped)
 
 TEST_F(ImportVoiceListTest, TheFirstKitIsProgram1InContentsClasses4And6)
 {
-    Use(chip::kZr5, 4);
+    Use(chip::kZr5, contents::kClass4);
     Choose({10});
     Run(cmd::kFileImportVoiceList);
     EXPECT_NE(Set().FindVoiceKey(125, 0, 1, 13), nullptr);
@@ -542,7 +542,7 @@ TEST_F(ImportVoiceListTest, AChangedVoiceSetIsSavedFirstInItsOwnKind)
         const char* firstExt; // of the first dialog, the save's; null: none
     } modes[] = {{chip::kZr3, "vz3"}, {chip::kZr5, "vz5"}, {chip::kZr2, nullptr}};
     for (const auto& m : modes) {
-        Use(m.mode, 2);
+        Use(m.mode, contents::kClass2);
         app.GetVoiceLibrary().SetModified(1);
         fileUi.dialogs.clear();
         fileUi.boxes.clear();
@@ -558,7 +558,7 @@ TEST_F(ImportVoiceListTest, AChangedVoiceSetIsSavedFirstInItsOwnKind)
 
 TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)
 {
-    Use(chip::kZr3, 2);
+    Use(chip::kZr3, contents::kClass2);
     UserLibrary();
     app.GetVoiceLibrary().SetModified(1);
     WriteAll(file, "junk");

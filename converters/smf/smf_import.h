@@ -8,6 +8,7 @@
 #include "converters/smf/smf_walk.h"
 
 #include "core/document/contents_info.h"
+#include "core/services/modes.h"
 #include "formats/smf_file_check.h"
 #include "formats/tool_smf_image.h"
 
@@ -84,7 +85,7 @@ public:
         CMergedWalk walk(ReadTrackChunks(in, size, tracksAt, header.trackCount));
         walk.SetTickOrder(true);
 
-        m_info.SetDefaults(m_contentsClass);
+        m_info.SetDefaults(contents::FromNumber(m_contentsClass));
         m_lyric.Reset();
         walk.Run([this](const SmfEvent& e) { Survey(e); });
         WriteHead();

@@ -152,7 +152,7 @@ int TruncateByCodeType(int code, std::string& text, int max)
 
 CContentsInfo::CContentsInfo()
 {
-    SetDefaults(0);
+    SetDefaults(ContentsClass());
 }
 
 std::string CContentsInfo::Cut(std::string_view text)
@@ -160,7 +160,7 @@ std::string CContentsInfo::Cut(std::string_view text)
     return std::string(ZeroTerminated(text).substr(0, CContentsText::kMaxText));
 }
 
-void CContentsInfo::SetDefaults(int contentsClass)
+void CContentsInfo::SetDefaults(ContentsClass contentsClass)
 {
     m_contentsClass = 0;
     m_contentsType = 0;
@@ -200,7 +200,7 @@ void CContentsInfo::SetDefaults(int contentsClass)
     m_channelCondition = 0;
 }
 
-void CContentsInfo::CopyFrom(const CContentsInfo& other, int contentsClass)
+void CContentsInfo::CopyFrom(const CContentsInfo& other, ContentsClass contentsClass)
 {
     const CContentsInfo src = other; // other may be this record
     SetDefaults(contentsClass);

@@ -88,10 +88,10 @@ public:
     virtual ~CContentsInfo() = default;
 
     // The defaults of a contents class; every text emptied.
-    void SetDefaults(int contentsClass);
+    void SetDefaults(ContentsClass contentsClass);
     // SetDefaults(contentsClass), then every member of other; the nine texts
     // go through their setters and so are cut to 255 bytes.
-    void CopyFrom(const CContentsInfo& other, int contentsClass);
+    void CopyFrom(const CContentsInfo& other, ContentsClass contentsClass);
 
     const CContentsText& GetTexts() const { return m_texts; }
     void SetTexts(const CContentsText& texts) { m_texts = texts; }

@@ -44,7 +44,7 @@ bool IsGmModeSetting(int setting) { return setting == 1 || setting == 2; }
 // What a preset voice takes: only the handsets of contents classes 1 and 7
 // of makers 2 and 5 keep presets in RAM, and in the GM mode settings they
 // hold the two-operator ("F2") ones and the drum presets in ROM.
-uint64_t PresetVoiceRam(const CVoiceItem& voice, int contentsClass, int maker, int modeSetting)
+uint64_t PresetVoiceRam(const CVoiceItem& voice, ContentsClass contentsClass, int maker, int modeSetting)
 {
     if ((contentsClass != contents::kClass1 && contentsClass != contents::kClass7) || (maker != 2 && maker != 5)) return 0;
     const unsigned msb = voice.GetBankMSB();
@@ -88,7 +88,7 @@ bool CSongChecks::IsEntryInPart(const CVoiceAssignMap& vam, int part, int entry)
 
 int CSongChecks::GetRamLimit()
 {
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     const chip::Profile& row = chip::ProfileOf(App().GetZRMode());
     if (contentsClass == contents::kClass4) return row.tunletPartRamBytes;
     if ((contentsClass == contents::kClass1 || contentsClass == contents::kClass7) && App().GetMakerID() == 2)
@@ -103,7 +103,7 @@ bool CSongChecks::AnyChannelHasNotes() const
 
 int CSongChecks::GetUsedRamSize()
 {
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     const int maker = App().GetMakerID();
     const chip::OrvaWaveRam orvaWaveRam = chip::ProfileOf(App().GetZRMode()).orvaWaveRam;
     const int modeSetting = GetZR3ModeSetting();
@@ -218,7 +218,7 @@ int CSongChecks::GetModeSettingCode()
 
 uint32_t GetStmRateLimit()
 {
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     if (contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8)
         return chip::ProfileOf(App().GetZRMode()).streamPcmRateLimit;
     return 0xFFFFFFFF;
@@ -314,7 +314,7 @@ namespace {
 // go out.
 int CheckDensityFigures(int average, int maximum, int gvFlag)
 {
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     int result = 1;
     if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         if (average > 500) {
@@ -363,7 +363,7 @@ int CSongChecks::CheckCodecFigures(IToolSmfCodec& codec)
                                codec.GetDensityGvFlag() != 0);
 }
 
-int CheckContentsCodeType(IToolSmfCodec& codec, ChipMode chipMode, int contentsClass)
+int CheckContentsCodeType(IToolSmfCodec& codec, ChipMode chipMode, ContentsClass contentsClass)
 {
     CContentsInfo& info = codec.GetContentsInfo();
     const unsigned songClass = info.GetContentsClass();

@@ -95,4 +95,4 @@ uint32_t GetStmRateLimit();
 // Whether a decoded song's contents information suits the installation and
 // the chip mode; unsupported text code types are replaced in the codec's
 // record (most with message 7059).
-int CheckContentsCodeType(IToolSmfCodec& codec, ChipMode chipMode, int contentsClass);
+int CheckContentsCodeType(IToolSmfCodec& codec, ChipMode chipMode, ContentsClass contentsClass);

@@ -97,7 +97,7 @@ int CSongImport::ReloadFromSmf(const std::string& path)
 int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload)
 {
     const ChipMode mode = ZrMode();
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     const int modeSetting = m_doc.GetZR3ModeSetting();
     const bool gvOn = App().IsGVOn();
     constexpr uint32_t kFlagA = 0x04000000;
@@ -178,7 +178,7 @@ std::unique_ptr<IToolSmfCodec> CSongImport::DecodeImportImage(std::vector<uint8_
 // The decoded contents information as this installation keeps it: the
 // mode setting's type code, the GV variant of the type, and the Tunlet
 // class's fixed class and type.
-void CSongImport::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass)
+void CSongImport::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, ContentsClass contentsClass)
 {
     info.ComposeContentsType(info.GetTargetZRMode(), info.GetContentsTypeGroup(), m_doc.GetModeSettingCode());
     if (gvOn && (flags & kImportFlagGv)) {
@@ -196,7 +196,7 @@ void CSongImport::AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags
 // After a rebuilt import: the density and RAM warnings, the library's basic
 // waveforms of a fresh import, the velocity dialog of a reload and the
 // first playing channel's light in contents class 3.
-void CSongImport::CheckImportedSong(ChipMode mode, int contentsClass, int modeSetting, int reload)
+void CSongImport::CheckImportedSong(ChipMode mode, ContentsClass contentsClass, int modeSetting, int reload)
 {
     if (contentsClass == contents::kClass1 || contentsClass == contents::kClass2 || contentsClass == contents::kClass3 || contentsClass == contents::kClass8) {
         if (m_doc.GetMaxDensity() > 1000) AppMessageBox(msg::kConvertMaxDensity);

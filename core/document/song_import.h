@@ -105,8 +105,8 @@ private:
     // Names per channel the notes a decode did not read (keys the song
     // cannot hold).
     void NameNotesNotRead(const IToolSmfCodec& codec);
-    void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, int contentsClass);
-    void CheckImportedSong(ChipMode mode, int contentsClass, int modeSetting, int reload);
+    void AdjustImportedContentsInfo(CContentsInfo& info, uint32_t flags, bool gvOn, ContentsClass contentsClass);
+    void CheckImportedSong(ChipMode mode, ContentsClass contentsClass, int modeSetting, int reload);
     void TakeLibraryBasicWaves();
     void LightFirstPlayingChannel();
     // ResolveNoteOverlapsZR12, gathering the notes of the song it merges,

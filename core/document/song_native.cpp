@@ -161,7 +161,7 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         if (!App().ReportImportResult(static_cast<int>(result))) return 0;
         NameNotesNotRead(*codec);
 
-        const int contentsClass = App().GetContentsClass();
+        const ContentsClass contentsClass = App().GetContentsClass();
         if (contentsClass == contents::kClass4) {
             CContentsInfo copy = codec->GetContentsInfo();
             copy.SetContentsClass(0);

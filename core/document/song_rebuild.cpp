@@ -265,7 +265,7 @@ struct CSongImport::CRebuildPass {
     const int fresh;
     const int libraryVoices;
     const ChipMode mode;
-    const int contentsClass;
+    const ContentsClass contentsClass;
     const int modeSetting;
     int result = 1;   // 0 once a voice check failed; the later steps still run
     int takePcm = 1;  // 0: the user kept the song's stream-PCM events

@@ -61,7 +61,7 @@ struct UsageFoundEntry {
 // Songs whose program changes after the last note still name a voice.
 bool KeepsTrailingProgramChanges(ChipMode mode)
 {
-    const int contents = App().GetContentsClass();
+    const ContentsClass contents = App().GetContentsClass();
     const int maker = App().GetMakerID();
     if (mode == chip::kZr3) return contents == contents::kClass1 && (maker == 4 || maker == 6 || maker == 7 || maker == 8);
     if (mode == chip::kZr5) return contents == contents::kClass7 && (maker == 2 || maker == 5);
@@ -96,7 +96,7 @@ bool CSongVoiceMap::GmModeRefusesFourOpPresets()
 {
     const int setting = App().GetProfileInt("Setting", "ZR-3_ModeSetting", 0);
     if (setting != 1 && setting != 2) return false;
-    const int contents = App().GetContentsClass();
+    const ContentsClass contents = App().GetContentsClass();
     return contents != contents::kClass4 && contents != contents::kClass6;
 }
 
@@ -369,7 +369,7 @@ int CSongVoiceMap::CountUsedWaveNos() const
 
 int CSongVoiceMap::FindFreeWaveNo(int exceptEntry) const
 {
-    const int contents = App().GetContentsClass();
+    const ContentsClass contents = App().GetContentsClass();
     if ((contents == contents::kClass1 || contents == contents::kClass7) && CountUsedWaveNos() >= 32) return 255;
     for (int n = 0; n < kPcmWaveNumbers; ++n)
         if (!IsWaveNoUsed(n, exceptEntry)) return n;

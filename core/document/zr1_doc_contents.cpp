@@ -7,7 +7,7 @@
 void CZR1Doc::ResetContentsInfo()
 {
     const ChipMode mode = App().GetZRMode();
-    m_contentsInfo.SetDefaults(0);
+    m_contentsInfo.SetDefaults(ContentsClass());
     m_contentsInfo.ComposeContentsType(mode, m_contentsInfo.GetContentsTypeGroup(), GetModeSettingCode());
     SetContentsLanguageCodes();
 

@@ -152,7 +152,7 @@ void CZR1Doc::LoadArchive(CArchive& archive)
 int CZR1Doc::OnSaveDocument(const std::string& path)
 {
     const ChipMode mode = ZrMode();
-    const int contentsClass = App().GetContentsClass();
+    const ContentsClass contentsClass = App().GetContentsClass();
     const bool tunlet = chip::IsZr35(mode) && contentsClass == contents::kClass4;
     m_savedFiles.clear();
 

@@ -326,7 +326,7 @@ int CZR1Doc::SetGvChannelMark(int channel, int on)
 
 int CZR1Doc::SetStartMasterVolume(int volume)
 {
-    const int contents = App().GetContentsClass();
+    const ContentsClass contents = App().GetContentsClass();
     if (contents::IsMelodyClass(contents)) return 1;
 
     std::optional<uint32_t> first;

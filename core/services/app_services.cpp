@@ -5,8 +5,8 @@ namespace {
 class HeadlessAppServices final : public IAppServices {
 public:
     ChipMode GetZRMode() override { return chip::kZr5; }
-    int GetContentsClass() override { return 9; }
-    int GetInstalledContentsClass() override { return 9; }
+    ContentsClass GetContentsClass() override { return contents::kClass9; }
+    ContentsClass GetInstalledContentsClass() override { return contents::kClass9; }
     int GetMakerID() override { return 1; }
     bool IsGVOn() override { return false; }
     bool IsGVSGOn() override { return false; }

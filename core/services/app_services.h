@@ -18,8 +18,9 @@ struct MsgArg {
     MsgArg(unsigned v) : isText(false), number(v) {}
     MsgArg(long v) : isText(false), number(v) {}
     MsgArg(long long v) : isText(false), number(v) {}
-    // A chip mode is shown by its number.
+    // A chip mode or contents class is shown by its number.
     MsgArg(ChipMode mode) : isText(false), number(chip::NumberOf(mode)) {}
+    MsgArg(ContentsClass contentsClass) : isText(false), number(contents::NumberOf(contentsClass)) {}
     MsgArg(const char* v) : isText(true), text(v ? v : "") {}
     MsgArg(std::string v) : isText(true), text(std::move(v)) {}
 
@@ -54,9 +55,9 @@ public:
     // Working chip mode: ZR-1, ZR-2, ZR-3 or ZR-5.
     virtual ChipMode GetZRMode() = 0;
     // Current contents class, 1..9.
-    virtual int GetContentsClass() = 0;
+    virtual ContentsClass GetContentsClass() = 0;
     // Contents class of the initialisation file, before the start-up dialog.
-    virtual int GetInstalledContentsClass() = 0;
+    virtual ContentsClass GetInstalledContentsClass() = 0;
     virtual int GetMakerID() = 0;
     virtual bool IsGVOn() = 0;
     virtual bool IsGVSGOn() = 0;

@@ -84,7 +84,7 @@ constexpr ClassProfile kNone{};
 
 } // namespace
 
-const ClassProfile& ClassProfileOf(int contentsClass)
+const ClassProfile& ClassProfileOf(ContentsClass contentsClass)
 {
     for (const ClassProfile& row : kRows)
         if (row.contentsClass == contentsClass) return row;

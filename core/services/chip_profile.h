@@ -4,8 +4,8 @@
 // a table row per chip mode (`chip::Profile`) and per contents class
 // (`contents::ClassProfile`). Code that used to choose by the mode's number
 // asks the row instead, or switches on the row's named kinds; the numbers
-// themselves appear only in core/services/modes.h and in the tables of
-// core/services/chip_profile.cpp. tools/check-mode-numbers keeps it so.
+// themselves appear only in core/services/modes.h, and the types there keep
+// it so (the tables name the modes and classes).
 
 #include "core/services/modes.h"
 
@@ -103,7 +103,7 @@ namespace contents {
 enum class OutputKind { kOrva, kTunlet, kMelody };
 
 struct ClassProfile {
-    int contentsClass = 0;       // contents::kClass1 … kClass9; 0 for a value that is none of them
+    ContentsClass contentsClass; // contents::kClass1 … kClass9; none for a value that is none of them
     OutputKind output = OutputKind::kOrva; // ".mmf", ".tnf" or ".mld"
     // The ORVA save of the class: the save dialog's ORVA panel, the log entry
     // "ORVA saved" and the failure message of an illegal stream.
@@ -113,10 +113,10 @@ struct ClassProfile {
     // Sequence step of a save, in ms, before the panel changes it.
     int saveTimebaseMs = 20;
 
-    bool IsKnown() const { return contentsClass != 0; }
+    bool IsKnown() const { return contentsClass != ContentsClass(); }
 };
 
 // The row of a contents class; a value outside 1 to 9 gets the empty row.
-const ClassProfile& ClassProfileOf(int contentsClass);
+const ClassProfile& ClassProfileOf(ContentsClass contentsClass);
 
 } // namespace contents

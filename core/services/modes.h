@@ -22,11 +22,17 @@
 // unchanged. Contents classes (`ContentsClass`) work the same way.
 
 class ChipMode;
+class ContentsClass;
 
 namespace chip {
 constexpr ChipMode FromNumber(int number);
 constexpr int NumberOf(ChipMode mode);
 } // namespace chip
+
+namespace contents {
+constexpr ContentsClass FromNumber(int number);
+constexpr int NumberOf(ContentsClass contentsClass);
+} // namespace contents
 
 // The chip mode: the sound chip generation a song is made for. A mode made
 // by default is none (number 0).
@@ -56,6 +62,36 @@ private:
     int m_number = 0;
 };
 
+// The contents class: the installation's kind of output file and the rules
+// its songs follow. A class made by default is none (number 0).
+class ContentsClass {
+    // What a `switch` on a class converts it to (see ChipMode).
+    enum class Named : int {
+        kClass1 = 1, kClass2 = 2, kClass3 = 3, kClass4 = 4, kClass5 = 5,
+        kClass6 = 6, kClass7 = 7, kClass8 = 8, kClass9 = 9, kClass10 = 10,
+    };
+
+public:
+    constexpr ContentsClass() = default;
+
+    constexpr operator Named() const { return static_cast<Named>(m_number); }
+
+    friend constexpr bool operator==(ContentsClass a, ContentsClass b) { return a.m_number == b.m_number; }
+    // Classes have no order either.
+    friend bool operator<(ContentsClass, ContentsClass) = delete;
+    friend bool operator>(ContentsClass, ContentsClass) = delete;
+    friend bool operator<=(ContentsClass, ContentsClass) = delete;
+    friend bool operator>=(ContentsClass, ContentsClass) = delete;
+    friend void operator<=>(ContentsClass, ContentsClass) = delete;
+
+private:
+    constexpr explicit ContentsClass(int number) : m_number(number) {}
+    friend constexpr ContentsClass contents::FromNumber(int number);
+    friend constexpr int contents::NumberOf(ContentsClass contentsClass);
+
+    int m_number = 0;
+};
+
 namespace chip {
 
 // The mode a number stands for, and the number of a mode, where the number
@@ -75,31 +111,37 @@ constexpr bool IsZr35(ChipMode mode) { return mode == kZr3 || mode == kZr5; }
 
 } // namespace chip
 
-// Contents classes 1 to 9: the installation's kind of output file and the
-// rules its songs follow.
+// Contents classes 1 to 9.
 namespace contents {
 
-inline constexpr int kClass1 = 1;
-inline constexpr int kClass2 = 2;
-inline constexpr int kClass3 = 3;
-inline constexpr int kClass4 = 4;
-inline constexpr int kClass5 = 5;
-inline constexpr int kClass6 = 6;
-inline constexpr int kClass7 = 7;
-inline constexpr int kClass8 = 8;
-inline constexpr int kClass9 = 9;
+constexpr ContentsClass FromNumber(int number) { return ContentsClass(number); }
+constexpr int NumberOf(ContentsClass contentsClass) { return contentsClass.m_number; }
+
+inline constexpr ContentsClass kClass1 = FromNumber(1);
+inline constexpr ContentsClass kClass2 = FromNumber(2);
+inline constexpr ContentsClass kClass3 = FromNumber(3);
+inline constexpr ContentsClass kClass4 = FromNumber(4);
+inline constexpr ContentsClass kClass5 = FromNumber(5);
+inline constexpr ContentsClass kClass6 = FromNumber(6);
+inline constexpr ContentsClass kClass7 = FromNumber(7);
+inline constexpr ContentsClass kClass8 = FromNumber(8);
+inline constexpr ContentsClass kClass9 = FromNumber(9);
 // No installation has it; the tool SMF codec still gives it a mode of its own.
-inline constexpr int kClass10 = 10;
+inline constexpr ContentsClass kClass10 = FromNumber(10);
 
 // Classes whose songs are saved as melody files (".mld").
-constexpr bool IsMelodyClass(int cc) { return cc == kClass1 || cc == kClass6 || cc == kClass7; }
+constexpr bool IsMelodyClass(ContentsClass cc) { return cc == kClass1 || cc == kClass6 || cc == kClass7; }
 // The class whose songs are saved as ORVA/Tunlet files (".tnf").
-constexpr bool IsTunletClass(int cc) { return cc == kClass4; }
+constexpr bool IsTunletClass(ContentsClass cc) { return cc == kClass4; }
 // The classes with a region of their own (9 is the one the start-up mode
 // dialog still has to settle).
-constexpr bool IsClass1To8(int cc) { return cc >= kClass1 && cc <= kClass8; }
+constexpr bool IsClass1To8(ContentsClass cc)
+{
+    return cc == kClass1 || cc == kClass2 || cc == kClass3 || cc == kClass4 || cc == kClass5 || cc == kClass6 ||
+           cc == kClass7 || cc == kClass8;
+}
 // The classes with the stricter GV and device rules.
-constexpr bool IsClass5Or7(int cc) { return cc == kClass5 || cc == kClass7; }
+constexpr bool IsClass5Or7(ContentsClass cc) { return cc == kClass5 || cc == kClass7; }
 
 } // namespace contents
 

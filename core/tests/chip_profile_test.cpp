@@ -101,17 +101,17 @@ TEST(ChipProfile, RowsOfTheContentsClasses)
 {
     using contents::OutputKind;
     struct Row {
-        int contentsClass;
+        ContentsClass contentsClass;
         OutputKind output;
         bool orvaSave, panelOptions;
         int timebaseMs;
     };
     const Row rows[] = {
-        {1, OutputKind::kMelody, false, false, 1}, {2, OutputKind::kOrva, true, false, 4},
-        {3, OutputKind::kOrva, true, true, 4},     {4, OutputKind::kTunlet, false, false, 20},
-        {5, OutputKind::kOrva, true, true, 4},     {6, OutputKind::kMelody, false, false, 1},
-        {7, OutputKind::kMelody, false, false, 1}, {8, OutputKind::kOrva, true, false, 4},
-        {9, OutputKind::kOrva, false, false, 20},
+        {contents::kClass1, OutputKind::kMelody, false, false, 1}, {contents::kClass2, OutputKind::kOrva, true, false, 4},
+        {contents::kClass3, OutputKind::kOrva, true, true, 4},     {contents::kClass4, OutputKind::kTunlet, false, false, 20},
+        {contents::kClass5, OutputKind::kOrva, true, true, 4},     {contents::kClass6, OutputKind::kMelody, false, false, 1},
+        {contents::kClass7, OutputKind::kMelody, false, false, 1}, {contents::kClass8, OutputKind::kOrva, true, false, 4},
+        {contents::kClass9, OutputKind::kOrva, false, false, 20},
     };
     for (const Row& r : rows) {
         const contents::ClassProfile& p = contents::ClassProfileOf(r.contentsClass);
@@ -122,7 +122,8 @@ TEST(ChipProfile, RowsOfTheContentsClasses)
         EXPECT_EQ(p.saveTimebaseMs, r.timebaseMs) << r.contentsClass;
     }
     // Any other value saves as class 9 does, and says it is no class.
-    for (const int none : {0, 10, -4}) {
+    for (const int number : {0, 10, -4}) {
+        const ContentsClass none = contents::FromNumber(number);
         const contents::ClassProfile& p = contents::ClassProfileOf(none);
         EXPECT_FALSE(p.IsKnown()) << none;
         EXPECT_EQ(p.output, OutputKind::kOrva) << none;

@@ -41,10 +41,10 @@ const TextField kNineTexts[] = {
 
 TEST(ContentsInfo, DefaultsByContentsClass)
 {
-    struct Case { int cls; uint8_t type, code, copyStatus, editStatus; };
+    struct Case { ContentsClass cls; uint8_t type, code, copyStatus, editStatus; };
     const Case cases[] = {
-        {3, 0x32, 1, 0xFD, 0xF8}, {4, 1, 0, 4, 0}, {5, 0x34, 1, 0xFD, 0xF8}, {6, 1, 0, 4, 0},
-        {0, 0, 0, 0, 0}, {9, 0, 0, 0, 0},
+        {contents::kClass3, 0x32, 1, 0xFD, 0xF8}, {contents::kClass4, 1, 0, 4, 0}, {contents::kClass5, 0x34, 1, 0xFD, 0xF8}, {contents::kClass6, 1, 0, 4, 0},
+        {ContentsClass(), 0, 0, 0, 0}, {contents::kClass9, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         CContentsInfo info;
@@ -82,9 +82,9 @@ TEST(ContentsInfo, OtherClassesKeepTheEditStatus)
 {
     CContentsInfo info;
     info.SetEditStatus(0x12);
-    info.SetDefaults(7);
+    info.SetDefaults(contents::kClass7);
     EXPECT_EQ(info.GetEditStatus(), 0x12);
-    info.SetDefaults(4);
+    info.SetDefaults(contents::kClass4);
     EXPECT_EQ(info.GetEditStatus(), 0);
 }
 
@@ -120,7 +120,7 @@ TEST(ContentsInfo, TextSettersKeepAtMost255Bytes)
 TEST(ContentsInfo, CopyFromCutsTheNineTextsAndKeepsTheRest)
 {
     CContentsInfo src;
-    src.SetDefaults(5);
+    src.SetDefaults(contents::kClass5);
     src.SetContentsClass(2);
     src.SetTextCodeType(0x23);
     src.SetEditStatus(0x55);
@@ -138,7 +138,7 @@ TEST(ContentsInfo, CopyFromCutsTheNineTextsAndKeepsTheRest)
     src.SetTexts(texts);
 
     CContentsInfo copy;
-    copy.CopyFrom(src, 3);
+    copy.CopyFrom(src, contents::kClass3);
     EXPECT_EQ(copy.GetContentsClass(), 2);
     EXPECT_EQ(copy.GetContentsType(), 0x34);
     EXPECT_EQ(copy.GetTextCodeType(), 0x23);
@@ -154,7 +154,7 @@ TEST(ContentsInfo, CopyFromCutsTheNineTextsAndKeepsTheRest)
     EXPECT_EQ(copy.GetTunletInfo(), "tunlet");
     EXPECT_EQ(copy.GetTexts().GetTitle(), "title");
 
-    copy.CopyFrom(copy, 0); // onto itself
+    copy.CopyFrom(copy, ContentsClass()); // onto itself
     EXPECT_EQ(copy.GetVendorName(), "vendor");
     EXPECT_EQ(copy.GetTexts().GetTitle(), "title");
 
@@ -354,14 +354,14 @@ struct DocContentsTest : ::testing::Test {
 
 TEST_F(DocContentsTest, ResetFillsTheInformationForModeAndContentsClass)
 {
-    struct Case { ChipMode mode; int cls, setting; uint8_t contentsClass, type, code, channelCondition; };
+    struct Case { ChipMode mode; ContentsClass cls; int setting; uint8_t contentsClass, type, code, channelCondition; };
     const Case cases[] = {
-        {chip::kZr5, 9, 0, 0, 5, 0, 4},
-        {chip::kZr5, 5, 0, 0, 0x34, 0, 4}, {chip::kZr5, 5, 1, 0, 0x36, 0, 4}, {chip::kZr5, 5, 2, 0, 0x38, 0, 4},
-        {chip::kZr3, 5, 1, 0, 0x33, 0, 4},
-        {chip::kZr3, 3, 1, 1, 3, 0x80, 4}, {chip::kZr5, 3, 0, 1, 5, 0x80, 4},
-        {chip::kZr5, 8, 0, 2, 5, 0, 4}, {chip::kZr3, 8, 0, 0, 3, 0, 4},
-        {chip::kZr1, 1, 0, 0, 1, 0, 1}, {chip::kZr2, 4, 0, 0, 2, 0, 4},
+        {chip::kZr5, contents::kClass9, 0, 0, 5, 0, 4},
+        {chip::kZr5, contents::kClass5, 0, 0, 0x34, 0, 4}, {chip::kZr5, contents::kClass5, 1, 0, 0x36, 0, 4}, {chip::kZr5, contents::kClass5, 2, 0, 0x38, 0, 4},
+        {chip::kZr3, contents::kClass5, 1, 0, 0x33, 0, 4},
+        {chip::kZr3, contents::kClass3, 1, 1, 3, 0x80, 4}, {chip::kZr5, contents::kClass3, 0, 1, 5, 0x80, 4},
+        {chip::kZr5, contents::kClass8, 0, 2, 5, 0, 4}, {chip::kZr3, contents::kClass8, 0, 0, 3, 0, 4},
+        {chip::kZr1, contents::kClass1, 0, 0, 1, 0, 1}, {chip::kZr2, contents::kClass4, 0, 0, 2, 0, 4},
     };
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;

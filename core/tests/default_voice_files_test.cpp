@@ -73,7 +73,7 @@ struct Loaded {
     CWaveReaderServices waves;
     CVoiceLibrary library;
     int result = 0;
-    Loaded(ChipMode zrMode, int contentsClass, int maker, int setting, const std::string& folder = BinFolder())
+    Loaded(ChipMode zrMode, ContentsClass contentsClass, int maker, int setting, const std::string& folder = BinFolder())
     {
         services.app.zrMode = zrMode;
         services.app.contentsClass = contentsClass;
@@ -90,11 +90,12 @@ TEST(DefaultVoiceFiles, LoadForEveryChipModeAndContentsClass)
 {
     if (BinFolder().empty()) GTEST_SKIP() << "SONQUILL_BIN_DIR is not set";
     for (ChipMode zrMode : {chip::kZr3, chip::kZr5}) {
-        for (int contentsClass = 1; contentsClass <= 9; ++contentsClass) {
+        for (int number = 1; number <= 9; ++number) {
+            const ContentsClass contentsClass = contents::FromNumber(number);
             for (int maker : {1, 5}) {
                 for (int setting : {0, 1, 2, 3}) {
                     Loaded l(zrMode, contentsClass, maker, setting);
-                    const std::string where = std::to_string(chip::NumberOf(zrMode)) + "/" + std::to_string(contentsClass) + "/"
+                    const std::string where = std::to_string(chip::NumberOf(zrMode)) + "/" + std::to_string(contents::NumberOf(contentsClass)) + "/"
                                               + std::to_string(maker) + "/" + std::to_string(setting);
                     ASSERT_EQ(l.result, 1) << where;
                     const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(zrMode, contentsClass, maker, setting);
@@ -169,7 +170,7 @@ TEST(DefaultVoiceFiles, LoadForEveryChipModeAndContentsClass)
 TEST(DefaultVoiceFiles, Zr2VoicesAndZr1Table)
 {
     if (BinFolder().empty()) GTEST_SKIP() << "SONQUILL_BIN_DIR is not set";
-    Loaded l(chip::kZr2, 9, 1, 0);
+    Loaded l(chip::kZr2, contents::kClass9, 1, 0);
     ASSERT_EQ(l.result, 1);
     CZR2FmVoiceList& list = l.library.GetZR2List();
     EXPECT_EQ(list.GetCount(), 128 + 79);
@@ -261,7 +262,7 @@ TEST(DefaultVoiceFiles, TheUserFilesStayAndTakePrecedence)
     ASSERT_TRUE(default_voices::WriteFiles(folder.string(), error)) << error;
     EXPECT_EQ(ReadFile((folder / "DefZR3_16U.vz3").string()), userBytes);
 
-    Loaded l(chip::kZr3, 2, 1, 0, folder.string() + "/");
+    Loaded l(chip::kZr3, contents::kClass2, 1, 0, folder.string() + "/");
     ASSERT_EQ(l.result, 1);
     CVoiceSet& set = l.library.GetVoiceSet();
     EXPECT_STREQ(set.FindVoiceKey(124, 1, 0, 0)->GetName(), "My Piano");

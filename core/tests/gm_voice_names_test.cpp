@@ -56,11 +56,11 @@ TEST_F(GMVoiceNamesTest, PresetDrumOperatorTexts)
 
 TEST_F(GMVoiceNamesTest, UserDrumOperatorTextsFollowTheInstallation)
 {
-    struct Case { int cls, maker, setting; const char* text; };
+    struct Case { ContentsClass cls; int maker, setting; const char* text; };
     const Case cases[] = {
-        {1, 5, 0, "F4"}, {1, 5, 1, "F2"}, {7, 1, 2, "F2"}, {1, 2, 3, nullptr},
-        {1, 3, 0, nullptr}, {7, 4, 0, "F2"}, {1, 8, 0, "F2"}, {1, 9, 0, nullptr}, {1, 0, 0, nullptr},
-        {2, 3, 0, "F2"}, {9, 5, 0, "F2"},
+        {contents::kClass1, 5, 0, "F4"}, {contents::kClass1, 5, 1, "F2"}, {contents::kClass7, 1, 2, "F2"}, {contents::kClass1, 2, 3, nullptr},
+        {contents::kClass1, 3, 0, nullptr}, {contents::kClass7, 4, 0, "F2"}, {contents::kClass1, 8, 0, "F2"}, {contents::kClass1, 9, 0, nullptr}, {contents::kClass1, 0, 0, nullptr},
+        {contents::kClass2, 3, 0, "F2"}, {contents::kClass9, 5, 0, "F2"},
     };
     for (const auto& c : cases) {
         services.app.contentsClass = c.cls;

@@ -251,13 +251,13 @@ TEST_F(VamTest, Zr1ParamsTakeWordsAndRangesAndEnableTheBasicRangeWithTheWordsMul
 
 TEST_F(VamTest, ExtraDrumVoicesOnlyForTheirInstallationsAndKeys)
 {
-    struct Case { ChipMode mode; int cls, maker, msb, lsb, program, key; bool extra; };
+    struct Case { ChipMode mode; ContentsClass cls; int maker, msb, lsb, program, key; bool extra; };
     const Case cases[] = {
-        {chip::kZr3, 1, 2, 125, 0, 10, 24, true},   {chip::kZr3, 1, 2, 125, 0, 10, 34, true},  {chip::kZr5, 7, 8, 125, 0, 10, 84, true},
-        {chip::kZr5, 7, 4, 0, 0, 33, 82, true},     {chip::kZr3, 1, 2, 125, 0, 10, 35, false}, {chip::kZr3, 1, 2, 125, 0, 10, 81, false},
-        {chip::kZr3, 1, 2, 125, 0, 9, 30, false},   {chip::kZr3, 1, 2, 125, 1, 10, 30, false}, {chip::kZr3, 1, 2, 124, 0, 10, 30, false},
-        {chip::kZr3, 1, 3, 125, 0, 10, 30, false},  {chip::kZr3, 1, 9, 125, 0, 10, 30, false}, {chip::kZr3, 9, 2, 125, 0, 10, 30, false},
-        {chip::kZr2, 1, 2, 125, 0, 10, 30, false},  {chip::kZr1, 7, 2, 0, 0, 0, 30, false},    {chip::kZr3, 1, 2, 0, 1, 0, 30, false},
+        {chip::kZr3, contents::kClass1, 2, 125, 0, 10, 24, true},   {chip::kZr3, contents::kClass1, 2, 125, 0, 10, 34, true},  {chip::kZr5, contents::kClass7, 8, 125, 0, 10, 84, true},
+        {chip::kZr5, contents::kClass7, 4, 0, 0, 33, 82, true},     {chip::kZr3, contents::kClass1, 2, 125, 0, 10, 35, false}, {chip::kZr3, contents::kClass1, 2, 125, 0, 10, 81, false},
+        {chip::kZr3, contents::kClass1, 2, 125, 0, 9, 30, false},   {chip::kZr3, contents::kClass1, 2, 125, 1, 10, 30, false}, {chip::kZr3, contents::kClass1, 2, 124, 0, 10, 30, false},
+        {chip::kZr3, contents::kClass1, 3, 125, 0, 10, 30, false},  {chip::kZr3, contents::kClass1, 9, 125, 0, 10, 30, false}, {chip::kZr3, contents::kClass9, 2, 125, 0, 10, 30, false},
+        {chip::kZr2, contents::kClass1, 2, 125, 0, 10, 30, false},  {chip::kZr1, contents::kClass7, 2, 0, 0, 0, 30, false},    {chip::kZr3, contents::kClass1, 2, 0, 1, 0, 30, false},
     };
     for (const auto& c : cases) {
         services.app.zrMode = c.mode;
@@ -288,7 +288,7 @@ TEST_F(VamTest, UniquenessFollowsTheChipMode)
     }
     // An extra drum voice is compared with the drum range only.
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     services.app.makerId = 2;
     EXPECT_FALSE(map.IsUnique(0, 125, 0, 10, 30));
     EXPECT_TRUE(map.IsUnique(140, 125, 0, 10, 30));

@@ -613,11 +613,11 @@ TEST(VoiceItem, PresetUserAndDrumClasses)
     // MSB 125, LSB 0, program 1 depends on chip mode and contents class.
     struct ModeCase {
         ChipMode mode;
-        int cls;
+        ContentsClass cls;
         bool user;
     };
-    const ModeCase modes[] = {{chip::kZr3, 4, true}, {chip::kZr3, 6, true}, {chip::kZr2, 4, true}, {chip::kZr5, 4, false},
-                              {chip::kZr5, 6, false}, {chip::kZr3, 1, false}, {chip::kZr3, 9, false}};
+    const ModeCase modes[] = {{chip::kZr3, contents::kClass4, true}, {chip::kZr3, contents::kClass6, true}, {chip::kZr2, contents::kClass4, true}, {chip::kZr5, contents::kClass4, false},
+                              {chip::kZr5, contents::kClass6, false}, {chip::kZr3, contents::kClass1, false}, {chip::kZr3, contents::kClass9, false}};
     V v;
     v.SetBankMSB(125);
     v.SetProgram(1);

@@ -100,21 +100,22 @@ TEST(VoiceLibraryFiles, ChooseDefaultVoiceFiles)
 {
     struct Case {
         ChipMode zrMode;
-        int contentsClass, maker, setting;
+        ContentsClass contentsClass;
+        int maker, setting;
         const char* base;
         int mode;
         const char* user;
     };
     const Case cases[] = {
-        {chip::kZr3, 4, 1, 1, "DefZR3P_32.vz3", 2, "DefZR3P_32U.vz3"},
-        {chip::kZr3, 6, 1, 4, "DefZR3P_16.vz3", 2, "DefZR3P_16U.vz3"},
-        {chip::kZr3, 7, 5, 3, "DefZR3_16.vz3", 4, "DefZR3_16U.vz3"},
-        {chip::kZr3, 1, 2, 2, "DefZR3_32.vz3", 0, "DefZR3_32U.vz3"},
-        {chip::kZr3, 9, 5, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
-        {chip::kZr3, 0, 1, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
-        {chip::kZr5, 6, 1, 0, "DefZR5_16.vz5", 2, "DefZR5_16U.vz5"},
-        {chip::kZr5, 1, 5, 1, "DefZR5_32.vz5", 4, "DefZR5_32U.vz5"},
-        {chip::kZr5, 3, 5, 2, "DefZR5_32.vz5", 0, "DefZR5_32U.vz5"},
+        {chip::kZr3, contents::kClass4, 1, 1, "DefZR3P_32.vz3", 2, "DefZR3P_32U.vz3"},
+        {chip::kZr3, contents::kClass6, 1, 4, "DefZR3P_16.vz3", 2, "DefZR3P_16U.vz3"},
+        {chip::kZr3, contents::kClass7, 5, 3, "DefZR3_16.vz3", 4, "DefZR3_16U.vz3"},
+        {chip::kZr3, contents::kClass1, 2, 2, "DefZR3_32.vz3", 0, "DefZR3_32U.vz3"},
+        {chip::kZr3, contents::kClass9, 5, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
+        {chip::kZr3, ContentsClass(), 1, 0, "DefZR3_16.vz3", 0, "DefZR3_16U.vz3"},
+        {chip::kZr5, contents::kClass6, 1, 0, "DefZR5_16.vz5", 2, "DefZR5_16U.vz5"},
+        {chip::kZr5, contents::kClass1, 5, 1, "DefZR5_32.vz5", 4, "DefZR5_32U.vz5"},
+        {chip::kZr5, contents::kClass3, 5, 2, "DefZR5_32.vz5", 0, "DefZR5_32U.vz5"},
     };
     for (const Case& c : cases) {
         const DefaultVoiceFiles files = ChooseDefaultVoiceFiles(c.zrMode, c.contentsClass, c.maker, c.setting);
@@ -128,13 +129,14 @@ TEST(VoiceLibraryLoad, OpensTheBaseFileOfTheModeAndClassInItsReadMode)
 {
     struct Case {
         ChipMode zrMode;
-        int contentsClass, maker, setting;
+        ContentsClass contentsClass;
+        int maker, setting;
         int file;    // index into kBaseFiles
         int mode;    // the read mode the effects show
     };
     const Case cases[] = {
-        {chip::kZr3, 4, 1, 1, 3, 2}, {chip::kZr3, 7, 5, 3, 0, 4}, {chip::kZr3, 1, 1, 2, 1, 0}, {chip::kZr3, 9, 1, 0, 0, 0},
-        {chip::kZr3, 6, 2, 0, 2, 2}, {chip::kZr5, 6, 1, 0, 4, 2}, {chip::kZr5, 7, 5, 2, 5, 4}, {chip::kZr5, 2, 1, 1, 5, 0},
+        {chip::kZr3, contents::kClass4, 1, 1, 3, 2}, {chip::kZr3, contents::kClass7, 5, 3, 0, 4}, {chip::kZr3, contents::kClass1, 1, 2, 1, 0}, {chip::kZr3, contents::kClass9, 1, 0, 0, 0},
+        {chip::kZr3, contents::kClass6, 2, 0, 2, 2}, {chip::kZr5, contents::kClass6, 1, 0, 4, 2}, {chip::kZr5, contents::kClass7, 5, 2, 5, 4}, {chip::kZr5, contents::kClass2, 1, 1, 5, 0},
     };
     for (const Case& c : cases) {
         Env env;

@@ -772,7 +772,7 @@ TEST(VoiceSetVz3, L1DrumVoicesOfAZr5Class4SetAreSkippedWithOneMessage)
 {
     Env env;
     env.services.app.zrMode = chip::kZr5;
-    env.services.app.contentsClass = 4;
+    env.services.app.contentsClass = contents::kClass4;
     env.services.app.originPch = 1;
     CVoiceSet set;
     Add(set, Fm(125, 0, 1, 40, "Kept"));

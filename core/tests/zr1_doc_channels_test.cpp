@@ -176,10 +176,10 @@ TEST_F(ChannelsTest, PartChangesAreRefusedWhileLockedWithoutNotesOrOutOfRange)
     EXPECT_EQ(doc->SetChannelPart(2, -1, -1), 0);
     EXPECT_EQ(doc->SetChannelPart(16, 1, 1), 0);
 
-    struct Case { ChipMode mode; int cls, lock; const char* path; bool locked; };
+    struct Case { ChipMode mode; ContentsClass cls; int lock; const char* path; bool locked; };
     const Case cases[] = {
-        {chip::kZr3, 4, 1, "song.MMF", true}, {chip::kZr5, 4, 1, "song.mmf", true}, {chip::kZr5, 4, 0, "song.mmf", false},
-        {chip::kZr5, 9, 1, "song.mmf", false}, {chip::kZr2, 4, 1, "song.mmf", false}, {chip::kZr5, 4, 1, "song.mid", false},
+        {chip::kZr3, contents::kClass4, 1, "song.MMF", true}, {chip::kZr5, contents::kClass4, 1, "song.mmf", true}, {chip::kZr5, contents::kClass4, 0, "song.mmf", false},
+        {chip::kZr5, contents::kClass9, 1, "song.mmf", false}, {chip::kZr2, contents::kClass4, 1, "song.mmf", false}, {chip::kZr5, contents::kClass4, 1, "song.mid", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -232,7 +232,7 @@ TEST_F(ChannelsTest, ALoadedSongsChannelsShareTheirPartsVoicesInTurn)
         {"chip mode 5", chip::kZr5, {{10, 4}, {11, 5}}, {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {10, 4}, {11, 5}}},
     };
     for (const auto& row : rows) {
-        services.app.contentsClass = 4;
+        services.app.contentsClass = contents::kClass4;
         NewDoc(row.mode);
         for (const Use& u : drums) {
             UseEntry(u.channel, u.entry, 125, 0, 0, 36 + 2 * u.entry);
@@ -283,7 +283,7 @@ TEST_F(ChannelsTest, ChoosingAPartVoiceFollowsTheLimits)
 
 TEST_F(ChannelsTest, ManyVoicePartsAskBeforeADrumNoteChangesItsKit)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     NewDoc(chip::kZr5);
     NotesOnEveryChannel();
     doc->SetChannelPart(1, 1, 1);

@@ -18,9 +18,9 @@ struct ChecksTest : ::testing::Test {
     ScopedFakeServices services;
     std::unique_ptr<CZR1Doc> doc;
 
-    ChecksTest() { NewDoc(chip::kZr5, 9); }
+    ChecksTest() { NewDoc(chip::kZr5, contents::kClass9); }
 
-    void NewDoc(ChipMode mode, int contentsClass, int maker = 1)
+    void NewDoc(ChipMode mode, ContentsClass contentsClass, int maker = 1)
     {
         services.app.zrMode = mode;
         services.app.contentsClass = contentsClass;
@@ -73,11 +73,11 @@ struct ChecksTest : ::testing::Test {
 
 TEST_F(ChecksTest, RamLimitByChipModeClassAndMaker)
 {
-    struct Case { ChipMode mode; int contentsClass, maker, limit; };
+    struct Case { ChipMode mode; ContentsClass contentsClass; int maker, limit; };
     const Case cases[] = {
-        {chip::kZr3, 4, 1, 1792}, {chip::kZr3, 2, 1, 8176}, {chip::kZr3, 1, 2, 8176},
-        {chip::kZr5, 1, 2, 8176}, {chip::kZr5, 7, 2, 8176}, {chip::kZr5, 1, 1, 8192}, {chip::kZr5, 4, 2, 1792}, {chip::kZr5, 9, 2, 8192},
-        {chip::kZr1, 4, 1, 8192}, {chip::kZr2, 1, 2, 8192},
+        {chip::kZr3, contents::kClass4, 1, 1792}, {chip::kZr3, contents::kClass2, 1, 8176}, {chip::kZr3, contents::kClass1, 2, 8176},
+        {chip::kZr5, contents::kClass1, 2, 8176}, {chip::kZr5, contents::kClass7, 2, 8176}, {chip::kZr5, contents::kClass1, 1, 8192}, {chip::kZr5, contents::kClass4, 2, 1792}, {chip::kZr5, contents::kClass9, 2, 8192},
+        {chip::kZr1, contents::kClass4, 1, 8192}, {chip::kZr2, contents::kClass1, 2, 8192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.contentsClass << "/" << c.maker);
@@ -115,17 +115,17 @@ TEST_F(ChecksTest, RamOfFmVoicesAndBasicWaveforms)
 
 TEST_F(ChecksTest, RamOfSharedWavesByContentsClass)
 {
-    struct Case { ChipMode mode; int contentsClass, maker, ram; };
+    struct Case { ChipMode mode; ContentsClass contentsClass; int maker, ram; };
     // Two PCM voices of wave number 5 with 101 bytes each, and one ROM voice.
     const Case cases[] = {
-        {chip::kZr5, 4, 1, 0},            // class 4 counts the Tunlet parts (none here)
-        {chip::kZr5, 6, 1, 42 + 102},     // once per wave number
-        {chip::kZr5, 9, 1, 42 + 102},
-        {chip::kZr3, 2, 1, 42 + 204},     // ZR-3 class 2: per voice
-        {chip::kZr5, 2, 1, 42 + 102},     // ZR-5 class 2: once
-        {chip::kZr2, 2, 1, 42},           // ZR-2 class 2: no wave RAM
-        {chip::kZr5, 1, 1, 42 + 102},
-        {chip::kZr5, 1, 2, 42 + 102},     // maker 2: odd size + 1
+        {chip::kZr5, contents::kClass4, 1, 0},            // class 4 counts the Tunlet parts (none here)
+        {chip::kZr5, contents::kClass6, 1, 42 + 102},     // once per wave number
+        {chip::kZr5, contents::kClass9, 1, 42 + 102},
+        {chip::kZr3, contents::kClass2, 1, 42 + 204},     // ZR-3 class 2: per voice
+        {chip::kZr5, contents::kClass2, 1, 42 + 102},     // ZR-5 class 2: once
+        {chip::kZr2, contents::kClass2, 1, 42},           // ZR-2 class 2: no wave RAM
+        {chip::kZr5, contents::kClass1, 1, 42 + 102},
+        {chip::kZr5, contents::kClass1, 2, 42 + 102},     // maker 2: odd size + 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.contentsClass << "/" << c.maker);
@@ -141,7 +141,7 @@ TEST_F(ChecksTest, RamOfSharedWavesByContentsClass)
     }
 
     // Maker 2 of classes 1 and 7 takes two more bytes for an even size.
-    NewDoc(chip::kZr5, 7, 2);
+    NewDoc(chip::kZr5, contents::kClass7, 2);
     FreeEntry0();
     Notes();
     PcmVoice(1, 5, 100);
@@ -153,15 +153,15 @@ TEST_F(ChecksTest, RamOfPresetVoicesAndTheStreamPcmReserve)
     const CGMVoiceNames names;
     const char* drumText = names.GetOperatorText(0, 0, 0, 36);
     const bool drumIsF2 = drumText && std::strcmp(drumText, "F2") == 0;
-    struct Case { int contentsClass, maker, modeSetting, ram; };
+    struct Case { ContentsClass contentsClass; int maker, modeSetting, ram; };
     // Presets: FM 124/10, melody 0/0/0 and drum 0/0/0 key 36.
     const Case cases[] = {
-        {9, 1, 0, 0},
-        {1, 3, 0, 0},
-        {1, 2, 0, 90},
-        {7, 5, 0, 90},
-        {1, 2, 1, drumIsF2 ? 0 : 30},
-        {7, 2, 2, drumIsF2 ? 0 : 30},
+        {contents::kClass9, 1, 0, 0},
+        {contents::kClass1, 3, 0, 0},
+        {contents::kClass1, 2, 0, 90},
+        {contents::kClass7, 5, 0, 90},
+        {contents::kClass1, 2, 1, drumIsF2 ? 0 : 30},
+        {contents::kClass7, 2, 2, drumIsF2 ? 0 : 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.contentsClass << "/" << c.maker << "/" << c.modeSetting);
@@ -177,7 +177,7 @@ TEST_F(ChecksTest, RamOfPresetVoicesAndTheStreamPcmReserve)
 
     // The reserve: kilobytes for classes 1, 2, 3, 5, 7, 8 in mode settings 0
     // and 1, also without notes.
-    NewDoc(chip::kZr5, 2);
+    NewDoc(chip::kZr5, contents::kClass2);
     FreeEntry0();
     services.app.profile["Setting/ZR-3_StreamPCMReserve"] = 2;
     services.app.profile["Setting/ZR-3_ModeSetting"] = 0;
@@ -185,13 +185,13 @@ TEST_F(ChecksTest, RamOfPresetVoicesAndTheStreamPcmReserve)
     services.app.profile["Setting/ZR-3_ModeSetting"] = 2;
     EXPECT_EQ(doc->GetUsedRamSize(), 0);
     services.app.profile["Setting/ZR-3_ModeSetting"] = 1;
-    services.app.contentsClass = 6;
+    services.app.contentsClass = contents::kClass6;
     EXPECT_EQ(doc->GetUsedRamSize(), 0);
 }
 
 TEST_F(ChecksTest, PartRamCountsTheVoicesChosenForThePart)
 {
-    NewDoc(chip::kZr5, 4);
+    NewDoc(chip::kZr5, contents::kClass4);
     FreeEntry0();
     Notes();
     CVoiceAssignMap& map = doc->GetVoiceAssignMap();
@@ -227,8 +227,8 @@ TEST_F(ChecksTest, ModeSettingAndStreamPcmRateLimit)
         EXPECT_EQ(doc->GetZR3ModeSetting(), c[0]);
         EXPECT_EQ(doc->GetModeSettingCode(), c[1]);
     }
-    struct Case { ChipMode mode; int contentsClass; uint32_t limit; };
-    const Case cases[] = {{chip::kZr3, 2, 8000}, {chip::kZr3, 8, 8000}, {chip::kZr5, 3, 12000}, {chip::kZr5, 1, 0xFFFFFFFF}, {chip::kZr2, 2, 0xFFFFFFFF}};
+    struct Case { ChipMode mode; ContentsClass contentsClass; uint32_t limit; };
+    const Case cases[] = {{chip::kZr3, contents::kClass2, 8000}, {chip::kZr3, contents::kClass8, 8000}, {chip::kZr5, contents::kClass3, 12000}, {chip::kZr5, contents::kClass1, 0xFFFFFFFF}, {chip::kZr2, contents::kClass2, 0xFFFFFFFF}};
     for (const Case& c : cases) {
         services.app.zrMode = c.mode;
         services.app.contentsClass = c.contentsClass;
@@ -286,7 +286,7 @@ TEST_F(ChecksTest, TotalLengthText)
     EXPECT_EQ(services.frame.rangeFrom, 300);
     EXPECT_EQ(services.frame.rangeTo, 800);
 
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     EXPECT_EQ(doc->UpdateTotalLength(), 1);
     EXPECT_EQ(doc->GetLengthText(), "1000");
     EXPECT_TRUE(services.app.messageIds.empty());
@@ -316,7 +316,7 @@ TEST_F(ChecksTest, CheckBeforeExportAndAtPlay)
     FakeToolSmfCodec codec(script);
     struct Case {
         ChipMode mode;
-        int contentsClass;
+        ContentsClass contentsClass;
         bool device;
         uint32_t total, max, gvFlag;
         int expected;
@@ -324,15 +324,15 @@ TEST_F(ChecksTest, CheckBeforeExportAndAtPlay)
     };
     // Figures over 1 s: the total bytes are the average.
     const std::vector<Case> cases = {
-        {chip::kZr2, 2, false, 900, 2000, 1, 1, {}},
-        {chip::kZr5, 2, false, 0, 0, 0, 0, {7063}},
-        {chip::kZr5, 2, true, 500, 1000, 0, 1, {}},
-        {chip::kZr5, 2, true, 501, 1000, 0, 0, {7061}},
-        {chip::kZr3, 8, true, 600, 1001, 0, 0, {7061, 7062}},
-        {chip::kZr5, 9, true, 900, 2000, 0, 1, {}},
-        {chip::kZr5, 9, true, 0, 0, 1, 0, {7161}},
-        {chip::kZr5, 7, true, 0, 0, 1, 1, {7163}},
-        {chip::kZr5, 1, true, 501, 0, 1, 0, {7061, 7161}},
+        {chip::kZr2, contents::kClass2, false, 900, 2000, 1, 1, {}},
+        {chip::kZr5, contents::kClass2, false, 0, 0, 0, 0, {7063}},
+        {chip::kZr5, contents::kClass2, true, 500, 1000, 0, 1, {}},
+        {chip::kZr5, contents::kClass2, true, 501, 1000, 0, 0, {7061}},
+        {chip::kZr3, contents::kClass8, true, 600, 1001, 0, 0, {7061, 7062}},
+        {chip::kZr5, contents::kClass9, true, 900, 2000, 0, 1, {}},
+        {chip::kZr5, contents::kClass9, true, 0, 0, 1, 0, {7161}},
+        {chip::kZr5, contents::kClass7, true, 0, 0, 1, 1, {7163}},
+        {chip::kZr5, contents::kClass1, true, 501, 0, 1, 0, {7061, 7161}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.contentsClass << "/" << c.total << "/" << c.max);
@@ -370,34 +370,35 @@ TEST_F(ChecksTest, ContentsCodeTypeOfADecodedSong)
     FakeCodecScript script;
     struct Case {
         const char* name;
-        int installed;
+        ContentsClass installed;
         ChipMode mode;
-        int contentsClass, maker;
+        ContentsClass contentsClass;
+        int maker;
         uint8_t songClass, type, code, text;
         int expected;
         uint8_t textAfter;
         std::vector<int> messages;
     };
     const std::vector<Case> cases = {
-        {"installed 2, ZR-3 class 2: class byte 0", 2, chip::kZr3, 2, 1, 1, 0x33, 1, 0, 0, 0, {}},
-        {"installed 2, ZR-3 class 3: below 2", 2, chip::kZr3, 3, 1, 1, 0x33, 1, 0, 1, 0, {}},
-        {"installed 2, ZR-5 class 8: 2 fits", 2, chip::kZr5, 8, 1, 2, 0x33, 1, 0, 1, 0, {}},
-        {"installed 2, ZR-5 class 8: 1 does not", 2, chip::kZr5, 8, 1, 1, 0x33, 1, 0, 0, 0, {}},
-        {"installed 9 wants class byte 0", 9, chip::kZr5, 9, 1, 3, 0, 0, 0, 0, 0, {}},
-        {"installed 5, ZR-5: not 0xE0", 5, chip::kZr5, 5, 1, 0xE0, 0, 0, 0, 0, 0, {}},
-        {"ZR-2 passes", 4, chip::kZr2, 4, 1, 0, 0, 0, 0x55, 1, 0x55, {}},
-        {"class 1 maker 2 bad text code", 1, chip::kZr5, 1, 2, 0, 0, 0, 0x40, 1, 0x20, {7059}},
-        {"class 7 maker 2 UTF-8 stays", 7, chip::kZr5, 7, 2, 0, 0, 0, 0x23, 1, 0x23, {}},
-        {"class 7 maker 5 becomes UTF-8", 7, chip::kZr5, 7, 5, 0, 0, 0, 0x20, 1, 0x23, {}},
-        {"class 2 native type passes", 3, chip::kZr3, 2, 1, 0, 0x34, 1, 0x40, 1, 0x40, {}},
-        {"class 2 bad text code", 3, chip::kZr3, 2, 1, 0, 0x10, 0, 0x40, 1, 0x23, {7059}},
-        {"class 8 text code 2 stays", 3, chip::kZr5, 8, 1, 0, 0x10, 0, 2, 1, 2, {}},
-        {"class 3 text code 4", 3, chip::kZr5, 3, 1, 0, 0, 0, 4, 1, 0x80, {7059}},
-        {"class 3 text code 0", 3, chip::kZr5, 3, 1, 0, 0, 0, 0, 1, 0x80, {}},
-        {"class 3 text code 0x80", 3, chip::kZr5, 3, 1, 0, 0, 0, 0x80, 1, 0x80, {}},
-        {"class 3 other text code", 3, chip::kZr5, 3, 1, 0, 0, 0, 0x23, 1, 0, {7059}},
-        {"class 4 type 0xF0 passes", 4, chip::kZr5, 4, 1, 0, 0xF0, 0, 0x40, 1, 0x40, {}},
-        {"class 4 other type", 4, chip::kZr5, 4, 1, 0, 0x34, 1, 0x40, 1, 0x23, {7059}},
+        {"installed 2, ZR-3 class 2: class byte 0", contents::kClass2, chip::kZr3, contents::kClass2, 1, 1, 0x33, 1, 0, 0, 0, {}},
+        {"installed 2, ZR-3 class 3: below 2", contents::kClass2, chip::kZr3, contents::kClass3, 1, 1, 0x33, 1, 0, 1, 0, {}},
+        {"installed 2, ZR-5 class 8: 2 fits", contents::kClass2, chip::kZr5, contents::kClass8, 1, 2, 0x33, 1, 0, 1, 0, {}},
+        {"installed 2, ZR-5 class 8: 1 does not", contents::kClass2, chip::kZr5, contents::kClass8, 1, 1, 0x33, 1, 0, 0, 0, {}},
+        {"installed 9 wants class byte 0", contents::kClass9, chip::kZr5, contents::kClass9, 1, 3, 0, 0, 0, 0, 0, {}},
+        {"installed 5, ZR-5: not 0xE0", contents::kClass5, chip::kZr5, contents::kClass5, 1, 0xE0, 0, 0, 0, 0, 0, {}},
+        {"ZR-2 passes", contents::kClass4, chip::kZr2, contents::kClass4, 1, 0, 0, 0, 0x55, 1, 0x55, {}},
+        {"class 1 maker 2 bad text code", contents::kClass1, chip::kZr5, contents::kClass1, 2, 0, 0, 0, 0x40, 1, 0x20, {7059}},
+        {"class 7 maker 2 UTF-8 stays", contents::kClass7, chip::kZr5, contents::kClass7, 2, 0, 0, 0, 0x23, 1, 0x23, {}},
+        {"class 7 maker 5 becomes UTF-8", contents::kClass7, chip::kZr5, contents::kClass7, 5, 0, 0, 0, 0x20, 1, 0x23, {}},
+        {"class 2 native type passes", contents::kClass3, chip::kZr3, contents::kClass2, 1, 0, 0x34, 1, 0x40, 1, 0x40, {}},
+        {"class 2 bad text code", contents::kClass3, chip::kZr3, contents::kClass2, 1, 0, 0x10, 0, 0x40, 1, 0x23, {7059}},
+        {"class 8 text code 2 stays", contents::kClass3, chip::kZr5, contents::kClass8, 1, 0, 0x10, 0, 2, 1, 2, {}},
+        {"class 3 text code 4", contents::kClass3, chip::kZr5, contents::kClass3, 1, 0, 0, 0, 4, 1, 0x80, {7059}},
+        {"class 3 text code 0", contents::kClass3, chip::kZr5, contents::kClass3, 1, 0, 0, 0, 0, 1, 0x80, {}},
+        {"class 3 text code 0x80", contents::kClass3, chip::kZr5, contents::kClass3, 1, 0, 0, 0, 0x80, 1, 0x80, {}},
+        {"class 3 other text code", contents::kClass3, chip::kZr5, contents::kClass3, 1, 0, 0, 0, 0x23, 1, 0, {7059}},
+        {"class 4 type 0xF0 passes", contents::kClass4, chip::kZr5, contents::kClass4, 1, 0, 0xF0, 0, 0x40, 1, 0x40, {}},
+        {"class 4 other type", contents::kClass4, chip::kZr5, contents::kClass4, 1, 0, 0x34, 1, 0x40, 1, 0x23, {7059}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,12 +116,12 @@ TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
 {
     const struct {
         ChipMode mode;
-        int contentsClass;
+        ContentsClass contentsClass;
         const char* name;
         int message;
-    } cases[] = {{chip::kZr5, 1, "song.mld", 7425}, {chip::kZr5, 7, "song.MLD", 7425}, {chip::kZr3, 2, "song.mmf", 7361},
-                 {chip::kZr5, 9, "song.mmf", 7361}, {chip::kZr2, 2, "song.mmf", 7361}, {chip::kZr1, 1, "song.mmf", 7361},
-                 {chip::kZr3, 2, "song.tnf", 7424}, {chip::kZr5, 9, "song.TNF", 7424}, {chip::kZr5, 2, "song.Z5N", 7360}};
+    } cases[] = {{chip::kZr5, contents::kClass1, "song.mld", 7425}, {chip::kZr5, contents::kClass7, "song.MLD", 7425}, {chip::kZr3, contents::kClass2, "song.mmf", 7361},
+                 {chip::kZr5, contents::kClass9, "song.mmf", 7361}, {chip::kZr2, contents::kClass2, "song.mmf", 7361}, {chip::kZr1, contents::kClass1, "song.mmf", 7361},
+                 {chip::kZr3, contents::kClass2, "song.tnf", 7424}, {chip::kZr5, contents::kClass9, "song.TNF", 7424}, {chip::kZr5, contents::kClass2, "song.Z5N", 7360}};
     for (const auto& c : cases) {
         const std::string path = Path(std::string("missing-folder/") + c.name);
         services.app.zrMode = c.mode;
@@ -134,7 +134,7 @@ TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
         EXPECT_EQ(doc->OnSaveDocument(path), 0);
         EXPECT_EQ(doc->IsModified(1), 1);
         EXPECT_TRUE(doc->GetSavedFiles().empty());
-        const std::string where = std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(c.contentsClass) + " " + c.name;
+        const std::string where = std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(contents::NumberOf(c.contentsClass)) + " " + c.name;
         EXPECT_EQ(services.app.messageIds, std::vector<int>{c.message}) << where;
         ASSERT_EQ(services.app.messages.size(), 1u) << where;
         const auto& args = services.app.messages[0].args;
@@ -146,7 +146,7 @@ TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
 
 TEST_F(FileTest, TunletPartsGoToOneFileEach)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     doc = std::make_unique<CZR1Doc>();
     Images({{0, "part one"}, {2, "part three"}});
     const std::string path = Path("song.tnf");
@@ -164,7 +164,7 @@ TEST_F(FileTest, TunletPartsGoToOneFileEach)
 // in the message, not in the log, and the parts after it are not tried.
 TEST_F(FileTest, ATunletPartThatCannotBeWrittenIsNotLogged)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     doc = std::make_unique<CZR1Doc>();
     Images({{0, "part one"}, {1, "part two"}, {3, "part four"}});
     fs::create_directories(Path("song_2.tnf")); // a folder stands where part 2 goes
@@ -183,7 +183,7 @@ TEST_F(FileTest, ATunletPartThatCannotBeWrittenIsNotLogged)
 
 TEST_F(FileTest, ATunletSaveToAPathOfFourCharactersFails)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     doc = std::make_unique<CZR1Doc>();
     Images({{0, "part one"}});
     EXPECT_EQ(doc->OnSaveDocument(".tnf"), 0);

@@ -283,7 +283,7 @@ TEST_F(GvTest, ScriptCheckByLanguageAndSegments)
         const char* name;
         int uiLanguage;
         bool gvsg;
-        int contentsClass;
+        ContentsClass contentsClass;
         int language;     // what the analyser finds
         bool segmentsFit;
         int report, strict;
@@ -293,16 +293,16 @@ TEST_F(GvTest, ScriptCheckByLanguageAndSegments)
         std::vector<int> messages;
     };
     const std::vector<Case> cases = {
-        {"Japanese fits", 1, false, 9, 2, true, 1, 0, {}, 1, 0x52000000, {}},
-        {"GVSG reads the romaji form", 2, true, 9, 4, true, 1, 0, {}, 1, 0x54000000, {}},
-        {"Korean interface, Japanese text", 3, false, 9, 2, true, 1, 0, {}, 0, 0x53000000, {7182}},
-        {"Chinese interface, quietly", 4, false, 9, 2, true, 0, 0, {}, 0, 0x55000000, {}},
-        {"class 5 strict mismatch", 1, false, 5, 3, true, 1, 1, {}, 0, 0x52000000, {7195}},
-        {"class 7 asks and goes on", 1, false, 7, 3, true, 1, 0, {kIdYes}, 1, 0x52000000, {7194}},
-        {"class 7 asks and stops", 1, false, 7, 3, true, 1, 0, {kIdNo}, 0, 0x52000000, {7194}},
-        {"long segment", 1, false, 9, 2, false, 1, 0, {}, 0, 0x52000000, {7159}},
-        {"long segment, class 5 takes it", 1, false, 5, 2, false, 1, 0, {}, 1, 0x52000000, {7162}},
-        {"long segment, class 5 strict", 1, false, 5, 2, false, 1, 1, {}, 0, 0x52000000, {7162}},
+        {"Japanese fits", 1, false, contents::kClass9, 2, true, 1, 0, {}, 1, 0x52000000, {}},
+        {"GVSG reads the romaji form", 2, true, contents::kClass9, 4, true, 1, 0, {}, 1, 0x54000000, {}},
+        {"Korean interface, Japanese text", 3, false, contents::kClass9, 2, true, 1, 0, {}, 0, 0x53000000, {7182}},
+        {"Chinese interface, quietly", 4, false, contents::kClass9, 2, true, 0, 0, {}, 0, 0x55000000, {}},
+        {"class 5 strict mismatch", 1, false, contents::kClass5, 3, true, 1, 1, {}, 0, 0x52000000, {7195}},
+        {"class 7 asks and goes on", 1, false, contents::kClass7, 3, true, 1, 0, {kIdYes}, 1, 0x52000000, {7194}},
+        {"class 7 asks and stops", 1, false, contents::kClass7, 3, true, 1, 0, {kIdNo}, 0, 0x52000000, {7194}},
+        {"long segment", 1, false, contents::kClass9, 2, false, 1, 0, {}, 0, 0x52000000, {7159}},
+        {"long segment, class 5 takes it", 1, false, contents::kClass5, 2, false, 1, 0, {}, 1, 0x52000000, {7162}},
+        {"long segment, class 5 strict", 1, false, contents::kClass5, 2, false, 1, 1, {}, 0, 0x52000000, {7162}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +343,7 @@ TEST_F(GvTest, ScriptSetCheckRemovesFailuresAndReportsTheFirst)
     EXPECT_TRUE(set.GetEntries().empty());
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7182});
 
-    services.app.contentsClass = 7;
+    services.app.contentsClass = contents::kClass7;
     services.app.messageIds.clear();
     set.SetScriptById(1, "a", 1);
     EXPECT_EQ(doc->CheckGVScripts(set), 1);
@@ -385,7 +385,7 @@ TEST_F(GvTest, NormalisingAndOptimising)
     services.app.gvsgOn = false;
     EXPECT_EQ(doc->ConvertGVScript(text, 0, 0), 0);
     EXPECT_EQ(services.app.messageIds.back(), 7182);
-    services.app.contentsClass = 5;
+    services.app.contentsClass = contents::kClass5;
     EXPECT_EQ(doc->ConvertGVScript(text, 1, 0), 0);
     EXPECT_EQ(services.app.messageIds.back(), 7195);
     gv.gv.checkAndFixResult = 0;

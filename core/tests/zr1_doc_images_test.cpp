@@ -34,13 +34,13 @@ struct ImagesTest : ::testing::Test {
 TEST_F(ImagesTest, ContentsClassPicksTheBuilder)
 {
     struct Case {
-        int contentsClass;
+        ContentsClass contentsClass;
         const char* kind;  // empty: no builder runs
         int images;        // images that hold bytes afterwards
     };
     const Case cases[] = {
-        {1, "mobile", 1}, {2, "orva", 1}, {3, "orva", 1}, {4, "tunlet", 4}, {5, "orva", 1},
-        {6, "mobile", 1}, {7, "mobile", 1}, {8, "orva", 1}, {9, "", 0},    {0, "", 0},
+        {contents::kClass1, "mobile", 1}, {contents::kClass2, "orva", 1}, {contents::kClass3, "orva", 1}, {contents::kClass4, "tunlet", 4}, {contents::kClass5, "orva", 1},
+        {contents::kClass6, "mobile", 1}, {contents::kClass7, "mobile", 1}, {contents::kClass8, "orva", 1}, {contents::kClass9, "", 0},    {ContentsClass(), "", 0},
     };
     for (const Case& c : cases) {
         services.app.contentsClass = c.contentsClass;
@@ -60,7 +60,7 @@ TEST_F(ImagesTest, ContentsClassPicksTheBuilder)
 
 TEST_F(ImagesTest, EachBuildStartsFromFreshImages)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     ASSERT_EQ(doc->MakeOrvaImages(COrvaBuildOptions()), 1);
     ASSERT_EQ(doc->MakeOrvaImages(COrvaBuildOptions()), 1);
     EXPECT_EQ(ImageSize(0), 3);  // not 6: the old bytes went
@@ -69,7 +69,7 @@ TEST_F(ImagesTest, EachBuildStartsFromFreshImages)
 
 TEST_F(ImagesTest, TheBuilderGetsTheOptionsAndTheSetupBlock)
 {
-    services.app.contentsClass = 2;
+    services.app.contentsClass = contents::kClass2;
     doc->GetSetup().SetChannelVolume(3, 77);
     doc->SetChannelMute(3, 1);  // kept in the block of a build
     COrvaBuildOptions options;
@@ -94,7 +94,7 @@ TEST_F(ImagesTest, AFailedBuildLeavesEmptyImages)
 {
     // A builder that gives up after appending (a Tunlet part that failed, a
     // melody report that could not be had) leaves nothing for the store.
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     builders().result = 0;
     EXPECT_EQ(doc->MakeOrvaImages(COrvaBuildOptions()), 0);
     for (int i = 0; i < CZR1Doc::kOutputImages; ++i) EXPECT_EQ(ImageSize(i), 0) << i;
@@ -108,7 +108,7 @@ TEST_F(ImagesTest, AFailedBuildLeavesEmptyImages)
 
 TEST_F(ImagesTest, ReportFlagAnswersForThisBuildOnly)
 {
-    services.app.contentsClass = 3;
+    services.app.contentsClass = contents::kClass3;
     builders().cancel = true;
     builders().result = 0;
     EXPECT_EQ(doc->MakeOrvaImages(COrvaBuildOptions()), 0);
@@ -123,7 +123,7 @@ TEST_F(ImagesTest, ReportFlagAnswersForThisBuildOnly)
 TEST(ImagesWithoutBuilders, BuildNothing)
 {
     ScopedFakeServices services;
-    services.app.contentsClass = 2;
+    services.app.contentsClass = contents::kClass2;
     CZR1Doc doc;
     EXPECT_EQ(doc.MakeOrvaImages(COrvaBuildOptions()), 0);
     for (int i = 0; i < CZR1Doc::kOutputImages; ++i) {

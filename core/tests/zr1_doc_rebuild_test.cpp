@@ -97,9 +97,9 @@ TEST_F(RebuildTest, TheMillisecondTimebaseOfADecodedSong)
 {
     const struct {
         uint32_t decoded;
-        int contentsClass;
+        ContentsClass contentsClass;
         int expected;
-    } cases[] = {{8, 9, 4}, {10, 9, 10}, {5, 9, 5}, {20, 9, 20}, {0, 9, 4}, {10, 4, 20}};
+    } cases[] = {{8, contents::kClass9, 4}, {10, contents::kClass9, 10}, {5, contents::kClass9, 5}, {20, contents::kClass9, 20}, {0, contents::kClass9, 4}, {10, contents::kClass4, 20}};
     for (const auto& c : cases) {
         services.app.contentsClass = c.contentsClass;
         doc = std::make_unique<CZR1Doc>();
@@ -113,7 +113,7 @@ TEST_F(RebuildTest, TheMillisecondTimebaseOfADecodedSong)
 
 TEST_F(RebuildTest, ContentsClass4GivesPart1ToTheFirstFourChannelsThatTakeIt)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     doc = std::make_unique<CZR1Doc>();
     FakeToolSmfCodec codec(codecs.codecs.script);
     for (int ch : {0, 2, 3, 5, 6, 7}) codec.AddItem(0, {static_cast<uint8_t>(0x90 | ch), 60, 100}, 100);
@@ -156,7 +156,7 @@ TEST_F(RebuildTest, AFailedRebuildInPlaceKeepsTheCurrentSong)
 
 TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
 {
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     doc = std::make_unique<CZR1Doc>();
     {
         FakeToolSmfCodec codec(codecs.codecs.script);

@@ -330,11 +330,11 @@ TEST_F(UpkeepTest, StartMasterVolume)
     EXPECT_EQ(late->GetByte(7), 50);
     EXPECT_EQ(early->GetByte(7), 100);
 
-    services.app.contentsClass = 6;
+    services.app.contentsClass = contents::kClass6;
     EXPECT_EQ(doc->SetStartMasterVolume(10), 1);
     EXPECT_EQ(late->GetByte(7), 50);
 
-    services.app.contentsClass = 9;
+    services.app.contentsClass = contents::kClass9;
     doc->GetMidiListPCM().DeleteAll();
     doc->GetMidiList().DeleteAll();
     Note(doc->GetMidiList(), 0, 40, 0, 60); // no master volume before any later event

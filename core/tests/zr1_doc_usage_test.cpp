@@ -181,9 +181,9 @@ TEST_F(UsageTest, FourOperatorPresetRefusedInGmMode)
     EXPECT_EQ(doc->SetVAMFromMidiList(), 0);
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7056});
 
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     EXPECT_EQ(doc->SetVAMFromMidiList(), 1);
-    services.app.contentsClass = 9;
+    services.app.contentsClass = contents::kClass9;
     services.app.profile["Setting/ZR-3_ModeSetting"] = 0;
     EXPECT_EQ(doc->SetVAMFromMidiList(), 1);
 }
@@ -207,7 +207,7 @@ TEST_F(UsageTest, TrailingProgramChangesNameVoicesForSomeMakers)
     EXPECT_EQ(doc->FindVamIndex(0, 0, 9, 255), -1);
     EXPECT_EQ(doc->GetChannelVamIndex(5), 0);
 
-    services.app.contentsClass = 7;
+    services.app.contentsClass = contents::kClass7;
     services.app.makerId = 2;
     EmptyMap();
     song();
@@ -347,9 +347,9 @@ TEST_F(UsageTest, WaveNumbersOfPcmVoices)
     // Contents classes 1 and 7 hold 32 wave numbers at most.
     for (int i = 10; i < 39; ++i) PutPcmVoice(Map(), i, i, static_cast<unsigned>(i + 20), {1});
     EXPECT_EQ(doc->CountUsedWaveNos(), 32);
-    services.app.contentsClass = 7;
+    services.app.contentsClass = contents::kClass7;
     EXPECT_EQ(doc->FindFreeWaveNo(-1), 255);
-    services.app.contentsClass = 9;
+    services.app.contentsClass = contents::kClass9;
     EXPECT_EQ(doc->FindFreeWaveNo(-1), 1);
 
     EXPECT_EQ(doc->DropVamWave(1), 1);

@@ -116,7 +116,7 @@ TEST_F(DocVamTest, FindVamIndexMatchesKeysByBank)
 
 TEST_F(DocVamTest, ExtraDrumVoicesLiveInTheDrumRanges)
 {
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     services.app.makerId = 2;
     auto doc = NewDoc(chip::kZr3);
     SetEntry(*doc, 10, 125, 0, 10, 30); // in the melody range: not where drums are looked for

@@ -80,7 +80,7 @@ const char* CGMVoiceNames::GetOperatorText(int, int, int, int note) const
     if (!IsUserDrumNote(note)) return nullptr;
 
     IAppServices& app = App();
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     if (contentsClass != contents::kClass1 && contentsClass != contents::kClass7) return "F2";
     switch (app.GetMakerID()) {
     case 1:

@@ -192,7 +192,7 @@ bool CVoiceAssignMap::IsExtraDrumVoice(int msb, int lsb, int program, int key)
     IAppServices& app = App();
     const ChipMode mode = app.GetZRMode();
     if (!chip::IsZr35(mode)) return false;
-    const int contentsClass = app.GetContentsClass();
+    const ContentsClass contentsClass = app.GetContentsClass();
     if (contentsClass != contents::kClass1 && contentsClass != contents::kClass7) return false;
     const int maker = app.GetMakerID();
     if (maker != 2 && (maker < 4 || maker > 8)) return false;

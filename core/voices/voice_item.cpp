@@ -460,7 +460,7 @@ bool CVoiceItem::IsPresetVoice() const
     return false;
 }
 
-bool CVoiceItem::IsUserVoice(ChipMode zrMode, int contentsClass) const
+bool CVoiceItem::IsUserVoice(ChipMode zrMode, ContentsClass contentsClass) const
 {
     if (IsPresetVoice()) return false;
     const unsigned msb = GetBankMSB(), lsb = GetBankLSB();

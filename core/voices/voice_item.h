@@ -337,7 +337,7 @@ public:
     // case depends on the chip mode and contents class: this form asks the
     // application, the other takes them.
     bool IsUserVoice() const;
-    bool IsUserVoice(ChipMode zrMode, int contentsClass) const;
+    bool IsUserVoice(ChipMode zrMode, ContentsClass contentsClass) const;
     bool IsDrumVoice() const;
 
     // ---- Comparisons ----

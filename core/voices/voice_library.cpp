@@ -37,7 +37,7 @@ std::unique_ptr<CNamedBlock> CopyBlock(const CNamedBlock& block)
 
 } // namespace
 
-DefaultVoiceFiles ChooseDefaultVoiceFiles(ChipMode zrMode, int contentsClass, int makerId, int modeSetting)
+DefaultVoiceFiles ChooseDefaultVoiceFiles(ChipMode zrMode, ContentsClass contentsClass, int makerId, int modeSetting)
 {
     const std::string size = (modeSetting == 1 || modeSetting == 2) ? "32" : "16";
     const bool fmOnlyClass = contentsClass == contents::kClass4 || contentsClass == contents::kClass6;

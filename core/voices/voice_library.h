@@ -118,4 +118,4 @@ struct DefaultVoiceFiles {
     std::string user;
 };
 // For a chip mode (3 or 5), contents class, maker id and "ZR-3_ModeSetting".
-DefaultVoiceFiles ChooseDefaultVoiceFiles(ChipMode zrMode, int contentsClass, int makerId, int modeSetting);
+DefaultVoiceFiles ChooseDefaultVoiceFiles(ChipMode zrMode, ContentsClass contentsClass, int makerId, int modeSetting);

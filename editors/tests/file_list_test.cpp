@@ -11,6 +11,7 @@
 #include "app/main_frame.h"
 #include "app/numeric_edits.h"
 #include "app/tests/support/startup_fixture.h"
+#include "core/tests/support/mode_print.h"
 #include "strings/string_ids.h"
 
 #include <QApplication>
@@ -99,15 +100,15 @@ TEST_F(FileListTest, DropsAreCheckedAgainstTheClassExtensionExactly)
 TEST_F(FileListTest, TheAddFileDialogTakesTheClassExtensionAndFilter)
 {
     struct Case {
-        int contentsClass;
+        ContentsClass contentsClass;
         const char* ext;
         const char* filter;
     };
     const Case cases[] = {
-        {1, "mld", "Score file (*.mld)|*.mld||"}, {6, "mld", "Score file (*.mld)|*.mld||"},
-        {7, "mld", "Score file (*.mld)|*.mld||"}, {4, "tnf", "Score file (*.tnf)|*.tnf||"},
-        {2, "mmf", "Score file (*.mmf)|*.mmf||"}, {5, "mmf", "Score file (*.mmf)|*.mmf||"},
-        {9, "mmf", "Score file (*.mmf)|*.mmf||"},
+        {contents::kClass1, "mld", "Score file (*.mld)|*.mld||"}, {contents::kClass6, "mld", "Score file (*.mld)|*.mld||"},
+        {contents::kClass7, "mld", "Score file (*.mld)|*.mld||"}, {contents::kClass4, "tnf", "Score file (*.tnf)|*.tnf||"},
+        {contents::kClass2, "mmf", "Score file (*.mmf)|*.mmf||"}, {contents::kClass5, "mmf", "Score file (*.mmf)|*.mmf||"},
+        {contents::kClass9, "mmf", "Score file (*.mmf)|*.mmf||"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CPlayListCtrl::AddFileExtension(c.contentsClass), c.ext) << c.contentsClass;
@@ -116,7 +117,7 @@ TEST_F(FileListTest, TheAddFileDialogTakesTheClassExtensionAndFilter)
 
     // Class 6: the dialog accepts the melody files its drops take.
     Start(2);
-    app.SetContentsClass(6);
+    app.SetContentsClass(contents::kClass6);
     CPlayListViewCtrl* list = OpenList();
     ASSERT_NE(list, nullptr);
     fileUi.files = {"/songs/tune.mld", "/songs/TUNE2.MLD", "/songs/other.mmf", "/songs/x.Mld"};

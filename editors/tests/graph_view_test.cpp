@@ -93,13 +93,14 @@ TEST(GraphGridTest, TimeModeLabelsSecondsByTheZoom)
 
 TEST(GraphLimitsTest, LimitsByContentsClass)
 {
-    for (int cc = 0; cc <= 9; ++cc) {
-        const bool density = cc == 1 || cc == 2 || cc == 3 || cc == 6 || cc == 8;
+    for (int n = 0; n <= 9; ++n) {
+        const ContentsClass cc = contents::FromNumber(n);
+        const bool density = n == 1 || n == 2 || n == 3 || n == 6 || n == 8;
         EXPECT_EQ(EventDensityLimit(cc), density ? 1000 : 0) << cc;
-        const bool stm = cc == 2 || cc == 3 || cc == 8;
+        const bool stm = n == 2 || n == 3 || n == 8;
         EXPECT_EQ(StmSizeLimit(cc, 8000), stm ? 8000 : 0) << cc;
     }
-    EXPECT_EQ(StmSizeLimit(2, 0xFFFFFFFFu), 0) << "no limit in the chip mode";
+    EXPECT_EQ(StmSizeLimit(contents::kClass2, 0xFFFFFFFFu), 0) << "no limit in the chip mode";
 }
 
 class GraphWindowTest : public StartupTest {

@@ -13,7 +13,7 @@
 
 namespace {
 
-PRollModes Modes(ChipMode chipMode, int contentsClass, bool gv, int modeSetting = 0)
+PRollModes Modes(ChipMode chipMode, ContentsClass contentsClass, bool gv, int modeSetting = 0)
 {
     PRollModes m;
     m.chipMode = chipMode;

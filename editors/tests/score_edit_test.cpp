@@ -23,7 +23,7 @@ protected:
     ScopedFakeMidi midi;
     std::unique_ptr<CScoreView> view;
 
-    void Open(ChipMode chipMode, int contentsClass, bool gv = false)
+    void Open(ChipMode chipMode, ContentsClass contentsClass, bool gv = false)
     {
         if (midi.midi.outputs.empty()) midi.midi.AddOutput("Synth");
         // Class 4 starts without the start-up mode dialog; the class wanted
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(ScoreEditTest, KsCyclesInClass3AndOnlyTheGvChannelsKsChangesInClasses2And8)
 {
-    Open(chip::kZr5, 3);
+    Open(chip::kZr5, contents::kClass3);
     Notes(0);
     std::vector<int> seen{doc->GetChannelKS(0)};
     for (int i = 0; i < 4; ++i) {
@@ -88,7 +88,7 @@ TEST_F(ScoreEditTest, KsCyclesInClass3AndOnlyTheGvChannelsKsChangesInClasses2And
     EXPECT_EQ(seen, std::vector<int>({0, 1, 2, 0, 1}));
     EXPECT_TRUE(doc->IsModified(1));
 
-    for (int cls : {2, 8}) {
+    for (ContentsClass cls : {contents::kClass2, contents::kClass8}) {
         SCOPED_TRACE(cls);
         app.SetContentsClass(cls);
         app.SetGVAvailable(true);
@@ -112,7 +112,7 @@ TEST_F(ScoreEditTest, KsCyclesInClass3AndOnlyTheGvChannelsKsChangesInClasses2And
 
 TEST_F(ScoreEditTest, SettingClicksDoNothingWhilePlayingButVoAndTheNameStillOpen)
 {
-    Open(chip::kZr1, 3);
+    Open(chip::kZr1, contents::kClass3);
     Notes(0);
     // A long song, so that it still plays while the clicks are made.
     Note(1, 62, 100, 200000);
@@ -137,7 +137,7 @@ TEST_F(ScoreEditTest, SettingClicksDoNothingWhilePlayingButVoAndTheNameStillOpen
 
 TEST_F(ScoreEditTest, EachSettingClickChangesItsSettingOnce)
 {
-    Open(chip::kZr5, 3);
+    Open(chip::kZr5, contents::kClass3);
     Notes(0);
     const int vs = doc->GetChannelVS(0), led = doc->GetChannelLED(0);
     const int type = doc->GetChannelType(0), mute = doc->GetChannelMute(0);
@@ -156,7 +156,7 @@ TEST_F(ScoreEditTest, EachSettingClickChangesItsSettingOnce)
 
 TEST_F(ScoreEditTest, GvAndAlColumnsKeepOutOfEachOther)
 {
-    Open(chip::kZr5, 3, true);
+    Open(chip::kZr5, contents::kClass3, true);
     Notes(0);
     Notes(1);
     ASSERT_GT(view->Columns().width[kColGV], 0);
@@ -177,7 +177,7 @@ TEST_F(ScoreEditTest, GvAndAlColumnsKeepOutOfEachOther)
 
 TEST_F(ScoreEditTest, AGvClickMovesOrRemovesGvAndAFailedRebuildPutsTheSetBack)
 {
-    Open(chip::kZr5, 2, true);
+    Open(chip::kZr5, contents::kClass2, true);
     doc->GetContentsInfo().SetContentsType(0x35); // a song with GV
     for (int ch = 0; ch < 2; ++ch) {
         // A program change makes the channel a melody channel in the image.
@@ -207,7 +207,7 @@ TEST_F(ScoreEditTest, AGvClickMovesOrRemovesGvAndAFailedRebuildPutsTheSetBack)
 
 TEST_F(ScoreEditTest, APresetVoiceOpensNoEditorButRunsTheRamCheckAndTheRefresh)
 {
-    Open(chip::kZr5, 3);
+    Open(chip::kZr5, contents::kClass3);
     Notes(0);
     Notes(1);
     int edits = 0;
@@ -231,7 +231,7 @@ TEST_F(ScoreEditTest, APresetVoiceOpensNoEditorButRunsTheRamCheckAndTheRefresh)
 
 TEST_F(ScoreEditTest, TheRightClickOnThePartColumnCyclesBackAndTheFlagFollows)
 {
-    Open(chip::kZr5, 4);
+    Open(chip::kZr5, contents::kClass4);
     ASSERT_GT(view->Columns().width[kColCv], 0);
     for (int ch = 0; ch < 6; ++ch) Notes(ch);
     view->OnRButtonDown(Cell(kColCv, 0));

@@ -11,7 +11,7 @@
 
 namespace {
 
-ScoreModeInfo Mode(ChipMode chipMode, int cc, bool gv = false, int maker = 1, int setting = 0)
+ScoreModeInfo Mode(ChipMode chipMode, ContentsClass cc, bool gv = false, int maker = 1, int setting = 0)
 {
     ScoreModeInfo info;
     info.chipMode = chipMode;
@@ -25,7 +25,7 @@ ScoreModeInfo Mode(ChipMode chipMode, int cc, bool gv = false, int maker = 1, in
 
 TEST(ScoreColumnsTest, WidthsFollowTheChipModeAndContentsClass)
 {
-    const ScoreColumns zr1 = SetupScoreColumns(Mode(chip::kZr1, 0));
+    const ScoreColumns zr1 = SetupScoreColumns(Mode(chip::kZr1, contents::FromNumber(0)));
     EXPECT_EQ(zr1.total, 380);
     EXPECT_EQ(zr1.rows, 4);
     EXPECT_EQ(zr1.extraRow, 0);
@@ -56,7 +56,7 @@ TEST(ScoreColumnsTest, WidthsFollowTheChipModeAndContentsClass)
     EXPECT_EQ(SetupScoreColumns(noDoc).width[kColAL], 0);
     // Mode setting 2 takes the stream-PCM row away in chip modes 3 and 5, not 2.
     EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr5, contents::kClass3, false, 1, 2)).extraRow, 0);
-    EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr2, 0, false, 1, 2)).extraRow, 1);
+    EXPECT_EQ(SetupScoreColumns(Mode(chip::kZr2, contents::FromNumber(0), false, 1, 2)).extraRow, 1);
     // A channel row each in the other chip modes, and in a value that is none.
     for (const ChipMode mode : {chip::kZr2, chip::kZr3, chip::kZr5, chip::FromNumber(4)})
         EXPECT_EQ(SetupScoreColumns(Mode(mode, contents::kClass3)).rows, 16) << mode;
@@ -84,7 +84,7 @@ TEST(ScoreFrameTest, HeightCountsTheRowsOfTheChipModeAndModeSetting)
 
 TEST(ScoreHitTestTest, ColumnsRowsAndTheDeadZones)
 {
-    const ScoreColumns zr1 = SetupScoreColumns(Mode(chip::kZr1, 0)); // Ch 0-19, Mute 20-49, Vo 50-74 ...
+    const ScoreColumns zr1 = SetupScoreColumns(Mode(chip::kZr1, contents::FromNumber(0))); // Ch 0-19, Mute 20-49, Vo 50-74 ...
     const QRect data = ScoreDataArea(QRect(0, 0, 800, 300), 16, 16);  // y 24..283, x ..783
     struct Case {
         QPoint point;
@@ -196,33 +196,34 @@ TEST(ScoreDrumNamesTest, TheTableOfNames)
 {
     struct Case {
         ChipMode chip;
-        int cc, maker, setting, program;
+        ContentsClass cc;
+        int maker, setting, program;
         bool row10;
         int kind, number;
     };
     const Case cases[] = {
-        {chip::kZr3, 4, 1, 0, 0, false, kDrumF4, 0},
-        {chip::kZr3, 4, 1, 0, 1, false, kDrumUser, 1},
-        {chip::kZr3, 6, 1, 0, 9, false, kDrumUser, 9},
-        {chip::kZr3, 4, 1, 0, 10, false, kDrumF2, 0},
-        {chip::kZr3, 4, 1, 1, 0, false, kDrumF2, 0},
-        {chip::kZr5, 4, 1, 0, 0, false, kDrumF4Pcm, 0},
-        {chip::kZr5, 4, 1, 0, 1, false, kDrumF4, 0},
-        {chip::kZr5, 4, 1, 0, 2, false, kDrumUser, 1},
-        {chip::kZr5, 4, 1, 0, 9, false, kDrumUser, 8},
-        {chip::kZr5, 4, 1, 0, 10, false, kDrumF2Pcm, 0},
-        {chip::kZr5, 6, 1, 2, 1, false, kDrumF2, 0},
-        {chip::kZr5, 1, 1, 0, 10, false, kDrumF4Pcm, 0},
-        {chip::kZr5, 1, 4, 0, 10, false, kDrumF2Pcm, 0},
-        {chip::kZr5, 2, 1, 0, 10, false, kDrumF2Pcm, 0},
-        {chip::kZr5, 2, 1, 1, 0, false, kDrumF2Pcm, 0},
-        {chip::kZr5, 2, 1, 3, 0, false, 0, 0},  // a setting outside 0..2
-        {chip::kZr5, 2, 1, 0, 11, false, 0, 0}, // a program above 10
-        {chip::kZr5, 1, 2, 0, 0, true, kDrumF4Pcm, 0},
-        {chip::kZr5, 7, 5, 1, 0, true, kDrumF2Pcm, 0},
-        {chip::kZr5, 1, 3, 0, 0, true, 0, 0},
-        {chip::kZr5, 7, 4, 0, 0, true, kDrumF2Pcm, 0},
-        {chip::kZr3, 3, 1, 0, 0, true, kDrumF2Pcm, 0},
+        {chip::kZr3, contents::kClass4, 1, 0, 0, false, kDrumF4, 0},
+        {chip::kZr3, contents::kClass4, 1, 0, 1, false, kDrumUser, 1},
+        {chip::kZr3, contents::kClass6, 1, 0, 9, false, kDrumUser, 9},
+        {chip::kZr3, contents::kClass4, 1, 0, 10, false, kDrumF2, 0},
+        {chip::kZr3, contents::kClass4, 1, 1, 0, false, kDrumF2, 0},
+        {chip::kZr5, contents::kClass4, 1, 0, 0, false, kDrumF4Pcm, 0},
+        {chip::kZr5, contents::kClass4, 1, 0, 1, false, kDrumF4, 0},
+        {chip::kZr5, contents::kClass4, 1, 0, 2, false, kDrumUser, 1},
+        {chip::kZr5, contents::kClass4, 1, 0, 9, false, kDrumUser, 8},
+        {chip::kZr5, contents::kClass4, 1, 0, 10, false, kDrumF2Pcm, 0},
+        {chip::kZr5, contents::kClass6, 1, 2, 1, false, kDrumF2, 0},
+        {chip::kZr5, contents::kClass1, 1, 0, 10, false, kDrumF4Pcm, 0},
+        {chip::kZr5, contents::kClass1, 4, 0, 10, false, kDrumF2Pcm, 0},
+        {chip::kZr5, contents::kClass2, 1, 0, 10, false, kDrumF2Pcm, 0},
+        {chip::kZr5, contents::kClass2, 1, 1, 0, false, kDrumF2Pcm, 0},
+        {chip::kZr5, contents::kClass2, 1, 3, 0, false, 0, 0},  // a setting outside 0..2
+        {chip::kZr5, contents::kClass2, 1, 0, 11, false, 0, 0}, // a program above 10
+        {chip::kZr5, contents::kClass1, 2, 0, 0, true, kDrumF4Pcm, 0},
+        {chip::kZr5, contents::kClass7, 5, 1, 0, true, kDrumF2Pcm, 0},
+        {chip::kZr5, contents::kClass1, 3, 0, 0, true, 0, 0},
+        {chip::kZr5, contents::kClass7, 4, 0, 0, true, kDrumF2Pcm, 0},
+        {chip::kZr3, contents::kClass3, 1, 0, 0, true, kDrumF2Pcm, 0},
     };
     for (const Case& c : cases) {
         const ScoreDrumName name = ScoreDrumNameOf(c.chip, c.cc, c.maker, c.setting, c.program, c.row10);

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > INT_MAX / 4) return 0;
     static const struct {
         ChipMode chip;
-        int contentsClass;
+        ContentsClass contentsClass;
         bool gvOn;
-    } settings[] = {{chip::kZr5, 2, true}, {chip::kZr3, 4, false}};
+    } settings[] = {{chip::kZr5, contents::kClass2, true}, {chip::kZr3, contents::kClass4, false}};
     const auto& s = settings[size % 2];
     ScopedFakeServices services;
     services.app.zrMode = s.chip;

@@ -14,7 +14,7 @@ namespace {
 
 struct Setting {
     ChipMode chip;
-    int contentsClass;
+    ContentsClass contentsClass;
     int maker;
     bool gvOn;
 };
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > INT_MAX / 4) return 0;
     static const Setting settings[] = {
-        {chip::kZr5, 9, 1, false}, {chip::kZr3, 3, 1, false}, {chip::kZr5, 1, 2, true}, {chip::kZr5, 4, 1, false}};
+        {chip::kZr5, contents::kClass9, 1, false}, {chip::kZr3, contents::kClass3, 1, false}, {chip::kZr5, contents::kClass1, 2, true}, {chip::kZr5, contents::kClass4, 1, false}};
     static const uint8_t parts[16] = {1, 1, 2, 2, 3, 3, 4, 4, 1, 2, 3, 4, 0, 1, 9, 2};
     for (const Setting& s : settings) {
         ScopedFakeServices services;

@@ -115,11 +115,11 @@ TEST(CnvLibraryNames, EveryTypeMapsToItsLibrary)
     for (const auto& [type, name] : fixed) EXPECT_EQ(CCnvLibrary::GetLibraryName(type), name) << type;
 
     // The song checker follows the chip mode, type 27 the contents class.
-    const std::vector<std::tuple<int, ChipMode, int, const char*>> installed = {
-        {22, chip::kZr5, 9, "ZR5Crestcheck.dll"}, {22, chip::kZr3, 9, "Crestcheck.DLL"},
-        {22, chip::kZr1, 9, "Crestcheck.DLL"},    {27, chip::kZr5, 1, "CnvZR5MLD_N.DLL"},
-        {27, chip::kZr5, 7, "CnvZR5MFiDEV_N.DLL"}, {27, chip::kZr5, 4, ""},
-        {27, chip::kZr5, 9, ""},
+    const std::vector<std::tuple<int, ChipMode, ContentsClass, const char*>> installed = {
+        {22, chip::kZr5, contents::kClass9, "ZR5Crestcheck.dll"}, {22, chip::kZr3, contents::kClass9, "Crestcheck.DLL"},
+        {22, chip::kZr1, contents::kClass9, "Crestcheck.DLL"},    {27, chip::kZr5, contents::kClass1, "CnvZR5MLD_N.DLL"},
+        {27, chip::kZr5, contents::kClass7, "CnvZR5MFiDEV_N.DLL"}, {27, chip::kZr5, contents::kClass4, ""},
+        {27, chip::kZr5, contents::kClass9, ""},
     };
     for (const auto& [type, mode, contentsClass, name] : installed) {
         services.app.zrMode = mode;
@@ -199,7 +199,7 @@ TEST_F(BindingTest, AnExceptionLeavingTheEntryGivesZero)
 TEST_F(BindingTest, MissingLibraryEntryOrNameFailsQuietly)
 {
     struct Case { const char* what; int type; int direction; };
-    services.app.contentsClass = 9;
+    services.app.contentsClass = contents::kClass9;
     const Case cases[] = {
         {"library absent", 0, CCnvLibrary::kFrom},
         {"deliverable absent from this folder", 29, CCnvLibrary::kTo},

@@ -93,7 +93,7 @@ struct DocumentLoadTest : ::testing::Test {
     DocumentLoadTest()
     {
         services.app.zrMode = chip::kZr5;
-        services.app.contentsClass = 2;
+        services.app.contentsClass = contents::kClass2;
         doc = std::make_unique<CZR1Doc>();
         InstallToolSmfCodecFactory(true);
         InstallDocumentIo();
@@ -238,7 +238,7 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
 
 TEST_F(DocumentLoadTest, TheDeviceImageSplitsIntoTunletParts)
 {
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     doc = std::make_unique<CZR1Doc>();
     ASSERT_EQ(doc->OnOpenDocument(SQ_EXAMPLE_SONG), 1);
     CByteStream parts[4];

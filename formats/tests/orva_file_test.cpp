@@ -48,7 +48,7 @@ TEST(OrvaCrc, KnownValues)
 TEST(OrvaFile, ContentsInfoOnlyFileIsTwentyThreeBytes)
 {
     CContentsInfo info;
-    info.SetDefaults(0);
+    info.SetDefaults(ContentsClass());
     COrvaFileChunk file;
     file.SetContentsInfo(info);
     CByteStream out;
@@ -99,7 +99,7 @@ TEST(OrvaFile, SecondTrackOfTheSameIdReplacesTheFirst)
 TEST(OrvaFile, ContentsTextIsTaggedInOrderAndWrittenUnchanged)
 {
     CContentsInfo info;
-    info.SetDefaults(0);
+    info.SetDefaults(ContentsClass());
     CContentsText texts;
     texts.SetTitle("a:b,c");
     texts.SetArtist("Me");
@@ -131,7 +131,7 @@ TEST(OrvaFile, ContentsTextIsTaggedInOrderAndWrittenUnchanged)
 
     // Without any text the option text stays as it was.
     CContentsInfo bare;
-    bare.SetDefaults(0);
+    bare.SetDefaults(ContentsClass());
     chunk.SetFromContentsInfo(bare);
     EXPECT_EQ(chunk.GetOptionText(), back.GetOptionText());
 }

@@ -153,7 +153,7 @@ struct BuildersTest : ::testing::Test {
     CFmVoiceBank bankA;
     CFmVoiceBank bankB;
 
-    void NewDoc(ChipMode chipMode, int contentsClass)
+    void NewDoc(ChipMode chipMode, ContentsClass contentsClass)
     {
         services.app.zrMode = chipMode;
         services.app.contentsClass = contentsClass;
@@ -216,7 +216,7 @@ struct BuildersTest : ::testing::Test {
 
 TEST_F(BuildersTest, Zr1SongIsAnOrvaFileThatBothReadersCompile)
 {
-    NewDoc(chip::kZr1, 2);
+    NewDoc(chip::kZr1, contents::kClass2);
     doc->SetTimebaseMs(20);
     SmallSong();
     Add(600, {0xFF, 0x06, 0x03, 'Q', '0', '9'}, 600, 9);
@@ -246,7 +246,7 @@ TEST_F(BuildersTest, Zr1SongIsAnOrvaFileThatBothReadersCompile)
 
 TEST_F(BuildersTest, Zr1SetupChunkFollowsTheFmmMode)
 {
-    NewDoc(chip::kZr1, 3);
+    NewDoc(chip::kZr1, contents::kClass3);
     SmallSong();
     services.frame.fmmMode = 1;
     ASSERT_EQ(Make(), 1);
@@ -255,7 +255,7 @@ TEST_F(BuildersTest, Zr1SetupChunkFollowsTheFmmMode)
 
 TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
 {
-    NewDoc(chip::kZr2, 2);
+    NewDoc(chip::kZr2, contents::kClass2);
     SmallSong(6);
     doc->GetMidiListPCM().push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
     CWaveItem wave;
@@ -276,7 +276,7 @@ TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
     EXPECT_GT(Parse(file).Body("MTR2").size(), Parse(file).Body("MTR3").size());
 
     // Without stream-PCM events there is no audio track.
-    NewDoc(chip::kZr2, 2);
+    NewDoc(chip::kZr2, contents::kClass2);
     SmallSong();
     ASSERT_EQ(Make(), 1);
     EXPECT_EQ(Parse(Image()).ids, (std::vector<std::string>{"CNTI", "MTR1", "MTR2", "MTR3", "MTR4"}));
@@ -310,7 +310,7 @@ TEST_F(BuildersTest, Zr2KeepsANoteShorterThanA24thAndLeavesOutOneOfNoLength)
                                                          {1440, {0x90, 64, 100}},
                                                          {1440, {0x80, 64, 0}}})},
                                      480, 0);
-    NewDoc(chip::kZr2, 2);
+    NewDoc(chip::kZr2, contents::kClass2);
     ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
     // What the load does next: the table tempo below 120, 4 ms steps.
     doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
@@ -341,7 +341,7 @@ TEST_F(BuildersTest, SongWithoutNotesBuildsNothingAndSaysNothing)
 {
     ScopedProgramDir dir(kFakeDir);
     for (ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
-        for (int contentsClass : {1, 2, 4}) {
+        for (ContentsClass contentsClass : {contents::kClass1, contents::kClass2, contents::kClass4}) {
             NewDoc(mode, contentsClass);
             Add(0, {0xB0, 0x07, 100});
             EXPECT_EQ(Make(), 0) << mode << "/" << contentsClass;
@@ -358,7 +358,8 @@ TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
     ScopedProgramDir dir(kFakeDir);
     struct Case {
         ChipMode mode;
-        int contentsClass, modeSetting, timebase, compress;
+        ContentsClass contentsClass;
+        int modeSetting, timebase, compress;
         bool gv;
         int gvType;
         const char* library;
@@ -366,12 +367,12 @@ TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
         uint32_t flags;
     };
     const Case cases[] = {
-        {chip::kZr3, 2, 0, 4, 0, false, 0, "CnvZR3Orva_SW", 8, 0x20 | 0x01},
-        {chip::kZr3, 3, 1, 5, 1, true, 2, "CnvZR3Orva_SW", 8, 0x30 | 0x80 | 0x03},  // GV only in chip mode 5
-        {chip::kZr3, 5, 2, 10, 0, false, 0, "CnvZR3Orva_SW", 21, 0x40 | 0x0B | CNV_FLAG_CLASS5},
-        {chip::kZr5, 8, 0, 20, 1, false, 0, "CnvZR5Orva_SW", 25, 0x50 | 0x80 | 0x01},
-        {chip::kZr5, 2, 0, 1, 0, true, 1, "CnvZR5Orva_SW", 25, 0x20 | 0x01 | CNV_FLAG_GV | 0x1000},
-        {chip::kZr5, 5, 1, 7, 0, true, 2, "CnvZR5Orva_SW", 33, 0x20 | 0x03 | CNV_FLAG_CLASS5 | CNV_FLAG_GV | 0x2000},
+        {chip::kZr3, contents::kClass2, 0, 4, 0, false, 0, "CnvZR3Orva_SW", 8, 0x20 | 0x01},
+        {chip::kZr3, contents::kClass3, 1, 5, 1, true, 2, "CnvZR3Orva_SW", 8, 0x30 | 0x80 | 0x03},  // GV only in chip mode 5
+        {chip::kZr3, contents::kClass5, 2, 10, 0, false, 0, "CnvZR3Orva_SW", 21, 0x40 | 0x0B | CNV_FLAG_CLASS5},
+        {chip::kZr5, contents::kClass8, 0, 20, 1, false, 0, "CnvZR5Orva_SW", 25, 0x50 | 0x80 | 0x01},
+        {chip::kZr5, contents::kClass2, 0, 1, 0, true, 1, "CnvZR5Orva_SW", 25, 0x20 | 0x01 | CNV_FLAG_GV | 0x1000},
+        {chip::kZr5, contents::kClass5, 1, 7, 0, true, 2, "CnvZR5Orva_SW", 33, 0x20 | 0x03 | CNV_FLAG_CLASS5 | CNV_FLAG_GV | 0x2000},
     };
     for (const Case& c : cases) {
         NewDoc(c.mode, c.contentsClass);
@@ -400,15 +401,15 @@ TEST_F(BuildersTest, OrvaConverterTypesFlagsAndCapacity)
 
     // Class 4 is a Tunlet save, but the ORVA builder knows its types too.
     uint32_t classFlag = 1;
-    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(chip::kZr3, 4, &classFlag), 20);
+    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(chip::kZr3, contents::kClass4, &classFlag), 20);
     EXPECT_EQ(classFlag, 0u);
-    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(chip::kZr5, 4, &classFlag), 29);
+    EXPECT_EQ(COutputImageBuilders::OrvaConverterType(chip::kZr5, contents::kClass4, &classFlag), 29);
 }
 
 TEST_F(BuildersTest, CancelAtTheImageWarningsStopsSilently)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(chip::kZr5, 2);
+    NewDoc(chip::kZr5, contents::kClass2);
     SmallSong();
     FakeImageLibrary fake("CnvZR5Orva_SW");
     services.app.contentAnswer = false;
@@ -423,7 +424,7 @@ TEST_F(BuildersTest, CancelAtTheImageWarningsStopsSilently)
 TEST_F(BuildersTest, OrvaWarningsRefusedOrFailedConversionLeaveNoImage)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(chip::kZr3, 3);
+    NewDoc(chip::kZr3, contents::kClass3);
     SmallSong();
     {
         // In batch mode the warnings answer 0: nothing is kept.
@@ -467,7 +468,7 @@ TEST_F(BuildersTest, OrvaWarningsRefusedOrFailedConversionLeaveNoImage)
 TEST_F(BuildersTest, TunletPartsConvertOneByOne)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(chip::kZr5, 4);
+    NewDoc(chip::kZr5, contents::kClass4);
     SmallSong(3);
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);  // the parts choose their voices from it
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -525,7 +526,7 @@ TEST_F(BuildersTest, TunletPartsConvertOneByOne)
 TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(chip::kZr5, 4);
+    NewDoc(chip::kZr5, contents::kClass4);
     SmallSong(4);
     Add(0, {0x94, 76, 100}, 480);
     // In time order, as a song holds its events: the image is written in
@@ -553,7 +554,7 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 TEST_F(BuildersTest, ATunletPartOverRamRefusesTheTunletFileWithOneMessage)
 {
     ScopedProgramDir dir(kFakeDir);
-    NewDoc(chip::kZr5, 4);
+    NewDoc(chip::kZr5, contents::kClass4);
     // A wave alone needs more than a part's RAM.
     PlayPcmVoice(2000);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -575,15 +576,15 @@ TEST_F(BuildersTest, ASongOverRamRefusesTheFileSavedWithOneMessage)
     ScopedProgramDir dir(kFakeDir);
     const struct {
         ChipMode mode;
-        int contentsClass;
+        ContentsClass contentsClass;
         const char* library;
         int message;
     } cases[] = {
-        {chip::kZr3, 2, "CnvZR3Orva_SW", msg::kSaveOrvaRamTotal}, {chip::kZr5, 2, "CnvZR5Orva_SW", msg::kSaveOrvaRamTotal},
-        {chip::kZr3, 1, "CnvZR3MFi", msg::kSaveMldRamTotal},      {chip::kZr5, 7, "CnvZR5MFi", msg::kSaveMldRamTotal},
+        {chip::kZr3, contents::kClass2, "CnvZR3Orva_SW", msg::kSaveOrvaRamTotal}, {chip::kZr5, contents::kClass2, "CnvZR5Orva_SW", msg::kSaveOrvaRamTotal},
+        {chip::kZr3, contents::kClass1, "CnvZR3MFi", msg::kSaveMldRamTotal},      {chip::kZr5, contents::kClass7, "CnvZR5MFi", msg::kSaveMldRamTotal},
     };
     for (const auto& c : cases) {
-        const std::string where = std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(c.contentsClass);
+        const std::string where = std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(contents::NumberOf(c.contentsClass));
         NewDoc(c.mode, c.contentsClass);
         PlayPcmVoice(9000);
         FakeImageLibrary fake(c.library, 5);
@@ -602,7 +603,7 @@ TEST_F(BuildersTest, TunletInChipModesOneAndTwoGetsNoOutputBlock)
 {
     ScopedProgramDir dir(kFakeDir);
     for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
-        NewDoc(mode, 4);
+        NewDoc(mode, contents::kClass4);
         SmallSong();
         ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
         FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
@@ -622,7 +623,7 @@ TEST_F(BuildersTest, ATunletSaveOfChipModesOneAndTwoSaysOnlyThatTheModeWritesNon
 {
     ScopedProgramDir dir(kFakeDir);
     for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
-        NewDoc(mode, 4);
+        NewDoc(mode, contents::kClass4);
         SmallSong();
         FakeImageLibrary fake("CnvZR5OrvaTunlet_SW", 5);
         services.app.messageIds.clear();
@@ -639,13 +640,13 @@ TEST_F(BuildersTest, MelodyConverterTypesByMaker)
 {
     struct Row {
         ChipMode mode;
-        int contentsClass;
+        ContentsClass contentsClass;
         int types[6];  // makers 1 to 5, then another maker
     };
     const Row rows[] = {
-        {chip::kZr3, 1, {10, 11, 12, 13, 11, 10}}, {chip::kZr3, 7, {10, 11, 12, 13, 11, 10}}, {chip::kZr3, 6, {17, 18, 10, 19, 10, 10}},
-        {chip::kZr3, 2, {10, 10, 10, 10, 10, 10}}, {chip::kZr5, 1, {26, 27, 26, 28, 36, 26}}, {chip::kZr5, 7, {26, 27, 26, 28, 36, 26}},
-        {chip::kZr5, 6, {30, 31, 26, 32, 31, 26}}, {chip::kZr5, 9, {26, 26, 26, 26, 26, 26}},
+        {chip::kZr3, contents::kClass1, {10, 11, 12, 13, 11, 10}}, {chip::kZr3, contents::kClass7, {10, 11, 12, 13, 11, 10}}, {chip::kZr3, contents::kClass6, {17, 18, 10, 19, 10, 10}},
+        {chip::kZr3, contents::kClass2, {10, 10, 10, 10, 10, 10}}, {chip::kZr5, contents::kClass1, {26, 27, 26, 28, 36, 26}}, {chip::kZr5, contents::kClass7, {26, 27, 26, 28, 36, 26}},
+        {chip::kZr5, contents::kClass6, {30, 31, 26, 32, 31, 26}}, {chip::kZr5, contents::kClass9, {26, 26, 26, 26, 26, 26}},
     };
     for (const Row& r : rows)
         for (int m = 0; m < 6; ++m)
@@ -658,7 +659,8 @@ TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
     ScopedProgramDir dir(kFakeDir);
     struct Case {
         ChipMode mode;
-        int contentsClass, maker, mobileType, modeSetting;
+        ContentsClass contentsClass;
+        int maker, mobileType, modeSetting;
         const char* library;
         int type;
         uint32_t flags;
@@ -667,13 +669,13 @@ TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
         int message;  // 0: none
     };
     const Case cases[] = {
-        {chip::kZr3, 1, 1, 1, 0, "CnvZR3MFi", 10, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
-        {chip::kZr5, 6, 3, 0, 2, "CnvZR5MFi", 26, 0x0B, 0, 1, 0},
-        {chip::kZr5, 7, 1, 3, 1, "CnvZR5MFi", 26, 0x03 | CNV_MOBILE_TYPE_2, 0, 1, 0},
+        {chip::kZr3, contents::kClass1, 1, 1, 0, "CnvZR3MFi", 10, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
+        {chip::kZr5, contents::kClass6, 3, 0, 2, "CnvZR5MFi", 26, 0x0B, 0, 1, 0},
+        {chip::kZr5, contents::kClass7, 1, 3, 1, "CnvZR5MFi", 26, 0x03 | CNV_MOBILE_TYPE_2, 0, 1, 0},
         // Makers 2 and 5 of classes 1 and 7 fetch the conversion report.
-        {chip::kZr5, 1, 2, 1, 0, "CnvZR5MLD_N", 27, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
-        {chip::kZr5, 1, 5, 2, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_2, CNV_ERR_OUTPUT_OVERFLOW, 0, 7007},
-        {chip::kZr5, 7, 5, 1, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_1, CNV_ERR_FAILED, 0, 7006},
+        {chip::kZr5, contents::kClass1, 2, 1, 0, "CnvZR5MLD_N", 27, 0x01 | CNV_MOBILE_TYPE_1, 0, 1, 0},
+        {chip::kZr5, contents::kClass1, 5, 2, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_2, CNV_ERR_OUTPUT_OVERFLOW, 0, 7007},
+        {chip::kZr5, contents::kClass7, 5, 1, 0, "CnvZR5MLD_SS", 36, 0x01 | CNV_MOBILE_TYPE_1, CNV_ERR_FAILED, 0, 7006},
     };
     for (const Case& c : cases) {
         NewDoc(c.mode, c.contentsClass);
@@ -715,7 +717,7 @@ TEST_F(BuildersTest, MelodyBuildFlagsCapacityAndReport)
 TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
 {
     ScopedProgramDir dir(kProgramDir);
-    NewDoc(chip::kZr5, 4);
+    NewDoc(chip::kZr5, contents::kClass4);
     SmallSong();
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -738,7 +740,7 @@ TEST_F(BuildersTest, TunletSongThroughTheOrvaTunletLibrary)
 TEST_F(BuildersTest, ARangeSaveHoldsTheNotesOfTheRange)
 {
     ScopedProgramDir dir(kProgramDir);
-    NewDoc(chip::kZr5, 4);
+    NewDoc(chip::kZr5, contents::kClass4);
     Add(0, {0xC0, 0x05});
     Add(0, {0xB0, 0x07, 100});
     const int keys[4] = {60, 62, 64, 65};
@@ -817,7 +819,7 @@ TEST_F(BuildersTest, NotesOfAKeyStruckInOneStepOfTheFileAreNamedAsTiedOnce)
                                      480, 0);
     for (const ChipMode chipMode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)));
-        NewDoc(chipMode, 2);
+        NewDoc(chipMode, contents::kClass2);
         ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
         doc->QuantizeTempoForTimebase(doc->GetTempo(), 24);
         doc->SetTimebaseMs(4);
@@ -863,7 +865,7 @@ TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
                                                          {390, {0x80, 52, 0}},
                                                          {396, {0x80, 60, 0}}})},
                                      96, 0);
-    NewDoc(chip::kZr1, 2);
+    NewDoc(chip::kZr1, contents::kClass2);
     ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
     doc->SetTimebaseMs(4);
     COutputChannelBlock block{};

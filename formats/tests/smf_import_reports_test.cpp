@@ -110,7 +110,7 @@ struct SmfImportReportsTest : ::testing::Test {
     int Open(const Bytes& file, ChipMode mode)
     {
         services.app.zrMode = mode;
-        services.app.contentsClass = 4;
+        services.app.contentsClass = contents::kClass4;
         services.app.messages.clear();
         services.app.messageIds.clear();
         services.app.reports.clear();

@@ -177,20 +177,21 @@ TEST(SmfVoiceUsage, AppliesTheLimitsByChipModeAndCheckMode)
     struct Case {
         const char* what;
         ChipMode zrMode;
-        int contentsClass, makerId, checkMode;
+        ContentsClass contentsClass;
+        int makerId, checkMode;
         uint8_t result1, result2;
         bool over;
     };
     const Case cases[] = {
-        {"ZR-3, mode 0, 16 FM notes", chip::kZr3, 9, 1, 0, 16, 0, false},
-        {"ZR-3, mode 0, 17 FM notes", chip::kZr3, 9, 1, 0, 17, 0, true},
-        {"ZR-3, mode 1, 32 FM notes", chip::kZr3, 9, 1, 1, 32, 0, false},
-        {"ZR-3, mode 1, 33 FM notes", chip::kZr3, 9, 1, 1, 33, 0, true},
-        {"ZR-3, mode 2 checks no FM", chip::kZr3, 9, 1, 2, 200, 0, false},
-        {"ZR-5 class 1 maker 2", chip::kZr5, 1, 2, 0, 17, 0, true},
-        {"ZR-5 class 7 maker 2", chip::kZr5, 7, 2, 0, 17, 0, true},
-        {"ZR-5 class 7 maker 1", chip::kZr5, 7, 1, 0, 17, 0, false},
-        {"ZR-5 class 9 maker 2", chip::kZr5, 9, 2, 0, 17, 0, false},
+        {"ZR-3, mode 0, 16 FM notes", chip::kZr3, contents::kClass9, 1, 0, 16, 0, false},
+        {"ZR-3, mode 0, 17 FM notes", chip::kZr3, contents::kClass9, 1, 0, 17, 0, true},
+        {"ZR-3, mode 1, 32 FM notes", chip::kZr3, contents::kClass9, 1, 1, 32, 0, false},
+        {"ZR-3, mode 1, 33 FM notes", chip::kZr3, contents::kClass9, 1, 1, 33, 0, true},
+        {"ZR-3, mode 2 checks no FM", chip::kZr3, contents::kClass9, 1, 2, 200, 0, false},
+        {"ZR-5 class 1 maker 2", chip::kZr5, contents::kClass1, 2, 0, 17, 0, true},
+        {"ZR-5 class 7 maker 2", chip::kZr5, contents::kClass7, 2, 0, 17, 0, true},
+        {"ZR-5 class 7 maker 1", chip::kZr5, contents::kClass7, 1, 0, 17, 0, false},
+        {"ZR-5 class 9 maker 2", chip::kZr5, contents::kClass9, 2, 0, 17, 0, false},
     };
     const Bytes fmImage = MonoNote(0, 0, 0, 0, 60);
     for (const Case& c : cases) {
@@ -209,7 +210,7 @@ TEST(SmfVoiceUsage, AppliesTheLimitsByChipModeAndCheckMode)
     // The PCM limit holds in ZR-3 only, in check modes 0 and 1.
     const Bytes pcmImage = MonoNote(9, 0, 0, 0, 36);
     services.app.zrMode = chip::kZr5;
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     services.app.makerId = 2;
     FakeChecker checker;
     checker.result2 = 9;

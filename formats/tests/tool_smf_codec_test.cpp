@@ -48,11 +48,11 @@ TEST(ToolSmfCodec, ModeFollowsTheContentsClassAndSetsTheContentsDefaults)
 {
     ScopedFakeServices services;
     const struct {
-        int contentsClass;
+        ContentsClass contentsClass;
         int mode;
         uint8_t defaultType;
-    } cases[] = {{1, 1, 0x01}, {7, 1, 0x01}, {2, 2, 0x34}, {8, 2, 0x34}, {3, 3, 0x34}, {4, 4, 0x34},
-                 {5, 5, 0x34}, {6, 6, 0x01}, {10, 7, 0x34}, {9, 2, 0x34}};
+    } cases[] = {{contents::kClass1, 1, 0x01}, {contents::kClass7, 1, 0x01}, {contents::kClass2, 2, 0x34}, {contents::kClass8, 2, 0x34}, {contents::kClass3, 3, 0x34}, {contents::kClass4, 4, 0x34},
+                 {contents::kClass5, 5, 0x34}, {contents::kClass6, 6, 0x01}, {contents::kClass10, 7, 0x34}, {contents::kClass9, 2, 0x34}};
     for (const auto& c : cases) {
         services.app.contentsClass = c.contentsClass;
         CToolSmfCodec codec;
@@ -126,15 +126,15 @@ TEST(ToolSmfCodec, GvScriptSetIsTakenByContentsClass)
     full.SetScriptById(5, "abc", 3);
 
     const struct {
-        int contentsClass;
+        ContentsClass contentsClass;
         uint8_t type;
         bool full;
         bool copied;
         uint8_t typeAfter;
     } cases[] = {
-        {2, 0x37, false, false, 0x36}, {2, 0x35, false, false, 0x34}, {8, 0x34, false, false, 0x34},
-        {1, 0x37, false, true, 0x37},  {3, 0x35, true, true, 0x35},   {3, 0x34, true, false, 0x34},
-        {5, 0x34, true, true, 0x34},   {4, 0x35, true, false, 0x35},
+        {contents::kClass2, 0x37, false, false, 0x36}, {contents::kClass2, 0x35, false, false, 0x34}, {contents::kClass8, 0x34, false, false, 0x34},
+        {contents::kClass1, 0x37, false, true, 0x37},  {contents::kClass3, 0x35, true, true, 0x35},   {contents::kClass3, 0x34, true, false, 0x34},
+        {contents::kClass5, 0x34, true, true, 0x34},   {contents::kClass4, 0x35, true, false, 0x35},
     };
     for (const auto& c : cases) {
         services.app.contentsClass = c.contentsClass;
@@ -158,7 +158,7 @@ TEST(ToolSmfCodec, EmptySongImagesOfZr3AndZr5)
         // ZR-3, contents class 1: codec mode 1 writes class, code type and
         // copy count as 0 and no master volume.
         services.app.zrMode = chip::kZr3;
-        services.app.contentsClass = 1;
+        services.app.contentsClass = contents::kClass1;
         CToolSmfCodec codec;
         ASSERT_EQ(codec.GetMode(), 1);
         codec.SetSetupData(CSetupData());
@@ -174,11 +174,11 @@ TEST(ToolSmfCodec, EmptySongImagesOfZr3AndZr5)
         // ZR-5, contents class 4: codec mode 4 writes the master volume, and
         // the stream-PCM reservation as 0.
         services.app.zrMode = chip::kZr5;
-        services.app.contentsClass = 4;
+        services.app.contentsClass = contents::kClass4;
         CToolSmfCodec codec;
         ASSERT_EQ(codec.GetMode(), 4);
         CContentsInfo info;
-        info.SetDefaults(4);
+        info.SetDefaults(contents::kClass4);
         codec.SetContentsInfo(info);
         CSetupData setup;
         setup.SetStreamPcmSetting(2);

@@ -73,63 +73,63 @@ TEST_F(ReaderTest, ResultWordCases)
     const struct {
         const char* name;
         ChipMode chip;
-        int contentsClass;
+        ContentsClass contentsClass;
         Bytes image;
         int read;
         uint32_t result;
     } cases[] = {
-        {"bank 0x7A", chip::kZr5, 5, Song({{0, {0xB0, 0x00, 0x7A}}}), 1, 0},
-        {"bank 0x30", chip::kZr5, 5, Song({{0, {0xB0, 0x00, 0x30}}}), 1, CToolSmfCodec::kWarnBankAdjusted},
-        {"drum program above 9", chip::kZr5, 5, Song({{0, {0xB0, 0x00, 0x7D}}, {0, {0xC0, 20}}}), 1,
+        {"bank 0x7A", chip::kZr5, contents::kClass5, Song({{0, {0xB0, 0x00, 0x7A}}}), 1, 0},
+        {"bank 0x30", chip::kZr5, contents::kClass5, Song({{0, {0xB0, 0x00, 0x30}}}), 1, CToolSmfCodec::kWarnBankAdjusted},
+        {"drum program above 9", chip::kZr5, contents::kClass5, Song({{0, {0xB0, 0x00, 0x7D}}, {0, {0xC0, 20}}}), 1,
          CToolSmfCodec::kWarnBankAdjusted},
-        {"only a start", chip::kZr5, 5, Song({{0, Cue("START")}}), 1, CToolSmfCodec::kWarnStartStopAdded},
-        {"only a stop", chip::kZr5, 5, Song({{10, Cue("STOP")}}), 1, CToolSmfCodec::kWarnStartStopAdded},
-        {"two starts", chip::kZr5, 5, Song({{0, Cue("START")}, {5, Cue("START")}, {10, Cue("STOP")}}), 1,
+        {"only a start", chip::kZr5, contents::kClass5, Song({{0, Cue("START")}}), 1, CToolSmfCodec::kWarnStartStopAdded},
+        {"only a stop", chip::kZr5, contents::kClass5, Song({{10, Cue("STOP")}}), 1, CToolSmfCodec::kWarnStartStopAdded},
+        {"two starts", chip::kZr5, contents::kClass5, Song({{0, Cue("START")}, {5, Cue("START")}, {10, Cue("STOP")}}), 1,
          CToolSmfCodec::kWarnDuplicateMarks},
-        {"stop before start", chip::kZr5, 5, Song({{100, Cue("STOP")}, {100, Cue("START")}}), 0,
+        {"stop before start", chip::kZr5, contents::kClass5, Song({{100, Cue("STOP")}, {100, Cue("START")}}), 0,
          CToolSmfCodec::kFailStopBeforeStart},
-        {"start and stop in mode 4 are not looked at", chip::kZr5, 4, Song({{100, Cue("STOP")}, {100, Cue("START")}}), 1, 0},
-        {"master volume 0x80", chip::kZr5, 5, Song({{0, Short(kSubMasterVolume, {0x80})}}), 0, CToolSmfCodec::kFailMasterVolume},
-        {"129 voices", chip::kZr5, 5, Smf({manyVoices}), 0, CToolSmfCodec::kFailTooManyVoices},
-        {"voice type 4", chip::kZr5, 5, Song({{0, VoiceDef(kFormSong, kUserMelodyBank, 1, 4, PcmBlock(8000))}}), 1,
+        {"start and stop in mode 4 are not looked at", chip::kZr5, contents::kClass4, Song({{100, Cue("STOP")}, {100, Cue("START")}}), 1, 0},
+        {"master volume 0x80", chip::kZr5, contents::kClass5, Song({{0, Short(kSubMasterVolume, {0x80})}}), 0, CToolSmfCodec::kFailMasterVolume},
+        {"129 voices", chip::kZr5, contents::kClass5, Smf({manyVoices}), 0, CToolSmfCodec::kFailTooManyVoices},
+        {"voice type 4", chip::kZr5, contents::kClass5, Song({{0, VoiceDef(kFormSong, kUserMelodyBank, 1, 4, PcmBlock(8000))}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"voice shorter than its block", chip::kZr5, 5, Song({{0, VoiceDef(kFormSong, kUserMelodyBank, 1, 1, Bytes(10, 0))}}),
+        {"voice shorter than its block", chip::kZr5, contents::kClass5, Song({{0, VoiceDef(kFormSong, kUserMelodyBank, 1, 1, Bytes(10, 0))}}),
          1, CToolSmfCodec::kWarnInvalidMessage},
-        {"voice shorter than its fixed bytes", chip::kZr5, 5,
+        {"voice shorter than its fixed bytes", chip::kZr5, contents::kClass5,
          Song({{0, {0xF0, 0x08, 0x43, 0x79, 0x07, 0x7F, 0x01, 0x7C, 0x00, 0xF7}}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"voice of another bank", chip::kZr5, 5, Song({{0, VoiceDef(kFormSong, 0x10, 1, 4, {})}}), 1, 0},
-        {"sampling rate 1000", chip::kZr5, 5, Song({{0, VoiceDef(kFormZr5Voice, kUserMelodyBank, 1, 1, PcmBlock(1000))}}), 1,
+        {"voice of another bank", chip::kZr5, contents::kClass5, Song({{0, VoiceDef(kFormSong, 0x10, 1, 4, {})}}), 1, 0},
+        {"sampling rate 1000", chip::kZr5, contents::kClass5, Song({{0, VoiceDef(kFormZr5Voice, kUserMelodyBank, 1, 1, PcmBlock(1000))}}), 1,
          CToolSmfCodec::kWarnRateAdjusted},
-        {"wave id 0", chip::kZr5, 5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveData, {0, 0}, {0x1F, 0x40, 1})}}), 1,
+        {"wave id 0", chip::kZr5, contents::kClass5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveData, {0, 0}, {0x1F, 0x40, 1})}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"wave id 33", chip::kZr5, 5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveData, {33, 0}, {0x1F, 0x40, 1})}}), 1,
+        {"wave id 33", chip::kZr5, contents::kClass5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveData, {33, 0}, {0x1F, 0x40, 1})}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"wave piece without its rate", chip::kZr5, 5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveData, {1, 0}, {0x1F})}}),
+        {"wave piece without its rate", chip::kZr5, contents::kClass5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveData, {1, 0}, {0x1F})}}),
          1, CToolSmfCodec::kWarnInvalidMessage},
-        {"wave-table index 32", chip::kZr5, 5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveTable, {32}, {1, 2})}}), 1,
+        {"wave-table index 32", chip::kZr5, contents::kClass5, Song({{0, Maker(kFormSong, kCmdResource, kSubWaveTable, {32}, {1, 2})}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"voice wave number 0x80", chip::kZr5, 5, Song({{0, Maker(kFormSong, kCmdResource, kSubVoiceWave, {0x80, 0}, {1})}}), 1,
+        {"voice wave number 0x80", chip::kZr5, contents::kClass5, Song({{0, Maker(kFormSong, kCmdResource, kSubVoiceWave, {0x80, 0}, {1})}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"reservation 3", chip::kZr5, 5, Song({{0, Short(kSubStreamPcmReserve, {3})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
-        {"pair of wave 40", chip::kZr3, 5, Song({{0, Short(kSubStreamPcmPair, {0, 1, 40})}}), 1,
+        {"reservation 3", chip::kZr5, contents::kClass5, Song({{0, Short(kSubStreamPcmReserve, {3})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
+        {"pair of wave 40", chip::kZr3, contents::kClass5, Song({{0, Short(kSubStreamPcmPair, {0, 1, 40})}}), 1,
          CToolSmfCodec::kWarnInvalidMessage},
-        {"pair in ZR-5", chip::kZr5, 5, Song({{0, Short(kSubStreamPcmPair, {0, 1, 40})}}), 1, 0},
-        {"slot kind 3", chip::kZr5, 5, Song({{0, Short(kSubWaveSlot, {1, 3, 64})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
-        {"setting 09 value 2", chip::kZr5, 5, Song({{0, Short(kSubSetting09, {2})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
-        {"setting 10 value 16", chip::kZr5, 5, Song({{0, Short(kSubSetting10, {16})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
-        {"tick length too long in mode 1", chip::kZr5, 1, Song({{0, {0xFF, 0x51, 0x03, 0x00, 0x27, 0x10}}}), 1,
+        {"pair in ZR-5", chip::kZr5, contents::kClass5, Song({{0, Short(kSubStreamPcmPair, {0, 1, 40})}}), 1, 0},
+        {"slot kind 3", chip::kZr5, contents::kClass5, Song({{0, Short(kSubWaveSlot, {1, 3, 64})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
+        {"setting 09 value 2", chip::kZr5, contents::kClass5, Song({{0, Short(kSubSetting09, {2})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
+        {"setting 10 value 16", chip::kZr5, contents::kClass5, Song({{0, Short(kSubSetting10, {16})}}), 1, CToolSmfCodec::kWarnInvalidMessage},
+        {"tick length too long in mode 1", chip::kZr5, contents::kClass1, Song({{0, {0xFF, 0x51, 0x03, 0x00, 0x27, 0x10}}}), 1,
          CToolSmfCodec::kWarnTempoAdjusted},
-        {"tempo too fast in mode 1", chip::kZr5, 1,
+        {"tempo too fast in mode 1", chip::kZr5, contents::kClass1,
          Song({{0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x00, 0x00, 0x10, 0xF7}}}), 1,
          CToolSmfCodec::kWarnTempoAdjusted},
-        {"tempo too fast in mode 2", chip::kZr5, 2,
+        {"tempo too fast in mode 2", chip::kZr5, contents::kClass2,
          Song({{0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x00, 0x00, 0x10, 0xF7}}}), 1, 0},
-        {"program on a sounding note", chip::kZr5, 5, Song({{0, {0x90, 60, 100}}, {10, {0xC0, 3}}, {10, {0x80, 60, 0}}}), 1,
+        {"program on a sounding note", chip::kZr5, contents::kClass5, Song({{0, {0x90, 60, 100}}, {10, {0xC0, 3}}, {10, {0x80, 60, 0}}}), 1,
          CToolSmfCodec::kWarnProgramOnSounding},
-        {"the same program again on a sounding note", chip::kZr5, 5,
+        {"the same program again on a sounding note", chip::kZr5, contents::kClass5,
          Song({{0, {0xC0, 3}}, {0, {0x90, 60, 100}}, {10, {0xC0, 3}}, {20, {0x80, 60, 0}}}), 1, 0},
-        {"the same program in another bank on a sounding note", chip::kZr5, 5,
+        {"the same program in another bank on a sounding note", chip::kZr5, contents::kClass5,
          Song({{0, {0xB0, 0x20, 0x00}}, {0, {0xC0, 3}}, {0, {0x90, 60, 100}}, {10, {0xB0, 0x20, 0x01}},
                {10, {0xC0, 3}}, {20, {0x80, 60, 0}}}),
          1, CToolSmfCodec::kWarnProgramOnSounding},
@@ -220,7 +220,7 @@ TEST_F(ReaderTest, BankSelectsAreReplacedByCorrectableItems)
 TEST_F(ReaderTest, Mode1OfMakers2And5GivesEveryChannelAUserBank)
 {
     services.app.zrMode = chip::kZr5;
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     services.app.makerId = 2;
     CToolSmfCodec codec;
     uint32_t result = 0;
@@ -323,7 +323,7 @@ TEST_F(ReaderTest, AKeyWaitsForItsNoteOffsAgainAfterItsWaitingNotesEnded)
 TEST_F(ReaderTest, StreamPcmNotesOfUserDrumChannelsGoToTheirOwnList)
 {
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 3;
+    services.app.contentsClass = contents::kClass3;
     CToolSmfCodec codec;
     ASSERT_EQ(Read(codec, Song({{0, {0xB9, 0x00, 0x7D}},
                                 {0, {0xC9, 0x01}},
@@ -420,7 +420,7 @@ TEST_F(ReaderTest, LongTextsAreSizedFromTheDataAndCutTo255Bytes)
 TEST_F(ReaderTest, VoicesWavesAndSettingsOfTheHead)
 {
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 3;
+    services.app.contentsClass = contents::kClass3;
     CToolSmfCodec codec;
     Bytes wave(3600);
     for (std::size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<uint8_t>(i);
@@ -513,7 +513,7 @@ void BuildSong(Song3& s, ChipMode mode)
     s.setup.SetVolumePending(1, 1);
     if (mode == chip::kZr5) s.setup.SetGVChannel(5);
 
-    s.info.SetDefaults(mode == chip::kZr5 ? 5 : 3);
+    s.info.SetDefaults(mode == chip::kZr5 ? contents::kClass5 : contents::kClass3);
     s.info.SetTextCodeType(0x23);
     CContentsText texts;
     texts.SetTitle("Round Trip");
@@ -570,7 +570,7 @@ Bytes ReadAndWriteAgain(const Bytes& image)
 
 TEST_F(ReaderTest, WriteReadWriteGivesTheSameImageFromTheSecondOn)
 {
-    for (const auto& [mode, contentsClass] : {std::pair{chip::kZr3, 3}, std::pair{chip::kZr5, 5}}) {
+    for (const auto& [mode, contentsClass] : {std::pair{chip::kZr3, contents::kClass3}, std::pair{chip::kZr5, contents::kClass5}}) {
         services.app.zrMode = mode;
         services.app.contentsClass = contentsClass;
         services.app.gvOn = mode == chip::kZr5;
@@ -626,7 +626,7 @@ TEST_F(ReaderTest, WriteReadWriteGivesTheSameImageFromTheSecondOn)
 TEST_F(ReaderTest, UnclaimedStreamPcmPansLeaveInOneWalk)
 {
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 3;
+    services.app.contentsClass = contents::kClass3;
     for (const uint32_t n : {1000u, 20000u}) {
         CToolSmfCodec codec;
         ASSERT_EQ(Read(codec, worst::StreamPanSong(n, n)), 1);

@@ -51,7 +51,7 @@ struct WriterTest : ::testing::Test {
     ScopedFakeServices services;
 
     // A codec of the chip mode and contents class, loaded with the setup.
-    std::unique_ptr<CToolSmfCodec> Codec(ChipMode mode, int contentsClass, const CSetupData& setup = CSetupData(),
+    std::unique_ptr<CToolSmfCodec> Codec(ChipMode mode, ContentsClass contentsClass, const CSetupData& setup = CSetupData(),
                                          CZR1Doc* document = nullptr)
     {
         services.app.zrMode = mode;
@@ -72,7 +72,7 @@ TEST_F(WriterTest, ResultWordCases)
     struct Case {
         const char* name;
         ChipMode chip;
-        int contentsClass;
+        ContentsClass contentsClass;
         int maker;
         std::function<void(Lists&, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&)> build;
         uint32_t result;
@@ -107,35 +107,35 @@ TEST_F(WriterTest, ResultWordCases)
         };
     };
     const Case cases[] = {
-        {"program change on a sounding note", chip::kZr5, 5, 1, programOnNote(0), CToolSmfCodec::kFailProgramOnSounding, false},
-        {"program change on another channel", chip::kZr5, 5, 1, programOnNote(1), 0, true},
-        {"RAM 8,176 in ZR-3", chip::kZr3, 2, 1, pcmVoice(8162), 0, true, 8176},
-        {"RAM 8,178 in ZR-3", chip::kZr3, 2, 1, pcmVoice(8164), CToolSmfCodec::kFailRamOverflow, false, 8178},
-        {"RAM 8,192 in ZR-5 maker 1", chip::kZr5, 2, 1, pcmVoice(8178), 0, true, 8192},
-        {"RAM 8,194 in ZR-5 maker 1", chip::kZr5, 2, 1, pcmVoice(8180), CToolSmfCodec::kFailRamOverflow, false, 8194},
+        {"program change on a sounding note", chip::kZr5, contents::kClass5, 1, programOnNote(0), CToolSmfCodec::kFailProgramOnSounding, false},
+        {"program change on another channel", chip::kZr5, contents::kClass5, 1, programOnNote(1), 0, true},
+        {"RAM 8,176 in ZR-3", chip::kZr3, contents::kClass2, 1, pcmVoice(8162), 0, true, 8176},
+        {"RAM 8,178 in ZR-3", chip::kZr3, contents::kClass2, 1, pcmVoice(8164), CToolSmfCodec::kFailRamOverflow, false, 8178},
+        {"RAM 8,192 in ZR-5 maker 1", chip::kZr5, contents::kClass2, 1, pcmVoice(8178), 0, true, 8192},
+        {"RAM 8,194 in ZR-5 maker 1", chip::kZr5, contents::kClass2, 1, pcmVoice(8180), CToolSmfCodec::kFailRamOverflow, false, 8194},
         // Codec mode 1 with maker 2 adds 2 to an even wave size.
-        {"RAM 8,178 in ZR-5 maker 2 class 1", chip::kZr5, 1, 2, pcmVoice(8162), CToolSmfCodec::kFailRamOverflow, false, 8178},
-        {"RAM 8,176 in ZR-5 maker 2 class 1", chip::kZr5, 1, 2, pcmVoice(8160), 0, true, 8176},
+        {"RAM 8,178 in ZR-5 maker 2 class 1", chip::kZr5, contents::kClass1, 2, pcmVoice(8162), CToolSmfCodec::kFailRamOverflow, false, 8178},
+        {"RAM 8,176 in ZR-5 maker 2 class 1", chip::kZr5, contents::kClass1, 2, pcmVoice(8160), 0, true, 8176},
         {"note over the stop point",
-         chip::kZr5, 3, 1,
+         chip::kZr5, contents::kClass3, 1,
          [](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
              l.Note(0, 0, 60, 200);
              l.Mark(100, sq::toolsmf::kMarkStop);
          },
          CToolSmfCodec::kWarnNoteOverStop, true},
         {"note ended at the stop point",
-         chip::kZr5, 3, 1,
+         chip::kZr5, contents::kClass3, 1,
          [](Lists& l, CSetupData&, std::vector<std::unique_ptr<CVoiceItem>>&) {
              l.Note(0, 0, 60, 100);
              l.Mark(100, sq::toolsmf::kMarkStop);
          },
          0, true},
-        {"stream note starts where one ends", chip::kZr5, 3, 1, stream(0, 100, 100), CToolSmfCodec::kWarnStreamInterval, true},
-        {"stream notes apart", chip::kZr5, 3, 1, stream(0, 100, 101), 0, true},
-        {"key 60 is no stream key", chip::kZr5, 3, 1, stream(60, 100, 100), 0, true},
-        {"paired wave on a synchronous channel", chip::kZr5, 3, 1, pairedOnSync(0), CToolSmfCodec::kWarnPairedSyncChannel, true},
-        {"key 60 on a synchronous channel", chip::kZr5, 3, 1, pairedOnSync(60), 0, true},
-        {"warnings only in codec mode 3", chip::kZr5, 5, 1, stream(0, 100, 100), 0, true},
+        {"stream note starts where one ends", chip::kZr5, contents::kClass3, 1, stream(0, 100, 100), CToolSmfCodec::kWarnStreamInterval, true},
+        {"stream notes apart", chip::kZr5, contents::kClass3, 1, stream(0, 100, 101), 0, true},
+        {"key 60 is no stream key", chip::kZr5, contents::kClass3, 1, stream(60, 100, 100), 0, true},
+        {"paired wave on a synchronous channel", chip::kZr5, contents::kClass3, 1, pairedOnSync(0), CToolSmfCodec::kWarnPairedSyncChannel, true},
+        {"key 60 on a synchronous channel", chip::kZr5, contents::kClass3, 1, pairedOnSync(60), 0, true},
+        {"warnings only in codec mode 3", chip::kZr5, contents::kClass5, 1, stream(0, 100, 100), 0, true},
     };
     for (const Case& c : cases) {
         services.app.makerId = c.maker;
@@ -161,7 +161,7 @@ TEST_F(WriterTest, ProgramChangeOnASoundingNoteIsWrittenForSongsOfLoadKind3)
     services.app.zrMode = chip::kZr5;
     CZR1Doc document;
     document.SetLoadKind(3);
-    auto codec = Codec(chip::kZr5, 5, CSetupData(), &document);
+    auto codec = Codec(chip::kZr5, contents::kClass5, CSetupData(), &document);
     Lists lists;
     lists.Note(480, 0, 60, 1000);
     lists.Add(960, {0xC0, 5});
@@ -236,9 +236,9 @@ TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWritte
     static const uint8_t kTwoParts[16] = {1, 2};
     for (const auto& row : rows) {
         services.app.zrMode = chip::kZr5;
-        services.app.contentsClass = 4;
+        services.app.contentsClass = contents::kClass4;
         CZR1Doc document;
-        auto codec = Codec(chip::kZr5, 4, CSetupData(), &document);
+        auto codec = Codec(chip::kZr5, contents::kClass4, CSetupData(), &document);
         Lists lists;
         row.build(lists);
         uint32_t result = 0;
@@ -266,7 +266,7 @@ TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWritte
 
 TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
 {
-    auto codec = Codec(chip::kZr5, 5);
+    auto codec = Codec(chip::kZr5, contents::kClass5);
     Lists lists;
     lists.Add(0, {0xC0, 1});
     lists.Note(0, 0, 60, 3000);
@@ -285,7 +285,7 @@ TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
 
 TEST_F(WriterTest, NotesEndBeforeTheNextNoteOnOfTheirEndTick)
 {
-    auto codec = Codec(chip::kZr5, 5);
+    auto codec = Codec(chip::kZr5, contents::kClass5);
     Lists lists;
     lists.Note(0, 0, 60, 100);
     lists.Note(100, 0, 62, 200);
@@ -310,7 +310,7 @@ TEST_F(WriterTest, NotesEndingAtOneTickEndInTheOrderTheyBegan)
     };
     const Note notes[] = {{0, 60, 50}, {1, 61, 40}, {2, 62, 50}, {3, 63, 40}, {4, 64, 45},
                           {5, 65, 40}, {6, 66, 60}, {7, 67, 45}, {8, 68, 50}, {9, 69, 9}};
-    auto codec = Codec(chip::kZr5, 5);
+    auto codec = Codec(chip::kZr5, contents::kClass5);
     Lists lists;
     for (const Note& n : notes) lists.Note(n.tick, 0, n.key, n.end);
     std::vector<Event> offs;
@@ -325,7 +325,7 @@ TEST_F(WriterTest, NotesEndingAtOneTickEndInTheOrderTheyBegan)
 
 TEST_F(WriterTest, EventRulesOfTheTimedEvents)
 {
-    auto codec = Codec(chip::kZr3, 5);
+    auto codec = Codec(chip::kZr3, contents::kClass5);
     Lists lists;
     // The song's own tick length is in the head already; another is written.
     lists.Add(0, {0xFF, 0x51, 0x03, 0x00, 0x04, 0x12});
@@ -376,13 +376,13 @@ TEST_F(WriterTest, EventRulesOfTheTimedEvents)
     EXPECT_EQ(Events(image).back(), (Event{500, kEndOfTrack}));
 
     // ZR-5 has no stream-PCM pairs.
-    auto zr5 = Codec(chip::kZr5, 5);
+    auto zr5 = Codec(chip::kZr5, contents::kClass5);
     EXPECT_TRUE(EventsStarting(Write(*zr5, lists), {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08}).empty());
 }
 
 TEST_F(WriterTest, PartTextsCloseBeforeTheNextPartAndBeforeStop)
 {
-    auto codec = Codec(chip::kZr5, 5);
+    auto codec = Codec(chip::kZr5, contents::kClass5);
     Lists lists;
     lists.Mark(0, 3);
     lists.Note(0, 0, 60, 50);
@@ -399,7 +399,7 @@ TEST_F(WriterTest, PartTextsCloseBeforeTheNextPartAndBeforeStop)
 
 TEST_F(WriterTest, MarkOfAnotherKindOnlyClosesTheOpenPart)
 {
-    auto codec = Codec(chip::kZr5, 5);
+    auto codec = Codec(chip::kZr5, contents::kClass5);
     Lists lists;
     lists.Mark(0, sq::toolsmf::kMarkStart);
     lists.Mark(0, 1);
@@ -439,7 +439,7 @@ TEST_F(WriterTest, VoicesAndWavesOfTheHead)
         stream.SetFormat(2);
         setup.SetWave(1, &stream);
 
-        auto codec = Codec(mode, 5, setup);
+        auto codec = Codec(mode, contents::kClass5, setup);
         Lists lists;
         uint32_t result = 0;
         const Bytes image = Write(*codec, lists, &result);
@@ -528,7 +528,7 @@ TEST_F(WriterTest, InformationItemsGoIntoTheirBlocks)
         return blocks;
     };
     CContentsInfo info;
-    info.SetDefaults(5);
+    info.SetDefaults(contents::kClass5);
     CContentsText texts;
     texts.SetTitle("Song");
     info.SetTexts(texts);
@@ -538,7 +538,7 @@ TEST_F(WriterTest, InformationItemsGoIntoTheirBlocks)
     info.SetLcFirst(0x4A);
     info.SetLcSecond(0x50);
     {
-        auto codec = Codec(chip::kZr5, 5);
+        auto codec = Codec(chip::kZr5, contents::kClass5);
         codec->SetContentsInfo(info);
         Lists lists;
         const auto blocks = blocksOf(Write(*codec, lists));
@@ -558,7 +558,7 @@ TEST_F(WriterTest, InformationItemsGoIntoTheirBlocks)
         info.SetTexts(texts);
         info.SetCreationDate("2024010203");
         info.SetContentsType(0x34);
-        auto codec = Codec(chip::kZr5, 1);
+        auto codec = Codec(chip::kZr5, contents::kClass1);
         codec->SetContentsInfo(info);
         Lists lists;
         const auto blocks = blocksOf(Write(*codec, lists));
@@ -579,7 +579,7 @@ TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
     setup.SetChannelVolume(2, 90);
     setup.SetVolumePending(2, 1);
     setup.SetChannelVolume(3, 80);   // carried by an event of the song
-    auto codec = Codec(chip::kZr5, 5, setup);
+    auto codec = Codec(chip::kZr5, contents::kClass5, setup);
     CGvScriptSet set;
     set.SetChannel(4);
     set.SetType(1);
@@ -599,7 +599,7 @@ TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
     EXPECT_EQ(gv, expected);
 
     // ZR-3 has no GV channel mark.
-    auto zr3 = Codec(chip::kZr3, 5, setup);
+    auto zr3 = Codec(chip::kZr3, contents::kClass5, setup);
     EXPECT_TRUE(EventsStarting(Write(*zr3, lists), {0xB4, 0x38}).empty());
 }
 
@@ -608,7 +608,7 @@ TEST_F(WriterTest, GvScriptSetChannelVolumesAndGvChannelMark)
 TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
 {
     services.app.zrMode = chip::kZr5;
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     CZR1Doc document;
     CVoiceAssignMap& vam = document.GetVoiceAssignMap();
     vam.SetBankMSB(0, kUserMelodyBank);
@@ -616,7 +616,7 @@ TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
     vam.SetProgram(0, 5);
     vam.SetDrumKey(0, 0);
     vam.SetPartSelection(0, 0, 1);
-    auto codec = Codec(chip::kZr5, 4, CSetupData(), &document);
+    auto codec = Codec(chip::kZr5, contents::kClass4, CSetupData(), &document);
     Lists lists;
     lists.Add(0, {0xB0, 0x00, 0x7A});   // becomes the user melody bank
     lists.Add(0, {0xB0, 0x20, 0x00});
@@ -650,7 +650,7 @@ TEST_F(WriterTest, PartSplitKeepsTheNotesOfVoicesThatAPartPlays)
 TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
 {
     services.app.zrMode = chip::kZr5;
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     CZR1Doc document;
     CVoiceAssignMap& vam = document.GetVoiceAssignMap();
     for (int entry = 0; entry < 2; ++entry) {
@@ -660,7 +660,7 @@ TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
         vam.SetDrumKey(entry, 0);
         vam.SetPartSelection(0, entry, 1);
     }
-    auto codec = Codec(chip::kZr5, 4, CSetupData(), &document);
+    auto codec = Codec(chip::kZr5, contents::kClass4, CSetupData(), &document);
     Lists lists;
     lists.Add(0, {0xB0, 0x00, 0x7C});
     lists.Add(0, {0xB0, 0x20, 0x01});
@@ -684,14 +684,14 @@ TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
 TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
 {
     services.app.zrMode = chip::kZr5;
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     CZR1Doc document;
     document.GetVoiceAssignMap().SetPartSelection(0, 0, 2);
     for (const auto& [size, written] : {std::pair{1778u, true}, std::pair{1780u, false}}) {
         CSetupData setup;
         auto voice = PcmVoice(1, 1, size);
         setup.SetVoice(0, voice.get());
-        auto codec = Codec(chip::kZr5, 4, setup, &document);
+        auto codec = Codec(chip::kZr5, contents::kClass4, setup, &document);
         Lists lists;
         uint32_t result = 0;
         EXPECT_EQ(!Write(*codec, lists, &result).empty(), written) << size;
@@ -702,7 +702,7 @@ TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
     CSetupData setup;
     auto voice = PcmVoice(1, 1, 4000);
     setup.SetVoice(0, voice.get());
-    auto codec = Codec(chip::kZr5, 4, setup, &document);
+    auto codec = Codec(chip::kZr5, contents::kClass4, setup, &document);
     Lists lists;
     EXPECT_FALSE(Write(*codec, lists).empty());
 }
@@ -725,11 +725,11 @@ TEST_F(WriterTest, AWriteFromOwnedListsFreesTheItemsOnceWrittenAndKeepsThemWhenR
         Lists plain;
         fill(plain.items, plain.pcm, programChannel);
         uint32_t plainResult = 0;
-        const Bytes expected = Write(*Codec(chip::kZr5, 5, CSetupData()), plain, &plainResult);
+        const Bytes expected = Write(*Codec(chip::kZr5, contents::kClass5, CSetupData()), plain, &plainResult);
 
         COwnedItemLists owned;
         fill(owned.items, owned.pcmItems, programChannel);
-        auto codec = Codec(chip::kZr5, 5, CSetupData());
+        auto codec = Codec(chip::kZr5, contents::kClass5, CSetupData());
         uint32_t result = 0;
         CByteStream out;
         const int written = codec->ConvertToZR3Native(out, owned, &result, nullptr, 1);

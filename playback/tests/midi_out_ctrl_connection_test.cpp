@@ -21,16 +21,18 @@ TEST(EngineConnection, DeviceKindByContentsClassMakerAndLanguage)
     ScopedPlaybackHost host;
     TMidiOutCtrl engine;
     struct Case {
-        int type, contents, maker, ui, chosen, kind;
+        int type;
+        ContentsClass contents;
+        int maker, ui, chosen, kind;
     } const cases[] = {
-        {2, 1, 2, 1, 0, 16}, {4, 7, 4, 1, 0, 17}, {5, 1, 5, 1, 0, 18}, {2, 1, 1, 1, 0, 0},  {2, 2, 1, 4, 0, 21},
-        {2, 5, 1, 1, 0, 14}, {2, 3, 1, 1, 0, 12}, {2, 4, 1, 1, 0, 20}, {2, 6, 2, 1, 0, 0},  {2, 8, 1, 1, 0, 13},
-        {2, 9, 1, 1, 0, 0},  {3, 1, 2, 1, 0, 3},  {3, 7, 5, 1, 0, 3},  {3, 1, 4, 1, 0, 4},  {3, 1, 1, 1, 0, 0},
-        {3, 2, 1, 1, 0, 1},  {3, 3, 1, 1, 0, 2},  {3, 4, 1, 1, 0, 7},  {3, 6, 2, 1, 0, 5},  {3, 6, 4, 1, 0, 6},
-        {3, 6, 1, 1, 0, 0},  {3, 8, 1, 1, 0, 1},  {3, 9, 1, 1, 0, 0},  {6, 2, 1, 1, 0, 0},
+        {2, contents::kClass1, 2, 1, 0, 16}, {4, contents::kClass7, 4, 1, 0, 17}, {5, contents::kClass1, 5, 1, 0, 18}, {2, contents::kClass1, 1, 1, 0, 0},  {2, contents::kClass2, 1, 4, 0, 21},
+        {2, contents::kClass5, 1, 1, 0, 14}, {2, contents::kClass3, 1, 1, 0, 12}, {2, contents::kClass4, 1, 1, 0, 20}, {2, contents::kClass6, 2, 1, 0, 0},  {2, contents::kClass8, 1, 1, 0, 13},
+        {2, contents::kClass9, 1, 1, 0, 0},  {3, contents::kClass1, 2, 1, 0, 3},  {3, contents::kClass7, 5, 1, 0, 3},  {3, contents::kClass1, 4, 1, 0, 4},  {3, contents::kClass1, 1, 1, 0, 0},
+        {3, contents::kClass2, 1, 1, 0, 1},  {3, contents::kClass3, 1, 1, 0, 2},  {3, contents::kClass4, 1, 1, 0, 7},  {3, contents::kClass6, 2, 1, 0, 5},  {3, contents::kClass6, 4, 1, 0, 6},
+        {3, contents::kClass6, 1, 1, 0, 0},  {3, contents::kClass8, 1, 1, 0, 1},  {3, contents::kClass9, 1, 1, 0, 0},  {6, contents::kClass2, 1, 1, 0, 0},
         // The start-up dialog's kind replaces the table's, but never makes
         // a kind where the table has none, and never for type 3.
-        {2, 3, 1, 1, 9, 9},  {2, 6, 1, 1, 9, 0},  {3, 3, 1, 1, 9, 2},
+        {2, contents::kClass3, 1, 1, 9, 9},  {2, contents::kClass6, 1, 1, 9, 0},  {3, contents::kClass3, 1, 1, 9, 2},
     };
     for (const Case& c : cases) {
         services.app.contentsClass = c.contents;
@@ -47,10 +49,12 @@ TEST(EngineConnection, CreateModeByContentsClassAndMaker)
     ScopedFakeServices services;
     TMidiOutCtrl engine;
     struct Case {
-        int type, contents, maker, mode;
+        int type;
+        ContentsClass contents;
+        int maker, mode;
     } const cases[] = {
-        {2, 1, 2, 6}, {4, 7, 5, 6}, {2, 1, 3, 1}, {2, 4, 1, 2}, {2, 6, 2, 1}, {3, 6, 2, 7},
-        {3, 6, 4, 7}, {3, 6, 5, 1}, {3, 1, 4, 6}, {3, 2, 1, 1}, {1, 4, 1, 1}, {5, 4, 1, 1},
+        {2, contents::kClass1, 2, 6}, {4, contents::kClass7, 5, 6}, {2, contents::kClass1, 3, 1}, {2, contents::kClass4, 1, 2}, {2, contents::kClass6, 2, 1}, {3, contents::kClass6, 2, 7},
+        {3, contents::kClass6, 4, 7}, {3, contents::kClass6, 5, 1}, {3, contents::kClass1, 4, 6}, {3, contents::kClass2, 1, 1}, {1, contents::kClass4, 1, 1}, {5, contents::kClass4, 1, 1},
     };
     for (const Case& c : cases) {
         services.app.contentsClass = c.contents;
@@ -73,7 +77,7 @@ protected:
     void SetUp() override
     {
         services.app.zrMode = chip::kZr5;
-        services.app.contentsClass = 2;
+        services.app.contentsClass = contents::kClass2;
         host.host.document = &doc;
         midi.midi.AddOutput("Tavrin QDL A Driver");
         midi.midi.AddInput("Tavrin QDL Driver");
@@ -92,7 +96,7 @@ protected:
 
 TEST_F(EngineConnectionTest, ClassOneWithAnUnknownMakerHasNoEngine)
 {
-    services.app.contentsClass = 1;
+    services.app.contentsClass = contents::kClass1;
     services.app.makerId = 1;
     EXPECT_EQ(engine->OpenConnection(2), 0);
     EXPECT_EQ(engine->GetConnectionType(), TMidiOutCtrl::kNoConnection);

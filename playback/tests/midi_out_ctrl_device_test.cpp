@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         services.app.zrMode = chip::kZr3;
-        services.app.contentsClass = 2;
+        services.app.contentsClass = contents::kClass2;
         fake.midi.clock = [this] { return clock.Now(); };
         host.host.document = &doc;
         engine = std::make_unique<TMidiOutCtrl>();
@@ -307,7 +307,7 @@ TEST_F(DeviceLinkTest, MessagesOfTheTable)
     fake.midi.ClearSent();
     services.app.profile["Setting/OutputFormat"] = 6;
     EXPECT_EQ(engine->SendPlayMark(10), 1);
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     EXPECT_EQ(engine->SendMasterVolume(90), 1);
     EXPECT_EQ(Data(), (std::vector<Bytes>{{0xF0, 0x43, 0x79, 0x05, 0x7E, 0x09, 127, 0xF7}}));
 }
@@ -467,12 +467,12 @@ TEST_F(DeviceLinkTest, EndOfPlayPostsOnlyForTheExactMessageAndNotForClass4)
     longer.push_back(0xF7);
     struct Case {
         ChipMode mode;
-        int contents;
+        ContentsClass contents;
         Bytes message;
         bool posts;
     } const cases[] = {
-        {chip::kZr3, 2, end, true},  {chip::kZr5, 8, end, true},  {chip::kZr2, 4, end, true},     {chip::kZr2, 9, end, true},
-        {chip::kZr3, 4, end, false}, {chip::kZr5, 9, end, false}, {chip::kZr3, 2, longer, false}, {chip::kZr3, 2, Bytes(end.begin(), end.end() - 1), false},
+        {chip::kZr3, contents::kClass2, end, true},  {chip::kZr5, contents::kClass8, end, true},  {chip::kZr2, contents::kClass4, end, true},     {chip::kZr2, contents::kClass9, end, true},
+        {chip::kZr3, contents::kClass4, end, false}, {chip::kZr5, contents::kClass9, end, false}, {chip::kZr3, contents::kClass2, longer, false}, {chip::kZr3, contents::kClass2, Bytes(end.begin(), end.end() - 1), false},
     };
     AddDevice(kQdlOut, kQdlIn);
     ASSERT_EQ(engine->FindDevice(0), TMidiOutCtrl::kQdlPair);

@@ -507,7 +507,7 @@ TEST_F(PlayTest, DeviceTimerReportsPositionProgressAndResync)
 TEST_F(PlayTest, Class4PlaysTheTunletImages)
 {
     MakeEngine(chip::kZr3, 0);
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     ASSERT_EQ(engine->Play(), 1);
     engine->Stop();
     EXPECT_EQ(host.images.tunlets, 1);

@@ -121,7 +121,7 @@ TEST(MidiThruLink, TheEngineBorrowsTheOutputWhileConnected)
     ScopedPlaybackHost host;
     VirtualClock clock;
     services.app.zrMode = chip::kZr3;
-    services.app.contentsClass = 2;
+    services.app.contentsClass = contents::kClass2;
     fake.midi.AddOutput("Tavrin QDL A Driver");
     fake.midi.AddInput("Tavrin QDL Driver");
     fake.midi.AddInput("Keyboard");

@@ -139,7 +139,7 @@ class ChipModesOneAndTwo : public ChipModeJourneyTest, public ::testing::WithPar
 TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
 {
     const ChipMode mode = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {WriteSong("song.mid", {0})}));
+    ASSERT_NO_FATAL_FAILURE(Start(mode, contents::kClass2, {WriteSong("song.mid", {0})}));
     const std::string saved = dir.File("saved.mmf");
     fileUi.files = {saved};
     ASSERT_TRUE(Run(cmd::kFileSaveAs));
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(ChipMode, ChipModesOneAndTwo, ::testing::Values(chip::k
 // otherwise, closes a list Open opened.
 TEST_P(ChipModesOneAndTwo, OpenOpensTheFileListOnlyWithAFileAndItsMenuItemClosesIt)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 2, {WriteSong("song.mid", {0})}));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), contents::kClass2, {WriteSong("song.mid", {0})}));
     const auto menuItem = [this] {
         frame->Router().UpdateAll();
         return frame->Router().Query(cmd::kWindowFileList);
@@ -262,7 +262,7 @@ TEST_P(ChipModesThreeAndFive, PlayWithTheFileListInFrontSaysWhyNothingPlays)
     const bool chinese = GetParam().second == ResLanguage::Chinese;
     StringTable().SetLanguage(GetParam().second);
     // Contents class 4: Open probes the ORVA/Tunlet converter built here.
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam().first, 4));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam().first, contents::kClass4));
     frame->show();
     Pump();
     const std::string gone = dir.File("gone.tnf");
@@ -325,7 +325,7 @@ TEST_P(EachChipMode, EditInformationResetAndTheStatusBarFollowTheChipMode)
 {
     const ChipMode mode = GetParam();
     const bool zr35 = mode == chip::kZr3 || mode == chip::kZr5;
-    ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {WriteSong("song.mid", {0})}));
+    ASSERT_NO_FATAL_FAILURE(Start(mode, contents::kClass2, {WriteSong("song.mid", {0})}));
     frame->Router().UpdateAll();
     EXPECT_EQ(frame->Router().Query(cmd::kWindowEditInformation).IsEnabled(), zr35);
     QAction* button = ToolbarAction(cmd::kWindowEditInformation);
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(ChipMode, EachChipMode, ::testing::Values(chip::kZr1, c
 TEST_F(ChipModeJourneyTest, TheChannelsNoTunletPartHoldsAreNamedInOneBox)
 {
     const std::string song = WriteSong("song.mid", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 4, {song}));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass4, {song}));
     CZR1Doc* doc = app.GetDocument();
     ASSERT_NE(doc, nullptr);
     std::vector<int> outside;
@@ -419,7 +419,7 @@ QPoint CentredOver(const CMainFrame& frame, const QSize& size)
 TEST_F(ChipModeJourneyTest, AMixerOpensWhereTheUserLastHadItOrOverTheMainWindow)
 {
     const std::string song = WriteSong("song.mid", {0, 1});
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 2, {song}));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass2, {song}));
     EndSession(); // Exit without opening the mixer
     const std::string profile = ReadAll(ProfilePath());
     EXPECT_EQ(profile.find("CMixerCh16Dlg"), std::string::npos) << profile;
@@ -441,7 +441,7 @@ TEST_F(ChipModeJourneyTest, AMixerOpensWhereTheUserLastHadItOrOverTheMainWindow)
 TEST_F(ChipModeJourneyTest, AMixerPlacementSavedWithoutAShowPlacesNothing)
 {
     const std::string song = WriteSong("song.mid", {0, 1});
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 2, {song}));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass2, {song}));
     EndSession();
     WriteAll(ProfilePath(), ReadAll(ProfilePath()) +
                                 "\n[WindowPosition\\CMixerCh16Dlg]\nshowCmd=1\nptMinPositionX=0\nptMinPositionY=0\n"
@@ -457,7 +457,7 @@ TEST_F(ChipModeJourneyTest, AMixerPlacementSavedWithoutAShowPlacesNothing)
 // control panel, a click).
 TEST_P(ChipModesOneAndTwo, SetIsEnabledAgainAfterStopAndAfterAPlayThatEnded)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 2, {WriteSong("song.mid", {0})}));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), contents::kClass2, {WriteSong("song.mid", {0})}));
     CEditorFrame* score = frame->GetWindow(WindowKind::kScore);
     ASSERT_NE(score, nullptr);
     auto* set = FindByCtrlId<QPushButton>(score, ctl::kPanelSet);
@@ -489,7 +489,7 @@ TEST_P(ChipModesOneAndTwo, SetIsEnabledAgainAfterStopAndAfterAPlayThatEnded)
 // the song before was left (nor a position typed for it).
 TEST_P(EachChipMode, ThePositionFieldShowsTheImportedSongsStart)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 2, {WriteSong("first.mid", {0})}));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), contents::kClass2, {WriteSong("first.mid", {0})}));
     CTimePositionEdit* field = frame->GetControlBar()->Position();
     field->setFocus();
     QTest::keyClicks(field, "1.250");
@@ -515,7 +515,7 @@ TEST_P(EachChipMode, AFailedSaveLeavesAnUnchangedSongUnchanged)
     const ChipMode mode = GetParam();
     const bool zr35 = mode == chip::kZr3 || mode == chip::kZr5;
     // Tunlet files are made in chip modes 3 and 5 only.
-    const int contentsClass = zr35 ? 4 : 2;
+    const ContentsClass contentsClass = zr35 ? contents::kClass4 : contents::kClass2;
     const std::string ext = zr35 ? ".tnf" : ".mmf";
     ASSERT_NO_FATAL_FAILURE(Start(mode, contentsClass, {WriteSong("song.mid", {0})}));
     CZR1Doc* doc = app.GetDocument();
@@ -590,7 +590,7 @@ int PanelBottom(CMainFrame& frame)
 // its scroll bar and lower pane out of sight).
 TEST_F(ChipModeJourneyTest, NewWindowsOpenCascadedWholeInsideTheWindowArea)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 2, {WriteSong("song.mid", {0})}));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass2, {WriteSong("song.mid", {0})}));
     frame->show();
     Pump();
     QWidget* area = frame->MdiArea()->viewport();
@@ -636,7 +636,7 @@ TEST_P(AreaHeights, AReopenedPianoRollWithoutAPlaceOpensWholeInsideTheArea)
 {
     const int areaHeight = GetParam();
     const std::string song = WriteSong("song.mid", {0});
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, 2, {song}));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, contents::kClass2, {song}));
     frame->show();
     Pump();
     QWidget* area = frame->MdiArea()->viewport();
@@ -695,7 +695,7 @@ TEST_P(DialogsInEachLanguage, ADialogClosedWhereTheUserPutItOpensThereStartAfter
     StringTable().SetLanguage(GetParam().first);
     const ChipMode mode = GetParam().second;
     const std::string song = WriteSong("song.mid", {0});
-    ASSERT_NO_FATAL_FAILURE(Start(mode, 2, {song}));
+    ASSERT_NO_FATAL_FAILURE(Start(mode, contents::kClass2, {song}));
     frame->show();
     Pump();
     // About asks a ZR-1 device for its version and waits for it: chip mode 1

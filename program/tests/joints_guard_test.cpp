@@ -92,7 +92,7 @@ class JointsGuardByModeTest : public JointsGuardTest, public ::testing::WithPara
 
 TEST_P(JointsGuardByModeTest, TheShippedProgramFillsEverySlotItsWindowsCall)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 3));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), contents::kClass3));
     const std::vector<std::string> missing = MissingJoints(app, *frame);
     EXPECT_TRUE(missing.empty()) << Joined(missing);
 }
@@ -174,7 +174,7 @@ TEST_P(MenuCommandGuardTest, EveryCommandTheMenusOfferHasAHandler)
     const MenuInstallation installation = GetParam();
     const ChipMode mode = installation.chipMode;
     StringTable().SetLanguage(installation.language);
-    ASSERT_NO_FATAL_FAILURE(Start(mode, 9, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(Start(mode, contents::kClass9, {}, 1));
     std::vector<MenuCommand> offered = MenuBarCommands(*frame, "without a song");
     NewSong(mode);
     frame->UpdateMenuBar();
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 // program opens there: the cast answers.
 TEST_F(JointsGuardTest, EveryViewCastMeetsAClassThatAnswers)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 3, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass3, {}, 1));
     app.SetGVAvailable(true);
     app.SetGVOn(true);
     NewSong(chip::kZr5);
@@ -297,7 +297,7 @@ TEST_F(JointsGuardTest, EveryViewCastMeetsAClassThatAnswers)
 // Rewind scrolls the real Score Window to the song's start.
 TEST_F(JointsGuardTest, RewindScrollsTheScoreWindowToTheStart)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 3));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass3));
     CZR1Doc* doc = NewSong(chip::kZr3);
     doc->GetTempoMap().Reset(500000, 480);
     auto* score = dynamic_cast<CChildFrame*>(frame->OpenWindow(WindowKind::kScore));
@@ -314,7 +314,7 @@ TEST_F(JointsGuardTest, RewindScrollsTheScoreWindowToTheStart)
 // Piano Roll's follow the song's GV channel.
 TEST_F(JointsGuardTest, RenewingTheChannelTabsReachesThePianoRoll)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 3, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass3, {}, 1));
     app.SetGVAvailable(true);
     app.SetGVOn(true);
     CZR1Doc* doc = NewSong(chip::kZr5);

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(JourneyTest, ADoubleClickInTheVoiceListEditsThatVoiceInTheLibrary)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 4));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass4));
     CVoiceLibrary& library = app.GetVoiceLibrary();
     library.GetVoiceSet().Reset(2);
     library.SetModified(0);
@@ -99,7 +99,7 @@ TEST_F(JourneyTest, OptionCrestcheckOpensItsDialogWithTheCheckerInstalled)
 {
     // The program's libraries are looked for in the stand-ins' folder.
     ScopedEnv libraries{"SONQUILL_BIN_DIR", SQ_FAKE_OUTSIDE_DIR};
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 3));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass3));
     NewSong(chip::kZr5);
     frame->Router().UpdateAll();
     ASSERT_TRUE(frame->Router().Query(cmd::kOptionCrestcheck).IsEnabled());
@@ -117,7 +117,7 @@ TEST_F(JourneyTest, OptionCrestcheckOpensItsDialogWithTheCheckerInstalled)
 
 TEST_F(JourneyTest, AStreamPcmAssignMapChangeRenamesTheOpenEventListsTabs)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 3, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass3, {}, 1));
     app.SetGVAvailable(true);
     app.SetGVOn(true);
     CZR1Doc* doc = NewSong(chip::kZr5);
@@ -146,7 +146,7 @@ class PlayJourneyTest : public JourneyTest, public ::testing::WithParamInterface
 
 TEST_P(PlayJourneyTest, TheWindowsFollowThePlayAndTheEventListKeepsItsRowsUntilStop)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), 4, {std::string(SQ_EXAMPLES_DIR) + "midi/six_channels.mid"}));
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam(), contents::kClass4, {std::string(SQ_EXAMPLES_DIR) + "midi/six_channels.mid"}));
     CZR1Doc* doc = app.GetDocument();
     ASSERT_NE(doc, nullptr);
     auto* score = dynamic_cast<CChildFrame*>(frame->GetWindow(WindowKind::kScore));

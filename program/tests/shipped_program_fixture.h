@@ -27,12 +27,12 @@ protected:
 
     // Starts in a chip mode and contents class, the engine as the play
     // target, with the arguments of a command line.
-    void Start(ChipMode chipMode, int contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
+    void Start(ChipMode chipMode, ContentsClass contentsClass, const std::vector<std::string>& arguments = {}, int gv = 0,
                const std::string& settings = "")
     {
         ForgetProcessWideRegistrations();
         app.SetWindowRegistration(RegisterProgramWindows);
-        WriteIni(contentsClass, 1, gv);
+        WriteIni(contents::NumberOf(contentsClass), 1, gv);
         WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n" + settings);
         ASSERT_NO_FATAL_FAILURE(StartRunning(frame, arguments));
         frame->CloseSplash();

@@ -44,7 +44,7 @@ protected:
         return false;
     }
 
-    void SaveAsIntoAFileThenBesideIt(ChipMode chipMode, int contentsClass, const std::string& ext);
+    void SaveAsIntoAFileThenBesideIt(ChipMode chipMode, ContentsClass contentsClass, const std::string& ext);
 };
 
 } // namespace
@@ -53,7 +53,7 @@ protected:
 // in every chip mode (chip mode 1 said nothing and only showed the dialog
 // again), and logs nothing; the dialog comes back for another name. A place
 // that can hold it then takes the song.
-void SongSaveTest::SaveAsIntoAFileThenBesideIt(ChipMode chipMode, int contentsClass, const std::string& ext)
+void SongSaveTest::SaveAsIntoAFileThenBesideIt(ChipMode chipMode, ContentsClass contentsClass, const std::string& ext)
 {
     const std::string song = WriteSong(dir.File("song.mid"));
     ASSERT_NO_FATAL_FAILURE(Start(chipMode, contentsClass, {song}));
@@ -89,12 +89,12 @@ void SongSaveTest::SaveAsIntoAFileThenBesideIt(ChipMode chipMode, int contentsCl
 
 TEST_F(SongSaveTest, ATunletSaveAsThatCannotWriteNamesTheFileAndReasonAndLogsNothing)
 {
-    SaveAsIntoAFileThenBesideIt(chip::kZr3, 4, ".tnf");
+    SaveAsIntoAFileThenBesideIt(chip::kZr3, contents::kClass4, ".tnf");
 }
 
 TEST_F(SongSaveTest, AZr1SaveAsThatCannotWriteNamesTheFileAndReason)
 {
-    SaveAsIntoAFileThenBesideIt(chip::kZr1, 2, ".mmf");
+    SaveAsIntoAFileThenBesideIt(chip::kZr1, contents::kClass2, ".mmf");
 }
 
 // A song in a folder whose path is longer than 259 characters is opened by
@@ -105,7 +105,7 @@ TEST_F(SongSaveTest, ASongWithALongPathIsOpenedAndSavedWhole)
     while (deep.size() < 600) deep += "/" + std::string(100, 'f');
     std::filesystem::create_directories(deep);
     const std::string song = WriteSong(deep + "/song.mid");
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, 4));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass4));
 
     frame->OnDropFiles({song});
     ASSERT_NE(app.GetDocument(), nullptr);

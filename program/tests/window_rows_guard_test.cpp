@@ -47,7 +47,7 @@ protected:
 
 TEST_F(WindowRowsGuardTest, EveryFrameOpensAsItsRowSays)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, 3, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr5, contents::kClass3, {}, 1));
     // Room for the largest first placement, so that nothing shrinks one.
     frame->resize(1600, 1200);
     NewSong(chip::kZr5);
@@ -70,7 +70,7 @@ TEST_F(WindowRowsGuardTest, EveryFrameOpensAsItsRowSays)
 
 TEST_F(WindowRowsGuardTest, TheWindowsReopenedAreExactlyTheRowsThatSaySo)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, 3, {}, 0, EverythingWasOpen()));
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, contents::kClass3, {}, 0, EverythingWasOpen()));
     // At start-up: the Voice List command, once, opens the chip mode's list.
     ASSERT_TRUE(PumpUntil([this] { return !OpenKinds().empty(); }));
     QApplication::processEvents();

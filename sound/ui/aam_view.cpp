@@ -433,7 +433,7 @@ void CAAMView::OnNew()
     if (path.empty()) return;
     g_mapChanged = true;
     const ChipMode mode = CurrentChipMode();
-    const int contentsClass = m_app.GetContentsClass();
+    const ContentsClass contentsClass = m_app.GetContentsClass();
     CWaveFileReader reader;
     uint8_t error = 0;
     const int option = contentsClass == contents::kClass1 || contentsClass == contents::kClass6 ? CWaveFileReader::kLoadAdpcm : CWaveFileReader::kLoadAuto;

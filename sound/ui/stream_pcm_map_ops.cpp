@@ -45,7 +45,7 @@ int HitTest(const Layout& layout, int x, int y, int clientWidth, int clientHeigh
     return -1;
 }
 
-RateRule NewWaveRateRule(ChipMode chipMode, int contentsClass, int makerId, bool adpcm, bool stereo)
+RateRule NewWaveRateRule(ChipMode chipMode, ContentsClass contentsClass, int makerId, bool adpcm, bool stereo)
 {
     RateRule r;
     auto limit = [&r](uint32_t max, int id) { r.max = max; r.messageId = id; };
@@ -116,7 +116,7 @@ bool IsPcm8(const CWaveItem& item) { return item.GetFormat() == 2 || item.GetFor
 
 } // namespace
 
-bool IsRateSupportedZR3(const CWaveItem& item, int contentsClass)
+bool IsRateSupportedZR3(const CWaveItem& item, ContentsClass contentsClass)
 {
     if (!IsAdpcm(item) && !IsPcm8(item)) return false;
     const bool adpcm = IsAdpcm(item);
@@ -129,7 +129,7 @@ bool IsRateSupportedZR3(const CWaveItem& item, int contentsClass)
     }
 }
 
-bool IsRateSupportedZR5(const CWaveItem& item, int contentsClass, int makerId)
+bool IsRateSupportedZR5(const CWaveItem& item, ContentsClass contentsClass, int makerId)
 {
     if (!IsAdpcm(item) && !IsPcm8(item)) return false;
     const bool adpcm = IsAdpcm(item);
@@ -144,7 +144,7 @@ bool IsRateSupportedZR5(const CWaveItem& item, int contentsClass, int makerId)
     }
 }
 
-bool IsRateSupported(const CWaveItem& item, ChipMode chipMode, int contentsClass, int makerId)
+bool IsRateSupported(const CWaveItem& item, ChipMode chipMode, ContentsClass contentsClass, int makerId)
 {
     if (chipMode == chip::kZr3) return IsRateSupportedZR3(item, contentsClass);
     if (chipMode == chip::kZr5) return IsRateSupportedZR5(item, contentsClass, makerId);

@@ -48,15 +48,15 @@ struct RateRule {
     uint32_t max = 0;
     int messageId = 0;
 };
-RateRule NewWaveRateRule(ChipMode chipMode, int contentsClass, int makerId, bool adpcm, bool stereo);
+RateRule NewWaveRateRule(ChipMode chipMode, ContentsClass contentsClass, int makerId, bool adpcm, bool stereo);
 // True when the rate passes the rule; otherwise `messageId` is the message.
 bool CheckNewWaveRate(const RateRule& rule, uint32_t rate, int& messageId);
 
 // Whether an imported wave's rate is accepted in the chip mode and contents
 // class (formats other than 0, 2 and 3 never are).
-bool IsRateSupportedZR3(const CWaveItem& item, int contentsClass);
-bool IsRateSupportedZR5(const CWaveItem& item, int contentsClass, int makerId);
-bool IsRateSupported(const CWaveItem& item, ChipMode chipMode, int contentsClass, int makerId);
+bool IsRateSupportedZR3(const CWaveItem& item, ContentsClass contentsClass);
+bool IsRateSupportedZR5(const CWaveItem& item, ContentsClass contentsClass, int makerId);
+bool IsRateSupported(const CWaveItem& item, ChipMode chipMode, ContentsClass contentsClass, int makerId);
 
 // The wave name of a file name in the ANSI code page: the name itself up to
 // 16 bytes, else its first 11 bytes, "~" and its last 4 bytes, neither cut

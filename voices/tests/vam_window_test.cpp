@@ -31,7 +31,7 @@ protected:
     std::vector<std::vector<bool>> menuEnabled;  // and whether each was enabled
     int menuChoice = 0;
 
-    void StartSong(ChipMode chipMode, int contentsClass, int maker = 1)
+    void StartSong(ChipMode chipMode, ContentsClass contentsClass, int maker = 1)
     {
         app.SetWindowRegistration([](CMainFrame& f) { RegisterVoiceWindows(f); });
         // Class 4 starts without the start-up mode dialog; the class wanted
@@ -134,15 +134,16 @@ TEST_F(VamWindowTest, ColumnLayoutByChipModeAndContentsClass)
 {
     struct Case {
         ChipMode mode;
-        int cls, setting;
+        ContentsClass cls;
+        int setting;
         int name, note, al, ch1, ws15, waveId, ts;
     };
     const Case cases[] = {
-        {chip::kZr1, 1, 0, 120, 0, 0, 0, 0, 0, 0},    {chip::kZr2, 3, 0, 120, 0, 0, 0, 0, 0, 0},
-        {chip::kZr3, 1, 0, 205, 40, 0, 0, 50, 60, 70}, {chip::kZr3, 4, 0, 205, 40, 0, 20, 0, 50, 70},
-        {chip::kZr5, 1, 0, 205, 40, 30, 0, 50, 60, 70}, {chip::kZr5, 1, 1, 205, 40, 30, 0, 50, 60, 70},
-        {chip::kZr5, 1, 2, 205, 40, 0, 0, 50, 60, 70},  {chip::kZr5, 6, 0, 205, 40, 0, 0, 50, 60, 70},
-        {chip::kZr5, 4, 0, 205, 40, 0, 20, 0, 50, 70},
+        {chip::kZr1, contents::kClass1, 0, 120, 0, 0, 0, 0, 0, 0},    {chip::kZr2, contents::kClass3, 0, 120, 0, 0, 0, 0, 0, 0},
+        {chip::kZr3, contents::kClass1, 0, 205, 40, 0, 0, 50, 60, 70}, {chip::kZr3, contents::kClass4, 0, 205, 40, 0, 20, 0, 50, 70},
+        {chip::kZr5, contents::kClass1, 0, 205, 40, 30, 0, 50, 60, 70}, {chip::kZr5, contents::kClass1, 1, 205, 40, 30, 0, 50, 60, 70},
+        {chip::kZr5, contents::kClass1, 2, 205, 40, 0, 0, 50, 60, 70},  {chip::kZr5, contents::kClass6, 0, 205, 40, 0, 0, 50, 60, 70},
+        {chip::kZr5, contents::kClass4, 0, 205, 40, 0, 20, 0, 50, 70},
     };
     for (const Case& c : cases) {
         const Widths w = ColumnWidths(c.mode, c.cls, c.setting);
@@ -165,7 +166,7 @@ TEST_F(VamWindowTest, ColumnLayoutByChipModeAndContentsClass)
 TEST_F(VamWindowTest, HitTestSkipsGridLinesAndHiddenColumnsLeaveTheGridInPlace)
 {
     Grid g;
-    g.widths = ColumnWidths(chip::kZr3, 1, 0);
+    g.widths = ColumnWidths(chip::kZr3, contents::kClass1, 0);
     g.tabHeight = 25;
     g.right = 1000;
     g.bottom = 600;
@@ -193,9 +194,9 @@ TEST_F(VamWindowTest, HitTestSkipsGridLinesAndHiddenColumnsLeaveTheGridInPlace)
 
 TEST_F(VamWindowTest, CellTextsOfWaveIdAndRamBytes)
 {
-    StartSong(chip::kZr5, 2);
+    StartSong(chip::kZr5, contents::kClass2);
     CellContext ctx;
-    ctx.contentsClass = 2;
+    ctx.contentsClass = contents::kClass2;
     auto fm2 = Fm(124, 1, 0, 255, "Fm2");
     auto fm4 = Fm(124, 1, 1, 255, "Fm4");
     fm4->SetAlgorithm(4);
@@ -222,7 +223,7 @@ TEST_F(VamWindowTest, CellTextsOfWaveIdAndRamBytes)
     EXPECT_EQ(RamBytes(*ram5, *doc, 124, 4, 255, ctx), 20);
     EXPECT_EQ(RamBytes(*ram6, *doc, 124, 5, 255, ctx), 20);
     EXPECT_EQ(RamBytes(*preset, *doc, 0, 3, 0, ctx), 0);
-    ctx.contentsClass = 1;
+    ctx.contentsClass = contents::kClass1;
     ctx.makerId = 2;
     EXPECT_EQ(RamBytes(*ram6, *doc, 124, 5, 255, ctx), 22);
     EXPECT_EQ(RamBytes(*ram5, *doc, 124, 4, 255, ctx), 20);
@@ -240,7 +241,7 @@ TEST_F(VamWindowTest, CellTextsOfWaveIdAndRamBytes)
 
 TEST_F(VamWindowTest, TheCommandOpensTheWindowWithItsTabsAndTheOpenViewIsTheUndoTarget)
 {
-    StartSong(chip::kZr3, 4);
+    StartSong(chip::kZr3, contents::kClass4);
     EXPECT_EQ(frame->GetOpenVamView(), nullptr);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -275,7 +276,7 @@ TEST_F(VamWindowTest, TheCommandOpensTheWindowWithItsTabsAndTheOpenViewIsTheUndo
 
 TEST_F(VamWindowTest, CellsShowOnlyWithNoteOnsAndAChannelTabGreysAndRefusesOthers)
 {
-    StartSong(chip::kZr3, 1);
+    StartSong(chip::kZr3, contents::kClass1);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto a = Fm(124, 1, 5, 255, "Alpha");
@@ -320,16 +321,16 @@ TEST_F(VamWindowTest, CellsShowOnlyWithNoteOnsAndAChannelTabGreysAndRefusesOther
 TEST_F(VamWindowTest, PastingPcmVoicesSharesEqualWavesAndRefusesPerContentsClass)
 {
     struct Case {
-        int cls;
+        ContentsClass cls;
         int taken;       // wave numbers 0..taken-1 held by other entries' distinct waves
         int expectedNo;  // -1 refused
         int message;
     };
     const Case cases[] = {
-        {1, 31, 31, 0},  {1, 32, -1, msg::kTooManyWaves}, {2, 127, -1, msg::kWave127},
-        {6, 127, 127, 0},
+        {contents::kClass1, 31, 31, 0},  {contents::kClass1, 32, -1, msg::kTooManyWaves}, {contents::kClass2, 127, -1, msg::kWave127},
+        {contents::kClass6, 127, 127, 0},
     };
-    StartSong(chip::kZr3, 2);
+    StartSong(chip::kZr3, contents::kClass2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.cls << " taken " << c.taken);
         app.SetContentsClass(c.cls);
@@ -362,7 +363,7 @@ TEST_F(VamWindowTest, PastingPcmVoicesSharesEqualWavesAndRefusesPerContentsClass
 
 TEST_F(VamWindowTest, OnePcmVoicePastedTwiceSharesItsNumberAndOtherBytesTakeTheLowestFree)
 {
-    StartSong(chip::kZr3, 2);
+    StartSong(chip::kZr3, contents::kClass2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     for (int i = 0; i < 3; ++i) {
@@ -408,9 +409,9 @@ TEST_F(VamWindowTest, OnePcmVoicePastedTwiceSharesItsNumberAndOtherBytesTakeTheL
 
 TEST_F(VamWindowTest, FourOperatorsInGm1ModeAndAlVoicesOfSharedEntries)
 {
-    StartSong(chip::kZr5, 2);
+    StartSong(chip::kZr5, contents::kClass2);
     app.WriteProfileInt("Setting", "ZR-3_ModeSetting", 1);
-    for (int cls : {2, 4}) {
+    for (ContentsClass cls : {contents::kClass2, contents::kClass4}) {
         SCOPED_TRACE(cls);
         app.SetContentsClass(cls);
         NewSong(chip::kZr5);
@@ -425,7 +426,7 @@ TEST_F(VamWindowTest, FourOperatorsInGm1ModeAndAlVoicesOfSharedEntries)
         Select(view, 0);
         const int before = Count(msg::kPasteFourOperatorsGm1);
         view->OnEditPaste();
-        if (cls == 2) {
+        if (cls == contents::kClass2) {
             EXPECT_EQ(Count(msg::kPasteFourOperatorsGm1), before + 1);
             EXPECT_STREQ(Entry(0)->GetName(), "Two");
         } else {
@@ -435,7 +436,7 @@ TEST_F(VamWindowTest, FourOperatorsInGm1ModeAndAlVoicesOfSharedEntries)
     }
     // An AL voice into an entry two channels play: stored with AL off.
     app.WriteProfileInt("Setting", "ZR-3_ModeSetting", 0);
-    app.SetContentsClass(1);
+    app.SetContentsClass(contents::kClass1);
     NewSong(chip::kZr5);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -462,7 +463,7 @@ TEST_F(VamWindowTest, LibraryPasteIdsUndoRedoAndTheSelection)
     EXPECT_FALSE(DecodeLibraryPaste(0x80FF, msb, lsb, program, key));
     EXPECT_FALSE(DecodeLibraryPaste(0x8B00, msb, lsb, program, key));
 
-    StartSong(chip::kZr3, 2);
+    StartSong(chip::kZr3, contents::kClass2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     Library().GetVoiceSet().AddItem(Fm(124, 9, 127, 0, "Library").release());
@@ -498,7 +499,7 @@ TEST_F(VamWindowTest, LibraryPasteIdsUndoRedoAndTheSelection)
 
 TEST_F(VamWindowTest, ARefusedRestoreShowsItsMessageKeepsTheEntryAndMovesTheCursor)
 {
-    StartSong(chip::kZr3, 2);
+    StartSong(chip::kZr3, contents::kClass2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto fm = Fm(124, 1, 0, 255, "Fm");
@@ -518,7 +519,7 @@ TEST_F(VamWindowTest, ARefusedRestoreShowsItsMessageKeepsTheEntryAndMovesTheCurs
 
 TEST_F(VamWindowTest, PresetAndNonUserEntriesAndTheirMenus)
 {
-    StartSong(chip::kZr3, 2);
+    StartSong(chip::kZr3, contents::kClass2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto preset = Fm(0, 0, 3, 0, "Preset");
@@ -557,7 +558,7 @@ TEST_F(VamWindowTest, PresetAndNonUserEntriesAndTheirMenus)
 
 TEST_F(VamWindowTest, Zr1NewThenCancelLeavesTheEntryFreeAndDeleteIsGreyedWhileUsed)
 {
-    StartSong(chip::kZr1, 1);
+    StartSong(chip::kZr1, contents::kClass1);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     int dialogs = 0;
@@ -595,7 +596,7 @@ namespace {
 
 TEST_F(VamWindowTest, AZr2EntryUnderAFourOperatorVoiceIsHatchedAndHasNoMenu)
 {
-    StartSong(chip::kZr2, 3);
+    StartSong(chip::kZr2, contents::kClass3);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     CZR2FmVoice four;
@@ -615,7 +616,7 @@ TEST_F(VamWindowTest, AZr2EntryUnderAFourOperatorVoiceIsHatchedAndHasNoMenu)
 
 TEST_F(VamWindowTest, APartCellChoosesTheVoiceForTheChannelsPartAndSetsTheFlag)
 {
-    StartSong(chip::kZr5, 4);
+    StartSong(chip::kZr5, contents::kClass4);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto voice = Fm(124, 1, 0, 255, "Part");
@@ -647,7 +648,7 @@ namespace {
 
 TEST_F(VamWindowTest, HeaderMenuImportAndExportExchangeUserVoicesWithTheLibrary)
 {
-    StartSong(chip::kZr3, 2);
+    StartSong(chip::kZr3, contents::kClass2);
     CVAMView* view = Open();
     ASSERT_NE(view, nullptr);
     auto mine = Fm(124, 2, 7, 255, "SongVoice");

@@ -94,27 +94,28 @@ TEST_F(VoiceEditTest, PagesByChipModeContentsClassSourceAndModeSetting)
     Start(5, 2);
     struct Case {
         ChipMode mode;
-        int cls, modeSetting;
+        ContentsClass cls;
+        int modeSetting;
         int source;
         std::vector<K> pages;
     } const cases[] = {
-        {chip::kZr3, 2, 0, 1, {K::kFm, K::kPcm}},
-        {chip::kZr3, 6, 0, 1, {K::kFm}},
-        {chip::kZr3, 4, 0, 1, {K::kFm}},
-        {chip::kZr5, 6, 0, 1, {K::kFm}},
-        {chip::kZr5, 4, 0, 1, {K::kFm, K::kPcm}},
-        {chip::kZr5, 9, 0, 1, {K::kFm, K::kPcm}},
-        {chip::kZr5, 2, 0, 1, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr3, contents::kClass2, 0, 1, {K::kFm, K::kPcm}},
+        {chip::kZr3, contents::kClass6, 0, 1, {K::kFm}},
+        {chip::kZr3, contents::kClass4, 0, 1, {K::kFm}},
+        {chip::kZr5, contents::kClass6, 0, 1, {K::kFm}},
+        {chip::kZr5, contents::kClass4, 0, 1, {K::kFm, K::kPcm}},
+        {chip::kZr5, contents::kClass9, 0, 1, {K::kFm, K::kPcm}},
+        {chip::kZr5, contents::kClass2, 0, 1, {K::kFm, K::kPcm, K::kAl}},
         // A map voice without a song is used by no AL channel.
-        {chip::kZr5, 2, 0, 2, {K::kFm, K::kPcm}},
-        {chip::kZr5, 2, 1, 2, {K::kFm, K::kPcm}},
-        {chip::kZr5, 2, 1, 1, {K::kFm, K::kPcm, K::kAl}},
-        {chip::kZr5, 2, 2, 1, {K::kFm, K::kPcm}},
-        {chip::kZr5, 2, 3, 2, {K::kFm, K::kPcm, K::kAl}},
-        {chip::kZr5, 7, 0, 1, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr5, contents::kClass2, 0, 2, {K::kFm, K::kPcm}},
+        {chip::kZr5, contents::kClass2, 1, 2, {K::kFm, K::kPcm}},
+        {chip::kZr5, contents::kClass2, 1, 1, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr5, contents::kClass2, 2, 1, {K::kFm, K::kPcm}},
+        {chip::kZr5, contents::kClass2, 3, 2, {K::kFm, K::kPcm, K::kAl}},
+        {chip::kZr5, contents::kClass7, 0, 1, {K::kFm, K::kPcm, K::kAl}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(c.cls) + " mode setting " +
+        SCOPED_TRACE(std::to_string(chip::NumberOf(c.mode)) + "/" + std::to_string(contents::NumberOf(c.cls)) + " mode setting " +
                      std::to_string(c.modeSetting) + " source " + std::to_string(c.source));
         app.SetZRMode(c.mode);
         app.SetContentsClass(c.cls);
@@ -236,7 +237,7 @@ TEST_F(VoiceEditTest, ClassSevenWithMakerOneNeitherStopsNorSwitches)
 {
     Start(5, 2, 1);
     OnFakeEngine(4);
-    app.SetContentsClass(7); // maker 1 auditions nothing in class 7
+    app.SetContentsClass(contents::kClass7); // maker 1 auditions nothing in class 7
     CVoiceItem voice;
     MakeVoice(voice);
     int typeWhileOpen = -1;

@@ -31,10 +31,10 @@ class FmPageTest : public VoiceEditTest {
 protected:
     CVoiceItem voice;
 
-    void Open(int contentsClass = 2, int maker = 1)
+    void Open(ContentsClass contentsClass = contents::kClass2, int maker = 1)
     {
         Start(5, 2, maker);
-        if (contentsClass != 2) app.SetContentsClass(contentsClass);
+        if (contentsClass != contents::kClass2) app.SetContentsClass(contentsClass);
         OnMidiDevice();
         MakeVoice(voice);
     }
@@ -109,7 +109,7 @@ TEST_F(FmPageTest, WaveSelectMappingWithoutUserBasicWaveforms)
     }
 
     // Class 6: position 15 stores 16; WS 23 loads at 0 and is stored as 0.
-    Open(6, 2);
+    Open(contents::kClass6, 2);
     voice.SetWaveSelect(1, 23);
     RunPage([&](CZRxVoiceEditDlg& s, Fm&) {
         QSlider* ws = Slider(ctl::fm::kWsSlider);
@@ -368,7 +368,7 @@ TEST_F(FmPageTest, ANameLongerThanItsSixteenBytesKeepsThePage)
 
 TEST_F(FmPageTest, ClassRulesHideAndDisableRows)
 {
-    Open(4);
+    Open(contents::kClass4);
     RunPage([&](CZRxVoiceEditDlg&, Fm&) {
         EXPECT_TRUE(Ctl(ctl::fm::kMvSlider)->isHidden());
         EXPECT_FALSE(Ctl(ctl::fm::kVelocitySlider)->isHidden()) << "chip mode 5 keeps it";
@@ -376,7 +376,7 @@ TEST_F(FmPageTest, ClassRulesHideAndDisableRows)
         EXPECT_FALSE(Ctl(ctl::fm::kXof)->isHidden());
         EXPECT_EQ(Slider(ctl::fm::kWsSlider)->maximum(), 28);
     });
-    app.SetContentsClass(6);
+    app.SetContentsClass(contents::kClass6);
     RunPage([&](CZRxVoiceEditDlg&, Fm&) {
         EXPECT_TRUE(Ctl(ctl::fm::kMvSlider)->isHidden());
         EXPECT_FALSE(Ctl(ctl::fm::kXof)->isEnabled());

@@ -210,12 +210,14 @@ TEST_F(PcmPageTest, RefusedFilesChangeNothing)
 {
     struct Case {
         unsigned rate;
-        int channels, bits, cls, message;
+        int channels, bits;
+        ContentsClass cls;
+        int message;
     };
     const Case cases[] = {
-        {48001, 1, 16, 2, msg::kSoundRateTooHigh},
-        {16000, 2, 16, 4, msg::kSoundStereo},
-        {16000, 1, 8, 4, msg::kSoundEightBit},
+        {48001, 1, 16, contents::kClass2, msg::kSoundRateTooHigh},
+        {16000, 2, 16, contents::kClass4, msg::kSoundStereo},
+        {16000, 1, 8, contents::kClass4, msg::kSoundEightBit},
     };
     Open();
     for (const Case& c : cases) {

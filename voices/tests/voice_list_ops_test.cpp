@@ -9,6 +9,7 @@
 #include "core/gv/gv_voice_files.h"
 #include "core/chunks/named_block.h"
 #include "core/document/zr1_doc.h"
+#include "core/tests/support/mode_print.h"
 #include "strings/string_ids.h"
 
 #include <filesystem>
@@ -149,8 +150,9 @@ TEST_F(VoiceListOpsTest, CancellingTheSheetDropsReferencesToBasicWavesTheLibrary
 TEST_F(VoiceListOpsTest, TheReadModeFollowsTheContentsClassAndMaker)
 {
     struct Case {
-        int cc, maker, mode;
-    } cases[] = {{1, 5, 4}, {7, 5, 4}, {1, 1, 0}, {4, 1, 2}, {6, 5, 2}, {2, 5, 0}, {9, 1, 0}};
+        ContentsClass cc;
+        int maker, mode;
+    } cases[] = {{contents::kClass1, 5, 4}, {contents::kClass7, 5, 4}, {contents::kClass1, 1, 0}, {contents::kClass4, 1, 2}, {contents::kClass6, 5, 2}, {contents::kClass2, 5, 0}, {contents::kClass9, 1, 0}};
     for (const Case& c : cases) EXPECT_EQ(BankReadMode(c.cc, c.maker), c.mode) << c.cc << "/" << c.maker;
 }
 
@@ -215,7 +217,7 @@ TEST_F(VoiceListOpsTest, ImportRefusalsLeaveTheBankAsItWas)
 
 TEST_F(VoiceListOpsTest, AFileWithoutTheBankKindShows7074ButStillOffersItsBasicWaves)
 {
-    app.SetContentsClass(2); // read mode 0: the file's basic waveforms are read
+    app.SetContentsClass(contents::kClass2); // read mode 0: the file's basic waveforms are read
     CVoiceSet& set = Library().GetVoiceSet();
     set.AddItem(Fm(125, 0, 3, 40, "Drum").release());
     std::vector<std::unique_ptr<CVoiceItem>> file;

@@ -232,9 +232,9 @@ protected:
     // Installs as start-up would: the initialisation file's values, the
     // start-up mode dialog's contents class, the profile settings and the
     // chip mode.
-    void Install(int contentsClass, int makerId, bool gvInstalled, ChipMode chipMode = chip::kZr5)
+    void Install(ContentsClass contentsClass, int makerId, bool gvInstalled, ChipMode chipMode = chip::kZr5)
     {
-        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) +
+        WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contents::NumberOf(contentsClass)) +
                                              "\nMakerID=" + std::to_string(makerId) + "\nGV=" +
                                              (gvInstalled ? "1" : "0") + "\n");
         ASSERT_EQ(app.ReadIniFile(), CKwtApp::kIniOk);

@@ -2,6 +2,7 @@
 // A main frame for the time-base and play-position edits: it records the
 // time bases and seeks it is handed and answers from a script.
 #include "app/timebase_seek_host.h"
+#include "core/services/modes.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,7 @@ public:
     std::vector<Seek> seeks;
     int accept = 1;               // the handler's answer
     int songTimebase = 1000;      // microseconds per tick
-    int contentsClass = 2;
+    ContentsClass contentsClass = contents::kClass2;
     int currentSlot = 0;
 
     int OnCtrlBarTimebase(int micros) override
@@ -27,7 +28,7 @@ public:
         return accept;
     }
     int GetTimebaseMicros() override { return songTimebase; }
-    int GetContentsClass() override { return contentsClass; }
+    ContentsClass GetContentsClass() override { return contentsClass; }
     int GetCurrentSlot() override { return currentSlot; }
     int SendSlotSeek(int slot, std::uint32_t position) override
     {

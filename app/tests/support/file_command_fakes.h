@@ -216,7 +216,7 @@ protected:
     }
 
     // The installation and the working chip mode.
-    void Use(ChipMode chipMode, int contentsClass, int maker = 1) { Install(contentsClass, maker, false, chipMode); }
+    void Use(ChipMode chipMode, ContentsClass contentsClass, int maker = 1) { Install(contentsClass, maker, false, chipMode); }
 
     // A scripted song at a path, changed or not.
     ScriptedDoc& OpenSong(const std::string& path, bool modified = true)

@@ -42,7 +42,7 @@ inline bool DecodeTunlet(const std::string& path, ChipMode chipMode, CToolSmfCod
     if (image.empty()) return false;
     ScopedFakeServices services;
     services.app.zrMode = chipMode;
-    services.app.contentsClass = 4;
+    services.app.contentsClass = contents::kClass4;
     CByteStream stream(image.data(), static_cast<int>(image.size()));
     uint32_t word = 0;
     return codec.ConvertFromZR3Native(stream, &word, 1, 0) == 1;

@@ -9,7 +9,7 @@ CContentsInfo::CContentsInfo()
 
 void CContentsInfo::SetDefaults(int contentsClass)
 {
-    ::CContentsInfo::SetDefaults(contentsClass);
+    ::CContentsInfo::SetDefaults(contents::FromNumber(contentsClass));
     SetContentsType(kTunletType);
     SetCodeType(0);
     SetCopyStatus(0);
@@ -20,7 +20,7 @@ int CContentsInfo::CopyFrom(const ::CContentsInfo& other, int contentsClass)
     // The program's copy already starts from the program's defaults of the
     // class and then takes every field; what the library's defaults set
     // differently is overwritten by the copy, except what follows.
-    ::CContentsInfo::CopyFrom(other, contentsClass);
+    ::CContentsInfo::CopyFrom(other, contents::FromNumber(contentsClass));
     SetContentsClass(0);
     SetContentsType(kTunletType);
     SetFurtherStatus(0xFF);

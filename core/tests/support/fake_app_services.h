@@ -16,8 +16,8 @@
 class FakeAppServices : public IAppServices {
 public:
     ChipMode zrMode = chip::kZr5;
-    int contentsClass = 9;
-    int installedContentsClass = 9;
+    ContentsClass contentsClass = contents::kClass9;
+    ContentsClass installedContentsClass = contents::kClass9;
     int makerId = 1;
     bool gvOn = false;
     bool gvsgOn = false;
@@ -41,8 +41,8 @@ public:
     std::map<std::string, int> profile; // "section/key" -> value
 
     ChipMode GetZRMode() override { return zrMode; }
-    int GetContentsClass() override { return contentsClass; }
-    int GetInstalledContentsClass() override { return installedContentsClass; }
+    ContentsClass GetContentsClass() override { return contentsClass; }
+    ContentsClass GetInstalledContentsClass() override { return installedContentsClass; }
     int GetMakerID() override { return makerId; }
     bool IsGVOn() override { return gvOn; }
     bool IsGVSGOn() override { return gvsgOn; }

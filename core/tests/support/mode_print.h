@@ -10,3 +10,8 @@ inline std::ostream& operator<<(std::ostream& out, ChipMode mode)
 {
     return out << "chip mode " << chip::NumberOf(mode);
 }
+
+inline std::ostream& operator<<(std::ostream& out, ContentsClass contentsClass)
+{
+    return out << "contents class " << contents::NumberOf(contentsClass);
+}

@@ -47,16 +47,17 @@ TEST(StreamPcmMapRates, NewWaveRulesOfModeThreeClassTwoAndModeFive)
 {
     struct Case {
         ChipMode mode;
-        int cls, maker;
+        ContentsClass cls;
+        int maker;
         bool adpcm, stereo;
         uint32_t rate;
         int message; // 0: accepted
     } cases[] = {
-        {chip::kZr3, 2, 1, true, false, 22050, msg::kAamUnder16k}, {chip::kZr3, 2, 1, true, false, 3999, msg::kAamOver4k},
-        {chip::kZr3, 2, 1, true, false, 16000, 0},                 {chip::kZr3, 2, 1, false, true, 4000, 0},
-        {chip::kZr3, 2, 1, false, true, 4001, msg::kAamMust4k},    {chip::kZr5, 1, 5, true, false, 24000, 0},
-        {chip::kZr5, 1, 5, true, true, 24000, msg::kAamUnder12k},  {chip::kZr5, 1, 1, true, false, 24000, msg::kAamUnder16k},
-        {chip::kZr5, 2, 1, false, true, 6001, msg::kAamUnder6k},   {chip::kZr3, 9, 1, true, false, 70000, 0},
+        {chip::kZr3, contents::kClass2, 1, true, false, 22050, msg::kAamUnder16k}, {chip::kZr3, contents::kClass2, 1, true, false, 3999, msg::kAamOver4k},
+        {chip::kZr3, contents::kClass2, 1, true, false, 16000, 0},                 {chip::kZr3, contents::kClass2, 1, false, true, 4000, 0},
+        {chip::kZr3, contents::kClass2, 1, false, true, 4001, msg::kAamMust4k},    {chip::kZr5, contents::kClass1, 5, true, false, 24000, 0},
+        {chip::kZr5, contents::kClass1, 5, true, true, 24000, msg::kAamUnder12k},  {chip::kZr5, contents::kClass1, 1, true, false, 24000, msg::kAamUnder16k},
+        {chip::kZr5, contents::kClass2, 1, false, true, 6001, msg::kAamUnder6k},   {chip::kZr3, contents::kClass9, 1, true, false, 70000, 0},
     };
     for (const Case& c : cases) {
         int message = 0;
@@ -74,15 +75,15 @@ TEST(StreamPcmMapRates, ImportedWavesFollowTheirFormatAndClass)
     CWaveItem item;
     item.SetFormat(0);
     item.SetSamplingRate(16000);
-    EXPECT_TRUE(aam::IsRateSupported(item, chip::kZr3, 2, 1));
+    EXPECT_TRUE(aam::IsRateSupported(item, chip::kZr3, contents::kClass2, 1));
     item.SetStereo(1);
-    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, 2, 1)) << "stereo ADPCM stops at 8000 in mode 3 class 2";
-    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr5, 1, 5)) << "maker 5 keeps stereo at 12000";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, contents::kClass2, 1)) << "stereo ADPCM stops at 8000 in mode 3 class 2";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr5, contents::kClass1, 5)) << "maker 5 keeps stereo at 12000";
     item.SetStereo(0);
     item.SetFormat(2);
-    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, 9, 1)) << "class 9 refuses every wave";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, contents::kClass9, 1)) << "class 9 refuses every wave";
     item.SetFormat(1);
-    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, 7, 1)) << "an unknown format is refused in class 7 too";
+    EXPECT_FALSE(aam::IsRateSupported(item, chip::kZr3, contents::kClass7, 1)) << "an unknown format is refused in class 7 too";
 }
 
 TEST(StreamPcmMapNames, LongNamesKeepTheirHeadAndExtension)
