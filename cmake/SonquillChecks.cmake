@@ -5,8 +5,12 @@
 # - layer_check_names_an_upward_include: the check fails on a core/ file
 #   that includes an app/ header, and names the file;
 # - layer_check_names_a_mode_number: the check (through
-#   tools/check-mode-numbers) fails on a numeric chip-mode or contents-class
-#   case label or comparison, and names each;
+#   tools/check-mode-numbers) fails on each way round the chip-mode and
+#   contents-class types it looks for, and names each;
+# - mode_types_refuse_numbers: the compiler refuses each planted line of
+#   cmake/mode_type_refusals.cpp, a bare number where a chip mode or
+#   contents class belongs or one where a number belongs, and compiles the
+#   named forms;
 # - doc_path_check_names_a_missing_path: the check (through
 #   tools/check-doc-paths) fails on a document that names a path the tree
 #   does not hold, and names each;
@@ -25,6 +29,9 @@ add_test(NAME layer_check_names_an_upward_include
 add_test(NAME layer_check_names_a_mode_number
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/mode_number_case
           -P ${CMAKE_SOURCE_DIR}/cmake/check_mode_numbers_case.cmake)
+add_test(NAME mode_types_refuse_numbers
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
+          -P ${CMAKE_SOURCE_DIR}/cmake/mode_type_refusals.cmake)
 add_test(NAME doc_path_check_names_a_missing_path
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/doc_path_case
           -P ${CMAKE_SOURCE_DIR}/cmake/check_doc_paths_case.cmake)
