@@ -63,7 +63,7 @@ bench::Bytes ReadAll(const fs::path& path)
 // The services a conversion asks for, as a batch run of the example
 // installation answers them.
 struct Session {
-    bench::ScopedLoadServices services{3, 4};
+    bench::ScopedLoadServices services{chip::kZr3, contents::kClass4};
     std::unique_ptr<CZR1Doc> doc;
 
     bool Load(const std::string& path)

@@ -271,13 +271,13 @@ void Measure(benchmark::State& state, const Bytes& input, const std::function<bo
 
 // The services a load asks for, as the example installation answers them.
 struct Session : bench::ScopedLoadServices {
-    explicit Session(int mode, int contentsClass = 3) : ScopedLoadServices(mode, contentsClass) {}
+    explicit Session(ChipMode mode, ContentsClass contentsClass = contents::kClass3) : ScopedLoadServices(mode, contentsClass) {}
 };
 
 // A fresh document of a chip mode reads the input as the load by its
 // extension does.
 enum class Load { kSmfZr12, kSmfZr35, kNative, kZr1 };
-bool LoadDocument(int mode, Load load, const Bytes& input)
+bool LoadDocument(ChipMode mode, Load load, const Bytes& input)
 {
     CZR1Doc doc;
     doc.SetChipMode(mode);
@@ -290,8 +290,8 @@ bool LoadDocument(int mode, Load load, const Bytes& input)
     return false;
 }
 
-void DocumentLoad(benchmark::State& state, int mode, Load load, const char* shape,
-                  Bytes (*make)(uint32_t), int contentsClass = 3)
+void DocumentLoad(benchmark::State& state, ChipMode mode, Load load, const char* shape,
+                  Bytes (*make)(uint32_t), ContentsClass contentsClass = contents::kClass3)
 {
     const Bytes& input = Made(shape, static_cast<uint32_t>(state.range(0)), make);
     Session session(mode, contentsClass);
@@ -309,7 +309,7 @@ constexpr int kZr3Tunlet = 20;  // CnvZR3OrvaTunlet_SW
 void LibraryTo(benchmark::State& state, int type, const char* shape, Bytes (*make)(uint32_t))
 {
     const Bytes& input = Made(shape, static_cast<uint32_t>(state.range(0)), make);
-    Session session(type == kZr5Tunlet ? 5 : 3, 4);
+    Session session(type == kZr5Tunlet ? chip::kZr5 : chip::kZr3, contents::kClass4);
     Bytes out;
     Measure(state, input, [&] {
         return CNV_SUCCEEDED(Convert(type, CCnvLibrary::kTo, input, out, COutputImageBuilders::TimebaseFlag(4), 2));
@@ -318,38 +318,38 @@ void LibraryTo(benchmark::State& state, int type, const char* shape, Bytes (*mak
 
 // ---- the readers ----------------------------------------------------------------------
 
-void BM_SmfZr1Overlaps(benchmark::State& s) { DocumentLoad(s, 1, Load::kSmfZr12, "overlaps", worst::OverlappingNotesSmf); }
-void BM_SmfZr2Overlaps(benchmark::State& s) { DocumentLoad(s, 2, Load::kSmfZr12, "overlaps", worst::OverlappingNotesSmf); }
+void BM_SmfZr1Overlaps(benchmark::State& s) { DocumentLoad(s, chip::kZr1, Load::kSmfZr12, "overlaps", worst::OverlappingNotesSmf); }
+void BM_SmfZr2Overlaps(benchmark::State& s) { DocumentLoad(s, chip::kZr2, Load::kSmfZr12, "overlaps", worst::OverlappingNotesSmf); }
 void BM_SmfZr2ManyTracks(benchmark::State& s)
 {
-    DocumentLoad(s, 2, Load::kSmfZr12, "tracks", [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
+    DocumentLoad(s, chip::kZr2, Load::kSmfZr12, "tracks", [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
 }
-void BM_SmfZr3Overlaps(benchmark::State& s) { DocumentLoad(s, 3, Load::kSmfZr35, "overlaps", worst::OverlappingNotesSmf); }
-void BM_SmfZr5Overlaps(benchmark::State& s) { DocumentLoad(s, 5, Load::kSmfZr35, "overlaps", worst::OverlappingNotesSmf); }
+void BM_SmfZr3Overlaps(benchmark::State& s) { DocumentLoad(s, chip::kZr3, Load::kSmfZr35, "overlaps", worst::OverlappingNotesSmf); }
+void BM_SmfZr5Overlaps(benchmark::State& s) { DocumentLoad(s, chip::kZr5, Load::kSmfZr35, "overlaps", worst::OverlappingNotesSmf); }
 void BM_SmfZr3ManyTracks(benchmark::State& s)
 {
-    DocumentLoad(s, 3, Load::kSmfZr35, "tracks", [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
+    DocumentLoad(s, chip::kZr3, Load::kSmfZr35, "tracks", [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
 }
 void BM_Z3nManyTracks(benchmark::State& s)
 {
-    DocumentLoad(s, 3, Load::kNative, "tracks", [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
+    DocumentLoad(s, chip::kZr3, Load::kNative, "tracks", [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
 }
 void BM_Z3nStreamPans(benchmark::State& s)
 {
-    DocumentLoad(s, 3, Load::kNative, "pans", [](uint32_t n) { return worst::StreamPanSong(n, n); });
+    DocumentLoad(s, chip::kZr3, Load::kNative, "pans", [](uint32_t n) { return worst::StreamPanSong(n, n); });
 }
 void BM_Z5nStreamPans(benchmark::State& s)
 {
-    DocumentLoad(s, 5, Load::kNative, "pans", [](uint32_t n) { return worst::StreamPanSong(n, n); }, 5);
+    DocumentLoad(s, chip::kZr5, Load::kNative, "pans", [](uint32_t n) { return worst::StreamPanSong(n, n); }, contents::kClass5);
 }
-void BM_Zr1OneStep(benchmark::State& s) { DocumentLoad(s, 1, Load::kZr1, "zr1", worst::OneStepZr1Song); }
+void BM_Zr1OneStep(benchmark::State& s) { DocumentLoad(s, chip::kZr1, Load::kZr1, "zr1", worst::OneStepZr1Song); }
 
 // The program's ORVA readers compile a ZR-1 ".mmf" (made by the program's
 // ZR-1 writer from plain notes) into the ZR-1 song image, which holds at
 // most 32,767 words: some 30,000 notes.
 void BM_MmfZr1Reader(benchmark::State& state)
 {
-    Session session(1);
+    Session session(chip::kZr1);
     const Bytes& input = Made("mmf", static_cast<uint32_t>(state.range(0)), [](uint32_t n) {
         CZR1Doc doc;
         doc.SetChipMode(chip::kZr1);
@@ -379,7 +379,7 @@ void BM_MmfZr1Reader(benchmark::State& state)
 // notes.
 void BM_TnfCnvFrom(benchmark::State& state)
 {
-    Session session(5, 4);
+    Session session(chip::kZr5, contents::kClass4);
     const Bytes& input = Made("tnf", static_cast<uint32_t>(state.range(0)), [](uint32_t n) {
         Bytes out;
         const Bytes image = PlainNotes(n);
@@ -408,7 +408,7 @@ void BM_ToolSmfCnvToTempoSpans(benchmark::State& s) { LibraryTo(s, kZr5Tunlet, "
 void BM_Vz3Voices(benchmark::State& state)
 {
     const Bytes& input = Made("vz3", static_cast<uint32_t>(state.range(0)), FmVoiceSet);
-    Session session(3);
+    Session session(chip::kZr3);
     Measure(state, input, [&] {
         CVoiceSet set;
         return set.ReadVz3Image(input.data(), input.size(), 0) == 1;
@@ -418,7 +418,7 @@ void BM_Vz3Voices(benchmark::State& state)
 void BM_Vz5SharedWaves(benchmark::State& state)
 {
     const Bytes& input = Made("vz5", static_cast<uint32_t>(state.range(0)), worst::SharedWaveVoiceSet);
-    Session session(5);
+    Session session(chip::kZr5);
     Measure(state, input, [&] {
         CVoiceSet set;
         return set.ReadVz5Image(input.data(), input.size(), 0) == 1;
@@ -441,7 +441,7 @@ void BM_VzrReplacing(benchmark::State& state)
 void BM_BankVoiceFile(benchmark::State& state)
 {
     const Bytes& input = Made("vz5", static_cast<uint32_t>(state.range(0)), worst::SharedWaveVoiceSet);
-    Session session(5);
+    Session session(chip::kZr5);
     Measure(state, input, [&] {
         CVoiceSet file;
         if (file.ReadVz5Image(input.data(), input.size(), 0) != 1) return false;
@@ -578,7 +578,7 @@ void BM_OverlapStep(benchmark::State& state)
 void BM_PairPassZr2(benchmark::State& state)
 {
     const Bytes& input = Made("odd banks", static_cast<uint32_t>(state.range(0)), OddChannelBanks);
-    Session session(2);
+    Session session(chip::kZr2);
     CZR1Doc doc;
     doc.SetChipMode(chip::kZr2);
     if (doc.ReadSmfZR1Image(input.data(), input.size()) != 1) {
@@ -601,7 +601,7 @@ void BM_DensityScanManyTracks(benchmark::State& state)
 {
     const Bytes& input = Made("tracks", static_cast<uint32_t>(state.range(0)),
                               [](uint32_t n) { return worst::ManyTrackSong(n, 1); });
-    Session session(3);
+    Session session(chip::kZr3);
     Measure(state, input, [&] {
         CSmfDensityScanner scanner;
         return scanner.Scan(input.data(), input.size(), 500, 0xFF) == 1;
@@ -612,7 +612,7 @@ void BM_DensityScanManyTracks(benchmark::State& state)
 // song of many program changes over every channel (a native song).
 void BM_RebuildManyPrograms(benchmark::State& state)
 {
-    DocumentLoad(state, 3, Load::kNative, "programs", [](uint32_t n) {
+    DocumentLoad(state, chip::kZr3, Load::kNative, "programs", [](uint32_t n) {
         std::vector<std::pair<uint32_t, Bytes>> events;
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t channel = static_cast<uint8_t>(i % 16);

@@ -29,7 +29,7 @@ namespace bench {
 struct ScopedLoadServices {
     ScopedFakeServices services;
     ScopedFakeGvServices gv;
-    explicit ScopedLoadServices(int mode, int contentsClass)
+    explicit ScopedLoadServices(ChipMode mode, ContentsClass contentsClass)
     {
         services.app.zrMode = mode;
         services.app.contentsClass = contentsClass;
