@@ -6,16 +6,18 @@
 //
 // A chip mode is a `ChipMode`, a type of its own that holds the mode's
 // number but gives it to no one: code names a mode (`chip::kZr5`), asks a
-// predicate (`chip::IsZr35`) or the mode's profile (core/services/chip_profile.h),
-// and compares modes with == and != only. The compiler refuses a number
-// where a mode belongs (`ChipMode m = 5`, `{1, 2, 3, 5}`, `return 5;`,
-// `SetZRMode(5)`), a mode where a number belongs (`static_cast<int>(mode)`,
-// `mode == 5u`, arithmetic, `std::to_string(mode)`), an order of modes
+// predicate (`chip::IsZr35`) or the mode's profile
+// (core/services/chip_profile.h), and compares modes with == and != only.
+// The compiler refuses a number where a mode belongs (`ChipMode m = 5`,
+// `{1, 2, 3, 5}`, `return 5;`, `SetZRMode(5)`), a mode where a number
+// belongs (`static_cast<int>(mode)`, `mode == 5u`, arithmetic,
+// `std::to_string(mode)`, `if (mode)`), an order of modes
 // (`mode < chip::kZr5`) and a numeric `case` label in a `switch` on a mode;
-// `case chip::kZr3:` is taken.
+// `case chip::kZr3:` is taken. A new mode adds its name below and its label
+// to `ChipMode::Named`.
 //
 // The number crosses only where a file, the profile, the initialisation
-// file, a converter library's C entry, a table index or a printed text holds
+// file, a converter library's side, a table index or a printed text holds
 // it: `chip::FromNumber` and `chip::NumberOf` there, and nowhere else
 // (tools/check-mode-numbers lists the places). Any number is kept as it is,
 // so a profile value that is no chip mode (0, 4) is held and written back
