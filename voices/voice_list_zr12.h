@@ -28,8 +28,8 @@ public:
 
     CVListView(CKwtApp& app, IEditorHost& host, QWidget* parent = nullptr);
 
-    // 1: the ZR-1 layout (one tab, no strip); 2: the ZR-2 layout (Normal and
-    // Drum). Other values keep the layout. Returns 1.
+    // ZR-1: the ZR-1 layout (one tab, no strip); ZR-2: the ZR-2 layout
+    // (Normal and Drum). Other modes keep the layout. Returns 1.
     int SetMode(ChipMode mode);
     // IEditorView
     void Refresh(const void* sender) override;

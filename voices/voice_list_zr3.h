@@ -36,6 +36,7 @@ public:
     // ICommandTarget
     CCommandMap& Commands() override { return m_commands; }
 
+    // The layout's chip mode: ZR-5 (with GV on, three tabs) or ZR-3.
     ChipMode GetListMode() const { return m_listMode; }
     int GetTabCount() const { return m_tabCount; }
     // 0 Normal, 1 Drum, 2 GV.

@@ -86,8 +86,8 @@ public:
     const std::vector<std::string>& GetSavedFiles() const { return m_savedFiles; }
     int OpenWithOptions(const std::string& path, int channelMask, int timebaseOption);
     int OpenOrvaWithOptions(const std::string& path, int option, int compress);
-    // Chip mode 1, 2, 3 or 5 sets the channel and slot counts; other values
-    // change nothing. Always 1.
+    // Chip mode ZR-1, ZR-2, ZR-3 or ZR-5 sets the channel and slot counts;
+    // a value that is no chip mode changes nothing. Always 1.
     int SetChipMode(ChipMode mode);
 
     // ---- change tracking ----
