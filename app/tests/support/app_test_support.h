@@ -5,6 +5,7 @@
 #include "app/string_table.h"
 #include "app/ui_services.h"
 #include "core/services/modes.h"
+#include "core/tests/support/mode_print.h"
 
 #include <gtest/gtest.h>
 

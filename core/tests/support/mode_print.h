@@ -1,7 +1,9 @@
 #pragma once
 // How a test names a chip mode or a contents class in its messages
-// (SCOPED_TRACE, a failed EXPECT_EQ): by its number, as the profile and the
-// initialisation file write it.
+// (SCOPED_TRACE, a failed EXPECT_EQ, a test's parameter): by its number, as
+// the profile and the initialisation file write it. The tests' support
+// headers (fake_app_services.h, app_test_support.h) include it, so that
+// every test file prints a mode alike: gtest chooses its printer per file.
 #include "core/services/modes.h"
 
 #include <ostream>
