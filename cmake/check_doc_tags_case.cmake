@@ -49,6 +49,11 @@ A lazy line of an item's paragraph closes nothing:
 - item
 <lazy>
       <continued> paragraph, not code
+
+1. An item
+100. the next item, its content five columns in
+
+       <next> its paragraph, not code
 ]=])
 file(WRITE ${WORK_DIR}/docs/manual/zh_CN/05-cases.md "# 页\n\n文件 <文件> 和 <zh>。\n")
 
@@ -69,6 +74,7 @@ set(expected
   "docs/manual/en/05-cases.md:32: raw HTML outside code: <td>"
   "docs/manual/en/05-cases.md:37: raw HTML outside code: <lazy>"
   "docs/manual/en/05-cases.md:38: raw HTML outside code: <continued>"
+  "docs/manual/en/05-cases.md:43: raw HTML outside code: <next>"
   "docs/manual/zh_CN/05-cases.md:3: raw HTML outside code: <zh>")
 foreach(lang en zh_CN)
   if(lang STREQUAL "en")
