@@ -35,6 +35,8 @@ for pair in AT_Manual_e.pdf:en AT_Manual_j.pdf:en AT_Manual_k.pdf:en AT_Manual_c
   if ! found=$("$check" "$text" $(ls "$pages/$lang"/*.md | LC_ALL=C sort)); then
     printf '%s\n' "$found" | sed "s|^|FAIL: $pdf: |"
     status=1
+  else
+    echo "$pdf ($lang): $found"
   fi
 done
 # "用户手册" (user manual) and "另存为" (Save As) as the reader extracts them.

@@ -49,8 +49,8 @@
 //
 // Prints what it found wrong, one line each: a PDF page without text, or a
 // Markdown page's file name and line with the text from where it stops
-// being found (at most a few lines for each Markdown page). Ends with 1 when
-// anything was wrong, 0 when the manual is whole.
+// being found (at most a few lines for each Markdown page), and ends with 1;
+// or what it found, one line, and ends with 0 when the manual is whole.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -645,9 +645,11 @@ Match FindTable(const QString& whole, const Block& table, qsizetype at)
 {
     QStringList cells;
     qsizetype total = 0;
-    for (const QString& part : table.parts) {
-        cells.append(Comparable(part));
+    QString firsts;  // what a cell that may start first starts with
+    for (qsizetype i = 0; i < table.parts.size(); ++i) {
+        cells.append(Comparable(table.parts[i]));
         total += cells.last().size();
+        if (table.above[i] < 0 && table.left[i] < 0) firsts += cells.last()[0];
     }
     // The readings still possible, each as how much of each cell it has read
     // (k numbers), one after the other. Two readings that differ only in
@@ -662,7 +664,7 @@ Match FindTable(const QString& whole, const Block& table, qsizetype at)
         best.assign(readings.begin(), readings.begin() + k);
     };
     for (qsizetype start = at; start < whole.size(); ++start) {
-        if (whole[start] != cells[0][0]) continue;  // the first cell starts first
+        if (!firsts.contains(whole[start])) continue;
         readings.assign(size_t(k), 0);
         qsizetype read = 0;
         for (; read < total && !readings.empty(); ++read) {
@@ -749,6 +751,7 @@ int main(int argc, char** argv)
     // The Markdown pages' blocks, looked for one after the other.
     constexpr int kShownPerPage = 8;
     qsizetype at = 0;
+    int blocks = 0, cells = 0;
     for (int i = 2; i < args.size(); ++i) {
         const QString name = QFileInfo(args[i]).fileName();
         QString markdown;
@@ -765,6 +768,8 @@ int main(int argc, char** argv)
         }
         int missing = 0;
         for (const Block& block : page.blocks) {
+            ++blocks;
+            if (block.table) cells += int(block.parts.size());
             const Match match = Find(whole, block, at);
             if (match.found) {
                 at = match.end;
@@ -780,5 +785,8 @@ int main(int argc, char** argv)
             std::printf("%s: %d more blocks not in the manual\n", qPrintable(name), missing - kShownPerPage);
         faults += missing;
     }
+    if (faults == 0)
+        std::printf("%d Markdown pages, %d PDF pages: %d blocks (tables counted once, %d cells in them) found in order\n",
+                    int(args.size() - 2), int(pages.size()), blocks, cells);
     return faults == 0 ? 0 : 1;
 }
