@@ -11,8 +11,9 @@
 # PDF; a tag drops all that follows it, so each of its two forms has a PDF
 # with it on the middle page and one with it ending the last page. For each
 # PDF the check must fail, name each plant with its page and line and the
-# text from the plant on, and never name the whole first page. Skipped (77)
-# without poppler-utils.
+# text from the plant on, and never name the whole first page; a tag on the
+# middle page leaves the last PDF page blank, which it must name too.
+# Skipped (77) without poppler-utils.
 #
 #   check_manual_case.sh <sonquill_manual_pdf> <sonquill_manual_check> <work folder> <en|zh_CN>
 set -eu
@@ -104,15 +105,17 @@ page() {
 }
 
 status=0
-# Builds the manual of the three pages and checks it: the check must fail
-# and name each plant and not the first page.
+# Builds the manual of the three pages and checks it: the check must fail,
+# name each plant and not the first page, and print the line $2 if given.
 planted_case() {
   case_name=$1
+  also=${2:-}
   "$make" manual.pdf Case "$font" 10-a.md 20-b.md 30-c.md
   pdftotext -enc UTF-8 manual.pdf manual.txt
   if found=$("$check" manual.txt 10-a.md 20-b.md 30-c.md); then
     echo "FAIL ($lang, $case_name): the check passed a manual that lost text"
     status=1
+    rm -f planted
     return
   fi
   echo "$lang, $case_name:"
@@ -123,6 +126,10 @@ planted_case() {
     printf '%s\n' "$found" | grep -qF "$at: not in the manual: the text from $form" ||
       { echo "FAIL ($lang, $case_name): the check did not name $at ($form)"; status=1; }
   done <planted
+  if [ -n "$also" ] && ! printf '%s\n' "$found" | grep -qxF "$also"; then
+    echo "FAIL ($lang, $case_name): the check did not say \"$also\""
+    status=1
+  fi
   if printf '%s\n' "$found" | grep -q '^10-a\.md'; then
     echo "FAIL ($lang, $case_name): the check named the whole first page"
     status=1
@@ -139,9 +146,10 @@ page 30-c.md "nested" end
 planted_case "a tag in an outer item's paragraph ending the last page"
 page 20-b.md "tag"
 page 30-c.md ""
-planted_case "a tag on the middle page"
+# The tag on the middle page leaves the last page blank.
+planted_case "a tag on the middle page" "page 3 holds no text besides its page number"
 page 20-b.md "nested"
 page 30-c.md ""
-planted_case "a tag in an outer item's paragraph on the middle page"
+planted_case "a tag in an outer item's paragraph on the middle page" "page 3 holds no text besides its page number"
 [ "$status" -eq 0 ] && echo "the check names every plant on its page"
 exit "$status"

@@ -615,8 +615,8 @@ qsizetype Origin(const QString& text, qsizetype at)
 }
 
 // A block of one text: its text, whole, after `at`. Missing, its text is
-// missing from where its longest start found after `at` ends (a start that
-// is there is there whatever shorter start).
+// missing from where the longest start of it found after `at` ends (where a
+// start of the text is found, every shorter start is found too).
 Match FindText(const QString& whole, const QString& part, qsizetype at)
 {
     const QString text = Comparable(part);
