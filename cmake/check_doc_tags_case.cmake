@@ -55,6 +55,8 @@ A lazy line of an item's paragraph closes nothing:
 
        <next> its paragraph, not code
 ]=])
+# A page with CR LF line ends: its fence closes, and the text after it is read.
+file(WRITE ${WORK_DIR}/docs/manual/en/06-crlf.md "# A\r\n\r\n```\r\n<fenced>\r\n```\r\n\r\nText <crlf> here.\r\n")
 file(WRITE ${WORK_DIR}/docs/manual/zh_CN/05-cases.md "# 页\n\n文件 <文件> 和 <zh>。\n")
 
 # The planted pages: 10 (whole), 20 (a middle page) and 30 (the last), in
@@ -75,6 +77,7 @@ set(expected
   "docs/manual/en/05-cases.md:37: raw HTML outside code: <lazy>"
   "docs/manual/en/05-cases.md:38: raw HTML outside code: <continued>"
   "docs/manual/en/05-cases.md:43: raw HTML outside code: <next>"
+  "docs/manual/en/06-crlf.md:7: raw HTML outside code: <crlf>"
   "docs/manual/zh_CN/05-cases.md:3: raw HTML outside code: <zh>")
 foreach(lang en zh_CN)
   if(lang STREQUAL "en")
