@@ -334,7 +334,8 @@ int Match(std::size_t written, std::vector<int>& taken, const std::function<bool
 // notes that start where a note of the song starts, each for one note; then
 // the pieces, a written note that starts inside a note still unaccounted
 // for. Of the notes that start together with one key (a unison), written
-// as one, the pieces stand for one only.
+// as one, the pieces stand for one only, and only when no note of it was
+// written at its start: a piece lies inside the unison's longest note.
 int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, Keys keys)
 {
     auto keyFits = [&](std::size_t w, std::size_t s) {
@@ -346,21 +347,23 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
     int matched = Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
         return keyFits(w, s) && std::abs(written[w].ms - song[s].start) <= tolerance;
     });
-    // A unison's notes: the first of them, and whether one has its start.
-    std::vector<std::size_t> first(song.size());
+    // A unison plays as one note to the end of its longest note, with or
+    // without notes of no length among it: the note of it that ends last
+    // (the first of those), and whether a note of it has its start.
+    std::map<std::pair<int, double>, std::size_t> unisons;
+    for (std::size_t s = 0; s < song.size(); ++s) {
+        const auto [it, added] = unisons.try_emplace({song[s].key, song[s].start}, s);
+        if (!added && song[s].end > song[it->second].end) it->second = s;
+    }
+    std::vector<std::size_t> longest(song.size());
     std::vector<bool> groupHasHead(song.size(), false);
     for (std::size_t s = 0; s < song.size(); ++s) {
-        first[s] = s;
-        for (std::size_t t = 0; t < s; ++t)
-            if (song[t].key == song[s].key && song[t].start == song[s].start) {
-                first[s] = first[t];
-                break;
-            }
-        if (taken[s] >= 0) groupHasHead[first[s]] = true;
+        longest[s] = unisons.at({song[s].key, song[s].start});
+        if (taken[s] >= 0) groupHasHead[longest[s]] = true;
     }
     const std::vector<int> heads = taken;
     matched += Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
-        if (heads[s] >= 0 || first[s] != s || groupHasHead[s] || !keyFits(w, s)) return false;
+        if (heads[s] >= 0 || longest[s] != s || groupHasHead[s] || !keyFits(w, s)) return false;
         const double at = written[w].ms;
         return at > song[s].start && at < std::max(song[s].end, song[s].start + tolerance) + tolerance;
     });
