@@ -540,6 +540,9 @@ protected:
                 ASSERT_LT(std::size_t(n.channel), playing.size());
                 written.push_back({n.ms, playing[std::size_t(n.channel)], n.key});
             }
+            // Read back, a note starts within a step of the chip (20.6 ms)
+            // of its time, however long the song: the chip's steps round
+            // it, they do not drift.
             tolerance = 40;
         }
 
@@ -549,8 +552,6 @@ protected:
         if (output.chipMode <= 2) tempos.resize(1);
         const std::map<int, int> named = NamedNotes(run.err);
         const Keys keys = ext == "zr1" ? Keys::kOctave : ext == "tnf" && output.chipMode == 3 ? Keys::kAny : Keys::kKept;
-        // A ".zr1" read back drifts a little from the song's tempo.
-        const double drift = ext == "zr1" ? 0.02 : 0;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
             for (const SongNote& n : asRead)
@@ -567,13 +568,12 @@ protected:
                 for (const Written& w : onChannel)
                     for (const Timed& n : notes)
                         if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) moves.insert(w.key - n.key);
-            const double last = notes.empty() ? 0 : notes.back().end;
             int accounted = -1;
             std::vector<Written> moved;
             for (const int move : moves) {
                 std::vector<Written> by = onChannel;
                 for (Written& w : by) w.key -= move;
-                const int count = NotesWritten(notes, by, tolerance + drift * last, keys == Keys::kAny ? keys : Keys::kKept);
+                const int count = NotesWritten(notes, by, tolerance, keys == Keys::kAny ? keys : Keys::kKept);
                 if (count <= accounted) continue;
                 accounted = count;
                 moved = std::move(by);
