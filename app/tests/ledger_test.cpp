@@ -78,10 +78,9 @@ using smfbytes::Bytes;
 constexpr uint16_t kDivision = 96;
 constexpr uint32_t kQuarterMicros = 495868; // 121 quarter notes a minute: a tempo the ZR-1 and ZR-2 play as it is
 constexpr uint32_t kMinute = 11616;         // ticks of a minute at that tempo (60 s / 5.165 ms)
-// A native song here keeps the tool's default tempo (120 quarter notes a
-// minute) and heads its events with the length of its tick (FF 51,
-// microseconds a tick) at a division of 480. (Chip modes 1 and 2 play a
-// native song at 120 whatever tempo it holds.)
+// A native song here holds no tempo message, so it plays at the tool's
+// default tempo (120 quarter notes a minute), and heads its events with the
+// length of its tick (FF 51, microseconds a tick) at a division of 480.
 constexpr uint16_t kNativeDivision = 480;
 constexpr uint32_t kNativeQuarterMicros = 500000;
 constexpr uint32_t kNativeTickMicros = 1042;
