@@ -238,7 +238,10 @@ void CKwtApp::OnFileExportZr3Hardware()
     }
     // Exactly the bytes the converter wrote, never the buffer's capacity.
     const std::size_t count = output.size();
-    if (WriteExportFile(path, output.data(), count)) AppLogMessage(msg::kLogExportHardware, path);
+    if (WriteExportFile(path, output.data(), count)) {
+        AppLogMessage(msg::kLogExportHardware, path);
+        SayNotesTiedAtCap(doc.GetNotesTiedAtCap());
+    }
 }
 
 bool CKwtApp::OnFileExportSmf()
@@ -323,6 +326,7 @@ bool CKwtApp::OnFileExportSmf()
                     // in a batch run.
                     ReportConverterWarnings(type, flags);
                     SayTextsNotWritten(*this, doc, flags);
+                    SayNotesTiedAtCap(doc.GetNotesTiedAtCap());
                 }
             }
         }
