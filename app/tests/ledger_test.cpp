@@ -78,11 +78,12 @@ using smfbytes::Bytes;
 constexpr uint16_t kDivision = 96;
 constexpr uint32_t kQuarterMicros = 495868; // 121 quarter notes a minute: a tempo the ZR-1 and ZR-2 play as it is
 constexpr uint32_t kMinute = 11616;         // ticks of a minute at that tempo (60 s / 5.165 ms)
-// A native song here holds no tempo message, so it plays at the tool's
-// default tempo (120 quarter notes a minute), and heads its events with the
-// length of its tick (FF 51, microseconds a tick) at a division of 480.
+// A native song here heads its events with the length of its tick (FF 51,
+// microseconds a tick) at a division of 480 and the tool's tempo message
+// (microseconds a quarter note) of the tempo of the other songs, which every
+// chip mode plays as it is.
 constexpr uint16_t kNativeDivision = 480;
-constexpr uint32_t kNativeQuarterMicros = 500000;
+constexpr uint32_t kNativeQuarterMicros = kQuarterMicros;
 constexpr uint32_t kNativeTickMicros = 1042;
 
 struct SongNote {
@@ -117,7 +118,7 @@ unsigned DivisionOf(const Song& song)
 
 // The song's file: a Standard MIDI File, or a native song, which the tool
 // SMF reader takes from a Standard MIDI File image of format 0 headed by the
-// length of its tick in FF 51. Format 0, or format 1 with the tempos and
+// length of its tick in FF 51 and the tool's tempo message. Format 0, or format 1 with the tempos and
 // other meta events in track 0 and each note in the track it names (the
 // other events of a channel in the track of its first note). At one tick
 // of a track the other events come first, then the notes that end, the
@@ -139,6 +140,8 @@ Bytes SmfOf(const Song& song)
     };
     if (song.native) {
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, 0, uint8_t(kNativeTickMicros >> 8), uint8_t(kNativeTickMicros)}});
+        events[0].push_back({0, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(kNativeQuarterMicros >> 14 & 0x7F),
+                                    uint8_t(kNativeQuarterMicros >> 7 & 0x7F), uint8_t(kNativeQuarterMicros & 0x7F), 0xF7}});
     } else {
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(kQuarterMicros >> 16), uint8_t(kQuarterMicros >> 8), uint8_t(kQuarterMicros)}});
     }

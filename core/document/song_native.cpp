@@ -175,6 +175,7 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         const int rebuilt = init(*codec, 1, 0);
         m_doc.DropMissingBasicWaves(nullptr);
         FinishLoadZR12();
+        if (chip::IsZr12(ZrMode())) TakeNativeTempoZR12();
         return rebuilt;
     } catch (...) {
         return 0;
