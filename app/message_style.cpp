@@ -129,7 +129,7 @@ bool IsLossReport(int id)
         msg::kZr12PitchBendsLeftOut, msg::kZr12PressureLeftOut,   msg::kZr1VolumesNotKept,    msg::kZr1ChannelsRenumbered,
         msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
         msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,     msg::kNotesTiedAtCap,
-        msg::kNoteTiedAtCap,
+        msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;
