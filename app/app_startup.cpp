@@ -175,6 +175,30 @@ void ReportKeptProfile(CKwtApp& app)
     app.AppMessageBox(msg::kProfileUnreadable, {path, reason});
 }
 
+// Why a batch run's command line cannot be converted, from the command line
+// alone (empty: it can). A run it refuses opens no port: it converts
+// nothing to play.
+std::string CommandLineRefusal(const CCommandLineInfo& info)
+{
+    const std::string& file = info.fileName;
+    // One run writes one output: of two, either could be the one meant.
+    if (info.outputSwitches > 1)
+        return "OUTPUT: is given " + std::to_string(info.outputSwitches) + " times: a run converts to one output";
+    // A switch written first without its '-' stands where the song should;
+    // every argument after it then looks like a second song.
+    if (info.emptySongArgument && file.empty())
+        return "no song file to convert was given: the argument in the song's place is empty";
+    if (file.empty() || IsSwitchWrittenAsSong(file))
+        return "no song file to convert was given (the song comes before the switches)";
+    // One run opens one port: of two, either could be the board meant.
+    if (info.comSwitches > 1)
+        return "COM: is given " + std::to_string(info.comSwitches) + " times: a run opens one port";
+    // An argument the run does not use may be one the user meant it to:
+    // converting without it would report success for another conversion.
+    if (!info.unused.empty()) return UnusedArgumentText(info.unused.front());
+    return std::string();
+}
+
 } // namespace
 
 CAppStartup::CAppStartup(CKwtApp& app) : m_app(app) {}
@@ -220,11 +244,15 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     m_app.ApplyProfileSettings();
 
     m_app.SetMainFrame(m_app.MakeMainFrame());
-    if (m_cmdInfo.comPort != 0) m_app.AppDevice().SetComPort(m_cmdInfo.comPort);
+    // A batch run its command line refuses converts nothing: it opens no
+    // port, so that the refusal, not the port, ends it.
+    const int switchPort =
+        !m_cmdInfo.outputPath.empty() && !CommandLineRefusal(m_cmdInfo).empty() ? 0 : m_cmdInfo.comPort;
+    if (switchPort != 0) m_app.AppDevice().SetComPort(switchPort);
     m_app.SetOutputPath(m_cmdInfo.outputPath);
     // Message 7081 ("Unexpected problem is occurred") names no step: the
     // step, and what was seen on the port, is said on standard error.
-    if (!OpenStartupPort(m_cmdInfo.comPort)) {
+    if (!OpenStartupPort(switchPort)) {
         ReportStartupFailure(m_portFailure, false);
         return kStepFail;
     }
@@ -531,16 +559,8 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
 
 std::string CAppStartup::BatchRefusal() const
 {
+    if (const std::string refusal = CommandLineRefusal(m_cmdInfo); !refusal.empty()) return refusal;
     const std::string& file = m_cmdInfo.fileName;
-    // One run writes one output: of two, either could be the one meant.
-    if (m_cmdInfo.outputSwitches > 1)
-        return "OUTPUT: is given " + std::to_string(m_cmdInfo.outputSwitches) + " times: a run converts to one output";
-    // An argument the run does not use may be one the user meant it to:
-    // converting without it would report success for another conversion.
-    if (!m_cmdInfo.unused.empty()) return UnusedArgumentText(m_cmdInfo.unused.front());
-    // A switch written first without its '-' stands where the song should.
-    if (file.empty() || !ParseOutputSwitch(file).empty() || ParseComSwitch(file) != 0)
-        return "no song file to convert was given (the song comes before the switches)";
     if (IsOrvaFileName(file))
         return "an ORVA file is not converted: " + file;
     const std::string& out = m_app.GetOutputPath();

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include <cstdlib>
+#include <climits>
 
 namespace {
 
@@ -21,11 +21,30 @@ int ParseComSwitch(const std::string& argument)
 {
     const std::string a = SkipLead(argument);
     if (a.size() < 5 || !StartsWith(a, "COM:")) return 0;
-    // The decimal number after the colon; anything that is not one is 0.
-    const std::string digits = a.substr(4);
-    std::size_t n = 0;
-    while (n < digits.size() && digits[n] >= '0' && digits[n] <= '9' && n < 9) ++n;
-    return n == 0 ? 0 : std::atoi(digits.substr(0, n).c_str());
+    int port = 0;
+    return ParseComPort(a.substr(4), port) ? port : 0;
+}
+
+bool ParseComPort(const std::string& text, int& port)
+{
+    // The whole text is the number: "3x" is no port 3, and a number too
+    // large for a port is none either.
+    if (text.empty()) return false;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX) return false;
+    }
+    port = static_cast<int>(value);
+    return true;
+}
+
+bool IsSwitchWrittenAsSong(const std::string& argument)
+{
+    if (IsSwitchArgument(argument)) return false;
+    const std::string body = SkipLead(argument);
+    return !ParseOutputSwitch(argument).empty() || IsEmptyOutputSwitch(argument) || StartsWith(body, "COM:");
 }
 
 std::string ParseOutputSwitch(const std::string& argument)
@@ -53,6 +72,7 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
     CCommandLineInfo info;
     bool haveFile = false;
     for (const std::string& a : arguments) {
+        if (!haveFile && a.empty()) info.emptySongArgument = true;
         const bool isSwitch = IsSwitchArgument(a);
         const std::string output = ParseOutputSwitch(a);
         const std::string body = SkipLead(a);
@@ -62,7 +82,9 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             info.fileName = a;
             haveFile = true;
         } else if (!isSwitch && !known) {
-            info.unused.push_back({a, "a run converts one song, and the song is " + info.fileName});
+            info.unused.push_back({a, info.fileName.empty()
+                                          ? std::string("a run converts one song, and an empty argument stands in its place")
+                                          : "a run converts one song, and the song is " + info.fileName});
         }
         if (info.comPort == 0) info.comPort = ParseComSwitch(a);
         if (!output.empty()) {
@@ -72,11 +94,16 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             ++info.outputSwitches;
         }
         if (IsEmptyOutputSwitch(a)) ++info.emptyOutputSwitches;
-        // A "COM:" switch names its port by a decimal number ("COM:0" names
-        // none, and means so); any other switch is none the program knows.
+        // A "COM:" switch names its port by a whole decimal number ("COM:0"
+        // names none, and means so); any other switch is none the program
+        // knows.
         if (StartsWith(body, "COM:")) {
-            if (body.size() < 5 || body[4] < '0' || body[4] > '9')
-                info.unused.push_back({a, "a COM: switch names its port by number (COM:1 to COM:4)"});
+            int port = 0;
+            if (ParseComPort(body.substr(4), port))
+                ++info.comSwitches;
+            else
+                info.unused.push_back({a, "a COM: switch names its port by a whole decimal number (COM:1 and above for "
+                                          "serial port COM1 and above, COM:0 for none)"});
         } else if (isSwitch && !known) {
             info.unused.push_back({a, "the program has no such switch (it takes OUTPUT:<path> and COM:<port>)"});
         }

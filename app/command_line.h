@@ -9,6 +9,11 @@ struct CCommandLineInfo {
     bool showSplash = true;
     bool hidden = false;  // the main window starts hidden (batch mode)
     int comPort = 0;      // the first "COM:" switch with a port other than 0
+    // "COM:" switches with a port number, "COM:0" too: a batch run takes one.
+    int comSwitches = 0;
+    // The argument in the song's place (the first that is no switch) is
+    // empty: a script's empty variable, not a song.
+    bool emptySongArgument = false;
     std::string outputPath; // the first "OUTPUT:" switch with a path
     int outputSwitches = 0; // "OUTPUT:" switches with a path: a batch run takes one
     // "OUTPUT:" switches with nothing after the colon (a script's empty
@@ -26,8 +31,16 @@ struct CCommandLineInfo {
 };
 
 // The port of a "COM:n" switch (one leading '-' or '/' skipped), 0 for
-// anything else or a number that is not one.
+// anything else or a text after the colon that is not a whole decimal
+// number ("COM:3x").
 int ParseComSwitch(const std::string& argument);
+// The port a "COM:" switch's text after the colon names: true when the
+// whole text is a decimal number an int holds.
+bool ParseComPort(const std::string& text, int& port);
+// Whether an argument that stands in the song's place is a switch written
+// without its '-' or '/': "OUTPUT:path", "output:", "COM:0", "COM:x" and
+// every other form the parser takes for one of the two switches.
+bool IsSwitchWrittenAsSong(const std::string& argument);
 // The path of an "OUTPUT:path" or "output:path" switch (one leading '-' or
 // '/' skipped), empty for anything else.
 std::string ParseOutputSwitch(const std::string& argument);

@@ -62,9 +62,10 @@ int CDocumentFileOps::MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteN
     return doc.makeZR3NativeFormat(out, muteNotes, showBusy, checkPcm);
 }
 
-int CDocumentFileOps::WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block)
+int CDocumentFileOps::WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block,
+                                  std::map<int, CNotesLeftOut>& tiedAtCap)
 {
-    return ::WriteSmfZR1(doc, out, block);
+    return ::WriteSmfZR1(doc, out, block, tiedAtCap);
 }
 
 int CDocumentFileOps::ReloadFromSmf(CZR1Doc& doc, const std::string& path)

@@ -5,9 +5,11 @@
 // uses CDocumentFileOps, which hands each call to the document or the
 // binding; tests put scripted operations in its place.
 #include "core/chunks/setup_data.h"
+#include "core/services/notes_left_out.h"
 #include "formats/cnv_interface.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +50,10 @@ public:
     // their own message).
     virtual int MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm) = 0;
     // Chip mode 1: the song as a Standard MIDI File; not 0 on success.
-    virtual int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block) = 0;
+    // `tiedAtCap` learns, per channel, the notes tied into a sounding note
+    // of their key at the writer's cap of sounding notes.
+    virtual int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block,
+                            std::map<int, CNotesLeftOut>& tiedAtCap) = 0;
     // The song's events again from the Standard MIDI File at the path; 1 on
     // success.
     virtual int ReloadFromSmf(CZR1Doc& doc, const std::string& path) = 0;
@@ -71,7 +76,8 @@ public:
     int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
                             std::string& reason, std::vector<COrvaNoteOutcome>* outcomes) override;
     int MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm) override;
-    int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block) override;
+    int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block,
+                    std::map<int, CNotesLeftOut>& tiedAtCap) override;
     int ReloadFromSmf(CZR1Doc& doc, const std::string& path) override;
     uint32_t Convert(CnvParam& param, int type, int direction) override;
     bool IsConverterAvailable(int type, int direction) override;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,7 +239,10 @@ void CKwtApp::OnFileExportZr3Hardware()
     }
     // Exactly the bytes the converter wrote, never the buffer's capacity.
     const std::size_t count = output.size();
-    if (WriteExportFile(path, output.data(), count)) AppLogMessage(msg::kLogExportHardware, path);
+    if (WriteExportFile(path, output.data(), count)) {
+        AppLogMessage(msg::kLogExportHardware, path);
+        SayNotesTiedAtCap(doc.GetNotesTiedAtCap());
+    }
 }
 
 bool CKwtApp::OnFileExportSmf()
@@ -255,7 +259,8 @@ bool CKwtApp::OnFileExportSmf()
         std::uint8_t block[CSetupData::kChannelBlockSize];
         doc.GetSetupBlock(block, 1);
         CByteStream smf;
-        if (!DocumentOps().WriteSmfZR1(doc, smf, block)) {
+        std::map<int, CNotesLeftOut> tiedAtCap;
+        if (!DocumentOps().WriteSmfZR1(doc, smf, block, tiedAtCap)) {
             AppMessageBox(msg::kSaveOrvaSmfIllegalStream);
             SayWhySongHasNoNote(*this);
             if (IsBatchMode()) BatchError("the song could not be written as a Standard MIDI File");
@@ -273,6 +278,9 @@ bool CKwtApp::OnFileExportSmf()
                     for (int channel = std::max(doc.GetUsableChannelCount(), 0); channel < CSongLoadLosses::kChannels; ++channel)
                         SayLoadNoteLosses(doc.GetLoadLosses(), channel);
                     SayZr12FileLosses(doc, CSongLoadLosses::kChannels);
+                    for (const auto& [channel, notes] : tiedAtCap)
+                        AppMessageBox(notes.count == 1 ? msg::kZr1SmfNoteTiedAtCap : msg::kZr1SmfNotesTiedAtCap,
+                                      {channel + 1, notes.count, notes.KeyCountList()});
                 }
             }
         }
@@ -323,6 +331,7 @@ bool CKwtApp::OnFileExportSmf()
                     // in a batch run.
                     ReportConverterWarnings(type, flags);
                     SayTextsNotWritten(*this, doc, flags);
+                    SayNotesTiedAtCap(doc.GetNotesTiedAtCap());
                 }
             }
         }

@@ -9,9 +9,10 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_executable(sonquill_manual_pdf ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_pdf.cpp)
 target_link_libraries(sonquill_manual_pdf PRIVATE Qt6::Gui)
 set_target_properties(sonquill_manual_pdf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-# The check of a built manual against its pages (app/manual/check_manual_pdfs.sh).
+# The check of a built manual against its pages (app/manual/check_manual_pdfs.sh),
+# which reads the pages without Qt's Markdown importer.
 add_executable(sonquill_manual_check ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_check.cpp)
-target_link_libraries(sonquill_manual_check PRIVATE Qt6::Gui)
+target_link_libraries(sonquill_manual_check PRIVATE Qt6::Core)
 set_target_properties(sonquill_manual_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(_sq_manual_pdfs)
@@ -53,16 +54,23 @@ endif()
 
 if(SONQUILL_TESTS)
   # Every manual shows every page it was written with: each page of each PDF
-  # holds text, and the last paragraph of each Markdown page is in its PDF.
+  # holds text, and the text of every block of every Markdown page is in its
+  # PDF, in order.
   add_test(NAME manual_pdfs
            COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
                    sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_pdfs.sh ${SONQUILL_OUT_DIR}
                    $<TARGET_FILE:sonquill_manual_check> ${CMAKE_SOURCE_DIR}/docs/manual)
   set_tests_properties(manual_pdfs PROPERTIES SKIP_RETURN_CODE 77)
-  # The check itself refuses a manual that lost text.
-  add_test(NAME manual_check_names_lost_pages
-           COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-                   sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_case.sh $<TARGET_FILE:sonquill_manual_pdf>
-                   $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/manual_check_case)
-  set_tests_properties(manual_check_names_lost_pages PROPERTIES SKIP_RETURN_CODE 77)
+  # The check itself names each form of raw HTML planted on a middle page
+  # and on the last page, in each language (four small PDFs each).
+  foreach(_sq_case manual_check_names_lost_text_en:en manual_check_names_lost_text_zh_CN:zh_CN)
+    string(REPLACE ":" ";" _sq_case ${_sq_case})
+    list(GET _sq_case 0 _sq_test)
+    list(GET _sq_case 1 _sq_lang)
+    add_test(NAME ${_sq_test}
+             COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                     sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_case.sh $<TARGET_FILE:sonquill_manual_pdf>
+                     $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/${_sq_test} ${_sq_lang})
+    set_tests_properties(${_sq_test} PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
 endif()

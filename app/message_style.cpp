@@ -86,8 +86,9 @@ const StyleRange kStyles[] = {
     // song, a Standard MIDI File with a chunk of another kind (stop)
     {7430, 7443, kMbIconExclamation}, {7448, 7449, kMbIconExclamation}, {7450, 7453, kMbIconStop},
     {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation}, {7464, 7464, kMbIconStop}, {7466, 7467, kMbIconExclamation},
-    // the notes a ZR-1 file leaves out for the chip's steps
-    {7470, 7471, kMbIconExclamation},
+    // the notes a ZR-1 file leaves out for the chip's steps; the notes a
+    // tool SMF image ties at its cap of sounding notes
+    {7470, 7473, kMbIconExclamation},
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
@@ -127,7 +128,8 @@ bool IsLossReport(int id)
         msg::kNoteTiedInPart,       msg::kZr12EmptyNotesLeftOut,  msg::kZr12EmptyNoteLeftOut, msg::kZr12ControllersLeftOut,
         msg::kZr12PitchBendsLeftOut, msg::kZr12PressureLeftOut,   msg::kZr1VolumesNotKept,    msg::kZr1ChannelsRenumbered,
         msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
-        msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,
+        msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,     msg::kNotesTiedAtCap,
+        msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

@@ -18,8 +18,11 @@
 #   tools/check-doc-names) fails on a document that names in `code` a name
 #   the code does not hold, and names each;
 # - doc_tag_check_names_a_raw_tag: the check (through tools/check-doc-tags)
-#   fails on a manual page that holds an HTML tag outside code, and names
-#   each;
+#   fails on manual pages that hold raw HTML outside code, and names each:
+#   single cases, and every form (a tag, a tag in an outer list item's
+#   paragraph after a nested list, a comment, a processing instruction, a
+#   declaration, a CDATA section) planted on a middle and on the last page
+#   in both languages;
 # - install_deps_plan: tools/install-deps would remove no package (skipped
 #   where apt or its package lists are missing).
 add_test(NAME layer_check COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers ${CMAKE_SOURCE_DIR})

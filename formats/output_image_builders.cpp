@@ -143,7 +143,10 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
     const bool tunlet = write.partTable != nullptr;
     write.doc.LoadImageCodec(codec, static_cast<uint32_t>(write.options.timebase));
     result = 0;
-    if (codec.ConvertToZR3Native(image, write.lists, &result, write.partTable, tunlet ? 1 : 0) == 1) return 1;
+    if (codec.ConvertToZR3Native(image, write.lists, &result, write.partTable, tunlet ? 1 : 0) == 1) {
+        SayNotesTiedAtCap(codec.GetNotesTiedAtCap());
+        return 1;
+    }
     if (result == CToolSmfCodec::kFailRamOverflow) {
         if (write.saved.ramTotal)
             AppMessageBox(write.saved.ram, {codec.GetResult()});
@@ -175,6 +178,14 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels)
                                                          {channel + 1, loss.count, loss.KeyList()});
     }
     return lines;
+}
+
+void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied)
+{
+    for (const auto& [channel, notes] : tied)
+        if (notes.count > 0)
+            AppMessageBox(notes.count == 1 ? msg::kNoteTiedAtCap : msg::kNotesTiedAtCap,
+                          {channel + 1, notes.count, notes.KeyCountList()});
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,12 @@ public:
 // order: the lines of the boxes that name the channels a build leaves out.
 std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
 
+// Per channel, the note-ons that a tool SMF image tied into a sounding note
+// of their key once the writer's cap of sounding notes was reached
+// (CToolSmfEventWriter::kMaxSoundingNotes), with the notes of each key: said
+// for a file made of the image.
+void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied);
+
 // What a written file of a chip-mode-1/2 song cannot hold besides the notes
 // it names itself: the controllers the load took out, the song's pitch
 // bends and pressure messages and the tempo changes, each kind said once

@@ -254,12 +254,22 @@ void CToolSmfEventWriter::EndNotes(uint32_t until, bool all)
     while (!m_sounding.empty()) {
         const SoundingNote first = m_sounding.front();
         if (!all && first.end > until) break;
+        std::pop_heap(m_sounding.begin(), m_sounding.end(), std::greater<>());
+        m_sounding.pop_back();
+        KeySound& sound = SoundOf(first.channel, first.key);
+        if (sound.notes == 1 && sound.tiedUntil > first.end) {
+            // The last note of its key sounds on to the end of the notes
+            // tied into the key.
+            m_sounding.push_back({sound.tiedUntil, first.order, first.channel, first.key});
+            std::push_heap(m_sounding.begin(), m_sounding.end(), std::greater<>());
+            sound.tiedUntil = 0;
+            continue;
+        }
+        if (--sound.notes == 0) sound.tiedUntil = 0;
         Delta(first.end);
         const uint8_t off[3] = {static_cast<uint8_t>(0x90 | first.channel), first.key, 0x00};
         m_out.Write(off, sizeof off);
         --m_soundingPerChannel[first.channel];
-        std::pop_heap(m_sounding.begin(), m_sounding.end(), std::greater<>());
-        m_sounding.pop_back();
     }
 }
 
@@ -328,12 +338,20 @@ void CToolSmfEventWriter::Item(const CMidiItem& item)
 
 void CToolSmfEventWriter::NoteOn(const CMidiItem& item)
 {
-    if (item.m_length < 3 || m_sounding.size() >= kMaxSoundingNotes) return;
-    const SoundingNote note{item.GetEndTime(), m_notesBegun++, static_cast<uint8_t>(item.GetByte(0) & 0x0F),
-                            item.GetByte(1)};
+    if (item.m_length < 3) return;
+    const uint8_t channel = static_cast<uint8_t>(item.GetByte(0) & 0x0F);
+    const uint8_t key = item.GetByte(1);
+    KeySound& sound = SoundOf(channel, key);
+    if (m_sounding.size() >= kMaxSoundingNotes && sound.notes > 0) {
+        sound.tiedUntil = std::max(sound.tiedUntil, item.GetEndTime());
+        m_tiedAtCap[channel].Add(key);
+        return;
+    }
+    const SoundingNote note{item.GetEndTime(), m_notesBegun++, channel, key};
     m_sounding.push_back(note);
     std::push_heap(m_sounding.begin(), m_sounding.end(), std::greater<>());
-    ++m_soundingPerChannel[note.channel];
+    ++sound.notes;
+    ++m_soundingPerChannel[channel];
     Pass(item, 3);
 }
 

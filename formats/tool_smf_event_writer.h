@@ -1,8 +1,10 @@
 #pragma once
+#include "core/services/notes_left_out.h"
 #include "formats/tool_smf_image.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +22,14 @@ class CWaveItem;
 // same way from the same records, and the event pass. The event pass writes
 // the items in time order with their delta times, ends each note by a note-on
 // of velocity 0 at its end time, writes the marks as cue points and lets
-// through only the maker messages and meta events a reader takes back.
+// through only the maker messages and meta events a reader takes back. Once
+// kMaxSoundingNotes notes sound, a note-on of a channel and key that still
+// sounds is tied into that key's sound: it is not written, the key sounds on
+// to the later of the two ends, and the note is counted for the writer's
+// caller to name (NotesTiedAtCap). A note-on of a key that does not sound is
+// written however many notes sound, so a note of another key is not lost to
+// a key struck over and over: beyond the cap, each channel and key byte
+// sounds once at most, so at most 16 x 256 more notes sound.
 //
 // Every write failure throws the int the writer was made with; a stream that
 // cannot grow throws -108 or an allocation failure. The writers catch both at
@@ -103,6 +112,11 @@ public:
     static constexpr std::size_t kMaxSoundingNotes = 2048;
     static constexpr int kWaveSlotsWritten = 33;   // stream-PCM wave slots 0..32
 
+    // After the event pass: per channel (0-15) the note-ons tied into a
+    // sounding note of their key at the cap of sounding notes, with their
+    // keys.
+    const std::map<int, CNotesLeftOut>& NotesTiedAtCap() const { return m_tiedAtCap; }
+
 protected:
     // A control change (Bn): by default every one but the GV channel mark.
     virtual void Control(const CMidiItem& item);
@@ -137,6 +151,13 @@ private:
     void SysEx(const CMidiItem& item);
     void Meta(const CMidiItem& item);
     void EndNotes(uint32_t until, bool all);
+    // The sound of a channel's key byte: its notes sounding, and the end a
+    // note tied into it at the cap gives the last of them.
+    struct KeySound {
+        uint32_t notes = 0;
+        uint32_t tiedUntil = 0;
+    };
+    KeySound& SoundOf(uint8_t channel, uint8_t key) { return m_keys[std::size_t(channel & 0x0F) * 256 + key]; }
     void ClosePart(uint32_t tick);
 
     CByteStream& m_out;
@@ -160,6 +181,8 @@ private:
     std::vector<SoundingNote> m_sounding;
     uint64_t m_notesBegun = 0;
     int m_soundingPerChannel[16] = {};
+    std::vector<KeySound> m_keys = std::vector<KeySound>(16 * 256);
+    std::map<int, CNotesLeftOut> m_tiedAtCap;
 };
 
 } // namespace sq::toolsmf

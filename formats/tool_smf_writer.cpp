@@ -122,6 +122,7 @@ public:
 
     // Throws kWriteFailed, a CodedFailure or an allocation failure.
     void Write(CMidiItemList& items, CMidiItemList& pcmItems);
+    using CToolSmfEventWriter::NotesTiedAtCap;
 
     // The codec-mode-3 checks of the stream-PCM list.
     bool StreamIntervalTooShort(const CMidiItemList& pcmItems) const;
@@ -604,6 +605,7 @@ int CToolSmfCodec::ConvertToZR3Native(CByteStream& output, COwnedItemLists& list
 int CToolSmfCodec::WriteNative(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems, uint32_t* result,
                                const uint8_t* partTable, uint8_t outputMode, COwnedItemLists* written)
 {
+    m_notesTiedAtCap.clear();
     try {
         CByteStream image;
         {
@@ -617,6 +619,7 @@ int CToolSmfCodec::WriteNative(CByteStream& output, CMidiItemList& items, CMidiI
                 if (writer.PairedNoteOnSyncChannel(pcmItems)) *result |= kWarnPairedSyncChannel;
             }
             writer.Write(items, pcmItems);
+            m_notesTiedAtCap = writer.NotesTiedAtCap();
         }
         // Only the image is read from here on (a failure that names a time
         // happens while writing).

@@ -10,11 +10,12 @@
 #include "platform/code_page.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -68,20 +69,33 @@ private:
 
 // The notes sounding, each to be ended with a note-on of velocity 0. The used
 // entries stand first, ordered by end tick; entries of equal end keep their
-// order.
+// order. Once 32 notes sound, a note of a channel and key that still sounds
+// is tied into that key's sound: the key's last end moves to the later of the
+// two, and the note is not written. A note of a key that does not sound takes
+// a new entry however many notes sound: beyond the 32, each channel and key
+// sounds once at most.
 class CNoteTable {
 public:
-    // False when 32 notes sound already.
-    bool Add(uint8_t channel, uint8_t key, uint32_t end)
+    enum class Added { kSounds, kTied };
+
+    Added Add(uint8_t channel, uint8_t key, uint32_t end)
     {
+        if (m_used >= kMaxSoundingNotes) {
+            Entry* last = nullptr;
+            for (Entry& e : m_entries)
+                if (e.channel == channel && e.key == key && (!last || e.end >= last->end)) last = &e;
+            if (last) {
+                last->end = std::max(last->end, end);
+                Arrange();
+                return Added::kTied;
+            }
+        }
         auto free = std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.channel < 0; });
-        if (free == m_entries.end()) return false;
+        if (free == m_entries.end()) free = m_entries.insert(m_entries.end(), Entry{});
         *free = {channel, key, end};
-        std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.channel < 0 || b.channel < 0) return a.channel >= 0 && b.channel < 0;
-            return a.end < b.end;
-        });
-        return true;
+        ++m_used;
+        Arrange();
+        return Added::kSounds;
     }
     // Writes the ends of the notes ending at or before `tick` (all of them
     // with `all`), in table order.
@@ -93,6 +107,7 @@ public:
             track.Bytes({static_cast<uint8_t>(0x90 | e.channel), e.key, 0x00});
             track.MoveTo(e.end);
             e.channel = -1;
+            --m_used;
         }
     }
 
@@ -102,7 +117,15 @@ private:
         uint8_t key = 0;
         uint32_t end = 0;
     };
-    std::array<Entry, kMaxSoundingNotes> m_entries{};
+    void Arrange()
+    {
+        std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.channel < 0 || b.channel < 0) return a.channel >= 0 && b.channel < 0;
+            return a.end < b.end;
+        });
+    }
+    std::vector<Entry> m_entries = std::vector<Entry>(kMaxSoundingNotes);
+    int m_used = 0;
 };
 
 // The maker's lyric header: "KFln", the language code, then title, composer,
@@ -192,8 +215,9 @@ int WriteHead(CZR1Doc& doc, CTrackWriter& track, const uint8_t* block)
     return lengthPosition;
 }
 
-// One item of the list; true when it wrote an event.
-bool WriteItem(CTrackWriter& track, CNoteTable& notes, const CMidiItem& item)
+// One item of the list; true when it wrote an event. A note tied into a
+// sounding note of its key is counted in `tied`.
+bool WriteItem(CTrackWriter& track, CNoteTable& notes, const CMidiItem& item, std::map<int, CNotesLeftOut>& tied)
 {
     const int mark = item.GetSkipMark();
     const uint32_t tick = item.m_tick;
@@ -202,7 +226,11 @@ bool WriteItem(CTrackWriter& track, CNoteTable& notes, const CMidiItem& item)
         switch (status & 0xF0) {
         case 0x90:
             // A note never ends before it starts.
-            if (!notes.Add(status & 0x0F, item.GetByte(1) & 0x7F, std::max(item.GetEndTime(), tick))) return false;
+            if (notes.Add(status & 0x0F, item.GetByte(1) & 0x7F, std::max(item.GetEndTime(), tick)) ==
+                CNoteTable::Added::kTied) {
+                tied[status & 0x0F].Add(item.GetByte(1) & 0x7F);
+                return false;
+            }
             track.Delta(tick);
             track.Bytes(item.GetData(), item.m_length);
             return true;
@@ -242,8 +270,10 @@ struct OwnedItems {
 
 } // namespace
 
-int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSetupData::kChannelBlockSize])
+int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSetupData::kChannelBlockSize],
+                std::map<int, CNotesLeftOut>& tiedAtCap)
 {
+    tiedAtCap.clear();
     try {
         uint8_t block[CSetupData::kChannelBlockSize];
         std::memcpy(block, setupBlock, sizeof block);
@@ -262,7 +292,7 @@ int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSet
                 CMidiItem* item = nullptr;
                 while (walk.Step(item)) {
                     notes.EndUntil(track, item->m_tick, false);
-                    if (WriteItem(track, notes, *item)) track.MoveTo(item->m_tick);
+                    if (WriteItem(track, notes, *item, tiedAtCap)) track.MoveTo(item->m_tick);
                 }
             }
         }
@@ -274,6 +304,7 @@ int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSet
         return result;
     } catch (...) {
         out.Seek(0, 0);
+        tiedAtCap.clear();
         return 0;
     }
 }

@@ -1,10 +1,13 @@
 #!/bin/sh
 # Every built manual is whole: it opens in a PDF reader, each of its pages
-# holds text besides its page number, and the last paragraph of each of its
-# Markdown pages is in its text as the reader extracts it (compared by
-# sonquill_manual_check without markup and white space). The Chinese manual
-# holds Chinese text; the Japanese and Korean interfaces open the English
-# manual under their names. Skipped (77) without poppler-utils.
+# holds text besides its page number, and the text of every block of each of
+# its Markdown pages (headings, paragraphs, list items, table cells, code),
+# read from the Markdown source without the PDF tool's Markdown importer, is
+# in its text as the reader extracts it, in order (sonquill_manual_check,
+# which names the page, the line and the text from where it stops being
+# found). The Chinese manual holds Chinese text; the Japanese and Korean
+# interfaces open the English manual under their names. Skipped (77)
+# without poppler-utils.
 #
 #   check_manual_pdfs.sh <program folder> <sonquill_manual_check> <docs/manual>
 set -eu
@@ -32,6 +35,8 @@ for pair in AT_Manual_e.pdf:en AT_Manual_j.pdf:en AT_Manual_k.pdf:en AT_Manual_c
   if ! found=$("$check" "$text" $(ls "$pages/$lang"/*.md | LC_ALL=C sort)); then
     printf '%s\n' "$found" | sed "s|^|FAIL: $pdf: |"
     status=1
+  else
+    echo "$pdf ($lang): $found"
   fi
 done
 # "用户手册" (user manual) and "另存为" (Save As) as the reader extracts them.
@@ -41,5 +46,5 @@ grep -q "另存为" "$text" || { echo "FAIL: the Chinese manual lacks its chapte
 for pdf in AT_Manual_j.pdf AT_Manual_k.pdf; do
   cmp -s "$dir/AT_Manual_e.pdf" "$dir/$pdf" || { echo "FAIL: $pdf is not the English manual"; status=1; }
 done
-[ "$status" -eq 0 ] && echo "every manual holds text on every page and the last paragraph of every page it is made from"
+[ "$status" -eq 0 ] && echo "every manual holds text on every page and the text of every page it is made from"
 exit "$status"

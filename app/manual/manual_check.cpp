@@ -1,24 +1,69 @@
 // Checks a built manual against the Markdown pages it was made from, so that
 // a manual that lost text fails: every page of the PDF holds text besides its
-// page number, and the last paragraph of every Markdown page is found in the
-// PDF's text. The PDF's text is what pdftotext read back from it (UTF-8, one
-// form feed after each page); both sides are compared without markup, with
-// all white space removed and ligatures unfolded, so that line breaks, page
-// breaks and the PDF font's ligatures do not count.
+// page number, and the text of every block of every Markdown page (heading,
+// paragraph, list item, table cell, code block) is found in the PDF's text,
+// the blocks in their order.
+//
+// The PDF's text is what pdftotext read back from it (UTF-8, one form feed
+// after each page). The pages' text is read here from the Markdown source
+// by a reading of its own, not by Qt's Markdown importer, which the PDF tool
+// uses: text that importer swallows would be missing on both sides. This
+// reading takes away the Markdown syntax (headings' "#", list markers,
+// emphasis, code spans' backticks, fences, backslash escapes, entities,
+// link destinations, table pipes and delimiter rows) and keeps everything
+// else as text, raw HTML too: a tag, a comment ("<!-- -->"), a processing
+// instruction, a declaration or a CDATA section the PDF does not show is
+// missing text, and so is whatever it swallowed. List items nest as
+// CommonMark reads them, so that code (four columns right of the innermost
+// open item's content, outside a paragraph) keeps its "&lt;" and "\<".
+//
+// Both sides are compared without white space and hyphens (pdftotext joins
+// a line that ends in a hyphen to the next one without it), with the PDF
+// font's ligatures spelt out and without "*", "_" and "~" (emphasis marks in
+// the source, which this reading does not tell from literal ones). Each
+// block is looked for after the one before it; a missing block does not
+// move that place, so the blocks after it are still found where they are.
+//
+// What the PDF shows otherwise, and how it is met:
+// - list markers: the PDF draws bullets and numbers ordered lists anew; the
+//   source's markers give no text, and what the PDF has between two blocks
+//   is passed over;
+// - tables: pdftotext may read a table's cells in pieces and out of order
+//   (a row line by line across its cells, a column beside a tall cell after
+//   the rows beside it, a row broken over two pages); a table is one block,
+//   found where a stretch of the text as long as its cells together is made
+//   of its cells, each cell's text in its order (FindTable). A "|" inside a
+//   code span stays in its cell, as the importer reads it;
+// - images: the PDF draws the image, never its alternative text, so an image
+//   gives no text;
+// - entities: &lt; &gt; &amp; &quot; &apos; &nbsp; and numeric ones are the
+//   characters they stand for; any other is compared as written (a page
+//   that uses one fails until it is added here);
+// - links: the link text (an autolink: its address); destinations and
+//   reference definitions give no text;
+// - page numbers: the one at the end of each PDF page is cut off.
+// Not followed: a block quote's text is read as a paragraph's ("> " taken
+// away); setext headings' underlines give no text.
 //
 //   sonquill_manual_check <pdf text> <file.md>...
 //
-// Prints what it found wrong, one line each, and ends with 1 when anything
-// was; 0 when the manual is whole.
+// Prints what it found wrong, one line each: a PDF page without text, or a
+// Markdown page's file name and line with the text from where it stops
+// being found (at most a few lines for each Markdown page), and ends with 1;
+// or what it found, one line, and ends with 0 when the manual is whole.
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTextBlock>
-#include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -30,52 +75,646 @@ bool ReadUtf8(const QString& path, QString& text)
     return true;
 }
 
-// The text without white space and hyphens and with the typographic
-// ligatures a PDF font may draw spelt out. pdftotext joins a line that ends
-// in a hyphen to the next one without it, so a hyphen cannot be compared.
-QString Comparable(const QString& text)
+// The text as compared, and for each of its characters the place in `text`
+// it came from (when `origin` is given).
+QString Comparable(const QString& text, QList<int>* origin = nullptr)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    auto put = [&](const char* s, int at) {
+        for (; *s; ++s) {
+            out += QLatin1Char(*s);
+            if (origin) origin->append(at);
+        }
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
-        case 0xFB00: out += QLatin1String("ff"); break;
-        case 0xFB01: out += QLatin1String("fi"); break;
-        case 0xFB02: out += QLatin1String("fl"); break;
-        case 0xFB03: out += QLatin1String("ffi"); break;
-        case 0xFB04: out += QLatin1String("ffl"); break;
+        case 0xFB00: put("ff", i); break;
+        case 0xFB01: put("fi", i); break;
+        case 0xFB02: put("fl", i); break;
+        case 0xFB03: put("ffi", i); break;
+        case 0xFB04: put("ffl", i); break;
         case 0xFB05:
-        case 0xFB06: out += QLatin1String("st"); break;
-        // An object (an image) and a line break inside a paragraph.
+        case 0xFB06: put("st", i); break;
+        // An object (an image), a line break inside a paragraph, a soft
+        // hyphen.
         case 0xFFFC:
         case 0x2028:
         case 0x2029:
-        case '-': break;
+        case 0x00AD:
+        case '-':
+        case '*':
+        case '_':
+        case '~': break;
         default:
-            if (!c.isSpace()) out += c;
+            if (!c.isSpace()) {
+                out += c;
+                if (origin) origin->append(i);
+            }
         }
     }
     return out;
 }
 
-// The last paragraph of a Markdown page as a reader sees it: its last block
-// that holds text, read the way the manual tool reads the page.
-QString LastParagraph(const QString& markdown)
+// One block of a Markdown page as this reading sees it: its text without
+// Markdown syntax, or a table's cells (those that hold text), row by row;
+// and the line in the page (from 1) where each part starts. For a table,
+// each cell's neighbours that hold text: the nearest above it in its column
+// and the nearest left of it in its row (-1: none).
+struct Block {
+    QStringList parts;
+    QList<int> lines;
+    bool table = false;
+    QList<int> above, left;
+};
+
+int IndentOf(const QString& line)
 {
-    QTextDocument doc;
-    doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    for (QTextBlock block = doc.lastBlock(); block.isValid(); block = block.previous()) {
-        const QString text = Comparable(block.text());
-        if (!text.isEmpty()) return text;
+    int n = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' ')) ++n;
+        else if (c == QLatin1Char('\t')) n += 4 - n % 4;
+        else break;
     }
-    return QString();
+    return n;
+}
+
+QString Stripped(const QString& line)
+{
+    int i = 0;
+    while (i < line.size() && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t'))) ++i;
+    return line.mid(i);
+}
+
+bool IsBlank(const QString& line) { return Stripped(line).trimmed().isEmpty(); }
+
+bool IsAsciiPunct(QChar c)
+{
+    return c.unicode() > 32 && c.unicode() < 127 && !c.isLetterOrNumber();
+}
+
+bool IsThematicBreak(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,})$)"));
+    return re.match(s).hasMatch();
+}
+
+// The opening run of a code fence at the start of s, or an empty string (a
+// backtick fence's info text holds no backtick).
+QString FenceOf(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^(`{3,}|~{3,})"));
+    const QRegularExpressionMatch m = re.match(s);
+    if (!m.hasMatch()) return QString();
+    const QString run = m.captured(1);
+    if (run[0] == QLatin1Char('`') && s.mid(run.size()).contains(QLatin1Char('`'))) return QString();
+    return run;
+}
+
+bool IsHeading(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^#{1,6}([ \t]|$)"));
+    return re.match(s).hasMatch();
+}
+
+// A list marker at the start of s: its length with the blanks that belong to
+// it (so where the item's content starts), whether nothing follows it, and
+// whether it may start a list inside a paragraph (a bullet, or an ordered
+// list from 1).
+struct Marker {
+    int length = 0;
+    bool empty = false;
+    bool first = false;
+};
+
+bool MarkerOf(const QString& s, Marker& marker)
+{
+    if (IsThematicBreak(s)) return false;
+    static const QRegularExpression re(QStringLiteral(R"(^([-*+]|([0-9]{1,9})[.)])([ \t]|$))"));
+    const QRegularExpressionMatch m = re.match(s);
+    if (!m.hasMatch()) return false;
+    const int width = int(m.capturedLength(1));
+    marker.first = m.capturedLength(2) == 0 || m.captured(2).toInt() == 1;
+    const QString rest = s.mid(width);
+    marker.empty = rest.trimmed().isEmpty();
+    int blanks = 0;
+    while (blanks < rest.size() && (rest[blanks] == QLatin1Char(' ') || rest[blanks] == QLatin1Char('\t'))) ++blanks;
+    // One to four blanks after the marker belong to it; with five or more
+    // (indented code in the item) or none, the content starts one after it.
+    marker.length = (marker.empty || blanks > 4) ? width + 1 : width + blanks;
+    return true;
+}
+
+bool IsDelimiterRow(const QString& s)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\|?[ \t]*:?-+:?[ \t]*(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$)"));
+    return s.contains(QLatin1Char('|')) && re.match(s).hasMatch();
+}
+
+// The end of the code span whose opening backticks start at i (the index
+// after its closing run), or -1 when the run has no closing run of as many.
+int CodeSpanEnd(const QString& text, int i, int& run)
+{
+    run = 1;
+    while (i + run < text.size() && text[i + run] == QLatin1Char('`')) ++run;
+    for (int j = i + run; j < text.size(); ++j) {
+        if (text[j] != QLatin1Char('`')) continue;
+        int k = 1;
+        while (j + k < text.size() && text[j + k] == QLatin1Char('`')) ++k;
+        if (k == run) return j + k;
+        j += k - 1;
+    }
+    return -1;
+}
+
+// A quoted line is read as a paragraph line.
+QString Unquoted(QString s)
+{
+    while (s.startsWith(QLatin1Char('>'))) s = Stripped(s.mid(1));
+    return s;
+}
+
+class PageReader {
+public:
+    explicit PageReader(const QString& markdown);
+    QList<Block> blocks;
+
+private:
+    // The text of inline Markdown: what a reader of the page sees.
+    QString Inline(const QString& text) const;
+    // The index after the "]" that closes the "[" at i, or -1.
+    int BracketEnd(const QString& text, int i) const;
+    int ParenEnd(const QString& text, int i) const;
+    void AddInline(const QStringList& lines, int line);
+    void AddRow(const QString& row, int line);
+    void AddCode(const QStringList& lines, int line);
+
+    QSet<QString> labels_;
+    Block table_{{}, {}, true, {}, {}};
+    QList<int> columnLast_;  // the last cell with text of each column
+};
+
+QString Entity(const QString& text, int i, int& length)
+{
+    static const QRegularExpression re(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
+    const QRegularExpressionMatch m = re.match(text, i, QRegularExpression::NormalMatch,
+                                               QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch()) return QString();
+    const QString name = m.captured(1);
+    length = int(m.capturedLength(0));
+    static const QHash<QString, QString> named = {
+        {QStringLiteral("lt"), QStringLiteral("<")},   {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QStringLiteral(" ")},
+    };
+    if (name[0] != QLatin1Char('#')) return named.value(name);
+    bool ok = false;
+    const uint code = (name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X')))
+                          ? name.mid(2).toUInt(&ok, 16)
+                          : name.mid(1).toUInt(&ok, 10);
+    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return QString(QChar(0xFFFD));
+    const char32_t c = code;
+    return QString::fromUcs4(&c, 1);
+}
+
+int PageReader::BracketEnd(const QString& text, int i) const
+{
+    int depth = 0;
+    for (int j = i; j < text.size(); ++j) {
+        const QChar c = text[j];
+        if (c == QLatin1Char('\\')) {
+            ++j;
+        } else if (c == QLatin1Char('`')) {
+            int run = 0;
+            const int end = CodeSpanEnd(text, j, run);
+            j = end < 0 ? j + run - 1 : end - 1;
+        } else if (c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(']')) {
+            if (--depth == 0) return j + 1;
+        }
+    }
+    return -1;
+}
+
+int PageReader::ParenEnd(const QString& text, int i) const
+{
+    int depth = 0;
+    for (int j = i; j < text.size(); ++j) {
+        const QChar c = text[j];
+        if (c == QLatin1Char('\\')) ++j;
+        else if (c == QLatin1Char('(')) ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0) return j + 1;
+    }
+    return -1;
+}
+
+QString PageReader::Inline(const QString& text) const
+{
+    static const QRegularExpression autolink(
+        QStringLiteral(R"(<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^ \t\n<>]*|[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?)>)"));
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size() && (IsAsciiPunct(text[i + 1]) || text[i + 1] == QLatin1Char('\n'))) {
+            out += text[++i];
+            continue;
+        }
+        if (c == QLatin1Char('`')) {
+            int run = 0;
+            const int end = CodeSpanEnd(text, i, run);
+            if (end < 0) {
+                out += text.mid(i, run);
+                i += run - 1;
+            } else {
+                out += text.mid(i + run, end - run - i - run);
+                i = end - 1;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            int length = 0;
+            const QString decoded = Entity(text, i, length);
+            if (!decoded.isEmpty()) {
+                out += decoded;
+                i += length - 1;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('<')) {
+            const QRegularExpressionMatch m = autolink.match(text, i, QRegularExpression::NormalMatch,
+                                                            QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                out += m.captured(1);
+                i += int(m.capturedLength(0)) - 1;
+                continue;
+            }
+        }
+        const bool image = c == QLatin1Char('!') && i + 1 < text.size() && text[i + 1] == QLatin1Char('[');
+        if (c == QLatin1Char('[') || image) {
+            const int open = image ? i + 1 : i;
+            const int close = BracketEnd(text, open);
+            if (close > 0) {
+                const QString inner = text.mid(open + 1, close - open - 2);
+                int end = -1;
+                if (close < text.size() && text[close] == QLatin1Char('(')) {
+                    end = ParenEnd(text, close);
+                } else if (close < text.size() && text[close] == QLatin1Char('[')) {
+                    const int refEnd = BracketEnd(text, close);
+                    const QString ref = refEnd > 0 ? text.mid(close + 1, refEnd - close - 2) : QString();
+                    if (refEnd > 0 && labels_.contains((ref.isEmpty() ? inner : ref).simplified().toCaseFolded()))
+                        end = refEnd;
+                } else if (labels_.contains(inner.simplified().toCaseFolded())) {
+                    end = close;
+                }
+                if (end > 0) {
+                    if (!image) out += Inline(inner);
+                    i = end - 1;
+                    continue;
+                }
+            }
+        }
+        if (c == QLatin1Char('*') || c == QLatin1Char('~')) continue;
+        out += c;
+    }
+    return out;
+}
+
+void PageReader::AddInline(const QStringList& lines, int line)
+{
+    if (lines.isEmpty()) return;
+    const QString text = Inline(lines.join(QLatin1Char('\n')));
+    if (!Comparable(text).isEmpty()) blocks.append({{text}, {line}, false, {}, {}});
+}
+
+// A table row: its cells, split at each "|" outside code spans and without a
+// backslash, are parts of the table being read.
+void PageReader::AddRow(const QString& row, int line)
+{
+    QString s = row.trimmed();
+    if (s.startsWith(QLatin1Char('|'))) s.remove(0, 1);
+    QString cell;
+    QStringList cells;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\\') && i + 1 < s.size() && s[i + 1] == QLatin1Char('|')) {
+            cell += QLatin1Char('|');
+            ++i;
+        } else if (c == QLatin1Char('`')) {
+            int run = 0;
+            const int end = CodeSpanEnd(s, i, run);
+            const int stop = end < 0 ? i + run : end;
+            cell += s.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('|')) {
+            cells.append(cell);
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells.append(cell);
+    int left = -1;
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        const QString text = Inline(cells[column]);
+        if (Comparable(text).isEmpty()) continue;
+        const int part = int(table_.parts.size());
+        table_.parts.append(text);
+        table_.lines.append(line);
+        table_.above.append(columnLast_.value(column, -1));
+        table_.left.append(left);
+        if (columnLast_.size() <= column) columnLast_.resize(column + 1, -1);
+        columnLast_[column] = part;
+        left = part;
+    }
+}
+
+void PageReader::AddCode(const QStringList& lines, int line)
+{
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (!Comparable(text).isEmpty()) blocks.append({{text}, {line}, false, {}, {}});
+}
+
+PageReader::PageReader(const QString& markdown)
+{
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+
+    // Reference definitions ("[label]: destination") give no text; their
+    // labels make "[text][label]" and "[label]" links.
+    static const QRegularExpression definition(QStringLiteral(R"(^ {0,3}\[([^\]]+)\]:[ \t]*\S)"));
+    QList<bool> isDefinition(lines.size(), false);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = definition.match(lines[i]);
+        if (!m.hasMatch()) continue;
+        if (i > 0 && !IsBlank(lines[i - 1]) && !isDefinition[i - 1]) continue;  // inside a paragraph
+        isDefinition[i] = true;
+        labels_.insert(m.captured(1).simplified().toCaseFolded());
+    }
+
+    QList<int> items;  // the content columns of the open list items
+    auto base = [&] { return items.isEmpty() ? 0 : items.last(); };
+    QStringList para, code;
+    int paraLine = 0, codeLine = 0;
+    bool inTable = false;
+    auto endTable = [&] {
+        if (!table_.parts.isEmpty()) blocks.append(table_);
+        table_ = Block{{}, {}, true, {}, {}};
+        columnLast_.clear();
+        inTable = false;
+    };
+    QString fence;
+    int fenceBase = 0;
+    auto endPara = [&] {
+        AddInline(para, paraLine);
+        para.clear();
+    };
+    auto endCode = [&] {
+        AddCode(code, codeLine);
+        code.clear();
+    };
+    auto addCodeLine = [&](const QString& text, int at) {
+        if (code.isEmpty()) codeLine = at;
+        code.append(text);
+    };
+
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString& line = lines[n];
+        const int at = n + 1;
+        const int ind = IndentOf(line);
+        const QString stripped = Stripped(line);
+        if (!fence.isEmpty()) {
+            // A fence ends with its list item or with its closing run.
+            if (stripped.trimmed().isEmpty()) continue;
+            if (ind >= fenceBase) {
+                static const QRegularExpression closer(QStringLiteral("^(`+|~+)[ \t]*$"));
+                if (ind - fenceBase < 4 && stripped.startsWith(fence) && closer.match(stripped).hasMatch()) {
+                    fence.clear();
+                    endCode();
+                } else {
+                    addCodeLine(stripped, at);
+                }
+                continue;
+            }
+            fence.clear();
+            endCode();
+        }
+        if (stripped.trimmed().isEmpty()) {
+            endPara();
+            endTable();
+            continue;  // a blank line inside indented code keeps it open
+        }
+        if (isDefinition[n] && para.isEmpty() && !inTable) {
+            endCode();
+            continue;
+        }
+        // A line after a paragraph line continues it unless a block of its
+        // own starts there; a lazy line left of its item closes nothing.
+        if (!para.isEmpty() || inTable) {
+            bool continues = true;
+            Marker marker;
+            if (ind < base() + 4) {
+                static const QRegularExpression setext(QStringLiteral("^(=+|-+)[ \t]*$"));
+                if (!inTable && setext.match(stripped).hasMatch()) {
+                    endPara();  // the underline of a heading
+                    continue;
+                }
+                if (!inTable && IsDelimiterRow(stripped) && para.last().contains(QLatin1Char('|'))) {
+                    // The paragraph's last line is a table's header row.
+                    const QString header = para.takeLast();
+                    endPara();
+                    AddRow(header, at - 1);
+                    inTable = true;
+                    continue;
+                }
+                // A list item starts here when it stands left of the
+                // paragraph's item (the next item of a list), or starts a
+                // list that may break a paragraph.
+                if (!FenceOf(stripped).isEmpty() || IsHeading(stripped) || IsThematicBreak(stripped) ||
+                    (MarkerOf(stripped, marker) && (ind < base() || (marker.first && !marker.empty))))
+                    continues = false;
+            }
+            if (continues && inTable) {
+                AddRow(stripped, at);
+                continue;
+            }
+            if (continues) {
+                para.append(Unquoted(stripped));
+                continue;
+            }
+            endPara();
+            endTable();
+        }
+        while (!items.isEmpty() && ind < items.last()) items.removeLast();
+        if (ind >= base() + 4) {
+            addCodeLine(stripped, at);
+            continue;
+        }
+        endCode();
+        // The list markers that open items here, one inside the other.
+        QString rest = line;
+        int col = 0;
+        Marker marker;
+        bool codeInItem = false;
+        while (true) {
+            const QString s = Stripped(rest);
+            if (!MarkerOf(s, marker)) break;
+            col += IndentOf(rest) + marker.length;
+            items.append(col);
+            rest = s.mid(marker.length);
+            if (IndentOf(rest) >= 4) {
+                codeInItem = true;
+                break;
+            }
+        }
+        QString s = Stripped(rest);
+        if (codeInItem) {
+            addCodeLine(s, at);
+            continue;
+        }
+        if (s.trimmed().isEmpty()) continue;
+        const QString run = FenceOf(s);
+        if (!run.isEmpty()) {
+            fence = run;
+            fenceBase = base();
+            continue;
+        }
+        if (IsHeading(s)) {
+            static const QRegularExpression marks(QStringLiteral("^#+|[ \t]+#+[ \t]*$|^#+[ \t]*$"));
+            AddInline({s.remove(marks)}, at);
+            continue;
+        }
+        if (IsThematicBreak(s)) continue;
+        para.append(Unquoted(s));
+        paraLine = at;
+    }
+    endPara();
+    endTable();
+    endCode();
+}
+
+// Where a block is in the PDF's text, looked for from `at`: found, and the
+// end of its text; or not, and where its missing text starts (a part and
+// the index in that part's text).
+struct Match {
+    bool found = false;
+    qsizetype end = 0;
+    int part = 0;
+    qsizetype from = 0;
+};
+
+// The place in `text` of the character `at` of its comparable form.
+qsizetype Origin(const QString& text, qsizetype at)
+{
+    QList<int> origin;
+    Comparable(text, &origin);
+    return at < origin.size() ? origin[at] : text.size();
+}
+
+// A block of one text: its text, whole, after `at`. Missing, its text is
+// missing from where the longest start of it found after `at` ends (where a
+// start of the text is found, every shorter start is found too).
+Match FindText(const QString& whole, const QString& part, qsizetype at)
+{
+    const QString text = Comparable(part);
+    const qsizetype found = whole.indexOf(text, at);
+    if (found >= 0) return {true, found + text.size(), 0, 0};
+    qsizetype low = 0, high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (whole.indexOf(QStringView(text).left(mid), at) >= 0) low = mid;
+        else high = mid - 1;
+    }
+    return {false, 0, 0, Origin(part, low)};
+}
+
+// A table. Where its cells wrap, pdftotext reads a row line by line across
+// the cells (a cell's second line after the first lines of the cells beside
+// it), may read a column of the rows that stand beside a tall cell after
+// those rows, and a table broken over two pages holds the start of a row's
+// cells on the first page. So the table is found where a stretch of the text
+// as long as its cells together is made of its cells, each cell's text in
+// its order, taken in pieces from one cell and another, a cell started only
+// once the cell above it and the cell left of it are: the table's text, its
+// pieces in another order, and nothing else. Missing, its missing text
+// starts in the first cell not read whole where the reading got furthest.
+Match FindTable(const QString& whole, const Block& table, qsizetype at)
+{
+    QStringList cells;
+    qsizetype total = 0;
+    QString firsts;  // what a cell that may start first starts with
+    for (qsizetype i = 0; i < table.parts.size(); ++i) {
+        cells.append(Comparable(table.parts[i]));
+        total += cells.last().size();
+        if (table.above[i] < 0 && table.left[i] < 0) firsts += cells.last()[0];
+    }
+    // The readings still possible, each as how much of each cell it has read
+    // (k numbers), one after the other. Two readings that differ only in
+    // which of two equal pieces they took become one.
+    const qsizetype k = cells.size();
+    constexpr qsizetype kMostReadings = 4096;
+    std::vector<qsizetype> readings, next, best(size_t(k), 0);
+    qsizetype furthest = -1;
+    auto note = [&](qsizetype read) {
+        if (read <= furthest) return;
+        furthest = read;
+        best.assign(readings.begin(), readings.begin() + k);
+    };
+    for (qsizetype start = at; start < whole.size(); ++start) {
+        if (!firsts.contains(whole[start])) continue;
+        readings.assign(size_t(k), 0);
+        qsizetype read = 0;
+        for (; read < total && !readings.empty(); ++read) {
+            if (start + read == whole.size()) {
+                note(read);  // the text ends inside the table
+                break;
+            }
+            const QChar c = whole[start + read];
+            next.clear();
+            for (size_t r = 0; r < readings.size(); r += size_t(k)) {
+                const qsizetype* reading = readings.data() + r;
+                for (qsizetype i = 0; i < k; ++i) {
+                    const qsizetype done = reading[i];
+                    if (done == cells[i].size() || cells[i][done] != c) continue;
+                    if (done == 0 && ((table.above[i] >= 0 && reading[table.above[i]] == 0) ||
+                                      (table.left[i] >= 0 && reading[table.left[i]] == 0)))
+                        continue;
+                    const size_t from = next.size();
+                    next.insert(next.end(), reading, reading + k);
+                    ++next[from + size_t(i)];
+                    for (size_t o = 0; o < from; o += size_t(k)) {
+                        if (std::equal(next.begin() + qsizetype(o), next.begin() + qsizetype(o) + k,
+                                       next.begin() + qsizetype(from))) {
+                            next.resize(from);
+                            break;
+                        }
+                    }
+                    if (qsizetype(next.size()) > kMostReadings * k) next.resize(size_t(kMostReadings * k));
+                }
+            }
+            if (next.empty()) note(read);
+            readings.swap(next);
+        }
+        if (read == total && !readings.empty()) return {true, start + total, 0, 0};
+    }
+    qsizetype part = 0;
+    while (part + 1 < k && best[size_t(part)] == cells[part].size()) ++part;
+    return {false, 0, int(part), Origin(table.parts[part], best[size_t(part)])};
+}
+
+Match Find(const QString& whole, const Block& block, qsizetype at)
+{
+    return block.table ? FindTable(whole, block, at) : FindText(whole, block.parts[0], at);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: %s <pdf text> <file.md>...\n", argv[0]);
@@ -109,22 +748,45 @@ int main(int argc, char** argv)
         ++faults;
     }
 
+    // The Markdown pages' blocks, looked for one after the other.
+    constexpr int kShownPerPage = 8;
+    qsizetype at = 0;
+    int blocks = 0, cells = 0;
     for (int i = 2; i < args.size(); ++i) {
+        const QString name = QFileInfo(args[i]).fileName();
         QString markdown;
         if (!ReadUtf8(args[i], markdown)) {
             std::printf("cannot read %s\n", qPrintable(args[i]));
             ++faults;
             continue;
         }
-        const QString last = LastParagraph(markdown);
-        if (last.isEmpty()) {
-            std::printf("%s holds no text\n", qPrintable(QFileInfo(args[i]).fileName()));
+        const PageReader page(markdown);
+        if (page.blocks.isEmpty()) {
+            std::printf("%s holds no text\n", qPrintable(name));
             ++faults;
-        } else if (!whole.contains(last)) {
-            std::printf("the last paragraph of %s is not in the manual: %s\n",
-                        qPrintable(QFileInfo(args[i]).fileName()), qPrintable(last.left(60)));
-            ++faults;
+            continue;
         }
+        int missing = 0;
+        for (const Block& block : page.blocks) {
+            ++blocks;
+            if (block.table) cells += int(block.parts.size());
+            const Match match = Find(whole, block, at);
+            if (match.found) {
+                at = match.end;
+                continue;
+            }
+            if (++missing > kShownPerPage) continue;
+            const QString from = block.parts[match.part].mid(match.from).simplified();
+            std::printf("%s:%d: not in the manual: %s%s\n", qPrintable(name), block.lines[match.part],
+                        match.from > 0 || match.part > 0 ? "the text from " : "",
+                        qPrintable(from.left(60) + (from.size() > 60 ? QStringLiteral("...") : QString())));
+        }
+        if (missing > kShownPerPage)
+            std::printf("%s: %d more blocks not in the manual\n", qPrintable(name), missing - kShownPerPage);
+        faults += missing;
     }
+    if (faults == 0)
+        std::printf("%d Markdown pages, %d PDF pages: %d blocks (tables counted once, %d cells in them) found in order\n",
+                    int(args.size() - 2), int(pages.size()), blocks, cells);
     return faults == 0 ? 0 : 1;
 }

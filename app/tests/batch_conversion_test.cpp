@@ -228,6 +228,21 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
         {{dir.File("song.mid"), "-verbose", "OUTPUT:" + dir.File("out.tnf")}, "the argument -verbose is not used"},
         {{dir.File("song.mid"), "-COM:", "OUTPUT:" + dir.File("out.tnf")}, "the argument -COM: is not used"},
         {{dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf"), "/COM:x"}, "the argument /COM:x is not used"},
+        // Text after the colon that is not a whole number names no port.
+        {{dir.File("song.mid"), "-COM:3x", "OUTPUT:" + dir.File("out.tnf")},
+         "the argument -COM:3x is not used: a COM: switch names its port by a whole decimal number"},
+        {{dir.File("song.mid"), "/COM:99999999999", "OUTPUT:" + dir.File("out.tnf")}, "the argument /COM:99999999999 is not used"},
+        {{dir.File("song.mid"), "-COM:3", "/COM:5", "OUTPUT:" + dir.File("out.tnf")}, "COM: is given 2 times: a run opens one port"},
+        {{dir.File("song.mid"), "-COM:0", "-COM:3", "OUTPUT:" + dir.File("out.tnf")}, "COM: is given 2 times"},
+        // A switch written first without its '-' or '/' takes the song's
+        // place, whatever follows it; an empty argument there is no song.
+        {{"OUTPUT:" + dir.File("out.tnf"), dir.File("song.mid")}, "no song file to convert was given (the song comes before the switches)"},
+        {{"output:" + dir.File("out.tnf"), dir.File("song.mid")}, "(the song comes before the switches)"},
+        {{"COM:0", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}, "(the song comes before the switches)"},
+        {{"COM:x", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}, "(the song comes before the switches)"},
+        {{"COM:", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}, "(the song comes before the switches)"},
+        {{"COM:3", dir.File("song.mid"), "-verbose", "OUTPUT:" + dir.File("out.tnf")}, "(the song comes before the switches)"},
+        {{"", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}, "the argument in the song's place is empty"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(RunFresh(row.arguments), CKwtApp::kBatchNotConverted) << row.reason;

@@ -387,7 +387,17 @@ TEST_F(BatchProgramTest, UnusableInstallationsAndCommandLinesNameTheFileAndTheRe
         {"a switch the program does not know", bin, ini, {song, "-verbose", output}, 2,
          {"the argument -verbose is not used: the program has no such switch"}},
         {"a port that names nothing", bin, ini, {song, "-COM:x", output}, 2,
-         {"the argument -COM:x is not used: a COM: switch names its port by number"}},
+         {"the argument -COM:x is not used: a COM: switch names its port by a whole decimal number (COM:1 and above "
+          "for serial port COM1 and above, COM:0 for none)"}},
+        {"a port number with more after it", bin, ini, {song, "-COM:3x", output}, 2, {"the argument -COM:3x is not used"}},
+        // Refused before any port is opened: there is no COM7 or COM8 here.
+        {"two ports", bin, ini, {song, "-COM:7", "-COM:8", output}, 2, {"COM: is given 2 times: a run opens one port"}},
+        {"a switch before the song", bin, ini, {"COM:7", song, output}, 2,
+         {"sonquill: no song file to convert was given (the song comes before the switches)\n"}},
+        {"an output before the song", bin, ini, {output, song}, 2, {"(the song comes before the switches)"}},
+        {"a port of none before the song", bin, ini, {"COM:0", song, output}, 2, {"(the song comes before the switches)"}},
+        {"an empty song argument", bin, ini, {"", song, output}, 2,
+         {"no song file to convert was given: the argument in the song's place is empty"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -184,6 +184,37 @@ TEST_F(FileCommandTest, Zr1SmfExportLogsOnlyAfterAWrite)
     EXPECT_FALSE(std::filesystem::exists(dir.File("other.mid")));
 }
 
+// The notes the ZR-1 writer tied into a sounding note of their key at its
+// cap are named per channel once the file is written, and only then.
+TEST_F(FileCommandTest, Zr1SmfExportNamesTheNotesTiedAtTheCapOnceWritten)
+{
+    Use(1, 2);
+    OpenSong(dir.File("song.mmf"));
+    ops->smfZr1Tied[0].Add(60);
+    ops->smfZr1Tied[0].Add(60);
+    ops->smfZr1Tied[0].Add(64);
+    ops->smfZr1Tied[3].Add(50);
+    EXPECT_FALSE(app.OnFileExportSmf()); // the dialog is cancelled
+    EXPECT_FALSE(Shown(msg::kZr1SmfNotesTiedAtCap));
+    EXPECT_FALSE(Shown(msg::kZr1SmfNoteTiedAtCap));
+
+    fileUi.files = {dir.File("out.mid")};
+    EXPECT_TRUE(app.OnFileExportSmf());
+    std::vector<std::string> said;
+    for (const auto& box : fileUi.boxes)
+        if (box.id == msg::kZr1SmfNotesTiedAtCap || box.id == msg::kZr1SmfNoteTiedAtCap) said.push_back(box.text);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("Channel 1: 3 notes began while 32 notes sounded"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("Key (notes): 60 (2), 64 (1)."), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("Channel 4: 1 note began while 32 notes sounded"), std::string::npos) << said[1];
+
+    fileUi.boxes.clear();
+    fileUi.files = {dir.File("missing-folder/out.mid")};
+    EXPECT_FALSE(app.OnFileExportSmf());
+    EXPECT_FALSE(Shown(msg::kZr1SmfNotesTiedAtCap));
+    EXPECT_FALSE(Shown(msg::kZr1SmfNoteTiedAtCap));
+}
+
 TEST_F(FileCommandTest, SmfExportConvertsThroughTheSmfConverter)
 {
     Use(chip::kZr3, contents::kClass7);

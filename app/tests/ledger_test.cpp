@@ -23,7 +23,9 @@
 //   the whole song at its first tempo); each written note stands for one
 //   note of the song at most, so a note written in pieces counts once.
 // - Two notes of one key that start together (a unison) are two notes: the
-//   file that keeps one of them names the other.
+//   file that keeps one of them names the other. Written as one, a unison
+//   lasts to the end of its longest note, whether or not notes without
+//   length are among it.
 // - A note that ends at the tick it starts at is a note of the song too:
 //   the outputs that write it give it a step; those that cannot name it.
 // - A note lasts as its file reads: a note-off ends the oldest note of its
@@ -32,6 +34,19 @@
 //   later.
 // A run that writes nothing must end with a status other than 0 and say
 // why. A kind of loss added later joins this table by one row of songs.
+//
+// The songs hold what real songs hold: velocities 1 to 127; notes ended by
+// note-offs and by note-ons of velocity 0; files with a status byte on
+// every event and files with running status; format 0, and format 1 with
+// a tempo track and notes on several tracks, one channel over two of them;
+// songs of a few seconds and one of ten minutes, with a note and a rest
+// each longer than a minute; and a native song (".Z3N"/".Z5N") that strikes
+// one key 3,000 times while it sounds, more notes sounding at once than the
+// tool SMF writer keeps, with notes of another key and channel while they
+// sound. Three random songs a chip mode join them (LEDGER_SEEDS=n runs n);
+// the first has each shape of file (velocities, note-ons of velocity 0,
+// running status, format 1 with a channel over two tracks, a note and a
+// rest longer than a minute), the others draw from them.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/orva_note_taker.h"
@@ -46,8 +61,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <queue>
 #include <random>
 #include <regex>
 #include <set>
@@ -62,12 +77,23 @@ using smfbytes::Bytes;
 
 constexpr uint16_t kDivision = 96;
 constexpr uint32_t kQuarterMicros = 495868; // 121 quarter notes a minute: a tempo the ZR-1 and ZR-2 play as it is
+constexpr uint32_t kMinute = 11616;         // ticks of a minute at that tempo (60 s / 5.165 ms)
+// A native song here heads its events with the length of its tick (FF 51,
+// microseconds a tick) at a division of 480 and the tool's tempo message
+// (microseconds a quarter note) of the tempo of the other songs, which every
+// chip mode plays as it is.
+constexpr uint16_t kNativeDivision = 480;
+constexpr uint32_t kNativeQuarterMicros = kQuarterMicros;
+constexpr uint32_t kNativeTickMicros = 1042;
 
 struct SongNote {
     int channel;
     int key;
     uint32_t tick;
     uint32_t length;
+    int velocity = 100;
+    bool endedByVelocity0 = false; // ended by a note-on of velocity 0, not a note-off
+    int track = 1;                 // in a file of format 1 (track 0 holds the tempos)
 };
 
 struct Song {
@@ -77,30 +103,79 @@ struct Song {
     // controllers, pitch bends, tempos.
     std::vector<std::pair<uint32_t, Bytes>> events;
     std::vector<ChipMode> refusedIn = {}; // the chip modes every output of which refuses it
+    // How its file is written: format 0 or 1, status bytes only where they
+    // change (running status), or a native song (".Z3N"/".Z5N", format 0)
+    // rather than a Standard MIDI File.
+    int format = 0;
+    bool runningStatus = false;
+    bool native = false;
 };
 
-// The song as a Standard MIDI File of format 0: at one tick the other
-// events first, then the notes that end, the notes that start, and last the
-// ends of the notes without length.
+unsigned DivisionOf(const Song& song)
+{
+    return song.native ? kNativeDivision : kDivision;
+}
+
+// The song's file: a Standard MIDI File, or a native song, which the tool
+// SMF reader takes from a Standard MIDI File image of format 0 headed by the
+// length of its tick in FF 51 and the tool's tempo message. Format 0, or format 1 with the tempos and
+// other meta events in track 0 and each note in the track it names (the
+// other events of a channel in the track of its first note). At one tick
+// of a track the other events come first, then the notes that end, the
+// notes that start, and last the ends of the notes without length. With
+// running status a status byte is written only where it changes (a meta
+// event ends the running status).
 Bytes SmfOf(const Song& song)
 {
-    std::vector<std::tuple<uint32_t, int, Bytes>> events;
-    events.push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(kQuarterMicros >> 16), uint8_t(kQuarterMicros >> 8), uint8_t(kQuarterMicros)}});
-    for (const auto& [tick, bytes] : song.events) events.push_back({tick, 0, bytes});
-    for (const SongNote& n : song.notes) {
-        events.push_back({n.tick, 2, {uint8_t(0x90 | n.channel), uint8_t(n.key), 100}});
-        events.push_back({n.tick + n.length, n.length ? 1 : 3, {uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
+    std::size_t tracks = 1;
+    if (song.format == 1)
+        for (const SongNote& n : song.notes) tracks = std::max(tracks, std::size_t(n.track) + 1);
+    std::vector<std::vector<std::tuple<uint32_t, int, Bytes>>> events(tracks);
+    auto trackOf = [&](const Bytes& bytes) -> std::size_t {
+        if (song.format != 1) return 0;
+        if (bytes[0] == 0xFF) return 0;
+        for (const SongNote& n : song.notes)
+            if (n.channel == (bytes[0] & 0x0F)) return std::size_t(n.track);
+        return std::min<std::size_t>(1, tracks - 1);
+    };
+    if (song.native) {
+        events[0].push_back({0, 0, {0xFF, 0x51, 0x03, 0, uint8_t(kNativeTickMicros >> 8), uint8_t(kNativeTickMicros)}});
+        events[0].push_back({0, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(kNativeQuarterMicros >> 14 & 0x7F),
+                                    uint8_t(kNativeQuarterMicros >> 7 & 0x7F), uint8_t(kNativeQuarterMicros & 0x7F), 0xF7}});
+    } else {
+        events[0].push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(kQuarterMicros >> 16), uint8_t(kQuarterMicros >> 8), uint8_t(kQuarterMicros)}});
     }
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
-        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
-    });
-    std::vector<std::pair<uint32_t, Bytes>> track;
-    for (auto& [tick, order, bytes] : events) track.push_back({tick, std::move(bytes)});
-    return smfbytes::Smf({smfbytes::TrackAt(track)}, kDivision, 0);
+    for (const auto& [tick, bytes] : song.events) events[trackOf(bytes)].push_back({tick, 0, bytes});
+    for (const SongNote& n : song.notes) {
+        const std::size_t track = song.format == 1 ? std::size_t(n.track) : 0;
+        events[track].push_back({n.tick, 2, {uint8_t(0x90 | n.channel), uint8_t(n.key), uint8_t(n.velocity)}});
+        events[track].push_back({n.tick + n.length, n.length ? 1 : 3,
+                                 n.endedByVelocity0 ? Bytes{uint8_t(0x90 | n.channel), uint8_t(n.key), 0}
+                                                    : Bytes{uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
+    }
+    std::vector<Bytes> bodies;
+    for (auto& track : events) {
+        std::stable_sort(track.begin(), track.end(), [](const auto& a, const auto& b) {
+            return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+        });
+        std::vector<std::pair<uint32_t, Bytes>> timed;
+        uint8_t running = 0;
+        for (auto& [tick, order, bytes] : track) {
+            if (bytes[0] >= 0xF0) running = 0;
+            else if (song.runningStatus && bytes[0] == running) bytes.erase(bytes.begin());
+            else running = bytes[0];
+            timed.push_back({tick, std::move(bytes)});
+        }
+        bodies.push_back(smfbytes::TrackAt(timed));
+    }
+    return smfbytes::Smf(bodies, uint16_t(DivisionOf(song)), uint16_t(song.format));
 }
 
 // The notes as the song's file reads back (SmfOf's order of events): each
-// note-off ends the oldest note of its channel and key still sounding.
+// note-off ends the oldest note of its channel and key still sounding. The
+// notes of a channel and key keep to one track in the songs here, so the
+// readers that pair a note-off within its track and those that merge the
+// tracks first read the same notes.
 std::vector<SongNote> NotesAsRead(const std::vector<SongNote>& notes)
 {
     struct Event {
@@ -134,7 +209,7 @@ std::vector<SongNote> NotesAsRead(const std::vector<SongNote>& notes)
 // The song's tempos by tick: the first, and those of the events.
 std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const Song& song)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> tempos = {{0, kQuarterMicros}};
+    std::vector<std::pair<uint32_t, uint32_t>> tempos = {{0, song.native ? kNativeQuarterMicros : kQuarterMicros}};
     for (const auto& [tick, bytes] : song.events)
         if (bytes.size() == 6 && bytes[0] == 0xFF && bytes[1] == 0x51)
             tempos.push_back({tick, uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 8 | bytes[5]});
@@ -302,68 +377,91 @@ struct Timed {
 // key.
 enum class Keys { kKept, kOctave, kAny };
 
-// A maximum matching of written notes to notes of the song along the pairs
-// `fits` allows; `taken` holds, per note of the song, its written note or -1
-// and is extended.
-int Match(std::size_t written, std::vector<int>& taken, const std::function<bool(std::size_t, std::size_t)>& fits)
+// A span of time in which a written note stands for a note of the song
+// (by its index), among the written notes of one key (0 for every key).
+struct Span {
+    double from;
+    double to;
+    std::size_t note;
+    int key;
+};
+
+// Pairs the written notes not yet used with the spans, each at most once: a
+// written note with a span of its key that holds its time (the ends within
+// when `closed`). The notes are taken in time order, each by the span that
+// ends first of those that hold it, which pairs as many as can be, as
+// points and spans on one line. `taken` gets, per note of the song, its
+// written note; answers the pairs made.
+int PairInSpans(const std::vector<Written>& written, std::vector<bool>& used, std::vector<Span> spans, bool closed, bool anyKey,
+                std::vector<int>& taken)
 {
-    std::vector<bool> used(written, false);
-    for (const int w : taken)
-        if (w >= 0) used[std::size_t(w)] = true;
-    std::function<bool(std::size_t, std::vector<bool>&)> place = [&](std::size_t w, std::vector<bool>& seen) {
-        for (std::size_t s = 0; s < taken.size(); ++s) {
-            if (seen[s] || !fits(w, s)) continue;
-            seen[s] = true;
-            if (taken[s] < 0 || place(std::size_t(taken[s]), seen)) {
-                taken[s] = int(w);
-                return true;
-            }
+    std::vector<std::size_t> points;
+    for (std::size_t w = 0; w < written.size(); ++w)
+        if (!used[w]) points.push_back(w);
+    auto keyOf = [&](std::size_t w) { return anyKey ? 0 : written[w].key; };
+    std::stable_sort(points.begin(), points.end(), [&](std::size_t a, std::size_t b) {
+        return std::make_pair(keyOf(a), written[a].ms) < std::make_pair(keyOf(b), written[b].ms);
+    });
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& a, const Span& b) { return std::make_pair(a.key, a.from) < std::make_pair(b.key, b.from); });
+    auto endsLater = [](const Span& a, const Span& b) { return a.to > b.to; };
+    std::priority_queue<Span, std::vector<Span>, decltype(endsLater)> open(endsLater);
+    int paired = 0;
+    int key = -1;
+    std::size_t next = 0;
+    for (const std::size_t w : points) {
+        const double at = written[w].ms;
+        if (keyOf(w) != key) {
+            key = keyOf(w);
+            open = decltype(open)(endsLater);
+            while (next < spans.size() && spans[next].key < key) ++next;
         }
-        return false;
-    };
-    int matched = 0;
-    for (std::size_t w = 0; w < written; ++w) {
-        if (used[w]) continue;
-        std::vector<bool> seen(taken.size(), false);
-        if (place(w, seen)) ++matched;
+        while (next < spans.size() && spans[next].key == key && (closed ? spans[next].from <= at : spans[next].from < at))
+            open.push(spans[next++]);
+        while (!open.empty() && (closed ? open.top().to < at : open.top().to <= at)) open.pop();
+        if (open.empty()) continue;
+        taken[open.top().note] = int(w);
+        used[w] = true;
+        open.pop();
+        ++paired;
     }
-    return matched;
+    return paired;
 }
 
 // How many notes of the song a file's notes account for. First the written
 // notes that start where a note of the song starts, each for one note; then
 // the pieces, a written note that starts inside a note still unaccounted
 // for. Of the notes that start together with one key (a unison), written
-// as one, the pieces stand for one only.
+// as one, the pieces stand for one only, and only when no note of it was
+// written at its start: a piece lies inside the unison's longest note.
 int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, Keys keys)
 {
-    auto keyFits = [&](std::size_t w, std::size_t s) {
-        if (keys == Keys::kKept) return written[w].key == song[s].key;
-        if (keys == Keys::kOctave) return written[w].key % 12 == song[s].key % 12;
-        return true;
-    };
+    const bool anyKey = keys == Keys::kAny;
     std::vector<int> taken(song.size(), -1);
-    int matched = Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
-        return keyFits(w, s) && std::abs(written[w].ms - song[s].start) <= tolerance;
-    });
-    // A unison's notes: the first of them, and whether one has its start.
-    std::vector<std::size_t> first(song.size());
+    std::vector<bool> used(written.size(), false);
+    std::vector<Span> starts;
+    for (std::size_t s = 0; s < song.size(); ++s)
+        starts.push_back({song[s].start - tolerance, song[s].start + tolerance, s, anyKey ? 0 : song[s].key});
+    int matched = PairInSpans(written, used, starts, true, anyKey, taken);
+    // A unison plays as one note to the end of its longest note, with or
+    // without notes of no length among it: the note of it that ends last
+    // (the first of those), and whether a note of it has its start.
+    std::map<std::pair<int, double>, std::size_t> unisons;
+    for (std::size_t s = 0; s < song.size(); ++s) {
+        const auto [it, added] = unisons.try_emplace({song[s].key, song[s].start}, s);
+        if (!added && song[s].end > song[it->second].end) it->second = s;
+    }
+    std::vector<std::size_t> longest(song.size());
     std::vector<bool> groupHasHead(song.size(), false);
     for (std::size_t s = 0; s < song.size(); ++s) {
-        first[s] = s;
-        for (std::size_t t = 0; t < s; ++t)
-            if (song[t].key == song[s].key && song[t].start == song[s].start) {
-                first[s] = first[t];
-                break;
-            }
-        if (taken[s] >= 0) groupHasHead[first[s]] = true;
+        longest[s] = unisons.at({song[s].key, song[s].start});
+        if (taken[s] >= 0) groupHasHead[longest[s]] = true;
     }
-    const std::vector<int> heads = taken;
-    matched += Match(written.size(), taken, [&](std::size_t w, std::size_t s) {
-        if (heads[s] >= 0 || first[s] != s || groupHasHead[s] || !keyFits(w, s)) return false;
-        const double at = written[w].ms;
-        return at > song[s].start && at < std::max(song[s].end, song[s].start + tolerance) + tolerance;
-    });
+    std::vector<Span> insides;
+    for (std::size_t s = 0; s < song.size(); ++s)
+        if (taken[s] < 0 && longest[s] == s && !groupHasHead[s])
+            insides.push_back({song[s].start, std::max(song[s].end, song[s].start + tolerance) + tolerance, s, anyKey ? 0 : song[s].key});
+    matched += PairInSpans(written, used, insides, false, anyKey, taken);
     return matched;
 }
 
@@ -385,7 +483,7 @@ protected:
         const std::string where = song.what + ", chip mode " + std::to_string(chip::NumberOf(output.chipMode)) + ", " + output.extension;
         SCOPED_TRACE(where);
         const Bytes smf = SmfOf(song);
-        const std::string source = dir.File("song.mid");
+        const std::string source = dir.File(!song.native ? "song.mid" : output.chipMode == chip::kZr3 ? "song.Z3N" : "song.Z5N");
         WriteAll(source, std::string(smf.begin(), smf.end()));
         const std::string target = dir.File(std::string("out.") + output.extension);
         std::filesystem::remove(target);
@@ -444,6 +542,9 @@ protected:
                 ASSERT_LT(std::size_t(n.channel), playing.size());
                 written.push_back({n.ms, playing[std::size_t(n.channel)], n.key});
             }
+            // Read back, a note starts within a step of the chip (20.6 ms)
+            // of its time, however long the song: the chip's steps round
+            // it, they do not drift.
             tolerance = 40;
         }
 
@@ -453,30 +554,33 @@ protected:
         if (chip::IsZr12(output.chipMode)) tempos.resize(1);
         const std::map<int, int> named = NamedNotes(run.err);
         const Keys keys = ext == "zr1" ? Keys::kOctave : ext == "tnf" && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
-        // A ".zr1" read back drifts a little from the song's tempo.
-        const double drift = ext == "zr1" ? 0.02 : 0;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
             for (const SongNote& n : asRead)
                 if (n.channel == ch)
-                    notes.push_back({MsAt(tempos, n.tick, kDivision), MsAt(tempos, n.tick + n.length, kDivision), n.key});
+                    notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key});
             std::vector<Written> onChannel;
             for (const Written& n : written)
                 if (n.channel == ch) onChannel.push_back(n);
-            if (keys == Keys::kOctave) {
-                // A ".zr1" read back moves a channel by whole octaves: the
-                // move that most written notes show at a note's start.
-                std::map<int, int> moves;
+            // A ".zr1" read back moves a channel by whole octaves: of the
+            // moves that written notes show at a note's start, the one that
+            // accounts for the most notes.
+            std::set<int> moves = {0};
+            if (keys == Keys::kOctave)
                 for (const Written& w : onChannel)
                     for (const Timed& n : notes)
-                        if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) ++moves[w.key - n.key];
-                int move = 0;
-                for (const auto& [by, count] : moves)
-                    if (count > moves[move]) move = by;
-                for (Written& w : onChannel) w.key -= move;
+                        if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) moves.insert(w.key - n.key);
+            int accounted = -1;
+            std::vector<Written> moved;
+            for (const int move : moves) {
+                std::vector<Written> by = onChannel;
+                for (Written& w : by) w.key -= move;
+                const int count = NotesWritten(notes, by, tolerance, keys == Keys::kAny ? keys : Keys::kKept);
+                if (count <= accounted) continue;
+                accounted = count;
+                moved = std::move(by);
             }
-            const double last = notes.empty() ? 0 : notes.back().end;
-            const int accounted = NotesWritten(notes, onChannel, tolerance + drift * last, keys == Keys::kAny ? keys : Keys::kKept);
+            onChannel = std::move(moved);
             const auto it = named.find(ch);
             const int said = it == named.end() ? 0 : it->second;
             if (int(notes.size()) == accounted + said) continue;
@@ -518,6 +622,25 @@ std::vector<SongNote> Join(std::initializer_list<std::vector<SongNote>> parts)
     return all;
 }
 
+// A native song that strikes key 60 of channel 1 3,000 times, a strike a
+// step of the chip and of the Tunlet file, each note sounding until the last
+// strike has sounded for a while: more notes sounding at once than the tool
+// SMF writer keeps (2,048). While they all sound, key 64 of the channel and
+// a note of channel 2; after them, key 62.
+Song NativeStrikes()
+{
+    constexpr int kStrikes = 3000;
+    constexpr uint32_t kStep = 24; // 24.8 ms
+    constexpr uint32_t kEnd = kStrikes * kStep + 960;
+    Song song{"a native song striking one key 3000 times while it sounds, then others", {}, {}};
+    for (uint32_t i = 0; i < kStrikes; ++i) song.notes.push_back({0, 60, i * kStep, kEnd - i * kStep});
+    song.notes.push_back({0, 64, kStrikes * kStep + 240, 240});
+    song.notes.push_back({1, 50, kStrikes * kStep + 240, 480});
+    song.notes.push_back({0, 62, kEnd + 480, 240});
+    song.native = true;
+    return song;
+}
+
 // The songs made by hand: each holds what real songs hold.
 std::vector<Song> HandMadeSongs()
 {
@@ -536,6 +659,47 @@ std::vector<Song> HandMadeSongs()
     for (uint32_t i = 0; i < 6; ++i) manyDrums.push_back({9, 42, 216 + 48 * i, 10});
     std::vector<SongNote> everyChannel;
     for (int ch = 0; ch < 16; ++ch) everyChannel.push_back({ch, 48 + ch, uint32_t(12 * ch), 96});
+
+    // Every velocity, one after another on channels 1 to 4 (the quietest on
+    // channel 1), and soft drums; every other note ended by a note-on of
+    // velocity 0, in a file with running status.
+    Song velocities{"velocities 1 to 127, note-ons of velocity 0 as note-offs, running status", {}, {}};
+    for (int v = 1; v <= 127; ++v)
+        velocities.notes.push_back({(v - 1) / 32, 48 + v % 24, uint32_t(24 * ((v - 1) % 32)), 20, v, v % 2 == 0});
+    for (int v = 1; v <= 12; ++v) velocities.notes.push_back({9, v % 3 ? 42 : 36, uint32_t(48 * v), 12, v, v % 2 == 1});
+    velocities.runningStatus = true;
+
+    // Format 1: the tempos in track 0, then the melody of channel 1, its
+    // chords (other keys) in a track of their own, the bass and the drums;
+    // the chords end by note-ons of velocity 0, with running status.
+    Song tracks{"format 1, with a tempo track and channel 1 over two tracks", {}, {{0, {0xC1, 33}}, {300, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}}};
+    for (uint32_t i = 0; i < 8; ++i) {
+        tracks.notes.push_back({0, 72 + int(i % 5), 48 * i, 40, 90, false, 1});
+        if (i % 2 == 0)
+            for (const int key : {60, 64, 67}) tracks.notes.push_back({0, key, 48 * i, 90, 70, true, 2});
+        tracks.notes.push_back({1, 40 + int(i % 3), 48 * i, 44, 100, false, 3});
+        tracks.notes.push_back({9, i % 2 ? 38 : 36, 48 * i, 12, 110, false, 4});
+        tracks.notes.push_back({9, 42, 48 * i + 24, 12, 60, false, 4});
+    }
+    tracks.format = 1;
+    tracks.runningStatus = true;
+
+    // Ten minutes: a note a second for a minute, a note of 75 seconds over
+    // a long bass note, a rest of 100 seconds on every channel, then a note
+    // every five seconds to the end.
+    constexpr uint32_t kSecond = kMinute / 60;
+    Song tenMinutes{"ten minutes, with a note and a rest of more than a minute", {}, {}};
+    for (uint32_t i = 0; i < 60; ++i) {
+        tenMinutes.notes.push_back({0, 60 + int(i % 12), i * kSecond, kSecond / 2});
+        if (i % 2 == 0) tenMinutes.notes.push_back({9, 36, i * kSecond, 10});
+    }
+    tenMinutes.notes.push_back({0, 55, 60 * kSecond, 75 * kSecond});
+    tenMinutes.notes.push_back({1, 40, 30 * kSecond, 90 * kSecond});
+    for (uint32_t t = 235 * kSecond, i = 0; t <= 605 * kSecond; t += 5 * kSecond, ++i) {
+        tenMinutes.notes.push_back({0, 62 + int(i % 5), t, 2 * kSecond});
+        tenMinutes.notes.push_back({1, 43, t, 4 * kSecond});
+    }
+
     return {
         {"chords on the chip's channels and on the others", chords, {}},
         {"drums with few voices, struck at one tick", fewDrums, {}},
@@ -548,7 +712,12 @@ std::vector<Song> HandMadeSongs()
          Join({NotesOn(0, {{60, 0, 200}, {60, 96, 200}, {62, 150, 40}, {60, 300, 96}}), NotesOn(1, {{50, 0, 400}, {52, 10, 30}, {50, 200, 100}}),
                NotesOn(2, {{51, 0, 6}, {48, 0, 200}, {60, 300, 96}, {47, 336, 48}, {52, 384, 6}})}),
          {}},
-        {"unisons", Join({NotesOn(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), NotesOn(4, {{70, 0, 96}, {70, 0, 96}})}), {}},
+        // Channel 2: a unison of two notes without length and two long
+        // ones, struck with a shorter note of another key.
+        {"unisons",
+         Join({NotesOn(0, {{60, 0, 96}, {60, 0, 48}, {64, 96, 96}}), NotesOn(1, {{79, 48, 0}, {79, 48, 0}, {79, 48, 200}, {79, 48, 200}, {67, 48, 96}}),
+               NotesOn(4, {{70, 0, 96}, {70, 0, 96}})}),
+         {}},
         {"keys above 114 and a user drum channel",
          Join({NotesOn(0, {{60, 0, 96}, {120, 96, 96}, {62, 192, 96}}), NotesOn(9, {{36, 0, 48}, {112, 48, 48}, {38, 96, 48}})}),
          {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
@@ -568,34 +737,61 @@ std::vector<Song> HandMadeSongs()
         {"no note at all", {}, {{0, {0xC0, 5}}, {96, Cc(0, 7, 100)}},
          {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}},
         {"Stream PCM notes alone", NotesOn(9, {{5, 0, 96}, {6, 96, 96}}), {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}, {chip::kZr3, chip::kZr5}},
+        velocities,
+        tracks,
+        tenMinutes,
+        NativeStrikes(),
     };
 }
 
 // Random songs: notes on a grid, chords, unisons and notes without length
-// among them, mostly on the chip's channels and the drum channel.
-Song RandomSong(unsigned seed)
+// among them, mostly on the chip's channels and the drum channel (a melody
+// channel within the three octaves a ZR-1 voice plays, keys 37 to 72 or 49
+// to 84, else chip mode 1 refuses the song and checks none of it), of every
+// velocity, each ended by a note-off or by a note-on of velocity 0. Most
+// files have running status; most are of format 1, channel 1 over two
+// tracks by the parity of its keys and the other channels over three more;
+// many hold a note of more than a minute and, after every note has ended, a
+// rest of more than a minute before a few more notes. A song drawn with
+// `everything` has each of these.
+Song RandomSong(unsigned seed, bool everything)
 {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     static constexpr int kChannels[] = {0, 0, 1, 2, 3, 3, 4, 6, 9, 9};
     static constexpr uint32_t kLengths[] = {0, 6, 24, 48, 96, 200};
     Song song{"random song " + std::to_string(seed), {}, {}};
-    for (int i = 0; i < 40; ++i) {
-        const int channel = kChannels[pick(10)];
-        const int key = channel == 9 ? 35 + pick(20) : 40 + pick(40);
-        song.notes.push_back({channel, key, uint32_t(12 * pick(64)), kLengths[pick(6)]});
-        if (pick(5) == 0) song.notes.push_back(song.notes.back()); // a unison
-    }
+    auto notes = [&](int count, uint32_t from) {
+        for (int i = 0; i < count; ++i) {
+            const int channel = kChannels[pick(10)];
+            const int key = channel == 9 ? 35 + pick(20) : 37 + 12 * (channel % 2) + pick(36);
+            SongNote note{channel, key, from + uint32_t(12 * pick(64)), kLengths[pick(6)], 1 + pick(127), pick(2) == 0};
+            note.track = channel == 0 ? 1 + key % 2 : 2 + channel % 3;
+            song.notes.push_back(note);
+            if (pick(5) == 0) song.notes.push_back(song.notes.back()); // a unison
+        }
+    };
+    notes(40, 0);
     for (int i = 0; i < 4; ++i) song.events.push_back({uint32_t(12 * pick(64)), {0xE0, 0, uint8_t(pick(128))}});
+    song.runningStatus = everything || pick(4) != 0;
+    song.format = everything || pick(3) != 0 ? 1 : 0;
+    if (everything || pick(3) == 0) {
+        song.notes[std::size_t(pick(int(song.notes.size())))].length = kMinute + uint32_t(pick(int(kMinute)));
+        uint32_t end = 0;
+        for (const SongNote& n : song.notes) end = std::max(end, n.tick + n.length);
+        notes(6, end + kMinute + uint32_t(pick(int(kMinute / 2))));
+    }
     return song;
 }
 
 TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 {
     std::vector<Song> songs = HandMadeSongs();
-    // Three random songs a chip mode; LEDGER_SEEDS=n runs n of them.
+    // Three random songs a chip mode, the first with every shape of file;
+    // LEDGER_SEEDS=n runs n of them.
     const char* seeds = std::getenv("LEDGER_SEEDS");
-    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed) songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam()))));
+    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed)
+        songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1));
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
 }

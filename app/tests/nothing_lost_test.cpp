@@ -17,6 +17,7 @@
 #include "formats/tool_smf_codec.h"
 #include "formats/orva_event_reader.h"
 #include "formats/orva_reader_host.h"
+#include "formats/smf_event_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -339,4 +340,41 @@ TEST_F(NothingLostTest, AWrittenOrvaFileLastsAsLongAsItsSong)
             EXPECT_NEAR(double(taker.endMs), 5 * q * tickMs, 4) << "division " << division << " mode " << mode;
         }
     }
+}
+
+// A ".zr1" whose words strike notes of one channel without moving on (a
+// word of no steps, as a chord of several channels is written) plays them
+// together: read back in chip mode 1, forty notes of one channel sound at
+// once, more than the 32 at which the ".mid" export ties a note into its
+// key. Their keys differ, so each is written, and nothing is named.
+TEST_F(NothingLostTest, AChipMode1MidiOfAZr1ChannelStrikingFortyNotesAtOnceWritesThemAll)
+{
+    Bytes zr1(84, 0);
+    zr1[69] = 0x60;  // the tempo word
+    static constexpr int kKeyCodes[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15};
+    auto word = [&](int octave, int keyCode, int steps) {
+        const unsigned w = unsigned(octave) << 14 | unsigned(keyCode) << 10 | unsigned(steps) << 3 | 7u;
+        zr1.push_back(uint8_t(w >> 8));
+        zr1.push_back(uint8_t(w));
+    };
+    for (int i = 0; i < 40; ++i) word(i / 12, kKeyCodes[i % 12], 0);
+    word(3, 15, 10);  // then a note of a key not struck yet, that moves on
+    const std::string song = dir.File("stacked.zr1");
+    WriteAll(song, std::string(zr1.begin(), zr1.end()));
+    const std::string target = dir.File("stacked.mid");
+    const ProgramRun run = RunProgram(1, 2, {song, "OUTPUT:" + target});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Bytes file = ReadBytes(target);
+    CSmfEventMerge merge;
+    ASSERT_TRUE(merge.Open(file.data(), file.size()));
+    CSmfEventMerge::Event e;
+    int ons = 0, offs = 0;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+        if (!e.IsChannelMessage() || (e.status & 0xF0) != 0x90 || e.dataSize < 2) continue;
+        ++(e.data[1] ? ons : offs);
+        EXPECT_EQ(e.status & 0x0F, 0);
+    }
+    EXPECT_EQ(ons, 41);
+    EXPECT_EQ(offs, 41);
 }

@@ -123,6 +123,10 @@ private:
     void ReadSmfMetaEvent(CSmfZr1Read& r, size_t track, uint64_t now);
     void TakeSmfLyricHeader(const std::string& text);
     void ReportLostTempoChanges(const CSmfZr1Read& r);
+    // A native song read in chip mode 1 or 2: the tempo it starts with
+    // becomes the song's, and its later changes are kept to be named, as a
+    // Standard MIDI File's are.
+    void TakeNativeTempoZR12();
     bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 
     CZR1Doc& m_doc;

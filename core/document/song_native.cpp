@@ -78,11 +78,13 @@ int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int sho
         if (!codec) return 0;
         m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
         uint32_t result = 0;
+        m_doc.m_notesTiedAtCap.clear();
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
             ReportWriteFailure(*codec, result, codec->GetResult());
             return 0;
         }
+        m_doc.m_notesTiedAtCap = codec->GetNotesTiedAtCap();
         m_doc.SetStmSize(*codec);
         return 1;
     } catch (...) {
@@ -173,6 +175,7 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         const int rebuilt = init(*codec, 1, 0);
         m_doc.DropMissingBasicWaves(nullptr);
         FinishLoadZR12();
+        if (chip::IsZr12(ZrMode())) TakeNativeTempoZR12();
         return rebuilt;
     } catch (...) {
         return 0;

@@ -291,6 +291,25 @@ void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
     for (int ch = 0; ch < kChannels; ++ch) losses.channelEndMs[ch] = FileTimeMs(r.tempos, lastTick[ch], r.division);
 }
 
+void CSongImport::TakeNativeTempoZR12()
+{
+    // The tempos are the song's tempo map of native tempo messages, in
+    // quarter notes of the file's division; the read puts the tool's
+    // default tempo at the first tick of a song that has none there.
+    const CTempoMap& map = m_doc.m_events.Timing().GetTempoMap();
+    if (map.GetDivisor() <= 0) return;
+    CSmfZr1Read r;
+    r.division = static_cast<unsigned>(map.GetDivisor());
+    for (const CTempoPoint& point : map.GetNativePoints())
+        if (point.GetValue() != 0) r.tempos.push_back({point.GetTick(), point.GetValue()});
+    const uint32_t quarter = StartingTempo(r.tempos);
+    if (!quarter) return;
+    // Nothing slower than the load takes of any song (FinishLoadZR12).
+    m_doc.m_events.Timing().SetTempo(std::max(QuarterNotesPerMinute(quarter), 9));
+    m_doc.m_events.Timing().SetFileQuarterMicros(quarter);
+    ReportLostTempoChanges(r);
+}
+
 void SayLostTempoChanges(CZR1Doc& doc, int channels)
 {
     const CSongLoadLosses& losses = doc.GetLoadLosses();

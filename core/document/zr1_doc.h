@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -345,6 +346,10 @@ public:
     {
         return m_import.makeZR3NativeFormat(output, muteNotes, showBusy, checkPcmVoices);
     }
+    // After makeZR3NativeFormat made an image: per channel the note-ons the
+    // image ties into a sounding note of their key at the writer's cap of
+    // sounding notes, for the file written of the image to name.
+    const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const { return m_notesTiedAtCap; }
     // The same split into the four Tunlet part images for device playback.
     int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
                                  int muteNotes)
@@ -742,6 +747,7 @@ private:
     CObjectList m_objectList;
     std::set<std::string> m_notices;  // said since the last change
     CSongLoadLosses m_loadLosses;
+    std::map<int, CNotesLeftOut> m_notesTiedAtCap;
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
     int m_playRangeEnd = 0;

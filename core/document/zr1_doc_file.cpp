@@ -127,14 +127,19 @@ void CZR1Doc::LoadArchive(CArchive& archive)
             if (m_loadMessages) AppMessageBox(msg::kOpenFileIllegalFormat);
             throw 0;
         }
+        // Chip modes 1 and 2 play it at one tempo of the table, as a
+        // Standard MIDI File.
+        if (chip::IsZr12(ZrMode())) QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
         kind = ext == ".z3n" ? 6 : 7;
     }
 
     m_loadKind = kind;
-    // A chip-mode-1/2 song read from a Standard MIDI File keeps the file's
-    // ticks: its division stays the file's, or it would play at another
-    // speed and be written at another length.
-    if (!(kind == 5 && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);
+    // A chip-mode-1/2 song read from a Standard MIDI File or a native song
+    // file keeps the file's ticks: its division stays the file's, or it
+    // would play at another speed and be written at another length.
+    const int division = m_events.Timing().GetDivision();
+    const bool fileTicks = kind == 5 || (kind >= 6 && division > 0 && division < 0x8000);
+    if (!(fileTicks && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);
     if (chip::IsZr12(ZrMode())) m_events.Timing().SetTimebaseMs(m_events.Timing().GetTimebaseOption());
     m_loading = 0;
     // Rehearsal marks and the start point pass the marker checks now that

@@ -46,6 +46,14 @@ public:
     // keys the song cannot hold (keys 115 to 127 when high notes are dropped,
     // above 110 on a user drum channel).
     virtual const std::map<int, CNotesLeftOut>& GetNotesNotRead() const = 0;
+    // After a write: per channel (0-15), the note-ons tied into a sounding
+    // note of their key once the writer's cap of sounding notes was
+    // reached, with their keys.
+    virtual const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const
+    {
+        static const std::map<int, CNotesLeftOut> kNone;
+        return kNone;
+    }
     // After a write refused for a program change over a sounding note: the
     // channel (0..15) and the item's time in milliseconds from the song
     // start; false after any other outcome.

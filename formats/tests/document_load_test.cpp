@@ -5,10 +5,12 @@
 #include "core/tests/support/fake_gv_services.h"
 #include "core/tests/support/smf_test_bytes.h"
 #include "core/chunks/wave_item.h"
+#include "core/document/song_load_losses.h"
 #include "core/document/zr1_doc.h"
 #include "formats/document_io.h"
 #include "formats/smf_event_merge.h"
 #include "formats/tool_smf_codec_factory.h"
+#include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -234,6 +237,92 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
     CChunkBuffer script;
     EXPECT_EQ(doc->GetGvScriptSet().GetScriptById(3, script), 1);
     EXPECT_EQ(DocumentNotes(doc->GetMidiList()), FileNotes(ReadFile(SQ_EXAMPLE_SONG)));
+}
+
+// Chip modes 1 and 2 play a native song as they play the same song read
+// from a Standard MIDI File: at the tempo it starts with, moved to the next
+// slower tempo of the chip's table and said so, in the ticks of its own
+// division, and with its later tempo changes named by the file written of
+// it. A native song's tempo is the tool's tempo message; one without it
+// plays at the tool's default, 120 quarter notes a minute.
+TEST_F(DocumentLoadTest, ChipModes1And2PlayANativeSongAtItsOwnTempoAsAStandardMidiFile)
+{
+    auto nativeTempo = [](uint32_t micros) {
+        return Bytes{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(micros >> 14 & 0x7F), uint8_t(micros >> 7 & 0x7F),
+                     uint8_t(micros & 0x7F), 0xF7};
+    };
+    auto smfTempo = [](uint32_t micros) {
+        return Bytes{0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)};
+    };
+    // (tick in quarter notes, microseconds a quarter note); none: no tempo.
+    using Tempos = std::vector<std::pair<uint32_t, uint32_t>>;
+    const struct Row {
+        const char* what;
+        Tempos tempos;
+        int played;
+    } rows[] = {
+        {"60 a minute", {{0, 1000000}}, 59},
+        {"60, then 121 from the third quarter note", {{0, 1000000}, {2, 495868}}, 59},
+        {"121, a tempo of the table", {{0, 495868}}, 121},
+        {"no tempo", {}, 115},
+    };
+    for (const Row& row : rows) {
+        for (const uint16_t division : {96, 480}) {
+            for (const int mode : {1, 2}) {
+                SCOPED_TRACE(std::string(row.what) + ", division " + std::to_string(division) + ", chip mode " +
+                             std::to_string(mode));
+                std::vector<std::pair<uint32_t, Bytes>> notes;
+                for (uint32_t i = 0; i < 4; ++i) {
+                    notes.push_back({i * division, {0x90, uint8_t(60 + i), 100}});
+                    notes.push_back({i * division + division / 2, {0x80, uint8_t(60 + i), 0}});
+                }
+                std::vector<std::pair<uint32_t, Bytes>> native = {{0, {0xFF, 0x51, 0x03, 0x00, 0x04, 0x12}}};
+                std::vector<std::pair<uint32_t, Bytes>> smf;
+                for (const auto& [quarter, micros] : row.tempos) {
+                    native.push_back({quarter * division, nativeTempo(micros)});
+                    smf.push_back({quarter * division, smfTempo(micros)});
+                }
+                native.insert(native.end(), notes.begin(), notes.end());
+                smf.insert(smf.end(), notes.begin(), notes.end());
+                std::stable_sort(native.begin(), native.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::stable_sort(smf.begin(), smf.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                WriteFile(Path("song.Z5N"), smfbytes::Smf({smfbytes::TrackAt(native)}, division, 0));
+                WriteFile(Path("song.mid"), smfbytes::Smf({smfbytes::TrackAt(smf)}, division, 0));
+
+                // What each load makes of the song's time, and what it and
+                // the file written of it say about the tempo.
+                struct Timing {
+                    int tempo;
+                    int division;
+                    float quarterMs;
+                    std::vector<std::string> said;
+                };
+                auto load = [&](const std::string& name) {
+                    NewDocument(mode);
+                    services.app.messages.clear();
+                    EXPECT_EQ(doc->OnOpenDocument(Path(name)), 1);
+                    SayLostTempoChanges(*doc, 16);
+                    Timing timing{doc->GetTempo(), doc->GetSongDivision(), doc->TicksToMs(division), {}};
+                    for (const auto& m : services.app.messages) {
+                        if (m.id != msg::kTempoAdjusted && m.id != msg::kZr12TempoChangeLost) continue;
+                        std::string line = std::to_string(m.id);
+                        for (const MsgArg& arg : m.args) line += " " + (arg.isText ? arg.text : std::to_string(arg.number));
+                        timing.said.push_back(line);
+                    }
+                    return timing;
+                };
+                const Timing fromNative = load("song.Z5N");
+                const Timing fromSmf = load("song.mid");
+                EXPECT_EQ(fromNative.tempo, row.played);
+                EXPECT_EQ(fromNative.division, division);
+                EXPECT_NEAR(fromNative.quarterMs, 60000.0f / float(row.played), 0.01f);
+                EXPECT_EQ(fromNative.said, fromSmf.said);
+                EXPECT_EQ(fromNative.tempo, fromSmf.tempo);
+                EXPECT_EQ(fromNative.division, fromSmf.division);
+                EXPECT_EQ(fromNative.said.size(), row.played == 121 ? 0u : row.tempos.size() > 1 ? 2u : 1u);
+            }
+        }
+    }
 }
 
 TEST_F(DocumentLoadTest, TheDeviceImageSplitsIntoTunletParts)

@@ -5,14 +5,19 @@
 #include "core/chunks/wave_item.h"
 #include "core/document/zr1_doc.h"
 #include "fake_app_services.h"
+#include "formats/tool_smf_event_writer.h"
 #include "formats/tool_smf_image.h"
 #include "tool_smf_codec_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace codectest;
 using namespace sq::toolsmf;
@@ -321,6 +326,62 @@ TEST_F(WriterTest, NotesEndingAtOneTickEndInTheOrderTheyBegan)
                                          {50, {0x90, 60, 0}}, {50, {0x90, 62, 0}}, {50, {0x90, 68, 0}},
                                          {60, {0x90, 66, 0}}};
     EXPECT_EQ(offs, expected);
+}
+
+// Once 2,048 notes sound, a note-on of a channel and key that still sounds
+// is tied into that key's sound: it is not written, it is counted with its
+// key, and the key's last note-off comes at the later of the ends. A note-on
+// of a channel and key that does not sound is written all the same, so a
+// key struck over and over loses no other note; once notes end, the keys
+// struck are written again. Every note written is ended.
+TEST_F(WriterTest, AtTheCapOfSoundingNotesAStruckKeyIsTiedAndAnotherKeyIsWritten)
+{
+    constexpr uint32_t kCap = CToolSmfEventWriter::kMaxSoundingNotes;
+    constexpr uint32_t kStackEnd = 10000;
+    using Note = std::tuple<uint32_t, int, uint8_t, uint32_t>;  // tick, channel, key, end
+    const struct Row {
+        const char* name;
+        std::vector<Note> after;              // the notes after a stack of key 60 on channel 1
+        std::map<std::pair<int, int>, int> written;  // note-ons written of them, by channel and key
+        std::map<int, std::string> tied;      // by channel: key (notes)
+        uint32_t lastOff;                     // the last note-off of key 60 on channel 1
+    } rows[] = {
+        {"the stack alone", {}, {}, {}, kStackEnd},
+        {"the key struck twice more, to later ends", {{3000, 0, 60, 12000}, {3001, 0, 60, 11000}}, {}, {{0, "60 (2)"}}, 12000},
+        {"the key struck once more, to an earlier end", {{3000, 0, 60, 4000}}, {}, {{0, "60 (1)"}}, kStackEnd},
+        {"another key, the key on another channel, the other key again",
+         {{3000, 0, 64, 3100}, {3000, 1, 60, 3200}, {3050, 0, 64, 3300}},
+         {{{0, 64}, 1}, {{1, 60}, 1}},
+         {{0, "64 (1)"}},
+         kStackEnd},
+        {"the key once the stack ended", {{kStackEnd, 0, 60, 10100}, {kStackEnd + 1, 0, 60, 10200}}, {{{0, 60}, 2}}, {}, 10200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto codec = Codec(5, 5);
+        Lists lists;
+        for (uint32_t i = 0; i < kCap; ++i) lists.Note(i, 0, 60, kStackEnd);
+        for (const auto& [tick, channel, key, end] : row.after) lists.Note(tick, channel, key, end);
+        const Bytes image = Write(*codec, lists);
+        ASSERT_FALSE(image.empty());
+        std::map<std::pair<int, int>, int> ons;
+        std::map<std::pair<int, int>, int> offs;
+        uint32_t lastOff = 0;
+        for (const Event& e : Events(image)) {
+            if (e.bytes.size() != 3 || (e.bytes[0] & 0xF0) != 0x90) continue;
+            const std::pair<int, int> key{e.bytes[0] & 0x0F, e.bytes[1]};
+            ++(e.bytes[2] ? ons : offs)[key];
+            if (!e.bytes[2] && key == std::pair<int, int>{0, 60}) lastOff = e.tick;
+        }
+        EXPECT_EQ(offs, ons);
+        ons[{0, 60}] -= int(kCap);
+        if (ons[{0, 60}] == 0) ons.erase({0, 60});
+        EXPECT_EQ(ons, row.written);
+        std::map<int, std::string> tied;
+        for (const auto& [channel, notes] : codec->GetNotesTiedAtCap()) tied[channel] = notes.KeyCountList();
+        EXPECT_EQ(tied, row.tied);
+        EXPECT_EQ(lastOff, row.lastOff);
+    }
 }
 
 TEST_F(WriterTest, EventRulesOfTheTimedEvents)

@@ -5,6 +5,7 @@
 
 #include "core/chunks/byte_stream.h"
 #include "core/document/contents_info.h"
+#include "core/document/edit_history.h"
 #include "core/chunks/midi_event.h"
 #include "core/tests/support/fake_app_services.h"
 #include "core/document/zr1_doc.h"
@@ -15,8 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,17 +32,22 @@ struct SmfWriterTest : ::testing::Test {
     ScopedFakeServices services;
     std::unique_ptr<CZR1Doc> doc;
     uint8_t block[CSetupData::kChannelBlockSize];
+    std::map<int, CNotesLeftOut> tiedAtCap;
 
     SmfWriterTest()
     {
         services.app.zrMode = chip::kZr1;
+        NewSong();
+        for (uint8_t& b : block) b = CSetupData::kUnset;
+    }
+    void NewSong()
+    {
         doc = std::make_unique<CZR1Doc>();
         doc->SetLoading(0);
         CContentsText texts;
         texts.SetLanguage("JP");
         doc->GetContentsInfo().SetTexts(texts);
         doc->GetContentsInfo().SetCopyright("");
-        for (uint8_t& b : block) b = CSetupData::kUnset;
     }
 
     void Add(uint32_t tick, Bytes bytes, uint32_t end = 0)
@@ -53,7 +62,7 @@ struct SmfWriterTest : ::testing::Test {
     Bytes Write(int expected = 1)
     {
         CByteStream out;
-        EXPECT_EQ(WriteSmfZR1(*doc, out, block), expected);
+        EXPECT_EQ(WriteSmfZR1(*doc, out, block, tiedAtCap), expected);
         return Bytes(out.GetData(), out.GetData() + out.GetSize());
     }
 
@@ -118,7 +127,7 @@ TEST_F(SmfWriterTest, WritesAfterWhatTheStreamHolds)
 {
     CByteStream out;
     out.Write("abc", 3);
-    EXPECT_EQ(WriteSmfZR1(*doc, out, block), 0);
+    EXPECT_EQ(WriteSmfZR1(*doc, out, block, tiedAtCap), 0);
     ASSERT_GT(out.GetSize(), 3 + 22);
     EXPECT_EQ(out.GetPosition(), out.GetSize());
     const uint8_t* d = out.GetData();
@@ -263,21 +272,86 @@ TEST_F(SmfWriterTest, NotesEndAtTheirTicksAndOtherMessagesDoNotShiftTime)
                              }));
 }
 
-TEST_F(SmfWriterTest, AtMostThirtyTwoNotesSound)
+// Once 32 notes sound, a note of a channel and key that still sounds is tied
+// into that key's sound: it is not written, it is counted with its key, and
+// the key's last end comes at the later of the ends. A note of a channel and
+// key that does not sound is written all the same, however many sound; once
+// notes end, the keys struck are written again. Every note written is ended.
+TEST_F(SmfWriterTest, AtTheCapOfSoundingNotesAStruckKeyIsTiedAndAnotherKeyIsWritten)
 {
-    for (uint8_t k = 0; k < 33; ++k) Note(0, 480, 0, static_cast<uint8_t>(40 + k));
-    Note(480, 960, 1, 90);   // a freed entry takes the next note
-    const Lines body = Body(Write());
-    int ons = 0, offs = 0;
-    for (const std::string& line : body) {
-        if (line.rfind("0:90", 0) == 0) ++ons;
-        if (line.rfind("480:90", 0) == 0 && line.substr(line.size() - 2) == "00") ++offs;
+    constexpr uint32_t kCap = 32;
+    constexpr uint32_t kStackEnd = 4800;
+    using Struck = std::tuple<uint32_t, uint8_t, uint8_t, uint32_t>;  // tick, channel, key, end
+    std::vector<Struck> otherKeys;
+    std::map<std::pair<int, int>, int> otherKeysWritten;
+    for (uint8_t k = 0; k < 33; ++k) {
+        otherKeys.push_back({300, 1, static_cast<uint8_t>(70 + k), 400});
+        otherKeysWritten[{1, 70 + k}] = 1;
     }
+    const struct Row {
+        const char* name;
+        std::vector<Struck> after;                   // the notes after a stack of key 60 on channel 1
+        std::map<std::pair<int, int>, int> written;  // note-ons written of them, by channel and key
+        std::map<int, std::string> tied;             // by channel: key (notes)
+        uint32_t lastOff;                            // the last end of key 60 on channel 1
+    } rows[] = {
+        {"the stack alone", {}, {}, {}, kStackEnd},
+        {"the key struck twice more, to later ends", {{300, 0, 60, 6000}, {301, 0, 60, 5000}}, {}, {{0, "60 (2)"}}, 6000},
+        {"the key struck once more, to an earlier end", {{300, 0, 60, 400}}, {}, {{0, "60 (1)"}}, kStackEnd},
+        {"another key, the key on another channel, the other key again",
+         {{300, 0, 64, 310}, {300, 1, 60, 320}, {305, 0, 64, 330}},
+         {{{0, 64}, 1}, {{1, 60}, 1}},
+         {{0, "64 (1)"}},
+         kStackEnd},
+        {"33 keys of another channel while the stack sounds", otherKeys, otherKeysWritten, {}, kStackEnd},
+        {"the key once the stack ended", {{kStackEnd, 0, 60, 4900}, {kStackEnd + 1, 0, 60, 5000}}, {{{0, 60}, 2}}, {}, 5000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewSong();
+        for (uint32_t i = 0; i < kCap; ++i) Note(i, kStackEnd, 0, 60);
+        for (const auto& [tick, channel, key, end] : row.after) Note(tick, end, channel, key);
+        std::map<std::pair<int, int>, int> ons;
+        std::map<std::pair<int, int>, int> offs;
+        uint32_t lastOff = 0;
+        for (const std::string& line : Body(Write())) {
+            unsigned tick = 0, status = 0, key = 0, velocity = 0;
+            if (std::sscanf(line.c_str(), "%u:%X %X %X", &tick, &status, &key, &velocity) != 4 || (status & 0xF0) != 0x90)
+                continue;
+            const std::pair<int, int> note{int(status & 0x0F), int(key)};
+            ++(velocity ? ons : offs)[note];
+            if (!velocity && note == std::pair<int, int>{0, 60}) lastOff = tick;
+        }
+        EXPECT_EQ(offs, ons);
+        ons[{0, 60}] -= int(kCap);
+        if (ons[{0, 60}] == 0) ons.erase({0, 60});
+        EXPECT_EQ(ons, row.written);
+        std::map<int, std::string> tied;
+        for (const auto& [channel, notes] : tiedAtCap) tied[channel] = notes.KeyCountList();
+        EXPECT_EQ(tied, row.tied);
+        EXPECT_EQ(lastOff, row.lastOff);
+    }
+}
+
+// A song read in chip mode 1 plays one note at a time per channel, but an
+// edit can stack notes: Edit > Duplicate/Move copies a range onto its own
+// channel over the notes that sound there. Two long notes copied twenty
+// times, a tick apart, sound 42 at once: the ten past the 32 are tied into
+// their keys and named, none is lost.
+TEST_F(SmfWriterTest, NotesStackedByDuplicateAreWrittenOrTied)
+{
+    Note(0, 4800, 0, 60);
+    Note(0, 4800, 0, 64);
+    for (int tick = 1; tick <= 20; ++tick) doc->ExecuteCommand(new CDuplicateMoveCommand(doc.get(), 0, 0, 0, 0, tick, 0));
+    int stacked = 0;
+    for (const CMidiEvent* e : doc->GetMidiList()) stacked += (e->GetByte(0) & 0xF0) == 0x90;
+    ASSERT_EQ(stacked, 42);
+    int ons = 0;
+    for (const std::string& line : Body(Write()))
+        if (line.find(":90 ") != std::string::npos && line.substr(line.size() - 2) != "00") ++ons;
     EXPECT_EQ(ons, 32);
-    EXPECT_EQ(offs, 32);
-    EXPECT_EQ(std::find(body.begin(), body.end(), "0:90 48 64"), body.end());   // key 40 + 32 left out
-    EXPECT_NE(std::find(body.begin(), body.end(), "480:91 5A 64"), body.end());
-    EXPECT_EQ(body.back(), "1440:FF 2F 00");
+    ASSERT_EQ(tiedAtCap.size(), 1u);
+    EXPECT_EQ(tiedAtCap[0].KeyCountList(), "60 (5), 64 (5)");
 }
 
 TEST_F(SmfWriterTest, MarksAndCuePointsAtTheirTicks)
@@ -319,7 +393,7 @@ TEST_F(SmfWriterTest, GapTooLongForTheFileRewindsAndFails)
     Note(0, 480, 0, 60);
     Note(0x10000000u + 480, 0x10000000u + 960, 0, 62);
     CByteStream out;
-    EXPECT_EQ(WriteSmfZR1(*doc, out, block), 0);
+    EXPECT_EQ(WriteSmfZR1(*doc, out, block, tiedAtCap), 0);
     EXPECT_EQ(out.GetPosition(), 0);
 
     // A song that fits writes again into a fresh stream.

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -83,6 +84,7 @@ public:
     std::string toolSmf = "MThd-tool";
     int writeSmfResult = 1;
     std::string smfZr1 = "MThd-zr1";
+    std::map<int, CNotesLeftOut> smfZr1Tied;  // the notes the ZR-1 writer tied at its cap
     int reloadResult = 1;
     uint32_t convertResult = 0;
     std::string convertOutput;
@@ -132,8 +134,9 @@ public:
         if (toolSmfResult) out.Write(toolSmf.data(), toolSmf.size());
         return toolSmfResult;
     }
-    int WriteSmfZR1(CZR1Doc&, CByteStream& out, const SetupBlock&) override
+    int WriteSmfZR1(CZR1Doc&, CByteStream& out, const SetupBlock&, std::map<int, CNotesLeftOut>& tiedAtCap) override
     {
+        tiedAtCap = writeSmfResult ? smfZr1Tied : std::map<int, CNotesLeftOut>{};
         out.Write(smfZr1.data(), smfZr1.size());
         return writeSmfResult;
     }
