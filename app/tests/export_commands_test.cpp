@@ -188,7 +188,7 @@ TEST_F(FileCommandTest, Zr1SmfExportLogsOnlyAfterAWrite)
 // cap are named per channel once the file is written, and only then.
 TEST_F(FileCommandTest, Zr1SmfExportNamesTheNotesTiedAtTheCapOnceWritten)
 {
-    Use(1, 2);
+    Use(chip::kZr1, contents::kClass2);
     OpenSong(dir.File("song.mmf"));
     ops->smfZr1Tied[0].Add(60);
     ops->smfZr1Tied[0].Add(60);

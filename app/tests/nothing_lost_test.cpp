@@ -362,7 +362,7 @@ TEST_F(NothingLostTest, AChipMode1MidiOfAZr1ChannelStrikingFortyNotesAtOnceWrite
     const std::string song = dir.File("stacked.zr1");
     WriteAll(song, std::string(zr1.begin(), zr1.end()));
     const std::string target = dir.File("stacked.mid");
-    const ProgramRun run = RunProgram(1, 2, {song, "OUTPUT:" + target});
+    const ProgramRun run = RunProgram(chip::kZr1, 2, {song, "OUTPUT:" + target});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Bytes file = ReadBytes(target);

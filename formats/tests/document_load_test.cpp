@@ -268,9 +268,9 @@ TEST_F(DocumentLoadTest, ChipModes1And2PlayANativeSongAtItsOwnTempoAsAStandardMi
     };
     for (const Row& row : rows) {
         for (const uint16_t division : {96, 480}) {
-            for (const int mode : {1, 2}) {
+            for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
                 SCOPED_TRACE(std::string(row.what) + ", division " + std::to_string(division) + ", chip mode " +
-                             std::to_string(mode));
+                             std::to_string(chip::NumberOf(mode)));
                 std::vector<std::pair<uint32_t, Bytes>> notes;
                 for (uint32_t i = 0; i < 4; ++i) {
                     notes.push_back({i * division, {0x90, uint8_t(60 + i), 100}});

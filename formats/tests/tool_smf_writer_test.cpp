@@ -358,7 +358,7 @@ TEST_F(WriterTest, AtTheCapOfSoundingNotesAStruckKeyIsTiedAndAnotherKeyIsWritten
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto codec = Codec(5, 5);
+        auto codec = Codec(chip::kZr5, contents::kClass5);
         Lists lists;
         for (uint32_t i = 0; i < kCap; ++i) lists.Note(i, 0, 60, kStackEnd);
         for (const auto& [tick, channel, key, end] : row.after) lists.Note(tick, channel, key, end);
