@@ -278,9 +278,7 @@ bool CKwtApp::OnFileExportSmf()
                     for (int channel = std::max(doc.GetUsableChannelCount(), 0); channel < CSongLoadLosses::kChannels; ++channel)
                         SayLoadNoteLosses(doc.GetLoadLosses(), channel);
                     SayZr12FileLosses(doc, CSongLoadLosses::kChannels);
-                    for (const auto& [channel, notes] : tiedAtCap)
-                        AppMessageBox(notes.count == 1 ? msg::kZr1SmfNoteTiedAtCap : msg::kZr1SmfNotesTiedAtCap,
-                                      {channel + 1, notes.count, notes.KeyCountList()});
+                    SayNotesTiedAtCap(tiedAtCap, msg::kZr1SmfNoteTiedAtCap, msg::kZr1SmfNotesTiedAtCap);
                 }
             }
         }

@@ -180,11 +180,11 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels)
     return lines;
 }
 
-void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied)
+void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied, int oneNoteMessage, int notesMessage)
 {
     for (const auto& [channel, notes] : tied)
         if (notes.count > 0)
-            AppMessageBox(notes.count == 1 ? msg::kNoteTiedAtCap : msg::kNotesTiedAtCap,
+            AppMessageBox(notes.count == 1 ? oneNoteMessage : notesMessage,
                           {channel + 1, notes.count, notes.KeyCountList()});
 }
 

@@ -11,6 +11,7 @@
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
 #include "core/services/output_image_services.h"
+#include "strings/string_ids.h"
 
 namespace sq {
 struct COrvaUserWave;
@@ -61,11 +62,13 @@ public:
 // order: the lines of the boxes that name the channels a build leaves out.
 std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
 
-// Per channel, the note-ons that a tool SMF image tied into a sounding note
-// of their key once the writer's cap of sounding notes was reached
-// (CToolSmfEventWriter::kMaxSoundingNotes), with the notes of each key: said
-// for a file made of the image.
-void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied);
+// Per channel, the note-ons that a writer tied into a sounding note of their
+// key once its cap of sounding notes was reached, with the notes of each key:
+// said for the file written. The messages name the cap: by default the tool
+// SMF image's (CToolSmfEventWriter::kMaxSoundingNotes); the chip-mode-1
+// Standard MIDI File writer gives its own.
+void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied, int oneNoteMessage = msg::kNoteTiedAtCap,
+                       int notesMessage = msg::kNotesTiedAtCap);
 
 // What a written file of a chip-mode-1/2 song cannot hold besides the notes
 // it names itself: the controllers the load took out, the song's pitch
