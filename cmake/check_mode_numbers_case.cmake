@@ -63,14 +63,17 @@ bool Open(ChipMode mode, ContentsClass cc)
 const char* kText = "chip::NumberOf(mode) == 5, chip::FromNumber(5)";
 int MyNumberOfThings(int chipNumberOf) { return chipNumberOf; }
 ]=])
-# Tests may take the number (1 to 3), but not write a named mode as one (4)
-# or compare it (5).
+# Tests may take the number (1 to 3, 8), but not write a named mode as one
+# (4) or compare it (5), also inside parentheses or a cast (6, 7).
 file(WRITE ${WORK_DIR}/app/tests/file_commands_test.cpp [=[
 #include "core/services/modes.h"
 ChipMode Stored() { return chip::FromNumber(4); }
 std::string Name(ChipMode m) { return std::to_string(chip::NumberOf(m)); }
 ChipMode Three() { return chip::FromNumber(3); }
 bool Is(ChipMode m) { return chip::NumberOf(m) == 3; }
+bool Grouped(ChipMode m) { return 3 == (chip::NumberOf(m)); }
+bool Cast(ChipMode m) { return static_cast<long>(chip::NumberOf(m)) != 3; }
+int Sum(ChipMode m) { return (chip::NumberOf(m)) + static_cast<int>(chip::NumberOf(m)); }
 ]=])
 execute_process(COMMAND ${SOURCE_DIR}/tools/check-layers ${WORK_DIR} ${SOURCE_DIR}/tools/layers
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
@@ -78,13 +81,13 @@ message(STATUS "${out}${err}")
 if(result EQUAL 0)
   message(FATAL_ERROR "check-layers passed a tree that goes round the chip-mode and contents-class types")
 endif()
-set(failing "app/kwt_app.cpp:15;app/kwt_app.cpp:16;app/kwt_app.cpp:17;app/kwt_app.cpp:18;app/kwt_app.cpp:19;app/kwt_app.cpp:20;app/kwt_app.cpp:21;app/kwt_app.cpp:22;app/kwt_app.cpp:23;app/kwt_app.cpp:24;app/kwt_app.cpp:25;app/kwt_app.cpp:26;app/kwt_app.cpp:27;app/kwt_app.cpp:28;app/file_commands.cpp:6;app/file_commands.cpp:7;app/tests/file_commands_test.cpp:4;app/tests/file_commands_test.cpp:5")
+set(failing "app/kwt_app.cpp:15;app/kwt_app.cpp:16;app/kwt_app.cpp:17;app/kwt_app.cpp:18;app/kwt_app.cpp:19;app/kwt_app.cpp:20;app/kwt_app.cpp:21;app/kwt_app.cpp:22;app/kwt_app.cpp:23;app/kwt_app.cpp:24;app/kwt_app.cpp:25;app/kwt_app.cpp:26;app/kwt_app.cpp:27;app/kwt_app.cpp:28;app/file_commands.cpp:6;app/file_commands.cpp:7;app/tests/file_commands_test.cpp:4;app/tests/file_commands_test.cpp:5;app/tests/file_commands_test.cpp:6;app/tests/file_commands_test.cpp:7")
 foreach(place IN LISTS failing)
   if(NOT out MATCHES "${place}:")
     message(FATAL_ERROR "check-mode-numbers did not name ${place}")
   endif()
 endforeach()
-set(passing "app/kwt_app.cpp:([1-9]|1[0-4]):;app/file_commands.cpp:([1-58]|9|1[0-2]):;app/tests/file_commands_test.cpp:[1-3]:;core/services/modes.h:[0-9]")
+set(passing "app/kwt_app.cpp:([1-9]|1[0-4]):;app/file_commands.cpp:([1-58]|9|1[0-2]):;app/tests/file_commands_test.cpp:[1-38]:;core/services/modes.h:[0-9]")
 foreach(place IN LISTS passing)
   if(out MATCHES "${place}")
     message(FATAL_ERROR "check-mode-numbers refused ${place}, which keeps to the types")
