@@ -78,14 +78,23 @@ void WriteEndOfTrack(CByteStream& out)
     WriteBytes(out, {0xFF, kMetaEndOfTrack, 0x00});
 }
 
+bool IsSmpteDivision(uint16_t division)
+{
+    return (division & 0x8000) != 0;
+}
+
 bool ReadImageHeader(const uint8_t* image, std::size_t size, ImageHeader& header)
 {
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || std::memcmp(image, "MThd", 4) != 0) return false;
     const uint16_t format = ReadU16BE(image + 8);
     if (format > 1) return false;
+    // A division in SMPTE frames (top bit set) counts no ticks a quarter
+    // note and no tick length: no reader could time the song.
+    const uint16_t division = ReadU16BE(image + 12);
+    if (IsSmpteDivision(division)) return false;
     header.format = format;
     header.trackCount = ReadU16BE(image + 10);
-    header.division = ReadU16BE(image + 12);
+    header.division = division;
     return true;
 }
 

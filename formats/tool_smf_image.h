@@ -48,8 +48,10 @@ struct ImageHeader {
     uint16_t trackCount = 0;
     uint16_t division = 0;
 };
-// Readers take at least 14 bytes beginning "MThd", format 0 or 1; the track
-// chunks follow the 14 bytes.
+// Readers take at least 14 bytes beginning "MThd", format 0 or 1, whose
+// division counts ticks per quarter note (0: ticks of the tick length); the
+// track chunks follow the 14 bytes.
+bool IsSmpteDivision(uint16_t division);
 bool ReadImageHeader(const uint8_t* image, std::size_t size, ImageHeader& header);
 
 struct TrackChunk {

@@ -45,6 +45,9 @@ public:
         SmfHeader header;
         std::size_t tracksAt = 0;
         if (!ReadSmfHeader(in, size, header, tracksAt) || header.format >= 2) return CNV_ERR_FAILED;
+        // An image in SMPTE frames (top bit set) has no tick to time: the
+        // file would carry a division no reader counts quarter notes by.
+        if (ts::IsSmpteDivision(header.division)) return CNV_ERR_FAILED;
 
         m_division = header.division ? header.division : kDefaultDivision;
         m_stepImage = header.division == 0;

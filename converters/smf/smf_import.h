@@ -77,7 +77,9 @@ public:
         std::size_t tracksAt = 0;
         if (!ReadSmfHeader(in, size, header, tracksAt)) return m_status;
         if (header.format != 0) return m_status = CNV_ERR_UNSUPPORTED_TYPE;
-        if (header.division == 0) return m_status;
+        // A division of 0 times nothing; one in SMPTE frames (top bit set)
+        // counts no ticks a quarter note.
+        if (header.division == 0 || ts::IsSmpteDivision(header.division)) return m_status;
         m_division = header.division;
 
         COutputTrack out(header.division);

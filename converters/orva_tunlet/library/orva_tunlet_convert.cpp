@@ -115,7 +115,7 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
         }
         CSequCollector collector(work);
         collector.Reserve(static_cast<std::size_t>(kept.GetSize()));
-        const bool fits = ConvertToSteps(kept, song.m_division, song.m_tickLengthMs, [&](CMidiItem* item) {
+        const bool fits = ConvertToSteps(kept, song.m_division, song.m_tickLength, [&](CMidiItem* item) {
             ++timedCount;
             collector.Add(item);
         });

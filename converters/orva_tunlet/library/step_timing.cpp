@@ -23,29 +23,57 @@ bool IsEndOfTrack(const CMidiItem& item)
     return item.m_length >= 3 && item.GetByte(0) == 0xFF && item.GetByte(1) == 0x2F && item.GetByte(2) == 0x00;
 }
 
-// The time of `ticks` ticks under a tempo (division not 0), or under the
-// tick length (division 0).
-double Span(int64_t ticks, uint32_t division, uint32_t tempo, uint32_t tickLengthMs)
+// The time of `ticks` ticks: under a tempo (microseconds a quarter note)
+// with a division, or, without one (division 0), under a tick length
+// (microseconds a tick).
+double Span(int64_t ticks, uint32_t division, uint32_t tempo)
 {
-    if (division == 0) return static_cast<double>(ticks) * tickLengthMs * 1000.0;
+    if (division == 0) return static_cast<double>(ticks) * tempo;
     return static_cast<double>(ticks) / division * tempo;
 }
 
-// The tempo messages of the array, ticks as read (so before any item of the
+// A tick length item (FF 51, microseconds a tick) of more than 0: a tick
+// length of 0 would stand time still, and the one before it goes on.
+bool ReadTickLength(const CMidiItem& item, uint32_t& micros)
+{
+    if (item.GetSkipMark() != 0 || item.m_length < 6 || item.GetByte(0) != 0xFF || item.GetByte(1) != 0x51 ||
+        item.GetByte(2) != 0x03)
+        return false;
+    micros = (uint32_t{item.GetByte(3)} << 16) | (uint32_t{item.GetByte(4)} << 8) | item.GetByte(5);
+    return micros != 0;
+}
+
+// What times the ticks: the tempo messages with a division, the tick
+// lengths without one.
+bool ReadTiming(const CMidiItem& item, uint32_t division, uint32_t& value)
+{
+    return division == 0 ? ReadTickLength(item, value) : ReadTempoMessage(item, value);
+}
+
+// The timing items of the array, ticks as read (so before any item of the
 // array is converted).
-std::vector<TempoPoint> TempoList(const CItemArray& kept)
+std::vector<TempoPoint> TempoList(const CItemArray& kept, uint32_t division)
 {
     std::vector<TempoPoint> list;
     for (int i = 0; i < kept.GetSize(); ++i) {
         uint32_t tempo = 0;
         const CMidiItem* item = kept.GetAt(i);
-        if (item && ReadTempoMessage(*item, tempo)) list.push_back({item->m_tick, tempo});
+        if (item && ReadTiming(*item, division, tempo)) list.push_back({item->m_tick, tempo});
     }
     return list;
 }
 
+// The tempo (or tick length) in force before the first item: the first tempo
+// message's, 500,000 without one; without a division the song's tick length,
+// that of a song stating none (1042 microseconds) when it is 0.
+uint32_t InitialTiming(const std::vector<TempoPoint>& tempos, uint32_t division, uint32_t tickLength)
+{
+    if (division == 0) return tickLength != 0 ? tickLength : kNoTickLength;
+    return tempos.empty() ? kDefaultTempo : tempos.front().tempo;
+}
+
 uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempos, uint32_t division,
-                    uint32_t tickLengthMs)
+                    uint32_t tickLength)
 {
     const CMidiItem* end = nullptr;
     for (int i = kept.GetSize() - 1; i >= 0 && !end; --i) {
@@ -53,17 +81,16 @@ uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempo
         if (item && IsEndOfTrack(*item)) end = item;
     }
     if (!end) return 0;
-    if (division == 0) return MicrosecondsToSteps(Span(end->m_tick, 0, 0, tickLengthMs));
     int64_t base = 0;
     double time = 0.0;
-    uint32_t tempo = tempos.empty() ? kDefaultTempo : tempos.front().tempo;
+    uint32_t tempo = InitialTiming(tempos, division, tickLength);
     for (const TempoPoint& point : tempos) {
         if (point.tempo == tempo) continue;
-        time += Span(point.tick - base, division, tempo, tickLengthMs);
+        time += Span(point.tick - base, division, tempo);
         base = point.tick;
         tempo = point.tempo;
     }
-    return MicrosecondsToSteps(time + Span(end->m_tick - base, division, tempo, tickLengthMs));
+    return MicrosecondsToSteps(time + Span(end->m_tick - base, division, tempo));
 }
 
 // The end step of an item that lasts through tempo changes. The time it
@@ -79,8 +106,8 @@ uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempo
 // is thus the walk's, at about the cost of a lookup per item.
 class CEndTimes {
 public:
-    CEndTimes(std::vector<TempoPoint> byTick, uint32_t division, uint32_t tickLengthMs)
-        : m_points(std::move(byTick)), m_division(division), m_tickLengthMs(tickLengthMs)
+    CEndTimes(std::vector<TempoPoint> byTick, uint32_t division)
+        : m_points(std::move(byTick)), m_division(division)
     {
         m_prefix.reserve(m_points.size());
         double sum = 0.0;
@@ -101,9 +128,9 @@ public:
         if (b - a <= kWalkAtMost) return MicrosecondsToSteps(Walk(base, time, tempo, a, b, endTick));
         // The spans: from the base to the first point, between the points,
         // from the last point to the end.
-        const double head = Span(int64_t(m_points[a].tick) - base, m_division, tempo, m_tickLengthMs);
+        const double head = Span(int64_t(m_points[a].tick) - base, m_division, tempo);
         const TempoPoint& last = m_points[b - 1];
-        const double tail = Span(int64_t(endTick) - last.tick, m_division, last.tempo, m_tickLengthMs);
+        const double tail = Span(int64_t(endTick) - last.tick, m_division, last.tempo);
         const double end = time + (head + (m_prefix[b - 1] - m_prefix[a])) + tail;
         // The walk's rounding errors and the prefix sums' together stay
         // below (terms + 2) units of the last place of the largest partial
@@ -121,8 +148,7 @@ private:
 
     double PointSpan(size_t j) const
     {
-        return Span(int64_t(m_points[j].tick) - m_points[j - 1].tick, m_division, m_points[j - 1].tempo,
-                    m_tickLengthMs);
+        return Span(int64_t(m_points[j].tick) - m_points[j - 1].tick, m_division, m_points[j - 1].tempo);
     }
     // The end time through points [a, b) in order.
     double Walk(int64_t base, double time, uint32_t tempo, size_t a, size_t b, uint32_t endTick) const
@@ -131,17 +157,16 @@ private:
         uint32_t soFar = tempo;
         double sum = 0.0;
         for (size_t j = a; j < b; ++j) {
-            sum += Span(int64_t(m_points[j].tick) - previous, m_division, soFar, m_tickLengthMs);
+            sum += Span(int64_t(m_points[j].tick) - previous, m_division, soFar);
             previous = m_points[j].tick;
             soFar = m_points[j].tempo;
         }
-        return time + sum + Span(int64_t(endTick) - previous, m_division, soFar, m_tickLengthMs);
+        return time + sum + Span(int64_t(endTick) - previous, m_division, soFar);
     }
 
     std::vector<TempoPoint> m_points;
     std::vector<double> m_prefix;
     uint32_t m_division;
-    uint32_t m_tickLengthMs;
 };
 
 } // namespace
@@ -169,54 +194,50 @@ bool ReadTempoMessage(const CMidiItem& item, uint32_t& tempo)
     return true;
 }
 
-uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLengthMs)
+uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLength)
 {
-    return SongLength(kept, TempoList(kept), division, tickLengthMs);
+    return SongLength(kept, TempoList(kept, division), division, tickLength);
 }
 
-bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed)
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength, CMidiItemList& timed)
 {
-    return ConvertToSteps(kept, division, tickLengthMs, [&timed](CMidiItem* item) { timed.AddItem(item); });
+    return ConvertToSteps(kept, division, tickLength, [&timed](CMidiItem* item) { timed.AddItem(item); });
 }
 
-bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength,
                     const std::function<void(CMidiItem*)>& take)
 {
     try {
-        const std::vector<TempoPoint> tempos = TempoList(kept);
-        const uint32_t length = SongLength(kept, tempos, division, tickLengthMs);
+        const std::vector<TempoPoint> tempos = TempoList(kept, division);
+        const uint32_t length = SongLength(kept, tempos, division, tickLength);
         if (length > kMaxSteps) return false;
         // The spans look the tempo changes up by tick (the array is in time
         // order already, so this keeps the list as it is).
         std::vector<TempoPoint> byTick = tempos;
         std::stable_sort(byTick.begin(), byTick.end(),
                          [](const TempoPoint& a, const TempoPoint& b) { return a.tick < b.tick; });
-        const CEndTimes ends(std::move(byTick), division, tickLengthMs);
+        const CEndTimes ends(std::move(byTick), division);
 
         int64_t base = 0;
         double time = 0.0;
-        uint32_t tempo = tempos.empty() ? kDefaultTempo : tempos.front().tempo;
+        uint32_t tempo = InitialTiming(tempos, division, tickLength);
         for (int i = 0; i < kept.GetSize(); ++i) {
             CMidiItem* item = kept.GetAt(i);
             if (!item || item->GetFlagByte() != 0) continue;
             const uint32_t startTick = item->m_tick;
             const uint32_t endTick = item->GetEndTime();
 
-            const double start = time + Span(int64_t(startTick) - base, division, tempo, tickLengthMs);
+            const double start = time + Span(int64_t(startTick) - base, division, tempo);
             uint32_t startStep = MicrosecondsToSteps(start);
             uint32_t endStep = startStep;
-            if (endTick != startTick) {
-                if (division == 0)
-                    endStep = MicrosecondsToSteps(time + Span(int64_t(endTick) - base, 0, 0, tickLengthMs));
-                else
-                    endStep = ends.EndStep(base, time, tempo, startTick, endTick); // through the tempo changes inside
-            }
+            // Through the tempo (or tick length) changes inside.
+            if (endTick != startTick) endStep = ends.EndStep(base, time, tempo, startTick, endTick);
             if (startStep > kMaxSteps || endStep > kMaxSteps) return false;
             if (endTick != startTick && endStep == startStep) endStep = startStep + 1;
             if (endStep > kMaxSteps) return false;
 
             uint32_t value = 0;
-            if (ReadTempoMessage(*item, value) && value != tempo) {
+            if (ReadTiming(*item, division, value) && value != tempo) {
                 base = startTick;
                 time = start;
                 tempo = value;

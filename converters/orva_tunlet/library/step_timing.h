@@ -1,7 +1,9 @@
 #pragma once
 // Event times from ticks to the 20 ms steps of a Tunlet sequence. The tempo
 // that counts is the maker's tempo message (F0 .. 43 79 06 7D 10 ..);
-// without a division the ticks count the song's tick length instead.
+// without a division the ticks count the song's tick length instead (FF 51,
+// microseconds a tick), from its first and through its changes, as the
+// program times such a song.
 #include "core/chunks/midi_item.h"
 #include "core/chunks/pointer_array.h"
 
@@ -13,6 +15,8 @@ namespace orva_cnv {
 
 constexpr uint32_t kStepMicroseconds = 20000;
 constexpr uint32_t kDefaultTempo = 500000;
+// The tick length of a song of division 0 that states none (or 0).
+constexpr uint32_t kNoTickLength = 1042;
 
 // The latest step a converted time may reach. A Tunlet's playing time is
 // measured in milliseconds as a signed 32-bit count (the too-short check of
@@ -35,7 +39,9 @@ bool ReadTempoMessage(const CMidiItem& item, uint32_t& tempo);
 
 // The song's length in steps: the time of the last end-of-track item of the
 // array; 0 without one. It may lie past kMaxSteps.
-uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLengthMs);
+// `tickLength` is the song's tick length in microseconds (its first FF 51),
+// which counts only without a division.
+uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLength);
 
 // Converts the start and end of every item of the array that is not marked
 // (flag byte) from ticks to steps, in place, and appends it to `timed`
@@ -48,9 +54,9 @@ uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t t
 // checked before anything is converted; an item past the limit ends the
 // walk with the items before it converted and appended (the caller gives
 // the conversion up).
-bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs, CMidiItemList& timed);
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength, CMidiItemList& timed);
 // The same, handing each converted item to `take` in turn instead of a list.
-bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLengthMs,
+bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength,
                     const std::function<void(CMidiItem*)>& take);
 
 } // namespace orva_cnv

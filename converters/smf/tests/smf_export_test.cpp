@@ -253,6 +253,8 @@ TEST(SmfExport, MalformedImagesFail)
         {"master volume without value", image(B({0xF0, 0x05, 0x43, 0x79, 0x06, 0x7F, 0x00}))},
         {"data byte first", Concat(smf_test::Header(0, 1, 480), smf_test::Chunk("MTrk", B({0x00, 60, 1})))},
         {"chunk past the end", Concat(smf_test::Header(0, 1, 480), B({'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0x90}))},
+        // SMPTE frames (25 frames of 40 ticks): no file is written with them.
+        {"SMPTE division", Concat(smf_test::Header(0, 1, 0xE728), smf_test::Chunk("MTrk", B({0x00, 0xFF, 0x2F, 0x00})))},
     };
     for (const auto& [name, bytes] : cases) EXPECT_EQ(Export(bytes).code, CNV_ERR_FAILED) << name;
     // An empty information block is dropped, not an error.

@@ -414,6 +414,7 @@ TEST(SmfImport, MalformedFilesFail)
         {"short header", Bytes(good.begin(), good.begin() + 13)},
         {"no MThd", patched(0, 'X')},
         {"division 0", Concat(smf_test::Header(0, 1, 0), Bytes(good.begin() + 14, good.end()))},
+        {"SMPTE division", Concat(smf_test::Header(0, 1, 0xE728), Bytes(good.begin() + 14, good.end()))},
         {"header length 5", patched(7, 5)},
         {"header length past the end", patched(7, 0xF0)},
         {"not MTrk", patched(14, 'X')},

@@ -29,13 +29,18 @@ struct Timed {
     bool operator==(const Timed&) const = default;
 };
 
-std::vector<Timed> Convert(const Events& events, uint32_t division, uint32_t tickLengthMs = 0)
+Bytes TickLength(uint32_t microseconds)
+{
+    return {0xFF, 0x51, 0x03, uint8_t(microseconds >> 16), uint8_t(microseconds >> 8), uint8_t(microseconds)};
+}
+
+std::vector<Timed> Convert(const Events& events, uint32_t division, uint32_t tickLength = 0)
 {
     CItemArray kept;
     CMidiItem* item = nullptr;
     for (CMidiItemListIter it(events.list); it.Step(item);) kept.Add(item);
     CMidiItemList timed;
-    ConvertToSteps(kept, division, tickLengthMs, timed);
+    ConvertToSteps(kept, division, tickLength, timed);
     std::vector<Timed> out;
     for (CMidiItemListIter it(timed); it.Step(item);) out.push_back({item->m_tick, item->GetEndTime()});
     return out;
@@ -131,12 +136,42 @@ TEST(StepTiming, EventsAtTheSongsEndMoveOneStepEarlier)
 
 TEST(StepTiming, WithoutDivisionTicksCountTheTickLength)
 {
+    const struct {
+        uint32_t tickLength;
+        std::vector<Timed> timed;
+    } cases[] = {
+        {20000, {{0, 0}, {3, 10}, {12, 12}}},
+        // Microseconds, not whole milliseconds: 1.5 ms ticks, the note from
+        // 4.5 to 15 ms, the end at 18 ms.
+        {1500, {{0, 0}, {0, 1}, {1, 1}}},
+        // A tick length of 0 (or none) is the 1042 microseconds of a song
+        // that states none, as the program times it: the song does not
+        // stand still.
+        {0, {{0, 0}, {0, 1}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        Events events;
+        events.Add(0, Tempo(250000)); // no effect without a division
+        events.Note(3, 0, 60, 10);
+        events.Add(12, kEnd);
+        EXPECT_EQ(Convert(events, 0, c.tickLength), c.timed) << c.tickLength;
+    }
+}
+
+// Without a division a tick length item changes the tick length from its
+// tick on, through a note that sounds across it; one of 0 changes nothing.
+TEST(StepTiming, WithoutDivisionTheTickLengthChanges)
+{
     Events events;
-    events.Add(0, Tempo(250000)); // no effect without a division
-    events.Note(3, 0, 60, 10);
-    events.Add(12, kEnd);
-    EXPECT_EQ(Convert(events, 0, 20), (std::vector<Timed>{{0, 0}, {3, 10}, {12, 12}}));
-    EXPECT_EQ(Convert(events, 0, 0), (std::vector<Timed>{{0, 0}, {0, 1}, {0, 0}}));
+    events.Add(0, TickLength(20000));
+    events.Note(0, 0, 60, 20);   // 20 ticks of 20 ms, then 40 ms ticks
+    events.Add(10, TickLength(40000));
+    events.Add(15, TickLength(0));
+    events.Note(20, 0, 62, 25);
+    events.Add(25, kEnd);
+    // Note 1: 0 to 10 x 20 + 10 x 40 ms = 600 ms (30 steps); the changes at
+    // 200 and 400 ms; note 2 from 600 ms to 800 ms (40 steps), the end.
+    EXPECT_EQ(Convert(events, 0, 20000), (std::vector<Timed>{{0, 0}, {0, 30}, {10, 10}, {20, 20}, {30, 40}, {40, 40}}));
 }
 
 TEST(StepTiming, MarkedItemsStayOutAndUnconverted)
@@ -192,7 +227,7 @@ TEST(StepTiming, SongLength)
     CMidiItem* item = nullptr;
     for (CMidiItemListIter it(events.list); it.Step(item);) kept.Add(item);
     EXPECT_EQ(SongLengthInSteps(kept, 480, 0), 63u); // 50 + 12.5
-    EXPECT_EQ(SongLengthInSteps(kept, 0, 20), 1440u);
+    EXPECT_EQ(SongLengthInSteps(kept, 0, 20000), 1440u);
     CItemArray none;
     EXPECT_EQ(SongLengthInSteps(none, 480, 0), 0u);
 }

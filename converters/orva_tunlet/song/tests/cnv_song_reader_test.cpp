@@ -53,10 +53,14 @@ TEST(CnvSongReader, RefusesBrokenFraming)
     const Bytes fiveByteDelta = Image({{0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00}});
     // Two of the longest deltas reach a time no single delta could state.
     const Bytes timeTooLate = Image({{0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 0x07, 0x10, 0x01, 0xFF, 0x2F, 0x00}});
+    // A division in SMPTE frames (25 frames of 40 ticks) has no tick to time.
+    Bytes smpte = good;
+    smpte[12] = 0xE7;
+    smpte[13] = 0x28;
 
     const Bytes cases[] = {Bytes(good.begin(), good.begin() + 13), wrongId, formatTwo, wrongTrack,
                            trackTooLong, runningWithoutStatus, unknownStatus, sysexTooLong, metaTooLong,
-                           fiveByteDelta, timeTooLate};
+                           fiveByteDelta, timeTooLate, smpte};
     for (const Bytes& image : cases) {
         CCnvSong song;
         EXPECT_EQ(ReadImage(song, image), 0);
