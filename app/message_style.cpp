@@ -92,6 +92,9 @@ const StyleRange kStyles[] = {
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
+    // a native song's tick length of 0: refused (stop), or played at the
+    // one before it (exclamation)
+    {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},
 };
 
 } // namespace
@@ -130,6 +133,7 @@ bool IsLossReport(int id)
         msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
         msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,     msg::kNotesTiedAtCap,
         msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
+        msg::kNativeTickLengthsZeroRead,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

@@ -112,6 +112,7 @@ public:
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
     const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
+    const std::vector<uint32_t>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
     const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const override { return m_notesTiedAtCap; }
 
     // The two lists in writing order: channel items and stream-PCM items each
@@ -255,6 +256,7 @@ private:
     std::map<int, CNotesLeftOut> m_partEmptyNotes;
     std::map<int, CNotesLeftOut> m_notesTiedInParts;
     std::map<int, CNotesLeftOut> m_notesNotRead;
+    std::vector<uint32_t> m_zeroTickLengths;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;

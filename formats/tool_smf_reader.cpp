@@ -554,11 +554,20 @@ void CToolSmfCodec::Reader::Meta(const Event& e)
     case kMetaTickLength: {
         uint32_t value = 0;
         if (!DecodeTickLength(meta, value)) return;
-        const uint32_t checked = CheckedTickLength(value);
+        uint32_t checked = CheckedTickLength(value);
+        // A song of division 0 is timed by its tick length: one of 0 would
+        // stand its time still there. The tick length before it goes on (at
+        // the start, that of an image stating none), and the read notes
+        // where, for the load to refuse or name it.
+        if (checked == 0 && m_division == 0) {
+            checked = m_haveTickLength ? m_lastTickLength : kDefaultTickLength;
+            m_codec.m_zeroTickLengths.push_back(e.tick);
+        }
         if (!m_haveTickLength) {
             m_haveTickLength = true;
             m_firstTickLength = checked;
         }
+        m_lastTickLength = checked;
         if (checked == value) {
             Add(e.tick, e.bytes, e.size);
         } else {
@@ -725,6 +734,7 @@ int CToolSmfCodec::ConvertFromZR3Native(CByteStream& image, uint32_t* result, in
             }
         }
         m_notesNotRead.clear();
+        m_zeroTickLengths.clear();
         Reader reader(*this, result, takeGvSet != 0, dropHighNotes != 0);
         reader.Read(start, size);
         AnalyseDensity(start, size);

@@ -270,6 +270,7 @@ private:
     uint8_t m_timeDenominator = 0;
     bool m_haveTickLength = false;
     uint32_t m_firstTickLength = 0;
+    uint32_t m_lastTickLength = 0;
     bool m_noteSeen = false;
     bool m_volumeRead = false;
     bool m_textsGiven = false;

@@ -21,8 +21,9 @@ namespace {
 
 namespace ts = sq::toolsmf;
 
-// Thrown for a delta time or length that no variable-length quantity holds;
-// caught with everything else at the writer's boundary.
+// Thrown for a delta time or length that no variable-length quantity holds,
+// or a division no header holds; caught with everything else at the
+// writer's boundary.
 constexpr int kErrTooLong = -1;
 
 // The ZR-1/ZR-2 load takes nothing slower than this; 60,000,000 / 9 is the
@@ -169,13 +170,23 @@ std::string LyricHeader(const CContentsText& texts)
     return plain;
 }
 
+// The division the song is timed at, which the file's ticks count: ticks a
+// quarter note, 1 to 0x7FFF (a header's division of 0 times nothing, one
+// with the top bit set counts SMPTE frames). Throws for any other.
+uint16_t FileDivision(const CZR1Doc& doc)
+{
+    const int division = doc.GetSongDivision();
+    if (division < 1 || division > 0x7FFF) throw kErrTooLong;
+    return static_cast<uint16_t>(division);
+}
+
 // Everything before the item list: the file and track heads, the song's
 // texts, SMPTE offset, time signature, tempo and the start-up settings.
 // Answers the position of the track length.
 int WriteHead(CZR1Doc& doc, CTrackWriter& track, const uint8_t* block)
 {
     CByteStream& out = track.Out();
-    const int lengthPosition = ts::WriteImageHead(out, static_cast<uint16_t>(doc.GetDivision()));
+    const int lengthPosition = ts::WriteImageHead(out, FileDivision(doc));
 
     const CContentsInfo& info = doc.GetContentsInfo();
     const CContentsText& texts = info.GetTexts();
@@ -298,7 +309,7 @@ int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSet
         }
         notes.EndUntil(track, 0, true);
 
-        if (!WriteVlq(out, static_cast<uint32_t>(doc.GetDivision()))) throw kErrTooLong;
+        if (!WriteVlq(out, FileDivision(doc))) throw kErrTooLong;
         ts::WriteEndOfTrack(out);
         ts::PatchTrackLength(out, lengthPosition);
         return result;

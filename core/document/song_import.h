@@ -69,6 +69,10 @@ public:
     uint64_t GetLastSmfReadWork() const { return m_smfReadWork; }
     int ReadNativeFile(const std::string& path);
     int ReadNativeImage(const uint8_t* data, size_t size);
+    // What ReadNativeImage answers for a song it refuses after saying why
+    // (a division in SMPTE frames; in chip modes 1 and 2, a tick length of
+    // 0 in a song of division 0).
+    static constexpr int kNativeRefused = -1;
     int init(IToolSmfCodec& codec, int fresh, int libraryVoices);
     int makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices);
     int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
@@ -125,7 +129,8 @@ private:
     void ReportLostTempoChanges(const CSmfZr1Read& r);
     // A native song read in chip mode 1 or 2: the tempo it starts with
     // becomes the song's, and its later changes are kept to be named, as a
-    // Standard MIDI File's are.
+    // Standard MIDI File's are. A song of division 0 counts its ticks in its
+    // tick length: it gets the division and tempo that time a tick so.
     void TakeNativeTempoZR12();
     bool TakeSmfRehearsalCue(const std::string& text, int tick, int fmm);
 

@@ -10,9 +10,11 @@
 #include "strings/string_ids.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,16 @@ void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional
         return;
     }
     AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nFailed : msg::kExportZ5nFailed);
+}
+
+// The ticks of a list as a message names them: the first few, then "...".
+std::string TickList(const std::vector<uint32_t>& ticks)
+{
+    constexpr std::size_t kNamed = 8;
+    std::string list;
+    for (std::size_t i = 0; i < ticks.size() && i < kNamed; ++i) list += (i ? ", " : "") + std::to_string(ticks[i]);
+    if (ticks.size() > kNamed) list += ", ...";
+    return list;
 }
 
 } // namespace
@@ -151,6 +163,13 @@ void CSongImport::NameNotesNotRead(const IToolSmfCodec& codec)
 int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(INT_MAX)) return 0;
+    // A division in SMPTE frames (top bit set) counts no ticks a quarter
+    // note and no tick length: refused, with its reason, as a Standard MIDI
+    // File of such a division is, in every chip mode.
+    if (size >= 14 && std::memcmp(data, "MThd", 4) == 0 && (data[12] & 0x80)) {
+        if (m_doc.m_loadMessages) AppMessageBox(msg::kOpenSmpteTiming);
+        return kNativeRefused;
+    }
     try {
         ScopedBusyDialog busy(1);
         std::unique_ptr<IToolSmfCodec> codec = ToolSmfCodecs().CreateCodec(m_doc);
@@ -160,8 +179,19 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         CByteStream image(data, static_cast<int>(size));
         uint32_t result = 0;
         if (codec->ConvertFromZR3Native(image, &result, 1, 1) != 1) return 0;
+        // A song of division 0 is timed by its tick length, and one of 0
+        // stands its time still. Chip modes 1 and 2 refuse it, as they
+        // refuse a Standard MIDI File's tempo of 0; chip modes 3 and 5 play
+        // the tick length before it there and say so, as they play a file's
+        // tempo outside their range at the nearer bound.
+        const std::vector<uint32_t>& zeroTicks = codec->GetZeroTickLengths();
+        if (!zeroTicks.empty() && chip::IsZr12(ZrMode())) {
+            if (m_doc.m_loadMessages) AppMessageBox(msg::kNativeTickLengthZero, {static_cast<long long>(zeroTicks.front())});
+            return kNativeRefused;
+        }
         if (!App().ReportImportResult(static_cast<int>(result))) return 0;
         NameNotesNotRead(*codec);
+        if (!zeroTicks.empty()) AppMessageBox(msg::kNativeTickLengthsZeroRead, {TickList(zeroTicks)});
 
         const ContentsClass contentsClass = App().GetContentsClass();
         if (contentsClass == contents::kClass4) {

@@ -13,11 +13,14 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using namespace song_import_detail;
 
@@ -190,6 +193,49 @@ uint32_t StartingTempo(const std::vector<std::pair<uint64_t, uint32_t>>& tempos)
     return tempo;
 }
 
+// A quarter note of `division` ticks of a tick length, in microseconds; the
+// longest a tempo holds when it is longer.
+uint32_t QuarterMicros(uint32_t tickMicros, unsigned division)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{tickMicros} * division, UINT32_MAX));
+}
+
+// The division and table tempo that time a tick as long as a tick length
+// (microseconds): the tempo times the division must make 60,000,000 / tick
+// length. Pairs that time it exactly come first, then those off by less
+// than the tenth of a percent a tempo change is named at; of them, the one
+// whose tempo is nearest 120 quarter notes a minute (a quarter note of about
+// half a second). Without either, the pair off the least, which the load's
+// tempo step then names.
+struct DivisionAndTempo {
+    unsigned division;
+    int tempo;
+};
+DivisionAndTempo TimeTickLength(uint32_t tickMicros)
+{
+    constexpr long long kMaxDivision = 0x7FFF; // a Standard MIDI File's header holds no more
+    constexpr int kNearTempo = 120;
+    const double product = 60000000.0 / tickMicros; // tempo x division
+    auto tierOf = [](double error) { return error < 1e-9 ? 0 : error < 0.001 ? 1 : 2; };
+    DivisionAndTempo best{0, 0};
+    double bestError = 0.0;
+    for (int tempo = 1; tempo <= 1092; ++tempo) {
+        if (CSongTiming::QuantizeTempo(tempo, kLoadedSongStepMs) != tempo) continue;
+        const unsigned division = static_cast<unsigned>(std::clamp(std::llround(product / tempo), 1ll, kMaxDivision));
+        const double error = std::abs(double(division) * tempo / product - 1.0);
+        const int tier = tierOf(error);
+        const int bestTier = tierOf(bestError);
+        bool better = best.division == 0 || tier < bestTier;
+        if (!better && tier == bestTier)
+            better = tier < 2 ? std::abs(tempo - kNearTempo) < std::abs(best.tempo - kNearTempo) : error < bestError;
+        if (better) {
+            best = {division, tempo};
+            bestError = error;
+        }
+    }
+    return best;
+}
+
 // Says why the chip-mode-1/2 reader refused a file.
 void SayRefusal(const SmfReadFailure& failure, const uint8_t* data, size_t size)
 {
@@ -297,11 +343,28 @@ void CSongImport::TakeNativeTempoZR12()
     // quarter notes of the file's division; the read puts the tool's
     // default tempo at the first tick of a song that has none there.
     const CTempoMap& map = m_doc.m_events.Timing().GetTempoMap();
-    if (map.GetDivisor() <= 0) return;
     CSmfZr1Read r;
-    r.division = static_cast<unsigned>(map.GetDivisor());
-    for (const CTempoPoint& point : map.GetNativePoints())
-        if (point.GetValue() != 0) r.tempos.push_back({point.GetTick(), point.GetValue()});
+    if (map.GetDivisor() > 0) {
+        r.division = static_cast<unsigned>(map.GetDivisor());
+        for (const CTempoPoint& point : map.GetNativePoints())
+            if (point.GetValue() != 0) r.tempos.push_back({point.GetTick(), point.GetValue()});
+    } else {
+        // A song of division 0 (a song read back from a handset file, in
+        // steps of 20 ms) counts its ticks in its tick length, which its
+        // tempo map holds: the first is the song's, the later ones its
+        // changes. It is timed by them as chip modes 3 and 5 time it: at a
+        // division whose quarter note of ticks lasts a tempo of the table.
+        std::vector<std::pair<uint64_t, uint32_t>> lengths;
+        for (const CTempoPoint& point : map.GetTempoPoints())
+            if (point.GetValue() != 0) lengths.push_back({point.GetTick(), point.GetValue()});
+        const uint32_t starting = StartingTempo(lengths);
+        if (!starting) return;
+        const DivisionAndTempo timed = TimeTickLength(starting);
+        r.division = timed.division;
+        for (const auto& [tick, micros] : lengths) r.tempos.push_back({tick, QuarterMicros(micros, timed.division)});
+        m_doc.m_events.Timing().SetDivision(static_cast<int>(timed.division));
+        m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(timed.division));
+    }
     const uint32_t quarter = StartingTempo(r.tempos);
     if (!quarter) return;
     // Nothing slower than the load takes of any song (FinishLoadZR12).

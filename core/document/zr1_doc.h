@@ -689,8 +689,15 @@ public:
     int ReadZR1Image(const uint8_t* data, size_t size) { return m_import.ReadZR1Image(data, size); }
     int MergeZr1Ties() { return m_import.MergeZr1Ties(); }
     // A ".Z3N"/".Z5N" file: the codec reads it and init rebuilds the document.
+    // 1; 0 when it was not read; CSongImport::kNativeRefused when it was
+    // refused after a message that says why.
     int ReadNativeFile(const std::string& path) { return m_import.ReadNativeFile(path); }
     int ReadNativeImage(const uint8_t* data, size_t size) { return m_import.ReadNativeImage(data, size); }
+    // A native song file's bytes loaded as Open loads the file into a
+    // document just reset (".Z3N" when `z3n`, else ".Z5N"): the read, the
+    // chip mode's timing, the markers and the validation. 1, or 0 after the
+    // message that says why (while the load-message switch is on).
+    int LoadNativeSong(const uint8_t* data, size_t size, bool z3n);
     // Takes the song a codec decoded over into the document. fresh 1: the
     // document was just reset; 0: the decoded song replaces the current one,
     // which stays as it was when the rebuild fails. libraryVoices 1 takes the
@@ -841,6 +848,12 @@ private:
     // ---- loading and saving songs ----
     // The load of Serialize by extension; throws 0 when it fails.
     void LoadArchive(CArchive& archive);
+    // Its steps: the set-up a load starts from; the read of a native song's
+    // bytes (the load kind, 6 for ".Z3N" and 7 for ".Z5N"); and the end every
+    // load shares (the division, the timebase, the markers, the validation).
+    void PrepareSongLoad();
+    int ReadNativeSong(const uint8_t* data, size_t size, bool z3n);
+    void FinishSongLoad(int kind);
     // Writes the Tunlet parts of a class-4 save; 1, or 0 after a file error.
     int SaveTunletParts(const std::string& path);
 

@@ -79,7 +79,7 @@ void CZR1Doc::Serialize(CArchive& archive)
     m_changeFlags = 2;
 }
 
-void CZR1Doc::LoadArchive(CArchive& archive)
+void CZR1Doc::PrepareSongLoad()
 {
     for (int ch = 0; ch < kChannels; ++ch) {
         m_setupData.SetChannelBankMSB(ch, 255);
@@ -89,7 +89,11 @@ void CZR1Doc::LoadArchive(CArchive& archive)
     }
     m_vam.ResetAll(0);
     m_stmSlots.Reset();
+}
 
+void CZR1Doc::LoadArchive(CArchive& archive)
+{
+    PrepareSongLoad();
     const std::string ext = LastFour(archive.GetFilePath());
     const std::vector<uint8_t>& bytes = archive.Bytes();
     int kind = 0;
@@ -123,20 +127,44 @@ void CZR1Doc::LoadArchive(CArchive& archive)
         m_events.Timing().SetTimebaseOption(4);
         kind = 5;
     } else {
-        if (!ReadNativeImage(bytes.data(), bytes.size())) {
-            if (m_loadMessages) AppMessageBox(msg::kOpenFileIllegalFormat);
-            throw 0;
-        }
-        // Chip modes 1 and 2 play it at one tempo of the table, as a
-        // Standard MIDI File.
-        if (chip::IsZr12(ZrMode())) QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
-        kind = ext == ".z3n" ? 6 : 7;
+        kind = ReadNativeSong(bytes.data(), bytes.size(), ext == ".z3n");
     }
+    FinishSongLoad(kind);
+}
 
+int CZR1Doc::ReadNativeSong(const uint8_t* data, size_t size, bool z3n)
+{
+    const int read = ReadNativeImage(data, size);
+    if (read != 1) {
+        // A refusal has said its own reason.
+        if (read != CSongImport::kNativeRefused && m_loadMessages) AppMessageBox(msg::kOpenFileIllegalFormat);
+        throw 0;
+    }
+    // Chip modes 1 and 2 play it at one tempo of the table, as a Standard
+    // MIDI File.
+    if (chip::IsZr12(ZrMode())) QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
+    return z3n ? 6 : 7;
+}
+
+int CZR1Doc::LoadNativeSong(const uint8_t* data, size_t size, bool z3n)
+{
+    try {
+        PrepareSongLoad();
+        FinishSongLoad(ReadNativeSong(data, size, z3n));
+        return 1;
+    } catch (int) {
+        return 0;
+    }
+}
+
+void CZR1Doc::FinishSongLoad(int kind)
+{
     m_loadKind = kind;
     // A chip-mode-1/2 song read from a Standard MIDI File or a native song
-    // file keeps the file's ticks: its division stays the file's, or it
-    // would play at another speed and be written at another length.
+    // file keeps the file's ticks: its division stays the one the load timed
+    // them at (the file's, or for a native song of division 0 the one its
+    // tick length gave), or it would play at another speed and be written
+    // at another length.
     const int division = m_events.Timing().GetDivision();
     const bool fileTicks = kind == 5 || (kind >= 6 && division > 0 && division < 0x8000);
     if (!(fileTicks && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/document/density_samples.h"
 #include "core/chunks/midi_item.h"
@@ -46,6 +47,14 @@ public:
     // keys the song cannot hold (keys 115 to 127 when high notes are dropped,
     // above 110 on a user drum channel).
     virtual const std::map<int, CNotesLeftOut>& GetNotesNotRead() const = 0;
+    // After a read of an image of division 0, which its tick length times:
+    // the ticks of its tick lengths of 0 (FF 51 holding 0), each read as the
+    // tick length before it (the first as that of an image stating none).
+    virtual const std::vector<uint32_t>& GetZeroTickLengths() const
+    {
+        static const std::vector<uint32_t> kNone;
+        return kNone;
+    }
     // After a write: per channel (0-15), the note-ons tied into a sounding
     // note of their key once the writer's cap of sounding notes was
     // reached, with their keys.
