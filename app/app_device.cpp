@@ -6,6 +6,8 @@
 #include "app/kwt_app.h"
 
 #include "app/busy_cursor.h"
+#include "app/message_format.h"
+#include "app/profile_values.h"
 #include "app/string_table.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
@@ -208,18 +210,40 @@ bool CAppDevice::CheckDevice(ChipMode chipFamily, bool show, std::string& reason
     return ok;
 }
 
+// A failed check's text: "Exit application." and the reason's line, so that
+// the box it fills never stands without its reason.
+std::string CAppDevice::ExitReason(int reasonId, const std::vector<MsgArg>& args) const
+{
+    return m_app.GetMessageText(msg::kExitApplication) + FormatMessageText(m_app.GetMessageText(reasonId), args);
+}
+
+// The reason of a chip mode no check serves: the profile's ATMode as it
+// stands there (a word reads as no number), else the mode's number.
+std::string CAppDevice::UnknownChipModeReason() const
+{
+    std::string value = m_app.GetProfileString(kATMode.section, kATMode.key, "");
+    if (value.empty()) value = std::to_string(chip::NumberOf(m_app.GetZRMode()));
+    return ExitReason(msg::kDeviceCheckNoChipMode, {value});
+}
+
 bool CAppDevice::CheckZr5Device(std::string& message)
 {
     // The ZR-1 and ZR-2 chip modes have no ZR-5 device state to ask: the
     // check passes and their own code paths start.
     if (chip::IsZr12(m_app.GetZRMode())) return true;
-    if (!chip::IsZr35(m_app.GetZRMode())) return false;
-    if (!m_app.GetFrame()) return false;
+    if (!chip::IsZr35(m_app.GetZRMode())) {
+        message = UnknownChipModeReason();
+        return false;
+    }
+    if (!m_app.GetFrame()) {
+        message = ExitReason(msg::kDeviceCheckNoMainWindow);
+        return false;
+    }
     TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
     const int type = engine.GetConnectionType();
     if (type == 1 || type == 3 || type == 4) return true;
     if (type != 2) {
-        message.clear();
+        message = ExitReason(msg::kDeviceCheckNoConnection, {type});
         return false;
     }
     message = m_app.GetMessageText(msg::kExitApplication);
@@ -232,21 +256,38 @@ bool CAppDevice::CheckZr5Device(std::string& message)
 bool CAppDevice::CheckZr3Device(std::string& message)
 {
     if (m_app.GetZRMode() == chip::kZr5) return true;
-    if (m_app.GetZRMode() != chip::kZr3 || !m_app.GetFrame()) return false;
+    if (m_app.GetZRMode() != chip::kZr3) {
+        message = UnknownChipModeReason();
+        return false;
+    }
+    if (!m_app.GetFrame()) {
+        message = ExitReason(msg::kDeviceCheckNoMainWindow);
+        return false;
+    }
     TMidiOutCtrl& engine = m_app.GetFrame()->GetMidiOutCtrl();
-    switch (engine.GetConnectionType()) {
+    const int type = engine.GetConnectionType();
+    switch (type) {
     case 1: {
-        message = m_app.GetMessageText(msg::kExitApplication);
-        if (!engine.FindDevice(1)) return false;
+        // Every way out names its reason under the first line.
+        if (!engine.FindDevice(1)) {
+            message = ExitReason(msg::kBoardNotFound);
+            return false;
+        }
         const std::uint8_t state = engine.QueryDeviceState(2);
-        if (state == 0) return engine.QueryDeviceState(3) != 0;
-        message += m_app.GetMessageText(state == 1 ? msg::kBoardUnsupported : msg::kBoardNotFound);
+        if (state == 0) {
+            if (engine.QueryDeviceState(3) != 0) return true;
+            message = ExitReason(msg::kDeviceCheckStateZero);
+            return false;
+        }
+        message = ExitReason(state == 1 ? msg::kBoardUnsupported : msg::kBoardNotFound);
         return false;
     }
     case 2: return CheckZr5Device(message);
     case 3:
     case 4: return true;
-    default: return false;
+    default:
+        message = ExitReason(msg::kDeviceCheckNoConnection, {type});
+        return false;
     }
 }
 

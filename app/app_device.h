@@ -1,4 +1,5 @@
 #pragma once
+#include "core/services/app_services.h"
 #include "core/services/modes.h"
 
 #include <cstdint>
@@ -67,6 +68,9 @@ public:
     void SetBoardImageLoaded(bool loaded) { m_bBoardImageLoaded = loaded; }
 
 private:
+    std::string ExitReason(int reasonId, const std::vector<MsgArg>& args = {}) const;
+    std::string UnknownChipModeReason() const;
+
     CKwtApp& m_app;
     std::unique_ptr<CBoardLink> m_pBoardLink;
     int m_comPort = 0;

@@ -46,16 +46,11 @@ std::string StartupInstanceLockPath()
         .string();
 }
 
-// The step line of a failed device check: its reason on one line, or, with
-// none, what the check could not serve.
+// The step line of a failed device check: its reason on one line.
 std::string StartupDeviceCheckFailure(ChipMode chipMode, const std::string& reason)
 {
     std::string text = "the device check of chip mode " + std::to_string(chip::NumberOf(chipMode)) + " failed";
-    if (reason.empty()) {
-        if (!chip::ProfileOf(chipMode).IsKnown())
-            text += " (the profile's ATMode names no chip mode this program has)";
-        return text;
-    }
+    if (reason.empty()) return text;
     std::string line;
     for (char c : reason) {
         if (c == '\n') {

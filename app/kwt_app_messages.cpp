@@ -20,6 +20,13 @@ std::string CutLine(const std::string& text, std::size_t max)
     return text.substr(0, n);
 }
 
+// A box a batch run writes as lines, unshown, holds its reason as a shown
+// one does: one without text is reported as the user interface reports it.
+void CheckUnshownBox(IUiServices& ui, int id, const std::string& text, unsigned style)
+{
+    if (IsTextlessBox(text)) ui.BoxWithoutText(id, style);
+}
+
 } // namespace
 
 std::string CKwtApp::LoadString(int id) const
@@ -36,7 +43,9 @@ int CKwtApp::AppMessageBox(int id, const std::vector<MsgArg>& args)
     // A loss waits for the file it is true of; it is no reason why a file
     // was not written, so a refusal after it still says its own.
     if (IsBatchMode() && IsLossReport(id)) {
-        BatchLoss(FormatMessageText(format, args));
+        const std::string text = FormatMessageText(format, args);
+        CheckUnshownBox(Ui(), id, text, GetMessageBoxStyle(id));
+        BatchLoss(text);
         return FirstButtonOf(GetMessageBoxStyle(id));
     }
     ++m_messagesShown;
@@ -61,6 +70,7 @@ int CKwtApp::MessageBoxText(int defaultAnswer, const std::string& text, unsigned
 {
     ++m_messagesShown;
     if (IsBatchMode()) {
+        CheckUnshownBox(Ui(), kComposedMessage, text, style);
         BatchMessage(text);
         return defaultAnswer;
     }
@@ -74,6 +84,7 @@ int CKwtApp::MessageBoxId(int defaultAnswer, int id, unsigned style, int helpId)
     if (!StringTable().Load(id, text)) return defaultAnswer; // nothing to ask
     ++m_messagesShown;
     if (IsBatchMode()) {
+        CheckUnshownBox(Ui(), id, text, style);
         BatchMessage(text);
         return defaultAnswer;
     }

@@ -85,9 +85,9 @@ int CQtUiServices::ButtonToId(int standardButton)
     }
 }
 
-int CQtUiServices::ShowMessageBox(int id, const std::string& text, unsigned style, int helpId)
+int CQtUiServices::ShowBox(int, const std::string& text, unsigned style, int)
 {
-    if (!HasDisplay()) return m_console.ShowMessageBox(id, text, style, helpId);
+    if (!HasDisplay()) return CConsoleUiServices::WriteBox(text, style);
     auto box = BuildMessageBox(text, style, QApplication::activeWindow());
     return ButtonToId(box->exec());
 }

@@ -15,7 +15,6 @@
 // button, as CConsoleUiServices does.
 class CQtUiServices : public IUiServices {
 public:
-    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override;
     bool OpenDocument(const std::string& path) override;
     bool GetFileName(const FileDialogSpec& spec, std::string& path) override;
     void Beep() override;
@@ -43,6 +42,6 @@ public:
     // language needs none or the catalogue is not installed.
     static QTranslator* LoadQtTranslations(ResLanguage language);
 
-private:
-    CConsoleUiServices m_console;
+protected:
+    int ShowBox(int id, const std::string& text, unsigned style, int helpId) override;
 };

@@ -32,8 +32,14 @@ public:
     // Shows a modal message box of the style (buttons and icon, kMb...) and
     // returns the button pressed (kIdOk, kIdCancel, kIdYes, kIdNo). id is the
     // string id the text came from (msg::...), kComposedMessage for a text
-    // joined from several strings.
-    virtual int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) = 0;
+    // joined from several strings. Every box the program shows passes here:
+    // one whose text has nothing to read (empty, or blanks and line breaks
+    // only) is a box without its reason, which BoxWithoutText reports before
+    // the box is shown.
+    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId);
+    // A box without text was about to be shown: a line on standard error
+    // names the message. The tests' answerers fail the test here instead.
+    virtual void BoxWithoutText(int id, unsigned style);
     // Opens a document with the desktop's viewer; false when that failed.
     virtual bool OpenDocument(const std::string& path) = 0;
 
@@ -56,7 +62,14 @@ public:
         (void)folder;
         return false;
     }
+
+protected:
+    // Shows the box of ShowMessageBox: each user interface's own part.
+    virtual int ShowBox(int id, const std::string& text, unsigned style, int helpId) = 0;
 };
+
+// Whether a box's text has nothing to read: empty, or white space only.
+bool IsTextlessBox(const std::string& text);
 
 // What the application object asks of its windows: the main frame, the
 // splash window and the editor windows implement it once they exist.
@@ -84,8 +97,12 @@ std::vector<std::string> MessageLines(const std::string& text);
 // a modal box. Opening documents fails.
 class CConsoleUiServices : public IUiServices {
 public:
-    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override;
     bool OpenDocument(const std::string& path) override;
+    // The lines of a box on standard error; its first button.
+    static int WriteBox(const std::string& text, unsigned style);
+
+protected:
+    int ShowBox(int id, const std::string& text, unsigned style, int helpId) override;
 };
 
 // No windows yet: nothing is logged and nobody is told of mode changes.

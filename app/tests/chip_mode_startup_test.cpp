@@ -5,6 +5,9 @@
 // ORVA reader that compiles ZR-1 song images.
 #include "app/tests/support/startup_fixture.h"
 
+#include "app/message_format.h"
+#include "strings/string_ids.h"
+
 #include "formats/zr1_voice_table.h"
 #include "core/chunks/byte_stream.h"
 #include "core/document/zr1_doc.h"
@@ -12,6 +15,7 @@
 #include "formats/orva_event_reader.h"
 #include "formats/orva_event_reader_ex.h"
 #include "formats/orva_import_host.h"
+#include "playback/midi_out_ctrl.h"
 
 #include <QApplication>
 #include <QImage>
@@ -205,16 +209,85 @@ TEST_F(ChipModeStartupTest, InChipModeOneTheSongOpensInItsScoreWindow)
 
 TEST_F(ChipModeStartupTest, ADeviceCheckWithoutAReasonNamesItsStepAndTheChipMode)
 {
-    // A chip mode that no code path serves: the check has nothing to say,
-    // so the start-up says where it stopped.
-    WriteIni(2);
+    // A chip mode that no code path serves: the check's box says which
+    // profile value names it, in the message convention's two lines, in
+    // English and Chinese; a batch run also says where the start stopped.
+    const struct {
+        const char* atMode;
+        int number; // the chip mode the value gives
+    } rows[] = {{"4", 4}, {"0", 0}, {"6", 6}, {"five", 0}};
+    for (const auto& row : rows) {
+        for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+            SCOPED_TRACE(std::string("ATMode=") + row.atMode + (language == ResLanguage::Chinese ? ", Chinese" : ""));
+            StringTable().SetLanguage(language);
+            WriteIni(2);
+            WriteProfile(std::string("[Setting]\nATMode=") + row.atMode + "\n");
+            ui.boxes.clear();
+            CKwtApp::StartResult started{};
+            StartFresh({}, [&](CKwtApp& fresh, CKwtApp::StartResult r) {
+                started = r;
+                std::string reason;
+                EXPECT_FALSE(fresh.CheckDevice(chip::kZr5, false, reason));
+                const std::string expected = fresh.GetMessageText(msg::kExitApplication) +
+                                             FormatMessageText(fresh.GetMessageText(msg::kDeviceCheckNoChipMode), {row.atMode});
+                EXPECT_EQ(reason, expected);
+            });
+            EXPECT_EQ(started, CKwtApp::kStartFailed);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            const std::string& text = ui.boxes.front().text;
+            EXPECT_EQ(ui.boxes.front().style & kMbIconMask, unsigned(kMbIconStop));
+            const std::vector<std::string> lines = MessageLines(text);
+            ASSERT_EQ(lines.size(), 1u) << text; // "Exit application." with its "- ..." reason
+            EXPECT_NE(text.find("\n- "), std::string::npos) << text;
+            const std::string named = language == ResLanguage::Chinese ? std::string("ATMode（") + row.atMode + "）"
+                                                                        : std::string("ATMode (") + row.atMode + ")";
+            EXPECT_NE(text.find(named), std::string::npos) << text;
+            EXPECT_EQ(text.rfind(language == ResLanguage::Chinese ? "退出应用程序。" : "Exit application.", 0), 0u) << text;
+        }
+    }
+    StringTable().SetLanguage(ResLanguage::English);
+
+    // The batch run's line names the step, the chip mode and the reason.
     WriteProfile("[Setting]\nATMode=4\n");
-    EXPECT_EQ(Start({}), CKwtApp::kStartFailed);
-    EXPECT_NE(err.find("sonquill: start-up failed: the device check of chip mode 4 failed"), std::string::npos)
+    EXPECT_EQ(Start({std::string(SQ_EXAMPLES_DIR) + "song.mid", "OUTPUT:" + dir.File("out.mmf")}), CKwtApp::kStartFailed);
+    EXPECT_NE(err.find("sonquill: start-up failed: the device check of chip mode 4 failed: Exit application. - The "
+                       "profile's value ATMode (4) names no chip mode"),
+              std::string::npos)
         << err;
-    std::string reason = "unset";
-    EXPECT_FALSE(app.CheckDevice(chip::kZr5, false, reason));
-    EXPECT_EQ(reason, "");
+}
+
+// Every way a device check fails gives its reason under "Exit
+// application.": a connection of no type this program has (none open, in
+// either check), and a MIDI device that is not found.
+TEST_F(ChipModeStartupTest, EveryFailedDeviceCheckSaysItsReason)
+{
+    WriteIni(2);
+    WriteProfile("[Setting]\nATMode=3\n");
+    ASSERT_EQ(Start({}), CKwtApp::kStartRunning) << err;
+    TMidiOutCtrl& engine = app.GetMainFrame()->GetMidiOutCtrl();
+    const std::string exit = app.GetMessageText(msg::kExitApplication);
+    const std::string noConnection = exit + FormatMessageText(app.GetMessageText(msg::kDeviceCheckNoConnection), {0});
+    const struct {
+        const char* what;
+        int connection;
+        ChipMode family;
+        std::string reason;
+    } rows[] = {
+        {"no connection, chip family 5", 0, chip::kZr5, noConnection},
+        {"no connection, chip family 3", 0, chip::kZr3, noConnection},
+        {"a MIDI device that is not there", 1, chip::kZr3, exit + app.GetMessageText(msg::kBoardNotFound)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        engine.OpenConnection(row.connection);
+        std::string reason;
+        EXPECT_FALSE(app.CheckDevice(row.family, false, reason));
+        EXPECT_EQ(reason, row.reason);
+        ui.boxes.clear();
+        EXPECT_FALSE(app.CheckDevice(row.family, true));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes.front().text, row.reason);
+    }
 }
 
 // ---------------------------------------------------------------------------

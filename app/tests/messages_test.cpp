@@ -4,6 +4,8 @@
 #include "app/qt_ui_services.h"
 #include "app/tests/support/app_test_support.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <QPushButton>
 
 #include <climits>
@@ -365,6 +367,39 @@ TEST(ConsoleUi, PrintsTheTextAndAnswersTheFirstButton)
     // One line per message: its "- " lines joined to its first.
     EXPECT_EQ(err, "sonquill: Exit application. - As board not found.\nsonquill: Save the changed document?\n");
     EXPECT_FALSE(console.OpenDocument("/tmp/x.pdf"));
+}
+
+// Every box holds its reason. A box whose text has nothing to read is
+// reported before it is shown, whichever interface shows it: the tests'
+// answerer fails the test that shows it, the console and Qt's (without a
+// display, as the tests run) write a line on standard error. A batch run's
+// box, written as lines and never shown, is reported the same way.
+TEST_F(AppTest, ABoxWithoutTextIsReportedWhereverItIsShown)
+{
+    for (const char* text : {"", " ", "\n", " \n\t"}) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        ScriptedUi scripted;
+        EXPECT_NONFATAL_FAILURE(scripted.ShowMessageBox(7127, text, kStop, 0), "a message box without text");
+        EXPECT_EQ(scripted.boxes.size(), 1u);
+        CConsoleUiServices console;
+        CQtUiServices qt;
+        ::testing::internal::CaptureStderr();
+        console.ShowMessageBox(7127, text, kStop, 0);
+        qt.ShowMessageBox(7127, text, kStop, 0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string line = "sonquill: a message box without text (message 7127, style 0x10): its reason is missing\n";
+        EXPECT_EQ(err, line + line);
+    }
+    // The application's boxes, shown and unshown (a batch run's).
+    EXPECT_NONFATAL_FAILURE(app.MessageBoxText(kIdOk, "", kStop, 0), "a message box without text");
+    app.SetOutputPath(dir.File("out.tnf"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_NONFATAL_FAILURE(app.MessageBoxText(kIdOk, " \n", kStop, 0), "a message box without text");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // A text with something to read is no fault.
+    ScriptedUi scripted;
+    scripted.ShowMessageBox(7081, "Exit application.\n- Unexpected problem is occurred.", kStop, 0);
+    EXPECT_EQ(scripted.boxes.size(), 1u);
 }
 
 TEST(ConsoleUi, MessageLinesGiveOneLinePerMessage)

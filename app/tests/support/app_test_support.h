@@ -49,7 +49,16 @@ public:
         return false;
     }
 
-    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override
+    // Every box holds its reason: a box without text fails the test that
+    // shows it.
+    void BoxWithoutText(int id, unsigned style) override
+    {
+        ADD_FAILURE() << "a message box without text was shown (message " << id << ", style 0x" << std::hex << style
+                      << std::dec << ")";
+    }
+
+protected:
+    int ShowBox(int id, const std::string& text, unsigned style, int helpId) override
     {
         boxes.push_back({id, text, style, helpId});
         if (answers.empty()) return (style & 0x0F) == 3 || (style & 0x0F) == 4 ? kIdYes : kIdOk;
@@ -57,6 +66,8 @@ public:
         answers.pop_front();
         return a;
     }
+
+public:
     bool OpenDocument(const std::string& path) override
     {
         opened.push_back(path);
