@@ -181,8 +181,9 @@ std::string CommandLineRefusal(const CCommandLineInfo& info)
         return "OUTPUT: is given " + std::to_string(info.outputSwitches) + " times: a run converts to one output";
     // A switch written first without its '-' stands where the song should;
     // every argument after it then looks like a second song.
-    if (info.emptySongArgument && file.empty())
-        return "no song file to convert was given: the argument in the song's place is empty";
+    if (info.emptySongArgument && IsBlankArgument(file))
+        return file.empty() ? "no song file to convert was given: the argument in the song's place is empty"
+                            : "no song file to convert was given: the argument in the song's place is white space only";
     if (file.empty() || IsSwitchWrittenAsSong(file))
         return "no song file to convert was given (the song comes before the switches)";
     // One run opens one port: of two, either could be the board meant.

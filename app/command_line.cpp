@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 
 namespace {
@@ -67,12 +69,18 @@ bool IsSwitchArgument(const std::string& argument)
     return StartsWith(argument, "/OUTPUT:") || StartsWith(argument, "/output:") || StartsWith(argument, "/COM:");
 }
 
+bool IsBlankArgument(const std::string& argument)
+{
+    return std::all_of(argument.begin(), argument.end(),
+                       [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CCommandLineInfo info;
     bool haveFile = false;
     for (const std::string& a : arguments) {
-        if (!haveFile && a.empty()) info.emptySongArgument = true;
+        if (!haveFile && IsBlankArgument(a)) info.emptySongArgument = true;
         const bool isSwitch = IsSwitchArgument(a);
         const std::string output = ParseOutputSwitch(a);
         const std::string body = SkipLead(a);
@@ -82,8 +90,8 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             info.fileName = a;
             haveFile = true;
         } else if (!isSwitch && !known) {
-            info.unused.push_back({a, info.fileName.empty()
-                                          ? std::string("a run converts one song, and an empty argument stands in its place")
+            info.unused.push_back({a, info.emptySongArgument
+                                          ? "a run converts one song, and " + ArgumentName(info.fileName) + " stands in its place"
                                           : "a run converts one song, and the song is " + info.fileName});
         }
         if (info.comPort == 0) info.comPort = ParseComSwitch(a);
@@ -111,7 +119,16 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
     return info;
 }
 
+std::string ArgumentName(const std::string& argument)
+{
+    // An empty or blank argument written as it stands would read as
+    // nothing: it is named as what it is.
+    if (argument.empty()) return "an empty argument";
+    if (IsBlankArgument(argument)) return "an argument of white space only (\"" + argument + "\")";
+    return "the argument " + argument;
+}
+
 std::string UnusedArgumentText(const CCommandLineInfo::Unused& unused)
 {
-    return "the argument " + unused.argument + " is not used: " + unused.why;
+    return ArgumentName(unused.argument) + " is not used: " + unused.why;
 }

@@ -12,7 +12,7 @@ struct CCommandLineInfo {
     // "COM:" switches with a port number, "COM:0" too: a batch run takes one.
     int comSwitches = 0;
     // The argument in the song's place (the first that is no switch) is
-    // empty: a script's empty variable, not a song.
+    // empty or white space only: a script's empty variable, not a song.
     bool emptySongArgument = false;
     std::string outputPath; // the first "OUTPUT:" switch with a path
     int outputSwitches = 0; // "OUTPUT:" switches with a path: a batch run takes one
@@ -54,6 +54,12 @@ bool IsSwitchArgument(const std::string& argument);
 // The arguments after the program name (in a window run, those that Qt
 // leaves: it takes its own options, "-style" and the others, first).
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);
+// Whether an argument is empty or white space only.
+bool IsBlankArgument(const std::string& argument);
+// An argument as the messages name it: "the argument -x"; "an empty
+// argument", or "an argument of white space only ("  ")", for one that would
+// read as nothing.
+std::string ArgumentName(const std::string& argument);
 // "the argument ... is not used: ...": what a window run says of an argument
 // it does not use, and a batch run refuses the first with.
 std::string UnusedArgumentText(const CCommandLineInfo::Unused& unused);

@@ -212,7 +212,7 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
     WriteIni(4);
     const struct {
         std::vector<std::string> arguments;
-        const char* reason;
+        std::string reason;
     } rows[] = {
         {{"OUTPUT:" + dir.File("x.tnf")}, "no song file"},
         {{"-OUTPUT:" + dir.File("x.tnf")}, "no song file"},
@@ -243,10 +243,20 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
         {{"COM:", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}, "(the song comes before the switches)"},
         {{"COM:3", dir.File("song.mid"), "-verbose", "OUTPUT:" + dir.File("out.tnf")}, "(the song comes before the switches)"},
         {{"", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")}, "the argument in the song's place is empty"},
+        {{" \t", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")},
+         "the argument in the song's place is white space only"},
+        // An empty or blank argument after the song is named as what it is,
+        // not as nothing between two spaces.
+        {{dir.File("song.mid"), "", "OUTPUT:" + dir.File("out.tnf")},
+         "an empty argument is not used: a run converts one song, and the song is " + dir.File("song.mid")},
+        {{dir.File("song.mid"), "   ", "OUTPUT:" + dir.File("out.tnf")},
+         "an argument of white space only (\"   \") is not used: a run converts one song"},
+        {{"", "", "OUTPUT:" + dir.File("out.tnf")}, "the argument in the song's place is empty"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(RunFresh(row.arguments), CKwtApp::kBatchNotConverted) << row.reason;
         EXPECT_NE(err.find(row.reason), std::string::npos) << err;
+        EXPECT_EQ(err.find("the argument  "), std::string::npos) << err;
         EXPECT_TRUE(script.opened.empty()) << row.reason;
     }
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ZR5_AT.ini", "cfg", "song.mid"}));
