@@ -10,11 +10,13 @@
 #include "formats/document_io.h"
 #include "formats/smf_event_merge.h"
 #include "formats/tool_smf_codec_factory.h"
+#include "formats/zr1_smf_writer.h"
 #include "strings/string_ids.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -320,6 +322,138 @@ TEST_F(DocumentLoadTest, ChipModes1And2PlayANativeSongAtItsOwnTempoAsAStandardMi
                 EXPECT_EQ(fromNative.tempo, fromSmf.tempo);
                 EXPECT_EQ(fromNative.division, fromSmf.division);
                 EXPECT_EQ(fromNative.said.size(), row.played == 121 ? 0u : row.tempos.size() > 1 ? 2u : 1u);
+            }
+        }
+    }
+}
+
+namespace {
+
+Bytes NativeTickLength(uint32_t micros)
+{
+    return {0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)};
+}
+
+// Four notes of 25 ticks, 50 ticks apart, after the tick lengths given.
+Bytes NativeSong(uint16_t division, const std::vector<std::pair<uint32_t, uint32_t>>& tickLengths)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (const auto& [tick, micros] : tickLengths) events.push_back({tick, NativeTickLength(micros)});
+    for (uint32_t i = 0; i < 4; ++i) {
+        events.push_back({i * 50, {0x90, uint8_t(60 + i), 100}});
+        events.push_back({i * 50 + 25, {0x80, uint8_t(60 + i), 0}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return smfbytes::Smf({smfbytes::TrackAt(events)}, division, 0);
+}
+
+std::string NativeName(ChipMode mode)
+{
+    return mode == chip::kZr3 ? "song.Z3N" : "song.Z5N";
+}
+
+} // namespace
+
+// A native song of division 0 (what the handset files come back as, in
+// 20 ms steps) counts its ticks in its tick length, FF 51's microseconds a
+// tick. Every chip mode times its ticks so; chip modes 1 and 2 at a division
+// and table tempo of their own, which the Standard MIDI File of chip mode 1
+// writes: a division that times the ticks, never 0.
+TEST_F(DocumentLoadTest, ANativeSongOfDivision0IsTimedByItsTickLengthInEveryChipMode)
+{
+    for (const uint32_t micros : {20000u, 1042u, 1500u, 1000000u}) {
+        WriteFile(Path("song.Z5N"), NativeSong(0, {{0, micros}}));
+        WriteFile(Path("song.Z3N"), NativeSong(0, {{0, micros}}));
+        const double endMs = 175.0 * micros / 1000.0; // the last note's end
+        for (const ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
+            SCOPED_TRACE(std::to_string(micros) + " us a tick, chip mode " + std::to_string(chip::NumberOf(mode)));
+            NewDocument(mode);
+            ASSERT_EQ(doc->OnOpenDocument(Path(NativeName(mode))), 1);
+            if (chip::IsZr35(mode)) {
+                EXPECT_EQ(doc->TickToMs(175, 0), std::lround(endMs));
+                continue;
+            }
+            // The one tempo of chip modes 1 and 2 times the ticks within the
+            // tenth of a percent at which a tempo change would be named.
+            EXPECT_NEAR(doc->TicksToMs(175), endMs, endMs / 1000);
+            EXPECT_GT(doc->GetSongDivision(), 0);
+            EXPECT_LT(doc->GetSongDivision(), 0x8000);
+            EXPECT_EQ(doc->GetDivision(), doc->GetSongDivision());
+            if (mode != chip::kZr1) continue;
+            uint8_t block[CSetupData::kChannelBlockSize];
+            doc->GetSetupBlock(block, 1);
+            CByteStream smf;
+            std::map<int, CNotesLeftOut> tied;
+            ASSERT_EQ(WriteSmfZR1(*doc, smf, block, tied), 1);
+            const Bytes file = Of(smf);
+            const int division = file[12] << 8 | file[13];
+            EXPECT_EQ(division, doc->GetSongDivision());
+            const Bytes tempoEvent = {0xFF, 0x51, 0x03};
+            const auto at = std::search(file.begin(), file.end(), tempoEvent.begin(), tempoEvent.end());
+            ASSERT_NE(at, file.end());
+            const uint32_t quarter = uint32_t(at[3]) << 16 | uint32_t(at[4]) << 8 | at[5];
+            EXPECT_NEAR(175.0 * quarter / division / 1000.0, double(doc->TicksToMs(175)), 1.0);
+        }
+    }
+}
+
+// Timing that names no time is refused, or played otherwise and said, in
+// every chip mode, with its reason and nothing after it: a division in SMPTE
+// frames (as a Standard MIDI File of it is), and a tick length of 0 in a
+// song that its tick length times (as a Standard MIDI File's tempo of 0:
+// chip modes 1 and 2 refuse it, chip modes 3 and 5 keep the tick length
+// before it). In a song with a division the native tempo times the ticks,
+// and a tick length of 0 there is no fault.
+TEST_F(DocumentLoadTest, ANativeSongsTimingThatNamesNoTimeIsRefusedOrNamed)
+{
+    const struct Row {
+        const char* what;
+        Bytes song;
+        int zr12Refusal;             // 0: loads
+        int zr35Message;             // 0: none about the timing; else loads and says it
+        std::string at;              // the message's tick(s)
+        int zr35Ms;                  // chip modes 3 and 5: the time of tick 100
+    } rows[] = {
+        {"SMPTE frames", NativeSong(0xE728, {{0, 1042}}), msg::kOpenSmpteTiming, msg::kOpenSmpteTiming, "", 0},
+        {"a first tick length of 0", NativeSong(0, {{0, 0}}), msg::kNativeTickLengthZero,
+         msg::kNativeTickLengthsZeroRead, "0", 104},
+        {"a later tick length of 0", NativeSong(0, {{0, 20000}, {50, 0}}), msg::kNativeTickLengthZero,
+         msg::kNativeTickLengthsZeroRead, "50", 2000},
+        {"a tick length of 0 with a division", NativeSong(480, {{0, 0}}), 0, 0, "", 104},
+    };
+    for (const Row& row : rows) {
+        WriteFile(Path("song.Z5N"), row.song);
+        WriteFile(Path("song.Z3N"), row.song);
+        for (const ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5}) {
+            SCOPED_TRACE(std::string(row.what) + ", chip mode " + std::to_string(chip::NumberOf(mode)));
+            NewDocument(mode);
+            services.app.messages.clear();
+            services.app.messageIds.clear();
+            const bool zr12 = chip::IsZr12(mode);
+            const int refusal = zr12 ? row.zr12Refusal : row.zr35Message == msg::kOpenSmpteTiming ? row.zr35Message : 0;
+            const int result = doc->OnOpenDocument(Path(NativeName(mode)));
+            std::vector<int> timingIds;
+            for (const auto& m : services.app.messages) {
+                if (m.id != msg::kOpenSmpteTiming && m.id != msg::kNativeTickLengthZero &&
+                    m.id != msg::kNativeTickLengthsZeroRead && m.id != msg::kOpenFileIllegalFormat)
+                    continue;
+                timingIds.push_back(m.id);
+                if (!row.at.empty()) {
+                    ASSERT_FALSE(m.args.empty());
+                    EXPECT_EQ(m.args[0].isText ? m.args[0].text : std::to_string(m.args[0].number), row.at);
+                }
+            }
+            if (refusal) {
+                EXPECT_EQ(result, 0);
+                // The reason alone: no "Illegal file format" after it.
+                EXPECT_EQ(timingIds, std::vector<int>{refusal});
+                EXPECT_TRUE(doc->GetMidiList().empty());
+                continue;
+            }
+            ASSERT_EQ(result, 1);
+            EXPECT_EQ(timingIds, zr12 || !row.zr35Message ? std::vector<int>{} : std::vector<int>{row.zr35Message});
+            if (!zr12 && row.zr35Ms) {
+                EXPECT_EQ(doc->TickToMs(100, 0), row.zr35Ms);
             }
         }
     }
