@@ -221,8 +221,8 @@ std::string CAppDevice::ExitReason(int reasonId, const std::vector<MsgArg>& args
 // stands there (a word reads as no number), else the mode's number.
 std::string CAppDevice::UnknownChipModeReason() const
 {
-    std::string value = m_app.GetProfileString(kATMode.section, kATMode.key, "");
-    if (value.empty()) value = std::to_string(chip::NumberOf(m_app.GetZRMode()));
+    const std::string value = m_app.GetProfileString(kATMode.section, kATMode.key, "");
+    if (value.empty()) return ExitReason(msg::kDeviceCheckNoChipMode, {m_app.GetZRMode()});
     return ExitReason(msg::kDeviceCheckNoChipMode, {value});
 }
 

@@ -92,9 +92,10 @@ const StyleRange kStyles[] = {
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
-    // a native song's tick length of 0: refused (stop), or played at the
-    // one before it (exclamation)
+    // a native song's tick length or tempo of 0: refused (stop), or played
+    // at the one before it (exclamation)
     {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},
+    {7556, 7556, kMbIconStop}, {7557, 7557, kMbIconExclamation},
 };
 
 } // namespace
@@ -133,7 +134,7 @@ bool IsLossReport(int id)
         msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
         msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,     msg::kNotesTiedAtCap,
         msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
-        msg::kNativeTickLengthsZeroRead,
+        msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

@@ -209,7 +209,8 @@ void CToolSmfCodec::Reader::ScanSysEx(const Event& e)
     MakerSysEx message;
     if (!ParseMakerSysEx(e.bytes, e.size, message) || message.form != kFormSong) return;
     uint32_t tempo = 0;
-    if (e.tick == 0 && DecodeNativeTempo(message, tempo)) m_tempoAtZero = true;
+    // A tempo of 0 that the read leaves out (NativeTempo) stands nowhere.
+    if (e.tick == 0 && DecodeNativeTempo(message, tempo) && !DropsZeroTempo(tempo)) m_tempoAtZero = true;
     if (m_chip == chip::kZr3) ScanStreamPcmSlots(message, m_slotSounding, m_partner, m_assigned, false);
 }
 
@@ -735,6 +736,7 @@ int CToolSmfCodec::ConvertFromZR3Native(CByteStream& image, uint32_t* result, in
         }
         m_notesNotRead.clear();
         m_zeroTickLengths.clear();
+        m_zeroTempos.clear();
         Reader reader(*this, result, takeGvSet != 0, dropHighNotes != 0);
         reader.Read(start, size);
         AnalyseDensity(start, size);

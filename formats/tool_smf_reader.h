@@ -196,6 +196,10 @@ private:
     void WaveTable(const sq::toolsmf::MakerSysEx& message);
     void ResourceMessage(const sq::toolsmf::MakerSysEx& message, const Event& e);
     uint32_t CheckedTickLength(uint32_t value);
+    // A tempo message of 0 in an image with a division, which its tempo
+    // messages time (codec modes 1 and 6 bring every tempo into their range
+    // first); without a division the tempo messages time nothing.
+    bool DropsZeroTempo(uint32_t tempo) const { return tempo == 0 && m_division != 0 && !sq::toolsmf::reader::IsMode1Or6(m_mode); }
     void SetDefaultTextCode();
     void EndTrack(Track& track, uint32_t tick);
 

@@ -128,6 +128,13 @@ void CToolSmfCodec::Reader::NativeTempo(const MakerSysEx& message, uint32_t tick
             tempo = checked;
         }
     }
+    // A tempo of 0 would stand the song's time still: the tempo before it
+    // goes on (at the start, the default the read adds), and the read notes
+    // where, for the load to refuse or name it.
+    if (DropsZeroTempo(tempo)) {
+        m_codec.m_zeroTempos.push_back(tick);
+        return;
+    }
     if (m_haveNativeTempo && tempo == m_nativeTempo) return;
     CByteStream bytes;
     if (!WriteNativeTempoSysEx(bytes, tempo)) return;

@@ -252,7 +252,10 @@ private:
     void ConvertTempo(const SmfEvent& e)
     {
         const uint32_t tempo = ReadNativeTempo(e);
-        if (!m_stepImage) WriteTempo(e.tick, tempo);
+        // A tempo of 0 has no quarter-note rate: a file's reader refuses it
+        // or takes another, so the tempo before it goes on, as the program
+        // plays it.
+        if (!m_stepImage && tempo != 0) WriteTempo(e.tick, tempo);
     }
 
     static uint32_t ReadNativeTempo(const SmfEvent& e)

@@ -71,7 +71,7 @@ public:
     int ReadNativeImage(const uint8_t* data, size_t size);
     // What ReadNativeImage answers for a song it refuses after saying why
     // (a division in SMPTE frames; in chip modes 1 and 2, a tick length of
-    // 0 in a song of division 0).
+    // 0 in a song of division 0, a tempo of 0 in one with a division).
     static constexpr int kNativeRefused = -1;
     int init(IToolSmfCodec& codec, int fresh, int libraryVoices);
     int makeZR3NativeFormat(CByteStream& output, int muteNotes, int showBusy, int checkPcmVoices);

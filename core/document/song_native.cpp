@@ -179,19 +179,25 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         CByteStream image(data, static_cast<int>(size));
         uint32_t result = 0;
         if (codec->ConvertFromZR3Native(image, &result, 1, 1) != 1) return 0;
-        // A song of division 0 is timed by its tick length, and one of 0
-        // stands its time still. Chip modes 1 and 2 refuse it, as they
-        // refuse a Standard MIDI File's tempo of 0; chip modes 3 and 5 play
-        // the tick length before it there and say so, as they play a file's
-        // tempo outside their range at the nearer bound.
+        // A song of division 0 is timed by its tick length, one with a
+        // division by its tempo messages, and a value of 0 stands its time
+        // still. Chip modes 1 and 2 refuse it, as they refuse a Standard
+        // MIDI File's tempo of 0; chip modes 3 and 5 play the value before
+        // it there and say so, as they play a file's tempo outside their
+        // range at the nearer bound.
         const std::vector<uint32_t>& zeroTicks = codec->GetZeroTickLengths();
-        if (!zeroTicks.empty() && chip::IsZr12(ZrMode())) {
-            if (m_doc.m_loadMessages) AppMessageBox(msg::kNativeTickLengthZero, {static_cast<long long>(zeroTicks.front())});
+        const std::vector<uint32_t>& zeroTempos = codec->GetZeroTempos();
+        if (chip::IsZr12(ZrMode()) && (!zeroTicks.empty() || !zeroTempos.empty())) {
+            if (m_doc.m_loadMessages) {
+                if (!zeroTicks.empty()) AppMessageBox(msg::kNativeTickLengthZero, {static_cast<long long>(zeroTicks.front())});
+                else AppMessageBox(msg::kNativeTempoZero, {static_cast<long long>(zeroTempos.front())});
+            }
             return kNativeRefused;
         }
         if (!App().ReportImportResult(static_cast<int>(result))) return 0;
         NameNotesNotRead(*codec);
         if (!zeroTicks.empty()) AppMessageBox(msg::kNativeTickLengthsZeroRead, {TickList(zeroTicks)});
+        if (!zeroTempos.empty()) AppMessageBox(msg::kNativeTemposZeroRead, {TickList(zeroTempos)});
 
         const ContentsClass contentsClass = App().GetContentsClass();
         if (contentsClass == contents::kClass4) {

@@ -55,6 +55,14 @@ public:
         static const std::vector<uint32_t> kNone;
         return kNone;
     }
+    // After a read of an image with a division, which its tempo messages
+    // time: the ticks of its tempo messages of 0, each left out so that the
+    // tempo before it goes on (at the start, the default tempo).
+    virtual const std::vector<uint32_t>& GetZeroTempos() const
+    {
+        static const std::vector<uint32_t> kNone;
+        return kNone;
+    }
     // After a write: per channel (0-15), the note-ons tied into a sounding
     // note of their key once the writer's cap of sounding notes was
     // reached, with their keys.

@@ -334,11 +334,20 @@ Bytes NativeTickLength(uint32_t micros)
     return {0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)};
 }
 
-// Four notes of 25 ticks, 50 ticks apart, after the tick lengths given.
-Bytes NativeSong(uint16_t division, const std::vector<std::pair<uint32_t, uint32_t>>& tickLengths)
+Bytes NativeTempoMessage(uint32_t micros)
+{
+    return {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(micros >> 14 & 0x7F), uint8_t(micros >> 7 & 0x7F),
+            uint8_t(micros & 0x7F), 0xF7};
+}
+
+// Four notes of 25 ticks, 50 ticks apart, after the tick lengths and the
+// tool's tempo messages given.
+Bytes NativeSong(uint16_t division, const std::vector<std::pair<uint32_t, uint32_t>>& tickLengths,
+                 const std::vector<std::pair<uint32_t, uint32_t>>& tempos = {})
 {
     std::vector<std::pair<uint32_t, Bytes>> events;
     for (const auto& [tick, micros] : tickLengths) events.push_back({tick, NativeTickLength(micros)});
+    for (const auto& [tick, micros] : tempos) events.push_back({tick, NativeTempoMessage(micros)});
     for (uint32_t i = 0; i < 4; ++i) {
         events.push_back({i * 50, {0x90, uint8_t(60 + i), 100}});
         events.push_back({i * 50 + 25, {0x80, uint8_t(60 + i), 0}});
@@ -399,11 +408,11 @@ TEST_F(DocumentLoadTest, ANativeSongOfDivision0IsTimedByItsTickLengthInEveryChip
 
 // Timing that names no time is refused, or played otherwise and said, in
 // every chip mode, with its reason and nothing after it: a division in SMPTE
-// frames (as a Standard MIDI File of it is), and a tick length of 0 in a
-// song that its tick length times (as a Standard MIDI File's tempo of 0:
-// chip modes 1 and 2 refuse it, chip modes 3 and 5 keep the tick length
-// before it). In a song with a division the native tempo times the ticks,
-// and a tick length of 0 there is no fault.
+// frames (as a Standard MIDI File of it is), and a value of 0 of what times
+// the song, its tick length without a division and its tempo messages with
+// one (as a Standard MIDI File's tempo of 0: chip modes 1 and 2 refuse it,
+// chip modes 3 and 5 keep the value before it). A tick length of 0 in a
+// song with a division, which its tempo messages time, is no fault.
 TEST_F(DocumentLoadTest, ANativeSongsTimingThatNamesNoTimeIsRefusedOrNamed)
 {
     const struct Row {
@@ -420,6 +429,10 @@ TEST_F(DocumentLoadTest, ANativeSongsTimingThatNamesNoTimeIsRefusedOrNamed)
         {"a later tick length of 0", NativeSong(0, {{0, 20000}, {50, 0}}), msg::kNativeTickLengthZero,
          msg::kNativeTickLengthsZeroRead, "50", 2000},
         {"a tick length of 0 with a division", NativeSong(480, {{0, 0}}), 0, 0, "", 104},
+        {"a first tempo of 0", NativeSong(480, {{0, 1042}}, {{0, 0}}), msg::kNativeTempoZero,
+         msg::kNativeTemposZeroRead, "0", 104},
+        {"a later tempo of 0", NativeSong(480, {{0, 1042}}, {{0, 250000}, {50, 0}}), msg::kNativeTempoZero,
+         msg::kNativeTemposZeroRead, "50", 52},
     };
     for (const Row& row : rows) {
         WriteFile(Path("song.Z5N"), row.song);
@@ -435,7 +448,8 @@ TEST_F(DocumentLoadTest, ANativeSongsTimingThatNamesNoTimeIsRefusedOrNamed)
             std::vector<int> timingIds;
             for (const auto& m : services.app.messages) {
                 if (m.id != msg::kOpenSmpteTiming && m.id != msg::kNativeTickLengthZero &&
-                    m.id != msg::kNativeTickLengthsZeroRead && m.id != msg::kOpenFileIllegalFormat)
+                    m.id != msg::kNativeTickLengthsZeroRead && m.id != msg::kNativeTempoZero &&
+                    m.id != msg::kNativeTemposZeroRead && m.id != msg::kOpenFileIllegalFormat)
                     continue;
                 timingIds.push_back(m.id);
                 if (!row.at.empty()) {

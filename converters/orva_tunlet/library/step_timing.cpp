@@ -44,10 +44,12 @@ bool ReadTickLength(const CMidiItem& item, uint32_t& micros)
 }
 
 // What times the ticks: the tempo messages with a division, the tick
-// lengths without one.
+// lengths without one. A value of 0 would stand time still: it is not
+// taken, and the one before it goes on.
 bool ReadTiming(const CMidiItem& item, uint32_t division, uint32_t& value)
 {
-    return division == 0 ? ReadTickLength(item, value) : ReadTempoMessage(item, value);
+    if (division == 0) return ReadTickLength(item, value);
+    return ReadTempoMessage(item, value) && value != 0;
 }
 
 // The timing items of the array, ticks as read (so before any item of the
@@ -64,16 +66,22 @@ std::vector<TempoPoint> TempoList(const CItemArray& kept, uint32_t division)
 }
 
 // The tempo (or tick length) in force before the first item: the first tempo
-// message's, 500,000 without one; without a division the song's tick length,
-// that of a song stating none (1042 microseconds) when it is 0.
-uint32_t InitialTiming(const std::vector<TempoPoint>& tempos, uint32_t division, uint32_t tickLength)
+// message's, 500,000 without one or when it is 0; without a division the
+// song's tick length, that of a song stating none (1042 microseconds) when
+// it is 0.
+uint32_t InitialTiming(const CItemArray& kept, uint32_t division, uint32_t tickLength)
 {
     if (division == 0) return tickLength != 0 ? tickLength : kNoTickLength;
-    return tempos.empty() ? kDefaultTempo : tempos.front().tempo;
+    for (int i = 0; i < kept.GetSize(); ++i) {
+        uint32_t tempo = 0;
+        const CMidiItem* item = kept.GetAt(i);
+        if (item && ReadTempoMessage(*item, tempo)) return tempo != 0 ? tempo : kDefaultTempo;
+    }
+    return kDefaultTempo;
 }
 
 uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempos, uint32_t division,
-                    uint32_t tickLength)
+                    uint32_t initial)
 {
     const CMidiItem* end = nullptr;
     for (int i = kept.GetSize() - 1; i >= 0 && !end; --i) {
@@ -83,7 +91,7 @@ uint32_t SongLength(const CItemArray& kept, const std::vector<TempoPoint>& tempo
     if (!end) return 0;
     int64_t base = 0;
     double time = 0.0;
-    uint32_t tempo = InitialTiming(tempos, division, tickLength);
+    uint32_t tempo = initial;
     for (const TempoPoint& point : tempos) {
         if (point.tempo == tempo) continue;
         time += Span(point.tick - base, division, tempo);
@@ -196,7 +204,7 @@ bool ReadTempoMessage(const CMidiItem& item, uint32_t& tempo)
 
 uint32_t SongLengthInSteps(const CItemArray& kept, uint32_t division, uint32_t tickLength)
 {
-    return SongLength(kept, TempoList(kept, division), division, tickLength);
+    return SongLength(kept, TempoList(kept, division), division, InitialTiming(kept, division, tickLength));
 }
 
 bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength, CMidiItemList& timed)
@@ -209,7 +217,8 @@ bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength,
 {
     try {
         const std::vector<TempoPoint> tempos = TempoList(kept, division);
-        const uint32_t length = SongLength(kept, tempos, division, tickLength);
+        const uint32_t initial = InitialTiming(kept, division, tickLength);
+        const uint32_t length = SongLength(kept, tempos, division, initial);
         if (length > kMaxSteps) return false;
         // The spans look the tempo changes up by tick (the array is in time
         // order already, so this keeps the list as it is).
@@ -220,7 +229,7 @@ bool ConvertToSteps(CItemArray& kept, uint32_t division, uint32_t tickLength,
 
         int64_t base = 0;
         double time = 0.0;
-        uint32_t tempo = InitialTiming(tempos, division, tickLength);
+        uint32_t tempo = initial;
         for (int i = 0; i < kept.GetSize(); ++i) {
             CMidiItem* item = kept.GetAt(i);
             if (!item || item->GetFlagByte() != 0) continue;

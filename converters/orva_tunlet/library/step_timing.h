@@ -3,7 +3,8 @@
 // that counts is the maker's tempo message (F0 .. 43 79 06 7D 10 ..);
 // without a division the ticks count the song's tick length instead (FF 51,
 // microseconds a tick), from its first and through its changes, as the
-// program times such a song.
+// program times such a song. A tempo or tick length of 0 is not taken: the
+// one before it goes on.
 #include "core/chunks/midi_item.h"
 #include "core/chunks/pointer_array.h"
 

@@ -174,6 +174,25 @@ TEST(StepTiming, WithoutDivisionTheTickLengthChanges)
     EXPECT_EQ(Convert(events, 0, 20000), (std::vector<Timed>{{0, 0}, {0, 30}, {10, 10}, {20, 20}, {30, 40}, {40, 40}}));
 }
 
+// A tempo message of 0 would stand time still: it is not taken, and the
+// tempo before it goes on (before any, the default); with a division a tick
+// length item times nothing.
+TEST(StepTiming, AValueOfZeroIsNotTaken)
+{
+    Events events;
+    events.Add(0, Tempo(0));
+    events.Add(0, TickLength(0));
+    events.Note(0, 0, 60, 480);
+    events.Add(480, Tempo(250000));
+    events.Add(960, Tempo(0));
+    events.Note(960, 0, 62, 1440);
+    events.Add(1440, kEnd);
+    // 480 ticks of 500,000 (25 steps), 480 of 250,000 (12.5), then still
+    // 250,000 (another 12.5).
+    EXPECT_EQ(Convert(events, 480),
+              (std::vector<Timed>{{0, 0}, {0, 0}, {0, 25}, {25, 25}, {38, 38}, {38, 50}, {50, 50}}));
+}
+
 TEST(StepTiming, MarkedItemsStayOutAndUnconverted)
 {
     Events events;
