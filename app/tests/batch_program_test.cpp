@@ -242,6 +242,9 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
     WriteAll(dir.File("smpte.mid"), std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\xE7\x28MTrk\x00\x00\x00\x0C"
                                                 "\x00\x90\x3C\x64\x60\x80\x3C\x00\x00\xFF\x2F\x00",
                                                 34));
+    // The same division in a native song: refused with the same reason, not
+    // timed by it nor called a file of another form.
+    WriteAll(dir.File("smpte.Z3N"), ReadAll(dir.File("smpte.mid")));
     // A track that ends inside its first event.
     WriteAll(dir.File("broken.mid"), std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00\x64\x00\x90", 24));
     // A song of no length: the conversion refuses it.
@@ -256,6 +259,10 @@ TEST_F(BatchProgramTest, RefusalsAndFailuresSayWhatHappenedOnce)
         std::vector<std::string> never;
     } cases[] = {
         {{dir.File("smpte.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"SMPTE timing is not supported"}, {"20(msec)", "Illegal output stream"}},
+        {{dir.File("smpte.Z3N"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"SMPTE timing is not supported"},
+         {"Illegal file format", "20(msec)", "Illegal output stream"}},
+        {{dir.File("smpte.Z3N"), "OUTPUT:" + dir.File("out/x.mid")}, "", 4, {"SMPTE timing is not supported"},
+         {"Illegal file format"}},
         {{dir.File("broken.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"not a readable Standard MIDI File"}, {"Can not create file"}},
         {{dir.File("empty.mid"), "OUTPUT:" + dir.File("out/x.tnf")}, "", 4, {"Total length is less than 20(msec)"}, {"Illegal output stream", "could not be converted"}},
         // A long path is taken (the system's limit), but not a file name
