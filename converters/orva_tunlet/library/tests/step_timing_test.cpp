@@ -138,22 +138,24 @@ TEST(StepTiming, WithoutDivisionTicksCountTheTickLength)
 {
     const struct {
         uint32_t tickLength;
+        uint32_t noteStart, noteEnd, end;
         std::vector<Timed> timed;
     } cases[] = {
-        {20000, {{0, 0}, {3, 10}, {12, 12}}},
+        {20000, 3, 10, 12, {{0, 0}, {3, 10}, {12, 12}}},
         // Microseconds, not whole milliseconds: 1.5 ms ticks, the note from
-        // 4.5 to 15 ms, the end at 18 ms.
-        {1500, {{0, 0}, {0, 1}, {1, 1}}},
+        // 150 to 450 ms, the end at 600 ms (whole milliseconds would make
+        // 100, 300 and 400 ms of them: steps 5, 15 and 20).
+        {1500, 100, 300, 400, {{0, 0}, {8, 23}, {30, 30}}},
         // A tick length of 0 (or none) is the 1042 microseconds of a song
         // that states none, as the program times it: the song does not
         // stand still.
-        {0, {{0, 0}, {0, 1}, {1, 1}}},
+        {0, 3, 10, 12, {{0, 0}, {0, 1}, {1, 1}}},
     };
     for (const auto& c : cases) {
         Events events;
         events.Add(0, Tempo(250000)); // no effect without a division
-        events.Note(3, 0, 60, 10);
-        events.Add(12, kEnd);
+        events.Note(c.noteStart, 0, 60, c.noteEnd);
+        events.Add(c.end, kEnd);
         EXPECT_EQ(Convert(events, 0, c.tickLength), c.timed) << c.tickLength;
     }
 }
