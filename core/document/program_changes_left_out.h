@@ -11,13 +11,14 @@
 
 class CZR1Doc;
 
-// Why the validation deleted a program change.
+// Why the validation deleted a program change, in the order the messages
+// give the reasons of a channel.
 enum class ProgramChangeLoss {
-    kBeforeFirstNote,  // at or before its channel's first note, and not the one giving the channel its voice
-    kFmmMode,          // FMM mode keeps none
-    kAfterLastNote,    // after its channel's last note has ended
+    kBeforeFirstNote,  // at or before its channel's first note, of another program than the channel starts with
     kWhileNoteSounds,  // while a note of its channel sounds
+    kAfterLastNote,    // after its channel's last note has ended
     kNoFreeEntry,      // no entry of the voice assign map can take its program
+    kFmmMode,          // FMM mode keeps none
 };
 
 struct CProgramChangesLeftOut {

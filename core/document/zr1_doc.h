@@ -827,14 +827,9 @@ private:
     void RevalidateEvents() override { ValidateMidiList(0); }
 
     // ---- event-list upkeep ----
-    // What one validation deletes that the song loses: its program changes,
-    // and per channel whether the one that gives the channel its voice (no
-    // loss) was met.
-    struct CValidationLosses {
-        CProgramChangesLeftOut programChanges;
-        bool voiceTaken[kChannels] = {};
-    };
-    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CValidationLosses& losses);
+    // One pass; the program changes it deletes that the song loses go into
+    // `lost`.
+    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost);
     // The channel whose velocities a velocity change leaves, -1 none.
     int VelocitySkipChannel() const;
 

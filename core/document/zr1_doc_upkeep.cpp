@@ -29,7 +29,7 @@ int CZR1Doc::GetFMMMode() const
 
 // ---- validation ----
 
-void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CValidationLosses& losses)
+void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost)
 {
     std::optional<uint32_t> firstNote[kChannels];
     uint32_t noteEnd[kChannels] = {};
@@ -66,12 +66,13 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             }
             if (why) {
                 keep = false;
-                // The channel's voice is the first program change before its
-                // first note (the channel set-up takes it): that one is no loss.
+                // A channel the chip plays starts with the voice of its first
+                // program change before its first note (the channel set-up
+                // takes it): that one, and any before the first note that
+                // names the same program, lose nothing.
                 const bool voice = *why == ProgramChangeLoss::kBeforeFirstNote && ch < m_usableChannels &&
-                                   !losses.voiceTaken[ch] && program == m_setupData.GetChannelProgram(ch);
-                if (voice) losses.voiceTaken[ch] = true;
-                else losses.programChanges.Add(ch, e->m_tick, *why);
+                                   program == m_setupData.GetChannelProgram(ch);
+                if (!voice) lost.Add(ch, e->m_tick, *why);
             }
         }
         if (keep)
@@ -93,7 +94,7 @@ int CZR1Doc::ValidateMidiList(int secondPass)
     CEventArray events(100);
     for (CMidiEvent* e : m_events.List()) events.Add(e);
     m_events.List().clear();
-    CValidationLosses losses;
+    CProgramChangesLeftOut lost;
     {
         // The array owns the events until the list takes them back.
         struct GiveBack {
@@ -109,14 +110,14 @@ int CZR1Doc::ValidateMidiList(int secondPass)
         CSongEvents::DropEmptyNotes(events, latestEnd);
         // The second pass judges each event by the notes before it in time.
         std::stable_sort(events.begin(), events.end(), MidiEventLess);
-        ValidateSecondPass(events, latestEnd, losses);
-        ValidateSecondPass(events, latestEnd, losses);
+        ValidateSecondPass(events, latestEnd, lost);
+        ValidateSecondPass(events, latestEnd, lost);
         std::stable_sort(events.begin(), events.end(), MidiEventLess);
     }
     // A load names what it deleted once the song is in; an edit that makes
     // a program change fall where the chip cannot keep it is told at once.
-    if (m_programChangesHeld) m_programChangesHeld->Take(losses.programChanges);
-    else if (!losses.programChanges.Empty()) SayProgramChangesLeftOut(*this, losses.programChanges, false);
+    if (m_programChangesHeld) m_programChangesHeld->Take(lost);
+    else if (!lost.Empty()) SayProgramChangesLeftOut(*this, lost, false);
     return 1;
 }
 
