@@ -394,16 +394,23 @@ WrittenFile OrvaRead(const std::string& path)
     return file;
 }
 
+// What the loss lines of a kind name, by channel: the lines are matched by
+// `line`, whose first group is the channel and second the count.
+std::map<int, int> NamedByChannel(const std::string& err, const std::regex& line)
+{
+    std::map<int, int> named;
+    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
+        named[std::stoi((*it)[1]) - 1] += std::stoi((*it)[2]);
+    return named;
+}
+
 // The notes each loss line names, by channel: "Channel 5: 3 notes of keys
 // ...", "Channel 1: 1 note of key ...", "Channel 10: 2 notes began while
 // ...".
 std::map<int, int> NamedNotes(const std::string& err)
 {
     static const std::regex line("Channel (\\d+): (\\d+) notes? (of|began) ");
-    std::map<int, int> named;
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
-        named[std::stoi((*it)[1]) - 1] += std::stoi((*it)[2]);
-    return named;
+    return NamedByChannel(err, line);
 }
 
 // The program changes each loss line names, by channel: "Channel 1: 2
@@ -411,10 +418,7 @@ std::map<int, int> NamedNotes(const std::string& err)
 std::map<int, int> NamedPrograms(const std::string& err)
 {
     static const std::regex line("Channel (\\d+): (\\d+) program changes?\\b");
-    std::map<int, int> named;
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
-        named[std::stoi((*it)[1]) - 1] += std::stoi((*it)[2]);
-    return named;
+    return NamedByChannel(err, line);
 }
 
 // A note of the song at the time the file plays it: its start and end in

@@ -83,6 +83,5 @@ void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<u
                                 : App().LoadMessageText(str::kProgramChangesAt,
                                                         {channel + 1, static_cast<int>(at.size()), times});
     }
-    if (lines.empty() || !doc.TakeNotice("zr1 program changes " + lines)) return;
-    AppMessageBox(msg::kZr1ProgramChangesNotHeld, {lines});
+    if (!lines.empty()) AppMessageBox(msg::kZr1ProgramChangesNotHeld, {lines});
 }

@@ -58,5 +58,5 @@ std::string SecondsText(uint64_t ms);
 void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, bool once);
 // Says the program changes of channels 1 to 4 that a ZR-1 file cannot hold
 // (it keeps the voice each channel starts with), given by channel with
-// their ticks.
+// their ticks: at each export, as each file lacks them.
 void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<uint32_t>>& ticks);
