@@ -203,6 +203,7 @@ bool CKwtApp::OnFileExportZr1()
     SayZr12FileLosses(*m_pDocument, GetChipProfile().usableChannels);
     SayZr1NotesNotStruck(*m_pDocument, outcomes, image.GetData()[kZr1ImageTempo]);
     SayZr1ReadBackChanges(*this, *m_pDocument, block);
+    SayZr1FileProgramChanges(*m_pDocument);
     return true;
 }
 

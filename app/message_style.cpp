@@ -89,6 +89,9 @@ const StyleRange kStyles[] = {
     // the notes a ZR-1 file leaves out for the chip's steps; the notes a
     // tool SMF image ties at its cap of sounding notes
     {7470, 7473, kMbIconExclamation},
+    // the program changes chip modes 1 and 2 delete, and those a ZR-1 file
+    // cannot hold
+    {7530, 7530, kMbIconExclamation}, {7538, 7538, kMbIconExclamation},
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
@@ -135,6 +138,7 @@ bool IsLossReport(int id)
         msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,     msg::kNotesTiedAtCap,
         msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
         msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
+        msg::kZr12ProgramChangesLeftOut, msg::kZr1ProgramChangesNotHeld,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

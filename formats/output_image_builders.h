@@ -85,4 +85,9 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels);
 // it, is not struck; one that starts while its key sounds is tied.
 void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode);
 
+// Says the program changes of channels 1 to 4 that a ZR-1 file written of
+// the song does not hold: it plays each channel with the voice it starts
+// with, so every later program change is left out.
+void SayZr1FileProgramChanges(CZR1Doc& doc);
+
 void InstallOutputImageBuilderSet(bool install);

@@ -5,6 +5,7 @@
 #include "core/chunks/byte_stream.h"
 #include "core/services/errors.h"
 #include "core/services/notes_left_out.h"
+#include "core/document/program_changes_left_out.h"
 #include "core/document/zr1_doc.h"
 #include "formats/orva_audio_track.h"
 #include "formats/orva_file.h"
@@ -305,7 +306,31 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels)
         // A save builds the song more than once: said once until it changes.
         if (doc.TakeNotice(std::to_string(kind.id) + " " + lines)) AppMessageBox(kind.id, {lines});
     }
+    // The load named the program changes it deleted on the channels the
+    // chip plays; a file that holds more channels names those of the others.
+    SayProgramChangesLeftOut(doc, doc.GetLoadLosses().programChanges.Of(0, channels), true);
     SayLostTempoChanges(doc, channels);
+}
+
+void SayZr1FileProgramChanges(CZR1Doc& doc)
+{
+    // The items the song's ORVA image is written of: a program change among
+    // them is a control event of its channel's sequence, after the one that
+    // starts the channel with its voice, which alone the ZR-1 file keeps.
+    COutputChannelBlock block{};
+    doc.GetSetupBlock(block.data(), 0);
+    COwnedItemLists lists;
+    if (!doc.makeMidiList(lists.items, block.data(), 0)) return;
+    const uint32_t offset = static_cast<uint32_t>(doc.GetPlayRangeStart());
+    std::map<int, std::vector<uint32_t>> ticks;
+    CMidiItemListIter walk(lists.items);
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if (item->GetSkipMark() != 0 || item->m_length < 2 || (item->GetByte(0) & 0xF0) != 0xC0) continue;
+        const int channel = item->GetByte(0) & 0x0F;
+        if (channel < 4) ticks[channel].push_back(item->m_tick + offset);
+    }
+    SayZr1ProgramChangesNotHeld(doc, ticks);
 }
 
 void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode)

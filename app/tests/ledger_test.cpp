@@ -35,18 +35,32 @@
 // A run that writes nothing must end with a status other than 0 and say
 // why. A kind of loss added later joins this table by one row of songs.
 //
+// Program changes are counted alike, per channel of the song that the file
+// holds: program changes of the song = those written + those named ("Channel
+// 1: 2 program changes while ..."). One is written when the file changes
+// its channel to its program at its time; the first before a channel's
+// first note gives the channel its voice, which the file may set at its
+// start instead, and the others before that note naming the same program
+// only repeat it. A ".zr1" keeps a channel's voice only, and not by its
+// program; a Tunlet file names voice slots rather than programs, and is not
+// counted.
+//
 // The songs hold what real songs hold: velocities 1 to 127; notes ended by
 // note-offs and by note-ons of velocity 0; files with a status byte on
 // every event and files with running status; format 0, and format 1 with
 // a tempo track and notes on several tracks, one channel over two of them;
 // songs of a few seconds and one of ten minutes, with a note and a rest
-// each longer than a minute; and a native song (".Z3N"/".Z5N") that strikes
+// each longer than a minute; every key 0 to 127, and in chip mode 1 channels
+// in the low, middle and high octaves a ZR-1 voice plays; a channel of
+// hundreds of notes; program changes at the start, in rests and while notes
+// of their channel sound; and a native song (".Z3N"/".Z5N") that strikes
 // one key 3,000 times while it sounds, more notes sounding at once than the
 // tool SMF writer keeps, with notes of another key and channel while they
 // sound. Three random songs a chip mode join them (LEDGER_SEEDS=n runs n);
 // the first has each shape of file (velocities, note-ons of velocity 0,
-// running status, format 1 with a channel over two tracks, a note and a
-// rest longer than a minute), the others draw from them.
+// running status, format 1 with a channel over two tracks, a channel of 300
+// notes, program changes on channels 1 to 4, a note and a rest longer than
+// a minute), the others draw from them.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/orva_note_taker.h"
@@ -61,6 +75,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <queue>
 #include <random>
@@ -109,6 +124,12 @@ struct Song {
     int format = 0;
     bool runningStatus = false;
     bool native = false;
+    // Chip mode 1 refuses its ZR-1 files (".mmf", ".zr1"), not its Standard
+    // MIDI File: a channel spans more than the three octaves a ZR-1 voice
+    // plays.
+    bool zr1Refuses = false;
+    // Every output of every chip mode writes it (a refusal fails the test).
+    bool written = false;
 };
 
 unsigned DivisionOf(const Song& song)
@@ -241,16 +262,32 @@ struct Written {
     int key;
 };
 
-// The note-ons of a Standard MIDI File, timed by its own tempos.
-std::vector<Written> SmfNotes(const std::string& path)
+// A program change of a song or a written file: its time in ms, its channel
+// and program.
+struct Program {
+    double ms;
+    int channel;
+    int program;
+};
+
+// The note-ons and program changes of a written file.
+struct WrittenFile {
+    std::vector<Written> notes;
+    std::vector<Program> programs;
+};
+
+// The note-ons and program changes of a Standard MIDI File, timed by its
+// own tempos.
+WrittenFile SmfRead(const std::string& path)
 {
     const std::string text = ReadAll(path);
     const Bytes d(text.begin(), text.end());
-    std::vector<Written> notes;
-    if (d.size() < 14) return notes;
+    WrittenFile file;
+    if (d.size() < 14) return file;
     const unsigned division = unsigned(d[12]) << 8 | d[13];
     std::vector<std::pair<uint32_t, uint32_t>> tempos;
     std::vector<std::tuple<uint64_t, int, int>> ons;
+    std::vector<std::tuple<uint64_t, int, int>> programs;
     std::size_t at = 8 + (uint32_t(d[4]) << 24 | uint32_t(d[5]) << 16 | uint32_t(d[6]) << 8 | d[7]);
     while (at + 8 <= d.size()) {
         const std::size_t length = uint32_t(d[at + 4]) << 24 | uint32_t(d[at + 5]) << 16 | uint32_t(d[at + 6]) << 8 | d[at + 7];
@@ -291,25 +328,29 @@ std::vector<Written> SmfNotes(const std::string& path)
             const int kind = running & 0xF0;
             const int size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
             if (kind == 0x90 && d[i + 1] != 0) ons.push_back({tick, running & 0x0F, d[i]});
+            if (kind == 0xC0) programs.push_back({tick, running & 0x0F, d[i]});
             i += size;
         }
         at = end;
     }
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [tick, channel, key] : ons) notes.push_back({MsAt(tempos, tick, division), channel, key});
-    return notes;
+    for (const auto& [tick, channel, key] : ons) file.notes.push_back({MsAt(tempos, tick, division), channel, key});
+    for (const auto& [tick, channel, program] : programs)
+        file.programs.push_back({MsAt(tempos, tick, division), channel, program});
+    return file;
 }
 
-// The notes of a ZR-2 ORVA file (".mmf"), decoded from the sequences of its
-// score tracks as their layout stands: the program's ORVA reader reads the
-// ZR-1's octaves only (keys 37 to 107 on a channel), and a ZR-2 file holds
-// every key.
-std::vector<Written> Zr2OrvaNotes(const std::string& path)
+// The notes and program changes of a ZR-1 or ZR-2 ORVA file (".mmf"),
+// decoded from the sequences of its score tracks as their layout stands:
+// the program's ORVA reader reads the ZR-1's octaves only (keys 37 to 107 on
+// a channel) and keeps a channel's first program only, and a ZR-2 file
+// holds every key.
+WrittenFile OrvaRead(const std::string& path)
 {
     const std::string text = ReadAll(path);
     const Bytes f(text.begin(), text.end());
     auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
-    std::vector<Written> notes;
+    WrittenFile file;
     const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
     for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
         if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
@@ -334,7 +375,9 @@ std::vector<Written> Zr2OrvaNotes(const std::string& path)
                 if (b == 0x00) {
                     if (f[i + 1] == 0 && f[i + 2] == 0) break;  // the end of the sequence
                     const int slot = f[i + 1] >> 6;
+                    const int channel = track == 0 ? slot : 4 * (track - 1) + slot;
                     if ((f[i + 1] & 0x3F) == 0x32) shift[slot] = f[i + 2] & 0x80 ? -(f[i + 2] & 0x7F) : f[i + 2];
+                    if ((f[i + 1] & 0x3F) == 0x30) file.programs.push_back({double(steps * uint64_t(stepMs)), channel, f[i + 2]});
                     i += 3;
                 } else if (b == 0xFF) {
                     i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
@@ -343,12 +386,22 @@ std::vector<Written> Zr2OrvaNotes(const std::string& path)
                     duration();  // the gate
                     const int slot = b >> 6;
                     const int key = shift[slot] == -4 ? 0 : 12 * shift[slot] + 37 + 12 * ((b >> 4) & 3) + (b & 0x0F) - 1;
-                    notes.push_back({double(steps * uint64_t(stepMs)), track == 0 ? slot : 4 * (track - 1) + slot, key});
+                    file.notes.push_back({double(steps * uint64_t(stepMs)), track == 0 ? slot : 4 * (track - 1) + slot, key});
                 }
             }
         }
     }
-    return notes;
+    return file;
+}
+
+// What the loss lines of a kind name, by channel: the lines are matched by
+// `line`, whose first group is the channel and second the count.
+std::map<int, int> NamedByChannel(const std::string& err, const std::regex& line)
+{
+    std::map<int, int> named;
+    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
+        named[std::stoi((*it)[1]) - 1] += std::stoi((*it)[2]);
+    return named;
 }
 
 // The notes each loss line names, by channel: "Channel 5: 3 notes of keys
@@ -357,10 +410,15 @@ std::vector<Written> Zr2OrvaNotes(const std::string& path)
 std::map<int, int> NamedNotes(const std::string& err)
 {
     static const std::regex line("Channel (\\d+): (\\d+) notes? (of|began) ");
-    std::map<int, int> named;
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
-        named[std::stoi((*it)[1]) - 1] += std::stoi((*it)[2]);
-    return named;
+    return NamedByChannel(err, line);
+}
+
+// The program changes each loss line names, by channel: "Channel 1: 2
+// program changes while ...", "Channel 3: 1 program change, at ...".
+std::map<int, int> NamedPrograms(const std::string& err)
+{
+    static const std::regex line("Channel (\\d+): (\\d+) program changes?\\b");
+    return NamedByChannel(err, line);
 }
 
 // A note of the song at the time the file plays it: its start and end in
@@ -465,6 +523,37 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
     return matched;
 }
 
+// How many program changes of a channel of the song a file's program changes
+// account for. A written one stands for one of the song's of its program at
+// its time. The song's first program change at or before the channel's
+// first note gives the channel its voice: when none was written at its
+// time, one of its program at or before the file's first note of the
+// channel stands for it (the file starts the channel with that voice); once
+// it is written, the others before the first note that name its program
+// repeat it and are written with it. A ZR-1 file holds only that voice, and
+// not by its program: any program change of the read-back file's channel at
+// or before its first note stands for it.
+int ProgramsWritten(const std::vector<Program>& song, const std::vector<Program>& file, double songFirstNote,
+                    double fileFirstNote, double tolerance, bool voiceOnly)
+{
+    std::vector<bool> used(file.size(), false);
+    std::vector<bool> matched(song.size(), false);
+    auto take = [&](std::size_t s, auto fits) {
+        for (std::size_t f = 0; f < file.size() && !matched[s]; ++f)
+            if (!used[f] && fits(file[f])) used[f] = matched[s] = true;
+    };
+    if (!voiceOnly)
+        for (std::size_t s = 0; s < song.size(); ++s)
+            take(s, [&](const Program& f) { return f.program == song[s].program && std::abs(f.ms - song[s].ms) <= tolerance; });
+    auto beforeFirstNote = [&](std::size_t s) { return song[s].ms <= songFirstNote + tolerance; };
+    if (!song.empty() && beforeFirstNote(0)) {
+        take(0, [&](const Program& f) { return (voiceOnly || f.program == song[0].program) && f.ms <= fileFirstNote + tolerance; });
+        for (std::size_t s = 1; s < song.size() && matched[0]; ++s)
+            if (beforeFirstNote(s) && song[s].program == song[0].program) matched[s] = true;
+    }
+    return int(std::count(matched.begin(), matched.end(), true));
+}
+
 // The output of one conversion: its chip mode, the installation's contents
 // class and the file's extension.
 struct Output {
@@ -488,10 +577,13 @@ protected:
         const std::string target = dir.File(std::string("out.") + output.extension);
         std::filesystem::remove(target);
         const ProgramRun run = RunBatchProgram(dir, output.chipMode, output.contentsClass, {source, "OUTPUT:" + target});
-        const bool refused = std::count(song.refusedIn.begin(), song.refusedIn.end(), output.chipMode) != 0;
+        const std::string ext = output.extension;
+        const bool refused = std::count(song.refusedIn.begin(), song.refusedIn.end(), output.chipMode) != 0 ||
+                             (song.zr1Refuses && output.chipMode == chip::kZr1 && ext != "mid");
         if (run.status != 0 || refused) {
             // Nothing written, and why said.
             EXPECT_NE(run.status, 0) << run.err;
+            EXPECT_FALSE(song.written) << "a song every output writes is refused\n" << run.err;
             EXPECT_FALSE(std::filesystem::exists(target));
             EXPECT_EQ(run.out, "");
             EXPECT_NE(run.err.find("sonquill: "), std::string::npos) << "a refusal without a reason";
@@ -500,20 +592,26 @@ protected:
         ASSERT_EQ(run.out, target + "\n") << run.err;
         const std::vector<SongNote> asRead = NotesAsRead(song.notes);
 
-        // The written notes, by the song's channel.
-        std::vector<Written> written;
+        // The written notes and program changes, by the song's channel, and
+        // the channels whose program changes the file holds: a ZR-1 ORVA
+        // file holds channels 1 to 4; a Tunlet file names voice slots, not
+        // programs, and is not counted.
+        WrittenFile file;
+        std::vector<int> programChannels;
+        for (int ch = 0; ch < 16; ++ch) programChannels.push_back(ch);
         double tolerance = 2;
-        const std::string ext = output.extension;
         if (ext == "mid") {
-            written = SmfNotes(target);
+            file = SmfRead(target);
         } else if (ext == "mmf" && output.chipMode == chip::kZr2) {
-            written = Zr2OrvaNotes(target);
+            file = OrvaRead(target);
             tolerance = 5; // the file's 4 ms timebase
         } else if (ext == "mmf") {
             const std::string text = ReadAll(target);
             CNoteTaker taker(Bytes(text.begin(), text.end()));
             ASSERT_EQ(taker.Parse(), 0);
-            for (const CNoteTaker::Note& n : taker.notes) written.push_back({n.ms, n.channel, n.key});
+            for (const CNoteTaker::Note& n : taker.notes) file.notes.push_back({n.ms, n.channel, n.key});
+            file.programs = OrvaRead(target).programs;
+            programChannels.resize(4);
             tolerance = 5; // the file's 4 ms timebase
         } else if (ext == "tnf") {
             // A part holds the first four channels with notes, in order.
@@ -523,30 +621,39 @@ protected:
                     part.push_back(ch);
             for (const TunletNoteOn& n : TunletNoteOns(target, output.chipMode)) {
                 ASSERT_LT(std::size_t(n.channel), part.size());
-                written.push_back({double(n.ms), part[std::size_t(n.channel)], n.key});
+                file.notes.push_back({double(n.ms), part[std::size_t(n.channel)], n.key});
             }
+            programChannels.clear();
             tolerance = 21; // the file's 20 ms steps
         } else {
             // A ".zr1" read back by the program, into a Standard MIDI File:
-            // the channels 1 to 4 that play come back in their order.
+            // the channels 1 to 4 that play come back in their order, each
+            // with the voice it starts with (as the voice's place in the
+            // file, not its program).
             const std::string back = dir.File("back.mid");
             std::filesystem::remove(back);
             const ProgramRun readBack = RunBatchProgram(dir, chip::kZr1, 2, {target, "OUTPUT:" + back});
             ASSERT_EQ(readBack.status, 0) << readBack.err;
             EXPECT_TRUE(NamedNotes(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
+            EXPECT_TRUE(NamedPrograms(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
             std::vector<int> playing;
             for (int ch = 0; ch < 4; ++ch)
                 if (std::any_of(asRead.begin(), asRead.end(), [&](const SongNote& n) { return n.channel == ch && n.length > 0; }))
                     playing.push_back(ch);
-            for (const Written& n : SmfNotes(back)) {
+            const WrittenFile backFile = SmfRead(back);
+            for (const Written& n : backFile.notes) {
                 ASSERT_LT(std::size_t(n.channel), playing.size());
-                written.push_back({n.ms, playing[std::size_t(n.channel)], n.key});
+                file.notes.push_back({n.ms, playing[std::size_t(n.channel)], n.key});
             }
+            for (const Program& p : backFile.programs)
+                if (std::size_t(p.channel) < playing.size()) file.programs.push_back({p.ms, playing[std::size_t(p.channel)], p.program});
+            programChannels = playing;
             // Read back, a note starts within a step of the chip (20.6 ms)
             // of its time, however long the song: the chip's steps round
             // it, they do not drift.
             tolerance = 40;
         }
+        const std::vector<Written>& written = file.notes;
 
         // The song's notes at the time the file plays them: chip modes 1 and
         // 2 play the whole song at its first tempo.
@@ -592,6 +699,36 @@ protected:
             ADD_FAILURE() << "channel " << ch + 1 << ": " << notes.size() << " notes, " << accounted << " written, " << said
                           << " named\n" << listed << run.err;
         }
+
+        // The program changes: of each channel the file holds, those written
+        // and those named are the song's.
+        const std::map<int, int> namedPrograms = NamedPrograms(run.err);
+        for (const int ch : programChannels) {
+            std::vector<Program> songPrograms;
+            for (const auto& [tick, bytes] : song.events)
+                if (bytes.size() == 2 && bytes[0] == (0xC0 | ch)) songPrograms.push_back({MsAt(tempos, tick, DivisionOf(song)), ch, bytes[1]});
+            std::stable_sort(songPrograms.begin(), songPrograms.end(), [](const Program& a, const Program& b) { return a.ms < b.ms; });
+            std::vector<Program> filePrograms;
+            for (const Program& p : file.programs)
+                if (p.channel == ch) filePrograms.push_back(p);
+            double songFirst = std::numeric_limits<double>::infinity();
+            for (const SongNote& n : asRead)
+                if (n.channel == ch) songFirst = std::min(songFirst, MsAt(tempos, n.tick, DivisionOf(song)));
+            double fileFirst = std::numeric_limits<double>::infinity();
+            for (const Written& n : written)
+                if (n.channel == ch) fileFirst = std::min(fileFirst, n.ms);
+            const int accounted = ProgramsWritten(songPrograms, filePrograms, songFirst, fileFirst, tolerance, ext == "zr1");
+            const auto it = namedPrograms.find(ch);
+            const int said = it == namedPrograms.end() ? 0 : it->second;
+            if (int(songPrograms.size()) == accounted + said) continue;
+            std::string listed;
+            for (const Program& p : songPrograms)
+                listed += "  song " + std::to_string(int(p.ms)) + " ms, program " + std::to_string(p.program) + "\n";
+            for (const Program& p : filePrograms)
+                listed += "  file " + std::to_string(int(p.ms)) + " ms, program " + std::to_string(p.program) + "\n";
+            ADD_FAILURE() << "channel " << ch + 1 << ": " << songPrograms.size() << " program changes, " << accounted
+                          << " written, " << said << " named\n" << listed << run.err;
+        }
     }
 
     // The outputs of the test's chip mode.
@@ -606,6 +743,7 @@ protected:
 };
 
 Bytes Cc(int channel, int controller, int value) { return {uint8_t(0xB0 | channel), uint8_t(controller), uint8_t(value)}; }
+Bytes Pc(int channel, int program) { return {uint8_t(0xC0 | channel), uint8_t(program)}; }
 
 // Notes one after another on a channel: (key, tick, length).
 std::vector<SongNote> NotesOn(int channel, std::initializer_list<std::tuple<int, uint32_t, uint32_t>> notes)
@@ -700,6 +838,48 @@ std::vector<Song> HandMadeSongs()
         tenMinutes.notes.push_back({1, 43, t, 4 * kSecond});
     }
 
+    // Program changes after the start: in rests of their channel, two
+    // between the same notes, before a channel's first note and after its
+    // last, and on channel 5, which chip mode 1 does not play.
+    Song programRests{"program changes in rests",
+                      Join({NotesOn(0, {{60, 0, 90}, {62, 150, 90}, {64, 300, 100}}), NotesOn(2, {{55, 0, 400}}),
+                            NotesOn(4, {{50, 100, 100}})}),
+                      {{0, Pc(0, 10)}, {120, Pc(0, 20)}, {130, Pc(0, 21)}, {260, Pc(0, 22)}, {0, Pc(2, 11)},
+                       {50, Pc(4, 4)}, {250, Pc(4, 6)}}};
+    programRests.written = true;
+    // The same, and program changes while a note of their channel sounds,
+    // which chip modes 3 and 5 refuse; on channel 2 three before its first
+    // note, the second of another program than the first, the third of the
+    // first's.
+    Song programsSounding{"program changes in rests and while notes sound",
+                          Join({NotesOn(0, {{60, 0, 90}, {62, 120, 80}, {64, 240, 60}}), NotesOn(1, {{48, 10, 290}}),
+                                NotesOn(4, {{50, 0, 96}, {52, 150, 100}})}),
+                          {{0, Pc(0, 10)}, {96, Pc(0, 20)}, {150, Pc(0, 30)}, {400, Pc(0, 40)}, {0, Pc(1, 5)}, {0, Pc(1, 6)},
+                           {4, Pc(1, 5)}, {48, Pc(1, 7)}, {310, Pc(1, 8)}, {0, Pc(4, 3)}, {120, Pc(4, 4)}},
+                          {chip::kZr3, chip::kZr5}};
+    // A channel of 300 notes, one after another, beside a few of another.
+    Song manyNotes{"a channel of 300 notes", NotesOn(0, {{60, 0, 96}, {64, 3600, 96}}), {{0, Pc(1, 40)}}};
+    for (uint32_t i = 0; i < 300; ++i) manyNotes.notes.push_back({1, 48 + int(i % 12), 24 * i, 20});
+    manyNotes.written = true;
+    // Every key on a melody channel and on the drum channel; chip mode 1
+    // refuses the three octaves of a ZR-1 voice overstepped.
+    Song everyKey{"keys 0 to 127", {}, {}};
+    for (int key = 0; key < 128; ++key) {
+        everyKey.notes.push_back({0, key, uint32_t(12 * key), 12});
+        everyKey.notes.push_back({9, key, uint32_t(12 * key), 6});
+    }
+    everyKey.zr1Refuses = true;
+    // The low, a middle and the high octaves of a ZR-1 voice on channels 1 to
+    // 4: keys 37 to 72, 49 to 84, 61 to 96 and 73 to 107.
+    Song octaves{"the low, middle and high octaves of a ZR-1 channel", {}, {}};
+    for (int ch = 0; ch < 4; ++ch) {
+        const int lowest = 37 + 12 * ch;
+        for (int step = 0; step < 8; ++step)
+            octaves.notes.push_back({ch, std::min(lowest + 5 * step, 107), uint32_t(48 * step + 6 * ch), 40});
+        octaves.notes.push_back({ch, ch == 3 ? 107 : lowest + 35, 400, 40});
+    }
+    octaves.written = true;
+
     return {
         {"chords on the chip's channels and on the others", chords, {}},
         {"drums with few voices, struck at one tick", fewDrums, {}},
@@ -741,46 +921,119 @@ std::vector<Song> HandMadeSongs()
         tracks,
         tenMinutes,
         NativeStrikes(),
+        programRests,
+        programsSounding,
+        manyNotes,
+        everyKey,
+        octaves,
     };
 }
 
+// Where the program changes a random song gives a channel lie among the
+// channel's notes.
+enum class ProgramsAt { kRests, kRestsAndSounding };
+
+// Gives a channel of the song with notes program changes of any program: at
+// times one at the start of the song, one in the middle of each of up to
+// two rests of the channel (of 48 ticks or more, between its notes or after
+// the last), and, where `at` has them, one in the middle of a note of the
+// channel of 24 ticks or more.
+void AddPrograms(Song& song, int channel, ProgramsAt at, std::mt19937& random)
+{
+    auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    std::vector<std::pair<uint32_t, uint32_t>> spans;  // where the notes sound, a tick at least
+    std::vector<const SongNote*> long_;
+    for (const SongNote& n : song.notes) {
+        if (n.channel != channel) continue;
+        spans.push_back({n.tick, n.tick + std::max<uint32_t>(n.length, 1)});
+        if (n.length >= 24) long_.push_back(&n);
+    }
+    if (spans.empty()) return;
+    std::sort(spans.begin(), spans.end());
+    std::vector<uint32_t> rests;
+    uint32_t end = spans[0].second;
+    for (const auto& [from, to] : spans) {
+        if (from >= end + 48) rests.push_back(end + (from - end) / 2);
+        end = std::max(end, to);
+    }
+    rests.push_back(end + 48);
+    std::vector<uint32_t> ticks;
+    if (pick(2) == 0) ticks.push_back(0);
+    for (int i = 0; i < 2 && !rests.empty(); ++i) {
+        const std::size_t r = pick(rests.size());
+        ticks.push_back(rests[r]);
+        rests.erase(rests.begin() + long(r));
+    }
+    if (at == ProgramsAt::kRestsAndSounding && !long_.empty()) {
+        const SongNote& n = *long_[pick(long_.size())];
+        ticks.push_back(n.tick + n.length / 2);
+    }
+    for (const uint32_t tick : ticks) song.events.push_back({tick, {uint8_t(0xC0 | channel), uint8_t(pick(128))}});
+}
+
 // Random songs: notes on a grid, chords, unisons and notes without length
-// among them, mostly on the chip's channels and the drum channel (a melody
-// channel within the three octaves a ZR-1 voice plays, keys 37 to 72 or 49
-// to 84, else chip mode 1 refuses the song and checks none of it), of every
-// velocity, each ended by a note-off or by a note-on of velocity 0. Most
-// files have running status; most are of format 1, channel 1 over two
-// tracks by the parity of its keys and the other channels over three more;
-// many hold a note of more than a minute and, after every note has ended, a
-// rest of more than a minute before a few more notes. A song drawn with
-// `everything` has each of these.
-Song RandomSong(unsigned seed, bool everything)
+// among them, mostly on the chip's channels and the drum channel, of every
+// velocity, each ended by a note-off or by a note-on of velocity 0. Their
+// keys are those the chip mode's songs may hold: any of 0 to 127, but in
+// chip mode 1 each of channels 1 to 4 keeps to the three octaves a ZR-1
+// voice plays, the low, a middle or the high ones (keys 37 to 72, 49 to 84,
+// 61 to 96 or 73 to 107), else chip mode 1 refuses the song and checks none
+// of it. Most channels have program changes: at the start, in rests of their
+// channel and, in chip modes 1 and 2 (the others refuse it), while a note of
+// their channel sounds. Most files have running status; most are of format
+// 1, channel 1 over two tracks by the parity of its keys and the other
+// channels over three more; many hold a channel of a few hundred notes after
+// the others, and many a note of more than a minute and, after every note
+// has ended, a rest of more than a minute before a few more notes. A song
+// drawn with `everything` has each of these.
+Song RandomSong(unsigned seed, bool everything, ChipMode chipMode)
 {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     static constexpr int kChannels[] = {0, 0, 1, 2, 3, 3, 4, 6, 9, 9};
     static constexpr uint32_t kLengths[] = {0, 6, 24, 48, 96, 200};
     Song song{"random song " + std::to_string(seed), {}, {}};
+    song.written = true;
+    int window[16];
+    for (int& lowest : window) lowest = 37 + 12 * pick(4);
+    auto keyOf = [&](int channel) {
+        if (chipMode != chip::kZr1 || channel >= 4) return pick(128);
+        return window[channel] + pick(window[channel] == 73 ? 35 : 36);
+    };
+    auto add = [&](SongNote note) {
+        note.track = note.channel == 0 ? 1 + note.key % 2 : 2 + note.channel % 3;
+        song.notes.push_back(note);
+    };
     auto notes = [&](int count, uint32_t from) {
         for (int i = 0; i < count; ++i) {
             const int channel = kChannels[pick(10)];
-            const int key = channel == 9 ? 35 + pick(20) : 37 + 12 * (channel % 2) + pick(36);
-            SongNote note{channel, key, from + uint32_t(12 * pick(64)), kLengths[pick(6)], 1 + pick(127), pick(2) == 0};
-            note.track = channel == 0 ? 1 + key % 2 : 2 + channel % 3;
-            song.notes.push_back(note);
+            add({channel, keyOf(channel), from + uint32_t(12 * pick(64)), kLengths[pick(6)], 1 + pick(127), pick(2) == 0});
             if (pick(5) == 0) song.notes.push_back(song.notes.back()); // a unison
         }
     };
+    auto songEnd = [&] {
+        uint32_t end = 0;
+        for (const SongNote& n : song.notes) end = std::max(end, n.tick + n.length);
+        return end;
+    };
     notes(40, 0);
     for (int i = 0; i < 4; ++i) song.events.push_back({uint32_t(12 * pick(64)), {0xE0, 0, uint8_t(pick(128))}});
+    if (everything || pick(2) == 0) {
+        const int channel = pick(4);
+        const uint32_t from = songEnd() + 48;
+        for (uint32_t i = 0; i < 300; ++i) add({channel, keyOf(channel), from + 24 * i, 20, 1 + pick(127), pick(2) == 0});
+    }
     song.runningStatus = everything || pick(4) != 0;
     song.format = everything || pick(3) != 0 ? 1 : 0;
     if (everything || pick(3) == 0) {
         song.notes[std::size_t(pick(int(song.notes.size())))].length = kMinute + uint32_t(pick(int(kMinute)));
-        uint32_t end = 0;
-        for (const SongNote& n : song.notes) end = std::max(end, n.tick + n.length);
-        notes(6, end + kMinute + uint32_t(pick(int(kMinute / 2))));
+        notes(6, songEnd() + kMinute + uint32_t(pick(int(kMinute / 2))));
     }
+    // Chip modes 3 and 5 refuse a program change while a note of its channel
+    // sounds, and take the drum channel's program for the kit it names.
+    const ProgramsAt at = chip::IsZr12(chipMode) ? ProgramsAt::kRestsAndSounding : ProgramsAt::kRests;
+    for (int ch = 0; ch < 16; ++ch)
+        if ((everything ? ch < 4 : pick(3) != 0) && (chip::IsZr12(chipMode) || ch != 9)) AddPrograms(song, ch, at, random);
     return song;
 }
 
@@ -791,7 +1044,7 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
     // LEDGER_SEEDS=n runs n of them.
     const char* seeds = std::getenv("LEDGER_SEEDS");
     for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed)
-        songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1));
+        songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1, GetParam()));
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
 }

@@ -6,6 +6,7 @@
 // writes a file, which names it as that file holds it: a ZR-1 file of
 // channels 1 to 4 names the other channels' notes among those it leaves
 // out, a Standard MIDI File of all 16 channels names them one by one.
+#include "core/document/program_changes_left_out.h"
 #include "core/services/notes_left_out.h"
 
 #include <cstdint>
@@ -44,6 +45,10 @@ struct CSongLoadLosses {
     // Notes whose keys the song cannot hold, left out by the import of the
     // other chip modes.
     int notesNotRead = 0;
+
+    // The program changes the load's validation deleted on the channels the
+    // chip does not play.
+    CProgramChangesLeftOut programChanges;
 
     // Every note the load left out.
     int NotesLeftOut() const

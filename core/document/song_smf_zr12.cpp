@@ -5,6 +5,7 @@
 
 #include "core/document/song_import_support.h"
 #include "core/document/zr1_doc.h"
+#include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/services/document_io_services.h"
 #include "core/document/song_file_limit.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -100,22 +100,9 @@ void ReadSmfTrackTable(const uint8_t* data, size_t size, unsigned& division, std
 constexpr int kSmfDefaultTempo = 120;
 constexpr uint32_t kSmfDefaultQuarterMicros = 500000;
 
-// The step of the sequencer a song read from a file plays at; the load moves
-// the song's tempo to the table tempo at or below it at this step.
-constexpr int kLoadedSongStepMs = 4;
-
 int QuarterNotesPerMinute(uint32_t quarterMicros)
 {
     return static_cast<int>((quarterMicros / 2 + 60000000u) / quarterMicros);
-}
-
-// A time as "seconds.milliseconds s".
-std::string SecondsText(uint64_t ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
-                  static_cast<unsigned long long>(ms % 1000));
-    return text;
 }
 
 // Whether an event of the song is a channel message, which ends a channel.
@@ -385,9 +372,7 @@ void SayLostTempoChanges(CZR1Doc& doc, int channels)
         if (IsChannelEvent(*e) && ChannelOf(*e) < channels) lastTick = std::max(lastTick, LastTickOf(*e));
     for (int ch = 0; ch < channels && ch < CSongLoadLosses::kChannels; ++ch)
         sourceEnd = std::max(sourceEnd, losses.channelEndMs[ch]);
-    const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), kLoadedSongStepMs);
-    const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
-    const uint64_t playedEnd = lastTick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
+    const uint64_t playedEnd = Zr12PlayedMs(doc, lastTick);
     const std::string first = SecondsText(losses.firstChangeMs);
     const std::string ends = SecondsText(playedEnd);
     const std::string source = SecondsText(sourceEnd);

@@ -85,6 +85,7 @@ void CZR1Doc::DeleteContents()
 {
     // 1. Time base, tempo and the simple song state.
     m_notices.clear();
+    m_programChangesHeld.reset();
     m_loading = 1;
     m_events.Timing().SetTempo(200);
     m_events.Timing().SetDivision(480);

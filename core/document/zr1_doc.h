@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/chunks/setup_data.h"
 #include "core/document/song_figures.h"
 #include "core/document/song_import.h"
+#include "core/document/program_changes_left_out.h"
 #include "core/document/song_load_losses.h"
 #include "core/document/song_gv_scripts.h"
 #include "core/document/song_channels.h"
@@ -754,6 +756,9 @@ private:
     CObjectList m_objectList;
     std::set<std::string> m_notices;  // said since the last change
     CSongLoadLosses m_loadLosses;
+    // While a load validates the song: the program changes its validations
+    // deleted, named once the song is in (null outside a load).
+    std::optional<CProgramChangesLeftOut> m_programChangesHeld;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
@@ -829,7 +834,9 @@ private:
     void RevalidateEvents() override { ValidateMidiList(0); }
 
     // ---- event-list upkeep ----
-    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels]);
+    // One pass; the program changes it deletes that the song loses go into
+    // `lost`.
+    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost);
     // The channel whose velocities a velocity change leaves, -1 none.
     int VelocitySkipChannel() const;
 

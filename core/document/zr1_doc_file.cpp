@@ -1,6 +1,7 @@
 // Loading and saving the document by file kind.
 #include "core/document/zr1_doc.h"
 
+#include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/document/archive.h"
 #include "core/services/modes.h"
@@ -170,6 +171,9 @@ void CZR1Doc::FinishSongLoad(int kind)
     if (!(fileTicks && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);
     if (chip::IsZr12(ZrMode())) m_events.Timing().SetTimebaseMs(m_events.Timing().GetTimebaseOption());
     m_loading = 0;
+    // The validations below delete what the chip cannot keep: the program
+    // changes among it are named once, when the song is in.
+    m_programChangesHeld.emplace();
     // Rehearsal marks and the start point pass the marker checks now that
     // the song is in: each moves to the song start and back to its tick.
     for (int markKind = 1; markKind <= 8; ++markKind) {
@@ -179,6 +183,13 @@ void CZR1Doc::FinishSongLoad(int kind)
         SetMarkerPoint(markKind, tick, 1);
     }
     ValidateMidiList(0);
+    const CProgramChangesLeftOut deleted = std::move(*m_programChangesHeld);
+    m_programChangesHeld.reset();
+    // Said for the channels the chip plays; those of the other channels
+    // wait with the song for the file that holds them (a ZR-1 Standard MIDI
+    // File of all 16 channels).
+    SayProgramChangesLeftOut(*this, deleted.Of(0, m_usableChannels), false);
+    m_loadLosses.programChanges = deleted.Of(m_usableChannels, kChannels);
     m_changeFlags = 2;
 }
 

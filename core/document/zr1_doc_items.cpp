@@ -366,7 +366,9 @@ void CZR1Doc::NameUnwrittenStreamNotes()
     const uint32_t rangeEnd = static_cast<uint32_t>(m_playRangeEnd);
     for (const CMidiEvent* e : m_events.PcmList()) {
         if (e->GetPlayFlag() != 0 || e->GetMarkKind() != 0 || e->m_length < 3) continue;
-        if (Kind(e->GetByte(0)) != kStatusNoteOn || e->GetByte(2) == 0 || e->GetEndTick() <= e->m_tick) continue;
+        // A note without length is a note too: its slot's missing wave
+        // leaves it out as it does the others.
+        if (Kind(e->GetByte(0)) != kStatusNoteOn || e->GetByte(2) == 0) continue;
         if (rangeOn && (e->m_tick < rangeStart || e->GetEndTick() >= rangeEnd)) continue;
         left[ChannelOf(e->GetByte(0))].Add(e->GetByte(1));
     }

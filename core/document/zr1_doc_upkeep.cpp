@@ -3,6 +3,7 @@
 // mark and the master volume in front of the first note.
 #include "core/document/zr1_doc.h"
 
+#include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
@@ -28,7 +29,7 @@ int CZR1Doc::GetFMMMode() const
 
 // ---- validation ----
 
-void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels])
+void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost)
 {
     std::optional<uint32_t> firstNote[kChannels];
     uint32_t noteEnd[kChannels] = {};
@@ -54,11 +55,24 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
                 keep = controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11;
         } else if ((status & 0xF0) == 0xC0 && e->m_length >= 2) {
             const int program = e->GetByte(1);
-            if (fmm || beforeFirstNote || e->m_tick > latestEnd[ch] || e->m_tick < noteEnd[ch]) {
-                keep = false;
-            } else if (FindEntryByProgram(program) < 0) {
+            std::optional<ProgramChangeLoss> why;
+            if (beforeFirstNote) why = ProgramChangeLoss::kBeforeFirstNote;
+            else if (fmm) why = ProgramChangeLoss::kFmmMode;
+            else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
+            else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
+            else if (FindEntryByProgram(program) < 0) {
                 const int entry = FindFreeMelodyEntry(program);
-                keep = entry >= 0 && AssignVoiceZR12(entry, 0, program);
+                if (entry < 0 || !AssignVoiceZR12(entry, 0, program)) why = ProgramChangeLoss::kNoFreeEntry;
+            }
+            if (why) {
+                keep = false;
+                // A channel the chip plays starts with the voice of its first
+                // program change before its first note (the channel set-up
+                // takes it): that one, and any before the first note that
+                // names the same program, lose nothing.
+                const bool voice = *why == ProgramChangeLoss::kBeforeFirstNote && ch < m_usableChannels &&
+                                   program == m_setupData.GetChannelProgram(ch);
+                if (!voice) lost.Add(ch, e->m_tick, *why);
             }
         }
         if (keep)
@@ -80,23 +94,30 @@ int CZR1Doc::ValidateMidiList(int secondPass)
     CEventArray events(100);
     for (CMidiEvent* e : m_events.List()) events.Add(e);
     m_events.List().clear();
-    // The array owns the events until the list takes them back.
-    struct GiveBack {
-        CEventArray& events;
-        CMidiEventList& list;
-        ~GiveBack()
-        {
-            for (CMidiEvent* e : events) list.push_back(e);
-        }
-    } giveBack{events, m_events.List()};
+    CProgramChangesLeftOut lost;
+    {
+        // The array owns the events until the list takes them back.
+        struct GiveBack {
+            CEventArray& events;
+            CMidiEventList& list;
+            ~GiveBack()
+            {
+                for (CMidiEvent* e : events) list.push_back(e);
+            }
+        } giveBack{events, m_events.List()};
 
-    uint32_t latestEnd[kChannels];
-    CSongEvents::DropEmptyNotes(events, latestEnd);
-    // The second pass judges each event by the notes before it in time.
-    std::stable_sort(events.begin(), events.end(), MidiEventLess);
-    ValidateSecondPass(events, latestEnd);
-    ValidateSecondPass(events, latestEnd);
-    std::stable_sort(events.begin(), events.end(), MidiEventLess);
+        uint32_t latestEnd[kChannels];
+        CSongEvents::DropEmptyNotes(events, latestEnd);
+        // The second pass judges each event by the notes before it in time.
+        std::stable_sort(events.begin(), events.end(), MidiEventLess);
+        ValidateSecondPass(events, latestEnd, lost);
+        ValidateSecondPass(events, latestEnd, lost);
+        std::stable_sort(events.begin(), events.end(), MidiEventLess);
+    }
+    // A load names what it deleted once the song is in; an edit that makes
+    // a program change fall where the chip cannot keep it is told at once.
+    if (m_programChangesHeld) m_programChangesHeld->Take(lost);
+    else if (!lost.Empty()) SayProgramChangesLeftOut(*this, lost, false);
     return 1;
 }
 

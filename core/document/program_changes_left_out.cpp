@@ -1,0 +1,87 @@
+#include "core/document/program_changes_left_out.h"
+
+#include "core/document/song_timing.h"
+#include "core/document/zr1_doc.h"
+#include "core/services/app_services.h"
+#include "strings/string_ids.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The step a song read from a file plays at: its tempo is the table tempo
+// of this step at or below its own.
+constexpr int kPlayedStepMs = 4;
+
+// "0.815 s, 1.847 s": the times of the ticks in ascending order.
+std::string TimesText(const CZR1Doc& doc, std::vector<uint32_t> ticks)
+{
+    std::sort(ticks.begin(), ticks.end());
+    std::string text;
+    for (const uint32_t tick : ticks) text += (text.empty() ? "" : ", ") + SecondsText(Zr12PlayedMs(doc, tick));
+    return text;
+}
+
+int ReasonText(ProgramChangeLoss why)
+{
+    switch (why) {
+    case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNote;
+    case ProgramChangeLoss::kFmmMode: return str::kProgramInFmmMode;
+    case ProgramChangeLoss::kAfterLastNote: return str::kProgramAfterLastNote;
+    case ProgramChangeLoss::kWhileNoteSounds: return str::kProgramWhileNoteSounds;
+    case ProgramChangeLoss::kNoFreeEntry: break;
+    }
+    return str::kProgramNoFreeEntry;
+}
+
+} // namespace
+
+uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick)
+{
+    const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), kPlayedStepMs);
+    const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
+    return tick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
+}
+
+std::string SecondsText(uint64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, bool once)
+{
+    std::string lines;
+    for (const auto& [channel, changes] : lost.channels) {
+        std::map<ProgramChangeLoss, std::vector<uint32_t>> byReason;
+        for (const auto& [tick, why] : changes) byReason[why].push_back(tick);
+        for (const auto& [why, ticks] : byReason) {
+            const std::string reason = App().LoadMessageText(ReasonText(why), {});
+            const std::string times = TimesText(doc, ticks);
+            if (!lines.empty()) lines += '\n';
+            lines += ticks.size() == 1
+                         ? App().LoadMessageText(str::kProgramChangeOfChannel, {channel + 1, reason, times})
+                         : App().LoadMessageText(str::kProgramChangesOfChannel,
+                                                 {channel + 1, static_cast<int>(ticks.size()), reason, times});
+        }
+    }
+    if (lines.empty() || (once && !doc.TakeNotice("program changes " + lines))) return;
+    AppMessageBox(msg::kZr12ProgramChangesLeftOut, {lines});
+}
+
+void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<uint32_t>>& ticks)
+{
+    std::string lines;
+    for (const auto& [channel, at] : ticks) {
+        if (at.empty()) continue;
+        const std::string times = TimesText(doc, at);
+        if (!lines.empty()) lines += '\n';
+        lines += at.size() == 1 ? App().LoadMessageText(str::kProgramChangeAt, {channel + 1, times})
+                                : App().LoadMessageText(str::kProgramChangesAt,
+                                                        {channel + 1, static_cast<int>(at.size()), times});
+    }
+    if (!lines.empty()) AppMessageBox(msg::kZr1ProgramChangesNotHeld, {lines});
+}

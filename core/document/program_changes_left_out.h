@@ -1,0 +1,62 @@
+#pragma once
+// The program changes a chip-mode-1/2 song loses: those the event-list
+// validation deletes (a channel of ZR-1 and ZR-2 changes its voice only
+// between two of its notes) and those a ZR-1 file cannot hold, by channel
+// with their ticks, for the messages that name them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CZR1Doc;
+
+// Why the validation deleted a program change, in the order the messages
+// give the reasons of a channel.
+enum class ProgramChangeLoss {
+    kBeforeFirstNote,  // at or before its channel's first note, of another program than the channel starts with
+    kWhileNoteSounds,  // while a note of its channel sounds
+    kAfterLastNote,    // after its channel's last note has ended
+    kNoFreeEntry,      // no entry of the voice assign map can take its program
+    kFmmMode,          // FMM mode keeps none
+};
+
+struct CProgramChangesLeftOut {
+    // Per channel: the tick and reason of each program change, in the
+    // order they were met.
+    std::map<int, std::vector<std::pair<uint32_t, ProgramChangeLoss>>> channels;
+
+    void Add(int channel, uint32_t tick, ProgramChangeLoss why) { channels[channel].push_back({tick, why}); }
+    bool Empty() const { return channels.empty(); }
+    // Adds the other's program changes to these.
+    void Take(const CProgramChangesLeftOut& other)
+    {
+        for (const auto& [channel, changes] : other.channels)
+            channels[channel].insert(channels[channel].end(), changes.begin(), changes.end());
+    }
+    // The program changes of the channels from `first` up to (not
+    // including) `last`.
+    CProgramChangesLeftOut Of(int first, int last) const
+    {
+        CProgramChangesLeftOut some;
+        for (const auto& [channel, changes] : channels)
+            if (channel >= first && channel < last) some.channels[channel] = changes;
+        return some;
+    }
+};
+
+// The time a tick of a chip-mode-1/2 song sounds at, in ms from its start:
+// the whole song at the table tempo it plays at.
+uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick);
+// A time as "seconds.milliseconds s".
+std::string SecondsText(uint64_t ms);
+
+// Says the program changes the validation deleted, in one message with a
+// line for each channel and reason, the times in the song's order. With
+// `once`, a text said since the song last changed is not said again (a save
+// builds the song more than once).
+void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, bool once);
+// Says the program changes of channels 1 to 4 that a ZR-1 file cannot hold
+// (it keeps the voice each channel starts with), given by channel with
+// their ticks: at each export, as each file lacks them.
+void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<uint32_t>>& ticks);
