@@ -209,6 +209,9 @@ bool MakeDialogScrollable(QDialog& dialog)
     auto* outer = new QBoxLayout(across ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, &dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    // Shown at once with its contents: a layout shows a widget it takes in
+    // only once the event loop runs again, and the dialog is showing now.
+    scroll->show();
     if (!kept) {
         outer->addWidget(scroll);
         return true;
@@ -260,7 +263,10 @@ void FitDialogToScreen(QDialog& dialog)
     const std::vector<QRect> screens = AvailableScreens();
     const QRect area = WorkAreaOf(dialog, screens);
     if (area.isEmpty()) return;
-    const QMargins frame = DialogFrameMargins(dialog);
+    // Round the inside: what frameGeometry holds already and what a window
+    // manager is still to draw.
+    const QMargins toCome = FrameStillToCome(dialog);
+    const QMargins frame = PlatformFrameMargins(dialog) + toCome;
     const QSize room = area.size().shrunkBy(frame);
     if (dialog.width() > room.width() || dialog.height() > room.height()) {
         // Contents that cannot shrink to the room scroll; others shrink.
@@ -275,7 +281,6 @@ void FitDialogToScreen(QDialog& dialog)
 
     // The placement that waits for the show places the frame whole next.
     if (IsPlacedWhenShown(dialog)) return;
-    const QMargins toCome = FrameStillToCome(dialog);
     if (!dialog.testAttribute(Qt::WA_Moved)) {
         // Qt's place; its move places the inside of a window not yet
         // framed, the frame a window manager draws going above and left.

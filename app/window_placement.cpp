@@ -1,5 +1,6 @@
 #include "app/window_placement.h"
 
+#include "app/first_start_layout.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 
@@ -55,10 +56,7 @@ QMargins MarginsOf(const QWidget& window)
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return QMargins();
-    const QRect inside = window.geometry();
-    const QRect frame = window.frameGeometry();
-    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-                    frame.bottom() - inside.bottom());
+    return PlatformFrameMargins(window);
 }
 
 bool Frameless(const QWidget& window) { return window.windowFlags().testFlag(Qt::FramelessWindowHint); }
@@ -180,11 +178,13 @@ QMargins DialogFrameMargins(const QWidget& dialog)
 {
     if (Frameless(dialog)) return QMargins();
     const QMargins drawn = DrawnFrameMargins(dialog);
-    return drawn.isNull() ? kAssumedDialogFrame : drawn;
+    return drawn.isNull() ? first_start::kDecoration : drawn;
 }
 
 void MoveFrameTo(QWidget& dialog, const QPoint& corner)
 {
+    // Made but not framed by a window manager yet: a move places the
+    // inside, which goes where the frame to come leaves it.
     const bool byInside = dialog.testAttribute(Qt::WA_WState_Created) && MarginsOf(dialog).isNull();
     const QMargins drawn = byInside ? DrawnFrameMargins(dialog) : QMargins();
     auto add = [](int at, int by) {
@@ -272,6 +272,14 @@ QPoint SavedDialogCorner(const QWidget& dialog, const QPoint& saved)
 {
     return DialogOpenPosition(dialog.frameGeometry().size(), saved, QRect(), AvailableScreens(),
                               FrameStillToCome(dialog));
+}
+
+QMargins PlatformFrameMargins(const QWidget& dialog)
+{
+    const QRect inside = dialog.geometry();
+    const QRect frame = dialog.frameGeometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
 }
 
 bool IsPlacedWhenShown(const QWidget& dialog)

@@ -30,22 +30,23 @@ WindowPlacement GetWindowPlacement(const QWidget* window);
 // hidden otherwise.
 void SetWindowPlacement(QWidget* window, const WindowPlacement& placement, bool show);
 
-// What a window manager is taken to draw round a dialog (its title bar and
-// borders) while no framed window of the program tells what it draws.
-inline constexpr QMargins kAssumedDialogFrame{4, 30, 4, 4};
-
 // The frame a window manager drew round the dialog once it framed it, else
 // round another window of the program (its owner first); none while no
 // window was framed (off screen, without a window manager) and for a window
 // without a frame (the busy dialog).
 QMargins DrawnFrameMargins(const QWidget& dialog);
 // The frame a window manager draws round the dialog, as far as the program
-// can know: DrawnFrameMargins, else kAssumedDialogFrame (none for a window
-// without a frame).
+// can know: DrawnFrameMargins, else the room kept for a frame not seen yet
+// (first_start::kDecoration); none for a window without a frame.
 QMargins DialogFrameMargins(const QWidget& dialog);
 // The part of that frame its frameGeometry does not hold yet: all of it
 // before a window manager framed it, none after.
 QMargins FrameStillToCome(const QWidget& dialog);
+
+// The margins between the dialog's frameGeometry and its inside as the
+// platform gives them now: a window manager's frame once drawn, nothing
+// before; off screen the platform's thin border that no one sees.
+QMargins PlatformFrameMargins(const QWidget& dialog);
 
 // Moves the dialog so that the top-left corner of its frame comes to
 // `corner`. A window that is made but not yet framed (a dialog as it shows)

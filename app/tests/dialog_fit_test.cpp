@@ -5,6 +5,7 @@
 #include "app/dialog_fit.h"
 
 #include "app/control_ids.h"
+#include "app/first_start_layout.h"
 #include "app/ctrl_id.h"
 #include "app/window_placement.h"
 
@@ -228,7 +229,7 @@ protected:
     static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     // The frame the dialog will have off screen, where no window manager
     // draws one.
-    static QRect Frame(const QDialog& dialog) { return QRect(dialog.pos(), dialog.size().grownBy(kAssumedDialogFrame)); }
+    static QRect Frame(const QDialog& dialog) { return QRect(dialog.pos(), dialog.size().grownBy(first_start::kDecoration)); }
 
     // Shows the dialog as exec() does, lets `look` see it and closes it.
     static void ShowModal(QDialog& dialog, const std::function<void()>& look)
@@ -331,8 +332,8 @@ TEST_F(FitDialogTest, ADialogPutPartlyOffTheScreenIsMovedWholeInside)
 TEST(DialogFrameMarginsTest, AssumedWhileNoWindowManagerDrewOneNoneForAFramelessWindow)
 {
     QDialog dialog;
-    EXPECT_EQ(DialogFrameMargins(dialog), kAssumedDialogFrame) << "off screen nothing is drawn";
-    EXPECT_EQ(FrameStillToCome(dialog), kAssumedDialogFrame);
+    EXPECT_EQ(DialogFrameMargins(dialog), first_start::kDecoration) << "off screen nothing is drawn";
+    EXPECT_EQ(FrameStillToCome(dialog), first_start::kDecoration);
     EXPECT_EQ(DrawnFrameMargins(dialog), QMargins());
     QDialog frameless(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     EXPECT_EQ(DialogFrameMargins(frameless), QMargins());

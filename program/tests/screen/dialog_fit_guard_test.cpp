@@ -32,6 +32,7 @@
 #include "voices/voice_list_zr3.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -207,8 +208,9 @@ private:
     {
         const QScreen* screen = dialog.screen();
         const QRect area = screen ? screen->availableGeometry() : QRect();
-        // Off screen no window manager frames it: its place is where its
-        // frame's corner goes, its frame the window manager's.
+        // Off screen no window manager frames it: where the program put it
+        // is where its frame's corner goes, the frame the window manager's
+        // (the platform's thin border of no one's taken off).
         const bool frameless = dialog.windowFlags().testFlag(Qt::FramelessWindowHint);
         const QRect frame(dialog.pos(), frameless ? dialog.size() : dialog.size().grownBy(kWindowManagerFrame));
         if (area.contains(frame)) return {};
@@ -463,25 +465,12 @@ protected:
         return FindByCtrlId<View>(window, ctl::kEditorView);
     }
 
-    void WalkVoiceList(ChipMode mode)
+    // A double-click on a user voice (the second bank's first program),
+    // then the context menu there.
+    template <class List>
+    void WalkVoiceList(WindowKind kind)
     {
-        const WindowKind kind = CMainFrame::VoiceListKind(mode);
-        if (kind == WindowKind::kVoiceListZr3) {
-            auto* list = ViewOf<CVListViewZR3>(kind);
-            ASSERT_NE(list, nullptr);
-            // A user voice: the second bank's first program.
-            const QPoint cell = FindPoint(list->rect(), [list](QPoint p) {
-                int row = 0, column = 0;
-                return list->HitTestCell(p, row, column) && row == 0 && column == 1;
-            });
-            Walk("Voice List: a double-click on a voice", [&] { list->OnDoubleClick(cell); });
-            WalkContextMenu("Voice List", [&] {
-                QTest::mousePress(list->viewport(), Qt::RightButton, {}, cell);
-                QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, cell);
-            });
-            return;
-        }
-        auto* list = ViewOf<CVListView>(kind);
+        auto* list = ViewOf<List>(kind);
         ASSERT_NE(list, nullptr);
         const QPoint cell = FindPoint(list->rect(), [list](QPoint p) {
             int row = 0, column = 0;
@@ -492,6 +481,13 @@ protected:
             QTest::mousePress(list->viewport(), Qt::RightButton, {}, cell);
             QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, cell);
         });
+    }
+
+    void WalkVoiceList(ChipMode mode)
+    {
+        const WindowKind kind = CMainFrame::VoiceListKind(mode);
+        if (kind == WindowKind::kVoiceListZr3) WalkVoiceList<CVListViewZR3>(kind);
+        else WalkVoiceList<CVListView>(kind);
     }
 
     void WalkVoiceAssignMap()
@@ -615,11 +611,17 @@ protected:
         WriteAll(path, out);
     }
 
-    // The context menu of each other open window's view, at its middle.
-    void WalkOtherContextMenus()
+    // Every other window: the context menu and a double-click at the middle
+    // of each part of its view (the Event List's list, the Piano Roll's
+    // panes, ...).
+    void WalkOtherWindows()
     {
-        for (const WindowKind kind : {WindowKind::kStreamPcmMap, WindowKind::kGvExtendVoiceMap, WindowKind::kFileList,
-                                      WindowKind::kPianoRoll}) {
+        const std::set<WindowKind> walked = {WindowKind::kVoiceListZr1, WindowKind::kVoiceListZr2,
+                                             WindowKind::kVoiceListZr3, WindowKind::kVoiceAssignMap,
+                                             WindowKind::kGvScriptMap};
+        for (int k = 0; k < kWindowKindCount; ++k) {
+            const auto kind = WindowKind(k);
+            if (walked.count(kind)) continue;
             CEditorFrame* window = frame->GetWindow(kind) ? frame->GetWindow(kind) : frame->OpenWindow(kind);
             if (!window) continue;
             window->showMaximized();
@@ -627,13 +629,16 @@ protected:
             QWidget* view = FindByCtrlId<QWidget>(window, ctl::kEditorView);
             if (!view) continue;
             const std::string name = window->windowTitle().toStdString();
-            for (QWidget* target : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (!target->isVisible()) continue;
+            for (QWidget* part : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!part->isVisible()) continue;
+                auto* scrolled = qobject_cast<QAbstractScrollArea*>(part);
+                QWidget* target = scrolled ? scrolled->viewport() : part;
                 const QPoint middle = target->rect().center();
                 WalkContextMenu(name, [&] {
                     QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, target->mapToGlobal(middle));
                     QApplication::sendEvent(target, &menu);
                 });
+                Walk(name + ": a double-click", [&] { QTest::mouseDClick(target, Qt::LeftButton, {}, middle); });
             }
         }
     }
@@ -656,7 +661,7 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
     WalkVoiceAssignMap();
     WalkGvScriptMap();
     WalkStreamPcmMap();
-    WalkOtherContextMenus();
+    WalkOtherWindows();
     for (const DialogRow& row : kDialogRows)
         if (row.direct && row.chipModes.count(mode))
             Walk(std::string("opened as the program opens it: ") + row.openedBy, [&] { row.direct(app, *frame); });

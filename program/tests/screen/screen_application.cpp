@@ -1,10 +1,10 @@
 #include "program/tests/screen/screen_application.h"
 
 #include "app/shared_icon_style.h"
+#include "app/tests/support/quit_mark_cleaner.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -46,24 +46,7 @@ public:
 
 ::testing::Environment* const g_screenEnvironment = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
 
-// A test whose main frame closes ends the program's run as the program does
-// (QCoreApplication::exit); outside QApplication::exec() that leaves the
-// thread marked to quit, and every later modal dialog of the run would close
-// before it is seen. exec() clears the mark.
-class QuitMarkCleaner : public ::testing::EmptyTestEventListener {
-public:
-    void OnTestEnd(const ::testing::TestInfo&) override
-    {
-        if (!qApp) return;
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QApplication::exec();
-    }
-};
-
-const bool g_quitMarkCleaner = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new QuitMarkCleaner);
-    return true;
-}();
+const bool g_quitMarkCleaner = CleanQuitMarkAfterEachTest();
 
 } // namespace
 
