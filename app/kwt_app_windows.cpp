@@ -8,6 +8,7 @@
 
 #include "app/busy_dlg.h"
 #include "app/command_ids.h"
+#include "app/dialog_fit.h"
 #include "app/main_frame.h"
 #include "app/pellam_mode_choices.h"
 #include "app/pellam_mode_dlg.h"
@@ -24,7 +25,13 @@ using namespace settings;
 
 CMainFrame* CKwtApp::GetMainFrame() const { return static_cast<CMainFrame*>(m_pMainFrame.get()); }
 
-std::unique_ptr<IMainWindow> CKwtApp::MakeMainFrame() { return std::make_unique<CMainFrame>(*this); }
+// Every dialog opens whole on the screen for as long as the main frame lives.
+std::unique_ptr<IMainWindow> CKwtApp::MakeMainFrame()
+{
+    auto frame = std::make_unique<CMainFrame>(*this);
+    FitEveryDialog(frame.get());
+    return frame;
+}
 
 void CKwtApp::SetSplash(bool enabled, int state) { SetSplashState(enabled, state); }
 void CKwtApp::CloseSplash() { ::CloseSplash(); }
@@ -35,6 +42,7 @@ bool CKwtApp::ConfirmStartupMode()
     // Contents classes without a choice need no dialog built to say so.
     if (PellamStartupVariant(m_contentsClass, GetUILanguage()) == 0) return true;
     CPellamModeDlg dlg(nullptr);
+    FitEveryDialog(&dlg);
     if (!dlg.Prepare(chip::kZr5, m_contentsClass, true)) return true;
     if (dlg.DoModal() != QDialog::Accepted) {
         m_startup.ReportStartupFailure("the start-up mode dialog was not confirmed", false);

@@ -1,8 +1,10 @@
 #include "app/window_placement.h"
 
+#include "app/first_start_layout.h"
 #include "app/kwt_app.h"
 #include "app/main_frame.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,39 +28,6 @@ namespace {
 const char* const kMinPositionProperty = "sqMinPosition";
 const char* const kMaxPositionProperty = "sqMaxPosition";
 
-// How much of a dialog's top-left corner a screen must hold for the dialog
-// to count as on it: enough of its title bar to take hold of.
-constexpr long long kGrip = 32;
-
-bool Holds(const QRect& screen, const QPoint& corner, const QSize& size)
-{
-    const long long width = std::clamp<long long>(size.width(), 1, kGrip);
-    const long long height = std::clamp<long long>(size.height(), 1, kGrip);
-    return corner.x() >= screen.left() && corner.y() >= screen.top() &&
-           corner.x() + width - 1 <= screen.right() && corner.y() + height - 1 <= screen.bottom();
-}
-
-// The screen nearest to a point (the first one holding it); -1 without any.
-int NearestScreen(const QPoint& point, const std::vector<QRect>& screens)
-{
-    int nearest = -1;
-    long long best = LLONG_MAX;
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        const QRect& s = screens[i];
-        auto off = [](long long at, long long first, long long last) {
-            return at < first ? first - at : at > last ? at - last : 0;
-        };
-        const long long dx = off(point.x(), s.left(), s.right());
-        const long long dy = off(point.y(), s.top(), s.bottom());
-        const long long distance = dx * dx + dy * dy;
-        if (distance < best) {
-            best = distance;
-            nearest = int(i);
-        }
-    }
-    return nearest;
-}
-
 // The corner that puts a window of the size as far onto the screen as it
 // fits; one larger than the screen keeps its top-left corner on it.
 QPoint PulledOnto(const QPoint& corner, const QSize& size, const QRect& screen)
@@ -71,12 +40,26 @@ QPoint PulledOnto(const QPoint& corner, const QSize& size, const QRect& screen)
                   axis(corner.y(), size.height(), screen.top(), screen.height()));
 }
 
-std::vector<QRect> AvailableScreens()
+// Whether the screen holds a window of the size whole at the corner (a
+// corner from the profile may be anything: no sum overflows).
+bool HoldsWhole(const QRect& screen, const QPoint& corner, const QSize& size)
 {
-    std::vector<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
-    return screens;
+    return corner.x() >= screen.left() && corner.y() >= screen.top() &&
+           static_cast<long long>(corner.x()) + size.width() - 1 <= screen.right() &&
+           static_cast<long long>(corner.y()) + size.height() - 1 <= screen.bottom();
 }
+
+// A window's frame margins as they are now: none until a window manager
+// framed it, and none drawn off screen (the offscreen platform gives its
+// windows a thin border no one sees, and no title bar).
+QMargins MarginsOf(const QWidget& window)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return QMargins();
+    return PlatformFrameMargins(window);
+}
+
+bool Frameless(const QWidget& window) { return window.windowFlags().testFlag(Qt::FramelessWindowHint); }
 
 // Waits for the dialog's first show and places it then. Named, so that a
 // later restore replaces it.
@@ -101,8 +84,8 @@ bool IsNeverShownRectangle(int left, int top, int right, int bottom)
 
 class CFirstShowPlacement : public QObject {
 public:
-    CFirstShowPlacement(const CKwtApp& app, QWidget* dialog, bool placed)
-        : QObject(dialog), m_app(app), m_dialog(dialog), m_placed(placed)
+    CFirstShowPlacement(const CKwtApp& app, QWidget* dialog, bool placed, bool placedByInside)
+        : QObject(dialog), m_app(app), m_dialog(dialog), m_placed(placed), m_placedByInside(placedByInside)
     {
         setObjectName(QLatin1String(kPlacerName));
         dialog->installEventFilter(this);
@@ -112,12 +95,19 @@ public:
         QWidget* owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
         if (!owner) owner = m_app.GetMainFrame();
         const QRect ownerArea = owner && owner != m_dialog ? owner->frameGeometry() : QRect();
-        // The window's frame is what is placed (move), wherever the profile's
-        // values put its inside.
+        // The window's frame is what is placed, wherever the profile's
+        // values put its inside: a place given by the inside has the frame
+        // a window manager draws above and left of it.
         const QRect frame = m_dialog->frameGeometry();
-        const std::optional<QPoint> saved = m_placed ? std::optional<QPoint>(frame.topLeft()) : std::nullopt;
-        const QPoint at = DialogOpenPosition(frame.size(), saved, ownerArea, AvailableScreens());
-        if (at != frame.topLeft()) m_dialog->move(at);
+        QPoint corner = frame.topLeft();
+        if (m_placedByInside && MarginsOf(*m_dialog).isNull()) {
+            const QMargins drawn = DrawnFrameMargins(*m_dialog);
+            corner -= QPoint(drawn.left(), drawn.top());
+        }
+        const std::optional<QPoint> saved = m_placed ? std::optional<QPoint>(corner) : std::nullopt;
+        const QPoint at =
+            DialogOpenPosition(frame.size(), saved, ownerArea, AvailableScreens(), FrameStillToCome(*m_dialog));
+        if (at != corner) MoveFrameTo(*m_dialog, at);
     }
 
 protected:
@@ -136,6 +126,7 @@ private:
     const CKwtApp& m_app;
     QWidget* m_dialog;
     bool m_placed;
+    bool m_placedByInside;
 };
 
 // A window whose view has this property (a height in pixels) asks new
@@ -168,6 +159,72 @@ QRect CascadeCorner(const QMdiArea& mdi, const QWidget* placed, const QSize& siz
 
 } // namespace
 
+QMargins DrawnFrameMargins(const QWidget& dialog)
+{
+    if (Frameless(dialog)) return QMargins();
+    if (const QMargins own = MarginsOf(dialog); !own.isNull()) return own;
+    // Its owner first: the window manager frames the program's windows alike.
+    const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible() && !Frameless(*owner))
+        if (const QMargins m = MarginsOf(*owner); !m.isNull()) return m;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &dialog || !window->isVisible() || Frameless(*window)) continue;
+        if (const QMargins m = MarginsOf(*window); !m.isNull()) return m;
+    }
+    return QMargins();
+}
+
+QMargins DialogFrameMargins(const QWidget& dialog)
+{
+    if (Frameless(dialog)) return QMargins();
+    const QMargins drawn = DrawnFrameMargins(dialog);
+    return drawn.isNull() ? first_start::kDecoration : drawn;
+}
+
+void MoveFrameTo(QWidget& dialog, const QPoint& corner)
+{
+    // Made but not framed by a window manager yet: a move places the
+    // inside, which goes where the frame to come leaves it.
+    const bool byInside = dialog.testAttribute(Qt::WA_WState_Created) && MarginsOf(dialog).isNull();
+    const QMargins drawn = byInside ? DrawnFrameMargins(dialog) : QMargins();
+    auto add = [](int at, int by) {
+        return int(std::clamp<long long>(static_cast<long long>(at) + by, INT_MIN, INT_MAX));
+    };
+    dialog.move(add(corner.x(), drawn.left()), add(corner.y(), drawn.top()));
+}
+
+QMargins FrameStillToCome(const QWidget& dialog)
+{
+    return MarginsOf(dialog).isNull() ? DialogFrameMargins(dialog) : QMargins();
+}
+
+std::vector<QRect> AvailableScreens()
+{
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    return screens;
+}
+
+int NearestScreen(const QPoint& point, const std::vector<QRect>& screens)
+{
+    int nearest = -1;
+    long long best = LLONG_MAX;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const QRect& s = screens[i];
+        auto off = [](long long at, long long first, long long last) {
+            return at < first ? first - at : at > last ? at - last : 0;
+        };
+        const long long dx = off(point.x(), s.left(), s.right());
+        const long long dy = off(point.y(), s.top(), s.bottom());
+        const long long distance = dx * dx + dy * dy;
+        if (distance < best) {
+            best = distance;
+            nearest = int(i);
+        }
+    }
+    return nearest;
+}
+
 QRect NewWindowRect(const QSize& area, const QSize& size, const QPoint& origin, int step,
                     const std::vector<QPoint>& taken)
 {
@@ -193,30 +250,47 @@ QRect NewWindowRect(const QSize& area, const QSize& size, const QPoint& origin, 
 }
 
 QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
-                          const std::vector<QRect>& screens)
+                          const std::vector<QRect>& screens, const QMargins& frame)
 {
+    // The whole frame as the window manager will draw it; the corner is its
+    // top-left corner.
+    const QSize whole = size.grownBy(frame).expandedTo(QSize(1, 1));
     if (saved) {
         for (const QRect& screen : screens)
-            if (Holds(screen, *saved, size)) return *saved;
+            if (HoldsWhole(screen, *saved, whole)) return *saved;
         const int nearest = NearestScreen(*saved, screens);
-        return nearest < 0 ? *saved : PulledOnto(*saved, size, screens[std::size_t(nearest)]);
+        return nearest < 0 ? *saved : PulledOnto(*saved, whole, screens[std::size_t(nearest)]);
     }
     const QRect over = owner.isValid() ? owner : screens.empty() ? QRect() : screens.front();
     const QPoint centred(int(over.x() + (static_cast<long long>(over.width()) - size.width()) / 2),
                          int(over.y() + (static_cast<long long>(over.height()) - size.height()) / 2));
     const int screen = NearestScreen(over.center(), screens);
-    return screen < 0 ? centred : PulledOnto(centred, size, screens[std::size_t(screen)]);
+    return screen < 0 ? centred : PulledOnto(centred, whole, screens[std::size_t(screen)]);
 }
 
 QPoint SavedDialogCorner(const QWidget& dialog, const QPoint& saved)
 {
-    return DialogOpenPosition(dialog.frameGeometry().size(), saved, QRect(), AvailableScreens());
+    return DialogOpenPosition(dialog.frameGeometry().size(), saved, QRect(), AvailableScreens(),
+                              FrameStillToCome(dialog));
 }
 
-void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed)
+QMargins PlatformFrameMargins(const QWidget& dialog)
+{
+    const QRect inside = dialog.geometry();
+    const QRect frame = dialog.frameGeometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
+}
+
+bool IsPlacedWhenShown(const QWidget& dialog)
+{
+    return dialog.findChild<QObject*>(QLatin1String(kPlacerName), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed, bool placedByInside)
 {
     delete dialog->findChild<QObject*>(QLatin1String(kPlacerName), Qt::FindDirectChildrenOnly);
-    auto* placement = new CFirstShowPlacement(app, dialog, placed);
+    auto* placement = new CFirstShowPlacement(app, dialog, placed, placedByInside);
     if (dialog->isVisible()) {
         dialog->setProperty(kShownProperty, true);
         dialog->removeEventFilter(placement);
@@ -319,6 +393,7 @@ int CKwtApp::RestoreWindowPlacement(QWidget* window, int show, int left, int top
     p.maxY = GetProfileInt(section, "ptMaxPositionY", 0);
     p.showCmd = (show == 1 && !IsBatchMode()) ? 1 : 0;
     SetWindowPlacement(window, p, p.showCmd == 1);
-    if (dialog) PlaceDialogWhenShown(*this, window, placed);
+    // The profile keeps the window's inside rectangle.
+    if (dialog) PlaceDialogWhenShown(*this, window, placed, true);
     return 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -29,15 +30,47 @@ WindowPlacement GetWindowPlacement(const QWidget* window);
 // hidden otherwise.
 void SetWindowPlacement(QWidget* window, const WindowPlacement& placement, bool show);
 
-// Where a dialog that is a window of its own opens (its top-left corner),
-// `screens` being the screens' available areas. A saved corner is kept while
-// a screen still holds the dialog's corner (the start of its title bar); a
-// screen taken away or made smaller pulls it onto the screen nearest to it,
-// as much of it as fits. Without a saved corner it opens centred over its
-// owner, moved onto the owner's screen where it would stick out: never at
-// the screen's corner over the main window's menu bar.
+// The frame a window manager drew round the dialog once it framed it, else
+// round another window of the program (its owner first); none while no
+// window was framed (off screen, without a window manager) and for a window
+// without a frame (the busy dialog).
+QMargins DrawnFrameMargins(const QWidget& dialog);
+// The frame a window manager draws round the dialog, as far as the program
+// can know: DrawnFrameMargins, else the room kept for a frame not seen yet
+// (first_start::kDecoration); none for a window without a frame.
+QMargins DialogFrameMargins(const QWidget& dialog);
+// The part of that frame its frameGeometry does not hold yet: all of it
+// before a window manager framed it, none after.
+QMargins FrameStillToCome(const QWidget& dialog);
+
+// The margins between the dialog's frameGeometry and its inside as the
+// platform gives them now: a window manager's frame once drawn, nothing
+// before; off screen the platform's thin border that no one sees.
+QMargins PlatformFrameMargins(const QWidget& dialog);
+
+// Moves the dialog so that the top-left corner of its frame comes to
+// `corner`. A window that is made but not yet framed (a dialog as it shows)
+// is placed by its inside: its inside goes where the frame a window manager
+// draws round the program's windows leaves it.
+void MoveFrameTo(QWidget& dialog, const QPoint& corner);
+
+// The screens' work areas (their available geometries).
+std::vector<QRect> AvailableScreens();
+// The index of the screen nearest to a point (the first one holding it); -1
+// without any.
+int NearestScreen(const QPoint& point, const std::vector<QRect>& screens);
+
+// Where a dialog that is a window of its own opens (the top-left corner of
+// its frame), `size` being its frame as it is now, `frame` what a window
+// manager will still add round it and `screens` the screens' work areas. A
+// saved corner is kept while a screen holds the whole frame there; a frame
+// that would stick out of every screen (a screen taken away or made
+// smaller) is pulled onto the screen nearest to its corner, whole where it
+// fits. Without a saved corner it opens centred over its owner and is moved
+// whole onto the owner's screen where it would stick out: never at the
+// screen's corner over the main window's menu bar.
 QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
-                          const std::vector<QRect>& screens);
+                          const std::vector<QRect>& screens, const QMargins& frame = QMargins());
 
 // Where a window of the MDI area opens that the profile does not place, and
 // at what size: from `origin` (below the Score Window's control panel, else
@@ -57,6 +90,10 @@ QPoint SavedDialogCorner(const QWidget& dialog, const QPoint& saved);
 // Places a dialog that is a window of its own by DialogOpenPosition when it
 // is next shown (at once when it is shown already): only then are its size
 // and its owner's place known (a mixer is made hidden before the main window
-// is placed). `placed`: the profile put it where it is now. Its owner is the
-// window of its parent, else the application's main window.
-void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed);
+// is placed). `placed`: the profile put it where it is now, by its inside
+// when `placedByInside` (the window placement's rectangle), else by its
+// frame's corner. Its owner is the window of its parent, else the
+// application's main window.
+void PlaceDialogWhenShown(const CKwtApp& app, QWidget* dialog, bool placed, bool placedByInside = false);
+// Whether PlaceDialogWhenShown waits for the dialog's next show.
+bool IsPlacedWhenShown(const QWidget& dialog);

@@ -123,11 +123,13 @@ TEST_F(AppTest, RestoreSurvivesNonsenseInTheProfile)
 // ---------------------------------------------------------------------------
 // Where a dialog that is a window of its own opens
 
-TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenHoldsIt)
+TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenHoldsItsWholeFrame)
 {
     const QRect one(0, 0, 1280, 1024);
     const QRect right(1280, 0, 1920, 1080);
     const QSize size(300, 200);
+    // A title bar and borders the window manager has still to draw.
+    const QMargins frame(1, 20, 1, 4);
     struct Case {
         const char* what;
         QSize size;
@@ -135,6 +137,7 @@ TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenH
         QRect owner;
         std::vector<QRect> screens;
         QPoint expected;
+        QMargins frame = QMargins();
     };
     const Case cases[] = {
         {"first open: over the owner's middle", size, {}, QRect(100, 100, 800, 600), {one}, QPoint(350, 300)},
@@ -142,10 +145,19 @@ TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenH
         {"first open: an owner past the screen's edge", size, {}, QRect(1100, 900, 800, 600), {one}, QPoint(980, 824)},
         {"first open: larger than the screen", QSize(1400, 1100), {}, QRect(0, 0, 1280, 1024), {one}, QPoint(0, 0)},
         {"first open: no owner placed", size, {}, QRect(), {one}, QPoint(490, 412)},
+        {"first open: centred as before where its frame fits", size, {}, QRect(100, 100, 800, 600), {one},
+         QPoint(350, 300), frame},
+        {"first open: the frame still to come kept inside", size, {}, QRect(1100, 900, 800, 600), {one},
+         QPoint(978, 800), frame},
+        {"first open: as tall as the screen with its title bar", QSize(300, 1000), {}, QRect(0, 0, 1280, 1024), {one},
+         QPoint(490, 0), frame},
         {"saved: kept", size, QPoint(140, 90), QRect(0, 0, 800, 600), {one}, QPoint(140, 90)},
-        {"saved: kept sticking out while its corner is held", size, QPoint(1100, 950), QRect(), {one},
-         QPoint(1100, 950)},
+        {"saved: sticking out below, pulled up whole", size, QPoint(1100, 950), QRect(), {one}, QPoint(980, 824)},
+        {"saved: whole but for the frame still to come, pulled in by it", size, QPoint(980, 824), QRect(), {one},
+         QPoint(978, 800), frame},
         {"saved: kept on the second screen", size, QPoint(1500, 200), QRect(), {one, right}, QPoint(1500, 200)},
+        {"saved: across two screens, pulled onto the one of its corner", size, QPoint(1200, 200), QRect(),
+         {one, right}, QPoint(980, 200)},
         {"saved: the second screen gone", size, QPoint(1500, 200), QRect(), {one}, QPoint(980, 200)},
         {"saved: above the screen", size, QPoint(200, -50), QRect(), {one}, QPoint(200, 0)},
         {"saved: only a sliver of its corner on the screen", size, QPoint(1270, 1010), QRect(), {one},
@@ -154,7 +166,7 @@ TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenH
         {"no screen at all", size, QPoint(-5000, 7), QRect(), {}, QPoint(-5000, 7)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DialogOpenPosition(c.size, c.saved, c.owner, c.screens), c.expected) << c.what;
+        EXPECT_EQ(DialogOpenPosition(c.size, c.saved, c.owner, c.screens, c.frame), c.expected) << c.what;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // RAM overflow recovery, and its page protocol.
 #include "voices/tests/voice_edit_test_support.h"
 
+#include "app/first_start_layout.h"
+
 #include "app/main_frame.h"
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
@@ -12,9 +14,11 @@
 #include "voices/voice_edit_fm_page.h"
 #include "voices/voice_edit_ids.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -396,22 +400,41 @@ TEST_F(VoiceEditTest, TabSwitchAsksTheLeavingPageThenTheEnteringOne)
     });
 }
 
-TEST_F(VoiceEditTest, ThePlacementIsKept)
+TEST_F(VoiceEditTest, ThePlacementIsKeptWhileTheScreenHoldsTheWholeFrame)
 {
-    Start(5, 2);
+    // FM and PCM pages: narrower than the test's screen.
+    Start(5, 4);
     CVoiceItem voice;
     MakeVoice(voice);
-    {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The place the sheet is left at, and where it opens again: there while
+    // the screen holds its whole frame (with a window manager's title bar
+    // and borders), else pulled whole onto the screen.
+    const QPoint whole = area.topLeft() + QPoint(1, 1);
+    const QPoint pastTheRightEdge = area.topLeft() + QPoint(140, 90);
+    for (const QPoint left : {whole, pastTheRightEdge}) {
+        {
+            CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
+            sheet.SetVoice(voice, 1, 0);
+            Run(sheet, [&](CZRxVoiceEditDlg& s) { s.move(left); });
+        }
+        EXPECT_NE(app.GetProfileInt("WindowPosition\\CZRxVoiceEditDlg", "left", -1), -1);
         CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
         sheet.SetVoice(voice, 1, 0);
-        Run(sheet, [](CZRxVoiceEditDlg& s) { s.move(140, 90); });
+        QPoint at;
+        QRect inside;
+        Run(sheet, [&](CZRxVoiceEditDlg& s) {
+            at = s.pos();
+            inside = s.geometry();
+        });
+        if (left == whole) {
+            EXPECT_EQ(at, whole);
+        } else {
+            // Off screen the window is where its frame goes.
+            EXPECT_TRUE(area.contains(QRect(at, inside.size().grownBy(first_start::kDecoration))))
+                << "at " << at.x() << "," << at.y();
+        }
     }
-    EXPECT_NE(app.GetProfileInt("WindowPosition\\CZRxVoiceEditDlg", "left", -1), -1);
-    CZRxVoiceEditDlg sheet(app, str::kVoiceEditCaption, nullptr, 0, app.GetMainFrame());
-    sheet.SetVoice(voice, 1, 0);
-    QPoint shownAt;
-    Run(sheet, [&](CZRxVoiceEditDlg& s) { shownAt = s.pos(); });
-    EXPECT_EQ(shownAt, QPoint(140, 90));
 }
 
 TEST_F(VoiceEditTest, TextsComeFromTheStringTablesInChinese)

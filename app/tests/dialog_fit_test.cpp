@@ -1,0 +1,344 @@
+// Dialogs whole on the screen: the size a dialog opens at, its contents put
+// into a scroll area with its buttons kept beside it, and the fitting as a
+// dialog shows (a dialog that fits keeps its size and place; one that does
+// not is made scrollable or smaller and moved whole inside).
+#include "app/dialog_fit.h"
+
+#include "app/control_ids.h"
+#include "app/first_start_layout.h"
+#include "app/ctrl_id.h"
+#include "app/window_placement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dialog_fit_test {
+
+namespace {
+
+TEST(FittedDialogSizeTest, AsItIsWhereItsFrameFitsElseBoundedWithRoomForTheScrollBar)
+{
+    const QSize area(1024, 600);
+    const QMargins frame(1, 20, 1, 4);
+    struct Case {
+        const char* what;
+        QSize size;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"fits", {776, 500}, {776, 500}},
+        {"fits exactly with its frame", {1022, 576}, {1022, 576}},
+        {"one pixel too tall: as tall as the room, the bar beside", {776, 577}, {790, 576}},
+        {"too tall: the bar's width added", {776, 736}, {790, 576}},
+        {"too wide: the bar's height added", {1300, 400}, {1022, 414}},
+        {"too tall and too wide: the room", {1300, 900}, {1022, 576}},
+        {"too tall and nearly as wide as the room: no wider than it", {1015, 900}, {1022, 576}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FittedDialogSize(c.size, area, frame, 14), c.expected) << c.what;
+}
+
+// A dialog of contents of the given size and its buttons, laid out as `lay`
+// says; the contents are one label.
+struct Built {
+    std::unique_ptr<QDialog> dialog = std::make_unique<QDialog>();
+    QLabel* contents = nullptr;
+    std::vector<QWidget*> buttons;
+};
+
+Built Build(const std::function<void(Built&)>& lay, const QSize& contentsSize = QSize(300, 200))
+{
+    Built b;
+    b.contents = new QLabel(QStringLiteral("contents"), b.dialog.get());
+    b.contents->setMinimumSize(contentsSize);
+    lay(b);
+    return b;
+}
+
+QDialogButtonBox* Box(Built& b)
+{
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, b.dialog.get());
+    for (QAbstractButton* button : box->buttons()) b.buttons.push_back(button);
+    return box;
+}
+
+// OK and Cancel of the dialog's own, as the dialogs of the program make
+// them (control ids, children of the dialog).
+QVBoxLayout* OwnButtons(Built& b)
+{
+    auto* column = new QVBoxLayout;
+    for (const int id : {ctl::kOk, ctl::kCancel}) {
+        auto* button = new QPushButton(QStringLiteral("button"), b.dialog.get());
+        SetCtrlId(button, id);
+        column->addWidget(button);
+        b.buttons.push_back(button);
+    }
+    return column;
+}
+
+std::string Describe(const QRect& r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+           std::to_string(r.y());
+}
+
+bool InScrollArea(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QScrollArea*>(w)) return true;
+    return false;
+}
+
+TEST(MakeDialogScrollableTest, TheContentsScrollAndTheButtonsStayOnTheirSide)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Built&)> lay;
+        bool buttonsApart;
+        // Where the buttons stand: below (0, 1), right (1, 0) of the contents.
+        QPoint side;
+    };
+    const Case cases[] = {
+        {"a column, its button box last",
+         [](Built& b) {
+             auto* layout = new QVBoxLayout(b.dialog.get());
+             layout->addWidget(b.contents);
+             layout->addWidget(Box(b));
+         },
+         true, {0, 1}},
+        {"a column, its own buttons in a row last with spacing after",
+         [](Built& b) {
+             auto* layout = new QVBoxLayout(b.dialog.get());
+             layout->addWidget(b.contents);
+             auto* row = new QHBoxLayout;
+             row->addLayout(OwnButtons(b));
+             layout->addLayout(row);
+             layout->addStretch();
+         },
+         true, {0, 1}},
+        {"a grid, its button box in a row of its own below",
+         [](Built& b) {
+             auto* grid = new QGridLayout(b.dialog.get());
+             grid->addWidget(new QLabel(QStringLiteral("label"), b.dialog.get()), 0, 0);
+             grid->addWidget(b.contents, 0, 1);
+             grid->addWidget(Box(b), 1, 0, 1, 2);
+         },
+         true, {0, 1}},
+        {"a row, its own buttons in a column at the right",
+         [](Built& b) {
+             auto* layout = new QHBoxLayout(b.dialog.get());
+             layout->addWidget(b.contents);
+             layout->addLayout(OwnButtons(b));
+         },
+         true, {1, 0}},
+        {"a grid, its buttons beside the contents in their row: everything scrolls",
+         [](Built& b) {
+             auto* grid = new QGridLayout(b.dialog.get());
+             grid->addWidget(b.contents, 0, 0);
+             grid->addWidget(Box(b), 0, 1);
+             grid->addWidget(new QLabel(QStringLiteral("below"), b.dialog.get()), 1, 0, 1, 2);
+         },
+         false, {}},
+        {"a column, its button box between two parts: everything scrolls",
+         [](Built& b) {
+             auto* layout = new QVBoxLayout(b.dialog.get());
+             layout->addWidget(b.contents);
+             layout->addWidget(Box(b));
+             layout->addWidget(new QLabel(QStringLiteral("below"), b.dialog.get()));
+         },
+         false, {}},
+    };
+    for (const Case& c : cases) {
+        Built b = Build(c.lay);
+        ASSERT_TRUE(MakeDialogScrollable(*b.dialog)) << c.what;
+        EXPECT_TRUE(IsDialogScrollable(*b.dialog)) << c.what;
+        EXPECT_TRUE(InScrollArea(b.contents)) << c.what;
+        b.dialog->resize(b.dialog->sizeHint());
+        b.dialog->layout()->activate();
+        for (QWidget* button : b.buttons) {
+            EXPECT_EQ(InScrollArea(button), !c.buttonsApart) << c.what;
+            if (!c.buttonsApart) continue;
+            const QWidget* scroll = b.dialog->findChild<QScrollArea*>();
+            const QRect contents(scroll->mapTo(b.dialog.get(), QPoint()), scroll->size());
+            const QPoint at = button->mapTo(b.dialog.get(), QPoint());
+            if (c.side.y()) {
+                EXPECT_GE(at.y(), contents.bottom()) << c.what;
+            }
+            if (c.side.x()) {
+                EXPECT_GE(at.x(), contents.right()) << c.what;
+            }
+        }
+        // Made so once: a second call changes nothing.
+        QLayout* outer = b.dialog->layout();
+        EXPECT_TRUE(MakeDialogScrollable(*b.dialog)) << c.what;
+        EXPECT_EQ(b.dialog->layout(), outer) << c.what;
+    }
+    QDialog bare;
+    EXPECT_FALSE(MakeDialogScrollable(bare)) << "a dialog without a layout";
+}
+
+TEST(DialogButtonsTest, TheButtonBoxesAndTheDialogsOwnOkAndCancelNotTheContentsButtons)
+{
+    Built b = Build([](Built& b) {
+        auto* layout = new QVBoxLayout(b.dialog.get());
+        // A control of the contents with the same small id (the keyboard's
+        // octave buttons carry 1).
+        auto* inner = new QWidget(b.dialog.get());
+        auto* octave = new QPushButton(QStringLiteral(">"), inner);
+        SetCtrlId(octave, ctl::kOk);
+        layout->addWidget(inner);
+        layout->addWidget(Box(b));
+        layout->addLayout(OwnButtons(b));
+    });
+    const std::vector<QAbstractButton*> found = DialogButtons(*b.dialog);
+    ASSERT_EQ(found.size(), b.buttons.size());
+    for (QWidget* button : b.buttons)
+        EXPECT_NE(std::find(found.begin(), found.end(), button), found.end()) << button->objectName().toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// As a dialog shows
+
+class FitDialogTest : public ::testing::Test {
+protected:
+    QWidget owner;
+
+    void SetUp() override
+    {
+        owner.resize(400, 300);
+        owner.move(Area().topLeft() + QPoint(40, 30));
+    }
+    static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // The frame the dialog will have off screen, where no window manager
+    // draws one.
+    static QRect Frame(const QDialog& dialog) { return QRect(dialog.pos(), dialog.size().grownBy(first_start::kDecoration)); }
+
+    // Shows the dialog as exec() does, lets `look` see it and closes it.
+    static void ShowModal(QDialog& dialog, const std::function<void()>& look)
+    {
+        QTimer::singleShot(0, &dialog, [&] {
+            look();
+            dialog.reject();
+        });
+        dialog.exec();
+    }
+};
+
+TEST_F(FitDialogTest, ADialogThatFitsOpensAtItsSizeAndPlaceAsWithoutTheFitting)
+{
+    auto shown = [this](bool fitting) {
+        QObject watchOwner;
+        if (fitting) FitEveryDialog(&watchOwner);
+        Built b = Build([](Built& b) {
+            auto* layout = new QVBoxLayout(b.dialog.get());
+            layout->addWidget(b.contents);
+            layout->addWidget(Box(b));
+        });
+        b.dialog->setParent(&owner, Qt::Dialog);
+        QRect geometry;
+        bool scrollable = true;
+        ShowModal(*b.dialog, [&] {
+            geometry = b.dialog->geometry();
+            scrollable = IsDialogScrollable(*b.dialog);
+        });
+        b.dialog->setParent(nullptr);
+        return std::make_pair(geometry, scrollable);
+    };
+    owner.show();
+    const auto [plain, plainScrolls] = shown(false);
+    const auto [fitted, fittedScrolls] = shown(true);
+    EXPECT_EQ(fitted, plain);
+    EXPECT_FALSE(fittedScrolls);
+}
+
+TEST_F(FitDialogTest, ATallDialogOpensWholeInsideScrollingWithItsButtonsInSight)
+{
+    QObject watchOwner;
+    FitEveryDialog(&watchOwner);
+    owner.show();
+    const QSize tall(300, Area().height() + 200);
+    Built b = Build(
+        [](Built& b) {
+            auto* layout = new QVBoxLayout(b.dialog.get());
+            layout->addWidget(b.contents);
+            layout->addWidget(Box(b));
+        },
+        tall);
+    b.dialog->setParent(&owner, Qt::Dialog);
+    ShowModal(*b.dialog, [&] {
+        EXPECT_TRUE(Area().contains(Frame(*b.dialog))) << Describe(Frame(*b.dialog)) << " in " << Describe(Area());
+        EXPECT_TRUE(IsDialogScrollable(*b.dialog));
+        for (QWidget* button : b.buttons) {
+            EXPECT_FALSE(InScrollArea(button));
+            EXPECT_TRUE(b.dialog->rect().contains(QRect(button->mapTo(b.dialog.get(), QPoint()), button->size())));
+        }
+        // The contents keep their width beside the scroll bar.
+        EXPECT_GE(b.dialog->width(), tall.width());
+    });
+    b.dialog->setParent(nullptr);
+}
+
+TEST_F(FitDialogTest, ContentsThatShrinkAreOnlyMadeSmaller)
+{
+    QObject watchOwner;
+    FitEveryDialog(&watchOwner);
+    owner.show();
+    QDialog dialog(&owner);
+    auto* layout = new QVBoxLayout(&dialog);
+    // A list asks for more than the screen and makes do with little.
+    auto* list = new QListWidget(&dialog);
+    list->setMinimumHeight(50);
+    list->setFixedWidth(200);
+    for (int n = 0; n < 5; ++n) list->addItem(QStringLiteral("item"));
+    layout->addWidget(list);
+    dialog.resize(300, Area().height() + 300);
+    ShowModal(dialog, [&] {
+        EXPECT_TRUE(Area().contains(Frame(dialog))) << Describe(Frame(dialog)) << " in " << Describe(Area());
+        EXPECT_FALSE(IsDialogScrollable(dialog));
+    });
+}
+
+TEST_F(FitDialogTest, ADialogPutPartlyOffTheScreenIsMovedWholeInside)
+{
+    QObject watchOwner;
+    FitEveryDialog(&watchOwner);
+    owner.show();
+    QDialog dialog(&owner);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("contents"), &dialog));
+    dialog.adjustSize();
+    dialog.move(Area().right() - 30, Area().bottom() - 20);
+    ShowModal(dialog, [&] { EXPECT_TRUE(Area().contains(Frame(dialog))) << Describe(Frame(dialog)) << " in " << Describe(Area()); });
+}
+
+TEST(DialogFrameMarginsTest, AssumedWhileNoWindowManagerDrewOneNoneForAFramelessWindow)
+{
+    QDialog dialog;
+    EXPECT_EQ(DialogFrameMargins(dialog), first_start::kDecoration) << "off screen nothing is drawn";
+    EXPECT_EQ(FrameStillToCome(dialog), first_start::kDecoration);
+    EXPECT_EQ(DrawnFrameMargins(dialog), QMargins());
+    QDialog frameless(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    EXPECT_EQ(DialogFrameMargins(frameless), QMargins());
+}
+
+} // namespace
+
+} // namespace dialog_fit_test

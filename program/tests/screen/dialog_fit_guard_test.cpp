@@ -1,0 +1,697 @@
+// The guard over the dialogs: the program as it ships is started on a
+// screen of 1024x600 and of 1366x768, in English and in Simplified Chinese,
+// in chip modes 1, 2, 3 and 5, and every dialog it shows is checked as it
+// opens: its frame (its size and the title bar and borders a window manager
+// adds, openbox's) lies inside the screen's work area, and each of its
+// buttons (OK, Cancel, those of its button boxes) is wholly in sight. The
+// dialogs are found by walking what opens them: every command of the menus
+// and the toolbars, the windows' context menus, and the double-clicks and
+// clicks of the windows that open one; the file dialogs and message boxes
+// the walk meets are built as the program builds them and checked too. A
+// dialog without a row here fails the walk that opened it, so a dialog added
+// later joins by its row; a row the walk no longer meets in a chip mode it
+// names fails too.
+#include "program/tests/screen/screen_application.h"
+#include "program/tests/shipped_program_fixture.h"
+
+#include "app/command_router.h"
+#include "app/control_ids.h"
+#include "app/crestcheck_dlg.h"
+#include "app/mld_info_dlg.h"
+#include "app/ctrl_id.h"
+#include "app/qt_ui_services.h"
+#include "app/window_placement.h"
+#include "editors/score_layout.h"
+#include "editors/score_view.h"
+#include "gv/ui/sam_list_ctrl.h"
+#include "gv/ui/sam_view.h"
+#include "sound/ui/aam_view.h"
+#include "voices/vam_layout.h"
+#include "voices/vam_view.h"
+#include "voices/voice_list_zr12.h"
+#include "voices/voice_list_zr3.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// What a window manager draws round a dialog: openbox's title bar and
+// borders (its default theme).
+const QMargins kWindowManagerFrame(1, 20, 1, 4);
+
+// ---------------------------------------------------------------------------
+// The rows: every dialog the program shows, by its class, and the chip modes
+// in which the walk must meet it.
+
+// A dialog the walk's installation (contents class 2, GV) does not reach is
+// opened as the program opens it where it does.
+using DirectOpener = void (*)(CKwtApp& app, CMainFrame& frame);
+
+struct DialogRow {
+    const char* name;
+    std::set<int> chipModes;
+    const char* openedBy; // how the walk meets it
+    DirectOpener direct = nullptr;
+};
+
+const DialogRow kDialogRows[] = {
+    {"CAboutDlg", {1, 2, 3, 5}, "Help > About"},
+    {"CZR12PreferenceDlg", {1, 2}, "Option > Preference"},
+    {"CPreferenceDlg", {3, 5}, "Option > Preference"},
+    {"CMixerDlg", {1}, "Window > Mixer"},
+    {"CMixerCh16Dlg", {2, 3, 5}, "Window > Mixer"},
+    {"CVelocityChangeDlg", {3, 5}, "Window > Velocity Change"},
+    {"CInformationDlg", {3, 5}, "Window > Edit Information"},
+    {"CMldInfoDlg", {3, 5}, "Window > Edit Information of the melody contents classes",
+     [](CKwtApp& app, CMainFrame& frame) { CMldInfoDlg(app, *app.GetDocument(), &frame).DoModal(); }},
+    {"CNoteEditDlg", {1, 2}, "Edit > Duplicate/Move, Edit > Erase"},
+    {"CTransposeDlg", {1, 2}, "Edit > Transpose"},
+    {"CCrestcheckDlg", {3, 5}, "Option > Crestcheck, with the song checker installed",
+     [](CKwtApp& app, CMainFrame& frame) { CCrestcheckDlg(app, *app.GetDocument(), &frame).DoModal(); }},
+    {"CBusyDlg", {1, 2, 3, 5}, "a song read or written"},
+    {"CZRxVoiceEditDlg", {3, 5}, "a double-click on a voice: Voice List, Voice Assign Map, Score Window"},
+    {"CZR1VoiceEditDlg", {1}, "a double-click on a voice: Voice List, Voice Assign Map, Score Window"},
+    {"CZR2VoiceEditDlg", {2}, "a double-click on a voice: Voice List, Voice Assign Map, Score Window"},
+    {"CVoiceIndexDlg", {1, 2}, "a click in the Score Window's Vo column"},
+    {"CVoiceChangeDlg", {1, 2}, "the Voice Assign Map: a click on a bank or program, New"},
+    {"CPanpotDlg", {1, 2, 3, 5}, "a double-click on a wave's pan in the Stream PCM Assign Map"},
+    {"CChannelStatusDlg", {3, 5}, "a click on the Score Window's stream-PCM row of a song with stream-PCM notes",
+     [](CKwtApp&, CMainFrame& frame) { frame.Dialogs().ChannelStatus(&frame); }},
+    {"CGvScriptEditDlg", {1, 2, 3, 5}, "a double-click in the GV-Script Assign Map, its New"},
+    // Only the Japanese interface offers a choice; in English and Chinese
+    // the one choice is taken without the dialog.
+    {"CPellamModeDlg", {}, "the start-up of an installation that offers a choice of mode"},
+    {"QFileDialog", {1, 2, 3, 5}, "every command that asks for a file"},
+    {"QMessageBox", {1, 2, 3, 5}, "every message"},
+};
+
+const DialogRow* RowOf(const std::string& name)
+{
+    for (const DialogRow& row : kDialogRows)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+// A dialog's name: its class, or the name it keeps its place under.
+std::string NameOf(const QDialog& dialog)
+{
+    if (qobject_cast<const QFileDialog*>(&dialog)) return "QFileDialog";
+    return RuntimeClassName(&dialog);
+}
+
+// The buttons that close or apply a dialog: those of its button boxes and
+// plain push buttons carrying the control id of OK or Cancel.
+std::vector<QAbstractButton*> ClosingButtons(QDialog& dialog)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        const bool plain = button->metaObject() == &QPushButton::staticMetaObject;
+        const int id = CtrlId(button);
+        if (qobject_cast<QDialogButtonBox*>(button->parentWidget()) || (plain && (id == ctl::kOk || id == ctl::kCancel)))
+            buttons.push_back(button);
+    }
+    return buttons;
+}
+
+// The part of a widget that its ancestors up to the dialog leave in sight,
+// in the widget's coordinates.
+QRect SeenPart(const QWidget& widget, const QWidget& dialog)
+{
+    QRect seen = widget.rect();
+    QPoint offset;
+    for (const QWidget* w = &widget; w != &dialog && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        seen &= w->parentWidget()->rect().translated(-offset);
+    }
+    return seen;
+}
+
+std::string Describe(const QRect& r)
+{
+    std::ostringstream out;
+    out << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+    return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// The watch: checks every dialog as its window is about to appear (its size
+// and place are settled then) and closes it once its loop runs; context
+// menus are read and their items chosen as the walk asks.
+
+class CDialogWatch : public QObject {
+public:
+    struct Opened {
+        std::string name;
+        std::string source;
+        std::vector<std::string> faults;
+    };
+    std::vector<Opened> opened;
+    std::string source;
+
+    // The walk's wish for the next context menu: its items read (empty), or
+    // its item of that text chosen.
+    QString menuChoice;
+    std::vector<QString> menuItems; // the last menu's enabled items
+    bool menuShown = false;
+
+    CDialogWatch() { qApp->installEventFilter(this); }
+    ~CDialogWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || event->spontaneous()) return false;
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            if (menu->isWindow()) TakeMenu(menu);
+            return false;
+        }
+        // The window's own show comes after the widget's: Qt and the
+        // program have sized and placed the dialog by then.
+        if (watched->isWindowType()) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(top);
+                if (dialog && dialog->windowHandle() == watched) Opening(*dialog);
+            }
+        }
+        return false;
+    }
+
+private:
+    // The frame's fault, if any.
+    static std::vector<std::string> FrameFaults(const QDialog& dialog)
+    {
+        const QScreen* screen = dialog.screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        // Off screen no window manager frames it: where the program put it
+        // is where its frame's corner goes, the frame the window manager's
+        // (the platform's thin border of no one's taken off).
+        const bool frameless = dialog.windowFlags().testFlag(Qt::FramelessWindowHint);
+        const QRect frame(dialog.pos(), frameless ? dialog.size() : dialog.size().grownBy(kWindowManagerFrame));
+        if (area.contains(frame)) return {};
+        return {"its frame, " + Describe(frame) + ", is not inside the work area " + Describe(area)};
+    }
+
+    static std::vector<std::string> ButtonFaults(QDialog& dialog)
+    {
+        std::vector<std::string> faults;
+        for (QAbstractButton* button : ClosingButtons(dialog)) {
+            // One the dialog hides of its own accord is not offered.
+            if (button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+            const QRect inDialog(button->mapTo(&dialog, QPoint()), button->size());
+            if (!button->isVisibleTo(&dialog) || SeenPart(*button, dialog) != button->rect() ||
+                !dialog.rect().contains(inDialog))
+                faults.push_back("its button \"" + button->text().remove(QLatin1Char('&')).toStdString() + "\" (" +
+                                 Describe(inDialog) + ") is not wholly in sight");
+        }
+        return faults;
+    }
+
+    // The frame as the window is about to appear; the rest once the loop
+    // ran (the widgets moved into a scroll area show then). A dialog gone
+    // by then (the busy dialog goes with its work) keeps what was seen.
+    void Opening(QDialog& dialog)
+    {
+        const std::size_t index = opened.size();
+        opened.push_back({NameOf(dialog), source, FrameFaults(dialog)});
+        const bool busy = opened.back().name == "CBusyDlg";
+        QPointer<QDialog> guarded(&dialog);
+        QTimer::singleShot(0, this, [this, guarded, index, busy] {
+            if (!guarded) return;
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            Opened& seen = opened[index];
+            seen.faults = FrameFaults(*guarded);
+            for (const std::string& fault : ButtonFaults(*guarded)) seen.faults.push_back(fault);
+            if (busy || !guarded->isVisible()) return;
+            if (guarded->isModal()) guarded->reject();
+            if (guarded && guarded->isVisible()) guarded->done(QDialog::Rejected);
+            if (guarded && guarded->isVisible()) guarded->hide();
+        });
+    }
+
+    void TakeMenu(QMenu* menu)
+    {
+        menuShown = true;
+        menuItems.clear();
+        std::vector<QAction*> items;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isEnabled() || action->menu()) continue;
+            items.push_back(action);
+            menuItems.push_back(action->text());
+        }
+        QAction* chosen = nullptr;
+        for (QAction* item : items)
+            if (!menuChoice.isEmpty() && item->text() == menuChoice) chosen = item;
+        QPointer<QMenu> guarded(menu);
+        QTimer::singleShot(0, this, [guarded, chosen] {
+            if (!guarded) return;
+            if (!chosen) {
+                guarded->close();
+                return;
+            }
+            guarded->setActiveAction(chosen);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(guarded, &enter);
+            if (guarded && guarded->isVisible()) guarded->close();
+        });
+    }
+};
+
+// The interface of the program as it ships: its file dialogs and message
+// boxes are built as the program builds them and shown (the watch checks and
+// closes them); the answers come from the script.
+class CShowingUi : public ScriptedFileUi {
+public:
+    bool GetFileName(const FileDialogSpec& spec, std::string& path) override
+    {
+        CQtUiServices::BuildFileDialog(spec, QApplication::activeWindow())->exec();
+        return ScriptedFileUi::GetFileName(spec, path);
+    }
+    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override
+    {
+        CQtUiServices::BuildMessageBox(text, style, QApplication::activeWindow())->exec();
+        return ScriptedFileUi::ShowMessageBox(id, text, style, helpId);
+    }
+    bool BrowseForFolder(const std::string& title, std::string& folder) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.exec();
+        return ScriptedFileUi::BrowseForFolder(title, folder);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The cases
+
+struct FitCase {
+    QSize screen;
+    ResLanguage language;
+    ChipMode chipMode;
+};
+
+void PrintTo(const FitCase& c, std::ostream* out)
+{
+    *out << c.screen.width() << "x" << c.screen.height()
+         << (c.language == ResLanguage::Chinese ? ", Chinese" : ", English") << ", chip mode "
+         << chip::NumberOf(c.chipMode);
+}
+
+std::vector<FitCase> AllCases()
+{
+    std::vector<FitCase> cases;
+    for (const QSize screen : {QSize(1024, 600), QSize(1366, 768)})
+        for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese})
+            for (const ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5})
+                cases.push_back({screen, language, mode});
+    return cases;
+}
+
+// The commands the walk leaves out: they end the run or the song it walks
+// with.
+const int kNotWalked[] = {cmd::kAppExit, cmd::kFileClose, cmd::kFileNew};
+
+// The first point of the area at which `holds` holds, scanning rows of
+// points; (-1, -1) when none does.
+QPoint FindPoint(const QRect& area, const std::function<bool(QPoint)>& holds)
+{
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3)
+            if (holds(QPoint(x, y))) return QPoint(x, y);
+    return QPoint(-1, -1);
+}
+
+class DialogFitGuardTest : public ShippedProgramTest, public ::testing::WithParamInterface<FitCase> {
+protected:
+    CShowingUi showing;
+    std::unique_ptr<CDialogWatch> watch;
+    QTranslator* qtTexts = nullptr;
+
+    void SetUp() override
+    {
+        UseScreen(GetParam().screen);
+        ShippedProgramTest::SetUp();
+        StringTable().SetLanguage(GetParam().language);
+        qtTexts = CQtUiServices::LoadQtTranslations(GetParam().language);
+        app.SetUiServices(&showing);
+        watch = std::make_unique<CDialogWatch>();
+    }
+    void TearDown() override
+    {
+        watch->source = "closing the program";
+        ShippedProgramTest::TearDown();
+        watch.reset();
+        if (qtTexts) {
+            QCoreApplication::removeTranslator(qtTexts);
+            delete qtTexts;
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // Lets every dialog the last step opened be checked and closed.
+    void Settle()
+    {
+        for (int n = 0; n < 20; ++n) QApplication::processEvents();
+    }
+
+    void Walk(const std::string& source, const std::function<void()>& step)
+    {
+        watch->source = source;
+        step();
+        Settle();
+        // A song dialog left open (the mixers, Velocity Change) is closed.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible()) top->hide();
+        Settle();
+    }
+
+    // A song with notes on several channels, read from a Standard MIDI File
+    // as the user imports one.
+    void ImportSong()
+    {
+        showing.files.push_back(std::string(SQ_EXAMPLES_DIR) + "midi/six_channels.mid");
+        Walk("File > Import from SMF", [this] { Run(cmd::kFileImportSmf); });
+        showing.files.clear();
+    }
+
+    // Every command of the menu bar and the toolbars as they are now, once.
+    std::vector<std::pair<int, std::string>> Commands()
+    {
+        std::vector<std::pair<int, std::string>> commands;
+        std::set<int> seen;
+        std::function<void(const QMenu&, const std::string&)> collect = [&](const QMenu& menu, const std::string& path) {
+            for (QAction* action : menu.actions()) {
+                const std::string text = path + " > " + action->text().remove(QLatin1Char('&')).toStdString();
+                if (const QMenu* sub = action->menu()) collect(*sub, text);
+                else if (const int id = CCommandRouter::CommandId(action); id && seen.insert(id).second)
+                    commands.emplace_back(id, "menu " + text);
+            }
+        };
+        for (QAction* popup : frame->menuBar()->actions())
+            if (const QMenu* menu = popup->menu()) collect(*menu, popup->text().remove(QLatin1Char('&')).toStdString());
+        for (const QToolBar* bar : frame->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (const int id = CCommandRouter::CommandId(action); id && seen.insert(id).second)
+                    commands.emplace_back(id, "toolbar button " + action->toolTip().toStdString());
+        return commands;
+    }
+
+    void WalkCommands()
+    {
+        frame->UpdateMenuBar();
+        frame->Router().UpdateAll();
+        for (const auto& [id, source] : Commands()) {
+            if (std::find(std::begin(kNotWalked), std::end(kNotWalked), id) != std::end(kNotWalked)) continue;
+            if (!app.GetDocument()) ImportSong();
+            frame->Router().UpdateAll();
+            // Reset asks first; a reset device of the test ends the run.
+            if (id == cmd::kOptionReset) showing.answers.push_back(kIdNo);
+            Walk(source + " (" + std::to_string(id) + ")", [this, id = id] { Run(id); });
+            showing.answers.clear();
+            if (!frame->IsStopped()) frame->StopPlayback();
+        }
+    }
+
+    // The context menu at a point of a widget: read, then each enabled item
+    // chosen in turn.
+    void WalkContextMenu(const std::string& source, const std::function<void()>& open)
+    {
+        watch->menuChoice.clear();
+        watch->menuShown = false;
+        Walk(source + ": its context menu", open);
+        if (!watch->menuShown) return;
+        const std::vector<QString> items = watch->menuItems;
+        for (const QString& item : items) {
+            watch->menuChoice = item;
+            Walk(source + ": context menu > " + item.toStdString(), open);
+        }
+        watch->menuChoice.clear();
+    }
+
+    template <class View>
+    View* ViewOf(WindowKind kind)
+    {
+        CEditorFrame* window = frame->GetWindow(kind) ? frame->GetWindow(kind) : frame->OpenWindow(kind);
+        if (!window) return nullptr;
+        window->showMaximized();
+        QApplication::processEvents();
+        return FindByCtrlId<View>(window, ctl::kEditorView);
+    }
+
+    // A double-click on a user voice (the second bank's first program),
+    // then the context menu there.
+    template <class List>
+    void WalkVoiceList(WindowKind kind)
+    {
+        auto* list = ViewOf<List>(kind);
+        ASSERT_NE(list, nullptr);
+        const QPoint cell = FindPoint(list->rect(), [list](QPoint p) {
+            int row = 0, column = 0;
+            return list->HitTestCell(p, row, column) && row == 0 && column == 1;
+        });
+        Walk("Voice List: a double-click on a voice", [&] { list->OnDoubleClick(cell); });
+        WalkContextMenu("Voice List", [&] {
+            QTest::mousePress(list->viewport(), Qt::RightButton, {}, cell);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, cell);
+        });
+    }
+
+    void WalkVoiceList(ChipMode mode)
+    {
+        const WindowKind kind = CMainFrame::VoiceListKind(mode);
+        if (kind == WindowKind::kVoiceListZr3) WalkVoiceList<CVListViewZR3>(kind);
+        else WalkVoiceList<CVListView>(kind);
+    }
+
+    void WalkVoiceAssignMap()
+    {
+        auto* map = ViewOf<CVAMView>(WindowKind::kVoiceAssignMap);
+        const CZR1Doc* doc = app.GetDocument();
+        if (!map || !doc) return;
+        auto assigned = [doc](int entry) {
+            return entry >= 0 && entry < CZR1Doc::kVamEntries && doc->GetVamProgram(entry) != 255;
+        };
+        auto cellOf = [map](int column, auto entryWanted) {
+            return FindPoint(QRect(0, 0, 1600, 1200), [&](QPoint p) {
+                int entry = -1;
+                return map->HitTest(p, &entry) == column && entryWanted(entry);
+            });
+        };
+        const QPoint name = cellOf(vam::kColName, assigned);
+        const QPoint bank = cellOf(vam::kColBankM, assigned);
+        if (bank.x() >= 0) Walk("Voice Assign Map: a click on a bank", [&] { map->OnLButtonDown(bank); });
+        // A free entry: its name and, in chip modes 1 and 2, its bank.
+        for (const int column : {vam::kColName, vam::kColBankM}) {
+            const QPoint free = cellOf(column, [&](int entry) { return entry >= 0 && !assigned(entry); });
+            if (free.x() >= 0)
+                WalkContextMenu("Voice Assign Map: a free entry", [&] {
+                    map->OnLButtonDown(free);
+                    map->OnRButtonUp(free);
+                });
+        }
+        if (name.x() >= 0)
+            WalkContextMenu("Voice Assign Map: a voice", [&] {
+                map->OnLButtonDown(name);
+                map->OnRButtonUp(name);
+            });
+    }
+
+    void WalkScoreWindow()
+    {
+        auto* score = ViewOf<CScoreView>(WindowKind::kScore);
+        if (!score) return;
+        auto cellOf = [score](int column, int row) {
+            return FindPoint(score->rect(), [&](QPoint p) {
+                int hit = 0;
+                return score->HitTest(p, &hit) == column && hit == row;
+            });
+        };
+        // The first channel that holds notes.
+        int row = 1;
+        while (row < 16 && !app.GetDocument()->ChannelHasNotes(row - 1)) ++row;
+        const QPoint name = cellOf(kColName, row);
+        if (name.x() >= 0) Walk("Score Window: a double-click on a channel's voice", [&] { score->OnLButtonDblClk(name); });
+        const QPoint vo = cellOf(kColVo, row);
+        if (vo.x() >= 0) Walk("Score Window: a click in the Vo column", [&] { score->OnLButtonDown(vo); });
+        const QPoint region = cellOf(kColRegion, row);
+        if (region.x() >= 0) Walk("Score Window: a click in the Region column", [&] { score->OnLButtonDown(region); });
+    }
+
+    void WalkGvScriptMap()
+    {
+        auto* map = ViewOf<CSAMView>(WindowKind::kGvScriptMap);
+        if (!map) return;
+        CGvScriptListCtrl& list = map->List();
+        if (list.topLevelItemCount() == 0) return;
+        const QPoint row = list.visualItemRect(list.topLevelItem(0)).center();
+        Walk("GV-Script Assign Map: a double-click on a script", [&] {
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        });
+        WalkContextMenu("GV-Script Assign Map", [&] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, row, list.viewport()->mapToGlobal(row));
+            QApplication::sendEvent(list.viewport(), &menu);
+        });
+    }
+
+    // A wave in the Stream PCM Assign Map (its New, with a file), then a
+    // double-click on its pan.
+    void WalkStreamPcmMap()
+    {
+        auto* map = ViewOf<CAAMView>(WindowKind::kStreamPcmMap);
+        if (!map) return;
+        const std::string wave = dir.File("wave.wav");
+        WriteWave(wave);
+        map->SetSelectedSlot(1);
+        showing.files.push_back(wave);
+        Walk("Stream PCM Assign Map: New", [&] { map->OnNew(); });
+        showing.files.clear();
+        QWidget* area = map->viewport();
+        const QPoint pan = FindPoint(area->rect(), [map](QPoint p) {
+            int slot = -1;
+            return map->HitTest(p, slot) == 5 && slot == 1;
+        });
+        if (pan.x() >= 0)
+            Walk("Stream PCM Assign Map: a double-click on a wave's pan",
+                 [&] { QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, pan); });
+    }
+
+    // A short mono 16-bit wave of 8 kHz.
+    static void WriteWave(const std::string& path)
+    {
+        const std::uint32_t frames = 400, dataSize = frames * 2;
+        std::string out;
+        auto u32 = [&out](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+        };
+        auto u16 = [&out](std::uint32_t v) {
+            out.push_back(char(v));
+            out.push_back(char(v >> 8));
+        };
+        out += "RIFF";
+        u32(36 + dataSize);
+        out += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        out += "data";
+        u32(dataSize);
+        for (std::uint32_t n = 0; n < frames; ++n) u16(std::uint32_t((n % 40) * 800));
+        WriteAll(path, out);
+    }
+
+    // Every other window: the context menu and a double-click at the middle
+    // of each part of its view (the Event List's list, the Piano Roll's
+    // panes, ...).
+    void WalkOtherWindows()
+    {
+        const std::set<WindowKind> walked = {WindowKind::kVoiceListZr1, WindowKind::kVoiceListZr2,
+                                             WindowKind::kVoiceListZr3, WindowKind::kVoiceAssignMap,
+                                             WindowKind::kGvScriptMap};
+        for (int k = 0; k < kWindowKindCount; ++k) {
+            const auto kind = WindowKind(k);
+            if (walked.count(kind)) continue;
+            CEditorFrame* window = frame->GetWindow(kind) ? frame->GetWindow(kind) : frame->OpenWindow(kind);
+            if (!window) continue;
+            window->showMaximized();
+            QApplication::processEvents();
+            QWidget* view = FindByCtrlId<QWidget>(window, ctl::kEditorView);
+            if (!view) continue;
+            const std::string name = window->windowTitle().toStdString();
+            for (QWidget* part : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!part->isVisible()) continue;
+                auto* scrolled = qobject_cast<QAbstractScrollArea*>(part);
+                QWidget* target = scrolled ? scrolled->viewport() : part;
+                const QPoint middle = target->rect().center();
+                WalkContextMenu(name, [&] {
+                    QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, target->mapToGlobal(middle));
+                    QApplication::sendEvent(target, &menu);
+                });
+                Walk(name + ": a double-click", [&] { QTest::mouseDClick(target, Qt::LeftButton, {}, middle); });
+            }
+        }
+    }
+};
+
+TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight)
+{
+    const FitCase c = GetParam();
+    const int mode = chip::NumberOf(c.chipMode);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(Start(c.chipMode, contents::kClass2, {}, 1));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), c.screen) << "the test's screen";
+    ImportSong();
+    ASSERT_NE(app.GetDocument(), nullptr) << "the song was not imported";
+
+    WalkCommands();
+    if (!app.GetDocument()) ImportSong();
+    WalkScoreWindow();
+    WalkVoiceList(c.chipMode);
+    WalkVoiceAssignMap();
+    WalkGvScriptMap();
+    WalkStreamPcmMap();
+    WalkOtherWindows();
+    for (const DialogRow& row : kDialogRows)
+        if (row.direct && row.chipModes.count(mode))
+            Walk(std::string("opened as the program opens it: ") + row.openedBy, [&] { row.direct(app, *frame); });
+
+    std::vector<std::string> faults;
+    std::set<std::string> met;
+    for (const CDialogWatch::Opened& o : watch->opened) {
+        met.insert(o.name);
+        if (!RowOf(o.name)) faults.push_back(o.name + ", opened by " + o.source + ", has no row in the guard");
+        for (const std::string& fault : o.faults) faults.push_back(o.name + " (" + o.source + "): " + fault);
+    }
+    for (const DialogRow& row : kDialogRows)
+        if (row.chipModes.count(mode) && !met.count(row.name))
+            faults.push_back(std::string(row.name) + " was not opened (" + row.openedBy + ")");
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << all;
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string names;
+    for (const std::string& n : met) names += " " + n;
+    std::printf("%zu dialogs opened in %.1f s:%s\n", watch->opened.size(), seconds, names.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreensLanguagesAndChipModes, DialogFitGuardTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<FitCase>& info) {
+                             const FitCase& c = info.param;
+                             return "Screen" + std::to_string(c.screen.width()) + "x" +
+                                    std::to_string(c.screen.height()) +
+                                    (c.language == ResLanguage::Chinese ? "Chinese" : "English") + "ChipMode" +
+                                    std::to_string(chip::NumberOf(c.chipMode));
+                         });
+
+} // namespace
