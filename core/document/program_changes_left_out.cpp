@@ -10,10 +10,6 @@
 
 namespace {
 
-// The step a song read from a file plays at: its tempo is the table tempo
-// of this step at or below its own.
-constexpr int kPlayedStepMs = 4;
-
 // "0.815 s, 1.847 s": the times of the ticks in ascending order.
 std::string TimesText(const CZR1Doc& doc, std::vector<uint32_t> ticks)
 {
@@ -39,7 +35,7 @@ int ReasonText(ProgramChangeLoss why)
 
 uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick)
 {
-    const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), kPlayedStepMs);
+    const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), CSongTiming::kLoadedSongStepMs);
     const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
     return tick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
 }

@@ -9,6 +9,7 @@
 #include "core/services/app_services.h"
 #include "core/services/document_io_services.h"
 #include "core/document/song_file_limit.h"
+#include "core/document/song_timing.h"
 #include "core/document/smf_track_heads.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
@@ -207,7 +208,7 @@ DivisionAndTempo TimeTickLength(uint32_t tickMicros)
     DivisionAndTempo best{0, 0};
     double bestError = 0.0;
     for (int tempo = 1; tempo <= 1092; ++tempo) {
-        if (CSongTiming::QuantizeTempo(tempo, kLoadedSongStepMs) != tempo) continue;
+        if (CSongTiming::QuantizeTempo(tempo, CSongTiming::kLoadedSongStepMs) != tempo) continue;
         const unsigned division = static_cast<unsigned>(std::clamp(std::llround(product / tempo), 1ll, kMaxDivision));
         const double error = std::abs(double(division) * tempo / product - 1.0);
         const int tier = tierOf(error);

@@ -51,6 +51,9 @@ public:
     int GetTempoTableIndex(int tempo) const;
     // The playable tempo nearest below a tempo at a timebase (ms per step).
     static int QuantizeTempo(int tempo, int timebaseMs);
+    // ZR-1/ZR-2: the step a song read from a file plays at; its tempo is the
+    // table tempo of this step at or below its own.
+    static constexpr int kLoadedSongStepMs = 4;
 
 private:
     int m_tempo = 200;
