@@ -292,10 +292,10 @@ public:
         CQtUiServices::BuildFileDialog(spec, QApplication::activeWindow())->exec();
         return ScriptedFileUi::GetFileName(spec, path);
     }
-    int ShowMessageBox(int id, const std::string& text, unsigned style, int helpId) override
+    int ShowBox(int id, const std::string& text, unsigned style, int helpId) override
     {
         CQtUiServices::BuildMessageBox(text, style, QApplication::activeWindow())->exec();
-        return ScriptedFileUi::ShowMessageBox(id, text, style, helpId);
+        return ScriptedFileUi::ShowBox(id, text, style, helpId);
     }
     bool BrowseForFolder(const std::string& title, std::string& folder) override
     {
