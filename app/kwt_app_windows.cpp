@@ -72,7 +72,7 @@ void CKwtApp::ShowMainWindow()
             },
             Qt::QueuedConnection);
     WatchReloadSource();
-    GetMainFrame()->FitFirstStart();
+    GetMainFrame()->FitToScreen();
     if (!GetCommandLine().hidden) GetMainFrame()->show();
     if (!IsBatchMode()) GetMainFrame()->Router().UpdateAll();
 }

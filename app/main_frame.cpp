@@ -42,6 +42,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -222,14 +223,35 @@ void CMainFrame::RestorePlacementHidden()
     hide();
 }
 
-void CMainFrame::FitFirstStart()
+void CMainFrame::FitToScreen()
 {
-    if (m_barLayoutRestored || !m_toolBar) return;
+    if (!m_toolBar) return;
+    if (m_barLayoutRestored) {
+        KeepKeptPlaceOnScreen();
+        return;
+    }
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown) return;
     std::vector<QToolBar*> bars{m_toolBar};
     bars.insert(bars.end(), m_bars.begin(), m_bars.end());
     first_start::Fit(*this, bars, shown->availableGeometry());
+}
+
+void CMainFrame::KeepKeptPlaceOnScreen()
+{
+    // A maximised window lies on its screen whatever its normal place.
+    if (isMaximized() || isMinimized()) return;
+    // The place and size the window was left at, kept while a screen holds
+    // its whole frame; a screen made smaller or taken away since would leave
+    // part of it, its title bar perhaps, out of reach.
+    std::vector<QRect> screens;
+    for (const QRect& screen : AvailableScreens()) screens.push_back(screen.marginsRemoved(first_start::kDecoration));
+    // The size the window takes once its layout holds its bars, not the one
+    // the profile asked for, is the one that must fit.
+    if (layout()) layout()->activate();
+    const QRect kept = geometry();
+    const QRect fitted = KeptRectOnScreen(kept, screens);
+    if (fitted != kept) setGeometry(fitted);
 }
 
 void CMainFrame::RefreshGvMapWindows()

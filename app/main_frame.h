@@ -103,8 +103,10 @@ public:
     void RestorePlacementHidden() override;
     // Before the window first shows: without a saved bar layout (a first
     // start) the bars go into rows that fit the screen, and the window into
-    // the screen's free area.
-    void FitFirstStart();
+    // the screen's free area; with one, the window keeps the place and size
+    // it was left at while a screen holds it whole, and is pulled whole onto
+    // the nearest screen (smaller only where it must be) when none does.
+    void FitToScreen();
 
     CKwtApp& App() { return m_app; }
     TMidiOutCtrl& GetMidiOutCtrl() override { return *m_pPlayer; }
@@ -471,6 +473,7 @@ private:
     void CreateDialogBars();
     void ApplyInstallationVisibility();
     void LoadBarStates();
+    void KeepKeptPlaceOnScreen();
     void SaveBarStates();
     QMenu* BuildMenu(const CMenuItem& popup);
     void AddWindowCommand(int id, WindowKind kind, std::function<bool()> enabled);

@@ -225,6 +225,18 @@ int NearestScreen(const QPoint& point, const std::vector<QRect>& screens)
     return nearest;
 }
 
+QRect KeptRectOnScreen(const QRect& frame, const std::vector<QRect>& screens)
+{
+    const QSize size = frame.size().expandedTo(QSize(1, 1));
+    for (const QRect& screen : screens)
+        if (HoldsWhole(screen, frame.topLeft(), size)) return frame;
+    const int nearest = NearestScreen(frame.topLeft(), screens);
+    if (nearest < 0) return frame;
+    const QRect& screen = screens[std::size_t(nearest)];
+    const QSize fitted = size.boundedTo(screen.size());
+    return QRect(PulledOnto(frame.topLeft(), fitted, screen), fitted);
+}
+
 QRect NewWindowRect(const QSize& area, const QSize& size, const QPoint& origin, int step,
                     const std::vector<QPoint>& taken)
 {

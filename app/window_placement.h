@@ -72,6 +72,12 @@ int NearestScreen(const QPoint& point, const std::vector<QRect>& screens);
 QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved, const QRect& owner,
                           const std::vector<QRect>& screens, const QMargins& frame = QMargins());
 
+// A kept window rectangle (its frame, as far as the program knows it) made
+// to lie whole on a screen: unchanged while a screen holds it whole; else
+// pulled onto the screen nearest to its corner, made smaller only where it
+// is larger than that screen. Without screens it stays as it is.
+QRect KeptRectOnScreen(const QRect& frame, const std::vector<QRect>& screens);
+
 // Where a window of the MDI area opens that the profile does not place, and
 // at what size: from `origin` (below the Score Window's control panel, else
 // the area's corner), one `step` further right and down for each open

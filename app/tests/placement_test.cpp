@@ -170,6 +170,32 @@ TEST(DialogOpenPositionTest, CentredOverItsOwnerFirstThenWhereItWasWhileAScreenH
 }
 
 // ---------------------------------------------------------------------------
+// Where the main window opens from the place it was left at
+
+TEST(KeptRectOnScreenTest, KeptWhileAScreenHoldsItWholeElsePulledOntoTheNearestAndSmallerOnlyWhereLarger)
+{
+    const QRect one(0, 0, 1280, 1024);
+    const QRect right(1280, 0, 1920, 1080);
+    struct Case {
+        const char* what;
+        QRect kept;
+        std::vector<QRect> screens;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"whole on the screen: kept", {100, 50, 800, 600}, {one}, {100, 50, 800, 600}},
+        {"whole on the second screen: kept", {1400, 30, 1500, 1000}, {one, right}, {1400, 30, 1500, 1000}},
+        {"the second screen gone: pulled onto the first, as large as it", {1400, 30, 1500, 1000}, {one},
+         {0, 24, 1280, 1000}},
+        {"past the foot of a smaller screen: moved up, same size", {200, 700, 800, 600}, {one}, {200, 424, 800, 600}},
+        {"larger than the screen both ways: the screen's size", {-40, -40, 3000, 2000}, {one}, {0, 0, 1280, 1024}},
+        {"across two screens: onto the one of its corner", {1000, 100, 800, 600}, {one, right}, {480, 100, 800, 600}},
+        {"no screen: as it was", {-5000, 7, 800, 600}, {}, {-5000, 7, 800, 600}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeptRectOnScreen(c.kept, c.screens), c.expected) << c.what;
+}
+
+// ---------------------------------------------------------------------------
 // Where a window of the MDI area opens that the profile does not place
 
 TEST(NewWindowRectTest, BelowThePanelWhereItFitsElseAsHighAsItMustAndSmallerOnlyInASmallerArea)

@@ -5,14 +5,18 @@
 // button), and the Chinese menus carry no English word.
 #include "app/tests/support/english_words.h"
 #include "app/tests/support/startup_fixture.h"
+#include "app/first_start_layout.h"
+#include "app/window_placement.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
 
 #include <iterator>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -86,6 +90,48 @@ TEST_P(FirstStartOf, TheWindowAndEveryToolbarButtonFitTheScreen)
             if (!EnglishWords(t).isEmpty()) offending << t;
     }
     EXPECT_TRUE(offending.isEmpty()) << "English in the Chinese menus:\n" << offending.join(QLatin1Char('\n')).toStdString();
+}
+
+// A later start keeps the bars' layout and the main window's place as they
+// were left; a place on a screen larger than this one is pulled whole onto
+// it, title bar included, and made smaller only where it is larger.
+TEST_F(FirstStartTest, AKeptPlaceThatTheScreenNoLongerHoldsIsPulledWholeOntoIt)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect inside = available.marginsRemoved(first_start::kDecoration);
+    struct Case {
+        const char* what;
+        QRect kept; // the window's inside, as the profile keeps it
+    } const cases[] = {
+        {"past the right and the foot of the screen", {1200, 700, 1500, 600}},
+        {"larger than the screen, its title bar above it", {-300, -200, 2400, 1600}},
+        {"whole on the screen: as it was left", {50, 150, 1500, 600}},
+    };
+    CMainFrame* frame = Start(kInstallations[0], ResLanguage::English);
+    ASSERT_FALSE(HasFailure());
+    const QByteArray bars = frame->saveState();
+    const std::string section = "WindowPosition\\" + RuntimeClassName(frame);
+    app.ExitInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string profile = "[ToolBarState5]\nState=" + bars.toHex().toUpper().toStdString() + "\n[" + section +
+                              "]\nleft=" + std::to_string(c.kept.left()) + "\ntop=" + std::to_string(c.kept.top()) +
+                              "\nright=" + std::to_string(c.kept.left() + c.kept.width()) +
+                              "\nbottom=" + std::to_string(c.kept.top() + c.kept.height()) + "\n";
+        WriteProfile(profile);
+        StartFresh({}, [&](CKwtApp& later, CKwtApp::StartResult started) {
+            ASSERT_EQ(started, CKwtApp::kStartRunning);
+            QApplication::processEvents();
+            const QRect shown = later.GetMainFrame()->geometry();
+            if (inside.contains(c.kept)) {
+                EXPECT_EQ(shown, c.kept);
+                return;
+            }
+            EXPECT_TRUE(inside.contains(shown))
+                << "window " << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y();
+            EXPECT_EQ(shown.size(), c.kept.size().boundedTo(inside.size()));
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Installations, FirstStartOf,
