@@ -24,7 +24,15 @@
 #   declaration, a CDATA section) planted on a middle and on the last page
 #   in both languages;
 # - install_deps_plan: tools/install-deps would remove no package (skipped
-#   where apt or its package lists are missing).
+#   where apt or its package lists are missing);
+# - compiles_alone_check_names_a_file: tools/check-compiles-alone refuses a
+#   build folder with batches and fails on a small tree whose file compiles
+#   only in a batch, naming that file, also when another build compiled the
+#   other file;
+# - readme_install_check_names_a_failed_step: tools/check-readme-install
+#   runs a small tree's Installing commands into its own folder and fails on
+#   a command that fails, on an install without --prefix and on a program
+#   that writes no song file or keeps no profile.
 add_test(NAME layer_check COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers ${CMAKE_SOURCE_DIR})
 add_test(NAME layer_check_names_an_upward_include
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/layer_check_case
@@ -46,3 +54,9 @@ add_test(NAME doc_tag_check_names_a_raw_tag
           -P ${CMAKE_SOURCE_DIR}/cmake/check_doc_tags_case.cmake)
 add_test(NAME install_deps_plan COMMAND ${CMAKE_SOURCE_DIR}/tools/check-install-deps)
 set_tests_properties(install_deps_plan PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME compiles_alone_check_names_a_file
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/compiles_alone_case
+          -DCXX=${CMAKE_CXX_COMPILER} -P ${CMAKE_SOURCE_DIR}/cmake/check_compiles_alone_case.cmake)
+add_test(NAME readme_install_check_names_a_failed_step
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/readme_install_case
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_readme_install_case.cmake)

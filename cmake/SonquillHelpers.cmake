@@ -152,8 +152,10 @@ endmacro()
 # With SONQUILL_PCH (the CI), a test program precompiles the test framework's
 # headers, and a program of the window layers the Qt headers they all use
 # too. Off by default, and ignored where ccache compiles: precompiled
-# headers defeat it. The CI's clang build compiles the program and its
-# libraries without them, so a missing include there still fails the CI.
+# headers defeat it. They hand every file the headers they hold, so a file
+# that uses one without including it compiles here; CI fails on it all the
+# same, as it compiles every file on its own, without precompiled headers or
+# batches (the README's build, tools/check-compiles-alone).
 # The headers are precompiled once for all test programs of each kind, by a
 # tiny program of their own (sq_test_pch_gtest, sq_test_pch_qt) compiled
 # with the test programs' options, whose precompiled header the test

@@ -1,5 +1,7 @@
 #include "core/services/chip_profile.h"
 
+#include "core/tests/support/mode_print.h"
+
 #include <gtest/gtest.h>
 
 // The rows hold what the installation's numbers mean to a song: the counts of

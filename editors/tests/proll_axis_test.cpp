@@ -6,6 +6,7 @@
 #include "app/wheel_wnd.h"
 #include "core/services/modes.h"
 #include "core/document/zr1_doc.h"
+#include "core/tests/support/mode_print.h"
 
 #include <gtest/gtest.h>
 
