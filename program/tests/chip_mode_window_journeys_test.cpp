@@ -45,22 +45,9 @@ namespace {
 
 // The ZR-2 device's report that the song has ended.
 const FakeMidiBackend::Bytes kZr2SongEnded = {0xF0, 0x43, 0x79, 0x05, 0x7E, 0x05, 0x00, 0x00, 0x00, 0x00, 0xF7};
-const char* const kZr2DeviceInput = "Tavrin QDL Driver";
 
-class ChipModeJourneyTest : public ShippedProgramTest {
+class ChipModeJourneyTest : public ShippedProgramWithDeviceTest {
 protected:
-    // A synthesizer and the ZR-2 device's input for chip modes 1 and 2; kept
-    // until the program has ended, as its engine holds the ports.
-    ScopedFakeMidi midi;
-    ScriptedFileUi fileUi;
-
-    void SetUp() override
-    {
-        ShippedProgramTest::SetUp();
-        app.SetUiServices(&fileUi);
-        midi.midi.AddOutput("Synth");
-        midi.midi.AddInput(kZr2DeviceInput);
-    }
     void Pump()
     {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -479,7 +466,7 @@ TEST_P(ChipModesOneAndTwo, SetIsEnabledAgainAfterStopAndAfterAPlayThatEnded)
     if (GetParam() == chip::kZr1)
         ASSERT_TRUE(WaitWithoutEvents([&] { return frame->GetMidiOutCtrl().IsBusy() == 0; }));
     else
-        midi.midi.Deliver(kZr2DeviceInput, kZr2SongEnded);
+        midi.midi.Deliver(kDeviceInput, kZr2SongEnded);
     frame->OnPlayerNotify(WM_PLAY_END, kPlayEndCode, 0);
     EXPECT_TRUE(frame->IsStopped());
     EXPECT_TRUE(set->isEnabled()) << "after the end of the song";

@@ -8,7 +8,6 @@
 #include "app/string_table.h"
 #include "core/document/edit_history.h"
 #include "core/tests/support/smf_test_bytes.h"
-#include "platform/tests/support/fake_midi_backend.h"
 #include "strings/string_ids.h"
 
 #include <filesystem>
@@ -18,19 +17,9 @@
 
 namespace {
 
-class ProgramChangeJourneyTest : public ShippedProgramTest,
+class ProgramChangeJourneyTest : public ShippedProgramWithDeviceTest,
                                  public ::testing::WithParamInterface<std::pair<ChipMode, ResLanguage>> {
 protected:
-    ScopedFakeMidi midi;
-    ScriptedFileUi fileUi;
-
-    void SetUp() override
-    {
-        ShippedProgramTest::SetUp();
-        app.SetUiServices(&fileUi);
-        midi.midi.AddOutput("Synth");
-        midi.midi.AddInput("Tavrin QDL Driver");
-    }
     std::vector<std::string> TextsOf(int id) const
     {
         std::vector<std::string> texts;

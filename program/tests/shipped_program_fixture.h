@@ -6,9 +6,11 @@
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/gv_views.h"
+#include "app/tests/support/app_test_support.h"
 #include "app/tests/support/startup_fixture.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/modes.h"
+#include "platform/tests/support/fake_midi_backend.h"
 #include "playback/player_notify.h"
 #include "program/window_registration.h"
 #include "voices/voice_list_dialogs.h"
@@ -77,5 +79,23 @@ protected:
         CZR1Doc* doc = song.get();
         app.SetDocument(std::move(song));
         return doc;
+    }
+};
+
+// The shipped program with a synthesizer and the ZR-2 device's input on the
+// fake MIDI ports, and its boxes and file dialogs answered by a script.
+class ShippedProgramWithDeviceTest : public ShippedProgramTest {
+protected:
+    static constexpr const char* kDeviceInput = "Tavrin QDL Driver";
+    // Kept until the program has ended, as its engine holds the ports.
+    ScopedFakeMidi midi;
+    ScriptedFileUi fileUi;
+
+    void SetUp() override
+    {
+        ShippedProgramTest::SetUp();
+        app.SetUiServices(&fileUi);
+        midi.midi.AddOutput("Synth");
+        midi.midi.AddInput(kDeviceInput);
     }
 };
