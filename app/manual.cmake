@@ -9,11 +9,6 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_executable(sonquill_manual_pdf ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_pdf.cpp)
 target_link_libraries(sonquill_manual_pdf PRIVATE Qt6::Gui)
 set_target_properties(sonquill_manual_pdf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-# The check of a built manual against its pages (app/manual/check_manual_pdfs.sh),
-# which reads the pages without Qt's Markdown importer.
-add_executable(sonquill_manual_check ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_check.cpp)
-target_link_libraries(sonquill_manual_check PRIVATE Qt6::Core)
-set_target_properties(sonquill_manual_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(_sq_manual_pdfs)
 foreach(_sq_lang en zh_CN)
@@ -53,6 +48,12 @@ if(TARGET app_tests)
 endif()
 
 if(SONQUILL_TESTS)
+  # The check of a built manual against its pages (app/manual/check_manual_pdfs.sh),
+  # which reads the pages without Qt's Markdown importer; only the tests use
+  # it, so a build without them (an installation's) leaves it out.
+  add_executable(sonquill_manual_check ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_check.cpp)
+  target_link_libraries(sonquill_manual_check PRIVATE Qt6::Core)
+  set_target_properties(sonquill_manual_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   # Every manual shows every page it was written with: each page of each PDF
   # holds text, and the text of every block of every Markdown page is in its
   # PDF, in order.
