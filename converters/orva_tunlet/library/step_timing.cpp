@@ -1,5 +1,6 @@
 #include "converters/orva_tunlet/library/step_timing.h"
 
+#include "converters/orva_tunlet/song/cnv_song.h"
 #include "core/services/errors.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ std::vector<TempoPoint> TempoList(const CItemArray& kept, uint32_t division)
 // it is 0.
 uint32_t InitialTiming(const CItemArray& kept, uint32_t division, uint32_t tickLength)
 {
-    if (division == 0) return tickLength != 0 ? tickLength : kNoTickLength;
+    if (division == 0) return tickLength != 0 ? tickLength : CCnvSong::kNoTickLength;
     for (int i = 0; i < kept.GetSize(); ++i) {
         uint32_t tempo = 0;
         const CMidiItem* item = kept.GetAt(i);

@@ -16,8 +16,6 @@ namespace orva_cnv {
 
 constexpr uint32_t kStepMicroseconds = 20000;
 constexpr uint32_t kDefaultTempo = 500000;
-// The tick length of a song of division 0 that states none (or 0).
-constexpr uint32_t kNoTickLength = 1042;
 
 // The latest step a converted time may reach. A Tunlet's playing time is
 // measured in milliseconds as a signed 32-bit count (the too-short check of

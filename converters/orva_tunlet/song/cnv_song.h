@@ -125,11 +125,10 @@ public:
     CCnvGvScriptSet m_gvScriptSet;
     // Microseconds per tick, written as FF 51.
     uint32_t m_tickLength = 0;
+    // The tick length of a song that states none (or states 0).
+    static constexpr uint32_t kNoTickLength = 1042;
     // Ticks per quarter note; 0 is legal (the ticks then count tick lengths).
     uint32_t m_division = 480;
-    // The first tick length in whole milliseconds (0 without one); the step
-    // timing of a song of division 0 counts the microseconds.
-    uint32_t m_tickLengthMs = 0;
     // VoiceWaveSysEx pieces collected per wave number.
     std::vector<uint8_t> m_voiceWaves[kVoiceWaveBuffers];
     uint32_t m_sizeLimit = 1;

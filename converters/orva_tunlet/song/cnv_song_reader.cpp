@@ -30,7 +30,6 @@ using namespace sq::toolsmf;
 constexpr uint8_t kNone = 0xFF;
 constexpr int kChannels = 16;
 constexpr int kDrumChannel = 9;
-constexpr uint32_t kNoFirstTickLength = 1042;
 
 std::size_t Left(const uint8_t* cursor, const uint8_t* end)
 {
@@ -199,8 +198,7 @@ void CToolSmfReader::Read()
 
     if (!m_textsGiven) m_song.m_contentsInfo.SetTexts(m_listTexts);
     m_song.m_division = m_header.division;
-    m_song.m_tickLength = m_hasTickLength ? m_firstTickLength : kNoFirstTickLength;
-    m_song.m_tickLengthMs = m_hasTickLength ? m_firstTickLength / 1000 : 0;
+    m_song.m_tickLength = m_hasTickLength ? m_firstTickLength : CCnvSong::kNoTickLength;
 }
 
 void CToolSmfReader::OpenTracks()

@@ -119,7 +119,6 @@ TEST(CnvSongReader, AddsTheDefaultTempoAndTimeSignature)
     EXPECT_EQ(items[1], (ItemView{0, kDefaultTimeSignature, 0, 0}));
     EXPECT_EQ(items[2].bytes, (Bytes{0xFF, 0x2F, 0x00}));
     EXPECT_EQ(song.m_tickLength, 1042u);
-    EXPECT_EQ(song.m_tickLengthMs, 0u);
 }
 
 TEST(CnvSongReader, TimingValues)
@@ -130,7 +129,6 @@ TEST(CnvSongReader, TimingValues)
     ASSERT_EQ(ReadImage(song, Image({track}, 0)), 1);
     EXPECT_EQ(song.m_division, 0u); // legal: ticks count tick lengths
     EXPECT_EQ(song.m_tickLength, 20000u);
-    EXPECT_EQ(song.m_tickLengthMs, 20u);
 }
 
 TEST(CnvSongReader, NoteWithoutProgramAssumesProgramZero)
