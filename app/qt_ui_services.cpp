@@ -231,13 +231,17 @@ std::unique_ptr<QFileDialog> CQtUiServices::BuildFileDialog(const FileDialogSpec
     return dialog;
 }
 
-bool CQtUiServices::GetFileName(const FileDialogSpec& spec, std::string& path)
+bool CQtUiServices::ChooseFile(const FileDialogSpec& spec, std::string& path, QWidget* parent)
 {
-    if (!HasDisplay()) return false;
-    std::unique_ptr<QFileDialog> dialog = BuildFileDialog(spec, QApplication::activeWindow());
+    std::unique_ptr<QFileDialog> dialog = BuildFileDialog(spec, parent);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
     path = dialog->selectedFiles().front().toStdString();
     return true;
+}
+
+bool CQtUiServices::GetFileName(const FileDialogSpec& spec, std::string& path)
+{
+    return HasDisplay() && ChooseFile(spec, path, QApplication::activeWindow());
 }
 
 void CQtUiServices::Beep()
@@ -250,13 +254,28 @@ bool CQtUiServices::OpenUrl(const std::string& url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-bool CQtUiServices::BrowseForFolder(const std::string& title, std::string& folder)
+std::unique_ptr<QFileDialog> CQtUiServices::BuildFolderDialog(const std::string& title, const std::string& folder,
+                                                              QWidget* parent)
 {
-    if (!HasDisplay()) return false;
-    const QString chosen =
-        QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(title),
-                                          QString::fromStdString(folder), QFileDialog::ShowDirsOnly);
+    // No DontUseNativeDialog: where the desktop offers its own folder
+    // chooser, the user keeps getting it.
+    auto dialog = std::make_unique<QFileDialog>(parent, QString::fromStdString(title), QString::fromStdString(folder));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return dialog;
+}
+
+bool CQtUiServices::ChooseFolder(const std::string& title, std::string& folder, QWidget* parent)
+{
+    std::unique_ptr<QFileDialog> dialog = BuildFolderDialog(title, folder, parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog->selectedFiles().front();
     if (chosen.isEmpty()) return false;
     folder = chosen.toStdString();
     return true;
+}
+
+bool CQtUiServices::BrowseForFolder(const std::string& title, std::string& folder)
+{
+    return HasDisplay() && ChooseFolder(title, folder, QApplication::activeWindow());
 }

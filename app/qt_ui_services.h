@@ -30,6 +30,17 @@ public:
     // file list and its accept button following the panel. The panel goes
     // back to its owner (no parent) when the dialog is destroyed.
     static std::unique_ptr<QFileDialog> BuildFileDialog(const FileDialogSpec& spec, QWidget* parent);
+    // Runs the file dialog of a spec (BuildFileDialog) modally over
+    // `parent`; false when it was cancelled. GetFileName with a display.
+    static bool ChooseFile(const FileDialogSpec& spec, std::string& path, QWidget* parent);
+    // The folder picker of BrowseForFolder, not yet shown: the dialog Qt's
+    // own folder chooser shows (the desktop's where the platform has one),
+    // folders only, titled `title` and opening at `folder`.
+    static std::unique_ptr<QFileDialog> BuildFolderDialog(const std::string& title, const std::string& folder,
+                                                          QWidget* parent);
+    // Runs the folder picker modally over `parent`; false when it was
+    // cancelled. BrowseForFolder with a display.
+    static bool ChooseFolder(const std::string& title, std::string& folder, QWidget* parent);
     // The box for a text and style (icon, buttons, the first button as the
     // default), not yet shown.
     static std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, unsigned style, QWidget* parent);

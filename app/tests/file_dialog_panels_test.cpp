@@ -15,13 +15,18 @@
 #include "strings/string_ids.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <filesystem>
 
 namespace {
 
@@ -317,6 +322,37 @@ TEST_F(PanelTest, TheFileDialogCarriesThePanelAndItsOk)
     }
     EXPECT_EQ(panel.parent(), nullptr) << "the panel outlives its dialog";
     EXPECT_EQ(panel.GetChannelMask(), 0x0004);
+}
+
+// The folder picker of the Preference dialog's "..." buttons: folders only,
+// the desktop's own chooser left to the platform, the folder chosen given
+// back and a cancel leaving the one asked with.
+TEST_F(PanelTest, TheFolderPickerGivesBackTheChosenFolderOnly)
+{
+    TempDir tree;
+    std::filesystem::create_directories(tree.File("songs"));
+    const std::unique_ptr<QFileDialog> dialog = CQtUiServices::BuildFolderDialog("Input", tree.Path(), nullptr);
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Input"));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(QString::fromStdString(tree.Path())).canonicalPath());
+
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        QTimer::singleShot(0, [accept] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            if (!accept) return shown->reject();
+            shown->setDirectory(shown->directory().filePath(QStringLiteral("songs")));
+            static_cast<QDialog*>(shown)->accept(); // its Choose button
+        });
+        std::string folder = tree.Path();
+        const bool chosen = CQtUiServices::ChooseFolder("Input", folder, nullptr);
+        EXPECT_EQ(chosen, accept);
+        EXPECT_EQ(QDir(QString::fromStdString(folder)).canonicalPath(),
+                  QDir(QString::fromStdString(accept ? tree.File("songs") : tree.Path())).canonicalPath());
+    }
 }
 
 TEST_F(PanelTest, PanelTextsComeFromTheStringTables)
