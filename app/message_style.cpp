@@ -95,6 +95,8 @@ const StyleRange kStyles[] = {
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
+    // a GV voice edit without the outside GV voice editor
+    {7660, 7660, kMbIconExclamation},
     // a native song's tick length or tempo of 0: refused (stop), or played
     // at the one before it (exclamation)
     {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},

@@ -229,6 +229,9 @@ int CGvExtVoiceMapView::EditVoice(GemEditRequest& request)
         m_host.LoadVolumeBar(0);
         m_host.UpdateControlBar();
     }
+    // The editor ships apart from the program: without it the double click
+    // would end in silence, as if the voice had been looked at and kept.
+    if (answer == CGvEditContext::kMissing) m_app.AppMessageBox(msg::kGvVoiceEditorMissing);
     return result;
 }
 

@@ -8,6 +8,8 @@
 #include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/document_shell.h"
+#include "app/message_format.h"
+#include "app/string_table.h"
 #include "core/chunks/chunk_buffer.h"
 #include "core/gv/gv_voice_files.h"
 #include "formats/gv_voice_edit_call.h"
@@ -427,17 +429,39 @@ TEST_F(GvExtVoiceMapTest, TheEditorsAnswerDecidesWhatChanges)
     list->EditRecord(-1);
     EXPECT_EQ(ListImage(), before);
 
-    // A missing editor: an unused row stays unused, the device comes back.
+    // A cancelled edit changes nothing and, like an edit, says nothing.
+    script.answer = CGvEditContext::kCancelled;
+    list->EditRecord(-1);
+    EXPECT_EQ(ListImage(), before);
+    EXPECT_TRUE(files.boxes.empty()) << "first box: " << files.boxes.front().text;
+
+    // A missing editor: an unused row stays unused, the device comes back,
+    // and the user is told why nothing opened.
     script.answer = CGvEditContext::kMissing;
     list->SelectRow(5);
     EXPECT_EQ(list->EditRecord(-1), 0);
-    EXPECT_EQ(script.calls, 3);
+    EXPECT_EQ(script.calls, 4);
     EXPECT_FALSE(list->Record(5).IsUsed());
     EXPECT_EQ(ListImage(), before);
     EXPECT_EQ(frame->GetMidiOutCtrl().GetConnectionType(), 1);
+    ASSERT_EQ(files.boxes.size(), 1u);
+    EXPECT_EQ(files.boxes[0].id, msg::kGvVoiceEditorMissing);
 
-    // Without the stand-in the library is looked for and missing: the same.
+    // Without the stand-in the library is looked for and missing: a double
+    // click on a row says so, in the interface's language.
     CGvEditContext::SetMaker(nullptr);
-    EXPECT_EQ(list->EditRecord(-1), 0);
-    EXPECT_FALSE(list->Record(5).IsUsed());
+    files.boxes.clear();
+    for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+        StringTable().SetLanguage(language);
+        const QPoint row = list->visualItemRect(list->topLevelItem(5)).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        EXPECT_FALSE(list->Record(5).IsUsed());
+        ASSERT_FALSE(files.boxes.empty());
+        std::string text;
+        StringTable().Load(msg::kGvVoiceEditorMissing, text);
+        EXPECT_EQ(files.boxes.back().text, FormatMessageText(text, {}));
+        EXPECT_NE(text.find(language == ResLanguage::Chinese ? "GV 音色编辑器" : "GV voice editor is not part of"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(files.boxes.size(), 2u);
 }
