@@ -1,28 +1,38 @@
 // The guard over the dialogs: the program as it ships is started on a
 // screen of 1024x600 and of 1366x768, in English and in Simplified Chinese,
 // in chip modes 1, 2, 3 and 5, and every dialog it shows is checked as it
-// opens: its frame (its size and the title bar and borders a window manager
-// adds, openbox's) lies inside the screen's work area, and each of its
-// buttons (OK, Cancel, those of its button boxes) is wholly in sight. The
-// dialogs are found by walking what opens them: every command of the menus
-// and the toolbars, the windows' context menus, and the double-clicks and
-// clicks of the windows that open one; the file dialogs and message boxes
-// the walk meets are built as the program builds them and checked too. A
-// dialog without a row here fails the walk that opened it, so a dialog added
-// later joins by its row; a row the walk no longer meets in a chip mode it
-// names fails too.
+// opens and looked at again once it has settled: its frame (its size and the
+// title bar and borders a window manager adds, openbox's) lies inside the
+// screen's work area, and each of its buttons (OK, Cancel, those of its
+// button boxes) is wholly in sight. The dialogs are found by walking what
+// opens them: every command of the menus and the toolbars, the windows'
+// context menus, the double-clicks and clicks of the windows that open one,
+// and inside each dialog its buttons that open another ("...", "Open...",
+// "Load Wave File...") and the menus of its controls. The file and folder
+// dialogs and the message boxes the walk meets are the program's own, run
+// through its interface's calls. A dialog without a row here fails the walk
+// that opened it, so a dialog added later joins by its row; a row the walk
+// no longer meets in a chip mode it names fails too, and so does a command,
+// button, menu item or double-click meant to open a dialog that opens none
+// and says nothing. A second start, with the main window kept as a larger
+// screen left it, fails where that window is not whole on the screen.
 #include "program/tests/screen/screen_application.h"
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/command_router.h"
 #include "app/control_ids.h"
 #include "app/crestcheck_dlg.h"
+#include "app/first_start_layout.h"
 #include "app/mld_info_dlg.h"
 #include "app/ctrl_id.h"
+#include "app/kwt_app_services.h"
+#include "app/profile_values.h"
 #include "app/qt_ui_services.h"
 #include "app/window_placement.h"
 #include "editors/score_layout.h"
 #include "editors/score_view.h"
+#include "gv/ui/gem_list_ctrl.h"
+#include "gv/ui/gem_view.h"
 #include "gv/ui/sam_list_ctrl.h"
 #include "gv/ui/sam_view.h"
 #include "sound/ui/aam_view.h"
@@ -34,14 +44,18 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QByteArray>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -152,6 +166,15 @@ QRect SeenPart(const QWidget& widget, const QWidget& dialog)
     return seen;
 }
 
+// Makes a window the one the user works in, as a window manager does when
+// it shows or gets back to the front: what the program opens from there
+// goes over it (the offscreen screen activates nothing of its own accord).
+void Activate(QWidget& window)
+{
+    window.activateWindow();
+    QApplication::processEvents();
+}
+
 std::string Describe(const QRect& r)
 {
     std::ostringstream out;
@@ -160,9 +183,34 @@ std::string Describe(const QRect& r)
 }
 
 // ---------------------------------------------------------------------------
+// What opens a dialog
+
+// A text that ends in an ellipsis names a command that asks for more before
+// it acts: a menu item, button or context-menu item of that text is meant to
+// open a dialog. The shortcut after a tab and the mnemonic marks are not part
+// of it.
+bool MeantToOpenADialog(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).trimmed();
+    return text.endsWith(QStringLiteral("...")) || text.endsWith(QChar(0x2026));
+}
+
+std::string Plain(const QString& text)
+{
+    return text.section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).trimmed().toStdString();
+}
+
+// How long a dialog's place and size must stay as they are before it counts
+// as settled, and how long the watch waits for that at most.
+constexpr std::chrono::milliseconds kSettled{500};
+constexpr std::chrono::milliseconds kLongestSettling{5000};
+
+// ---------------------------------------------------------------------------
 // The watch: checks every dialog as its window is about to appear (its size
-// and place are settled then) and closes it once its loop runs; context
-// menus are read and their items chosen as the walk asks.
+// and place are settled then), again once its loop ran, and, the first time a
+// kind of dialog opens over a kind of window, once nothing moved it for a
+// while; then it opens what the dialog opens and closes it. Context menus are
+// read and their items chosen as the walk asks.
 
 class CDialogWatch : public QObject {
 public:
@@ -180,12 +228,24 @@ public:
     std::vector<QString> menuItems; // the last menu's enabled items
     bool menuShown = false;
 
+    // The answers that show no dialog of the program's own: the documents
+    // and web pages the interface was asked to open.
+    std::function<std::size_t()> answersOutside;
+
     CDialogWatch() { qApp->installEventFilter(this); }
     ~CDialogWatch() override { qApp->removeEventFilter(this); }
+
+    // Everything that answered the user so far: dialogs and message boxes
+    // shown, documents and web pages opened.
+    std::size_t Answers() const { return opened.size() + (answersOutside ? answersOutside() : 0); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            if (qobject_cast<QDialog*>(watched)) m_lastChange[watched] = std::chrono::steady_clock::now();
+            return false;
+        }
         if (event->type() != QEvent::Show || event->spontaneous()) return false;
         if (auto* menu = qobject_cast<QMenu*>(watched)) {
             if (menu->isWindow()) TakeMenu(menu);
@@ -203,6 +263,13 @@ protected:
     }
 
 private:
+    // The dialog kinds, over the kinds of window, already waited for; the
+    // buttons and control menus of a dialog kind already opened.
+    std::set<std::string> m_settled;
+    std::set<std::string> m_explored;
+    // When each dialog was last moved or resized (or shown).
+    std::map<const QObject*, std::chrono::steady_clock::time_point> m_lastChange;
+
     // The frame's fault, if any.
     static std::vector<std::string> FrameFaults(const QDialog& dialog)
     {
@@ -232,26 +299,170 @@ private:
         return faults;
     }
 
+    static std::vector<std::string> Faults(QDialog& dialog)
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        std::vector<std::string> faults = FrameFaults(dialog);
+        for (const std::string& fault : ButtonFaults(dialog)) faults.push_back(fault);
+        return faults;
+    }
+
+    // The name of the window a dialog stands over.
+    static std::string OverName(const QDialog& dialog)
+    {
+        const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+        if (!over) return "nothing";
+        if (const auto* overDialog = qobject_cast<const QDialog*>(over)) return NameOf(*overDialog);
+        return RuntimeClassName(over);
+    }
+
+    // Runs the loop until the dialog's place and size stayed as they are
+    // for kSettled since it showed: a move made late (by a timer of the
+    // program, or a window manager's second thought) is then in sight. The
+    // time spent opening what it opens counts. False when it never settled.
+    bool WaitUntilSettled(const QPointer<QDialog>& dialog, std::chrono::steady_clock::time_point shown)
+    {
+        using Clock = std::chrono::steady_clock;
+        while (dialog && dialog->isVisible()) {
+            const auto now = Clock::now();
+            if (now - std::max(shown, m_lastChange[dialog.data()]) >= kSettled) return true;
+            if (now - shown >= kLongestSettling) return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
     // The frame as the window is about to appear; the rest once the loop
-    // ran (the widgets moved into a scroll area show then). A dialog gone
-    // by then (the busy dialog goes with its work) keeps what was seen.
+    // ran (the widgets moved into a scroll area show then), and again once
+    // it settled. A dialog gone by then (the busy dialog goes with its work)
+    // keeps what was seen.
     void Opening(QDialog& dialog)
     {
         const std::size_t index = opened.size();
         opened.push_back({NameOf(dialog), source, FrameFaults(dialog)});
         const bool busy = opened.back().name == "CBusyDlg";
+        const bool firstOverItsWindow = m_settled.insert(opened.back().name + " over " + OverName(dialog)).second;
+        const auto shown = std::chrono::steady_clock::now();
+        m_lastChange[&dialog] = shown;
         QPointer<QDialog> guarded(&dialog);
-        QTimer::singleShot(0, this, [this, guarded, index, busy] {
+        QTimer::singleShot(0, this, [this, guarded, index, busy, firstOverItsWindow, shown] {
             if (!guarded) return;
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            Opened& seen = opened[index];
-            seen.faults = FrameFaults(*guarded);
-            for (const std::string& fault : ButtonFaults(*guarded)) seen.faults.push_back(fault);
+            if (guarded->isVisible()) Activate(*guarded);
+            if (!guarded) return;
+            opened[index].faults = Faults(*guarded);
             if (busy || !guarded->isVisible()) return;
+            OpenWhatItOpens(guarded, index);
+            if (firstOverItsWindow && guarded && guarded->isVisible()) {
+                if (!WaitUntilSettled(guarded, shown))
+                    opened[index].faults.push_back("it still moved " + std::to_string(kLongestSettling.count()) +
+                                                   " ms after it showed");
+                if (!guarded) return;
+                auto& faults = opened[index].faults;
+                for (const std::string& fault : Faults(*guarded))
+                    if (std::find(faults.begin(), faults.end(), fault) == faults.end())
+                        faults.push_back("once it settled, " + fault);
+            }
+            if (!guarded || !guarded->isVisible()) return;
             if (guarded->isModal()) guarded->reject();
             if (guarded && guarded->isVisible()) guarded->done(QDialog::Rejected);
             if (guarded && guarded->isVisible()) guarded->hide();
         });
+    }
+
+    // Runs `open` (a press or a menu item) from inside a dialog, the dialogs
+    // it opens named after it; true when something answered.
+    bool OpenFromInside(QDialog& dialog, const std::string& from, const std::function<void()>& open)
+    {
+        const std::string outer = source;
+        const std::size_t before = Answers();
+        source = from;
+        QPointer<QDialog> guarded(&dialog);
+        open();
+        // The dialog is in front again once what it opened has gone.
+        if (guarded && guarded->isVisible()) Activate(*guarded);
+        source = outer;
+        return Answers() != before;
+    }
+
+    // A control's own menu (the FM page's operator menu): read, then each
+    // enabled item chosen in turn; an item meant to open a dialog that
+    // answers nothing is a fault of the dialog.
+    void WalkControlMenu(QDialog& dialog, QWidget& control, const std::string& from, std::size_t index)
+    {
+        const QString choice = menuChoice;
+        const std::vector<QString> items = menuItems;
+        const bool shown = menuShown;
+        QPointer<QWidget> guarded(&control);
+        auto open = [guarded] {
+            if (!guarded) return;
+            const auto* tabs = qobject_cast<const QTabBar*>(guarded.data());
+            const QPoint at = tabs ? tabs->tabRect(tabs->currentIndex()).center() : guarded->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, guarded->mapToGlobal(at));
+            QApplication::sendEvent(guarded, &event);
+        };
+        menuChoice.clear();
+        menuShown = false;
+        OpenFromInside(dialog, from + ": its menu", open);
+        if (menuShown) {
+            const std::vector<QString> offered = menuItems;
+            for (const QString& item : offered) {
+                menuChoice = item;
+                const std::string what = from + ": its menu > " + Plain(item);
+                if (!OpenFromInside(dialog, what, open) && MeantToOpenADialog(item))
+                    opened[index].faults.push_back(what + " is meant to open a dialog: it opened none and said nothing");
+            }
+        }
+        menuChoice = choice;
+        menuItems = items;
+        menuShown = shown;
+    }
+
+    // What a dialog of the program opens from inside, once for each dialog
+    // kind: on each page of its tabs, its buttons meant to open a dialog
+    // pressed, and the menus its controls offer on a right click walked.
+    // Qt's own file dialogs and message boxes are left alone.
+    void OpenWhatItOpens(const QPointer<QDialog>& dialog, std::size_t index)
+    {
+        if (qobject_cast<QFileDialog*>(dialog.data()) || qobject_cast<QMessageBox*>(dialog.data())) return;
+        const std::string name = opened[index].name;
+        std::vector<std::pair<QPointer<QTabWidget>, int>> pages{{nullptr, 0}};
+        for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+            for (int page = 0; page < tabs->count(); ++page) pages.emplace_back(tabs, page);
+        for (const auto& [tabs, page] : pages) {
+            if (!dialog || !dialog->isVisible()) return;
+            if (tabs) {
+                if (!tabs->isTabEnabled(page)) continue;
+                tabs->setCurrentIndex(page);
+                QApplication::processEvents();
+            }
+            std::vector<QPointer<QWidget>> controls;
+            for (QWidget* control : dialog->findChildren<QWidget*>()) controls.emplace_back(control);
+            const std::vector<QAbstractButton*> closing = ClosingButtons(*dialog);
+            for (const QPointer<QWidget>& control : controls) {
+                if (!dialog || !dialog->isVisible()) return;
+                if (!control || !control->isEnabled() || !control->isVisibleTo(dialog)) continue;
+                auto* button = qobject_cast<QAbstractButton*>(control.data());
+                const bool opener = button && !button->isCheckable() && MeantToOpenADialog(button->text()) &&
+                                    std::find(closing.begin(), closing.end(), button) == closing.end();
+                const bool menu = control->contextMenuPolicy() == Qt::CustomContextMenu;
+                if (!opener && !menu) continue;
+                const int id = CtrlId(control);
+                const std::string what =
+                    (opener ? "its button \"" + Plain(button->text()) + "\"" : std::string("the menu of its control")) +
+                    (id > 0 ? " (" + std::to_string(id) + ")" : std::string());
+                if (!m_explored.insert(name + ": " + what).second) continue;
+                const std::string from = source + " > " + name + ": " + what;
+                if (menu) {
+                    WalkControlMenu(*dialog, *control, from, index);
+                    continue;
+                }
+                QPointer<QAbstractButton> pressed(button);
+                if (!OpenFromInside(*dialog, from, [pressed] {
+                        if (pressed) pressed->click();
+                    }))
+                    opened[index].faults.push_back(what + " is meant to open a dialog: it opened none and said nothing");
+            }
+        }
     }
 
     void TakeMenu(QMenu* menu)
@@ -282,14 +493,15 @@ private:
     }
 };
 
-// The interface of the program as it ships: its file dialogs and message
-// boxes are built as the program builds them and shown (the watch checks and
-// closes them); the answers come from the script.
+// The interface of the program as it ships: its file and folder dialogs and
+// its message boxes are the ones its own calls build and run (the watch
+// checks and closes them); the answers come from the script.
 class CShowingUi : public ScriptedFileUi {
 public:
     bool GetFileName(const FileDialogSpec& spec, std::string& path) override
     {
-        CQtUiServices::BuildFileDialog(spec, QApplication::activeWindow())->exec();
+        std::string chosen;
+        CQtUiServices::ChooseFile(spec, chosen, QApplication::activeWindow());
         return ScriptedFileUi::GetFileName(spec, path);
     }
     int ShowBox(int id, const std::string& text, unsigned style, int helpId) override
@@ -299,11 +511,8 @@ public:
     }
     bool BrowseForFolder(const std::string& title, std::string& folder) override
     {
-        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.exec();
+        std::string chosen = folder;
+        CQtUiServices::ChooseFolder(title, chosen, QApplication::activeWindow());
         return ScriptedFileUi::BrowseForFolder(title, folder);
     }
 };
@@ -348,11 +557,16 @@ QPoint FindPoint(const QRect& area, const std::function<bool(QPoint)>& holds)
     return QPoint(-1, -1);
 }
 
+// Whether a step of the walk is meant to open a dialog.
+enum class Opens { kMaybe, kADialog };
+
 class DialogFitGuardTest : public ShippedProgramTest, public ::testing::WithParamInterface<FitCase> {
 protected:
     CShowingUi showing;
     std::unique_ptr<CDialogWatch> watch;
     QTranslator* qtTexts = nullptr;
+    // The steps meant to open a dialog that opened none and said nothing.
+    std::vector<std::string> silent;
 
     void SetUp() override
     {
@@ -362,6 +576,7 @@ protected:
         qtTexts = CQtUiServices::LoadQtTranslations(GetParam().language);
         app.SetUiServices(&showing);
         watch = std::make_unique<CDialogWatch>();
+        watch->answersOutside = [this] { return showing.opened.size() + showing.urls.size(); };
     }
     void TearDown() override
     {
@@ -381,11 +596,15 @@ protected:
         for (int n = 0; n < 20; ++n) QApplication::processEvents();
     }
 
-    void Walk(const std::string& source, const std::function<void()>& step)
+    void Walk(const std::string& source, const std::function<void()>& step, Opens opens = Opens::kMaybe)
     {
         watch->source = source;
+        const std::size_t before = watch->Answers();
+        Activate(*frame);
         step();
         Settle();
+        if (opens == Opens::kADialog && watch->Answers() == before)
+            silent.push_back(source + " is meant to open a dialog: it opened none and said nothing");
         // A song dialog left open (the mixers, Velocity Change) is closed.
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(top) && top->isVisible()) top->hide();
@@ -401,25 +620,31 @@ protected:
         showing.files.clear();
     }
 
-    // Every command of the menu bar and the toolbars as they are now, once.
-    std::vector<std::pair<int, std::string>> Commands()
+    // Every command of the menu bar and the toolbars as they are now, once,
+    // and whether its menu item is meant to open a dialog.
+    struct Command {
+        int id;
+        std::string source;
+        bool asks;
+    };
+    std::vector<Command> Commands()
     {
-        std::vector<std::pair<int, std::string>> commands;
+        std::vector<Command> commands;
         std::set<int> seen;
         std::function<void(const QMenu&, const std::string&)> collect = [&](const QMenu& menu, const std::string& path) {
             for (QAction* action : menu.actions()) {
-                const std::string text = path + " > " + action->text().remove(QLatin1Char('&')).toStdString();
+                const std::string text = path + " > " + Plain(action->text());
                 if (const QMenu* sub = action->menu()) collect(*sub, text);
                 else if (const int id = CCommandRouter::CommandId(action); id && seen.insert(id).second)
-                    commands.emplace_back(id, "menu " + text);
+                    commands.push_back({id, "menu " + text, MeantToOpenADialog(action->text())});
             }
         };
         for (QAction* popup : frame->menuBar()->actions())
-            if (const QMenu* menu = popup->menu()) collect(*menu, popup->text().remove(QLatin1Char('&')).toStdString());
+            if (const QMenu* menu = popup->menu()) collect(*menu, Plain(popup->text()));
         for (const QToolBar* bar : frame->findChildren<QToolBar*>())
             for (QAction* action : bar->actions())
                 if (const int id = CCommandRouter::CommandId(action); id && seen.insert(id).second)
-                    commands.emplace_back(id, "toolbar button " + action->toolTip().toStdString());
+                    commands.push_back({id, "toolbar button " + action->toolTip().toStdString(), false});
         return commands;
     }
 
@@ -427,13 +652,17 @@ protected:
     {
         frame->UpdateMenuBar();
         frame->Router().UpdateAll();
-        for (const auto& [id, source] : Commands()) {
+        for (const auto& [id, source, asks] : Commands()) {
             if (std::find(std::begin(kNotWalked), std::end(kNotWalked), id) != std::end(kNotWalked)) continue;
             if (!app.GetDocument()) ImportSong();
             frame->Router().UpdateAll();
             // Reset asks first; a reset device of the test ends the run.
             if (id == cmd::kOptionReset) showing.answers.push_back(kIdNo);
-            Walk(source + " (" + std::to_string(id) + ")", [this, id = id] { Run(id); });
+            // Only a command that runs in the state the walk is in is held to
+            // its ellipsis.
+            const bool runs = frame->Router().Query(id).IsEnabled();
+            Walk(source + " (" + std::to_string(id) + ")", [this, id = id] { Run(id); },
+                 asks && runs ? Opens::kADialog : Opens::kMaybe);
             showing.answers.clear();
             if (!frame->IsStopped()) frame->StopPlayback();
         }
@@ -450,7 +679,8 @@ protected:
         const std::vector<QString> items = watch->menuItems;
         for (const QString& item : items) {
             watch->menuChoice = item;
-            Walk(source + ": context menu > " + item.toStdString(), open);
+            Walk(source + ": context menu > " + Plain(item), open,
+                 MeantToOpenADialog(item) ? Opens::kADialog : Opens::kMaybe);
         }
         watch->menuChoice.clear();
     }
@@ -476,7 +706,7 @@ protected:
             int row = 0, column = 0;
             return list->HitTestCell(p, row, column) && row == 0 && column == 1;
         });
-        Walk("Voice List: a double-click on a voice", [&] { list->OnDoubleClick(cell); });
+        Walk("Voice List: a double-click on a voice", [&] { list->OnDoubleClick(cell); }, Opens::kADialog);
         WalkContextMenu("Voice List", [&] {
             QTest::mousePress(list->viewport(), Qt::RightButton, {}, cell);
             QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, cell);
@@ -537,7 +767,9 @@ protected:
         int row = 1;
         while (row < 16 && !app.GetDocument()->ChannelHasNotes(row - 1)) ++row;
         const QPoint name = cellOf(kColName, row);
-        if (name.x() >= 0) Walk("Score Window: a double-click on a channel's voice", [&] { score->OnLButtonDblClk(name); });
+        if (name.x() >= 0)
+            Walk("Score Window: a double-click on a channel's voice", [&] { score->OnLButtonDblClk(name); },
+                 Opens::kADialog);
         const QPoint vo = cellOf(kColVo, row);
         if (vo.x() >= 0) Walk("Score Window: a click in the Vo column", [&] { score->OnLButtonDown(vo); });
         const QPoint region = cellOf(kColRegion, row);
@@ -551,11 +783,32 @@ protected:
         CGvScriptListCtrl& list = map->List();
         if (list.topLevelItemCount() == 0) return;
         const QPoint row = list.visualItemRect(list.topLevelItem(0)).center();
-        Walk("GV-Script Assign Map: a double-click on a script", [&] {
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
-            QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
-        });
+        Walk(
+            "GV-Script Assign Map: a double-click on a script",
+            [&] {
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+                QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
+            },
+            Opens::kADialog);
         WalkContextMenu("GV-Script Assign Map", [&] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, row, list.viewport()->mapToGlobal(row));
+            QApplication::sendEvent(list.viewport(), &menu);
+        });
+    }
+
+    // A double-click on a row of the GV Extend Voice Map hands its voice to
+    // the outside GV voice editor; without one the program says so.
+    void WalkGvExtendVoiceMap()
+    {
+        auto* map = ViewOf<CGvExtVoiceMapView>(WindowKind::kGvExtendVoiceMap);
+        if (!map) return;
+        CGvExtVoiceListCtrl& list = map->List();
+        if (list.topLevelItemCount() == 0) return;
+        const QPoint row = list.visualItemRect(list.topLevelItem(0)).center();
+        Walk(
+            "GV Extend Voice Map: a double-click on a row",
+            [&] { QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row); }, Opens::kADialog);
+        WalkContextMenu("GV Extend Voice Map", [&] {
             QContextMenuEvent menu(QContextMenuEvent::Mouse, row, list.viewport()->mapToGlobal(row));
             QApplication::sendEvent(list.viewport(), &menu);
         });
@@ -580,7 +833,7 @@ protected:
         });
         if (pan.x() >= 0)
             Walk("Stream PCM Assign Map: a double-click on a wave's pan",
-                 [&] { QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, pan); });
+                 [&] { QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, pan); }, Opens::kADialog);
     }
 
     // A short mono 16-bit wave of 8 kHz.
@@ -613,12 +866,14 @@ protected:
 
     // Every other window: the context menu and a double-click at the middle
     // of each part of its view (the Event List's list, the Piano Roll's
-    // panes, ...).
+    // panes, ...). None of these double-clicks is held to opening a dialog:
+    // the middle of a pane holds nothing to edit, and the Event List's clicks
+    // on its rows do nothing by design.
     void WalkOtherWindows()
     {
-        const std::set<WindowKind> walked = {WindowKind::kVoiceListZr1, WindowKind::kVoiceListZr2,
-                                             WindowKind::kVoiceListZr3, WindowKind::kVoiceAssignMap,
-                                             WindowKind::kGvScriptMap};
+        const std::set<WindowKind> walked = {WindowKind::kVoiceListZr1,   WindowKind::kVoiceListZr2,
+                                             WindowKind::kVoiceListZr3,   WindowKind::kVoiceAssignMap,
+                                             WindowKind::kGvScriptMap,    WindowKind::kGvExtendVoiceMap};
         for (int k = 0; k < kWindowKindCount; ++k) {
             const auto kind = WindowKind(k);
             if (walked.count(kind)) continue;
@@ -660,6 +915,7 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
     WalkVoiceList(c.chipMode);
     WalkVoiceAssignMap();
     WalkGvScriptMap();
+    WalkGvExtendVoiceMap();
     WalkStreamPcmMap();
     WalkOtherWindows();
     for (const DialogRow& row : kDialogRows)
@@ -673,6 +929,7 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
         if (!RowOf(o.name)) faults.push_back(o.name + ", opened by " + o.source + ", has no row in the guard");
         for (const std::string& fault : o.faults) faults.push_back(o.name + " (" + o.source + "): " + fault);
     }
+    faults.insert(faults.end(), silent.begin(), silent.end());
     for (const DialogRow& row : kDialogRows)
         if (row.chipModes.count(mode) && !met.count(row.name))
             faults.push_back(std::string(row.name) + " was not opened (" + row.openedBy + ")");
@@ -683,6 +940,81 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
     std::string names;
     for (const std::string& n : met) names += " " + n;
     std::printf("%zu dialogs opened in %.1f s:%s\n", watch->opened.size(), seconds, names.c_str());
+}
+
+// A later start with the main window kept as a larger screen left it (a
+// 1366x768 screen's profile: the window at 7,12, 1289x625, its bars in the
+// rows that screen holds): on every screen its frame, title bar and borders
+// included, opens inside the work area, and the window can be made as narrow
+// as the area.
+TEST_P(DialogFitGuardTest, TheMainWindowKeptFromALargerScreenOpensWhole)
+{
+    const FitCase c = GetParam();
+    const QRect kept(7, 12, 1289, 625);
+    ASSERT_NO_FATAL_FAILURE(Start(c.chipMode, contents::kClass2, {}, 1));
+    // The bars of the top in rows as wide as a 1366x768 screen holds (less
+    // the room kept for a frame), as the user left them there.
+    const int rowWidth = 1366 - first_start::kDecoration.left() - first_start::kDecoration.right();
+    int row = 0;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        if (frame->toolBarArea(bar) != Qt::TopToolBarArea || bar->isHidden()) continue;
+        frame->removeToolBarBreak(bar);
+        const int width = bar->sizeHint().width();
+        if (row > 0 && row + width > rowWidth) {
+            frame->insertToolBarBreak(bar);
+            row = 0;
+        }
+        row += width;
+    }
+    const QByteArray bars = frame->saveState();
+    const std::string section = settings::kSectionWindowPositionPrefix + RuntimeClassName(frame);
+    app.ExitInstance();
+    frame = nullptr;
+    WriteProfile("[Setting]\nATMode=" + std::to_string(chip::NumberOf(c.chipMode)) + "\nOutputType=1\n[" +
+                 settings::kSectionToolBarState + "]\nState=" + bars.toHex().toUpper().toStdString() + "\n[" + section +
+                 "]\nleft=" + std::to_string(kept.left()) + "\ntop=" + std::to_string(kept.top()) +
+                 "\nright=" + std::to_string(kept.left() + kept.width()) +
+                 "\nbottom=" + std::to_string(kept.top() + kept.height()) + "\n");
+
+    CKwtApp later;
+    CKwtAppServices laterServices(later);
+    InstallAppServices(&laterServices);
+    later.SetUiServices(&showing);
+    later.SetProgramDir(app.GetAppFolder());
+    later.SetWindowRegistration(RegisterProgramWindows);
+    later.GetSeams().exitProcess = [](int status) { throw ProcessExit{status}; };
+    watch->source = "the start with the main window kept from a larger screen";
+    std::vector<std::string> faults;
+    CKwtApp::StartResult started = CKwtApp::kStartFailed;
+    try {
+        started = later.InitInstance({});
+    } catch (const ProcessExit& exit) {
+        faults.push_back("the start ended the program (status " + std::to_string(exit.status) + ")");
+    }
+    if (CMainFrame* main = later.GetMainFrame(); started == CKwtApp::kStartRunning && main) {
+        main->CloseSplash();
+        QApplication::processEvents();
+        const QRect area = main->screen()->availableGeometry();
+        // The program places the window's inside and keeps room for the
+        // frame a window manager draws round it.
+        const QRect shown = main->geometry().marginsAdded(kWindowManagerFrame);
+        if (!area.contains(shown))
+            faults.push_back("its frame, " + Describe(shown) + ", is not inside the work area " + Describe(area));
+        const int least = std::max(main->minimumWidth(), main->minimumSizeHint().width());
+        const int leastFrame = least + kWindowManagerFrame.left() + kWindowManagerFrame.right();
+        if (leastFrame > area.width())
+            faults.push_back("it cannot be made narrower than " + std::to_string(least) + " (" +
+                             std::to_string(leastFrame) + " with its frame), wider than the work area's " +
+                             std::to_string(area.width()));
+    } else if (faults.empty()) {
+        faults.push_back("the start did not run");
+    }
+    later.ExitInstance();
+    InstallAppServices(&services);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << "the main window kept at " << kept.width() << "x" << kept.height()
+                                << " from a larger screen:" << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreensLanguagesAndChipModes, DialogFitGuardTest, ::testing::ValuesIn(AllCases()),
