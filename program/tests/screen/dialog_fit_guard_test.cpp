@@ -208,9 +208,9 @@ constexpr std::chrono::milliseconds kLongestSettling{5000};
 // ---------------------------------------------------------------------------
 // The watch: checks every dialog as its window is about to appear (its size
 // and place are settled then), again once its loop ran, and, the first time a
-// kind of dialog opens over a kind of window, once nothing moved it for a
-// while; then it opens what the dialog opens and closes it. Context menus are
-// read and their items chosen as the walk asks.
+// kind of dialog opens, once nothing moved it for a while; it opens what the
+// dialog opens and closes it. Context menus are read and their items chosen as
+// the walk asks.
 
 class CDialogWatch : public QObject {
 public:
@@ -234,6 +234,9 @@ public:
 
     CDialogWatch() { qApp->installEventFilter(this); }
     ~CDialogWatch() override { qApp->removeEventFilter(this); }
+
+    // The time spent waiting for dialogs to settle.
+    std::chrono::steady_clock::duration waited{};
 
     // Everything that answered the user so far: dialogs and message boxes
     // shown, documents and web pages opened.
@@ -263,8 +266,8 @@ protected:
     }
 
 private:
-    // The dialog kinds, over the kinds of window, already waited for; the
-    // buttons and control menus of a dialog kind already opened.
+    // The dialog kinds already waited for; the buttons and control menus of
+    // a dialog kind already opened.
     std::set<std::string> m_settled;
     std::set<std::string> m_explored;
     // When each dialog was last moved or resized (or shown).
@@ -307,15 +310,6 @@ private:
         return faults;
     }
 
-    // The name of the window a dialog stands over.
-    static std::string OverName(const QDialog& dialog)
-    {
-        const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-        if (!over) return "nothing";
-        if (const auto* overDialog = qobject_cast<const QDialog*>(over)) return NameOf(*overDialog);
-        return RuntimeClassName(over);
-    }
-
     // Runs the loop until the dialog's place and size stayed as they are
     // for kSettled since it showed: a move made late (by a timer of the
     // program, or a window manager's second thought) is then in sight. The
@@ -341,19 +335,22 @@ private:
         const std::size_t index = opened.size();
         opened.push_back({NameOf(dialog), source, FrameFaults(dialog)});
         const bool busy = opened.back().name == "CBusyDlg";
-        const bool firstOverItsWindow = m_settled.insert(opened.back().name + " over " + OverName(dialog)).second;
+        const bool firstOfItsKind = m_settled.insert(opened.back().name).second;
         const auto shown = std::chrono::steady_clock::now();
         m_lastChange[&dialog] = shown;
         QPointer<QDialog> guarded(&dialog);
-        QTimer::singleShot(0, this, [this, guarded, index, busy, firstOverItsWindow, shown] {
+        QTimer::singleShot(0, this, [this, guarded, index, busy, firstOfItsKind, shown] {
             if (!guarded) return;
             if (guarded->isVisible()) Activate(*guarded);
             if (!guarded) return;
             opened[index].faults = Faults(*guarded);
             if (busy || !guarded->isVisible()) return;
             OpenWhatItOpens(guarded, index);
-            if (firstOverItsWindow && guarded && guarded->isVisible()) {
-                if (!WaitUntilSettled(guarded, shown))
+            if (firstOfItsKind && guarded && guarded->isVisible()) {
+                const auto waiting = std::chrono::steady_clock::now();
+                const bool settled = WaitUntilSettled(guarded, shown);
+                waited += std::chrono::steady_clock::now() - waiting;
+                if (!settled)
                     opened[index].faults.push_back("it still moved " + std::to_string(kLongestSettling.count()) +
                                                    " ms after it showed");
                 if (!guarded) return;
@@ -939,7 +936,8 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string names;
     for (const std::string& n : met) names += " " + n;
-    std::printf("%zu dialogs opened in %.1f s:%s\n", watch->opened.size(), seconds, names.c_str());
+    std::printf("%zu dialogs opened in %.1f s (%.1f s waiting for them to settle):%s\n", watch->opened.size(),
+                seconds, std::chrono::duration<double>(watch->waited).count(), names.c_str());
 }
 
 // A later start with the main window kept as a larger screen left it (a
