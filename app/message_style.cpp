@@ -95,6 +95,9 @@ const StyleRange kStyles[] = {
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
+    // a start that cannot go on: string tables that cannot serve, an
+    // initialisation file's MakerID out of range, no program folder
+    {7630, 7632, kMbIconStop},
     // a native song's tick length or tempo of 0: refused (stop), or played
     // at the one before it (exclamation)
     {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},
