@@ -77,6 +77,11 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
     const std::string noStrings = dir.File("no-strings");
     fs::create_directories(noStrings);
 
+    // The MakerID is named as it is written.
+    const auto makerBox = [](const std::string& file, const std::string& value) {
+        return "Can not open application. - ZR5_AT.ini(initial) \"" + file + "\" has the MakerID \"" + value +
+               "\": it must be a number from 1 to 8.";
+    };
     const struct {
         const char* what;
         std::string ini, folder;
@@ -97,15 +102,9 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
              "\" can not be read: Too many levels of symbolic links"},
         {"ZRMode 3", mode3, bin, "en", false, 4,
          "Can not open application. - ZR5_AT.ini(initial) \"" + mode3 + "\" has no ZRMode of 5."},
-        {"MakerID 0", maker0, bin, "en", false, 4,
-         "Can not open application. - ZR5_AT.ini(initial) \"" + maker0 +
-             "\" has the MakerID \"0\": it must be a number from 1 to 8."},
-        {"MakerID 9", maker9, bin, "en", false, 4,
-         "Can not open application. - ZR5_AT.ini(initial) \"" + maker9 +
-             "\" has the MakerID \"9\": it must be a number from 1 to 8."},
-        {"MakerID a word", makerWord, bin, "en", false, 4,
-         "Can not open application. - ZR5_AT.ini(initial) \"" + makerWord +
-             "\" has the MakerID \"Tavrin\": it must be a number from 1 to 8."},
+        {"MakerID 0", maker0, bin, "en", false, 4, makerBox(maker0, "0")},
+        {"MakerID 9", maker9, bin, "en", false, 4, makerBox(maker9, "9")},
+        {"MakerID a word", makerWord, bin, "en", false, 4, makerBox(makerWord, "Tavrin")},
         {"MakerID 0 in Chinese", maker0, bin, "zh_CN", false, 4,
          "无法打开应用程序。 - ZR5_AT.ini(初始化)“" + maker0 + "”中的 MakerID 为“0”：它必须是 1 到 8 之间的数字。"},
         {"ZRMode 3 in Chinese", mode3, bin, "zh_CN", false, 4, "无法打开应用程序。 - ZR5_AT.ini(初始化)“" + mode3 + "”中没有值为 5 的 ZRMode。"},

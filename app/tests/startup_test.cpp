@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
