@@ -99,9 +99,14 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
     return {msg::kIniFileUnreadable, {path, reason}, file + " cannot be read: " + reason};
 }
 
-// The message of string tables that cannot serve, as the English table
-// holds it (msg::kStringTableUnusable): shown where no table gives it.
+// The messages of string tables that cannot serve and of a program folder
+// that is not known (where the tables are looked for), as the English table
+// holds them (msg::kStringTableUnusable, msg::kProgramFolderUnknown): shown
+// where no table gives them.
 constexpr const char* kStringTableUnusableText = "Can not open application.\n- The program's texts \"%s\" can not be used: %s.";
+constexpr const char* kProgramFolderUnknownText =
+    "Can not open application.\n- The program's folder is not known: the program finds its texts, voices and "
+    "initialisation file beside itself.";
 
 // A text of the string table, or the English one built into the program
 // where no table holds it: the texts that say why the tables cannot serve.
@@ -337,7 +342,8 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
     // Every way this step ends the start says why in a box as well as on
     // standard error: a start from the desktop has no terminal to read.
     if (m_app.GetAppFolder().empty()) {
-        m_app.AppMessageBox(msg::kProgramFolderUnknown);
+        m_app.MessageBoxText(kIdOk, TableText(msg::kProgramFolderUnknown, kProgramFolderUnknownText),
+                             GetMessageBoxStyle(msg::kProgramFolderUnknown), 0);
         ReportStartupFailure("the program's folder is not known", true);
         return kStepEnded;
     }

@@ -84,6 +84,38 @@ TEST_F(StartupTest, StringTablesThatCannotServeEndTheStartWithTheirOwnBox)
     });
 }
 
+// A program whose folder is not known (where its texts, voices and
+// installation file lie) says so, in the English table's words also where
+// no table can be read, and ends as an unusable installation does.
+TEST_F(StartupTest, AProgramWhoseFolderIsNotKnownSaysSo)
+{
+    struct Restore {
+        ~Restore() { StringTable().LoadFolderFor(platform::ProgramDirectory() + "strings/", ResLanguage::Chinese); }
+    } restore;
+    WriteIni(4);
+    for (const bool tables : {true, false}) {
+        SCOPED_TRACE(tables ? "with string tables" : "without string tables");
+        std::string expected;
+        ASSERT_TRUE(StringTable().Load(msg::kProgramFolderUnknown, expected));
+        if (!tables) {
+            StringTable().SetTable(ResLanguage::English, {});
+            StringTable().SetTable(ResLanguage::Chinese, {});
+        }
+        ui.boxes.clear();
+        CKwtApp fresh;
+        CKwtAppServices freshServices(fresh);
+        InstallAppServices(&freshServices);
+        fresh.SetUiServices(&ui);
+        const CKwtApp::StartResult started = fresh.InitInstance({});
+        EXPECT_EQ(started, CKwtApp::kStartEnded);
+        EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+        fresh.ExitInstance();
+        InstallAppServices(&services);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, expected);
+    }
+}
+
 // A profile that cannot be written is no reason to end the start: it is
 // said, and the window opens with the settings kept for the run.
 TEST_F(StartupTest, AProfileThatCannotBeWrittenIsSaidAndTheWindowOpens)
