@@ -95,6 +95,9 @@ const StyleRange kStyles[] = {
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
+    // a start that cannot go on: string tables that cannot serve, an
+    // initialisation file's MakerID out of range, no program folder
+    {7630, 7632, kMbIconStop},
     // a GV voice edit without the outside GV voice editor
     {7660, 7660, kMbIconExclamation},
     // a native song's tick length or tempo of 0: refused (stop), or played

@@ -112,8 +112,8 @@ public:
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
     const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
-    const std::vector<uint32_t>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
-    const std::vector<uint32_t>& GetZeroTempos() const override { return m_zeroTempos; }
+    const std::vector<ZeroTiming>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
+    const std::vector<ZeroTiming>& GetZeroTempos() const override { return m_zeroTempos; }
     const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const override { return m_notesTiedAtCap; }
 
     // The two lists in writing order: channel items and stream-PCM items each
@@ -257,8 +257,8 @@ private:
     std::map<int, CNotesLeftOut> m_partEmptyNotes;
     std::map<int, CNotesLeftOut> m_notesTiedInParts;
     std::map<int, CNotesLeftOut> m_notesNotRead;
-    std::vector<uint32_t> m_zeroTickLengths;
-    std::vector<uint32_t> m_zeroTempos;
+    std::vector<ZeroTiming> m_zeroTickLengths;
+    std::vector<ZeroTiming> m_zeroTempos;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
