@@ -773,39 +773,26 @@ protected:
         if (region.x() >= 0) Walk("Score Window: a click in the Region column", [&] { score->OnLButtonDown(region); });
     }
 
-    void WalkGvScriptMap()
+    // The first row of a GV map's list (the GV-Script Assign Map, the GV
+    // Extend Voice Map): a double-click, which edits its script in the
+    // GV-Script Edit dialog or hands its voice to the outside GV voice editor
+    // (without one the program says so), then the context menu there.
+    template <class View>
+    void WalkGvMap(WindowKind kind, const std::string& name)
     {
-        auto* map = ViewOf<CSAMView>(WindowKind::kGvScriptMap);
+        auto* map = ViewOf<View>(kind);
         if (!map) return;
-        CGvScriptListCtrl& list = map->List();
+        auto& list = map->List();
         if (list.topLevelItemCount() == 0) return;
         const QPoint row = list.visualItemRect(list.topLevelItem(0)).center();
         Walk(
-            "GV-Script Assign Map: a double-click on a script",
+            name + ": a double-click on a row",
             [&] {
                 QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
                 QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row);
             },
             Opens::kADialog);
-        WalkContextMenu("GV-Script Assign Map", [&] {
-            QContextMenuEvent menu(QContextMenuEvent::Mouse, row, list.viewport()->mapToGlobal(row));
-            QApplication::sendEvent(list.viewport(), &menu);
-        });
-    }
-
-    // A double-click on a row of the GV Extend Voice Map hands its voice to
-    // the outside GV voice editor; without one the program says so.
-    void WalkGvExtendVoiceMap()
-    {
-        auto* map = ViewOf<CGvExtVoiceMapView>(WindowKind::kGvExtendVoiceMap);
-        if (!map) return;
-        CGvExtVoiceListCtrl& list = map->List();
-        if (list.topLevelItemCount() == 0) return;
-        const QPoint row = list.visualItemRect(list.topLevelItem(0)).center();
-        Walk(
-            "GV Extend Voice Map: a double-click on a row",
-            [&] { QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row); }, Opens::kADialog);
-        WalkContextMenu("GV Extend Voice Map", [&] {
+        WalkContextMenu(name, [&] {
             QContextMenuEvent menu(QContextMenuEvent::Mouse, row, list.viewport()->mapToGlobal(row));
             QApplication::sendEvent(list.viewport(), &menu);
         });
@@ -911,8 +898,8 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
     WalkScoreWindow();
     WalkVoiceList(c.chipMode);
     WalkVoiceAssignMap();
-    WalkGvScriptMap();
-    WalkGvExtendVoiceMap();
+    WalkGvMap<CSAMView>(WindowKind::kGvScriptMap, "GV-Script Assign Map");
+    WalkGvMap<CGvExtVoiceMapView>(WindowKind::kGvExtendVoiceMap, "GV Extend Voice Map");
     WalkStreamPcmMap();
     WalkOtherWindows();
     for (const DialogRow& row : kDialogRows)
