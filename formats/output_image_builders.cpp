@@ -180,6 +180,27 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels)
     return lines;
 }
 
+std::string MessageCountLines(const CMessagesLeftOut& channels, bool controllers)
+{
+    std::string lines;
+    for (const auto& [channel, kinds] : channels) {
+        int count = 0;
+        std::string list;
+        for (const auto& [kind, messages] : kinds) {
+            count += messages;
+            list += (list.empty() ? "" : ", ") + std::to_string(kind);
+        }
+        if (!lines.empty()) lines += '\n';
+        if (controllers)
+            lines += count == 1 ? App().LoadMessageText(str::kControllerMessageOfChannel, {channel + 1, list})
+                                : App().LoadMessageText(str::kControllerMessagesOfChannel, {channel + 1, count, list});
+        else
+            lines += count == 1 ? App().LoadMessageText(str::kMessageOfChannel, {channel + 1})
+                                : App().LoadMessageText(str::kMessagesOfChannel, {channel + 1, count});
+    }
+    return lines;
+}
+
 void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied, int oneNoteMessage, int notesMessage)
 {
     for (const auto& [channel, notes] : tied)
