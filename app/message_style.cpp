@@ -141,6 +141,7 @@ bool IsLossReport(int id)
         msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
         msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
         msg::kZr12ProgramChangesLeftOut, msg::kZr1ProgramChangesNotHeld,
+        msg::kTunletControllersLeftOut, msg::kZr35PressureLeftOut, msg::kZr3TunletVelocities,
         msg::kSmfParametersLeftOut,
     };
     for (const int loss : kLosses)

@@ -68,6 +68,11 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
 // controllers.
 std::string MessageCountLines(const CMessagesLeftOut& channels, bool controllers);
 
+// The key and channel pressure a file of chip modes 3 and 5 does not hold
+// (the tool SMF image carries none), per channel: one message, nothing for
+// none.
+void SayPressureLeftOut(const CMessagesLeftOut& pressure);
+
 // Per channel, the note-ons that a writer tied into a sounding note of their
 // key once its cap of sounding notes was reached, with the notes of each key:
 // said for the file written. The messages name the cap: by default the tool
