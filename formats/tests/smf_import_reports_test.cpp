@@ -2,9 +2,10 @@
 // end: the real SMF folder and converter libraries of the program folder,
 // the tool SMF codec and the document. A file that cannot be read is named
 // by its fault; a conversion names the tempos it changed, the notes it
-// tied and the parameter messages it left out; and notes that one track
-// ends where another starts their key all arrive, in the document and in
-// the file exported from it.
+// tied and the parameter messages it left out; an export counts the
+// pressure its image cannot hold; and notes that one track ends where
+// another starts their key all arrive, in the document and in the file
+// exported from it.
 #include "core/tests/support/fake_app_services.h"
 #include "core/tests/support/fake_gv_services.h"
 #include "core/tests/support/smf_test_bytes.h"
@@ -293,6 +294,35 @@ TEST_F(SmfImportReportsTest, ParameterMessagesTheImportLeavesOutAreNamedPerChann
                            480, 1);
     ASSERT_EQ(Open(file, chip::kZr5), 1);
     EXPECT_EQ(Messages(), (std::vector<Said>{{msg::kSmfParametersLeftOut, {"#7444 1 2 100, 101\n#7444 3 3 6, 38"}}}));
+}
+
+// The tool SMF image holds no key or channel pressure: the image written for
+// a Standard MIDI File export counts them per channel, for the export to
+// name.
+TEST_F(SmfImportReportsTest, PressureTheExportCannotHoldIsCountedPerChannel)
+{
+    const Bytes file = Smf({kTempo120, TrackAt({{0, {0x91, 60, 100}},
+                                                {10, {0xA1, 60, 30}},
+                                                {20, {0xD1, 40}},
+                                                {30, {0xA1, 60, 31}},
+                                                {40, {0x93, 64, 100}},
+                                                {50, {0xD3, 41}},
+                                                {480, {0x81, 60, 0}},
+                                                {480, {0x83, 64, 0}}})},
+                           480, 1);
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Open(file, mode), 1);
+        const Bytes exported = Exported(mode);
+        const CMessagesLeftOut pressure = {{1, {{0xA0, 2}, {0xD0, 1}}}, {3, {{0xD0, 1}}}};
+        EXPECT_EQ(doc->GetPressureLeftOut(), pressure);
+        CSmfEventMerge merge;
+        ASSERT_TRUE(merge.Open(exported.data(), exported.size()));
+        CSmfEventMerge::Event e;
+        while (merge.Next(e) == CSmfEventMerge::Result::kOk)
+            EXPECT_FALSE(e.IsChannelMessage() && (e.Kind() == 0xA0 || e.Kind() == 0xD0)) << "at tick " << e.tick;
+        EXPECT_EQ(NoteOns(exported).size(), 2u);
+    }
 }
 
 TEST_F(SmfImportReportsTest, AFileThatCannotBeReadIsNamedByItsFault)
