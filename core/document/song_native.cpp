@@ -105,12 +105,14 @@ int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int sho
         m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
         uint32_t result = 0;
         m_doc.m_notesTiedAtCap.clear();
+        m_doc.m_pressureLeftOut.clear();
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
             ReportWriteFailure(*codec, result, codec->GetResult());
             return 0;
         }
         m_doc.m_notesTiedAtCap = codec->GetNotesTiedAtCap();
+        m_doc.m_pressureLeftOut = codec->GetPressureLeftOut();
         m_doc.SetStmSize(*codec);
         return 1;
     } catch (...) {
