@@ -22,6 +22,7 @@ std::string TimesText(const CZR1Doc& doc, std::vector<uint32_t> ticks)
 int ReasonText(ProgramChangeLoss why)
 {
     switch (why) {
+    case ProgramChangeLoss::kNoNotes: return str::kProgramOnChannelWithoutNotes;
     case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNote;
     case ProgramChangeLoss::kFmmMode: return str::kProgramInFmmMode;
     case ProgramChangeLoss::kAfterLastNote: return str::kProgramAfterLastNote;
