@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -482,3 +483,26 @@ TEST_F(NothingLostTest, EachChannelStartsAsTheSongHasItAtItsFirstNote)
     }
 }
 
+// A line that lists the times of thirty program changes names the first ten
+// and counts the others, in English and in Chinese.
+TEST_F(NothingLostTest, ALongListOfTimesNamesTenAndCountsTheOthers)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (uint32_t i = 0; i < 30; ++i) events.push_back({20 + 4 * i, {0xC0, uint8_t(1 + i % 5)}});
+    const std::string song = Song("many.mid", {kTempo121, TrackAt(events), NotesTrack({{0, 960, 0, 60}, {960, 40, 0, 62}})});
+    const std::string times = "(\\d+\\.\\d{3} s, ){9}\\d+\\.\\d{3} s";
+    const struct {
+        const char* language;
+        std::string line;
+    } rows[] = {
+        {"en", "sonquill: Channel 1: 30 program changes while a note of the channel sounds, at " + times + " and 20 more\n"},
+        {"zh_CN", "sonquill: 通道 1：30 处音色切换（位于本通道的音符发音期间），位于 " + times + "，另有 20 处\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        ScopedEnv language("SONQUILL_LANG", row.language);
+        const ProgramRun run = RunProgram(chip::kZr2, 2, {song, "OUTPUT:" + dir.File("many.mmf")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(row.line))) << run.err;
+    }
+}

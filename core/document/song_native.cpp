@@ -3,6 +3,7 @@
 
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "core/services/modes.h"
 #include "core/document/song_file_limit.h"
 #include "core/services/tool_smf_codec_services.h"
@@ -10,6 +11,7 @@
 #include "strings/string_ids.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -56,14 +58,11 @@ void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional
     AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nFailed : msg::kExportZ5nFailed);
 }
 
-// The ticks of a list as a message names them: the first few, then "...".
+// The ticks of a list as a message names them: the first few, then how
+// many more.
 std::string TickList(const std::vector<uint32_t>& ticks)
 {
-    constexpr std::size_t kNamed = 8;
-    std::string list;
-    for (std::size_t i = 0; i < ticks.size() && i < kNamed; ++i) list += (i ? ", " : "") + std::to_string(ticks[i]);
-    if (ticks.size() > kNamed) list += ", ...";
-    return list;
+    return BoundedList(ticks.size(), [&](std::size_t i) { return std::to_string(ticks[i]); });
 }
 
 } // namespace

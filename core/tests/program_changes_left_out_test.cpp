@@ -227,4 +227,19 @@ TEST_F(ProgramChangesTest, AnEditNamesTheProgramChangeItsValidationDeletesOnce)
     EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 1, 7533, "0.000 s")});
 }
 
+// Thirty program changes under one note make one line that names the
+// times of the first ten, in the song's order whatever the list's, and
+// counts the others.
+TEST_F(ProgramChangesTest, ALongLineNamesTheFirstTenTimesAndCountsTheOthers)
+{
+    Fresh(chip::kZr2);
+    Note(0, 48000, 0);
+    for (uint32_t i = 30; i-- > 0;) Program(400 + 40 * i, 0, 1 + int(i % 5));
+    Note(48000, 48100, 0);
+    doc->ValidateMidiList(0);
+    std::string times;
+    for (uint32_t i = 0; i < 10; ++i) times += (i ? ", " : "") + SecondsText(Zr12PlayedMs(*doc, 400 + 40 * i));
+    EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 30, 7534, "#7581 " + times + " 20")});
+}
+
 } // namespace
