@@ -71,7 +71,11 @@ int CSongChannels::SetupChannelVoices()
         const int type = e->GetByte(0) & 0xF0;
         const bool beforeNotes = !hadNote[ch] || e->m_tick == firstNote[ch];
         if (type == 0x90 && e->m_length >= 3) {
-            if (!hadNote[ch]) {
+            // A note that ends where it starts is none to chip modes 1 and
+            // 2, whose validation deletes it: their channel starts at the
+            // first note that sounds.
+            const bool sounds = !lastBeforeNote || e->GetEndTick() != e->m_tick;
+            if (!hadNote[ch] && sounds) {
                 hadNote[ch] = true;
                 firstNote[ch] = e->m_tick;
             }

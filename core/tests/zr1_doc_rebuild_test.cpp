@@ -220,6 +220,7 @@ TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
 // note starts: with the last bank, program and volume at or before that
 // note, in the song's order (two volumes of one tick: the later), also one
 // at the note's own tick; a channel without notes with the last of the song.
+// A note without length, which they do not play, starts nothing.
 // Chip modes 3 and 5 take the first of each, a volume wherever it lies.
 TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirstNote)
 {
@@ -244,12 +245,16 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirst
             doc->GetSetup().SetChannelProgram(ch, 255);
             doc->GetSetup().SetChannelVolume(ch, 255);
         }
+        // In the song's order.
         CMidiEventList& list = doc->GetMidiList();
         for (const auto& [tick, bytes] : std::vector<std::pair<uint32_t, Bytes>>{
-                 {0, {0xB0, 0x07, 0}},    {0, {0xB0, 0x00, 2}},    {0, {0xB0, 0x20, 3}},   {0, {0xC0, 5}},
-                 {0, {0xC2, 7}},          {0, {0xB2, 0x07, 30}},   {100, {0xB0, 0x07, 20}}, {100, {0xB0, 0x07, 90}},
-                 {100, {0xB0, 0x00, 0}},  {100, {0xB0, 0x20, 1}},  {100, {0xC0, 26}},      {200, {0xC2, 9}},
-                 {500, {0xB2, 0x07, 60}}})
+                 {0, {0xB0, 0x07, 0}}, {0, {0xB0, 0x00, 2}}, {0, {0xB0, 0x20, 3}}, {0, {0xC0, 5}}, {0, {0xC2, 7}},
+                 {0, {0xB2, 0x07, 30}}})
+            Add(list, tick, bytes);
+        Add(list, 50, {0x90, 64, 100}, 50); // no length: chip modes 1 and 2 play no such note
+        for (const auto& [tick, bytes] : std::vector<std::pair<uint32_t, Bytes>>{
+                 {100, {0xB0, 0x07, 20}}, {100, {0xB0, 0x07, 90}}, {100, {0xB0, 0x00, 0}}, {100, {0xB0, 0x20, 1}},
+                 {100, {0xC0, 26}}, {200, {0xC2, 9}}, {500, {0xB2, 0x07, 60}}})
             Add(list, tick, bytes);
         Add(list, 960, {0x90, 60, 100}, 1000);
         Add(list, 960, {0xC0, 27});
