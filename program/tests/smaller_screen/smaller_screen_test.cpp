@@ -7,21 +7,29 @@
 // larger than this screen. The main window's frame lies inside the work
 // area, the window can be made as narrow as the screen, its bars show at
 // their full widths, each kept row of bars stays as it was where the screen
-// holds it, and the windows of the window area open whole inside it.
+// holds it, the windows of the window area open whole inside it, and a
+// message too tall for the screen opens whole on it, its text scrolling
+// above its buttons.
 #include "program/tests/screen/screen_application.h"
 #include "program/tests/shipped_program_fixture.h"
 
+#include "app/dialog_fit.h"
 #include "app/first_start_layout.h"
 #include "app/qt_ui_services.h"
 #include "app/window_kind_table.h"
 #include "app/window_placement.h"
+#include "core/services/app_services.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLocale>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
 
@@ -31,6 +39,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -232,6 +241,54 @@ TEST_P(SmallerScreenTest, TheMainWindowAndItsWindowsOpenWholeWithALayoutKeptOnAL
         EXPECT_EQ(opened->size(), window.kept.size().boundedTo(area.size()));
     }
 }
+
+// The message of a song whose program changes were left out on four
+// channels, 150 times each, as chip mode 1 shows it over the main window.
+class TallMessageTest : public ScreenStartTest,
+                        public ::testing::WithParamInterface<std::tuple<QSize, ResLanguage>> {
+protected:
+    void SetUp() override { UseScreenAndLanguage(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+};
+
+TEST_P(TallMessageTest, ScrollsWithItsButtonsInSightAndItsFrameInsideTheWorkArea)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(chip::kZr1, contents::kClass2));
+    std::string text = "Program changes that the chip mode cannot play were left out:";
+    for (int channel = 1; channel <= 4; ++channel)
+        for (int n = 0; n < 150; ++n)
+            text += "\nchannel " + std::to_string(channel) + ", " + std::to_string(n * 480) + " ticks";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area.size(), std::get<0>(GetParam())) << "the test's screen";
+    for (const unsigned style : {unsigned(kMbIconExclamation), unsigned(kMbIconQuestion | kMbYesNoCancel)}) {
+        SCOPED_TRACE(style);
+        const std::unique_ptr<QMessageBox> box = CQtUiServices::BuildMessageBox(text, style, frame);
+        QTimer::singleShot(0, box.get(), [&] {
+            // The layout requests of the scrolling part are handled too.
+            QApplication::processEvents();
+            const QRect frameRect(box->pos(), box->size().grownBy(first_start::kDecoration));
+            EXPECT_TRUE(area.contains(frameRect)) << "box " << Describe(frameRect) << ", work area " << Describe(area);
+            EXPECT_TRUE(IsDialogScrollable(*box));
+            for (QAbstractButton* button : box->buttons()) {
+                const QRect at(button->mapTo(box.get(), QPoint()), button->size());
+                EXPECT_TRUE(button->isVisible() && box->rect().contains(at))
+                    << button->text().toStdString() << " " << Describe(at) << " in the box " << Describe(box->rect());
+                EXPECT_EQ(qobject_cast<QScrollArea*>(button->parentWidget()->parentWidget()), nullptr)
+                    << button->text().toStdString() << " scrolls with the text";
+            }
+            box->reject();
+        });
+        box->exec();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreensAndLanguages, TallMessageTest,
+                         ::testing::Combine(::testing::Values(QSize(1024, 600), QSize(1366, 768)),
+                                            ::testing::Values(ResLanguage::English, ResLanguage::Chinese)),
+                         [](const auto& info) {
+                             const QSize screen = std::get<0>(info.param);
+                             return "Screen" + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
+                                    (std::get<1>(info.param) == ResLanguage::Chinese ? "Chinese" : "English");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(ScreensLanguagesAndChipModes, SmallerScreenTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
