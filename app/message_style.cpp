@@ -104,6 +104,8 @@ const StyleRange kStyles[] = {
     // at the one before it (exclamation)
     {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},
     {7556, 7556, kMbIconStop}, {7557, 7557, kMbIconExclamation},
+    // the channel messages the files of chip modes 3 and 5 do not hold
+    {7560, 7563, kMbIconExclamation},
 };
 
 } // namespace
@@ -144,6 +146,8 @@ bool IsLossReport(int id)
         msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
         msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
         msg::kZr12ProgramChangesLeftOut, msg::kZr1ProgramChangesNotHeld,
+        msg::kTunletControllersLeftOut, msg::kZr35PressureLeftOut, msg::kZr3TunletVelocities,
+        msg::kSmfParametersLeftOut,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

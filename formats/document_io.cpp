@@ -1,10 +1,13 @@
 #include "formats/document_io.h"
 
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "formats/cnv_library.h"
+#include "formats/output_image_builders.h"
 #include "formats/smf_file_check.h"
 #include "strings/string_ids.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -14,8 +17,6 @@ namespace {
 
 // The converter writes at most seven bytes of image per byte of file.
 constexpr uint64_t kImageBytesPerFileByte = 7;
-// The tempos the message names; more are counted.
-constexpr std::size_t kTemposNamed = 8;
 
 // The message that names what is wrong with a file the folder or the
 // converter could not read; false when the file reads well (its failure is
@@ -54,20 +55,31 @@ bool SayFileFault(const uint8_t* data, std::size_t size, bool converterFaults = 
     return true;
 }
 
+// Of the parameter controllers the converter keeps a pitch-bend range of 0
+// to 24 semitones only: the other parameter messages, and controller 38, are
+// named per channel.
+void SayParametersLeftOut(const std::vector<uint8_t>& file)
+{
+    const CMessagesLeftOut left = smfcheck::ParameterMessagesLeftOut(file.data(), file.size());
+    if (!left.empty()) AppMessageBox(msg::kSmfParametersLeftOut, {MessageCountLines(left, true)});
+}
+
 // What a conversion changed that its warning bits cannot name: the tempos
-// it brought into its range, and per channel the notes it tied into the
-// note of their key that still sounded (the notes the image holds fewer of
-// than the file).
+// it brought into its range, per channel the notes it tied into the note of
+// their key that still sounded (the notes the image holds fewer of than the
+// file), and between the two, per channel, the parameter messages it left
+// out.
 void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& image, uint32_t flags)
 {
     const std::vector<smfcheck::TempoAt> tempos = smfcheck::TemposOutsideImportRange(file.data(), file.size());
     if (!tempos.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < tempos.size() && i < kTemposNamed; ++i)
-            list += (i ? ", " : "") + std::to_string(tempos[i].tempo) + " (" + std::to_string(tempos[i].tick) + ")";
-        if (tempos.size() > kTemposNamed) list += ", ...";
+        const std::string list = BoundedList(tempos.size(), [&](std::size_t i) {
+            return std::to_string(tempos[i].tempo) + " (" + std::to_string(tempos[i].tick) + ")";
+        });
         AppMessageBox(msg::kSmfTemposBrought, {list});
     }
+
+    SayParametersLeftOut(file);
 
     if (!(flags & CNV_WARN_SMF_NOTES_TIED)) return;
     const smfcheck::NoteCounts in = smfcheck::CountNoteOns(file.data(), file.size());

@@ -80,6 +80,13 @@ public:
         static const std::map<int, CNotesLeftOut> kNone;
         return kNone;
     }
+    // After a write: per channel (0-15), the key and channel pressure
+    // messages the image does not hold, by status kind (An, Dn).
+    virtual const CMessagesLeftOut& GetPressureLeftOut() const
+    {
+        static const CMessagesLeftOut kNone;
+        return kNone;
+    }
     // After a write refused for a program change over a sounding note: the
     // channel (0..15) and the item's time in milliseconds from the song
     // start; false after any other outcome.
