@@ -10,6 +10,8 @@
 #include "app/file_command_paths.h"
 #include "app/menu_resource.h"
 #include "app/message_format.h"
+#include "app/message_style.h"
+#include "app/profile_values.h"
 #include "app/string_table.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -96,11 +99,33 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
     return {msg::kIniFileUnreadable, {path, reason}, file + " cannot be read: " + reason};
 }
 
+// The messages of string tables that cannot serve and of a program folder
+// that is not known (where the tables are looked for), as the English table
+// holds them (msg::kStringTableUnusable, msg::kProgramFolderUnknown): shown
+// where no table gives them.
+constexpr const char* kStringTableUnusableText = "Can not open application.\n- The program's texts \"%s\" can not be used: %s.";
+constexpr const char* kProgramFolderUnknownText =
+    "Can not open application.\n- The program's folder is not known: the program finds its texts, voices and "
+    "initialisation file beside itself.";
+
+// A text of the string table, or the English one built into the program
+// where no table holds it: the texts that say why the tables cannot serve.
+std::string TableText(int id, const char* english)
+{
+    std::string text;
+    return StringTable().Load(id, text) ? text : std::string(english);
+}
+
 // What makes the string table unusable for this run: a text the program
 // names that no table holds (a table missing, empty, cut short or not a
 // file). Every box and the batch run's output extensions come from it.
-// Empty when it is whole.
-std::string StartupStringTableFault()
+// The file and why, for the box, and the step line; empty when it is whole.
+struct StringTableFault {
+    std::string path;
+    std::string reason;
+    std::string step;
+};
+StringTableFault StartupStringTableFault()
 {
     int missing = 0;
     int first = 0;
@@ -108,18 +133,45 @@ std::string StartupStringTableFault()
         if (StringTable().Has(named.id)) continue;
         if (missing++ == 0) first = named.id;
     }
-    if (missing == 0) return std::string();
+    if (missing == 0) return {};
     const std::string path = platform::ProgramDirectory() + "strings/strings_en.txt";
     int error = 0;
     switch (platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error)) {
     case platform::FileReadFailure::kOpen:
-    case platform::FileReadFailure::kRead: return path + ": " + std::strerror(error ? error : EIO);
-    case platform::FileReadFailure::kNotRegular: return path + " is not a file";
-    case platform::FileReadFailure::kTooLarge: return path + " is too large";
+    case platform::FileReadFailure::kRead: {
+        const std::string reason = std::strerror(error ? error : EIO);
+        return {path, reason, path + ": " + reason};
+    }
+    case platform::FileReadFailure::kNotRegular: {
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(path, ec);
+        return {path,
+                folder ? TableText(msg::kReasonFolder, "it is a folder")
+                       : TableText(msg::kReasonNotAFile, "it is not a file (a device or a pipe)"),
+                path + " is not a file"};
+    }
+    case platform::FileReadFailure::kTooLarge: {
+        const int megabytes = static_cast<int>(platform::kDefaultFileReadLimit >> 20);
+        return {path, FormatMessageText(TableText(msg::kReasonTooLarge, "it is larger than %d MB"), {megabytes}),
+                path + " is too large"};
+    }
     case platform::FileReadFailure::kNone: break;
     }
-    return path + " lacks " + std::to_string(missing) + " of the program's " + std::to_string(std::size(kNamedStringIds)) +
-           " texts (the first is " + std::to_string(first) + ")";
+    const int texts = static_cast<int>(std::size(kNamedStringIds));
+    return {path, FormatMessageText(TableText(msg::kReasonTextsMissing, "it lacks %d of the program's %d texts"), {missing, texts}),
+            path + " lacks " + std::to_string(missing) + " of the program's " + std::to_string(texts) + " texts (the first is " +
+                std::to_string(first) + ")"};
+}
+
+// The initialisation file's MakerID as it stands there (a word, a number
+// out of range, nothing after the '='), for the message that refuses it.
+std::string StartupIniMakerText(const CKwtApp& app)
+{
+    std::string path;
+    app.BuildIniPath(path);
+    platform::IniFile ini;
+    if (!path.empty()) ini.Load(path);
+    return ini.GetString(kSectionSetting, kIniMakerID.key, kIniMakerID.defaultText, kIniValueChars);
 }
 
 std::string FormattedText(const CKwtApp& app, int id, const std::vector<MsgArg>& args)
@@ -183,7 +235,8 @@ std::string CommandLineRefusal(const CCommandLineInfo& info)
     // every argument after it then looks like a second song.
     if (info.emptySongArgument && IsBlankArgument(file))
         return file.empty() ? "no song file to convert was given: the argument in the song's place is empty"
-                            : "no song file to convert was given: the argument in the song's place is white space only";
+                            : "no song file to convert was given: the argument in the song's place is white space only (" +
+                                  BlankCodePoints(file) + ")";
     if (file.empty() || IsSwitchWrittenAsSong(file))
         return "no song file to convert was given (the song comes before the switches)";
     // One run opens one port: of two, either could be the board meant.
@@ -286,15 +339,23 @@ CAppStartup::StepResult CAppStartup::ClaimSingleInstance()
 // code page of the interface language and the initialisation file.
 CAppStartup::StepResult CAppStartup::ReadInstallation()
 {
+    // Every way this step ends the start says why in a box as well as on
+    // standard error: a start from the desktop has no terminal to read.
     if (m_app.GetAppFolder().empty()) {
-        ReportStartupFailure("the program's folder is not known", false);
-        return kStepEndQuietly;
+        m_app.MessageBoxText(kIdOk, TableText(msg::kProgramFolderUnknown, kProgramFolderUnknownText),
+                             GetMessageBoxStyle(msg::kProgramFolderUnknown), 0);
+        ReportStartupFailure("the program's folder is not known", true);
+        return kStepEnded;
     }
     // Without its texts the program could say nothing, and a batch run
-    // would not know its output extensions: it ends here, on standard error.
-    if (const std::string fault = StartupStringTableFault(); !fault.empty()) {
-        ReportStartupFailure("the string table is unusable: " + fault, false);
-        return kStepEndQuietly;
+    // would not know its output extensions: it ends here. The box's text is
+    // built in where the table cannot give it.
+    if (const StringTableFault fault = StartupStringTableFault(); !fault.path.empty()) {
+        const std::string text =
+            FormatMessageText(TableText(msg::kStringTableUnusable, kStringTableUnusableText), {fault.path, fault.reason});
+        m_app.MessageBoxText(kIdOk, text, GetMessageBoxStyle(msg::kStringTableUnusable), 0);
+        ReportStartupFailure("the string table is unusable: " + fault.step, true);
+        return kStepEnded;
     }
     if (const LanguageTableFault fault = StartupChineseTableFault(m_app); !fault.path.empty())
         m_app.AppMessageBox(msg::kStringTableFallback, {fault.path, fault.reason});
@@ -305,11 +366,15 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
         const IniRefusal refusal = StartupIniRefusal(m_app);
         m_app.AppMessageBox(refusal.message, refusal.args);
         ReportStartupFailure(refusal.step, true);
-        return kStepEndQuietly;
+        return kStepEnded;
     }
-    case CKwtApp::kIniBadMaker:
-        ReportStartupFailure("the initialisation file's MakerID is not 1 to 8", false);
-        return kStepEndQuietly;
+    case CKwtApp::kIniBadMaker: {
+        std::string path;
+        m_app.BuildIniPath(path);
+        m_app.AppMessageBox(msg::kIniBadMakerId, {path, StartupIniMakerText(m_app)});
+        ReportStartupFailure("the initialisation file's MakerID is not 1 to 8", true);
+        return kStepEnded;
+    }
     case CKwtApp::kIniOk: break;
     }
     return kStepOk;
@@ -322,6 +387,7 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
 {
     IMainWindow* frame = m_app.GetFrame();
     if (!frame->Create()) {
+        m_app.AppMessageBox(msg::kExitUnexpected);
         ReportStartupFailure("the main window could not be created", false);
         return kStepFail;
     }
@@ -504,7 +570,7 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
             m_app.BatchError(refusal);
             m_app.SetBatchExitStatus(CKwtApp::kBatchNotConverted);
             m_app.SetMainFrame(nullptr);
-            return kStepEndQuietly;
+            return kStepEnded;
         }
     }
     if (IsOrvaFileName(file)) {
@@ -527,7 +593,7 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
         m_app.BatchError("cannot open the song " + file + reason);
         m_app.SetBatchExitStatus(CKwtApp::kBatchFailed);
         m_app.SetMainFrame(nullptr);
-        return kStepEndQuietly;
+        return kStepEnded;
     }
     // A batch run never shows its window: the song's views (and the fonts
     // they load) would be made for nothing. The window is up by now: each
@@ -550,7 +616,7 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
     if (!m_app.IsBatchMode()) return kStepOk;
     m_app.SetBatchExitStatus(RunBatchConversion() ? 0 : CKwtApp::kBatchFailed);
     m_app.EndBatchRun();
-    return kStepEndQuietly;
+    return kStepEnded;
 }
 
 std::string CAppStartup::BatchRefusal() const

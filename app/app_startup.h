@@ -23,8 +23,11 @@ public:
     CAppStartup(const CAppStartup&) = delete;
     CAppStartup& operator=(const CAppStartup&) = delete;
 
-    // How a step (and the start as a whole) ends.
-    enum StepResult { kStepOk, kStepFail, kStepEndQuietly };
+    // How a step (and the start as a whole) ends: it goes on; it failed
+    // (status 1); or the start ends here without a main window, a batch run
+    // that has finished or a failure that has said why (status 4, in a
+    // window run as in a batch run).
+    enum StepResult { kStepOk, kStepFail, kStepEnded };
     // The start-up, step by step, from the arguments after the program name.
     StepResult Run(const std::vector<std::string>& arguments);
     // Names a start-up step that failed on standard error (see the .cpp).

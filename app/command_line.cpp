@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -15,6 +15,68 @@ std::string SkipLead(const std::string& argument)
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
+}
+
+// The code points of a UTF-8 text; false when it is no valid UTF-8 (an
+// overlong form, a surrogate, a sequence cut short or past U+10FFFF).
+bool DecodeUtf8(const std::string& text, std::vector<char32_t>& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t n) { return static_cast<unsigned char>(text[n]); };
+        const unsigned char lead = byte(i);
+        int length = 0;
+        char32_t c = 0;
+        if (lead < 0x80) {
+            length = 1;
+            c = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            c = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < static_cast<std::size_t>(length)) return false;
+        for (int k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+            c = (c << 6) | (byte(i + k) & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        out.push_back(c);
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// A character that shows as nothing: the white space of Unicode (the ASCII
+// blanks and line breaks, the no-break, typographic and ideographic spaces)
+// and the characters of no width (the zero-width space, joiners, the word
+// joiner and the byte-order mark).
+bool IsBlankCodePoint(char32_t c)
+{
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200D)) return true;
+    switch (c) {
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x2060:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -71,8 +133,25 @@ bool IsSwitchArgument(const std::string& argument)
 
 bool IsBlankArgument(const std::string& argument)
 {
-    return std::all_of(argument.begin(), argument.end(),
-                       [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    std::vector<char32_t> codePoints;
+    return DecodeUtf8(argument, codePoints) && std::all_of(codePoints.begin(), codePoints.end(), IsBlankCodePoint);
+}
+
+std::string BlankCodePoints(const std::string& argument)
+{
+    // A long run of blanks names the first few and how many more: the line
+    // stays one a terminal shows.
+    constexpr std::size_t kNamed = 8;
+    std::vector<char32_t> codePoints;
+    if (!DecodeUtf8(argument, codePoints)) return std::string();
+    std::string text;
+    for (std::size_t i = 0; i < codePoints.size() && i < kNamed; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoints[i]));
+        text += (i ? " " : "") + std::string(name);
+    }
+    if (codePoints.size() > kNamed) text += " and " + std::to_string(codePoints.size() - kNamed) + " more";
+    return text;
 }
 
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
@@ -124,7 +203,7 @@ std::string ArgumentName(const std::string& argument)
     // An empty or blank argument written as it stands would read as
     // nothing: it is named as what it is.
     if (argument.empty()) return "an empty argument";
-    if (IsBlankArgument(argument)) return "an argument of white space only (\"" + argument + "\")";
+    if (IsBlankArgument(argument)) return "an argument of white space only (" + BlankCodePoints(argument) + ")";
     return "the argument " + argument;
 }
 

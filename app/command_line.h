@@ -54,11 +54,16 @@ bool IsSwitchArgument(const std::string& argument);
 // The arguments after the program name (in a window run, those that Qt
 // leaves: it takes its own options, "-style" and the others, first).
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);
-// Whether an argument is empty or white space only.
+// Whether an argument is empty or shows as nothing: white space only, the
+// spaces of Unicode (no-break, typographic, ideographic) and the characters
+// of no width among it.
 bool IsBlankArgument(const std::string& argument);
+// The code points of a blank argument as they are named: "U+00A0 U+2003"
+// (the first eight of a longer one, then "and N more").
+std::string BlankCodePoints(const std::string& argument);
 // An argument as the messages name it: "the argument -x"; "an empty
-// argument", or "an argument of white space only ("  ")", for one that would
-// read as nothing.
+// argument", or "an argument of white space only (U+0020 U+00A0)", for one
+// that would read as nothing.
 std::string ArgumentName(const std::string& argument);
 // "the argument ... is not used: ...": what a window run says of an argument
 // it does not use, and a batch run refuses the first with.

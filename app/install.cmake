@@ -7,7 +7,36 @@
 include(GNUInstallDirs)
 
 set(SONQUILL_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/sonquill)
+
+# The program and its converter libraries, by their file names. The folder
+# is installed as it is built, so an install run before the build ends (or
+# a rule that leaves one out) would install a program folder without them
+# and a link to nothing: the install fails instead, naming each file that
+# is missing, once before anything is copied (the build folder) and once
+# after (the installed folder).
+set(_sq_needed)
+foreach(_sq_target sonquill sonquill-window CnvZR3SMF CnvZR5SMF CnvZR3OrvaTunlet_SW CnvZR5OrvaTunlet_SW SmfFold)
+  list(APPEND _sq_needed "$<TARGET_FILE_NAME:${_sq_target}>")
+endforeach()
+function(sq_install_require folder failure)
+  install(CODE "
+  set(_sq_missing)
+  foreach(_sq_file ${_sq_needed})
+    if(NOT EXISTS \"${folder}/\${_sq_file}\")
+      list(APPEND _sq_missing \"\${_sq_file}\")
+    endif()
+  endforeach()
+  if(_sq_missing)
+    list(JOIN _sq_missing \", \" _sq_missing)
+    message(FATAL_ERROR \"${failure}\")
+  endif()
+")
+endfunction()
+sq_install_require(${SONQUILL_OUT_DIR}
+  "the build folder ${SONQUILL_OUT_DIR} lacks \${_sq_missing}: build the program (cmake --build) before installing it; nothing was installed")
 install(DIRECTORY ${SONQUILL_OUT_DIR}/ DESTINATION ${SONQUILL_INSTALL_DIR} USE_SOURCE_PERMISSIONS)
+sq_install_require("\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SONQUILL_INSTALL_DIR}"
+  "the installed program folder \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SONQUILL_INSTALL_DIR} lacks \${_sq_missing}: the install rules left it out")
 install(CODE "
   set(_sq_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(MAKE_DIRECTORY \"\${_sq_bin}\")

@@ -112,7 +112,7 @@ public:
     enum IniStatus {
         kIniOk,
         kIniBadMode,  // "ZRMode" is not 5: message 7078, no main window
-        kIniBadMaker, // "MakerID" outside 1..8: the start ends without a message
+        kIniBadMaker, // "MakerID" outside 1..8: its message, no main window
     };
     IniStatus ReadIniFile();
     static int ReadIniValue(const platform::IniFile& ini, const settings::IniValue& value);
@@ -273,6 +273,12 @@ public:
     // Brings the program up from its arguments (those after the program
     // name). The windowed program's frame needs a QApplication.
     StartResult InitInstance(const std::vector<std::string>& arguments);
+    // The exit status of a run that does not go on into the event loop:
+    // 1 for a start that failed, else the status its end set. A start that
+    // ends before its window or its song (an installation that cannot be
+    // used) ends with kBatchFailed in a window run as in a batch run, so
+    // that the same failure gives the same status either way.
+    int ExitStatusOf(StartResult started) const { return started == kStartFailed ? 1 : m_batchExitStatus; }
     // Releases what start-up acquired; the exit status of the program.
     int ExitInstance();
     // Before the main window closes: the document's and the voice library's

@@ -331,6 +331,7 @@ bool CKwtApp::OnFileExportSmf()
                     ReportConverterWarnings(type, flags);
                     SayTextsNotWritten(*this, doc, flags);
                     SayNotesTiedAtCap(doc.GetNotesTiedAtCap());
+                    SayPressureLeftOut(doc.GetPressureLeftOut());
                 }
             }
         }

@@ -26,10 +26,12 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // import and the shell through the services record from here on.
     Services();
     const CAppStartup::StepResult r = m_startup.Run(arguments);
-    // A batch run that ended before its song was converted (an unusable
-    // initialisation file, for one) has written nothing.
-    if (r == CAppStartup::kStepEndQuietly && !GetCommandLine().outputPath.empty() && !m_startup.IsBatchFinished()) {
-        BatchError("the program ended before the song was converted");
+    // A start that ended before its song or its window (an unusable
+    // initialisation file, for one) has failed, whatever kind of run it is:
+    // it has said why, and its status says it failed. A batch run has
+    // written nothing.
+    if (r == CAppStartup::kStepEnded && !m_startup.IsBatchFinished()) {
+        if (!GetCommandLine().outputPath.empty()) BatchError("the program ended before the song was converted");
         m_batchExitStatus = kBatchFailed;
     }
     // A start that went through runs the event loop (a batch run never gets
@@ -38,7 +40,7 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // A failed start destroys the main window, as does a finished batch run.
     CloseSplash();
     m_pMainFrame.reset();
-    return r == CAppStartup::kStepEndQuietly ? kStartEnded : kStartFailed;
+    return r == CAppStartup::kStepEnded ? kStartEnded : kStartFailed;
 }
 
 void CKwtApp::SetMainFrame(std::unique_ptr<IMainWindow> frame)

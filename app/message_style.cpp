@@ -95,10 +95,15 @@ const StyleRange kStyles[] = {
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
+    // a start that cannot go on: string tables that cannot serve, an
+    // initialisation file's MakerID out of range, no program folder
+    {7630, 7632, kMbIconStop},
     // a native song's tick length or tempo of 0: refused (stop), or played
     // at the one before it (exclamation)
     {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},
     {7556, 7556, kMbIconStop}, {7557, 7557, kMbIconExclamation},
+    // the channel messages the files of chip modes 3 and 5 do not hold
+    {7560, 7563, kMbIconExclamation},
 };
 
 } // namespace
@@ -139,6 +144,8 @@ bool IsLossReport(int id)
         msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
         msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
         msg::kZr12ProgramChangesLeftOut, msg::kZr1ProgramChangesNotHeld,
+        msg::kTunletControllersLeftOut, msg::kZr35PressureLeftOut, msg::kZr3TunletVelocities,
+        msg::kSmfParametersLeftOut,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

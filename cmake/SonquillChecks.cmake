@@ -31,8 +31,9 @@
 #   other file;
 # - readme_install_check_names_a_failed_step: tools/check-readme-install
 #   runs a small tree's Installing commands into its own folder and fails on
-#   a command that fails, on an install without --prefix and on a program
-#   that writes no song file or keeps no profile.
+#   a command that fails, on a misspelt option CMake only warns of, on an
+#   install without --prefix and on a program that writes no song file or
+#   keeps no profile.
 add_test(NAME layer_check COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers ${CMAKE_SOURCE_DIR})
 add_test(NAME layer_check_names_an_upward_include
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/layer_check_case

@@ -1,8 +1,9 @@
 # Small trees whose README's Installing commands build and install a stand-in
 # program: tools/check-readme-install must run the commands as written but
 # install into its own folder, and fail, naming the step, when a command
-# fails, when the commands name no --prefix, and when the installed program
-# writes no song file or keeps no profile
+# fails, when CMake warns of a variable the project does not use (a
+# misspelt option), when the commands name no --prefix, and when the
+# installed program writes no song file or keeps no profile
 # (cmake -DSOURCE_DIR=… -DWORK_DIR=… -P this file).
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -18,11 +19,15 @@ case " @LOSES@ " in *" output "*) ;; *) cp "$song" "$out" ;; esac
 echo "$out"
 ]=])
 
-# make_tree(<name> <install command> [LOSES <what...>] [BUILD <build command>])
+# make_tree(<name> <install command> [LOSES <what...>] [BUILD <build command>]
+#           [CONFIGURE <configure command>])
 function(make_tree name install)
-  cmake_parse_arguments(ARG "" "BUILD" "LOSES" ${ARGN})
+  cmake_parse_arguments(ARG "" "BUILD;CONFIGURE" "LOSES" ${ARGN})
   if(NOT ARG_BUILD)
     set(ARG_BUILD "cmake --build build")
+  endif()
+  if(NOT ARG_CONFIGURE)
+    set(ARG_CONFIGURE "cmake -S . -B build -G Ninja")
   endif()
   set(tree ${WORK_DIR}/${name})
   string(REPLACE ";" " " LOSES "${ARG_LOSES}")
@@ -38,7 +43,7 @@ install(PROGRAMS sonquill.sh DESTINATION bin RENAME sonquill)
 
 ## Installing
 
-    cmake -S . -B build -G Ninja
+    ${ARG_CONFIGURE}
     ${ARG_BUILD}
     ${install}
 
@@ -79,6 +84,13 @@ endforeach()
 
 make_tree(failing-build "sudo cmake --install build --prefix /usr/local" BUILD "cmake --build build --target no_such_target")
 check(failing-build 1 "the README's command failed with status [0-9]+: cmake --build build --target no_such_target")
+
+# A misspelt option, which CMake only warns of: the build would be another
+# than the README promises.
+make_tree(misspelt-option "sudo cmake --install build --prefix /usr/local"
+  CONFIGURE "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYP=Release")
+check(misspelt-option 1
+  "sets variables the project does not use [(]CMAKE_BUILD_TYP[)]: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYP=Release")
 
 make_tree(no-prefix "sudo cmake --install build")
 check(no-prefix 1 "names no --prefix")

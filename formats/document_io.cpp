@@ -2,6 +2,7 @@
 
 #include "core/services/app_services.h"
 #include "formats/cnv_library.h"
+#include "formats/output_image_builders.h"
 #include "formats/smf_file_check.h"
 #include "strings/string_ids.h"
 
@@ -54,10 +55,20 @@ bool SayFileFault(const uint8_t* data, std::size_t size, bool converterFaults = 
     return true;
 }
 
+// Of the parameter controllers the converter keeps a pitch-bend range of 0
+// to 24 semitones only: the other parameter messages, and controller 38, are
+// named per channel.
+void SayParametersLeftOut(const std::vector<uint8_t>& file)
+{
+    const CMessagesLeftOut left = smfcheck::ParameterMessagesLeftOut(file.data(), file.size());
+    if (!left.empty()) AppMessageBox(msg::kSmfParametersLeftOut, {MessageCountLines(left, true)});
+}
+
 // What a conversion changed that its warning bits cannot name: the tempos
-// it brought into its range, and per channel the notes it tied into the
-// note of their key that still sounded (the notes the image holds fewer of
-// than the file).
+// it brought into its range, per channel the notes it tied into the note of
+// their key that still sounded (the notes the image holds fewer of than the
+// file), and between the two, per channel, the parameter messages it left
+// out.
 void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& image, uint32_t flags)
 {
     const std::vector<smfcheck::TempoAt> tempos = smfcheck::TemposOutsideImportRange(file.data(), file.size());
@@ -68,6 +79,8 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
         if (tempos.size() > kTemposNamed) list += ", ...";
         AppMessageBox(msg::kSmfTemposBrought, {list});
     }
+
+    SayParametersLeftOut(file);
 
     if (!(flags & CNV_WARN_SMF_NOTES_TIED)) return;
     const smfcheck::NoteCounts in = smfcheck::CountNoteOns(file.data(), file.size());

@@ -75,6 +75,28 @@ void ReportChannelsInNoPart(const std::map<int, CNotesLeftOut>& outside)
     AppMessageBox(kMsgChannelInNoPart, {ChannelLossLines(outside)});
 }
 
+// What a Tunlet file holds none of besides notes, named for the channels its
+// parts hold: the controllers it does not keep, key and channel pressure,
+// and in chip mode ZR-3 the velocities of the notes of a channel that plays
+// more than one.
+void SayTunletMessagesLeftOut(const CZR1Doc& doc, const CToolSmfCodec& codec)
+{
+    const std::string controllers = MessageCountLines(codec.GetPartControllersLeftOut(), true);
+    if (!controllers.empty()) AppMessageBox(msg::kTunletControllersLeftOut, {controllers});
+    CMessagesLeftOut pressure;
+    for (const auto& [channel, kinds] : codec.GetPressureLeftOut())
+        if (doc.GetChannelPart(channel) != 0) pressure[channel] = kinds;
+    SayPressureLeftOut(pressure);
+    std::string velocities;
+    for (const auto& [channel, notes] : codec.GetPartVelocities()) {
+        if (notes.size() < 2) continue;
+        velocities += (velocities.empty() ? "" : ", ") +
+                      App().LoadMessageText(str::kVelocityRangeOfChannel,
+                                            {channel + 1, notes.begin()->first, notes.rbegin()->first});
+    }
+    if (!velocities.empty()) AppMessageBox(msg::kZr3TunletVelocities, {velocities});
+}
+
 bool HasNote(const CMidiEventList& list)
 {
     return std::any_of(list.begin(), list.end(), [](const CMidiEvent* e) { return e->Classify() == kEventNoteOn; });
@@ -178,6 +200,33 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels)
                                                          {channel + 1, loss.count, loss.KeyList()});
     }
     return lines;
+}
+
+std::string MessageCountLines(const CMessagesLeftOut& channels, bool controllers)
+{
+    std::string lines;
+    for (const auto& [channel, kinds] : channels) {
+        int count = 0;
+        std::string list;
+        for (const auto& [kind, messages] : kinds) {
+            count += messages;
+            list += (list.empty() ? "" : ", ") + std::to_string(kind);
+        }
+        if (!lines.empty()) lines += '\n';
+        if (controllers)
+            lines += count == 1 ? App().LoadMessageText(str::kControllerMessageOfChannel, {channel + 1, list})
+                                : App().LoadMessageText(str::kControllerMessagesOfChannel, {channel + 1, count, list});
+        else
+            lines += count == 1 ? App().LoadMessageText(str::kMessageOfChannel, {channel + 1})
+                                : App().LoadMessageText(str::kMessagesOfChannel, {channel + 1, count});
+    }
+    return lines;
+}
+
+void SayPressureLeftOut(const CMessagesLeftOut& pressure)
+{
+    const std::string lines = MessageCountLines(pressure, false);
+    if (!lines.empty()) AppMessageBox(msg::kZr35PressureLeftOut, {lines});
 }
 
 void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied, int oneNoteMessage, int notesMessage)
@@ -405,6 +454,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
             }
         }
         ReportChannelsInNoPart(codec.GetChannelNotesOutsideParts());
+        SayTunletMessagesLeftOut(doc, codec);
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
         // output block, so the library refuses them.

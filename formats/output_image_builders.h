@@ -62,6 +62,17 @@ public:
 // order: the lines of the boxes that name the channels a build leaves out.
 std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels);
 
+// "Channel 3: 2 messages" a line for each channel, in channel order, of
+// messages counted per channel and kind; with the controller numbers of each
+// channel ("Channel 1: 3 messages of controllers 7, 64") when the kinds are
+// controllers.
+std::string MessageCountLines(const CMessagesLeftOut& channels, bool controllers);
+
+// The key and channel pressure a file of chip modes 3 and 5 does not hold
+// (the tool SMF image carries none), per channel: one message, nothing for
+// none.
+void SayPressureLeftOut(const CMessagesLeftOut& pressure);
+
 // Per channel, the note-ons that a writer tied into a sounding note of their
 // key once its cap of sounding notes was reached, with the notes of each key:
 // said for the file written. The messages name the cap: by default the tool

@@ -257,29 +257,6 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
     return written;
 }
 
-// "Channel 3: 2 messages" lines, in channel order; with the controllers
-// of each channel when they are given.
-std::string MessageCountLines(const std::map<int, std::map<int, int>>& channels, bool controllers)
-{
-    std::string lines;
-    for (const auto& [channel, kinds] : channels) {
-        int count = 0;
-        std::string list;
-        for (const auto& [kind, messages] : kinds) {
-            count += messages;
-            list += (list.empty() ? "" : ", ") + std::to_string(kind);
-        }
-        if (!lines.empty()) lines += '\n';
-        if (controllers)
-            lines += count == 1 ? App().LoadMessageText(str::kControllerMessageOfChannel, {channel + 1, list})
-                                : App().LoadMessageText(str::kControllerMessagesOfChannel, {channel + 1, count, list});
-        else
-            lines += count == 1 ? App().LoadMessageText(str::kMessageOfChannel, {channel + 1})
-                                : App().LoadMessageText(str::kMessagesOfChannel, {channel + 1, count});
-    }
-    return lines;
-}
-
 } // namespace
 
 void SayZr12FileLosses(CZR1Doc& doc, int channels)

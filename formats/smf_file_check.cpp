@@ -1,10 +1,12 @@
 #include "formats/smf_file_check.h"
 
+#include "formats/bend_range_messages.h"
 #include "formats/vlq.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace smfcheck {
 
@@ -268,6 +270,24 @@ NoteCounts CountNoteOns(const uint8_t* data, std::size_t size)
             ++counts[static_cast<std::size_t>(e.status & 0x0F) * 128 + (e.data[0] & 0x7F)];
     });
     return counts;
+}
+
+CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
+{
+    CMessagesLeftOut left;
+    // The import keeps a selection over a data entry above 24, for a later
+    // entry to set a range with.
+    std::vector<CBendRangeMessages> channels(16, CBendRangeMessages(false));
+    Walk(data, size, [&](const Event& e) {
+        if ((e.status & 0xF0) != 0xB0) return;
+        const int channel = e.status & 0x0F;
+        const uint8_t controller = e.data[0];
+        if (controller == 38) ++left[channel][38];
+        else channels[std::size_t(channel)].Take(controller, e.data[1], [&](uint8_t c) { ++left[channel][c]; });
+    });
+    for (int channel = 0; channel < 16; ++channel)
+        channels[std::size_t(channel)].Finish([&](uint8_t c) { ++left[channel][c]; });
+    return left;
 }
 
 } // namespace smfcheck

@@ -4,9 +4,12 @@
 // boundary and say only that a file could not be read; the import reads the
 // bytes itself, after a failure to name the fault, and after a success to
 // name what the conversion changed: tempos brought into the converter's
-// range and notes tied into the note of their key that still sounded.
+// range, notes tied into the note of their key that still sounded, and the
+// parameter messages it leaves out.
 //
 // Bytes in, findings out; nothing here shows a message.
+#include "core/services/notes_left_out.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,5 +81,12 @@ std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t s
 // (index channel * 128 + key).
 using NoteCounts = std::array<uint32_t, 16 * 128>;
 NoteCounts CountNoteOns(const uint8_t* data, std::size_t size);
+
+// Per channel, the controller messages of a well-formed file that the
+// converters' import leaves out, by controller number: the messages of
+// non-registered parameters, of registered parameters other than a
+// pitch-bend range of 0 to 24 semitones, and every controller 38
+// (formats/bend_range_messages.h tells them from those of a bend range).
+CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size);
 
 } // namespace smfcheck

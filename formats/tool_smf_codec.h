@@ -112,9 +112,10 @@ public:
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
     const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
-    const std::vector<uint32_t>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
-    const std::vector<uint32_t>& GetZeroTempos() const override { return m_zeroTempos; }
+    const std::vector<ZeroTiming>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
+    const std::vector<ZeroTiming>& GetZeroTempos() const override { return m_zeroTempos; }
     const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const override { return m_notesTiedAtCap; }
+    const CMessagesLeftOut& GetPressureLeftOut() const override { return m_pressureLeftOut; }
 
     // The two lists in writing order: channel items and stream-PCM items each
     // keep their order, and at equal ticks the channel items come first.
@@ -143,7 +144,8 @@ public:
     static bool WriteVoiceDefZR5(CByteStream& stream, const CVoiceItem& voice);
     // Rewrites an image (format 0 or 1) for the Tunlet part split: bank
     // selects brought into the user banks and the notes of voices that no
-    // part plays dropped. The new image is appended to `destination`; its
+    // part plays dropped; what the parts lose is counted (the Get...Part...
+    // answers below). The new image is appended to `destination`; its
     // length, or 0 on failure.
     int FilterPartVoices(const uint8_t* image, std::size_t size, CByteStream& destination);
 
@@ -212,6 +214,15 @@ public:
     // drum note whose key has no voice of its own is written at the key of
     // the voice it plays on), with their own keys.
     const std::map<int, CNotesLeftOut>& GetNotesTiedInParts() const { return m_notesTiedInParts; }
+    // And per channel a part holds, the controller messages a Tunlet file
+    // does not hold, by controller number (those of a pitch-bend range of 0
+    // to 24 semitones and the bank selects, which it holds as its voices,
+    // are not among them).
+    const CMessagesLeftOut& GetPartControllersLeftOut() const { return m_partControllersLeftOut; }
+    // And in chip mode ZR-3, whose Tunlet files hold no velocity, per channel
+    // the velocities of the notes the parts write as notes of their own
+    // (velocity -> notes).
+    const std::map<int, std::map<int, int>>& GetPartVelocities() const { return m_partVelocities; }
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }
@@ -256,10 +267,13 @@ private:
     std::map<int, CNotesLeftOut> m_partChordNotes;
     std::map<int, CNotesLeftOut> m_partEmptyNotes;
     std::map<int, CNotesLeftOut> m_notesTiedInParts;
+    CMessagesLeftOut m_partControllersLeftOut;
+    std::map<int, std::map<int, int>> m_partVelocities;
     std::map<int, CNotesLeftOut> m_notesNotRead;
-    std::vector<uint32_t> m_zeroTickLengths;
-    std::vector<uint32_t> m_zeroTempos;
+    std::vector<ZeroTiming> m_zeroTickLengths;
+    std::vector<ZeroTiming> m_zeroTempos;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;
+    CMessagesLeftOut m_pressureLeftOut;
     uint32_t m_programFailTick = 0;
     uint64_t m_programFailMs = 0;
     // Both ConvertToZR3Native: `written`, when given, owns the lists and

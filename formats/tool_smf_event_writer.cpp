@@ -327,6 +327,10 @@ void CToolSmfEventWriter::Item(const CMidiItem& item)
         if (item.m_length < 3) return;
         Pass(item, 3);
         return;
+    case 0xA0:
+    case 0xD0:
+        ++m_pressureLeftOut[status & 0x0F][status & 0xF0];
+        return;
     default:
         break;
     }

@@ -29,7 +29,9 @@ class CWaveItem;
 // caller to name (NotesTiedAtCap). A note-on of a key that does not sound is
 // written however many notes sound, so a note of another key is not lost to
 // a key struck over and over: beyond the cap, each channel and key byte
-// sounds once at most, so at most 16 x 256 more notes sound.
+// sounds once at most, so at most 16 x 256 more notes sound. Key and channel
+// pressure are not written, and counted for the caller alike
+// (PressureLeftOut).
 //
 // Every write failure throws the int the writer was made with; a stream that
 // cannot grow throws -108 or an allocation failure. The writers catch both at
@@ -116,6 +118,9 @@ public:
     // sounding note of their key at the cap of sounding notes, with their
     // keys.
     const std::map<int, CNotesLeftOut>& NotesTiedAtCap() const { return m_tiedAtCap; }
+    // And per channel the key and channel pressure messages (by status kind,
+    // An and Dn), which no reader of the image takes: none is written.
+    const CMessagesLeftOut& PressureLeftOut() const { return m_pressureLeftOut; }
 
 protected:
     // A control change (Bn): by default every one but the GV channel mark.
@@ -183,6 +188,7 @@ private:
     int m_soundingPerChannel[16] = {};
     std::vector<KeySound> m_keys = std::vector<KeySound>(16 * 256);
     std::map<int, CNotesLeftOut> m_tiedAtCap;
+    CMessagesLeftOut m_pressureLeftOut;
 };
 
 } // namespace sq::toolsmf

@@ -6,13 +6,16 @@
 // changes; whether the part plays the voice a note asks for (a ZR-3 drum key
 // without a voice of its own plays on the nearest key's voice); the
 // library's rule of one note-on per channel and tick; its tie of a note into
-// a note still sounding at its pitch.
+// a note still sounding at its pitch. Beside the notes, per channel a part
+// holds, the controller messages a Tunlet file does not hold, and in chip
+// mode ZR-3, which writes no velocity, the velocities of the notes it writes.
 #include "formats/tool_smf_codec.h"
 
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
 #include "core/voices/voice_item.h"
 #include "core/document/zr1_doc.h"
+#include "formats/bend_range_messages.h"
 #include "formats/smf_event_merge.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
@@ -49,6 +52,8 @@ struct PartLosses {
     std::map<int, CNotesLeftOut>& chordNotes;
     std::map<int, CNotesLeftOut>& emptyNotes;
     std::map<int, CNotesLeftOut>& tied;
+    CMessagesLeftOut& controllers;
+    std::map<int, std::map<int, int>>& velocities;
 };
 
 class CPartVoiceFilter {
@@ -58,6 +63,39 @@ public:
     {
         std::fill(std::begin(m_bankMsb), std::end(m_bankMsb), 0xFF);
         std::fill(std::begin(m_bankLsb), std::end(m_bankLsb), 0xFF);
+        for (int ch = 0; ch < kChannels; ++ch) m_inPart[ch] = m_document && m_document->GetChannelPart(ch) != 0;
+    }
+
+    // A control change of a channel a part holds: counted when a Tunlet
+    // file does not hold it. It holds modulation, pan and expression, a
+    // pitch-bend range of 0 to 24 semitones, and the banks as its voices;
+    // the GV channel's mark is the image's own.
+    void Controller(int ch, uint8_t controller, uint8_t value)
+    {
+        if (!m_inPart[ch]) return;
+        switch (controller) {
+        case 0:
+        case 1:
+        case 10:
+        case 11:
+        case 32:
+        case kGvChannelController:
+            return;
+        default:
+            break;
+        }
+        const auto leftOut = [this, ch](uint8_t c) { ++m_losses.controllers[ch][c]; };
+        if (CBendRangeMessages::IsParameterController(controller))
+            m_bendRanges[ch].Take(controller, value, leftOut);
+        else
+            leftOut(controller);
+    }
+
+    // After the last event: the bend-range selections no range followed.
+    void Finish()
+    {
+        for (int ch = 0; ch < kChannels; ++ch)
+            m_bendRanges[ch].Finish([this, ch](uint8_t c) { ++m_losses.controllers[ch][c]; });
     }
 
     // A bank select: the library reads 0x7A and 0x7B as the user banks and
@@ -117,7 +155,7 @@ public:
         const bool on = !off && bytes[2] != 0;
         if (write) {
             const uint8_t pitch = m_chip == chip::kZr3 && libraryDrum ? Zr3DrumPitch(look, bytes[1]) : bytes[1] & 0x7F;
-            if (on) NoteOnWritten(ch, tick, note, pitch);
+            if (on) NoteOnWritten(ch, tick, note, pitch, bytes[2]);
             else NoteOffWritten(ch, tick, pitch);
         } else if (on && m_document) {
             // A channel that no part holds goes into no file; a voice its
@@ -216,12 +254,13 @@ private:
     // the pitch of a longer drum note still sounding (the same voice, where
     // its key plays on the voice of a neighbouring key, or another voice of
     // the same drum key) is not heard.
-    void NoteOnWritten(int ch, uint64_t tick, uint8_t key, uint8_t pitch)
+    void NoteOnWritten(int ch, uint64_t tick, uint8_t key, uint8_t pitch, uint8_t velocity)
     {
         LastOn& last = m_lastOn[ch];
         if (last.valid && last.tick == tick) {
             if (m_document) m_losses.chordNotes[ch].Add(last.key);
             if (last.tied && m_document) Remove(m_losses.tied[ch], last.key);
+            if (!last.tied) VelocityLeft(ch, last.velocity);
             uint16_t& before = Sounding(ch, last.pitch);
             if (before > 0) --before;
             std::vector<OpenNote>& open = Open(ch, last.pitch);
@@ -235,8 +274,10 @@ private:
         if (tied && m_document) m_losses.tied[ch].Add(key);
         if (notes < UINT16_MAX) ++notes;
         ++m_losses.written;
-        last = {true, tick, key, pitch, tied};
-        Open(ch, pitch).push_back({tick, key, tied});
+        // A note tied into a sounding one plays at that note's velocity.
+        if (!tied) VelocityWritten(ch, velocity);
+        last = {true, tick, key, pitch, tied, velocity};
+        Open(ch, pitch).push_back({tick, key, tied, velocity});
     }
     // The library pairs each note-off with the oldest note-on of its channel
     // and key; a note it ends at the tick it starts at has no length, and
@@ -255,14 +296,34 @@ private:
         open.erase(open.begin());
         if (oldest.tick != tick || oldest.tied) return;
         if (m_document) m_losses.emptyNotes[ch].Add(oldest.key);
+        VelocityLeft(ch, oldest.velocity);
         --m_losses.written;
         LastOn& last = m_lastOn[ch];
         if (last.valid && last.tick == tick && last.pitch == pitch) last.valid = false;
     }
+    // The velocities of the notes a ZR-3 part writes as notes of their own,
+    // per channel; a note found left out later (a chord's, one without
+    // length) takes its velocity back.
+    void VelocityWritten(int ch, uint8_t velocity)
+    {
+        if (m_chip == chip::kZr3 && m_inPart[ch]) ++m_losses.velocities[ch][velocity];
+    }
+    void VelocityLeft(int ch, uint8_t velocity)
+    {
+        if (m_chip != chip::kZr3 || !m_inPart[ch]) return;
+        const auto channel = m_losses.velocities.find(ch);
+        if (channel == m_losses.velocities.end()) return;
+        const auto it = channel->second.find(velocity);
+        if (it == channel->second.end()) return;
+        if (--it->second == 0) channel->second.erase(it);
+        if (channel->second.empty()) m_losses.velocities.erase(channel);
+    }
+
     struct OpenNote {
         uint64_t tick;
         uint8_t key;
         bool tied;
+        uint8_t velocity;
     };
     std::vector<OpenNote>& Open(int ch, uint8_t pitch) { return m_open[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
     uint16_t& Sounding(int ch, uint8_t pitch) { return m_sounding[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
@@ -286,6 +347,7 @@ private:
         uint8_t key = 0;
         uint8_t pitch = 0;
         bool tied = false;
+        uint8_t velocity = 0;
     };
 
     CZR1Doc* m_document;
@@ -297,6 +359,9 @@ private:
     Voice m_voices[kChannels];
     Asked m_asked[kChannels];
     LastOn m_lastOn[kChannels];
+    bool m_inPart[kChannels] = {};
+    // A Tunlet writer ends a bend-range selection at a range above 24.
+    std::vector<CBendRangeMessages> m_bendRanges = std::vector<CBendRangeMessages>(kChannels, CBendRangeMessages(true));
     std::map<uint32_t, uint8_t> m_nearestKeys;  // by channel, kit and key
     std::map<uint32_t, uint8_t> m_drumPitches;  // by kit and key
     std::vector<uint16_t> m_sounding = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
@@ -319,10 +384,13 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     m_partChordNotes.clear();
     m_partEmptyNotes.clear();
     m_notesTiedInParts.clear();
+    m_partControllersLeftOut.clear();
+    m_partVelocities.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
     CPartVoiceFilter filter(m_document, m_setupData,
                             {m_partNotesWritten, m_partNotesLost, m_partDrumKeysLost, m_channelNotesOutsideParts,
-                             m_partChordNotes, m_partEmptyNotes, m_notesTiedInParts});
+                             m_partChordNotes, m_partEmptyNotes, m_notesTiedInParts, m_partControllersLeftOut,
+                             m_partVelocities});
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);
@@ -356,7 +424,10 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
         uint8_t bytes[3] = {event.status, event.Data(0), event.Data(1)};
         bool write = true;
         switch (event.Kind()) {
-        case 0xB0: filter.BankSelect(ch, bytes); break;
+        case 0xB0:
+            filter.Controller(ch, bytes[1], bytes[2]);
+            filter.BankSelect(ch, bytes);
+            break;
         case 0xC0: filter.ProgramChange(ch, bytes); break;
         case 0x80:
         case 0x90: write = filter.Note(ch, event.tick, bytes, event.Kind() == 0x80); break;
@@ -366,6 +437,7 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
         }
         if (write && !emit(event.tick, bytes, 1 + event.dataSize)) return 0;
     }
+    filter.Finish();
     const uint64_t end = std::max(endOfTrack, lastTick);
     if (end - lastTick > kVlqMaxValue) return 0;
     WriteVlq(out, static_cast<uint32_t>(end - lastTick));

@@ -562,7 +562,9 @@ void CToolSmfCodec::Reader::Meta(const Event& e)
         // where, for the load to refuse or name it.
         if (checked == 0 && m_division == 0) {
             checked = m_haveTickLength ? m_lastTickLength : kDefaultTickLength;
-            m_codec.m_zeroTickLengths.push_back(e.tick);
+            m_codec.m_zeroTickLengths.push_back({e.tick, checked});
+        } else if (checked != 0) {
+            KeepAfterZeros(m_codec.m_zeroTickLengths, e.tick, checked);
         }
         if (!m_haveTickLength) {
             m_haveTickLength = true;

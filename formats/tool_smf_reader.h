@@ -200,6 +200,12 @@ private:
     // messages time (codec modes 1 and 6 bring every tempo into their range
     // first); without a division the tempo messages time nothing.
     bool DropsZeroTempo(uint32_t tempo) const { return tempo == 0 && m_division != 0 && !sq::toolsmf::reader::IsMode1Or6(m_mode); }
+    // A value of 0 is read as the one before it; a value that follows it at
+    // the same tick is the one in force there instead.
+    static void KeepAfterZeros(std::vector<ZeroTiming>& zeros, uint32_t tick, uint32_t value)
+    {
+        for (auto it = zeros.rbegin(); it != zeros.rend() && it->tick == tick; ++it) it->kept = value;
+    }
     void SetDefaultTextCode();
     void EndTrack(Track& track, uint32_t tick);
 

@@ -132,9 +132,10 @@ void CToolSmfCodec::Reader::NativeTempo(const MakerSysEx& message, uint32_t tick
     // goes on (at the start, the default the read adds), and the read notes
     // where, for the load to refuse or name it.
     if (DropsZeroTempo(tempo)) {
-        m_codec.m_zeroTempos.push_back(tick);
+        m_codec.m_zeroTempos.push_back({tick, m_haveNativeTempo ? m_nativeTempo : kDefaultNativeTempo});
         return;
     }
+    KeepAfterZeros(m_codec.m_zeroTempos, tick, tempo);
     if (m_haveNativeTempo && tempo == m_nativeTempo) return;
     CByteStream bytes;
     if (!WriteNativeTempoSysEx(bytes, tempo)) return;

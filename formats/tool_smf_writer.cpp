@@ -123,6 +123,7 @@ public:
     // Throws kWriteFailed, a CodedFailure or an allocation failure.
     void Write(CMidiItemList& items, CMidiItemList& pcmItems);
     using CToolSmfEventWriter::NotesTiedAtCap;
+    using CToolSmfEventWriter::PressureLeftOut;
 
     // The codec-mode-3 checks of the stream-PCM list.
     bool StreamIntervalTooShort(const CMidiItemList& pcmItems) const;
@@ -606,6 +607,7 @@ int CToolSmfCodec::WriteNative(CByteStream& output, CMidiItemList& items, CMidiI
                                const uint8_t* partTable, uint8_t outputMode, COwnedItemLists* written)
 {
     m_notesTiedAtCap.clear();
+    m_pressureLeftOut.clear();
     try {
         CByteStream image;
         {
@@ -620,6 +622,7 @@ int CToolSmfCodec::WriteNative(CByteStream& output, CMidiItemList& items, CMidiI
             }
             writer.Write(items, pcmItems);
             m_notesTiedAtCap = writer.NotesTiedAtCap();
+            m_pressureLeftOut = writer.PressureLeftOut();
         }
         // Only the image is read from here on (a failure that names a time
         // happens while writing).

@@ -70,11 +70,7 @@ int main(int argc, char** argv)
         app.SetProgramDir(platform::ProgramDirectory());
         CProgramServices services(app);
         app.SetServices(&services);
-        switch (app.InitInstance(arguments)) {
-        case CKwtApp::kStartRunning:
-        case CKwtApp::kStartEnded: status = app.GetBatchExitStatus(); break;
-        case CKwtApp::kStartFailed: status = 1; break;
-        }
+        status = app.ExitStatusOf(app.InitInstance(arguments));
         const int exitStatus = app.ExitInstance();
         if (status == 0) status = exitStatus;
         // A batch run has written and closed everything: it ends here,

@@ -71,11 +71,10 @@ int main(int argc, char** argv)
         CProgramServices services(app);
         app.SetServices(&services);
 
-        switch (app.InitInstance(arguments)) {
-        case CKwtApp::kStartRunning: status = QApplication::exec(); break;
-        case CKwtApp::kStartEnded: status = batch ? app.GetBatchExitStatus() : 0; break;
-        case CKwtApp::kStartFailed: status = 1; break;
-        }
+        // A start that fails ends with the status a batch run gives for the
+        // same failure, never 0.
+        const CKwtApp::StartResult started = app.InitInstance(arguments);
+        status = started == CKwtApp::kStartRunning ? QApplication::exec() : app.ExitStatusOf(started);
         const int exitStatus = app.ExitInstance();
         if (status == 0) status = exitStatus;
     }

@@ -3,6 +3,7 @@
 // status that tells whether the output was written. First through the
 // application object with scripted document operations, then end to end
 // through the built program on the bundled example song.
+#include "app/command_line.h"
 #include "app/tests/support/file_command_fakes.h"
 #include "app/editor_window.h"
 #include "app/tests/support/startup_fixture.h"
@@ -250,13 +251,30 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
         {{dir.File("song.mid"), "", "OUTPUT:" + dir.File("out.tnf")},
          "an empty argument is not used: a run converts one song, and the song is " + dir.File("song.mid")},
         {{dir.File("song.mid"), "   ", "OUTPUT:" + dir.File("out.tnf")},
-         "an argument of white space only (\"   \") is not used: a run converts one song"},
+         "an argument of white space only (U+0020 U+0020 U+0020) is not used: a run converts one song"},
         {{"", "", "OUTPUT:" + dir.File("out.tnf")}, "the argument in the song's place is empty"},
+        // The spaces of Unicode and the characters of no width show as
+        // nothing either: they are named by their code points.
+        {{"\u00A0\u2003", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")},
+         "no song file to convert was given: the argument in the song's place is white space only (U+00A0 U+2003)"},
+        {{dir.File("song.mid"), "\u3000", "OUTPUT:" + dir.File("out.tnf")},
+         "an argument of white space only (U+3000) is not used: a run converts one song"},
+        {{dir.File("song.mid"), "\u200B\uFEFF\t", "OUTPUT:" + dir.File("out.tnf")},
+         "an argument of white space only (U+200B U+FEFF U+0009) is not used"},
+        {{dir.File("song.mid"), std::string(10, ' ') + "\u00A0", "OUTPUT:" + dir.File("out.tnf")},
+         "an argument of white space only (U+0020 U+0020 U+0020 U+0020 U+0020 U+0020 U+0020 U+0020 and 3 more) is not used"},
+        // Text among the blanks is an argument as any other.
+        {{dir.File("song.mid"), "\u00A0x", "OUTPUT:" + dir.File("out.tnf")}, "the argument \u00A0x is not used"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(RunFresh(row.arguments), CKwtApp::kBatchNotConverted) << row.reason;
         EXPECT_NE(err.find(row.reason), std::string::npos) << err;
         EXPECT_EQ(err.find("the argument  "), std::string::npos) << err;
+        for (const std::string& argument : row.arguments) {
+            if (!argument.empty() && IsBlankArgument(argument) && argument.find(' ') == std::string::npos) {
+                EXPECT_EQ(err.find(argument), std::string::npos) << "a blank argument as it stands: " << err;
+            }
+        }
         EXPECT_TRUE(script.opened.empty()) << row.reason;
     }
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ZR5_AT.ini", "cfg", "song.mid"}));

@@ -146,11 +146,11 @@ TEST_F(BatchProgramTest, AFailedStartUpEndsBothBatchPathsTheSame)
 
 TEST_F(BatchProgramTest, ARunWithoutAnOutputIsTheWindowedProgram)
 {
-    // The windowed program ends quietly on this installation after its
-    // message (status 0); the batch path would end with 4.
+    // The windowed program ends on this installation after its message
+    // with the batch path's status, and no step line: its box says it.
     const std::string ini = "[Setting]\nZRMode=3\nContentsClass=4\nMakerID=1\n";
     const BatchRun run = Run(bin + "/sonquill", {examples + "song.mid"}, ini);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, CKwtApp::kBatchFailed) << run.err;
     EXPECT_NE(run.err.find("Can not open application."), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("start-up failed"), std::string::npos) << run.err;
 }

@@ -169,6 +169,12 @@ std::vector<std::string> Lines(const std::string& text)
 const std::string kBankAdjusted = "sonquill: Bank Number is adjusted automatically.";
 const std::string kOnlyLastNote = "sonquill: More than one Note messages found on the same duration in a mono mode "
                                   "channel. - Only the last Note message will be accepted.";
+// programs.mid sets channel 2's volume, which a Tunlet file does not keep.
+const std::vector<std::string> kProgramsWarnings = {
+    kBankAdjusted,
+    "sonquill: Playing sound disagree on mobiles. - A Tunlet file keeps the bank selects of its voices, controllers 1, "
+    "10 and 11 and pitch-bend ranges of 0 to 24 semitones only. These controller messages are not written:",
+    "sonquill: Channel 2: 1 message of controller 7"};
 const std::string kProgramOnSounding =
     "sonquill: Can not convert. - Program Change is specified at the timing of sounding notes.";
 
@@ -342,8 +348,8 @@ TEST_F(BatchSongTest, TheMultiTrackFixturesConvertWhole)
         std::vector<Note> notes;
         std::vector<std::string> warnings;
     } rows[] = {
-        {"programs.mid", chip::kZr3, programs, {kBankAdjusted}},
-        {"programs.mid", chip::kZr5, programs, {kBankAdjusted}},
+        {"programs.mid", chip::kZr3, programs, kProgramsWarnings},
+        {"programs.mid", chip::kZr5, programs, kProgramsWarnings},
         {"drums.mid", chip::kZr3, drumsZr3, {kBankAdjusted}},
         {"drums.mid", chip::kZr5, drums, {kBankAdjusted}},
         {"six_channels.mid", chip::kZr3, six, sixWarnings},
@@ -422,7 +428,7 @@ TEST_F(BatchSongTest, AnOutputPathThroughAMissingFolderIsJudgedByTheFileWritten)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(dir.File("out/w.tnf")));
     EXPECT_EQ(run.out, dir.File("out/w.tnf") + "\n");
-    EXPECT_EQ(Lines(run.err), std::vector<std::string>{kBankAdjusted});
+    EXPECT_EQ(Lines(run.err), kProgramsWarnings);
 }
 
 // A save that cannot write names the kind of file, the file and why.

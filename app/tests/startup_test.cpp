@@ -1,6 +1,7 @@
 #include "app/tests/support/startup_fixture.h"
 
 #include "app/command_ids.h"
+#include "app/message_format.h"
 #include "platform/dynamic_library.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
@@ -12,43 +13,120 @@
 #include <QTimer>
 
 #include <atomic>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
 using namespace settings;
 
+// An installation file that cannot be used ends the start with a box that
+// says why (none ends it in silence) and the status a batch run gives for
+// it.
 TEST_F(StartupTest, ChecksOfTheInitialisationFile)
 {
     const struct {
         const char* ini; // null: no file
-        CKwtApp::StartResult result;
-        int message; // 0: none
+        int message;
     } cases[] = {
         // A file that is there is not "not found".
-        {"ZRMode=3\nContentsClass=2\nMakerID=1\n", CKwtApp::kStartEnded, msg::kIniNoZrMode5},
-        {"ContentsClass=2\nMakerID=1\n", CKwtApp::kStartEnded, msg::kIniNoZrMode5},
-        {nullptr, CKwtApp::kStartEnded, msg::kIniNotFound},
-        {"ZRMode=5\nContentsClass=2\nMakerID=0\n", CKwtApp::kStartEnded, 0},
-        {"ZRMode=5\nContentsClass=2\nMakerID=9\n", CKwtApp::kStartEnded, 0},
+        {"ZRMode=3\nContentsClass=2\nMakerID=1\n", msg::kIniNoZrMode5},
+        {"ContentsClass=2\nMakerID=1\n", msg::kIniNoZrMode5},
+        {nullptr, msg::kIniNotFound},
+        {"ZRMode=5\nContentsClass=2\nMakerID=0\n", msg::kIniBadMakerId},
+        {"ZRMode=5\nContentsClass=2\nMakerID=9\n", msg::kIniBadMakerId},
+        {"ZRMode=5\nContentsClass=2\nMakerID=\n", msg::kIniBadMakerId},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini ? c.ini : "(no file)");
         if (c.ini) WriteIni(c.ini);
         else std::filesystem::remove(dir.File("ZR5_AT.ini"));
         StartFresh({}, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
-            EXPECT_EQ(started, c.result);
+            EXPECT_EQ(started, CKwtApp::kStartEnded);
+            EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
             EXPECT_EQ(fresh.GetMainFrame(), nullptr);
-            if (c.message) {
-                EXPECT_TRUE(Shown(c.message));
-            } else {
-                EXPECT_TRUE(ui.boxes.empty());
-            }
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].id, c.message);
             if (c.message == msg::kIniNoZrMode5) {
                 EXPECT_EQ(ui.boxes.back().text,
                           "Can not open application.\n- ZR5_AT.ini(initial) \"" + dir.File("ZR5_AT.ini") + "\" has no ZRMode of 5.");
             }
         });
     }
+    // The MakerID as it stands, also where it is empty.
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().text, "Can not open application.\n- ZR5_AT.ini(initial) \"" + dir.File("ZR5_AT.ini") +
+                                        "\" has the MakerID \"\": it must be a number from 1 to 8.");
+}
+
+// String tables that cannot give the program's texts end the start with a
+// box all the same: where no table holds its text, the program's own, the
+// English table's text as it stands there.
+TEST_F(StartupTest, StringTablesThatCannotServeEndTheStartWithTheirOwnBox)
+{
+    struct Restore {
+        ~Restore() { StringTable().LoadFolderFor(platform::ProgramDirectory() + "strings/", ResLanguage::Chinese); }
+    } restore;
+    const std::string file = platform::ProgramDirectory() + "strings/strings_en.txt";
+    std::string format;
+    ASSERT_TRUE(StringTable().Load(msg::kStringTableUnusable, format));
+    const std::string english = FormatMessageText(
+        format, {file, "it lacks " + std::to_string(std::size(kNamedStringIds)) + " of the program's " +
+                           std::to_string(std::size(kNamedStringIds)) + " texts"});
+    StringTable().SetTable(ResLanguage::English, {});
+    StringTable().SetTable(ResLanguage::Chinese, {});
+    WriteIni(4);
+    StartFresh({}, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+        EXPECT_EQ(started, CKwtApp::kStartEnded);
+        EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, english);
+        EXPECT_EQ(ui.boxes[0].style, static_cast<unsigned>(kMbIconStop));
+    });
+}
+
+// A program whose folder is not known (where its texts, voices and
+// installation file lie) says so, in the English table's words also where
+// no table can be read, and ends as an unusable installation does.
+TEST_F(StartupTest, AProgramWhoseFolderIsNotKnownSaysSo)
+{
+    struct Restore {
+        ~Restore() { StringTable().LoadFolderFor(platform::ProgramDirectory() + "strings/", ResLanguage::Chinese); }
+    } restore;
+    WriteIni(4);
+    for (const bool tables : {true, false}) {
+        SCOPED_TRACE(tables ? "with string tables" : "without string tables");
+        std::string expected;
+        ASSERT_TRUE(StringTable().Load(msg::kProgramFolderUnknown, expected));
+        if (!tables) {
+            StringTable().SetTable(ResLanguage::English, {});
+            StringTable().SetTable(ResLanguage::Chinese, {});
+        }
+        ui.boxes.clear();
+        CKwtApp fresh;
+        CKwtAppServices freshServices(fresh);
+        InstallAppServices(&freshServices);
+        fresh.SetUiServices(&ui);
+        const CKwtApp::StartResult started = fresh.InitInstance({});
+        EXPECT_EQ(started, CKwtApp::kStartEnded);
+        EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+        fresh.ExitInstance();
+        InstallAppServices(&services);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, expected);
+    }
+}
+
+// A profile that cannot be written is no reason to end the start: it is
+// said, and the window opens with the settings kept for the run.
+TEST_F(StartupTest, AProfileThatCannotBeWrittenIsSaidAndTheWindowOpens)
+{
+    WriteIni(4);
+    WriteAll(dir.File("cfg"), "a file where the configuration folder goes");
+    CMainFrame* frame = nullptr;
+    StartRunning(frame);
+    ASSERT_TRUE(Shown(msg::kProfileWriteFailed));
+    EXPECT_NE(ui.boxes[0].text.find("\"" + ProfilePath() + "\" can not be written: Not a directory."), std::string::npos)
+        << ui.boxes[0].text;
 }
 
 // The user's default voice file beside the program that stops the start is

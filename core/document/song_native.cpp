@@ -9,6 +9,7 @@
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -56,14 +57,27 @@ void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional
     AppMessageBox(mode == chip::kZr3 ? msg::kExportZ3nFailed : msg::kExportZ5nFailed);
 }
 
-// The ticks of a list as a message names them: the first few, then "...".
-std::string TickList(const std::vector<uint32_t>& ticks)
+// The ticks of values of 0 as a message names them, and the values kept
+// there in the same order (one value when every tick kept the same): the
+// first few, then "...".
+struct ZeroTimingLists {
+    std::string ticks;
+    std::string kept;
+};
+ZeroTimingLists ZeroTimingList(const std::vector<IToolSmfCodec::ZeroTiming>& zeros)
 {
     constexpr std::size_t kNamed = 8;
-    std::string list;
-    for (std::size_t i = 0; i < ticks.size() && i < kNamed; ++i) list += (i ? ", " : "") + std::to_string(ticks[i]);
-    if (ticks.size() > kNamed) list += ", ...";
-    return list;
+    ZeroTimingLists lists;
+    const bool oneValue = std::all_of(zeros.begin(), zeros.end(), [&](const auto& z) { return z.kept == zeros.front().kept; });
+    for (std::size_t i = 0; i < zeros.size() && i < kNamed; ++i) {
+        lists.ticks += (i ? ", " : "") + std::to_string(zeros[i].tick);
+        if (i == 0 || !oneValue) lists.kept += (i ? ", " : "") + std::to_string(zeros[i].kept);
+    }
+    if (zeros.size() > kNamed) {
+        lists.ticks += ", ...";
+        if (!oneValue) lists.kept += ", ...";
+    }
+    return lists;
 }
 
 } // namespace
@@ -91,12 +105,14 @@ int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int sho
         m_doc.LoadCodec(*codec, static_cast<uint32_t>(m_doc.m_events.Timing().GetTimebaseMicros()) / 1000);
         uint32_t result = 0;
         m_doc.m_notesTiedAtCap.clear();
+        m_doc.m_pressureLeftOut.clear();
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
             ReportWriteFailure(*codec, result, codec->GetResult());
             return 0;
         }
         m_doc.m_notesTiedAtCap = codec->GetNotesTiedAtCap();
+        m_doc.m_pressureLeftOut = codec->GetPressureLeftOut();
         m_doc.SetStmSize(*codec);
         return 1;
     } catch (...) {
@@ -185,19 +201,27 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         // MIDI File's tempo of 0; chip modes 3 and 5 play the value before
         // it there and say so, as they play a file's tempo outside their
         // range at the nearer bound.
-        const std::vector<uint32_t>& zeroTicks = codec->GetZeroTickLengths();
-        const std::vector<uint32_t>& zeroTempos = codec->GetZeroTempos();
+        const std::vector<IToolSmfCodec::ZeroTiming>& zeroTicks = codec->GetZeroTickLengths();
+        const std::vector<IToolSmfCodec::ZeroTiming>& zeroTempos = codec->GetZeroTempos();
         if (chip::IsZr12(ZrMode()) && (!zeroTicks.empty() || !zeroTempos.empty())) {
             if (m_doc.m_loadMessages) {
-                if (!zeroTicks.empty()) AppMessageBox(msg::kNativeTickLengthZero, {static_cast<long long>(zeroTicks.front())});
-                else AppMessageBox(msg::kNativeTempoZero, {static_cast<long long>(zeroTempos.front())});
+                if (!zeroTicks.empty()) AppMessageBox(msg::kNativeTickLengthZero, {static_cast<long long>(zeroTicks.front().tick)});
+                else AppMessageBox(msg::kNativeTempoZero, {static_cast<long long>(zeroTempos.front().tick)});
             }
             return kNativeRefused;
         }
         if (!App().ReportImportResult(static_cast<int>(result))) return 0;
         NameNotesNotRead(*codec);
-        if (!zeroTicks.empty()) AppMessageBox(msg::kNativeTickLengthsZeroRead, {TickList(zeroTicks)});
-        if (!zeroTempos.empty()) AppMessageBox(msg::kNativeTemposZeroRead, {TickList(zeroTempos)});
+        // Each names the value the song keeps in its place: the one in force
+        // before it, which is the default only at the song's start.
+        if (!zeroTicks.empty()) {
+            const ZeroTimingLists lists = ZeroTimingList(zeroTicks);
+            AppMessageBox(msg::kNativeTickLengthsZeroRead, {lists.ticks, lists.kept});
+        }
+        if (!zeroTempos.empty()) {
+            const ZeroTimingLists lists = ZeroTimingList(zeroTempos);
+            AppMessageBox(msg::kNativeTemposZeroRead, {lists.ticks, lists.kept});
+        }
 
         const ContentsClass contentsClass = App().GetContentsClass();
         if (contentsClass == contents::kClass4) {

@@ -32,6 +32,7 @@
 #include "core/document/song_voice_map.h"
 #include "core/document/song_voice_use.h"
 #include "core/services/modes.h"
+#include "core/services/notes_left_out.h"
 #include "core/voices/stream_pcm_slots.h"
 #include "core/voices/voice_assign_map.h"
 
@@ -352,6 +353,9 @@ public:
     // image ties into a sounding note of their key at the writer's cap of
     // sounding notes, for the file written of the image to name.
     const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const { return m_notesTiedAtCap; }
+    // And per channel the key and channel pressure messages the image does
+    // not hold.
+    const CMessagesLeftOut& GetPressureLeftOut() const { return m_pressureLeftOut; }
     // The same split into the four Tunlet part images for device playback.
     int MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2, CByteStream& part3, CByteStream& part4,
                                  int muteNotes)
@@ -760,6 +764,7 @@ private:
     // deleted, named once the song is in (null outside a load).
     std::optional<CProgramChangesLeftOut> m_programChangesHeld;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;
+    CMessagesLeftOut m_pressureLeftOut;
     int m_playRangeOn = 0;
     int m_playRangeStart = 0;
     int m_playRangeEnd = 0;

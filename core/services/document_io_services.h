@@ -29,7 +29,8 @@ public:
     // from 0x80000000 up (the folder's too), or 0 when a library or its entry
     // is missing, or when the file could not be read and a message has named
     // its fault already. What the conversion changed that its warning bits
-    // do not name (tempos brought into range, tied notes) is said here too.
+    // do not name (tempos brought into range, tied notes, the parameter
+    // messages it leaves out) is said here too.
     virtual uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                            std::vector<uint8_t>& image) = 0;
 

@@ -32,6 +32,11 @@ struct CNotesLeftOut {
     }
 };
 
+// Channel messages other than notes that a read or build left out, per
+// channel (0-15): how many of each controller number (for controller
+// messages) or of each status kind (An, Dn for pressure).
+using CMessagesLeftOut = std::map<int, std::map<int, int>>;
+
 // The notes a load cut into more than one piece, per channel: each piece by
 // its start tick and key, to the number of the note it is a piece of.
 using CNotePieces = std::map<int, std::map<std::pair<uint32_t, int>, int>>;

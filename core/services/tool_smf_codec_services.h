@@ -47,20 +47,29 @@ public:
     // keys the song cannot hold (keys 115 to 127 when high notes are dropped,
     // above 110 on a user drum channel).
     virtual const std::map<int, CNotesLeftOut>& GetNotesNotRead() const = 0;
+    // A value of 0 of what times a song, which a read does not keep: its
+    // tick, and the value in force there instead (the one before it).
+    struct ZeroTiming {
+        uint32_t tick = 0;
+        uint32_t kept = 0;
+        bool operator==(const ZeroTiming&) const = default;
+    };
     // After a read of an image of division 0, which its tick length times:
-    // the ticks of its tick lengths of 0 (FF 51 holding 0), each read as the
-    // tick length before it (the first as that of an image stating none).
-    virtual const std::vector<uint32_t>& GetZeroTickLengths() const
+    // its tick lengths of 0 (FF 51 holding 0), each read as the tick length
+    // before it (at the start, that of an image stating none), in
+    // microseconds.
+    virtual const std::vector<ZeroTiming>& GetZeroTickLengths() const
     {
-        static const std::vector<uint32_t> kNone;
+        static const std::vector<ZeroTiming> kNone;
         return kNone;
     }
     // After a read of an image with a division, which its tempo messages
-    // time: the ticks of its tempo messages of 0, each left out so that the
-    // tempo before it goes on (at the start, the default tempo).
-    virtual const std::vector<uint32_t>& GetZeroTempos() const
+    // time: its tempo messages of 0, each left out so that the tempo before
+    // it goes on (at the start, the default tempo or the image's own tempo
+    // at tick 0), in microseconds a quarter note.
+    virtual const std::vector<ZeroTiming>& GetZeroTempos() const
     {
-        static const std::vector<uint32_t> kNone;
+        static const std::vector<ZeroTiming> kNone;
         return kNone;
     }
     // After a write: per channel (0-15), the note-ons tied into a sounding
@@ -69,6 +78,13 @@ public:
     virtual const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const
     {
         static const std::map<int, CNotesLeftOut> kNone;
+        return kNone;
+    }
+    // After a write: per channel (0-15), the key and channel pressure
+    // messages the image does not hold, by status kind (An, Dn).
+    virtual const CMessagesLeftOut& GetPressureLeftOut() const
+    {
+        static const CMessagesLeftOut kNone;
         return kNone;
     }
     // After a write refused for a program change over a sounding note: the

@@ -421,18 +421,29 @@ TEST_F(DocumentLoadTest, ANativeSongsTimingThatNamesNoTimeIsRefusedOrNamed)
         int zr12Refusal;             // 0: loads
         int zr35Message;             // 0: none about the timing; else loads and says it
         std::string at;              // the message's tick(s)
+        std::string kept;            // and the value(s) kept there
         int zr35Ms;                  // chip modes 3 and 5: the time of tick 100
     } rows[] = {
-        {"SMPTE frames", NativeSong(0xE728, {{0, 1042}}), msg::kOpenSmpteTiming, msg::kOpenSmpteTiming, "", 0},
+        {"SMPTE frames", NativeSong(0xE728, {{0, 1042}}), msg::kOpenSmpteTiming, msg::kOpenSmpteTiming, "", "", 0},
         {"a first tick length of 0", NativeSong(0, {{0, 0}}), msg::kNativeTickLengthZero,
-         msg::kNativeTickLengthsZeroRead, "0", 104},
+         msg::kNativeTickLengthsZeroRead, "0", "1042", 104},
+        // The value kept is the one in force before it, not the default.
         {"a later tick length of 0", NativeSong(0, {{0, 20000}, {50, 0}}), msg::kNativeTickLengthZero,
-         msg::kNativeTickLengthsZeroRead, "50", 2000},
-        {"a tick length of 0 with a division", NativeSong(480, {{0, 0}}), 0, 0, "", 104},
+         msg::kNativeTickLengthsZeroRead, "50", "20000", 2000},
+        {"two tick lengths of 0 after two others", NativeSong(0, {{0, 20000}, {50, 0}, {75, 10000}, {90, 0}}),
+         msg::kNativeTickLengthZero, msg::kNativeTickLengthsZeroRead, "50, 90", "20000, 10000", 1750},
+        {"a tick length of 0 with a division", NativeSong(480, {{0, 0}}), 0, 0, "", "", 104},
         {"a first tempo of 0", NativeSong(480, {{0, 1042}}, {{0, 0}}), msg::kNativeTempoZero,
-         msg::kNativeTemposZeroRead, "0", 104},
+         msg::kNativeTemposZeroRead, "0", "500000", 104},
+        // A tempo at the same tick after it is the one the song plays there.
+        {"a first tempo of 0 before another at tick 0", NativeSong(480, {{0, 1042}}, {{0, 0}, {0, 400000}}),
+         msg::kNativeTempoZero, msg::kNativeTemposZeroRead, "0", "400000", 83},
         {"a later tempo of 0", NativeSong(480, {{0, 1042}}, {{0, 250000}, {50, 0}}), msg::kNativeTempoZero,
-         msg::kNativeTemposZeroRead, "50", 52},
+         msg::kNativeTemposZeroRead, "50", "250000", 52},
+        {"two tempos of 0 keeping one tempo", NativeSong(480, {{0, 1042}}, {{0, 400000}, {50, 0}, {90, 0}}),
+         msg::kNativeTempoZero, msg::kNativeTemposZeroRead, "50, 90", "400000", 83},
+        {"two tempos of 0 keeping two", NativeSong(480, {{0, 1042}}, {{0, 400000}, {50, 0}, {75, 300000}, {90, 0}}),
+         msg::kNativeTempoZero, msg::kNativeTemposZeroRead, "50, 90", "400000, 300000", 78},
     };
     for (const Row& row : rows) {
         WriteFile(Path("song.Z5N"), row.song);
@@ -454,7 +465,14 @@ TEST_F(DocumentLoadTest, ANativeSongsTimingThatNamesNoTimeIsRefusedOrNamed)
                 timingIds.push_back(m.id);
                 if (!row.at.empty()) {
                     ASSERT_FALSE(m.args.empty());
-                    EXPECT_EQ(m.args[0].isText ? m.args[0].text : std::to_string(m.args[0].number), row.at);
+                    const bool read = m.id == msg::kNativeTickLengthsZeroRead || m.id == msg::kNativeTemposZeroRead;
+                    // A refusal names the first tick.
+                    EXPECT_EQ(m.args[0].isText ? m.args[0].text : std::to_string(m.args[0].number),
+                              read ? row.at : row.at.substr(0, row.at.find(',')));
+                    if (read) {
+                        ASSERT_EQ(m.args.size(), 2u);
+                        EXPECT_EQ(m.args[1].text, row.kept);
+                    }
                 }
             }
             if (refusal) {

@@ -31,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -541,11 +542,71 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
     services.app.messages.clear();
     ASSERT_EQ(Make(), 1);
     EXPECT_EQ(fake.state->callCount, 2);
-    ASSERT_EQ(services.app.messages.size(), 1u);
-    const auto& named = services.app.messages[0];
+    // (The volumes of channels 1 and 2 are named by a message of their own.)
+    std::vector<FakeAppServices::Message> notes;
+    for (const auto& m : services.app.messages)
+        if (m.id != msg::kTunletControllersLeftOut) notes.push_back(m);
+    ASSERT_EQ(notes.size(), 1u);
+    const auto& named = notes[0];
     EXPECT_EQ(named.id, msg::kChannelInNoPart);
     ASSERT_EQ(named.args.size(), 1u);
     EXPECT_EQ(named.args[0].text, "#7421 3 2 68, 70\n#7421 4 2 72, 74\n#7422 5 76");
+}
+
+// Of a channel's messages other than notes and program changes a Tunlet
+// file holds the bank selects of its voices, modulation, pan, expression,
+// pitch bends and bend ranges of 0 to 24 semitones, and in chip mode ZR-5
+// the velocities. The rest is named once per kind, for the channels its
+// parts hold: the controllers with their numbers, the pressure, and in chip
+// mode ZR-3 the velocities of the notes it writes of each channel that
+// plays more than one. A channel no part holds is named by its notes only.
+TEST_F(BuildersTest, WhatATunletFileDoesNotHoldIsNamedForTheChannelsItsPartsHold)
+{
+    ScopedProgramDir dir(kFakeDir);
+    const int kinds[] = {msg::kTunletControllersLeftOut, msg::kZr35PressureLeftOut, msg::kZr3TunletVelocities};
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(mode)));
+        NewDoc(mode, contents::kClass4);
+        // Channel 1, which the part holds: volumes and a sustain pedal; the
+        // controllers the file holds and a bend range it holds; a
+        // non-registered parameter; pressure; a note of velocity 1 that the
+        // chord at its tick leaves out; a bend range above 24.
+        for (const Bytes& b : std::vector<Bytes>{{0xB0, 7, 100}, {0xB0, 64, 0}, {0xB0, 1, 20}, {0xB0, 10, 64},
+                                                 {0xB0, 11, 100}, {0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12},
+                                                 {0xB0, 99, 1}, {0xB0, 98, 2}, {0xB0, 6, 3}, {0xB0, 38, 0},
+                                                 {0xE0, 0, 0x50}})
+            Add(0, b);
+        Add(0, {0x90, 60, 20}, 240);
+        Add(240, {0xD0, 30});
+        Add(480, {0x90, 62, 1}, 720);
+        Add(480, {0x90, 64, 120}, 720);
+        Add(600, {0xB0, 101, 0});
+        Add(600, {0xB0, 100, 0});
+        Add(600, {0xB0, 6, 30});
+        Add(700, {0xB0, 7, 80});
+        Add(700, {0xE0, 0, 0x40});
+        // Channel 5, which no part holds.
+        Add(0, {0xB4, 7, 100});
+        Add(0, {0xD4, 3});
+        Add(0, {0x94, 60, 20}, 240);
+        Add(240, {0x94, 62, 120}, 480);
+        doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
+        doc->SetChannelHasNotes(0, 1);
+        doc->SetChannelHasNotes(4, 1);
+        ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
+        ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
+        FakeImageLibrary fake(mode == chip::kZr3 ? "CnvZR3OrvaTunlet_SW" : "CnvZR5OrvaTunlet_SW", 5);
+        services.app.messages.clear();
+        ASSERT_EQ(Make(), 1);
+        std::vector<std::pair<int, std::string>> said;
+        for (const auto& m : services.app.messages)
+            if (std::find(std::begin(kinds), std::end(kinds), m.id) != std::end(kinds)) said.push_back({m.id, m.args[0].text});
+        std::vector<std::pair<int, std::string>> expected = {
+            {msg::kTunletControllersLeftOut, "#7444 1 10 6, 7, 38, 64, 98, 99, 100, 101"},
+            {msg::kZr35PressureLeftOut, "#7447 1"}};
+        if (mode == chip::kZr3) expected.push_back({msg::kZr3TunletVelocities, "#7564 1 20 120"});
+        EXPECT_EQ(said, expected);
+    }
 }
 
 // A Tunlet part whose voices overflow its RAM refuses the ".tnf" with one

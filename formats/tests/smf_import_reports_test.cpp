@@ -1,9 +1,11 @@
 // What the Standard MIDI File import of chip modes 3 and 5 says, end to
 // end: the real SMF folder and converter libraries of the program folder,
 // the tool SMF codec and the document. A file that cannot be read is named
-// by its fault; a conversion names the tempos it changed and the notes it
-// tied; and notes that one track ends where another starts their key all
-// arrive, in the document and in the file exported from it.
+// by its fault; a conversion names the tempos it changed, the notes it
+// tied and the parameter messages it left out; an export counts the
+// pressure its image cannot hold; and notes that one track ends where
+// another starts their key all arrive, in the document and in the file
+// exported from it.
 #include "core/tests/support/fake_app_services.h"
 #include "core/tests/support/fake_gv_services.h"
 #include "core/tests/support/smf_test_bytes.h"
@@ -238,6 +240,88 @@ TEST_F(SmfImportReportsTest, TemposTheChipDoesNotPlayAreBroughtIntoRangeAndNamed
                 EXPECT_EQ(DocumentNoteOns(doc->GetMidiList()).size(), 1u);
             }
         }
+    }
+}
+
+// Of the parameter controllers the import keeps a pitch-bend range of 0 to
+// 24 semitones (registered parameter 0, selected by controllers 101 and 100
+// of value 0, set by a data entry): every other parameter message, and every
+// controller 38, is named per channel with its controllers, in one message.
+TEST_F(SmfImportReportsTest, ParameterMessagesTheImportLeavesOutAreNamedPerChannel)
+{
+    using Controllers = std::vector<std::pair<int, int>>; // controller, value
+    const struct {
+        const char* what;
+        Controllers controllers;
+        std::string line; // of channel 2, when a message names it
+    } cases[] = {
+        {"a bend range with its second byte, then the null parameter",
+         {{101, 0}, {100, 0}, {6, 2}, {38, 0}, {101, 127}, {100, 127}}, "#7444 2 3 38, 100, 101"},
+        {"a non-registered parameter", {{99, 1}, {98, 8}, {6, 64}, {38, 0}}, "#7444 2 4 6, 38, 98, 99"},
+        {"registered parameter 1", {{101, 0}, {100, 1}, {6, 64}, {38, 0}}, "#7444 2 4 6, 38, 100, 101"},
+        {"a bend range above 24", {{101, 0}, {100, 0}, {6, 25}}, "#7444 2 3 6, 100, 101"},
+        {"a range above 24, then one of 24", {{101, 0}, {100, 0}, {6, 30}, {6, 24}}, "#7445 2 6"},
+        {"a selection no data entry follows", {{100, 0}, {101, 0}}, "#7444 2 2 100, 101"},
+        {"a data entry with nothing selected", {{6, 5}}, "#7445 2 6"},
+        {"a data entry after a non-registered parameter ended the selection",
+         {{101, 0}, {100, 0}, {98, 1}, {6, 12}}, "#7444 2 4 6, 98, 100, 101"},
+        {"bend ranges, the halves selected in either order", {{100, 0}, {101, 0}, {6, 12}, {6, 0}}, ""},
+        {"controllers the import keeps", {{7, 100}, {64, 127}, {91, 40}, {1, 20}}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        for (const auto& [controller, value] : c.controllers) events.push_back({0, {0xB1, uint8_t(controller), uint8_t(value)}});
+        events.push_back({0, {0x91, 60, 100}});
+        events.push_back({480, {0x81, 60, 0}});
+        for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+            ASSERT_EQ(Open(Smf({kTempo120, TrackAt(events)}, 480, 1), mode), 1);
+            const std::vector<Said> said = c.line.empty() ? std::vector<Said>{}
+                                                          : std::vector<Said>{{msg::kSmfParametersLeftOut, {c.line}}};
+            EXPECT_EQ(Messages(), said);
+        }
+    }
+
+    // Each channel is named on a line of its own, in channel order, with
+    // its own selection: channel 3's data entry sets no range for channel 1.
+    const Bytes file = Smf({kTempo120, TrackAt({{0, {0xB2, 38, 0}},
+                                                {0, {0xB0, 101, 0}},
+                                                {0, {0xB0, 100, 0}},
+                                                {0, {0xB2, 6, 2}},
+                                                {0, {0xB2, 38, 0}},
+                                                {0, {0x90, 60, 100}},
+                                                {480, {0x80, 60, 0}}})},
+                           480, 1);
+    ASSERT_EQ(Open(file, chip::kZr5), 1);
+    EXPECT_EQ(Messages(), (std::vector<Said>{{msg::kSmfParametersLeftOut, {"#7444 1 2 100, 101\n#7444 3 3 6, 38"}}}));
+}
+
+// The tool SMF image holds no key or channel pressure: the image written for
+// a Standard MIDI File export counts them per channel, for the export to
+// name.
+TEST_F(SmfImportReportsTest, PressureTheExportCannotHoldIsCountedPerChannel)
+{
+    const Bytes file = Smf({kTempo120, TrackAt({{0, {0x91, 60, 100}},
+                                                {10, {0xA1, 60, 30}},
+                                                {20, {0xD1, 40}},
+                                                {30, {0xA1, 60, 31}},
+                                                {40, {0x93, 64, 100}},
+                                                {50, {0xD3, 41}},
+                                                {480, {0x81, 60, 0}},
+                                                {480, {0x83, 64, 0}}})},
+                           480, 1);
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Open(file, mode), 1);
+        const Bytes exported = Exported(mode);
+        const CMessagesLeftOut pressure = {{1, {{0xA0, 2}, {0xD0, 1}}}, {3, {{0xD0, 1}}}};
+        EXPECT_EQ(doc->GetPressureLeftOut(), pressure);
+        CSmfEventMerge merge;
+        ASSERT_TRUE(merge.Open(exported.data(), exported.size()));
+        CSmfEventMerge::Event e;
+        while (merge.Next(e) == CSmfEventMerge::Result::kOk)
+            EXPECT_FALSE(e.IsChannelMessage() && (e.Kind() == 0xA0 || e.Kind() == 0xD0)) << "at tick " << e.tick;
+        EXPECT_EQ(NoteOns(exported).size(), 2u);
     }
 }
 

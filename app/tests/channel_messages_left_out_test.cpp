@@ -1,0 +1,172 @@
+// What the files of chip modes 3 and 5 cannot hold of a song's channel
+// messages, through the built program in batch mode: a ".tnf" names the
+// controllers it does not keep, the pressure and (chip mode ZR-3) the
+// velocities of the channels its part holds; a ".mid" the pressure; and
+// every file of a Standard MIDI File the parameter messages its import left
+// out. Each kind once, a heading and then a line per channel with its count
+// and controllers, on standard error in English and Chinese.
+#include "app/tests/support/app_test_support.h"
+#include "core/tests/support/smf_test_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using smfbytes::Bytes;
+using smfbytes::Smf;
+using smfbytes::TrackAt;
+
+// The built batch program in a chip mode and language, for the
+// installation of contents class 4 (".tnf").
+ProgramRun Convert(const TempDir& dir, ChipMode chipMode, const std::string& language, const std::string& song,
+                   const std::string& output)
+{
+    std::filesystem::create_directories(dir.File("config/Sonquill"));
+    WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=4\nMakerID=1\nGV=0\n");
+    WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
+             "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
+    std::filesystem::remove(dir.File(output));
+    return RunProgramIn(dir,
+                        "SONQUILL_LANG=" + language + " SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" +
+                            dir.File("config") + "' QT_QPA_PLATFORM=offscreen",
+                        std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", {song, "OUTPUT:" + dir.File(output)});
+}
+
+// Whether the lines stand in the text one after another, once.
+bool SaidOnce(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::string block;
+    for (const std::string& line : lines) block += "sonquill: " + line + "\n";
+    const std::size_t at = text.find(block);
+    return at != std::string::npos && text.find(block, at + 1) == std::string::npos;
+}
+
+const std::string kDisagree = "Playing sound disagree on mobiles. - ";
+const std::string kParametersHeading =
+    kDisagree + "A song read from a Standard MIDI File in chip modes ZR-3 and ZR-5 keeps no non-registered "
+                "parameter, no registered parameter but a pitch-bend range of 0 to 24 semitones, and no controller "
+                "38. These controller messages are left out:";
+const std::string kControllersHeading =
+    kDisagree + "A Tunlet file keeps the bank selects of its voices, controllers 1, 10 and 11 and pitch-bend ranges "
+                "of 0 to 24 semitones only. These controller messages are not written:";
+const std::string kPressureHeading = kDisagree + "The files of chip modes ZR-3 and ZR-5 hold no key or channel "
+                                                 "pressure. These pressure messages are not written:";
+const std::string kVelocities = kDisagree + "A ZR-3 Tunlet file holds no velocity: every note of it plays at one "
+                                            "velocity. Channel (velocities): 1 (20 to 120).";
+
+// Channel 1: volumes, a sustain pedal and an effect, notes of velocities 20
+// and 120. Channel 2: a bend range of 2 with its second byte and the null
+// parameter after it, then a non-registered parameter and a pitch bend.
+// Channel 3: a bend range of 30, channel and key pressure. Channel 4: a note.
+// Channel 10, the fifth channel with notes, which no Tunlet part holds:
+// a volume, pressure and two velocities.
+Bytes SongOfEveryKind()
+{
+    const Bytes tempo = TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}});
+    const Bytes channels = TrackAt({{0, {0xB0, 7, 100}},     {0, {0xB0, 64, 0}},      {0, {0xB0, 91, 40}},
+                                    {0, {0xB1, 101, 0}},     {0, {0xB1, 100, 0}},     {0, {0xB1, 6, 2}},
+                                    {0, {0xB1, 38, 0}},      {0, {0xB1, 101, 127}},   {0, {0xB1, 100, 127}},
+                                    {0, {0xB2, 101, 0}},     {0, {0xB2, 100, 0}},     {0, {0xB2, 6, 30}},
+                                    {0, {0xB9, 7, 90}},      {0, {0x90, 60, 20}},     {0, {0x91, 64, 100}},
+                                    {0, {0x92, 67, 100}},    {0, {0x93, 48, 100}},    {0, {0x99, 36, 50}},
+                                    {10, {0xB1, 99, 1}},     {10, {0xB1, 98, 8}},     {10, {0xB1, 6, 64}},
+                                    {10, {0xB1, 38, 0}},     {10, {0xD9, 20}},        {20, {0xE1, 0, 0x50}},
+                                    {30, {0xD2, 40}},        {31, {0xA2, 67, 30}},    {48, {0xB0, 7, 80}},
+                                    {96, {0x80, 60, 0}},     {96, {0x90, 62, 120}},   {96, {0x89, 36, 0}},
+                                    {96, {0x99, 38, 90}},    {192, {0x80, 62, 0}},    {192, {0x81, 64, 0}},
+                                    {192, {0x82, 67, 0}},    {192, {0x83, 48, 0}},    {192, {0x89, 38, 0}}});
+    return Smf({tempo, channels}, 96, 1);
+}
+
+} // namespace
+
+TEST(ChannelMessagesLeftOut, EachKindAFileCannotHoldIsNamedOncePerChannel)
+{
+    TempDir dir;
+    const std::string song = dir.File("song.mid");
+    const Bytes bytes = SongOfEveryKind();
+    WriteAll(song, std::string(bytes.begin(), bytes.end()));
+    using Block = std::vector<std::string>;
+    const Block parameters = {kParametersHeading, "Channel 2: 7 messages of controllers 6, 38, 98, 99, 100, 101",
+                              "Channel 3: 3 messages of controllers 6, 100, 101"};
+    const Block controllers = {kControllersHeading, "Channel 1: 4 messages of controllers 7, 64, 91"};
+    const Block partPressure = {kPressureHeading, "Channel 3: 2 messages"};
+    const Block filePressure = {kPressureHeading, "Channel 3: 2 messages", "Channel 10: 1 message"};
+    const Block velocities = {kVelocities};
+    const struct {
+        ChipMode chipMode;
+        const char* output;
+        std::vector<Block> said;
+        std::vector<std::string> unsaid;
+    } rows[] = {
+        {chip::kZr3, "out.tnf", {parameters, controllers, partPressure, velocities}, {}},
+        {chip::kZr5, "out.tnf", {parameters, controllers, partPressure}, {"A ZR-3 Tunlet file holds no velocity"}},
+        {chip::kZr3, "out.mid", {parameters, filePressure}, {kControllersHeading, "A ZR-3 Tunlet file"}},
+        {chip::kZr5, "out.mid", {parameters, filePressure}, {kControllersHeading, "A ZR-3 Tunlet file"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.output) + ", chip mode " + std::to_string(chip::NumberOf(row.chipMode)));
+        const ProgramRun run = Convert(dir, row.chipMode, "en", song, row.output);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.out, dir.File(row.output) + "\n") << run.err;
+        for (const Block& block : row.said) EXPECT_TRUE(SaidOnce(run.err, block)) << block.front() << "\n" << run.err;
+        for (const std::string& text : row.unsaid) EXPECT_EQ(run.err.find(text), std::string::npos) << text;
+    }
+
+    // The same in Chinese.
+    const ProgramRun run = Convert(dir, chip::kZr3, "zh_CN", song, "out.tnf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string disagree = "在手机上播放的声音会不一致。 - ";
+    const std::vector<Block> chinese = {
+        {disagree + "在芯片模式 ZR-3 和 ZR-5 中从标准 MIDI 文件读入的歌曲不保留非注册参数、除 0 至 24 个半音的弯音范围"
+                    "以外的注册参数，也不保留控制器 38。以下控制器消息被略去：",
+         "通道 2：7 条消息（控制器 6, 38, 98, 99, 100, 101）", "通道 3：3 条消息（控制器 6, 100, 101）"},
+        {disagree + "Tunlet 文件只保留其音色的音色库选择、控制器 1、10 和 11，以及 0 至 24 个半音的弯音范围。"
+                    "以下控制器消息未写入：",
+         "通道 1：4 条消息（控制器 7, 64, 91）"},
+        {disagree + "芯片模式 ZR-3 和 ZR-5 的文件不包含键压力或通道压力。以下压力消息未写入：", "通道 3：2 条消息"},
+        {disagree + "ZR-3 Tunlet 文件不包含力度：其所有音符都以同一力度播放。通道（力度）：1 (20 至 120)。"},
+    };
+    for (const Block& block : chinese) EXPECT_TRUE(SaidOnce(run.err, block)) << block.front() << "\n" << run.err;
+}
+
+// A song with none of these messages hears none of the messages: a bend
+// range of 0 to 24 with its selection, bank selects and the controllers a
+// Tunlet file holds, in every output.
+TEST(ChannelMessagesLeftOut, ASongOfMessagesEveryFileHoldsHearsNoneOfTheMessages)
+{
+    TempDir dir;
+    const std::string song = dir.File("song.mid");
+    const Bytes bytes = Smf({TrackAt({{0, {0xB0, 0, 0x7C}},
+                                      {0, {0xB0, 32, 1}},
+                                      {0, {0xC0, 0}},
+                                      {0, {0xB0, 101, 0}},
+                                      {0, {0xB0, 100, 0}},
+                                      {0, {0xB0, 6, 12}},
+                                      {0, {0xB0, 1, 20}},
+                                      {0, {0xB0, 10, 64}},
+                                      {0, {0xB0, 11, 100}},
+                                      {0, {0x90, 60, 100}},
+                                      {10, {0xE0, 0, 0x50}},
+                                      {96, {0x80, 60, 0}},
+                                      {96, {0x90, 62, 100}},
+                                      {192, {0x80, 62, 0}}})},
+                            96, 0);
+    WriteAll(song, std::string(bytes.begin(), bytes.end()));
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        for (const char* output : {"out.tnf", "out.mid"}) {
+            SCOPED_TRACE(std::string(output) + ", chip mode " + std::to_string(chip::NumberOf(chipMode)));
+            const ProgramRun run = Convert(dir, chipMode, "en", song, output);
+            ASSERT_EQ(run.status, 0) << run.err;
+            for (const std::string& heading : {kParametersHeading, kControllersHeading, kPressureHeading, kVelocities})
+                EXPECT_EQ(run.err.find(heading.substr(kDisagree.size(), 40)), std::string::npos) << heading << "\n" << run.err;
+        }
+    }
+}

@@ -1,0 +1,142 @@
+// A start that fails, as a person meets it: the window program, started
+// from the desktop with nobody reading a terminal, shows a box that says
+// why, and ends with the status a batch run gives for the same failure,
+// never 0. Without a display, as here, each box is its text on standard
+// error, which the program writes only for a box. Run through the built
+// programs: the window program itself, `sonquill` without an output (which
+// becomes the window program) and the batch run the statuses are
+// compared with.
+#include "app/tests/support/app_test_support.h"
+#include "platform/single_instance.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartFailureTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string examples = SQ_EXAMPLES_DIR;
+    const std::string bin = std::getenv("SONQUILL_BIN_DIR");
+
+    // A program of the folder `folder` (the string tables' and the
+    // program's) over the installation `ini`, in `language`, with a fresh
+    // copy of the example profile, which another copy holds when
+    // `profileHeld`.
+    ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& ini,
+                   const std::string& folder, const std::string& language, bool profileHeld)
+    {
+        fs::remove_all(dir.File("config"));
+        fs::remove_all(dir.File("out"));
+        fs::create_directories(dir.File("out"));
+        fs::copy(examples + "profile", dir.File("config"), fs::copy_options::recursive);
+        CSingleInstanceLock otherCopy;
+        if (profileHeld) {
+            EXPECT_TRUE(otherCopy.Acquire(dir.File("config/Sonquill/Tavrin_ZRxAT.lock")));
+        }
+        return RunProgramIn(dir,
+                            "cd '" + dir.Path() + "' && SONQUILL_LANG=" + language + " SONQUILL_BIN_DIR='" + folder +
+                                "' SONQUILL_INI='" + ini + "' XDG_CONFIG_HOME='" + dir.File("config") +
+                                "' QT_QPA_PLATFORM=offscreen",
+                            program, arguments);
+    }
+    std::string Installation(const std::string& name, const std::string& body)
+    {
+        WriteAll(dir.File(name), "[Setting]\n" + body);
+        return dir.File(name);
+    }
+};
+
+} // namespace
+
+TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunWould)
+{
+    // Installation files that are missing, a folder, too large, unreadable
+    // (a link to itself: refused also to a superuser), of another chip
+    // family, and of a MakerID out of range; a program folder without its
+    // string tables.
+    const std::string missing = dir.File("missing.ini");
+    fs::create_directories(dir.File("folder.ini"));
+    const std::string huge = Installation("huge.ini", "ZRMode=5\nContentsClass=4\nMakerID=1\n");
+    fs::resize_file(huge, 65u << 20);
+    ASSERT_EQ(::symlink("loop.ini", dir.File("loop.ini").c_str()), 0);
+    const std::string mode3 = Installation("mode3.ini", "ZRMode=3\nContentsClass=4\nMakerID=1\n");
+    const std::string maker0 = Installation("maker0.ini", "ZRMode=5\nContentsClass=4\nMakerID=0\n");
+    const std::string maker9 = Installation("maker9.ini", "ZRMode=5\nContentsClass=4\nMakerID=9\n");
+    const std::string makerWord = Installation("word.ini", "ZRMode=5\nContentsClass=4\nMakerID=Tavrin\n");
+    // Contents class 1 runs chip mode 5, whose sound device this build has not.
+    const std::string class1 = Installation("class1.ini", "ZRMode=5\nContentsClass=1\nMakerID=1\n");
+    const std::string ini = examples + "ZR5_AT.ini";
+    const std::string noStrings = dir.File("no-strings");
+    fs::create_directories(noStrings);
+
+    // The MakerID is named as it is written.
+    const auto makerBox = [](const std::string& file, const std::string& value) {
+        return "Can not open application. - ZR5_AT.ini(initial) \"" + file + "\" has the MakerID \"" + value +
+               "\": it must be a number from 1 to 8.";
+    };
+    const struct {
+        const char* what;
+        std::string ini, folder;
+        const char* language;
+        bool profileHeld; // another copy holds the profile
+        int status;
+        std::string box; // its text as the line on standard error reads
+    } paths[] = {
+        {"no installation file", missing, bin, "en", false, 4,
+         "Can not open application. - ZR5_AT.ini(initial) file not found."},
+        {"a folder as installation file", dir.File("folder.ini"), bin, "en", false, 4,
+         "Can not open application. - ZR5_AT.ini(initial) \"" + dir.File("folder.ini") +
+             "\" is not a file (a folder, a device or a pipe)."},
+        {"a huge installation file", huge, bin, "en", false, 4,
+         "Can not open application. - ZR5_AT.ini(initial) \"" + huge + "\" is larger than 64 MB."},
+        {"an unreadable installation file", dir.File("loop.ini"), bin, "en", false, 4,
+         "Can not open application. - ZR5_AT.ini(initial) \"" + dir.File("loop.ini") +
+             "\" can not be read: Too many levels of symbolic links"},
+        {"ZRMode 3", mode3, bin, "en", false, 4,
+         "Can not open application. - ZR5_AT.ini(initial) \"" + mode3 + "\" has no ZRMode of 5."},
+        {"MakerID 0", maker0, bin, "en", false, 4, makerBox(maker0, "0")},
+        {"MakerID 9", maker9, bin, "en", false, 4, makerBox(maker9, "9")},
+        {"MakerID a word", makerWord, bin, "en", false, 4, makerBox(makerWord, "Tavrin")},
+        {"MakerID 0 in Chinese", maker0, bin, "zh_CN", false, 4,
+         "无法打开应用程序。 - ZR5_AT.ini(初始化)“" + maker0 + "”中的 MakerID 为“0”：它必须是 1 到 8 之间的数字。"},
+        {"ZRMode 3 in Chinese", mode3, bin, "zh_CN", false, 4, "无法打开应用程序。 - ZR5_AT.ini(初始化)“" + mode3 + "”中没有值为 5 的 ZRMode。"},
+        {"the profile held by another copy", ini, bin, "en", true, 1,
+         "Can not open application. - Application is already running."},
+        {"the profile held by another copy, in Chinese", ini, bin, "zh_CN", true, 1, "无法打开应用程序。 - 应用程序已在运行。"},
+        {"the sound device", class1, bin, "en", false, 1, "Exit application. - Unexpected problem is occurred."},
+        // Without the string tables the box's text is the program's own, in
+        // English, naming the file.
+        {"no string tables", ini, noStrings, "en", false, 4,
+         "Can not open application. - The program's texts \"" + noStrings +
+             "/strings/strings_en.txt\" can not be used: No such file or directory."},
+        {"no string tables, in Chinese", ini, noStrings, "zh_CN", false, 4,
+         "Can not open application. - The program's texts \"" + noStrings +
+             "/strings/strings_en.txt\" can not be used: No such file or directory."},
+    };
+    const std::string song = examples + "song.mid";
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.what);
+        const auto run = [&](const std::string& program, const std::vector<std::string>& arguments) {
+            return Run(program, arguments, path.ini, path.folder, path.language, path.profileHeld);
+        };
+        const ProgramRun window = run(bin + "/sonquill-window", {});
+        const ProgramRun windowWithSong = run(bin + "/sonquill", {song});
+        const ProgramRun batch = run(bin + "/sonquill", {song, "OUTPUT:" + dir.File("out/song.tnf")});
+        EXPECT_TRUE(fs::is_empty(dir.File("out")));
+        EXPECT_EQ(batch.status, path.status) << batch.err;
+        for (const ProgramRun* started : {&window, &windowWithSong}) {
+            EXPECT_NE(started->status, 0) << "a failed start ended as a success\n" << started->err;
+            EXPECT_EQ(started->status, batch.status) << started->err;
+            EXPECT_NE(started->err.find("sonquill: " + path.box + "\n"), std::string::npos) << "no box says why:\n"
+                                                                                           << started->err;
+        }
+    }
+}
