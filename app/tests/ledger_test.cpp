@@ -440,6 +440,39 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
     return matched;
 }
 
+// Per note of the song the written note that starts where it starts (-1
+// for none): one of its key first; where keys may move (`anyKey`), then of
+// the notes left one of any key. Of a chord a file that keeps one note
+// keeps one of its key.
+std::vector<int> Struck(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, bool anyKey)
+{
+    std::vector<int> struck;
+    NotesWritten(song, written, tolerance, Keys::kKept, &struck);
+    if (!anyKey) return struck;
+    std::vector<bool> used(written.size(), false);
+    for (const int w : struck)
+        if (w >= 0) used[std::size_t(w)] = true;
+    std::vector<Timed> songLeft;
+    std::vector<std::size_t> songIndex;
+    for (std::size_t s = 0; s < song.size(); ++s)
+        if (struck[s] < 0) {
+            songLeft.push_back(song[s]);
+            songIndex.push_back(s);
+        }
+    std::vector<Written> writtenLeft;
+    std::vector<int> writtenIndex;
+    for (std::size_t w = 0; w < written.size(); ++w)
+        if (!used[w]) {
+            writtenLeft.push_back(written[w]);
+            writtenIndex.push_back(int(w));
+        }
+    std::vector<int> more;
+    NotesWritten(songLeft, writtenLeft, tolerance, Keys::kAny, &more);
+    for (std::size_t s = 0; s < more.size(); ++s)
+        if (more[s] >= 0) struck[songIndex[s]] = writtenIndex[std::size_t(more[s])];
+    return struck;
+}
+
 // The output of one conversion: its chip mode, the installation's contents
 // class and the file's extension.
 struct Output {
@@ -655,15 +688,15 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 continue;
             }
             // The file starts the channel with it: the last of its kind at or
-            // before the channel's first note holds it; without one a
-            // channel plays bank 0 and program 0.
+            // before the channel's first note holds it; without a bank
+            // select a channel plays bank 0.
             int last = -1;
             for (std::size_t f = 0; f < file.size(); ++f)
                 if (file[f].kind == kind && file[f].number == number && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
             if (last >= 0 && !used[std::size_t(last)] && Holds(output, file[std::size_t(last)], start.message)) {
                 used[std::size_t(last)] = true;
                 start.fate = Fate::kWritten;
-            } else if (last < 0 && number == 0 && start.message.value == 0) {
+            } else if (last < 0 && kind == Kind::kController && number == 0 && start.message.value == 0) {
                 start.fate = Fate::kWritten;
             }
         }
@@ -734,8 +767,13 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         SongMessage& s = song[i];
         if (s.fate != Fate::kOpen) continue;
         // A message that the next of its kind replaces, written or kept,
-        // before a note of the channel sounds changes nothing that sounds.
-        for (std::size_t j = i + 1; j < song.size(); ++j) {
+        // before a note of the channel sounds changes nothing that sounds;
+        // but a parameter's number and data (controllers 6, 38 and 96 to
+        // 101) stand for the parameter they set, not for a value that the
+        // next replaces.
+        const int number = s.message.number;
+        const bool parameter = s.message.kind == Kind::kController && (number == 6 || number == 38 || (number >= 96 && number <= 101));
+        for (std::size_t j = i + 1; j < song.size() && !parameter; ++j) {
             const Message& next = song[j].message;
             if (next.kind != s.message.kind || next.number != s.message.number) continue;
             if (song[j].fate != Fate::kOpen && !channel.songNotes->SoundsIn(s.message.ms, next.ms)) s.fate = Fate::kKept;
@@ -955,18 +993,16 @@ protected:
                         if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) moves.insert(w.key - n.key);
             int accounted = -1;
             std::vector<Written> moved;
-            std::vector<int> struck;
             for (const int move : moves) {
                 std::vector<Written> by = onChannel;
                 for (Written& w : by) w.key -= move;
-                std::vector<int> strikes;
-                const int count = NotesWritten(notes, by, tolerance, keys == Keys::kAny ? keys : Keys::kKept, &strikes);
+                const int count = NotesWritten(notes, by, tolerance, keys == Keys::kAny ? keys : Keys::kKept);
                 if (count <= accounted) continue;
                 accounted = count;
                 moved = std::move(by);
-                struck = std::move(strikes);
             }
             onChannel = std::move(moved);
+            const std::vector<int> struck = Struck(notes, onChannel, tolerance, keys == Keys::kAny);
             const auto it = named.find(ch);
             const int said = it == named.end() ? 0 : it->second;
             if (int(notes.size()) != accounted + said) {
