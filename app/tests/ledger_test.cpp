@@ -74,11 +74,13 @@
 //   in chip modes 1 and 2, which start a channel with the bank, program and
 //   volume in force at its first note, the earlier ones at or before that
 //   note (the last of each is written when the file starts the channel with
-//   it), and the bank selects and volumes of a channel without notes; any
-//   message that the next of its kind on the channel replaces, written,
-//   before a note of the channel sounds; a ".zr1"'s modulation message that
-//   no note reaches; a Tunlet file's program change that no written note
-//   plays with.
+//   it), and the bank selects and volumes of a channel without notes, and
+//   its program changes that name again the voice it starts with; any
+//   message but a parameter's number or data (controllers 6, 38, 96 to
+//   101) that the next of its kind on the channel, written or kept,
+//   replaces before a note of the channel that the file plays sounds; a
+//   ".zr1"'s modulation message that no note reaches; a Tunlet file's
+//   program change that no written note plays with.
 // - Named: controllers with their numbers, which are those of the channel's
 //   controller messages left out; a ".zr1"'s volumes in the export's note of
 //   each channel's volumes ("Channel (volumes): 1 (40)"); program changes
@@ -406,18 +408,18 @@ int PairInSpans(const std::vector<Written>& written, std::vector<bool>& used, st
 // as one, the pieces stand for one only, and only when no note of it was
 // written at its start: a piece lies inside the unison's longest note.
 // `struck` gets, per note of the song, the written note that starts where
-// it starts (-1 for none).
+// it starts (-1 for none), `taken` the written note that stands for it.
 int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, Keys keys,
-                 std::vector<int>* struck = nullptr)
+                 std::vector<int>* struck = nullptr, std::vector<int>* taken = nullptr)
 {
     const bool anyKey = keys == Keys::kAny;
-    std::vector<int> taken(song.size(), -1);
+    std::vector<int> pairs(song.size(), -1);
     std::vector<bool> used(written.size(), false);
     std::vector<Span> starts;
     for (std::size_t s = 0; s < song.size(); ++s)
         starts.push_back({song[s].start - tolerance, song[s].start + tolerance, s, anyKey ? 0 : song[s].key});
-    int matched = PairInSpans(written, used, starts, true, anyKey, taken);
-    if (struck) *struck = taken;
+    int matched = PairInSpans(written, used, starts, true, anyKey, pairs);
+    if (struck) *struck = pairs;
     // A unison plays as one note to the end of its longest note, with or
     // without notes of no length among it: the note of it that ends last
     // (the first of those), and whether a note of it has its start.
@@ -430,13 +432,14 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
     std::vector<bool> groupHasHead(song.size(), false);
     for (std::size_t s = 0; s < song.size(); ++s) {
         longest[s] = unisons.at({song[s].key, song[s].start});
-        if (taken[s] >= 0) groupHasHead[longest[s]] = true;
+        if (pairs[s] >= 0) groupHasHead[longest[s]] = true;
     }
     std::vector<Span> insides;
     for (std::size_t s = 0; s < song.size(); ++s)
-        if (taken[s] < 0 && longest[s] == s && !groupHasHead[s])
+        if (pairs[s] < 0 && longest[s] == s && !groupHasHead[s])
             insides.push_back({song[s].start, std::max(song[s].end, song[s].start + tolerance) + tolerance, s, anyKey ? 0 : song[s].key});
-    matched += PairInSpans(written, used, insides, false, anyKey, taken);
+    matched += PairInSpans(written, used, insides, false, anyKey, pairs);
+    if (taken) *taken = pairs;
     return matched;
 }
 
@@ -559,8 +562,9 @@ struct SongMessage {
     Fate fate = Fate::kOpen;
 };
 
-// The notes of a channel of some length (those chip modes 1 and 2 play),
-// for the reasons of its program changes left out.
+// A channel's notes in the song, of which those of some length sound (the
+// others chip modes 1 and 2 do not play): where the first starts and the
+// last ends, and whether one sounds at a time or in a span of time.
 struct ChannelNotes {
     std::vector<Timed> notes;
 
@@ -595,7 +599,7 @@ struct ChannelNotes {
 // (in order), the file's, its written notes (in time order), the times of
 // its first note of some length in the song and of its first written note
 // (infinity without), the volumes a ".zr1" export names for it, and the
-// song's notes of the channel.
+// song's notes of the channel that the file plays.
 struct ChannelInFile {
     std::vector<SongMessage> song;
     std::vector<Message> file;
@@ -603,7 +607,7 @@ struct ChannelInFile {
     double songFirst;
     double fileFirst;
     std::set<int> volumesNamed;
-    const ChannelNotes* songNotes;
+    const ChannelNotes* played;
 };
 
 bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
@@ -767,7 +771,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         SongMessage& s = song[i];
         if (s.fate != Fate::kOpen) continue;
         // A message that the next of its kind replaces, written or kept,
-        // before a note of the channel sounds changes nothing that sounds;
+        // before a note of the channel that the file plays sounds changes
+        // nothing that sounds;
         // but a parameter's number and data (controllers 6, 38 and 96 to
         // 101) stand for the parameter they set, not for a value that the
         // next replaces.
@@ -776,7 +781,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         for (std::size_t j = i + 1; j < song.size() && !parameter; ++j) {
             const Message& next = song[j].message;
             if (next.kind != s.message.kind || next.number != s.message.number) continue;
-            if (song[j].fate != Fate::kOpen && !channel.songNotes->SoundsIn(s.message.ms, next.ms)) s.fate = Fate::kKept;
+            if (song[j].fate != Fate::kOpen && !channel.played->SoundsIn(s.message.ms, next.ms)) s.fate = Fate::kKept;
             break;
         }
         // A Tunlet file's program changes are its voices: one that no
@@ -975,6 +980,7 @@ protected:
         const std::map<int, std::string> oneVelocity = ChannelNote(run.err, "velocities");
         const Keys keys = output.Is("zr1") ? Keys::kOctave : output.Is("tnf") && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
         std::map<int, ChannelNotes> songNotes;
+        std::map<int, ChannelNotes> playedNotes;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed>& notes = songNotes[ch].notes;
             for (const SongNote& n : asRead)
@@ -993,15 +999,21 @@ protected:
                         if (std::abs(w.ms - n.start) <= tolerance && (w.key - n.key) % 12 == 0) moves.insert(w.key - n.key);
             int accounted = -1;
             std::vector<Written> moved;
+            std::vector<int> taken;
             for (const int move : moves) {
                 std::vector<Written> by = onChannel;
                 for (Written& w : by) w.key -= move;
-                const int count = NotesWritten(notes, by, tolerance, keys == Keys::kAny ? keys : Keys::kKept);
+                std::vector<int> pairs;
+                const int count = NotesWritten(notes, by, tolerance, keys == Keys::kAny ? keys : Keys::kKept, nullptr, &pairs);
                 if (count <= accounted) continue;
                 accounted = count;
                 moved = std::move(by);
+                taken = std::move(pairs);
             }
             onChannel = std::move(moved);
+            // The notes of the song that the file plays.
+            for (std::size_t s = 0; s < notes.size(); ++s)
+                if (taken[s] >= 0) playedNotes[ch].notes.push_back(notes[s]);
             const std::vector<int> struck = Struck(notes, onChannel, tolerance, keys == Keys::kAny);
             const auto it = named.find(ch);
             const int said = it == named.end() ? 0 : it->second;
@@ -1063,7 +1075,7 @@ protected:
                 if (n.channel == ch) channel.notes.push_back(n);
             std::stable_sort(channel.notes.begin(), channel.notes.end(), [](const Written& a, const Written& b) { return a.ms < b.ms; });
             channel.songFirst = songNotes[ch].First();
-            channel.songNotes = &songNotes[ch];
+            channel.played = &playedNotes[ch];
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) {
                 const std::set<int> values = ledger::NumbersOf(v->second);
