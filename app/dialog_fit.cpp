@@ -150,7 +150,9 @@ protected:
         // and the window manager has not seen it yet.
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* dialog = qobject_cast<QDialog*>(watched);
-            if (dialog && dialog->isWindow()) FitDialogToScreen(*dialog);
+            // A message box sets its own size as it shows, after this would
+            // run: it is fitted once it has (CQtUiServices::BuildMessageBox).
+            if (dialog && dialog->isWindow() && !qobject_cast<QMessageBox*>(dialog)) FitDialogToScreen(*dialog);
         }
         return false;
     }
@@ -255,8 +257,7 @@ bool MakeDialogScrollable(QDialog& dialog)
 
 void FitDialogToScreen(QDialog& dialog)
 {
-    // A message box sets its own size as it shows, after this would run.
-    if (!dialog.isWindow() || qobject_cast<QMessageBox*>(&dialog)) return;
+    if (!dialog.isWindow()) return;
     // The size its polished contents ask for: a size given before the
     // dialog was polished (its contents' size taken early) grows to it.
     if (QLayout* layout = dialog.layout()) layout->activate();
@@ -275,7 +276,10 @@ void FitDialogToScreen(QDialog& dialog)
         const bool scrolls = !shrinks && MakeDialogScrollable(dialog);
         const int bar = scrolls ? dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &dialog) : 0;
         const QSize fitted = FittedDialogSize(dialog.size(), area.size(), frame, bar);
+        // A dialog of a fixed size (a message box sizes itself so) grows by
+        // the scroll bar, as another does.
         dialog.setMinimumSize(dialog.minimumSize().boundedTo(fitted));
+        dialog.setMaximumSize(dialog.maximumSize().expandedTo(fitted));
         dialog.resize(fitted);
     }
 

@@ -39,11 +39,13 @@ bool IsDialogScrollable(const QDialog& dialog);
 // on: made scrollable and smaller where its contents cannot shrink enough,
 // only smaller where they can, and moved whole inside where it would stick
 // out. Placement that waits for the show (PlaceDialogWhenShown) places it
-// after this.
+// after this. A message box is fitted once it has sized itself (its own
+// show): a text too tall for the screen then scrolls above its buttons.
 void FitDialogToScreen(QDialog& dialog);
 
 // Fits every dialog of the program as it shows (FitDialogToScreen) for as
 // long as `owner` lives: an application-wide watch, so that a dialog added
 // later fits with no line of its own. Message boxes size themselves as they
-// show and are left to do so.
+// show, after the watch sees them: they fit themselves once they have
+// (CQtUiServices::BuildMessageBox).
 void FitEveryDialog(QObject* owner);

@@ -223,6 +223,13 @@ void CMainFrame::RestorePlacementHidden()
     hide();
 }
 
+std::vector<QToolBar*> CMainFrame::AllBars() const
+{
+    std::vector<QToolBar*> bars{m_toolBar};
+    bars.insert(bars.end(), m_bars.begin(), m_bars.end());
+    return bars;
+}
+
 void CMainFrame::FitToScreen()
 {
     if (!m_toolBar) return;
@@ -232,23 +239,29 @@ void CMainFrame::FitToScreen()
     }
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown) return;
-    std::vector<QToolBar*> bars{m_toolBar};
-    bars.insert(bars.end(), m_bars.begin(), m_bars.end());
-    first_start::Fit(*this, bars, shown->availableGeometry());
+    first_start::Fit(*this, AllBars(), shown->availableGeometry());
 }
 
 void CMainFrame::KeepKeptPlaceOnScreen()
 {
-    // A maximised window lies on its screen whatever its normal place.
-    if (isMaximized() || isMinimized()) return;
     // The place and size the window was left at, kept while a screen holds
     // its whole frame; a screen made smaller or taken away since would leave
     // part of it, its title bar perhaps, out of reach.
     std::vector<QRect> screens;
     for (const QRect& screen : AvailableScreens()) screens.push_back(screen.marginsRemoved(first_start::kDecoration));
+    if (layout()) layout()->activate();
+    const int index = KeptRectScreen(geometry(), screens);
+    if (index < 0) return;
+    // A bar layout kept on a wider screen may hold rows this one cannot: the
+    // window could be made no narrower than they are, and would stick out.
+    // Those rows are wrapped for this screen; the rows that fit stay as the
+    // user left them.
+    if (first_start::WrapRowsWiderThan(*this, AllBars(), screens[std::size_t(index)].width()) && layout())
+        layout()->activate();
+    // A maximised window lies on its screen whatever its normal place.
+    if (isMaximized() || isMinimized()) return;
     // The size the window takes once its layout holds its bars, not the one
     // the profile asked for, is the one that must fit.
-    if (layout()) layout()->activate();
     const QRect kept = geometry();
     const QRect fitted = KeptRectOnScreen(kept, screens);
     if (fitted != kept) setGeometry(fitted);
@@ -541,8 +554,22 @@ CEditorFrame* CMainFrame::OpenWindow(WindowKind kind)
     if (!m_mdi->updatesEnabled()) frame->setUpdatesEnabled(false);
     frame->setGeometry(placed);
     frame->show();
+    KeepWholeInArea(*frame);
     m_router.RequestUpdate();
     return frame;
+}
+
+void CMainFrame::KeepWholeInArea(QMdiSubWindow& window)
+{
+    // A place kept in a larger area (the main window on a larger screen)
+    // may lie partly or wholly beyond this one's edges, where the window
+    // cannot be reached: it is pulled whole inside, made smaller only where
+    // it is larger than the area. An area not shown yet (a batch run) sets
+    // no limit.
+    if (!m_mdi->isVisible() || window.isMaximized() || window.isMinimized()) return;
+    const QRect kept = window.geometry();
+    const QRect fitted = KeptRectOnScreen(kept, {QRect(QPoint(), m_mdi->viewport()->size())});
+    if (fitted != kept) window.setGeometry(fitted);
 }
 
 void CMainFrame::CloseWindow(WindowKind kind)

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKwtApp;
 class CBoardPollThread;
@@ -103,9 +104,11 @@ public:
     void RestorePlacementHidden() override;
     // Before the window first shows: without a saved bar layout (a first
     // start) the bars go into rows that fit the screen, and the window into
-    // the screen's free area; with one, the window keeps the place and size
-    // it was left at while a screen holds it whole, and is pulled whole onto
-    // the nearest screen (smaller only where it must be) when none does.
+    // the screen's free area; with one, the rows of the layout wider than
+    // the screen the window opens on are wrapped to fit it (the others stay
+    // as kept), and the window keeps the place and size it was left at
+    // while a screen holds it whole, and is pulled whole onto the nearest
+    // screen (smaller only where it must be) when none does.
     void FitToScreen();
 
     CKwtApp& App() { return m_app; }
@@ -474,6 +477,10 @@ private:
     void ApplyInstallationVisibility();
     void LoadBarStates();
     void KeepKeptPlaceOnScreen();
+    // The toolbar and the dialog bars.
+    std::vector<QToolBar*> AllBars() const;
+    // A window of the MDI area, as it opens, whole inside the area.
+    void KeepWholeInArea(QMdiSubWindow& window);
     void SaveBarStates();
     QMenu* BuildMenu(const CMenuItem& popup);
     void AddWindowCommand(int id, WindowKind kind, std::function<bool()> enabled);

@@ -1,5 +1,6 @@
 #include "app/qt_ui_services.h"
 
+#include "app/dialog_fit.h"
 #include "app/file_dialog_panel.h"
 #include "app/string_table.h"
 #include "core/services/app_services.h"
@@ -13,10 +14,12 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLocale>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShowEvent>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -29,9 +32,54 @@ bool CQtUiServices::HasDisplay()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+namespace {
+
+// A message box whole on the screen, title bar and buttons included: it
+// sizes itself to its text as it shows, and where that leaves the work area
+// it is fitted as the other dialogs are (FitDialogToScreen), its text then
+// scrolling above its buttons. Qt's box sizes itself again on each layout
+// request, to its text's full height: a box that scrolls keeps the size it
+// was fitted to.
+class CMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // Shown again once it scrolls (given back by the window manager):
+        // Qt's sizing would undo the fitting.
+        if (IsDialogScrollable(*this)) {
+            QDialog::showEvent(event);
+            return;
+        }
+        QMessageBox::showEvent(event);
+        if (event->spontaneous()) return;
+        FitDialogToScreen(*this);
+        if (!IsDialogScrollable(*this)) return;
+        // The text keeps the width the box gave it beside the scroll bar,
+        // wrapping as it did there: its own least width would be that of
+        // its longest word, which the box breaks where it is wider than the
+        // screen (a long path), and the text would scroll sideways.
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->text() != text()) continue;
+            QSizePolicy policy = label->sizePolicy();
+            policy.setHorizontalPolicy(QSizePolicy::Ignored);
+            label->setSizePolicy(policy);
+        }
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && IsDialogScrollable(*this)) return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QMessageBox> CQtUiServices::BuildMessageBox(const std::string& text, unsigned style, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(parent);
+    auto box = std::make_unique<CMessageBox>(parent);
     box->setWindowTitle(QStringLiteral("Sonquill"));
     box->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     switch (style & kMbIconMask) {

@@ -225,14 +225,21 @@ int NearestScreen(const QPoint& point, const std::vector<QRect>& screens)
     return nearest;
 }
 
+int KeptRectScreen(const QRect& frame, const std::vector<QRect>& screens)
+{
+    const QSize size = frame.size().expandedTo(QSize(1, 1));
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        if (HoldsWhole(screens[i], frame.topLeft(), size)) return int(i);
+    return NearestScreen(frame.topLeft(), screens);
+}
+
 QRect KeptRectOnScreen(const QRect& frame, const std::vector<QRect>& screens)
 {
     const QSize size = frame.size().expandedTo(QSize(1, 1));
-    for (const QRect& screen : screens)
-        if (HoldsWhole(screen, frame.topLeft(), size)) return frame;
-    const int nearest = NearestScreen(frame.topLeft(), screens);
-    if (nearest < 0) return frame;
-    const QRect& screen = screens[std::size_t(nearest)];
+    const int index = KeptRectScreen(frame, screens);
+    if (index < 0) return frame;
+    const QRect& screen = screens[std::size_t(index)];
+    if (HoldsWhole(screen, frame.topLeft(), size)) return frame;
     const QSize fitted = size.boundedTo(screen.size());
     return QRect(PulledOnto(frame.topLeft(), fitted, screen), fitted);
 }

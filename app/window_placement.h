@@ -77,6 +77,9 @@ QPoint DialogOpenPosition(const QSize& size, const std::optional<QPoint>& saved,
 // pulled onto the screen nearest to its corner, made smaller only where it
 // is larger than that screen. Without screens it stays as it is.
 QRect KeptRectOnScreen(const QRect& frame, const std::vector<QRect>& screens);
+// The index of the screen KeptRectOnScreen puts the rectangle on: the first
+// that holds it whole, else the one nearest to its corner; -1 without any.
+int KeptRectScreen(const QRect& frame, const std::vector<QRect>& screens);
 
 // Where a window of the MDI area opens that the profile does not place, and
 // at what size: from `origin` (below the Score Window's control panel, else

@@ -1,11 +1,13 @@
 #include "formats/document_io.h"
 
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
 #include "formats/smf_file_check.h"
 #include "strings/string_ids.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -15,8 +17,6 @@ namespace {
 
 // The converter writes at most seven bytes of image per byte of file.
 constexpr uint64_t kImageBytesPerFileByte = 7;
-// The tempos the message names; more are counted.
-constexpr std::size_t kTemposNamed = 8;
 
 // The message that names what is wrong with a file the folder or the
 // converter could not read; false when the file reads well (its failure is
@@ -73,10 +73,9 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
 {
     const std::vector<smfcheck::TempoAt> tempos = smfcheck::TemposOutsideImportRange(file.data(), file.size());
     if (!tempos.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < tempos.size() && i < kTemposNamed; ++i)
-            list += (i ? ", " : "") + std::to_string(tempos[i].tempo) + " (" + std::to_string(tempos[i].tick) + ")";
-        if (tempos.size() > kTemposNamed) list += ", ...";
+        const std::string list = BoundedList(tempos.size(), [&](std::size_t i) {
+            return std::to_string(tempos[i].tempo) + " (" + std::to_string(tempos[i].tick) + ")";
+        });
         AppMessageBox(msg::kSmfTemposBrought, {list});
     }
 

@@ -7,7 +7,9 @@
 #include "app/control_ids.h"
 #include "app/first_start_layout.h"
 #include "app/ctrl_id.h"
+#include "app/qt_ui_services.h"
 #include "app/window_placement.h"
+#include "core/services/app_services.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,9 +19,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -327,6 +331,106 @@ TEST_F(FitDialogTest, ADialogPutPartlyOffTheScreenIsMovedWholeInside)
     dialog.adjustSize();
     dialog.move(Area().right() - 30, Area().bottom() - 20);
     ShowModal(dialog, [&] { EXPECT_TRUE(Area().contains(Frame(dialog))) << Describe(Frame(dialog)) << " in " << Describe(Area()); });
+}
+
+// Message boxes size themselves to their text as they show: one that fits
+// keeps that size and place; one whose frame would leave the work area is
+// fitted once it has, its text scrolling above its buttons.
+TEST_F(FitDialogTest, AMessageThatFitsKeepsTheSizeItGivesItself)
+{
+    QObject watchOwner;
+    FitEveryDialog(&watchOwner);
+    owner.show();
+    const std::string text = "The file could not be opened.\nIt may be in use by another program.";
+    const auto box = CQtUiServices::BuildMessageBox(text, kMbIconExclamation | kMbOkCancel, &owner);
+    QMessageBox plain(QMessageBox::Warning, QStringLiteral("Sonquill"), QString::fromStdString(text),
+                      QMessageBox::Ok | QMessageBox::Cancel, &owner);
+    QRect own, fitted;
+    ShowModal(plain, [&] { own = plain.geometry(); });
+    ShowModal(*box, [&] {
+        QApplication::processEvents();
+        fitted = box->geometry();
+        EXPECT_FALSE(IsDialogScrollable(*box));
+    });
+    EXPECT_EQ(fitted, own);
+}
+
+TEST_F(FitDialogTest, AMessageTooTallForTheScreenScrollsAboveItsButtons)
+{
+    QObject watchOwner;
+    FitEveryDialog(&watchOwner);
+    owner.show();
+    auto lines = [](int count, const std::string& line) {
+        std::string text = "Some events were left out:";
+        for (int n = 0; n < count; ++n) text += "\n" + std::to_string(n) + " " + line;
+        return text;
+    };
+    const std::string longLine(600, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        unsigned style;
+    };
+    const Case cases[] = {
+        {"many short lines, OK", lines(80, "channel 3, tick 480"), kMbIconExclamation},
+        {"many short lines, Yes, No and Cancel", lines(80, "channel 3, tick 480"), kMbIconQuestion | kMbYesNoCancel},
+        {"many lines that wrap, words longer than the screen is wide", lines(16, "the program change " + longLine),
+         kMbIconInformation},
+        {"no icon", lines(80, "tick 0"), 0},
+    };
+    // The text's label in a box.
+    auto textOf = [](const QMessageBox& box) {
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == box.text()) return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = CQtUiServices::BuildMessageBox(c.text, c.style, &owner);
+        // The width Qt's own box gives the text, past the screen's foot, and
+        // whether it wraps it.
+        QMessageBox plain(box->icon(), box->windowTitle(), box->text(), box->standardButtons(), &owner);
+        int ownWidth = 0;
+        bool wraps = false;
+        ShowModal(plain, [&] {
+            ownWidth = textOf(plain)->width();
+            wraps = textOf(plain)->wordWrap();
+        });
+        ShowModal(*box, [&] {
+            // The layout requests of the contents moved into the scroll
+            // area, and those they lead to, are handled.
+            for (int n = 0; n < 5; ++n) QApplication::processEvents();
+            EXPECT_TRUE(Area().contains(Frame(*box))) << Describe(Frame(*box)) << " in " << Describe(Area());
+            EXPECT_TRUE(IsDialogScrollable(*box));
+            // As tall as the screen allows (Qt's box sizes itself anew at
+            // each layout request, and one whose text scrolls would shrink
+            // to a few lines).
+            EXPECT_GT(Frame(*box).height(), Area().height() * 9 / 10)
+                << "the box, " << Describe(Frame(*box)) << ", scrolls";
+            // The text keeps its width beside the scroll bar.
+            const auto* scroll = box->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the text scrolls sideways";
+            // Lines that do not wrap are not cut beside the scroll bar.
+            ASSERT_NE(textOf(*box), nullptr);
+            if (!wraps) {
+                EXPECT_GE(textOf(*box)->width(), ownWidth) << "the text is cut: narrower than the box laid it";
+            }
+            const QSize fitted = box->size();
+            // Its own sizing, at each layout request, leaves it as fitted.
+            QCoreApplication::postEvent(box.get(), new QEvent(QEvent::LayoutRequest));
+            QApplication::processEvents();
+            EXPECT_EQ(box->size(), fitted) << "a layout request made the box " << Describe(box->geometry())
+                                           << ", fitted " << fitted.width() << "x" << fitted.height();
+            ASSERT_FALSE(box->buttons().isEmpty());
+            for (QAbstractButton* button : box->buttons()) {
+                EXPECT_FALSE(InScrollArea(button)) << button->text().toStdString();
+                EXPECT_TRUE(button->isVisibleTo(box.get()));
+                EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box.get(), QPoint()), button->size())))
+                    << button->text().toStdString();
+            }
+        });
+    }
 }
 
 TEST(DialogFrameMarginsTest, AssumedWhileNoWindowManagerDrewOneNoneForAFramelessWindow)

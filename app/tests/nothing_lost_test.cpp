@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +114,38 @@ Bytes NotesTrack(const std::vector<At>& notes)
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return TrackAt(events);
+}
+
+// The bank (code 0x31), program (0x30) and volume (0x37) each channel of a
+// ZR-1 or ZR-2 ".mmf" holds when its sequence starts, before any time
+// passes: channel -> code -> value.
+std::map<int, std::map<int, int>> OrvaStartControls(const Bytes& f)
+{
+    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
+    std::map<int, std::map<int, int>> start;
+    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
+        const int track = f[at + 3];
+        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
+            if (std::string(f.begin() + long(sub), f.begin() + long(sub) + 4) != "Mtsq") continue;
+            const std::size_t end = std::min(bodyEnd, sub + 8 + be32(sub + 4));
+            // Events of no duration: control events (00 cc vv) and
+            // exclusive messages (FF F0 n ...).
+            for (std::size_t i = sub + 8; i + 3 <= end && f[i] == 0x00;) {
+                if (f[i + 1] == 0xFF) {
+                    i += f[i + 2] == 0xF0 ? 4 + std::size_t(f[i + 3]) : 3;
+                    continue;
+                }
+                if (f[i + 1] != 0x00 || (f[i + 2] == 0 && f[i + 3] == 0)) break;
+                const int slot = f[i + 2] >> 6;
+                start[track == 0 ? slot : 4 * (track - 1) + slot][f[i + 2] & 0x3F] = f[i + 3];
+                i += 4;
+            }
+        }
+    }
+    return start;
 }
 
 class NothingLostTest : public ::testing::Test {
@@ -377,4 +411,98 @@ TEST_F(NothingLostTest, AChipMode1MidiOfAZr1ChannelStrikingFortyNotesAtOnceWrite
     }
     EXPECT_EQ(ons, 41);
     EXPECT_EQ(offs, 41);
+}
+
+// A channel of chip modes 1 and 2 starts as the song has it when its first
+// note starts: with the last bank select, program change and volume at or
+// before it. Channels 1 and 5 set volume 0, bank 1 and program 5 at the
+// start and volume 90, bank 0 and program 26 before their first note; chip
+// mode 1's ".mid" starts channel 5, which the chip does not play, with that
+// volume and bank too and names its program change, which it does not
+// write. Channel 3 has no notes: its last program change is the one it is
+// set to, and the other is named.
+TEST_F(NothingLostTest, EachChannelStartsAsTheSongHasItAtItsFirstNote)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events = {{0, {0xC2, 7}}, {20, {0xC2, 9}}};
+    for (const uint8_t ch : {0, 4}) {
+        const uint8_t control = uint8_t(0xB0 | ch), program = uint8_t(0xC0 | ch);
+        events.insert(events.end(), {{0, {control, 0x07, 0}}, {0, {control, 0x00, 1}}, {0, {program, 5}},
+                                     {10, {control, 0x07, 90}}, {10, {control, 0x00, 0}}, {10, {program, 26}}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string song = Song("song.mid", {kTempo121, TrackAt(events), NotesTrack({{96, 48, 0, 60}, {192, 48, 0, 62},
+                                                                                        {96, 48, 4, 60}, {192, 48, 4, 62}})});
+    const std::string silent = "sonquill: Channel 3: 1 program change on a channel that plays no note, at 0.000 s\n";
+    const std::string fifth = "sonquill: Channel 5: 1 program change at or before the channel's first note, which plays the "
+                              "voice set for the channel instead, at 0.051 s\n";
+    struct Output {
+        ChipMode mode;
+        const char* file;
+        std::vector<int> channels;  // the channels that start as the song has them
+        bool namesFifth;
+    };
+    for (const Output& output : {Output{chip::kZr1, "start.mmf", {0}, false}, Output{chip::kZr1, "start.mid", {0, 4}, true},
+                                 Output{chip::kZr2, "start.mmf", {0, 4}, false}}) {
+        SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(output.mode)) + ", " + output.file);
+        const std::string target = dir.File(output.file);
+        std::filesystem::remove(target);
+        const ProgramRun run = RunProgram(output.mode, 2, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(silent), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(fifth) != std::string::npos, output.namesFifth) << run.err;
+        EXPECT_EQ(run.err.find("Channel 1: 1 program change"), std::string::npos) << run.err;
+        const Bytes file = ReadBytes(target);
+        // Channel -> bank, program, volume in force at its first note.
+        std::map<int, std::vector<int>> started;
+        if (std::string(output.file) == "start.mid") {
+            CSmfEventMerge merge;
+            ASSERT_TRUE(merge.Open(file.data(), file.size()));
+            CSmfEventMerge::Event e;
+            std::map<int, bool> played;
+            while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+                if (!e.IsChannelMessage() || e.dataSize < 1) continue;
+                const int ch = e.status & 0x0F;
+                std::vector<int>& values = started.try_emplace(ch, std::vector<int>{0, -1, -1}).first->second;
+                if (played[ch]) continue;
+                if ((e.status & 0xF0) == 0x90 && e.dataSize == 2 && e.data[1] != 0) played[ch] = true;
+                else if ((e.status & 0xF0) == 0xB0 && e.dataSize == 2 && e.data[0] == 0) values[0] = e.data[1];
+                else if ((e.status & 0xF0) == 0xC0) values[1] = e.data[0];
+                else if ((e.status & 0xF0) == 0xB0 && e.dataSize == 2 && e.data[0] == 7) values[2] = e.data[1];
+            }
+        } else {
+            for (const auto& [ch, codes] : OrvaStartControls(file))
+                started[ch] = {codes.count(0x31) ? codes.at(0x31) : -1, codes.count(0x30) ? codes.at(0x30) : -1,
+                               codes.count(0x37) ? codes.at(0x37) : -1};
+        }
+        for (const int ch : output.channels) {
+            SCOPED_TRACE("channel " + std::to_string(ch + 1));
+            // Chip mode 1's channels 5 to 16 take no program of the song's.
+            const std::vector<int> expected = {0, ch < 4 || output.mode == chip::kZr2 ? 26 : -1, 90};
+            EXPECT_EQ(started[ch], expected);
+        }
+    }
+}
+
+// A line that lists the times of thirty program changes names the first ten
+// and counts the others, in English and in Chinese.
+TEST_F(NothingLostTest, ALongListOfTimesNamesTenAndCountsTheOthers)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (uint32_t i = 0; i < 30; ++i) events.push_back({20 + 4 * i, {0xC0, uint8_t(1 + i % 5)}});
+    const std::string song = Song("many.mid", {kTempo121, TrackAt(events), NotesTrack({{0, 960, 0, 60}, {960, 40, 0, 62}})});
+    const std::string times = "(\\d+\\.\\d{3} s, ){9}\\d+\\.\\d{3} s";
+    const struct {
+        const char* language;
+        std::string line;
+    } rows[] = {
+        {"en", "sonquill: Channel 1: 30 program changes while a note of the channel sounds, at " + times + " and 20 more\n"},
+        {"zh_CN", "sonquill: 通道 1：30 处音色切换（位于本通道的音符发音期间），位于 " + times + "，另有 20 处\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        ScopedEnv language("SONQUILL_LANG", row.language);
+        const ProgramRun run = RunProgram(chip::kZr2, 2, {song, "OUTPUT:" + dir.File("many.mmf")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(row.line))) << run.err;
+    }
 }

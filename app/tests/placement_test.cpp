@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/command_ids.h"
+#include "app/first_start_layout.h"
 #include "app/mixer_ch16_dlg.h"
 #include "app/mixer_dlg.h"
 #include "app/tests/support/app_test_support.h"
@@ -12,11 +13,16 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QLayout>
 #include <QScreen>
+#include <QToolBar>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -192,7 +198,76 @@ TEST(KeptRectOnScreenTest, KeptWhileAScreenHoldsItWholeElsePulledOntoTheNearestA
         {"across two screens: onto the one of its corner", {1000, 100, 800, 600}, {one, right}, {480, 100, 800, 600}},
         {"no screen: as it was", {-5000, 7, 800, 600}, {}, {-5000, 7, 800, 600}},
     };
-    for (const Case& c : cases) EXPECT_EQ(KeptRectOnScreen(c.kept, c.screens), c.expected) << c.what;
+    for (const Case& c : cases) {
+        const QRect fitted = KeptRectOnScreen(c.kept, c.screens);
+        EXPECT_EQ(fitted, c.expected) << c.what;
+        // The screen it is put on is the one KeptRectScreen names.
+        const int screen = KeptRectScreen(c.kept, c.screens);
+        if (c.screens.empty()) EXPECT_EQ(screen, -1) << c.what;
+        else EXPECT_TRUE(c.screens[std::size_t(screen)].contains(fitted)) << c.what;
+    }
+}
+
+// The bars' rows of a kept layout on a screen narrower than the one it was
+// kept on: a row wider than the screen is wrapped in its place, the others
+// stay as they were.
+TEST(WrapRowsWiderThanTest, OnlyTheRowsWiderThanTheScreenAreWrapped)
+{
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    std::map<std::string, QToolBar*> bars;
+    std::vector<QToolBar*> all;
+    auto add = [&](const std::string& name, int width, Qt::ToolBarArea area, bool breakBefore) {
+        auto* bar = new QToolBar(QString::fromStdString(name), &window);
+        bar->setObjectName(QString::fromStdString(name));
+        auto* panel = new QWidget;
+        panel->setFixedSize(width, 20);
+        bar->addWidget(panel);
+        if (breakBefore) window.addToolBarBreak(area);
+        window.addToolBar(area, bar);
+        bars[name] = bar;
+        all.push_back(bar);
+    };
+    // Top: [a b] [c d e]; bottom: [f g].
+    add("a", 200, Qt::TopToolBarArea, false);
+    add("b", 200, Qt::TopToolBarArea, false);
+    add("c", 300, Qt::TopToolBarArea, true);
+    add("d", 300, Qt::TopToolBarArea, false);
+    add("e", 300, Qt::TopToolBarArea, false);
+    add("f", 400, Qt::BottomToolBarArea, false);
+    add("g", 400, Qt::BottomToolBarArea, false);
+    window.resize(1800, 700);
+    const int spacing = std::max(0, window.layout()->spacing());
+    auto w = [&](const std::string& name) { return bars[name]->sizeHint().width(); };
+    // The rows as the window lays them out: each bar's row by its top edge,
+    // the rows in the order of their bars' names.
+    auto rows = [&] {
+        window.layout()->activate();
+        std::map<std::pair<int, int>, std::string> byTop;
+        for (QToolBar* bar : all)
+            byTop[{int(window.toolBarArea(bar)), bar->geometry().top()}] += bar->objectName().toStdString();
+        std::vector<std::string> out;
+        for (const auto& [top, names] : byTop) out.push_back(names);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(rows(), (std::vector<std::string>{"ab", "cde", "fg"})) << "the kept layout";
+
+    EXPECT_FALSE(first_start::WrapRowsWiderThan(window, all, w("c") + w("d") + w("e") + 2 * spacing))
+        << "every row fits, yet one is said to be wrapped";
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ab", "cde", "fg"})) << "every row fits: kept";
+
+    // Narrower than [c d e] and [f g] only.
+    EXPECT_TRUE(first_start::WrapRowsWiderThan(window, all, w("c") + w("d") + spacing));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ab", "cd", "e", "f", "g"}));
+    // The wrapped rows keep their place: below [a b] in the top area.
+    EXPECT_LT(bars["b"]->geometry().top(), bars["c"]->geometry().top());
+    EXPECT_LT(bars["c"]->geometry().top(), bars["e"]->geometry().top());
+
+    // A hidden bar takes no room: [c d] fits without e.
+    bars["e"]->hide();
+    EXPECT_FALSE(first_start::WrapRowsWiderThan(window, all, w("c") + w("d") + spacing))
+        << "the row of c and d fits once e is hidden, yet is said to be wrapped";
 }
 
 // ---------------------------------------------------------------------------

@@ -3,25 +3,27 @@
 #include "core/document/song_timing.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
 
-// "0.815 s, 1.847 s": the times of the ticks in ascending order.
+// "0.815 s, 1.847 s": the times of the ticks in ascending order, the first
+// few of a long list and how many more.
 std::string TimesText(const CZR1Doc& doc, std::vector<uint32_t> ticks)
 {
     std::sort(ticks.begin(), ticks.end());
-    std::string text;
-    for (const uint32_t tick : ticks) text += (text.empty() ? "" : ", ") + SecondsText(Zr12PlayedMs(doc, tick));
-    return text;
+    return BoundedList(ticks.size(), [&](std::size_t i) { return SecondsText(Zr12PlayedMs(doc, ticks[i])); });
 }
 
 int ReasonText(ProgramChangeLoss why)
 {
     switch (why) {
+    case ProgramChangeLoss::kNoNotes: return str::kProgramOnChannelWithoutNotes;
     case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNote;
     case ProgramChangeLoss::kFmmMode: return str::kProgramInFmmMode;
     case ProgramChangeLoss::kAfterLastNote: return str::kProgramAfterLastNote;

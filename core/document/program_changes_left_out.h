@@ -14,7 +14,8 @@ class CZR1Doc;
 // Why the validation deleted a program change, in the order the messages
 // give the reasons of a channel.
 enum class ProgramChangeLoss {
-    kBeforeFirstNote,  // at or before its channel's first note, of another program than the channel starts with
+    kNoNotes,          // on a channel without notes, of another program than the channel is set to
+    kBeforeFirstNote,  // the last at or before its channel's first note, which starts with another voice
     kWhileNoteSounds,  // while a note of its channel sounds
     kAfterLastNote,    // after its channel's last note has ended
     kNoFreeEntry,      // no entry of the voice assign map can take its program

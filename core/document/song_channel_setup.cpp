@@ -1,7 +1,7 @@
-// The channels' set-up derived from the first events of a song: the bank,
-// program and volume of every channel and the pan of the stream-PCM slots
-// that the setup data does not give yet; and the channel block of the setup
-// data that the players and the ZR-2 image take.
+// The channels' set-up derived from the events of a song before its notes:
+// the bank, program and volume of every channel and the pan of the
+// stream-PCM slots that the setup data does not give yet; and the channel
+// block of the setup data that the players and the ZR-2 image take.
 #include "core/document/song_channels.h"
 
 #include "core/chunks/setup_data.h"
@@ -28,6 +28,15 @@ constexpr int kBlockVoiceRowSize = 16;
 constexpr int kBlockStatusOffset = 192;
 constexpr int kBlockChannelWordOffset = 208;
 
+// A value of the set-up taken from an event: the first one fixes it, or,
+// with `lastWins`, each later one before the channel's first note replaces
+// it, so that it is only known once the walk is over.
+void Take(bool& known, bool& taken, bool lastWins)
+{
+    if (lastWins) taken = true;
+    else known = true;
+}
+
 } // namespace
 
 int CSongChannels::SetupChannelVoices()
@@ -36,6 +45,12 @@ int CSongChannels::SetupChannelVoices()
     const chip::Profile& row = chip::ProfileOf(mode);
     const int usable = row.IsKnown() ? row.usableChannels : kChannels;
     bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
+    // In chip modes 1 and 2 a channel starts as the song has it when its
+    // first note starts: with the last bank, program and volume at or before
+    // that note, which the validation then deletes (the earlier ones change
+    // nothing that sounds). Chip modes 3 and 5 keep their files' first ones.
+    const bool lastBeforeNote = chip::IsZr12(mode);
+    bool takenMsb[kChannels] = {}, takenLsb[kChannels] = {}, takenProgram[kChannels] = {}, takenVolume[kChannels] = {};
     bool hadNote[kChannels] = {};
     uint32_t firstNote[kChannels] = {};
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -56,30 +71,40 @@ int CSongChannels::SetupChannelVoices()
         const int type = e->GetByte(0) & 0xF0;
         const bool beforeNotes = !hadNote[ch] || e->m_tick == firstNote[ch];
         if (type == 0x90 && e->m_length >= 3) {
-            if (!hadNote[ch]) {
+            // A note that ends where it starts is none to chip modes 1 and
+            // 2, whose validation deletes it: their channel starts at the
+            // first note that sounds.
+            const bool sounds = !lastBeforeNote || e->GetEndTick() != e->m_tick;
+            if (!hadNote[ch] && sounds) {
                 hadNote[ch] = true;
                 firstNote[ch] = e->m_tick;
             }
         } else if (type == 0xB0 && e->m_length >= 3) {
             const uint8_t value = e->GetByte(2);
             if (e->GetByte(1) == 0x00 && !knownMsb[ch] && beforeNotes) {
-                knownMsb[ch] = true;
+                Take(knownMsb[ch], takenMsb[ch], lastBeforeNote);
                 m_setupData.SetChannelBankMSB(ch, value);
             } else if (e->GetByte(1) == 0x20 && !knownLsb[ch] && beforeNotes) {
-                knownLsb[ch] = true;
+                Take(knownLsb[ch], takenLsb[ch], lastBeforeNote);
                 m_setupData.SetChannelBankLSB(ch, value);
             } else if (e->GetByte(1) == 0x07 && !knownVolume[ch]) {
                 if ((chip::IsZr12(mode) && beforeNotes) || chip::IsZr35(mode)) {
-                    knownVolume[ch] = true;
+                    Take(knownVolume[ch], takenVolume[ch], lastBeforeNote);
                     m_setupData.SetChannelVolume(ch, value);
                 }
             }
         } else if (type == 0xC0) {
             if (!knownProgram[ch] && beforeNotes) {
-                knownProgram[ch] = true;
+                Take(knownProgram[ch], takenProgram[ch], lastBeforeNote);
                 m_setupData.SetChannelProgram(ch, e->GetByte(1));
             }
         }
+    }
+    for (int ch = 0; ch < kChannels; ++ch) {
+        knownMsb[ch] = knownMsb[ch] || takenMsb[ch];
+        knownLsb[ch] = knownLsb[ch] || takenLsb[ch];
+        knownProgram[ch] = knownProgram[ch] || takenProgram[ch];
+        knownVolume[ch] = knownVolume[ch] || takenVolume[ch];
     }
 
     for (const CMidiEvent* e : m_events.PcmList()) {

@@ -3,6 +3,7 @@
 
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "core/services/modes.h"
 #include "core/document/song_file_limit.h"
 #include "core/services/tool_smf_codec_services.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -59,24 +61,18 @@ void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional
 
 // The ticks of values of 0 as a message names them, and the values kept
 // there in the same order (one value when every tick kept the same): the
-// first few, then "...".
+// first few, then how many more.
 struct ZeroTimingLists {
     std::string ticks;
     std::string kept;
 };
 ZeroTimingLists ZeroTimingList(const std::vector<IToolSmfCodec::ZeroTiming>& zeros)
 {
-    constexpr std::size_t kNamed = 8;
-    ZeroTimingLists lists;
     const bool oneValue = std::all_of(zeros.begin(), zeros.end(), [&](const auto& z) { return z.kept == zeros.front().kept; });
-    for (std::size_t i = 0; i < zeros.size() && i < kNamed; ++i) {
-        lists.ticks += (i ? ", " : "") + std::to_string(zeros[i].tick);
-        if (i == 0 || !oneValue) lists.kept += (i ? ", " : "") + std::to_string(zeros[i].kept);
-    }
-    if (zeros.size() > kNamed) {
-        lists.ticks += ", ...";
-        if (!oneValue) lists.kept += ", ...";
-    }
+    ZeroTimingLists lists;
+    lists.ticks = BoundedList(zeros.size(), [&](std::size_t i) { return std::to_string(zeros[i].tick); });
+    lists.kept = oneValue ? std::to_string(zeros.front().kept)
+                          : BoundedList(zeros.size(), [&](std::size_t i) { return std::to_string(zeros[i].kept); });
     return lists;
 }
 

@@ -3,6 +3,7 @@
 // mark and the master volume in front of the first note.
 #include "core/document/zr1_doc.h"
 
+#include "core/chunks/setup_data.h"
 #include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
@@ -10,6 +11,7 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -19,6 +21,53 @@
 namespace {
 
 bool IsNoteOn(const CMidiEvent& e) { return e.m_length >= 2 && (e.GetByte(0) & 0xF0) == 0x90; }
+
+// A bank select (controller 0) or volume (controller 7).
+bool IsStartControl(const CMidiEvent& e)
+{
+    return e.m_length >= 2 && (e.GetByte(0) & 0xF0) == 0xB0 && (e.GetByte(1) == 0 || e.GetByte(1) == 7);
+}
+
+// The tick of each channel's first note, none for a channel without notes.
+using FirstNotes = std::array<std::optional<uint32_t>, CSetupData::kChannels>;
+FirstNotes FirstNoteTicks(CEventArray& events)
+{
+    FirstNotes first;
+    for (const CMidiEvent* e : events) {
+        if (!IsNoteOn(*e)) continue;
+        std::optional<uint32_t>& tick = first[e->GetByte(0) & 0x0F];
+        if (!tick || e->m_tick < *tick) tick = e->m_tick;
+    }
+    return first;
+}
+
+// The bank select and volume at or before its first note of a channel the
+// chip does not play (it takes no set-up) that a file holding the channel
+// (the chip-mode-1 Standard MIDI File) starts it with: the last of each as
+// the song gives them, which the sort by time does not keep among
+// controllers of one tick. The earlier ones change nothing that sounds and
+// go here; the second pass keeps the last.
+void KeepLastStartControls(CEventArray& events, int firstChannel)
+{
+    const FirstNotes first = FirstNoteTicks(events);
+    auto atStart = [&](const CMidiEvent& e) {
+        const int ch = e.GetByte(0) & 0x0F;
+        return IsStartControl(e) && ch >= firstChannel && first[ch] && e.m_tick <= *first[ch];
+    };
+    std::array<std::array<const CMidiEvent*, 2>, CSetupData::kChannels> last{};
+    for (const CMidiEvent* e : events)
+        if (atStart(*e)) last[e->GetByte(0) & 0x0F][e->GetByte(1) == 0 ? 0 : 1] = e;
+    CEventArray kept(events.GetSize());
+    std::vector<CMidiEvent*> dropped;
+    for (CMidiEvent* e : events) {
+        if (atStart(*e) && last[e->GetByte(0) & 0x0F][e->GetByte(1) == 0 ? 0 : 1] != e)
+            dropped.push_back(e);
+        else
+            kept.Add(e);
+    }
+    events = std::move(kept);
+    for (CMidiEvent* e : dropped) delete e;
+}
 
 } // namespace
 
@@ -31,7 +80,15 @@ int CZR1Doc::GetFMMMode() const
 
 void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost)
 {
-    std::optional<uint32_t> firstNote[kChannels];
+    const FirstNotes firstNote = FirstNoteTicks(events);
+    // The last program change at or before each channel's first note: the
+    // one the channel starts with, when the set-up gave it its program.
+    std::array<const CMidiEvent*, kChannels> startProgram{};
+    for (const CMidiEvent* e : events) {
+        if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0xC0) continue;
+        const int ch = e->GetByte(0) & 0x0F;
+        if (firstNote[ch] && e->m_tick <= *firstNote[ch]) startProgram[ch] = e;
+    }
     uint32_t noteEnd[kChannels] = {};
     const bool fmm = GetFMMMode() != 0;
     CEventArray kept(events.GetSize());
@@ -45,18 +102,19 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             SetMarkerPoint(e->GetMarkKind(), -1, 0);
             keep = false;
         } else if (IsNoteOn(*e)) {
-            if (!firstNote[ch]) firstNote[ch] = e->m_tick;
             noteEnd[ch] = std::max(noteEnd[ch], e->GetEndTick());
         } else if ((status & 0xF0) == 0xB0 && e->m_length >= 2) {
             const int controller = e->GetByte(1);
             if ((controller == 0 || controller == 7) && beforeFirstNote)
-                keep = false;
+                // The set-up holds them; a channel the chip does not play
+                // keeps the last of each (KeepLastStartControls).
+                keep = ch >= m_usableChannels && firstNote[ch].has_value();
             else
                 keep = controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11;
         } else if ((status & 0xF0) == 0xC0 && e->m_length >= 2) {
             const int program = e->GetByte(1);
             std::optional<ProgramChangeLoss> why;
-            if (beforeFirstNote) why = ProgramChangeLoss::kBeforeFirstNote;
+            if (beforeFirstNote) why = firstNote[ch] ? ProgramChangeLoss::kBeforeFirstNote : ProgramChangeLoss::kNoNotes;
             else if (fmm) why = ProgramChangeLoss::kFmmMode;
             else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
             else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
@@ -66,13 +124,19 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             }
             if (why) {
                 keep = false;
-                // A channel the chip plays starts with the voice of its first
-                // program change before its first note (the channel set-up
-                // takes it): that one, and any before the first note that
-                // names the same program, lose nothing.
-                const bool voice = *why == ProgramChangeLoss::kBeforeFirstNote && ch < m_usableChannels &&
-                                   program == m_setupData.GetChannelProgram(ch);
-                if (!voice) lost.Add(ch, e->m_tick, *why);
+                // Before a channel's first note only the last program change
+                // counts: the channel starts with it, as the set-up took it,
+                // and the earlier ones change nothing that sounds. It is lost
+                // when the channel starts with another voice: the one its
+                // set-up held before an edit put this one there, or none (a
+                // channel the chip does not play). A channel without notes
+                // keeps the program its set-up took, and loses the others.
+                bool named = true;
+                if (*why == ProgramChangeLoss::kBeforeFirstNote)
+                    named = e == startProgram[ch] && (ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch));
+                else if (*why == ProgramChangeLoss::kNoNotes)
+                    named = ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch);
+                if (named) lost.Add(ch, e->m_tick, *why);
             }
         }
         if (keep)
@@ -108,6 +172,7 @@ int CZR1Doc::ValidateMidiList(int secondPass)
 
         uint32_t latestEnd[kChannels];
         CSongEvents::DropEmptyNotes(events, latestEnd);
+        KeepLastStartControls(events, m_usableChannels);
         // The second pass judges each event by the notes before it in time.
         std::stable_sort(events.begin(), events.end(), MidiEventLess);
         ValidateSecondPass(events, latestEnd, lost);

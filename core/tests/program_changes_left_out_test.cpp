@@ -78,11 +78,13 @@ TEST_F(ProgramChangesTest, ATickOfTheSongIsTimedAtTheTableTempoItPlays)
 
 // A load names what its validations deleted once the song is in, in one
 // message after those of the notes, with a line for each channel and
-// reason: the channel's voice and its repeats before the first note are no
-// loss, except that in chip mode 1 a channel beyond the four the chip plays
-// takes no voice, and what the load deleted of it waits with the song for
-// the file that holds it. A song whose program changes all stay, or give a
-// channel its voice, hears nothing of them.
+// reason. Before a channel's first note only the last program change
+// counts, and it gives the channel its voice: neither it nor the earlier
+// ones there are a loss, except that in chip mode 1 a channel beyond the
+// four the chip plays takes no voice, and the last one of it waits with the
+// song for the file that holds it. A channel without notes keeps the last
+// program the song gives it, and loses the others. A song whose program
+// changes all stay, or give a channel its voice, hears nothing of them.
 TEST_F(ProgramChangesTest, ALoadNamesWhatItsValidationDeletedByChannelReasonAndTime)
 {
     using smfbytes::Bytes;
@@ -95,23 +97,37 @@ TEST_F(ProgramChangesTest, ALoadNamesWhatItsValidationDeletedByChannelReasonAndT
         const char* what;
         std::vector<std::pair<uint32_t, Bytes>> events;
         std::vector<std::string> kept;
-        std::vector<std::string> zr1, zr2; // the lines named
-        std::size_t zr1Held;              // channels chip mode 1 keeps for the file
+        std::vector<std::string> zr1, zr2;   // the lines named
+        std::vector<std::string> zr1Held;    // what chip mode 1 keeps for the file: "channel@tick"
+        std::vector<int> voices;             // the programs channels 1, 3 and 5 start with
     } rows[] = {
         {"every reason",
          {pc(0, 0, 5), pc(0, 0, 7), pc(0, 4, 3), on(0, 4, 60), pc(5, 0, 5), on(10, 0, 60), pc(50, 0, 6), off(100, 0, 60),
           off(100, 4, 60), pc(120, 0, 8), pc(130, 0, 9), on(150, 0, 62), pc(1500, 0, 4), off(2000, 0, 62), pc(2300, 0, 3)},
          {"1:8@120", "1:9@130"},
-         {Line(1, 1, 7533, "0.000 s"), Line(1, 2, 7534, "0.125 s, 3.750 s"), Line(1, 1, 7535, "5.750 s")},
-         {Line(1, 1, 7533, "0.000 s"), Line(1, 2, 7534, "0.125 s, 3.750 s"), Line(1, 1, 7535, "5.750 s")},
-         1},
+         {Line(1, 2, 7534, "0.125 s, 3.750 s"), Line(1, 1, 7535, "5.750 s")},
+         {Line(1, 2, 7534, "0.125 s, 3.750 s"), Line(1, 1, 7535, "5.750 s")},
+         {"5@0"},
+         {5, 0, 3}},
         {"the voices of channels 1 and 5, a change in a rest",
          {pc(0, 0, 3), pc(0, 4, 9), on(0, 0, 60), on(0, 4, 60), off(100, 0, 60), off(100, 4, 60), pc(150, 0, 4),
           on(200, 0, 62), off(300, 0, 62)},
          {"1:4@150"},
          {},
          {},
-         1},
+         {"5@0"},
+         {3, 0, 9}},
+        // The channel plays its first note with the last program change
+        // before it, also one at the note's own tick; a channel without
+        // notes keeps its last.
+        {"the last before the first note, a channel without notes",
+         {pc(0, 0, 7), pc(0, 2, 4), pc(0, 4, 1), pc(5, 0, 9), pc(5, 4, 2), on(10, 4, 60), on(10, 0, 60), pc(10, 0, 11),
+          pc(20, 2, 6), pc(30, 2, 4), off(100, 0, 60), off(100, 4, 60)},
+         {},
+         {Line(3, 1, 7580, "0.050 s")},
+         {Line(3, 1, 7580, "0.050 s")},
+         {"5@5"},
+         {11, 4, 2}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -135,7 +151,16 @@ TEST_F(ProgramChangesTest, ALoadNamesWhatItsValidationDeletedByChannelReasonAndT
             if (!joined.empty()) {
                 EXPECT_EQ(services.app.messages.back().id, msg::kZr12ProgramChangesLeftOut);
             }
-            EXPECT_EQ(doc->GetLoadLosses().programChanges.channels.size(), mode == chip::kZr1 ? row.zr1Held : 0u);
+            std::vector<std::string> held;
+            for (const auto& [channel, changes] : doc->GetLoadLosses().programChanges.channels)
+                for (const auto& [tick, why] : changes) held.push_back(std::to_string(channel + 1) + "@" + std::to_string(tick));
+            EXPECT_EQ(held, mode == chip::kZr1 ? row.zr1Held : std::vector<std::string>{});
+            // Chip mode 1 gives channels 5 to 16 no voice of the song's.
+            EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), row.voices[0]);
+            EXPECT_EQ(doc->GetSetup().GetChannelProgram(2), row.voices[1]);
+            if (mode == chip::kZr2) {
+                EXPECT_EQ(doc->GetSetup().GetChannelProgram(4), row.voices[2]);
+            }
 
             // Validated again after the load, the song holds nothing more
             // to delete or name.
@@ -200,6 +225,21 @@ TEST_F(ProgramChangesTest, AnEditNamesTheProgramChangeItsValidationDeletesOnce)
     doc->ValidateMidiList(0);
     EXPECT_TRUE(Programs().empty());
     EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 1, 7533, "0.000 s")});
+}
+
+// Thirty program changes under one note make one line that names the
+// times of the first ten, in the song's order whatever the list's, and
+// counts the others.
+TEST_F(ProgramChangesTest, ALongLineNamesTheFirstTenTimesAndCountsTheOthers)
+{
+    Fresh(chip::kZr2);
+    Note(0, 48000, 0);
+    for (uint32_t i = 30; i-- > 0;) Program(400 + 40 * i, 0, 1 + int(i % 5));
+    Note(48000, 48100, 0);
+    doc->ValidateMidiList(0);
+    std::string times;
+    for (uint32_t i = 0; i < 10; ++i) times += (i ? ", " : "") + SecondsText(Zr12PlayedMs(*doc, 400 + 40 * i));
+    EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 30, 7534, "#7581 " + times + " 20")});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,6 +214,68 @@ TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
     EXPECT_EQ(setup.GetChannelBankMSB(4), 125);
     EXPECT_EQ(setup.GetChannelProgram(4), 7);
     EXPECT_EQ(setup.GetChannelVolume(4), 255);
+}
+
+// A channel of chip modes 1 and 2 starts as the song has it when its first
+// note starts: with the last bank, program and volume at or before that
+// note, in the song's order (two volumes of one tick: the later), also one
+// at the note's own tick; a channel without notes with the last of the song.
+// A note without length, which they do not play, starts nothing.
+// Chip modes 3 and 5 take the first of each, a volume wherever it lies.
+TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirstNote)
+{
+    const struct {
+        ChipMode mode;
+        int msb, lsb, program, volume;  // channel 1
+        int silentProgram, silentVolume; // channel 3, which has no notes
+    } rows[] = {
+        {chip::kZr1, 0, 1, 27, 90, 9, 60},
+        {chip::kZr2, 0, 1, 27, 90, 9, 60},
+        {chip::kZr3, 2, 3, 5, 0, 7, 30},
+        {chip::kZr5, 2, 3, 5, 0, 7, 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(chip::NumberOf(row.mode));
+        services.app.zrMode = row.mode;
+        doc = std::make_unique<CZR1Doc>();
+        doc->SetChipMode(row.mode);
+        for (int ch = 0; ch < 16; ++ch) {
+            doc->GetSetup().SetChannelBankMSB(ch, 255);
+            doc->GetSetup().SetChannelBankLSB(ch, 255);
+            doc->GetSetup().SetChannelProgram(ch, 255);
+            doc->GetSetup().SetChannelVolume(ch, 255);
+        }
+        // In the song's order.
+        CMidiEventList& list = doc->GetMidiList();
+        for (const auto& [tick, bytes] : std::vector<std::pair<uint32_t, Bytes>>{
+                 {0, {0xB0, 0x07, 0}}, {0, {0xB0, 0x00, 2}}, {0, {0xB0, 0x20, 3}}, {0, {0xC0, 5}}, {0, {0xC2, 7}},
+                 {0, {0xB2, 0x07, 30}}})
+            Add(list, tick, bytes);
+        Add(list, 50, {0x90, 64, 100}, 50); // no length: chip modes 1 and 2 play no such note
+        for (const auto& [tick, bytes] : std::vector<std::pair<uint32_t, Bytes>>{
+                 {100, {0xB0, 0x07, 20}}, {100, {0xB0, 0x07, 90}}, {100, {0xB0, 0x00, 0}}, {100, {0xB0, 0x20, 1}},
+                 {100, {0xC0, 26}}, {200, {0xC2, 9}}, {500, {0xB2, 0x07, 60}}})
+            Add(list, tick, bytes);
+        Add(list, 960, {0x90, 60, 100}, 1000);
+        Add(list, 960, {0xC0, 27});
+        Add(list, 1200, {0xB0, 0x07, 50});
+        Add(list, 1500, {0xC0, 40});
+        Add(list, 1500, {0xB0, 0x00, 9});
+        ASSERT_EQ(doc->SetupChannelVoices(), 1);
+
+        const CSetupData& setup = doc->GetSetup();
+        EXPECT_EQ(setup.GetChannelBankMSB(0), row.msb);
+        EXPECT_EQ(setup.GetChannelBankLSB(0), row.lsb);
+        EXPECT_EQ(setup.GetChannelProgram(0), row.program);
+        EXPECT_EQ(setup.GetChannelVolume(0), row.volume);
+        EXPECT_EQ(setup.GetChannelProgram(2), row.silentProgram);
+        EXPECT_EQ(setup.GetChannelVolume(2), row.silentVolume);
+
+        // Once set, the set-up stays: a later walk takes nothing more.
+        Add(list, 0, {0xC0, 33});
+        ASSERT_EQ(doc->SetupChannelVoices(), 1);
+        EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), row.program);
+    }
 }
 
 TEST_F(RebuildTest, WithoutAnyBankSelectTheDefaultVoiceIs124)

@@ -63,6 +63,38 @@ TEST_F(UpkeepTest, Zr1ValidationKeepsWhatTheChipPlays)
     EXPECT_EQ(doc->FindEntryByProgram(5), -1);
 }
 
+// The set-up holds the bank and volume a channel starts with; chip mode 1
+// gives the channels beyond its four none, so those keep, for the file that
+// holds them, the last bank select and volume at or before their first
+// note, in the song's order (of two volumes of one tick, the later). The
+// earlier ones, and those of a channel without notes, change nothing that
+// sounds and go. A validation after an edit keeps what the first kept.
+TEST_F(UpkeepTest, ChannelsChipMode1DoesNotPlayKeepTheLastBankAndVolumeBeforeTheirFirstNote)
+{
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode);
+        for (const int ch : {0, 4}) {
+            const uint8_t control = static_cast<uint8_t>(0xB0 | ch);
+            Add(0, {control, 0x07, 0x00});
+            Add(0, {control, 0x00, 0x01});
+            Add(100, {control, 0x07, 0x14});
+            Add(100, {control, 0x07, 0x5A});
+            Add(100, {control, 0x00, 0x00});
+            Note(doc->GetMidiList(), 960, 1000, ch, 60);
+            Add(1200, {control, 0x07, 0x32});
+        }
+        Add(0, {0xB5, 0x07, 0x40}); // a channel without notes
+        ASSERT_EQ(doc->ValidateMidiList(0), 1);
+        const std::string kept = mode == chip::kZr1 ? "100:B4075A 100:B40000 " : "";
+        EXPECT_EQ(Dump(doc->GetMidiList()), kept + "960:943C64 960:903C64 1200:B00732 1200:B40732 ");
+        EXPECT_EQ(doc->GetSetup().GetChannelVolume(0), 0x5A);
+        EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(0), 0);
+        ASSERT_EQ(doc->ValidateMidiList(0), 1);
+        EXPECT_EQ(Dump(doc->GetMidiList()), kept + "960:943C64 960:903C64 1200:B00732 1200:B40732 ");
+    }
+}
+
 TEST_F(UpkeepTest, Zr1ValidationDropsProgramsWithoutAFreeEntry)
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) doc->GetVoiceAssignMap().SetProgram(i, static_cast<uint8_t>(i == 9 ? 0 : i));
