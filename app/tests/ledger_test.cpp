@@ -694,10 +694,14 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             // The file starts the channel with it: the last of its kind at or
             // before the channel's first note holds it; without a bank
             // select a channel plays bank 0.
+            // An ORVA file's track starts a channel with the volume of its
+            // set-up as the song gives it, not in the steps of its volume
+            // changes.
             int last = -1;
             for (std::size_t f = 0; f < file.size(); ++f)
                 if (file[f].kind == kind && file[f].number == number && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
-            if (last >= 0 && !used[std::size_t(last)] && Holds(output, file[std::size_t(last)], start.message)) {
+            const bool asGiven = last >= 0 && output.Is("mmf") && file[std::size_t(last)].value == start.message.value;
+            if (last >= 0 && !used[std::size_t(last)] && (asGiven || Holds(output, file[std::size_t(last)], start.message))) {
                 used[std::size_t(last)] = true;
                 start.fate = Fate::kWritten;
             } else if (last < 0 && kind == Kind::kController && number == 0 && start.message.value == 0) {
@@ -778,7 +782,10 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         // next replaces.
         const int number = s.message.number;
         const bool parameter = s.message.kind == Kind::kController && (number == 6 || number == 38 || (number >= 96 && number <= 101));
-        for (std::size_t j = i + 1; j < song.size() && !parameter; ++j) {
+        // Chip modes 1 and 2 hold a program change where a channel changes
+        // its voice between two notes, and name each other one with why.
+        const bool zr12Program = zr12 && s.message.kind == Kind::kProgram;
+        for (std::size_t j = i + 1; j < song.size() && !parameter && !zr12Program; ++j) {
             const Message& next = song[j].message;
             if (next.kind != s.message.kind || next.number != s.message.number) continue;
             if (song[j].fate != Fate::kOpen && !channel.played->SoundsIn(s.message.ms, next.ms)) s.fate = Fate::kKept;
@@ -809,6 +816,7 @@ bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& chann
     if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote")) return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
     if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds")) return ms > channel.First() && channel.SoundsAt(ms);
     if (reason == ledger::TextNamed("str::kProgramAfterLastNote")) return ms > channel.LastEnd() - tolerance;
+    if (reason == ledger::TextNamed("str::kProgramOnChannelWithoutNotes")) return std::isinf(channel.First());
     if (reason == ledger::TextNamed("str::kProgramNoFreeEntry")) return true; // the Voice Assign Map's, not the song's
     ADD_FAILURE() << "a reason the ledger does not know: " << reason;
     return false;
