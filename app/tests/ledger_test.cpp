@@ -1268,6 +1268,11 @@ std::vector<Song> HandMadeSongs()
                {{0, Cc(0, 7, 0)}, {0, Cc(0, 0, 0)}, {0, Pc(0, 66)}, {100, Cc(0, 7, 90)}, {100, Pc(0, 26)}, {960, Cc(0, 11, 100)},
                 {0, Cc(5, 7, 30)}, {0, Pc(5, 3)}, {50, Cc(5, 7, 100)}, {50, Pc(5, 7)}, {0, Pc(7, 5)}, {0, Cc(7, 7, 64)}, {300, Pc(7, 9)}}};
     setUp.written = true;
+    // Forty program changes while a long note of their channel sounds:
+    // named with ten of their times and the count of the others; chip modes
+    // 3 and 5 refuse them.
+    Song manyPrograms{"forty program changes while a note sounds", NotesOn(0, {{60, 0, 960}, {62, 1000, 96}}), {}, {chip::kZr3, chip::kZr5}};
+    for (uint32_t i = 0; i < 40; ++i) manyPrograms.events.push_back({12 + 12 * i, Pc(0, int(i))});
     // A channel of 300 notes, one after another, beside a few of another.
     Song manyNotes{"a channel of 300 notes", NotesOn(0, {{60, 0, 96}, {64, 3600, 96}}), {{0, Pc(1, 40)}}};
     for (uint32_t i = 0; i < 300; ++i) manyNotes.notes.push_back({1, 48 + int(i % 12), 24 * i, 20});
@@ -1335,6 +1340,7 @@ std::vector<Song> HandMadeSongs()
         programRests,
         programsSounding,
         setUp,
+        manyPrograms,
         manyNotes,
         everyKey,
         octaves,
