@@ -562,9 +562,11 @@ struct SongMessage {
     Fate fate = Fate::kOpen;
 };
 
-// A channel's notes in the song, of which those of some length sound (the
-// others chip modes 1 and 2 do not play): where the first starts and the
-// last ends, and whether one sounds at a time or in a span of time.
+// A channel's notes of the song that a file plays, of which those of some
+// length sound (chip modes 1 and 2 play no other): where the first starts
+// and the last ends, and whether one sounds at a time or in a span of
+// time. A channel starts, and its program changes are judged, by the notes
+// it plays: a note left out (and named) is none of them.
 struct ChannelNotes {
     std::vector<Timed> notes;
 
@@ -596,10 +598,11 @@ struct ChannelNotes {
 };
 
 // One channel of the song in one file: the song's messages of the channel
-// (in order), the file's, its written notes (in time order), the times of
-// its first note of some length in the song and of its first written note
-// (infinity without), the volumes a ".zr1" export names for it, and the
-// song's notes of the channel that the file plays.
+// (in order), the file's, its written notes (in time order), the time in
+// the song of the first note of some length that the file plays and the
+// time of its first written note (infinity without), the volumes a ".zr1"
+// export names for it, and the song's notes of the channel that the file
+// plays.
 struct ChannelInFile {
     std::vector<SongMessage> song;
     std::vector<Message> file;
@@ -761,6 +764,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // repeat it.
     if (zr12 && std::isinf(channel.songFirst)) {
         int voice = -1;
+        for (const SongMessage& s : song)
+            if (s.fate == Fate::kWritten && s.message.kind == Kind::kProgram && voice < 0) voice = s.message.value;
         for (SongMessage& s : song)
             if (s.fate == Fate::kOpen && s.message.kind == Kind::kProgram && voice < 0) {
                 take(s, [&](const Message& f) { return f.ms <= s.message.ms + tolerance && Holds(output, f, s.message); });
@@ -854,6 +859,90 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
         }
     }
     return wrong;
+}
+
+// What is wrong with the velocities of a channel's written notes (empty
+// when nothing is): a note written where it starts keeps its velocity in a
+// file that holds velocities (`held`); a file that plays a channel at one
+// velocity (`atOne`) names it with the lowest and highest of its written
+// notes when they have more than one (`named`: "20 to 120"), and no other.
+std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<Written>& written, const std::vector<int>& struck,
+                            bool held, bool atOne, const std::string& named)
+{
+    std::string wrong;
+    std::set<int> struckVelocities;
+    for (std::size_t s = 0; s < notes.size(); ++s) {
+        if (struck[s] < 0) continue;
+        struckVelocities.insert(notes[s].velocity);
+        // Of a unison the file writes one note, with the velocity of any of
+        // them.
+        const int velocity = written[std::size_t(struck[s])].velocity;
+        const bool ofUnison = std::any_of(notes.begin(), notes.end(), [&](const Timed& n) {
+            return n.key == notes[s].key && n.start == notes[s].start && n.velocity == velocity;
+        });
+        if (held && !ofUnison)
+            wrong += "  song " + std::to_string(int(notes[s].start)) + " ms, key " + std::to_string(notes[s].key) + ", velocity " +
+                     std::to_string(notes[s].velocity) + "; file " + std::to_string(velocity) + "\n";
+    }
+    if (atOne) {
+        const std::string range = struckVelocities.size() > 1
+                                      ? std::to_string(*struckVelocities.begin()) + " to " + std::to_string(*struckVelocities.rbegin())
+                                      : "";
+        if (named != range)
+            wrong += "  the velocities of the channel's written notes: " + (range.empty() ? "one" : range) +
+                     "; named: " + (named.empty() ? "none" : named) + "\n";
+    } else if (!named.empty()) {
+        wrong += "  named as played at one velocity: " + named + "\n";
+    }
+    return wrong;
+}
+
+// Checks the messages of one channel of the song in a file, their fates
+// settled: those not written nor kept are those the lines name, each list
+// alike; the controllers named are those left out, and the program changes
+// named are where their times and reasons put them.
+void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<NamedLine>& lines, const ChannelNotes& notes,
+                   double tolerance, const std::string& err)
+{
+    for (const Named list : {Named::kControllers, Named::kBends, Named::kPressure, Named::kPrograms}) {
+        std::vector<const Message*> open;
+        int total = 0;
+        int writtenCount = 0;
+        int kept = 0;
+        std::string listed;
+        for (const SongMessage& s : channel.song) {
+            if (ListOf(s.message) != list) continue;
+            ++total;
+            writtenCount += s.fate == Fate::kWritten;
+            kept += s.fate == Fate::kKept;
+            if (s.fate == Fate::kOpen) open.push_back(&s.message);
+            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume"};
+            listed += "  song " + TextOf(s.message) + ": " + kFates[int(s.fate)] + "\n";
+        }
+        std::vector<const NamedLine*> said;
+        int saidCount = 0;
+        std::set<int> saidNumbers;
+        for (const NamedLine& line : lines)
+            if (line.channel == ch && line.kind == list) {
+                said.push_back(&line);
+                saidCount += line.count;
+                saidNumbers.insert(line.controllers.begin(), line.controllers.end());
+            }
+        std::string wrong;
+        if (saidCount != int(open.size()))
+            wrong += "\n  " + std::to_string(open.size()) + " left out, " + std::to_string(saidCount) + " named";
+        if (list == Named::kControllers) {
+            std::set<int> numbers;
+            for (const Message* m : open) numbers.insert(m->number);
+            if (numbers != saidNumbers) wrong += "\n  the controllers left out are not those named";
+        }
+        if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, tolerance);
+        if (wrong.empty()) continue;
+        for (const Message& m : channel.file)
+            if (ListOf(m) == list) listed += "  file " + TextOf(m) + "\n";
+        ADD_FAILURE() << "channel " << ch + 1 << ": " << total << " " << ledger::NameOf(list) << ", " << writtenCount
+                      << " written, " << kept << " kept, " << saidCount << " named" << wrong << "\n" << listed << err;
+    }
 }
 
 // "Channel (volumes): 1 (40, 90), 3 (0)." of a ".zr1" export: the volumes
@@ -987,10 +1076,11 @@ protected:
         const std::map<int, int> named = NamedNotes(run.err);
         const std::map<int, std::string> oneVelocity = ChannelNote(run.err, "velocities");
         const Keys keys = output.Is("zr1") ? Keys::kOctave : output.Is("tnf") && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
-        std::map<int, ChannelNotes> songNotes;
+        // Of each channel the song's notes that the file plays: where the
+        // channel's first note starts, and which notes sound when.
         std::map<int, ChannelNotes> playedNotes;
         for (int ch = 0; ch < 16; ++ch) {
-            std::vector<Timed>& notes = songNotes[ch].notes;
+            std::vector<Timed> notes;
             for (const SongNote& n : asRead)
                 if (n.channel == ch)
                     notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key, n.velocity});
@@ -1035,36 +1125,9 @@ protected:
                               << " named\n" << listed << run.err;
             }
 
-            // The velocities: a note written where it starts keeps its
-            // velocity; a file that plays a channel at one velocity says so
-            // with the lowest and highest of the channel's written notes.
-            std::string wrong;
-            std::set<int> struckVelocities;
-            for (std::size_t s = 0; s < notes.size(); ++s) {
-                if (struck[s] < 0) continue;
-                struckVelocities.insert(notes[s].velocity);
-                // Of a unison the file writes one note, with the velocity of
-                // any of them.
-                const int velocity = onChannel[std::size_t(struck[s])].velocity;
-                const bool unison = std::any_of(notes.begin(), notes.end(), [&](const Timed& n) {
-                    return n.key == notes[s].key && n.start == notes[s].start && n.velocity == velocity;
-                });
-                if (velocities && !unison)
-                    wrong += "  song " + std::to_string(int(notes[s].start)) + " ms, key " + std::to_string(notes[s].key) +
-                             ", velocity " + std::to_string(notes[s].velocity) + "; file " + std::to_string(velocity) + "\n";
-            }
             const auto one = oneVelocity.find(ch);
-            if (!velocities && output.Is("tnf")) {
-                const std::string range = struckVelocities.size() > 1 ? std::to_string(*struckVelocities.begin()) + " to " +
-                                                                            std::to_string(*struckVelocities.rbegin())
-                                                                      : "";
-                const std::string said = one == oneVelocity.end() ? "" : one->second;
-                if (said != range)
-                    wrong += "  the velocities of the channel's written notes: " + (range.empty() ? "one" : range) + "; named: " +
-                             (said.empty() ? "none" : said) + "\n";
-            } else if (one != oneVelocity.end()) {
-                wrong += "  named as played at one velocity: " + one->second + "\n";
-            }
+            const std::string wrong = VelocitiesWrong(notes, onChannel, struck, velocities,
+                                                      output.Is("tnf") && !velocities, one == oneVelocity.end() ? "" : one->second);
             if (!wrong.empty()) ADD_FAILURE() << "channel " << ch + 1 << ": velocities\n" << wrong << run.err;
         }
 
@@ -1082,53 +1145,12 @@ protected:
             for (const Written& n : written)
                 if (n.channel == ch) channel.notes.push_back(n);
             std::stable_sort(channel.notes.begin(), channel.notes.end(), [](const Written& a, const Written& b) { return a.ms < b.ms; });
-            channel.songFirst = songNotes[ch].First();
+            channel.songFirst = playedNotes[ch].First();
             channel.played = &playedNotes[ch];
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
-            if (const auto v = volumesNote.find(ch); v != volumesNote.end()) {
-                const std::set<int> values = ledger::NumbersOf(v->second);
-                channel.volumesNamed = values;
-            }
+            if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
             Account(output, channel, tolerance);
-            for (const Named list : {Named::kControllers, Named::kBends, Named::kPressure, Named::kPrograms}) {
-                std::vector<const Message*> open;
-                int total = 0;
-                int writtenCount = 0;
-                int kept = 0;
-                std::string listed;
-                for (const SongMessage& s : channel.song) {
-                    if (ListOf(s.message) != list) continue;
-                    ++total;
-                    writtenCount += s.fate == Fate::kWritten;
-                    kept += s.fate == Fate::kKept;
-                    if (s.fate == Fate::kOpen) open.push_back(&s.message);
-                    static const char* const kFates[] = {"left out", "written", "kept", "named as a volume"};
-                    listed += "  song " + TextOf(s.message) + ": " + kFates[int(s.fate)] + "\n";
-                }
-                std::vector<const NamedLine*> said;
-                int saidCount = 0;
-                std::set<int> saidNumbers;
-                for (const NamedLine& line : lines)
-                    if (line.channel == ch && line.kind == list) {
-                        said.push_back(&line);
-                        saidCount += line.count;
-                        saidNumbers.insert(line.controllers.begin(), line.controllers.end());
-                    }
-                std::string wrong;
-                if (saidCount != int(open.size()))
-                    wrong += "\n  " + std::to_string(open.size()) + " left out, " + std::to_string(saidCount) + " named";
-                if (list == Named::kControllers) {
-                    std::set<int> numbers;
-                    for (const Message* m : open) numbers.insert(m->number);
-                    if (numbers != saidNumbers) wrong += "\n  the controllers left out are not those named";
-                }
-                if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, songNotes[ch], tolerance);
-                if (wrong.empty()) continue;
-                for (const Message& m : channel.file)
-                    if (ListOf(m) == list) listed += "  file " + TextOf(m) + "\n";
-                ADD_FAILURE() << "channel " << ch + 1 << ": " << total << " " << ledger::NameOf(list) << ", " << writtenCount
-                              << " written, " << kept << " kept, " << saidCount << " named" << wrong << "\n" << listed << run.err;
-            }
+            CheckMessages(ch, channel, lines, playedNotes[ch], tolerance, run.err);
         }
     }
 
