@@ -843,11 +843,14 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
 // Whether a program change of the song at `ms` left out for `reason` (a
 // text of the program's) is where the reason puts it; a reason the ledger
 // does not know fails the test.
-bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& channel, double tolerance)
+bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& channel, const ChannelNotes& ofSong, double tolerance)
 {
     if (reason.empty()) return true; // a ".zr1" holds none but the first
     if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote")) return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
-    if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds")) return ms > channel.First() && channel.SoundsAt(ms);
+    // A note sounds as the song has it: also one that the file leaves out
+    // (and names) for another that starts with it.
+    if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds"))
+        return ms > channel.First() && (channel.SoundsAt(ms) || ofSong.SoundsAt(ms));
     if (reason == ledger::TextNamed("str::kProgramAfterLastNote")) return ms > channel.LastEnd() - tolerance;
     if (reason == ledger::TextNamed("str::kProgramOnChannelWithoutNotes")) return std::isinf(channel.First());
     if (reason == ledger::TextNamed("str::kProgramNoFreeEntry")) return true; // the Voice Assign Map's, not the song's
@@ -861,7 +864,7 @@ bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& chann
 // line, then the count of the others ("and 2990 more"). Answers what is
 // wrong, empty when nothing is.
 std::string CheckProgramLines(const std::vector<const Message*>& open, const std::vector<const NamedLine*>& lines,
-                              const ChannelNotes& notes, double tolerance)
+                              const ChannelNotes& notes, const ChannelNotes& ofSong, double tolerance)
 {
     std::string wrong;
     std::vector<bool> claimed(open.size(), false);
@@ -882,7 +885,7 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
                 continue;
             }
             claimed[found] = true;
-            if (!ReasonHolds(line->reason, open[found]->ms, notes, tolerance))
+            if (!ReasonHolds(line->reason, open[found]->ms, notes, ofSong, tolerance))
                 wrong += "\n  the program change at " + std::to_string(t / 1000) + " s is not " + line->reason + ": " + line->text;
         }
     }
@@ -930,7 +933,7 @@ std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<W
 // alike; the controllers named are those left out, and the program changes
 // named are where their times and reasons put them.
 void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<NamedLine>& lines, const ChannelNotes& notes,
-                   double tolerance, const std::string& err)
+                   const ChannelNotes& ofSong, double tolerance, const std::string& err)
 {
     for (const Named list : {Named::kControllers, Named::kBends, Named::kPressure, Named::kPrograms}) {
         std::vector<const Message*> open;
@@ -964,7 +967,7 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             for (const Message* m : open) numbers.insert(m->number);
             if (numbers != saidNumbers) wrong += "\n  the controllers left out are not those named";
         }
-        if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, tolerance);
+        if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, ofSong, tolerance);
         if (wrong.empty()) continue;
         for (const Message& m : channel.file)
             if (ListOf(m) == list) listed += "  file " + TextOf(m) + "\n";
@@ -1107,11 +1110,13 @@ protected:
         // Of each channel the song's notes that the file plays: where the
         // channel's first note starts, and which notes sound when.
         std::map<int, ChannelNotes> playedNotes;
+        std::map<int, ChannelNotes> songNotes;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
             for (const SongNote& n : asRead)
                 if (n.channel == ch)
                     notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key, n.velocity});
+            songNotes[ch].notes = notes;
             std::vector<Written> onChannel;
             for (const Written& n : written)
                 if (n.channel == ch) onChannel.push_back(n);
@@ -1178,7 +1183,7 @@ protected:
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
             Account(output, channel, tolerance);
-            CheckMessages(ch, channel, lines, playedNotes[ch], tolerance, run.err);
+            CheckMessages(ch, channel, lines, playedNotes[ch], songNotes[ch], tolerance, run.err);
         }
     }
 
