@@ -109,6 +109,13 @@
 // than a minute, every kind of channel message on channels 1 to 4), the
 // others draw from them; each has program changes on every channel, 1 to
 // 16, those without notes included.
+//
+// Two losses the program does not name yet are counted apart rather than
+// failing every run: a ".zr1" leaves out pan and expression, and a
+// chip-mode-2 ".mmf" starts channel 10 at bank 0 where the song selects a
+// user drum bank for it. Each chip mode ends by saying how many messages
+// each of them took ("known loss, not named by the program"); with
+// LEDGER_STRICT set they fail as any other loss.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/ledger_files.h"
