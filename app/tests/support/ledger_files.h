@@ -1,0 +1,264 @@
+#pragma once
+// The written files of the ledger test read back: every note-on (its time,
+// channel, key and velocity where the file holds one) and every other
+// channel message (controllers, program changes, pitch bends, key and
+// channel pressure) of a Standard MIDI File, a ZR-1/ZR-2 ORVA file (".mmf")
+// and a Tunlet file (".tnf"), each timed in ms as the file plays it.
+#include "app/tests/support/app_test_support.h"
+#include "app/tests/support/tunlet_read_back.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace ledger {
+
+using FileBytes = std::vector<uint8_t>;
+
+// The time of a tick in ms under a tempo map of (tick, microseconds a
+// quarter note), in ticks of a division; 500000 before the first tempo.
+inline double MsAt(const std::vector<std::pair<uint32_t, uint32_t>>& tempos, uint64_t tick, unsigned division)
+{
+    double micros = 0;
+    uint64_t at = 0;
+    uint32_t quarter = 500000;
+    for (const auto& [tempoTick, value] : tempos) {
+        if (tempoTick >= tick) break;
+        micros += double(tempoTick - at) * quarter;
+        at = tempoTick;
+        quarter = value;
+    }
+    micros += double(tick - at) * quarter;
+    return micros / division / 1000.0;
+}
+
+// The kinds of channel message besides notes.
+enum class Kind { kController, kProgram, kBend, kKeyPressure, kChannelPressure };
+
+// A channel message of a song or a file: its time in ms, channel (0-based),
+// kind, number (the controller, or the key of a key pressure; 0 else) and
+// value (a bend's 14 bits).
+struct Message {
+    double ms;
+    int channel;
+    Kind kind;
+    int number;
+    int value;
+};
+
+// The message of channel bytes (status first); false for a note or any
+// other event.
+inline bool MessageOf(const uint8_t* bytes, std::size_t size, double ms, Message& message)
+{
+    if (size < 2) return false;
+    const int channel = bytes[0] & 0x0F;
+    switch (bytes[0] & 0xF0) {
+    case 0xB0:
+        if (size < 3) return false;
+        message = {ms, channel, Kind::kController, bytes[1], bytes[2]};
+        return true;
+    case 0xC0: message = {ms, channel, Kind::kProgram, 0, bytes[1]}; return true;
+    case 0xD0: message = {ms, channel, Kind::kChannelPressure, 0, bytes[1]}; return true;
+    case 0xA0:
+        if (size < 3) return false;
+        message = {ms, channel, Kind::kKeyPressure, bytes[1], bytes[2]};
+        return true;
+    case 0xE0:
+        if (size < 3) return false;
+        message = {ms, channel, Kind::kBend, 0, bytes[1] | bytes[2] << 7};
+        return true;
+    default: return false;
+    }
+}
+
+// A note of a written file: its onset in ms, its channel and key, and its
+// velocity (-1 where the file holds none).
+struct Written {
+    double ms;
+    int channel;
+    int key;
+    int velocity = -1;
+};
+
+// The notes and other channel messages of a written file.
+struct WrittenFile {
+    std::vector<Written> notes;
+    std::vector<Message> messages;
+};
+
+// The note-ons and channel messages of a Standard MIDI File, timed by its
+// own tempos.
+inline WrittenFile SmfRead(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    const FileBytes d(text.begin(), text.end());
+    WrittenFile file;
+    if (d.size() < 14) return file;
+    const unsigned division = unsigned(d[12]) << 8 | d[13];
+    std::vector<std::pair<uint32_t, uint32_t>> tempos;
+    std::vector<std::pair<uint64_t, FileBytes>> events;
+    std::size_t at = 8 + (uint32_t(d[4]) << 24 | uint32_t(d[5]) << 16 | uint32_t(d[6]) << 8 | d[7]);
+    while (at + 8 <= d.size()) {
+        const std::size_t length = uint32_t(d[at + 4]) << 24 | uint32_t(d[at + 5]) << 16 | uint32_t(d[at + 6]) << 8 | d[at + 7];
+        const std::size_t end = std::min(d.size(), at + 8 + length);
+        std::size_t i = at + 8;
+        uint64_t tick = 0;
+        uint8_t running = 0;
+        auto vlq = [&] {
+            uint32_t v = 0;
+            while (i < end) {
+                const uint8_t b = d[i++];
+                v = v << 7 | (b & 0x7F);
+                if (!(b & 0x80)) break;
+            }
+            return v;
+        };
+        while (i < end) {
+            tick += vlq();
+            if (i >= end) break;
+            const uint8_t status = d[i];
+            if (status == 0xFF) {
+                const uint8_t type = d[i + 1];
+                i += 2;
+                const uint32_t n = vlq();
+                if (type == 0x51 && n == 3 && i + 3 <= end)
+                    tempos.push_back({uint32_t(tick), uint32_t(d[i]) << 16 | uint32_t(d[i + 1]) << 8 | d[i + 2]});
+                i += n;
+                continue;
+            }
+            if (status == 0xF0 || status == 0xF7) {
+                ++i;
+                i += vlq();
+                continue;
+            }
+            if (status & 0x80) {
+                running = status;
+                ++i;
+            }
+            const int kind = running & 0xF0;
+            const std::size_t size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+            if (i + size > end) break;
+            FileBytes bytes = {running};
+            bytes.insert(bytes.end(), d.begin() + long(i), d.begin() + long(i + size));
+            events.push_back({tick, std::move(bytes)});
+            i += size;
+        }
+        at = end;
+    }
+    std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [tick, bytes] : events) {
+        const double ms = MsAt(tempos, tick, division);
+        Message message{};
+        if ((bytes[0] & 0xF0) == 0x90 && bytes[2] != 0) file.notes.push_back({ms, bytes[0] & 0x0F, bytes[1], bytes[2]});
+        else if (MessageOf(bytes.data(), bytes.size(), ms, message)) file.messages.push_back(message);
+    }
+    return file;
+}
+
+// The control events of a ZR-1/ZR-2 sequence, as the controllers and
+// program changes they stand for (the volume as the file's value).
+inline bool OrvaMessage(int code, int value, double ms, int channel, Message& message)
+{
+    static const std::map<int, int> kControllers = {{0x31, 0}, {0x33, 1}, {0x37, 7}, {0x3A, 10}, {0x3B, 11}};
+    if (code == 0x30) {
+        message = {ms, channel, Kind::kProgram, 0, value};
+        return true;
+    }
+    const auto it = kControllers.find(code);
+    if (it == kControllers.end()) return false;
+    message = {ms, channel, Kind::kController, it->second, value};
+    return true;
+}
+
+// The notes and channel messages of a ZR-1 or ZR-2 ORVA file (".mmf"),
+// decoded from the sequences of its score tracks as their layout stands: a
+// track's first events set each of its channels' bank, program and volume
+// at its start. The notes are read as a ZR-2 file holds them (every key);
+// a ZR-1 file's octaves are its voices', which the program's ORVA reader
+// knows (orva_note_taker.h).
+inline WrittenFile OrvaRead(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    const FileBytes f(text.begin(), text.end());
+    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
+    WrittenFile file;
+    if (f.size() < 8) return file;
+    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
+        const int track = f[at + 3];
+        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        static const std::map<int, int> kTimebaseMs = {{0x00, 1}, {0x01, 2}, {0x02, 4}, {0x03, 5}, {0x10, 10}, {0x11, 20}, {0x12, 40}, {0x13, 50}};
+        const int stepMs = kTimebaseMs.count(f[at + 8 + 2]) ? kTimebaseMs.at(f[at + 8 + 2]) : 4;
+        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
+            if (std::string(f.begin() + long(sub), f.begin() + long(sub) + 4) != "Mtsq") continue;
+            std::size_t i = sub + 8;
+            const std::size_t end = std::min(bodyEnd, sub + 8 + be32(sub + 4));
+            auto duration = [&] {
+                const uint32_t b0 = f[i++];
+                if (b0 < 0x80) return b0;
+                return (((b0 & 0x7F) << 7) | f[i++]) + 128;
+            };
+            int shift[4] = {};
+            uint64_t steps = 0;
+            while (i + 3 <= end) {
+                steps += duration();
+                const uint8_t b = f[i];
+                const double ms = double(steps * uint64_t(stepMs));
+                if (b == 0x00) {
+                    if (f[i + 1] == 0 && f[i + 2] == 0) break;  // the end of the sequence
+                    const int slot = f[i + 1] >> 6;
+                    const int channel = track == 0 ? slot : 4 * (track - 1) + slot;
+                    const int code = f[i + 1] & 0x3F;
+                    if (code == 0x32) shift[slot] = f[i + 2] & 0x80 ? -(f[i + 2] & 0x7F) : f[i + 2];
+                    Message message{};
+                    if (OrvaMessage(code, f[i + 2], ms, channel, message)) file.messages.push_back(message);
+                    i += 3;
+                } else if (b == 0xFF) {
+                    i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
+                } else {
+                    ++i;
+                    duration();  // the gate
+                    const int slot = b >> 6;
+                    const int key = shift[slot] == -4 ? 0 : 12 * shift[slot] + 37 + 12 * ((b >> 4) & 3) + (b & 0x0F) - 1;
+                    file.notes.push_back({ms, track == 0 ? slot : 4 * (track - 1) + slot, key});
+                }
+            }
+        }
+    }
+    return file;
+}
+
+// The notes and channel messages of a written ".tnf" as the tool SMF reader
+// takes them in, by the channel of its part (0 to 3); a failure of the test
+// when it could not be decoded.
+inline WrittenFile TunletRead(const std::string& path, ChipMode chipMode)
+{
+    CToolSmfCodec codec;
+    const bool decoded = DecodeTunlet(path, chipMode, codec);
+    EXPECT_TRUE(decoded) << path;
+    WrittenFile file;
+    if (!decoded) return file;
+    const uint64_t tickMicros = codec.GetTimebaseMicros();
+    CMidiItemListIter walk(codec.GetItemList());
+    CMidiItem* item = nullptr;
+    while (walk.Step(item)) {
+        if (item->m_length < 2) continue;
+        const double ms = double(item->m_tick * tickMicros / 1000);
+        FileBytes bytes;
+        for (uint32_t b = 0; b < item->m_length && b < 3; ++b) bytes.push_back(item->GetByte(b));
+        Message message{};
+        if ((bytes[0] & 0xF0) == 0x90) {
+            if (bytes.size() == 3 && bytes[2] != 0) file.notes.push_back({ms, bytes[0] & 0x0F, bytes[1], bytes[2]});
+        } else if (MessageOf(bytes.data(), bytes.size(), ms, message)) {
+            file.messages.push_back(message);
+        }
+    }
+    return file;
+}
+
+} // namespace ledger

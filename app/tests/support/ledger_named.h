@@ -1,0 +1,196 @@
+#pragma once
+// What a conversion names on standard error, read for the ledger test: the
+// lists of what a file leaves out ("These controller messages are not
+// written:", then "Channel 1: 3 messages of controllers 64, 91"), each
+// channel line with its count, controller numbers, reason and times. A list
+// is known by its heading, one of the program's own texts: the headings are
+// read from the English string table the program runs with, so that a
+// heading reworded there is still read, and a list under a heading the
+// table does not hold is reported rather than passed over.
+#include "app/tests/support/app_test_support.h"
+#include "app/ui_services.h"
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ledger {
+
+// What the lines under a heading name.
+enum class Named { kNotes, kControllers, kBends, kPressure, kPrograms, kUnknown };
+
+inline const char* NameOf(Named kind)
+{
+    switch (kind) {
+    case Named::kNotes: return "notes";
+    case Named::kControllers: return "controller messages";
+    case Named::kBends: return "pitch bends";
+    case Named::kPressure: return "pressure messages";
+    case Named::kPrograms: return "program changes";
+    case Named::kUnknown: break;
+    }
+    return "unknown";
+}
+
+// One text of the string table: its id, name (empty when it has none) and
+// text, its escapes undone.
+struct TableText {
+    int id;
+    std::string name;
+    std::string text;
+};
+
+// The English string table the program runs with.
+inline std::vector<TableText> EnglishTexts()
+{
+    std::vector<TableText> texts;
+    std::istringstream in(ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/strings/strings_en.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string head = line.substr(0, tab);
+        const std::size_t space = head.find(' ');
+        TableText entry{std::atoi(head.c_str()), space == std::string::npos ? "" : head.substr(space + 1), ""};
+        for (std::size_t i = tab + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                const char c = line[++i];
+                entry.text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            } else {
+                entry.text += line[i];
+            }
+        }
+        texts.push_back(std::move(entry));
+    }
+    return texts;
+}
+
+// The text of a table entry by its name ("str::kProgramWhileNoteSounds").
+inline std::string TextNamed(const std::string& name)
+{
+    static const std::vector<TableText> texts = EnglishTexts();
+    for (const TableText& t : texts)
+        if (t.name == name) return t.text;
+    ADD_FAILURE() << "the string table holds no " << name;
+    return "";
+}
+
+// The kind a heading names, by its last sentence: "These pitch bends are
+// not written:".
+inline Named KindOfHeading(const std::string& heading)
+{
+    const std::size_t stop = heading.rfind(". ");
+    const std::string last = stop == std::string::npos ? heading : heading.substr(stop + 2);
+    if (last.find("controller") != std::string::npos) return Named::kControllers;
+    if (last.find("pitch bend") != std::string::npos) return Named::kBends;
+    if (last.find("pressure") != std::string::npos) return Named::kPressure;
+    if (last.find("program change") != std::string::npos) return Named::kPrograms;
+    if (last.find("note") != std::string::npos) return Named::kNotes;
+    return Named::kUnknown;
+}
+
+// The headings of the table's lists as a run prints them (a line of its
+// own, without the "sonquill: " before it), with the kind each names: a
+// message whose text goes on after a colon with the list on lines of its
+// own ("...:\n%s").
+inline const std::map<std::string, Named>& ListHeadings()
+{
+    static const std::map<std::string, Named> headings = [] {
+        std::map<std::string, Named> found;
+        for (const TableText& t : EnglishTexts()) {
+            const std::size_t list = t.text.find(":\n%s");
+            if (list == std::string::npos) continue;
+            const std::vector<std::string> lines = MessageLines(t.text.substr(0, list + 1));
+            if (!lines.empty()) found[lines.back()] = KindOfHeading(lines.back());
+        }
+        return found;
+    }();
+    return headings;
+}
+
+// A channel line of a list: "Channel 1: 3 messages of controllers 64, 91",
+// "Channel 1: 2 program changes while a note of the channel sounds, at
+// 0.815 s, 1.847 s and 3 more".
+struct NamedLine {
+    Named kind;
+    std::string heading;
+    std::string text;
+    int channel;                    // 0-based
+    int count;
+    std::set<int> controllers;      // the numbers of a controller line
+    std::string reason;             // of a program-change line; empty without one
+    std::vector<double> times;      // the times listed, in ms
+    int more = 0;                   // the count after the listed times
+};
+
+// "64, 91" or "98-101": the numbers of a list.
+inline std::set<int> NumbersOf(const std::string& list)
+{
+    std::set<int> numbers;
+    static const std::regex item("(\\d+)(?:-(\\d+))?");
+    for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
+        const int from = std::stoi((*it)[1]);
+        const int to = (*it)[2].matched ? std::stoi((*it)[2]) : from;
+        for (int n = from; n <= to; ++n) numbers.insert(n);
+    }
+    return numbers;
+}
+
+// The channel lines of the lists a run printed (its standard error), each
+// under the heading it follows. A channel line under a heading the table
+// does not hold fails the test.
+inline std::vector<NamedLine> NamedLines(const std::string& err)
+{
+    static const std::string kPrefix = "sonquill: ";
+    static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+))?");
+    static const std::regex programs("Channel (\\d+): (\\d+) program changes?(?: (.*?))?, at (.*)");
+    static const std::regex time("(\\d+)\\.(\\d{3}) s");
+    static const std::regex more(" and (\\d+) more$");
+    std::vector<NamedLine> named;
+    std::string heading;
+    Named kind = Named::kUnknown;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(kPrefix, 0) != 0) continue;
+        line = line.substr(kPrefix.size());
+        if (line.rfind("Channel ", 0) != 0) {
+            const auto it = ListHeadings().find(line);
+            heading = it == ListHeadings().end() ? line : it->first;
+            kind = it == ListHeadings().end() ? Named::kUnknown : it->second;
+            continue;
+        }
+        std::smatch m;
+        NamedLine entry{kind, heading, line, 0, 0, {}, "", {}, 0};
+        if (std::regex_match(line, m, programs)) {
+            entry.channel = std::stoi(m[1]) - 1;
+            entry.count = std::stoi(m[2]);
+            entry.reason = m[3];
+            const std::string listed = m[4];
+            for (std::sregex_iterator it(listed.begin(), listed.end(), time), end; it != end; ++it)
+                entry.times.push_back(std::stoi((*it)[1]) * 1000.0 + std::stoi((*it)[2]));
+            std::smatch rest;
+            if (std::regex_search(listed, rest, more)) entry.more = std::stoi(rest[1]);
+            EXPECT_EQ(kind, Named::kPrograms) << "a program-change line under another heading:\n" << heading << "\n" << line;
+        } else if (std::regex_match(line, m, messages)) {
+            entry.channel = std::stoi(m[1]) - 1;
+            entry.count = std::stoi(m[2]);
+            if (m[3].matched) entry.controllers = NumbersOf(m[3]);
+            EXPECT_NE(kind, Named::kUnknown) << "a list of messages under a heading the string table does not hold:\n"
+                                             << heading << "\n" << line;
+            EXPECT_EQ(kind == Named::kControllers, m[3].matched)
+                << "a controller list without numbers, or numbers in another list:\n" << heading << "\n" << line;
+        } else {
+            continue; // a note line, read by the notes' own count
+        }
+        named.push_back(std::move(entry));
+    }
+    return named;
+}
+
+} // namespace ledger
