@@ -9,6 +9,7 @@
 #include "app/no_note_refusal.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
+#include "core/services/notes_left_out.h"
 #include "formats/cnv_interface.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
@@ -90,14 +91,17 @@ void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
 }
 
 // What a ZR-1 file cannot keep of the song, said when one is written: read
-// back, its channels play at full volume, and the channels that play come
-// back as channels 1, 2, ... in their order.
+// back, its channels play at full volume, without pan or expression and
+// with the voice they start with (a later bank select goes with the voice
+// it chooses), and the channels that play come back as channels 1, 2, ...
+// in their order. Modulation rides in the note words and is kept.
 void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t* block)
 {
     constexpr int kChipChannels = 4;
     constexpr int kBlockVolume = 32;
     bool plays[kChipChannels] = {};
     std::vector<int> volumes[kChipChannels];
+    CMessagesLeftOut controllers;
     auto addVolume = [&](int channel, int volume) {
         if (volume == 127) return;
         std::vector<int>& list = volumes[channel];
@@ -110,8 +114,14 @@ void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t*
         const int channel = e->GetByte(0) & 0x0F;
         if (channel >= kChipChannels) continue;
         if (e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[channel] = true;
-        else if ((e->GetByte(0) & 0xF0) == 0xB0 && e->GetByte(1) == 7) addVolume(channel, e->GetByte(2));
+        else if ((e->GetByte(0) & 0xF0) == 0xB0) {
+            const int controller = e->GetByte(1);
+            if (controller == 7) addVolume(channel, e->GetByte(2));
+            else if (controller == 0 || controller == 10 || controller == 11) ++controllers[channel][controller];
+        }
     }
+    for (int c = 0; c < kChipChannels; ++c)
+        if (!plays[c]) controllers.erase(c);
     std::string quiet;
     std::string moved;
     int playing = 0;
@@ -126,6 +136,7 @@ void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t*
         quiet += (quiet.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + values + ")";
     }
     if (!quiet.empty()) app.AppMessageBox(msg::kZr1VolumesNotKept, {quiet});
+    if (!controllers.empty()) app.AppMessageBox(msg::kZr1ControllersNotKept, {MessageCountLines(controllers, true)});
     if (!moved.empty()) app.AppMessageBox(msg::kZr1ChannelsRenumbered, {playing, moved});
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/services/app_services.h"
 #include "core/chunks/byte_stream.h"
+#include "core/chunks/setup_data.h"
 #include "core/services/errors.h"
 #include "core/services/notes_left_out.h"
 #include "core/document/program_changes_left_out.h"
@@ -257,10 +258,30 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
     return written;
 }
 
+// The channels with notes that the song starts in a bank the files of
+// chip modes 1 and 2 do not hold: their channel block starts them with bank
+// 0 and program 0.
+void SayBanksNotHeld(CZR1Doc& doc, int channels)
+{
+    bool plays[CSongLoadLosses::kChannels] = {};
+    for (const CMidiEvent* e : doc.GetMidiList())
+        if (e->m_length >= 3 && e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[e->GetByte(0) & 0x0F] = true;
+    std::string lines;
+    for (int ch = 0; ch < std::min(channels, int(CSongLoadLosses::kChannels)); ++ch) {
+        const int msb = doc.GetChannelBankMSB(ch);
+        if (!plays[ch] || msb == 0 || msb == 124 || msb == 125 || msb == CSetupData::kUnset) continue;
+        if (!lines.empty()) lines += '\n';
+        lines += App().LoadMessageText(str::kChannelBankProgram, {ch + 1, msb, doc.GetChannelProgram(ch)});
+    }
+    if (!lines.empty() && doc.TakeNotice(std::to_string(msg::kZr12BanksNotHeld) + " " + lines))
+        AppMessageBox(msg::kZr12BanksNotHeld, {lines});
+}
+
 } // namespace
 
 void SayZr12FileLosses(CZR1Doc& doc, int channels)
 {
+    SayBanksNotHeld(doc, channels);
     std::map<int, std::map<int, int>> bends;
     std::map<int, std::map<int, int>> pressure;
     for (const CMidiEvent* e : doc.GetMidiList()) {

@@ -1,0 +1,146 @@
+// What the files of chip modes 1 and 2 leave out of a song's channels besides
+// what the load names, through the built program in batch mode: a ".zr1"
+// names the pan, expression and later bank selects of the channels it
+// writes, and every file of chip modes 1 and 2 a channel it starts with bank
+// 0 and program 0 because the song selects a bank the file cannot hold.
+// Each once, a heading and a line per channel, in English and Chinese.
+#include "app/tests/support/app_test_support.h"
+#include "core/tests/support/smf_test_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using smfbytes::Bytes;
+using smfbytes::Smf;
+using smfbytes::TrackAt;
+
+// The built batch program in a chip mode, contents class 2 and a language.
+ProgramRun Convert(const TempDir& dir, ChipMode chipMode, const std::string& language, const std::string& song,
+                   const std::string& output)
+{
+    std::filesystem::create_directories(dir.File("config/Sonquill"));
+    WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=2\nMakerID=1\nGV=0\n");
+    WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
+             "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
+    std::filesystem::remove(dir.File(output));
+    return RunProgramIn(dir,
+                        "SONQUILL_LANG=" + language + " SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" +
+                            dir.File("config") + "' QT_QPA_PLATFORM=offscreen",
+                        std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", {song, "OUTPUT:" + dir.File(output)});
+}
+
+// Whether the lines stand in the text one after another, once.
+bool SaidOnce(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::string block;
+    for (const std::string& line : lines) block += "sonquill: " + line + "\n";
+    const std::size_t at = text.find(block);
+    return at != std::string::npos && text.find(block, at + 1) == std::string::npos;
+}
+
+void WriteSong(const std::string& path, const Bytes& bytes) { WriteAll(path, std::string(bytes.begin(), bytes.end())); }
+
+const std::string kDisagree = "Playing sound disagree on mobiles. - ";
+const std::string kZr1Heading = kDisagree + "A ZR-1 file (.zr1) holds no pan or expression, and keeps each channel's "
+                                            "first voice only. These controller messages are not written:";
+const std::string kBankHeading =
+    kDisagree + "The files of chip modes ZR-1 and ZR-2 hold banks 0, 124 and 125 only. These channels start with "
+                "bank 0 and program 0, not with the bank and program the song selects:";
+
+// Channel 1: pan and expression before its first note, a pan and a bank
+// select while it plays, a modulation. Channel 2: an expression. Channel 3:
+// a pan, but no note. Channel 4: notes only.
+Bytes PanAndExpressionSong()
+{
+    return Smf({TrackAt({{0, {0xB0, 10, 30}},  {0, {0xB0, 11, 100}}, {0, {0xB0, 1, 20}},  {0, {0x90, 60, 100}},
+                         {0, {0xB1, 11, 90}},  {0, {0x91, 64, 100}}, {0, {0xB2, 10, 64}}, {0, {0x93, 67, 100}},
+                         {48, {0xB0, 10, 90}}, {48, {0xB0, 0, 1}},   {96, {0x80, 60, 0}}, {96, {0x90, 62, 100}},
+                         {192, {0x80, 62, 0}}, {192, {0x81, 64, 0}}, {192, {0x83, 67, 0}}})},
+               96, 0);
+}
+
+// Channel 10 selects bank `msb` and program 5 before its notes; channel 1
+// plays bank 0.
+Bytes DrumBankSong(int msb)
+{
+    return Smf({TrackAt({{0, {0xB9, 0, static_cast<uint8_t>(msb)}},
+                         {0, {0xC9, 5}},
+                         {0, {0x99, 36, 100}},
+                         {0, {0x90, 60, 100}},
+                         {96, {0x89, 36, 0}},
+                         {96, {0x99, 38, 100}},
+                         {192, {0x89, 38, 0}},
+                         {192, {0x80, 60, 0}}})},
+               96, 0);
+}
+
+} // namespace
+
+TEST(Zr12FilesLeftOut, AZr1NamesThePanExpressionAndLaterBankSelectsOfTheChannelsItWrites)
+{
+    TempDir dir;
+    const std::string song = dir.File("song.mid");
+    WriteSong(song, PanAndExpressionSong());
+    const ProgramRun run = Convert(dir, chip::kZr1, "en", song, "out.zr1");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SaidOnce(run.err, {kZr1Heading, "Channel 1: 4 messages of controllers 0, 10, 11",
+                                   "Channel 2: 1 message of controller 11"}))
+        << run.err;
+    // Channel 3 has no note: the file writes nothing of it.
+    EXPECT_EQ(run.err.find("Channel 3: 1 message"), std::string::npos) << run.err;
+
+    // The ".mmf" and ".mid" of chip mode 1 keep them.
+    for (const char* output : {"out.mmf", "out.mid"}) {
+        const ProgramRun other = Convert(dir, chip::kZr1, "en", song, output);
+        ASSERT_EQ(other.status, 0) << other.err;
+        EXPECT_EQ(other.err.find("holds no pan or expression"), std::string::npos) << output << "\n" << other.err;
+    }
+
+    const ProgramRun chinese = Convert(dir, chip::kZr1, "zh_CN", song, "out.zr1");
+    ASSERT_EQ(chinese.status, 0) << chinese.err;
+    EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - ZR-1 文件（.zr1）不包含声像和表情，且每个通道只保留其"
+                                       "第一个音色。以下控制器消息未写入：",
+                                       "通道 1：4 条消息（控制器 0, 10, 11）", "通道 2：1 条消息（控制器 11）"}))
+        << chinese.err;
+}
+
+TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
+{
+    TempDir dir;
+    const std::string song = dir.File("song.mid");
+    const struct {
+        int msb;
+        ChipMode chipMode;
+        const char* output;
+        bool named;
+    } rows[] = {
+        {123, chip::kZr2, "out.mmf", true},
+        {125, chip::kZr2, "out.mmf", false},
+        {124, chip::kZr2, "out.mmf", false},
+        {0, chip::kZr2, "out.mmf", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.output) + ", bank " + std::to_string(row.msb));
+        WriteSong(song, DrumBankSong(row.msb));
+        const ProgramRun run = Convert(dir, row.chipMode, "en", song, row.output);
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (row.named)
+            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program 5"})) << run.err;
+        else
+            EXPECT_EQ(run.err.find("hold banks 0, 124 and 125 only"), std::string::npos) << run.err;
+    }
+
+    WriteSong(song, DrumBankSong(123));
+    const ProgramRun chinese = Convert(dir, chip::kZr2, "zh_CN", song, "out.mmf");
+    ASSERT_EQ(chinese.status, 0) << chinese.err;
+    EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
+                                       "以下通道以音色库 0 和程序 0 开始，而不是以歌曲选择的音色库和程序开始：",
+                                       "通道 10：音色库 123，程序 5"}))
+        << chinese.err;
+}
