@@ -259,19 +259,23 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
 }
 
 // The channels with notes that the song starts in a bank the files of
-// chip modes 1 and 2 do not hold: their channel block starts them with bank
-// 0 and program 0.
+// chip modes 1 and 2 do not hold, as the load noted them, while their
+// channel block still starts them with bank 0 and program 0 (an edit may
+// have given them a voice since).
 void SayBanksNotHeld(CZR1Doc& doc, int channels)
 {
+    const auto& banks = doc.GetLoadLosses().banksNotHeld;
+    if (banks.empty()) return;
     bool plays[CSongLoadLosses::kChannels] = {};
     for (const CMidiEvent* e : doc.GetMidiList())
         if (e->m_length >= 3 && e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[e->GetByte(0) & 0x0F] = true;
+    std::uint8_t block[CSetupData::kChannelBlockSize];
+    doc.GetSetupBlock(block, 1);
     std::string lines;
-    for (int ch = 0; ch < std::min(channels, int(CSongLoadLosses::kChannels)); ++ch) {
-        const int msb = doc.GetChannelBankMSB(ch);
-        if (!plays[ch] || msb == 0 || msb == 124 || msb == 125 || msb == CSetupData::kUnset) continue;
+    for (const auto& [ch, bank] : banks) {
+        if (ch >= channels || !plays[ch] || block[ch] != 0 || block[16 + ch] != 0) continue;
         if (!lines.empty()) lines += '\n';
-        lines += App().LoadMessageText(str::kChannelBankProgram, {ch + 1, msb, doc.GetChannelProgram(ch)});
+        lines += App().LoadMessageText(str::kChannelBankProgram, {ch + 1, bank.first, bank.second});
     }
     if (!lines.empty() && doc.TakeNotice(std::to_string(msg::kZr12BanksNotHeld) + " " + lines))
         AppMessageBox(msg::kZr12BanksNotHeld, {lines});

@@ -110,12 +110,10 @@
 // others draw from them; each has program changes on every channel, 1 to
 // 16, those without notes included.
 //
-// Two losses the program does not name yet are counted apart rather than
-// failing every run: a ".zr1" leaves out pan and expression, and a
-// chip-mode-2 ".mmf" starts channel 10 at bank 0 where the song selects a
-// user drum bank for it. Each chip mode ends by saying how many messages
-// each of them took ("known loss, not named by the program"); with
-// LEDGER_STRICT set they fail as any other loss.
+// A channel that chip modes 1 and 2 start in a bank their files do not
+// hold (0, 124 and 125 only) is named with the bank and program the song
+// gives it ("Channel 10: bank 123, program 5"): its bank select at the
+// first note counts as named by that line.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/ledger_files.h"
@@ -562,17 +560,9 @@ bool Holds(const Output& output, const Message& file, const Message& song)
 
 // What became of a message of the song: written (in the file's own form
 // where it has one), kept (it changes nothing that sounds), named in the
-// ".zr1" export's note of the volumes it loses, or not yet accounted for.
-enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kKnownLoss };
-
-// The losses the program does not name yet, known and reported, by what
-// they are: counted while a chip mode runs and said when it ends, so that
-// none passes unseen; with LEDGER_STRICT set they fail as any other.
-std::map<std::string, int>& KnownLosses()
-{
-    static std::map<std::string, int> losses;
-    return losses;
-}
+// ".zr1" export's note of the volumes it loses, named as a bank the file
+// cannot start the channel with, or not yet accounted for.
+enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote };
 
 struct SongMessage {
     Message message;
@@ -627,6 +617,7 @@ struct ChannelInFile {
     double songFirst;
     double fileFirst;
     std::set<int> volumesNamed;
+    int bankNamed = -1;
     const ChannelNotes* played;
 };
 
@@ -727,6 +718,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             } else if (last < 0 && kind == Kind::kController && number == 0 && start.message.value == 0) {
                 start.fate = Fate::kWritten;
             }
+            if (start.fate == Fate::kOpen && kind == Kind::kController && number == 0 && start.message.value == channel.bankNamed)
+                start.fate = Fate::kBankNote;
         }
     }
 
@@ -791,24 +784,6 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         for (SongMessage& s : song)
             if (s.fate == Fate::kOpen && s.message.kind == Kind::kProgram && s.message.value == voice) s.fate = Fate::kKept;
     }
-    // Two losses the program does not name yet: a ".zr1" holds no pan or
-    // expression (read back, a channel has neither), and a chip-mode-2
-    // ".mmf" starts channel 10 at bank 0 where the song selects a user drum
-    // bank (0x7B, 0x7D) for it.
-    if (std::getenv("LEDGER_STRICT") == nullptr)
-        for (SongMessage& s : song) {
-            const Message& m = s.message;
-            if (s.fate != Fate::kOpen || m.kind != Kind::kController) continue;
-            const char* what = nullptr;
-            if (zr1File && (m.number == 10 || m.number == 11))
-                what = "a \".zr1\" leaves out pan and expression (controllers 10, 11) without a word";
-            else if (output.Is("mmf") && output.chipMode == chip::kZr2 && m.channel == 9 && m.number == 0 &&
-                     (m.value == 0x7B || m.value == 0x7D))
-                what = "a chip-mode-2 \".mmf\" starts channel 10 at bank 0, not the user drum bank the song selects, without a word";
-            if (what == nullptr) continue;
-            s.fate = Fate::kKnownLoss;
-            ++KnownLosses()[what];
-        }
     // Last to first, so that of messages one after another in a rest all
     // but the last are kept when that one is.
     for (std::size_t i = song.size(); i-- > 0;) {
@@ -954,7 +929,7 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             writtenCount += s.fate == Fate::kWritten;
             kept += s.fate == Fate::kKept;
             if (s.fate == Fate::kOpen) open.push_back(&s.message);
-            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "a known loss"};
+            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank"};
             listed += "  song " + TextOf(s.message) + ": " + kFates[int(s.fate)] + "\n";
         }
         std::vector<const NamedLine*> said;
@@ -996,6 +971,17 @@ std::map<int, std::string> ChannelNote(const std::string& err, const std::string
     for (std::sregex_iterator it(line.begin(), line.end(), item), end; it != end; ++it)
         note[std::stoi((*it)[1]) - 1] = (*it)[2];
     return note;
+}
+
+// "Channel 10: bank 123, program 5" of chip modes 1 and 2: the bank each
+// channel starts with in the song that the file cannot hold, by channel.
+std::map<int, int> BanksNamed(const std::string& err)
+{
+    std::map<int, int> named;
+    static const std::regex line("sonquill: Channel (\\d+): bank (\\d+), program \\d+");
+    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
+        named[std::stoi((*it)[1]) - 1] = std::stoi((*it)[2]);
+    return named;
 }
 
 class LedgerTest : public ::testing::TestWithParam<ChipMode> {
@@ -1176,6 +1162,7 @@ protected:
         const std::vector<Message> songMessages = MessagesOf(song, tempos);
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
         const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
+        const std::map<int, int> banksNamed = BanksNamed(run.err);
         for (const int ch : held) {
             ChannelInFile channel;
             for (const Message& m : songMessages)
@@ -1189,7 +1176,13 @@ protected:
             channel.played = &playedNotes[ch];
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
+            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) channel.bankNamed = b->second;
             Account(output, channel, tolerance);
+            if (channel.bankNamed >= 0 &&
+                std::none_of(channel.song.begin(), channel.song.end(), [](const SongMessage& s) { return s.fate == Fate::kBankNote; }))
+                ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed
+                              << ", which is not the bank the song starts it with that the file leaves out\n"
+                              << run.err;
             CheckMessages(ch, channel, lines, playedNotes[ch], songNotes[ch], tolerance, run.err);
         }
     }
@@ -1598,9 +1591,6 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
         songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1, GetParam()));
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
-    for (const auto& [what, count] : KnownLosses())
-        std::cout << "known loss, not named by the program (" << count << " messages): " << what << "\n";
-    KnownLosses().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),

@@ -67,10 +67,10 @@ Bytes PanAndExpressionSong()
 
 // Channel 10 selects bank `msb` and program 5 before its notes; channel 1
 // plays bank 0.
-Bytes DrumBankSong(int msb)
+Bytes DrumBankSong(int msb, int program = 5)
 {
     return Smf({TrackAt({{0, {0xB9, 0, static_cast<uint8_t>(msb)}},
-                         {0, {0xC9, 5}},
+                         {0, {0xC9, static_cast<uint8_t>(program)}},
                          {0, {0x99, 36, 100}},
                          {0, {0x90, 60, 100}},
                          {96, {0x89, 36, 0}},
@@ -114,24 +114,30 @@ TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
 {
     TempDir dir;
     const std::string song = dir.File("song.mid");
+    // Program 0 of bank 123 shares the voice-map entry of program 0 of bank
+    // 0, which the channel of key 60 takes first: the bank is lost all the
+    // same.
     const struct {
         int msb;
+        int program;
         ChipMode chipMode;
         const char* output;
         bool named;
     } rows[] = {
-        {123, chip::kZr2, "out.mmf", true},
-        {125, chip::kZr2, "out.mmf", false},
-        {124, chip::kZr2, "out.mmf", false},
-        {0, chip::kZr2, "out.mmf", false},
+        {123, 5, chip::kZr2, "out.mmf", true},
+        {123, 0, chip::kZr2, "out.mmf", true},
+        {125, 5, chip::kZr2, "out.mmf", false},
+        {124, 5, chip::kZr2, "out.mmf", false},
+        {0, 5, chip::kZr2, "out.mmf", false},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.output) + ", bank " + std::to_string(row.msb));
-        WriteSong(song, DrumBankSong(row.msb));
+        SCOPED_TRACE(std::string(row.output) + ", bank " + std::to_string(row.msb) + ", program " + std::to_string(row.program));
+        WriteSong(song, DrumBankSong(row.msb, row.program));
         const ProgramRun run = Convert(dir, row.chipMode, "en", song, row.output);
         ASSERT_EQ(run.status, 0) << run.err;
         if (row.named)
-            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program 5"})) << run.err;
+            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program " + std::to_string(row.program)}))
+                << run.err;
         else
             EXPECT_EQ(run.err.find("hold banks 0, 124 and 125 only"), std::string::npos) << run.err;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 
 class CZR1Doc;
 
@@ -34,6 +35,11 @@ struct CSongLoadLosses {
     // Controller messages the chips do not keep: channel -> controller ->
     // messages.
     std::map<int, std::map<int, int>> controllers;
+    // The bank (and program) the song starts a channel with where the chips'
+    // files hold no such bank (0, 124 and 125 are theirs): channel ->
+    // {bank, program}. The set-up keeps the bank only while no voice of the
+    // map takes the channel, so it is noted before the voices are assigned.
+    std::map<int, std::pair<int, int>> banksNotHeld;
 
     // The tempo changes after the song's first tempo, none of which the
     // chips keep; the time of the first, and where each channel's last

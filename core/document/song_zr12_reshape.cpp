@@ -24,6 +24,12 @@ int CSongImport::FinishLoadZR12()
     if (!chip::IsZr12(ZrMode())) return 1;
     if (m_doc.m_events.Timing().GetTempo() < 9) m_doc.m_events.Timing().SetTempo(9);
     for (int i = 0; i < CSetupData::kMapEntries; ++i) m_doc.m_setupData.SetChannelVamIndex(i, 255);
+    std::map<int, std::pair<int, int>> banksNotHeld;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const int msb = m_doc.m_setupData.GetChannelBankMSB(ch);
+        if (msb != 0 && msb != 124 && msb != 125 && msb != CSetupData::kUnset)
+            banksNotHeld[ch] = {msb, m_doc.m_setupData.GetChannelProgram(ch)};
+    }
     for (int ch = 0; ch < kChannels; ++ch) {
         const int msb = m_doc.m_setupData.GetChannelBankMSB(ch);
         const int lsb = m_doc.m_setupData.GetChannelBankLSB(ch);
@@ -40,6 +46,7 @@ int CSongImport::FinishLoadZR12()
     }
     CSongLoadLosses& losses = m_doc.m_loadLosses;
     losses = CSongLoadLosses();
+    losses.banksNotHeld = std::move(banksNotHeld);
     // The chips keep controllers 0, 1, 7, 10 and 11 only: the validation
     // after the load deletes the others.
     for (const CMidiEvent* e : m_doc.m_events.List()) {
