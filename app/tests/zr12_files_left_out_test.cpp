@@ -20,28 +20,13 @@ using smfbytes::Bytes;
 using smfbytes::Smf;
 using smfbytes::TrackAt;
 
-// The built batch program in a chip mode, contents class 2 and a language.
+// The built batch program in a chip mode and language, for the
+// installation of contents class 2.
 ProgramRun Convert(const TempDir& dir, ChipMode chipMode, const std::string& language, const std::string& song,
                    const std::string& output)
 {
-    std::filesystem::create_directories(dir.File("config/Sonquill"));
-    WriteAll(dir.File("ZR5_AT.ini"), "[Setting]\nZRMode=5\nContentsClass=2\nMakerID=1\nGV=0\n");
-    WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-             "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
     std::filesystem::remove(dir.File(output));
-    return RunProgramIn(dir,
-                        "SONQUILL_LANG=" + language + " SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" +
-                            dir.File("config") + "' QT_QPA_PLATFORM=offscreen",
-                        std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", {song, "OUTPUT:" + dir.File(output)});
-}
-
-// Whether the lines stand in the text one after another, once.
-bool SaidOnce(const std::string& text, const std::vector<std::string>& lines)
-{
-    std::string block;
-    for (const std::string& line : lines) block += "sonquill: " + line + "\n";
-    const std::size_t at = text.find(block);
-    return at != std::string::npos && text.find(block, at + 1) == std::string::npos;
+    return RunBatchProgram(dir, chipMode, 2, {song, "OUTPUT:" + dir.File(output)}, language);
 }
 
 void WriteSong(const std::string& path, const Bytes& bytes) { WriteAll(path, std::string(bytes.begin(), bytes.end())); }

@@ -202,7 +202,7 @@ inline ProgramRun RunProgramIn(const TempDir& dir, const std::string& environmen
 // The built batch program in a chip mode, for an installation of a contents
 // class (4: ".tnf", 2: ".mmf") and a profile of its own, both in `dir`.
 inline ProgramRun RunBatchProgram(const TempDir& dir, ChipMode chipMode, int contentsClass,
-                                  const std::vector<std::string>& arguments)
+                                  const std::vector<std::string>& arguments, const std::string& language = "")
 {
     std::filesystem::create_directories(dir.File("config/Sonquill"));
     WriteAll(dir.File("ZR5_AT.ini"),
@@ -210,9 +210,19 @@ inline ProgramRun RunBatchProgram(const TempDir& dir, ChipMode chipMode, int con
     WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
              "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
     return RunProgramIn(dir,
-                        "SONQUILL_INI='" + dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") +
-                            "' QT_QPA_PLATFORM=offscreen",
+                        (language.empty() ? "" : "SONQUILL_LANG=" + language + " ") + "SONQUILL_INI='" +
+                            dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") + "' QT_QPA_PLATFORM=offscreen",
                         std::string(std::getenv("SONQUILL_BIN_DIR")) + "/sonquill", arguments);
+}
+
+// Whether a run's standard error holds the lines one after another, each
+// as the batch run prints it ("sonquill: ..."), once.
+inline bool SaidOnce(const std::string& err, const std::vector<std::string>& lines)
+{
+    std::string block;
+    for (const std::string& line : lines) block += "sonquill: " + line + "\n";
+    const std::size_t at = err.find(block);
+    return at != std::string::npos && err.find(block, at + 1) == std::string::npos;
 }
 
 // An application object with a scripted interface, a main window, a
