@@ -37,6 +37,10 @@ constexpr uint8_t kMetaTempo = 0x51;
 constexpr int kBlockBank = 0;
 constexpr int kBlockProgram = 16;
 constexpr int kBlockVolume = 32;
+// The banks of the chips' voice map besides bank 0: the user voices and
+// the drum sets.
+constexpr int kUserBank = 124;
+constexpr int kDrumBank = 125;
 constexpr int kMaxSoundingNotes = 32;
 
 // The rehearsal-mark number of part marks 1 to 7 (2 is left unused).
@@ -220,7 +224,20 @@ int WriteHead(CZR1Doc& doc, CTrackWriter& track, const uint8_t* block)
         const uint8_t program = block[kBlockProgram + c];
         const uint8_t volume = block[kBlockVolume + c];
         if (bank == CSetupData::kUnset || program == CSetupData::kUnset || volume == CSetupData::kUnset) continue;
-        track.Bytes({0x00, static_cast<uint8_t>(0xC0 | c), program});
+        // A channel that starts in a user or drum bank selects it before its
+        // program, or the file would play the program of bank 0; the
+        // channel block folds the bank into other values, so the bank and
+        // program are taken from the channel's voice. Bank 0 and a bank LSB
+        // of 0 need no select.
+        const int msb = doc.GetChannelBankMSB(c);
+        if (msb == kUserBank || msb == kDrumBank) {
+            track.Bytes({0x00, static_cast<uint8_t>(0xB0 | c), 0x00, static_cast<uint8_t>(msb)});
+            if (const int lsb = doc.GetChannelBankLSB(c) & 0x7F; lsb != 0)
+                track.Bytes({0x00, static_cast<uint8_t>(0xB0 | c), 0x20, static_cast<uint8_t>(lsb)});
+            track.Bytes({0x00, static_cast<uint8_t>(0xC0 | c), static_cast<uint8_t>(doc.GetChannelProgram(c) & 0x7F)});
+        } else {
+            track.Bytes({0x00, static_cast<uint8_t>(0xC0 | c), program});
+        }
         track.Bytes({0x00, static_cast<uint8_t>(0xB0 | c), ts::kVolumeController, volume});
     }
     return lengthPosition;

@@ -677,6 +677,26 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // earlier ones change nothing that sounds. Of a channel without notes
     // the bank selects and volumes change nothing either.
     if (zr12) {
+        // The bank, its LSB and the program in force at the first note. An
+        // ORVA file's channel block holds a user bank (124) as its LSB and
+        // a drum bank (125) as the drum set + 128 with program 13.
+        auto inForce = [&](int kindNumber, Kind kind, int otherwise) {
+            int value = otherwise;
+            for (const SongMessage& s : song)
+                if (s.message.kind == kind && s.message.number == kindNumber && s.message.ms <= channel.songFirst + 1e-6)
+                    value = s.message.value;
+            return value;
+        };
+        const int startMsb = inForce(0, Kind::kController, 0);
+        const int startLsb = inForce(32, Kind::kController, 0);
+        const int startProgram = inForce(0, Kind::kProgram, 0);
+        auto inBlock = [&](int number, const Message& m) {
+            if (!output.Is("mmf")) return m.value;
+            if (m.kind == Kind::kController && number == 0)
+                return startMsb == 124 ? startLsb : startMsb == 125 ? (startProgram | 0x80) : m.value;
+            if (m.kind == Kind::kProgram && startMsb == 125) return 13;
+            return m.value;
+        };
         for (const auto& [kind, number] : {std::pair{Kind::kController, 0}, {Kind::kController, 7}, {Kind::kProgram, 0}}) {
             std::vector<std::size_t> before;
             for (std::size_t i = 0; i < song.size(); ++i)
@@ -711,7 +731,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             int last = -1;
             for (std::size_t f = 0; f < file.size(); ++f)
                 if (file[f].kind == kind && file[f].number == number && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
-            const bool asGiven = last >= 0 && output.Is("mmf") && file[std::size_t(last)].value == start.message.value;
+            const bool asGiven = last >= 0 && output.Is("mmf") && file[std::size_t(last)].value == inBlock(number, start.message);
             if (last >= 0 && !used[std::size_t(last)] && (asGiven || Holds(output, file[std::size_t(last)], start.message))) {
                 used[std::size_t(last)] = true;
                 start.fate = Fate::kWritten;
@@ -1374,6 +1394,10 @@ std::vector<Song> HandMadeSongs()
          {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
         {"Stream PCM notes beside melody notes", Join({NotesOn(0, {{60, 0, 96}}), NotesOn(9, {{5, 0, 96}, {36, 96, 48}})}),
          {{0, Cc(9, 0, 0x7B)}, {0, {0xC9, 0}}}},
+        // Channel 1 starts in the user bank, channel 2 in the drum bank.
+        {"channels started in a user bank and a drum bank",
+         Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}}), NotesOn(1, {{64, 0, 96}, {65, 96, 96}})}),
+         {{0, Cc(0, 0, 124)}, {0, {0xC0, 7}}, {0, Cc(1, 0, 125)}, {0, {0xC1, 2}}}},
         {"notes on all 16 channels", everyChannel, {}},
         {"controllers, pitch bends and pressure", NotesOn(0, {{60, 0, 96}, {62, 96, 96}}),
          {{10, Cc(0, 74, 3)}, {20, {0xE0, 0, 0x50}}, {30, {0xD0, 40}}, {40, Cc(0, 7, 40)}}},
