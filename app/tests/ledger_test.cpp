@@ -65,7 +65,10 @@
 // - Written in the file's own form: in chip modes 3 and 5 the bank selects,
 //   which the file carries as the voices they choose, and in a Tunlet file
 //   a pitch-bend range of 0 to 24 (registered parameter 0 set by
-//   controllers 101, 100 and 6); in a ".zr1", which holds one voice a
+//   controllers 101, 100 and 6); in an ORVA file of chip modes 1 and 2
+//   the bank and program a channel starts with as its channel block holds
+//   them (a user bank as its LSB, a drum set as set + 128 with program
+//   13); in a ".zr1", which holds one voice a
 //   channel, no volume and modulation as on or off at each note, the voice
 //   a channel starts with, a volume of 127 (read back, a channel plays at
 //   127) and a modulation message that reads back on (above 63) or off at
