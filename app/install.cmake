@@ -97,4 +97,8 @@ if(SONQUILL_TESTS)
   add_test(NAME install_layout
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_check.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(install_layout PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  # The list above is all a batch run needs, in every chip mode.
+  add_test(NAME install_needs_suffice
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/needed_files_check.sh ${SONQUILL_OUT_DIR} ${CMAKE_SOURCE_DIR}
+                   ${_sq_needed})
 endif()
