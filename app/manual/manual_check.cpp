@@ -666,8 +666,9 @@ Match FindText(const QString& whole, const QString& part, qsizetype at)
 // a stretch of the text, from a gap, as long as its cells together, is made
 // of pieces of its cells that meet at gaps, each cell's text in its order:
 // the table's text, its pieces in another order, and nothing else. Missing,
-// its missing text starts in the first cell not read whole where the
-// reading got furthest.
+// its missing text is where the reading that got furthest stopped short: a
+// cell it did not start (the cells of a row left out, as the rows after it
+// may be read before it), or else the first cell it did not read whole.
 Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
 {
     const QString& whole = pdf.text;
@@ -788,8 +789,11 @@ Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
             return {true, start + total, 0, 0, pageBreak};
         }
     }
-    qsizetype part = 0;
-    while (part + 1 < k && best[size_t(part)] == cells[part].size()) ++part;
+    qsizetype part = std::find(best.begin(), best.end(), 0) - best.begin();
+    if (part == k) {
+        part = 0;
+        while (part + 1 < k && best[size_t(part)] == cells[part].size()) ++part;
+    }
     return {false, 0, int(part), Origin(table.parts[part], best[size_t(part)])};
 }
 
