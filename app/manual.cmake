@@ -76,6 +76,12 @@ if(SONQUILL_TESTS)
                      $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/${_sq_test} ${_sq_lang})
     set_tests_properties(${_sq_test} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
+  # The check reads a table as pdftotext writes it wherever a page breaks
+  # or a line wraps, and fails on one that lost text (a table of cases).
+  add_test(NAME manual_check_reads_tables
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+                   sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_table_reading.sh
+                   $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/manual_check_reads_tables)
   # The check holds wherever pages break and lines wrap: each language's
   # manual built again on smaller pages, until every table has had a row
   # split by a page break, and checked on each. The manual tool runs there

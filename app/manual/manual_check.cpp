@@ -591,24 +591,12 @@ PageReader::PageReader(const QString& markdown)
     endCode();
 }
 
-// A character of the scripts written without spaces between words, or a
-// full-width form: pdftotext writes no space next to one, not even where
-// the next text it reads comes from another table cell.
-bool IsWide(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
-           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
-           (u >= 0xFFE0 && u <= 0xFFE6);
-}
-
 // The PDF's text as compared: pdftotext's pages without their page numbers,
 // one after the other, so that a paragraph that runs over a page break is
 // found whole. For each character, whether a gap stood before it in what
-// pdftotext wrote (white space, a page break, what the comparison leaves
-// out, such as a hyphen pdftotext joined two lines on, or a wide character
-// on either side): only there may a piece of one table cell end and a piece
-// of another begin. And where each page after the first starts.
+// pdftotext wrote (white space, a page break, or what the comparison leaves
+// out): there a piece of one table cell may end and a piece of another
+// begin. And where each page after the first starts.
 struct PdfText {
     QString text;
     std::vector<bool> gap;
@@ -666,9 +654,9 @@ Match FindText(const QString& whole, const QString& part, qsizetype at)
 // a stretch of the text, from a gap, as long as its cells together, is made
 // of pieces of its cells that meet at gaps, each cell's text in its order:
 // the table's text, its pieces in another order, and nothing else. Missing,
-// its missing text is where the reading that got furthest stopped short: a
-// cell it did not start (the cells of a row left out, as the rows after it
-// may be read before it), or else the first cell it did not read whole.
+// its missing text is where the reading that got furthest stopped short:
+// the first cell it began and did not end, or else the first it did not
+// begin (the cells of a row left out: the rows after it may come first).
 Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
 {
     const QString& whole = pdf.text;
@@ -712,10 +700,21 @@ Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
     constexpr qsizetype kMostReadings = 4096;
     std::vector<qsizetype> readings, next, best(size_t(k), 0);
     qsizetype furthest = -1;
+    // Of the readings that got furthest, the one with the fewest cells
+    // begun and not ended: the others took words of one cell for another's.
     auto note = [&](qsizetype read) {
         if (read <= furthest) return;
         furthest = read;
-        best.assign(readings.begin(), readings.begin() + k);
+        qsizetype fewest = k + 1;
+        for (size_t r = 0; r < readings.size(); r += size_t(width)) {
+            qsizetype begun = 0;
+            for (qsizetype i = 0; i < k; ++i)
+                if (readings[r + size_t(i)] > 0 && readings[r + size_t(i)] < cells[i].size()) ++begun;
+            if (begun < fewest) {
+                fewest = begun;
+                best.assign(readings.begin() + qsizetype(r), readings.begin() + qsizetype(r) + k);
+            }
+        }
     };
     // Whether a reading stands in the middle of a row: some of the row read
     // and some not.
@@ -789,11 +788,10 @@ Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
             return {true, start + total, 0, 0, pageBreak};
         }
     }
-    qsizetype part = std::find(best.begin(), best.end(), 0) - best.begin();
-    if (part == k) {
-        part = 0;
-        while (part + 1 < k && best[size_t(part)] == cells[part].size()) ++part;
-    }
+    qsizetype part = 0;
+    while (part < k && (best[size_t(part)] == 0 || best[size_t(part)] == cells[part].size())) ++part;
+    if (part == k) part = std::find(best.begin(), best.end(), 0) - best.begin();
+    if (part == k) part = 0;
     return {false, 0, int(part), Origin(table.parts[part], best[size_t(part)])};
 }
 
@@ -836,7 +834,7 @@ int main(int argc, char** argv)
         }
         if (i > 0) pdf.pageStarts.push_back(pdf.text.size());
         for (qsizetype j = 0; j < page.size(); ++j)
-            pdf.gap.push_back(j == 0 || origin[j] > origin[j - 1] + 1 || IsWide(page[j]) || IsWide(page[j - 1]));
+            pdf.gap.push_back(j == 0 || origin[j] > origin[j - 1] + 1);
         pdf.text += page;
     }
     if (pages.isEmpty()) {
