@@ -87,13 +87,16 @@ if(SONQUILL_TESTS)
   # split by a page break, and checked on each. The manual tool runs there
   # without AddressSanitizer's heap poisoning, which makes Qt's PDF writer
   # take seconds per hundred pages; the shipped build runs it whole.
-  foreach(_sq_lang en zh_CN)
-    add_test(NAME manual_page_breaks_${_sq_lang}
+  foreach(_sq_case manual_page_breaks_en:en manual_page_breaks_zh_CN:zh_CN)
+    string(REPLACE ":" ";" _sq_case ${_sq_case})
+    list(GET _sq_case 0 _sq_test)
+    list(GET _sq_case 1 _sq_lang)
+    add_test(NAME ${_sq_test}
              COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:poison_heap=0
                      sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_page_breaks.sh
                      $<TARGET_FILE:sonquill_manual_pdf> $<TARGET_FILE:sonquill_manual_check>
-                     ${CMAKE_BINARY_DIR}/manual_page_breaks_${_sq_lang} ${CMAKE_SOURCE_DIR}/docs/manual
+                     ${CMAKE_BINARY_DIR}/${_sq_test} ${CMAKE_SOURCE_DIR}/docs/manual
                      ${_sq_lang} ${_sq_title_${_sq_lang}} ${_sq_font_${_sq_lang}})
-    set_tests_properties(manual_page_breaks_${_sq_lang} PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(${_sq_test} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endif()

@@ -679,10 +679,10 @@ Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
         QList<int> origin;
         cells.append(Comparable(part, &origin));
         std::vector<bool>& marks = hyphen.emplace_back(size_t(cells.last().size() + 1), false);
-        for (qsizetype at = 0; at <= cells.last().size(); ++at) {
-            const int from = at == 0 ? 0 : origin[at - 1] + 1;
-            const int to = at < origin.size() ? origin[at] : int(part.size());
-            marks[size_t(at)] = to > from && QStringView(part).mid(from, to - from).contains(QLatin1Char('-'));
+        for (qsizetype n = 0; n <= cells.last().size(); ++n) {
+            const int from = n == 0 ? 0 : origin[n - 1] + 1;
+            const int to = n < origin.size() ? origin[n] : int(part.size());
+            marks[size_t(n)] = to > from && QStringView(part).mid(from, to - from).contains(QLatin1Char('-'));
         }
         twin.append(i == 0 ? -1 : cells.lastIndexOf(cells.last(), i - 1));
         total += cells.last().size();
