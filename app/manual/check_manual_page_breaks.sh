@@ -4,9 +4,10 @@
 # breaks; a table row split by a page break reads back from pdftotext with
 # its cells in pieces and out of order. So one language's manual is built
 # again on smaller pages than A4, narrower so that table cells wrap more and
-# lower so that pages break often, each read back with pdftotext and checked
-# as the built manuals are (sonquill_manual_check): every page holds text,
-# and the text of every block of every Markdown page is found in order.
+# lower so that pages break often, each read back with "pdftotext -layout"
+# and checked as the built manuals are (sonquill_manual_check): every page
+# holds text, and the text of every block of every Markdown page is found in
+# order.
 # The page sizes are taken from the list below in turn, at least two of
 # them, until every table of the manual has had a row split by a page break
 # (the text of one row on two pages) on one of them; the test names, for
@@ -35,12 +36,15 @@ status=0
 tried=0
 : >tables  # every table found, as "page.md:line"
 : >splits  # "page.md:line size" for each size that split a row of the table
-# Width x height in millimetres. On this project's machines the first two
-# split a row of every table; the others are there for a machine whose
-# fonts wrap the cells otherwise.
-for size in 120x110 130x130 140x100 125x160 135x120 150x115 140x150 160x140; do
+# Width x height in millimetres. The narrow ones let the cells of the
+# short tables wrap, so that a page break can fall inside a row; with the
+# fonts tools/install-deps brings the first two split a row of every table,
+# and the others are there for fonts that wrap the cells otherwise (with
+# each of the other fonts tried, the first three did). Narrower pages leave
+# a cell too little room for its longest word.
+for size in 100x140 140x150 100x120 120x110 130x130 125x160 135x120 150x115; do
   "$make" --page "$size" manual.pdf "$title" "$font" "$@"
-  pdftotext -enc UTF-8 manual.pdf manual.txt
+  pdftotext -layout -enc UTF-8 manual.pdf manual.txt
   tried=$((tried + 1))
   if ! found=$("$check" --breaks manual.txt "$@"); then
     printf '%s\n' "$found" | grep -v ': a table ' | sed "s|^|FAIL ($lang, $size mm pages): |"

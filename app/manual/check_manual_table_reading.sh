@@ -139,6 +139,31 @@ ZR5_AT.ini(初始化)“...”中没有值为
 <FF>
 TEXT
 
+# pdftotext -layout: the table's lines across its columns, the rest of a
+# row on the next page, and CJK text of two cells that stand close written
+# without a space between them.
+case_of "-layout, two cells' CJK text touching" zh_CN.md whole <<'TEXT'
+启动
+
+ 原因                  消息（开头）                        状态
+ "ZR5_AT.ini" 中没有   “无法打开应用程序。- ZR5_AT.ini      4
+ ZRMode=5              (初始化)“...”中没有值为 5 的
+                       ZRMode。”
+ 字符串表缺失或损坏    "Can not open application. - The     4
+
+                                  1
+<FF>                       program's texts "..." can not be
+                       used: ..."（英文，因为用于翻译它的
+                       程序文本不存在）
+ 另一个副本正在使用设“无法打开应用程序。- 应用程序已在运  1
+ 置                    行。”
+
+表格之后。
+
+                                  2
+<FF>
+TEXT
+
 # Narrow cells read line by line across the row, a line ending in a hyphen
 # joined to the line beside it, and the row's last line on the next page.
 case_of "cells read line by line, a hyphen joining two cells" en.md whole <<'TEXT'

@@ -591,12 +591,18 @@ PageReader::PageReader(const QString& markdown)
     endCode();
 }
 
+// CJK text and the punctuation set with it (from U+2000 on): pdftotext
+// writes it without spaces, and where two table cells of it stand close it
+// writes their text without one between them.
+bool WrittenWithoutSpaces(QChar c) { return c.unicode() >= 0x2000; }
+
 // The PDF's text as compared: pdftotext's pages without their page numbers,
 // one after the other, so that a paragraph that runs over a page break is
 // found whole. For each character, whether a gap stood before it in what
-// pdftotext wrote (white space, a page break, or what the comparison leaves
-// out): there a piece of one table cell may end and a piece of another
-// begin. And where each page after the first starts.
+// pdftotext wrote (white space, a page break, what the comparison leaves
+// out, or a character written without spaces on either side): there a
+// piece of one table cell may end and a piece of another begin. And where
+// each page after the first starts.
 struct PdfText {
     QString text;
     std::vector<bool> gap;
@@ -646,7 +652,7 @@ Match FindText(const QString& whole, const QString& part, qsizetype at)
 
 // A table. pdftotext reads a table in pieces, each piece some of one cell's
 // text that starts and ends at a gap (a line's ends; with -layout, the room
-// between columns), in an order of its own: where cells wrap, a row line
+// between columns, which CJK text may fill), in an order of its own: where cells wrap, a row line
 // by line across its cells; a column beside a tall cell after the rows
 // beside it; the cells of a row in any order, a cell before the one above
 // it; and a row split by a page break has the upper lines of its cells
@@ -834,7 +840,8 @@ int main(int argc, char** argv)
         }
         if (i > 0) pdf.pageStarts.push_back(pdf.text.size());
         for (qsizetype j = 0; j < page.size(); ++j)
-            pdf.gap.push_back(j == 0 || origin[j] > origin[j - 1] + 1);
+            pdf.gap.push_back(j == 0 || origin[j] > origin[j - 1] + 1 || WrittenWithoutSpaces(page[j]) ||
+                              WrittenWithoutSpaces(page[j - 1]));
         pdf.text += page;
     }
     if (pages.isEmpty()) {
