@@ -96,8 +96,10 @@ const StyleRange kStyles[] = {
     // file that cannot be read
     {7620, 7621, kMbIconStop},
     // a start that cannot go on: string tables that cannot serve, an
-    // initialisation file's MakerID out of range, no program folder
-    {7630, 7632, kMbIconStop},
+    // initialisation file's MakerID out of range, no program folder, no
+    // initialisation file where it was looked for, menus or default voices
+    // that cannot serve; the Chinese menus replaced by the English ones
+    {7630, 7634, kMbIconStop}, {7635, 7635, kMbIconExclamation}, {7636, 7636, kMbIconStop},
     // a GV voice edit without the outside GV voice editor
     {7660, 7660, kMbIconExclamation},
     // a native song's tick length or tempo of 0: refused (stop), or played
