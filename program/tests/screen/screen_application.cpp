@@ -108,9 +108,13 @@ public:
         if (pipe2(ready, O_CLOEXEC) != 0) return "no pipe for the X server's display number";
         const std::string geometry = std::to_string(screen.size.width()) + "x" + std::to_string(screen.size.height()) + "x24";
         // -noreset: the server keeps the work area when the client that set
-        // it disconnects (it would otherwise start afresh without it).
-        m_server = Spawn({FindProgram("Xvfb"), "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                          geometry, "-dpi", "96"},
+        // it disconnects (it would otherwise start afresh without it). No
+        // GLX and no keyboard extension: nothing here draws with OpenGL or
+        // reads a key from the server (the tests hand Qt their key events),
+        // and setting them up (a keymap compiled at every start) took most
+        // of the server's start.
+        m_server = Spawn({FindProgram("Xvfb"), "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-extension", "GLX",
+                          "-extension", "XKEYBOARD", "-screen", "0", geometry, "-dpi", "96"},
                          m_log, ready[1]);
         close(ready[1]);
         std::string number;
