@@ -401,7 +401,7 @@ void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& out
     const long tenths = std::lround(Zr1NoteStepMs(tempoCode) * 10);
     const std::string step = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     for (const auto& [channel, left] : lost.notStruck)
-        AppMessageBox(left.count == 1 ? msg::kZr1NoteNotStruck : msg::kZr1NotesNotStruck,
+        AppMessageBox(left.MessageOf(msg::kZr1NoteNotStruck, msg::kZr1NotesOfKeyNotStruck, msg::kZr1NotesNotStruck),
                       {channel + 1, left.count, left.KeyList(), step});
 }
 

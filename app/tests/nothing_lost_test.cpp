@@ -491,12 +491,13 @@ TEST_F(NothingLostTest, ALongListOfTimesNamesTenAndCountsTheOthers)
     for (uint32_t i = 0; i < 30; ++i) events.push_back({20 + 4 * i, {0xC0, uint8_t(1 + i % 5)}});
     const std::string song = Song("many.mid", {kTempo121, TrackAt(events), NotesTrack({{0, 960, 0, 60}, {960, 40, 0, 62}})});
     const std::string times = "(\\d+\\.\\d{3} s, ){9}\\d+\\.\\d{3} s";
+    const std::string timesZh = "(\\d+\\.\\d{3} 秒、){9}\\d+\\.\\d{3} 秒";
     const struct {
         const char* language;
         std::string line;
     } rows[] = {
         {"en", "sonquill: Channel 1: 30 program changes while a note of the channel sounds, at " + times + " and 20 more\n"},
-        {"zh_CN", "sonquill: 通道 1：30 处音色切换（位于本通道的音符发音期间），位于 " + times + "，另有 20 处\n"},
+        {"zh_CN", "sonquill: 通道 1：30 处音色切换（位于本通道的音符发音期间），位于 " + timesZh + "，另有 20 处\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);

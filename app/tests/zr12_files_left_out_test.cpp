@@ -91,7 +91,7 @@ TEST(Zr12FilesLeftOut, AZr1NamesThePanExpressionAndLaterBankSelectsOfTheChannels
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - ZR-1 文件（.zr1）不包含声像和表情，且每个通道只保留其"
                                        "第一个音色。以下控制器消息未写入：",
-                                       "通道 1：4 条消息（控制器 0, 10, 11）", "通道 2：1 条消息（控制器 11）"}))
+                                       "通道 1：4 条消息（控制器 0、10、11）", "通道 2：1 条消息（控制器 11）"}))
         << chinese.err;
 }
 

@@ -146,14 +146,18 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
 
 void SayLoadNoteLosses(const CSongLoadLosses& losses, int channel)
 {
-    const auto say = [channel](const std::map<int, CNotesLeftOut>& kind, int many, int one, bool keyCounts) {
+    // A message of notes of one key names it as one (the same message where
+    // it names the keys with their notes).
+    const auto say = [channel](const std::map<int, CNotesLeftOut>& kind, int many, int oneKey, int one, bool keyCounts) {
         const auto it = kind.find(channel);
         if (it == kind.end()) return;
         const CNotesLeftOut& notes = it->second;
-        AppMessageBox(notes.count == 1 ? one : many,
+        AppMessageBox(notes.MessageOf(one, oneKey, many),
                       {channel + 1, notes.count, keyCounts ? notes.KeyCountList() : notes.KeyList()});
     };
-    say(losses.chordNotes, msg::kZr12ChordNotesLeftOut, msg::kZr12ChordNoteLeftOut, false);
-    say(losses.unisonNotes, msg::kSmfNotesTiedOnKeys, msg::kSmfNoteTiedOnKey, true);
-    say(losses.emptyNotes, msg::kZr12EmptyNotesLeftOut, msg::kZr12EmptyNoteLeftOut, false);
+    say(losses.chordNotes, msg::kZr12ChordNotesLeftOut, msg::kZr12ChordNotesOfKeyLeftOut, msg::kZr12ChordNoteLeftOut,
+        false);
+    say(losses.unisonNotes, msg::kSmfNotesTiedOnKeys, msg::kSmfNotesTiedOnKeys, msg::kSmfNoteTiedOnKey, true);
+    say(losses.emptyNotes, msg::kZr12EmptyNotesLeftOut, msg::kZr12EmptyNotesOfKeyLeftOut, msg::kZr12EmptyNoteLeftOut,
+        false);
 }

@@ -360,7 +360,8 @@ int CZR1Doc::AllocateStreamTracks()
     for (const auto& [channel, notes] : cutAway) {
         const std::string keys = notes.KeyList();
         if (TakeNotice("stream-PCM notes cut " + std::to_string(channel) + ": " + keys))
-            AppMessageBox(notes.count == 1 ? msg::kStreamPcmNoteCut : msg::kStreamPcmNotesCut, {channel + 1, notes.count, keys});
+            AppMessageBox(notes.MessageOf(msg::kStreamPcmNoteCut, msg::kStreamPcmNotesOfKeyCut, msg::kStreamPcmNotesCut),
+                          {channel + 1, notes.count, keys});
     }
 
     if (reserve != 255) return 1;

@@ -558,8 +558,9 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 // pitch bends and bend ranges of 0 to 24 semitones, and in chip mode ZR-5
 // the velocities. The rest is named once per kind, for the channels its
 // parts hold: the controllers with their numbers, the pressure, and in chip
-// mode ZR-3 the velocities of the notes it writes of each channel that
-// plays more than one. A channel no part holds is named by its notes only.
+// mode ZR-3, which plays every note at velocity 100, the velocities of the
+// notes it writes of each channel with a note of another velocity. A
+// channel no part holds is named by its notes only.
 TEST_F(BuildersTest, WhatATunletFileDoesNotHoldIsNamedForTheChannelsItsPartsHold)
 {
     ScopedProgramDir dir(kFakeDir);
@@ -600,11 +601,12 @@ TEST_F(BuildersTest, WhatATunletFileDoesNotHoldIsNamedForTheChannelsItsPartsHold
         ASSERT_EQ(Make(), 1);
         std::vector<std::pair<int, std::string>> said;
         for (const auto& m : services.app.messages)
-            if (std::find(std::begin(kinds), std::end(kinds), m.id) != std::end(kinds)) said.push_back({m.id, m.args[0].text});
+            if (std::find(std::begin(kinds), std::end(kinds), m.id) != std::end(kinds))
+                said.push_back({m.id, (m.args.size() > 1 ? std::to_string(m.args[0].number) + " " : "") + m.args.back().text});
         std::vector<std::pair<int, std::string>> expected = {
             {msg::kTunletControllersLeftOut, "#7444 1 10 6, 7, 38, 64, 98, 99, 100, 101"},
             {msg::kZr35PressureLeftOut, "#7447 1"}};
-        if (mode == chip::kZr3) expected.push_back({msg::kZr3TunletVelocities, "#7564 1 20 120"});
+        if (mode == chip::kZr3) expected.push_back({msg::kZr3TunletVelocities, "100 #7564 1 20 120"});
         EXPECT_EQ(said, expected);
     }
 }
