@@ -243,6 +243,47 @@ std::vector<Voiced> OrvaNoteVoices(const Bytes& f)
     return notes;
 }
 
+// The voice class (code 0x31) each note of a ZR-5 ".tnf" plays on channel 1,
+// in the order of its sequence: 0x00 and 0x01 are melody classes, 0x80 and
+// 0x81 drum classes (the file starts a channel in class 0).
+std::vector<int> TunletNoteClasses(const Bytes& d)
+{
+    auto be32 = [&](std::size_t at) { return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3]; };
+    std::vector<int> classes;
+    if (d.size() < 10) return classes;
+    const std::size_t fileEnd = d.size() - 2;  // the CRC
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (std::string(d.begin() + long(at), d.begin() + long(at) + 4) != "MMMG") continue;
+        const std::size_t gEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        for (std::size_t sub = at + 8 + 2; sub + 8 <= gEnd; sub += 8 + be32(sub + 4)) {
+            if (std::string(d.begin() + long(sub), d.begin() + long(sub) + 4) != "SEQU") continue;
+            const std::size_t end = std::min(gEnd, sub + 8 + be32(sub + 4));
+            int voiceClass = 0;
+            std::size_t i = sub + 8;
+            auto number = [&] {
+                if (i < end && d[i++] >= 0x80) ++i;
+            };
+            while (i < end) {
+                number();  // the delta
+                if (i >= end) break;
+                const uint8_t b = d[i];
+                if (b == 0x00) {
+                    const int channel = d[i + 1] >> 6, code = d[i + 1] & 0x3F;
+                    if (code == 0x31 && channel == 0) voiceClass = d[i + 2];
+                    i += code >= 0x30 ? 3 : 2;
+                } else if (b == 0xFF) {
+                    i += d[i + 1] == 0xF0 ? 3 + std::size_t(d[i + 2]) : 2;
+                } else {
+                    ++i;
+                    number();  // the gate
+                    if ((b >> 6) == 0) classes.push_back(voiceClass);
+                }
+            }
+        }
+    }
+    return classes;
+}
+
 class NothingLostTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -675,4 +716,32 @@ TEST_F(NothingLostTest, ABankSelectTakesEffectAtTheNextProgramChange)
     // The song that selects the drum bank before the program starts with
     // another voice in a ".zr1" than bank 0's.
     EXPECT_NE(written("before", chip::kZr1, "zr1").first, written("plain5", chip::kZr1, "zr1").first);
+}
+
+// A ZR-5 Tunlet file changes a channel's voice class where the program
+// change is, not at a bank select before it: notes between the two play the
+// voice they started with. Channel 1 selects the drum bank after its
+// program before its first note, or between its notes, and takes it with
+// the program change at tick 200.
+TEST_F(NothingLostTest, AZr5TunletChangesTheVoiceClassWithTheProgramChange)
+{
+    const Bytes notes = NotesTrack({{0, 48, 0, 60}, {96, 48, 0, 62}, {288, 48, 0, 64}});
+    const struct {
+        const char* name;
+        uint32_t bankTick;
+    } rows[] = {{"start", 0}, {"between", 60}, {"before", 190}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string song = Song(std::string(row.name) + ".mid",
+                                      {kTempo121, TrackAt({{0, {0xC0, 5}}, {row.bankTick, {0xB0, 0, 125}}, {200, {0xC0, 7}}}), notes});
+        const std::string target = dir.File(std::string(row.name) + ".tnf");
+        std::filesystem::remove(target);
+        const ProgramRun run = RunProgram(chip::kZr5, 4, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<int> classes = TunletNoteClasses(ReadBytes(target));
+        ASSERT_EQ(classes.size(), 3u);
+        EXPECT_LT(classes[0], 0x80);
+        EXPECT_LT(classes[1], 0x80);
+        EXPECT_GE(classes[2], 0x80);
+    }
 }
