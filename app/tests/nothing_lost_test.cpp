@@ -569,8 +569,8 @@ TEST_F(NothingLostTest, EachChannelStartsAsTheSongHasItAtItsFirstNote)
     const std::string song = Song("song.mid", {kTempo121, TrackAt(events), NotesTrack({{96, 48, 0, 60}, {192, 48, 0, 62},
                                                                                         {96, 48, 4, 60}, {192, 48, 4, 62}})});
     const std::string silent = "sonquill: Channel 3: 1 program change on a channel that plays no note, at 0.000 s\n";
-    const std::string fifth = "sonquill: Channel 5: 1 program change at or before the channel's first note, which plays the "
-                              "voice set for the channel instead, at 0.051 s\n";
+    const std::string fifth = "sonquill: Channel 5: 1 program change at or before the channel's first note, which plays "
+                              "program 0 of bank 0 instead, as the file holds no program change there, at 0.051 s\n";
     struct Output {
         ChipMode mode;
         const char* file;

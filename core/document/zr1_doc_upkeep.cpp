@@ -168,7 +168,9 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
         } else if ((status & 0xF0) == 0xC0 && e->m_length >= 2) {
             const int program = e->GetByte(1);
             std::optional<ProgramChangeLoss> why;
-            if (beforeFirstNote) why = firstNote[ch] ? ProgramChangeLoss::kBeforeFirstNote : ProgramChangeLoss::kNoNotes;
+            if (!firstNote[ch]) why = ProgramChangeLoss::kNoNotes;
+            else if (beforeFirstNote && ch >= m_usableChannels) why = ProgramChangeLoss::kBeforeFirstNoteUnplayed;
+            else if (beforeFirstNote) why = ProgramChangeLoss::kBeforeFirstNote;
             else if (fmm) why = ProgramChangeLoss::kFmmMode;
             else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
             else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
@@ -188,7 +190,9 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
                 // keeps the program its set-up took, and loses the others.
                 bool named = true;
                 if (*why == ProgramChangeLoss::kBeforeFirstNote)
-                    named = e == startProgram[ch] && (ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch));
+                    named = e == startProgram[ch] && program != m_setupData.GetChannelProgram(ch);
+                else if (*why == ProgramChangeLoss::kBeforeFirstNoteUnplayed)
+                    named = e == startProgram[ch];
                 else if (*why == ProgramChangeLoss::kNoNotes)
                     named = ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch);
                 if (named) lost.Add(ch, e->m_tick, *why);
