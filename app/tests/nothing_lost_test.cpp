@@ -745,3 +745,56 @@ TEST_F(NothingLostTest, AZr5TunletChangesTheVoiceClassWithTheProgramChange)
         EXPECT_GE(classes[2], 0x80);
     }
 }
+
+// A channel that starts in a bank the files of chip modes 1 and 2 cannot
+// hold is named with what the song selects and what the file starts it
+// with, whatever the other channels play: channel 2 selects bank 123 and
+// program 5, and starts with channel 1's voice of program 5 in bank 0, or
+// with bank 0 and program 0 when channel 1 plays program 6.
+TEST_F(NothingLostTest, AChannelInABankTheFilesCannotHoldIsNamedWithTheVoiceItStartsWith)
+{
+    const Bytes notes = NotesTrack({{10, 90, 0, 60}, {10, 90, 1, 64}});
+    const struct {
+        int firstProgram;  // channel 1's
+        int starts;        // channel 2's program in the file
+    } rows[] = {{5, 5}, {6, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("channel 1 plays program " + std::to_string(row.firstProgram));
+        const std::string song =
+            Song("banks.mid", {kTempo121, TrackAt({{0, {0xC0, uint8_t(row.firstProgram)}}, {0, {0xB1, 0, 123}}, {0, {0xC1, 5}}}),
+                               notes});
+        const std::string line =
+            "Channel 2: bank 123, program 5; the file starts it with bank 0, program " + std::to_string(row.starts);
+        for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"},
+                                           std::pair{chip::kZr1, "zr1"}, std::pair{chip::kZr2, "mmf"}}) {
+            SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
+            const std::string target = dir.File(std::string("out.") + output);
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(SaidOnce(run.err, {"Playing sound disagree on mobiles. - The files of chip modes ZR-1 and ZR-2 hold "
+                                           "banks 0, 124 and 125 only. These channels start with another voice than the "
+                                           "bank and program the song selects:",
+                                           line}))
+                << run.err;
+            if (std::string(output) == "zr1") continue;  // its voices are records, not banks
+            // What the line says the channel starts with is what it plays.
+            const Bytes file = ReadBytes(target);
+            const std::vector<Voiced> heard = std::string(output) == "mid" ? SmfNoteVoices(file) : OrvaNoteVoices(file);
+            const auto second = std::find_if(heard.begin(), heard.end(), [](const Voiced& n) { return n.channel == 1; });
+            ASSERT_NE(second, heard.end());
+            EXPECT_EQ(second->bank, 0) << *second;
+            EXPECT_EQ(second->program, row.starts) << *second;
+        }
+    }
+
+    ScopedEnv language("SONQUILL_LANG", "zh_CN");
+    const std::string song =
+        Song("banks.mid", {kTempo121, TrackAt({{0, {0xC0, 5}}, {0, {0xB1, 0, 123}}, {0, {0xC1, 5}}}), notes});
+    const ProgramRun run = RunProgram(chip::kZr2, 2, {song, "OUTPUT:" + dir.File("banks.mmf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SaidOnce(run.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
+                                   "以下通道开始时的音色不是歌曲选择的音色库和音色：",
+                                   "通道 2：音色库 123，音色 5；文件以音色库 0、音色 5 开始该通道"}))
+        << run.err;
+}

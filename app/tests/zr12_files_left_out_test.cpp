@@ -1,8 +1,8 @@
 // What the files of chip modes 1 and 2 leave out of a song's channels besides
 // what the load names, through the built program in batch mode: a ".zr1"
 // names the pan, expression and later bank selects of the channels it
-// writes, and every file of chip modes 1 and 2 a channel it starts with bank
-// 0 and program 0 because the song selects a bank the file cannot hold.
+// writes, and every file of chip modes 1 and 2 a channel it starts with
+// another voice because the song selects a bank the file cannot hold.
 // Each once, a heading and a line per channel, in English and Chinese.
 #include "app/tests/support/app_test_support.h"
 #include "core/tests/support/smf_test_bytes.h"
@@ -36,7 +36,7 @@ const std::string kZr1Heading = kDisagree + "A ZR-1 file (.zr1) holds no pan or 
                                             "first voice only. These controller messages are not written:";
 const std::string kBankHeading =
     kDisagree + "The files of chip modes ZR-1 and ZR-2 hold banks 0, 124 and 125 only. These channels start with "
-                "bank 0 and program 0, not with the bank and program the song selects:";
+                "another voice than the bank and program the song selects:";
 
 // Channel 1: pan and expression before its first note, a pan and a bank
 // select while it plays, a modulation. Channel 2: an expression. Channel 3:
@@ -121,7 +121,8 @@ TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
         const ProgramRun run = Convert(dir, row.chipMode, "en", song, row.output);
         ASSERT_EQ(run.status, 0) << run.err;
         if (row.named)
-            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program " + std::to_string(row.program)}))
+            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program " + std::to_string(row.program) +
+                                                             "; the file starts it with bank 0, program 0"}))
                 << run.err;
         else
             EXPECT_EQ(run.err.find("hold banks 0, 124 and 125 only"), std::string::npos) << run.err;
@@ -131,7 +132,7 @@ TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
     const ProgramRun chinese = Convert(dir, chip::kZr2, "zh_CN", song, "out.mmf");
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
-                                       "以下通道以音色库 0 和程序 0 开始，而不是以歌曲选择的音色库和程序开始：",
-                                       "通道 10：音色库 123，程序 5"}))
+                                       "以下通道开始时的音色不是歌曲选择的音色库和音色：",
+                                       "通道 10：音色库 123，音色 5；文件以音色库 0、音色 0 开始该通道"}))
         << chinese.err;
 }
