@@ -106,6 +106,8 @@ const StyleRange kStyles[] = {
     {7556, 7556, kMbIconStop}, {7557, 7557, kMbIconExclamation},
     // the channel messages the files of chip modes 3 and 5 do not hold
     {7560, 7563, kMbIconExclamation},
+    // the controllers of the channels a ZR-1 file does not hold
+    {7583, 7583, kMbIconExclamation},
 };
 
 } // namespace
@@ -147,7 +149,7 @@ bool IsLossReport(int id)
         msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
         msg::kZr12ProgramChangesLeftOut, msg::kZr1ProgramChangesNotHeld,
         msg::kTunletControllersLeftOut, msg::kZr35PressureLeftOut, msg::kZr3TunletVelocities,
-        msg::kSmfParametersLeftOut,
+        msg::kSmfParametersLeftOut, msg::kZr1UnplayedChannelControllers,
     };
     for (const int loss : kLosses)
         if (id == loss) return true;

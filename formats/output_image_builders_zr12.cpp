@@ -313,11 +313,18 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels)
         if (kind == 0xE0) ++bends[channel][0];
         else if (kind == 0xA0 || kind == 0xD0) ++pressure[channel][kind];
     }
+    // The controllers the chips keep, of the channels with notes that a file
+    // of the chip's channels leaves out whole (their notes are named with
+    // the file's channels); a file of every channel writes them.
+    std::map<int, std::map<int, int>> unplayed;
+    for (const auto& [channel, counts] : doc.GetLoadLosses().unplayedChannelControllers)
+        if (channel >= channels && plays[channel]) unplayed[channel] = counts;
     const struct {
         const std::map<int, std::map<int, int>>& messages;
         int id;
         bool controllers;
     } kinds[] = {{doc.GetLoadLosses().controllers, msg::kZr12ControllersLeftOut, true},
+                 {unplayed, msg::kZr1UnplayedChannelControllers, true},
                  {bends, msg::kZr12PitchBendsLeftOut, false},
                  {pressure, msg::kZr12PressureLeftOut, false}};
     for (const auto& kind : kinds) {

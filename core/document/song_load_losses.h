@@ -51,6 +51,11 @@ struct CSongLoadLosses {
         int voiceProgram = -1;
     };
     std::map<int, BankNotHeld> banksNotHeld;
+    // Controllers 0, 1, 7, 10 and 11 of the channels the chip does not play
+    // (chip mode 1's channels 5 to 16): a file of the chip's channels leaves
+    // them out with the channel, a Standard MIDI File keeps them. Channel ->
+    // controller -> messages.
+    std::map<int, std::map<int, int>> unplayedChannelControllers;
 
     // The tempo changes after the song's first tempo, none of which the
     // chips keep; the time of the first, and where each channel's last

@@ -59,7 +59,10 @@ int CSongImport::FinishLoadZR12()
         if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
         if (e->m_length < 3 || (e->GetByte(0) & 0xF0) != 0xB0) continue;
         const int controller = e->GetByte(1);
-        if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) continue;
+        if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) {
+            if (ChannelOf(*e) >= m_doc.GetUsableChannelCount()) ++losses.unplayedChannelControllers[ChannelOf(*e)][controller];
+            continue;
+        }
         ++losses.controllers[ChannelOf(*e)][controller];
     }
     ResolveNoteOverlaps(true, &losses);
