@@ -23,7 +23,8 @@ int ReasonText(ProgramChangeLoss why)
 {
     switch (why) {
     case ProgramChangeLoss::kNoNotes: return str::kProgramOnChannelWithoutNotes;
-    case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNote;
+    case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNoteSetVoice;
+    case ProgramChangeLoss::kBeforeFirstNoteUnplayed: return str::kProgramBeforeFirstNote;
     case ProgramChangeLoss::kFmmMode: return str::kProgramInFmmMode;
     case ProgramChangeLoss::kAfterLastNote: return str::kProgramAfterLastNote;
     case ProgramChangeLoss::kWhileNoteSounds: return str::kProgramWhileNoteSounds;

@@ -18,6 +18,7 @@ class CZR1Doc;
 enum class ProgramChangeLoss {
     kNoNotes,          // on a channel without notes, of another program than the channel is set to
     kBeforeFirstNote,  // the last at or before its channel's first note, which starts with another voice
+    kBeforeFirstNoteUnplayed,  // the same on a channel the chip does not play, which a file starts with no program
     kWhileNoteSounds,  // while a note of its channel sounds
     kAfterLastNote,    // after its channel's last note has ended
     kNoFreeEntry,      // no entry of the voice assign map can take its program

@@ -971,3 +971,47 @@ TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
     EXPECT_EQ(said[0].id, msg::kSmfNoteTiedOnKey);
     EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
 }
+
+// A channel that the song starts in a bank the files of chip modes 1 and 2
+// cannot hold is named with the bank and program the song selects and the
+// voice it starts with instead: here the voice of program 5 in bank 0 that
+// channel 1 plays. Once an edit gives the channel a voice of its own, it
+// starts with that voice, and needs no line.
+TEST_F(BuildersTest, AChannelInABankTheFilesCannotHoldIsNamedUntilAnEditGivesItAVoice)
+{
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0xC0, 5}},
+                                                         {0, {0xB1, 0, 123}},
+                                                         {0, {0xC1, 5}},
+                                                         {10, {0x90, 60, 100}},
+                                                         {10, {0x91, 64, 100}},
+                                                         {100, {0x80, 60, 0}},
+                                                         {100, {0x81, 64, 0}}})},
+                                     96, 0);
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass2);
+        // As a load finds it: no channel set up yet.
+        for (int ch = 0; ch < 16; ++ch) {
+            doc->GetSetup().SetChannelBankMSB(ch, 255);
+            doc->GetSetup().SetChannelBankLSB(ch, 255);
+            doc->GetSetup().SetChannelProgram(ch, 255);
+            doc->GetSetup().SetChannelVolume(ch, 255);
+        }
+        ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+        services.app.messages.clear();
+        SayZr12FileLosses(*doc, 16);
+        auto said = MessagesOf(services.app, {msg::kZr12BanksNotHeld});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"#" + std::to_string(str::kChannelBankProgram) + " 2 123 5 0 5"}));
+
+        // The Voice Assign Map window gives channel 2 an entry of its own.
+        const int entry = doc->FindFreeMelodyEntry(7);
+        ASSERT_GE(entry, 0);
+        doc->AssignVoice(entry, 0, 0, 7, 0);
+        doc->SetChannelVamIndex(1, entry);
+        doc->SetModified(0);
+        services.app.messages.clear();
+        SayZr12FileLosses(*doc, 16);
+        EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12BanksNotHeld}).empty());
+    }
+}
