@@ -272,7 +272,7 @@ TEST(MessageStyle, IconAndButtonsAreFixedPerId)
 // The "Automatically operated." texts that tell no loss of a song: named
 // here, so that a new text of that first line is sorted by whoever adds it.
 const std::set<int> kCorrectionsOfNoSong = {msg::kComPortChanged, msg::kNotesTied, msg::kProfileSetAside,
-                                            msg::kStringTableFallback};
+                                            msg::kStringTableFallback, msg::kMenusFallback};
 
 // The texts of the English table that tell how a file or load plays the
 // song otherwise than the song has it, as the table says it: a first line

@@ -184,12 +184,12 @@ TEST(Zr12FilesLeftOut, AChipMode1FileNamesTheControllersOfTheChannelsItDoesNotHo
     const ProgramRun chinese = Convert(dir, chip::kZr1, "zh_CN", song, "out.mmf");
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - ZR-1 只播放通道 1 至 4。其他通道的以下控制器消息未写入：",
-                                       "通道 10：4 条消息（控制器 0, 1, 7）"}))
+                                       "通道 10：4 条消息（控制器 0、1、7）"}))
         << chinese.err;
     const ProgramRun chineseMid = Convert(dir, chip::kZr1, "zh_CN", song, "out.mid");
     ASSERT_EQ(chineseMid.status, 0) << chineseMid.err;
     EXPECT_NE(chineseMid.err.find("sonquill: 通道 10：1 处音色切换（位于本通道第一个音符处或之前，而文件在该处不包含音色切换，"
-                                  "第一个音符改以音色库 0 的音色 0 播放），位于 0.000 s\n"),
+                                  "第一个音符改以音色库 0 的音色 0 播放），位于 0.000 秒\n"),
               std::string::npos)
         << chineseMid.err;
 }
