@@ -1,6 +1,7 @@
 # sq_add_tests(<name> SOURCES <files...> LIBS <targets...> [WORKING_DIRECTORY <dir>]
 #              [LABELS <labels...>])
-# One GoogleTest executable per folder, registered with CTest. The tests run
+# One GoogleTest executable per folder, registered with CTest a test suite
+# to a test (see SqTestDiscovery.cmake). The tests run
 # in the folder's tests/ unless another existing folder is named.
 function(sq_add_tests name)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -30,11 +31,10 @@ function(sq_add_tests name)
     endif()
     add_dependencies(sq_window_tests ${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+  # One variable per property: a list value would be split into separate
+  # property arguments, which dropped the second variable.
+  sq_discover_tests(${name}
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
-    # One variable per property: the discovery script splits a list value
-    # into separate property arguments, which dropped the second variable.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "SONQUILL_BIN_DIR=set:${SONQUILL_OUT_DIR}"
                ${labels})

@@ -33,7 +33,7 @@ if(SONQUILL_TESTS)
   set_target_properties(smf_fold_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   sq_test_pch(smf_fold_tests)
   sq_test_flags(smf_fold_tests)
-  gtest_discover_tests(smf_fold_tests DISCOVERY_MODE PRE_TEST)
+  sq_discover_tests(smf_fold_tests)
   sq_add_fuzz_harness(smf_fold_fuzz
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/smf_fold/fuzz/smf_fold_fuzz.cpp $<TARGET_OBJECTS:sq_smf_fold_objects>
     LIBS SmfFold_headers
