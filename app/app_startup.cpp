@@ -202,26 +202,10 @@ LanguageTableFault StartupChineseTableFault(const CKwtApp& app)
     return {path, reason};
 }
 
-// Why a file of the installation cannot serve before its content is
-// looked at: missing (said in the interface language, the commonest case),
-// a folder or no file, too large, unreadable with the system's reason, or
-// empty. Empty when it reads and holds something.
-std::string InstallationFileReason(const CKwtApp& app, const std::string& path)
-{
-    int error = 0;
-    const platform::FileReadFailure failure = platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error);
-    if ((failure == platform::FileReadFailure::kOpen || failure == platform::FileReadFailure::kRead) && error == ENOENT)
-        return app.GetMessageText(msg::kReasonNoSuchFile);
-    if (std::string reason = FileReadFailureReason(path, platform::kDefaultFileReadLimit); !reason.empty()) return reason;
-    std::error_code sizeError;
-    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError) return app.GetMessageText(msg::kReasonEmpty);
-    return std::string();
-}
-
 // Why a menu file could not serve the main window.
 std::string MenuFileReason(const CKwtApp& app, const std::string& path, int missingMenu)
 {
-    if (std::string reason = InstallationFileReason(app, path); !reason.empty()) return reason;
+    if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
     if (missingMenu != 0) return FormattedText(app, msg::kReasonMenuMissing, {missingMenu});
     // Read a moment ago, readable now: the read itself failed.
     return std::strerror(EIO);
@@ -583,7 +567,7 @@ void CAppStartup::ShowDefaultVoiceFailure(const std::string& failed)
     }
     // A file that reads but does not parse is of an illegal format; one
     // that does not read says why (missing, a folder, too large, empty).
-    std::string reason = InstallationFileReason(m_app, failed);
+    std::string reason = FileUnusableReason(failed);
     if (reason.empty()) reason = m_app.GetMessageText(msg::kReasonIllegalFormat);
     m_app.AppMessageBox(msg::kDefaultVoicesUnusable, {failed, reason});
 }

@@ -91,8 +91,7 @@ int CAppVoiceCommands::GetVoiceLoadKind() const
 // when it was read, as of an illegal format.
 void CAppVoiceCommands::ShowVoiceFileOpenFailure(const std::string& path)
 {
-    const FileMessage failure = FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kUserVoiceFileUnreadable,
-                                                       msg::kUserVoiceFileIllegal);
+    const FileMessage failure = VoiceFileFailureMessage(path);
     m_app.AppMessageBox(failure.id, failure.args);
 }
 
@@ -166,20 +165,19 @@ bool CAppVoiceCommands::LoadVoiceSetFile(int loadKind)
     // into a set of their own: the library changes only when both read.
     auto set = std::make_unique<CVoiceSet>();
     set->Reset(0);
-    int result = CVoiceLibrary::LoadDefaultVoiceSet(*set, m_app.GetZRMode());
-    if (result) {
-        if (!zr5) {
-            result = set->ReadVz3(path, loadKind);
-        } else if (EndsWithNoCase(path, ".vz3")) {
-            result = set->ReadVz3(path, loadKind == 2 ? 3 : loadKind);
-        } else if (EndsWithNoCase(path, ".vz5")) {
-            result = set->ReadVz5(path, loadKind);
-        } else {
-            result = 0;
-        }
+    std::string failedDefault;
+    if (!CVoiceLibrary::LoadDefaultVoiceSet(*set, m_app.GetZRMode(), &failedDefault)) {
+        // The installation's file is named, not the chosen one: that one
+        // was not looked at.
+        m_app.AppMessageBox(msg::kDefaultVoiceFileUnusable, {failedDefault, m_app.DefaultVoiceFileReason(failedDefault)});
+        return false;
     }
+    int result = 0;
+    if (!zr5) result = set->ReadVz3(path, loadKind);
+    else if (EndsWithNoCase(path, ".vz3")) result = set->ReadVz3(path, loadKind == 2 ? 3 : loadKind);
+    else if (EndsWithNoCase(path, ".vz5")) result = set->ReadVz5(path, loadKind);
     if (result != 1) {
-        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        ShowVoiceFileOpenFailure(path);
         return false;
     }
 
@@ -293,7 +291,7 @@ void CAppVoiceCommands::OnFileImportVoiceList()
     CBusyCursor wait;
     CZR2FmVoiceList list;
     if (!list.ReadFile(path)) {
-        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        ShowVoiceFileOpenFailure(path);
         return;
     }
     ImportZr2Voices(list, panel);

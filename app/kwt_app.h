@@ -347,6 +347,25 @@ public:
     // The Velocity Change item of the document menu after a chip-mode change
     // (contents class 4 only: chip mode 3 has none, 5 has it). Returns 1.
     int UpdateVelocityChangeMenu();
+    // The default voices of the working chip mode read again while the
+    // program runs (the voice set emptied first). An empty path when they
+    // serve; else the file that could not, and why in the interface
+    // language (missing, a folder, empty, too large, an illegal format).
+    struct DefaultVoiceFault {
+        std::string path;
+        std::string reason;
+    };
+    DefaultVoiceFault ReloadDefaultVoices();
+    // Why the default voice file that just failed cannot serve.
+    std::string DefaultVoiceFileReason(const std::string& path) const;
+    // A chip mode whose default voices did not load is not kept: says so
+    // (7641, naming the file and `previous`), and `previous` comes back with
+    // its device and its voices. The caller rebuilds the menus.
+    void RestoreChipModeAfterVoiceFault(ChipMode previous, const DefaultVoiceFault& fault);
+    // The voices of the chip mode and Contents Mode in force read again
+    // after a change that did not hold; voices that do not load either are
+    // said (7644): the voice set stays empty.
+    void ReloadVoicesInForce();
 
     // --- Serial port and device set-up
     // The device part (app/app_device.h) the application owns; the names
