@@ -22,6 +22,7 @@
 #include "platform/file_bytes.h"
 #include "platform/file_path.h"
 #include "platform/ini_file.h"
+#include "platform/midi_port.h"
 #include "platform/single_instance.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
@@ -404,6 +405,20 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
                                 {menus.languagePath, MenuFileReason(m_app, menus.languagePath, menus.languageMissingMenu)});
         }
         m_menuText = menus.text;
+        // The MIDI ports' module of the installation, where there are ports
+        // to ask for: without it every port list is empty and every port
+        // fails to open with a reason that is not the true one. A batch run
+        // opens no port.
+        if (platform::HasSequencer()) {
+            std::string module;
+            if (std::string reason = platform::SequencerModuleFailure(module); !reason.empty()) {
+                // A file that is missing, a folder or empty is said so, in
+                // the interface language; else the loader's reason.
+                if (std::string fileReason = FileUnusableReason(module); !fileReason.empty()) reason = fileReason;
+                m_app.AppMessageBox(msg::kMidiModuleUnusable, {module, reason});
+                return kStepEnded;
+            }
+        }
     }
     return kStepOk;
 }
