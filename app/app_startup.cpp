@@ -404,7 +404,7 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
             m_app.AppMessageBox(msg::kMenusFallback,
                                 {menus.languagePath, MenuFileReason(m_app, menus.languagePath, menus.languageMissingMenu)});
         }
-        m_menuText = menus.text;
+        m_app.SetMenuText(menus.text);
         // The MIDI ports' module of the installation, where there are ports
         // to ask for: without it every port list is empty and every port
         // fails to open with a reason that is not the true one. A batch run
@@ -435,8 +435,8 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
         return kStepFail;
     }
     if (!m_app.IsBatchMode()) {
-        frameMenu = CMenuResource::Parse(m_menuText, CMenuResource::kFrameMenuId);
-        m_app.DocMenu() = CMenuResource::Parse(m_menuText, CMenuResource::kDocumentMenuId);
+        frameMenu = CMenuResource::Parse(m_app.GetMenuText(), CMenuResource::kFrameMenuId);
+        m_app.DocMenu() = CMenuResource::Parse(m_app.GetMenuText(), CMenuResource::kDocumentMenuId);
     }
     frame->RestorePlacementHidden();
     return kStepOk;

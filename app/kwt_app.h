@@ -604,6 +604,12 @@ public:
     static void EndGvEditCall(void* context);
     // The menus built again for the chip mode, as start-up prunes them.
     void RebuildMenus();
+    // The menu text every menu and pop-up is built from: the one a window
+    // start read and checked, kept for the run so that a menu file gone or
+    // changed since cannot empty a later rebuild. Read once from the
+    // program folder when no start gave one.
+    const std::string& GetMenuText() const;
+    void SetMenuText(const std::string& text) { m_menuText = text; }
     bool BrowseForFolder(const std::string& title, std::string& folder);
     // The transport's record that the device holds the song's image.
     void SetBoardImageLoaded(bool loaded) { m_device.SetBoardImageLoaded(loaded); }
@@ -644,6 +650,7 @@ private:
     std::uint8_t m_originPch = 0;
     std::uint8_t m_originNote = 0;
     std::string m_strProgramDir;
+    mutable std::string m_menuText;
     ContentsClass m_contentsClass;
     ContentsClass m_iniContentsClass;
     int m_makerId = 0;

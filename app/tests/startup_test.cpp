@@ -459,6 +459,31 @@ TEST_F(StartupTest, ChineseMenusThatCannotServeGiveWayToTheEnglishOnesWithAWord)
     EXPECT_EQ(ui.boxes[0].text, "无法打开应用程序。\n- 无法使用程序的菜单“" + english + "”：文件不存在。");
 }
 
+// The menus a window start read and checked are kept for the run: a menu
+// file gone since cannot empty the menus built again (as a chip-mode change
+// in the Preference dialog builds them).
+TEST_F(StartupTest, MenusBuiltAgainWhileRunningAreThoseTheStartRead)
+{
+    WriteIni(2);
+    const std::string program = ProgramFolderWithout({"menus"});
+    std::filesystem::copy(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/menus", program + "menus",
+                          std::filesystem::copy_options::recursive);
+    app.SetProgramDir(program);
+    CMainFrame* frame = nullptr;
+    StartRunning(frame);
+    const auto titles = [&] {
+        QStringList shown;
+        for (QAction* menu : frame->menuBar()->actions()) shown << menu->text();
+        return shown;
+    };
+    const QStringList started = titles();
+    ASSERT_GT(started.size(), 2);
+    std::filesystem::remove_all(program + "menus");
+    app.RebuildMenus();
+    EXPECT_EQ(titles(), started);
+    EXPECT_TRUE(frame->FrameMenu().HasItem(cmd::kAppExit));
+}
+
 TEST_F(StartupTest, TheDefaultVoicesOfTheChipModeAreLoaded)
 {
     WriteIni(2);
