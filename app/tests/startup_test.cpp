@@ -474,10 +474,10 @@ TEST_F(StartupTest, MenusBuiltAgainWhileRunningAreThoseTheStartRead)
     const auto titles = [&] {
         QStringList shown;
         for (QAction* menu : frame->menuBar()->actions()) shown << menu->text();
-        return shown;
+        return shown.join(QLatin1Char('|')).toStdString();
     };
-    const QStringList started = titles();
-    ASSERT_GT(started.size(), 2);
+    const std::string started = titles();
+    ASSERT_EQ(started, "&File|&Edit|&View|&Option|&Window|&Help");
     std::filesystem::remove_all(program + "menus");
     app.RebuildMenus();
     EXPECT_EQ(titles(), started);
