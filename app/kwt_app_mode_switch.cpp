@@ -71,7 +71,7 @@ void CKwtApp::ReloadVoicesInForce()
 
 void CKwtApp::RestoreChipModeAfterVoiceFault(ChipMode previous, const DefaultVoiceFault& fault)
 {
-    AppMessageBox(msg::kChipModeVoicesUnusable, {fault.path, fault.reason, "ZR-" + std::to_string(chip::NumberOf(previous))});
+    AppMessageBox(msg::kChipModeVoicesUnusable, {fault.path, fault.reason, previous});
     WriteProfileChipMode(previous);
     // Chip modes 1, 2 and 5 are the ZR-5 family's, which the profile's
     // chip mode chooses.
