@@ -122,7 +122,7 @@ bool CAppVoiceCommands::LoadZr1VoiceFile()
     }
     // A stream counts its bytes in an int; a file beyond that is no table.
     if (bytes.size() > std::size_t(INT_MAX)) {
-        m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
+        ShowVoiceFileOpenFailure(path);
         return false;
     }
     CByteStream stream(bytes.data(), int(bytes.size()));
@@ -131,7 +131,8 @@ bool CAppVoiceCommands::LoadZr1VoiceFile()
     try {
         ReadZr1VoiceTable(Library().GetZR1Bank1(), stream);
     } catch (...) {
-        m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
+        // Named: empty, or read and of an illegal format.
+        ShowVoiceFileOpenFailure(path);
         return false;
     }
     return true;

@@ -297,7 +297,8 @@ TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
     WriteAll(bad, Bytes(100, '\x01'));
     fileUi.files = {bad};
     Run(cmd::kFileVoiceOpen);
-    EXPECT_TRUE(Shown(7094));
+    ASSERT_FALSE(fileUi.boxes.empty());
+    EXPECT_EQ(fileUi.boxes.back().text, "Can not open voice file.\n- Illegal file format: \"" + bad + "\".");
     EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(1, 0)), "BankOne");
 
     CFmVoiceBank bank;
