@@ -22,6 +22,7 @@
 #include "platform/file_bytes.h"
 #include "platform/file_path.h"
 #include "platform/ini_file.h"
+#include "platform/midi_port.h"
 #include "platform/single_instance.h"
 #include "playback/midi_out_ctrl.h"
 #include "strings/string_ids.h"
@@ -202,26 +203,10 @@ LanguageTableFault StartupChineseTableFault(const CKwtApp& app)
     return {path, reason};
 }
 
-// Why a file of the installation cannot serve before its content is
-// looked at: missing (said in the interface language, the commonest case),
-// a folder or no file, too large, unreadable with the system's reason, or
-// empty. Empty when it reads and holds something.
-std::string InstallationFileReason(const CKwtApp& app, const std::string& path)
-{
-    int error = 0;
-    const platform::FileReadFailure failure = platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error);
-    if ((failure == platform::FileReadFailure::kOpen || failure == platform::FileReadFailure::kRead) && error == ENOENT)
-        return app.GetMessageText(msg::kReasonNoSuchFile);
-    if (std::string reason = FileReadFailureReason(path, platform::kDefaultFileReadLimit); !reason.empty()) return reason;
-    std::error_code sizeError;
-    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError) return app.GetMessageText(msg::kReasonEmpty);
-    return std::string();
-}
-
 // Why a menu file could not serve the main window.
 std::string MenuFileReason(const CKwtApp& app, const std::string& path, int missingMenu)
 {
-    if (std::string reason = InstallationFileReason(app, path); !reason.empty()) return reason;
+    if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
     if (missingMenu != 0) return FormattedText(app, msg::kReasonMenuMissing, {missingMenu});
     // Read a moment ago, readable now: the read itself failed.
     return std::strerror(EIO);
@@ -419,7 +404,21 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
             m_app.AppMessageBox(msg::kMenusFallback,
                                 {menus.languagePath, MenuFileReason(m_app, menus.languagePath, menus.languageMissingMenu)});
         }
-        m_menuText = menus.text;
+        m_app.SetMenuText(menus.text);
+        // The MIDI ports' module of the installation, where there are ports
+        // to ask for: without it every port list is empty and every port
+        // fails to open with a reason that is not the true one. A batch run
+        // opens no port.
+        if (platform::HasSequencer()) {
+            std::string module;
+            if (std::string reason = platform::SequencerModuleFailure(module); !reason.empty()) {
+                // A file that is missing, a folder or empty is said so, in
+                // the interface language; else the loader's reason.
+                if (std::string fileReason = FileUnusableReason(module); !fileReason.empty()) reason = fileReason;
+                m_app.AppMessageBox(msg::kMidiModuleUnusable, {module, reason});
+                return kStepEnded;
+            }
+        }
     }
     return kStepOk;
 }
@@ -436,8 +435,8 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
         return kStepFail;
     }
     if (!m_app.IsBatchMode()) {
-        frameMenu = CMenuResource::Parse(m_menuText, CMenuResource::kFrameMenuId);
-        m_app.DocMenu() = CMenuResource::Parse(m_menuText, CMenuResource::kDocumentMenuId);
+        frameMenu = CMenuResource::Parse(m_app.GetMenuText(), CMenuResource::kFrameMenuId);
+        m_app.DocMenu() = CMenuResource::Parse(m_app.GetMenuText(), CMenuResource::kDocumentMenuId);
     }
     frame->RestorePlacementHidden();
     return kStepOk;
@@ -583,7 +582,7 @@ void CAppStartup::ShowDefaultVoiceFailure(const std::string& failed)
     }
     // A file that reads but does not parse is of an illegal format; one
     // that does not read says why (missing, a folder, too large, empty).
-    std::string reason = InstallationFileReason(m_app, failed);
+    std::string reason = FileUnusableReason(failed);
     if (reason.empty()) reason = m_app.GetMessageText(msg::kReasonIllegalFormat);
     m_app.AppMessageBox(msg::kDefaultVoicesUnusable, {failed, reason});
 }

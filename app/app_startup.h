@@ -68,6 +68,4 @@ private:
     std::unique_ptr<CSingleInstanceLock> m_instanceLock;
     bool m_batchFinished = false;
     std::string m_portFailure;
-    // The menu text the installation check chose (a window run's).
-    std::string m_menuText;
 };

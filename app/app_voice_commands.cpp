@@ -91,8 +91,7 @@ int CAppVoiceCommands::GetVoiceLoadKind() const
 // when it was read, as of an illegal format.
 void CAppVoiceCommands::ShowVoiceFileOpenFailure(const std::string& path)
 {
-    const FileMessage failure = FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kUserVoiceFileUnreadable,
-                                                       msg::kUserVoiceFileIllegal);
+    const FileMessage failure = VoiceFileFailureMessage(path);
     m_app.AppMessageBox(failure.id, failure.args);
 }
 
@@ -123,7 +122,7 @@ bool CAppVoiceCommands::LoadZr1VoiceFile()
     }
     // A stream counts its bytes in an int; a file beyond that is no table.
     if (bytes.size() > std::size_t(INT_MAX)) {
-        m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
+        ShowVoiceFileOpenFailure(path);
         return false;
     }
     CByteStream stream(bytes.data(), int(bytes.size()));
@@ -132,7 +131,8 @@ bool CAppVoiceCommands::LoadZr1VoiceFile()
     try {
         ReadZr1VoiceTable(Library().GetZR1Bank1(), stream);
     } catch (...) {
-        m_app.AppMessageBox(msg::kOpenZr1VoiceFailed);
+        // Named: empty, or read and of an illegal format.
+        ShowVoiceFileOpenFailure(path);
         return false;
     }
     return true;
@@ -166,20 +166,19 @@ bool CAppVoiceCommands::LoadVoiceSetFile(int loadKind)
     // into a set of their own: the library changes only when both read.
     auto set = std::make_unique<CVoiceSet>();
     set->Reset(0);
-    int result = CVoiceLibrary::LoadDefaultVoiceSet(*set, m_app.GetZRMode());
-    if (result) {
-        if (!zr5) {
-            result = set->ReadVz3(path, loadKind);
-        } else if (EndsWithNoCase(path, ".vz3")) {
-            result = set->ReadVz3(path, loadKind == 2 ? 3 : loadKind);
-        } else if (EndsWithNoCase(path, ".vz5")) {
-            result = set->ReadVz5(path, loadKind);
-        } else {
-            result = 0;
-        }
+    std::string failedDefault;
+    if (!CVoiceLibrary::LoadDefaultVoiceSet(*set, m_app.GetZRMode(), &failedDefault)) {
+        // The installation's file is named, not the chosen one: that one
+        // was not looked at.
+        m_app.AppMessageBox(msg::kDefaultVoiceFileUnusable, {failedDefault, m_app.DefaultVoiceFileReason(failedDefault)});
+        return false;
     }
+    int result = 0;
+    if (!zr5) result = set->ReadVz3(path, loadKind);
+    else if (EndsWithNoCase(path, ".vz3")) result = set->ReadVz3(path, loadKind == 2 ? 3 : loadKind);
+    else if (EndsWithNoCase(path, ".vz5")) result = set->ReadVz5(path, loadKind);
     if (result != 1) {
-        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        ShowVoiceFileOpenFailure(path);
         return false;
     }
 
@@ -293,7 +292,7 @@ void CAppVoiceCommands::OnFileImportVoiceList()
     CBusyCursor wait;
     CZR2FmVoiceList list;
     if (!list.ReadFile(path)) {
-        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        ShowVoiceFileOpenFailure(path);
         return;
     }
     ImportZr2Voices(list, panel);

@@ -151,6 +151,26 @@ std::string FileReadFailureReason(const std::string& path, std::size_t maxBytes)
     return std::strerror(error ? error : EIO);
 }
 
+std::string FileUnusableReason(const std::string& path)
+{
+    int error = 0;
+    const platform::FileReadFailure failure = platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error);
+    // A missing file, the commonest case, is said in the interface language.
+    if ((failure == platform::FileReadFailure::kOpen || failure == platform::FileReadFailure::kRead) && error == ENOENT)
+        return ReasonText(msg::kReasonNoSuchFile, {});
+    if (std::string reason = FileReadFailureReason(path, platform::kDefaultFileReadLimit); !reason.empty()) return reason;
+    std::error_code sizeError;
+    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError) return ReasonText(msg::kReasonEmpty, {});
+    return std::string();
+}
+
+FileMessage VoiceFileFailureMessage(const std::string& path)
+{
+    const std::string reason = FileUnusableReason(path);
+    if (!reason.empty()) return {msg::kUserVoiceFileUnreadable, {path, reason}};
+    return {msg::kUserVoiceFileIllegal, {path}};
+}
+
 FileMessage FileOpenFailureMessage(const std::string& path, std::size_t maxBytes, int unreadable, int malformed)
 {
     const std::string reason = FileReadFailureReason(path, maxBytes);

@@ -77,6 +77,12 @@ bool IsReadableFile(const std::string& path);
 // Empty when it can be read: what failed is then its content.
 std::string FileReadFailureReason(const std::string& path, std::size_t maxBytes);
 
+// Why a file the program needs cannot serve before its content is looked
+// at, in the interface language: missing, a folder or no file, too large,
+// unreadable with the system's reason, or empty. Empty when it reads and
+// holds something: what failed is then its content.
+std::string FileUnusableReason(const std::string& path);
+
 // The message of a file that could not be opened, naming it: `unreadable`
 // (a text of the form "...\"%s\" can not be read: %s") with the reason when
 // the file itself cannot be read (FileReadFailureReason, with the reader's
@@ -91,6 +97,9 @@ FileMessage FileOpenFailureMessage(const std::string& path, std::size_t maxBytes
 // file that was read and is an 8-bit file (which the import refused for
 // its kind) is 7203, not of an illegal format.
 FileMessage SoundFileFailureMessage(const std::string& path);
+// The message of a voice file that did not load, naming it: 7416 with why
+// it cannot serve (FileUnusableReason), else 7415 (of an illegal format).
+FileMessage VoiceFileFailureMessage(const std::string& path);
 
 // The message of a write of the path that just failed: `failedId`, a text
 // of the form "...%s...%s" that takes the file and the system's reason

@@ -347,6 +347,25 @@ public:
     // The Velocity Change item of the document menu after a chip-mode change
     // (contents class 4 only: chip mode 3 has none, 5 has it). Returns 1.
     int UpdateVelocityChangeMenu();
+    // The default voices of the working chip mode read again while the
+    // program runs (the voice set emptied first). An empty path when they
+    // serve; else the file that could not, and why in the interface
+    // language (missing, a folder, empty, too large, an illegal format).
+    struct DefaultVoiceFault {
+        std::string path;
+        std::string reason;
+    };
+    DefaultVoiceFault ReloadDefaultVoices();
+    // Why the default voice file that just failed cannot serve.
+    std::string DefaultVoiceFileReason(const std::string& path) const;
+    // A chip mode whose default voices did not load is not kept: says so
+    // (7641, naming the file and `previous`), and `previous` comes back with
+    // its device and its voices. The caller rebuilds the menus.
+    void RestoreChipModeAfterVoiceFault(ChipMode previous, const DefaultVoiceFault& fault);
+    // The voices of the chip mode and Contents Mode in force read again
+    // after a change that did not hold; voices that do not load either are
+    // said (7644): the voice set stays empty.
+    void ReloadVoicesInForce();
 
     // --- Serial port and device set-up
     // The device part (app/app_device.h) the application owns; the names
@@ -585,6 +604,12 @@ public:
     static void EndGvEditCall(void* context);
     // The menus built again for the chip mode, as start-up prunes them.
     void RebuildMenus();
+    // The menu text every menu and pop-up is built from: the one a window
+    // start read and checked, kept for the run so that a menu file gone or
+    // changed since cannot empty a later rebuild. Read once from the
+    // program folder when no start gave one.
+    const std::string& GetMenuText() const;
+    void SetMenuText(const std::string& text) { m_menuText = text; }
     bool BrowseForFolder(const std::string& title, std::string& folder);
     // The transport's record that the device holds the song's image.
     void SetBoardImageLoaded(bool loaded) { m_device.SetBoardImageLoaded(loaded); }
@@ -625,6 +650,7 @@ private:
     std::uint8_t m_originPch = 0;
     std::uint8_t m_originNote = 0;
     std::string m_strProgramDir;
+    mutable std::string m_menuText;
     ContentsClass m_contentsClass;
     ContentsClass m_iniContentsClass;
     int m_makerId = 0;

@@ -229,9 +229,8 @@ void CKwtApp::OnUpdateFileDirectPlay(CCmdUI& ui) { ui.Enable(contents::IsClass1T
 void CKwtApp::RebuildMenus()
 {
     if (!m_pMainFrame) return;
-    const std::string menuText = CMenuResource::LoadText(m_strProgramDir);
-    CMenuResource frameMenu = CMenuResource::Parse(menuText, 1000);
-    m_docMenu = CMenuResource::Parse(menuText, 1002);
+    CMenuResource frameMenu = CMenuResource::Parse(GetMenuText(), CMenuResource::kFrameMenuId);
+    m_docMenu = CMenuResource::Parse(GetMenuText(), CMenuResource::kDocumentMenuId);
     m_startup.PruneMenus(frameMenu);
     m_pMainFrame->SetMenus(frameMenu, m_docMenu);
 }

@@ -396,7 +396,12 @@ void CKwtApp::OnFileConvertVoiceList()
     if (!AskFileName(false, str::kExtVzr, str::kFilterVzr, -1, path)) return;
     CZR2FmVoiceList list;
     list.RemoveAll();
-    if (!list.ReadFile(path)) return;
+    if (!list.ReadFile(path)) {
+        // The chosen file is named, with why it did not read.
+        const FileMessage failure = VoiceFileFailureMessage(path);
+        AppMessageBox(failure.id, failure.args);
+        return;
+    }
     CVoiceSet set;
     ConvertZr2VoiceList(list, set);
     if (!AskFileName(true, str::kExtVz3, str::kFilterVz3, -1, path)) return;

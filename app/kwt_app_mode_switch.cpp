@@ -1,11 +1,16 @@
 // What the application does around a change of chip mode or mode setting:
-// the voice library's save question, the Velocity Change menu item and the
-// main frame's ZR-5S control bar at start-up.
+// the voice library's save question, the default voices read again, the
+// Velocity Change menu item and the main frame's ZR-5S control bar at
+// start-up.
 #include "app/command_ids.h"
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "app/string_table.h"
 #include "core/services/modes.h"
+#include "core/voices/voice_library.h"
 #include "strings/string_ids.h"
+
+#include <string>
 
 bool CKwtApp::CheckMainFrame()
 {
@@ -39,4 +44,38 @@ int CKwtApp::UpdateVelocityChangeMenu()
         if (!IsBatchMode()) m_pMainFrame->SetMenus(m_pMainFrame->FrameMenu(), m_pMainFrame->DocMenu());
     }
     return 1;
+}
+
+std::string CKwtApp::DefaultVoiceFileReason(const std::string& path) const
+{
+    // A file that reads but does not parse is of an illegal format.
+    std::string reason = FileUnusableReason(path);
+    return reason.empty() ? LoadString(msg::kReasonIllegalFormat) : reason;
+}
+
+CKwtApp::DefaultVoiceFault CKwtApp::ReloadDefaultVoices()
+{
+    m_voiceLibrary.GetVoiceSet().Reset(0);
+    if (m_voiceLibrary.LoadDefaultVoices()) return {};
+    const std::string& failed = m_voiceLibrary.GetFailedDefaultFile();
+    return {failed, DefaultVoiceFileReason(failed)};
+}
+
+void CKwtApp::ReloadVoicesInForce()
+{
+    // Songs written without the mode's voices would miss theirs: an empty
+    // voice set is never left without a word.
+    const DefaultVoiceFault fault = ReloadDefaultVoices();
+    if (!fault.path.empty()) AppMessageBox(msg::kDefaultVoicesLeftEmpty, {fault.path, fault.reason});
+}
+
+void CKwtApp::RestoreChipModeAfterVoiceFault(ChipMode previous, const DefaultVoiceFault& fault)
+{
+    AppMessageBox(msg::kChipModeVoicesUnusable, {fault.path, fault.reason, previous});
+    WriteProfileChipMode(previous);
+    // Chip modes 1, 2 and 5 are the ZR-5 family's, which the profile's
+    // chip mode chooses.
+    if (InitDevice(previous == chip::kZr3 ? chip::kZr3 : chip::kZr5, true) == 0) EndAfterDeviceFailure(msg::kExitUnexpected);
+    UpdateVelocityChangeMenu();
+    ReloadVoicesInForce();
 }

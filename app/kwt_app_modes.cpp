@@ -1,5 +1,6 @@
 #include "app/kwt_app.h"
 
+#include "app/menu_resource.h"
 #include "app/string_table.h"
 #include "core/services/modes.h"
 #include "formats/cnv_library.h"
@@ -102,4 +103,10 @@ bool CKwtApp::IsDefaultLyricCodeType(int type) const
         }
     }
     return type == def;
+}
+
+const std::string& CKwtApp::GetMenuText() const
+{
+    if (m_menuText.empty()) m_menuText = CMenuResource::LoadText(m_strProgramDir);
+    return m_menuText;
 }

@@ -243,6 +243,7 @@ void CMainFrame::OnPreferenceBarATMode()
     // bars.
     const ChipMode mode = chip::ModeOfAtModeEntry(m_preferenceBar->AtMode()->currentIndex());
     if (mode != ChipMode() && mode != m_app.GetProfileChipMode(ChipMode())) {
+        const ChipMode previous = m_app.GetZRMode();
         // 3. and 4.
         m_app.WriteProfileChipMode(mode);
         CVoiceLibrary& library = m_app.GetVoiceLibrary();
@@ -253,14 +254,11 @@ void CMainFrame::OnPreferenceBarATMode()
         if (m_app.InitDevice(mode, true) == 0) m_app.EndAfterDeviceFailure(msg::kExitUnexpected);
         // 6. The Velocity Change item of the new mode.
         m_app.UpdateVelocityChangeMenu();
-        // 7. The default voices of the new mode. A set that cannot be read
-        // is reported once and read again; failing again it stays empty.
-        library.GetVoiceSet().Reset(0);
-        if (!library.LoadDefaultVoices()) {
-            m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
-            library.GetVoiceSet().Reset(0);
-            library.LoadDefaultVoices();
-        }
+        // 7. The default voices of the new mode. A mode whose voices cannot
+        // serve is not kept: the chip mode in force comes back, and the
+        // box names the file and why.
+        if (const CKwtApp::DefaultVoiceFault fault = m_app.ReloadDefaultVoices(); !fault.path.empty())
+            m_app.RestoreChipModeAfterVoiceFault(previous, fault);
         UpdateEventViews();
         UpdateVoiceViews();
         // 8. The blink settings again.
@@ -285,19 +283,15 @@ void CMainFrame::OnPreferenceBarContentsMode()
         library.SetModified(0);
         SetPlayImageLoaded(false);
         CBusyCursor busy;
-        library.GetVoiceSet().Reset(0);
-        if (library.LoadDefaultVoices()) {
-            UpdateEventViews();
-            UpdateVoiceViews();
-        } else {
-            // The old setting and its voices come back.
-            m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        if (const CKwtApp::DefaultVoiceFault fault = m_app.ReloadDefaultVoices(); !fault.path.empty()) {
+            // The old setting and its voices come back, and the box names
+            // the file that could not serve and why.
+            m_app.AppMessageBox(msg::kContentsModeVoicesUnusable, {fault.path, fault.reason});
             m_app.WriteProfileValue(kModeSetting, old);
-            library.GetVoiceSet().Reset(0);
-            library.LoadDefaultVoices();
-            UpdateEventViews();
-            UpdateVoiceViews();
+            m_app.ReloadVoicesInForce();
         }
+        UpdateEventViews();
+        UpdateVoiceViews();
         // The device is told the setting in force.
         const int now = m_app.GetProfileValue(kModeSetting);
         m_pPlayer->SendModeSetting(now == 1 ? 1 : now == 2 ? 5 : 0);

@@ -94,6 +94,10 @@ const StyleRange kStyles[] = {
     // initialisation file where it was looked for, menus or default voices
     // that cannot serve; the Chinese menus replaced by the English ones
     {7630, 7634, kMbIconStop}, {7635, 7635, kMbIconExclamation}, {7636, 7636, kMbIconStop},
+    // default voices that cannot serve while the program runs (the change
+    // of mode refused, a voice file not opened, the voice set left empty);
+    // a start without the MIDI ports' module
+    {7641, 7645, kMbIconStop},
     // a GV voice edit without the outside GV voice editor
     {7660, 7660, kMbIconExclamation},
     // a native song's tick length or tempo of 0 (refused; played at the one

@@ -793,14 +793,14 @@ void CPreferenceDlg::OnOK()
             if (previous != 0) m_app.OpenComPort(previous);
             return;
         }
-        if (!ApplyAfterPort(modeChanged, thruInNumber)) return Fail(msg::kExitUnexpected);
+        if (!ApplyAfterPort(modeChanged, chipMode, thruInNumber)) return Fail(msg::kExitUnexpected);
         accept();
     } catch (...) {
         Fail(msg::kExitUnexpected);
     }
 }
 
-bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
+bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, ChipMode previousChipMode, int thruInNumber)
 {
     auto profile = [this](const char* key, int def) { return m_app.GetProfileInt(kSectionSetting, key, def); };
     auto write = [this](const char* key, int value) { m_app.WriteProfileInt(kSectionSetting, key, value); };
@@ -841,7 +841,7 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
         if (modeChanged || m_contentsMode->currentIndex() != oldModeSetting) {
             CBusyCursor busy;
             write("ZR-3_ModeSetting", m_contentsMode->currentIndex());
-            if (!ReloadVoicesForMode(oldModeSetting)) return false;
+            if (!ReloadVoicesForMode(oldModeSetting, modeChanged ? previousChipMode : ChipMode())) return false;
         }
         const int modeSetting = profile("ZR-3_ModeSetting", 0);
         if (m_frame && modeSetting >= 0 && modeSetting <= 2)
@@ -946,22 +946,29 @@ bool CPreferenceDlg::ApplyAfterPort(bool modeChanged, int thruInNumber)
     return true;
 }
 
-bool CPreferenceDlg::ReloadVoicesForMode(int oldModeSetting)
+bool CPreferenceDlg::ReloadVoicesForMode(int oldModeSetting, ChipMode previousChipMode)
 {
     CVoiceLibrary& library = m_app.GetVoiceLibrary();
     library.SetModified(0);
-    if (!library.GetVoiceSet().Reset(0)) return false;
-    if (library.LoadDefaultVoices()) {
-        if (m_frame) {
-            m_frame->UpdateEventViews();
-            m_frame->UpdateVoiceViews();
+    const CKwtApp::DefaultVoiceFault fault = m_app.ReloadDefaultVoices();
+    if (!fault.path.empty()) {
+        // Voices that cannot serve are not taken: the Contents Mode (and the
+        // chip mode) in force come back with their voices, and the box
+        // names the file and why.
+        m_app.WriteProfileInt(kSectionSetting, "ZR-3_ModeSetting", oldModeSetting);
+        if (previousChipMode != ChipMode()) {
+            m_app.RestoreChipModeAfterVoiceFault(previousChipMode, fault);
+            m_app.RebuildMenus();
+        } else {
+            AppMessageBox(msg::kContentsModeVoicesUnusable, {fault.path, fault.reason});
+            m_app.ReloadVoicesInForce();
         }
-        return true;
     }
-    AppMessageBox(msg::kOpenVoiceIllegalFormat);
-    m_app.WriteProfileInt(kSectionSetting, "ZR-3_ModeSetting", oldModeSetting);
-    if (!library.GetVoiceSet().Reset(0)) return false;
-    return library.LoadDefaultVoices() != 0;
+    if (m_frame) {
+        m_frame->UpdateEventViews();
+        m_frame->UpdateVoiceViews();
+    }
+    return true;
 }
 
 void CPreferenceDlg::UpdateDensity(int width)

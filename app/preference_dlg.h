@@ -91,8 +91,12 @@ private:
     bool HasDocument() const;
     int SelectedMobileCode() const;
     // OK's steps after the port opened; false when the program must end.
-    bool ApplyAfterPort(bool modeChanged, int thruInNumber);
-    bool ReloadVoicesForMode(int oldModeSetting);
+    // `previousChipMode`: the chip mode before OK (the one that comes back
+    // when the new one's default voices cannot serve).
+    bool ApplyAfterPort(bool modeChanged, ChipMode previousChipMode, int thruInNumber);
+    // The default voices after a change of Contents Mode or chip mode
+    // (`previousChipMode` none when the chip mode stays).
+    bool ReloadVoicesForMode(int oldModeSetting, ChipMode previousChipMode);
     void UpdateDensity(int width);
     void Fail(int message);
 

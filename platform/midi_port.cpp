@@ -2,6 +2,7 @@
 
 #include "platform/dynamic_library.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,22 +55,38 @@ public:
         return sequencer ? sequencer->DisconnectThru(in, out) : -1;
     }
 
-private:
-    MidiBackend* Sequencer()
+    // Loads the module the first time it is asked for; its file and why it
+    // could not serve are kept.
+    MidiBackend* LoadModule()
     {
-        if (!SequencerPresent()) return nullptr;
         std::call_once(m_loaded, [this] {
             using Make = MidiBackend* (*)();
-            void* module = LoadLibrary(kSequencerModule);
-            if (auto make = reinterpret_cast<Make>(GetProcAddress(module, "SqMidiSequencerBackend"))) m_module = make();
-            if (!m_module) std::fprintf(stderr, "sonquill: the MIDI ports need %s beside the program\n", kSequencerModule);
+            m_path = ProgramDirectory() + kSequencerModule;
+            void* module = LoadLibrary(m_path);
+            if (!module) {
+                const char* error = dlerror();
+                m_failure = error ? error : "it does not load";
+            } else if (auto make = reinterpret_cast<Make>(GetProcAddress(module, "SqMidiSequencerBackend"))) {
+                m_module = make();
+                if (!m_module) m_failure = "it gives no MIDI ports";
+            } else {
+                m_failure = "it lacks the entry SqMidiSequencerBackend";
+            }
+            if (!m_module) std::fprintf(stderr, "sonquill: the MIDI ports need %s: %s\n", m_path.c_str(), m_failure.c_str());
         });
         return m_module;
     }
+    const std::string& ModulePath() const { return m_path; }
+    const std::string& ModuleFailure() const { return m_failure; }
+
+private:
+    MidiBackend* Sequencer() { return SequencerPresent() ? LoadModule() : nullptr; }
 
     static constexpr const char* kSequencerModule = "SqMidiSequencer.so";
     std::once_flag m_loaded;
     MidiBackend* m_module = nullptr;
+    std::string m_path;
+    std::string m_failure;
 };
 
 SystemMidiBackend g_system;
@@ -78,6 +95,15 @@ std::atomic<MidiBackend*> g_backend{&g_system};
 } // namespace
 
 void SetSequencerDevice(const std::string& path) { g_sequencerDevice = path; }
+
+bool HasSequencer() { return SequencerPresent(); }
+
+std::string SequencerModuleFailure(std::string& path)
+{
+    g_system.LoadModule();
+    path = g_system.ModulePath();
+    return g_system.ModuleFailure();
+}
 
 MidiBackend& Midi() { return *g_backend.load(); }
 

@@ -68,6 +68,13 @@ void InstallMidiBackend(MidiBackend* backend); // null restores the system's
 // is asked at all ("/dev/snd/seq"). Tests point it at another file to reach
 // the library's own failure.
 void SetSequencerDevice(const std::string& path);
+// Whether that device is there: without it no port is asked for.
+bool HasSequencer();
+// The MIDI ports' module beside the program (SqMidiSequencer.so), loaded
+// now unless it was before (the first ask for ports loads it too). Empty
+// when it serves; else why it cannot (the loader's reason), with `path`
+// set to the module's file.
+std::string SequencerModuleFailure(std::string& path);
 
 // The name under which the program's own sequencer client appears.
 constexpr const char* kMidiClientName = "Sonquill";

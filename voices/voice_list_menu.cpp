@@ -38,7 +38,7 @@ int ExecMenu(const Popup& menu, QPoint globalPos)
 
 Popup LoadPopup(const CKwtApp& app, int menuId, int index)
 {
-    const CMenuResource menu = CMenuResource::Parse(CMenuResource::LoadText(app.GetAppFolder()), menuId);
+    const CMenuResource menu = CMenuResource::Parse(app.GetMenuText(), menuId);
     Popup out;
     if (index >= 0 && std::size_t(index) < menu.Popups().size()) AddItems(menu.Popups()[std::size_t(index)], out);
     return out;

@@ -215,7 +215,9 @@ bool ImportBankFile(CKwtApp& app, const BankSelection& sel, int tab, const std::
 {
     CVoiceSet file;
     if (ReadBankFile(app, file, path) != 1) {
-        app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+        // Named, with why when the file itself cannot be read.
+        const FileMessage failure = VoiceFileFailureMessage(path);
+        app.AppMessageBox(failure.id, failure.args);
         return false;
     }
     // The file's first voice of the tab's kind names the bank taken. Each
@@ -381,8 +383,7 @@ bool ImportGvFile(CKwtApp& app, int bank, const std::string& path, IEditorHost* 
 {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
-        const FileMessage failure = FileOpenFailureMessage(path, platform::kDefaultFileReadLimit, msg::kUserVoiceFileUnreadable,
-                                                           msg::kUserVoiceFileIllegal);
+        const FileMessage failure = VoiceFileFailureMessage(path);
         app.AppMessageBox(failure.id, failure.args);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "app/command_router.h"
 #include "app/editor_host.h"
@@ -408,7 +409,10 @@ void CVListViewZR3::OnImport()
     if (tab == kTabGv) {
         const QString name = QString::fromStdString(path);
         if (!name.endsWith(QStringLiteral(".gv5"), Qt::CaseInsensitive)) {
-            app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
+            // Only GV user voice files are read here: another file is
+            // named, with why when it cannot be read at all.
+            const FileMessage failure = VoiceFileFailureMessage(path);
+            app.AppMessageBox(failure.id, failure.args);
             return;
         }
         ImportGvFile(app, m_bank.msb, path, &m_host);

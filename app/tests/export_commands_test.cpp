@@ -354,11 +354,21 @@ TEST_F(FileCommandTest, ConvertVoiceListWritesAZr3VoiceFile)
     ASSERT_EQ(fileUi.dialogs.size(), 2u);
     EXPECT_EQ(fileUi.dialogs[1].filter, "Extended voice file (*.vz3)|*.vz3||");
 
-    // A file that does not read ends without a message and without asking.
-    fileUi.dialogs.clear();
+    // A file that does not read is named with why, and nothing more is asked.
     WriteAll(dir.File("bad.vzr"), "xx");
-    fileUi.files = {dir.File("bad.vzr")};
-    app.OnFileConvertVoiceList();
-    EXPECT_EQ(fileUi.dialogs.size(), 1u);
-    EXPECT_TRUE(fileUi.boxes.empty());
+    const struct {
+        std::string path, said;
+    } failures[] = {
+        {dir.File("bad.vzr"), "Illegal file format: \"" + dir.File("bad.vzr") + "\"."},
+        {dir.File("gone.vzr"), "\"" + dir.File("gone.vzr") + "\" can not be read: No such file or directory"},
+    };
+    for (const auto& f : failures) {
+        fileUi.dialogs.clear();
+        fileUi.boxes.clear();
+        fileUi.files = {f.path};
+        app.OnFileConvertVoiceList();
+        EXPECT_EQ(fileUi.dialogs.size(), 1u);
+        ASSERT_EQ(fileUi.boxes.size(), 1u);
+        EXPECT_EQ(fileUi.boxes[0].text, "Can not open voice file.\n- " + f.said);
+    }
 }

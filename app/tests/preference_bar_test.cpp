@@ -39,6 +39,9 @@ void Choose(QComboBox* combo, int index)
     emit combo->activated(index);
 }
 
+// What stands in the program folder under a default voice file's name.
+enum class Standing { kMissing, kFolder, kEmpty, kJunk };
+
 } // namespace
 
 class PreferenceBarTest : public StartupTest {
@@ -88,6 +91,18 @@ protected:
     }
     // A voice the library holds under a key of bank 124/2, which the
     // default sets leave empty, marked by its name.
+    // A program folder of the build's files with `name` made as `how`.
+    std::string FolderWith(const std::string& name, Standing how)
+    {
+        const std::string folder = ProgramFolderWithout({name});
+        switch (how) {
+        case Standing::kMissing: break;
+        case Standing::kFolder: std::filesystem::create_directories(folder + name); break;
+        case Standing::kEmpty: WriteAll(folder + name, ""); break;
+        case Standing::kJunk: WriteAll(folder + name, "VOZ5 not a voice set"); break;
+        }
+        return folder;
+    }
     CVoiceItem* LibraryVoice(unsigned program)
     {
         CVoiceItem voice;
@@ -214,18 +229,60 @@ TEST_F(PreferenceBarTest, ASwitchAsksForTheLibraryReloadsItAndSendsTheBlinkSetti
     EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
 }
 
-TEST_F(PreferenceBarTest, DefaultVoicesThatCannotBeReadTwiceLeaveTheSetEmptyAndTheCursorNormal)
+TEST_F(PreferenceBarTest, AChipModeWhoseDefaultVoicesCannotServeIsNotKeptAndTheBoxSaysWhy)
 {
     Start(2, 3);
-    OnFakeEngine();
+    const int zr3Voices = app.GetVoiceLibrary().GetVoiceSet().GetCount();
+    ASSERT_GT(zr3Voices, 0);
+    const struct {
+        Standing how;
+        bool chinese;
+        const char* reason;
+    } cases[] = {
+        {Standing::kMissing, false, "No such file or directory"},
+        {Standing::kFolder, false, "it is a folder"},
+        {Standing::kEmpty, false, "it is empty"},
+        {Standing::kJunk, false, "its file format is illegal"},
+        {Standing::kMissing, true, "文件不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string folder = FolderWith("DefZR5_16.vz5", c.how);
+        app.SetProgramDir(folder);
+        StringTable().SetLanguage(c.chinese ? ResLanguage::Chinese : ResLanguage::English);
+        ui.boxes.clear();
+        Choose(Bar().AtMode(), 1);
+        StringTable().SetLanguage(ResLanguage::English);
+        ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().text;
+        const std::string file = folder + "DefZR5_16.vz5";
+        EXPECT_EQ(ui.boxes[0].text, c.chinese ? "无法更改芯片模式。\n- 无法使用默认音色文件“" + file + "”：" + c.reason + "。\n- 芯片模式保持为 ZR-3。"
+                                              : "Can not change the chip mode.\n- The default voice file \"" + file +
+                                                    "\" can not be used: " + c.reason + ".\n- The chip mode stays ZR-3.");
+        // The chip mode in force stays, with its device and its voices.
+        EXPECT_EQ(app.GetZRMode(), chip::kZr3);
+        EXPECT_EQ(Profile(kATMode), 3);
+        EXPECT_EQ(Bar().AtMode()->currentIndex(), 0);
+        EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), zr3Voices);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(PreferenceBarTest, DefaultVoicesThatCannotBeReadAgainAreSaidAndTheSetStaysEmpty)
+{
+    Start(2, 3);
     // A program folder without the default voice files.
-    app.SetProgramDir(dir.File("empty") + "/");
+    const std::string folder = ProgramFolderWithout({"DefZR5_16.vz5", "DefZR3_16.vz3"});
+    app.SetProgramDir(folder);
     Choose(Bar().AtMode(), 1);
-    EXPECT_EQ(app.GetZRMode(), chip::kZr5);
-    EXPECT_EQ(Count(msg::kOpenVoiceIllegalFormat), 1) << "reported once, read again";
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].id, msg::kChipModeVoicesUnusable);
+    EXPECT_EQ(ui.boxes[1].text, "Can not open voice file.\n- The default voice file \"" + folder +
+                                    "DefZR3_16.vz3\" can not be used: No such file or directory.\n- The voice library stays "
+                                    "empty until the file can be used and the mode is chosen again.");
+    EXPECT_EQ(app.GetZRMode(), chip::kZr3);
     EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(Bar().AtMode()->currentIndex(), 1);
+    EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
 }
 
 TEST_F(PreferenceBarTest, TheLibrarysSaveQuestionSavesOnlyOnYes)
@@ -312,19 +369,37 @@ TEST_F(PreferenceBarTest, ZrThreeNeverKeepsModeSettingTwo)
     EXPECT_EQ(zr5->Calls("SetMidiMsg"), (std::vector<std::string>{"SetMidiMsg(F0 43 79 06 7F 11 01 F7)"}));
 }
 
-TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBack)
+TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBackAndTheBoxSaysWhy)
 {
     Start(2, 5);
     ASSERT_EQ(Profile(kModeSetting), 0);
     Choose(Bar().ContentsMode(), 1);
     EXPECT_EQ(Profile(kModeSetting), 1);
-    EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
+    EXPECT_TRUE(ui.boxes.empty());
+    const std::string setting0 = ChooseDefaultVoiceFiles(chip::kZr5, contents::kClass2, 1, 0).base;
+    const std::string setting1 = ChooseDefaultVoiceFiles(chip::kZr5, contents::kClass2, 1, 1).base;
+    ASSERT_NE(setting0, setting1);
+    const int voices = app.GetVoiceLibrary().GetVoiceSet().GetCount();
 
-    // A program folder without the default voice files.
-    app.SetProgramDir(dir.File("empty") + "/");
+    // Setting 0's file is a folder: setting 1 and its voices stay.
+    const std::string folder = FolderWith(setting0, Standing::kFolder);
+    app.SetProgramDir(folder);
     Choose(Bar().ContentsMode(), 0);
-    EXPECT_EQ(Count(msg::kOpenVoiceIllegalFormat), 1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Can not change Contents Mode.\n- The default voice file \"" + folder + setting0 +
+                                    "\" can not be used: it is a folder.\n- Contents Mode stays as it was.");
     EXPECT_EQ(Profile(kModeSetting), 1) << "the old setting is written back";
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), voices);
+
+    // Neither file: the set that stays empty is said as well.
+    app.SetProgramDir(ProgramFolderWithout({setting0, setting1}));
+    ui.boxes.clear();
+    Choose(Bar().ContentsMode(), 0);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].id, msg::kContentsModeVoicesUnusable);
+    EXPECT_EQ(ui.boxes[1].id, msg::kDefaultVoicesLeftEmpty);
+    EXPECT_EQ(Profile(kModeSetting), 1);
+    EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
 }
 
 // ---------------------------------------------------------------------------

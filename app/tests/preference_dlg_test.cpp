@@ -3,6 +3,7 @@
 // the GV rules, the port failure and the device failure.
 #include "app/tests/support/startup_fixture.h"
 #include "core/voices/voice_item.h"
+#include "core/voices/voice_library.h"
 
 #include "app/app_dialog_ids.h"
 #include "app/control_ids.h"
@@ -281,6 +282,47 @@ TEST_F(PreferenceTest, AtModeAndContentsModeEmptyTheVoiceClipboardAndOkStoresThe
     }));
     EXPECT_EQ(frame->GetPreferenceByte1(), 3);
     EXPECT_EQ(frame->GetPreferenceByte2(), 4);
+}
+
+// OK with a chip mode or a Contents Mode whose default voices cannot serve:
+// the modes in force stay with their voices and menus, and the box names
+// the file and why. The program goes on.
+TEST_F(PreferenceTest, ModesWhoseDefaultVoicesCannotServeAreNotKept)
+{
+    Start(2, 1, 0, "");
+    CMainFrame* frame = app.GetMainFrame();
+    const int voices = app.GetVoiceLibrary().GetVoiceSet().GetCount();
+    ASSERT_GT(voices, 0);
+    const std::string setting1 = ChooseDefaultVoiceFiles(chip::kZr5, contents::kClass2, 1, 1).base;
+    const struct {
+        const char* what;
+        int control, entry;
+        std::string file; // taken out of the program folder
+        std::string box;  // after the file's name
+    } cases[] = {
+        {"AT Mode ZR-3", ctl::kPrefAtMode, 0, "DefZR3_16.vz3",
+         "\" can not be used: No such file or directory.\n- The chip mode stays ZR-5."},
+        {"Contents Mode FM32", ctl::kPrefModeSetting, 1, setting1,
+         "\" can not be used: No such file or directory.\n- Contents Mode stays as it was."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = ProgramFolderWithout({c.file});
+        app.SetProgramDir(program);
+        ui.boxes.clear();
+        ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+            Choose(Ctrl<QComboBox>(dlg, c.control), c.entry);
+            Click(dlg, ctl::kOk);
+        }));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const std::string head = c.control == ctl::kPrefAtMode ? "Can not change the chip mode." : "Can not change Contents Mode.";
+        EXPECT_EQ(ui.boxes[0].text, head + "\n- The default voice file \"" + program + c.file + c.box);
+        EXPECT_EQ(app.GetZRMode(), chip::kZr5);
+        EXPECT_EQ(Profile("ATMode", 5), 5);
+        EXPECT_EQ(Profile("ZR-3_ModeSetting", 0), 0);
+        EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), voices);
+        EXPECT_TRUE(frame->FrameMenu().HasItem(cmd::kAppExit));
+    }
 }
 
 TEST_F(PreferenceTest, FolderButtonsAskWithTheirTitlesAndOkWritesTheFolders)

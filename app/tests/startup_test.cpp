@@ -4,6 +4,7 @@
 #include "app/message_format.h"
 #include "platform/dynamic_library.h"
 #include "platform/ini_file.h"
+#include "platform/midi_port.h"
 #include "platform/single_instance.h"
 #include "platform/tests/support/pseudo_terminal.h"
 #include "strings/string_ids.h"
@@ -358,6 +359,75 @@ TEST_F(StartupTest, AWindowWithoutItsMenusDoesNotOpen)
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("out.tnf")));
 }
 
+// The MIDI ports' module: where the machine has a sequencer to ask for
+// ports, a window does not open without a module that loads (every port
+// list would be empty and every open would fail with an untrue reason): the
+// start ends as one of an unusable installation, naming the module and
+// why. Without a sequencer no port is asked for, and a batch run opens none:
+// both go on. One case a process: the module is loaded once a run.
+struct MidiModuleCase {
+    const char* what;
+    enum Stand { kMissing, kFolder, kJunk } stand;
+    bool sequencer, chinese, batch;
+    const char* reason; // the box's reason (its start); empty: the run goes on
+};
+
+class StartupMidiModuleTest : public StartupTest, public testing::WithParamInterface<MidiModuleCase> {};
+
+TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereThereArePorts)
+{
+    const MidiModuleCase& c = GetParam();
+    WriteIni(4);
+    const std::string program = ProgramFolderWithout({"SqMidiSequencer.so"});
+    const std::string module = program + "SqMidiSequencer.so";
+    if (c.stand == MidiModuleCase::kFolder) std::filesystem::create_directories(module);
+    if (c.stand == MidiModuleCase::kJunk) WriteAll(module, "not a library");
+    // The module is looked for beside the program.
+    ScopedEnv bin{"SONQUILL_BIN_DIR", program.c_str()};
+    app.SetProgramDir(program);
+    WriteAll(dir.File("seq"), "");
+    platform::SetSequencerDevice(c.sequencer ? dir.File("seq") : dir.File("no-seq"));
+    StringTable().SetLanguage(c.chinese ? ResLanguage::Chinese : ResLanguage::English);
+    std::vector<std::string> arguments;
+    if (c.batch) arguments = {std::string(SQ_EXAMPLES_DIR) + "song.mid", "OUTPUT:" + dir.File("out.tnf")};
+    StartFresh(arguments, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+        if (*c.reason) {
+            EXPECT_EQ(started, CKwtApp::kStartEnded);
+            EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+            EXPECT_EQ(fresh.GetMainFrame(), nullptr);
+        } else if (c.batch) {
+            EXPECT_EQ(fresh.ExitStatusOf(started), 0);
+        } else {
+            EXPECT_EQ(started, CKwtApp::kStartRunning);
+        }
+    });
+    StringTable().SetLanguage(ResLanguage::English);
+    platform::SetSequencerDevice("/dev/snd/seq");
+    if (!*c.reason) {
+        EXPECT_FALSE(Shown(msg::kMidiModuleUnusable));
+        EXPECT_EQ(std::filesystem::is_regular_file(dir.File("out.tnf")), c.batch);
+        return;
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    // The loader's reason names the file again; the rest is the system's.
+    const std::string reason = c.stand == MidiModuleCase::kJunk ? module + ": " : std::string(c.reason);
+    const std::string expected = c.chinese ? "无法打开应用程序。\n- 无法加载 MIDI 端口模块“" + module + "”：" + reason
+                                           : "Can not open application.\n- The MIDI ports' module \"" + module +
+                                                 "\" can not be loaded: " + reason;
+    EXPECT_EQ(ui.boxes[0].text.substr(0, expected.size()), expected);
+    EXPECT_EQ(ui.boxes[0].style, static_cast<unsigned>(kMbIconStop));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByModuleAndMachine, StartupMidiModuleTest,
+    testing::Values(MidiModuleCase{"Missing", MidiModuleCase::kMissing, true, false, false, "No such file or directory."},
+                    MidiModuleCase{"MissingInChinese", MidiModuleCase::kMissing, true, true, false, "文件不存在。"},
+                    MidiModuleCase{"AFolder", MidiModuleCase::kFolder, true, false, false, "it is a folder."},
+                    MidiModuleCase{"NoLibrary", MidiModuleCase::kJunk, true, false, false, "the loader's"},
+                    MidiModuleCase{"MissingWithoutSequencer", MidiModuleCase::kMissing, false, false, false, ""},
+                    MidiModuleCase{"MissingInABatchRun", MidiModuleCase::kMissing, true, false, true, ""}),
+    [](const testing::TestParamInfo<MidiModuleCase>& info) { return std::string(info.param.what); });
+
 // A Chinese window whose own menus cannot serve shows the English ones and
 // says so, as it does for its texts; without the English ones too it does
 // not open, naming the English file it fell back to.
@@ -387,6 +457,31 @@ TEST_F(StartupTest, ChineseMenusThatCannotServeGiveWayToTheEnglishOnesWithAWord)
     });
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "无法打开应用程序。\n- 无法使用程序的菜单“" + english + "”：文件不存在。");
+}
+
+// The menus a window start read and checked are kept for the run: a menu
+// file gone since cannot empty the menus built again (as a chip-mode change
+// in the Preference dialog builds them).
+TEST_F(StartupTest, MenusBuiltAgainWhileRunningAreThoseTheStartRead)
+{
+    WriteIni(2);
+    const std::string program = ProgramFolderWithout({"menus"});
+    std::filesystem::copy(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/menus", program + "menus",
+                          std::filesystem::copy_options::recursive);
+    app.SetProgramDir(program);
+    CMainFrame* frame = nullptr;
+    StartRunning(frame);
+    const auto titles = [&] {
+        QStringList shown;
+        for (QAction* menu : frame->menuBar()->actions()) shown << menu->text();
+        return shown.join(QLatin1Char('|')).toStdString();
+    };
+    const std::string started = titles();
+    ASSERT_EQ(started, "&File|&Edit|&View|&Option|&Window|&Help");
+    std::filesystem::remove_all(program + "menus");
+    app.RebuildMenus();
+    EXPECT_EQ(titles(), started);
+    EXPECT_TRUE(frame->FrameMenu().HasItem(cmd::kAppExit));
 }
 
 TEST_F(StartupTest, TheDefaultVoicesOfTheChipModeAreLoaded)

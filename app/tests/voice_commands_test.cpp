@@ -186,23 +186,32 @@ TEST_F(VoiceCommandTest, ASuccessWithoutWave23DeletesItOnTheDeviceAndInTheLibrar
     EXPECT_EQ(device.device.calls, std::vector<std::string>{"SendDeleteWaveTableData(23)"});
 }
 
-TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
+TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibraryAndNamesTheFileThatFailed)
 {
+    // What the chosen file is: a voice file, junk, missing or a folder.
+    enum Chosen { kValid, kJunk, kMissing, kFolder };
     struct Case {
         const char* what;
         ChipMode mode;
         bool defaultFile;
         const char* chosen;
-        bool validChosen;
+        Chosen kind;
+        // The box: the file it names (the default set's or the chosen one)
+        // and the rest of its last line.
+        const char* named;
+        const char* said;
     };
     const Case cases[] = {
-        {"no default base file", chip::kZr5, false, "x.vz5", true},
-        {"no default base file", chip::kZr3, false, "x.vz3", true},
-        {"a chosen file that does not read", chip::kZr5, true, "x.vz5", false},
-        {"a chosen file that does not read", chip::kZr3, true, "x.vz3", false},
-        {"a chosen file of another kind", chip::kZr5, true, "x.vzr", true},
+        {"no default base file", chip::kZr5, false, "x.vz5", kValid, "DefZR5_16.vz5", "can not be used: No such file or directory."},
+        {"no default base file", chip::kZr3, false, "x.vz3", kValid, "DefZR3_16.vz3", "can not be used: No such file or directory."},
+        {"a chosen file that does not read", chip::kZr5, true, "x.vz5", kJunk, "x.vz5", ""},
+        {"a chosen file that does not read", chip::kZr3, true, "x.vz3", kJunk, "x.vz3", ""},
+        {"a chosen file of another kind", chip::kZr5, true, "x.vzr", kValid, "x.vzr", ""},
+        {"a chosen file that is gone", chip::kZr5, true, "gone.vz5", kMissing, "gone.vz5", "can not be read: No such file or directory"},
+        {"a chosen folder", chip::kZr3, true, "folder.vz3", kFolder, "folder.vz3", "can not be read: it is a folder"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(chip::NumberOf(c.mode)));
         Use(c.mode, contents::kClass2);
         std::filesystem::remove(dir.File("DefZR5_16.vz5"));
         std::filesystem::remove(dir.File("DefZR3_16.vz3"));
@@ -211,15 +220,25 @@ TEST_F(VoiceCommandTest, AFailedOpenKeepsTheLibrary)
         UserLibrary();
         app.GetVoiceLibrary().SetModified(1);
         std::string chosen = dir.File(c.chosen);
-        if (c.validChosen) WriteUserFile(c.chosen, c.mode == chip::kZr5);
-        else WriteAll(chosen, "VOZ5junk");
+        if (c.kind == kValid) WriteUserFile(c.chosen, c.mode == chip::kZr5);
+        else if (c.kind == kJunk) WriteAll(chosen, "VOZ5junk");
+        else if (c.kind == kFolder) std::filesystem::create_directories(chosen);
         fileUi.boxes.clear();
         fileUi.answers = {kIdNo};
         fileUi.files = {chosen};
         device.device.calls.clear();
         Run(cmd::kFileVoiceOpen);
-        EXPECT_TRUE(Shown(7045)) << c.what << " " << c.mode;
-        EXPECT_TRUE(Has(124, 2, 9, "Mine")) << c.what << " " << c.mode;
+        // A default set that cannot serve is the installation's file, with
+        // why; a chosen file is named with why it cannot be read, or as of
+        // an illegal format when it was read.
+        const std::string named = dir.File(c.named);
+        const std::string expected = !c.defaultFile ? "Can not open voice file.\n- The default voice file \"" + named + "\" " + c.said
+                                     : *c.said ? "Can not open voice file.\n- \"" + named + "\" " + c.said
+                                               : "Can not open voice file.\n- Illegal file format: \"" + named + "\".";
+        ASSERT_FALSE(fileUi.boxes.empty());
+        EXPECT_EQ(fileUi.boxes.back().text, expected);
+        EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
+        EXPECT_TRUE(Has(124, 2, 9, "Mine"));
         EXPECT_EQ(Set().FindVoice(124, 1, 5), nullptr);
         EXPECT_NE(app.GetVoiceLibrary().GetBasicWave(23), nullptr);
         EXPECT_TRUE(device.device.calls.empty());
@@ -278,7 +297,8 @@ TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
     WriteAll(bad, Bytes(100, '\x01'));
     fileUi.files = {bad};
     Run(cmd::kFileVoiceOpen);
-    EXPECT_TRUE(Shown(7094));
+    ASSERT_FALSE(fileUi.boxes.empty());
+    EXPECT_EQ(fileUi.boxes.back().text, "Can not open voice file.\n- Illegal file format: \"" + bad + "\".");
     EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(1, 0)), "BankOne");
 
     CFmVoiceBank bank;
@@ -566,10 +586,22 @@ TEST_F(ImportVoiceListTest, AReadFailureChangesNothing)
     fileUi.answers = {kIdNo};
     Run(cmd::kFileImportVoiceList);
     EXPECT_TRUE(Shown(7095));
-    EXPECT_TRUE(Shown(7045));
+    // The chosen file is named: it was read, and is of an illegal format.
+    EXPECT_TRUE(Shown(msg::kUserVoiceFileIllegal));
+    EXPECT_NE(fileUi.boxes.back().text.find("\"" + file + "\""), std::string::npos) << fileUi.boxes.back().text;
     EXPECT_EQ(Set().FindVoice(124, 1, 0), nullptr);
     EXPECT_TRUE(Has(124, 2, 9, "Mine"));
     EXPECT_EQ(app.GetAccessLogCount(), 0u);
+
+    // A file gone since it was chosen is not of an illegal format.
+    std::filesystem::remove(file);
+    fileUi.boxes.clear();
+    Choose({1});
+    fileUi.answers = {kIdNo};
+    Run(cmd::kFileImportVoiceList);
+    ASSERT_FALSE(fileUi.boxes.empty());
+    EXPECT_EQ(fileUi.boxes.back().text, "Can not open voice file.\n- \"" + file + "\" can not be read: No such file or directory");
+    EXPECT_TRUE(Has(124, 2, 9, "Mine"));
 }
 
 } // namespace

@@ -192,24 +192,38 @@ TEST_F(VoiceListOpsTest, ImportPutsTheFilesFirstBankIntoTheSelectedColumnAndRenu
     EXPECT_NE(LastLogLine().find("Import from Bank Voice"), std::string::npos);
 }
 
-TEST_F(VoiceListOpsTest, ImportRefusalsLeaveTheBankAsItWas)
+TEST_F(VoiceListOpsTest, ImportRefusalsLeaveTheBankAsItWasAndNameTheFile)
 {
     CVoiceSet& set = Library().GetVoiceSet();
     set.AddItem(Fm(124, 2, 0, 0, "Old").release());
-    // A file that is no voice set, then a name of the wrong kind in chip mode 5.
     const unsigned logged = app.GetAccessLogCount();
     const std::string junk = dir.File("junk.vz5");
     WriteAll(junk, "not a voice set at all");
-    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, junk, app.GetMainFrame()));
-    EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
     std::vector<std::unique_ptr<CVoiceItem>> file;
     file.push_back(Fm(124, 4, 0, 0, "New"));
     const std::string good = WriteVz3File("bank.vz3", std::move(file));
     const std::string renamed = dir.File("bank.txt");
     std::filesystem::copy_file(good, renamed);
-    fileUi.boxes.clear();
-    EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, renamed, app.GetMainFrame()));
-    EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
+    const std::string gone = dir.File("gone.vz5");
+    const std::string folder = dir.File("folder.vz5");
+    std::filesystem::create_directories(folder);
+    // A file that is no voice set, a name of the wrong kind in chip mode 5,
+    // a file gone since it was chosen, and a folder.
+    const struct {
+        std::string path, said;
+    } cases[] = {
+        {junk, "Illegal file format: \"" + junk + "\"."},
+        {renamed, "Illegal file format: \"" + renamed + "\"."},
+        {gone, "\"" + gone + "\" can not be read: No such file or directory"},
+        {folder, "\"" + folder + "\" can not be read: it is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fileUi.boxes.clear();
+        EXPECT_FALSE(ImportBankFile(app, BankSelection{124, 2, 0}, kTabNormal, c.path, app.GetMainFrame()));
+        ASSERT_EQ(fileUi.boxes.size(), 1u);
+        EXPECT_EQ(fileUi.boxes[0].text, "Can not open voice file.\n- " + c.said);
+    }
     EXPECT_STREQ(set.FindVoice(124, 2, 0)->GetName(), "Old");
     EXPECT_FALSE(Library().IsModified());
     EXPECT_EQ(app.GetAccessLogCount(), logged);

@@ -404,7 +404,9 @@ TEST_F(GvTabTest, CopyAndPasteUseTheGvClipboardAndTheHeaderOpensTheGvBankMenu)
     fileUi.files = {dir.File("bank.vz5")};
     ASSERT_TRUE(frame->Router().Execute(kCmdImportBank));
     EXPECT_EQ(fileUi.dialogs.back().defaultExt, "gv5");
-    EXPECT_TRUE(ShownBox(msg::kOpenVoiceIllegalFormat));
+    ASSERT_FALSE(fileUi.boxes.empty());
+    EXPECT_TRUE(ShownBox(msg::kUserVoiceFileIllegal) || ShownBox(msg::kUserVoiceFileUnreadable));
+    EXPECT_NE(fileUi.boxes.back().text.find("\"" + dir.File("bank.vz5") + "\""), std::string::npos) << "the file is named";
 }
 
 TEST_F(VoiceListWindowTest, TheZr1ListHasNoTabStripAndPastesOnlyIntoTheExtendedBank)
