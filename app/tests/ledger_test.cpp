@@ -153,6 +153,7 @@ using ledger::Message;
 using ledger::MsAt;
 using ledger::Named;
 using ledger::NamedLine;
+using ledger::TunletVoice;
 using ledger::Written;
 using ledger::WrittenFile;
 
@@ -212,19 +213,32 @@ unsigned DivisionOf(const Song& song)
 // notes that start, and last the ends of the notes without length. With
 // running status a status byte is written only where it changes (a meta
 // event ends the running status).
-Bytes SmfOf(const Song& song)
+std::size_t TracksOf(const Song& song)
 {
     std::size_t tracks = 1;
     if (song.format == 1)
         for (const SongNote& n : song.notes) tracks = std::max(tracks, std::size_t(n.track) + 1);
+    return tracks;
+}
+
+// The track of the song's file that holds an event other than a note.
+std::size_t TrackOf(const Song& song, const Bytes& bytes)
+{
+    if (song.format != 1) return 0;
+    if (bytes[0] == 0xFF) return 0;
+    for (const SongNote& n : song.notes)
+        if (n.channel == (bytes[0] & 0x0F)) return std::size_t(n.track);
+    return std::min<std::size_t>(1, TracksOf(song) - 1);
+}
+
+// The track of the song's file that holds a note.
+int TrackOf(const Song& song, const SongNote& note) { return song.format == 1 ? note.track : 0; }
+
+Bytes SmfOf(const Song& song)
+{
+    const std::size_t tracks = TracksOf(song);
     std::vector<std::vector<std::tuple<uint32_t, int, Bytes>>> events(tracks);
-    auto trackOf = [&](const Bytes& bytes) -> std::size_t {
-        if (song.format != 1) return 0;
-        if (bytes[0] == 0xFF) return 0;
-        for (const SongNote& n : song.notes)
-            if (n.channel == (bytes[0] & 0x0F)) return std::size_t(n.track);
-        return std::min<std::size_t>(1, tracks - 1);
-    };
+    auto trackOf = [&](const Bytes& bytes) { return TrackOf(song, bytes); };
     if (song.native) {
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, 0, uint8_t(kNativeTickMicros >> 8), uint8_t(kNativeTickMicros)}});
         events[0].push_back({0, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(kNativeQuarterMicros >> 14 & 0x7F),
@@ -345,12 +359,16 @@ std::map<int, int> NamedNotes(const std::string& err)
 }
 
 // A note of the song at the time the file plays it: its start and end in
-// ms, its key and velocity.
+// ms, its key and velocity, and where its file holds it (its tick and
+// track; at one tick the other events of its track come before it, and
+// those of a later track after it).
 struct Timed {
     double start;
     double end;
     int key;
     int velocity;
+    uint32_t tick = 0;
+    int track = 0;
 };
 
 // How the keys of a file relate to the song's: kept, kept within the octave
@@ -497,14 +515,18 @@ struct Output {
 
 // The song's channel messages but notes, timed by `tempos`, in the order
 // its file holds them: by tick, and at one tick in the order of the song's
-// events (the events of a channel keep to one track).
+// events (the events of a channel keep to one track), each with its tick
+// and track.
 std::vector<Message> MessagesOf(const Song& song, const std::vector<std::pair<uint32_t, uint32_t>>& tempos)
 {
     std::vector<std::pair<uint32_t, Message>> timed;
     for (const auto& [tick, bytes] : song.events) {
         Message message{};
-        if (ledger::MessageOf(bytes.data(), bytes.size(), MsAt(tempos, tick, DivisionOf(song)), message))
+        if (ledger::MessageOf(bytes.data(), bytes.size(), MsAt(tempos, tick, DivisionOf(song)), message)) {
+            message.tick = tick;
+            message.track = int(TrackOf(song, bytes));
             timed.push_back({tick, message});
+        }
     }
     std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Message> messages;
@@ -564,12 +586,15 @@ bool Holds(const Output& output, const Message& file, const Message& song)
 // What became of a message of the song: written (in the file's own form
 // where it has one), kept (it changes nothing that sounds), named in the
 // ".zr1" export's note of the volumes it loses, named as a bank the file
-// cannot start the channel with, or not yet accounted for.
-enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote };
+// cannot start the channel with, a bank select named with the program
+// change it chose a voice with (the file plays the channel without that
+// voice, and the program-change line says so), or not yet accounted for.
+enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote, kWithProgram };
 
 struct SongMessage {
     Message message;
     Fate fate = Fate::kOpen;
+    int fileAt = -1; // the file's message that holds it, where one does
 };
 
 // A channel's notes of the song that a file plays, of which those of some
@@ -582,9 +607,16 @@ struct ChannelNotes {
 
     double First() const
     {
-        double first = std::numeric_limits<double>::infinity();
+        const Timed* first = FirstNote();
+        return first ? first->start : std::numeric_limits<double>::infinity();
+    }
+    // The first note of some length as the song's file holds it: the
+    // earliest tick, and at that tick the earliest track.
+    const Timed* FirstNote() const
+    {
+        const Timed* first = nullptr;
         for (const Timed& n : notes)
-            if (n.end > n.start) first = std::min(first, n.start);
+            if (n.end > n.start && (!first || std::tie(n.tick, n.track) < std::tie(first->tick, first->track))) first = &n;
         return first;
     }
     double LastEnd() const
@@ -607,24 +639,276 @@ struct ChannelNotes {
     }
 };
 
+bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
+
+// Whether a message of the song's file comes before a note of it, as a
+// player reads the file: at an earlier tick, or at the note's tick in the
+// note's track (whose other events come before its notes) or an earlier
+// track.
+bool ComesBefore(const Message& m, const Timed& note)
+{
+    return m.tick < note.tick || (m.tick == note.tick && m.track <= note.track);
+}
+
+// A voice by MIDI's rule: a program change plays its program in the bank
+// (MSB and LSB) last selected on its channel before it; a bank select
+// chooses nothing until the next program change. A channel plays program 0
+// of bank 0 until its first program change.
+struct Voice {
+    int msb = 0;
+    int lsb = 0;
+    int program = 0;
+    bool operator==(const Voice&) const = default;
+};
+
+std::string TextOf(const Voice& voice)
+{
+    return "bank " + std::to_string(voice.msb) + "/" + std::to_string(voice.lsb) + ", program " + std::to_string(voice.program);
+}
+
+// Where a channel's voice is chosen: the program change (its index among
+// the channel's messages; -1 for the voice before any), the voice it
+// chooses, and the bank selects in force at it (-1 for none).
+struct VoicePoint {
+    int at = -1;
+    Voice voice;
+    int msbAt = -1;
+    int lsbAt = -1;
+};
+
+// The voice points of a channel's messages, in their order.
+std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages)
+{
+    std::vector<VoicePoint> points(1);
+    int msbAt = -1;
+    int lsbAt = -1;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const Message& m = *messages[i];
+        if (m.kind == Kind::kController && m.number == 0) msbAt = int(i);
+        if (m.kind == Kind::kController && m.number == 32) lsbAt = int(i);
+        if (m.kind != Kind::kProgram) continue;
+        const Voice voice{msbAt < 0 ? 0 : messages[std::size_t(msbAt)]->value, lsbAt < 0 ? 0 : messages[std::size_t(lsbAt)]->value, m.value};
+        points.push_back({int(i), voice, msbAt, lsbAt});
+    }
+    return points;
+}
+
+// The voice point in force where `before` first holds of a message (the
+// messages after it come later).
+template <class Before>
+const VoicePoint& VoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages, Before before)
+{
+    std::size_t found = 0;
+    for (std::size_t p = 1; p < points.size() && before(*messages[std::size_t(points[p].at)]); ++p) found = p;
+    return points[found];
+}
+
+// How a voice a file plays stands to the song's: the same, the same
+// program in another bank, or another.
+enum class Match { kSame, kOtherBank, kOther };
+
+// The ZR-1 voice table of the installation (DefaultVoice.dat): a ZR-1 song
+// takes its voices of bank 0 from it by program. Per program the first
+// eight bytes of its voice record (the two operator words).
+const std::vector<Bytes>& Zr1VoiceTable()
+{
+    static const std::vector<Bytes> table = [] {
+        const std::string bytes = ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/DefaultVoice.dat");
+        std::vector<Bytes> records;
+        for (std::size_t r = 0; r + 32 <= bytes.size() && records.size() < 128; r += 32)
+            records.emplace_back(bytes.begin() + long(r) + 19, bytes.begin() + long(r) + 27);
+        return records;
+    }();
+    return table;
+}
+
+// The programs of the ZR-1 voice table whose voice a ".zr1" voice frame
+// plays: the frame holds the record's first eight bytes but the multiples
+// (bits 7-5 of bytes 0 and 4), which the chip's key range sets, and the
+// carrier's level (bits 1-0 of byte 6, 7-4 of byte 7), which the channel's
+// volume sets.
+std::set<int> Zr1ProgramsOfFrame(const Bytes& frame)
+{
+    static constexpr uint8_t kMask[8] = {0x1F, 0xFF, 0xFF, 0xFF, 0x1F, 0xFF, 0xFC, 0x0F};
+    std::set<int> programs;
+    const std::vector<Bytes>& table = Zr1VoiceTable();
+    for (std::size_t p = 0; p < table.size(); ++p) {
+        bool same = frame.size() == 8;
+        for (std::size_t b = 0; same && b < 8; ++b) same = (frame[b] & kMask[b]) == (table[p][b] & kMask[b]);
+        if (same) programs.insert(int(p));
+    }
+    return programs;
+}
+
+// A voice of chip modes 3 and 5 as the song names it: banks 0x7A and 0x7B
+// are the user banks 0x7C and 0x7D by other numbers, a bank the chips do
+// not have is the user melody bank (on channel 10 the drum bank), and the
+// drum bank holds drum sets.
+bool IsZr35Drum(const Voice& voice, int channel)
+{
+    if (voice.msb == 0x7B || voice.msb == 0x7D) return true;
+    if (voice.msb == 0x7A || voice.msb == 0x7C) return false;
+    return channel == 9;
+}
+
+std::string Listed(const std::set<int>& numbers)
+{
+    std::string text;
+    for (const int n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text.empty() ? "none" : text;
+}
+
+// How a voice of a ZR-1/ZR-2 ORVA channel block holds the song's: a user
+// bank (124) as its LSB, a drum set (bank 125) as the set + 128 with
+// program 13, bank 0 as 0; no other bank (false).
+bool FoldInBlock(const Voice& voice, Voice& block)
+{
+    switch (voice.msb) {
+    case 0: block = {0, 0, voice.program}; return true;
+    case 124: block = {voice.lsb, 0, voice.program}; return true;
+    case 125: block = {voice.program | 0x80, 0, 13}; return true;
+    default: return false;
+    }
+}
+
 // One channel of the song in one file: the song's messages of the channel
 // (in order), the file's, its written notes (in time order), the time in
 // the song of the first note of some length that the file plays and the
 // time of its first written note (infinity without), the volumes a ".zr1"
-// export names for it, and the song's notes of the channel that the file
-// plays.
+// export names for it, the bank and program the chip-mode-1/2 line of
+// banks the files do not hold names it with (-1 without), the song's notes
+// of the channel that the file plays, and a ".zr1"'s voice frame of it.
 struct ChannelInFile {
+    int channel;
     std::vector<SongMessage> song;
     std::vector<Message> file;
     std::vector<Written> notes;
+    std::vector<Message> fileBendRanges;
     double songFirst;
     double fileFirst;
     std::set<int> volumesNamed;
     int bankNamed = -1;
+    int bankProgramNamed = -1;
     const ChannelNotes* played;
+    Bytes zr1Frame;
+
+    std::vector<const Message*> SongMessages() const
+    {
+        std::vector<const Message*> messages;
+        for (const SongMessage& s : song) messages.push_back(&s.message);
+        return messages;
+    }
+    std::vector<const Message*> FileMessages() const
+    {
+        std::vector<const Message*> messages;
+        for (const Message& m : file) messages.push_back(&m);
+        return messages;
+    }
+    // The voice point of the song in force at a note of the song.
+    const VoicePoint& SongVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages,
+                                  const Timed& note) const
+    {
+        return VoiceAt(points, messages, [&](const Message& m) { return ComesBefore(m, note); });
+    }
+    // The file's voice in force at a written note.
+    Voice FileVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages, const Written& note) const
+    {
+        return VoiceAt(points, messages, [&](const Message& m) { return m.order < note.order; }).voice;
+    }
+    // Whether the chip-mode-1/2 line of banks the files do not hold names
+    // the channel with the voice.
+    bool BankNamedAs(const Voice& voice) const { return bankNamed == voice.msb && bankProgramNamed == voice.program; }
 };
 
-bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
+// How the voice a file plays at a written note of the channel holds the
+// song's voice there, by the file's own form of voices: a Standard MIDI
+// File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 as their
+// user banks hold them (a drum set, or a melody voice by its program); an
+// ORVA file as its channel block folds banks; a ".zr1" by the voice of the
+// ZR-1 voice table its frame plays (the voices of banks 124 and 125, which
+// the installation's library holds, are not judged); a ZR-5 Tunlet file as
+// a drum or melody voice class (which melody voice, CheckTunletVoices).
+Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice& song, const Voice& file)
+{
+    const bool zr12 = chip::IsZr12(output.chipMode);
+    if (output.Is("mid") && zr12) return song == file ? Match::kSame : song.program == file.program ? Match::kOtherBank : Match::kOther;
+    if (output.Is("mid")) {
+        const bool drum = IsZr35Drum(song, channel.channel);
+        if (drum != IsZr35Drum(file, channel.channel)) return Match::kOther;
+        return drum || song.program == file.program ? Match::kSame : Match::kOther;
+    }
+    if (output.Is("mmf")) {
+        Voice block;
+        if (!FoldInBlock(song, block)) return song.program == file.program ? Match::kOtherBank : Match::kOther;
+        const Voice held{file.msb, 0, file.program};
+        if (held == block) return Match::kSame;
+        return block.program == file.program ? Match::kOtherBank : Match::kOther;
+    }
+    if (output.Is("zr1")) {
+        if (song.msb == 124 || song.msb == 125) return Match::kSame;
+        const std::set<int> programs = Zr1ProgramsOfFrame(channel.zr1Frame);
+        if (song.msb != 0 || song.lsb != 0) return programs.count(song.program) ? Match::kOtherBank : Match::kOther;
+        return programs.count(song.program) ? Match::kSame : Match::kOther;
+    }
+    // A Tunlet file: a voice class of 0x80 or above is a drum voice.
+    if (output.chipMode == chip::kZr5 && IsZr35Drum(song, channel.channel) != ((file.msb & 0x80) != 0)) return Match::kOther;
+    return Match::kSame;
+}
+
+// A Tunlet file's pitch-bend ranges, which it holds as ranges of their
+// own, written before the bend that plays them. By MIDI's rule a data entry
+// (controller 6) sets the range while registered parameter 0 is selected
+// (controllers 101 and 100 of value 0, until another parameter is). A
+// range is written when the file plays it at the channel's next bend of
+// the song, kept when no bend plays it before the next range, and else
+// left out. A selection goes with the ranges it lets in: written with one
+// that is written, kept with ranges all kept, else left out (also when it
+// lets in none). Other parameter messages are left out.
+void AccountBendRanges(ChannelInFile& channel, double tolerance)
+{
+    std::vector<SongMessage>& song = channel.song;
+    int msbAt = -1;
+    int lsbAt = -1;
+    std::vector<std::size_t> entries;
+    std::map<int, std::vector<std::size_t>> entriesOf; // of each selecting message
+    for (std::size_t i = 0; i < song.size(); ++i) {
+        const Message& m = song[i].message;
+        if (m.kind != Kind::kController) continue;
+        if (m.number == 101) msbAt = int(i);
+        if (m.number == 100) lsbAt = int(i);
+        if (m.number == 98 || m.number == 99) msbAt = lsbAt = -1;
+        if (m.number != 6 || msbAt < 0 || lsbAt < 0 || song[std::size_t(msbAt)].message.value != 0 ||
+            song[std::size_t(lsbAt)].message.value != 0)
+            continue;
+        entries.push_back(i);
+        entriesOf[msbAt].push_back(i);
+        entriesOf[lsbAt].push_back(i);
+    }
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const std::size_t end = e + 1 < entries.size() ? entries[e + 1] : song.size();
+        std::size_t bend = end;
+        for (std::size_t j = entries[e] + 1; j < end && bend == end; ++j)
+            if (song[j].message.kind == Kind::kBend) bend = j;
+        SongMessage& entry = song[entries[e]];
+        if (bend == end) {
+            entry.fate = Fate::kKept;
+            continue;
+        }
+        const SongMessage& played = song[bend];
+        int range = -1;
+        for (const Message& r : channel.fileBendRanges)
+            if (played.fileAt >= 0 ? r.order < channel.file[std::size_t(played.fileAt)].order : r.ms <= played.message.ms + tolerance)
+                range = r.value;
+        if (range == entry.message.value) entry.fate = Fate::kWritten;
+    }
+    for (const auto& [at, with] : entriesOf) {
+        SongMessage& selection = song[std::size_t(at)];
+        if (std::any_of(with.begin(), with.end(), [&](std::size_t e) { return song[e].fate == Fate::kWritten; }))
+            selection.fate = Fate::kWritten;
+        else if (std::all_of(with.begin(), with.end(), [&](std::size_t e) { return song[e].fate == Fate::kKept; }))
+            selection.fate = Fate::kKept;
+    }
+}
 
 // Settles the fates of the channel's messages in the file.
 void Account(const Output& output, ChannelInFile& channel, double tolerance)
@@ -633,12 +917,14 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     const std::vector<Message>& file = channel.file;
     const bool zr12 = chip::IsZr12(output.chipMode);
     const bool zr1File = output.Is("zr1");
+    const bool tunlet = output.Is("tnf");
     std::vector<bool> used(file.size(), false);
     auto take = [&](SongMessage& s, auto fits) {
         for (std::size_t f = 0; f < file.size(); ++f)
             if (!used[f] && fits(file[f])) {
                 used[f] = true;
                 s.fate = Fate::kWritten;
+                s.fileAt = int(f);
                 return;
             }
     };
@@ -648,101 +934,65 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (s.message.value == 127) s.fate = Fate::kWritten;
         else if (channel.volumesNamed.count(s.message.value)) s.fate = Fate::kVolumeNote;
     };
+    auto isBank = [](const Message& m) { return IsController(m, 0) || IsController(m, 32); };
+    // A pitch-bend range is registered parameter 0 (controllers 101 and 100
+    // of value 0) set by a data entry (controller 6); a Tunlet file holds
+    // it as a range of its own, judged at the bends (below).
+    auto isRangeMessage = [&](const Message& m) {
+        return tunlet && m.kind == Kind::kController && (m.number == 6 || m.number == 100 || m.number == 101);
+    };
+    const std::vector<const Message*> songMessages = channel.SongMessages();
+    const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
+    const Timed* first = channel.played->FirstNote();
 
-    // Chip modes 3 and 5 carry bank selects as the voices they choose, and
-    // a Tunlet file a pitch-bend range of 0 to 24 (registered parameter 0,
-    // set by controllers 101, 100 and 6) as a range of its own.
-    if (!zr12) {
-        int msb = -1;
-        int lsb = -1;
-        std::size_t selectedBy[2] = {};
-        for (std::size_t i = 0; i < song.size(); ++i) {
-            const Message& m = song[i].message;
-            if (m.kind != Kind::kController) continue;
-            if (m.number == 0 || m.number == 32) song[i].fate = Fate::kWritten;
-            if (!output.Is("tnf")) continue;
-            if (m.number == 101) {
-                msb = m.value;
-                selectedBy[0] = i;
-            } else if (m.number == 100) {
-                lsb = m.value;
-                selectedBy[1] = i;
-            } else if (m.number == 98 || m.number == 99) {
-                msb = lsb = -1;
-            } else if (m.number == 6 && msb == 0 && lsb == 0 && m.value <= 24) {
-                song[i].fate = song[selectedBy[0]].fate = song[selectedBy[1]].fate = Fate::kWritten;
+    // Chip modes 1 and 2 start a channel with the voice and volume in force
+    // at its first note (a voice by MIDI's rule: the last program change
+    // before the note, in the bank selected when it came); the earlier
+    // program changes and volumes change nothing that sounds. Of a channel
+    // without notes the volumes change nothing either.
+    if (zr12) {
+        std::vector<std::size_t> volumes;
+        for (std::size_t i = 0; i < song.size(); ++i)
+            if (IsController(song[i].message, 7) && (!first || ComesBefore(song[i].message, *first))) volumes.push_back(i);
+        for (const std::size_t i : volumes)
+            if (!first || i != volumes.back()) song[i].fate = Fate::kKept;
+        if (first && !volumes.empty()) {
+            SongMessage& start = song[volumes.back()];
+            if (zr1File) {
+                volume(start);
+            } else {
+                // The file starts the channel with it: the last volume at or
+                // before its first note holds it. An ORVA file's track starts
+                // a channel with the volume of its set-up as the song gives
+                // it, not in the steps of its volume changes.
+                int last = -1;
+                for (std::size_t f = 0; f < file.size(); ++f)
+                    if (IsController(file[f], 7) && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
+                if (last >= 0 && ((output.Is("mmf") && file[std::size_t(last)].value == start.message.value) ||
+                                  Holds(output, file[std::size_t(last)], start.message))) {
+                    used[std::size_t(last)] = true;
+                    start.fate = Fate::kWritten;
+                    start.fileAt = last;
+                }
             }
         }
-    }
-
-    // Chip modes 1 and 2 start a channel with the bank, program and volume
-    // in force at its first note, the last of each at or before it; the
-    // earlier ones change nothing that sounds. Of a channel without notes
-    // the bank selects and volumes change nothing either.
-    if (zr12) {
-        // The bank, its LSB and the program in force at the first note. An
-        // ORVA file's channel block holds a user bank (124) as its LSB and
-        // a drum bank (125) as the drum set + 128 with program 13.
-        auto inForce = [&](int kindNumber, Kind kind, int otherwise) {
-            int value = otherwise;
-            for (const SongMessage& s : song)
-                if (s.message.kind == kind && s.message.number == kindNumber && s.message.ms <= channel.songFirst + 1e-6)
-                    value = s.message.value;
-            return value;
-        };
-        const int startMsb = inForce(0, Kind::kController, 0);
-        const int startLsb = inForce(32, Kind::kController, 0);
-        const int startProgram = inForce(0, Kind::kProgram, 0);
-        auto inBlock = [&](int number, const Message& m) {
-            if (!output.Is("mmf")) return m.value;
-            if (m.kind == Kind::kController && number == 0)
-                return startMsb == 124 ? startLsb : startMsb == 125 ? (startProgram | 0x80) : m.value;
-            if (m.kind == Kind::kProgram && startMsb == 125) return 13;
-            return m.value;
-        };
-        for (const auto& [kind, number] : {std::pair{Kind::kController, 0}, {Kind::kController, 7}, {Kind::kProgram, 0}}) {
-            std::vector<std::size_t> before;
-            for (std::size_t i = 0; i < song.size(); ++i)
-                if (song[i].message.kind == kind && song[i].message.number == number && song[i].message.ms <= channel.songFirst + 1e-6)
-                    before.push_back(i);
-            if (before.empty()) continue;
-            if (std::isinf(channel.songFirst)) {
-                if (kind == Kind::kController)
-                    for (const std::size_t i : before) song[i].fate = Fate::kKept;
-                continue;
+        if (first && !channel.notes.empty()) {
+            const VoicePoint& start = channel.SongVoiceAt(songVoices, songMessages, *first);
+            for (std::size_t p = 1; p < songVoices.size(); ++p)
+                if (songVoices[p].at != start.at && ComesBefore(*songMessages[std::size_t(songVoices[p].at)], *first))
+                    song[std::size_t(songVoices[p].at)].fate = Fate::kKept;
+            if (start.at >= 0) {
+                // The start's program change is written when the file starts
+                // the channel with a program change of its program (a ".zr1"
+                // with the voice of it); its bank is judged with the bank
+                // selects (below).
+                const std::vector<const Message*> fileMessages = channel.FileMessages();
+                const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+                const VoicePoint& fileStart =
+                    VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < channel.notes.front().order; });
+                if ((zr1File || fileStart.at >= 0) && MatchVoice(output, channel, start.voice, fileStart.voice) != Match::kOther)
+                    song[std::size_t(start.at)].fate = Fate::kWritten;
             }
-            for (std::size_t b = 0; b + 1 < before.size(); ++b) song[before[b]].fate = Fate::kKept;
-            SongMessage& start = song[before.back()];
-            if (zr1File) {
-                // A ".zr1" holds the voice a channel starts with, not by its
-                // bank and program: read back, any program change at or
-                // before the channel's first note gives it.
-                if (kind == Kind::kProgram)
-                    take(start, [&](const Message& f) { return f.kind == Kind::kProgram && f.ms <= channel.fileFirst + tolerance; });
-                else if (number == 0)
-                    start.fate = Fate::kWritten;
-                else
-                    volume(start);
-                continue;
-            }
-            // The file starts the channel with it: the last of its kind at or
-            // before the channel's first note holds it; without a bank
-            // select a channel plays bank 0.
-            // An ORVA file's track starts a channel with the volume of its
-            // set-up as the song gives it, not in the steps of its volume
-            // changes.
-            int last = -1;
-            for (std::size_t f = 0; f < file.size(); ++f)
-                if (file[f].kind == kind && file[f].number == number && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
-            const bool asGiven = last >= 0 && output.Is("mmf") && file[std::size_t(last)].value == inBlock(number, start.message);
-            if (last >= 0 && !used[std::size_t(last)] && (asGiven || Holds(output, file[std::size_t(last)], start.message))) {
-                used[std::size_t(last)] = true;
-                start.fate = Fate::kWritten;
-            } else if (last < 0 && kind == Kind::kController && number == 0 && start.message.value == 0) {
-                start.fate = Fate::kWritten;
-            }
-            if (start.fate == Fate::kOpen && kind == Kind::kController && number == 0 && start.message.value == channel.bankNamed)
-                start.fate = Fate::kBankNote;
         }
     }
 
@@ -780,18 +1030,21 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     }
     // The others at their time: first those the file writes with their
     // value as it stands, then those it writes in a form of its own (a
-    // Tunlet file's steps of expression), so that of two at one time each
+    // Tunlet file's steps of modulation), so that of two at one time each
     // takes its own. A ".zr1" holds no program change but the one a channel
-    // starts with.
+    // starts with. Bank selects are judged by the voices they choose, and a
+    // Tunlet file's bend ranges at the bends.
     for (const bool exact : {true, false})
         for (SongMessage& s : song) {
             const Message& m = s.message;
-            if (s.fate != Fate::kOpen || (zr1File && (m.kind == Kind::kProgram || IsController(m, 1) || IsController(m, 7))))
+            if (s.fate != Fate::kOpen || (isBank(m) && !(zr12 && IsController(m, 32))) || isRangeMessage(m) ||
+                (zr1File && (m.kind == Kind::kProgram || IsController(m, 1) || IsController(m, 7))))
                 continue;
             take(s, [&](const Message& f) {
                 return std::abs(f.ms - m.ms) <= tolerance && Holds(output, f, m) && (!exact || f.value == m.value);
             });
         }
+    if (tunlet) AccountBendRanges(channel, tolerance);
     // A channel without notes in chip modes 1 and 2 takes a voice of its
     // program changes at its start; those that name that voice again
     // repeat it.
@@ -811,7 +1064,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // but the last are kept when that one is.
     for (std::size_t i = song.size(); i-- > 0;) {
         SongMessage& s = song[i];
-        if (s.fate != Fate::kOpen) continue;
+        if (s.fate != Fate::kOpen || (isBank(s.message) && !(zr12 && IsController(s.message, 32)))) continue;
         // A message that the next of its kind replaces, written or kept,
         // before a note of the channel that the file plays sounds changes
         // nothing that sounds;
@@ -831,7 +1084,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         }
         // A Tunlet file's program changes are its voices: one that no
         // written note plays with chooses none.
-        if (output.Is("tnf") && s.message.kind == Kind::kProgram) {
+        if (tunlet && s.message.kind == Kind::kProgram) {
             double next = std::numeric_limits<double>::infinity();
             for (std::size_t j = i + 1; j < song.size(); ++j)
                 if (song[j].message.kind == Kind::kProgram) {
@@ -843,6 +1096,190 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 s.fate = Fate::kKept;
         }
     }
+
+    // A bank select chooses the bank of the next program change of its
+    // channel, and nothing without one: it goes with that program change
+    // (named with it when it is left out), and the notes show whether the
+    // file plays the voice they choose (CheckVoices). The bank the
+    // chip-mode-1/2 files start a channel with is the start's: where it is
+    // another than the song's and the channel is named with the song's bank
+    // and program, it is named. A ".zr1" keeps a channel's first voice
+    // only, and names a later bank select among the controllers it does
+    // not keep.
+    const VoicePoint* start = first ? &channel.SongVoiceAt(songVoices, songMessages, *first) : nullptr;
+    std::set<int> latched;
+    for (std::size_t p = 1; p < songVoices.size(); ++p) {
+        const VoicePoint& point = songVoices[p];
+        const Fate programFate = song[std::size_t(point.at)].fate;
+        // The files of chip modes 1 and 2 hold no bank LSB but a user
+        // bank's, which their channel block holds as the bank: they name it
+        // among the controllers they do not keep.
+        for (const int at : {point.msbAt, zr12 ? -1 : point.lsbAt}) {
+            if (at < 0 || !latched.insert(at).second) continue;
+            SongMessage& bank = song[std::size_t(at)];
+            if (zr1File && first && !ComesBefore(bank.message, *first)) continue;
+            if (programFate == Fate::kOpen) {
+                bank.fate = Fate::kWithProgram;
+                continue;
+            }
+            bank.fate = programFate == Fate::kKept ? Fate::kKept : Fate::kWritten;
+            if (zr12 && &point == start && !channel.notes.empty()) {
+                const std::vector<const Message*> fileMessages = channel.FileMessages();
+                const Voice fileVoice = channel.FileVoiceAt(VoicePoints(fileMessages), fileMessages, channel.notes.front());
+                if (MatchVoice(output, channel, point.voice, fileVoice) != Match::kSame)
+                    bank.fate = channel.BankNamedAs(point.voice) ? Fate::kBankNote : Fate::kOpen;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < song.size(); ++i)
+        if (isBank(song[i].message) && !latched.count(int(i)) && !(zr12 && IsController(song[i].message, 32))) song[i].fate = Fate::kKept;
+}
+
+// Checks the voice each written note of the channel plays, where it is
+// struck (`struck`: per note of the song its written note, -1 for none),
+// against the voice the song plays it with by MIDI's rule: another voice is
+// named, by the program-change line that names the program change of the
+// song's voice as left out, or, the same program in a bank the
+// chip-mode-1/2 files do not hold, by the line of such banks with the
+// song's bank and program. A channel the file starts with another voice
+// than the song, without a program change of the song there to name, has
+// no line that can name it.
+void CheckVoices(const Output& output, const ChannelInFile& channel, const std::vector<Timed>& notes, const std::vector<Written>& written,
+                 const std::vector<int>& struck, const std::string& err)
+{
+    const std::vector<const Message*> songMessages = channel.SongMessages();
+    const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
+    const std::vector<const Message*> fileMessages = channel.FileMessages();
+    const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+    std::string wrong;
+    int wrongCount = 0;
+    for (std::size_t s = 0; s < notes.size(); ++s) {
+        if (struck[s] < 0) continue;
+        const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        const Voice fileVoice = channel.FileVoiceAt(fileVoices, fileMessages, written[std::size_t(struck[s])]);
+        const Match match = MatchVoice(output, channel, point.voice, fileVoice);
+        if (match == Match::kSame) continue;
+        if (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen) continue;
+        if (match == Match::kOtherBank && chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) continue;
+        if (++wrongCount > 10) continue;
+        wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
+                 (point.at < 0 ? " (no program change)" : "") + ", the file " +
+                 (output.Is("zr1") ? "the voice of ZR-1 programs " + Listed(Zr1ProgramsOfFrame(channel.zr1Frame))
+                                   : TextOf(fileVoice));
+    }
+    if (wrongCount > 0)
+        ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << wrongCount << " notes play another voice without a word" << wrong
+                      << "\n" << err;
+}
+
+// The melody voices of a Tunlet file's part, which it holds as voice slots
+// (ZR-5: a voice class and a program; a slot of a user voice is an EXVO of
+// its number) or as places of VOIC (ZR-3: a device voice or an EXVO): the
+// notes that play one voice of the song play one of the file, and the
+// notes of two voices two. By the voice the song plays them with, each as
+// the file's voice is known: a device or preset voice by its number, a
+// voice of the file by its bytes.
+class CTunletVoices {
+public:
+    explicit CTunletVoices(const std::vector<TunletVoice>& voices, ChipMode chipMode) : m_voices(voices), m_zr3(chipMode == chip::kZr3) {}
+
+    // The file's voice that a class (a bank select of the file, 1 before
+    // any) and a program event of it name.
+    std::string Known(int voiceClass, int program) const
+    {
+        if (m_zr3) {
+            int place = program;
+            for (const TunletVoice& v : m_voices) {
+                if (v.kind == TunletVoice::kExWave || place-- > 0) continue;
+                return v.kind == TunletVoice::kDevice ? "device voice " + std::to_string(v.device) : "voice " + Hex(v.bytes);
+            }
+            return "no voice (place " + std::to_string(program) + ")";
+        }
+        if (voiceClass == 1)
+            for (const TunletVoice& v : m_voices)
+                if (v.kind == TunletVoice::kExVoice && v.p1 == 1 && v.p2 == program) return "voice " + Hex(v.bytes);
+        return "preset " + std::to_string(program);
+    }
+
+    // Notes that the song plays with `song`, played by the file's `file`.
+    void Take(const std::string& song, const std::string& file, double ms, int channel)
+    {
+        const auto [it, added] = m_fileOf.try_emplace(song, file);
+        if (!added && it->second != file && m_wrong.size() < 2000)
+            m_wrong += "\n  channel " + std::to_string(channel + 1) + " at " + std::to_string(int(ms)) + " ms: the song's " + song +
+                       " plays as " + file + ", elsewhere as " + it->second;
+        const auto [other, fresh] = m_songOf.try_emplace(file, song);
+        if (!fresh && other->second != song && m_wrong.size() < 2000)
+            m_wrong += "\n  channel " + std::to_string(channel + 1) + " at " + std::to_string(int(ms)) + " ms: the song's " + song +
+                       " and " + other->second + " both play as " + file;
+    }
+    const std::string& Wrong() const { return m_wrong; }
+
+private:
+    static std::string Hex(const std::vector<uint8_t>& bytes)
+    {
+        static const char* const kDigits = "0123456789abcdef";
+        std::string text;
+        for (const uint8_t b : bytes) text += {kDigits[b >> 4], kDigits[b & 15]};
+        return text;
+    }
+
+    const std::vector<TunletVoice>& m_voices;
+    const bool m_zr3;
+    std::map<std::string, std::string> m_fileOf;
+    std::map<std::string, std::string> m_songOf;
+    std::string m_wrong;
+};
+
+// Feeds the tunlet voices the notes of a channel: those struck of the
+// song's melody voices (a drum voice is judged by its class alone), whose
+// program change is not left out.
+void TakeTunletVoices(CTunletVoices& voices, const ChannelInFile& channel, const std::vector<Timed>& notes,
+                      const std::vector<Written>& written, const std::vector<int>& struck)
+{
+    const std::vector<const Message*> songMessages = channel.SongMessages();
+    const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
+    const std::vector<const Message*> fileMessages = channel.FileMessages();
+    std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+    for (VoicePoint& p : fileVoices)
+        if (p.msbAt < 0) p.voice.msb = 1; // a channel's class before any is 1
+    for (std::size_t s = 0; s < notes.size(); ++s) {
+        if (struck[s] < 0) continue;
+        const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        if (IsZr35Drum(point.voice, channel.channel) || (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen))
+            continue;
+        const Written& w = written[std::size_t(struck[s])];
+        const VoicePoint& file = VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < w.order; });
+        voices.Take("melody program " + std::to_string(point.voice.program), voices.Known(file.voice.msb, file.voice.program), w.ms,
+                    channel.channel);
+    }
+}
+
+// Checks the bend ranges a Tunlet file plays its written bends with: the
+// range the song's last range before the bend sets, of those not left out
+// (none before the song's first), is the file's.
+void CheckBendRanges(const ChannelInFile& channel, const std::string& err)
+{
+    std::string wrong;
+    int range = -1;
+    for (const SongMessage& s : channel.song) {
+        if (IsController(s.message, 6) && s.fate != Fate::kOpen) {
+            // A data entry kept or written is a range (AccountBendRanges).
+            range = s.message.value;
+            continue;
+        }
+        if (s.message.kind != Kind::kBend || s.fileAt < 0) continue;
+        const Message& bend = channel.file[std::size_t(s.fileAt)];
+        int played = -1;
+        for (const Message& r : channel.fileBendRanges)
+            if (r.order < bend.order) played = r.value;
+        if (played != range)
+            wrong += "\n  the bend at " + std::to_string(int(s.message.ms)) + " ms: the song's range " +
+                     (range < 0 ? "none set" : std::to_string(range)) + ", the file's " + (played < 0 ? "none set" : std::to_string(played));
+    }
+    if (!wrong.empty())
+        ADD_FAILURE() << "channel " << channel.channel + 1 << ": pitch bends played at another range without a word" << wrong << "\n"
+                      << err;
 }
 
 // Whether a program change of the song at `ms` left out for `reason` (a
@@ -898,38 +1335,52 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
 }
 
 // What is wrong with the velocities of a channel's written notes (empty
-// when nothing is): a note written where it starts keeps its velocity in a
-// file that holds velocities (`held`); a file that plays a channel at one
-// velocity (`atOne`) names it with the lowest and highest of its written
-// notes when they have more than one (`named`: "20 to 120"), and no other.
+// when nothing is): a note struck plays at the velocity of the song's note
+// it is struck for (of a unison, of any of its notes), where the file holds
+// a velocity (-1 where it holds none); a channel with a note at another
+// velocity is named among the channels a file plays at one velocity
+// (`named`, null where it is not), with the velocity the file plays
+// (`namedPlayed`, where the line says it) and with the song's velocities
+// that it does not keep, each listed or within a range listed whose ends
+// are velocities of the channel's written notes; another channel is not.
 std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<Written>& written, const std::vector<int>& struck,
-                            bool held, bool atOne, const std::string& named)
+                            const std::string* named, int namedPlayed)
 {
     std::string wrong;
-    std::set<int> struckVelocities;
+    std::set<int> velocities;
+    std::set<int> changed;
+    std::set<int> played;
+    int listed = 0;
     for (std::size_t s = 0; s < notes.size(); ++s) {
         if (struck[s] < 0) continue;
-        struckVelocities.insert(notes[s].velocity);
-        // Of a unison the file writes one note, with the velocity of any of
-        // them.
+        velocities.insert(notes[s].velocity);
         const int velocity = written[std::size_t(struck[s])].velocity;
+        if (velocity < 0) continue;
         const bool ofUnison = std::any_of(notes.begin(), notes.end(), [&](const Timed& n) {
             return n.key == notes[s].key && n.start == notes[s].start && n.velocity == velocity;
         });
-        if (held && !ofUnison)
+        if (ofUnison) continue;
+        changed.insert(notes[s].velocity);
+        played.insert(velocity);
+        if (!named && ++listed <= 10)
             wrong += "  song " + std::to_string(int(notes[s].start)) + " ms, key " + std::to_string(notes[s].key) + ", velocity " +
                      std::to_string(notes[s].velocity) + "; file " + std::to_string(velocity) + "\n";
     }
-    if (atOne) {
-        const std::string range = struckVelocities.size() > 1
-                                      ? std::to_string(*struckVelocities.begin()) + " to " + std::to_string(*struckVelocities.rbegin())
-                                      : "";
-        if (named != range)
-            wrong += "  the velocities of the channel's written notes: " + (range.empty() ? "one" : range) +
-                     "; named: " + (named.empty() ? "none" : named) + "\n";
-    } else if (!named.empty()) {
-        wrong += "  named as played at one velocity: " + named + "\n";
+    if (!named) return wrong;
+    if (changed.empty()) return "  named as played at one velocity (" + *named + "), but every note keeps its velocity\n";
+    std::set<int> covered;
+    static const std::regex token("(\\d+)(?: to (\\d+))?");
+    for (std::sregex_iterator it(named->begin(), named->end(), token), end; it != end; ++it) {
+        const int low = std::stoi((*it)[1]);
+        const int high = (*it)[2].matched ? std::stoi((*it)[2]) : low;
+        if (!velocities.count(low) || !velocities.count(high))
+            wrong += "  named with " + it->str() + ", not velocities of the channel's written notes\n";
+        for (const int v : changed)
+            if (v >= low && v <= high) covered.insert(v);
     }
+    if (covered != changed) wrong += "  named (" + *named + ") without every velocity the file does not keep\n";
+    if (namedPlayed >= 0 && played != std::set<int>{namedPlayed})
+        wrong += "  named as played at velocity " + std::to_string(namedPlayed) + ", played at another\n";
     return wrong;
 }
 
@@ -952,7 +1403,8 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             writtenCount += s.fate == Fate::kWritten;
             kept += s.fate == Fate::kKept;
             if (s.fate == Fate::kOpen) open.push_back(&s.message);
-            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank"};
+            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank",
+                                                 "named with its program change"};
             listed += "  song " + TextOf(s.message) + ": " + kFates[int(s.fate)] + "\n";
         }
         std::vector<const NamedLine*> said;
@@ -996,17 +1448,6 @@ std::map<int, std::string> ChannelNote(const std::string& err, const std::string
     return note;
 }
 
-// "Channel 10: bank 123, program 5" of chip modes 1 and 2: the bank each
-// channel starts with in the song that the file cannot hold, by channel.
-std::map<int, int> BanksNamed(const std::string& err)
-{
-    std::map<int, int> named;
-    static const std::regex line("sonquill: Channel (\\d+): bank (\\d+), program \\d+");
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
-        named[std::stoi((*it)[1]) - 1] = std::stoi((*it)[2]);
-    return named;
-}
-
 class LedgerTest : public ::testing::TestWithParam<ChipMode> {
 protected:
     TempDir dir;
@@ -1043,22 +1484,34 @@ protected:
         std::vector<int> held;
         for (int ch = 0; ch < 16; ++ch) held.push_back(ch);
         double tolerance = 2;
-        bool velocities = true; // the file holds the notes' velocities
+        // A ".zr1"'s voice frames, by the channel they play.
+        std::map<int, Bytes> zr1Frames;
         if (output.Is("mid")) {
             file = ledger::SmfRead(target);
         } else if (output.Is("mmf") && output.chipMode == chip::kZr2) {
             file = ledger::OrvaRead(target);
             tolerance = 5; // the file's 4 ms timebase
-            velocities = false;
         } else if (output.Is("mmf")) {
+            // The notes by the ORVA reader, which knows a ZR-1 file's
+            // octaves, each at its place in the file's order.
             const std::string text = ReadAll(target);
             CNoteTaker taker(Bytes(text.begin(), text.end()));
             ASSERT_EQ(taker.Parse(), 0);
-            for (const CNoteTaker::Note& n : taker.notes) file.notes.push_back({n.ms, n.channel, n.key});
-            file.messages = ledger::OrvaRead(target).messages;
+            const WrittenFile orva = ledger::OrvaRead(target);
+            std::vector<bool> placed(orva.notes.size(), false);
+            for (const CNoteTaker::Note& n : taker.notes) {
+                int order = 0;
+                for (std::size_t o = 0; o < orva.notes.size(); ++o)
+                    if (!placed[o] && orva.notes[o].channel == n.channel && std::abs(orva.notes[o].ms - n.ms) < 1) {
+                        placed[o] = true;
+                        order = orva.notes[o].order;
+                        break;
+                    }
+                file.notes.push_back({n.ms, n.channel, n.key, -1, order});
+            }
+            file.messages = orva.messages;
             held.resize(4);
             tolerance = 5; // the file's 4 ms timebase
-            velocities = false;
         } else if (output.Is("tnf")) {
             // A part holds the first four channels with notes that the load
             // keeps in their channel, in order.
@@ -1066,26 +1519,22 @@ protected:
             for (int ch = 0; ch < 16 && part.size() < 4; ++ch)
                 if (std::any_of(asRead.begin(), asRead.end(), [&](const SongNote& n) { return n.channel == ch && StaysInChannel(song, n); }))
                     part.push_back(ch);
-            const WrittenFile partFile = ledger::TunletRead(target, output.chipMode);
-            for (Written n : partFile.notes) {
+            file = ledger::TunletRead(target);
+            for (Written& n : file.notes) {
                 ASSERT_LT(std::size_t(n.channel), part.size());
                 n.channel = part[std::size_t(n.channel)];
-                if (output.chipMode == chip::kZr3) n.velocity = -1;
-                file.notes.push_back(n);
             }
-            for (Message m : partFile.messages) {
-                ASSERT_LT(std::size_t(m.channel), part.size());
-                m.channel = part[std::size_t(m.channel)];
-                file.messages.push_back(m);
-            }
+            for (std::vector<Message>* messages : {&file.messages, &file.bendRanges})
+                for (Message& m : *messages) {
+                    ASSERT_LT(std::size_t(m.channel), part.size());
+                    m.channel = part[std::size_t(m.channel)];
+                }
             held = part;
             tolerance = 21; // the file's 20 ms steps
-            velocities = output.chipMode != chip::kZr3;
         } else {
             // A ".zr1" read back by the program, into a Standard MIDI File:
-            // the channels 1 to 4 that play come back in their order, each
-            // with the voice it starts with (as the voice's place in the
-            // file, not its program).
+            // the channels 1 to 4 that play come back in their order. Its
+            // voices are those of its frames, one a channel that plays.
             const std::string back = dir.File("back.mid");
             std::filesystem::remove(back);
             const ProgramRun readBack = RunBatchProgram(dir, chip::kZr1, 2, {target, "OUTPUT:" + back});
@@ -1100,6 +1549,7 @@ protected:
             for (Written n : backFile.notes) {
                 ASSERT_LT(std::size_t(n.channel), playing.size());
                 n.channel = playing[std::size_t(n.channel)];
+                n.velocity = -1; // the file holds none
                 file.notes.push_back(n);
             }
             for (Message m : backFile.messages)
@@ -1107,12 +1557,14 @@ protected:
                     m.channel = playing[std::size_t(m.channel)];
                     file.messages.push_back(m);
                 }
+            const std::string image = ReadAll(target);
+            for (std::size_t i = 0; i < playing.size() && 10 + 8 * i <= image.size(); ++i)
+                zr1Frames[playing[i]] = Bytes(image.begin() + long(2 + 8 * i), image.begin() + long(10 + 8 * i));
             held = playing;
             // Read back, a note starts within a step of the chip (20.6 ms)
             // of its time, however long the song: the chip's steps round
             // it, they do not drift.
             tolerance = 40;
-            velocities = false;
         }
         const std::vector<Written>& written = file.notes;
 
@@ -1121,17 +1573,22 @@ protected:
         std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
         if (chip::IsZr12(output.chipMode)) tempos.resize(1);
         const std::map<int, int> named = NamedNotes(run.err);
-        const std::map<int, std::string> oneVelocity = ChannelNote(run.err, "velocities");
+        const ledger::VelocitiesNamed oneVelocity = ledger::NamedVelocities(run.err);
         const Keys keys = output.Is("zr1") ? Keys::kOctave : output.Is("tnf") && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
         // Of each channel the song's notes that the file plays: where the
-        // channel's first note starts, and which notes sound when.
+        // channel's first note starts, and which notes sound when; and the
+        // song's notes, the written ones (moved back where a ".zr1" moves
+        // them) and which written note each song note is struck by.
         std::map<int, ChannelNotes> playedNotes;
         std::map<int, ChannelNotes> songNotes;
+        std::map<int, std::vector<Written>> writtenOf;
+        std::map<int, std::vector<int>> struckOf;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
             for (const SongNote& n : asRead)
                 if (n.channel == ch)
-                    notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key, n.velocity});
+                    notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key,
+                                     n.velocity, n.tick, TrackOf(song, n)});
             songNotes[ch].notes = notes;
             std::vector<Written> onChannel;
             for (const Written& n : written)
@@ -1174,24 +1631,32 @@ protected:
                               << " named\n" << listed << run.err;
             }
 
-            const auto one = oneVelocity.find(ch);
-            const std::string wrong = VelocitiesWrong(notes, onChannel, struck, velocities,
-                                                      output.Is("tnf") && !velocities, one == oneVelocity.end() ? "" : one->second);
+            const auto one = oneVelocity.byChannel.find(ch);
+            const std::string wrong =
+                VelocitiesWrong(notes, onChannel, struck, one == oneVelocity.byChannel.end() ? nullptr : &one->second, oneVelocity.played);
             if (!wrong.empty()) ADD_FAILURE() << "channel " << ch + 1 << ": velocities\n" << wrong << run.err;
+            writtenOf[ch] = std::move(onChannel);
+            struckOf[ch] = struck;
         }
 
         // The other messages: of each channel the file holds, those written
-        // (or kept) and those named are the song's.
+        // (or kept) and those named are the song's; and the voices its
+        // notes play, and in a Tunlet file the bend ranges, are the song's
+        // or named.
         const std::vector<Message> songMessages = MessagesOf(song, tempos);
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
         const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
-        const std::map<int, int> banksNamed = BanksNamed(run.err);
+        const std::map<int, std::pair<int, int>> banksNamed = ledger::BanksNamed(run.err);
+        CTunletVoices tunletVoices(file.voices, output.chipMode);
         for (const int ch : held) {
             ChannelInFile channel;
+            channel.channel = ch;
             for (const Message& m : songMessages)
                 if (m.channel == ch) channel.song.push_back({m});
             for (const Message& m : file.messages)
                 if (m.channel == ch) channel.file.push_back(m);
+            for (const Message& m : file.bendRanges)
+                if (m.channel == ch) channel.fileBendRanges.push_back(m);
             for (const Written& n : written)
                 if (n.channel == ch) channel.notes.push_back(n);
             std::stable_sort(channel.notes.begin(), channel.notes.end(), [](const Written& a, const Written& b) { return a.ms < b.ms; });
@@ -1199,15 +1664,23 @@ protected:
             channel.played = &playedNotes[ch];
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
-            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) channel.bankNamed = b->second;
+            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) std::tie(channel.bankNamed, channel.bankProgramNamed) = b->second;
+            if (const auto f = zr1Frames.find(ch); f != zr1Frames.end()) channel.zr1Frame = f->second;
             Account(output, channel, tolerance);
             if (channel.bankNamed >= 0 &&
                 std::none_of(channel.song.begin(), channel.song.end(), [](const SongMessage& s) { return s.fate == Fate::kBankNote; }))
-                ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed
-                              << ", which is not the bank the song starts it with that the file leaves out\n"
+                ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed << ", program "
+                              << channel.bankProgramNamed << ", which is not the voice the song starts it with that the file leaves out\n"
                               << run.err;
             CheckMessages(ch, channel, lines, playedNotes[ch], songNotes[ch], tolerance, run.err);
+            CheckVoices(output, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch], run.err);
+            if (output.Is("tnf")) {
+                TakeTunletVoices(tunletVoices, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch]);
+                CheckBendRanges(channel, run.err);
+            }
         }
+        if (!tunletVoices.Wrong().empty())
+            ADD_FAILURE() << "the Tunlet file's voices are not the song's" << tunletVoices.Wrong() << "\n" << run.err;
     }
 
     // The outputs of the test's chip mode.
