@@ -676,14 +676,17 @@ struct VoicePoint {
     int lsbAt = -1;
 };
 
-// The voice points of a channel's messages, in their order.
-std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages)
+// The voice points of a channel's messages, in their order; bank selects
+// for which `unheard` holds (by their index) choose nothing.
+template <class Unheard>
+std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages, Unheard unheard)
 {
     std::vector<VoicePoint> points(1);
     int msbAt = -1;
     int lsbAt = -1;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const Message& m = *messages[i];
+        if (m.kind == Kind::kController && (m.number == 0 || m.number == 32) && unheard(i)) continue;
         if (m.kind == Kind::kController && m.number == 0) msbAt = int(i);
         if (m.kind == Kind::kController && m.number == 32) lsbAt = int(i);
         if (m.kind != Kind::kProgram) continue;
@@ -691,6 +694,11 @@ std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages)
         points.push_back({int(i), voice, msbAt, lsbAt});
     }
     return points;
+}
+
+std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages)
+{
+    return VoicePoints(messages, [](std::size_t) { return false; });
 }
 
 // The voice point in force where `before` first holds of a message (the
@@ -855,10 +863,36 @@ Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice
     return Match::kSame;
 }
 
-// A Tunlet file's pitch-bend ranges, which it holds as ranges of their
-// own, written before the bend that plays them. By MIDI's rule a data entry
-// (controller 6) sets the range while registered parameter 0 is selected
-// (controllers 101 and 100 of value 0, until another parameter is). A
+// Whether the bend ranges of a file are judged at the bends that play
+// them: those of a Tunlet file, which holds them as ranges of its own,
+// written before the bend that plays them, and of a Standard MIDI File of
+// chip modes 3 and 5, whose import sets a range where its data entry comes
+// (with a selection of its own). The files of chip modes 1 and 2 hold no
+// bend.
+bool JudgesBendRanges(const Output& output) { return output.Is("tnf") || (output.Is("mid") && !chip::IsZr12(output.chipMode)); }
+
+// The pitch-bend ranges the messages of a Standard MIDI File set, as
+// controller 6 messages (in its order): by MIDI's rule a data entry sets
+// the range while registered parameter 0 is selected.
+std::vector<Message> BendRangesOf(const std::vector<Message>& messages)
+{
+    std::vector<Message> ranges;
+    std::map<int, std::pair<int, int>> selected; // by channel: the values of 101 and 100
+    for (const Message& m : messages) {
+        if (m.kind != Kind::kController) continue;
+        auto& [msb, lsb] = selected.try_emplace(m.channel, -1, -1).first->second;
+        if (m.number == 101) msb = m.value;
+        if (m.number == 100) lsb = m.value;
+        if (m.number == 98 || m.number == 99) msb = lsb = -1;
+        if (m.number == 6 && msb == 0 && lsb == 0) ranges.push_back(m);
+    }
+    return ranges;
+}
+
+// The pitch-bend ranges of a file judged at its bends. By MIDI's rule a
+// data entry (controller 6) sets the range while registered parameter 0 is
+// selected (controllers 101 and 100 of value 0, until another parameter
+// is). A
 // range is written when the file plays it at the channel's next bend of
 // the song, kept when no bend plays it before the next range, and else
 // left out. A selection goes with the ranges it lets in: written with one
@@ -939,7 +973,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // of value 0) set by a data entry (controller 6); a Tunlet file holds
     // it as a range of its own, judged at the bends (below).
     auto isRangeMessage = [&](const Message& m) {
-        return tunlet && m.kind == Kind::kController && (m.number == 6 || m.number == 100 || m.number == 101);
+        return JudgesBendRanges(output) && m.kind == Kind::kController && (m.number == 6 || m.number == 100 || m.number == 101);
     };
     const std::vector<const Message*> songMessages = channel.SongMessages();
     const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
@@ -1044,7 +1078,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 return std::abs(f.ms - m.ms) <= tolerance && Holds(output, f, m) && (!exact || f.value == m.value);
             });
         }
-    if (tunlet) AccountBendRanges(channel, tolerance);
+    if (JudgesBendRanges(output)) AccountBendRanges(channel, tolerance);
     // A channel without notes in chip modes 1 and 2 takes a voice of its
     // program changes at its start; those that name that voice again
     // repeat it.
@@ -1139,16 +1173,18 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
 // struck (`struck`: per note of the song its written note, -1 for none),
 // against the voice the song plays it with by MIDI's rule: another voice is
 // named, by the program-change line that names the program change of the
-// song's voice as left out, or, the same program in a bank the
-// chip-mode-1/2 files do not hold, by the line of such banks with the
-// song's bank and program. A channel the file starts with another voice
-// than the song, without a program change of the song there to name, has
-// no line that can name it.
+// song's voice as left out, by the controller line that names a bank
+// select of it (the file plays the bank before that), or, the same program
+// in a bank the chip-mode-1/2 files do not hold, by the line of such banks
+// with the song's bank and program. A channel the file starts with another
+// voice than the song, without a message of the song there to name, has no
+// line that can name it.
 void CheckVoices(const Output& output, const ChannelInFile& channel, const std::vector<Timed>& notes, const std::vector<Written>& written,
                  const std::vector<int>& struck, const std::string& err)
 {
     const std::vector<const Message*> songMessages = channel.SongMessages();
-    const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
+    const std::vector<VoicePoint> songVoices =
+        VoicePoints(songMessages, [&](std::size_t i) { return channel.song[i].fate == Fate::kOpen; });
     const std::vector<const Message*> fileMessages = channel.FileMessages();
     const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
     std::string wrong;
@@ -1488,6 +1524,7 @@ protected:
         std::map<int, Bytes> zr1Frames;
         if (output.Is("mid")) {
             file = ledger::SmfRead(target);
+            file.bendRanges = BendRangesOf(file.messages);
         } else if (output.Is("mmf") && output.chipMode == chip::kZr2) {
             file = ledger::OrvaRead(target);
             tolerance = 5; // the file's 4 ms timebase
@@ -1674,10 +1711,8 @@ protected:
                               << run.err;
             CheckMessages(ch, channel, lines, playedNotes[ch], songNotes[ch], tolerance, run.err);
             CheckVoices(output, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch], run.err);
-            if (output.Is("tnf")) {
-                TakeTunletVoices(tunletVoices, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch]);
-                CheckBendRanges(channel, run.err);
-            }
+            if (output.Is("tnf")) TakeTunletVoices(tunletVoices, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch]);
+            if (JudgesBendRanges(output)) CheckBendRanges(channel, run.err);
         }
         if (!tunletVoices.Wrong().empty())
             ADD_FAILURE() << "the Tunlet file's voices are not the song's" << tunletVoices.Wrong() << "\n" << run.err;
@@ -1847,6 +1882,50 @@ std::vector<Song> HandMadeSongs()
     }
     octaves.written = true;
 
+    // Bank selects after a program change, which choose nothing until the
+    // next one: on channel 1 bank 0, program 5, then the drum bank at the
+    // same tick; on channel 2 program 5, then bank 123; on channel 3
+    // program 7, then the user bank, whose program change in a rest plays
+    // in it.
+    Song banksAfter{"bank selects after the program change",
+                    Join({NotesOn(0, {{60, 96, 90}, {62, 288, 90}}), NotesOn(1, {{64, 96, 90}, {65, 288, 90}}),
+                          NotesOn(2, {{67, 10, 80}, {69, 200, 80}})}),
+                    {{0, Cc(0, 0, 0)}, {0, Pc(0, 5)}, {0, Cc(0, 0, 125)}, {0, Pc(1, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(2, 7)},
+                     {0, Cc(2, 0, 124)}, {0, Cc(2, 32, 1)}, {150, Pc(2, 9)}}};
+    banksAfter.written = true;
+    // Two channels of one program, one of them in a bank the chip-mode-1/2
+    // files do not hold; and one of them in the drum bank, which they do.
+    Song sharedProgram{"two channels of one program in banks 0 and 123",
+                       Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
+                       {{0, Pc(0, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(1, 5)}}};
+    sharedProgram.written = true;
+    Song sharedDrumProgram{"two channels of one program in banks 0 and 125",
+                           Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
+                           {{0, Pc(0, 5)}, {0, Cc(1, 0, 125)}, {0, Pc(1, 5)}}};
+    sharedDrumProgram.written = true;
+    // Channels of one velocity each: 30, 120 and 100, and one of 40 and 100.
+    Song oneVelocity{"channels of one velocity other than 100", {}, {}};
+    for (const auto& [channel, velocities] :
+         {std::pair{0, std::vector<int>{30}}, {1, {120}}, {2, {100}}, {3, {40, 100}}})
+        for (uint32_t i = 0; i < 4; ++i)
+            oneVelocity.notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[i % velocities.size()]});
+    oneVelocity.written = true;
+    // A bend range of 30 semitones (registered parameter 0), bends, then a
+    // data entry of 5 without a new selection, which sets the range of the
+    // bends after it.
+    Song wideBend{"a bend range above 24, then a data entry without a new selection", NotesOn(0, {{60, 0, 400}}),
+                  {{0, Cc(0, 101, 0)}, {0, Cc(0, 100, 0)}, {0, Cc(0, 6, 30)}, {0, Cc(0, 38, 0)}, {48, {0xE0, 0, 0x50}},
+                   {96, {0xE0, 0, 0x30}}, {200, Cc(0, 6, 5)}, {240, {0xE0, 0, 0x50}}, {300, {0xE0, 0, 0x40}}}};
+    wideBend.written = true;
+    // A native song of a bend range of 30 semitones, then 12 after a new
+    // selection.
+    Song nativeWideBend{"a native song with a bend range above 24", NotesOn(0, {{60, 0, 1900}}),
+                        {{0, Cc(0, 101, 0)}, {0, Cc(0, 100, 0)}, {0, Cc(0, 6, 30)}, {240, {0xE0, 0, 0x50}},
+                         {480, {0xE0, 0, 0x30}}, {960, Cc(0, 101, 0)}, {960, Cc(0, 100, 0)}, {960, Cc(0, 6, 12)},
+                         {1200, {0xE0, 0, 0x50}}, {1440, {0xE0, 0, 0x40}}}};
+    nativeWideBend.native = true;
+    nativeWideBend.written = true;
+
     return {
         {"chords on the chip's channels and on the others", chords, {}},
         {"drums with few voices, struck at one tick", fewDrums, {}},
@@ -1899,6 +1978,12 @@ std::vector<Song> HandMadeSongs()
         manyNotes,
         everyKey,
         octaves,
+        banksAfter,
+        sharedProgram,
+        sharedDrumProgram,
+        oneVelocity,
+        wideBend,
+        nativeWideBend,
     };
 }
 
