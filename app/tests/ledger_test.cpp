@@ -560,10 +560,21 @@ std::string TextOf(const Message& message)
     return text + " " + std::to_string(message.value);
 }
 
+// The modulation a ZR-3 Tunlet file plays for a value: the largest of its
+// codes' values not above it.
+int Zr3Modulation(int value)
+{
+    static constexpr int kCodes[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96, 112, 127};
+    int played = 0;
+    for (const int code : kCodes)
+        if (code <= value) played = code;
+    return played;
+}
+
 // Whether a message of a file holds one of the song's as the file writes
-// its kind: a Tunlet file names voice slots rather than programs, steps
-// modulation and expression, and keeps a bend's upper 7 bits; a ZR-1/ZR-2
-// ORVA file steps the volume.
+// its kind: a Tunlet file names voice slots rather than programs, a ZR-3
+// one steps modulation down to its codes' values, and both keep a bend's
+// upper 7 bits; a ZR-1/ZR-2 ORVA file steps the volume.
 bool Holds(const Output& output, const Message& file, const Message& song)
 {
     if (file.kind != song.kind || file.number != song.number) return false;
@@ -575,7 +586,7 @@ bool Holds(const Output& output, const Message& file, const Message& song)
     case Kind::kBend: return tunlet ? file.value >> 7 == song.value >> 7 : file.value == song.value;
     case Kind::kController:
         if (output.Is("mmf") && song.number == 7) return file.value == sq::OrvaVolume(uint8_t(song.value));
-        if (tunlet && (song.number == 1 || song.number == 11)) return true;
+        if (tunlet && song.number == 1 && output.chipMode == chip::kZr3) return file.value == Zr3Modulation(song.value);
         break;
     case Kind::kKeyPressure:
     case Kind::kChannelPressure: break;
