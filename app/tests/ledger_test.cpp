@@ -1,10 +1,11 @@
 // The ledger: every message of a song is written or named. Songs made here
 // go through the built program in every chip mode and to every output it
 // writes there (the handset file, ".mid", ".zr1" and back from it); each
-// written file is read back with the tree's own readers (the Tunlet
-// library's CnvFrom and the tool SMF reader for ".tnf", the ORVA reader for
-// ".mmf", the ".zr1" reader of the program itself), and for every channel of
-// the song and every kind of channel message on it:
+// written file is read back (a ".tnf" by the tests' own reader, written from
+// the format's description and sharing nothing with the converter
+// libraries; a ".mmf" by the ORVA reader; a ".zr1" by the program itself,
+// and its voices from its frames), and for every channel of the song and
+// every kind of channel message on it:
 //
 //     messages of the song = messages written (or kept) + messages named on
 //                            standard error,
@@ -45,11 +46,29 @@
 //   channel and key that still sounds, so a key struck again while it
 //   sounds ends the first note at the earlier end and the second at the
 //   later.
-// - A note written where it starts keeps its velocity in a file that holds
-//   velocities (a Standard MIDI File, a ZR-5 Tunlet file). A ZR-3 Tunlet
-//   file plays a channel at one velocity: it names each channel whose
-//   written notes have more than one, with their lowest and highest
-//   ("Channel (velocities): 1 (20 to 120)"), and no other.
+// - A note written where it starts plays at the velocity of the song's
+//   note, where the file holds velocities (a Standard MIDI File, a Tunlet
+//   file; a ZR-3 one plays every note at one, which its reader gives), or
+//   its channel is named among those the file plays at one velocity, with
+//   that velocity where the line says it and with the song's velocities it
+//   does not keep (listed, or within a range listed); a channel whose notes
+//   all keep theirs is not named. The line is read by its texts in the
+//   string table the program runs with.
+// - A note written where it starts plays the voice the song plays it with,
+//   by MIDI's rule (below), as the file holds voices: a Standard MIDI File
+//   of chip mode 1 by bank and program; one of chip modes 3 and 5 as a drum
+//   set or a melody program of their user banks (0x7A and 0x7B are 0x7C and
+//   0x7D, any other bank the melody bank, on channel 10 the drum bank); an
+//   ORVA file's channel block as it folds banks (a user bank as its LSB, a
+//   drum set as set + 128 with program 13); a ".zr1"'s frame as the voice
+//   of the ZR-1 voice table of that program, for a voice of bank 0; a
+//   Tunlet file as a drum or melody voice class (ZR-5), and the notes of
+//   one melody program of the song on one voice of the file, those of two
+//   on two. Another voice is named: by the line of the program change
+//   that chose the song's voice, left out; by the controller line of a
+//   bank select of it, left out (the file then plays the bank before); or,
+//   the same program in a bank the chip-mode-1/2 files do not hold, by
+//   the line naming the channel with the song's bank and program.
 // A run that writes nothing must end with a status other than 0 and say
 // why. A kind of loss added later joins this table by one row of songs.
 //
@@ -59,26 +78,41 @@
 // which are named):
 // - Written: the file has a message of the channel and kind at its time,
 //   holding its value as the file writes that kind (an ORVA file steps the
-//   volume; a Tunlet file steps modulation and expression, keeps a bend's
-//   upper 7 bits and names voice slots, not programs; chip modes 3 and 5
-//   play the drum channel's program changes as the drum sets they name).
-// - Written in the file's own form: in chip modes 3 and 5 the bank selects,
-//   which the file carries as the voices they choose, and in a Tunlet file
-//   a pitch-bend range of 0 to 24 (registered parameter 0 set by
-//   controllers 101, 100 and 6); in an ORVA file of chip modes 1 and 2
-//   the bank and program a channel starts with as its channel block holds
-//   them (a user bank as its LSB, a drum set as set + 128 with program
-//   13); in a ".zr1", which holds one voice a
-//   channel, no volume and modulation as on or off at each note, the voice
-//   a channel starts with, a volume of 127 (read back, a channel plays at
-//   127) and a modulation message that reads back on (above 63) or off at
-//   the first note it reaches.
+//   volume; a ZR-3 Tunlet file steps modulation down to its codes' values;
+//   a Tunlet file keeps a bend's upper 7 bits and names voice slots, not
+//   programs; chip modes 3 and 5 play the drum channel's program changes
+//   as the drum sets they name).
+// - Voices by MIDI's rule: a program change plays its program in the bank
+//   last selected before it (at one tick, in the order a player merges
+//   the song's tracks), and a bank select chooses nothing until the next
+//   program change. A bank select goes with that program change: written
+//   or kept with it, named with it when it is left out; one that no
+//   program change follows is kept. The files of chip modes 1 and 2 start
+//   a channel with the voice in force at its first note: the program change
+//   that chose it is written when the file starts the channel with a
+//   program change of its program (a ".zr1" with the voice of it), and its
+//   bank select when the file starts it in its bank; another bank is
+//   named by the line of banks the files do not hold. Those files hold no
+//   bank LSB but as a user bank's, and name it among the controllers they
+//   do not keep; a ".zr1" names there too a bank select after a channel's
+//   first note.
+// - Written in the file's own form: in a Tunlet file and a Standard MIDI
+//   File of chip modes 3 and 5 a pitch-bend range (by MIDI's rule a data
+//   entry, controller 6, while registered parameter 0 is selected by
+//   controllers 101 and 100) when the file plays it at the channel's next
+//   bend of the song, and the selection with a range it lets in; the file
+//   plays each bend it writes at the range of the song's last range before
+//   it that is not left out. In a ".zr1", which holds one voice a
+//   channel, no volume and modulation as on or off at each note, a volume
+//   of 127 (read back, a channel plays at 127) and a modulation message
+//   that reads back on (above 63) or off at the first note it reaches.
 // - Kept, neither written nor named, where it changes nothing that sounds:
-//   in chip modes 1 and 2, which start a channel with the bank, program and
-//   volume in force at its first note, the earlier ones at or before that
-//   note (the last of each is written when the file starts the channel with
-//   it), and the bank selects and volumes of a channel without notes, and
-//   its program changes that name again the voice it starts with; any
+//   in chip modes 1 and 2, which start a channel with the voice and volume
+//   in force at its first note, the earlier program changes and volumes
+//   before that note (the last volume is written when the file starts the
+//   channel with it), and the volumes of a channel without notes, and its
+//   program changes that name again the voice it starts with; a range
+//   that no bend plays before the next; any
 //   message but a parameter's number or data (controllers 6, 38, 96 to
 //   101) that the next of its kind on the channel, written or kept,
 //   replaces before a note of the channel that the file plays sounds; a
@@ -102,10 +136,14 @@
 // in the low, middle and high octaves a ZR-1 voice plays; a channel of
 // hundreds of notes; program changes at the start, in rests and while notes
 // of their channel sound; a channel's volume and voice set more than once
-// before its first note; controllers, pitch bends and pressure; and a
-// native song (".Z3N"/".Z5N") that strikes one key 3,000 times while it
-// sounds, more notes sounding at once than the tool SMF writer keeps, with
-// notes of another key and channel while they sound. Three random songs a
+// before its first note; bank selects after a channel's program change,
+// and two channels of one program in different banks; channels whose notes
+// share one velocity; controllers, pitch bends and pressure, and bend
+// ranges above what a Tunlet file holds, one followed by a data entry
+// without a new selection; and a native song (".Z3N"/".Z5N") that strikes
+// one key 3,000 times while it sounds, more notes sounding at once than
+// the tool SMF writer keeps, with notes of another key and channel while
+// they sound (and one of a wide bend range). Three random songs a
 // chip mode join them (LEDGER_SEEDS=n runs n); the first has each shape of
 // file (velocities, note-ons of velocity 0, running status, format 1 with a
 // channel over two tracks, a channel of 300 notes, a note and a rest longer
@@ -115,8 +153,9 @@
 //
 // A channel that chip modes 1 and 2 start in a bank their files do not
 // hold (0, 124 and 125 only) is named with the bank and program the song
-// gives it ("Channel 10: bank 123, program 5"): its bank select at the
-// first note counts as named by that line.
+// starts it with by MIDI's rule ("Channel 10: bank 123, program 5", read by
+// its text in the string table): the bank select of that voice counts as
+// named by that line.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/ledger_files.h"

@@ -200,7 +200,9 @@ inline void ReadVoices(const std::vector<uint8_t>& bytes, std::size_t from, std:
 
 inline void ReadSequence(const std::vector<uint8_t>& bytes, std::size_t from, std::size_t to, TunletFile& file)
 {
-    static constexpr int kModulation[15] = {-1, 0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96, 112, 127};
+    // The values of the modulation codes; 0 and 15, which no writer
+    // writes, read as the values beside them.
+    static constexpr int kModulation[16] = {0, 0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96, 112, 127, 127};
     constexpr double kStepMs = 20;
     Reader in(bytes, from, to);
     const bool zr3 = file.IsZr3();
@@ -232,13 +234,15 @@ inline void ReadSequence(const std::vector<uint8_t>& bytes, std::size_t from, st
             const int c = t >> 6;
             const int type = t & 0x3F;
             if (type < 0x10) {
-                event(c, TunletEvent::kExpression, type == 1 ? 0 : type >= 2 && type <= 14 ? 31 + 8 * (type - 2) : -1);
+                // Code 1 is 0, codes 2 to 14 are 31 to 127 in steps of 8;
+                // 0 and 15, which no writer writes, read as 126 and 0.
+                const int code = type;
+                event(c, TunletEvent::kExpression, code == 0 ? 126 : code == 1 || code == 15 ? 0 : 31 + 8 * (code - 2));
                 continue;
             }
             if (type < 0x20) continue;
             if (type < 0x30) {
-                const int code = type & 0x0F;
-                event(c, TunletEvent::kModulation, code >= 1 && code <= 14 ? kModulation[code] : -1);
+                event(c, TunletEvent::kModulation, kModulation[type & 0x0F]);
                 continue;
             }
             uint8_t v = 0;
