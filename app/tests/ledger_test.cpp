@@ -99,8 +99,9 @@
 // - Written in the file's own form: in a Tunlet file and a Standard MIDI
 //   File of chip modes 3 and 5 a pitch-bend range (by MIDI's rule a data
 //   entry, controller 6, while registered parameter 0 is selected by
-//   controllers 101 and 100) when the file plays it at the channel's next
-//   bend of the song, and the selection with a range it lets in; the file
+//   controllers 101 and 100) when the file plays it at the next bend of
+//   the channel that it writes, and the selection with a range it lets
+//   in; the file
 //   plays each bend it writes at the range of the song's last range before
 //   it that is not left out. In a ".zr1", which holds one voice a
 //   channel, no volume and modulation as on or off at each note, a volume
@@ -112,7 +113,7 @@
 //   before that note (the last volume is written when the file starts the
 //   channel with it), and the volumes of a channel without notes, and its
 //   program changes that name again the voice it starts with; a range
-//   that no bend plays before the next; any
+//   that no written bend plays before the next; any
 //   message but a parameter's number or data (controllers 6, 38, 96 to
 //   101) that the next of its kind on the channel, written or kept,
 //   replaces before a note of the channel that the file plays sounds; a
@@ -885,7 +886,7 @@ struct ChannelInFile {
 // ORVA file as its channel block folds banks; a ".zr1" by the voice of the
 // ZR-1 voice table its frame plays (the voices of banks 124 and 125, which
 // the installation's library holds, are not judged); a ZR-5 Tunlet file as
-// a drum or melody voice class (which melody voice, CheckTunletVoices).
+// a drum or melody voice class (which melody voice, CTunletVoices).
 Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice& song, const Voice& file)
 {
     const bool zr12 = chip::IsZr12(output.chipMode);
@@ -944,11 +945,11 @@ std::vector<Message> BendRangesOf(const std::vector<Message>& messages)
 // selected (controllers 101 and 100 of value 0, until another parameter
 // is). A
 // range is written when the file plays it at the channel's next bend of
-// the song, kept when no bend plays it before the next range, and else
-// left out. A selection goes with the ranges it lets in: written with one
+// the song that the file writes, kept when the file writes no bend before
+// the song's next range, and else left out. A selection goes with the ranges it lets in: written with one
 // that is written, kept with ranges all kept, else left out (also when it
 // lets in none). Other parameter messages are left out.
-void AccountBendRanges(ChannelInFile& channel, double tolerance)
+void AccountBendRanges(ChannelInFile& channel)
 {
     std::vector<SongMessage>& song = channel.song;
     int msbAt = -1;
@@ -972,17 +973,16 @@ void AccountBendRanges(ChannelInFile& channel, double tolerance)
         const std::size_t end = e + 1 < entries.size() ? entries[e + 1] : song.size();
         std::size_t bend = end;
         for (std::size_t j = entries[e] + 1; j < end && bend == end; ++j)
-            if (song[j].message.kind == Kind::kBend) bend = j;
+            if (song[j].message.kind == Kind::kBend && song[j].fileAt >= 0) bend = j;
         SongMessage& entry = song[entries[e]];
         if (bend == end) {
             entry.fate = Fate::kKept;
             continue;
         }
-        const SongMessage& played = song[bend];
+        const Message& played = channel.file[std::size_t(song[bend].fileAt)];
         int range = -1;
         for (const Message& r : channel.fileBendRanges)
-            if (played.fileAt >= 0 ? r.order < channel.file[std::size_t(played.fileAt)].order : r.ms <= played.message.ms + tolerance)
-                range = r.value;
+            if (r.order < played.order) range = r.value;
         if (range == entry.message.value) entry.fate = Fate::kWritten;
     }
     for (const auto& [at, with] : entriesOf) {
@@ -1128,7 +1128,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 return std::abs(f.ms - m.ms) <= tolerance && Holds(output, f, m) && (!exact || f.value == m.value);
             });
         }
-    if (JudgesBendRanges(output)) AccountBendRanges(channel, tolerance);
+    if (JudgesBendRanges(output)) AccountBendRanges(channel);
     // A channel without notes in chip modes 1 and 2 takes a voice of its
     // program changes at its start; those that name that voice again
     // repeat it.
@@ -1943,6 +1943,16 @@ std::vector<Song> HandMadeSongs()
                     {{0, Cc(0, 0, 0)}, {0, Pc(0, 5)}, {0, Cc(0, 0, 125)}, {0, Pc(1, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(2, 7)},
                      {0, Cc(2, 0, 124)}, {0, Cc(2, 32, 1)}, {150, Pc(2, 9)}}};
     banksAfter.written = true;
+    // Format 1: channel 1's first note in track 1 at tick 0, its program
+    // change in track 2 at that tick, which a player reads after the note
+    // (the tracks of one tick in file order): the first note plays program
+    // 0, the second program 41. (The channel's events go to the track of
+    // its first note listed.)
+    Song programAfterFirstNote{"a program change in a later track at the tick of a channel's first note",
+                               {{0, 62, 96, 90, 100, false, 2}, {0, 60, 0, 90, 100, false, 1}},
+                               {{0, Pc(0, 41)}}};
+    programAfterFirstNote.format = 1;
+    programAfterFirstNote.written = true;
     // Two channels of one program, one of them in a bank the chip-mode-1/2
     // files do not hold; and one of them in the drum bank, which they do.
     Song sharedProgram{"two channels of one program in banks 0 and 123",
@@ -2029,6 +2039,7 @@ std::vector<Song> HandMadeSongs()
         everyKey,
         octaves,
         banksAfter,
+        programAfterFirstNote,
         sharedProgram,
         sharedDrumProgram,
         oneVelocity,
