@@ -93,8 +93,10 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
     case platform::FileReadFailure::kOpen:
     case platform::FileReadFailure::kRead: break;
     }
-    if (path.empty() || error == ENOENT || error == 0)
-        return {msg::kIniNotFound, {}, "the initialisation file " + (path.empty() ? std::string("(no path)") : path) + " was not found"};
+    if (path.empty()) return {msg::kIniNotFound, {}, "the initialisation file (no path) was not found"};
+    // Where the program looked is said: the installation's folder, or the
+    // file that SONQUILL_INI names.
+    if (error == ENOENT || error == 0) return {msg::kIniFileNotFound, {path}, file + " was not found"};
     const std::string reason = std::strerror(error);
     return {msg::kIniFileUnreadable, {path, reason}, file + " cannot be read: " + reason};
 }
@@ -198,6 +200,31 @@ LanguageTableFault StartupChineseTableFault(const CKwtApp& app)
     if (reason.empty())
         reason = FormattedText(app, msg::kReasonTextsMissing, {missing, static_cast<int>(std::size(kNamedStringIds))});
     return {path, reason};
+}
+
+// Why a file of the installation cannot serve before its content is
+// looked at: missing (said in the interface language, the commonest case),
+// a folder or no file, too large, unreadable with the system's reason, or
+// empty. Empty when it reads and holds something.
+std::string InstallationFileReason(const CKwtApp& app, const std::string& path)
+{
+    int error = 0;
+    const platform::FileReadFailure failure = platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error);
+    if ((failure == platform::FileReadFailure::kOpen || failure == platform::FileReadFailure::kRead) && error == ENOENT)
+        return app.GetMessageText(msg::kReasonNoSuchFile);
+    if (std::string reason = FileReadFailureReason(path, platform::kDefaultFileReadLimit); !reason.empty()) return reason;
+    std::error_code sizeError;
+    if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError) return app.GetMessageText(msg::kReasonEmpty);
+    return std::string();
+}
+
+// Why a menu file could not serve the main window.
+std::string MenuFileReason(const CKwtApp& app, const std::string& path, int missingMenu)
+{
+    if (std::string reason = InstallationFileReason(app, path); !reason.empty()) return reason;
+    if (missingMenu != 0) return FormattedText(app, msg::kReasonMenuMissing, {missingMenu});
+    // Read a moment ago, readable now: the read itself failed.
+    return std::strerror(EIO);
 }
 
 // A profile that is there but is not used (it cannot be read, or it is no
@@ -336,7 +363,8 @@ CAppStartup::StepResult CAppStartup::ClaimSingleInstance()
 }
 
 // The program folder (without it there is no initialisation file), the
-// code page of the interface language and the initialisation file.
+// string tables, the code page of the interface language, the
+// initialisation file and, for a window, the menus.
 CAppStartup::StepResult CAppStartup::ReadInstallation()
 {
     // Every way this step ends the start says why in a box as well as on
@@ -377,6 +405,22 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
     }
     case CKwtApp::kIniOk: break;
     }
+    // A window without its menus cannot be used (no File, no Exit); a batch
+    // run shows none and goes on without them.
+    if (m_cmdInfo.outputPath.empty()) {
+        const CMenuResource::TextChoice menus = CMenuResource::ChooseText(m_app.GetAppFolder());
+        if (menus.text.empty()) {
+            // The box says it all: a window run has no step line.
+            m_app.AppMessageBox(msg::kMenusUnusable, {menus.path, MenuFileReason(m_app, menus.path, menus.missingMenu)});
+            return kStepEnded;
+        }
+        // English menus in a Chinese window are said, as English texts are.
+        if (!menus.languagePath.empty()) {
+            m_app.AppMessageBox(msg::kMenusFallback,
+                                {menus.languagePath, MenuFileReason(m_app, menus.languagePath, menus.languageMissingMenu)});
+        }
+        m_menuText = menus.text;
+    }
     return kStepOk;
 }
 
@@ -392,9 +436,8 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
         return kStepFail;
     }
     if (!m_app.IsBatchMode()) {
-        const std::string menuText = CMenuResource::LoadText(m_app.GetAppFolder());
-        frameMenu = CMenuResource::Parse(menuText, 1000);
-        m_app.DocMenu() = CMenuResource::Parse(menuText, 1002);
+        frameMenu = CMenuResource::Parse(m_menuText, CMenuResource::kFrameMenuId);
+        m_app.DocMenu() = CMenuResource::Parse(m_menuText, CMenuResource::kDocumentMenuId);
     }
     frame->RestorePlacementHidden();
     return kStepOk;
@@ -499,45 +542,50 @@ bool CAppStartup::OpenStartupPort(int switchPort)
     return false;
 }
 
+// The default voices of the chip mode, from the program folder. Every chip
+// mode needs its own: without them a song would be written with voices the
+// installation never held, and reported done.
 CAppStartup::StepResult CAppStartup::LoadStartupVoices()
 {
     CVoiceLibrary& voices = m_app.GetVoiceLibrary();
+    std::string failed;
     switch (m_app.GetChipProfile().voices) {
     case chip::VoiceFiles::kZr1Table:
-        if (const int message = LoadStartupZr1Voices(voices, m_app.GetAppFolder())) {
-            m_app.AppMessageBox(message);
-            return kStepFail;
-        }
-        return kStepOk;
-    case chip::VoiceFiles::kZr2List: voices.LoadDefaultVoices(); return kStepOk;
+        if (LoadStartupZr1Voices(voices, m_app.GetAppFolder()) != 0)
+            failed = m_app.GetAppFolder() + zr1_voice_table::kDefaultFileName;
+        break;
+    case chip::VoiceFiles::kZr2List:
     case chip::VoiceFiles::kVoiceSet:
-        if (!voices.LoadDefaultVoices()) {
-            ShowDefaultVoiceFailure(voices.GetFailedDefaultFile());
-            return kStepFail;
-        }
-        return kStepOk;
+        if (!voices.LoadDefaultVoices()) failed = voices.GetFailedDefaultFile();
+        break;
     case chip::VoiceFiles::kNone: break;
     }
-    return kStepOk;
+    if (failed.empty()) return kStepOk;
+    ShowDefaultVoiceFailure(failed);
+    return kStepEnded;
 }
 
-// The installation's own default set that fails is message 7045. The
-// user's default file beside it is named, so that it can be mended or
-// taken away: it would stop every start.
+// The file is named with why it cannot serve. The user's default file
+// beside the installation's is called what it is, so that it can be mended
+// or taken away: it would stop every start.
 void CAppStartup::ShowDefaultVoiceFailure(const std::string& failed)
 {
-    const DefaultVoiceFiles files =
-        ChooseDefaultVoiceFiles(m_app.GetZRMode(), m_app.GetContentsClass(), m_app.GetMakerID(),
-                                m_app.GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0));
-    if (failed.empty() || failed != m_app.GetAppFolder() + files.user) {
-        m_app.AppMessageBox(msg::kOpenVoiceIllegalFormat);
-        return;
+    if (m_app.GetChipProfile().voices == chip::VoiceFiles::kVoiceSet) {
+        const DefaultVoiceFiles files =
+            ChooseDefaultVoiceFiles(m_app.GetZRMode(), m_app.GetContentsClass(), m_app.GetMakerID(),
+                                    m_app.GetProfileInt(kSectionSetting, "ZR-3_ModeSetting", 0));
+        if (failed == m_app.GetAppFolder() + files.user) {
+            const FileMessage failure = FileOpenFailureMessage(failed, platform::kDefaultFileReadLimit,
+                                                               msg::kUserVoiceFileUnreadable, msg::kUserVoiceFileIllegal);
+            m_app.AppMessageBox(failure.id, failure.args);
+            return;
+        }
     }
-    // A file too large, or no file at all, is called what it is; one that
-    // reads but does not parse is of an illegal format.
-    const std::string reason = FileReadFailureReason(failed, platform::kDefaultFileReadLimit);
-    if (!reason.empty()) m_app.AppMessageBox(msg::kUserVoiceFileUnreadable, {failed, reason});
-    else m_app.AppMessageBox(msg::kUserVoiceFileIllegal, {failed});
+    // A file that reads but does not parse is of an illegal format; one
+    // that does not read says why (missing, a folder, too large, empty).
+    std::string reason = InstallationFileReason(m_app, failed);
+    if (reason.empty()) reason = m_app.GetMessageText(msg::kReasonIllegalFormat);
+    m_app.AppMessageBox(msg::kDefaultVoicesUnusable, {failed, reason});
 }
 
 void CAppStartup::PruneMenus(CMenuResource& frameMenu)

@@ -54,8 +54,7 @@ private:
     StepResult OpenStartupDevice();
     void ConnectStartupMidiThru();
     StepResult LoadStartupVoices();
-    // The message of a default voice file that failed (its path; empty
-    // when none was read).
+    // The message of the default voice file that failed, by its path.
     void ShowDefaultVoiceFailure(const std::string& failed);
     StepResult SetUpMainWindow(CMenuResource& frameMenu);
     StepResult OpenCommandLineFile();
@@ -69,4 +68,6 @@ private:
     std::unique_ptr<CSingleInstanceLock> m_instanceLock;
     bool m_batchFinished = false;
     std::string m_portFailure;
+    // The menu text the installation check chose (a window run's).
+    std::string m_menuText;
 };

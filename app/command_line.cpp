@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "core/services/bounded_list.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -139,19 +141,15 @@ bool IsBlankArgument(const std::string& argument)
 
 std::string BlankCodePoints(const std::string& argument)
 {
-    // A long run of blanks names the first few and how many more: the line
-    // stays one a terminal shows.
-    constexpr std::size_t kNamed = 8;
+    // A long run of blanks names the first few and how many more, as every
+    // list a message gives: the line stays one a terminal shows.
     std::vector<char32_t> codePoints;
     if (!DecodeUtf8(argument, codePoints)) return std::string();
-    std::string text;
-    for (std::size_t i = 0; i < codePoints.size() && i < kNamed; ++i) {
+    return BoundedEnglishList(codePoints.size(), [&](std::size_t i) {
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoints[i]));
-        text += (i ? " " : "") + std::string(name);
-    }
-    if (codePoints.size() > kNamed) text += " and " + std::to_string(codePoints.size() - kNamed) + " more";
-    return text;
+        return std::string(name);
+    });
 }
 
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)

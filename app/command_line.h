@@ -58,11 +58,12 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);
 // spaces of Unicode (no-break, typographic, ideographic) and the characters
 // of no width among it.
 bool IsBlankArgument(const std::string& argument);
-// The code points of a blank argument as they are named: "U+00A0 U+2003"
-// (the first eight of a longer one, then "and N more").
+// The code points of a blank argument as they are named: "U+00A0, U+2003"
+// (the first ten of a longer one, then "and N more", as every list a
+// message names).
 std::string BlankCodePoints(const std::string& argument);
 // An argument as the messages name it: "the argument -x"; "an empty
-// argument", or "an argument of white space only (U+0020 U+00A0)", for one
+// argument", or "an argument of white space only (U+0020, U+00A0)", for one
 // that would read as nothing.
 std::string ArgumentName(const std::string& argument);
 // "the argument ... is not used: ...": what a window run says of an argument

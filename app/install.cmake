@@ -8,29 +8,68 @@ include(GNUInstallDirs)
 
 set(SONQUILL_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/sonquill)
 
-# The program and its converter libraries, by their file names. The folder
-# is installed as it is built, so an install run before the build ends (or
-# a rule that leaves one out) would install a program folder without them
-# and a link to nothing: the install fails instead, naming each file that
-# is missing, once before anything is copied (the build folder) and once
-# after (the installed folder).
+# What the installed program needs from its folder to start and to convert,
+# in every chip mode, contents class and language, by its name there. The
+# chip mode is a profile setting, so one installation serves every chip
+# mode and needs each mode's default voices. The names come from the lists
+# of the targets and files that make them (the converter libraries'
+# target, the default voices', the string tables and menus app/app.cmake
+# copies), so that a file one of them makes later is checked as well.
+# Left out, as the program reads them only when they are there or only on
+# a user's command: the user's own default voices (Def*U.vz3, Def*U.vz5),
+# the manuals (Help), and the outside libraries.
 set(_sq_needed)
-foreach(_sq_target sonquill sonquill-window CnvZR3SMF CnvZR5SMF CnvZR3OrvaTunlet_SW CnvZR5OrvaTunlet_SW SmfFold)
+get_target_property(_sq_libraries sq_converter_libraries MANUALLY_ADDED_DEPENDENCIES)
+# The MIDI ports' module: without it a profile whose output is a MIDI
+# device finds no device and the start fails.
+foreach(_sq_target sonquill sonquill-window ${_sq_libraries} SqMidiSequencer)
   list(APPEND _sq_needed "$<TARGET_FILE_NAME:${_sq_target}>")
 endforeach()
-function(sq_install_require folder failure)
-  install(CODE "
+list(APPEND _sq_needed ZR5_AT.ini)
+get_property(_sq_voices GLOBAL PROPERTY SQ_DEFAULT_VOICE_FILES)
+foreach(_sq_file ${_sq_voices})
+  get_filename_component(_sq_name ${_sq_file} NAME)
+  list(APPEND _sq_needed ${_sq_name})
+endforeach()
+foreach(_sq_file ${_sq_string_tables})
+  get_filename_component(_sq_name ${_sq_file} NAME)
+  list(APPEND _sq_needed strings/${_sq_name})
+endforeach()
+foreach(_sq_file ${_sq_menu_files})
+  get_filename_component(_sq_name ${_sq_file} NAME)
+  list(APPEND _sq_needed menus/${_sq_name})
+endforeach()
+if(NOT _sq_libraries OR NOT _sq_voices OR NOT _sq_string_tables OR NOT _sq_menu_files)
+  message(FATAL_ERROR "app/install.cmake finds no list of the converter libraries, default voices, string tables or menus")
+endif()
+
+# The folder is installed as it is built, so an install run before the
+# build ends (or a rule that leaves a file out) would install a program
+# that cannot start: the install fails instead, naming everything missing
+# in one message, once before anything is copied (the build folder) and
+# once after (the installed folder). A folder that is missing is named
+# once, not by each file the program reads in it.
+set(_sq_require_template [=[
   set(_sq_missing)
-  foreach(_sq_file ${_sq_needed})
-    if(NOT EXISTS \"${folder}/\${_sq_file}\")
-      list(APPEND _sq_missing \"\${_sq_file}\")
+  foreach(_sq_name @_sq_needed@)
+    get_filename_component(_sq_dir "${_sq_name}" DIRECTORY)
+    if(_sq_dir AND NOT IS_DIRECTORY "@_sq_folder@/${_sq_dir}")
+      list(FIND _sq_missing "${_sq_dir}/" _sq_at)
+      if(_sq_at EQUAL -1)
+        list(APPEND _sq_missing "${_sq_dir}/")
+      endif()
+    elseif(NOT EXISTS "@_sq_folder@/${_sq_name}" OR IS_DIRECTORY "@_sq_folder@/${_sq_name}")
+      list(APPEND _sq_missing "${_sq_name}")
     endif()
   endforeach()
   if(_sq_missing)
-    list(JOIN _sq_missing \", \" _sq_missing)
-    message(FATAL_ERROR \"${failure}\")
+    list(JOIN _sq_missing ", " _sq_missing)
+    message(FATAL_ERROR "@_sq_failure@")
   endif()
-")
+]=])
+function(sq_install_require _sq_folder _sq_failure)
+  string(CONFIGURE "${_sq_require_template}" _sq_code @ONLY)
+  install(CODE "${_sq_code}")
 endfunction()
 sq_install_require(${SONQUILL_OUT_DIR}
   "the build folder ${SONQUILL_OUT_DIR} lacks \${_sq_missing}: build the program (cmake --build) before installing it; nothing was installed")
@@ -58,4 +97,8 @@ if(SONQUILL_TESTS)
   add_test(NAME install_layout
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_check.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(install_layout PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  # The list above is all a batch run needs, in every chip mode.
+  add_test(NAME install_needs_suffice
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/needed_files_check.sh ${SONQUILL_OUT_DIR} ${CMAKE_SOURCE_DIR}
+                   ${_sq_needed})
 endif()

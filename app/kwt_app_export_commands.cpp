@@ -7,6 +7,7 @@
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
 #include "app/no_note_refusal.h"
+#include "core/services/bounded_list.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
@@ -77,10 +78,11 @@ void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
         {&texts.GetTitle(), str::kSongTextTitle},       {&texts.GetComposer(), str::kSongTextComposer},
         {&texts.GetLyricist(), str::kSongTextLyricist}, {&texts.GetArranger(), str::kSongTextArranger},
         {&texts.GetArtist(), str::kSongTextArtist},     {&info.GetCopyright(), str::kSongTextCopyright}};
-    std::string list;
+    std::vector<std::string> unwritten;
     for (const auto& [text, id] : named)
-        if (!text->empty()) list += (list.empty() ? "" : ", ") + app.GetMessageText(id);
-    if (list.empty()) return;
+        if (!text->empty()) unwritten.push_back(app.GetMessageText(id));
+    if (unwritten.empty()) return;
+    const std::string list = JoinedList(unwritten);
     static constexpr const char* kLanguageCodes[] = {"JP", "L1", "KR", "HZ", "B5", "CY", "VN"};
     const uint8_t code = info.GetTextCodeType();
     const std::string codeName = code == 0x23 ? "UTF-8"
@@ -122,22 +124,21 @@ void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t*
     }
     for (int c = 0; c < kChipChannels; ++c)
         if (!plays[c]) controllers.erase(c);
-    std::string quiet;
-    std::string moved;
+    std::vector<std::string> quiet;
+    std::vector<std::string> moved;
     int playing = 0;
     for (int c = 0; c < kChipChannels; ++c) {
         if (!plays[c]) continue;
         ++playing;
-        if (playing != c + 1)
-            moved += (moved.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + std::to_string(playing) + ")";
+        if (playing != c + 1) moved.push_back(ItemWithDetail(std::to_string(c + 1), std::to_string(playing)));
         if (volumes[c].empty()) continue;
-        std::string values;
-        for (const int v : volumes[c]) values += (values.empty() ? "" : ", ") + std::to_string(v);
-        quiet += (quiet.empty() ? "" : ", ") + std::to_string(c + 1) + " (" + values + ")";
+        std::vector<std::string> values;
+        for (const int v : volumes[c]) values.push_back(std::to_string(v));
+        quiet.push_back(ItemWithDetail(std::to_string(c + 1), JoinedList(values)));
     }
-    if (!quiet.empty()) app.AppMessageBox(msg::kZr1VolumesNotKept, {quiet});
+    if (!quiet.empty()) app.AppMessageBox(msg::kZr1VolumesNotKept, {JoinedList(quiet)});
     if (!controllers.empty()) app.AppMessageBox(msg::kZr1ControllersNotKept, {MessageCountLines(controllers, true)});
-    if (!moved.empty()) app.AppMessageBox(msg::kZr1ChannelsRenumbered, {playing, moved});
+    if (!moved.empty()) app.AppMessageBox(msg::kZr1ChannelsRenumbered, {playing, JoinedList(moved)});
 }
 
 } // namespace

@@ -10,17 +10,19 @@ add_executable(sonquill_manual_pdf ${CMAKE_CURRENT_SOURCE_DIR}/manual/manual_pdf
 target_link_libraries(sonquill_manual_pdf PRIVATE Qt6::Gui)
 set_target_properties(sonquill_manual_pdf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
+set(_sq_title_en "Sonquill User Manual")
+set(_sq_font_en "-")
+set(_sq_title_zh_CN "Sonquill 用户手册")
+set(_sq_font_zh_CN "WenQuanYi Micro Hei")
 set(_sq_manual_pdfs)
 foreach(_sq_lang en zh_CN)
   if(_sq_lang STREQUAL "en")
     set(_sq_pdf AT_Manual_e.pdf)
-    set(_sq_title "Sonquill User Manual")
-    set(_sq_font "-")
   else()
     set(_sq_pdf AT_Manual_c.pdf)
-    set(_sq_title "Sonquill 用户手册")
-    set(_sq_font "WenQuanYi Micro Hei")
   endif()
+  set(_sq_title ${_sq_title_${_sq_lang}})
+  set(_sq_font ${_sq_font_${_sq_lang}})
   file(GLOB _sq_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual/${_sq_lang}/*.md)
   list(SORT _sq_pages)
   add_custom_command(
@@ -72,6 +74,29 @@ if(SONQUILL_TESTS)
              COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
                      sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_case.sh $<TARGET_FILE:sonquill_manual_pdf>
                      $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/${_sq_test} ${_sq_lang})
+    set_tests_properties(${_sq_test} PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
+  # The check reads a table as pdftotext writes it wherever a page breaks
+  # or a line wraps, and fails on one that lost text (a table of cases).
+  add_test(NAME manual_check_reads_tables
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+                   sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_table_reading.sh
+                   $<TARGET_FILE:sonquill_manual_check> ${CMAKE_BINARY_DIR}/manual_check_reads_tables)
+  # The check holds wherever pages break and lines wrap: each language's
+  # manual built again on smaller pages, until every table has had a row
+  # split by a page break, and checked on each. The manual tool runs there
+  # without AddressSanitizer's heap poisoning, which makes Qt's PDF writer
+  # take seconds per hundred pages; the shipped build runs it whole.
+  foreach(_sq_case manual_page_breaks_en:en manual_page_breaks_zh_CN:zh_CN)
+    string(REPLACE ":" ";" _sq_case ${_sq_case})
+    list(GET _sq_case 0 _sq_test)
+    list(GET _sq_case 1 _sq_lang)
+    add_test(NAME ${_sq_test}
+             COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:poison_heap=0
+                     sh ${CMAKE_CURRENT_SOURCE_DIR}/manual/check_manual_page_breaks.sh
+                     $<TARGET_FILE:sonquill_manual_pdf> $<TARGET_FILE:sonquill_manual_check>
+                     ${CMAKE_BINARY_DIR}/${_sq_test} ${CMAKE_SOURCE_DIR}/docs/manual
+                     ${_sq_lang} ${_sq_title_${_sq_lang}} ${_sq_font_${_sq_lang}})
     set_tests_properties(${_sq_test} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endif()

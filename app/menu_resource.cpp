@@ -192,12 +192,41 @@ CMenuResource CMenuResource::Parse(const std::string& text, int resourceId)
     return menu;
 }
 
-std::string CMenuResource::LoadText(const std::string& programDir)
+namespace {
+
+// Reads a menu file into `text` when it serves the main window; else leaves
+// `text` empty and gives the menu it lacks, 0 when it did not read.
+bool ReadMenuFile(const std::string& path, std::string& text, int& missingMenu)
 {
-    const char* name = StringTable().GetLanguage() == ResLanguage::Chinese ? "menus_zh_CN.txt" : "menus_en.txt";
-    std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(programDir + "menus/" + name, bytes) &&
-        !platform::ReadFileBytes(programDir + "menus/menus_en.txt", bytes))
-        return std::string();
-    return std::string(bytes.begin(), bytes.end());
+    missingMenu = 0;
+    if (!platform::ReadFileText(path, text)) {
+        text.clear();
+        return false;
+    }
+    for (const int id : {CMenuResource::kFrameMenuId, CMenuResource::kDocumentMenuId}) {
+        if (CMenuResource::Parse(text, id).Popups().empty()) {
+            text.clear();
+            missingMenu = id;
+            return false;
+        }
+    }
+    return true;
 }
+
+} // namespace
+
+CMenuResource::TextChoice CMenuResource::ChooseText(const std::string& programDir)
+{
+    TextChoice choice;
+    if (StringTable().GetLanguage() == ResLanguage::Chinese) {
+        choice.path = programDir + "menus/menus_zh_CN.txt";
+        if (ReadMenuFile(choice.path, choice.text, choice.missingMenu)) return choice;
+        choice.languagePath = choice.path;
+        choice.languageMissingMenu = choice.missingMenu;
+    }
+    choice.path = programDir + "menus/menus_en.txt";
+    ReadMenuFile(choice.path, choice.text, choice.missingMenu);
+    return choice;
+}
+
+std::string CMenuResource::LoadText(const std::string& programDir) { return ChooseText(programDir).text; }

@@ -45,12 +45,34 @@ public:
     // The popup that holds the id, null when none.
     const CMenuItem* FindPopupOf(int id) const;
 
+    // The menus of the main window: shown without a song, and the song's.
+    static constexpr int kFrameMenuId = 1000;
+    static constexpr int kDocumentMenuId = 1002;
+
     // Reads the menus of a resource text (see docs/formats/menus.md); the
     // menu with the id, empty when the text lacks it.
     static CMenuResource Parse(const std::string& text, int resourceId);
-    // The menu text of the interface language from the program's folder
-    // (menus/menus_<language>.txt, English when the language has none);
-    // empty when neither can be read. Parse takes each menu out of it.
+
+    // The menu text the windows are built from, and which file could not
+    // give it: a window without its menus cannot be used, so a file that
+    // cannot serve is never taken in silence.
+    struct TextChoice {
+        std::string text; // empty: no file serves
+        std::string path; // the file of the text, else the last one tried
+        // The main window's menu that `path` lacks, when it read (0: none
+        // lacking, or it did not read).
+        int missingMenu = 0;
+        // The interface language's own file when it could not serve and the
+        // English one was tried in its place.
+        std::string languagePath;
+        int languageMissingMenu = 0;
+    };
+    // The menus of the interface language from the program's folder
+    // (menus/menus_<language>.txt), else the English ones; a file serves
+    // when it reads and holds both menus of the main window.
+    static TextChoice ChooseText(const std::string& programDir);
+    // ChooseText's text: empty when no file serves. Parse takes each menu
+    // out of it.
     static std::string LoadText(const std::string& programDir);
 
 private:

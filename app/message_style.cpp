@@ -3,6 +3,10 @@
 #include "core/services/app_services.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 struct StyleRange {
@@ -63,17 +67,14 @@ const StyleRange kStyles[] = {
     {7064, 7064, kMbIconQuestion | kMbYesNo}, {7066, 7066, kMbIconQuestion | kMbYesNo},
     // no icon, OK and Cancel
     {7067, 7067, kMbOkCancel}, {7136, 7136, kMbOkCancel},
-    // what a build leaves out (exclamation) or refuses (stop)
-    {7240, 7240, kMbIconStop}, {7241, 7241, kMbIconExclamation}, {7242, 7242, kMbIconStop},
-    {7244, 7247, kMbIconStop}, {7300, 7304, kMbIconExclamation},
-    // channels a ZR-1 song leaves out (exclamation); a Save's name too long
-    // (stop); notes a Tunlet part ties into a sounding note of their key
-    {7335, 7335, kMbIconExclamation}, {7336, 7336, kMbIconStop}, {7337, 7337, kMbIconExclamation},
-    // an imported Standard MIDI File's fault (stop), what its conversion changed (exclamation)
-    {7340, 7357, kMbIconStop}, {7358, 7359, kMbIconExclamation},
-    // what a ZR-1/ZR-2 load leaves out; a MIDI output that cannot open; no
-    // Tunlet file of a ZR-1/ZR-2 song
-    {7320, 7321, kMbIconExclamation}, {7322, 7323, kMbIconStop}, {7325, 7325, kMbIconStop},
+    // what a build refuses (what it leaves out is a loss report)
+    {7240, 7240, kMbIconStop}, {7242, 7242, kMbIconStop}, {7244, 7247, kMbIconStop},
+    // a Save's name too long
+    {7336, 7336, kMbIconStop},
+    // an imported Standard MIDI File's fault
+    {7340, 7357, kMbIconStop},
+    // a MIDI output that cannot open; no Tunlet file of a ZR-1/ZR-2 song
+    {7322, 7323, kMbIconStop}, {7325, 7325, kMbIconStop},
     // a song file that is empty, a ZR-1 song outside chip mode ZR-1, and the
     // Standard MIDI Files that chip modes 1 and 2 refuse
     {7326, 7331, kMbIconStop},
@@ -81,40 +82,59 @@ const StyleRange kStyles[] = {
     // that could not be written; Reset
     {7420, 7420, kMbIconStop}, {7424, 7425, kMbIconStop},
     {7426, 7426, kMbIconInformation | kMbOkCancel},
-    // what a file of a song leaves out (exclamation); a song with no note to
-    // write, a ZR-1 file of another chip mode, a note too long for a ZR-1
-    // song, a Standard MIDI File with a chunk of another kind (stop)
-    {7430, 7443, kMbIconExclamation}, {7448, 7449, kMbIconExclamation}, {7450, 7453, kMbIconStop},
-    {7454, 7454, kMbIconExclamation}, {7461, 7461, kMbIconStop}, {7462, 7463, kMbIconExclamation}, {7464, 7464, kMbIconStop}, {7466, 7467, kMbIconExclamation},
-    // the notes a ZR-1 file leaves out for the chip's steps; the notes a
-    // tool SMF image ties at its cap of sounding notes
-    {7470, 7473, kMbIconExclamation},
-    // the program changes chip modes 1 and 2 delete, and those a ZR-1 file
-    // cannot hold
-    {7530, 7530, kMbIconExclamation}, {7538, 7538, kMbIconExclamation},
+    // a song with no note to write, a ZR-1 file of another chip mode, a note
+    // too long for a ZR-1 song, a Standard MIDI File with a chunk of another
+    // kind
+    {7450, 7453, kMbIconStop}, {7461, 7461, kMbIconStop}, {7464, 7464, kMbIconStop},
     // Play with the File List in front and no file selected; a File List
     // file that cannot be read
     {7620, 7621, kMbIconStop},
     // a start that cannot go on: string tables that cannot serve, an
-    // initialisation file's MakerID out of range, no program folder
-    {7630, 7632, kMbIconStop},
+    // initialisation file's MakerID out of range, no program folder, no
+    // initialisation file where it was looked for, menus or default voices
+    // that cannot serve; the Chinese menus replaced by the English ones
+    {7630, 7634, kMbIconStop}, {7635, 7635, kMbIconExclamation}, {7636, 7636, kMbIconStop},
     // a GV voice edit without the outside GV voice editor
     {7660, 7660, kMbIconExclamation},
-    // a native song's tick length or tempo of 0: refused (stop), or played
-    // at the one before it (exclamation)
-    {7550, 7550, kMbIconStop}, {7551, 7551, kMbIconExclamation},
-    {7556, 7556, kMbIconStop}, {7557, 7557, kMbIconExclamation},
-    // the channel messages the files of chip modes 3 and 5 do not hold
-    {7560, 7563, kMbIconExclamation},
+    // a native song's tick length or tempo of 0 (refused; played at the one
+    // before it is a loss report)
+    {7550, 7550, kMbIconStop}, {7556, 7556, kMbIconStop},
 };
+
+// The corrections the program makes to a song on its way into a file
+// ("Automatically operated."): loss reports beside those whose first line
+// says that the song plays otherwise (the generated kPlayingDisagreesIds).
+constexpr int kSongCorrections[] = {
+    msg::kTempoAdjusted,        msg::kTempoRaisedToTable, msg::kTempoRoundedUp,
+    msg::kSmfTemposBrought,     msg::kSmfNotesTiedOnKeys, msg::kSmfNoteTiedOnKey,
+    msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
+};
+
+template <std::size_t N>
+bool Holds(const int (&ids)[N], int id)
+{
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+// The style the ranges give an id; false for an id of none.
+bool RangeStyle(int id, unsigned& style)
+{
+    for (const auto& r : kStyles)
+        if (id >= r.first && id <= r.last) {
+            style = r.style;
+            return true;
+        }
+    return false;
+}
 
 } // namespace
 
 unsigned GetMessageBoxStyle(int id)
 {
-    for (const auto& r : kStyles)
-        if (id >= r.first && id <= r.last) return r.style;
-    return kMbOk;
+    unsigned style = kMbOk;
+    if (RangeStyle(id, style)) return style;
+    // A loss report warns: its style comes from the one list of them.
+    return IsLossReport(id) ? kMbIconExclamation : kMbOk;
 }
 
 int FirstButtonOf(unsigned style)
@@ -130,26 +150,11 @@ int FirstButtonOf(unsigned style)
 
 bool IsLossReport(int id)
 {
-    static constexpr int kLosses[] = {
-        msg::kTempoAdjusted,        msg::kTempoRaisedToTable,     msg::kZr12TempoChangesLost, msg::kZr12ChordNotesLeftOut,
-        msg::kPartNotesLeftOut,     msg::kPartDrumKeysLeftOut,    msg::kChannelInNoPart,      msg::kHighKeysNotRead,
-        msg::kStreamPcmNotesLeftOut, msg::kStreamPcmNotesCut,     msg::kZr1ChannelNotesLeftOut, msg::kNotesTiedInPart,
-        msg::kSmfTemposBrought,     msg::kSmfNotesTiedOnKeys,     msg::kTempoRoundedUp,
-        // the same for one note or one tempo change, and what else a file
-        // of a song cannot hold
-        msg::kZr12ChordNoteLeftOut, msg::kSmfNoteTiedOnKey,       msg::kZr12TempoChangeLost,  msg::kPartNoteLeftOut,
-        msg::kPartDrumKeyLeftOut,   msg::kHighKeyNotRead,         msg::kStreamPcmNoteLeftOut, msg::kStreamPcmNoteCut,
-        msg::kNoteTiedInPart,       msg::kZr12EmptyNotesLeftOut,  msg::kZr12EmptyNoteLeftOut, msg::kZr12ControllersLeftOut,
-        msg::kZr12PitchBendsLeftOut, msg::kZr12PressureLeftOut,   msg::kZr1VolumesNotKept,    msg::kZr1ChannelsRenumbered,
-        msg::kSmfTextsNotWritten,   msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, msg::kTunletEmptyNotesLeftOut,
-        msg::kTunletEmptyNoteLeftOut, msg::kZr1NotesNotStruck,    msg::kZr1NoteNotStruck,     msg::kNotesTiedAtCap,
-        msg::kNoteTiedAtCap,        msg::kZr1SmfNotesTiedAtCap,   msg::kZr1SmfNoteTiedAtCap,
-        msg::kNativeTickLengthsZeroRead, msg::kNativeTemposZeroRead,
-        msg::kZr12ProgramChangesLeftOut, msg::kZr1ProgramChangesNotHeld,
-        msg::kTunletControllersLeftOut, msg::kZr35PressureLeftOut, msg::kZr3TunletVelocities,
-        msg::kSmfParametersLeftOut,
-    };
-    for (const int loss : kLosses)
-        if (id == loss) return true;
-    return false;
+    // A message that asks before a file is written (OK or Cancel) is a
+    // question, though its first line says the song would play otherwise.
+    if (Holds(kPlayingDisagreesIds, id)) {
+        unsigned style = kMbOk;
+        return !RangeStyle(id, style) || (style & kMbButtonMask) == kMbOk;
+    }
+    return Holds(kSongCorrections, id);
 }

@@ -177,11 +177,18 @@ inline Bytes AiffFile(const std::vector<int16_t>& x, uint32_t rate)
 constexpr uint32_t kImportRate = 44100;
 constexpr double kImportSeconds = 60.0;
 
+// Writes one input and says so; a file that could not be written is named
+// on standard error, so that no line claims bytes that are not there.
 inline bool WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "%s: could not be written\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Writes every song and sound file into `folder` (which must exist).
@@ -191,8 +198,8 @@ inline bool WriteInputs(const std::string& folder)
     for (const SongSpec& s : kSongs) {
         const std::string path = folder + "/" + s.name + ".mid";
         const Bytes song = FormatOneSong(s.notesPerTrack, s.ticksPerNote);
-        ok = WriteFile(path, song) && ok;
-        std::printf("%s: %zu bytes\n", path.c_str(), song.size());
+        if (WriteFile(path, song)) std::printf("%s: %zu bytes\n", path.c_str(), song.size());
+        else ok = false;
     }
     // Written only: the whole-process timings' largest song (100,000 notes),
     // a note every 120 ticks so that its 25 minutes stay within the longest
@@ -200,13 +207,15 @@ inline bool WriteInputs(const std::string& folder)
     {
         const std::string path = folder + "/huge.mid";
         const Bytes song = FormatOneSong(12500, 120);
-        ok = WriteFile(path, song) && ok;
-        std::printf("%s: %zu bytes\n", path.c_str(), song.size());
+        if (WriteFile(path, song)) std::printf("%s: %zu bytes\n", path.c_str(), song.size());
+        else ok = false;
     }
     const std::vector<int16_t> x = Tones(kImportSeconds, kImportRate);
-    ok = WriteFile(folder + "/minute.wav", WaveFile(x, kImportRate)) && ok;
-    ok = WriteFile(folder + "/minute.aif", AiffFile(x, kImportRate)) && ok;
-    std::printf("%s/minute.wav, %s/minute.aif: %zu bytes of samples\n", folder.c_str(), folder.c_str(), 2 * x.size());
+    const bool sounds = WriteFile(folder + "/minute.wav", WaveFile(x, kImportRate)) &&
+                        WriteFile(folder + "/minute.aif", AiffFile(x, kImportRate));
+    if (sounds)
+        std::printf("%s/minute.wav, %s/minute.aif: %zu bytes of samples\n", folder.c_str(), folder.c_str(), 2 * x.size());
+    ok = sounds && ok;
     return ok;
 }
 

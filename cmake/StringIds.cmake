@@ -27,6 +27,18 @@ foreach(_sq_line IN LISTS _sq_named_lines)
   string(APPEND _sq_all "    {${_sq_id}, \"${_sq_ns}::${_sq_name}\"},\n")
 endforeach()
 
+# The messages whose first line is "Playing sound disagree on mobiles.": each
+# says how a file or a load plays the song otherwise than the song has it
+# (app/message_style.cpp counts them among the loss reports), so that a new
+# one is known by its text alone.
+file(STRINGS ${_sq_en_table} _sq_disagree_lines
+     REGEX "^[0-9]+( [a-z]+::k[A-Za-z0-9_]+)?\tPlaying sound disagree on mobiles\\.\\\\n" ENCODING UTF-8)
+set(_sq_disagree "")
+foreach(_sq_line IN LISTS _sq_disagree_lines)
+  string(REGEX MATCH "^[0-9]+" _sq_id "${_sq_line}")
+  string(APPEND _sq_disagree "${_sq_id}, ")
+endforeach()
+
 set(_sq_header "// Generated from resources/strings/strings_en.txt by cmake/StringIds.cmake.
 // Do not edit: name a string in the table instead.
 #pragma once
@@ -46,6 +58,9 @@ struct NamedStringId {
 };
 inline constexpr NamedStringId kNamedStringIds[] = {
 ${_sq_all}};
+
+// The messages whose first line is \"Playing sound disagree on mobiles.\".
+inline constexpr int kPlayingDisagreesIds[] = {${_sq_disagree}};
 ")
 file(CONFIGURE OUTPUT ${SONQUILL_GENERATED_DIR}/strings/string_ids.h CONTENT "${_sq_header}" @ONLY)
 include_directories(${SONQUILL_GENERATED_DIR})

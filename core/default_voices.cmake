@@ -28,6 +28,9 @@ add_custom_command(
   COMMENT "Writing the default voice files"
   VERBATIM)
 add_custom_target(sq_default_voices ALL DEPENDS ${SQ_DEFAULT_VOICE_FILES})
+# An installation serves every chip mode, so it needs each of these files:
+# the install checks for them (app/install.cmake).
+set_property(GLOBAL PROPERTY SQ_DEFAULT_VOICE_FILES ${SQ_DEFAULT_VOICE_FILES})
 
 if(TARGET core_tests)
   target_link_libraries(core_tests PRIVATE sq_default_voice_table)

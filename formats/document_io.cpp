@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,9 +74,10 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
 {
     const std::vector<smfcheck::TempoAt> tempos = smfcheck::TemposOutsideImportRange(file.data(), file.size());
     if (!tempos.empty()) {
-        const std::string list = BoundedList(tempos.size(), [&](std::size_t i) {
-            return std::to_string(tempos[i].tempo) + " (" + std::to_string(tempos[i].tick) + ")";
-        });
+        const std::string list = BoundedList(
+            tempos.size(),
+            [&](std::size_t i) { return ItemWithDetail(std::to_string(tempos[i].tempo), std::to_string(tempos[i].tick)); },
+            ListedItems::kValues);
         AppMessageBox(msg::kSmfTemposBrought, {list});
     }
 
@@ -85,16 +87,18 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
     const smfcheck::NoteCounts in = smfcheck::CountNoteOns(file.data(), file.size());
     const smfcheck::NoteCounts out = smfcheck::CountNoteOns(image.data(), image.size());
     for (int channel = 0; channel < 16; ++channel) {
-        std::string keys;
+        std::vector<std::string> keys;
         long long notes = 0;
         for (int key = 0; key < 128; ++key) {
             const std::size_t at = static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key);
             if (in[at] <= out[at]) continue;
             const uint32_t lost = in[at] - out[at];
             notes += lost;
-            keys += (keys.empty() ? "" : ", ") + std::to_string(key) + " (" + std::to_string(lost) + ")";
+            keys.push_back(ItemWithDetail(std::to_string(key), std::to_string(lost)));
         }
-        if (notes) AppMessageBox(notes == 1 ? msg::kSmfNoteTiedOnKey : msg::kSmfNotesTiedOnKeys, {channel + 1, notes, keys});
+        if (notes)
+            AppMessageBox(notes == 1 ? msg::kSmfNoteTiedOnKey : msg::kSmfNotesTiedOnKeys,
+                          {channel + 1, notes, JoinedList(keys)});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "formats/cnv_interface.h"
 #include "core/services/app_services.h"
 #include "core/chunks/byte_stream.h"
+#include "core/services/bounded_list.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
@@ -77,8 +78,8 @@ void ReportChannelsInNoPart(const std::map<int, CNotesLeftOut>& outside)
 
 // What a Tunlet file holds none of besides notes, named for the channels its
 // parts hold: the controllers it does not keep, key and channel pressure,
-// and in chip mode ZR-3 the velocities of the notes of a channel that plays
-// more than one.
+// and in chip mode ZR-3, which plays every note at one velocity, each channel
+// with a note of another velocity, with the velocities of its notes.
 void SayTunletMessagesLeftOut(const CZR1Doc& doc, const CToolSmfCodec& codec)
 {
     const std::string controllers = MessageCountLines(codec.GetPartControllersLeftOut(), true);
@@ -87,14 +88,17 @@ void SayTunletMessagesLeftOut(const CZR1Doc& doc, const CToolSmfCodec& codec)
     for (const auto& [channel, kinds] : codec.GetPressureLeftOut())
         if (doc.GetChannelPart(channel) != 0) pressure[channel] = kinds;
     SayPressureLeftOut(pressure);
-    std::string velocities;
+    constexpr int kPlayed = CToolSmfCodec::kZr3TunletVelocity;
+    std::vector<std::string> velocities;
     for (const auto& [channel, notes] : codec.GetPartVelocities()) {
-        if (notes.size() < 2) continue;
-        velocities += (velocities.empty() ? "" : ", ") +
-                      App().LoadMessageText(str::kVelocityRangeOfChannel,
-                                            {channel + 1, notes.begin()->first, notes.rbegin()->first});
+        if (notes.empty() || (notes.size() == 1 && notes.begin()->first == kPlayed)) continue;
+        const int lowest = notes.begin()->first;
+        const int highest = notes.rbegin()->first;
+        velocities.push_back(lowest == highest
+                                 ? App().LoadMessageText(str::kVelocityOfChannel, {channel + 1, lowest})
+                                 : App().LoadMessageText(str::kVelocityRangeOfChannel, {channel + 1, lowest, highest}));
     }
-    if (!velocities.empty()) AppMessageBox(msg::kZr3TunletVelocities, {velocities});
+    if (!velocities.empty()) AppMessageBox(msg::kZr3TunletVelocities, {kPlayed, JoinedList(velocities)});
 }
 
 bool HasNote(const CMidiEventList& list)
@@ -195,9 +199,10 @@ std::string ChannelLossLines(const std::map<int, CNotesLeftOut>& channels)
     std::string lines;
     for (const auto& [channel, loss] : channels) {
         if (!lines.empty()) lines += '\n';
-        lines += loss.count == 1 ? App().LoadMessageText(str::kNoteLeftOutOfChannel, {channel + 1, loss.KeyList()})
-                                 : App().LoadMessageText(str::kNotesLeftOutOfChannel,
-                                                         {channel + 1, loss.count, loss.KeyList()});
+        const int id = loss.MessageOf(str::kNoteLeftOutOfChannel, str::kNotesOfKeyLeftOutOfChannel,
+                                      str::kNotesLeftOutOfChannel);
+        lines += loss.count == 1 ? App().LoadMessageText(id, {channel + 1, loss.KeyList()})
+                                 : App().LoadMessageText(id, {channel + 1, loss.count, loss.KeyList()});
     }
     return lines;
 }
@@ -207,15 +212,20 @@ std::string MessageCountLines(const CMessagesLeftOut& channels, bool controllers
     std::string lines;
     for (const auto& [channel, kinds] : channels) {
         int count = 0;
-        std::string list;
+        std::vector<std::string> numbers;
         for (const auto& [kind, messages] : kinds) {
             count += messages;
-            list += (list.empty() ? "" : ", ") + std::to_string(kind);
+            numbers.push_back(std::to_string(kind));
         }
+        const std::string list = JoinedList(numbers);
         if (!lines.empty()) lines += '\n';
-        if (controllers)
-            lines += count == 1 ? App().LoadMessageText(str::kControllerMessageOfChannel, {channel + 1, list})
-                                : App().LoadMessageText(str::kControllerMessagesOfChannel, {channel + 1, count, list});
+        // A controller line names one controller as one ("controller 7").
+        if (controllers && count == 1)
+            lines += App().LoadMessageText(str::kControllerMessageOfChannel, {channel + 1, list});
+        else if (controllers)
+            lines += App().LoadMessageText(kinds.size() == 1 ? str::kControllerMessagesOfOneController
+                                                             : str::kControllerMessagesOfChannel,
+                                           {channel + 1, count, list});
         else
             lines += count == 1 ? App().LoadMessageText(str::kMessageOfChannel, {channel + 1})
                                 : App().LoadMessageText(str::kMessagesOfChannel, {channel + 1, count});
@@ -432,24 +442,31 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         // part has room for, a drum key the library has no voice for, a note
         // the library leaves out for a later one of its channel at its tick,
         // and a note the library ties into a sounding note of its pitch.
+        // A reason's message has a form for one note, for notes of one key
+        // and for notes of several keys (the same where it names the keys
+        // with their notes).
         const struct {
             const std::map<int, CNotesLeftOut>& lost;
             int many;
+            int oneKey;
             int one;
             bool keyCounts;
         } reasons[] = {
-            {codec.GetPartNotesLost(), kMsgPartNotesLeftOut, msg::kPartNoteLeftOut, false},
-            {codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut, msg::kPartDrumKeyLeftOut, false},
-            {codec.GetPartChordNotes(), msg::kTunletChordNotesLeftOut, msg::kTunletChordNoteLeftOut, false},
-            {codec.GetPartEmptyNotes(), msg::kTunletEmptyNotesLeftOut, msg::kTunletEmptyNoteLeftOut, false},
-            {codec.GetNotesTiedInParts(), msg::kNotesTiedInPart, msg::kNoteTiedInPart, true},
+            {codec.GetPartNotesLost(), kMsgPartNotesLeftOut, msg::kPartNotesOfKeyLeftOut, msg::kPartNoteLeftOut, false},
+            {codec.GetPartDrumKeysLost(), kMsgPartDrumKeysLeftOut, msg::kPartNotesOfDrumKeyLeftOut,
+             msg::kPartDrumKeyLeftOut, false},
+            {codec.GetPartChordNotes(), msg::kTunletChordNotesLeftOut, msg::kTunletChordNotesOfKeyLeftOut,
+             msg::kTunletChordNoteLeftOut, false},
+            {codec.GetPartEmptyNotes(), msg::kTunletEmptyNotesLeftOut, msg::kTunletEmptyNotesOfKeyLeftOut,
+             msg::kTunletEmptyNoteLeftOut, false},
+            {codec.GetNotesTiedInParts(), msg::kNotesTiedInPart, msg::kNotesTiedInPart, msg::kNoteTiedInPart, true},
         };
         for (int channel = 0; channel < CSetupData::kChannels; ++channel) {
             for (const auto& reason : reasons) {
                 const auto loss = reason.lost.find(channel);
                 if (loss == reason.lost.end() || loss->second.count == 0) continue;
                 const CNotesLeftOut& notes = loss->second;
-                AppMessageBox(notes.count == 1 ? reason.one : reason.many,
+                AppMessageBox(notes.MessageOf(reason.one, reason.oneKey, reason.many),
                               {channel + 1, notes.count, reason.keyCounts ? notes.KeyCountList() : notes.KeyList()});
             }
         }

@@ -15,6 +15,7 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -258,24 +259,40 @@ bool CheckZr1Channels(CZR1Doc& doc, CMidiItemList& items)
     return written;
 }
 
+// The channels with a note that sounds.
+using ChannelsThatPlay = std::array<bool, CSongLoadLosses::kChannels>;
+ChannelsThatPlay ChannelsWithNotes(const CZR1Doc& doc)
+{
+    ChannelsThatPlay plays{};
+    for (const CMidiEvent* e : doc.GetMidiList())
+        if (e->m_length >= 3 && e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[e->GetByte(0) & 0x0F] = true;
+    return plays;
+}
+
 // The channels with notes that the song starts in a bank the files of
-// chip modes 1 and 2 do not hold, as the load noted them, while their
-// channel block still starts them with bank 0 and program 0 (an edit may
-// have given them a voice since).
-void SayBanksNotHeld(CZR1Doc& doc, int channels)
+// chip modes 1 and 2 do not hold, as the load noted them, each with what the
+// song selects and what the file starts the channel with: the voice the load
+// gave it, which may be another channel's of the same program in bank 0. A
+// channel whose voice an edit has changed since starts with the voice chosen
+// for it, and needs no line.
+void SayBanksNotHeld(CZR1Doc& doc, int channels, const ChannelsThatPlay& plays)
 {
     const auto& banks = doc.GetLoadLosses().banksNotHeld;
     if (banks.empty()) return;
-    bool plays[CSongLoadLosses::kChannels] = {};
-    for (const CMidiEvent* e : doc.GetMidiList())
-        if (e->m_length >= 3 && e->Classify() == kEventNoteOn && e->GetByte(2) != 0) plays[e->GetByte(0) & 0x0F] = true;
-    std::uint8_t block[CSetupData::kChannelBlockSize];
-    doc.GetSetupBlock(block, 1);
+    const CSetupData& setup = doc.GetSetup();
     std::string lines;
-    for (const auto& [ch, bank] : banks) {
-        if (ch >= channels || !plays[ch] || block[ch] != 0 || block[16 + ch] != 0) continue;
+    for (const auto& [ch, noted] : banks) {
+        if (ch >= channels || !plays[ch]) continue;
+        const int msb = setup.GetChannelBankMSB(ch), program = setup.GetChannelProgram(ch);
+        if (setup.GetChannelVamIndex(ch) != noted.entry || msb != noted.voiceMsb ||
+            setup.GetChannelBankLSB(ch) != noted.voiceLsb || program != noted.voiceProgram)
+            continue;
+        // The channel block starts a channel in the banks the files hold
+        // only; in any other, with bank 0 and program 0.
+        const bool held = msb == 0 || msb == 124 || msb == 125;
         if (!lines.empty()) lines += '\n';
-        lines += App().LoadMessageText(str::kChannelBankProgram, {ch + 1, bank.first, bank.second});
+        lines += App().LoadMessageText(str::kChannelBankProgram,
+                                       {ch + 1, noted.bank, noted.program, held ? msb : 0, held ? program : 0});
     }
     if (!lines.empty() && doc.TakeNotice(std::to_string(msg::kZr12BanksNotHeld) + " " + lines))
         AppMessageBox(msg::kZr12BanksNotHeld, {lines});
@@ -285,7 +302,8 @@ void SayBanksNotHeld(CZR1Doc& doc, int channels)
 
 void SayZr12FileLosses(CZR1Doc& doc, int channels)
 {
-    SayBanksNotHeld(doc, channels);
+    const ChannelsThatPlay plays = ChannelsWithNotes(doc);
+    SayBanksNotHeld(doc, channels, plays);
     std::map<int, std::map<int, int>> bends;
     std::map<int, std::map<int, int>> pressure;
     for (const CMidiEvent* e : doc.GetMidiList()) {
@@ -295,11 +313,18 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels)
         if (kind == 0xE0) ++bends[channel][0];
         else if (kind == 0xA0 || kind == 0xD0) ++pressure[channel][kind];
     }
+    // The controllers the chips keep, of the channels with notes that a file
+    // of the chip's channels leaves out whole (their notes are named with
+    // the file's channels); a file of every channel writes them.
+    std::map<int, std::map<int, int>> unplayed;
+    for (const auto& [channel, counts] : doc.GetLoadLosses().unplayedChannelControllers)
+        if (channel >= channels && plays[channel]) unplayed[channel] = counts;
     const struct {
         const std::map<int, std::map<int, int>>& messages;
         int id;
         bool controllers;
     } kinds[] = {{doc.GetLoadLosses().controllers, msg::kZr12ControllersLeftOut, true},
+                 {unplayed, msg::kZr1UnplayedChannelControllers, true},
                  {bends, msg::kZr12PitchBendsLeftOut, false},
                  {pressure, msg::kZr12PressureLeftOut, false}};
     for (const auto& kind : kinds) {
@@ -401,7 +426,7 @@ void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& out
     const long tenths = std::lround(Zr1NoteStepMs(tempoCode) * 10);
     const std::string step = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     for (const auto& [channel, left] : lost.notStruck)
-        AppMessageBox(left.count == 1 ? msg::kZr1NoteNotStruck : msg::kZr1NotesNotStruck,
+        AppMessageBox(left.MessageOf(msg::kZr1NoteNotStruck, msg::kZr1NotesOfKeyNotStruck, msg::kZr1NotesNotStruck),
                       {channel + 1, left.count, left.KeyList(), step});
 }
 

@@ -223,6 +223,9 @@ public:
     // the velocities of the notes the parts write as notes of their own
     // (velocity -> notes).
     const std::map<int, std::map<int, int>>& GetPartVelocities() const { return m_partVelocities; }
+    // The velocity at which the ZR-3 library plays every note of a Tunlet
+    // file, as it reads one back.
+    static constexpr int kZr3TunletVelocity = 100;
 
     uint32_t GetDensityTotalBytes() const override { return m_densityTotalBytes; }
     uint32_t GetDensityDurationMs() const override { return m_densityDurationMs; }

@@ -1,10 +1,11 @@
 #include "formats/zr1_song_image.h"
 
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "formats/orva_import_host.h"
 #include "strings/string_ids.h"
 
-#include <cstdio>
+#include <cstdint>
 
 const char* Zr1PartMarkForSection(int section)
 {
@@ -37,10 +38,8 @@ int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBan
     if (result != 0 && outside.found) {
         // Where the song leaves its voice's octaves is said first; the
         // caller still reports the failure with its reason.
-        char at[32];
-        std::snprintf(at, sizeof at, "%lld.%03lld s", static_cast<long long>(outside.timeMs / 1000),
-                      static_cast<long long>(outside.timeMs % 1000));
-        AppMessageBox(msg::kZr1NoteOutOfRange, {outside.channel + 1, outside.note, std::string(at)});
+        const uint64_t ms = outside.timeMs > 0 ? static_cast<uint64_t>(outside.timeMs) : 0;
+        AppMessageBox(msg::kZr1NoteOutOfRange, {outside.channel + 1, outside.note, SecondsText(ms)});
     }
     // The image's first word counts its bytes: a song that needs more is
     // refused with that limit named.

@@ -63,7 +63,7 @@ int LoadStartupZr1Voices(CVoiceLibrary& library, const std::string& programDir)
 {
     std::vector<uint8_t> bytes;
     // A file too large for one buffer cannot be read, as one that is missing.
-    if (!platform::ReadFileBytes(programDir + "DefaultVoice.dat", bytes) || bytes.size() > INT_MAX) return msg::kVoiceFileNotFound;
+    if (!platform::ReadFileBytes(programDir + zr1_voice_table::kDefaultFileName, bytes) || bytes.size() > INT_MAX) return msg::kVoiceFileNotFound;
     try {
         CByteStream stream(bytes.data(), int(bytes.size()));
         ReadZr1VoiceTable(library.GetZR1Bank0(), stream);

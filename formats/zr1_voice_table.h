@@ -12,6 +12,8 @@ namespace zr1_voice_table {
 constexpr int kRecordSize = 32;
 constexpr int kRecordCount = 128;
 constexpr int kFileSize = kRecordSize * kRecordCount;
+// Chip mode 1's default voices in the program folder.
+constexpr const char* kDefaultFileName = "DefaultVoice.dat";
 } // namespace zr1_voice_table
 
 // Reads 128 records into the bank. Each record's slot index decides its

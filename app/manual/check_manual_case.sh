@@ -111,7 +111,7 @@ planted_case() {
   case_name=$1
   also=${2:-}
   "$make" manual.pdf Case "$font" 10-a.md 20-b.md 30-c.md
-  pdftotext -enc UTF-8 manual.pdf manual.txt
+  pdftotext -layout -enc UTF-8 manual.pdf manual.txt
   if found=$("$check" manual.txt 10-a.md 20-b.md 30-c.md); then
     echo "FAIL ($lang, $case_name): the check passed a manual that lost text"
     status=1

@@ -3,11 +3,14 @@
 # holds text besides its page number, and the text of every block of each of
 # its Markdown pages (headings, paragraphs, list items, table cells, code),
 # read from the Markdown source without the PDF tool's Markdown importer, is
-# in its text as the reader extracts it, in order (sonquill_manual_check,
-# which names the page, the line and the text from where it stops being
-# found). The Chinese manual holds Chinese text; the Japanese and Korean
-# interfaces open the English manual under their names. Skipped (77)
-# without poppler-utils.
+# in its text as "pdftotext -layout" extracts it, in order
+# (sonquill_manual_check, which names the page, the line and the text from
+# where it stops being found). -layout writes each page's lines top to
+# bottom, so the lines of a table cell come in their order; without it
+# pdftotext may move a word of a cell onto the line of the cell beside it,
+# before the lines above it in its own cell. The Chinese manual holds
+# Chinese text; the Japanese and Korean interfaces open the English manual
+# under their names. Skipped (77) without poppler-utils.
 #
 #   check_manual_pdfs.sh <program folder> <sonquill_manual_check> <docs/manual>
 set -eu
@@ -30,7 +33,7 @@ for pair in AT_Manual_e.pdf:en AT_Manual_j.pdf:en AT_Manual_k.pdf:en AT_Manual_c
   info=$(pdfinfo "$dir/$pdf") || { echo "FAIL: pdfinfo cannot read $pdf"; exit 1; }
   count=$(printf '%s\n' "$info" | sed -n 's/^Pages: *//p')
   [ "${count:-0}" -ge 2 ] || { echo "FAIL: $pdf has ${count:-no} pages"; exit 1; }
-  pdftotext -enc UTF-8 "$dir/$pdf" "$text" || { echo "FAIL: pdftotext cannot read $pdf"; exit 1; }
+  pdftotext -layout -enc UTF-8 "$dir/$pdf" "$text" || { echo "FAIL: pdftotext cannot read $pdf"; exit 1; }
   # shellcheck disable=SC2046
   if ! found=$("$check" "$text" $(ls "$pages/$lang"/*.md | LC_ALL=C sort)); then
     printf '%s\n' "$found" | sed "s|^|FAIL: $pdf: |"

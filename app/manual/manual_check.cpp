@@ -28,12 +28,15 @@
 // - list markers: the PDF draws bullets and numbers ordered lists anew; the
 //   source's markers give no text, and what the PDF has between two blocks
 //   is passed over;
-// - tables: pdftotext may read a table's cells in pieces and out of order
-//   (a row line by line across its cells, a column beside a tall cell after
-//   the rows beside it, a row broken over two pages); a table is one block,
-//   found where a stretch of the text as long as its cells together is made
-//   of its cells, each cell's text in its order (FindTable). A "|" inside a
-//   code span stays in its cell, as the importer reads it;
+// - tables: pdftotext reads a table's cells in pieces and in an order of its
+//   own, which moves with every line wrap and page break (a row line by line
+//   across its cells, a column beside a tall cell after the rows beside it,
+//   a short cell before the one left of it, a row split by a page break on
+//   two pages); a table is one block, found where a stretch of the text as
+//   long as its cells together is made of pieces of its cells that meet
+//   where pdftotext may end a piece, each cell's text whole and in its order
+//   (FindTable). A "|" inside a code span stays in its cell, as the importer
+//   reads it;
 // - images: the PDF draws the image, never its alternative text, so an image
 //   gives no text;
 // - entities: &lt; &gt; &amp; &quot; &apos; &nbsp; and numeric ones are the
@@ -45,12 +48,15 @@
 // Not followed: a block quote's text is read as a paragraph's ("> " taken
 // away); setext headings' underlines give no text.
 //
-//   sonquill_manual_check <pdf text> <file.md>...
+//   sonquill_manual_check [--breaks] <pdf text> <file.md>...
 //
 // Prints what it found wrong, one line each: a PDF page without text, or a
 // Markdown page's file name and line with the text from where it stops
 // being found (at most a few lines for each Markdown page), and ends with 1;
 // or what it found, one line, and ends with 0 when the manual is whole.
+// With "--breaks" it also names each table it found, by its page and line,
+// with how it stands to the PDF's page breaks: "on one page", "broken
+// between rows" or "with a row split by a page break".
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -119,14 +125,12 @@ QString Comparable(const QString& text, QList<int>* origin = nullptr)
 
 // One block of a Markdown page as this reading sees it: its text without
 // Markdown syntax, or a table's cells (those that hold text), row by row;
-// and the line in the page (from 1) where each part starts. For a table,
-// each cell's neighbours that hold text: the nearest above it in its column
-// and the nearest left of it in its row (-1: none).
+// and the line in the page (from 1) where each part starts (a table's row
+// is its line).
 struct Block {
     QStringList parts;
     QList<int> lines;
     bool table = false;
-    QList<int> above, left;
 };
 
 int IndentOf(const QString& line)
@@ -252,8 +256,7 @@ private:
     void AddCode(const QStringList& lines, int line);
 
     QSet<QString> labels_;
-    Block table_{{}, {}, true, {}, {}};
-    QList<int> columnLast_;  // the last cell with text of each column
+    Block table_{{}, {}, true};
 };
 
 QString Entity(const QString& text, int i, int& length)
@@ -386,7 +389,7 @@ void PageReader::AddInline(const QStringList& lines, int line)
 {
     if (lines.isEmpty()) return;
     const QString text = Inline(lines.join(QLatin1Char('\n')));
-    if (!Comparable(text).isEmpty()) blocks.append({{text}, {line}, false, {}, {}});
+    if (!Comparable(text).isEmpty()) blocks.append({{text}, {line}, false});
 }
 
 // A table row: its cells, split at each "|" outside code spans and without a
@@ -416,25 +419,18 @@ void PageReader::AddRow(const QString& row, int line)
         }
     }
     cells.append(cell);
-    int left = -1;
     for (qsizetype column = 0; column < cells.size(); ++column) {
         const QString text = Inline(cells[column]);
         if (Comparable(text).isEmpty()) continue;
-        const int part = int(table_.parts.size());
         table_.parts.append(text);
         table_.lines.append(line);
-        table_.above.append(columnLast_.value(column, -1));
-        table_.left.append(left);
-        if (columnLast_.size() <= column) columnLast_.resize(column + 1, -1);
-        columnLast_[column] = part;
-        left = part;
     }
 }
 
 void PageReader::AddCode(const QStringList& lines, int line)
 {
     const QString text = lines.join(QLatin1Char('\n'));
-    if (!Comparable(text).isEmpty()) blocks.append({{text}, {line}, false, {}, {}});
+    if (!Comparable(text).isEmpty()) blocks.append({{text}, {line}, false});
 }
 
 PageReader::PageReader(const QString& markdown)
@@ -462,8 +458,7 @@ PageReader::PageReader(const QString& markdown)
     bool inTable = false;
     auto endTable = [&] {
         if (!table_.parts.isEmpty()) blocks.append(table_);
-        table_ = Block{{}, {}, true, {}, {}};
-        columnLast_.clear();
+        table_ = Block{{}, {}, true};
         inTable = false;
     };
     QString fence;
@@ -596,6 +591,29 @@ PageReader::PageReader(const QString& markdown)
     endCode();
 }
 
+// CJK text and the punctuation set with it (from U+2000 on): pdftotext
+// writes it without spaces, and where two table cells of it stand close it
+// writes their text without one between them.
+bool WrittenWithoutSpaces(QChar c) { return c.unicode() >= 0x2000; }
+
+// The PDF's text as compared: pdftotext's pages without their page numbers,
+// one after the other, so that a paragraph that runs over a page break is
+// found whole. For each character, whether a gap stood before it in what
+// pdftotext wrote (white space, a page break, what the comparison leaves
+// out, or a character written without spaces on either side): there a
+// piece of one table cell may end and a piece of another begin. And where
+// each page after the first starts.
+struct PdfText {
+    QString text;
+    std::vector<bool> gap;
+    std::vector<qsizetype> pageStarts;
+};
+
+// How a table found stands to the PDF's page breaks: on one page, broken
+// between two of its rows, or with a row split by a page break (the text of
+// a row on two pages).
+enum class PageBreak { kNone, kBetweenRows, kInRow };
+
 // Where a block is in the PDF's text, looked for from `at`: found, and the
 // end of its text; or not, and where its missing text starts (a part and
 // the index in that part's text).
@@ -604,6 +622,7 @@ struct Match {
     qsizetype end = 0;
     int part = 0;
     qsizetype from = 0;
+    PageBreak pageBreak = PageBreak::kNone;
 };
 
 // The place in `text` of the character `at` of its comparable form.
@@ -631,83 +650,160 @@ Match FindText(const QString& whole, const QString& part, qsizetype at)
     return {false, 0, 0, Origin(part, low)};
 }
 
-// A table. Where its cells wrap, pdftotext reads a row line by line across
-// the cells (a cell's second line after the first lines of the cells beside
-// it), may read a column of the rows that stand beside a tall cell after
-// those rows, and a table broken over two pages holds the start of a row's
-// cells on the first page. So the table is found where a stretch of the text
-// as long as its cells together is made of its cells, each cell's text in
-// its order, taken in pieces from one cell and another, a cell started only
-// once the cell above it and the cell left of it are: the table's text, its
-// pieces in another order, and nothing else. Missing, its missing text
-// starts in the first cell not read whole where the reading got furthest.
-Match FindTable(const QString& whole, const Block& table, qsizetype at)
+// A table. pdftotext reads a table in pieces, each piece some of one cell's
+// text that starts and ends at a gap (a line's ends; with -layout, the room
+// between columns, which CJK text may fill), in an order of its own: where cells wrap, a row line
+// by line across its cells; a column beside a tall cell after the rows
+// beside it; the cells of a row in any order, a cell before the one above
+// it; and a row split by a page break has the upper lines of its cells
+// before the page break and the rest after it. So the table is found where
+// a stretch of the text, from a gap, as long as its cells together, is made
+// of pieces of its cells that meet at gaps, each cell's text in its order:
+// the table's text, its pieces in another order, and nothing else. Missing,
+// its missing text is where the reading that got furthest stopped short:
+// the first cell it began and did not end, or else the first it did not
+// begin (the cells of a row left out: the rows after it may come first).
+Match FindTable(const PdfText& pdf, const Block& table, qsizetype at)
 {
+    const QString& whole = pdf.text;
     QStringList cells;
+    QList<int> rowOf;  // each cell's row, from 0
+    // For each cell, where a hyphen stands in it: before each of its
+    // characters and after the last. pdftotext joins a line that ends in
+    // a hyphen to the next line it reads without the hyphen, so a piece
+    // that ends at one may meet the next piece without a gap.
+    std::vector<std::vector<bool>> hyphen;
+    // For each cell, the cell before it with the same text (-1: none): of
+    // cells alike, the first not started is the one a reading starts, as
+    // readings that differ only in which of them they started find the
+    // same text.
+    QList<qsizetype> twin;
     qsizetype total = 0;
-    QString firsts;  // what a cell that may start first starts with
+    QString firsts;  // what the cells start with
     for (qsizetype i = 0; i < table.parts.size(); ++i) {
-        cells.append(Comparable(table.parts[i]));
+        const QString& part = table.parts[i];
+        QList<int> origin;
+        cells.append(Comparable(part, &origin));
+        std::vector<bool>& marks = hyphen.emplace_back(size_t(cells.last().size() + 1), false);
+        for (qsizetype n = 0; n <= cells.last().size(); ++n) {
+            const int from = n == 0 ? 0 : origin[n - 1] + 1;
+            const int to = n < origin.size() ? origin[n] : int(part.size());
+            marks[size_t(n)] = to > from && QStringView(part).mid(from, to - from).contains(QLatin1Char('-'));
+        }
+        twin.append(i == 0 ? -1 : cells.lastIndexOf(cells.last(), i - 1));
         total += cells.last().size();
-        if (table.above[i] < 0 && table.left[i] < 0) firsts += cells.last()[0];
+        firsts += cells.last()[0];
+        rowOf.append(i == 0 ? 0 : rowOf.last() + (table.lines[i] != table.lines[i - 1] ? 1 : 0));
     }
-    // The readings still possible, each as how much of each cell it has read
-    // (k numbers), one after the other. Two readings that differ only in
-    // which of two equal pieces they took become one.
     const qsizetype k = cells.size();
+    const int rows = rowOf.last() + 1;
+    // The readings still possible, one after the other, each as how much of
+    // each cell it has read (k numbers), the cell it read last (-1: none)
+    // and whether a page break it passed fell inside a row (1) or not (0).
+    // Two readings alike become one.
+    const qsizetype width = k + 2;
+    const qsizetype current = k, split = k + 1;
     constexpr qsizetype kMostReadings = 4096;
     std::vector<qsizetype> readings, next, best(size_t(k), 0);
     qsizetype furthest = -1;
+    // Of the readings that got furthest, the one with the fewest cells
+    // begun and not ended: the others took words of one cell for another's.
     auto note = [&](qsizetype read) {
         if (read <= furthest) return;
         furthest = read;
-        best.assign(readings.begin(), readings.begin() + k);
+        qsizetype fewest = k + 1;
+        for (size_t r = 0; r < readings.size(); r += size_t(width)) {
+            qsizetype begun = 0;
+            for (qsizetype i = 0; i < k; ++i)
+                if (readings[r + size_t(i)] > 0 && readings[r + size_t(i)] < cells[i].size()) ++begun;
+            if (begun < fewest) {
+                fewest = begun;
+                best.assign(readings.begin() + qsizetype(r), readings.begin() + qsizetype(r) + k);
+            }
+        }
+    };
+    // Whether a reading stands in the middle of a row: some of the row read
+    // and some not.
+    std::vector<char> started, unfinished;
+    auto insideRow = [&](const qsizetype* reading) {
+        started.assign(size_t(rows), 0);
+        unfinished.assign(size_t(rows), 0);
+        for (qsizetype i = 0; i < k; ++i) {
+            if (reading[i] > 0) started[size_t(rowOf[i])] = 1;
+            if (reading[i] < cells[i].size()) unfinished[size_t(rowOf[i])] = 1;
+        }
+        for (size_t row = 0; row < size_t(rows); ++row)
+            if (started[row] && unfinished[row]) return true;
+        return false;
     };
     for (qsizetype start = at; start < whole.size(); ++start) {
-        if (!firsts.contains(whole[start])) continue;
-        readings.assign(size_t(k), 0);
+        if (!pdf.gap[size_t(start)] || !firsts.contains(whole[start])) continue;
+        readings.assign(size_t(width), 0);
+        readings[size_t(current)] = -1;
+        auto pageStart = std::upper_bound(pdf.pageStarts.begin(), pdf.pageStarts.end(), start);
+        bool broken = false;
         qsizetype read = 0;
         for (; read < total && !readings.empty(); ++read) {
-            if (start + read == whole.size()) {
+            const qsizetype place = start + read;
+            if (place == whole.size()) {
                 note(read);  // the text ends inside the table
                 break;
             }
-            const QChar c = whole[start + read];
+            if (pageStart != pdf.pageStarts.end() && *pageStart == place) {
+                broken = true;
+                ++pageStart;
+                for (size_t r = 0; r < readings.size(); r += size_t(width))
+                    if (insideRow(readings.data() + r)) readings[r + size_t(split)] = 1;
+            }
+            const QChar c = whole[place];
+            const bool gap = pdf.gap[size_t(place)];
             next.clear();
-            for (size_t r = 0; r < readings.size(); r += size_t(k)) {
+            for (size_t r = 0; r < readings.size(); r += size_t(width)) {
                 const qsizetype* reading = readings.data() + r;
+                // Where the piece read last may end.
+                const qsizetype last = reading[current];
+                const bool pieceEnds = gap || (last >= 0 && hyphen[size_t(last)][size_t(reading[last])]);
                 for (qsizetype i = 0; i < k; ++i) {
                     const qsizetype done = reading[i];
                     if (done == cells[i].size() || cells[i][done] != c) continue;
-                    if (done == 0 && ((table.above[i] >= 0 && reading[table.above[i]] == 0) ||
-                                      (table.left[i] >= 0 && reading[table.left[i]] == 0)))
-                        continue;
+                    if (i != last && !pieceEnds) continue;
+                    if (done == 0 && twin[i] >= 0 && reading[twin[i]] == 0) continue;
                     const size_t from = next.size();
-                    next.insert(next.end(), reading, reading + k);
+                    next.insert(next.end(), reading, reading + width);
                     ++next[from + size_t(i)];
-                    for (size_t o = 0; o < from; o += size_t(k)) {
-                        if (std::equal(next.begin() + qsizetype(o), next.begin() + qsizetype(o) + k,
+                    next[from + size_t(current)] = i;
+                    for (size_t o = 0; o < from; o += size_t(width)) {
+                        if (std::equal(next.begin() + qsizetype(o), next.begin() + qsizetype(o) + width,
                                        next.begin() + qsizetype(from))) {
                             next.resize(from);
                             break;
                         }
                     }
-                    if (qsizetype(next.size()) > kMostReadings * k) next.resize(size_t(kMostReadings * k));
+                    if (qsizetype(next.size()) > kMostReadings * width) next.resize(size_t(kMostReadings * width));
                 }
             }
             if (next.empty()) note(read);
             readings.swap(next);
         }
-        if (read == total && !readings.empty()) return {true, start + total, 0, 0};
+        if (read == total && !readings.empty()) {
+            // A row split only when every reading of the text splits one.
+            bool inRow = broken;
+            for (size_t r = 0; r < readings.size(); r += size_t(width))
+                if (readings[r + size_t(split)] == 0) inRow = false;
+            const PageBreak pageBreak = inRow ? PageBreak::kInRow : broken ? PageBreak::kBetweenRows : PageBreak::kNone;
+            return {true, start + total, 0, 0, pageBreak};
+        }
     }
     qsizetype part = 0;
-    while (part + 1 < k && best[size_t(part)] == cells[part].size()) ++part;
+    while (part < k && (best[size_t(part)] == 0 || best[size_t(part)] == cells[part].size())) ++part;
+    if (part == k) part = std::find(best.begin(), best.end(), 0) - best.begin();
+    if (part == k) part = 0;
     return {false, 0, int(part), Origin(table.parts[part], best[size_t(part)])};
 }
 
-Match Find(const QString& whole, const Block& block, qsizetype at)
+Match Find(const PdfText& pdf, const Block& block, qsizetype at)
 {
-    return block.table ? FindTable(whole, block, at) : FindText(whole, block.parts[0], at);
+    return block.table ? FindTable(pdf, block, at) : FindText(pdf.text, block.parts[0], at);
 }
 
 } // namespace
@@ -715,9 +811,11 @@ Match Find(const QString& whole, const Block& block, qsizetype at)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool breaks = args.size() > 1 && args[1] == QLatin1String("--breaks");
+    if (breaks) args.removeAt(1);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s <pdf text> <file.md>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--breaks] <pdf text> <file.md>...\n", argv[0]);
         return 2;
     }
     QString pdfText;
@@ -727,28 +825,34 @@ int main(int argc, char** argv)
     }
 
     int faults = 0;
-    // Each page without its page number (the last thing on it), then the
-    // pages as one text, so that a paragraph that runs over a page break is
-    // found whole.
+    // Each page without its page number (the last thing on it).
     QStringList pages = pdfText.split(QLatin1Char('\f'));
     if (!pages.isEmpty() && Comparable(pages.last()).isEmpty()) pages.removeLast();
-    QString whole;
+    PdfText pdf;
     for (int i = 0; i < pages.size(); ++i) {
-        QString page = Comparable(pages[i]);
+        QList<int> origin;
+        QString page = Comparable(pages[i], &origin);
         const QString number = QString::number(i + 1);
         if (page.endsWith(number)) page.chop(number.size());
         if (page.isEmpty()) {
             std::printf("page %d holds no text besides its page number\n", i + 1);
             ++faults;
         }
-        whole += page;
+        if (i > 0) pdf.pageStarts.push_back(pdf.text.size());
+        for (qsizetype j = 0; j < page.size(); ++j)
+            pdf.gap.push_back(j == 0 || origin[j] > origin[j - 1] + 1 || WrittenWithoutSpaces(page[j]) ||
+                              WrittenWithoutSpaces(page[j - 1]));
+        pdf.text += page;
     }
     if (pages.isEmpty()) {
         std::printf("the manual has no pages\n");
         ++faults;
     }
 
-    // The Markdown pages' blocks, looked for one after the other.
+    // The Markdown pages' blocks, looked for one after the other. With
+    // "--breaks", each table found is named with how it stands to the page
+    // breaks (the manual's test lays the manual out on several page sizes
+    // and sees every table with a row split by a page break).
     constexpr int kShownPerPage = 8;
     qsizetype at = 0;
     int blocks = 0, cells = 0;
@@ -770,9 +874,15 @@ int main(int argc, char** argv)
         for (const Block& block : page.blocks) {
             ++blocks;
             if (block.table) cells += int(block.parts.size());
-            const Match match = Find(whole, block, at);
+            const Match match = Find(pdf, block, at);
             if (match.found) {
                 at = match.end;
+                if (breaks && block.table) {
+                    static const char* const kHow[] = {"on one page", "broken between rows",
+                                                       "with a row split by a page break"};
+                    std::printf("%s:%d: a table %s\n", qPrintable(name), block.lines[0],
+                                kHow[int(match.pageBreak)]);
+                }
                 continue;
             }
             if (++missing > kShownPerPage) continue;

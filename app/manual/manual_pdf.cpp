@@ -2,7 +2,11 @@
 // name order, laid out as one document and written as PDF with Qt's own
 // writer. Each file's first heading starts a new page.
 //
-//   sonquill_manual_pdf <output.pdf> <title> <font family or -> <file.md>...
+//   sonquill_manual_pdf [--page <width>x<height>] <output.pdf> <title> <font family or -> <file.md>...
+//
+// The page is A4 with margins of 18 mm. "--page" sets another page size in
+// millimetres (the same margins): the manual's test lays the manual out on
+// other pages, so that its pages break in other places, and reads each back.
 //
 // Runs at build time without a display (QT_QPA_PLATFORM=offscreen).
 #include <QFile>
@@ -12,6 +16,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -34,9 +39,25 @@ QString ReadText(const QString& path, bool& ok)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    QPageSize pageSize(QPageSize::A4);
+    if (args.size() > 2 && args[1] == QLatin1String("--page")) {
+        static const QRegularExpression re(QStringLiteral(R"(^([0-9]+(?:\.[0-9]+)?)x([0-9]+(?:\.[0-9]+)?)$)"));
+        const QRegularExpressionMatch m = re.match(args[2]);
+        const double width = m.hasMatch() ? m.captured(1).toDouble() : 0;
+        const double height = m.hasMatch() ? m.captured(2).toDouble() : 0;
+        // The margins take 36 mm of each side; what is left must hold a line.
+        if (width < 60 || height < 50 || width > 2000 || height > 2000) {
+            std::fprintf(stderr, "--page takes <width>x<height> in millimetres, from 60x50 to 2000x2000, not \"%s\"\n",
+                         qPrintable(args[2]));
+            return 2;
+        }
+        pageSize = QPageSize(QSizeF(width, height), QPageSize::Millimeter);
+        args.remove(1, 2);
+    }
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: %s <output.pdf> <title> <font family or -> <file.md>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--page <width>x<height>] <output.pdf> <title> <font family or -> <file.md>...\n",
+                     argv[0]);
         return 2;
     }
     const QString output = args[1];
@@ -100,7 +121,7 @@ int main(int argc, char** argv)
     QPdfWriter writer(output);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Sonquill"));
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageSize(pageSize);
     writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     writer.setResolution(300);
     doc.print(&writer);

@@ -251,18 +251,20 @@ TEST_F(BatchTest, ARunWithNothingToConvertEndsAtOnceWithoutLoadingTheSong)
         {{dir.File("song.mid"), "", "OUTPUT:" + dir.File("out.tnf")},
          "an empty argument is not used: a run converts one song, and the song is " + dir.File("song.mid")},
         {{dir.File("song.mid"), "   ", "OUTPUT:" + dir.File("out.tnf")},
-         "an argument of white space only (U+0020 U+0020 U+0020) is not used: a run converts one song"},
+         "an argument of white space only (U+0020, U+0020, U+0020) is not used: a run converts one song"},
         {{"", "", "OUTPUT:" + dir.File("out.tnf")}, "the argument in the song's place is empty"},
         // The spaces of Unicode and the characters of no width show as
         // nothing either: they are named by their code points.
         {{"\u00A0\u2003", dir.File("song.mid"), "OUTPUT:" + dir.File("out.tnf")},
-         "no song file to convert was given: the argument in the song's place is white space only (U+00A0 U+2003)"},
+         "no song file to convert was given: the argument in the song's place is white space only (U+00A0, U+2003)"},
         {{dir.File("song.mid"), "\u3000", "OUTPUT:" + dir.File("out.tnf")},
          "an argument of white space only (U+3000) is not used: a run converts one song"},
         {{dir.File("song.mid"), "\u200B\uFEFF\t", "OUTPUT:" + dir.File("out.tnf")},
-         "an argument of white space only (U+200B U+FEFF U+0009) is not used"},
-        {{dir.File("song.mid"), std::string(10, ' ') + "\u00A0", "OUTPUT:" + dir.File("out.tnf")},
-         "an argument of white space only (U+0020 U+0020 U+0020 U+0020 U+0020 U+0020 U+0020 U+0020 and 3 more) is not used"},
+         "an argument of white space only (U+200B, U+FEFF, U+0009) is not used"},
+        // A long one names ten, then how many more, as every list does.
+        {{dir.File("song.mid"), std::string(12, ' ') + "\u00A0", "OUTPUT:" + dir.File("out.tnf")},
+         "an argument of white space only (U+0020, U+0020, U+0020, U+0020, U+0020, U+0020, U+0020, U+0020, U+0020, "
+         "U+0020 and 3 more) is not used"},
         // Text among the blanks is an argument as any other.
         {{dir.File("song.mid"), "\u00A0x", "OUTPUT:" + dir.File("out.tnf")}, "the argument \u00A0x is not used"},
     };

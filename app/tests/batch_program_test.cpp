@@ -385,7 +385,7 @@ TEST_F(BatchProgramTest, UnusableInstallationsAndCommandLinesNameTheFileAndTheRe
          {"ZR5_AT.ini(initial) \"" + dir.File("ini-pipe") + "\" is not a file"}},
         {"a huge initialisation file", bin, dir.File("ini-huge"), {song, output}, 4,
          {"ZR5_AT.ini(initial) \"" + dir.File("ini-huge") + "\" is larger than 64 MB"}},
-        {"a user default voice file of empty chunks", userVoices, ini, {song, output}, 1,
+        {"a user default voice file of empty chunks", userVoices, ini, {song, output}, 4,
          {"Illegal file format: \"" + userFile + "\"", "did not load: " + userFile}},
         {"a missing song", bin, ini, {dir.File("missing.mid"), output}, 4,
          {"cannot open the song " + dir.File("missing.mid") + ": No such file or directory"}},

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,8 +44,9 @@ const std::string kControllersHeading =
                 "of 0 to 24 semitones only. These controller messages are not written:";
 const std::string kPressureHeading = kDisagree + "The files of chip modes ZR-3 and ZR-5 hold no key or channel "
                                                  "pressure. These pressure messages are not written:";
-const std::string kVelocities = kDisagree + "A ZR-3 Tunlet file holds no velocity: every note of it plays at one "
-                                            "velocity. Channel (velocities): 1 (20 to 120).";
+const std::string kVelocitiesHeading = kDisagree + "A ZR-3 Tunlet file holds no velocity. The notes of these channels "
+                                                   "(their velocities in the song) play at velocity 100: ";
+const std::string kVelocities = kVelocitiesHeading + "Channel 1 (20 to 120).";
 
 // Channel 1: volumes, a sustain pedal and an effect, notes of velocities 20
 // and 120. Channel 2: a bend range of 2 with its second byte and the null
@@ -69,7 +72,135 @@ Bytes SongOfEveryKind()
     return Smf({tempo, channels}, 96, 1);
 }
 
+// The velocity each note of a ".tnf" plays at, per channel (0 to 3) in the
+// order of its notes, read as docs/formats/orva-tunlet.md lays the file out:
+// the SEQU events of its MMMG chunk, where a note plays at its channel's last
+// velocity event (0x36), and every note of a ZR-3 file (format byte 1) at
+// velocity 100. Empty when the file is not laid out so.
+std::map<int, std::vector<int>> TunletNoteVelocities(const Bytes& file)
+{
+    const auto u32 = [&](std::size_t at) {
+        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+    };
+    // The body of the first chunk of an identifier between `from` and `to`.
+    const auto chunk = [&](std::size_t from, std::size_t to, const char* id, std::size_t& body, std::size_t& end) {
+        while (from + 8 <= to) {
+            const std::size_t size = u32(from + 4);
+            if (size > to - from - 8) return false;
+            if (std::equal(id, id + 4, file.begin() + static_cast<std::ptrdiff_t>(from))) {
+                body = from + 8;
+                end = body + size;
+                return true;
+            }
+            from += 8 + size;
+        }
+        return false;
+    };
+    std::size_t mmmg = 0, mmmgEnd = 0, sequ = 0, sequEnd = 0;
+    if (file.size() < 10 || !chunk(8, file.size() - 2, "MMMG", mmmg, mmmgEnd) || mmmgEnd - mmmg < 2 ||
+        !chunk(mmmg + 2, mmmgEnd, "SEQU", sequ, sequEnd))
+        return {};
+    const bool zr3 = file[mmmg] == 1;
+    std::map<int, std::vector<int>> velocities;
+    int velocity[4] = {-1, -1, -1, -1}; // none given yet
+    std::size_t at = sequ;
+    const auto number = [&] {
+        if (at >= sequEnd) return 0u;
+        const uint8_t a = file[at++];
+        if (a < 0x80 || at >= sequEnd) return unsigned(a);
+        const uint8_t b = file[at++];
+        if (b < 0x80 || at >= sequEnd) return ((a & 0x7Fu) << 7 | b) + 128;
+        return ((a & 0x7Fu) << 14 | (b & 0x7Fu) << 7 | file[at++]) + 16511;
+    };
+    while (at < sequEnd) {
+        number(); // the delta
+        if (at >= sequEnd) break;
+        const uint8_t head = file[at++];
+        if (head == 0x00) { // a channel event: the values from 0x30 up carry a byte
+            const uint8_t t = at < sequEnd ? file[at++] : 0;
+            if ((t & 0x3F) < 0x30) continue;
+            const uint8_t v = at < sequEnd ? file[at++] : 0;
+            if ((t & 0x3F) == 0x36) velocity[t >> 6] = v;
+        } else if (head == 0xFF) { // filler, device control, or a system exclusive of its length
+            const uint8_t kind = at < sequEnd ? file[at++] : 0;
+            if (kind == 0xF0 && at < sequEnd) at += 1 + file[at];
+        } else { // a note and its gate
+            number();
+            velocities[head >> 6].push_back(zr3 ? 100 : velocity[head >> 6]);
+        }
+    }
+    return velocities;
+}
+
 } // namespace
+
+// A ZR-3 ".tnf" plays every note at one velocity: each channel with a note
+// the file plays at another velocity than the song's is named with the
+// velocities of its notes, and only those. A ZR-5 ".tnf" plays each note at
+// its own velocity and names none. Judged by the file read back against the
+// song, note by note.
+TEST(ChannelMessagesLeftOut, ATunletNamesEveryChannelItPlaysAtOtherVelocities)
+{
+    TempDir dir;
+    const std::string song = dir.File("song.mid");
+    // Per channel the velocities of its notes, one after another: one
+    // velocity soft, one loud, one the ZR-3 file's own, and three.
+    const std::vector<std::vector<int>> channels = {{30, 30}, {120, 120, 120}, {100, 100}, {20, 100, 120}};
+    std::vector<std::pair<uint32_t, Bytes>> events = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}};
+    for (uint8_t c = 0; c < channels.size(); ++c)
+        for (std::size_t n = 0; n < channels[c].size(); ++n) {
+            const auto key = static_cast<uint8_t>(60 + n);
+            events.push_back({uint32_t(96 * n), {uint8_t(0x90 | c), key, uint8_t(channels[c][n])}});
+        }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each note ends where the next of its channel starts.
+    std::vector<std::pair<uint32_t, Bytes>> withEnds;
+    for (const auto& e : events) {
+        if (e.second[0] >= 0x90 && e.second[0] <= 0x9F)
+            withEnds.push_back({e.first + 96, {uint8_t(0x80 | (e.second[0] & 0x0F)), e.second[1], 0}});
+        withEnds.push_back(e);
+    }
+    std::stable_sort(withEnds.begin(), withEnds.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const Bytes bytes = Smf({TrackAt(withEnds)}, 96, 0);
+    WriteAll(song, std::string(bytes.begin(), bytes.end()));
+
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        for (const std::string language : {"en", "zh_CN"}) {
+            SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + language);
+            const ProgramRun run = Convert(dir, chipMode, language, song, "out.tnf");
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string text = ReadAll(dir.File("out.tnf"));
+            const std::map<int, std::vector<int>> played = TunletNoteVelocities(Bytes(text.begin(), text.end()));
+            ASSERT_EQ(played.size(), channels.size()) << "the file read back has other channels";
+            // The channels whose notes the file plays at other velocities.
+            std::vector<std::string> named;
+            for (int c = 0; c < int(channels.size()); ++c) {
+                const std::vector<int>& ofSong = channels[std::size_t(c)];
+                ASSERT_EQ(played.at(c).size(), ofSong.size()) << "channel " << c + 1;
+                if (played.at(c) == ofSong) continue;
+                const auto [lowest, highest] = std::minmax_element(ofSong.begin(), ofSong.end());
+                const bool chinese = language == "zh_CN";
+                std::string item = (chinese ? "通道 " : "Channel ") + std::to_string(c + 1) + (chinese ? "（" : " (") +
+                                   std::to_string(*lowest);
+                if (*highest != *lowest) item += (chinese ? " 至 " : " to ") + std::to_string(*highest);
+                named.push_back(item + (chinese ? "）" : ")"));
+            }
+            std::string said;
+            for (const std::string& item : named) said += (said.empty() ? "" : language == "en" ? ", " : "、") + item;
+            const std::string heading = language == "en" ? kVelocitiesHeading
+                                                         : "在手机上播放的声音会不一致。 - ZR-3 Tunlet 文件不包含力度。"
+                                                           "以下通道的音符（括号内为其在歌曲中的力度）都以力度 100 播放：";
+            if (chipMode == chip::kZr3) {
+                EXPECT_EQ(named.size(), 3u) << "channel 3 plays at the file's velocity";
+                EXPECT_TRUE(SaidOnce(run.err, {heading + said + (language == "en" ? "." : "。")})) << run.err;
+            } else {
+                EXPECT_TRUE(named.empty());
+                const char* velocities = language == "en" ? "A ZR-3 Tunlet file holds no velocity" : "ZR-3 Tunlet 文件不包含力度";
+                EXPECT_EQ(run.err.find(velocities), std::string::npos) << run.err;
+            }
+        }
+    }
+}
 
 TEST(ChannelMessagesLeftOut, EachKindAFileCannotHoldIsNamedOncePerChannel)
 {
@@ -111,12 +242,12 @@ TEST(ChannelMessagesLeftOut, EachKindAFileCannotHoldIsNamedOncePerChannel)
     const std::vector<Block> chinese = {
         {disagree + "在芯片模式 ZR-3 和 ZR-5 中从标准 MIDI 文件读入的歌曲不保留非注册参数、除 0 至 24 个半音的弯音范围"
                     "以外的注册参数，也不保留控制器 38。以下控制器消息被略去：",
-         "通道 2：7 条消息（控制器 6, 38, 98, 99, 100, 101）", "通道 3：3 条消息（控制器 6, 100, 101）"},
+         "通道 2：7 条消息（控制器 6、38、98、99、100、101）", "通道 3：3 条消息（控制器 6、100、101）"},
         {disagree + "Tunlet 文件只保留其音色的音色库选择、控制器 1、10 和 11，以及 0 至 24 个半音的弯音范围。"
                     "以下控制器消息未写入：",
-         "通道 1：4 条消息（控制器 7, 64, 91）"},
+         "通道 1：4 条消息（控制器 7、64、91）"},
         {disagree + "芯片模式 ZR-3 和 ZR-5 的文件不包含键压力或通道压力。以下压力消息未写入：", "通道 3：2 条消息"},
-        {disagree + "ZR-3 Tunlet 文件不包含力度：其所有音符都以同一力度播放。通道（力度）：1 (20 至 120)。"},
+        {disagree + "ZR-3 Tunlet 文件不包含力度。以下通道的音符（括号内为其在歌曲中的力度）都以力度 100 播放：通道 1（20 至 120）。"},
     };
     for (const Block& block : chinese) EXPECT_TRUE(SaidOnce(run.err, block)) << block.front() << "\n" << run.err;
 }

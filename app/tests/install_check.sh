@@ -4,13 +4,25 @@
 # files' types are in place, and the installed program (started through its
 # link in bin/) converts the example song. The desktop-entry check is
 # skipped (77) without desktop-file-utils.
+# And the install's refusals, on a copy of the build's install scripts
+# whose program folder is a folder of links to the build's (the build
+# itself is left as it is): with a file or folder the program needs moved
+# away, `cmake --install` fails naming each one missing and installs
+# nothing; with a copy rule that leaves files out, it fails naming them
+# after the copy and makes no link in bin/.
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 src=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT INT TERM
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+prefix=$work/prefix
+mkdir "$prefix"
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  echo "FAIL: the install of the build failed"
+  cat "$work/install.log"
+  exit 1
+fi
 
 entry=$prefix/share/applications/sonquill.desktop
 [ -f "$entry" ] || { echo "FAIL: no desktop entry installed"; exit 1; }
@@ -37,6 +49,94 @@ if [ "$status" -ne 0 ] || [ ! -s "$prefix/out/song.tnf" ]; then
   exit 1
 fi
 echo "the installed program converted the example song"
+
+# The copy of the install scripts, with every path into the build folder
+# turned into one into the copy.
+mirror=$work/build
+(cd "$build" && find . -name cmake_install.cmake) | while IFS= read -r script; do
+  mkdir -p "$mirror/${script%/*}"
+  awk -v from="$build/" -v to="$mirror/" '{
+    out = ""
+    while ((i = index($0, from)) > 0) { out = out substr($0, 1, i - 1) to; $0 = substr($0, i + length(from)) }
+    print out $0 }' "$build/$script" >"$mirror/$script"
+done
+cp -as "$build/bin" "$mirror/bin"
+mkdir "$work/aside"
+
+# An install of the copy into a fresh prefix: its status and what it
+# printed, every run of white space made one space (CMake wraps its
+# messages).
+install_mirror() {
+  rm -rf "$work/p"
+  status=0
+  cmake --install "$mirror" --prefix "$work/p" >"$work/install.log" 2>&1 || status=$?
+  said=$(tr -s ' \n' '  ' <"$work/install.log")
+}
+
+# Moved away (or, with "dir:", made an empty folder) -> what the install
+# names. The files of each chip mode's default voices stand for theirs.
+while IFS='|' read -r away names; do
+  away=$(echo $away)
+  names=$(echo $names)
+  for item in $away; do
+    path=${item#dir:}
+    mv "$mirror/bin/$path" "$work/aside/$(echo "$path" | tr / _)"
+    [ "$path" = "$item" ] || mkdir "$mirror/bin/$path"
+  done
+  install_mirror
+  for item in $away; do
+    path=${item#dir:}
+    [ "$path" = "$item" ] || rmdir "$mirror/bin/$path"
+    mv "$work/aside/$(echo "$path" | tr / _)" "$mirror/bin/$path"
+  done
+  expected="the build folder $mirror/bin lacks $names: build the program (cmake --build) before installing it; nothing was installed"
+  if [ "$status" -eq 0 ] || [ "${said#*"$expected"}" = "$said" ]; then
+    echo "FAIL: with $away away the install ended with $status and did not say: $expected"
+    cat "$work/install.log"
+    exit 1
+  fi
+  if [ -e "$work/p" ] && [ -n "$(ls -A "$work/p")" ]; then
+    echo "FAIL: with $away away the install failed but installed:"
+    (cd "$work/p" && find . | head -20)
+    exit 1
+  fi
+done <<'CASES'
+strings                                          | strings/
+strings/strings_en.txt                           | strings/strings_en.txt
+strings/strings_zh_CN.txt                        | strings/strings_zh_CN.txt
+menus                                            | menus/
+menus/menus_en.txt                               | menus/menus_en.txt
+menus/menus_zh_CN.txt                            | menus/menus_zh_CN.txt
+DefaultVoice.dat                                 | DefaultVoice.dat
+DefZR2FM.vzr                                     | DefZR2FM.vzr
+DefZR3P_32.vz3                                   | DefZR3P_32.vz3
+DefZR5_16.vz5                                    | DefZR5_16.vz5
+ZR5_AT.ini                                       | ZR5_AT.ini
+CnvZR5OrvaTunlet_SW.so                           | CnvZR5OrvaTunlet_SW.so
+sonquill-window                                  | sonquill-window
+dir:ZR5_AT.ini dir:strings/strings_en.txt        | ZR5_AT.ini, strings/strings_en.txt
+menus strings/strings_zh_CN.txt SmfFold.so DefZR2FM.vzr SqMidiSequencer.so | SmfFold.so, SqMidiSequencer.so, DefZR2FM.vzr, strings/strings_zh_CN.txt, menus/
+CASES
+echo "an install that lacks a file or folder the program needs names each one and installs nothing"
+
+# A copy rule that leaves two files out: the check after the copy names
+# them, and the program gets no link.
+copy_rule="TYPE DIRECTORY FILES \"$mirror/bin/\" USE_SOURCE_PERMISSIONS"
+grep -qF "$copy_rule" "$mirror/app/cmake_install.cmake" ||
+  { echo "FAIL: the install scripts hold no copy rule of the program folder"; exit 1; }
+awk -v rule="$copy_rule" '{
+    if ((i = index($0, rule)) > 0)
+      $0 = substr($0, 1, i + length(rule) - 1) " PATTERN \"DefZR5_32.vz5\" EXCLUDE PATTERN \"menus_en.txt\" EXCLUDE" substr($0, i + length(rule))
+    print }' "$mirror/app/cmake_install.cmake" >"$work/rules" && mv "$work/rules" "$mirror/app/cmake_install.cmake"
+install_mirror
+expected="the installed program folder $work/p/lib/sonquill lacks DefZR5_32.vz5, menus/menus_en.txt: the install rules left it out"
+if [ "$status" -eq 0 ] || [ "${said#*"$expected"}" = "$said" ]; then
+  echo "FAIL: with a copy rule that leaves files out the install ended with $status and did not say: $expected"
+  cat "$work/install.log"
+  exit 1
+fi
+[ ! -e "$work/p/bin/sonquill" ] || { echo "FAIL: an install that left files out linked the program in bin/"; exit 1; }
+echo "an install whose rules leave a needed file out names it and links no program"
 
 # The types read as the desktop reads them.
 if command -v update-mime-database >/dev/null 2>&1; then

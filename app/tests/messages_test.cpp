@@ -9,6 +9,9 @@
 #include <QPushButton>
 
 #include <climits>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -266,6 +269,45 @@ TEST(MessageStyle, IconAndButtonsAreFixedPerId)
     for (const auto& c : cases) EXPECT_EQ(GetMessageBoxStyle(c.id), c.style) << c.id;
 }
 
+// The "Automatically operated." texts that tell no loss of a song: named
+// here, so that a new text of that first line is sorted by whoever adds it.
+const std::set<int> kCorrectionsOfNoSong = {msg::kComPortChanged, msg::kNotesTied, msg::kProfileSetAside,
+                                            msg::kStringTableFallback, msg::kMenusFallback};
+
+// The texts of the English table that tell how a file or load plays the
+// song otherwise than the song has it, as the table says it: a first line
+// of "Playing sound disagree on mobiles." in a message that asks nothing
+// (one with OK and Cancel asks before a file is written), or of
+// "Automatically operated." for a correction of the song.
+std::vector<int> LossTexts()
+{
+    std::vector<int> ids;
+    for (const auto& [id, text] : ProgramTable("strings_en.txt")) {
+        if (text.rfind("Playing sound disagree on mobiles.\n", 0) == 0) {
+            if ((GetMessageBoxStyle(id) & kMbButtonMask) == kMbOk) ids.push_back(id);
+        } else if (text.rfind("Automatically operated.\n", 0) == 0 && !kCorrectionsOfNoSong.count(id)) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// Every text of a loss is a loss report, wherever it is added in the table:
+// it shows with the losses' icon (the tempo notices with theirs).
+TEST(MessageStyle, EveryTextOfALossIsALossReport)
+{
+    const std::vector<int> losses = LossTexts();
+    ASSERT_GT(losses.size(), 50u);
+    const std::set<int> tempoNotices = {msg::kTempoAdjusted, msg::kTempoRaisedToTable, msg::kTempoRoundedUp};
+    for (const int id : losses) {
+        EXPECT_TRUE(IsLossReport(id)) << id << ": a loss report, or a correction of no song (then name it above)";
+        EXPECT_EQ(GetMessageBoxStyle(id), tempoNotices.count(id) ? kInfo : kExcl) << id;
+    }
+    for (const int id : kCorrectionsOfNoSong) EXPECT_FALSE(IsLossReport(id)) << id;
+    for (const int id : {msg::kWarnStopPoint, msg::kWarnStreamPcmInterval, msg::kWarnPairedStreamPcm})
+        EXPECT_FALSE(IsLossReport(id)) << id << " asks before its file is written";
+}
+
 TEST(MessageStyle, FirstButtonAnswersBoxesWithoutAUser)
 {
     EXPECT_EQ(FirstButtonOf(kStop), kIdOk);
@@ -326,6 +368,29 @@ TEST_F(AppTest, BatchModeAnswersTheCallerStyledBoxesAndPrintsTheirTexts)
     ::testing::internal::CaptureStderr();
     app.BatchDetail("not a batch run");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// In a batch run every loss report waits for the file it is true of and is
+// printed once the file is written, in the order the run said them, after
+// whatever the run printed before: none shows as a box, and none comes
+// before a refusal or the run's other lines.
+TEST_F(AppTest, ABatchRunHoldsEveryLossReportUntilItsFileIsWritten)
+{
+    app.SetOutputPath(dir.File("out.mmf"));
+    std::string held;
+    ::testing::internal::CaptureStderr();
+    for (const int id : LossTexts()) {
+        app.AppMessageBox(id);
+        std::string text;
+        ASSERT_TRUE(StringTable().Load(id, text)) << id;
+        for (const std::string& line : MessageLines(FormatMessageText(text, {}))) held += "sonquill: " + line + "\n";
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a loss report printed before its file was written";
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front().id;
+
+    ::testing::internal::CaptureStderr();
+    app.BatchWrote(dir.File("out.mmf"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), held);
 }
 
 TEST_F(AppTest, CallerStyledBoxesShowWithTheCallersStyle)

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -146,6 +147,141 @@ std::map<int, std::map<int, int>> OrvaStartControls(const Bytes& f)
         }
     }
     return start;
+}
+
+// A note of a written file with the voice it plays: its channel and key,
+// and the bank and program in force (as the file's own codes).
+struct Voiced {
+    int channel;
+    int key;
+    int bank;
+    int program;
+};
+
+std::ostream& operator<<(std::ostream& out, const Voiced& n)
+{
+    return out << "{ch " << n.channel + 1 << ", key " << n.key << ": bank " << n.bank << ", program " << n.program << "}";
+}
+
+// The voices the notes of a Standard MIDI File play, as a player takes them:
+// a bank select waits for the channel's next program change, and a channel
+// starts in bank 0 with program 0.
+std::vector<Voiced> SmfNoteVoices(const Bytes& file)
+{
+    std::vector<Voiced> notes;
+    CSmfEventMerge merge;
+    if (!merge.Open(file.data(), file.size())) return notes;
+    int selected[16] = {}, bank[16] = {}, program[16] = {};
+    CSmfEventMerge::Event e;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+        if (!e.IsChannelMessage() || e.dataSize < 1) continue;
+        const int ch = e.status & 0x0F;
+        switch (e.status & 0xF0) {
+        case 0xB0:
+            if (e.dataSize == 2 && e.data[0] == 0) selected[ch] = e.data[1];
+            break;
+        case 0xC0:
+            bank[ch] = selected[ch];
+            program[ch] = e.data[0];
+            break;
+        case 0x90:
+            if (e.dataSize == 2 && e.data[1] != 0) notes.push_back({ch, e.data[0], bank[ch], program[ch]});
+            break;
+        default:
+            break;
+        }
+    }
+    return notes;
+}
+
+// The voices the notes of a ZR-1 or ZR-2 ".mmf" play, as the bank (0x31)
+// and program (0x30) codes of its sequences give them: a sequence starts
+// each channel with a bank and a program code, and a later bank code waits
+// for the next program code, as a bank select does. The notes are in the
+// order of their sequences, keys as the sequence codes them.
+std::vector<Voiced> OrvaNoteVoices(const Bytes& f)
+{
+    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
+    std::vector<Voiced> notes;
+    if (f.size() < 8) return notes;
+    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
+        const int track = f[at + 3];
+        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
+            if (std::string(f.begin() + long(sub), f.begin() + long(sub) + 4) != "Mtsq") continue;
+            const std::size_t end = std::min(bodyEnd, sub + 8 + be32(sub + 4));
+            int selected[4] = {}, bank[4] = {}, program[4] = {};
+            std::size_t i = sub + 8;
+            auto duration = [&] {
+                if (i < end && f[i++] >= 0x80) ++i;
+            };
+            while (i + 3 <= end) {
+                duration();
+                const uint8_t b = f[i];
+                if (b == 0x00) {
+                    if (f[i + 1] == 0 && f[i + 2] == 0) break;  // the end of the sequence
+                    const int slot = f[i + 1] >> 6, code = f[i + 1] & 0x3F;
+                    if (code == 0x31) selected[slot] = f[i + 2];
+                    if (code == 0x30) {
+                        bank[slot] = selected[slot];
+                        program[slot] = f[i + 2];
+                    }
+                    i += 3;
+                } else if (b == 0xFF) {
+                    i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
+                } else {
+                    ++i;
+                    duration();  // the gate
+                    const int slot = b >> 6;
+                    notes.push_back({track == 0 ? slot : 4 * (track - 1) + slot, b & 0x3F, bank[slot], program[slot]});
+                }
+            }
+        }
+    }
+    return notes;
+}
+
+// The voice class (code 0x31) each note of a ZR-5 ".tnf" plays on channel 1,
+// in the order of its sequence: 0x00 and 0x01 are melody classes, 0x80 and
+// 0x81 drum classes (the file starts a channel in class 0).
+std::vector<int> TunletNoteClasses(const Bytes& d)
+{
+    auto be32 = [&](std::size_t at) { return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3]; };
+    std::vector<int> classes;
+    if (d.size() < 10) return classes;
+    const std::size_t fileEnd = d.size() - 2;  // the CRC
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (std::string(d.begin() + long(at), d.begin() + long(at) + 4) != "MMMG") continue;
+        const std::size_t gEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        for (std::size_t sub = at + 8 + 2; sub + 8 <= gEnd; sub += 8 + be32(sub + 4)) {
+            if (std::string(d.begin() + long(sub), d.begin() + long(sub) + 4) != "SEQU") continue;
+            const std::size_t end = std::min(gEnd, sub + 8 + be32(sub + 4));
+            int voiceClass = 0;
+            std::size_t i = sub + 8;
+            auto number = [&] {
+                if (i < end && d[i++] >= 0x80) ++i;
+            };
+            while (i < end) {
+                number();  // the delta
+                if (i >= end) break;
+                const uint8_t b = d[i];
+                if (b == 0x00) {
+                    const int channel = d[i + 1] >> 6, code = d[i + 1] & 0x3F;
+                    if (code == 0x31 && channel == 0) voiceClass = d[i + 2];
+                    i += code >= 0x30 ? 3 : 2;
+                } else if (b == 0xFF) {
+                    i += d[i + 1] == 0xF0 ? 3 + std::size_t(d[i + 2]) : 2;
+                } else {
+                    ++i;
+                    number();  // the gate
+                    if ((b >> 6) == 0) classes.push_back(voiceClass);
+                }
+            }
+        }
+    }
+    return classes;
 }
 
 class NothingLostTest : public ::testing::Test {
@@ -433,8 +569,8 @@ TEST_F(NothingLostTest, EachChannelStartsAsTheSongHasItAtItsFirstNote)
     const std::string song = Song("song.mid", {kTempo121, TrackAt(events), NotesTrack({{96, 48, 0, 60}, {192, 48, 0, 62},
                                                                                         {96, 48, 4, 60}, {192, 48, 4, 62}})});
     const std::string silent = "sonquill: Channel 3: 1 program change on a channel that plays no note, at 0.000 s\n";
-    const std::string fifth = "sonquill: Channel 5: 1 program change at or before the channel's first note, which plays the "
-                              "voice set for the channel instead, at 0.051 s\n";
+    const std::string fifth = "sonquill: Channel 5: 1 program change at or before the channel's first note, which plays "
+                              "program 0 of bank 0 instead, as the file holds no program change there, at 0.051 s\n";
     struct Output {
         ChipMode mode;
         const char* file;
@@ -491,12 +627,13 @@ TEST_F(NothingLostTest, ALongListOfTimesNamesTenAndCountsTheOthers)
     for (uint32_t i = 0; i < 30; ++i) events.push_back({20 + 4 * i, {0xC0, uint8_t(1 + i % 5)}});
     const std::string song = Song("many.mid", {kTempo121, TrackAt(events), NotesTrack({{0, 960, 0, 60}, {960, 40, 0, 62}})});
     const std::string times = "(\\d+\\.\\d{3} s, ){9}\\d+\\.\\d{3} s";
+    const std::string timesZh = "(\\d+\\.\\d{3} 秒、){9}\\d+\\.\\d{3} 秒";
     const struct {
         const char* language;
         std::string line;
     } rows[] = {
         {"en", "sonquill: Channel 1: 30 program changes while a note of the channel sounds, at " + times + " and 20 more\n"},
-        {"zh_CN", "sonquill: 通道 1：30 处音色切换（位于本通道的音符发音期间），位于 " + times + "，另有 20 处\n"},
+        {"zh_CN", "sonquill: 通道 1：30 处音色切换（位于本通道的音符发音期间），位于 " + timesZh + "，另有 20 处\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);
@@ -505,4 +642,160 @@ TEST_F(NothingLostTest, ALongListOfTimesNamesTenAndCountsTheOthers)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(std::regex_search(run.err, std::regex(row.line))) << run.err;
     }
+}
+
+// A bank select takes effect at the next program change, as in MIDI: a
+// channel of chip modes 1 and 2 starts with the program in force at its
+// first note, in the bank selected when that program change came. A bank
+// select after it, or with no program change after it, changes nothing that
+// sounds and is not named; a later program change takes the bank selected
+// by then. Read back, the notes of every file play the song's voices.
+TEST_F(NothingLostTest, ABankSelectTakesEffectAtTheNextProgramChange)
+{
+    const Bytes notes = NotesTrack({{96, 48, 0, 60}, {288, 48, 0, 62}});
+    auto song = [&](const std::string& name, const std::vector<std::pair<uint32_t, Bytes>>& events) {
+        return Song(name, {kTempo121, TrackAt(events), notes});
+    };
+    // The bank and program codes of the song's first and second note: as a
+    // Standard MIDI File selects them, and as an ORVA channel block starts a
+    // channel (a drum set as set + 128 with program 13).
+    struct Voice {
+        int bank, program;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        Voice mid[2], orva[2];
+        const char* sameZr1As;  // the song whose ".zr1" the file equals, else none
+        bool zr2 = true;        // the ZR-2 ".mmf" plays it
+    } rows[] = {
+        {"late", {{0, {0xB0, 0, 0}}, {0, {0xC0, 5}}, {0, {0xB0, 0, 125}}}, {{0, 5}, {0, 5}}, {{0, 5}, {0, 5}}, "plain5"},
+        {"after", {{0, {0xC0, 5}}, {0, {0xB0, 0, 123}}}, {{0, 5}, {0, 5}}, {{0, 5}, {0, 5}}, "plain5"},
+        {"alone", {{0, {0xB0, 0, 125}}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, "plain"},
+        {"before", {{0, {0xB0, 0, 125}}, {0, {0xC0, 5}}}, {{125, 5}, {125, 5}}, {{0x85, 13}, {0x85, 13}}, nullptr},
+        // The bank select waits for the program change between the notes. A
+        // ZR-2 file holds a bank select only directly before its program
+        // change.
+        {"later", {{0, {0xC0, 5}}, {0, {0xB0, 0, 125}}, {200, {0xC0, 7}}}, {{0, 5}, {125, 7}}, {{0, 5}, {125, 7}}, nullptr, false},
+    };
+    song("plain5.mid", {{0, {0xC0, 5}}});
+    song("plain.mid", {});
+    auto written = [&](const std::string& name, ChipMode mode, const std::string& output) {
+        const std::string target = dir.File(name + "." + std::to_string(chip::NumberOf(mode)) + "." + output);
+        std::filesystem::remove(target);
+        const ProgramRun run = RunProgram(mode, 2, {dir.File(name + ".mid"), "OUTPUT:" + target});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return std::make_pair(ReadBytes(target), run.err);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        song(std::string(row.name) + ".mid", row.events);
+        for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"}, std::pair{chip::kZr2, "mmf"}}) {
+            if (mode == chip::kZr2 && !row.zr2) continue;
+            SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
+            const auto [file, err] = written(row.name, mode, output);
+            const bool mid = std::string(output) == "mid";
+            const std::vector<Voiced> heard = mid ? SmfNoteVoices(file) : OrvaNoteVoices(file);
+            ASSERT_EQ(heard.size(), 2u);
+            for (int n = 0; n < 2; ++n) {
+                const Voice& expected = mid ? row.mid[n] : row.orva[n];
+                EXPECT_EQ(heard[n].bank, expected.bank) << heard[n];
+                EXPECT_EQ(heard[n].program, expected.program) << heard[n];
+            }
+            // The start is the song's, and nothing is lost: nothing to say.
+            EXPECT_EQ(err.find("bank"), std::string::npos) << err;
+            EXPECT_EQ(err.find("program change"), std::string::npos) << err;
+        }
+        // A ".zr1" holds the voice its channel starts with: that of the song
+        // that selects the same bank and program without the bank select
+        // that changes nothing.
+        if (!row.sameZr1As) continue;
+        const auto [zr1, err] = written(row.name, chip::kZr1, "zr1");
+        EXPECT_EQ(zr1, written(row.sameZr1As, chip::kZr1, "zr1").first);
+        EXPECT_EQ(err.find("bank"), std::string::npos) << err;
+    }
+    // The song that selects the drum bank before the program starts with
+    // another voice in a ".zr1" than bank 0's.
+    EXPECT_NE(written("before", chip::kZr1, "zr1").first, written("plain5", chip::kZr1, "zr1").first);
+}
+
+// A ZR-5 Tunlet file changes a channel's voice class where the program
+// change is, not at a bank select before it: notes between the two play the
+// voice they started with. Channel 1 selects the drum bank after its
+// program before its first note, or between its notes, and takes it with
+// the program change at tick 200.
+TEST_F(NothingLostTest, AZr5TunletChangesTheVoiceClassWithTheProgramChange)
+{
+    const Bytes notes = NotesTrack({{0, 48, 0, 60}, {96, 48, 0, 62}, {288, 48, 0, 64}});
+    const struct {
+        const char* name;
+        uint32_t bankTick;
+    } rows[] = {{"start", 0}, {"between", 60}, {"before", 190}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string song = Song(std::string(row.name) + ".mid",
+                                      {kTempo121, TrackAt({{0, {0xC0, 5}}, {row.bankTick, {0xB0, 0, 125}}, {200, {0xC0, 7}}}), notes});
+        const std::string target = dir.File(std::string(row.name) + ".tnf");
+        std::filesystem::remove(target);
+        const ProgramRun run = RunProgram(chip::kZr5, 4, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<int> classes = TunletNoteClasses(ReadBytes(target));
+        ASSERT_EQ(classes.size(), 3u);
+        EXPECT_LT(classes[0], 0x80);
+        EXPECT_LT(classes[1], 0x80);
+        EXPECT_GE(classes[2], 0x80);
+    }
+}
+
+// A channel that starts in a bank the files of chip modes 1 and 2 cannot
+// hold is named with what the song selects and what the file starts it
+// with, whatever the other channels play: channel 2 selects bank 123 and
+// program 5, and starts with channel 1's voice of program 5 in bank 0, or
+// with bank 0 and program 0 when channel 1 plays program 6.
+TEST_F(NothingLostTest, AChannelInABankTheFilesCannotHoldIsNamedWithTheVoiceItStartsWith)
+{
+    const Bytes notes = NotesTrack({{10, 90, 0, 60}, {10, 90, 1, 64}});
+    const struct {
+        int firstProgram;  // channel 1's
+        int starts;        // channel 2's program in the file
+    } rows[] = {{5, 5}, {6, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("channel 1 plays program " + std::to_string(row.firstProgram));
+        const std::string song =
+            Song("banks.mid", {kTempo121, TrackAt({{0, {0xC0, uint8_t(row.firstProgram)}}, {0, {0xB1, 0, 123}}, {0, {0xC1, 5}}}),
+                               notes});
+        const std::string line =
+            "Channel 2: bank 123, program 5; the file starts it with bank 0, program " + std::to_string(row.starts);
+        for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"},
+                                           std::pair{chip::kZr1, "zr1"}, std::pair{chip::kZr2, "mmf"}}) {
+            SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
+            const std::string target = dir.File(std::string("out.") + output);
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(SaidOnce(run.err, {"Playing sound disagree on mobiles. - The files of chip modes ZR-1 and ZR-2 hold "
+                                           "banks 0, 124 and 125 only. These channels start with another voice than the "
+                                           "bank and program the song selects:",
+                                           line}))
+                << run.err;
+            if (std::string(output) == "zr1") continue;  // its voices are records, not banks
+            // What the line says the channel starts with is what it plays.
+            const Bytes file = ReadBytes(target);
+            const std::vector<Voiced> heard = std::string(output) == "mid" ? SmfNoteVoices(file) : OrvaNoteVoices(file);
+            const auto second = std::find_if(heard.begin(), heard.end(), [](const Voiced& n) { return n.channel == 1; });
+            ASSERT_NE(second, heard.end());
+            EXPECT_EQ(second->bank, 0) << *second;
+            EXPECT_EQ(second->program, row.starts) << *second;
+        }
+    }
+
+    ScopedEnv language("SONQUILL_LANG", "zh_CN");
+    const std::string song =
+        Song("banks.mid", {kTempo121, TrackAt({{0, {0xC0, 5}}, {0, {0xB1, 0, 123}}, {0, {0xC1, 5}}}), notes});
+    const ProgramRun run = RunProgram(chip::kZr2, 2, {song, "OUTPUT:" + dir.File("banks.mmf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SaidOnce(run.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
+                                   "以下通道开始时的音色不是歌曲选择的音色库和音色：",
+                                   "通道 2：音色库 123，音色 5；文件以音色库 0、音色 5 开始该通道"}))
+        << run.err;
 }

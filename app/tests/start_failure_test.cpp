@@ -28,15 +28,19 @@ protected:
 
     // A program of the folder `folder` (the string tables' and the
     // program's) over the installation `ini`, in `language`, with a fresh
-    // copy of the example profile, which another copy holds when
-    // `profileHeld`.
+    // copy of the example profile (in chip mode `chipMode` when not 0),
+    // which another copy holds when `profileHeld`.
     ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& ini,
-                   const std::string& folder, const std::string& language, bool profileHeld)
+                   const std::string& folder, const std::string& language, bool profileHeld, int chipMode)
     {
         fs::remove_all(dir.File("config"));
         fs::remove_all(dir.File("out"));
         fs::create_directories(dir.File("out"));
         fs::copy(examples + "profile", dir.File("config"), fs::copy_options::recursive);
+        if (chipMode != 0) {
+            WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
+                     "[Setting]\nATMode=" + std::to_string(chipMode) + "\nOutputType=1\n");
+        }
         CSingleInstanceLock otherCopy;
         if (profileHeld) {
             EXPECT_TRUE(otherCopy.Acquire(dir.File("config/Sonquill/Tavrin_ZRxAT.lock")));
@@ -52,6 +56,16 @@ protected:
         WriteAll(dir.File(name), "[Setting]\n" + body);
         return dir.File(name);
     }
+    // A program folder `name` of links to the built program's files, but
+    // the one named `leftOut`.
+    std::string FolderWithout(const std::string& name, const std::string& leftOut)
+    {
+        fs::create_directories(dir.File(name));
+        for (const auto& entry : fs::directory_iterator(bin))
+            if (entry.path().filename() != leftOut)
+                fs::create_symlink(entry.path(), fs::path(dir.File(name)) / entry.path().filename());
+        return dir.File(name);
+    }
 };
 
 } // namespace
@@ -61,7 +75,7 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
     // Installation files that are missing, a folder, too large, unreadable
     // (a link to itself: refused also to a superuser), of another chip
     // family, and of a MakerID out of range; a program folder without its
-    // string tables.
+    // string tables, its menus or the default voices of the chip mode.
     const std::string missing = dir.File("missing.ini");
     fs::create_directories(dir.File("folder.ini"));
     const std::string huge = Installation("huge.ini", "ZRMode=5\nContentsClass=4\nMakerID=1\n");
@@ -76,11 +90,21 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
     const std::string ini = examples + "ZR5_AT.ini";
     const std::string noStrings = dir.File("no-strings");
     fs::create_directories(noStrings);
+    // Program folders without their menus, without the default voices of
+    // chip modes 2 and 5 (the other chip modes and contents classes are
+    // started in process: app/tests/startup_test.cpp).
+    const std::string noMenus = FolderWithout("no-menus", "menus");
+    const std::string noZr2Voices = FolderWithout("no-zr2-voices", "DefZR2FM.vzr");
+    const std::string noZr5Voices = FolderWithout("no-zr5-voices", "DefZR5_16.vz5");
+    const std::string class2 = Installation("class2.ini", "ZRMode=5\nContentsClass=2\nMakerID=1\n");
 
     // The MakerID is named as it is written.
     const auto makerBox = [](const std::string& file, const std::string& value) {
         return "Can not open application. - ZR5_AT.ini(initial) \"" + file + "\" has the MakerID \"" + value +
                "\": it must be a number from 1 to 8.";
+    };
+    const auto voicesBox = [](const std::string& file) {
+        return "Can not open application. - The default voice file \"" + file + "\" can not be used: No such file or directory.";
     };
     const struct {
         const char* what;
@@ -89,9 +113,12 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         bool profileHeld; // another copy holds the profile
         int status;
         std::string box; // its text as the line on standard error reads
+        int chipMode = 0;             // the profile's ATMode; 0: the example profile's
+        const char* output = "song.tnf"; // the batch run's
+        bool batchConverts = false;   // the batch run needs nothing that is missing
     } paths[] = {
         {"no installation file", missing, bin, "en", false, 4,
-         "Can not open application. - ZR5_AT.ini(initial) file not found."},
+         "Can not open application. - ZR5_AT.ini(initial) file \"" + missing + "\" not found."},
         {"a folder as installation file", dir.File("folder.ini"), bin, "en", false, 4,
          "Can not open application. - ZR5_AT.ini(initial) \"" + dir.File("folder.ini") +
              "\" is not a file (a folder, a device or a pipe)."},
@@ -120,23 +147,45 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         {"no string tables, in Chinese", ini, noStrings, "zh_CN", false, 4,
          "Can not open application. - The program's texts \"" + noStrings +
              "/strings/strings_en.txt\" can not be used: No such file or directory."},
+        // A window needs its menus; a batch run converts without them.
+        {"no menus", ini, noMenus, "en", false, 4,
+         "Can not open application. - The program's menus \"" + noMenus +
+             "/menus/menus_en.txt\" can not be used: No such file or directory.",
+         0, "song.tnf", true},
+        {"no default voices of chip mode 2", class2, noZr2Voices, "en", false, 4, voicesBox(noZr2Voices + "/DefZR2FM.vzr"), 2,
+         "song.mmf"},
+        {"no default voices of chip mode 5, in Chinese", ini, noZr5Voices, "zh_CN", false, 4,
+         "无法打开应用程序。 - 无法使用默认音色文件“" + noZr5Voices + "/DefZR5_16.vz5”：文件不存在。", 5},
     };
     const std::string song = examples + "song.mid";
     for (const auto& path : paths) {
         SCOPED_TRACE(path.what);
         const auto run = [&](const std::string& program, const std::vector<std::string>& arguments) {
-            return Run(program, arguments, path.ini, path.folder, path.language, path.profileHeld);
+            ProgramRun started =
+                Run(program, arguments, path.ini, path.folder, path.language, path.profileHeld, path.chipMode);
+            EXPECT_NE(started.err.find("sonquill: " + path.box + "\n"), std::string::npos) << "no box says why:\n"
+                                                                                          << started.err;
+            return started;
         };
         const ProgramRun window = run(bin + "/sonquill-window", {});
         const ProgramRun windowWithSong = run(bin + "/sonquill", {song});
-        const ProgramRun batch = run(bin + "/sonquill", {song, "OUTPUT:" + dir.File("out/song.tnf")});
-        EXPECT_TRUE(fs::is_empty(dir.File("out")));
-        EXPECT_EQ(batch.status, path.status) << batch.err;
         for (const ProgramRun* started : {&window, &windowWithSong}) {
             EXPECT_NE(started->status, 0) << "a failed start ended as a success\n" << started->err;
-            EXPECT_EQ(started->status, batch.status) << started->err;
-            EXPECT_NE(started->err.find("sonquill: " + path.box + "\n"), std::string::npos) << "no box says why:\n"
-                                                                                           << started->err;
+            EXPECT_EQ(started->status, path.status) << started->err;
         }
+        const std::string output = dir.File("out") + "/" + path.output;
+        const std::vector<std::string> batchArguments = {song, "OUTPUT:" + output};
+        if (path.batchConverts) {
+            const ProgramRun batch =
+                Run(bin + "/sonquill", batchArguments, path.ini, path.folder, path.language, path.profileHeld, path.chipMode);
+            EXPECT_EQ(batch.status, 0) << batch.err;
+            EXPECT_TRUE(fs::is_regular_file(output));
+            continue;
+        }
+        // The batch run ends as the window does, says why as its box does,
+        // and writes nothing.
+        const ProgramRun batch = run(bin + "/sonquill", batchArguments);
+        EXPECT_EQ(batch.status, path.status) << batch.err;
+        EXPECT_TRUE(fs::is_empty(dir.File("out")));
     }
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <atomic>
@@ -31,7 +32,7 @@ TEST_F(StartupTest, ChecksOfTheInitialisationFile)
         // A file that is there is not "not found".
         {"ZRMode=3\nContentsClass=2\nMakerID=1\n", msg::kIniNoZrMode5},
         {"ContentsClass=2\nMakerID=1\n", msg::kIniNoZrMode5},
-        {nullptr, msg::kIniNotFound},
+        {nullptr, msg::kIniFileNotFound},
         {"ZRMode=5\nContentsClass=2\nMakerID=0\n", msg::kIniBadMakerId},
         {"ZRMode=5\nContentsClass=2\nMakerID=9\n", msg::kIniBadMakerId},
         {"ZRMode=5\nContentsClass=2\nMakerID=\n", msg::kIniBadMakerId},
@@ -49,6 +50,11 @@ TEST_F(StartupTest, ChecksOfTheInitialisationFile)
             if (c.message == msg::kIniNoZrMode5) {
                 EXPECT_EQ(ui.boxes.back().text,
                           "Can not open application.\n- ZR5_AT.ini(initial) \"" + dir.File("ZR5_AT.ini") + "\" has no ZRMode of 5.");
+            }
+            // Where the program looked is said.
+            if (c.message == msg::kIniFileNotFound) {
+                EXPECT_EQ(ui.boxes.back().text,
+                          "Can not open application.\n- ZR5_AT.ini(initial) file \"" + dir.File("ZR5_AT.ini") + "\" not found.");
             }
         });
     }
@@ -130,7 +136,8 @@ TEST_F(StartupTest, AProfileThatCannotBeWrittenIsSaidAndTheWindowOpens)
 }
 
 // The user's default voice file beside the program that stops the start is
-// named, and called what it is: too large, or of an illegal format.
+// named, and called what it is: too large, a folder, or of an illegal
+// format. The start ends as one of an unusable installation.
 TEST_F(StartupTest, AUserDefaultVoiceFileThatFailsIsNamedWithWhatItIs)
 {
     const std::string program = dir.File("program/");
@@ -139,25 +146,32 @@ TEST_F(StartupTest, AUserDefaultVoiceFileThatFailsIsNamedWithWhatItIs)
     std::filesystem::copy_file(bin + "DefZR5_16.vz5", program + "DefZR5_16.vz5");
     std::filesystem::copy(bin + "menus", program + "menus", std::filesystem::copy_options::recursive);
     const std::string user = program + "DefZR5_16U.vz5";
+    enum Stand { kTooLarge, kFolder, kNoVoiceSet };
     const struct {
-        bool tooLarge;
+        Stand stand;
         std::string text;
     } cases[] = {
-        {true, "Can not open voice file.\n- \"" + user + "\" can not be read: it is larger than 64 MB"},
-        {false, "Can not open voice file.\n- Illegal file format: \"" + user + "\"."},
+        {kTooLarge, "Can not open voice file.\n- \"" + user + "\" can not be read: it is larger than 64 MB"},
+        // Not passed over as a missing file would be.
+        {kFolder, "Can not open voice file.\n- \"" + user + "\" can not be read: it is a folder"},
+        {kNoVoiceSet, "Can not open voice file.\n- Illegal file format: \"" + user + "\"."},
     };
     WriteIni(2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteAll(user, c.tooLarge ? "" : "no voice set");
-        if (c.tooLarge) std::filesystem::resize_file(user, (std::uintmax_t(64) << 20) + 1);
+        std::filesystem::remove_all(user);
+        if (c.stand == kFolder) std::filesystem::create_directories(user);
+        else WriteAll(user, c.stand == kTooLarge ? "" : "no voice set");
+        if (c.stand == kTooLarge) std::filesystem::resize_file(user, (std::uintmax_t(64) << 20) + 1);
         ui.boxes.clear();
         CKwtApp fresh;
         CKwtAppServices freshServices(fresh);
         InstallAppServices(&freshServices);
         fresh.SetUiServices(&ui);
         fresh.SetProgramDir(program);
-        EXPECT_NE(fresh.InitInstance({}), CKwtApp::kStartRunning);
+        const CKwtApp::StartResult started = fresh.InitInstance({});
+        EXPECT_EQ(started, CKwtApp::kStartEnded);
+        EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
         fresh.ExitInstance();
         InstallAppServices(&services);
         ASSERT_FALSE(ui.boxes.empty());
@@ -234,13 +248,145 @@ TEST_F(StartupTest, AFailingComSwitchPortEndsTheStartWithoutFallback)
     EXPECT_FALSE(Shown(7080));
 }
 
-TEST_F(StartupTest, AMissingDefaultVoiceSetEndsTheStart)
+// Without its default voices a chip mode would write songs with voices the
+// installation never held: in every chip mode and contents class the start
+// ends as one of an unusable installation, in a window as in a batch run,
+// and the box names the file and why it cannot serve. Nothing is written.
+TEST_F(StartupTest, DefaultVoicesThatCannotServeEndTheStartAsAnUnusableInstallation)
 {
-    // A program folder without the default voice files.
-    WriteIni(2);
-    app.SetProgramDir(dir.Path());
-    EXPECT_EQ(app.InitInstance({}), CKwtApp::kStartFailed);
-    EXPECT_TRUE(Shown(7045));
+    enum Stand { kMissing, kFolder, kEmpty, kBytes };
+    const struct {
+        int chipMode;
+        int contentsClass; // of the initialisation file: 2 writes ".mmf", 4 ".tnf"
+        const char* file;
+        Stand stand;
+        const char* bytes; // kBytes: what stands in the file's place
+        ResLanguage language;
+        const char* reason;
+    } cases[] = {
+        {1, 2, "DefaultVoice.dat", kMissing, "", ResLanguage::English, "No such file or directory"},
+        {1, 4, "DefaultVoice.dat", kBytes, "fewer bytes than 128 voices", ResLanguage::English, "its file format is illegal"},
+        {2, 2, "DefZR2FM.vzr", kMissing, "", ResLanguage::English, "No such file or directory"},
+        {2, 4, "DefZR2FM.vzr", kEmpty, "", ResLanguage::English, "it is empty"},
+        {3, 2, "DefZR3_16.vz3", kMissing, "", ResLanguage::English, "No such file or directory"},
+        {3, 4, "DefZR3P_16.vz3", kFolder, "", ResLanguage::English, "it is a folder"},
+        {5, 2, "DefZR5_16.vz5", kMissing, "", ResLanguage::Chinese, "文件不存在"},
+        {5, 4, "DefZR5_16.vz5", kBytes, "no voice set", ResLanguage::English, "its file format is illegal"},
+    };
+    const std::string song = std::string(SQ_EXAMPLES_DIR) + "song.mid";
+    for (const auto& c : cases) {
+        const std::string output = dir.File(c.contentsClass == 4 ? "out.tnf" : "out.mmf");
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + " in chip mode " + std::to_string(c.chipMode) + ", contents class " +
+                         std::to_string(c.contentsClass) + (batch ? ", batch run" : ", window"));
+            const std::string program = ProgramFolderWithout({c.file});
+            const std::string path = program + c.file;
+            if (c.stand == kFolder) std::filesystem::create_directories(path);
+            if (c.stand == kEmpty || c.stand == kBytes) WriteAll(path, c.bytes);
+            WriteIni(c.contentsClass);
+            WriteProfile("[Setting]\nATMode=" + std::to_string(c.chipMode) + "\nOutputType=1\n");
+            StringTable().SetLanguage(c.language);
+            app.SetProgramDir(program);
+            StartFresh(batch ? std::vector<std::string>{song, "OUTPUT:" + output} : std::vector<std::string>{},
+                       [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+                           EXPECT_EQ(started, CKwtApp::kStartEnded);
+                           EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+                       });
+            StringTable().SetLanguage(ResLanguage::English);
+            EXPECT_FALSE(std::filesystem::exists(output));
+            ASSERT_FALSE(ui.boxes.empty());
+            EXPECT_EQ(ui.boxes.back().text,
+                      c.language == ResLanguage::Chinese
+                          ? "无法打开应用程序。\n- 无法使用默认音色文件“" + path + "”：" + c.reason + "。"
+                          : "Can not open application.\n- The default voice file \"" + path + "\" can not be used: " + c.reason + ".");
+            EXPECT_EQ(ui.boxes.back().style, static_cast<unsigned>(kMbIconStop));
+        }
+    }
+}
+
+// A window without its menus cannot be used (no File, no Exit): the start
+// ends as one of an unusable installation, naming the file and why. A batch
+// run shows no menu and goes on without them.
+TEST_F(StartupTest, AWindowWithoutItsMenusDoesNotOpen)
+{
+    const std::string menus = ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/menus/menus_en.txt");
+    const std::size_t songMenu = menus.find("\nMENU 1002\n");
+    ASSERT_NE(songMenu, std::string::npos);
+    enum Stand { kNoFolder, kFolder, kText };
+    const struct {
+        const char* what;
+        Stand stand;
+        std::string text; // kText: the English menu file's
+        const char* reason;
+    } cases[] = {
+        {"no menus folder", kNoFolder, "", "No such file or directory"},
+        {"a folder as menu file", kFolder, "", "it is a folder"},
+        {"an empty menu file", kText, "", "it is empty"},
+        {"no menu bar", kText, "# menus\n", "it lacks the main window's menu 1000"},
+        {"no song menu", kText, menus.substr(0, songMenu + 1), "it lacks the main window's menu 1002"},
+    };
+    WriteIni(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = ProgramFolderWithout({"menus"});
+        const std::string file = program + "menus/menus_en.txt";
+        if (c.stand == kFolder) std::filesystem::create_directories(file);
+        if (c.stand == kText) {
+            std::filesystem::create_directories(program + "menus");
+            WriteAll(file, c.text);
+        }
+        app.SetProgramDir(program);
+        StartFresh({}, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+            EXPECT_EQ(started, CKwtApp::kStartEnded);
+            EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+            EXPECT_EQ(fresh.GetMainFrame(), nullptr);
+        });
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text,
+                  "Can not open application.\n- The program's menus \"" + file + "\" can not be used: " + c.reason + ".");
+        EXPECT_EQ(ui.boxes[0].style, static_cast<unsigned>(kMbIconStop));
+    }
+
+    // The batch run converts.
+    app.SetProgramDir(ProgramFolderWithout({"menus"}));
+    StartFresh({std::string(SQ_EXAMPLES_DIR) + "song.mid", "OUTPUT:" + dir.File("out.tnf")},
+               [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+                   EXPECT_EQ(started, CKwtApp::kStartEnded);
+                   EXPECT_EQ(fresh.ExitStatusOf(started), 0);
+               });
+    EXPECT_FALSE(Shown(msg::kMenusUnusable));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("out.tnf")));
+}
+
+// A Chinese window whose own menus cannot serve shows the English ones and
+// says so, as it does for its texts; without the English ones too it does
+// not open, naming the English file it fell back to.
+TEST_F(StartupTest, ChineseMenusThatCannotServeGiveWayToTheEnglishOnesWithAWord)
+{
+    const std::string program = ProgramFolderWithout({"menus"});
+    std::filesystem::create_directories(program + "menus");
+    const std::string english = program + "menus/menus_en.txt";
+    std::filesystem::copy_file(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/menus/menus_en.txt", english);
+    app.SetProgramDir(program);
+    StringTable().SetLanguage(ResLanguage::Chinese);
+    WriteIni(4);
+    CMainFrame* frame = nullptr;
+    StartRunning(frame);
+    ASSERT_TRUE(Shown(msg::kMenusFallback));
+    EXPECT_EQ(ui.boxes[0].text,
+              "已自动处理。\n- 无法使用简体中文菜单“" + program + "menus/menus_zh_CN.txt”：文件不存在。\n- 将显示英文菜单。");
+    ASSERT_NE(frame->menuBar(), nullptr);
+    ASSERT_FALSE(frame->menuBar()->actions().isEmpty());
+    EXPECT_EQ(frame->menuBar()->actions().front()->text(), QString("&File"));
+    app.ExitInstance();
+
+    std::filesystem::remove(english);
+    StartFresh({}, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
+        EXPECT_EQ(started, CKwtApp::kStartEnded);
+        EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
+    });
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "无法打开应用程序。\n- 无法使用程序的菜单“" + english + "”：文件不存在。");
 }
 
 TEST_F(StartupTest, TheDefaultVoicesOfTheChipModeAreLoaded)

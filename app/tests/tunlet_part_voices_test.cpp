@@ -74,7 +74,7 @@ protected:
     // The note-ons that lines of standard error name as not written.
     static int NamedLosses(const std::string& err)
     {
-        static const std::regex kLoss("Channel [0-9]+: ([0-9]+) notes of (drum )?keys ");
+        static const std::regex kLoss("Channel [0-9]+: ([0-9]+) notes of (drum )?keys? ");
         int named = 0;
         for (const std::string& line : ErrLines(err)) {
             std::smatch m;
@@ -146,7 +146,7 @@ TEST_F(TunletPartVoicesTest, EveryChannelKeepsAVoiceAndEveryLeftOutNoteIsNamed)
         {"two drum channels of one kit, chip mode 3", sharedKit, chip::kZr3, 4, {{0, 2}, {1, 2}}, {}},
         {"two drum channels of one kit, chip mode 5", sharedKit, chip::kZr5, 4, {{0, 2}, {1, 2}}, {}},
         {"drum key 28, chip mode 5", key28, chip::kZr5, 24, {{0, 8}, {1, 8}},
-         {kBankAdjustedLine, "sonquill: Playing sound disagree on mobiles. - Channel 10: 8 notes of drum keys 28 "
+         {kBankAdjustedLine, "sonquill: Playing sound disagree on mobiles. - Channel 10: 8 notes of drum key 28 "
                              "are not written. A ZR-5 Tunlet plays drum keys 35 to 81 only."}},
     };
     for (const auto& row : rows) {

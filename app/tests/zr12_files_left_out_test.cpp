@@ -1,8 +1,9 @@
 // What the files of chip modes 1 and 2 leave out of a song's channels besides
 // what the load names, through the built program in batch mode: a ".zr1"
 // names the pan, expression and later bank selects of the channels it
-// writes, and every file of chip modes 1 and 2 a channel it starts with bank
-// 0 and program 0 because the song selects a bank the file cannot hold.
+// writes, every file of chip modes 1 and 2 a channel it starts with another
+// voice because the song selects a bank the file cannot hold, and chip mode
+// 1's ".mmf" and ".zr1" the controllers of the channels they do not hold.
 // Each once, a heading and a line per channel, in English and Chinese.
 #include "app/tests/support/app_test_support.h"
 #include "core/tests/support/smf_test_bytes.h"
@@ -36,7 +37,7 @@ const std::string kZr1Heading = kDisagree + "A ZR-1 file (.zr1) holds no pan or 
                                             "first voice only. These controller messages are not written:";
 const std::string kBankHeading =
     kDisagree + "The files of chip modes ZR-1 and ZR-2 hold banks 0, 124 and 125 only. These channels start with "
-                "bank 0 and program 0, not with the bank and program the song selects:";
+                "another voice than the bank and program the song selects:";
 
 // Channel 1: pan and expression before its first note, a pan and a bank
 // select while it plays, a modulation. Channel 2: an expression. Channel 3:
@@ -91,7 +92,7 @@ TEST(Zr12FilesLeftOut, AZr1NamesThePanExpressionAndLaterBankSelectsOfTheChannels
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - ZR-1 文件（.zr1）不包含声像和表情，且每个通道只保留其"
                                        "第一个音色。以下控制器消息未写入：",
-                                       "通道 1：4 条消息（控制器 0, 10, 11）", "通道 2：1 条消息（控制器 11）"}))
+                                       "通道 1：4 条消息（控制器 0、10、11）", "通道 2：1 条消息（控制器 11）"}))
         << chinese.err;
 }
 
@@ -121,7 +122,8 @@ TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
         const ProgramRun run = Convert(dir, row.chipMode, "en", song, row.output);
         ASSERT_EQ(run.status, 0) << run.err;
         if (row.named)
-            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program " + std::to_string(row.program)}))
+            EXPECT_TRUE(SaidOnce(run.err, {kBankHeading, "Channel 10: bank 123, program " + std::to_string(row.program) +
+                                                             "; the file starts it with bank 0, program 0"}))
                 << run.err;
         else
             EXPECT_EQ(run.err.find("hold banks 0, 124 and 125 only"), std::string::npos) << run.err;
@@ -131,7 +133,63 @@ TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
     const ProgramRun chinese = Convert(dir, chip::kZr2, "zh_CN", song, "out.mmf");
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
-                                       "以下通道以音色库 0 和程序 0 开始，而不是以歌曲选择的音色库和程序开始：",
-                                       "通道 10：音色库 123，程序 5"}))
+                                       "以下通道开始时的音色不是歌曲选择的音色库和音色：",
+                                       "通道 10：音色库 123，音色 5；文件以音色库 0、音色 0 开始该通道"}))
         << chinese.err;
+}
+
+// Chip mode 1's ".mmf" and ".zr1" hold channels 1 to 4 only: of channel 10
+// they name the notes, the controllers the chips do not keep, and the bank
+// select, modulation and volume, each by kind. Its ".mid" writes channel
+// 10: it names the controllers the chips do not keep and the program change
+// before the first note, which it holds no program for. In English and
+// Chinese.
+TEST(Zr12FilesLeftOut, AChipMode1FileNamesTheControllersOfTheChannelsItDoesNotHold)
+{
+    TempDir dir;
+    const std::string song = dir.File("song.mid");
+    WriteSong(song, Smf({TrackAt({{0, {0xB9, 0, 0}},
+                                  {0, {0xC9, 5}},
+                                  {0, {0xB9, 1, 20}},
+                                  {0, {0xB9, 7, 90}},
+                                  {0, {0xB9, 64, 0}},
+                                  {0, {0xB9, 91, 10}},
+                                  {0, {0x90, 60, 100}},
+                                  {0, {0x99, 38, 100}},
+                                  {48, {0xB9, 7, 80}},
+                                  {96, {0x89, 38, 0}},
+                                  {96, {0x80, 60, 0}}})},
+                        96, 0));
+    const std::string kept = kDisagree + "ZR-1 and ZR-2 keep controllers 0, 1, 7, 10 and 11 only. These controller "
+                                         "messages are not written:";
+    const std::string unplayed =
+        kDisagree + "ZR-1 plays channels 1 to 4 only. These controller messages of its other channels are not written:";
+    for (const char* output : {"out.mmf", "out.zr1"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = Convert(dir, chip::kZr1, "en", song, output);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(SaidOnce(run.err, {kept, "Channel 10: 2 messages of controllers 64, 91"})) << run.err;
+        EXPECT_TRUE(SaidOnce(run.err, {unplayed, "Channel 10: 4 messages of controllers 0, 1, 7"})) << run.err;
+    }
+
+    const ProgramRun mid = Convert(dir, chip::kZr1, "en", song, "out.mid");
+    ASSERT_EQ(mid.status, 0) << mid.err;
+    EXPECT_TRUE(SaidOnce(mid.err, {kept, "Channel 10: 2 messages of controllers 64, 91"})) << mid.err;
+    EXPECT_EQ(mid.err.find("ZR-1 plays channels 1 to 4 only"), std::string::npos) << mid.err;
+    EXPECT_NE(mid.err.find("sonquill: Channel 10: 1 program change at or before the channel's first note, which plays "
+                           "program 0 of bank 0 instead, as the file holds no program change there, at 0.000 s\n"),
+              std::string::npos)
+        << mid.err;
+
+    const ProgramRun chinese = Convert(dir, chip::kZr1, "zh_CN", song, "out.mmf");
+    ASSERT_EQ(chinese.status, 0) << chinese.err;
+    EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - ZR-1 只播放通道 1 至 4。其他通道的以下控制器消息未写入：",
+                                       "通道 10：4 条消息（控制器 0、1、7）"}))
+        << chinese.err;
+    const ProgramRun chineseMid = Convert(dir, chip::kZr1, "zh_CN", song, "out.mid");
+    ASSERT_EQ(chineseMid.status, 0) << chineseMid.err;
+    EXPECT_NE(chineseMid.err.find("sonquill: 通道 10：1 处音色切换（位于本通道第一个音符处或之前，而文件在该处不包含音色切换，"
+                                  "第一个音符改以音色库 0 的音色 0 播放），位于 0.000 秒\n"),
+              std::string::npos)
+        << chineseMid.err;
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -24,7 +23,8 @@ int ReasonText(ProgramChangeLoss why)
 {
     switch (why) {
     case ProgramChangeLoss::kNoNotes: return str::kProgramOnChannelWithoutNotes;
-    case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNote;
+    case ProgramChangeLoss::kBeforeFirstNote: return str::kProgramBeforeFirstNoteSetVoice;
+    case ProgramChangeLoss::kBeforeFirstNoteUnplayed: return str::kProgramBeforeFirstNote;
     case ProgramChangeLoss::kFmmMode: return str::kProgramInFmmMode;
     case ProgramChangeLoss::kAfterLastNote: return str::kProgramAfterLastNote;
     case ProgramChangeLoss::kWhileNoteSounds: return str::kProgramWhileNoteSounds;
@@ -40,14 +40,6 @@ uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick)
     const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), CSongTiming::kLoadedSongStepMs);
     const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
     return tick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
-}
-
-std::string SecondsText(uint64_t ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
-                  static_cast<unsigned long long>(ms % 1000));
-    return text;
 }
 
 void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, bool once)

@@ -3,6 +3,8 @@
 // validation deletes (a channel of ZR-1 and ZR-2 changes its voice only
 // between two of its notes) and those a ZR-1 file cannot hold, by channel
 // with their ticks, for the messages that name them.
+#include "core/services/bounded_list.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@ class CZR1Doc;
 enum class ProgramChangeLoss {
     kNoNotes,          // on a channel without notes, of another program than the channel is set to
     kBeforeFirstNote,  // the last at or before its channel's first note, which starts with another voice
+    kBeforeFirstNoteUnplayed,  // the same on a channel the chip does not play, which a file starts with no program
     kWhileNoteSounds,  // while a note of its channel sounds
     kAfterLastNote,    // after its channel's last note has ended
     kNoFreeEntry,      // no entry of the voice assign map can take its program
@@ -49,8 +52,6 @@ struct CProgramChangesLeftOut {
 // The time a tick of a chip-mode-1/2 song sounds at, in ms from its start:
 // the whole song at the table tempo it plays at.
 uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick);
-// A time as "seconds.milliseconds s".
-std::string SecondsText(uint64_t ms);
 
 // Says the program changes the validation deleted, in one message with a
 // line for each channel and reason, the times in the song's order. With

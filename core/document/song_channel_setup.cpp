@@ -37,6 +37,20 @@ void Take(bool& known, bool& taken, bool lastWins)
     else known = true;
 }
 
+// The bank selects of a channel as a player takes them: a bank select waits
+// for the next program change, which takes the bank selected by then; one
+// that no program change follows changes nothing that sounds.
+struct BankAtProgram {
+    int pendingMsb = -1, pendingLsb = -1;  // selected so far (-1: none)
+    int msb = -1, lsb = -1;                // taken by the last program change
+    void Select(int controller, int value) { (controller == 0x00 ? pendingMsb : pendingLsb) = value; }
+    void ProgramChange()
+    {
+        msb = pendingMsb;
+        lsb = pendingLsb;
+    }
+};
+
 } // namespace
 
 int CSongChannels::SetupChannelVoices()
@@ -46,11 +60,14 @@ int CSongChannels::SetupChannelVoices()
     const int usable = row.IsKnown() ? row.usableChannels : kChannels;
     bool knownMsb[kChannels], knownLsb[kChannels], knownProgram[kChannels], knownVolume[kChannels];
     // In chip modes 1 and 2 a channel starts as the song has it when its
-    // first note starts: with the last bank, program and volume at or before
-    // that note, which the validation then deletes (the earlier ones change
-    // nothing that sounds). Chip modes 3 and 5 keep their files' first ones.
+    // first note starts: with the last program and volume at or before that
+    // note, and the bank that program change took, which the validation then
+    // deletes (the earlier ones change nothing that sounds, and nor does a
+    // bank select after the program change). Chip modes 3 and 5 keep their
+    // files' first ones.
     const bool lastBeforeNote = chip::IsZr12(mode);
     bool takenMsb[kChannels] = {}, takenLsb[kChannels] = {}, takenProgram[kChannels] = {}, takenVolume[kChannels] = {};
+    BankAtProgram banks[kChannels];
     bool hadNote[kChannels] = {};
     uint32_t firstNote[kChannels] = {};
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -81,7 +98,10 @@ int CSongChannels::SetupChannelVoices()
             }
         } else if (type == 0xB0 && e->m_length >= 3) {
             const uint8_t value = e->GetByte(2);
-            if (e->GetByte(1) == 0x00 && !knownMsb[ch] && beforeNotes) {
+            if ((e->GetByte(1) == 0x00 || e->GetByte(1) == 0x20) && lastBeforeNote) {
+                // The bank goes with the program change after it (below).
+                if (beforeNotes) banks[ch].Select(e->GetByte(1), value);
+            } else if (e->GetByte(1) == 0x00 && !knownMsb[ch] && beforeNotes) {
                 Take(knownMsb[ch], takenMsb[ch], lastBeforeNote);
                 m_setupData.SetChannelBankMSB(ch, value);
             } else if (e->GetByte(1) == 0x20 && !knownLsb[ch] && beforeNotes) {
@@ -97,7 +117,21 @@ int CSongChannels::SetupChannelVoices()
             if (!knownProgram[ch] && beforeNotes) {
                 Take(knownProgram[ch], takenProgram[ch], lastBeforeNote);
                 m_setupData.SetChannelProgram(ch, e->GetByte(1));
+                banks[ch].ProgramChange();
             }
+        }
+    }
+    for (int ch = 0; ch < kChannels && lastBeforeNote; ++ch) {
+        // The bank the channel starts in is the one its starting program
+        // change took; without one the channel keeps the default bank.
+        if (!takenProgram[ch]) continue;
+        if (!knownMsb[ch] && banks[ch].msb >= 0) {
+            takenMsb[ch] = true;
+            m_setupData.SetChannelBankMSB(ch, static_cast<uint8_t>(banks[ch].msb));
+        }
+        if (!knownLsb[ch] && banks[ch].lsb >= 0) {
+            takenLsb[ch] = true;
+            m_setupData.SetChannelBankLSB(ch, static_cast<uint8_t>(banks[ch].lsb));
         }
     }
     for (int ch = 0; ch < kChannels; ++ch) {

@@ -36,10 +36,26 @@ struct CSongLoadLosses {
     // messages.
     std::map<int, std::map<int, int>> controllers;
     // The bank (and program) the song starts a channel with where the chips'
-    // files hold no such bank (0, 124 and 125 are theirs): channel ->
-    // {bank, program}. The set-up keeps the bank only while no voice of the
-    // map takes the channel, so it is noted before the voices are assigned.
-    std::map<int, std::pair<int, int>> banksNotHeld;
+    // files hold no such bank (0, 124 and 125 are theirs), and the voice the
+    // load gave the channel instead. The set-up keeps the bank only while no
+    // voice of the map takes the channel, so it is noted before the voices
+    // are assigned; the voice after. A channel whose voice an edit has
+    // changed since starts with the voice chosen for it.
+    struct BankNotHeld {
+        int bank = 0;
+        int program = 0;
+        // The channel's voice assign map entry and voice after the load.
+        int entry = -1;
+        int voiceMsb = -1;
+        int voiceLsb = -1;
+        int voiceProgram = -1;
+    };
+    std::map<int, BankNotHeld> banksNotHeld;
+    // Controllers 0, 1, 7, 10 and 11 of the channels the chip does not play
+    // (chip mode 1's channels 5 to 16): a file of the chip's channels leaves
+    // them out with the channel, a Standard MIDI File keeps them. Channel ->
+    // controller -> messages.
+    std::map<int, std::map<int, int>> unplayedChannelControllers;
 
     // The tempo changes after the song's first tempo, none of which the
     // chips keep; the time of the first, and where each channel's last

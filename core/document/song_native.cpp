@@ -72,7 +72,9 @@ ZeroTimingLists ZeroTimingList(const std::vector<IToolSmfCodec::ZeroTiming>& zer
     ZeroTimingLists lists;
     lists.ticks = BoundedList(zeros.size(), [&](std::size_t i) { return std::to_string(zeros[i].tick); });
     lists.kept = oneValue ? std::to_string(zeros.front().kept)
-                          : BoundedList(zeros.size(), [&](std::size_t i) { return std::to_string(zeros[i].kept); });
+                          : BoundedList(
+                                zeros.size(), [&](std::size_t i) { return std::to_string(zeros[i].kept); },
+                                ListedItems::kValues);
     return lists;
 }
 
@@ -168,7 +170,8 @@ void CSongImport::NameNotesNotRead(const IToolSmfCodec& codec)
     m_doc.m_loadLosses.notesNotRead = 0;
     for (const auto& [channel, notes] : codec.GetNotesNotRead()) {
         m_doc.m_loadLosses.notesNotRead += notes.count;
-        AppMessageBox(notes.count == 1 ? msg::kHighKeyNotRead : msg::kHighKeysNotRead, {channel + 1, notes.count, notes.KeyList()});
+        AppMessageBox(notes.MessageOf(msg::kHighKeyNotRead, msg::kHighKeyNotesNotRead, msg::kHighKeysNotRead),
+                      {channel + 1, notes.count, notes.KeyList()});
     }
 }
 

@@ -24,7 +24,7 @@ int CSongImport::FinishLoadZR12()
     if (!chip::IsZr12(ZrMode())) return 1;
     if (m_doc.m_events.Timing().GetTempo() < 9) m_doc.m_events.Timing().SetTempo(9);
     for (int i = 0; i < CSetupData::kMapEntries; ++i) m_doc.m_setupData.SetChannelVamIndex(i, 255);
-    std::map<int, std::pair<int, int>> banksNotHeld;
+    std::map<int, CSongLoadLosses::BankNotHeld> banksNotHeld;
     for (int ch = 0; ch < kChannels; ++ch) {
         const int msb = m_doc.m_setupData.GetChannelBankMSB(ch);
         if (msb != 0 && msb != 124 && msb != 125 && msb != CSetupData::kUnset)
@@ -44,6 +44,12 @@ int CSongImport::FinishLoadZR12()
             m_doc.SetChannelVamIndex(ch, entry);
         }
     }
+    for (auto& [ch, noted] : banksNotHeld) {
+        noted.entry = m_doc.m_setupData.GetChannelVamIndex(ch);
+        noted.voiceMsb = m_doc.m_setupData.GetChannelBankMSB(ch);
+        noted.voiceLsb = m_doc.m_setupData.GetChannelBankLSB(ch);
+        noted.voiceProgram = m_doc.m_setupData.GetChannelProgram(ch);
+    }
     CSongLoadLosses& losses = m_doc.m_loadLosses;
     losses = CSongLoadLosses();
     losses.banksNotHeld = std::move(banksNotHeld);
@@ -53,7 +59,10 @@ int CSongImport::FinishLoadZR12()
         if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
         if (e->m_length < 3 || (e->GetByte(0) & 0xF0) != 0xB0) continue;
         const int controller = e->GetByte(1);
-        if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) continue;
+        if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) {
+            if (ChannelOf(*e) >= m_doc.GetUsableChannelCount()) ++losses.unplayedChannelControllers[ChannelOf(*e)][controller];
+            continue;
+        }
         ++losses.controllers[ChannelOf(*e)][controller];
     }
     ResolveNoteOverlaps(true, &losses);
@@ -146,14 +155,18 @@ int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* los
 
 void SayLoadNoteLosses(const CSongLoadLosses& losses, int channel)
 {
-    const auto say = [channel](const std::map<int, CNotesLeftOut>& kind, int many, int one, bool keyCounts) {
+    // A message of notes of one key names it as one (the same message where
+    // it names the keys with their notes).
+    const auto say = [channel](const std::map<int, CNotesLeftOut>& kind, int many, int oneKey, int one, bool keyCounts) {
         const auto it = kind.find(channel);
         if (it == kind.end()) return;
         const CNotesLeftOut& notes = it->second;
-        AppMessageBox(notes.count == 1 ? one : many,
+        AppMessageBox(notes.MessageOf(one, oneKey, many),
                       {channel + 1, notes.count, keyCounts ? notes.KeyCountList() : notes.KeyList()});
     };
-    say(losses.chordNotes, msg::kZr12ChordNotesLeftOut, msg::kZr12ChordNoteLeftOut, false);
-    say(losses.unisonNotes, msg::kSmfNotesTiedOnKeys, msg::kSmfNoteTiedOnKey, true);
-    say(losses.emptyNotes, msg::kZr12EmptyNotesLeftOut, msg::kZr12EmptyNoteLeftOut, false);
+    say(losses.chordNotes, msg::kZr12ChordNotesLeftOut, msg::kZr12ChordNotesOfKeyLeftOut, msg::kZr12ChordNoteLeftOut,
+        false);
+    say(losses.unisonNotes, msg::kSmfNotesTiedOnKeys, msg::kSmfNotesTiedOnKeys, msg::kSmfNoteTiedOnKey, true);
+    say(losses.emptyNotes, msg::kZr12EmptyNotesLeftOut, msg::kZr12EmptyNotesOfKeyLeftOut, msg::kZr12EmptyNoteLeftOut,
+        false);
 }

@@ -841,7 +841,10 @@ private:
     // ---- event-list upkeep ----
     // One pass; the program changes it deletes that the song loses go into
     // `lost`.
-    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost);
+    // `laterBanks`: the bank selects before their channels' first notes that
+    // wait for a later program change, and stay.
+    void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost,
+                            const std::set<const CMidiEvent*>& laterBanks);
     // The channel whose velocities a velocity change leaves, -1 none.
     int VelocitySkipChannel() const;
 

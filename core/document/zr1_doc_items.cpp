@@ -375,6 +375,8 @@ void CZR1Doc::NameUnwrittenStreamNotes()
     for (const auto& [channel, notes] : left) {
         const std::string keys = notes.KeyList();
         if (TakeNotice("stream-PCM notes " + std::to_string(channel) + ": " + keys))
-            AppMessageBox(notes.count == 1 ? msg::kStreamPcmNoteLeftOut : msg::kStreamPcmNotesLeftOut, {channel + 1, notes.count, keys});
+            AppMessageBox(notes.MessageOf(msg::kStreamPcmNoteLeftOut, msg::kStreamPcmNotesOfKeyLeftOut,
+                                          msg::kStreamPcmNotesLeftOut),
+                          {channel + 1, notes.count, keys});
     }
 }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,52 @@ void KeepLastStartControls(CEventArray& events, int firstChannel)
     for (CMidiEvent* e : dropped) delete e;
 }
 
+// The bank selects before their first note that ZR-1 channels keep for a
+// later program change. A bank select waits for the next program change:
+// one after the program change a channel starts with (or with none there)
+// is not the channel's start, but a later program change takes it.
+// The last such of a channel is kept when the channel's next program change
+// comes after its first note, with no bank select between, and when it
+// selects another bank than the channel starts in (the same one changes
+// nothing). Found in the song's order, before the sort by time puts a
+// program change before the controllers of its tick.
+std::set<const CMidiEvent*> BanksForLaterPrograms(CEventArray& events, int firstChannel, const CSetupData& setup)
+{
+    const FirstNotes first = FirstNoteTicks(events);
+    std::array<const CMidiEvent*, CSetupData::kChannels> pending{};
+    std::array<bool, CSetupData::kChannels> decided{};
+    std::set<const CMidiEvent*> kept;
+    for (const CMidiEvent* e : events) {
+        if (e->m_length < 2) continue;
+        const int type = e->GetByte(0) & 0xF0;
+        const int ch = e->GetByte(0) & 0x0F;
+        if (ch >= firstChannel || !first[ch] || decided[ch]) continue;
+        const bool atStart = e->m_tick <= *first[ch];
+        if (type == 0xC0) {
+            if (atStart) {
+                pending[ch] = nullptr;
+            } else {
+                decided[ch] = true;
+                if (pending[ch] && pending[ch]->GetByte(2) != setup.GetChannelBankMSB(ch)) kept.insert(pending[ch]);
+            }
+        } else if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0) {
+            if (atStart) pending[ch] = e;
+            else decided[ch] = true;  // a later bank select is the one the program change takes
+        }
+    }
+    return kept;
+}
+
+// The bank a later program change gives its voice. A ZR-1 file keeps a
+// channel's bank selects as they stand, so the voice is the one of the bank
+// selected by then, where the files hold that bank. A ZR-2 file holds a bank
+// select only directly before a program change of its channel, which the
+// order by time seldom leaves there: its program changes keep bank 0.
+int VoiceBank(ChipMode mode, int selected)
+{
+    return mode == chip::kZr1 && (selected == 124 || selected == 125) ? selected : 0;
+}
+
 } // namespace
 
 int CZR1Doc::GetFMMMode() const
@@ -78,7 +125,8 @@ int CZR1Doc::GetFMMMode() const
 
 // ---- validation ----
 
-void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost)
+void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost,
+                                 const std::set<const CMidiEvent*>& laterBanks)
 {
     const FirstNotes firstNote = FirstNoteTicks(events);
     // The last program change at or before each channel's first note: the
@@ -90,6 +138,10 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
         if (firstNote[ch] && e->m_tick <= *firstNote[ch]) startProgram[ch] = e;
     }
     uint32_t noteEnd[kChannels] = {};
+    // The bank selected on each channel so far: the one it starts in, then
+    // each bank select the channel keeps.
+    int bank[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch) bank[ch] = m_setupData.GetChannelBankMSB(ch);
     const bool fmm = GetFMMMode() != 0;
     CEventArray kept(events.GetSize());
     std::vector<CMidiEvent*> dropped;
@@ -107,20 +159,25 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             const int controller = e->GetByte(1);
             if ((controller == 0 || controller == 7) && beforeFirstNote)
                 // The set-up holds them; a channel the chip does not play
-                // keeps the last of each (KeepLastStartControls).
-                keep = ch >= m_usableChannels && firstNote[ch].has_value();
+                // keeps the last of each (KeepLastStartControls), and a bank
+                // select that waits for a later program change stays.
+                keep = (ch >= m_usableChannels && firstNote[ch].has_value()) || laterBanks.count(e) != 0;
             else
                 keep = controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11;
+            if (keep && controller == 0 && e->m_length >= 3) bank[ch] = e->GetByte(2);
         } else if ((status & 0xF0) == 0xC0 && e->m_length >= 2) {
             const int program = e->GetByte(1);
             std::optional<ProgramChangeLoss> why;
-            if (beforeFirstNote) why = firstNote[ch] ? ProgramChangeLoss::kBeforeFirstNote : ProgramChangeLoss::kNoNotes;
+            if (!firstNote[ch]) why = ProgramChangeLoss::kNoNotes;
+            else if (beforeFirstNote && ch >= m_usableChannels) why = ProgramChangeLoss::kBeforeFirstNoteUnplayed;
+            else if (beforeFirstNote) why = ProgramChangeLoss::kBeforeFirstNote;
             else if (fmm) why = ProgramChangeLoss::kFmmMode;
             else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
             else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
             else if (FindEntryByProgram(program) < 0) {
                 const int entry = FindFreeMelodyEntry(program);
-                if (entry < 0 || !AssignVoiceZR12(entry, 0, program)) why = ProgramChangeLoss::kNoFreeEntry;
+                if (entry < 0 || !AssignVoiceZR12(entry, VoiceBank(ZrMode(), bank[ch]), program))
+                    why = ProgramChangeLoss::kNoFreeEntry;
             }
             if (why) {
                 keep = false;
@@ -133,7 +190,9 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
                 // keeps the program its set-up took, and loses the others.
                 bool named = true;
                 if (*why == ProgramChangeLoss::kBeforeFirstNote)
-                    named = e == startProgram[ch] && (ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch));
+                    named = e == startProgram[ch] && program != m_setupData.GetChannelProgram(ch);
+                else if (*why == ProgramChangeLoss::kBeforeFirstNoteUnplayed)
+                    named = e == startProgram[ch];
                 else if (*why == ProgramChangeLoss::kNoNotes)
                     named = ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch);
                 if (named) lost.Add(ch, e->m_tick, *why);
@@ -173,10 +232,15 @@ int CZR1Doc::ValidateMidiList(int secondPass)
         uint32_t latestEnd[kChannels];
         CSongEvents::DropEmptyNotes(events, latestEnd);
         KeepLastStartControls(events, m_usableChannels);
+        // A ZR-2 file holds no bank select that waits apart from its program
+        // change (VoiceBank).
+        const std::set<const CMidiEvent*> laterBanks = ZrMode() == chip::kZr1
+                                                           ? BanksForLaterPrograms(events, m_usableChannels, m_setupData)
+                                                           : std::set<const CMidiEvent*>();
         // The second pass judges each event by the notes before it in time.
         std::stable_sort(events.begin(), events.end(), MidiEventLess);
-        ValidateSecondPass(events, latestEnd, lost);
-        ValidateSecondPass(events, latestEnd, lost);
+        ValidateSecondPass(events, latestEnd, lost, laterBanks);
+        ValidateSecondPass(events, latestEnd, lost, laterBanks);
         std::stable_sort(events.begin(), events.end(), MidiEventLess);
     }
     // A load names what it deleted once the song is in; an edit that makes
@@ -360,7 +424,8 @@ int CZR1Doc::AllocateStreamTracks()
     for (const auto& [channel, notes] : cutAway) {
         const std::string keys = notes.KeyList();
         if (TakeNotice("stream-PCM notes cut " + std::to_string(channel) + ": " + keys))
-            AppMessageBox(notes.count == 1 ? msg::kStreamPcmNoteCut : msg::kStreamPcmNotesCut, {channel + 1, notes.count, keys});
+            AppMessageBox(notes.MessageOf(msg::kStreamPcmNoteCut, msg::kStreamPcmNotesOfKeyCut, msg::kStreamPcmNotesCut),
+                          {channel + 1, notes.count, keys});
     }
 
     if (reserve != 255) return 1;

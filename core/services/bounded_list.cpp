@@ -3,10 +3,66 @@
 #include "core/services/app_services.h"
 #include "strings/string_ids.h"
 
-std::string BoundedList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt)
+#include <cstdio>
+
+namespace {
+
+// The first kListedItems items joined by `separator`, and the rest counted
+// by `more` ("<list> and <n> more").
+std::string Bounded(std::size_t count, const std::function<std::string(std::size_t)>& itemAt,
+                    const std::string& separator, const std::function<std::string(const std::string&, long long)>& more)
 {
     std::string list;
-    for (std::size_t i = 0; i < count && i < kListedItems; ++i) list += (i ? ", " : "") + itemAt(i);
+    for (std::size_t i = 0; i < count && i < kListedItems; ++i) list += (i ? separator : "") + itemAt(i);
     if (count <= kListedItems) return list;
-    return App().LoadMessageText(str::kListAndMore, {list, static_cast<long long>(count - kListedItems)});
+    return more(list, static_cast<long long>(count - kListedItems));
+}
+
+// A text of the string tables; without an application (nothing is shown
+// then) the English one, so that a list still reads and tells its items
+// apart.
+std::string TableText(int id, const std::vector<MsgArg>& args, const std::string& english)
+{
+    std::string text = App().LoadMessageText(id, args);
+    return text.empty() ? english : text;
+}
+
+std::string Separator() { return TableText(str::kListSeparator, {}, ", "); }
+
+} // namespace
+
+std::string JoinedList(const std::vector<std::string>& items)
+{
+    const std::string separator = Separator();
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : separator) + item;
+    return list;
+}
+
+std::string ItemWithDetail(const std::string& item, const std::string& detail)
+{
+    return TableText(str::kItemWithDetail, {item, detail}, item + " (" + detail + ")");
+}
+
+std::string SecondsText(uint64_t ms)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return TableText(str::kSecondsOfTime, {std::string(number)}, std::string(number) + " s");
+}
+
+std::string BoundedList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt, ListedItems kind)
+{
+    const int moreId = kind == ListedItems::kValues ? str::kValuesAndMore : str::kListAndMore;
+    return Bounded(count, itemAt, Separator(), [moreId](const std::string& list, long long rest) {
+        return TableText(moreId, {list, rest}, list + " and " + std::to_string(rest) + " more");
+    });
+}
+
+std::string BoundedEnglishList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt)
+{
+    return Bounded(count, itemAt, ", ", [](const std::string& list, long long rest) {
+        return list + " and " + std::to_string(rest) + " more";
+    });
 }

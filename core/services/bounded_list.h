@@ -1,16 +1,37 @@
 #pragma once
-// The lists of times and ticks a message names grow with the song: a
-// message names the first few and counts the rest, so that thousands of
-// program changes under one note make a line that can be read.
+// The lists a message names, in the words of the interface language: the
+// items joined as its string table joins them ("36, 38" in English,
+// "36、38" in Chinese), an item with its detail ("60 (2)"), a time in
+// seconds; and the lists of times, ticks and values that grow with the song,
+// of which a message names the first few and counts the rest, so that
+// thousands of program changes under one note make a line that can be read.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The most items a list names.
 constexpr std::size_t kListedItems = 10;
 
-// "a, b, c": the items 0 to count - 1 as `itemAt` gives them, separated by
-// ", "; of more than kListedItems items the first kListedItems, followed by
-// " and N more" in the language of the string tables ("0.781 s, ..., 9.000
-// s and 2990 more").
-std::string BoundedList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt);
+// What the rest of a bounded list counts, for the words that count it:
+// places in the song (ticks, times), or values (tempos, tick lengths).
+enum class ListedItems { kPlaces, kValues };
+
+// "a, b, c": the items joined by the string tables' separator.
+std::string JoinedList(const std::vector<std::string>& items);
+// "60 (2)": an item with a detail of it, as the string tables write one.
+std::string ItemWithDetail(const std::string& item, const std::string& detail);
+// A time as "seconds.milliseconds s", the unit in the interface language.
+std::string SecondsText(uint64_t ms);
+
+// "a, b, c": the items 0 to count - 1 as `itemAt` gives them, joined as
+// JoinedList joins them; of more than kListedItems items the first
+// kListedItems, followed by how many more in the language of the string
+// tables and the words of their kind ("0.781 s, ..., 9.000 s and 2990
+// more").
+std::string BoundedList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt,
+                        ListedItems kind = ListedItems::kPlaces);
+// The same list in English words, for the texts that have no string table
+// (the command line's notes on its arguments).
+std::string BoundedEnglishList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt);

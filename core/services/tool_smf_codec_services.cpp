@@ -1,8 +1,8 @@
 #include "core/services/tool_smf_codec_services.h"
 
 #include "core/services/app_services.h"
-
-#include <cstdio>
+#include "core/services/bounded_list.h"
+#include "strings/string_ids.h"
 
 namespace {
 
@@ -28,8 +28,5 @@ void SayProgramFailurePlace(const IToolSmfCodec& codec)
     int channel = 0;
     uint64_t ms = 0;
     if (!codec.GetProgramFailure(channel, ms)) return;
-    char where[96];
-    std::snprintf(where, sizeof where, "the program change on channel %d at %llu.%03llu s", channel + 1,
-                  static_cast<unsigned long long>(ms / 1000), static_cast<unsigned long long>(ms % 1000));
-    App().BatchDetail(where);
+    App().BatchDetail(App().LoadMessageText(str::kProgramChangePlace, {channel + 1, SecondsText(ms)}));
 }

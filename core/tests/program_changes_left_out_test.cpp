@@ -224,7 +224,7 @@ TEST_F(ProgramChangesTest, AnEditNamesTheProgramChangeItsValidationDeletesOnce)
     Program(0, 0, 9);
     doc->ValidateMidiList(0);
     EXPECT_TRUE(Programs().empty());
-    EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 1, 7533, "0.000 s")});
+    EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 1, str::kProgramBeforeFirstNoteSetVoice, "0.000 s")});
 }
 
 // Thirty program changes under one note make one line that names the

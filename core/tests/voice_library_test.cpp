@@ -279,8 +279,10 @@ TEST(VoiceLibraryLoad, OtherChipModes)
         held.SetNameText("Held");
         held.SetALG(4);
         library.SetZR2Voice(0, 3, held);
-        // Without a ZR-2 file the list stays as it was.
-        EXPECT_EQ(library.LoadDefaultVoices(), 1);
+        // Without a ZR-2 file the list stays as it was, and the load fails
+        // naming the file: songs would be written without the mode's voices.
+        EXPECT_EQ(library.LoadDefaultVoices(), 0);
+        EXPECT_EQ(library.GetFailedDefaultFile(), env.services.app.appFolder + "DefZR2FM.vzr");
         EXPECT_EQ(library.GetZR2List().GetCount(), 1);
 
         CZR2FmVoiceList list;
@@ -293,6 +295,7 @@ TEST(VoiceLibraryLoad, OtherChipModes)
         list.BuildFmBlock(out);
         WriteFile(env.folder / "DefZR2FM.vzr", Bytes(out.GetData(), out.GetData() + out.GetSize()));
         EXPECT_EQ(library.LoadDefaultVoices(), 1);
+        EXPECT_EQ(library.GetFailedDefaultFile(), "");
         EXPECT_EQ(library.GetZR2Voice(0, 0)->GetName(), "FromFile");
         EXPECT_EQ(library.GetZR2Voice(0, 3)->GetName(), "Held");
     }

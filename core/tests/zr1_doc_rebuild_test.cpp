@@ -278,6 +278,47 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirst
     }
 }
 
+// In chip modes 1 and 2 a bank select waits for the next program change:
+// a channel starts in the bank its starting program change took, in the
+// song's order, and a bank select after it, or with none after it, changes
+// nothing (the channel keeps bank 0). Events at the first note's tick count.
+TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
+{
+    const struct {
+        const char* what;
+        std::vector<Bytes> events;  // channel 1 at tick 0, in the song's order
+        int msb, lsb, program;
+    } rows[] = {
+        {"bank, program, bank", {{0xB0, 0x00, 0}, {0xC0, 5}, {0xB0, 0x00, 125}}, 0, 0, 5},
+        {"program, bank", {{0xC0, 5}, {0xB0, 0x00, 123}, {0xB0, 0x20, 3}}, 0, 0, 5},
+        {"bank alone", {{0xB0, 0x00, 125}, {0xB0, 0x20, 2}}, 0, 0, 0},
+        {"bank, program", {{0xB0, 0x00, 124}, {0xB0, 0x20, 2}, {0xC0, 5}}, 124, 2, 5},
+        {"bank, program, program", {{0xB0, 0x00, 125}, {0xC0, 5}, {0xB0, 0x00, 0}, {0xC0, 6}}, 0, 0, 6},
+        {"bank, program, program kept bank", {{0xB0, 0x00, 125}, {0xC0, 5}, {0xC0, 6}}, 125, 0, 6},
+    };
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(chip::NumberOf(mode)) + ": " + row.what);
+            services.app.zrMode = mode;
+            doc = std::make_unique<CZR1Doc>();
+            doc->SetChipMode(mode);
+            for (int ch = 0; ch < 16; ++ch) {
+                doc->GetSetup().SetChannelBankMSB(ch, 255);
+                doc->GetSetup().SetChannelBankLSB(ch, 255);
+                doc->GetSetup().SetChannelProgram(ch, 255);
+            }
+            Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);
+            for (const Bytes& bytes : row.events) Add(doc->GetMidiList(), 0, bytes);
+            ASSERT_EQ(doc->SetupChannelVoices(), 1);
+            EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(0), row.msb);
+            if (row.msb == 124) {
+                EXPECT_EQ(doc->GetSetup().GetChannelBankLSB(0), row.lsb);
+            }
+            EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), row.program);
+        }
+    }
+}
+
 TEST_F(RebuildTest, WithoutAnyBankSelectTheDefaultVoiceIs124)
 {
     for (int ch = 0; ch < 16; ++ch) {

@@ -95,6 +95,57 @@ TEST_F(UpkeepTest, ChannelsChipMode1DoesNotPlayKeepTheLastBankAndVolumeBeforeThe
     }
 }
 
+// A bank select waits for the next program change. One selected before a
+// ZR-1 channel's first note after the program change it starts with is not
+// its start, but a later program change takes it: it stays where the
+// channel has one (channel 1), and goes where nothing takes it (channel 2).
+// A later program change of ZR-1 gives its voice the bank selected by then
+// (channels 1 and 3). A ZR-2 file holds a bank select only directly before
+// its program change: there the bank selects before the first note go, and
+// a later program change's voice is of bank 0.
+TEST_F(UpkeepTest, ALaterProgramChangeTakesTheBankSelectedByThen)
+{
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode);
+        for (int ch = 0; ch < 16; ++ch) { // as a load finds it
+            doc->GetSetup().SetChannelBankMSB(ch, 255);
+            doc->GetSetup().SetChannelBankLSB(ch, 255);
+            doc->GetSetup().SetChannelProgram(ch, 255);
+        }
+        Add(0, {0xC0, 0x05});
+        Add(0, {0xB0, 0x00, 0x7D});
+        Note(doc->GetMidiList(), 96, 144, 0, 60);
+        Add(200, {0xC0, 0x07});
+        Note(doc->GetMidiList(), 288, 336, 0, 62);
+        Add(0, {0xC1, 0x05});
+        Add(0, {0xB1, 0x00, 0x7D});
+        Note(doc->GetMidiList(), 96, 144, 1, 60);
+        Add(0, {0xC2, 0x06});
+        Note(doc->GetMidiList(), 0, 50, 2, 60);
+        Add(60, {0xB2, 0x00, 0x7C});
+        Add(100, {0xC2, 0x09});
+        Note(doc->GetMidiList(), 120, 150, 2, 62);
+        ASSERT_EQ(doc->ValidateMidiList(0), 1);
+        for (const int ch : {0, 1}) {
+            EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(ch), 0);
+            EXPECT_EQ(doc->GetSetup().GetChannelProgram(ch), 5);
+        }
+        const bool zr1 = mode == chip::kZr1;
+        EXPECT_EQ(Dump(doc->GetMidiList()), std::string(zr1 ? "0:B0007D " : "") +
+                                                "0:923C64 60:B2007C 96:913C64 96:903C64 100:C209 120:923E64 200:C007 288:903E64 ");
+        const CVoiceAssignMap& vam = doc->GetVoiceAssignMap();
+        ASSERT_GE(doc->FindEntryByProgram(7), 0);
+        ASSERT_GE(doc->FindEntryByProgram(9), 0);
+        EXPECT_EQ(vam.GetBankMSB(doc->FindEntryByProgram(7)), zr1 ? 0x7D : 0);
+        EXPECT_EQ(vam.GetBankMSB(doc->FindEntryByProgram(9)), zr1 ? 0x7C : 0);
+        // A validation after an edit keeps what the first kept.
+        const std::string kept = Dump(doc->GetMidiList());
+        ASSERT_EQ(doc->ValidateMidiList(0), 1);
+        EXPECT_EQ(Dump(doc->GetMidiList()), kept);
+    }
+}
+
 TEST_F(UpkeepTest, Zr1ValidationDropsProgramsWithoutAFreeEntry)
 {
     for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) doc->GetVoiceAssignMap().SetProgram(i, static_cast<uint8_t>(i == 9 ? 0 : i));

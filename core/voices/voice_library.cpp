@@ -18,10 +18,12 @@ constexpr int kMsgWaveSelectDropped = msg::kWaveSelectDropped;
 
 bool IsUserWaveSelect(unsigned ws) { return ws == 15 || ws == 23 || ws == 31; }
 
+// The optional user file is read when anything stands under its name: a
+// folder or a device there is said, not passed over.
 bool FileExists(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return std::filesystem::exists(path, error);
 }
 
 std::unique_ptr<CNamedBlock> CopyBlock(const CNamedBlock& block)
@@ -87,10 +89,14 @@ int CVoiceLibrary::LoadDefaultVoices()
     case chip::VoiceFiles::kZr1Table:
         std::memcpy(m_zr1Banks[2].GetVoiceTable(), m_zr1Banks[0].GetVoiceTable(), CFmVoiceBank::kTableSize);
         return 1;
-    case chip::VoiceFiles::kZr2List:
-        // A missing or unreadable file leaves the list as it was.
-        m_zr2List.ReadFile(App().GetAppFolder() + "DefZR2FM.vzr");
-        return 1;
+    case chip::VoiceFiles::kZr2List: {
+        // A file that does not read leaves the list as it was, and says so:
+        // songs written without the mode's voices would miss theirs.
+        const std::string path = App().GetAppFolder() + kDefaultZr2VoiceFile;
+        if (m_zr2List.ReadFile(path)) return 1;
+        m_failedDefaultFile = path;
+        return 0;
+    }
     case chip::VoiceFiles::kVoiceSet: return LoadVoiceSetDefaults(zrMode);
     case chip::VoiceFiles::kNone: break;
     }

@@ -32,8 +32,9 @@ public:
     int SetModified(int flag);
 
     // Loads the default voice files of the working chip mode from the program
-    // folder. 0 when the base voice set of chip mode 3 or 5 could not be read
-    // (missing, malformed or a conflicting voice); a missing user file or ZR-2
+    // folder. 0 when the base voice set of chip mode 3 or 5 or the ZR-2 file
+    // of chip mode 2 could not be read (missing, malformed or a conflicting
+    // voice), or when a user file that is there could not; a missing user
     // file is no error. Owners empty the voice set before a reload.
     int LoadDefaultVoices();
     // The path of the default voice file whose read failed the last
@@ -109,6 +110,9 @@ private:
     std::unique_ptr<CNamedBlock> m_basicWaves[kBasicWaveSlots];
     std::string m_failedDefaultFile;
 };
+
+// Chip mode 2's default voices in the program folder.
+inline constexpr const char* kDefaultZr2VoiceFile = "DefZR2FM.vzr";
 
 // The names of the default voice files that LoadDefaultVoices reads in chip
 // mode 3 or 5, and the read modes of the base file.

@@ -558,8 +558,9 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
 // pitch bends and bend ranges of 0 to 24 semitones, and in chip mode ZR-5
 // the velocities. The rest is named once per kind, for the channels its
 // parts hold: the controllers with their numbers, the pressure, and in chip
-// mode ZR-3 the velocities of the notes it writes of each channel that
-// plays more than one. A channel no part holds is named by its notes only.
+// mode ZR-3, which plays every note at velocity 100, the velocities of the
+// notes it writes of each channel with a note of another velocity. A
+// channel no part holds is named by its notes only.
 TEST_F(BuildersTest, WhatATunletFileDoesNotHoldIsNamedForTheChannelsItsPartsHold)
 {
     ScopedProgramDir dir(kFakeDir);
@@ -600,11 +601,12 @@ TEST_F(BuildersTest, WhatATunletFileDoesNotHoldIsNamedForTheChannelsItsPartsHold
         ASSERT_EQ(Make(), 1);
         std::vector<std::pair<int, std::string>> said;
         for (const auto& m : services.app.messages)
-            if (std::find(std::begin(kinds), std::end(kinds), m.id) != std::end(kinds)) said.push_back({m.id, m.args[0].text});
+            if (std::find(std::begin(kinds), std::end(kinds), m.id) != std::end(kinds))
+                said.push_back({m.id, (m.args.size() > 1 ? std::to_string(m.args[0].number) + " " : "") + m.args.back().text});
         std::vector<std::pair<int, std::string>> expected = {
             {msg::kTunletControllersLeftOut, "#7444 1 10 6, 7, 38, 64, 98, 99, 100, 101"},
             {msg::kZr35PressureLeftOut, "#7447 1"}};
-        if (mode == chip::kZr3) expected.push_back({msg::kZr3TunletVelocities, "#7564 1 20 120"});
+        if (mode == chip::kZr3) expected.push_back({msg::kZr3TunletVelocities, "100 #7564 1 20 120"});
         EXPECT_EQ(said, expected);
     }
 }
@@ -968,4 +970,48 @@ TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].id, msg::kSmfNoteTiedOnKey);
     EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
+}
+
+// A channel that the song starts in a bank the files of chip modes 1 and 2
+// cannot hold is named with the bank and program the song selects and the
+// voice it starts with instead: here the voice of program 5 in bank 0 that
+// channel 1 plays. Once an edit gives the channel a voice of its own, it
+// starts with that voice, and needs no line.
+TEST_F(BuildersTest, AChannelInABankTheFilesCannotHoldIsNamedUntilAnEditGivesItAVoice)
+{
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0xC0, 5}},
+                                                         {0, {0xB1, 0, 123}},
+                                                         {0, {0xC1, 5}},
+                                                         {10, {0x90, 60, 100}},
+                                                         {10, {0x91, 64, 100}},
+                                                         {100, {0x80, 60, 0}},
+                                                         {100, {0x81, 64, 0}}})},
+                                     96, 0);
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass2);
+        // As a load finds it: no channel set up yet.
+        for (int ch = 0; ch < 16; ++ch) {
+            doc->GetSetup().SetChannelBankMSB(ch, 255);
+            doc->GetSetup().SetChannelBankLSB(ch, 255);
+            doc->GetSetup().SetChannelProgram(ch, 255);
+            doc->GetSetup().SetChannelVolume(ch, 255);
+        }
+        ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+        services.app.messages.clear();
+        SayZr12FileLosses(*doc, 16);
+        auto said = MessagesOf(services.app, {msg::kZr12BanksNotHeld});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"#" + std::to_string(str::kChannelBankProgram) + " 2 123 5 0 5"}));
+
+        // The Voice Assign Map window gives channel 2 an entry of its own.
+        const int entry = doc->FindFreeMelodyEntry(7);
+        ASSERT_GE(entry, 0);
+        doc->AssignVoice(entry, 0, 0, 7, 0);
+        doc->SetChannelVamIndex(1, entry);
+        doc->SetModified(0);
+        services.app.messages.clear();
+        SayZr12FileLosses(*doc, 16);
+        EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12BanksNotHeld}).empty());
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,21 @@ protected:
     {
         std::filesystem::create_directories(dir.File("cfg/Sonquill"));
         WriteAll(ProfilePath(), text);
+    }
+
+    // A program folder of the build's files (links to them) but those named
+    // in `leftOut`, in a folder of the test's; made anew at each call.
+    std::string ProgramFolderWithout(const std::vector<std::string>& leftOut)
+    {
+        const std::string folder = dir.File("program") + "/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(std::getenv("SONQUILL_BIN_DIR"))) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
+                std::filesystem::create_symlink(entry.path(), folder + name);
+        }
+        return folder;
     }
 
     // Whether a box of the string id was shown.

@@ -402,6 +402,8 @@ void BuildUsedVoiceList(COrvaVoiceSubChunkList& used, int index, const CSetupDat
 void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& channels, CItemArray& kept)
 {
     channels.RestartVoices();
+    // A note kept since the channel's pending bank select.
+    bool noteSinceBank[kTunletChannels] = {};
     CMidiItem* item = nullptr;
     for (CMidiItemListIter it(events); it.Step(item);) {
         if (item->GetFlagByte() != 0) continue;
@@ -424,6 +426,7 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
             if (!used || !FindUsedVoice(current)) break;
             if (current.IsUserDrum() && item->m_length >= 2) data[1] = static_cast<uint8_t>(current.drumKey + 2);
             kept.Add(item);
+            if (channels.pendingBankItem[c]) noteSinceBank[c] = true;
             break;
         }
         case 0xC0: {
@@ -437,6 +440,20 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
             if (CMidiItem* bank = std::exchange(channels.pendingBankItem[c], nullptr)) {
                 const uint8_t code = VoiceKindCode(current);
                 if (bank->m_length >= 3) bank->GetData()[2] = code;
+                // The voice kind changes the voice at once, but a bank
+                // select waits for the program change: when notes of the
+                // channel come between them, the kind goes with the program
+                // change, or those notes would play the new voice.
+                if (std::exchange(noteSinceBank[c], false)) {
+                    for (int i = kept.GetSize() - 1; i >= 0; --i) {
+                        if (kept.GetAt(i) != bank) continue;
+                        kept.RemoveAt(i);
+                        break;
+                    }
+                    bank->m_tick = item->m_tick;
+                    bank->SetEndTime(item->GetEndTime());
+                    kept.Add(bank);
+                }
                 if (code == 0x80 || code == 0x81) break;
             }
             if (item->m_length >= 2) data[1] = slot;
@@ -449,6 +466,7 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
                 if (used) {
                     kept.Add(item);
                     channels.pendingBankItem[c] = item;
+                    noteSinceBank[c] = false;
                 }
             } else if (item->GetByte(1) == 32) {
                 channels.pendingLsb[c] = item->GetByte(2);

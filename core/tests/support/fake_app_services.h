@@ -6,6 +6,7 @@
 #include "core/tests/support/mode_print.h"
 #include "core/services/editor_view_services.h"
 #include "core/voices/undo_stack.h"
+#include "strings/string_ids.h"
 
 #include <deque>
 #include <map>
@@ -147,9 +148,17 @@ public:
         deviceChecks.push_back(chipMode);
         return devicePresent;
     }
-    // "#<id>" and each argument after a space.
+    // "#<id>" and each argument after a space; but the punctuation of a
+    // list and the unit of a time as the English table has them, so that a
+    // list of keys, numbers or times reads as a run in English names it.
     std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override
     {
+        const auto arg = [&](std::size_t i) {
+            return i < args.size() ? (args[i].isText ? args[i].text : std::to_string(args[i].number)) : std::string();
+        };
+        if (id == str::kListSeparator) return ", ";
+        if (id == str::kItemWithDetail) return arg(0) + " (" + arg(1) + ")";
+        if (id == str::kSecondsOfTime) return arg(0) + " s";
         std::string text = "#" + std::to_string(id);
         for (const MsgArg& a : args) text += " " + (a.isText ? a.text : std::to_string(a.number));
         return text;

@@ -1,6 +1,8 @@
 // The guard over the dialogs: the program as it ships is started on a
 // screen of 1024x600 and of 1366x768, in English and in Simplified Chinese,
-// in chip modes 1, 2, 3 and 5, and every dialog it shows is checked as it
+// in chip modes 1, 2, 3 and 5, half the cases on a desktop whose panels keep
+// strips along the top and the bottom clear (a work area smaller than the
+// screen and not at its corner), and every dialog it shows is checked as it
 // opens and looked at again once it has settled: its frame (its size and the
 // title bar and borders a window manager adds, openbox's) lies inside the
 // screen's work area, and each of its buttons (OK, Cancel, those of its
@@ -14,8 +16,9 @@
 // that opened it, so a dialog added later joins by its row; a row the walk
 // no longer meets in a chip mode it names fails too, and so does a command,
 // button, menu item or double-click meant to open a dialog that opens none
-// and says nothing. A second start, with the main window kept as a larger
-// screen left it, fails where that window is not whole on the screen.
+// and says nothing. A first start, and a second one with the main window
+// kept as a larger screen left it, fail where that window is not whole in
+// the work area.
 #include "program/tests/screen/screen_application.h"
 #include "program/tests/shipped_program_fixture.h"
 
@@ -48,6 +51,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -68,7 +72,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -173,13 +176,6 @@ void Activate(QWidget& window)
 {
     window.activateWindow();
     QApplication::processEvents();
-}
-
-std::string Describe(const QRect& r)
-{
-    std::ostringstream out;
-    out << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
-    return out.str();
 }
 
 // ---------------------------------------------------------------------------
@@ -518,25 +514,31 @@ public:
 // The cases
 
 struct FitCase {
-    QSize screen;
+    TestScreen screen;
     ResLanguage language;
     ChipMode chipMode;
 };
 
 void PrintTo(const FitCase& c, std::ostream* out)
 {
-    *out << c.screen.width() << "x" << c.screen.height()
-         << (c.language == ResLanguage::Chinese ? ", Chinese" : ", English") << ", chip mode "
+    *out << c.screen.Describe() << (c.language == ResLanguage::Chinese ? ", Chinese" : ", English") << ", chip mode "
          << chip::NumberOf(c.chipMode);
 }
 
+// Half the cases run with a desktop's panels: on each screen, each chip mode
+// in one language and each language in two chip modes, the other language
+// on the other screen, so that every language and chip mode meets them on
+// both screens without doubling the cases.
 std::vector<FitCase> AllCases()
 {
     std::vector<FitCase> cases;
-    for (const QSize screen : {QSize(1024, 600), QSize(1366, 768)})
-        for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese})
-            for (const ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5})
-                cases.push_back({screen, language, mode});
+    const QSize screens[] = {QSize(1024, 600), QSize(1366, 768)};
+    const ResLanguage languages[] = {ResLanguage::English, ResLanguage::Chinese};
+    const ChipMode modes[] = {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5};
+    for (int s = 0; s < 2; ++s)
+        for (int l = 0; l < 2; ++l)
+            for (int m = 0; m < 4; ++m)
+                cases.push_back({{screens[s], (s + l + m) % 2 == 1}, languages[l], modes[m]});
     return cases;
 }
 
@@ -567,7 +569,10 @@ protected:
 
     void SetUp() override
     {
-        UseScreen(GetParam().screen);
+        const TestScreen& screen = GetParam().screen;
+        if (const std::string missing = ScreenToolsMissing(screen); !missing.empty()) GTEST_SKIP() << missing;
+        std::string error;
+        ASSERT_NE(UseScreen(screen, error), nullptr) << "the screen " << screen.Describe() << ": " << error;
         ShippedProgramTest::SetUp();
         StringTable().SetLanguage(GetParam().language);
         qtTexts = CQtUiServices::LoadQtTranslations(GetParam().language);
@@ -577,6 +582,8 @@ protected:
     }
     void TearDown() override
     {
+        // Nothing was started where the screen could not be made.
+        if (!watch) return;
         watch->source = "closing the program";
         ShippedProgramTest::TearDown();
         watch.reset();
@@ -889,7 +896,8 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
     const int mode = chip::NumberOf(c.chipMode);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(Start(c.chipMode, contents::kClass2, {}, 1));
-    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), c.screen) << "the test's screen";
+    ASSERT_EQ(Describe(QGuiApplication::primaryScreen()->availableGeometry()), Describe(c.screen.WorkArea()))
+        << "the test's work area";
     ImportSong();
     ASSERT_NE(app.GetDocument(), nullptr) << "the song was not imported";
 
@@ -927,16 +935,47 @@ TEST_P(DialogFitGuardTest, EveryDialogOpensWholeOnTheScreenWithItsButtonsInSight
                 seconds, std::chrono::duration<double>(watch->waited).count(), names.c_str());
 }
 
-// A later start with the main window kept as a larger screen left it (a
-// 1366x768 screen's profile: the window at 7,12, 1289x625, its bars in the
-// rows that screen holds): on every screen its frame, title bar and borders
-// included, opens inside the work area, and the window can be made as narrow
-// as the area.
-TEST_P(DialogFitGuardTest, TheMainWindowKeptFromALargerScreenOpensWhole)
+// Where the main window's frame is not whole inside the work area, or the
+// window cannot be made as narrow as the area.
+std::vector<std::string> MainWindowFaults(const QMainWindow& main)
+{
+    std::vector<std::string> faults;
+    const QRect area = main.screen()->availableGeometry();
+    // The program places the window's inside and keeps room for the frame a
+    // window manager draws round it.
+    const QRect shown = main.geometry().marginsAdded(kWindowManagerFrame);
+    if (!area.contains(shown))
+        faults.push_back("its frame, " + Describe(shown) + ", is not inside the work area " + Describe(area));
+    const int least = std::max(main.minimumWidth(), main.minimumSizeHint().width());
+    const int leastFrame = least + kWindowManagerFrame.left() + kWindowManagerFrame.right();
+    if (leastFrame > area.width())
+        faults.push_back("it cannot be made narrower than " + std::to_string(least) + " (" +
+                         std::to_string(leastFrame) + " with its frame), wider than the work area's " +
+                         std::to_string(area.width()));
+    return faults;
+}
+
+std::string Joined(const std::vector<std::string>& faults)
+{
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    return all;
+}
+
+// The main window of a first start (no place kept: the program lays it out
+// for the screen), and of a later start with the main window kept as a
+// larger screen left it (a 1366x768 screen's profile: the window at 7,12,
+// 1289x625, its bars in the rows that screen holds): on every screen its
+// frame, title bar and borders included, opens inside the work area, and
+// the window can be made as narrow as the area.
+TEST_P(DialogFitGuardTest, TheMainWindowOpensWholeAtAFirstStartAndKeptFromALargerScreen)
 {
     const FitCase c = GetParam();
     const QRect kept(7, 12, 1289, 625);
     ASSERT_NO_FATAL_FAILURE(Start(c.chipMode, contents::kClass2, {}, 1));
+    QApplication::processEvents();
+    const std::vector<std::string> first = MainWindowFaults(*frame);
+    EXPECT_TRUE(first.empty()) << "the main window of a first start:" << Joined(first);
     // The bars of the top in rows as wide as a 1366x768 screen holds (less
     // the room kept for a frame), as the user left them there.
     const int rowWidth = 1366 - first_start::kDecoration.left() - first_start::kDecoration.right();
@@ -979,36 +1018,23 @@ TEST_P(DialogFitGuardTest, TheMainWindowKeptFromALargerScreenOpensWhole)
     if (CMainFrame* main = later.GetMainFrame(); started == CKwtApp::kStartRunning && main) {
         main->CloseSplash();
         QApplication::processEvents();
-        const QRect area = main->screen()->availableGeometry();
-        // The program places the window's inside and keeps room for the
-        // frame a window manager draws round it.
-        const QRect shown = main->geometry().marginsAdded(kWindowManagerFrame);
-        if (!area.contains(shown))
-            faults.push_back("its frame, " + Describe(shown) + ", is not inside the work area " + Describe(area));
-        const int least = std::max(main->minimumWidth(), main->minimumSizeHint().width());
-        const int leastFrame = least + kWindowManagerFrame.left() + kWindowManagerFrame.right();
-        if (leastFrame > area.width())
-            faults.push_back("it cannot be made narrower than " + std::to_string(least) + " (" +
-                             std::to_string(leastFrame) + " with its frame), wider than the work area's " +
-                             std::to_string(area.width()));
+        faults = MainWindowFaults(*main);
     } else if (faults.empty()) {
         faults.push_back("the start did not run");
     }
     later.ExitInstance();
     InstallAppServices(&services);
-    std::string all;
-    for (const std::string& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << "the main window kept at " << kept.width() << "x" << kept.height()
-                                << " from a larger screen:" << all;
+                                << " from a larger screen:" << Joined(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreensLanguagesAndChipModes, DialogFitGuardTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<FitCase>& info) {
                              const FitCase& c = info.param;
-                             return "Screen" + std::to_string(c.screen.width()) + "x" +
-                                    std::to_string(c.screen.height()) +
+                             return "Screen" + std::to_string(c.screen.size.width()) + "x" +
+                                    std::to_string(c.screen.size.height()) +
                                     (c.language == ResLanguage::Chinese ? "Chinese" : "English") + "ChipMode" +
-                                    std::to_string(chip::NumberOf(c.chipMode));
+                                    std::to_string(chip::NumberOf(c.chipMode)) + (c.screen.HasPanels() ? "WithPanels" : "");
                          });
 
 } // namespace

@@ -1,14 +1,15 @@
 // A later start on a screen smaller than the one the profile was kept on:
 // the program as it ships is started on a screen of 1024x600 and of
 // 1366x768, in English and Simplified Chinese, in chip modes 1, 2, 3 and 5,
-// with a profile kept on a larger screen (1366x768, 1920x1080): the main
-// window as large as that screen allowed, its bars in the rows a first start
-// there gives them, windows of the window area kept at its lower right and
-// larger than this screen. The main window's frame lies inside the work
-// area, the window can be made as narrow as the screen, its bars show at
+// half the cases on a desktop whose panels keep strips along the top and
+// the bottom clear, with a profile kept on a larger screen (1366x768,
+// 1920x1080): the main window as large as that screen allowed, its bars in
+// the rows a first start there gives them, windows of the window area kept
+// at its lower right and larger than this screen. The main window's frame lies inside the work
+// area, the window can be made as narrow as the work area, its bars show at
 // their full widths, each kept row of bars stays as it was where the screen
 // holds it, the windows of the window area open whole inside it, and a
-// message too tall for the screen opens whole on it, its text scrolling
+// message too tall for the work area opens whole in it, its text scrolling
 // above its buttons.
 #include "program/tests/screen/screen_application.h"
 #include "program/tests/shipped_program_fixture.h"
@@ -37,15 +38,15 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct ScreenCase {
-    QSize screen;
+    TestScreen screen;
     QSize kept; // the screen the profile was kept on
     ResLanguage language;
     ChipMode chipMode;
@@ -55,28 +56,26 @@ std::string Name(const QSize& size) { return std::to_string(size.width()) + "x" 
 
 void PrintTo(const ScreenCase& c, std::ostream* out)
 {
-    *out << Name(c.screen) << ", kept on " << Name(c.kept)
+    *out << c.screen.Describe() << ", kept on " << Name(c.kept)
          << (c.language == ResLanguage::Chinese ? ", Chinese" : ", English") << ", chip mode "
          << chip::NumberOf(c.chipMode);
 }
 
+// Half the cases run with a desktop's panels: for each pair of screens,
+// each chip mode in one language and each language in two chip modes, the
+// language that meets them in a chip mode changing from pair to pair.
 std::vector<ScreenCase> AllCases()
 {
     const std::pair<QSize, QSize> screens[] = {
         {{1024, 600}, {1366, 768}}, {{1024, 600}, {1920, 1080}}, {{1366, 768}, {1920, 1080}}};
+    const ResLanguage languages[] = {ResLanguage::English, ResLanguage::Chinese};
+    const ChipMode modes[] = {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5};
     std::vector<ScreenCase> cases;
-    for (const auto& [screen, kept] : screens)
-        for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese})
-            for (const ChipMode mode : {chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5})
-                cases.push_back({screen, kept, language, mode});
+    for (int s = 0; s < 3; ++s)
+        for (int l = 0; l < 2; ++l)
+            for (int m = 0; m < 4; ++m)
+                cases.push_back({{screens[s].first, (s + l + m) % 2 == 1}, screens[s].second, languages[l], modes[m]});
     return cases;
-}
-
-std::string Describe(const QRect& r)
-{
-    std::ostringstream out;
-    out << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
-    return out.str();
 }
 
 // Windows of the window area as the larger main window kept them (in the
@@ -128,16 +127,22 @@ Rows TopRows(CMainFrame& main)
 class ScreenStartTest : public ShippedProgramTest {
 protected:
     QTranslator* qtTexts = nullptr;
+    bool started = false;
 
-    void UseScreenAndLanguage(const QSize& screen, ResLanguage language)
+    void UseScreenAndLanguage(const TestScreen& screen, ResLanguage language)
     {
-        UseScreen(screen);
+        if (const std::string missing = ScreenToolsMissing(screen); !missing.empty()) GTEST_SKIP() << missing;
+        std::string error;
+        ASSERT_NE(UseScreen(screen, error), nullptr) << "the screen " << screen.Describe() << ": " << error;
         ShippedProgramTest::SetUp();
+        started = true;
         StringTable().SetLanguage(language);
         qtTexts = CQtUiServices::LoadQtTranslations(language);
     }
     void TearDown() override
     {
+        // Nothing was started where the screen could not be made.
+        if (!started) return;
         ShippedProgramTest::TearDown();
         if (qtTexts) {
             QCoreApplication::removeTranslator(qtTexts);
@@ -187,7 +192,7 @@ TEST_P(SmallerScreenTest, TheMainWindowAndItsWindowsOpenWholeWithALayoutKeptOnAL
     for (const KeptWindow& window : KeptWindows(keptWindow)) kept += PlacementSection(InfoOf(window.kind).runtimeClass, window.kept);
     ASSERT_NO_FATAL_FAILURE(Start(GetParam().chipMode, contents::kClass2, {}, 1, kept));
     QApplication::processEvents();
-    ASSERT_EQ(WorkArea().size(), GetParam().screen) << "the test's screen";
+    ASSERT_EQ(Describe(WorkArea()), Describe(GetParam().screen.WorkArea())) << "the test's work area";
     ASSERT_TRUE(frame->isVisible());
 
     // The frame, with the room kept for the window manager's, in the work
@@ -243,11 +248,33 @@ TEST_P(SmallerScreenTest, TheMainWindowAndItsWindowsOpenWholeWithALayoutKeptOnAL
 }
 
 // The message of a song whose program changes were left out on four
-// channels, 150 times each, as chip mode 1 shows it over the main window.
-class TallMessageTest : public ScreenStartTest,
-                        public ::testing::WithParamInterface<std::tuple<QSize, ResLanguage>> {
+// channels, 150 times each, as chip mode 1 shows it: over the main window,
+// and with no owner, as when no window of the program is active (the user
+// is in another program while the song converts).
+struct MessageCase {
+    TestScreen screen;
+    ResLanguage language;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out)
+{
+    *out << c.screen.Describe() << (c.language == ResLanguage::Chinese ? ", Chinese" : ", English");
+}
+
+// Each language on each screen, one language of each screen with panels.
+std::vector<MessageCase> MessageCases()
+{
+    std::vector<MessageCase> cases;
+    const QSize screens[] = {{1024, 600}, {1366, 768}};
+    const ResLanguage languages[] = {ResLanguage::English, ResLanguage::Chinese};
+    for (int s = 0; s < 2; ++s)
+        for (int l = 0; l < 2; ++l) cases.push_back({{screens[s], (s + l) % 2 == 1}, languages[l]});
+    return cases;
+}
+
+class TallMessageTest : public ScreenStartTest, public ::testing::WithParamInterface<MessageCase> {
 protected:
-    void SetUp() override { UseScreenAndLanguage(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+    void SetUp() override { UseScreenAndLanguage(GetParam().screen, GetParam().language); }
 };
 
 TEST_P(TallMessageTest, ScrollsWithItsButtonsInSightAndItsFrameInsideTheWorkArea)
@@ -258,10 +285,14 @@ TEST_P(TallMessageTest, ScrollsWithItsButtonsInSightAndItsFrameInsideTheWorkArea
         for (int n = 0; n < 150; ++n)
             text += "\nchannel " + std::to_string(channel) + ", " + std::to_string(n * 480) + " ticks";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_EQ(area.size(), std::get<0>(GetParam())) << "the test's screen";
-    for (const unsigned style : {unsigned(kMbIconExclamation), unsigned(kMbIconQuestion | kMbYesNoCancel)}) {
-        SCOPED_TRACE(style);
-        const std::unique_ptr<QMessageBox> box = CQtUiServices::BuildMessageBox(text, style, frame);
+    ASSERT_EQ(Describe(area), Describe(GetParam().screen.WorkArea())) << "the test's work area";
+    const std::pair<QWidget*, unsigned> boxes[] = {{frame, kMbIconExclamation},
+                                                   {frame, kMbIconQuestion | kMbYesNoCancel},
+                                                   {nullptr, kMbIconExclamation}};
+    for (const auto& [owner, style] : boxes) {
+        SCOPED_TRACE(std::string(owner ? "over the main window" : "with no owner") + ", style " +
+                     std::to_string(style));
+        const std::unique_ptr<QMessageBox> box = CQtUiServices::BuildMessageBox(text, style, owner);
         QTimer::singleShot(0, box.get(), [&] {
             // The layout requests of the scrolling part are handled too.
             QApplication::processEvents();
@@ -281,21 +312,20 @@ TEST_P(TallMessageTest, ScrollsWithItsButtonsInSightAndItsFrameInsideTheWorkArea
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreensAndLanguages, TallMessageTest,
-                         ::testing::Combine(::testing::Values(QSize(1024, 600), QSize(1366, 768)),
-                                            ::testing::Values(ResLanguage::English, ResLanguage::Chinese)),
-                         [](const auto& info) {
-                             const QSize screen = std::get<0>(info.param);
-                             return "Screen" + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
-                                    (std::get<1>(info.param) == ResLanguage::Chinese ? "Chinese" : "English");
+INSTANTIATE_TEST_SUITE_P(ScreensAndLanguages, TallMessageTest, ::testing::ValuesIn(MessageCases()),
+                         [](const ::testing::TestParamInfo<MessageCase>& info) {
+                             const MessageCase& c = info.param;
+                             return "Screen" + Name(c.screen.size) +
+                                    (c.language == ResLanguage::Chinese ? "Chinese" : "English") +
+                                    (c.screen.HasPanels() ? "WithPanels" : "");
                          });
 
 INSTANTIATE_TEST_SUITE_P(ScreensLanguagesAndChipModes, SmallerScreenTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                              const ScreenCase& c = info.param;
-                             return "Screen" + Name(c.screen) + "KeptOn" + Name(c.kept) +
+                             return "Screen" + Name(c.screen.size) + "KeptOn" + Name(c.kept) +
                                     (c.language == ResLanguage::Chinese ? "Chinese" : "English") + "ChipMode" +
-                                    std::to_string(chip::NumberOf(c.chipMode));
+                                    std::to_string(chip::NumberOf(c.chipMode)) + (c.screen.HasPanels() ? "WithPanels" : "");
                          });
 
 } // namespace
