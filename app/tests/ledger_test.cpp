@@ -95,7 +95,8 @@
 //   named by the line of banks the files do not hold. Those files hold no
 //   bank LSB but as a user bank's, and name it among the controllers they
 //   do not keep; a ".zr1" names there too a bank select after a channel's
-//   first note.
+//   first note, or one of bank 124 or 125 before it that chooses a later
+//   voice.
 // - Written in the file's own form: in a Tunlet file and a Standard MIDI
 //   File of chip modes 3 and 5 a pitch-bend range (by MIDI's rule a data
 //   entry, controller 6, while registered parameter 0 is selected by
@@ -848,6 +849,8 @@ struct ChannelInFile {
     std::set<int> volumesNamed;
     int bankNamed = -1;
     int bankProgramNamed = -1;
+    int bankFileNamed = -1;         // the bank and program the line says
+    int bankFileProgramNamed = -1;  // the file starts the channel with
     const ChannelNotes* played;
     Bytes zr1Frame;
 
@@ -901,6 +904,9 @@ Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice
         if (!FoldInBlock(song, block)) return song.program == file.program ? Match::kOtherBank : Match::kOther;
         const Voice held{file.msb, 0, file.program};
         if (held == block) return Match::kSame;
+        // A voice chosen in the sequence after the start is held as MIDI
+        // has it: the bank select of bank 124 or 125, then the program.
+        if ((song.msb == 124 || song.msb == 125) && song.lsb == 0 && held == song) return Match::kSame;
         return block.program == file.program ? Match::kOtherBank : Match::kOther;
     }
     if (output.Is("zr1")) {
@@ -1189,7 +1195,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // another than the song's and the channel is named with the song's bank
     // and program, it is named. A ".zr1" keeps a channel's first voice
     // only, and names a later bank select among the controllers it does
-    // not keep.
+    // not keep, as it does one of bank 124 or 125 before that note that
+    // chooses a later voice (another bank goes with its program change).
     const VoicePoint* start = first ? &channel.SongVoiceAt(songVoices, songMessages, *first) : nullptr;
     std::set<int> latched;
     for (std::size_t p = 1; p < songVoices.size(); ++p) {
@@ -1202,6 +1209,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             if (at < 0 || !latched.insert(at).second) continue;
             SongMessage& bank = song[std::size_t(at)];
             if (zr1File && first && !ComesBefore(bank.message, *first)) continue;
+            if (zr1File && start && &point > start && IsController(bank.message, 0) && (bank.message.value == 124 || bank.message.value == 125))
+                continue;
             if (programFate == Fate::kOpen) {
                 bank.fate = Fate::kWithProgram;
                 continue;
@@ -1246,7 +1255,20 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
         const Match match = MatchVoice(output, channel, point.voice, fileVoice);
         if (match == Match::kSame) continue;
         if (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen) continue;
-        if (match == Match::kOtherBank && chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) continue;
+        if (match == Match::kOtherBank && chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) {
+            // The line says what the file starts the channel with: at its
+            // first note that is the voice the file plays (a ".zr1" holds a
+            // frame, not a bank and program).
+            const bool first = s == std::size_t(std::find_if(struck.begin(), struck.end(), [](int w) { return w >= 0; }) - struck.begin());
+            if (!first || output.Is("zr1") || channel.bankFileNamed < 0 ||
+                (channel.bankFileNamed == fileVoice.msb && channel.bankFileProgramNamed == fileVoice.program))
+                continue;
+            if (++wrongCount > 10) continue;
+            wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: named as started with bank " +
+                     std::to_string(channel.bankFileNamed) + ", program " + std::to_string(channel.bankFileProgramNamed) +
+                     ", the file plays " + TextOf(fileVoice);
+            continue;
+        }
         if (++wrongCount > 10) continue;
         wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
                  (point.at < 0 ? " (no program change)" : "") + ", the file " +
@@ -1455,7 +1477,7 @@ std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<W
     if (!named) return wrong;
     if (changed.empty()) return "  named as played at one velocity (" + *named + "), but every note keeps its velocity\n";
     std::set<int> covered;
-    static const std::regex token("(\\d+)(?: to (\\d+))?");
+    static const std::regex token("(\\d+)(?:" + ledger::FormatPattern(ledger::VelocityRangeWords()) + "(\\d+))?");
     for (std::sregex_iterator it(named->begin(), named->end(), token), end; it != end; ++it) {
         const int low = std::stoi((*it)[1]);
         const int high = (*it)[2].matched ? std::stoi((*it)[2]) : low;
@@ -1733,7 +1755,7 @@ protected:
         const std::vector<Message> songMessages = MessagesOf(song, tempos);
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
         const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
-        const std::map<int, std::pair<int, int>> banksNamed = ledger::BanksNamed(run.err);
+        const std::map<int, ledger::BankNamed> banksNamed = ledger::BanksNamed(run.err);
         CTunletVoices tunletVoices(file.voices, output.chipMode);
         for (const int ch : held) {
             ChannelInFile channel;
@@ -1751,7 +1773,12 @@ protected:
             channel.played = &playedNotes[ch];
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
-            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) std::tie(channel.bankNamed, channel.bankProgramNamed) = b->second;
+            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) {
+                channel.bankNamed = b->second.bank;
+                channel.bankProgramNamed = b->second.program;
+                channel.bankFileNamed = b->second.fileBank;
+                channel.bankFileProgramNamed = b->second.fileProgram;
+            }
             if (const auto f = zr1Frames.find(ch); f != zr1Frames.end()) channel.zr1Frame = f->second;
             Account(output, channel, tolerance);
             if (channel.bankNamed >= 0 &&
