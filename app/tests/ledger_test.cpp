@@ -1396,7 +1396,8 @@ void CheckBendRanges(const ChannelInFile& channel, const std::string& err)
 bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& channel, const ChannelNotes& ofSong, double tolerance)
 {
     if (reason.empty()) return true; // a ".zr1" holds none but the first
-    if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote")) return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
+    if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote") || reason == ledger::TextNamed("str::kProgramBeforeFirstNoteSetVoice"))
+        return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
     // A note sounds as the song has it: also one that the file leaves out
     // (and names) for another that starts with it.
     if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds"))
