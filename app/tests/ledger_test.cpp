@@ -1,10 +1,11 @@
 // The ledger: every message of a song is written or named. Songs made here
 // go through the built program in every chip mode and to every output it
 // writes there (the handset file, ".mid", ".zr1" and back from it); each
-// written file is read back with the tree's own readers (the Tunlet
-// library's CnvFrom and the tool SMF reader for ".tnf", the ORVA reader for
-// ".mmf", the ".zr1" reader of the program itself), and for every channel of
-// the song and every kind of channel message on it:
+// written file is read back (a ".tnf" by the tests' own reader, written from
+// the format's description and sharing nothing with the converter
+// libraries; a ".mmf" by the ORVA reader; a ".zr1" by the program itself,
+// and its voices from its frames), and for every channel of the song and
+// every kind of channel message on it:
 //
 //     messages of the song = messages written (or kept) + messages named on
 //                            standard error,
@@ -45,11 +46,29 @@
 //   channel and key that still sounds, so a key struck again while it
 //   sounds ends the first note at the earlier end and the second at the
 //   later.
-// - A note written where it starts keeps its velocity in a file that holds
-//   velocities (a Standard MIDI File, a ZR-5 Tunlet file). A ZR-3 Tunlet
-//   file plays a channel at one velocity: it names each channel whose
-//   written notes have more than one, with their lowest and highest
-//   ("Channel (velocities): 1 (20 to 120)"), and no other.
+// - A note written where it starts plays at the velocity of the song's
+//   note, where the file holds velocities (a Standard MIDI File, a Tunlet
+//   file; a ZR-3 one plays every note at one, which its reader gives), or
+//   its channel is named among those the file plays at one velocity, with
+//   that velocity where the line says it and with the song's velocities it
+//   does not keep (listed, or within a range listed); a channel whose notes
+//   all keep theirs is not named. The line is read by its texts in the
+//   string table the program runs with.
+// - A note written where it starts plays the voice the song plays it with,
+//   by MIDI's rule (below), as the file holds voices: a Standard MIDI File
+//   of chip mode 1 by bank and program; one of chip modes 3 and 5 as a drum
+//   set or a melody program of their user banks (0x7A and 0x7B are 0x7C and
+//   0x7D, any other bank the melody bank, on channel 10 the drum bank); an
+//   ORVA file's channel block as it folds banks (a user bank as its LSB, a
+//   drum set as set + 128 with program 13); a ".zr1"'s frame as the voice
+//   of the ZR-1 voice table of that program, for a voice of bank 0; a
+//   Tunlet file as a drum or melody voice class (ZR-5), and the notes of
+//   one melody program of the song on one voice of the file, those of two
+//   on two. Another voice is named: by the line of the program change
+//   that chose the song's voice, left out; by the controller line of a
+//   bank select of it, left out (the file then plays the bank before); or,
+//   the same program in a bank the chip-mode-1/2 files do not hold, by
+//   the line naming the channel with the song's bank and program.
 // A run that writes nothing must end with a status other than 0 and say
 // why. A kind of loss added later joins this table by one row of songs.
 //
@@ -59,26 +78,43 @@
 // which are named):
 // - Written: the file has a message of the channel and kind at its time,
 //   holding its value as the file writes that kind (an ORVA file steps the
-//   volume; a Tunlet file steps modulation and expression, keeps a bend's
-//   upper 7 bits and names voice slots, not programs; chip modes 3 and 5
-//   play the drum channel's program changes as the drum sets they name).
-// - Written in the file's own form: in chip modes 3 and 5 the bank selects,
-//   which the file carries as the voices they choose, and in a Tunlet file
-//   a pitch-bend range of 0 to 24 (registered parameter 0 set by
-//   controllers 101, 100 and 6); in an ORVA file of chip modes 1 and 2
-//   the bank and program a channel starts with as its channel block holds
-//   them (a user bank as its LSB, a drum set as set + 128 with program
-//   13); in a ".zr1", which holds one voice a
-//   channel, no volume and modulation as on or off at each note, the voice
-//   a channel starts with, a volume of 127 (read back, a channel plays at
-//   127) and a modulation message that reads back on (above 63) or off at
-//   the first note it reaches.
+//   volume; a ZR-3 Tunlet file steps modulation down to its codes' values;
+//   a Tunlet file keeps a bend's upper 7 bits and names voice slots, not
+//   programs; chip modes 3 and 5 play the drum channel's program changes
+//   as the drum sets they name).
+// - Voices by MIDI's rule: a program change plays its program in the bank
+//   last selected before it (at one tick, in the order a player merges
+//   the song's tracks), and a bank select chooses nothing until the next
+//   program change. A bank select goes with that program change: written
+//   or kept with it, named with it when it is left out; one that no
+//   program change follows is kept. The files of chip modes 1 and 2 start
+//   a channel with the voice in force at its first note: the program change
+//   that chose it is written when the file starts the channel with a
+//   program change of its program (a ".zr1" with the voice of it), and its
+//   bank select when the file starts it in its bank; another bank is
+//   named by the line of banks the files do not hold. Those files hold no
+//   bank LSB but as a user bank's, and name it among the controllers they
+//   do not keep; a ".zr1" names there too a bank select after a channel's
+//   first note, or one of bank 124 or 125 before it that chooses a later
+//   voice.
+// - Written in the file's own form: in a Tunlet file and a Standard MIDI
+//   File of chip modes 3 and 5 a pitch-bend range (by MIDI's rule a data
+//   entry, controller 6, while registered parameter 0 is selected by
+//   controllers 101 and 100) when the file plays it at the next bend of
+//   the channel that it writes, and the selection with a range it lets
+//   in; the file
+//   plays each bend it writes at the range of the song's last range before
+//   it that is not left out. In a ".zr1", which holds one voice a
+//   channel, no volume and modulation as on or off at each note, a volume
+//   of 127 (read back, a channel plays at 127) and a modulation message
+//   that reads back on (above 63) or off at the first note it reaches.
 // - Kept, neither written nor named, where it changes nothing that sounds:
-//   in chip modes 1 and 2, which start a channel with the bank, program and
-//   volume in force at its first note, the earlier ones at or before that
-//   note (the last of each is written when the file starts the channel with
-//   it), and the bank selects and volumes of a channel without notes, and
-//   its program changes that name again the voice it starts with; any
+//   in chip modes 1 and 2, which start a channel with the voice and volume
+//   in force at its first note, the earlier program changes and volumes
+//   before that note (the last volume is written when the file starts the
+//   channel with it), and the volumes of a channel without notes, and its
+//   program changes that name again the voice it starts with; a range
+//   that no written bend plays before the next; any
 //   message but a parameter's number or data (controllers 6, 38, 96 to
 //   101) that the next of its kind on the channel, written or kept,
 //   replaces before a note of the channel that the file plays sounds; a
@@ -102,10 +138,14 @@
 // in the low, middle and high octaves a ZR-1 voice plays; a channel of
 // hundreds of notes; program changes at the start, in rests and while notes
 // of their channel sound; a channel's volume and voice set more than once
-// before its first note; controllers, pitch bends and pressure; and a
-// native song (".Z3N"/".Z5N") that strikes one key 3,000 times while it
-// sounds, more notes sounding at once than the tool SMF writer keeps, with
-// notes of another key and channel while they sound. Three random songs a
+// before its first note; bank selects after a channel's program change,
+// and two channels of one program in different banks; channels whose notes
+// share one velocity; controllers, pitch bends and pressure, and bend
+// ranges above what a Tunlet file holds, one followed by a data entry
+// without a new selection; and a native song (".Z3N"/".Z5N") that strikes
+// one key 3,000 times while it sounds, more notes sounding at once than
+// the tool SMF writer keeps, with notes of another key and channel while
+// they sound (and one of a wide bend range). Three random songs a
 // chip mode join them (LEDGER_SEEDS=n runs n); the first has each shape of
 // file (velocities, note-ons of velocity 0, running status, format 1 with a
 // channel over two tracks, a channel of 300 notes, a note and a rest longer
@@ -115,8 +155,9 @@
 //
 // A channel that chip modes 1 and 2 start in a bank their files do not
 // hold (0, 124 and 125 only) is named with the bank and program the song
-// gives it ("Channel 10: bank 123, program 5"): its bank select at the
-// first note counts as named by that line.
+// starts it with by MIDI's rule ("Channel 10: bank 123, program 5", read by
+// its text in the string table): the bank select of that voice counts as
+// named by that line.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/ledger_files.h"
@@ -153,6 +194,7 @@ using ledger::Message;
 using ledger::MsAt;
 using ledger::Named;
 using ledger::NamedLine;
+using ledger::TunletVoice;
 using ledger::Written;
 using ledger::WrittenFile;
 
@@ -212,19 +254,32 @@ unsigned DivisionOf(const Song& song)
 // notes that start, and last the ends of the notes without length. With
 // running status a status byte is written only where it changes (a meta
 // event ends the running status).
-Bytes SmfOf(const Song& song)
+std::size_t TracksOf(const Song& song)
 {
     std::size_t tracks = 1;
     if (song.format == 1)
         for (const SongNote& n : song.notes) tracks = std::max(tracks, std::size_t(n.track) + 1);
+    return tracks;
+}
+
+// The track of the song's file that holds an event other than a note.
+std::size_t TrackOf(const Song& song, const Bytes& bytes)
+{
+    if (song.format != 1) return 0;
+    if (bytes[0] == 0xFF) return 0;
+    for (const SongNote& n : song.notes)
+        if (n.channel == (bytes[0] & 0x0F)) return std::size_t(n.track);
+    return std::min<std::size_t>(1, TracksOf(song) - 1);
+}
+
+// The track of the song's file that holds a note.
+int TrackOf(const Song& song, const SongNote& note) { return song.format == 1 ? note.track : 0; }
+
+Bytes SmfOf(const Song& song)
+{
+    const std::size_t tracks = TracksOf(song);
     std::vector<std::vector<std::tuple<uint32_t, int, Bytes>>> events(tracks);
-    auto trackOf = [&](const Bytes& bytes) -> std::size_t {
-        if (song.format != 1) return 0;
-        if (bytes[0] == 0xFF) return 0;
-        for (const SongNote& n : song.notes)
-            if (n.channel == (bytes[0] & 0x0F)) return std::size_t(n.track);
-        return std::min<std::size_t>(1, tracks - 1);
-    };
+    auto trackOf = [&](const Bytes& bytes) { return TrackOf(song, bytes); };
     if (song.native) {
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, 0, uint8_t(kNativeTickMicros >> 8), uint8_t(kNativeTickMicros)}});
         events[0].push_back({0, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(kNativeQuarterMicros >> 14 & 0x7F),
@@ -345,12 +400,16 @@ std::map<int, int> NamedNotes(const std::string& err)
 }
 
 // A note of the song at the time the file plays it: its start and end in
-// ms, its key and velocity.
+// ms, its key and velocity, and where its file holds it (its tick and
+// track; at one tick the other events of its track come before it, and
+// those of a later track after it).
 struct Timed {
     double start;
     double end;
     int key;
     int velocity;
+    uint32_t tick = 0;
+    int track = 0;
 };
 
 // How the keys of a file relate to the song's: kept, kept within the octave
@@ -497,14 +556,18 @@ struct Output {
 
 // The song's channel messages but notes, timed by `tempos`, in the order
 // its file holds them: by tick, and at one tick in the order of the song's
-// events (the events of a channel keep to one track).
+// events (the events of a channel keep to one track), each with its tick
+// and track.
 std::vector<Message> MessagesOf(const Song& song, const std::vector<std::pair<uint32_t, uint32_t>>& tempos)
 {
     std::vector<std::pair<uint32_t, Message>> timed;
     for (const auto& [tick, bytes] : song.events) {
         Message message{};
-        if (ledger::MessageOf(bytes.data(), bytes.size(), MsAt(tempos, tick, DivisionOf(song)), message))
+        if (ledger::MessageOf(bytes.data(), bytes.size(), MsAt(tempos, tick, DivisionOf(song)), message)) {
+            message.tick = tick;
+            message.track = int(TrackOf(song, bytes));
             timed.push_back({tick, message});
+        }
     }
     std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Message> messages;
@@ -538,10 +601,21 @@ std::string TextOf(const Message& message)
     return text + " " + std::to_string(message.value);
 }
 
+// The modulation a ZR-3 Tunlet file plays for a value: the largest of its
+// codes' values not above it.
+int Zr3Modulation(int value)
+{
+    static constexpr int kCodes[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96, 112, 127};
+    int played = 0;
+    for (const int code : kCodes)
+        if (code <= value) played = code;
+    return played;
+}
+
 // Whether a message of a file holds one of the song's as the file writes
-// its kind: a Tunlet file names voice slots rather than programs, steps
-// modulation and expression, and keeps a bend's upper 7 bits; a ZR-1/ZR-2
-// ORVA file steps the volume.
+// its kind: a Tunlet file names voice slots rather than programs, a ZR-3
+// one steps modulation down to its codes' values, and both keep a bend's
+// upper 7 bits; a ZR-1/ZR-2 ORVA file steps the volume.
 bool Holds(const Output& output, const Message& file, const Message& song)
 {
     if (file.kind != song.kind || file.number != song.number) return false;
@@ -553,7 +627,7 @@ bool Holds(const Output& output, const Message& file, const Message& song)
     case Kind::kBend: return tunlet ? file.value >> 7 == song.value >> 7 : file.value == song.value;
     case Kind::kController:
         if (output.Is("mmf") && song.number == 7) return file.value == sq::OrvaVolume(uint8_t(song.value));
-        if (tunlet && (song.number == 1 || song.number == 11)) return true;
+        if (tunlet && song.number == 1 && output.chipMode == chip::kZr3) return file.value == Zr3Modulation(song.value);
         break;
     case Kind::kKeyPressure:
     case Kind::kChannelPressure: break;
@@ -564,12 +638,15 @@ bool Holds(const Output& output, const Message& file, const Message& song)
 // What became of a message of the song: written (in the file's own form
 // where it has one), kept (it changes nothing that sounds), named in the
 // ".zr1" export's note of the volumes it loses, named as a bank the file
-// cannot start the channel with, or not yet accounted for.
-enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote };
+// cannot start the channel with, a bank select named with the program
+// change it chose a voice with (the file plays the channel without that
+// voice, and the program-change line says so), or not yet accounted for.
+enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote, kWithProgram };
 
 struct SongMessage {
     Message message;
     Fate fate = Fate::kOpen;
+    int fileAt = -1; // the file's message that holds it, where one does
 };
 
 // A channel's notes of the song that a file plays, of which those of some
@@ -582,9 +659,16 @@ struct ChannelNotes {
 
     double First() const
     {
-        double first = std::numeric_limits<double>::infinity();
+        const Timed* first = FirstNote();
+        return first ? first->start : std::numeric_limits<double>::infinity();
+    }
+    // The first note of some length as the song's file holds it: the
+    // earliest tick, and at that tick the earliest track.
+    const Timed* FirstNote() const
+    {
+        const Timed* first = nullptr;
         for (const Timed& n : notes)
-            if (n.end > n.start) first = std::min(first, n.start);
+            if (n.end > n.start && (!first || std::tie(n.tick, n.track) < std::tie(first->tick, first->track))) first = &n;
         return first;
     }
     double LastEnd() const
@@ -607,24 +691,314 @@ struct ChannelNotes {
     }
 };
 
+bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
+
+// Whether a message of the song's file comes before a note of it, as a
+// player reads the file: at an earlier tick, or at the note's tick in the
+// note's track (whose other events come before its notes) or an earlier
+// track.
+bool ComesBefore(const Message& m, const Timed& note)
+{
+    return m.tick < note.tick || (m.tick == note.tick && m.track <= note.track);
+}
+
+// A voice by MIDI's rule: a program change plays its program in the bank
+// (MSB and LSB) last selected on its channel before it; a bank select
+// chooses nothing until the next program change. A channel plays program 0
+// of bank 0 until its first program change.
+struct Voice {
+    int msb = 0;
+    int lsb = 0;
+    int program = 0;
+    bool operator==(const Voice&) const = default;
+};
+
+std::string TextOf(const Voice& voice)
+{
+    return "bank " + std::to_string(voice.msb) + "/" + std::to_string(voice.lsb) + ", program " + std::to_string(voice.program);
+}
+
+// Where a channel's voice is chosen: the program change (its index among
+// the channel's messages; -1 for the voice before any), the voice it
+// chooses, and the bank selects in force at it (-1 for none).
+struct VoicePoint {
+    int at = -1;
+    Voice voice;
+    int msbAt = -1;
+    int lsbAt = -1;
+};
+
+// The voice points of a channel's messages, in their order; bank selects
+// for which `unheard` holds (by their index) choose nothing.
+template <class Unheard>
+std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages, Unheard unheard)
+{
+    std::vector<VoicePoint> points(1);
+    int msbAt = -1;
+    int lsbAt = -1;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const Message& m = *messages[i];
+        if (m.kind == Kind::kController && (m.number == 0 || m.number == 32) && unheard(i)) continue;
+        if (m.kind == Kind::kController && m.number == 0) msbAt = int(i);
+        if (m.kind == Kind::kController && m.number == 32) lsbAt = int(i);
+        if (m.kind != Kind::kProgram) continue;
+        const Voice voice{msbAt < 0 ? 0 : messages[std::size_t(msbAt)]->value, lsbAt < 0 ? 0 : messages[std::size_t(lsbAt)]->value, m.value};
+        points.push_back({int(i), voice, msbAt, lsbAt});
+    }
+    return points;
+}
+
+std::vector<VoicePoint> VoicePoints(const std::vector<const Message*>& messages)
+{
+    return VoicePoints(messages, [](std::size_t) { return false; });
+}
+
+// The voice point in force where `before` first holds of a message (the
+// messages after it come later).
+template <class Before>
+const VoicePoint& VoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages, Before before)
+{
+    std::size_t found = 0;
+    for (std::size_t p = 1; p < points.size() && before(*messages[std::size_t(points[p].at)]); ++p) found = p;
+    return points[found];
+}
+
+// How a voice a file plays stands to the song's: the same, the same
+// program in another bank, or another.
+enum class Match { kSame, kOtherBank, kOther };
+
+// The ZR-1 voice table of the installation (DefaultVoice.dat): a ZR-1 song
+// takes its voices of bank 0 from it by program. Per program the first
+// eight bytes of its voice record (the two operator words).
+const std::vector<Bytes>& Zr1VoiceTable()
+{
+    static const std::vector<Bytes> table = [] {
+        const std::string bytes = ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/DefaultVoice.dat");
+        std::vector<Bytes> records;
+        for (std::size_t r = 0; r + 32 <= bytes.size() && records.size() < 128; r += 32)
+            records.emplace_back(bytes.begin() + long(r) + 19, bytes.begin() + long(r) + 27);
+        return records;
+    }();
+    return table;
+}
+
+// The programs of the ZR-1 voice table whose voice a ".zr1" voice frame
+// plays: the frame holds the record's first eight bytes but the multiples
+// (bits 7-5 of bytes 0 and 4), which the chip's key range sets, and the
+// carrier's level (bits 1-0 of byte 6, 7-4 of byte 7), which the channel's
+// volume sets.
+std::set<int> Zr1ProgramsOfFrame(const Bytes& frame)
+{
+    static constexpr uint8_t kMask[8] = {0x1F, 0xFF, 0xFF, 0xFF, 0x1F, 0xFF, 0xFC, 0x0F};
+    std::set<int> programs;
+    const std::vector<Bytes>& table = Zr1VoiceTable();
+    for (std::size_t p = 0; p < table.size(); ++p) {
+        bool same = frame.size() == 8;
+        for (std::size_t b = 0; same && b < 8; ++b) same = (frame[b] & kMask[b]) == (table[p][b] & kMask[b]);
+        if (same) programs.insert(int(p));
+    }
+    return programs;
+}
+
+// A voice of chip modes 3 and 5 as the song names it: banks 0x7A and 0x7B
+// are the user banks 0x7C and 0x7D by other numbers, a bank the chips do
+// not have is the user melody bank (on channel 10 the drum bank), and the
+// drum bank holds drum sets.
+bool IsZr35Drum(const Voice& voice, int channel)
+{
+    if (voice.msb == 0x7B || voice.msb == 0x7D) return true;
+    if (voice.msb == 0x7A || voice.msb == 0x7C) return false;
+    return channel == 9;
+}
+
+std::string Listed(const std::set<int>& numbers)
+{
+    std::string text;
+    for (const int n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text.empty() ? "none" : text;
+}
+
+// How a voice of a ZR-1/ZR-2 ORVA channel block holds the song's: a user
+// bank (124) as its LSB, a drum set (bank 125) as the set + 128 with
+// program 13, bank 0 as 0; no other bank (false).
+bool FoldInBlock(const Voice& voice, Voice& block)
+{
+    switch (voice.msb) {
+    case 0: block = {0, 0, voice.program}; return true;
+    case 124: block = {voice.lsb, 0, voice.program}; return true;
+    case 125: block = {voice.program | 0x80, 0, 13}; return true;
+    default: return false;
+    }
+}
+
 // One channel of the song in one file: the song's messages of the channel
 // (in order), the file's, its written notes (in time order), the time in
 // the song of the first note of some length that the file plays and the
 // time of its first written note (infinity without), the volumes a ".zr1"
-// export names for it, and the song's notes of the channel that the file
-// plays.
+// export names for it, the bank and program the chip-mode-1/2 line of
+// banks the files do not hold names it with (-1 without), the song's notes
+// of the channel that the file plays, and a ".zr1"'s voice frame of it.
 struct ChannelInFile {
+    int channel;
     std::vector<SongMessage> song;
     std::vector<Message> file;
     std::vector<Written> notes;
+    std::vector<Message> fileBendRanges;
     double songFirst;
     double fileFirst;
     std::set<int> volumesNamed;
     int bankNamed = -1;
+    int bankProgramNamed = -1;
+    int bankFileNamed = -1;         // the bank and program the line says
+    int bankFileProgramNamed = -1;  // the file starts the channel with
     const ChannelNotes* played;
+    Bytes zr1Frame;
+
+    std::vector<const Message*> SongMessages() const
+    {
+        std::vector<const Message*> messages;
+        for (const SongMessage& s : song) messages.push_back(&s.message);
+        return messages;
+    }
+    std::vector<const Message*> FileMessages() const
+    {
+        std::vector<const Message*> messages;
+        for (const Message& m : file) messages.push_back(&m);
+        return messages;
+    }
+    // The voice point of the song in force at a note of the song.
+    const VoicePoint& SongVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages,
+                                  const Timed& note) const
+    {
+        return VoiceAt(points, messages, [&](const Message& m) { return ComesBefore(m, note); });
+    }
+    // The file's voice in force at a written note.
+    Voice FileVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages, const Written& note) const
+    {
+        return VoiceAt(points, messages, [&](const Message& m) { return m.order < note.order; }).voice;
+    }
+    // Whether the chip-mode-1/2 line of banks the files do not hold names
+    // the channel with the voice.
+    bool BankNamedAs(const Voice& voice) const { return bankNamed == voice.msb && bankProgramNamed == voice.program; }
 };
 
-bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
+// How the voice a file plays at a written note of the channel holds the
+// song's voice there, by the file's own form of voices: a Standard MIDI
+// File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 as their
+// user banks hold them (a drum set, or a melody voice by its program); an
+// ORVA file as its channel block folds banks; a ".zr1" by the voice of the
+// ZR-1 voice table its frame plays (the voices of banks 124 and 125, which
+// the installation's library holds, are not judged); a ZR-5 Tunlet file as
+// a drum or melody voice class (which melody voice, CTunletVoices).
+Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice& song, const Voice& file)
+{
+    const bool zr12 = chip::IsZr12(output.chipMode);
+    if (output.Is("mid") && zr12) return song == file ? Match::kSame : song.program == file.program ? Match::kOtherBank : Match::kOther;
+    if (output.Is("mid")) {
+        const bool drum = IsZr35Drum(song, channel.channel);
+        if (drum != IsZr35Drum(file, channel.channel)) return Match::kOther;
+        return drum || song.program == file.program ? Match::kSame : Match::kOther;
+    }
+    if (output.Is("mmf")) {
+        Voice block;
+        if (!FoldInBlock(song, block)) return song.program == file.program ? Match::kOtherBank : Match::kOther;
+        const Voice held{file.msb, 0, file.program};
+        if (held == block) return Match::kSame;
+        // A voice chosen in the sequence after the start is held as MIDI
+        // has it: the bank select of bank 124 or 125, then the program.
+        if ((song.msb == 124 || song.msb == 125) && song.lsb == 0 && held == song) return Match::kSame;
+        return block.program == file.program ? Match::kOtherBank : Match::kOther;
+    }
+    if (output.Is("zr1")) {
+        if (song.msb == 124 || song.msb == 125) return Match::kSame;
+        const std::set<int> programs = Zr1ProgramsOfFrame(channel.zr1Frame);
+        if (song.msb != 0 || song.lsb != 0) return programs.count(song.program) ? Match::kOtherBank : Match::kOther;
+        return programs.count(song.program) ? Match::kSame : Match::kOther;
+    }
+    // A Tunlet file: a voice class of 0x80 or above is a drum voice.
+    if (output.chipMode == chip::kZr5 && IsZr35Drum(song, channel.channel) != ((file.msb & 0x80) != 0)) return Match::kOther;
+    return Match::kSame;
+}
+
+// Whether the bend ranges of a file are judged at the bends that play
+// them: those of a Tunlet file, which holds them as ranges of its own,
+// written before the bend that plays them, and of a Standard MIDI File of
+// chip modes 3 and 5, whose import sets a range where its data entry comes
+// (with a selection of its own). The files of chip modes 1 and 2 hold no
+// bend.
+bool JudgesBendRanges(const Output& output) { return output.Is("tnf") || (output.Is("mid") && !chip::IsZr12(output.chipMode)); }
+
+// The pitch-bend ranges the messages of a Standard MIDI File set, as
+// controller 6 messages (in its order): by MIDI's rule a data entry sets
+// the range while registered parameter 0 is selected.
+std::vector<Message> BendRangesOf(const std::vector<Message>& messages)
+{
+    std::vector<Message> ranges;
+    std::map<int, std::pair<int, int>> selected; // by channel: the values of 101 and 100
+    for (const Message& m : messages) {
+        if (m.kind != Kind::kController) continue;
+        auto& [msb, lsb] = selected.try_emplace(m.channel, -1, -1).first->second;
+        if (m.number == 101) msb = m.value;
+        if (m.number == 100) lsb = m.value;
+        if (m.number == 98 || m.number == 99) msb = lsb = -1;
+        if (m.number == 6 && msb == 0 && lsb == 0) ranges.push_back(m);
+    }
+    return ranges;
+}
+
+// The pitch-bend ranges of a file judged at its bends. By MIDI's rule a
+// data entry (controller 6) sets the range while registered parameter 0 is
+// selected (controllers 101 and 100 of value 0, until another parameter
+// is). A
+// range is written when the file plays it at the channel's next bend of
+// the song that the file writes, kept when the file writes no bend before
+// the song's next range, and else left out. A selection goes with the ranges it lets in: written with one
+// that is written, kept with ranges all kept, else left out (also when it
+// lets in none). Other parameter messages are left out.
+void AccountBendRanges(ChannelInFile& channel)
+{
+    std::vector<SongMessage>& song = channel.song;
+    int msbAt = -1;
+    int lsbAt = -1;
+    std::vector<std::size_t> entries;
+    std::map<int, std::vector<std::size_t>> entriesOf; // of each selecting message
+    for (std::size_t i = 0; i < song.size(); ++i) {
+        const Message& m = song[i].message;
+        if (m.kind != Kind::kController) continue;
+        if (m.number == 101) msbAt = int(i);
+        if (m.number == 100) lsbAt = int(i);
+        if (m.number == 98 || m.number == 99) msbAt = lsbAt = -1;
+        if (m.number != 6 || msbAt < 0 || lsbAt < 0 || song[std::size_t(msbAt)].message.value != 0 ||
+            song[std::size_t(lsbAt)].message.value != 0)
+            continue;
+        entries.push_back(i);
+        entriesOf[msbAt].push_back(i);
+        entriesOf[lsbAt].push_back(i);
+    }
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const std::size_t end = e + 1 < entries.size() ? entries[e + 1] : song.size();
+        std::size_t bend = end;
+        for (std::size_t j = entries[e] + 1; j < end && bend == end; ++j)
+            if (song[j].message.kind == Kind::kBend && song[j].fileAt >= 0) bend = j;
+        SongMessage& entry = song[entries[e]];
+        if (bend == end) {
+            entry.fate = Fate::kKept;
+            continue;
+        }
+        const Message& played = channel.file[std::size_t(song[bend].fileAt)];
+        int range = -1;
+        for (const Message& r : channel.fileBendRanges)
+            if (r.order < played.order) range = r.value;
+        if (range == entry.message.value) entry.fate = Fate::kWritten;
+    }
+    for (const auto& [at, with] : entriesOf) {
+        SongMessage& selection = song[std::size_t(at)];
+        if (std::any_of(with.begin(), with.end(), [&](std::size_t e) { return song[e].fate == Fate::kWritten; }))
+            selection.fate = Fate::kWritten;
+        else if (std::all_of(with.begin(), with.end(), [&](std::size_t e) { return song[e].fate == Fate::kKept; }))
+            selection.fate = Fate::kKept;
+    }
+}
 
 // Settles the fates of the channel's messages in the file.
 void Account(const Output& output, ChannelInFile& channel, double tolerance)
@@ -633,12 +1007,14 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     const std::vector<Message>& file = channel.file;
     const bool zr12 = chip::IsZr12(output.chipMode);
     const bool zr1File = output.Is("zr1");
+    const bool tunlet = output.Is("tnf");
     std::vector<bool> used(file.size(), false);
     auto take = [&](SongMessage& s, auto fits) {
         for (std::size_t f = 0; f < file.size(); ++f)
             if (!used[f] && fits(file[f])) {
                 used[f] = true;
                 s.fate = Fate::kWritten;
+                s.fileAt = int(f);
                 return;
             }
     };
@@ -648,101 +1024,65 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (s.message.value == 127) s.fate = Fate::kWritten;
         else if (channel.volumesNamed.count(s.message.value)) s.fate = Fate::kVolumeNote;
     };
+    auto isBank = [](const Message& m) { return IsController(m, 0) || IsController(m, 32); };
+    // A pitch-bend range is registered parameter 0 (controllers 101 and 100
+    // of value 0) set by a data entry (controller 6); a Tunlet file holds
+    // it as a range of its own, judged at the bends (below).
+    auto isRangeMessage = [&](const Message& m) {
+        return JudgesBendRanges(output) && m.kind == Kind::kController && (m.number == 6 || m.number == 100 || m.number == 101);
+    };
+    const std::vector<const Message*> songMessages = channel.SongMessages();
+    const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
+    const Timed* first = channel.played->FirstNote();
 
-    // Chip modes 3 and 5 carry bank selects as the voices they choose, and
-    // a Tunlet file a pitch-bend range of 0 to 24 (registered parameter 0,
-    // set by controllers 101, 100 and 6) as a range of its own.
-    if (!zr12) {
-        int msb = -1;
-        int lsb = -1;
-        std::size_t selectedBy[2] = {};
-        for (std::size_t i = 0; i < song.size(); ++i) {
-            const Message& m = song[i].message;
-            if (m.kind != Kind::kController) continue;
-            if (m.number == 0 || m.number == 32) song[i].fate = Fate::kWritten;
-            if (!output.Is("tnf")) continue;
-            if (m.number == 101) {
-                msb = m.value;
-                selectedBy[0] = i;
-            } else if (m.number == 100) {
-                lsb = m.value;
-                selectedBy[1] = i;
-            } else if (m.number == 98 || m.number == 99) {
-                msb = lsb = -1;
-            } else if (m.number == 6 && msb == 0 && lsb == 0 && m.value <= 24) {
-                song[i].fate = song[selectedBy[0]].fate = song[selectedBy[1]].fate = Fate::kWritten;
+    // Chip modes 1 and 2 start a channel with the voice and volume in force
+    // at its first note (a voice by MIDI's rule: the last program change
+    // before the note, in the bank selected when it came); the earlier
+    // program changes and volumes change nothing that sounds. Of a channel
+    // without notes the volumes change nothing either.
+    if (zr12) {
+        std::vector<std::size_t> volumes;
+        for (std::size_t i = 0; i < song.size(); ++i)
+            if (IsController(song[i].message, 7) && (!first || ComesBefore(song[i].message, *first))) volumes.push_back(i);
+        for (const std::size_t i : volumes)
+            if (!first || i != volumes.back()) song[i].fate = Fate::kKept;
+        if (first && !volumes.empty()) {
+            SongMessage& start = song[volumes.back()];
+            if (zr1File) {
+                volume(start);
+            } else {
+                // The file starts the channel with it: the last volume at or
+                // before its first note holds it. An ORVA file's track starts
+                // a channel with the volume of its set-up as the song gives
+                // it, not in the steps of its volume changes.
+                int last = -1;
+                for (std::size_t f = 0; f < file.size(); ++f)
+                    if (IsController(file[f], 7) && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
+                if (last >= 0 && ((output.Is("mmf") && file[std::size_t(last)].value == start.message.value) ||
+                                  Holds(output, file[std::size_t(last)], start.message))) {
+                    used[std::size_t(last)] = true;
+                    start.fate = Fate::kWritten;
+                    start.fileAt = last;
+                }
             }
         }
-    }
-
-    // Chip modes 1 and 2 start a channel with the bank, program and volume
-    // in force at its first note, the last of each at or before it; the
-    // earlier ones change nothing that sounds. Of a channel without notes
-    // the bank selects and volumes change nothing either.
-    if (zr12) {
-        // The bank, its LSB and the program in force at the first note. An
-        // ORVA file's channel block holds a user bank (124) as its LSB and
-        // a drum bank (125) as the drum set + 128 with program 13.
-        auto inForce = [&](int kindNumber, Kind kind, int otherwise) {
-            int value = otherwise;
-            for (const SongMessage& s : song)
-                if (s.message.kind == kind && s.message.number == kindNumber && s.message.ms <= channel.songFirst + 1e-6)
-                    value = s.message.value;
-            return value;
-        };
-        const int startMsb = inForce(0, Kind::kController, 0);
-        const int startLsb = inForce(32, Kind::kController, 0);
-        const int startProgram = inForce(0, Kind::kProgram, 0);
-        auto inBlock = [&](int number, const Message& m) {
-            if (!output.Is("mmf")) return m.value;
-            if (m.kind == Kind::kController && number == 0)
-                return startMsb == 124 ? startLsb : startMsb == 125 ? (startProgram | 0x80) : m.value;
-            if (m.kind == Kind::kProgram && startMsb == 125) return 13;
-            return m.value;
-        };
-        for (const auto& [kind, number] : {std::pair{Kind::kController, 0}, {Kind::kController, 7}, {Kind::kProgram, 0}}) {
-            std::vector<std::size_t> before;
-            for (std::size_t i = 0; i < song.size(); ++i)
-                if (song[i].message.kind == kind && song[i].message.number == number && song[i].message.ms <= channel.songFirst + 1e-6)
-                    before.push_back(i);
-            if (before.empty()) continue;
-            if (std::isinf(channel.songFirst)) {
-                if (kind == Kind::kController)
-                    for (const std::size_t i : before) song[i].fate = Fate::kKept;
-                continue;
+        if (first && !channel.notes.empty()) {
+            const VoicePoint& start = channel.SongVoiceAt(songVoices, songMessages, *first);
+            for (std::size_t p = 1; p < songVoices.size(); ++p)
+                if (songVoices[p].at != start.at && ComesBefore(*songMessages[std::size_t(songVoices[p].at)], *first))
+                    song[std::size_t(songVoices[p].at)].fate = Fate::kKept;
+            if (start.at >= 0) {
+                // The start's program change is written when the file starts
+                // the channel with a program change of its program (a ".zr1"
+                // with the voice of it); its bank is judged with the bank
+                // selects (below).
+                const std::vector<const Message*> fileMessages = channel.FileMessages();
+                const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+                const VoicePoint& fileStart =
+                    VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < channel.notes.front().order; });
+                if ((zr1File || fileStart.at >= 0) && MatchVoice(output, channel, start.voice, fileStart.voice) != Match::kOther)
+                    song[std::size_t(start.at)].fate = Fate::kWritten;
             }
-            for (std::size_t b = 0; b + 1 < before.size(); ++b) song[before[b]].fate = Fate::kKept;
-            SongMessage& start = song[before.back()];
-            if (zr1File) {
-                // A ".zr1" holds the voice a channel starts with, not by its
-                // bank and program: read back, any program change at or
-                // before the channel's first note gives it.
-                if (kind == Kind::kProgram)
-                    take(start, [&](const Message& f) { return f.kind == Kind::kProgram && f.ms <= channel.fileFirst + tolerance; });
-                else if (number == 0)
-                    start.fate = Fate::kWritten;
-                else
-                    volume(start);
-                continue;
-            }
-            // The file starts the channel with it: the last of its kind at or
-            // before the channel's first note holds it; without a bank
-            // select a channel plays bank 0.
-            // An ORVA file's track starts a channel with the volume of its
-            // set-up as the song gives it, not in the steps of its volume
-            // changes.
-            int last = -1;
-            for (std::size_t f = 0; f < file.size(); ++f)
-                if (file[f].kind == kind && file[f].number == number && file[f].ms <= channel.fileFirst + tolerance) last = int(f);
-            const bool asGiven = last >= 0 && output.Is("mmf") && file[std::size_t(last)].value == inBlock(number, start.message);
-            if (last >= 0 && !used[std::size_t(last)] && (asGiven || Holds(output, file[std::size_t(last)], start.message))) {
-                used[std::size_t(last)] = true;
-                start.fate = Fate::kWritten;
-            } else if (last < 0 && kind == Kind::kController && number == 0 && start.message.value == 0) {
-                start.fate = Fate::kWritten;
-            }
-            if (start.fate == Fate::kOpen && kind == Kind::kController && number == 0 && start.message.value == channel.bankNamed)
-                start.fate = Fate::kBankNote;
         }
     }
 
@@ -780,18 +1120,21 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     }
     // The others at their time: first those the file writes with their
     // value as it stands, then those it writes in a form of its own (a
-    // Tunlet file's steps of expression), so that of two at one time each
+    // Tunlet file's steps of modulation), so that of two at one time each
     // takes its own. A ".zr1" holds no program change but the one a channel
-    // starts with.
+    // starts with. Bank selects are judged by the voices they choose, and a
+    // Tunlet file's bend ranges at the bends.
     for (const bool exact : {true, false})
         for (SongMessage& s : song) {
             const Message& m = s.message;
-            if (s.fate != Fate::kOpen || (zr1File && (m.kind == Kind::kProgram || IsController(m, 1) || IsController(m, 7))))
+            if (s.fate != Fate::kOpen || (isBank(m) && !(zr12 && IsController(m, 32))) || isRangeMessage(m) ||
+                (zr1File && (m.kind == Kind::kProgram || IsController(m, 1) || IsController(m, 7))))
                 continue;
             take(s, [&](const Message& f) {
                 return std::abs(f.ms - m.ms) <= tolerance && Holds(output, f, m) && (!exact || f.value == m.value);
             });
         }
+    if (JudgesBendRanges(output)) AccountBendRanges(channel);
     // A channel without notes in chip modes 1 and 2 takes a voice of its
     // program changes at its start; those that name that voice again
     // repeat it.
@@ -811,7 +1154,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // but the last are kept when that one is.
     for (std::size_t i = song.size(); i-- > 0;) {
         SongMessage& s = song[i];
-        if (s.fate != Fate::kOpen) continue;
+        if (s.fate != Fate::kOpen || (isBank(s.message) && !(zr12 && IsController(s.message, 32)))) continue;
         // A message that the next of its kind replaces, written or kept,
         // before a note of the channel that the file plays sounds changes
         // nothing that sounds;
@@ -831,7 +1174,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         }
         // A Tunlet file's program changes are its voices: one that no
         // written note plays with chooses none.
-        if (output.Is("tnf") && s.message.kind == Kind::kProgram) {
+        if (tunlet && s.message.kind == Kind::kProgram) {
             double next = std::numeric_limits<double>::infinity();
             for (std::size_t j = i + 1; j < song.size(); ++j)
                 if (song[j].message.kind == Kind::kProgram) {
@@ -843,6 +1186,208 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 s.fate = Fate::kKept;
         }
     }
+
+    // A bank select chooses the bank of the next program change of its
+    // channel, and nothing without one: it goes with that program change
+    // (named with it when it is left out), and the notes show whether the
+    // file plays the voice they choose (CheckVoices). The bank the
+    // chip-mode-1/2 files start a channel with is the start's: where it is
+    // another than the song's and the channel is named with the song's bank
+    // and program, it is named. A ".zr1" keeps a channel's first voice
+    // only, and names a later bank select among the controllers it does
+    // not keep, as it does one of bank 124 or 125 before that note that
+    // chooses a later voice (another bank goes with its program change).
+    const VoicePoint* start = first ? &channel.SongVoiceAt(songVoices, songMessages, *first) : nullptr;
+    std::set<int> latched;
+    for (std::size_t p = 1; p < songVoices.size(); ++p) {
+        const VoicePoint& point = songVoices[p];
+        const Fate programFate = song[std::size_t(point.at)].fate;
+        // The files of chip modes 1 and 2 hold no bank LSB but a user
+        // bank's, which their channel block holds as the bank: they name it
+        // among the controllers they do not keep.
+        for (const int at : {point.msbAt, zr12 ? -1 : point.lsbAt}) {
+            if (at < 0 || !latched.insert(at).second) continue;
+            SongMessage& bank = song[std::size_t(at)];
+            if (zr1File && first && !ComesBefore(bank.message, *first)) continue;
+            if (zr1File && start && &point > start && IsController(bank.message, 0) && (bank.message.value == 124 || bank.message.value == 125))
+                continue;
+            if (programFate == Fate::kOpen) {
+                bank.fate = Fate::kWithProgram;
+                continue;
+            }
+            bank.fate = programFate == Fate::kKept ? Fate::kKept : Fate::kWritten;
+            if (zr12 && &point == start && !channel.notes.empty()) {
+                const std::vector<const Message*> fileMessages = channel.FileMessages();
+                const Voice fileVoice = channel.FileVoiceAt(VoicePoints(fileMessages), fileMessages, channel.notes.front());
+                if (MatchVoice(output, channel, point.voice, fileVoice) != Match::kSame)
+                    bank.fate = channel.BankNamedAs(point.voice) ? Fate::kBankNote : Fate::kOpen;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < song.size(); ++i)
+        if (isBank(song[i].message) && !latched.count(int(i)) && !(zr12 && IsController(song[i].message, 32))) song[i].fate = Fate::kKept;
+}
+
+// Checks the voice each written note of the channel plays, where it is
+// struck (`struck`: per note of the song its written note, -1 for none),
+// against the voice the song plays it with by MIDI's rule: another voice is
+// named, by the program-change line that names the program change of the
+// song's voice as left out, by the controller line that names a bank
+// select of it (the file plays the bank before that), or, the same program
+// in a bank the chip-mode-1/2 files do not hold, by the line of such banks
+// with the song's bank and program. A channel the file starts with another
+// voice than the song, without a message of the song there to name, has no
+// line that can name it.
+void CheckVoices(const Output& output, const ChannelInFile& channel, const std::vector<Timed>& notes, const std::vector<Written>& written,
+                 const std::vector<int>& struck, const std::string& err)
+{
+    const std::vector<const Message*> songMessages = channel.SongMessages();
+    const std::vector<VoicePoint> songVoices =
+        VoicePoints(songMessages, [&](std::size_t i) { return channel.song[i].fate == Fate::kOpen; });
+    const std::vector<const Message*> fileMessages = channel.FileMessages();
+    const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+    std::string wrong;
+    int wrongCount = 0;
+    for (std::size_t s = 0; s < notes.size(); ++s) {
+        if (struck[s] < 0) continue;
+        const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        const Voice fileVoice = channel.FileVoiceAt(fileVoices, fileMessages, written[std::size_t(struck[s])]);
+        const Match match = MatchVoice(output, channel, point.voice, fileVoice);
+        if (match == Match::kSame) continue;
+        if (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen) continue;
+        if (match == Match::kOtherBank && chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) {
+            // The line says what the file starts the channel with: at its
+            // first note that is the voice the file plays (a ".zr1" holds a
+            // frame, not a bank and program).
+            const bool first = s == std::size_t(std::find_if(struck.begin(), struck.end(), [](int w) { return w >= 0; }) - struck.begin());
+            if (!first || output.Is("zr1") || channel.bankFileNamed < 0 ||
+                (channel.bankFileNamed == fileVoice.msb && channel.bankFileProgramNamed == fileVoice.program))
+                continue;
+            if (++wrongCount > 10) continue;
+            wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: named as started with bank " +
+                     std::to_string(channel.bankFileNamed) + ", program " + std::to_string(channel.bankFileProgramNamed) +
+                     ", the file plays " + TextOf(fileVoice);
+            continue;
+        }
+        if (++wrongCount > 10) continue;
+        wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
+                 (point.at < 0 ? " (no program change)" : "") + ", the file " +
+                 (output.Is("zr1") ? "the voice of ZR-1 programs " + Listed(Zr1ProgramsOfFrame(channel.zr1Frame))
+                                   : TextOf(fileVoice));
+    }
+    if (wrongCount > 0)
+        ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << wrongCount << " notes play another voice without a word" << wrong
+                      << "\n" << err;
+}
+
+// The melody voices of a Tunlet file's part, which it holds as voice slots
+// (ZR-5: a voice class and a program; a slot of a user voice is an EXVO of
+// its number) or as places of VOIC (ZR-3: a device voice or an EXVO): the
+// notes that play one voice of the song play one of the file, and the
+// notes of two voices two. By the voice the song plays them with, each as
+// the file's voice is known: a device or preset voice by its number, a
+// voice of the file by its bytes.
+class CTunletVoices {
+public:
+    explicit CTunletVoices(const std::vector<TunletVoice>& voices, ChipMode chipMode) : m_voices(voices), m_zr3(chipMode == chip::kZr3) {}
+
+    // The file's voice that a class (a bank select of the file, 1 before
+    // any) and a program event of it name.
+    std::string Known(int voiceClass, int program) const
+    {
+        if (m_zr3) {
+            int place = program;
+            for (const TunletVoice& v : m_voices) {
+                if (v.kind == TunletVoice::kExWave || place-- > 0) continue;
+                return v.kind == TunletVoice::kDevice ? "device voice " + std::to_string(v.device) : "voice " + Hex(v.bytes);
+            }
+            return "no voice (place " + std::to_string(program) + ")";
+        }
+        if (voiceClass == 1)
+            for (const TunletVoice& v : m_voices)
+                if (v.kind == TunletVoice::kExVoice && v.p1 == 1 && v.p2 == program) return "voice " + Hex(v.bytes);
+        return "preset " + std::to_string(program);
+    }
+
+    // Notes that the song plays with `song`, played by the file's `file`.
+    void Take(const std::string& song, const std::string& file, double ms, int channel)
+    {
+        const auto [it, added] = m_fileOf.try_emplace(song, file);
+        if (!added && it->second != file && m_wrong.size() < 2000)
+            m_wrong += "\n  channel " + std::to_string(channel + 1) + " at " + std::to_string(int(ms)) + " ms: the song's " + song +
+                       " plays as " + file + ", elsewhere as " + it->second;
+        const auto [other, fresh] = m_songOf.try_emplace(file, song);
+        if (!fresh && other->second != song && m_wrong.size() < 2000)
+            m_wrong += "\n  channel " + std::to_string(channel + 1) + " at " + std::to_string(int(ms)) + " ms: the song's " + song +
+                       " and " + other->second + " both play as " + file;
+    }
+    const std::string& Wrong() const { return m_wrong; }
+
+private:
+    static std::string Hex(const std::vector<uint8_t>& bytes)
+    {
+        static const char* const kDigits = "0123456789abcdef";
+        std::string text;
+        for (const uint8_t b : bytes) text += {kDigits[b >> 4], kDigits[b & 15]};
+        return text;
+    }
+
+    const std::vector<TunletVoice>& m_voices;
+    const bool m_zr3;
+    std::map<std::string, std::string> m_fileOf;
+    std::map<std::string, std::string> m_songOf;
+    std::string m_wrong;
+};
+
+// Feeds the tunlet voices the notes of a channel: those struck of the
+// song's melody voices (a drum voice is judged by its class alone), whose
+// program change is not left out.
+void TakeTunletVoices(CTunletVoices& voices, const ChannelInFile& channel, const std::vector<Timed>& notes,
+                      const std::vector<Written>& written, const std::vector<int>& struck)
+{
+    const std::vector<const Message*> songMessages = channel.SongMessages();
+    const std::vector<VoicePoint> songVoices = VoicePoints(songMessages);
+    const std::vector<const Message*> fileMessages = channel.FileMessages();
+    std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+    for (VoicePoint& p : fileVoices)
+        if (p.msbAt < 0) p.voice.msb = 1; // a channel's class before any is 1
+    for (std::size_t s = 0; s < notes.size(); ++s) {
+        if (struck[s] < 0) continue;
+        const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        if (IsZr35Drum(point.voice, channel.channel) || (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen))
+            continue;
+        const Written& w = written[std::size_t(struck[s])];
+        const VoicePoint& file = VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < w.order; });
+        voices.Take("melody program " + std::to_string(point.voice.program), voices.Known(file.voice.msb, file.voice.program), w.ms,
+                    channel.channel);
+    }
+}
+
+// Checks the bend ranges a Tunlet file plays its written bends with: the
+// range the song's last range before the bend sets, of those not left out
+// (none before the song's first), is the file's.
+void CheckBendRanges(const ChannelInFile& channel, const std::string& err)
+{
+    std::string wrong;
+    int range = -1;
+    for (const SongMessage& s : channel.song) {
+        if (IsController(s.message, 6) && s.fate != Fate::kOpen) {
+            // A data entry kept or written is a range (AccountBendRanges).
+            range = s.message.value;
+            continue;
+        }
+        if (s.message.kind != Kind::kBend || s.fileAt < 0) continue;
+        const Message& bend = channel.file[std::size_t(s.fileAt)];
+        int played = -1;
+        for (const Message& r : channel.fileBendRanges)
+            if (r.order < bend.order) played = r.value;
+        if (played != range)
+            wrong += "\n  the bend at " + std::to_string(int(s.message.ms)) + " ms: the song's range " +
+                     (range < 0 ? "none set" : std::to_string(range)) + ", the file's " + (played < 0 ? "none set" : std::to_string(played));
+    }
+    if (!wrong.empty())
+        ADD_FAILURE() << "channel " << channel.channel + 1 << ": pitch bends played at another range without a word" << wrong << "\n"
+                      << err;
 }
 
 // Whether a program change of the song at `ms` left out for `reason` (a
@@ -851,7 +1396,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
 bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& channel, const ChannelNotes& ofSong, double tolerance)
 {
     if (reason.empty()) return true; // a ".zr1" holds none but the first
-    if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote")) return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
+    if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote") || reason == ledger::TextNamed("str::kProgramBeforeFirstNoteSetVoice"))
+        return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
     // A note sounds as the song has it: also one that the file leaves out
     // (and names) for another that starts with it.
     if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds"))
@@ -898,38 +1444,52 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
 }
 
 // What is wrong with the velocities of a channel's written notes (empty
-// when nothing is): a note written where it starts keeps its velocity in a
-// file that holds velocities (`held`); a file that plays a channel at one
-// velocity (`atOne`) names it with the lowest and highest of its written
-// notes when they have more than one (`named`: "20 to 120"), and no other.
+// when nothing is): a note struck plays at the velocity of the song's note
+// it is struck for (of a unison, of any of its notes), where the file holds
+// a velocity (-1 where it holds none); a channel with a note at another
+// velocity is named among the channels a file plays at one velocity
+// (`named`, null where it is not), with the velocity the file plays
+// (`namedPlayed`, where the line says it) and with the song's velocities
+// that it does not keep, each listed or within a range listed whose ends
+// are velocities of the channel's written notes; another channel is not.
 std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<Written>& written, const std::vector<int>& struck,
-                            bool held, bool atOne, const std::string& named)
+                            const std::string* named, int namedPlayed)
 {
     std::string wrong;
-    std::set<int> struckVelocities;
+    std::set<int> velocities;
+    std::set<int> changed;
+    std::set<int> played;
+    int listed = 0;
     for (std::size_t s = 0; s < notes.size(); ++s) {
         if (struck[s] < 0) continue;
-        struckVelocities.insert(notes[s].velocity);
-        // Of a unison the file writes one note, with the velocity of any of
-        // them.
+        velocities.insert(notes[s].velocity);
         const int velocity = written[std::size_t(struck[s])].velocity;
+        if (velocity < 0) continue;
         const bool ofUnison = std::any_of(notes.begin(), notes.end(), [&](const Timed& n) {
             return n.key == notes[s].key && n.start == notes[s].start && n.velocity == velocity;
         });
-        if (held && !ofUnison)
+        if (ofUnison) continue;
+        changed.insert(notes[s].velocity);
+        played.insert(velocity);
+        if (!named && ++listed <= 10)
             wrong += "  song " + std::to_string(int(notes[s].start)) + " ms, key " + std::to_string(notes[s].key) + ", velocity " +
                      std::to_string(notes[s].velocity) + "; file " + std::to_string(velocity) + "\n";
     }
-    if (atOne) {
-        const std::string range = struckVelocities.size() > 1
-                                      ? std::to_string(*struckVelocities.begin()) + " to " + std::to_string(*struckVelocities.rbegin())
-                                      : "";
-        if (named != range)
-            wrong += "  the velocities of the channel's written notes: " + (range.empty() ? "one" : range) +
-                     "; named: " + (named.empty() ? "none" : named) + "\n";
-    } else if (!named.empty()) {
-        wrong += "  named as played at one velocity: " + named + "\n";
+    if (!named) return wrong;
+    if (changed.empty()) return "  named as played at one velocity (" + *named + "), but every note keeps its velocity\n";
+    std::set<int> covered;
+    static const std::regex token("(\\d+)(?:" + ledger::FormatPattern(ledger::VelocityRangeWords()) + "(\\d+))?");
+    for (std::sregex_iterator it(named->begin(), named->end(), token), end; it != end; ++it) {
+        const int low = std::stoi((*it)[1]);
+        const int high = (*it)[2].matched ? std::stoi((*it)[2]) : low;
+        if (!velocities.count(low) || !velocities.count(high))
+            wrong += "  named with " + it->str() + ", not velocities of the channel's written notes\n";
+        for (const int v : changed)
+            if (v >= low && v <= high) covered.insert(v);
     }
+    if (covered != changed) wrong += "  named (" + *named + ") without every velocity the file does not keep\n";
+    if (namedPlayed >= 0 && played != std::set<int>{namedPlayed})
+        wrong += "  named as played at velocity " + std::to_string(namedPlayed) + ", played at another\n";
     return wrong;
 }
 
@@ -952,7 +1512,8 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             writtenCount += s.fate == Fate::kWritten;
             kept += s.fate == Fate::kKept;
             if (s.fate == Fate::kOpen) open.push_back(&s.message);
-            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank"};
+            static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank",
+                                                 "named with its program change"};
             listed += "  song " + TextOf(s.message) + ": " + kFates[int(s.fate)] + "\n";
         }
         std::vector<const NamedLine*> said;
@@ -996,17 +1557,6 @@ std::map<int, std::string> ChannelNote(const std::string& err, const std::string
     return note;
 }
 
-// "Channel 10: bank 123, program 5" of chip modes 1 and 2: the bank each
-// channel starts with in the song that the file cannot hold, by channel.
-std::map<int, int> BanksNamed(const std::string& err)
-{
-    std::map<int, int> named;
-    static const std::regex line("sonquill: Channel (\\d+): bank (\\d+), program \\d+");
-    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
-        named[std::stoi((*it)[1]) - 1] = std::stoi((*it)[2]);
-    return named;
-}
-
 class LedgerTest : public ::testing::TestWithParam<ChipMode> {
 protected:
     TempDir dir;
@@ -1043,22 +1593,35 @@ protected:
         std::vector<int> held;
         for (int ch = 0; ch < 16; ++ch) held.push_back(ch);
         double tolerance = 2;
-        bool velocities = true; // the file holds the notes' velocities
+        // A ".zr1"'s voice frames, by the channel they play.
+        std::map<int, Bytes> zr1Frames;
         if (output.Is("mid")) {
             file = ledger::SmfRead(target);
+            file.bendRanges = BendRangesOf(file.messages);
         } else if (output.Is("mmf") && output.chipMode == chip::kZr2) {
             file = ledger::OrvaRead(target);
             tolerance = 5; // the file's 4 ms timebase
-            velocities = false;
         } else if (output.Is("mmf")) {
+            // The notes by the ORVA reader, which knows a ZR-1 file's
+            // octaves, each at its place in the file's order.
             const std::string text = ReadAll(target);
             CNoteTaker taker(Bytes(text.begin(), text.end()));
             ASSERT_EQ(taker.Parse(), 0);
-            for (const CNoteTaker::Note& n : taker.notes) file.notes.push_back({n.ms, n.channel, n.key});
-            file.messages = ledger::OrvaRead(target).messages;
+            const WrittenFile orva = ledger::OrvaRead(target);
+            std::vector<bool> placed(orva.notes.size(), false);
+            for (const CNoteTaker::Note& n : taker.notes) {
+                int order = 0;
+                for (std::size_t o = 0; o < orva.notes.size(); ++o)
+                    if (!placed[o] && orva.notes[o].channel == n.channel && std::abs(orva.notes[o].ms - n.ms) < 1) {
+                        placed[o] = true;
+                        order = orva.notes[o].order;
+                        break;
+                    }
+                file.notes.push_back({n.ms, n.channel, n.key, -1, order});
+            }
+            file.messages = orva.messages;
             held.resize(4);
             tolerance = 5; // the file's 4 ms timebase
-            velocities = false;
         } else if (output.Is("tnf")) {
             // A part holds the first four channels with notes that the load
             // keeps in their channel, in order.
@@ -1066,26 +1629,22 @@ protected:
             for (int ch = 0; ch < 16 && part.size() < 4; ++ch)
                 if (std::any_of(asRead.begin(), asRead.end(), [&](const SongNote& n) { return n.channel == ch && StaysInChannel(song, n); }))
                     part.push_back(ch);
-            const WrittenFile partFile = ledger::TunletRead(target, output.chipMode);
-            for (Written n : partFile.notes) {
+            file = ledger::TunletRead(target);
+            for (Written& n : file.notes) {
                 ASSERT_LT(std::size_t(n.channel), part.size());
                 n.channel = part[std::size_t(n.channel)];
-                if (output.chipMode == chip::kZr3) n.velocity = -1;
-                file.notes.push_back(n);
             }
-            for (Message m : partFile.messages) {
-                ASSERT_LT(std::size_t(m.channel), part.size());
-                m.channel = part[std::size_t(m.channel)];
-                file.messages.push_back(m);
-            }
+            for (std::vector<Message>* messages : {&file.messages, &file.bendRanges})
+                for (Message& m : *messages) {
+                    ASSERT_LT(std::size_t(m.channel), part.size());
+                    m.channel = part[std::size_t(m.channel)];
+                }
             held = part;
             tolerance = 21; // the file's 20 ms steps
-            velocities = output.chipMode != chip::kZr3;
         } else {
             // A ".zr1" read back by the program, into a Standard MIDI File:
-            // the channels 1 to 4 that play come back in their order, each
-            // with the voice it starts with (as the voice's place in the
-            // file, not its program).
+            // the channels 1 to 4 that play come back in their order. Its
+            // voices are those of its frames, one a channel that plays.
             const std::string back = dir.File("back.mid");
             std::filesystem::remove(back);
             const ProgramRun readBack = RunBatchProgram(dir, chip::kZr1, 2, {target, "OUTPUT:" + back});
@@ -1100,6 +1659,7 @@ protected:
             for (Written n : backFile.notes) {
                 ASSERT_LT(std::size_t(n.channel), playing.size());
                 n.channel = playing[std::size_t(n.channel)];
+                n.velocity = -1; // the file holds none
                 file.notes.push_back(n);
             }
             for (Message m : backFile.messages)
@@ -1107,12 +1667,14 @@ protected:
                     m.channel = playing[std::size_t(m.channel)];
                     file.messages.push_back(m);
                 }
+            const std::string image = ReadAll(target);
+            for (std::size_t i = 0; i < playing.size() && 10 + 8 * i <= image.size(); ++i)
+                zr1Frames[playing[i]] = Bytes(image.begin() + long(2 + 8 * i), image.begin() + long(10 + 8 * i));
             held = playing;
             // Read back, a note starts within a step of the chip (20.6 ms)
             // of its time, however long the song: the chip's steps round
             // it, they do not drift.
             tolerance = 40;
-            velocities = false;
         }
         const std::vector<Written>& written = file.notes;
 
@@ -1121,17 +1683,22 @@ protected:
         std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
         if (chip::IsZr12(output.chipMode)) tempos.resize(1);
         const std::map<int, int> named = NamedNotes(run.err);
-        const std::map<int, std::string> oneVelocity = ChannelNote(run.err, "velocities");
+        const ledger::VelocitiesNamed oneVelocity = ledger::NamedVelocities(run.err);
         const Keys keys = output.Is("zr1") ? Keys::kOctave : output.Is("tnf") && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
         // Of each channel the song's notes that the file plays: where the
-        // channel's first note starts, and which notes sound when.
+        // channel's first note starts, and which notes sound when; and the
+        // song's notes, the written ones (moved back where a ".zr1" moves
+        // them) and which written note each song note is struck by.
         std::map<int, ChannelNotes> playedNotes;
         std::map<int, ChannelNotes> songNotes;
+        std::map<int, std::vector<Written>> writtenOf;
+        std::map<int, std::vector<int>> struckOf;
         for (int ch = 0; ch < 16; ++ch) {
             std::vector<Timed> notes;
             for (const SongNote& n : asRead)
                 if (n.channel == ch)
-                    notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key, n.velocity});
+                    notes.push_back({MsAt(tempos, n.tick, DivisionOf(song)), MsAt(tempos, n.tick + n.length, DivisionOf(song)), n.key,
+                                     n.velocity, n.tick, TrackOf(song, n)});
             songNotes[ch].notes = notes;
             std::vector<Written> onChannel;
             for (const Written& n : written)
@@ -1174,24 +1741,32 @@ protected:
                               << " named\n" << listed << run.err;
             }
 
-            const auto one = oneVelocity.find(ch);
-            const std::string wrong = VelocitiesWrong(notes, onChannel, struck, velocities,
-                                                      output.Is("tnf") && !velocities, one == oneVelocity.end() ? "" : one->second);
+            const auto one = oneVelocity.byChannel.find(ch);
+            const std::string wrong =
+                VelocitiesWrong(notes, onChannel, struck, one == oneVelocity.byChannel.end() ? nullptr : &one->second, oneVelocity.played);
             if (!wrong.empty()) ADD_FAILURE() << "channel " << ch + 1 << ": velocities\n" << wrong << run.err;
+            writtenOf[ch] = std::move(onChannel);
+            struckOf[ch] = struck;
         }
 
         // The other messages: of each channel the file holds, those written
-        // (or kept) and those named are the song's.
+        // (or kept) and those named are the song's; and the voices its
+        // notes play, and in a Tunlet file the bend ranges, are the song's
+        // or named.
         const std::vector<Message> songMessages = MessagesOf(song, tempos);
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
         const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
-        const std::map<int, int> banksNamed = BanksNamed(run.err);
+        const std::map<int, ledger::BankNamed> banksNamed = ledger::BanksNamed(run.err);
+        CTunletVoices tunletVoices(file.voices, output.chipMode);
         for (const int ch : held) {
             ChannelInFile channel;
+            channel.channel = ch;
             for (const Message& m : songMessages)
                 if (m.channel == ch) channel.song.push_back({m});
             for (const Message& m : file.messages)
                 if (m.channel == ch) channel.file.push_back(m);
+            for (const Message& m : file.bendRanges)
+                if (m.channel == ch) channel.fileBendRanges.push_back(m);
             for (const Written& n : written)
                 if (n.channel == ch) channel.notes.push_back(n);
             std::stable_sort(channel.notes.begin(), channel.notes.end(), [](const Written& a, const Written& b) { return a.ms < b.ms; });
@@ -1199,15 +1774,26 @@ protected:
             channel.played = &playedNotes[ch];
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
-            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) channel.bankNamed = b->second;
+            if (const auto b = banksNamed.find(ch); b != banksNamed.end()) {
+                channel.bankNamed = b->second.bank;
+                channel.bankProgramNamed = b->second.program;
+                channel.bankFileNamed = b->second.fileBank;
+                channel.bankFileProgramNamed = b->second.fileProgram;
+            }
+            if (const auto f = zr1Frames.find(ch); f != zr1Frames.end()) channel.zr1Frame = f->second;
             Account(output, channel, tolerance);
             if (channel.bankNamed >= 0 &&
                 std::none_of(channel.song.begin(), channel.song.end(), [](const SongMessage& s) { return s.fate == Fate::kBankNote; }))
-                ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed
-                              << ", which is not the bank the song starts it with that the file leaves out\n"
+                ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed << ", program "
+                              << channel.bankProgramNamed << ", which is not the voice the song starts it with that the file leaves out\n"
                               << run.err;
             CheckMessages(ch, channel, lines, playedNotes[ch], songNotes[ch], tolerance, run.err);
+            CheckVoices(output, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch], run.err);
+            if (output.Is("tnf")) TakeTunletVoices(tunletVoices, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch]);
+            if (JudgesBendRanges(output)) CheckBendRanges(channel, run.err);
         }
+        if (!tunletVoices.Wrong().empty())
+            ADD_FAILURE() << "the Tunlet file's voices are not the song's" << tunletVoices.Wrong() << "\n" << run.err;
     }
 
     // The outputs of the test's chip mode.
@@ -1374,6 +1960,60 @@ std::vector<Song> HandMadeSongs()
     }
     octaves.written = true;
 
+    // Bank selects after a program change, which choose nothing until the
+    // next one: on channel 1 bank 0, program 5, then the drum bank at the
+    // same tick; on channel 2 program 5, then bank 123; on channel 3
+    // program 7, then the user bank, whose program change in a rest plays
+    // in it.
+    Song banksAfter{"bank selects after the program change",
+                    Join({NotesOn(0, {{60, 96, 90}, {62, 288, 90}}), NotesOn(1, {{64, 96, 90}, {65, 288, 90}}),
+                          NotesOn(2, {{67, 10, 80}, {69, 200, 80}})}),
+                    {{0, Cc(0, 0, 0)}, {0, Pc(0, 5)}, {0, Cc(0, 0, 125)}, {0, Pc(1, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(2, 7)},
+                     {0, Cc(2, 0, 124)}, {0, Cc(2, 32, 1)}, {150, Pc(2, 9)}}};
+    banksAfter.written = true;
+    // Format 1: channel 1's first note in track 1 at tick 0, its program
+    // change in track 2 at that tick, which a player reads after the note
+    // (the tracks of one tick in file order): the first note plays program
+    // 0, the second program 41. (The channel's events go to the track of
+    // its first note listed.)
+    Song programAfterFirstNote{"a program change in a later track at the tick of a channel's first note",
+                               {{0, 62, 96, 90, 100, false, 2}, {0, 60, 0, 90, 100, false, 1}},
+                               {{0, Pc(0, 41)}}};
+    programAfterFirstNote.format = 1;
+    programAfterFirstNote.written = true;
+    // Two channels of one program, one of them in a bank the chip-mode-1/2
+    // files do not hold; and one of them in the drum bank, which they do.
+    Song sharedProgram{"two channels of one program in banks 0 and 123",
+                       Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
+                       {{0, Pc(0, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(1, 5)}}};
+    sharedProgram.written = true;
+    Song sharedDrumProgram{"two channels of one program in banks 0 and 125",
+                           Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
+                           {{0, Pc(0, 5)}, {0, Cc(1, 0, 125)}, {0, Pc(1, 5)}}};
+    sharedDrumProgram.written = true;
+    // Channels of one velocity each: 30, 120 and 100, and one of 40 and 100.
+    Song oneVelocity{"channels of one velocity other than 100", {}, {}};
+    for (const auto& [channel, velocities] :
+         {std::pair{0, std::vector<int>{30}}, {1, {120}}, {2, {100}}, {3, {40, 100}}})
+        for (uint32_t i = 0; i < 4; ++i)
+            oneVelocity.notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[i % velocities.size()]});
+    oneVelocity.written = true;
+    // A bend range of 30 semitones (registered parameter 0), bends, then a
+    // data entry of 5 without a new selection, which sets the range of the
+    // bends after it.
+    Song wideBend{"a bend range above 24, then a data entry without a new selection", NotesOn(0, {{60, 0, 400}}),
+                  {{0, Cc(0, 101, 0)}, {0, Cc(0, 100, 0)}, {0, Cc(0, 6, 30)}, {0, Cc(0, 38, 0)}, {48, {0xE0, 0, 0x50}},
+                   {96, {0xE0, 0, 0x30}}, {200, Cc(0, 6, 5)}, {240, {0xE0, 0, 0x50}}, {300, {0xE0, 0, 0x40}}}};
+    wideBend.written = true;
+    // A native song of a bend range of 30 semitones, then 12 after a new
+    // selection.
+    Song nativeWideBend{"a native song with a bend range above 24", NotesOn(0, {{60, 0, 1900}}),
+                        {{0, Cc(0, 101, 0)}, {0, Cc(0, 100, 0)}, {0, Cc(0, 6, 30)}, {240, {0xE0, 0, 0x50}},
+                         {480, {0xE0, 0, 0x30}}, {960, Cc(0, 101, 0)}, {960, Cc(0, 100, 0)}, {960, Cc(0, 6, 12)},
+                         {1200, {0xE0, 0, 0x50}}, {1440, {0xE0, 0, 0x40}}}};
+    nativeWideBend.native = true;
+    nativeWideBend.written = true;
+
     return {
         {"chords on the chip's channels and on the others", chords, {}},
         {"drums with few voices, struck at one tick", fewDrums, {}},
@@ -1426,6 +2066,13 @@ std::vector<Song> HandMadeSongs()
         manyNotes,
         everyKey,
         octaves,
+        banksAfter,
+        programAfterFirstNote,
+        sharedProgram,
+        sharedDrumProgram,
+        oneVelocity,
+        wideBend,
+        nativeWideBend,
     };
 }
 

@@ -3,9 +3,11 @@
 // channel, key and velocity where the file holds one) and every other
 // channel message (controllers, program changes, pitch bends, key and
 // channel pressure) of a Standard MIDI File, a ZR-1/ZR-2 ORVA file (".mmf")
-// and a Tunlet file (".tnf"), each timed in ms as the file plays it.
+// and a Tunlet file (".tnf"), each timed in ms as the file plays it and
+// numbered in the order the file holds them. A Tunlet file is read by the
+// tests' own reader (ledger_tunlet.h), not by the converter library.
 #include "app/tests/support/app_test_support.h"
-#include "app/tests/support/tunlet_read_back.h"
+#include "app/tests/support/ledger_tunlet.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,13 +43,18 @@ enum class Kind { kController, kProgram, kBend, kKeyPressure, kChannelPressure }
 
 // A channel message of a song or a file: its time in ms, channel (0-based),
 // kind, number (the controller, or the key of a key pressure; 0 else) and
-// value (a bend's 14 bits).
+// value (a bend's 14 bits). Of a file, its place in the file's order (a
+// note before it at its time sounds before it); of a song, its tick and
+// the track of the song's file that holds it.
 struct Message {
     double ms;
     int channel;
     Kind kind;
     int number;
     int value;
+    int order = 0;
+    uint32_t tick = 0;
+    int track = 0;
 };
 
 // The message of channel bytes (status first); false for a note or any
@@ -75,19 +82,26 @@ inline bool MessageOf(const uint8_t* bytes, std::size_t size, double ms, Message
     }
 }
 
-// A note of a written file: its onset in ms, its channel and key, and its
-// velocity (-1 where the file holds none).
+// A note of a written file: its onset in ms, its channel and key, the
+// velocity it plays at (-1 where the file holds none) and its place in the
+// file's order.
 struct Written {
     double ms;
     int channel;
     int key;
     int velocity = -1;
+    int order = 0;
 };
 
-// The notes and other channel messages of a written file.
+// The notes and other channel messages of a written file; of a Tunlet file
+// also its voices (VOIC) and the pitch-bend ranges its channels play from
+// each point on (as controller 6 messages: the file holds them as ranges,
+// not as the registered parameter).
 struct WrittenFile {
     std::vector<Written> notes;
     std::vector<Message> messages;
+    std::vector<TunletVoice> voices;
+    std::vector<Message> bendRanges;
 };
 
 // The note-ons and channel messages of a Standard MIDI File, timed by its
@@ -102,6 +116,8 @@ inline WrittenFile SmfRead(const std::string& path)
     std::vector<std::pair<uint32_t, uint32_t>> tempos;
     std::vector<std::pair<uint64_t, FileBytes>> events;
     std::size_t at = 8 + (uint32_t(d[4]) << 24 | uint32_t(d[5]) << 16 | uint32_t(d[6]) << 8 | d[7]);
+    // The tracks one after another: at one tick a later track's events
+    // come after an earlier one's, as a player merges them.
     while (at + 8 <= d.size()) {
         const std::size_t length = uint32_t(d[at + 4]) << 24 | uint32_t(d[at + 5]) << 16 | uint32_t(d[at + 6]) << 8 | d[at + 7];
         const std::size_t end = std::min(d.size(), at + 8 + length);
@@ -150,11 +166,18 @@ inline WrittenFile SmfRead(const std::string& path)
         at = end;
     }
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    int order = 0;
     for (const auto& [tick, bytes] : events) {
         const double ms = MsAt(tempos, tick, division);
         Message message{};
-        if ((bytes[0] & 0xF0) == 0x90 && bytes[2] != 0) file.notes.push_back({ms, bytes[0] & 0x0F, bytes[1], bytes[2]});
-        else if (MessageOf(bytes.data(), bytes.size(), ms, message)) file.messages.push_back(message);
+        if ((bytes[0] & 0xF0) == 0x90 && bytes[2] != 0) {
+            file.notes.push_back({ms, bytes[0] & 0x0F, bytes[1], bytes[2], order});
+        } else if (MessageOf(bytes.data(), bytes.size(), ms, message)) {
+            message.order = order;
+            file.messages.push_back(message);
+        }
+        ++order;
     }
     return file;
 }
@@ -187,6 +210,7 @@ inline WrittenFile OrvaRead(const std::string& path)
     auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
     WrittenFile file;
     if (f.size() < 8) return file;
+    int order = 0;
     const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
     for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
         if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
@@ -216,7 +240,10 @@ inline WrittenFile OrvaRead(const std::string& path)
                     const int code = f[i + 1] & 0x3F;
                     if (code == 0x32) shift[slot] = f[i + 2] & 0x80 ? -(f[i + 2] & 0x7F) : f[i + 2];
                     Message message{};
-                    if (OrvaMessage(code, f[i + 2], ms, channel, message)) file.messages.push_back(message);
+                    if (OrvaMessage(code, f[i + 2], ms, channel, message)) {
+                        message.order = order++;
+                        file.messages.push_back(message);
+                    }
                     i += 3;
                 } else if (b == 0xFF) {
                     i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
@@ -225,7 +252,7 @@ inline WrittenFile OrvaRead(const std::string& path)
                     duration();  // the gate
                     const int slot = b >> 6;
                     const int key = shift[slot] == -4 ? 0 : 12 * shift[slot] + 37 + 12 * ((b >> 4) & 3) + (b & 0x0F) - 1;
-                    file.notes.push_back({ms, track == 0 ? slot : 4 * (track - 1) + slot, key});
+                    file.notes.push_back({ms, track == 0 ? slot : 4 * (track - 1) + slot, key, -1, order++});
                 }
             }
         }
@@ -233,30 +260,35 @@ inline WrittenFile OrvaRead(const std::string& path)
     return file;
 }
 
-// The notes and channel messages of a written ".tnf" as the tool SMF reader
-// takes them in, by the channel of its part (0 to 3); a failure of the test
-// when it could not be decoded.
-inline WrittenFile TunletRead(const std::string& path, ChipMode chipMode)
+// The notes and channel messages of a written ".tnf", by the channel of
+// its part (0 to 3), as a handset plays them: a program event as a program
+// change of its value (a voice slot or VOIC place, which the file's voices
+// say more of), a voice class as a bank select of its value, modulation,
+// pan and expression as controllers 1, 10 and 11, a bend as its upper 7
+// bits; a failure of the test when the file cannot be read.
+inline WrittenFile TunletRead(const std::string& path)
 {
-    CToolSmfCodec codec;
-    const bool decoded = DecodeTunlet(path, chipMode, codec);
-    EXPECT_TRUE(decoded) << path;
+    const std::string text = ReadAll(path);
+    const TunletFile tunlet = ReadTunlet(FileBytes(text.begin(), text.end()));
+    EXPECT_EQ(tunlet.error, "") << path;
     WrittenFile file;
-    if (!decoded) return file;
-    const uint64_t tickMicros = codec.GetTimebaseMicros();
-    CMidiItemListIter walk(codec.GetItemList());
-    CMidiItem* item = nullptr;
-    while (walk.Step(item)) {
-        if (item->m_length < 2) continue;
-        const double ms = double(item->m_tick * tickMicros / 1000);
-        FileBytes bytes;
-        for (uint32_t b = 0; b < item->m_length && b < 3; ++b) bytes.push_back(item->GetByte(b));
-        Message message{};
-        if ((bytes[0] & 0xF0) == 0x90) {
-            if (bytes.size() == 3 && bytes[2] != 0) file.notes.push_back({ms, bytes[0] & 0x0F, bytes[1], bytes[2]});
-        } else if (MessageOf(bytes.data(), bytes.size(), ms, message)) {
-            file.messages.push_back(message);
+    file.voices = tunlet.voices;
+    for (const TunletNote& n : tunlet.notes) file.notes.push_back({n.ms, n.channel, n.key, n.velocity, n.order});
+    for (const TunletEvent& e : tunlet.events) {
+        Message message{e.ms, e.channel, Kind::kController, 0, e.value, e.order};
+        switch (e.type) {
+        case TunletEvent::kProgram: message.kind = Kind::kProgram; break;
+        case TunletEvent::kVoiceClass: message.number = 0; break;
+        case TunletEvent::kModulation: message.number = 1; break;
+        case TunletEvent::kPan: message.number = 10; break;
+        case TunletEvent::kExpression: message.number = 11; break;
+        case TunletEvent::kBend: message.kind = Kind::kBend; break;
+        case TunletEvent::kBendRange:
+            message.number = 6;
+            file.bendRanges.push_back(message);
+            continue;
         }
+        file.messages.push_back(message);
     }
     return file;
 }

@@ -80,6 +80,119 @@ inline std::string TextNamed(const std::string& name)
     return "";
 }
 
+// A text of the table with its "%d" and "%s" as groups of a regular
+// expression (a number, any text), the rest as it stands.
+inline std::string FormatPattern(const std::string& format)
+{
+    static const std::string kSpecial = "\\^$.|?*+()[]{}";
+    std::string pattern;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
+            pattern += format[++i] == 'd' ? "(\\d+)" : "(.*?)";
+            continue;
+        }
+        if (kSpecial.find(format[i]) != std::string::npos) pattern += '\\';
+        pattern += format[i];
+    }
+    return pattern;
+}
+
+inline std::regex FormatRegex(const std::string& format) { return std::regex(FormatPattern(format)); }
+
+// The line of a message that holds its "%s", as a run prints it.
+inline std::string LineWithList(const std::string& text)
+{
+    for (const std::string& line : MessageLines(text))
+        if (line.find("%s") != std::string::npos) return line;
+    ADD_FAILURE() << "no list in: " << text;
+    return "";
+}
+
+// The channels a ZR-3 Tunlet file plays at one velocity, as its line names
+// them: the velocity the file plays where the line says one (-1 where it
+// does not), and per channel the text the line names it with (its
+// velocities).
+struct VelocitiesNamed {
+    int played = -1;
+    std::map<int, std::string> byChannel;
+};
+
+inline VelocitiesNamed NamedVelocities(const std::string& err)
+{
+    static const std::string heading = LineWithList(TextNamed("msg::kZr3TunletVelocities"));
+    static const std::regex whole = FormatRegex("sonquill: " + heading);
+    VelocitiesNamed named;
+    // A channel is named with its one velocity ("Channel 1 (30)") or the
+    // range of its velocities ("Channel 4 (40 to 100)").
+    static const std::regex item("(?:" + FormatPattern(TextNamed("str::kVelocityRangeOfChannel")) + ")|(?:" +
+                                 FormatPattern(TextNamed("str::kVelocityOfChannel")) + ")");
+    // Which group of the heading is the list, which the velocity.
+    const std::size_t listAt = heading.find("%s");
+    const std::size_t numberAt = heading.find("%d");
+    const int listGroup = numberAt != std::string::npos && numberAt < listAt ? 2 : 1;
+    const int numberGroup = numberAt == std::string::npos ? 0 : listGroup == 2 ? 1 : 2;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        if (!std::regex_match(text, m, whole)) continue;
+        if (numberGroup) named.played = std::stoi(m[std::size_t(numberGroup)]);
+        const std::string list = m[std::size_t(listGroup)];
+        for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
+            // The channel is the item's first number; the rest names its
+            // velocities.
+            const std::size_t group = (*it)[1].matched ? 1 : 4;
+            const std::string said = it->str();
+            const std::size_t after = std::size_t((*it).position(group) - it->position()) + std::size_t((*it)[group].length());
+            named.byChannel[std::stoi((*it)[group]) - 1] = said.substr(after);
+        }
+    }
+    return named;
+}
+
+// The words between the lowest and highest velocity of a channel named
+// with a range (" to " of "Channel 4 (40 to 100)").
+inline std::string VelocityRangeWords()
+{
+    const std::string text = TextNamed("str::kVelocityRangeOfChannel");
+    const std::size_t second = text.find("%d", text.find("%d") + 2);
+    const std::size_t third = text.find("%d", second + 2);
+    if (third == std::string::npos) return " to ";
+    return text.substr(second + 2, third - second - 2);
+}
+
+// "Channel 10: bank 123, program 5; the file starts it with bank 0,
+// program 5" of chip modes 1 and 2, by the table's text of it: the bank and
+// program of each channel named as started in a bank that the files do not
+// hold, and the bank and program the line says the file starts it with (-1
+// where the text says none).
+struct BankNamed {
+    int bank = -1;
+    int program = -1;
+    int fileBank = -1;
+    int fileProgram = -1;
+};
+
+inline std::map<int, BankNamed> BanksNamed(const std::string& err)
+{
+    static const std::regex line = FormatRegex("sonquill: " + TextNamed("str::kChannelBankProgram"));
+    std::map<int, BankNamed> named;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) continue;
+        BankNamed& entry = named[std::stoi(m[1]) - 1];
+        entry.bank = std::stoi(m[2]);
+        entry.program = std::stoi(m[3]);
+        if (m.size() > 5) {
+            entry.fileBank = std::stoi(m[4]);
+            entry.fileProgram = std::stoi(m[5]);
+        }
+    }
+    return named;
+}
+
 // The kind a heading names, by its last sentence: "These pitch bends are
 // not written:".
 inline Named KindOfHeading(const std::string& heading)
