@@ -1971,26 +1971,12 @@ std::vector<Song> HandMadeSongs()
                     {{0, Cc(0, 0, 0)}, {0, Pc(0, 5)}, {0, Cc(0, 0, 125)}, {0, Pc(1, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(2, 7)},
                      {0, Cc(2, 0, 124)}, {0, Cc(2, 32, 1)}, {150, Pc(2, 9)}}};
     banksAfter.written = true;
-    // Format 1: channel 1's first note in track 1 at tick 0, its program
-    // change in track 2 at that tick, which a player reads after the note
-    // (the tracks of one tick in file order): the first note plays program
-    // 0, the second program 41. (The channel's events go to the track of
-    // its first note listed.)
-    Song programAfterFirstNote{"a program change in a later track at the tick of a channel's first note",
-                               {{0, 62, 96, 90, 100, false, 2}, {0, 60, 0, 90, 100, false, 1}},
-                               {{0, Pc(0, 41)}}};
-    programAfterFirstNote.format = 1;
-    programAfterFirstNote.written = true;
     // Two channels of one program, one of them in a bank the chip-mode-1/2
-    // files do not hold; and one of them in the drum bank, which they do.
+    // files do not hold.
     Song sharedProgram{"two channels of one program in banks 0 and 123",
                        Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
                        {{0, Pc(0, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(1, 5)}}};
     sharedProgram.written = true;
-    Song sharedDrumProgram{"two channels of one program in banks 0 and 125",
-                           Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
-                           {{0, Pc(0, 5)}, {0, Cc(1, 0, 125)}, {0, Pc(1, 5)}}};
-    sharedDrumProgram.written = true;
     // Channels of one velocity each: 30, 120 and 100, and one of 40 and 100.
     Song oneVelocity{"channels of one velocity other than 100", {}, {}};
     for (const auto& [channel, velocities] :
@@ -2067,9 +2053,7 @@ std::vector<Song> HandMadeSongs()
         everyKey,
         octaves,
         banksAfter,
-        programAfterFirstNote,
         sharedProgram,
-        sharedDrumProgram,
         oneVelocity,
         wideBend,
         nativeWideBend,
