@@ -15,6 +15,7 @@ int ReasonId(int error)
     switch (error) {
     case ENOENT: return msg::kReasonNoSuchFile;
     case EACCES: return str::kReasonPermissionDenied;
+    case EPERM: return str::kReasonNotPermitted;
     case EISDIR: return str::kReasonIsFolder;
     case ENOTDIR: return str::kReasonNotFolder;
     case ENOSPC: return str::kReasonNoSpace;
@@ -25,6 +26,7 @@ int ReasonId(int error)
     case EBUSY: return str::kReasonBusy;
     case EIO: return str::kReasonIoError;
     case EMFILE: return str::kReasonTooManyFiles;
+    case EFBIG: return str::kReasonFileTooLarge;
     default: return 0;
     }
 }
