@@ -119,7 +119,7 @@ int CAppFileCommands::GetOutputFilterId() const
 bool CAppFileCommands::SaveAsOrFail(const std::string& path)
 {
     if (m_app.IsBatchMode()) {
-        m_app.BatchError("could not write " + path);
+        m_app.BatchError(str::kBatchCouldNotWrite, {path});
         return false;
     }
     return SaveDocumentAsDialog();
@@ -459,7 +459,7 @@ bool CAppFileCommands::SaveOrvaSong()
         // Beside the file's failure, its reason where it is a song with no
         // note to write.
         SayWhySongHasNoNote(m_app);
-        if (m_app.IsBatchMode()) m_app.BatchError("the song could not be converted");
+        if (m_app.IsBatchMode()) m_app.BatchError(str::kBatchSongNotConverted);
         return false;
     }
     if (doc.GetReportFlag()) return false;
@@ -471,7 +471,7 @@ bool CAppFileCommands::SaveOrvaSong()
         const std::size_t name = tail[0] == '/' ? tail.size() - 1 : tail.size();
         m_app.AppMessageBox(msg::kSaveNameTooLong, {static_cast<long long>(name), static_cast<long long>(kSongSaveTailMax - 1)});
         if (m_app.IsBatchMode())
-            m_app.BatchError("the file name is longer than " + std::to_string(kSongSaveTailMax - 1) + " bytes: " + path);
+            m_app.BatchError(str::kBatchNameTooLong, {static_cast<long long>(kSongSaveTailMax - 1), path});
         return false;
     }
     if (!SaveDocumentAs(path)) return SaveAsOrFail(path);

@@ -15,6 +15,7 @@
 #include "app/string_table.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
+#include "core/services/system_reason.h"
 #include "core/document/zr1_doc.h"
 #include "formats/zr1_voice_table.h"
 #include "platform/code_page.h"
@@ -98,8 +99,7 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
     // Where the program looked is said: the installation's folder, or the
     // file that SONQUILL_INI names.
     if (error == ENOENT || error == 0) return {msg::kIniFileNotFound, {path}, file + " was not found"};
-    const std::string reason = std::strerror(error);
-    return {msg::kIniFileUnreadable, {path, reason}, file + " cannot be read: " + reason};
+    return {msg::kIniFileUnreadable, {path, SystemReason(error)}, file + " cannot be read: " + std::strerror(error)};
 }
 
 // The messages of string tables that cannot serve and of a program folder
@@ -182,6 +182,14 @@ std::string FormattedText(const CKwtApp& app, int id, const std::vector<MsgArg>&
     return FormatMessageText(app.GetMessageText(id), args);
 }
 
+// A text of the string tables in the run's language.
+std::string StartupText(int id, const std::vector<MsgArg>& args = {})
+{
+    std::string format;
+    StringTable().Load(id, format);
+    return FormatMessageText(format, args);
+}
+
 // The Simplified Chinese table, when it is the run's and cannot serve every
 // text: its file and why, for a message. Each text it lacks shows in
 // English; a run that could not tell would change language without a word.
@@ -209,7 +217,7 @@ std::string MenuFileReason(const CKwtApp& app, const std::string& path, int miss
     if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
     if (missingMenu != 0) return FormattedText(app, msg::kReasonMenuMissing, {missingMenu});
     // Read a moment ago, readable now: the read itself failed.
-    return std::strerror(EIO);
+    return SystemReason(EIO);
 }
 
 // A profile that is there but is not used (it cannot be read, or it is no
@@ -224,8 +232,8 @@ void ReportKeptProfile(CKwtApp& app)
     std::string reason;
     switch (profile.Kept()) {
     case Kept::kNone: return;
-    case Kept::kUnreadable: reason = std::strerror(error); break;
-    case Kept::kCannotSetAside: reason = FormattedText(app, msg::kProfileCannotSetAside, {std::string(std::strerror(error))}); break;
+    case Kept::kUnreadable: reason = SystemReason(error); break;
+    case Kept::kCannotSetAside: reason = FormattedText(app, msg::kProfileCannotSetAside, {SystemReason(error)}); break;
     case Kept::kNoFreeName:
         reason = FormattedText(app, msg::kProfileNoFreeAsideName,
                                {path + ".bad", path + ".bad." + std::to_string(platform::ProfileFile::kMaxSetAside)});
@@ -241,19 +249,14 @@ std::string CommandLineRefusal(const CCommandLineInfo& info)
 {
     const std::string& file = info.fileName;
     // One run writes one output: of two, either could be the one meant.
-    if (info.outputSwitches > 1)
-        return "OUTPUT: is given " + std::to_string(info.outputSwitches) + " times: a run converts to one output";
+    if (info.outputSwitches > 1) return StartupText(str::kBatchOutputGivenTwice, {info.outputSwitches});
     // A switch written first without its '-' stands where the song should;
     // every argument after it then looks like a second song.
     if (info.emptySongArgument && IsBlankArgument(file))
-        return file.empty() ? "no song file to convert was given: the argument in the song's place is empty"
-                            : "no song file to convert was given: the argument in the song's place is white space only (" +
-                                  BlankCodePoints(file) + ")";
-    if (file.empty() || IsSwitchWrittenAsSong(file))
-        return "no song file to convert was given (the song comes before the switches)";
+        return file.empty() ? StartupText(str::kBatchSongArgumentEmpty) : StartupText(str::kBatchSongArgumentBlank, {BlankCodePoints(file)});
+    if (file.empty() || IsSwitchWrittenAsSong(file)) return StartupText(str::kBatchNoSong);
     // One run opens one port: of two, either could be the board meant.
-    if (info.comSwitches > 1)
-        return "COM: is given " + std::to_string(info.comSwitches) + " times: a run opens one port";
+    if (info.comSwitches > 1) return StartupText(str::kBatchComGivenTwice, {info.comSwitches});
     // An argument the run does not use may be one the user meant it to:
     // converting without it would report success for another conversion.
     if (!info.unused.empty()) return UnusedArgumentText(info.unused.front());
@@ -288,7 +291,8 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     m_cmdInfo = ParseCommandLine(arguments);
     // A window run names the arguments it does not use and goes on; a batch
     // run refuses them once it knows it is one (BatchRefusal).
-    if (m_cmdInfo.outputPath.empty()) {
+    // Without the string tables the start ends at them, and says so.
+    if (m_cmdInfo.outputPath.empty() && StringTable().Has(str::kArgumentNotUsed)) {
         for (const CCommandLineInfo::Unused& unused : m_cmdInfo.unused)
             std::fprintf(stderr, "sonquill: %s\n", UnusedArgumentText(unused).c_str());
         std::fflush(stderr);
@@ -632,12 +636,12 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
         if (!m_app.IsBatchMode()) return kStepOk;
         // The program started; this song could not be converted. A file
         // that could not be opened at all says the system's reason.
-        std::string reason;
         int error = 0;
         const platform::FileReadFailure failure = platform::CheckFileForRead(file, SIZE_MAX, &error);
         if ((failure == platform::FileReadFailure::kOpen || failure == platform::FileReadFailure::kRead) && error != 0)
-            reason = std::string(": ") + std::strerror(error);
-        m_app.BatchError("cannot open the song " + file + reason);
+            m_app.BatchError(str::kBatchCannotOpenSongReason, {file, SystemReason(error)});
+        else
+            m_app.BatchError(str::kBatchCannotOpenSong, {file});
         m_app.SetBatchExitStatus(CKwtApp::kBatchFailed);
         m_app.SetMainFrame(nullptr);
         return kStepEnded;
@@ -670,18 +674,17 @@ std::string CAppStartup::BatchRefusal() const
 {
     if (const std::string refusal = CommandLineRefusal(m_cmdInfo); !refusal.empty()) return refusal;
     const std::string& file = m_cmdInfo.fileName;
-    if (IsOrvaFileName(file))
-        return "an ORVA file is not converted: " + file;
+    if (IsOrvaFileName(file)) return StartupText(str::kBatchOrvaNotConverted, {file});
     const std::string& out = m_app.GetOutputPath();
     if (out.size() < 4 || out[out.size() - 4] != '.')
-        return "the output path needs an extension of three letters: " + out;
+        return StartupText(str::kBatchOutputNeedsExtension, {out});
     const std::string ext = out.substr(out.size() - 3);
     const std::string orva = m_app.GetOutputExtension();
     if (!IsExtension(ext, orva) && !IsExtension(ext, m_app.GetMessageText(str::kExtZr1)) &&
         !IsExtension(ext, m_app.GetMessageText(str::kExtMid)))
-        return "the output extension ." + ext + " names no conversion (." + orva + ", .zr1 or .mid)";
+        return StartupText(str::kBatchOutputExtensionUnknown, {ext, orva});
     // The song would be replaced by its own conversion.
-    if (platform::IsSameFile(file, out)) return "the output is the song file itself: " + out;
+    if (platform::IsSameFile(file, out)) return StartupText(str::kBatchOutputIsSong, {out});
     return std::string();
 }
 
@@ -693,8 +696,7 @@ bool CAppStartup::RunBatchConversion()
         // A path the document cannot hold would leave the song's own name
         // as the one to save to.
         if (!m_app.GetDocument()->SetPathName(out)) {
-            m_app.BatchError("could not write " + out + ": the path is longer than " +
-                             std::to_string(platform::kMaxPath - 1) + " characters");
+            m_app.BatchError(str::kBatchPathTooLong, {out, static_cast<long long>(platform::kMaxPath - 1)});
             return false;
         }
         // The names are the document's, normalised as the save writes them
@@ -706,13 +708,13 @@ bool CAppStartup::RunBatchConversion()
         // only beeps, so the batch run says why nothing was written.
         const ChipMode zrMode = m_app.GetZRMode();
         if (!done && m_app.GetContentsClass() == contents::kClass4 && (chip::IsZr12(zrMode)))
-            m_app.BatchError("chip mode ZR-" + std::to_string(chip::NumberOf(zrMode)) + " writes no ORVA/Tunlet file (contents class 4)");
+            m_app.BatchError(str::kBatchChipModeWritesNoOrva, {zrMode});
         // The save lists the files it wrote (a Tunlet save one per part),
         // also those written before a part failed.
         const std::vector<std::string>& written = m_app.GetDocument()->GetSavedFiles();
         for (const std::string& path : written) m_app.BatchWrote(path);
         const bool wrote = !written.empty();
-        if (done && !wrote) m_app.BatchError("the save wrote no file: " + saved);
+        if (done && !wrote) m_app.BatchError(str::kBatchSaveWroteNoFile, {saved});
         return done && wrote;
     }
     if (IsExtension(ext, m_app.GetMessageText(str::kExtZr1))) return m_app.OnFileExportZr1();

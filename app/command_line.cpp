@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include "app/message_format.h"
+#include "app/string_table.h"
 #include "core/services/bounded_list.h"
+#include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +20,14 @@ std::string SkipLead(const std::string& argument)
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
+}
+
+// A text of the string tables in the run's language.
+std::string CommandLineText(int id, const std::vector<MsgArg>& args = {})
+{
+    std::string format;
+    StringTable().Load(id, format);
+    return FormatMessageText(format, args);
 }
 
 // The code points of a UTF-8 text; false when it is no valid UTF-8 (an
@@ -145,11 +156,14 @@ std::string BlankCodePoints(const std::string& argument)
     // list a message gives: the line stays one a terminal shows.
     std::vector<char32_t> codePoints;
     if (!DecodeUtf8(argument, codePoints)) return std::string();
-    return BoundedEnglishList(codePoints.size(), [&](std::size_t i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoints[i]));
-        return std::string(name);
-    });
+    return BoundedList(
+        codePoints.size(),
+        [&](std::size_t i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoints[i]));
+            return std::string(name);
+        },
+        ListedItems::kValues);
 }
 
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
@@ -167,9 +181,8 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             info.fileName = a;
             haveFile = true;
         } else if (!isSwitch && !known) {
-            info.unused.push_back({a, info.emptySongArgument
-                                          ? "a run converts one song, and " + ArgumentName(info.fileName) + " stands in its place"
-                                          : "a run converts one song, and the song is " + info.fileName});
+            using Why = CCommandLineInfo::Unused::Why;
+            info.unused.push_back({a, info.emptySongArgument ? Why::kInSongsPlace : Why::kSecondSong, info.fileName});
         }
         if (info.comPort == 0) info.comPort = ParseComSwitch(a);
         if (!output.empty()) {
@@ -187,10 +200,9 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments)
             if (ParseComPort(body.substr(4), port))
                 ++info.comSwitches;
             else
-                info.unused.push_back({a, "a COM: switch names its port by a whole decimal number (COM:1 and above for "
-                                          "serial port COM1 and above, COM:0 for none)"});
+                info.unused.push_back({a, CCommandLineInfo::Unused::Why::kBadComPort, std::string()});
         } else if (isSwitch && !known) {
-            info.unused.push_back({a, "the program has no such switch (it takes OUTPUT:<path> and COM:<port>)"});
+            info.unused.push_back({a, CCommandLineInfo::Unused::Why::kNoSuchSwitch, std::string()});
         }
     }
     return info;
@@ -200,12 +212,20 @@ std::string ArgumentName(const std::string& argument)
 {
     // An empty or blank argument written as it stands would read as
     // nothing: it is named as what it is.
-    if (argument.empty()) return "an empty argument";
-    if (IsBlankArgument(argument)) return "an argument of white space only (" + BlankCodePoints(argument) + ")";
-    return "the argument " + argument;
+    if (argument.empty()) return CommandLineText(str::kArgumentEmpty);
+    if (IsBlankArgument(argument)) return CommandLineText(str::kArgumentBlank, {BlankCodePoints(argument)});
+    return CommandLineText(str::kArgumentNamed, {argument});
 }
 
 std::string UnusedArgumentText(const CCommandLineInfo::Unused& unused)
 {
-    return ArgumentName(unused.argument) + " is not used: " + unused.why;
+    using Why = CCommandLineInfo::Unused::Why;
+    std::string why;
+    switch (unused.why) {
+    case Why::kSecondSong: why = CommandLineText(str::kArgumentSecondSong, {unused.song}); break;
+    case Why::kInSongsPlace: why = CommandLineText(str::kArgumentInSongsPlace, {ArgumentName(unused.song)}); break;
+    case Why::kBadComPort: why = CommandLineText(str::kArgumentBadComPort); break;
+    case Why::kNoSuchSwitch: why = CommandLineText(str::kArgumentNoSuchSwitch); break;
+    }
+    return CommandLineText(str::kArgumentNotUsed, {ArgumentName(unused.argument), why});
 }

@@ -24,8 +24,15 @@ struct CCommandLineInfo {
     // switch the program does not know. A batch run refuses them; a window
     // run names them and goes on.
     struct Unused {
+        enum class Why {
+            kSecondSong,     // a song after the first
+            kInSongsPlace,   // a song after an empty or blank song argument
+            kBadComPort,     // a "COM:" switch without a whole port number
+            kNoSuchSwitch,   // a switch the program does not know
+        };
         std::string argument;
-        std::string why;
+        Why why;
+        std::string song; // the argument in the song's place, for the songs
     };
     std::vector<Unused> unused;
 };

@@ -2,6 +2,7 @@
 
 #include "app/message_format.h"
 #include "app/string_table.h"
+#include "core/services/system_reason.h"
 #include "platform/atomic_file.h"
 #include "platform/file_bytes.h"
 #include "platform/file_path.h"
@@ -148,7 +149,7 @@ std::string FileReadFailureReason(const std::string& path, std::size_t maxBytes)
     case platform::FileReadFailure::kOpen:
     case platform::FileReadFailure::kRead: break;
     }
-    return std::strerror(error ? error : EIO);
+    return SystemReason(error);
 }
 
 std::string FileUnusableReason(const std::string& path)
@@ -195,7 +196,7 @@ FileMessage SoundFileFailureMessage(const std::string& path)
 FileMessage WriteFailureMessage(int failedId, const std::string& path)
 {
     const int error = errno;
-    return {failedId, {path, std::string(std::strerror(error ? error : EIO))}};
+    return {failedId, {path, SystemReason(error)}};
 }
 
 CReloadSourceCheck::CReloadSourceCheck() : m_probe(IsReadableFile) {}

@@ -4,6 +4,7 @@
 #include "app/program_services.h"
 #include "app/string_table.h"
 #include "core/services/modes.h"
+#include "core/services/system_reason.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "platform/single_instance.h"
@@ -138,7 +139,7 @@ namespace {
 void ReportProfileWrite(CKwtApp& app, platform::ProfileFile& profile, bool written)
 {
     if (written || !profile.TakeWriteFailure()) return;
-    app.AppMessageBox(msg::kProfileWriteFailed, {profile.Path(), std::strerror(profile.LastWriteError())});
+    app.AppMessageBox(msg::kProfileWriteFailed, {profile.Path(), SystemReason(profile.LastWriteError())});
 }
 
 } // namespace

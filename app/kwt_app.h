@@ -330,6 +330,8 @@ public:
     // In a batch run, a failure or a written file on standard error or
     // output.
     void BatchError(const std::string& reason) const;
+    // The same with a text of the string table, in the run's language.
+    void BatchError(int id, const std::vector<MsgArg>& args = {}) const;
     void BatchWrote(const std::string& path);
     // In a batch run, a message that tells what the song loses or has
     // changed on its way into the output: it is true only of a file that is

@@ -189,7 +189,7 @@ bool CKwtApp::OnFileExportZr1()
     std::vector<COrvaNoteOutcome> outcomes;
     if (!BuildZr1Image(image, block, reason, &outcomes)) {
         SayWhySongHasNoNote(*this);
-        if (IsBatchMode()) BatchError("no ZR-1 image could be made of the song");
+        if (IsBatchMode()) BatchError(str::kBatchNoZr1Image);
         return false;
     }
     // The first word holds the image's length: a header alone has no step.
@@ -197,7 +197,7 @@ bool CKwtApp::OnFileExportZr1()
     const int length = size >= 2 ? (image.GetData()[0] << 8) | image.GetData()[1] : 0;
     if (length <= kZr1Header) {
         Ui().Beep();
-        if (IsBatchMode()) BatchError("the ZR-1 image holds no step");
+        if (IsBatchMode()) BatchError(str::kBatchZr1ImageNoStep);
         return false;
     }
     std::string path;
@@ -263,7 +263,7 @@ bool CKwtApp::OnFileExportSmf()
     if (!m_pDocument) return false;
     CZR1Doc& doc = *m_pDocument;
     if (!DocumentOps().CheckBeforeExport(doc)) {
-        if (IsBatchMode()) BatchError("the song cannot be exported");
+        if (IsBatchMode()) BatchError(str::kBatchSongNotExported);
         return false;
     }
     bool written = false;
@@ -276,7 +276,7 @@ bool CKwtApp::OnFileExportSmf()
         if (!DocumentOps().WriteSmfZR1(doc, smf, block, tiedAtCap)) {
             AppMessageBox(msg::kSaveOrvaSmfIllegalStream);
             SayWhySongHasNoNote(*this);
-            if (IsBatchMode()) BatchError("the song could not be written as a Standard MIDI File");
+            if (IsBatchMode()) BatchError(str::kBatchSmfNotWritten);
         } else {
             std::string path;
             if (IsBatchMode()) path = m_strOutputPath;
@@ -310,7 +310,7 @@ bool CKwtApp::OnFileExportSmf()
             if (!explained) {
                 AppMessageBox(failure);
                 SayWhySongHasNoNote(*this);
-                if (IsBatchMode()) BatchError("no image could be made of the song");
+                if (IsBatchMode()) BatchError(str::kBatchNoImage);
             }
         } else {
             const int type = GetChipProfile().smfConverter;
@@ -323,7 +323,7 @@ bool CKwtApp::OnFileExportSmf()
                 ReportConverterError(type, result, flags);
                 if (m_messagesShown == said) {
                     AppMessageBox(failure);
-                    if (IsBatchMode()) BatchError("the converter library did not convert the song");
+                    if (IsBatchMode()) BatchError(str::kBatchConverterFailed);
                 }
             } else {
                 // The batch run's output, or the name the dialog takes.
@@ -351,7 +351,7 @@ bool CKwtApp::OnFileExportSmf()
     }
     case chip::SongPath::kZr2:
     case chip::SongPath::kNone:
-        if (IsBatchMode()) BatchError("this chip mode has no Standard MIDI File export");
+        if (IsBatchMode()) BatchError(str::kBatchNoSmfExport);
         break;
     }
     if (m_pMainFrame) {

@@ -5,6 +5,7 @@
 #include "app/kwt_app.h"
 
 #include "app/document_file_ops.h"
+#include "app/message_format.h"
 #include "core/document/zr1_doc.h"
 #include "platform/file_path.h"
 #include "strings/string_ids.h"
@@ -73,6 +74,11 @@ void CKwtApp::BatchError(const std::string& reason) const
 {
     std::fprintf(stderr, "sonquill: %s\n", reason.c_str());
     std::fflush(stderr);
+}
+
+void CKwtApp::BatchError(int id, const std::vector<MsgArg>& args) const
+{
+    BatchError(FormatMessageText(LoadString(id), args));
 }
 
 void CKwtApp::BatchWrote(const std::string& path)

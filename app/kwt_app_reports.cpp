@@ -5,7 +5,6 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
-#include <cstdio>
 
 using cnvtype::HasOrvaWarnings;
 using cnvtype::IsOrvaConverter;
@@ -18,8 +17,7 @@ int CKwtApp::ReportConverterError(int converterType, std::uint32_t result, std::
     case 0:
         // Nothing was done: the library or its entry is missing. Interactive
         // runs stay silent; a batch run says why its output is missing.
-        if (IsBatchMode())
-            std::fprintf(stderr, "sonquill: the converter library of converter type %d was not found\n", converterType);
+        if (IsBatchMode()) BatchError(str::kBatchConverterMissing, {converterType});
         return 0;
     case 0x80000000u:
         id = (flags & 0x40000u) ? msg::kCnvSamplingRate : (flags & 0x8000000u) ? msg::kCnvNoLedChannel : (flags & 0x2000000u) ? msg::kCnvDurationRange : msg::kCnvCreateFile;

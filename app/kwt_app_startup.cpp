@@ -31,7 +31,7 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // it has said why, and its status says it failed. A batch run has
     // written nothing.
     if (r == CAppStartup::kStepEnded && !m_startup.IsBatchFinished()) {
-        if (!GetCommandLine().outputPath.empty()) BatchError("the program ended before the song was converted");
+        if (!GetCommandLine().outputPath.empty()) BatchError(str::kBatchEndedBeforeConversion);
         m_batchExitStatus = kBatchFailed;
     }
     // A start that went through runs the event loop (a batch run never gets

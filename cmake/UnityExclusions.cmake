@@ -7,6 +7,7 @@ set(_sq_unity_alone
   app/kwt_app_file_commands.cpp
   app/main_frame_preference.cpp
   app/tests/preference_dlg_test.cpp
+  app/tests/voice_commands_test.cpp
   converters/orva_tunlet/library/tests/orva_tunlet_zr3_convert_test.cpp
   converters/orva_tunlet/song/cnv_song.cpp
   converters/orva_tunlet/song/cnv_song_reader.cpp

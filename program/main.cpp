@@ -6,7 +6,9 @@
 #include "app/command_line.h"
 #include "app/kwt_app.h"
 #include "app/program_services.h"
+#include "app/string_table.h"
 #include "platform/dynamic_library.h"
+#include "strings/string_ids.h"
 
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -48,7 +50,10 @@ int main(int argc, char** argv)
     // batch run and names no file: refused at once, before any window, which
     // a run without a display would keep open for ever.
     if (commandLine.emptyOutputSwitches > 0) {
-        std::fprintf(stderr, "sonquill: OUTPUT: names no file to write (OUTPUT:<path>): nothing was converted\n");
+        // In the run's language; in English where no table gives it.
+        std::string text = "OUTPUT: names no file to write (OUTPUT:<path>): nothing was converted";
+        StringTable().Load(str::kBatchOutputNamesNoFile, text);
+        std::fprintf(stderr, "sonquill: %s\n", text.c_str());
         return CKwtApp::kBatchNotConverted;
     }
     if (commandLine.outputPath.empty()) return RunWindowProgram(argv);

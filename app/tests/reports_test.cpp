@@ -74,7 +74,13 @@ TEST_F(AppTest, ConverterErrorsShowInBatchModeAndAMissingLibraryIsNamed)
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(app.ReportConverterError(29, 0, 0), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("converter type 29 was not found"), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "sonquill: the converter library of converter type 29 was not found\n");
+    // In the run's language.
+    StringTable().SetLanguage(ResLanguage::Chinese);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.ReportConverterError(29, 0, 0), 0);
+    StringTable().SetLanguage(ResLanguage::English);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "sonquill: 未找到转换类型 29 的转换库\n");
     app.SetOutputPath("");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(app.ReportConverterError(29, 0, 0), 0);

@@ -5,6 +5,7 @@
 #include "core/services/app_services.h"
 #include "core/document/archive.h"
 #include "core/services/modes.h"
+#include "core/services/system_reason.h"
 #include "platform/atomic_file.h"
 #include "strings/string_ids.h"
 
@@ -42,7 +43,7 @@ void ReportSaveError(const std::string& path, int error)
                    : ext == ".mmf" ? msg::kSaveOrvaNotWritten
                    : ext == ".mld" ? msg::kSaveMldNotWritten
                                    : msg::kSaveFileNotWritten;
-    AppMessageBox(id, {path, std::strerror(error != 0 ? error : EIO)});
+    AppMessageBox(id, {path, SystemReason(error)});
 }
 
 COrvaBuildOptions SaveBuildOptions()

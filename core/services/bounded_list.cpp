@@ -59,10 +59,3 @@ std::string BoundedList(std::size_t count, const std::function<std::string(std::
         return TableText(moreId, {list, rest}, list + " and " + std::to_string(rest) + " more");
     });
 }
-
-std::string BoundedEnglishList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt)
-{
-    return Bounded(count, itemAt, ", ", [](const std::string& list, long long rest) {
-        return list + " and " + std::to_string(rest) + " more";
-    });
-}

@@ -32,6 +32,3 @@ std::string SecondsText(uint64_t ms);
 // more").
 std::string BoundedList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt,
                         ListedItems kind = ListedItems::kPlaces);
-// The same list in English words, for the texts that have no string table
-// (the command line's notes on its arguments).
-std::string BoundedEnglishList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt);

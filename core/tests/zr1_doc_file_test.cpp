@@ -140,7 +140,9 @@ TEST_F(FileTest, AFileErrorNamesTheKindOfFileTheFileAndReasonAndKeepsTheFlags)
         const auto& args = services.app.messages[0].args;
         ASSERT_EQ(args.size(), 2u) << where;
         EXPECT_EQ(args[0].text, path) << where;
-        EXPECT_EQ(args[1].text, "No such file or directory") << where;
+        // The system's reason in the words of the tables (the fake gives a
+        // text as its id).
+        EXPECT_EQ(args[1].text, "#" + std::to_string(msg::kReasonNoSuchFile)) << where;
     }
 }
 
@@ -178,7 +180,7 @@ TEST_F(FileTest, ATunletPartThatCannotBeWrittenIsNotLogged)
     EXPECT_EQ(services.app.messages[0].id, 7424);
     ASSERT_EQ(services.app.messages[0].args.size(), 2u);
     EXPECT_EQ(services.app.messages[0].args[0].text, Path("song_2.tnf"));
-    EXPECT_EQ(services.app.messages[0].args[1].text, "Is a directory");
+    EXPECT_EQ(services.app.messages[0].args[1].text, "#" + std::to_string(str::kReasonIsFolder));
 }
 
 TEST_F(FileTest, ATunletSaveToAPathOfFourCharactersFails)

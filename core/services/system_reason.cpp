@@ -1,0 +1,47 @@
+#include "core/services/system_reason.h"
+
+#include "core/services/app_services.h"
+#include "strings/string_ids.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The string-table text of the reasons the program names itself; 0 for
+// the others.
+int ReasonId(int error)
+{
+    switch (error) {
+    case ENOENT: return msg::kReasonNoSuchFile;
+    case EACCES: return str::kReasonPermissionDenied;
+    case EPERM: return str::kReasonNotPermitted;
+    case EISDIR: return str::kReasonIsFolder;
+    case ENOTDIR: return str::kReasonNotFolder;
+    case ENOSPC: return str::kReasonNoSpace;
+    case EROFS: return str::kReasonReadOnly;
+    case ENAMETOOLONG: return str::kReasonNameTooLong;
+    case ELOOP: return str::kReasonTooManyLinks;
+    case EEXIST: return str::kReasonExists;
+    case EBUSY: return str::kReasonBusy;
+    case EIO: return str::kReasonIoError;
+    case EMFILE: return str::kReasonTooManyFiles;
+    case EFBIG: return str::kReasonFileTooLarge;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string SystemReason(int error)
+{
+    if (error == 0) error = EIO;
+    const std::string system = std::strerror(error);
+    if (const int id = ReasonId(error); id != 0) {
+        const std::string text = App().LoadMessageText(id, {});
+        // Without an application (nothing is shown then) the system's text.
+        return text.empty() ? system : text;
+    }
+    const std::string text = App().LoadMessageText(str::kReasonSystemError, {system, error});
+    return text.empty() ? system : text;
+}
