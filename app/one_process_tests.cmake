@@ -6,12 +6,14 @@
 # start the whole application. The ledger and the start-failure walk are
 # left out: they run the built programs in processes of their own and hold
 # no state of this one, and would double the longest two minutes of the
-# run. It takes about 50 s, most of it waiting on timers and plays, and
+# run. So are the MIDI ports' module cases: the module is loaded, or found
+# wanting, once in a process, as the loader keeps it, and each case starts
+# from another program folder. It takes about 50 s, most of it waiting on timers and plays, and
 # starts first by its cost in .ci/test-costs. By hand:
 # build-asan/tests/app_tests, run in app/tests with the environment below.
 if(TARGET app_tests)
   add_test(NAME app_tests_as_one_process
-    COMMAND app_tests --gtest_also_run_disabled_tests "--gtest_filter=-ChipModes/LedgerTest.*:StartFailureTest.*"
+    COMMAND app_tests --gtest_also_run_disabled_tests "--gtest_filter=-ChipModes/LedgerTest.*:StartFailureTest.*:ByModuleAndMachine/StartupMidiModuleTest.*"
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   set_tests_properties(app_tests_as_one_process PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONQUILL_BIN_DIR=${SONQUILL_OUT_DIR}")
