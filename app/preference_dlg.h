@@ -1,4 +1,6 @@
 #pragma once
+#include "core/services/modes.h"
+
 #include <QDialog>
 
 #include <array>

@@ -3,6 +3,7 @@
 #include "app/message_style.h"
 #include "app/qt_ui_services.h"
 #include "app/tests/support/app_test_support.h"
+#include "strings/string_ids.h"
 
 #include <gtest/gtest-spi.h>
 
