@@ -7,6 +7,7 @@
 // that they last as long as their songs.
 #include "app/kwt_app.h"
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/ledger_files.h"
 #include "app/tests/support/orva_note_taker.h"
 #include "app/tests/support/tunlet_read_back.h"
 #include "core/chunks/byte_stream.h"
@@ -117,34 +118,24 @@ Bytes NotesTrack(const std::vector<At>& notes)
     return TrackAt(events);
 }
 
-// The bank (code 0x31), program (0x30) and volume (0x37) each channel of a
-// ZR-1 or ZR-2 ".mmf" holds when its sequence starts, before any time
-// passes: channel -> code -> value.
-std::map<int, std::map<int, int>> OrvaStartControls(const Bytes& f)
+// The bank, program and volume each channel of a ZR-1 or ZR-2 ".mmf" holds
+// when its sequence starts, before any time passes or a note of the
+// sequence sounds: channel -> {bank, program, volume}, -1 where none.
+std::map<int, std::vector<int>> OrvaStart(const Bytes& f)
 {
-    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
-    std::map<int, std::map<int, int>> start;
-    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
-    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
-        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
-        const int track = f[at + 3];
-        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
-        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
-            if (std::string(f.begin() + long(sub), f.begin() + long(sub) + 4) != "Mtsq") continue;
-            const std::size_t end = std::min(bodyEnd, sub + 8 + be32(sub + 4));
-            // Events of no duration: control events (00 cc vv) and
-            // exclusive messages (FF F0 n ...).
-            for (std::size_t i = sub + 8; i + 3 <= end && f[i] == 0x00;) {
-                if (f[i + 1] == 0xFF) {
-                    i += f[i + 2] == 0xF0 ? 4 + std::size_t(f[i + 3]) : 3;
-                    continue;
-                }
-                if (f[i + 1] != 0x00 || (f[i + 2] == 0 && f[i + 3] == 0)) break;
-                const int slot = f[i + 2] >> 6;
-                start[track == 0 ? slot : 4 * (track - 1) + slot][f[i + 2] & 0x3F] = f[i + 3];
-                i += 4;
-            }
-        }
+    const ledger::WrittenFile file = ledger::OrvaReadBytes(f);
+    // A sequence holds four channels: sequence (channel / 4) -> the place of
+    // its first note in the file's order.
+    std::map<int, int> firstNote;
+    for (const ledger::Written& n : file.notes) firstNote.try_emplace(n.channel / 4, n.order);
+    std::map<int, std::vector<int>> start;
+    for (const ledger::Message& m : file.messages) {
+        const auto note = firstNote.find(m.channel / 4);
+        if (m.ms != 0 || (note != firstNote.end() && note->second < m.order)) continue;
+        std::vector<int>& values = start.try_emplace(m.channel, std::vector<int>{-1, -1, -1}).first->second;
+        if (m.kind == ledger::Kind::kProgram) values[1] = m.value;
+        else if (m.kind == ledger::Kind::kController && m.number == 0) values[0] = m.value;
+        else if (m.kind == ledger::Kind::kController && m.number == 7) values[2] = m.value;
     }
     return start;
 }
@@ -198,46 +189,26 @@ std::vector<Voiced> SmfNoteVoices(const Bytes& file)
 // and program (0x30) codes of its sequences give them: a sequence starts
 // each channel with a bank and a program code, and a later bank code waits
 // for the next program code, as a bank select does. The notes are in the
-// order of their sequences, keys as the sequence codes them.
+// file's order.
 std::vector<Voiced> OrvaNoteVoices(const Bytes& f)
 {
-    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
+    const ledger::WrittenFile file = ledger::OrvaReadBytes(f);
+    // The notes and the bank and program codes, merged in the file's order.
+    std::map<int, std::pair<const ledger::Written*, const ledger::Message*>> inOrder;
+    for (const ledger::Written& n : file.notes) inOrder[n.order].first = &n;
+    for (const ledger::Message& m : file.messages) inOrder[m.order].second = &m;
     std::vector<Voiced> notes;
-    if (f.size() < 8) return notes;
-    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
-    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
-        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
-        const int track = f[at + 3];
-        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
-        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
-            if (std::string(f.begin() + long(sub), f.begin() + long(sub) + 4) != "Mtsq") continue;
-            const std::size_t end = std::min(bodyEnd, sub + 8 + be32(sub + 4));
-            int selected[4] = {}, bank[4] = {}, program[4] = {};
-            std::size_t i = sub + 8;
-            auto duration = [&] {
-                if (i < end && f[i++] >= 0x80) ++i;
-            };
-            while (i + 3 <= end) {
-                duration();
-                const uint8_t b = f[i];
-                if (b == 0x00) {
-                    if (f[i + 1] == 0 && f[i + 2] == 0) break;  // the end of the sequence
-                    const int slot = f[i + 1] >> 6, code = f[i + 1] & 0x3F;
-                    if (code == 0x31) selected[slot] = f[i + 2];
-                    if (code == 0x30) {
-                        bank[slot] = selected[slot];
-                        program[slot] = f[i + 2];
-                    }
-                    i += 3;
-                } else if (b == 0xFF) {
-                    i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
-                } else {
-                    ++i;
-                    duration();  // the gate
-                    const int slot = b >> 6;
-                    notes.push_back({track == 0 ? slot : 4 * (track - 1) + slot, b & 0x3F, bank[slot], program[slot]});
-                }
-            }
+    int selected[16] = {}, bank[16] = {}, program[16] = {};
+    for (const auto& [order, event] : inOrder) {
+        if (const ledger::Written* n = event.first) {
+            notes.push_back({n->channel, n->key, bank[n->channel], program[n->channel]});
+            continue;
+        }
+        const ledger::Message& m = *event.second;
+        if (m.kind == ledger::Kind::kController && m.number == 0) selected[m.channel] = m.value;
+        if (m.kind == ledger::Kind::kProgram) {
+            bank[m.channel] = selected[m.channel];
+            program[m.channel] = m.value;
         }
     }
     return notes;
@@ -606,9 +577,7 @@ TEST_F(NothingLostTest, EachChannelStartsAsTheSongHasItAtItsFirstNote)
                 else if ((e.status & 0xF0) == 0xB0 && e.dataSize == 2 && e.data[0] == 7) values[2] = e.data[1];
             }
         } else {
-            for (const auto& [ch, codes] : OrvaStartControls(file))
-                started[ch] = {codes.count(0x31) ? codes.at(0x31) : -1, codes.count(0x30) ? codes.at(0x30) : -1,
-                               codes.count(0x37) ? codes.at(0x37) : -1};
+            for (const auto& [ch, values] : OrvaStart(file)) started[ch] = values;
         }
         for (const int ch : output.channels) {
             SCOPED_TRACE("channel " + std::to_string(ch + 1));

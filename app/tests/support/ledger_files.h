@@ -203,10 +203,8 @@ inline bool OrvaMessage(int code, int value, double ms, int channel, Message& me
 // at its start. The notes are read as a ZR-2 file holds them (every key);
 // a ZR-1 file's octaves are its voices', which the program's ORVA reader
 // knows (orva_note_taker.h).
-inline WrittenFile OrvaRead(const std::string& path)
+inline WrittenFile OrvaReadBytes(const FileBytes& f)
 {
-    const std::string text = ReadAll(path);
-    const FileBytes f(text.begin(), text.end());
     auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
     WrittenFile file;
     if (f.size() < 8) return file;
@@ -258,6 +256,12 @@ inline WrittenFile OrvaRead(const std::string& path)
         }
     }
     return file;
+}
+
+inline WrittenFile OrvaRead(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    return OrvaReadBytes(FileBytes(text.begin(), text.end()));
 }
 
 // The notes and channel messages of a written ".tnf", by the channel of
