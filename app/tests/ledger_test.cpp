@@ -1977,6 +1977,16 @@ std::vector<Song> HandMadeSongs()
                        Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
                        {{0, Pc(0, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(1, 5)}}};
     sharedProgram.written = true;
+    // Format 1: channel 1's first note in track 1 at tick 0, its program
+    // change in track 2 at that tick, which a player reads after the note
+    // (the tracks of one tick in file order): the first note plays program
+    // 0, the second program 41. (The channel's events go to the track of
+    // its first note listed.)
+    Song programAfterFirstNote{"a program change in a later track at the tick of a channel's first note",
+                               {{0, 62, 96, 90, 100, false, 2}, {0, 60, 0, 90, 100, false, 1}},
+                               {{0, Pc(0, 41)}}};
+    programAfterFirstNote.format = 1;
+    programAfterFirstNote.written = true;
     // Channels of one velocity each: 30, 120 and 100, and one of 40 and 100.
     Song oneVelocity{"channels of one velocity other than 100", {}, {}};
     for (const auto& [channel, velocities] :
@@ -2054,6 +2064,7 @@ std::vector<Song> HandMadeSongs()
         octaves,
         banksAfter,
         sharedProgram,
+        programAfterFirstNote,
         oneVelocity,
         wideBend,
         nativeWideBend,

@@ -86,7 +86,13 @@ int CSongChannels::SetupChannelVoices()
         const int ch = e->GetByte(0) & 0x0F;
         if (ch >= usable) continue;
         const int type = e->GetByte(0) & 0xF0;
-        const bool beforeNotes = !hadNote[ch] || e->m_tick == firstNote[ch];
+        // The voice in the song's order: a bank select or program change
+        // after the channel's first note, at its tick too (a later track's,
+        // as a player merges them), chooses the voice of the notes after
+        // it, not the one the channel starts with. A volume at that tick
+        // sets the first note's too, which sounds at it from its start.
+        const bool beforeNotes = !hadNote[ch];
+        const bool volumeBeforeNotes = !hadNote[ch] || e->m_tick == firstNote[ch];
         if (type == 0x90 && e->m_length >= 3) {
             // A note that ends where it starts is none to chip modes 1 and
             // 2, whose validation deletes it: their channel starts at the
@@ -108,7 +114,7 @@ int CSongChannels::SetupChannelVoices()
                 Take(knownLsb[ch], takenLsb[ch], lastBeforeNote);
                 m_setupData.SetChannelBankLSB(ch, value);
             } else if (e->GetByte(1) == 0x07 && !knownVolume[ch]) {
-                if ((chip::IsZr12(mode) && beforeNotes) || chip::IsZr35(mode)) {
+                if ((chip::IsZr12(mode) && volumeBeforeNotes) || chip::IsZr35(mode)) {
                     Take(knownVolume[ch], takenVolume[ch], lastBeforeNote);
                     m_setupData.SetChannelVolume(ch, value);
                 }

@@ -118,10 +118,10 @@ TEST_F(ProgramChangesTest, ALoadNamesWhatItsValidationDeletedByChannelReasonAndT
          {"5@0"},
          {3, 0, 9}},
         // The channel plays its first note with the last program change
-        // before it, also one at the note's own tick; a channel without
-        // notes keeps its last.
+        // before it, also one at the note's own tick ahead of it; a channel
+        // without notes keeps its last.
         {"the last before the first note, a channel without notes",
-         {pc(0, 0, 7), pc(0, 2, 4), pc(0, 4, 1), pc(5, 0, 9), pc(5, 4, 2), on(10, 4, 60), on(10, 0, 60), pc(10, 0, 11),
+         {pc(0, 0, 7), pc(0, 2, 4), pc(0, 4, 1), pc(5, 0, 9), pc(5, 4, 2), on(10, 4, 60), pc(10, 0, 11), on(10, 0, 60),
           pc(20, 2, 6), pc(30, 2, 4), off(100, 0, 60), off(100, 4, 60)},
          {},
          {Line(3, 1, 7580, "0.050 s")},

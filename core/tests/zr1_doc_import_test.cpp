@@ -851,3 +851,42 @@ TEST_F(ImportZr1Test, AZr1FileOpensWithItsLoadKindAndTheLoadTimebase)
     EXPECT_EQ(doc->GetSetup().GetChannelVolume(1), 127);
     std::remove(path.c_str());
 }
+
+// A channel starts with the voice in force at its first note as a player
+// merges the tracks: at one tick the tracks in file order, each in its own
+// order. A program change after the first note, at its tick too, chooses the
+// voice of the notes after it.
+TEST_F(ImportTest, AChannelStartsWithTheProgramBeforeItsFirstNoteInTheSongsOrder)
+{
+    const Bytes pc = {0xC0, 41};
+    const Bytes on = {0x90, 60, 100};
+    const Bytes off = {0x80, 60, 0};
+    const Bytes later = {0x90, 62, 100};
+    const struct {
+        const char* what;
+        std::vector<Bytes> tracks;
+        int program;
+    } rows[] = {
+        {"before the note in its track", {Track({{0, pc}, {0, on}, {90, off}, {6, later}, {90, off}, {0, kEnd}})}, 41},
+        {"in an earlier track", {Track({{0, pc}, {0, kEnd}}), Track({{0, on}, {90, off}, {0, kEnd}})}, 41},
+        {"after the note in a later track",
+         {Track({{0, on}, {90, off}, {0, kEnd}}), Track({{0, pc}, {96, later}, {90, {0x80, 62, 0}}, {0, kEnd}})}, 0},
+        {"after the note in its track", {Track({{0, on}, {0, pc}, {90, off}, {6, later}, {90, {0x80, 62, 0}}, {0, kEnd}})}, 0},
+    };
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(chip::NumberOf(mode)) + ": " + row.what);
+            services.app.zrMode = mode;
+            doc = std::make_unique<CZR1Doc>();
+            doc->SetChipMode(mode);
+            // A fresh load's set-up, which the song's events fill.
+            for (int ch = 0; ch < 16; ++ch) {
+                doc->GetSetup().SetChannelBankMSB(ch, 255);
+                doc->GetSetup().SetChannelBankLSB(ch, 255);
+                doc->GetSetup().SetChannelProgram(ch, 255);
+            }
+            ASSERT_EQ(Read(Smf(row.tracks, 96)), 1);
+            EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), row.program);
+        }
+    }
+}

@@ -193,9 +193,10 @@ TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
         doc->GetSetup().SetChannelProgram(ch, 255);
         doc->GetSetup().SetChannelVolume(ch, 255);
     }
-    // Channel 0: a program change at its first note counts, a later one not.
-    Add(doc->GetMidiList(), 100, {0x90, 60, 100}, 200);
+    // Channel 0: a program change at its first note's tick before it
+    // counts, a later one not.
     Add(doc->GetMidiList(), 100, {0xC0, 5});
+    Add(doc->GetMidiList(), 100, {0x90, 60, 100}, 200);
     Add(doc->GetMidiList(), 300, {0xC0, 9});
     // Channel 1: bank, program; a volume after its notes counts in ZR-5.
     Add(doc->GetMidiList(), 0, {0xB1, 0x00, 125});
@@ -219,7 +220,8 @@ TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
 // A channel of chip modes 1 and 2 starts as the song has it when its first
 // note starts: with the last bank, program and volume at or before that
 // note, in the song's order (two volumes of one tick: the later), also one
-// at the note's own tick; a channel without notes with the last of the song.
+// at the note's own tick before it; a channel without notes with the last of
+// the song.
 // A note without length, which they do not play, starts nothing.
 // Chip modes 3 and 5 take the first of each, a volume wherever it lies.
 TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirstNote)
@@ -256,8 +258,8 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirst
                  {100, {0xB0, 0x07, 20}}, {100, {0xB0, 0x07, 90}}, {100, {0xB0, 0x00, 0}}, {100, {0xB0, 0x20, 1}},
                  {100, {0xC0, 26}}, {200, {0xC2, 9}}, {500, {0xB2, 0x07, 60}}})
             Add(list, tick, bytes);
-        Add(list, 960, {0x90, 60, 100}, 1000);
         Add(list, 960, {0xC0, 27});
+        Add(list, 960, {0x90, 60, 100}, 1000);
         Add(list, 1200, {0xB0, 0x07, 50});
         Add(list, 1500, {0xC0, 40});
         Add(list, 1500, {0xB0, 0x00, 9});
@@ -281,7 +283,8 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirst
 // In chip modes 1 and 2 a bank select waits for the next program change:
 // a channel starts in the bank its starting program change took, in the
 // song's order, and a bank select after it, or with none after it, changes
-// nothing (the channel keeps bank 0). Events at the first note's tick count.
+// nothing (the channel keeps bank 0). Events at the first note's tick before
+// it count.
 TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
 {
     const struct {
@@ -307,8 +310,8 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
                 doc->GetSetup().SetChannelBankLSB(ch, 255);
                 doc->GetSetup().SetChannelProgram(ch, 255);
             }
-            Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);
             for (const Bytes& bytes : row.events) Add(doc->GetMidiList(), 0, bytes);
+            Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);
             ASSERT_EQ(doc->SetupChannelVoices(), 1);
             EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(0), row.msb);
             if (row.msb == 124) {
