@@ -83,8 +83,8 @@
 //   programs; chip modes 3 and 5 play the drum channel's program changes
 //   as the drum sets they name).
 // - Voices by MIDI's rule: a program change plays its program in the bank
-//   last selected before it (at one tick, in the order a player merges
-//   the song's tracks), and a bank select chooses nothing until the next
+//   last selected before it (at one tick, in the order the program merges
+//   the song's tracks: ComesBefore), and a bank select chooses nothing until the next
 //   program change. A bank select goes with that program change: written
 //   or kept with it, named with it when it is left out; one that no
 //   program change follows is kept. The files of chip modes 1 and 2 start
@@ -693,13 +693,15 @@ struct ChannelNotes {
 
 bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
 
-// Whether a message of the song's file comes before a note of it, as a
-// player reads the file: at an earlier tick, or at the note's tick in the
-// note's track (whose other events come before its notes) or an earlier
-// track.
-bool ComesBefore(const Message& m, const Timed& note)
+// Whether a message of the song's file comes before a note of it, as the
+// program merges the file's tracks: at an earlier tick, or at the note's tick
+// in the note's track (whose other events come before its notes) or an
+// earlier track. Chip modes 3 and 5 take one tick's events in three groups,
+// the notes that end, the other events, the notes that start, so that every
+// other event at the note's tick comes before it (`othersFirst`).
+bool ComesBefore(const Message& m, const Timed& note, bool othersFirst = false)
 {
-    return m.tick < note.tick || (m.tick == note.tick && m.track <= note.track);
+    return m.tick < note.tick || (m.tick == note.tick && (othersFirst || m.track <= note.track));
 }
 
 // A voice by MIDI's rule: a program change plays its program in the bank
@@ -853,6 +855,7 @@ struct ChannelInFile {
     int bankFileProgramNamed = -1;  // the file starts the channel with
     const ChannelNotes* played;
     Bytes zr1Frame;
+    bool othersFirst = false;  // chip modes 3 and 5: see ComesBefore
 
     std::vector<const Message*> SongMessages() const
     {
@@ -870,7 +873,7 @@ struct ChannelInFile {
     const VoicePoint& SongVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages,
                                   const Timed& note) const
     {
-        return VoiceAt(points, messages, [&](const Message& m) { return ComesBefore(m, note); });
+        return VoiceAt(points, messages, [&](const Message& m) { return ComesBefore(m, note, othersFirst); });
     }
     // The file's voice in force at a written note.
     Voice FileVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages, const Written& note) const
@@ -1069,7 +1072,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (first && !channel.notes.empty()) {
             const VoicePoint& start = channel.SongVoiceAt(songVoices, songMessages, *first);
             for (std::size_t p = 1; p < songVoices.size(); ++p)
-                if (songVoices[p].at != start.at && ComesBefore(*songMessages[std::size_t(songVoices[p].at)], *first))
+                if (songVoices[p].at != start.at && ComesBefore(*songMessages[std::size_t(songVoices[p].at)], *first, channel.othersFirst))
                     song[std::size_t(songVoices[p].at)].fate = Fate::kKept;
             if (start.at >= 0) {
                 // The start's program change is written when the file starts
@@ -1772,6 +1775,7 @@ protected:
             std::stable_sort(channel.notes.begin(), channel.notes.end(), [](const Written& a, const Written& b) { return a.ms < b.ms; });
             channel.songFirst = playedNotes[ch].First();
             channel.played = &playedNotes[ch];
+            channel.othersFirst = chip::IsZr35(output.chipMode);
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
             if (const auto b = banksNamed.find(ch); b != banksNamed.end()) {
@@ -1978,10 +1982,11 @@ std::vector<Song> HandMadeSongs()
                        {{0, Pc(0, 5)}, {0, Cc(1, 0, 123)}, {0, Pc(1, 5)}}};
     sharedProgram.written = true;
     // Format 1: channel 1's first note in track 1 at tick 0, its program
-    // change in track 2 at that tick, which a player reads after the note
-    // (the tracks of one tick in file order): the first note plays program
-    // 0, the second program 41. (The channel's events go to the track of
-    // its first note listed.)
+    // change in track 2 at that tick, which chip modes 1 and 2 read after
+    // the note (the tracks of one tick in file order): the first note plays
+    // program 0, the second program 41. Chip modes 3 and 5 take a tick's
+    // other events before the notes that start there: both play program 41.
+    // (The channel's events go to the track of its first note listed.)
     Song programAfterFirstNote{"a program change in a later track at the tick of a channel's first note",
                                {{0, 62, 96, 90, 100, false, 2}, {0, 60, 0, 90, 100, false, 1}},
                                {{0, Pc(0, 41)}}};
