@@ -642,9 +642,15 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
     }
     if (file.empty()) return kStepOk;
 
+    const unsigned said = m_app.GetMessagesShown();
     if (!m_app.OpenDocumentFile(file, 0xFFFF)) {
-        // The window stays open without a song: the load has said why.
-        if (!m_app.IsBatchMode()) return kStepOk;
+        // The window stays open without a song, and says why: the load
+        // says its refusals, a file it could not read is said here.
+        if (!m_app.IsBatchMode()) {
+            CAppFileCommands::SaySongLoadFailure(
+                m_app, file, said, chip::IsZr35(m_app.GetZRMode()) ? msg::kOpenFileIllegalFormatNamed : msg::kOpenOrvaSmfIllegalFormat);
+            return kStepOk;
+        }
         // The program started; this song could not be converted. A file
         // that could not be opened at all says the system's reason.
         int error = 0;
