@@ -86,6 +86,8 @@ TEST_F(FileListTest, DropsAreCheckedAgainstTheClassExtensionExactly)
     int refusals = 0;
     for (const auto& box : fileUi.boxes) refusals += box.id == msg::kOpenFileUnreadable;
     EXPECT_EQ(refusals, 2) << "only the refused files are reported; the duplicate is silent";
+    ASSERT_FALSE(fileUi.boxes.empty());
+    EXPECT_EQ(fileUi.boxes.back().text, "Can not open file.\n- \"/songs/d\" can not be read: No such file or directory");
     EXPECT_EQ(hooked, (std::vector<std::string>{"/songs/a.MMF", "/songs/c.mmf", "/songs/a.MMF"}));
     EXPECT_TRUE(frame->IsFileListFilled());
     EXPECT_EQ(list->topLevelItem(0)->text(1), QString("a.MMF"));
