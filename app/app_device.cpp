@@ -10,6 +10,7 @@
 #include "app/profile_values.h"
 #include "app/string_table.h"
 #include "core/services/modes.h"
+#include "core/services/system_reason.h"
 #include "core/document/zr1_doc.h"
 #include "playback/board_firmware.h"
 #include "playback/board_link.h"
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 using namespace settings;
 
@@ -82,7 +82,10 @@ bool CAppDevice::OpenComPort(int port)
     }
     const std::string device = ComPortDevice(port);
     const std::string path = CSerialPort::DevicePathFor(device);
-    const std::string where = path.empty() || path == device ? device : device + " (" + path + ")";
+    // Every piece of what was seen comes from the string tables, so that it
+    // reads in the run's language wherever it is said.
+    auto say = [this](int id, const std::vector<MsgArg>& args) { return FormatMessageText(m_app.GetMessageText(id), args); };
+    const std::string where = path.empty() || path == device ? device : say(str::kItemWithDetail, {device, path});
     int error = 0;
     errno = 0;
     try {
@@ -93,12 +96,13 @@ bool CAppDevice::OpenComPort(int port)
         m_pBoardLink.reset();
     }
     if (!m_pBoardLink) {
-        m_portFailure = "there is no serial port " + where +
-                        (path.empty() ? std::string(" (the name is no port's)") : error ? std::string(": ") + std::strerror(error) : std::string());
+        if (path.empty()) m_portFailure = say(str::kSerialPortNameNoPort, {where});
+        else if (error) m_portFailure = say(str::kSerialPortMissingReason, {where, SystemReason(error)});
+        else m_portFailure = say(str::kSerialPortMissing, {where});
         return false;
     }
     if (!IsBoardAlive()) {
-        m_portFailure = "the serial port " + where + " opened, but no evaluation board answered on it";
+        m_portFailure = say(str::kSerialPortNoBoard, {where});
         m_pBoardLink.reset();
         return false;
     }
@@ -115,8 +119,8 @@ bool CAppDevice::OpenComPort(int port)
         }
     }
     if (!answered) {
-        std::fprintf(stderr, "sonquill: the board on %s sends no version.\n", device.c_str());
-        m_portFailure = "the evaluation board on the serial port " + where + " sends no version";
+        std::fprintf(stderr, "sonquill: %s\n", say(str::kBoardSendsNoVersion, {device}).c_str());
+        m_portFailure = say(str::kSerialPortBoardNoVersion, {where});
         m_pBoardLink.reset();
         return false;
     }

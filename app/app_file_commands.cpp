@@ -11,6 +11,7 @@
 #include "app/no_note_refusal.h"
 #include "core/services/app_services.h"
 #include "core/services/modes.h"
+#include "core/document/song_file_limit.h"
 #include "core/document/zr1_doc.h"
 #include "formats/output_image_builders.h"
 #include "platform/file_path.h"
@@ -155,6 +156,20 @@ bool CAppFileCommands::CreateDocumentFrom(const std::string& path, int how, int 
     return true;
 }
 
+void CAppFileCommands::SayFileRefused(CKwtApp& app, const std::string& path)
+{
+    // Refused before it is read: no bound of a reader is its reason.
+    const FileMessage failure = FileOpenFailureMessage(path, SIZE_MAX, msg::kOpenFileUnreadable, msg::kOpenFileIllegalFormatNamed);
+    app.AppMessageBox(failure.id, failure.args);
+}
+
+void CAppFileCommands::SaySongLoadFailure(CKwtApp& app, const std::string& path, unsigned said, int malformed)
+{
+    if (app.GetMessagesShown() != said) return;
+    const FileMessage failure = FileOpenFailureMessage(path, kMaxSongFileBytes, msg::kOpenFileUnreadable, malformed);
+    app.AppMessageBox(failure.id, failure.args);
+}
+
 void CAppFileCommands::StartAtSongStart()
 {
     CZR1Doc* const doc = m_app.GetDocument();
@@ -217,7 +232,7 @@ void CAppFileCommands::OnFileOpen()
         // class's in lower case or in capitals).
         if (!askFile()) return;
         if (!HasExtensionInOneCase(path, "." + GetOutputExtension())) {
-            m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+            SayFileRefused(m_app, path);
             return;
         }
         frame->OpenWindow(WindowKind::kFileList);
@@ -238,12 +253,15 @@ void CAppFileCommands::OnFileImportSmf()
     values.chipMode = zrMode;
     if (m_app.AskFileNameWithPanel(panel, values, false, str::kExtMid, str::kFilterMid, kSongDirInput, path)) {
         if (!EndsWithNoCase(path, ".mid")) {
-            m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+            SayFileRefused(m_app, path);
         } else {
             const int mask = panel == FilePanel::kSmfLoad ? values.channelMask : 0xFFFF;
             const int timebase = panel == FilePanel::kSmfLoad ? values.timebase : 24;
+            const unsigned said = m_app.GetMessagesShown();
             if (CreateDocumentFrom(path, 1, mask, timebase)) m_app.AppLogMessage(msg::kLogImportSmf, path);
-            else m_app.AppMessageBox(chip::IsZr12(zrMode) ? msg::kOpenOrvaSmfIllegalFormat : msg::kOpenFileIllegalFormat);
+            else
+                SaySongLoadFailure(m_app, path, said,
+                                   chip::IsZr12(zrMode) ? msg::kOpenOrvaSmfIllegalFormat : msg::kOpenFileIllegalFormatNamed);
         }
     }
     RefreshAfterLoad();

@@ -56,6 +56,17 @@ public:
     // position field, the play position and the engine's.
     void StartAtSongStart();
 
+    // A file a command refuses by its name (its extension) is named: with
+    // why it cannot be read where it cannot (a missing file is not one of
+    // an illegal format), else as of an illegal format.
+    static void SayFileRefused(CKwtApp& app, const std::string& path);
+    // A song file whose load failed: a load that said why (a message shown
+    // since `said`, GetMessagesShown before it) has said it; else a file
+    // that could not be read at all is named with the system's reason, and
+    // one that was read is named with `malformed` (a text of one "%s", or
+    // of none where the chip mode's text names no file).
+    static void SaySongLoadFailure(CKwtApp& app, const std::string& path, unsigned said, int malformed);
+
 private:
     bool SaveAsOrFail(const std::string& path);
     void KeepSaveOptions(const COrvaBuildOptions& options, bool optionWord);

@@ -51,10 +51,24 @@ std::string StartupInstanceLockPath()
         .string();
 }
 
+// A text of the string tables in the run's language.
+std::string StartupText(int id, const std::vector<MsgArg>& args = {})
+{
+    std::string format;
+    StringTable().Load(id, format);
+    return FormatMessageText(format, args);
+}
+
+// A step line and what it names after it ("...: reason").
+std::string StepWithReason(const std::string& step, const std::string& reason)
+{
+    return StartupText(str::kStartupStepReason, {step, reason});
+}
+
 // The step line of a failed device check: its reason on one line.
 std::string StartupDeviceCheckFailure(ChipMode chipMode, const std::string& reason)
 {
-    std::string text = "the device check of chip mode " + std::to_string(chip::NumberOf(chipMode)) + " failed";
+    const std::string text = StartupText(str::kStartupDeviceCheckFailed, {chip::NumberOf(chipMode)});
     if (reason.empty()) return text;
     std::string line;
     for (char c : reason) {
@@ -64,7 +78,7 @@ std::string StartupDeviceCheckFailure(ChipMode chipMode, const std::string& reas
             line += c;
         }
     }
-    return text + ": " + line;
+    return StepWithReason(text, line);
 }
 
 // Why the initialisation file gave no ZRMode of 5: the message to show and
@@ -82,24 +96,25 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
     int error = 0;
     const platform::FileReadFailure failure =
         path.empty() ? platform::FileReadFailure::kOpen : platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error);
-    const std::string file = "the initialisation file " + path;
     switch (failure) {
     case platform::FileReadFailure::kNone:
-        return {msg::kIniNoZrMode5, {path}, file + " has no ZRMode of 5"};
+        return {msg::kIniNoZrMode5, {path}, StartupText(str::kStartupIniNoZrMode5, {path})};
     case platform::FileReadFailure::kNotRegular:
-        return {msg::kIniNotRegularFile, {path}, file + " is not a file (a folder, a device or a pipe)"};
+        return {msg::kIniNotRegularFile, {path}, StartupText(str::kStartupIniNotAFile, {path})};
     case platform::FileReadFailure::kTooLarge: {
         const int megabytes = static_cast<int>(platform::kDefaultFileReadLimit >> 20);
-        return {msg::kIniFileTooLarge, {path, megabytes}, file + " is larger than " + std::to_string(megabytes) + " MB"};
+        return {msg::kIniFileTooLarge, {path, megabytes}, StartupText(str::kStartupIniTooLarge, {path, megabytes})};
     }
     case platform::FileReadFailure::kOpen:
     case platform::FileReadFailure::kRead: break;
     }
-    if (path.empty()) return {msg::kIniNotFound, {}, "the initialisation file (no path) was not found"};
+    // Without a path the file is named by its name alone.
+    if (path.empty()) return {msg::kIniNotFound, {}, StartupText(str::kStartupIniNotFound, {kIniFileName})};
     // Where the program looked is said: the installation's folder, or the
     // file that SONQUILL_INI names.
-    if (error == ENOENT || error == 0) return {msg::kIniFileNotFound, {path}, file + " was not found"};
-    return {msg::kIniFileUnreadable, {path, SystemReason(error)}, file + " cannot be read: " + std::strerror(error)};
+    if (error == ENOENT || error == 0) return {msg::kIniFileNotFound, {path}, StartupText(str::kStartupIniNotFound, {path})};
+    const std::string reason = SystemReason(error);
+    return {msg::kIniFileUnreadable, {path, reason}, StartupText(str::kStartupIniUnreadable, {path, reason})};
 }
 
 // The messages of string tables that cannot serve and of a program folder
@@ -117,6 +132,10 @@ std::string TableText(int id, const char* english)
 {
     std::string text;
     return StringTable().Load(id, text) ? text : std::string(english);
+}
+std::string TableText(int id, const char* english, const std::vector<MsgArg>& args)
+{
+    return FormatMessageText(TableText(id, english), args);
 }
 
 // What makes the string table unusable for this run: a text the program
@@ -142,8 +161,8 @@ StringTableFault StartupStringTableFault()
     switch (platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error)) {
     case platform::FileReadFailure::kOpen:
     case platform::FileReadFailure::kRead: {
-        const std::string reason = std::strerror(error ? error : EIO);
-        return {path, reason, path + ": " + reason};
+        const std::string reason = SystemReason(error);
+        return {path, reason, TableText(str::kStartupStepReason, "%s: %s", {path, reason})};
     }
     case platform::FileReadFailure::kNotRegular: {
         std::error_code ec;
@@ -151,19 +170,19 @@ StringTableFault StartupStringTableFault()
         return {path,
                 folder ? TableText(msg::kReasonFolder, "it is a folder")
                        : TableText(msg::kReasonNotAFile, "it is not a file (a device or a pipe)"),
-                path + " is not a file"};
+                TableText(str::kStartupFileNotAFile, "%s is not a file", {path})};
     }
     case platform::FileReadFailure::kTooLarge: {
         const int megabytes = static_cast<int>(platform::kDefaultFileReadLimit >> 20);
         return {path, FormatMessageText(TableText(msg::kReasonTooLarge, "it is larger than %d MB"), {megabytes}),
-                path + " is too large"};
+                TableText(str::kStartupFileTooLarge, "%s is too large", {path})};
     }
     case platform::FileReadFailure::kNone: break;
     }
     const int texts = static_cast<int>(std::size(kNamedStringIds));
     return {path, FormatMessageText(TableText(msg::kReasonTextsMissing, "it lacks %d of the program's %d texts"), {missing, texts}),
-            path + " lacks " + std::to_string(missing) + " of the program's " + std::to_string(texts) + " texts (the first is " +
-                std::to_string(first) + ")"};
+            TableText(str::kStartupTableLacksTexts, "%s lacks %d of the program's %d texts (the first is %d)",
+                      {path, missing, texts, first})};
 }
 
 // The initialisation file's MakerID as it stands there (a word, a number
@@ -180,14 +199,6 @@ std::string StartupIniMakerText(const CKwtApp& app)
 std::string FormattedText(const CKwtApp& app, int id, const std::vector<MsgArg>& args)
 {
     return FormatMessageText(app.GetMessageText(id), args);
-}
-
-// A text of the string tables in the run's language.
-std::string StartupText(int id, const std::vector<MsgArg>& args = {})
-{
-    std::string format;
-    StringTable().Load(id, format);
-    return FormatMessageText(format, args);
 }
 
 // The Simplified Chinese table, when it is the run's and cannot serve every
@@ -281,7 +292,9 @@ void CAppStartup::ReleaseInstance()
 void CAppStartup::ReportStartupFailure(const std::string& step, bool messageShown) const
 {
     if (messageShown && m_cmdInfo.outputPath.empty()) return;
-    std::fprintf(stderr, "sonquill: start-up failed: %s\n", step.c_str());
+    // Said before the tables are known to serve, too: the English text is
+    // built in.
+    std::fprintf(stderr, "sonquill: %s\n", TableText(str::kStartupFailed, "start-up failed: %s", {step}).c_str());
     std::fflush(stderr);
 }
 
@@ -332,9 +345,8 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     ConnectStartupMidiThru();
     if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
         const std::string& failed = m_app.GetVoiceLibrary().GetFailedDefaultFile();
-        ReportStartupFailure("the default voices of chip mode " + std::to_string(chip::NumberOf(m_app.GetZRMode())) + " did not load" +
-                                 (failed.empty() ? std::string() : ": " + failed),
-                             true);
+        const std::string step = StartupText(str::kStartupNoDefaultVoices, {chip::NumberOf(m_app.GetZRMode())});
+        ReportStartupFailure(failed.empty() ? step : StepWithReason(step, failed), true);
         return r;
     }
     if (const StepResult r = SetUpMainWindow(frameMenu); r != kStepOk) return r;
@@ -347,7 +359,7 @@ CAppStartup::StepResult CAppStartup::ClaimSingleInstance()
     m_instanceLock = std::make_unique<CSingleInstanceLock>();
     if (m_instanceLock->Acquire(StartupInstanceLockPath())) return kStepOk;
     m_app.AppMessageBox(msg::kAlreadyRunning);
-    ReportStartupFailure("another running copy holds the profile", true);
+    ReportStartupFailure(TableText(str::kStartupProfileHeld, "another running copy holds the profile"), true);
     return kStepFail;
 }
 
@@ -361,7 +373,7 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
     if (m_app.GetAppFolder().empty()) {
         m_app.MessageBoxText(kIdOk, TableText(msg::kProgramFolderUnknown, kProgramFolderUnknownText),
                              GetMessageBoxStyle(msg::kProgramFolderUnknown), 0);
-        ReportStartupFailure("the program's folder is not known", true);
+        ReportStartupFailure(TableText(str::kStartupFolderUnknown, "the program's folder is not known"), true);
         return kStepEnded;
     }
     // Without its texts the program could say nothing, and a batch run
@@ -371,7 +383,7 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
         const std::string text =
             FormatMessageText(TableText(msg::kStringTableUnusable, kStringTableUnusableText), {fault.path, fault.reason});
         m_app.MessageBoxText(kIdOk, text, GetMessageBoxStyle(msg::kStringTableUnusable), 0);
-        ReportStartupFailure("the string table is unusable: " + fault.step, true);
+        ReportStartupFailure(TableText(str::kStartupStringTableUnusable, "the string table is unusable: %s", {fault.step}), true);
         return kStepEnded;
     }
     if (const LanguageTableFault fault = StartupChineseTableFault(m_app); !fault.path.empty())
@@ -389,7 +401,7 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
         std::string path;
         m_app.BuildIniPath(path);
         m_app.AppMessageBox(msg::kIniBadMakerId, {path, StartupIniMakerText(m_app)});
-        ReportStartupFailure("the initialisation file's MakerID is not 1 to 8", true);
+        ReportStartupFailure(StartupText(str::kStartupIniBadMakerId), true);
         return kStepEnded;
     }
     case CKwtApp::kIniOk: break;
@@ -435,7 +447,7 @@ CAppStartup::StepResult CAppStartup::CreateMainWindow(CMenuResource& frameMenu)
     IMainWindow* frame = m_app.GetFrame();
     if (!frame->Create()) {
         m_app.AppMessageBox(msg::kExitUnexpected);
-        ReportStartupFailure("the main window could not be created", false);
+        ReportStartupFailure(StartupText(str::kStartupNoMainWindow), false);
         return kStepFail;
     }
     if (!m_app.IsBatchMode()) {
@@ -451,12 +463,12 @@ CAppStartup::StepResult CAppStartup::OpenStartupDevice()
 {
     if (m_app.InitDevice(chip::kZr5, true) == 0) {
         m_app.AppMessageBox(msg::kExitUnexpected);
-        ReportStartupFailure("the sound device of chip mode " + std::to_string(chip::NumberOf(m_app.GetZRMode())) + " did not open", false);
+        ReportStartupFailure(StartupText(str::kStartupNoSoundDevice, {chip::NumberOf(m_app.GetZRMode())}), false);
         return kStepFail;
     }
     if (!m_app.CheckFirmware(chip::kZr5)) {
         m_app.AppMessageBox(msg::kExitNoBoard);
-        ReportStartupFailure("the firmware check of the sound device failed", true);
+        ReportStartupFailure(StartupText(str::kStartupFirmwareCheckFailed), true);
         return kStepFail;
     }
     if (std::string reason; !m_app.CheckDevice(chip::kZr5, true, reason)) {
@@ -504,7 +516,7 @@ CAppStartup::StepResult CAppStartup::SetUpMainWindow(CMenuResource& frameMenu)
 
     if (!m_app.CheckMainFrame()) {
         m_app.AppMessageBox(msg::kExitUnexpected);
-        ReportStartupFailure("the main window's control bars could not be set up", false);
+        ReportStartupFailure(StartupText(str::kStartupNoControlBars), false);
         return kStepFail;
     }
     return kStepOk;
@@ -526,7 +538,7 @@ bool CAppStartup::OpenStartupPort(int switchPort)
     if (port == 0) return true;
     if (m_app.OpenComPort(port)) return true;
     if (fromSwitch) {
-        m_portFailure = "the serial port of -COM:" + std::to_string(port) + " is not usable: " + m_app.AppDevice().GetPortFailure();
+        m_portFailure = StartupText(str::kStartupSwitchPortUnusable, {port, m_app.AppDevice().GetPortFailure()});
         m_app.AppMessageBox(msg::kExitUnexpected);
         return false;
     }
@@ -539,8 +551,7 @@ bool CAppStartup::OpenStartupPort(int switchPort)
             return true;
         }
     }
-    m_portFailure = "the profile's serial port of the evaluation board is not usable (" + profilePort +
-                    "), nor is any of COM1 to COM4 (COM4: " + m_app.AppDevice().GetPortFailure() + ")";
+    m_portFailure = StartupText(str::kStartupProfilePortUnusable, {profilePort, m_app.AppDevice().GetPortFailure()});
     m_app.AppMessageBox(msg::kExitUnexpected);
     return false;
 }
@@ -631,9 +642,15 @@ CAppStartup::StepResult CAppStartup::OpenCommandLineFile()
     }
     if (file.empty()) return kStepOk;
 
+    const unsigned said = m_app.GetMessagesShown();
     if (!m_app.OpenDocumentFile(file, 0xFFFF)) {
-        // The window stays open without a song: the load has said why.
-        if (!m_app.IsBatchMode()) return kStepOk;
+        // The window stays open without a song, and says why: the load
+        // says its refusals, a file it could not read is said here.
+        if (!m_app.IsBatchMode()) {
+            CAppFileCommands::SaySongLoadFailure(
+                m_app, file, said, chip::IsZr35(m_app.GetZRMode()) ? msg::kOpenFileIllegalFormatNamed : msg::kOpenOrvaSmfIllegalFormat);
+            return kStepOk;
+        }
         // The program started; this song could not be converted. A file
         // that could not be opened at all says the system's reason.
         int error = 0;

@@ -210,7 +210,7 @@ void CKwtApp::OnFileDirectPlay()
                     if (IEditorView* view = frame->EditorView()) view->SetFilePath(path);
             }
         } else {
-            AppMessageBox(msg::kOpenFileIllegalFormat);
+            CAppFileCommands::SayFileRefused(*this, path);
         }
     }
     IMainFrameServices& frame = MainFrame();

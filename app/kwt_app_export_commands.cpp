@@ -371,14 +371,19 @@ void CKwtApp::OnFileImportZr1()
     FilePanelValues values;
     if (AskFileNameWithPanel(FilePanel::kZr1Load, values, false, str::kExtZr1, str::kFilterZr1, -1, path)) {
         if (!EndsWithNoCase(path, ".zr1")) {
-            AppMessageBox(msg::kOpenFileIllegalFormat);
+            CAppFileCommands::SayFileRefused(*this, path);
         } else {
             std::unique_ptr<CZR1Doc> doc = DocumentOps().NewDocument();
             doc->SetZR1LoadTempoOption(values.tempoFactor);
+            const unsigned said = m_messagesShown;
             if (doc->OnOpenDocument(path)) {
                 SetDocument(std::move(doc));
                 if (m_pMainFrame) m_pMainFrame->OpenWindow(WindowKind::kScore);
                 m_fileCommands.StartAtSongStart();
+            } else {
+                // The load says why a ZR-1 file it read is refused; one it
+                // could not read is said here.
+                CAppFileCommands::SaySongLoadFailure(*this, path, said, msg::kOpenFileIllegalFormatNamed);
             }
         }
     }

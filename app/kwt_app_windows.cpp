@@ -14,6 +14,7 @@
 #include "app/pellam_mode_dlg.h"
 #include "app/splash_wnd.h"
 #include "app/string_table.h"
+#include "strings/string_ids.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -45,7 +46,7 @@ bool CKwtApp::ConfirmStartupMode()
     FitEveryDialog(&dlg);
     if (!dlg.Prepare(chip::kZr5, m_contentsClass, true)) return true;
     if (dlg.DoModal() != QDialog::Accepted) {
-        m_startup.ReportStartupFailure("the start-up mode dialog was not confirmed", false);
+        m_startup.ReportStartupFailure(GetMessageText(str::kStartupModeNotConfirmed), false);
         return false;
     }
     m_pellamModeKind = dlg.GetSelection();

@@ -4,6 +4,7 @@
 #include "app/program_services.h"
 #include "core/services/editor_view_services.h"
 
+#include "app/app_file_commands.h"
 #include "app/channel_status_dlg.h"
 #include "app/command_ids.h"
 #include "app/control_bar.h"
@@ -944,14 +945,18 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     // every chip mode.
     const SongFileKind* kind = SongFileKindOf(path);
     if (!kind) {
-        ::AppMessageBox(msg::kOpenFileIllegalFormat);
+        CAppFileCommands::SayFileRefused(m_app, path);
         return;
     }
     if (chip::IsZr35(mode)) logId = kind->logId;
     if (!m_app.CloseDocument(true)) return;
     const chip::Profile& row = m_app.GetChipProfile();
+    const unsigned said = m_app.GetMessagesShown();
     if (!m_app.OpenDocumentFile(path, row.IsKnown() ? row.loadChannelMask : 0xFFFF)) {
-        if (chip::IsZr35(mode)) ::AppMessageBox(msg::kOpenFileIllegalFormat);
+        // The load of chip modes 1 and 2 says its own refusals; a file it
+        // could not read is said here in every chip mode.
+        CAppFileCommands::SaySongLoadFailure(m_app, path, said,
+                                             chip::IsZr35(mode) ? msg::kOpenFileIllegalFormatNamed : msg::kOpenOrvaSmfIllegalFormat);
     } else {
         OpenWindow(WindowKind::kScore);
         if (logId) ::AppLogMessage(logId, path);

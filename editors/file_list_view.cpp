@@ -1,5 +1,6 @@
 #include "editors/file_list_view.h"
 
+#include "app/app_file_commands.h"
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/dialog_support.h"
@@ -146,7 +147,7 @@ void CPlayListCtrl::OnAddFile()
     std::string path;
     if (!app.GetFileName(dialog, path)) return;
     if (!HasExtensionInOneCase(path, "." + ext)) {
-        app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        CAppFileCommands::SayFileRefused(app, path);
         return;
     }
     AddFile(path);
@@ -255,7 +256,7 @@ void CPlayListCtrl::contextMenuEvent(QContextMenuEvent* event)
 bool CPlayListViewCtrl::AddDroppedFile(const std::string& path)
 {
     if (!HasExtensionInOneCase(path, DropExtension(m_app.GetContentsClass()))) {
-        m_app.AppMessageBox(msg::kOpenFileIllegalFormat);
+        CAppFileCommands::SayFileRefused(m_app, path);
         return false;
     }
     AddFile(path);

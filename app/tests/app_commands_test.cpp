@@ -161,9 +161,10 @@ TEST_F(AppCommandTest, DirectPlayRefusesOtherFilesAndRefreshesInEveryCase)
 {
     Start(2);
     Record();
-    dialogUi.files = {"/songs/tune.wav"};
+    WriteAll(dir.File("tune.wav"), "RIFF");
+    dialogUi.files = {dir.File("tune.wav")};
     ASSERT_TRUE(Router().Execute(kFileDirectPlay));
-    EXPECT_TRUE(ShownBox(msg::kOpenFileIllegalFormat));
+    EXPECT_TRUE(ShownBox(msg::kOpenFileIllegalFormatNamed));
     EXPECT_EQ(recording.calls, kDirectPlayRefresh);
     EXPECT_EQ(app.GetMainFrame()->GetWindow(WindowKind::kDirectPlay), nullptr);
     ASSERT_EQ(dialogUi.dialogs.size(), 1u);

@@ -2,7 +2,8 @@
 // program: the lines of a run that writes nothing (a song that cannot be
 // opened, an output folder that cannot be written, a song of no notes, a
 // chip mode without the output asked for), its command line's refusals and
-// notes, and the system's reasons inside them. An English run says each as
+// notes, the start-up failure of a -COM: port that cannot serve, and the
+// system's reasons inside them. An English run says each as
 // it always has; a Chinese run holds no English word beyond names, paths
 // and the English quotes its string table keeps.
 #include "app/tests/support/app_test_support.h"
@@ -83,6 +84,7 @@ TEST(BatchRunLanguage, EveryLineOfAFailedRunIsInTheRunsLanguage)
     const std::string missing = dir.File("missing.mid");
     const std::string underFile = dir.File("plain/out.mid");
     const std::string longName = dir.File(std::string(70, 'a') + ".tnf");
+    const std::string missingTty = dir.File("no-such-tty");
 
     const struct Case {
         const char* what;
@@ -90,6 +92,7 @@ TEST(BatchRunLanguage, EveryLineOfAFailedRunIsInTheRunsLanguage)
         int contentsClass;
         std::vector<std::string> arguments;
         std::string english; // a line of the English run, as it always read
+        std::string settings = ""; // the profile's [Setting] lines beside the chip mode
     } cases[] = {
         {"a song that is not there", chip::kZr3, 4, {missing, "OUTPUT:" + dir.File("o.tnf")},
          "sonquill: cannot open the song " + missing + ": No such file or directory"},
@@ -139,15 +142,29 @@ TEST(BatchRunLanguage, EveryLineOfAFailedRunIsInTheRunsLanguage)
          "sonquill: an empty argument is not used: a run converts one song, and the song is " + song},
         {"an output switch without a path", chip::kZr3, 4, {song, "OUTPUT:"},
          "sonquill: OUTPUT: names no file to write (OUTPUT:<path>): nothing was converted"},
+        // The port of -COM: that cannot serve ends the start before the
+        // song is read, with the system's reason.
+        {"a port whose device is not there", chip::kZr3, 4, {song, "-COM:7", "OUTPUT:" + dir.File("o.tnf")},
+         "sonquill: start-up failed: the serial port of -COM:7 is not usable: there is no serial port " + missingTty +
+             ": No such file or directory",
+         "COM7Device=" + missingTty + "\n"},
+        {"a port whose device is a plain file", chip::kZr3, 4, {song, "-COM:7", "OUTPUT:" + dir.File("o.tnf")},
+         "sonquill: start-up failed: the serial port of -COM:7 is not usable: there is no serial port " + dir.File("plain") +
+             ": Inappropriate ioctl for device",
+         "COM7Device=" + dir.File("plain") + "\n"},
+        {"a port whose name is no port's", chip::kZr3, 4, {song, "-COM:7", "OUTPUT:" + dir.File("o.tnf")},
+         "sonquill: start-up failed: the serial port of -COM:7 is not usable: there is no serial port COM0 (the name is no "
+         "port's)",
+         "COM7Device=COM0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ProgramRun english = RunBatchProgram(dir, c.chipMode, c.contentsClass, c.arguments, "en");
+        const ProgramRun english = RunBatchProgram(dir, c.chipMode, c.contentsClass, c.arguments, "en", c.settings);
         EXPECT_NE(english.status, 0) << english.err;
         // The whole line, as it always read.
         EXPECT_NE(("\n" + english.err).find("\n" + c.english + "\n"), std::string::npos) << english.err;
 
-        const ProgramRun chinese = RunBatchProgram(dir, c.chipMode, c.contentsClass, c.arguments, "zh_CN");
+        const ProgramRun chinese = RunBatchProgram(dir, c.chipMode, c.contentsClass, c.arguments, "zh_CN", c.settings);
         EXPECT_EQ(chinese.status, english.status) << chinese.err;
         // As many lines, each in Chinese.
         EXPECT_EQ(LinesOfRun(chinese.err).size(), LinesOfRun(english.err).size()) << english.err << chinese.err;
@@ -169,11 +186,9 @@ TEST(BatchRunLanguage, NoLineOnStandardErrorIsWrittenInTheSources)
     const std::regex written(R"re((BatchError|BatchDetail)\(\s*"[^"]*[A-Za-z]{2}|)re"
                              R"re(fprintf\(\s*stderr,\s*"sonquill: [^"%]*[A-Za-z]{2}|std::cerr\s*<<\s*"[^"]*[A-Za-z]{2})re");
     // Lines for the program's developers or before any language is known:
-    // a box the program gave no text (a fault of the program); the start-up
-    // step lines and the board's answer, said where the start ends; the
-    // launcher that cannot start the window program.
-    const std::vector<std::string> kept = {"app/ui_services.cpp", "app/app_startup.cpp:start-up failed",
-                                           "app/app_device.cpp:the board on", "program/main.cpp:cannot start"};
+    // a box the program gave no text (a fault of the program); the launcher
+    // that cannot start the window program.
+    const std::vector<std::string> kept = {"app/ui_services.cpp", "program/main.cpp:cannot start"};
     std::vector<std::string> found;
     for (const char* layer : {"app", "core", "formats", "playback", "program"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / layer)) {

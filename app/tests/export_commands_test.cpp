@@ -269,9 +269,10 @@ TEST_F(FileCommandTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
 TEST_F(FileCommandTest, ImportZr1AcceptsTheExtensionInAnyCase)
 {
     Use(chip::kZr1, contents::kClass2);
+    WriteAll(dir.File("song.zr2"), "ZR-2");
     fileUi.files = {dir.File("song.zr2")};
     app.OnFileImportZr1();
-    EXPECT_TRUE(Shown(7092));
+    EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormatNamed));
     EXPECT_EQ(app.GetDocument(), nullptr);
 
     fileUi.files = {dir.File("song.ZR1")};

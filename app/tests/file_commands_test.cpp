@@ -506,9 +506,10 @@ TEST_F(FileCommandTest, ImportFromSmfChecksTheExtensionAndLogs)
     Use(chip::kZr5, contents::kClass4);
     for (const char* name : {"song.midi", "song.mi"}) {
         fileUi.boxes.clear();
+        WriteAll(dir.File(name), "MThd");
         fileUi.files = {dir.File(name)};
         app.OnFileImportSmf();
-        EXPECT_TRUE(Shown(7092)) << name;
+        EXPECT_TRUE(Shown(msg::kOpenFileIllegalFormatNamed)) << name;
         EXPECT_EQ(app.GetDocument(), nullptr);
         EXPECT_TRUE(script.opened.empty());
     }
@@ -523,13 +524,14 @@ TEST_F(FileCommandTest, ImportFromSmfChecksTheExtensionAndLogs)
 TEST_F(FileCommandTest, AFailedImportLeavesNoSongWithTheMessageOfTheChipMode)
 {
     script.openResult = 0;
+    WriteAll(dir.File("song.mid"), "MThd");
     for (ChipMode mode : {chip::kZr1, chip::kZr3}) {
         Use(mode, contents::kClass2);
         fileUi.boxes.clear();
         fileUi.files = {dir.File("song.mid")};
         app.OnFileImportSmf();
         EXPECT_EQ(app.GetDocument(), nullptr);
-        EXPECT_TRUE(Shown(mode == chip::kZr1 ? 7032 : 7092)) << mode;
+        EXPECT_TRUE(Shown(mode == chip::kZr1 ? msg::kOpenOrvaSmfIllegalFormat : msg::kOpenFileIllegalFormatNamed)) << mode;
     }
 }
 

@@ -155,11 +155,16 @@ TEST_F(MainFrameTest, DroppedFilesByExtension)
     frame->OnDropFiles({"/a/one.MMF"});
     EXPECT_EQ(added.size(), 1u);
     EXPECT_NE(frame->GetWindow(WindowKind::kFileList), nullptr);
-    frame->OnDropFiles({"/a/picture.png"});
-    EXPECT_TRUE(Shown(7092));
+    // A file of another kind is of an illegal format; a song file that is
+    // not there says so. Each box names the file.
+    WriteAll(dir.File("picture.png"), "PNG");
+    frame->OnDropFiles({dir.File("picture.png")});
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Can not open file.\n- Illegal file format: \"" + dir.File("picture.png") + "\".");
     ui.boxes.clear();
     frame->OnDropFiles({dir.File("missing.mid")});
-    EXPECT_TRUE(Shown(7092));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Can not open file.\n- \"" + dir.File("missing.mid") + "\" can not be read: No such file or directory");
     EXPECT_EQ(app.GetDocument(), nullptr);
     EXPECT_TRUE(frame->acceptDrops()) << "drops are back on after a drop";
 }

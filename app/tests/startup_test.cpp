@@ -1,4 +1,5 @@
 #include "app/tests/support/startup_fixture.h"
+#include "app/tests/support/english_words.h"
 
 #include "app/command_ids.h"
 #include "app/message_format.h"
@@ -693,7 +694,9 @@ TEST_F(StartupTest, TheBoardVersionReadGivesUpOnABoardThatOnlySendsZeros)
 
 // A port that fails ends the start with 7081, and the line on standard
 // error says what was seen: no port (with the system's reason), or a port
-// where no board answers, or one whose board sends no version.
+// where no board answers, or one whose board sends no version; and when the
+// profile's port and COM1 to COM4 all fail, what each of the two ends was.
+// A Chinese run says each in Chinese, the device's name aside.
 TEST_F(StartupTest, AFailedStartupPortSaysWhatWasSeen)
 {
     PseudoTerminal pty;
@@ -701,27 +704,58 @@ TEST_F(StartupTest, AFailedStartupPortSaysWhatWasSeen)
     WriteAll(dir.File("plain"), "a plain file");
     app.OpenProfile(ProfilePath());
     app.SetBoardReadTimeout(50);
+    const std::string noPort = "there is no serial port /nonexistent/tty3: No such file or directory";
     const struct {
         std::string device;
         std::string replies; // the fake board's one reply; empty: none
         std::string seen;
     } cases[] = {
-        {"/nonexistent/tty3", "", "there is no serial port /nonexistent/tty3: No such file or directory"},
+        {"/nonexistent/tty3", "", noPort},
         {dir.File("plain"), "", "there is no serial port " + dir.File("plain") + ": Inappropriate ioctl for device"},
+        {"COM0", "", "there is no serial port COM0 (the name is no port's)"},
         {pty.SlavePath(), "", "the serial port " + pty.SlavePath() + " opened, but no evaluation board answered on it"},
         {pty.SlavePath(), std::string(2, '\0'), "the evaluation board on the serial port " + pty.SlavePath() + " sends no version"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.seen);
-        app.WriteProfileString(kSectionSetting, "COM3Device", c.device);
-        ui.boxes.clear();
-        std::unique_ptr<FakeBoard> board;
-        if (!c.replies.empty()) board = std::make_unique<FakeBoard>(pty, std::vector<std::string>{c.replies});
-        EXPECT_FALSE(app.OpenStartupPort(3));
-        board.reset();
-        pty.ReadAvailable(10);
-        EXPECT_TRUE(Shown(7081));
-        EXPECT_EQ(app.Startup().GetPortFailure(), "the serial port of -COM:3 is not usable: " + c.seen);
+    struct Restore {
+        ~Restore() { StringTable().SetLanguage(ResLanguage::English); }
+    } restore;
+    // The English words of a text without the devices' names.
+    auto chineseOnly = [](std::string text, const std::vector<std::string>& devices) {
+        for (const std::string& device : devices)
+            for (std::size_t at; (at = text.find(device)) != std::string::npos;) text.erase(at, device.size());
+        QStringList english = EnglishWords(QString::fromStdString(text));
+        english.removeAll("COM");
+        return english.join(' ').toStdString();
+    };
+    for (const ResLanguage language : {ResLanguage::English, ResLanguage::Chinese}) {
+        StringTable().SetLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.seen + (language == ResLanguage::Chinese ? " (Chinese)" : ""));
+            app.WriteProfileString(kSectionSetting, "COM3Device", c.device);
+            ui.boxes.clear();
+            std::unique_ptr<FakeBoard> board;
+            if (!c.replies.empty()) board = std::make_unique<FakeBoard>(pty, std::vector<std::string>{c.replies});
+            EXPECT_FALSE(app.OpenStartupPort(3));
+            board.reset();
+            pty.ReadAvailable(10);
+            EXPECT_TRUE(Shown(7081));
+            const std::string& failure = app.Startup().GetPortFailure();
+            if (language == ResLanguage::English) EXPECT_EQ(failure, "the serial port of -COM:3 is not usable: " + c.seen);
+            else EXPECT_EQ(chineseOnly(failure, {c.device}), "") << failure;
+        }
+        // The profile's port (COM5 here), then COM1 to COM4.
+        app.WriteProfileInt(kSectionSetting, "OutputType", 0);
+        app.WriteProfileInt(kSectionSetting, "COMPort", 4);
+        for (int n = 1; n <= 5; ++n)
+            app.WriteProfileString(kSectionSetting, "COM" + std::to_string(n) + "Device", n == 4 ? "/nonexistent/tty3" : "/nonexistent/tty");
+        EXPECT_FALSE(app.OpenStartupPort(0));
+        const std::string& failure = app.Startup().GetPortFailure();
+        if (language == ResLanguage::English)
+            EXPECT_EQ(failure, "the profile's serial port of the evaluation board is not usable (there is no serial port "
+                               "/nonexistent/tty: No such file or directory), nor is any of COM1 to COM4 (COM4: " +
+                                   noPort + ")");
+        else EXPECT_EQ(chineseOnly(failure, {"/nonexistent/tty3", "/nonexistent/tty"}), "") << failure;
+        app.WriteProfileInt(kSectionSetting, "OutputType", 1);
     }
 }
 

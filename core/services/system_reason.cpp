@@ -27,6 +27,8 @@ int ReasonId(int error)
     case EIO: return str::kReasonIoError;
     case EMFILE: return str::kReasonTooManyFiles;
     case EFBIG: return str::kReasonFileTooLarge;
+    // What opening a file that is no terminal as a serial port ends in.
+    case ENOTTY: return str::kReasonNotTerminal;
     default: return 0;
     }
 }

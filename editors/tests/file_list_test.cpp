@@ -82,9 +82,12 @@ TEST_F(FileListTest, DropsAreCheckedAgainstTheClassExtensionExactly)
     View()->OnDropFiles({"/songs/a.MMF", "/songs/b.Mmf", "/songs/c.mmf", "/songs/a.MMF", "/songs/d"});
     EXPECT_EQ(list->Paths(), (std::vector<std::string>{"/songs/a.MMF", "/songs/c.mmf"}))
         << "a mixed-case extension is refused, a duplicate ignored";
+    // The files are not there: each refusal names its file and says so.
     int refusals = 0;
-    for (const auto& box : fileUi.boxes) refusals += box.id == msg::kOpenFileIllegalFormat;
+    for (const auto& box : fileUi.boxes) refusals += box.id == msg::kOpenFileUnreadable;
     EXPECT_EQ(refusals, 2) << "only the refused files are reported; the duplicate is silent";
+    ASSERT_FALSE(fileUi.boxes.empty());
+    EXPECT_EQ(fileUi.boxes.back().text, "Can not open file.\n- \"/songs/d\" can not be read: No such file or directory");
     EXPECT_EQ(hooked, (std::vector<std::string>{"/songs/a.MMF", "/songs/c.mmf", "/songs/a.MMF"}));
     EXPECT_TRUE(frame->IsFileListFilled());
     EXPECT_EQ(list->topLevelItem(0)->text(1), QString("a.MMF"));
@@ -126,7 +129,7 @@ TEST_F(FileListTest, TheAddFileDialogTakesTheClassExtensionAndFilter)
     EXPECT_EQ(fileUi.dialogs[0].defaultExt, "mld");
     EXPECT_EQ(fileUi.dialogs[0].filter, "Score file (*.mld)|*.mld||");
     EXPECT_EQ(list->Paths(), (std::vector<std::string>{"/songs/tune.mld", "/songs/TUNE2.MLD"}));
-    EXPECT_TRUE(fileUi.Shown(msg::kOpenFileIllegalFormat));
+    EXPECT_TRUE(fileUi.Shown(msg::kOpenFileUnreadable));
 }
 
 TEST_F(FileListTest, TheColumnTitlesFitTheirColumns)

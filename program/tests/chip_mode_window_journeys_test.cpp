@@ -159,10 +159,11 @@ TEST_P(ChipModesOneAndTwo, OpenOfAnOrvaFilePutsItInTheFileList)
     EXPECT_EQ(view->Ctrl()->GetItemPath(1), dropped);
     EXPECT_EQ(app.GetDocument(), doc);
 
-    // A dropped file of no kind the program opens is refused with a word,
-    // and the song it would have replaced stays.
+    // A dropped file of no kind the program opens is refused with a word
+    // that names it, and the song it would have replaced stays.
+    WriteAll(dir.File("picture.png"), "PNG");
     frame->OnDropFiles({dir.File("picture.png")});
-    EXPECT_EQ(BoxesOf(msg::kOpenFileIllegalFormat), 1);
+    EXPECT_EQ(BoxesOf(msg::kOpenFileIllegalFormatNamed), 1);
     EXPECT_EQ(app.GetDocument(), doc);
 
     // Play with the File List in front: a message, and the transport rests.
@@ -213,10 +214,11 @@ TEST_P(ChipModesOneAndTwo, OpenOpensTheFileListOnlyWithAFileAndItsMenuItemCloses
     for (const Refused& r : refused) {
         fileUi.boxes.clear();
         fileUi.dialogs.clear();
+        if (!r.chosen.empty()) WriteAll(r.chosen, "a file");
         fileUi.files = {r.chosen};
         ASSERT_TRUE(Run(cmd::kFileOpen));
         EXPECT_EQ(fileUi.dialogs.size(), 1u) << r.chosen;
-        EXPECT_EQ(BoxesOf(msg::kOpenFileIllegalFormat), r.boxes) << r.chosen;
+        EXPECT_EQ(BoxesOf(msg::kOpenFileIllegalFormatNamed), r.boxes) << r.chosen;
         EXPECT_EQ(frame->GetWindow(WindowKind::kFileList), nullptr) << r.chosen;
         EXPECT_FALSE(menuItem().IsEnabled()) << r.chosen;
     }

@@ -200,15 +200,18 @@ inline ProgramRun RunProgramIn(const TempDir& dir, const std::string& environmen
 }
 
 // The built batch program in a chip mode, for an installation of a contents
-// class (4: ".tnf", 2: ".mmf") and a profile of its own, both in `dir`.
+// class (4: ".tnf", 2: ".mmf") and a profile of its own, both in `dir`; the
+// profile's [Setting] lines of `settingLines` ("Key=value\n") beside the
+// chip mode's.
 inline ProgramRun RunBatchProgram(const TempDir& dir, ChipMode chipMode, int contentsClass,
-                                  const std::vector<std::string>& arguments, const std::string& language = "")
+                                  const std::vector<std::string>& arguments, const std::string& language = "",
+                                  const std::string& settingLines = "")
 {
     std::filesystem::create_directories(dir.File("config/Sonquill"));
     WriteAll(dir.File("ZR5_AT.ini"),
              "[Setting]\nZRMode=5\nContentsClass=" + std::to_string(contentsClass) + "\nMakerID=1\nGV=0\n");
     WriteAll(dir.File("config/Sonquill/Tavrin.ini"),
-             "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n");
+             "[Setting]\nATMode=" + std::to_string(chip::NumberOf(chipMode)) + "\nOutputType=1\n" + settingLines);
     return RunProgramIn(dir,
                         (language.empty() ? "" : "SONQUILL_LANG=" + language + " ") + "SONQUILL_INI='" +
                             dir.File("ZR5_AT.ini") + "' XDG_CONFIG_HOME='" + dir.File("config") + "' QT_QPA_PLATFORM=offscreen",
