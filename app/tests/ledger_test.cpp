@@ -1999,6 +1999,12 @@ std::vector<Song> HandMadeSongs()
         for (uint32_t i = 0; i < 4; ++i)
             oneVelocity.notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[i % velocities.size()]});
     oneVelocity.written = true;
+    // Two channels of one program, one in bank 0, the other in a drum bank
+    // the chip-mode-1/2 files hold.
+    Song sharedDrumProgram{"two channels of one program in banks 0 and 125",
+                           Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{64, 10, 90}})}),
+                           {{0, Pc(0, 5)}, {0, Cc(1, 0, 125)}, {0, Pc(1, 5)}}};
+    sharedDrumProgram.written = true;
     // A bend range of 30 semitones (registered parameter 0), bends, then a
     // data entry of 5 without a new selection, which sets the range of the
     // bends after it.
@@ -2071,6 +2077,7 @@ std::vector<Song> HandMadeSongs()
         sharedProgram,
         programAfterFirstNote,
         oneVelocity,
+        sharedDrumProgram,
         wideBend,
         nativeWideBend,
     };

@@ -314,7 +314,7 @@ int CSongVoiceMap::AssignDecodedVoice(int i, int msb, int lsb, int program, int 
 int CSongVoiceMap::FindVamIndex(int msb, int lsb, int program, int key) const
 {
     const ChipMode mode = ZrMode();
-    if (chip::IsZr12(mode)) return FindEntryByProgram(program);
+    if (chip::IsZr12(mode)) return m_vam.FindZR12(msb, program);
     if (!chip::IsZr35(mode)) return -1;
 
     auto matches = [&](int i) {

@@ -73,7 +73,10 @@ public:
     int AssignDecodedVoice(int i, int msb, int lsb, int program, int key, const CVoiceItem& voice);
 
     // ---- lookups ----
+    // The entry of a voice, -1 none. Chip modes 1 and 2 look it up by bank
+    // and program (CVoiceAssignMap::FindZR12), 3 and 5 by all four values.
     int FindVamIndex(int msb, int lsb, int program, int key) const;
+    // The first entry of 0-127 of the program, in any bank.
     int FindEntryByProgram(int program) const;
     int FindFreeEntry(int msb, int lsb, int program, int key) const;
     int FindFreeMelodyEntry(int program) const;

@@ -174,9 +174,9 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             else if (fmm) why = ProgramChangeLoss::kFmmMode;
             else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
             else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
-            else if (FindEntryByProgram(program) < 0) {
+            else if (const int voiceBank = VoiceBank(ZrMode(), bank[ch]); FindVamIndex(voiceBank, 0, program, 255) < 0) {
                 const int entry = FindFreeMelodyEntry(program);
-                if (entry < 0 || !AssignVoiceZR12(entry, VoiceBank(ZrMode(), bank[ch]), program))
+                if (entry < 0 || !AssignVoiceZR12(entry, voiceBank, program))
                     why = ProgramChangeLoss::kNoFreeEntry;
             }
             if (why) {

@@ -187,8 +187,10 @@ TEST_F(ProgramChangesTest, FmmModeAndAFullVoiceAssignMapAreNamedAsTheirReasons)
     // Every melody entry holds a program, none of them 9.
     Fresh(chip::kZr1);
     services.frame.fmmMode = 0;
-    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i)
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        doc->GetVoiceAssignMap().SetBankMSB(i, 0);
         doc->GetVoiceAssignMap().SetProgram(i, static_cast<uint8_t>(i == 9 ? 0 : i));
+    }
     Note(0, 10, 0);
     Program(20, 0, 9);
     Program(20, 0, 5);

@@ -276,7 +276,8 @@ TEST_F(VamTest, UniquenessFollowsTheChipMode)
     SetEntry(300, 124, 0, 22, 0);  // the upper range counts for nobody
     struct Case { ChipMode mode; int except, msb, lsb, program, key; bool unique; };
     const Case cases[] = {
-        {chip::kZr1, 0, 9, 0, 20, 0, false}, {chip::kZr1, 3, 9, 0, 20, 0, true},  {chip::kZr1, 0, 9, 0, 21, 0, false},
+        {chip::kZr1, 0, 1, 0, 20, 0, false}, {chip::kZr1, 3, 1, 0, 20, 0, true},  {chip::kZr1, 0, 9, 0, 20, 0, true},
+        {chip::kZr1, 0, 124, 0, 21, 0, false}, {chip::kZr1, 0, 125, 0, 21, 0, true},
         {chip::kZr2, 0, 9, 0, 20, 0, true},  {chip::kZr2, 0, 1, 0, 20, 0, false}, {chip::kZr2, 3, 1, 0, 20, 0, true},
         {chip::kZr3, 0, 124, 0, 21, 0, false}, {chip::kZr3, 0, 124, 0, 21, 5, true}, {chip::kZr3, 0, 124, 1, 21, 0, true},
         {chip::kZr3, 4, 124, 0, 21, 0, true},  {chip::kZr5, 0, 124, 0, 22, 0, true}, {chip::kZr5, 0, 125, 0, 10, 30, true},
@@ -292,4 +293,34 @@ TEST_F(VamTest, UniquenessFollowsTheChipMode)
     services.app.makerId = 2;
     EXPECT_FALSE(map.IsUnique(0, 125, 0, 10, 30));
     EXPECT_TRUE(map.IsUnique(140, 125, 0, 10, 30));
+}
+
+// Chip modes 1 and 2 start each channel with the voice of its bank: a
+// program of bank 0, 124 or 125 is a voice of its own, so two channels of
+// one program in two of those banks find an entry each, and the second
+// takes its program as it is. A bank the files do not hold finds the
+// program's voice in bank 0, else in another bank.
+TEST_F(VamTest, Zr12ChannelsOfOneProgramInTwoHeldBanksFindAnEntryEach)
+{
+    const struct {
+        int first, second, notHeldFinds;
+    } cases[] = {{0, 125, 2}, {0, 124, 2}, {124, 125, 2}, {125, 0, 7}};
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        services.app.zrMode = mode;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "chip mode " << chip::NumberOf(mode) << ", banks " << c.first << " and "
+                                            << c.second);
+            map.ResetAll(0);
+            SetEntry(2, c.first, 0, 5, 0);
+            EXPECT_EQ(map.FindZR12(c.second, 5), -1);
+            EXPECT_TRUE(map.IsUnique(-1, c.second, 0, 5, 0));
+            EXPECT_FALSE(map.IsUnique(-1, c.first, 0, 5, 0));
+            SetEntry(7, c.second, 0, 5, 0);
+            EXPECT_EQ(map.FindZR12(c.first, 5), 2);
+            EXPECT_EQ(map.FindZR12(c.second, 5), 7);
+            EXPECT_EQ(map.FindZR12(123, 5), c.notHeldFinds);
+            EXPECT_EQ(map.FindZR12(c.first, 6), -1);
+            EXPECT_EQ(map.FindZR12(123, 6), -1);
+        }
+    }
 }

@@ -624,6 +624,67 @@ TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLea
     EXPECT_EQ(fifth.KeyList(), "50, 70");
 }
 
+// Two channels of one program in two banks the files of chip modes 1 and 2
+// hold start each in its own bank: channel 1 selects the first bank, then
+// program 5, channel 2 the second bank, then program 5, and each plays a
+// note. The set-up's channel block, which starts the file's channels,
+// holds a user bank as its LSB and a drum set as the set + 128 with program
+// 13. A channel of a bank the files do not hold starts with the program of
+// bank 0, and the load notes it for the line that names it.
+TEST(ImportBanksTest, ChannelsOfOneProgramStartInTheirOwnBanks)
+{
+    const struct {
+        int first, second;
+        uint8_t block[2][2];  // the bank and program bytes of channels 1 and 2
+        bool notHeld;
+    } cases[] = {
+        {0, 125, {{0, 5}, {0x85, 13}}, false},
+        {0, 124, {{0, 5}, {0, 5}}, false},
+        {124, 125, {{0, 5}, {0x85, 13}}, false},
+        {125, 0, {{0x85, 13}, {0, 5}}, false},
+        {0, 123, {{0, 5}, {0, 5}}, true},
+    };
+    for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "chip mode " << chip::NumberOf(mode) << ", banks " << c.first << " and "
+                                            << c.second);
+            ScopedFakeServices services;
+            services.app.zrMode = mode;
+            auto doc = std::make_unique<CZR1Doc>();
+            doc->SetChipMode(mode);
+            const Bytes file = Smf({Track({{0, {0xB0, 0, uint8_t(c.first)}},
+                                           {0, {0xC0, 5}},
+                                           {0, {0xB1, 0, uint8_t(c.second)}},
+                                           {0, {0xC1, 5}},
+                                           {10, {0x90, 60, 90}},
+                                           {0, {0x91, 64, 90}},
+                                           {96, {0x80, 60, 0}},
+                                           {0, {0x81, 64, 0}},
+                                           {0, kEnd}})},
+                                   480, 0);
+            const std::string path = ::testing::TempDir() + "import_banks.mid";
+            {
+                std::ofstream out(path, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            }
+            ASSERT_EQ(doc->OnOpenDocument(path), 1);
+            std::remove(path.c_str());
+            EXPECT_EQ(doc->GetChannelBankMSB(0), c.first);
+            EXPECT_EQ(doc->GetChannelProgram(0), 5);
+            EXPECT_EQ(doc->GetChannelBankMSB(1), c.notHeld ? 0 : c.second);
+            EXPECT_EQ(doc->GetChannelProgram(1), 5);
+            EXPECT_EQ(doc->GetChannelVamIndex(0) == doc->GetChannelVamIndex(1), c.notHeld);
+            uint8_t block[CSetupData::kChannelBlockSize];
+            doc->GetSetupBlock(block, 1);
+            for (int ch = 0; ch < 2; ++ch) {
+                EXPECT_EQ(block[ch], c.block[ch][0]) << "channel " << ch + 1;
+                EXPECT_EQ(block[16 + ch], c.block[ch][1]) << "channel " << ch + 1;
+            }
+            EXPECT_EQ(doc->GetLoadLosses().banksNotHeld.count(1), c.notHeld ? 1u : 0u);
+        }
+    }
+}
+
 // ---- the ZR-1 song file ----
 
 namespace {

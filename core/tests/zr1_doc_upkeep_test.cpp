@@ -148,7 +148,10 @@ TEST_F(UpkeepTest, ALaterProgramChangeTakesTheBankSelectedByThen)
 
 TEST_F(UpkeepTest, Zr1ValidationDropsProgramsWithoutAFreeEntry)
 {
-    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) doc->GetVoiceAssignMap().SetProgram(i, static_cast<uint8_t>(i == 9 ? 0 : i));
+    for (int i = 0; i < CVoiceAssignMap::kMelodyCount; ++i) {
+        doc->GetVoiceAssignMap().SetBankMSB(i, 0);
+        doc->GetVoiceAssignMap().SetProgram(i, static_cast<uint8_t>(i == 9 ? 0 : i));
+    }
     doc->GetVoiceAssignMap().SetProgram(9, 0);
     Add(0, {0x90, 0x3C, 0x64}, 10);
     Add(20, {0xC0, 0x09}); // no entry has it, none is free

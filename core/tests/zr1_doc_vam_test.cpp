@@ -104,10 +104,12 @@ TEST_F(DocVamTest, FindVamIndexMatchesKeysByBank)
     // The upper range is searched only with the document's flag.
     doc->SetUpperRangeFlag(1);
     EXPECT_EQ(doc->FindVamIndex(124, 0, 20, 0), 300);
-    // ZR-1 and ZR-2 look at the program alone; other modes find nothing.
+    // ZR-1 and ZR-2 look up the bank and program; a bank their files do not
+    // hold finds the program of bank 0. Other modes find nothing.
     for (ChipMode mode : {chip::kZr1, chip::kZr2}) {
         services.app.zrMode = mode;
         EXPECT_EQ(doc->FindVamIndex(99, 99, 8, 99), 4) << mode;
+        EXPECT_EQ(doc->FindVamIndex(125, 0, 8, 255), -1) << mode;
         EXPECT_EQ(doc->FindVamIndex(124, 0, 20, 0), -1) << mode;
     }
     services.app.zrMode = chip::FromNumber(4); // no chip mode
@@ -155,7 +157,8 @@ TEST_F(DocVamTest, AVoiceAnotherEntryHoldsMovesToTheNextFreeProgram)
         {chip::kZr3, 2, 125, 0, 0, 40, 125, 0, 1, 0},    // held by entry 1: next program, key 0
         {chip::kZr5, 2, 125, 0, 0, 41, 125, 0, 0, 41},   // another key: no clash
         {chip::kZr1, 2, 0, 0, 0, 0, 0, 0, 1, 0},
-        {chip::kZr1, 2, 7, 0, 127, 0, 7, 0, 1, 0},       // 127 taken by entry 1, wraps past 0
+        {chip::kZr1, 2, 0, 0, 127, 0, 0, 0, 1, 0},       // 127 taken by entry 1, wraps past 0
+        {chip::kZr1, 2, 125, 0, 127, 0, 125, 0, 127, 0}, // another bank, no clash
         {chip::kZr2, 2, 1, 0, 0, 0, 1, 0, 0, 0},         // ZR-2: another bank, no clash
         {chip::kZr2, 2, 0, 0, 0, 0, 0, 0, 1, 0},
     };

@@ -167,12 +167,22 @@ int CVoiceAssignMap::SetVoiceSound(int i, const CVoiceItem& voice)
 
 bool CVoiceAssignMap::IsUniqueZR12(int except, int bank, int program) const
 {
-    const bool withBank = App().GetZRMode() == chip::kZr2;
-    for (int i = 0; i < kMelodyCount; ++i) {
-        if (i == except || m_program[i] != program) continue;
-        if (!withBank || m_bankMsb[i] == bank) return false;
-    }
+    for (int i = 0; i < kMelodyCount; ++i)
+        if (i != except && m_program[i] == program && m_bankMsb[i] == bank) return false;
     return true;
+}
+
+int CVoiceAssignMap::FindZR12(int bank, int program) const
+{
+    int inBank0 = -1, inAnyBank = -1;
+    for (int i = 0; i < kMelodyCount; ++i) {
+        if (m_program[i] != program) continue;
+        if (m_bankMsb[i] == bank) return i;
+        if (inBank0 < 0 && m_bankMsb[i] == 0) inBank0 = i;
+        if (inAnyBank < 0) inAnyBank = i;
+    }
+    if (IsHeldBankZR12(bank)) return -1;
+    return inBank0 >= 0 ? inBank0 : inAnyBank;
 }
 
 bool CVoiceAssignMap::IsUnique(int except, int msb, int lsb, int program, int key) const

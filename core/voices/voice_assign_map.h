@@ -88,8 +88,11 @@ public:
     bool IsPcmVoice(int i) const { return IsValidIndex(i) && m_voices[i].GetKind() == 1; }
 
     // ---- uniqueness ----
-    // ZR-1: no other entry of 0-127 has the program; ZR-2: none has the
-    // program with that bank MSB.
+    // ZR-1/ZR-2: no other entry of 0-127 has the program with that bank MSB.
+    // A program of bank 125 (a drum set) is another voice than the program
+    // of bank 0 or 124, and the files of these chip modes start each channel
+    // with the voice of its own bank, so the entries of one program in two
+    // banks live side by side.
     bool IsUniqueZR12(int except, int bank, int program) const;
     // ZR-1/ZR-2 as IsUniqueZR12; otherwise no other entry of the range (0-127,
     // or 128-255 for an extra drum voice) has the same four bytes.
@@ -98,6 +101,18 @@ public:
     // 4 to 8: a key of 24-34 or 82-84 with MSB 125, LSB 0 and program 10, or
     // with MSB 0 and LSB 0.
     static bool IsExtraDrumVoice(int msb, int lsb, int program, int key);
+
+    // ---- ZR-1 / ZR-2 lookup ----
+    // The banks the files of chip modes 1 and 2 hold: 0, the user bank 124
+    // and the drum bank 125.
+    static bool IsHeldBankZR12(int bank) { return bank == 0 || bank == 124 || bank == 125; }
+    // The entry of 0-127 that plays a channel of this bank and program in
+    // chip modes 1 and 2: the entry of the bank and program. A channel of a
+    // bank the files do not hold has no voice of its own there, as it has no
+    // bank there: it plays the program of bank 0 when an entry holds it,
+    // else the program of another bank (the files name such a channel). -1
+    // when none is found.
+    int FindZR12(int bank, int program) const;
 
     // ---- Tunlet part selections (channels 0-15, entries 0-127) ----
     int GetPartSelection(int channel, int entry) const;
