@@ -223,19 +223,33 @@ int CSongVoiceMap::AssignVoiceZR12(int i, int bank, int program)
     return result;
 }
 
-void CSongVoiceMap::MoveProgramChanges(int from, int to)
+void CSongVoiceMap::MoveProgramChanges(int entry, int to)
 {
+    const int from = m_vam.GetProgram(entry);
     if (m_path.empty() || from == to) return;
+    // Only the program changes that play this entry follow it: those of its
+    // program in the bank selected on their channel by then (the channel's
+    // starting bank before any bank select). Another entry may hold the same
+    // program in another bank, and its channels keep their voice.
+    int bank[16];
+    for (int ch = 0; ch < 16; ++ch) {
+        const int start = m_setupData.GetChannelBankMSB(ch);
+        bank[ch] = start > 127 ? 0 : start;
+    }
     for (CMidiEvent* e : m_events.List()) {
-        if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0xC0) continue;
-        if (e->GetByte(1) == from) e->GetData()[1] = static_cast<uint8_t>(to);
+        if (e->m_length < 2) continue;
+        const int ch = e->GetByte(0) & 0x0F;
+        const int type = e->GetByte(0) & 0xF0;
+        if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0x00) bank[ch] = e->GetByte(2);
+        if (type == 0xC0 && e->GetByte(1) == from && m_vam.FindZR12(bank[ch], from) == entry)
+            e->GetData()[1] = static_cast<uint8_t>(to);
     }
 }
 
 int CSongVoiceMap::StoreZr1Entry(int i, int bank, int program, const uint8_t* voice, int update)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
-    MoveProgramChanges(m_vam.GetProgram(i), program);
+    MoveProgramChanges(i, program);
     m_vam.SetBankMSB(i, static_cast<uint8_t>(bank));
     m_vam.SetBankLSB(i, 0);
     m_vam.SetProgram(i, static_cast<uint8_t>(program));
@@ -254,7 +268,7 @@ int CSongVoiceMap::StoreZr1Entry(int i, int bank, int program, const uint8_t* vo
 int CSongVoiceMap::StoreZr2Entry(int i, int bank, int program, const CZR2FmVoice& voice, int update)
 {
     if (!CVoiceAssignMap::IsValidIndex(i)) return 0;
-    MoveProgramChanges(m_vam.GetProgram(i), program);
+    MoveProgramChanges(i, program);
     m_vam.SetBankMSB(i, static_cast<uint8_t>(bank));
     m_vam.SetBankLSB(i, 0);
     m_vam.SetProgram(i, static_cast<uint8_t>(program));

@@ -117,8 +117,8 @@ private:
     static void CopyLibraryVoice(int msb, int lsb, int program, int key, CVoiceItem& out);
     // The entry's MSB, LSB and program as the channel's setup values.
     void CopyEntryToChannel(int channel, int i);
-    // Program changes of the channel events from one program to another.
-    void MoveProgramChanges(int from, int to);
+    // The program changes that play an entry take the program it moves to.
+    void MoveProgramChanges(int entry, int to);
     // Finds or assigns the entry of a voice; -1 when none could be had.
     int FindOrAssignEntry(int msb, int lsb, int program, int key);
     // In GM1 mode a preset four-operator FM voice is refused (7056): whether

@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -301,6 +303,34 @@ TEST_F(DocVamTest, Zr1EntriesTakeTheLibraryRecordAndFollowTheSongsProgramChanges
     EXPECT_EQ(std::memcmp(record, libRecord, 33), 0);
     services.app.zrMode = chip::kZr3;
     EXPECT_EQ(doc->SetVamZr1Voice(1, fileVoice), 0);
+}
+
+// Two entries of one program in banks 0 and 125: a new program for one of
+// them moves the program changes that play it, not the other channel's.
+TEST_F(DocVamTest, AnEntrysNewProgramMovesOnlyTheProgramChangesThatPlayIt)
+{
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        for (const auto& [entry, bank, moved] : {std::tuple{0, 0, 0}, std::tuple{1, 125, 1}}) {
+            SCOPED_TRACE(entry);
+            auto doc = NewDoc(mode);
+            SetEntry(*doc, 0, 0, 0, 5, 0);
+            SetEntry(*doc, 1, 125, 0, 5, 0);
+            CMidiEventList& list = doc->GetMidiList();
+            AddEvent(list, 0, {0xC0, 5});
+            AddEvent(list, 0, {0xB1, 0x00, 125});
+            AddEvent(list, 0, {0xC1, 5});
+            AddEvent(list, 96, {0xC0, 5});
+            ASSERT_EQ(doc->SetPathName("song.mid"), 1);
+            ASSERT_EQ(doc->AssignVoiceZR12(entry, bank, 7), 1);
+            std::vector<int> programs;
+            for (const CMidiEvent* e : list)
+                if ((e->GetByte(0) & 0xF0) == 0xC0) programs.push_back(e->GetByte(1));
+            const std::vector<int> expected =
+                moved == 0 ? std::vector<int>{7, 5, 7} : std::vector<int>{5, 7, 5};
+            EXPECT_EQ(programs, expected);
+        }
+    }
 }
 
 TEST_F(DocVamTest, Zr2FourOperatorVoicesTakeTwoEntries)
