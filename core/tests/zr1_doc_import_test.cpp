@@ -4,6 +4,7 @@
 #include "core/document/zr1_doc.h"
 
 #include "core/services/document_io_services.h"
+#include "doc_fixture.h"
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"
 #include "smf_test_bytes.h"
@@ -941,11 +942,7 @@ TEST_F(ImportTest, AChannelStartsWithTheProgramBeforeItsFirstNoteInTheSongsOrder
             doc = std::make_unique<CZR1Doc>();
             doc->SetChipMode(mode);
             // A fresh load's set-up, which the song's events fill.
-            for (int ch = 0; ch < 16; ++ch) {
-                doc->GetSetup().SetChannelBankMSB(ch, 255);
-                doc->GetSetup().SetChannelBankLSB(ch, 255);
-                doc->GetSetup().SetChannelProgram(ch, 255);
-            }
+            ClearChannelSetup(*doc);
             ASSERT_EQ(Read(Smf(row.tracks, 96)), 1);
             EXPECT_EQ(doc->GetSetup().GetChannelProgram(0), row.program);
         }

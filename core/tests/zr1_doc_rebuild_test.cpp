@@ -2,6 +2,7 @@
 // derived from the first events.
 #include "core/document/zr1_doc.h"
 
+#include "doc_fixture.h"
 #include "fake_app_services.h"
 #include "fake_device_services.h"
 #include "fake_tool_smf_codec.h"
@@ -187,12 +188,7 @@ TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
 
 TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
 {
-    for (int ch = 0; ch < 16; ++ch) {
-        doc->GetSetup().SetChannelBankMSB(ch, 255);
-        doc->GetSetup().SetChannelBankLSB(ch, 255);
-        doc->GetSetup().SetChannelProgram(ch, 255);
-        doc->GetSetup().SetChannelVolume(ch, 255);
-    }
+    ClearChannelSetup(*doc, true);
     // Channel 0: a program change at its first note's tick before it
     // counts, a later one not.
     Add(doc->GetMidiList(), 100, {0xC0, 5});
@@ -241,12 +237,7 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirst
         services.app.zrMode = row.mode;
         doc = std::make_unique<CZR1Doc>();
         doc->SetChipMode(row.mode);
-        for (int ch = 0; ch < 16; ++ch) {
-            doc->GetSetup().SetChannelBankMSB(ch, 255);
-            doc->GetSetup().SetChannelBankLSB(ch, 255);
-            doc->GetSetup().SetChannelProgram(ch, 255);
-            doc->GetSetup().SetChannelVolume(ch, 255);
-        }
+        ClearChannelSetup(*doc, true);
         // In the song's order.
         CMidiEventList& list = doc->GetMidiList();
         for (const auto& [tick, bytes] : std::vector<std::pair<uint32_t, Bytes>>{
@@ -305,11 +296,7 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
             services.app.zrMode = mode;
             doc = std::make_unique<CZR1Doc>();
             doc->SetChipMode(mode);
-            for (int ch = 0; ch < 16; ++ch) {
-                doc->GetSetup().SetChannelBankMSB(ch, 255);
-                doc->GetSetup().SetChannelBankLSB(ch, 255);
-                doc->GetSetup().SetChannelProgram(ch, 255);
-            }
+            ClearChannelSetup(*doc);
             for (const Bytes& bytes : row.events) Add(doc->GetMidiList(), 0, bytes);
             Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);
             ASSERT_EQ(doc->SetupChannelVoices(), 1);
@@ -324,11 +311,7 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
 
 TEST_F(RebuildTest, WithoutAnyBankSelectTheDefaultVoiceIs124)
 {
-    for (int ch = 0; ch < 16; ++ch) {
-        doc->GetSetup().SetChannelBankMSB(ch, 255);
-        doc->GetSetup().SetChannelBankLSB(ch, 255);
-        doc->GetSetup().SetChannelProgram(ch, 255);
-    }
+    ClearChannelSetup(*doc);
     Add(doc->GetMidiList(), 0, {0xC3, 12});
     Add(doc->GetMidiList(), 0, {0x93, 62, 100}, 10);
     ASSERT_EQ(doc->SetupChannelVoices(), 1);

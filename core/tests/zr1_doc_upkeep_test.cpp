@@ -108,11 +108,7 @@ TEST_F(UpkeepTest, ALaterProgramChangeTakesTheBankSelectedByThen)
     for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE(chip::NumberOf(mode));
         NewDoc(mode);
-        for (int ch = 0; ch < 16; ++ch) { // as a load finds it
-            doc->GetSetup().SetChannelBankMSB(ch, 255);
-            doc->GetSetup().SetChannelBankLSB(ch, 255);
-            doc->GetSetup().SetChannelProgram(ch, 255);
-        }
+        ClearChannelSetup(*doc); // as a load finds it
         Add(0, {0xC0, 0x05});
         Add(0, {0xB0, 0x00, 0x7D});
         Note(doc->GetMidiList(), 96, 144, 0, 60);

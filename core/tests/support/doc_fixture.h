@@ -12,6 +12,19 @@
 #include "fake_app_services.h"
 #include "fake_device_services.h"
 
+// The set-up of a document as a load finds it, before the song's events
+// fill it: no channel's bank or program known, nor, with `volumes`, its
+// volume.
+inline void ClearChannelSetup(CZR1Doc& doc, bool volumes = false)
+{
+    for (int ch = 0; ch < 16; ++ch) {
+        doc.GetSetup().SetChannelBankMSB(ch, 255);
+        doc.GetSetup().SetChannelBankLSB(ch, 255);
+        doc.GetSetup().SetChannelProgram(ch, 255);
+        if (volumes) doc.GetSetup().SetChannelVolume(ch, 255);
+    }
+}
+
 struct DocFixture : ::testing::Test {
     ScopedFakeServices services;
     ScopedFakeDeviceServices device;
