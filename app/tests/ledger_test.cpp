@@ -94,9 +94,9 @@
 //   bank select when the file starts it in its bank; another bank is
 //   named by the line of banks the files do not hold. Those files hold no
 //   bank LSB but as a user bank's, and name it among the controllers they
-//   do not keep; a ".zr1" names there too a bank select after a channel's
-//   first note, or one of bank 124 or 125 before it that chooses a later
-//   voice.
+//   do not keep; a ".zr1" names there too a bank select after the tick of
+//   a channel's first note, or one of bank 124 or 125 before it that
+//   chooses a later voice.
 // - Written in the file's own form: in a Tunlet file and a Standard MIDI
 //   File of chip modes 3 and 5 a pitch-bend range (by MIDI's rule a data
 //   entry, controller 6, while registered parameter 0 is selected by
@@ -112,7 +112,8 @@
 //   in chip modes 1 and 2, which start a channel with the voice and volume
 //   in force at its first note, the earlier program changes and volumes
 //   before that note (the last volume is written when the file starts the
-//   channel with it), and the volumes of a channel without notes, and its
+//   channel with it; a volume at the note's tick, in any track, plays the
+//   whole note), and the volumes of a channel without notes, and its
 //   program changes that name again the voice it starts with; a range
 //   that no written bend plays before the next; any
 //   message but a parameter's number or data (controllers 6, 38, 96 to
@@ -181,6 +182,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1041,12 +1043,15 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // Chip modes 1 and 2 start a channel with the voice and volume in force
     // at its first note (a voice by MIDI's rule: the last program change
     // before the note, in the bank selected when it came); the earlier
-    // program changes and volumes change nothing that sounds. Of a channel
-    // without notes the volumes change nothing either.
+    // program changes and volumes change nothing that sounds. A volume sets
+    // the loudness of the notes that sound as well as of those that follow:
+    // one at the tick of the first note, in whichever track, plays that note
+    // from its start. Of a channel without notes the volumes change nothing
+    // either.
     if (zr12) {
         std::vector<std::size_t> volumes;
         for (std::size_t i = 0; i < song.size(); ++i)
-            if (IsController(song[i].message, 7) && (!first || ComesBefore(song[i].message, *first))) volumes.push_back(i);
+            if (IsController(song[i].message, 7) && (!first || song[i].message.tick <= first->tick)) volumes.push_back(i);
         for (const std::size_t i : volumes)
             if (!first || i != volumes.back()) song[i].fate = Fate::kKept;
         if (first && !volumes.empty()) {
@@ -1211,7 +1216,10 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         for (const int at : {point.msbAt, zr12 ? -1 : point.lsbAt}) {
             if (at < 0 || !latched.insert(at).second) continue;
             SongMessage& bank = song[std::size_t(at)];
-            if (zr1File && first && !ComesBefore(bank.message, *first)) continue;
+            // Beside a note, a bank select changes nothing that sounds: one
+            // at the tick of the first note, in whichever track, is one of
+            // the channel's set-up.
+            if (zr1File && first && bank.message.tick > first->tick) continue;
             if (zr1File && start && &point > start && IsController(bank.message, 0) && (bank.message.value == 124 || bank.message.value == 125))
                 continue;
             if (programFate == Fate::kOpen) {
@@ -2262,13 +2270,29 @@ Song RandomSong(unsigned seed, bool everything, ChipMode chipMode)
     return song;
 }
 
+// The random songs a run draws: 1 to 3, or 1 to n with LEDGER_SEEDS=n, or
+// the seeds listed (LEDGER_SEEDS=71,139), to run a failing song again.
+std::vector<unsigned> LedgerSeeds()
+{
+    const char* text = std::getenv("LEDGER_SEEDS");
+    std::vector<unsigned> seeds;
+    if (text && std::string(text).find(',') != std::string::npos) {
+        std::istringstream in(text);
+        for (std::string item; std::getline(in, item, ',');)
+            if (!item.empty()) seeds.push_back(unsigned(std::stoul(item)));
+        return seeds;
+    }
+    const unsigned count = text ? unsigned(std::atoi(text)) : 3u;
+    for (unsigned seed = 1; seed <= count; ++seed) seeds.push_back(seed);
+    return seeds;
+}
+
 TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 {
     std::vector<Song> songs = HandMadeSongs();
     // Three random songs a chip mode, the first with every shape of file;
-    // LEDGER_SEEDS=n runs n of them.
-    const char* seeds = std::getenv("LEDGER_SEEDS");
-    for (unsigned seed = 1; seed <= (seeds ? unsigned(std::atoi(seeds)) : 3u); ++seed)
+    // LEDGER_SEEDS=n runs n of them, LEDGER_SEEDS=71,139 those two again.
+    for (const unsigned seed : LedgerSeeds())
         songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1, GetParam()));
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
