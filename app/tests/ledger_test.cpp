@@ -47,9 +47,10 @@
 //   sounds ends the first note at the earlier end and the second at the
 //   later.
 // - A note written where it starts plays at the velocity of the song's
-//   note, where the file holds velocities (a Standard MIDI File, a Tunlet
-//   file; a ZR-3 one plays every note at one, which its reader gives), or
-//   its channel is named among those the file plays at one velocity, with
+//   note: a Standard MIDI File and a ZR-5 Tunlet file hold velocities; a
+//   ZR-3 Tunlet file, a ZR-1 or ZR-2 ORVA file and a ".zr1" hold none and
+//   play every note at 100 (kOneVelocity). Else its channel is named among
+//   those the file plays at one velocity, with
 //   that velocity where the line says it and with the song's velocities it
 //   does not keep (listed, or within a range listed); a channel whose notes
 //   all keep theirs is not named. The line is read by its texts in the
@@ -58,7 +59,8 @@
 //   by MIDI's rule (below), as the file holds voices: a Standard MIDI File
 //   of chip mode 1 by bank and program; one of chip modes 3 and 5 as a drum
 //   set or a melody program of their user banks (0x7A and 0x7B are 0x7C and
-//   0x7D, any other bank the melody bank, on channel 10 the drum bank); an
+//   0x7D, any other bank the melody bank, on channel 10 the drum bank; the
+//   drum bank's programs 0, 2 and 10 are one drum set); an
 //   ORVA file's channel block as it folds banks (a user bank as its LSB, a
 //   drum set as set + 128 with program 13); a ".zr1"'s frame as the voice
 //   of the ZR-1 voice table of that program, for a voice of bank 0; a
@@ -66,9 +68,14 @@
 //   one melody program of the song on one voice of the file, those of two
 //   on two. Another voice is named: by the line of the program change
 //   that chose the song's voice, left out; by the controller line of a
-//   bank select of it, left out (the file then plays the bank before); or,
-//   the same program in a bank the chip-mode-1/2 files do not hold, by
-//   the line naming the channel with the song's bank and program.
+//   bank select of it, left out (the file then plays the bank before); by
+//   the line naming the channel with the song's bank and program where the
+//   chip-mode-1/2 files start it with the same program in a bank they do
+//   not hold; or, where the file writes the program change with another
+//   voice, by a line naming it with its channel, the song's bank and
+//   program, its time in the song and what the file plays instead
+//   ("Channel 1: bank 123, program 7, at 1.548 s; the file plays bank 0,
+//   program 7": ledger::VoiceLines), whose bank select is named with it.
 // A run that writes nothing must end with a status other than 0 and say
 // why. A kind of loss added later joins this table by one row of songs.
 //
@@ -77,10 +84,12 @@
 // the channels of its part; the messages of the others go with their notes,
 // which are named):
 // - Written: the file has a message of the channel and kind at its time,
-//   holding its value as the file writes that kind (an ORVA file steps the
-//   volume; a ZR-3 Tunlet file steps modulation down to its codes' values;
+//   holding its value as the file writes that kind (a value the file keeps
+//   in a form of its own by the ledger's own table of those forms,
+//   kKeptForms, written from docs/formats: an ORVA file's volume steps, a
+//   Tunlet file's codes of modulation, pan and expression;
 //   a Tunlet file keeps a bend's upper 7 bits and names voice slots, not
-//   programs; chip modes 3 and 5 play the drum channel's program changes
+//   programs; chip modes 3 and 5 play the program changes of a drum voice
 //   as the drum sets they name).
 // - Voices by MIDI's rule: a program change plays its program in the bank
 //   last selected before it (at one tick, in the order the program merges
@@ -94,9 +103,12 @@
 //   bank select when the file starts it in its bank; another bank is
 //   named by the line of banks the files do not hold. Those files hold no
 //   bank LSB but as a user bank's, and name it among the controllers they
-//   do not keep; a ".zr1" names there too a bank select after the tick of
-//   a channel's first note, or one of bank 124 or 125 before it that
-//   chooses a later voice.
+//   do not keep; a ".zr1", which holds no bank select after a channel's
+//   first voice, names there too every bank select after the tick of its
+//   first note-on (also of a note it leaves out, one without length), and
+//   one of bank 124 or 125 before it that chooses a later voice. A line
+//   naming a channel's start in a bank the files do not hold names its
+//   program change and bank select with what the file starts it with.
 // - Written in the file's own form: in a Tunlet file and a Standard MIDI
 //   File of chip modes 3 and 5 a pitch-bend range (by MIDI's rule a data
 //   entry, controller 6, while registered parameter 0 is selected by
@@ -138,10 +150,15 @@
 // each longer than a minute; every key 0 to 127, and in chip mode 1 channels
 // in the low, middle and high octaves a ZR-1 voice plays; a channel of
 // hundreds of notes; program changes at the start, in rests and while notes
-// of their channel sound; a channel's volume and voice set more than once
-// before its first note; bank selects after a channel's program change,
-// and two channels of one program in different banks; channels whose notes
-// share one velocity; controllers, pitch bends and pressure, and bend
+// of their channel sound, and after a tempo change; a channel's volume and
+// voice set more than once before its first note; bank selects of banks 0,
+// 122 to 125 and others, with and without their LSB, before a channel's
+// first note, at the tick of a program change before it and after it, a
+// while before it with a note between them, in the middle of a song, from
+// melody to drums and back, drum sets the chips' drum bank does not hold,
+// and channels of one program in two banks; channels whose notes share one
+// velocity, 1, 127 and those beside 100 among them; controllers, pitch
+// bends and pressure, and bend
 // ranges above what a Tunlet file holds, one followed by a data entry
 // without a new selection; and a native song (".Z3N"/".Z5N") that strikes
 // one key 3,000 times while it sounds, more notes sounding at once than
@@ -152,7 +169,8 @@
 // channel over two tracks, a channel of 300 notes, a note and a rest longer
 // than a minute, every kind of channel message on channels 1 to 4), the
 // others draw from them; each has program changes on every channel, 1 to
-// 16, those without notes included.
+// 16, those without notes included, half of them with bank selects of
+// drawn banks, and channels of one velocity.
 //
 // A channel that chip modes 1 and 2 start in a bank their files do not
 // hold (0, 124 and 125 only) is named with the bank and program the song
@@ -165,7 +183,6 @@
 #include "app/tests/support/ledger_named.h"
 #include "app/tests/support/orva_note_taker.h"
 #include "core/tests/support/smf_test_bytes.h"
-#include "formats/orva_score_track.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +193,7 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <queue>
@@ -363,9 +381,9 @@ std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const Song& song)
 
 // Whether chip modes 3 and 5 read a note of the song into its channel: a
 // key above 114 is not read; once a program change has made a channel a
-// user drum channel (channel 10, or a channel of bank 0x7B or 0x7D), a key
-// above 110 is not either, and keys 0 to 12 and 92 up play Stream PCM
-// slots instead.
+// user drum channel (one of bank 0x7B or 0x7D, or channel 10 in a bank
+// other than 0x7A and 0x7C), a key above 110 is not either, and keys 0 to
+// 12 and 92 up play Stream PCM slots instead.
 bool StaysInChannel(const Song& song, const SongNote& note)
 {
     if (note.key > 114) return false;
@@ -375,8 +393,8 @@ bool StaysInChannel(const Song& song, const SongNote& note)
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [tick, bytes] : events) {
         if (tick > note.tick) break;
-        if (bytes.size() == 3 && bytes[0] == (0xB0 | note.channel) && bytes[1] == 0 && note.channel != 9)
-            drumBank = bytes[2] == 0x7B || bytes[2] == 0x7D;
+        if (bytes.size() == 3 && bytes[0] == (0xB0 | note.channel) && bytes[1] == 0)
+            drumBank = bytes[2] == 0x7B || bytes[2] == 0x7D || (note.channel == 9 && bytes[2] != 0x7A && bytes[2] != 0x7C);
         if (bytes.size() == 2 && bytes[0] == (0xC0 | note.channel)) drums = drumBank;
     }
     return !drums || (note.key > 12 && note.key < 92 && note.key <= 110);
@@ -556,18 +574,21 @@ struct Output {
     bool Is(const char* ext) const { return std::string(extension) == ext; }
 };
 
-// The song's channel messages but notes, timed by `tempos`, in the order
+// The song's channel messages but notes, timed by `tempos` (and by the
+// song's own tempos as its times in the song), in the order
 // its file holds them: by tick, and at one tick in the order of the song's
 // events (the events of a channel keep to one track), each with its tick
 // and track.
 std::vector<Message> MessagesOf(const Song& song, const std::vector<std::pair<uint32_t, uint32_t>>& tempos)
 {
+    const std::vector<std::pair<uint32_t, uint32_t>> songTempos = TemposOf(song);
     std::vector<std::pair<uint32_t, Message>> timed;
     for (const auto& [tick, bytes] : song.events) {
         Message message{};
         if (ledger::MessageOf(bytes.data(), bytes.size(), MsAt(tempos, tick, DivisionOf(song)), message)) {
             message.tick = tick;
             message.track = int(TrackOf(song, bytes));
+            message.songMs = MsAt(songTempos, tick, DivisionOf(song));
             timed.push_back({tick, message});
         }
     }
@@ -603,9 +624,30 @@ std::string TextOf(const Message& message)
     return text + " " + std::to_string(message.value);
 }
 
-// The modulation a ZR-3 Tunlet file plays for a value: the largest of its
-// codes' values not above it.
-int Zr3Modulation(int value)
+// The values a file keeps of a controller in a form of its own, as
+// docs/formats describes the form (orva-zr1-zr2.md, orva-tunlet.md): the
+// value the file plays for the song's.
+//
+// A ZR-1/ZR-2 ORVA file writes a volume change as the chip's step of it:
+// each run of the song's values (from, to) is written as one.
+int OrvaVolumeStep(int value)
+{
+    static constexpr int kRuns[][3] = {
+        {0, 8, 8},       {30, 31, 31},    {32, 32, 32},    {33, 34, 33},    {35, 35, 35},    {36, 37, 36},
+        {38, 38, 38},    {39, 40, 40},    {41, 42, 41},    {43, 44, 43},    {45, 46, 45},    {47, 48, 47},
+        {49, 50, 49},    {51, 52, 51},    {53, 54, 54},    {55, 57, 56},    {58, 59, 58},    {60, 62, 61},
+        {63, 65, 64},    {66, 67, 66},    {68, 70, 69},    {71, 74, 72},    {75, 77, 76},    {78, 80, 79},
+        {81, 84, 82},    {85, 87, 86},    {88, 91, 90},    {92, 95, 94},    {96, 100, 98},   {101, 104, 102},
+        {105, 109, 107}, {110, 114, 112}, {115, 119, 116}, {120, 124, 122}, {125, 127, 127},
+    };
+    for (const auto& run : kRuns)
+        if (value >= run[0] && value <= run[1]) return run[2];
+    return value; // 9 to 29 as they are
+}
+
+// A ZR-3 Tunlet file writes modulation as a code, that of the largest of
+// the codes' values not above the song's.
+int Zr3ModulationCode(int value)
 {
     static constexpr int kCodes[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96, 112, 127};
     int played = 0;
@@ -614,22 +656,42 @@ int Zr3Modulation(int value)
     return played;
 }
 
+int AsItIs(int value) { return value; }
+
+// The controllers a file keeps in a form of its own, by the file (its
+// extension; in one chip mode, or in any: kAnyChip) and controller. A
+// Tunlet file writes pan as its value and expression as a code where one
+// stands for the value (127, 119 down to 31, and 0) and as the value
+// elsewhere, and a ZR-5 one modulation likewise: its reader takes each to
+// the value it plays, the song's.
+constexpr int kAnyChip = -1;
+struct KeptForm {
+    const char* extension;
+    int chipMode;
+    int controller;
+    int (*played)(int);
+};
+constexpr KeptForm kKeptForms[] = {
+    {"mmf", kAnyChip, 7, OrvaVolumeStep}, {"tnf", chip::NumberOf(chip::kZr3), 1, Zr3ModulationCode}, {"tnf", chip::NumberOf(chip::kZr5), 1, AsItIs},
+    {"tnf", kAnyChip, 10, AsItIs},        {"tnf", kAnyChip, 11, AsItIs},
+};
+
 // Whether a message of a file holds one of the song's as the file writes
-// its kind: a Tunlet file names voice slots rather than programs, a ZR-3
-// one steps modulation down to its codes' values, and both keep a bend's
-// upper 7 bits; a ZR-1/ZR-2 ORVA file steps the volume.
+// its kind: a Tunlet file names voice slots rather than programs and keeps
+// a bend's upper 7 bits; a controller is held in the form kKeptForms gives
+// it in the file.
 bool Holds(const Output& output, const Message& file, const Message& song)
 {
     if (file.kind != song.kind || file.number != song.number) return false;
     const bool tunlet = output.Is("tnf");
     switch (song.kind) {
-    // Chip modes 3 and 5 play the drum channel's program changes as the
-    // drum sets they name.
-    case Kind::kProgram: return tunlet || file.value == song.value || (!chip::IsZr12(output.chipMode) && song.channel == 9);
+    case Kind::kProgram: return tunlet || file.value == song.value;
     case Kind::kBend: return tunlet ? file.value >> 7 == song.value >> 7 : file.value == song.value;
     case Kind::kController:
-        if (output.Is("mmf") && song.number == 7) return file.value == sq::OrvaVolume(uint8_t(song.value));
-        if (tunlet && song.number == 1 && output.chipMode == chip::kZr3) return file.value == Zr3Modulation(song.value);
+        for (const KeptForm& form : kKeptForms)
+            if (output.Is(form.extension) && (form.chipMode == kAnyChip || form.chipMode == chip::NumberOf(output.chipMode)) &&
+                form.controller == song.number)
+                return file.value == form.played(song.value);
         break;
     case Kind::kKeyPressure:
     case Kind::kChannelPressure: break;
@@ -649,6 +711,9 @@ struct SongMessage {
     Message message;
     Fate fate = Fate::kOpen;
     int fileAt = -1; // the file's message that holds it, where one does
+    // A program change that the file writes with another voice than the
+    // song's, named by a line of its voice (ledger::VoiceLine).
+    bool voiceNamed = false;
 };
 
 // A channel's notes of the song that a file plays, of which those of some
@@ -815,6 +880,17 @@ bool IsZr35Drum(const Voice& voice, int channel)
     return channel == 9;
 }
 
+// Whether two programs of the drum bank of chip modes 3 and 5 play one drum
+// set: the same program, or two of programs 0, 2 and 10, which the voice
+// sets hold as one drum set (docs/formats/default-voices.md: program 0 is
+// its preset source, copied to program 10, and program 2 holds the same
+// set).
+bool SameZr35DrumSet(int a, int b)
+{
+    auto ofTheSet = [](int program) { return program == 0 || program == 2 || program == 10; };
+    return a == b || (ofTheSet(a) && ofTheSet(b));
+}
+
 std::string Listed(const std::set<int>& numbers)
 {
     std::string text;
@@ -856,8 +932,11 @@ struct ChannelInFile {
     int bankFileNamed = -1;         // the bank and program the line says
     int bankFileProgramNamed = -1;  // the file starts the channel with
     const ChannelNotes* played;
+    const ChannelNotes* ofSong; // the song's notes of the channel, those the file leaves out too
     Bytes zr1Frame;
     bool othersFirst = false;  // chip modes 3 and 5: see ComesBefore
+    std::vector<ledger::VoiceLine> voiceLines; // the lines naming the voices of its program changes
+    std::string voiceLinesWrong;               // what those lines say untruly
 
     std::vector<const Message*> SongMessages() const
     {
@@ -885,16 +964,25 @@ struct ChannelInFile {
     // Whether the chip-mode-1/2 line of banks the files do not hold names
     // the channel with the voice.
     bool BankNamedAs(const Voice& voice) const { return bankNamed == voice.msb && bankProgramNamed == voice.program; }
+    // Whether the file starts the channel with the voice that line says (a
+    // ".zr1" with the voice of that program, by its frame).
+    bool StartsAsNamed(const Voice& file) const
+    {
+        if (!zr1Frame.empty()) return Zr1ProgramsOfFrame(zr1Frame).count(bankFileProgramNamed) != 0;
+        return bankFileNamed >= 0 && bankFileNamed == file.msb && bankFileProgramNamed == file.program;
+    }
 };
 
 // How the voice a file plays at a written note of the channel holds the
 // song's voice there, by the file's own form of voices: a Standard MIDI
 // File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 as their
-// user banks hold them (a drum set, or a melody voice by its program); an
+// user banks hold them (a drum set, SameZr35DrumSet, or a melody voice by
+// its program); an
 // ORVA file as its channel block folds banks; a ".zr1" by the voice of the
 // ZR-1 voice table its frame plays (the voices of banks 124 and 125, which
 // the installation's library holds, are not judged); a ZR-5 Tunlet file as
-// a drum or melody voice class (which melody voice, CTunletVoices).
+// a drum or melody voice class (which melody voice, CTunletVoices; which
+// drum set it does not hold).
 Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice& song, const Voice& file)
 {
     const bool zr12 = chip::IsZr12(output.chipMode);
@@ -902,7 +990,8 @@ Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice
     if (output.Is("mid")) {
         const bool drum = IsZr35Drum(song, channel.channel);
         if (drum != IsZr35Drum(file, channel.channel)) return Match::kOther;
-        return drum || song.program == file.program ? Match::kSame : Match::kOther;
+        if (drum) return SameZr35DrumSet(song.program, file.program) ? Match::kSame : Match::kOther;
+        return song.program == file.program ? Match::kSame : Match::kOther;
     }
     if (output.Is("mmf")) {
         Voice block;
@@ -1005,6 +1094,60 @@ void AccountBendRanges(ChannelInFile& channel)
     }
 }
 
+// Takes the lines that name the voices of the channel's program changes
+// (ledger::VoiceLines): each time a line lists names a program change of
+// the song at that time in the song, of the bank and program the line
+// says, that the file writes with another voice (MatchVoice), where the
+// line says the file plays the voice it plays (a Standard MIDI File's bank
+// and program). A drum set of chip modes 3 and 5 that the file writes as
+// another program of their drum bank may be named as well (the voice sets
+// hold one drum set at several programs, SameZr35DrumSet), and in a Tunlet
+// file, which holds a drum voice by its class, any drum set. Marks those
+// program changes `voiceNamed`; what a line names otherwise goes to
+// `voiceLinesWrong`.
+void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::vector<VoicePoint>& songVoices)
+{
+    const std::vector<const Message*> fileMessages = channel.FileMessages();
+    const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+    for (const ledger::VoiceLine& line : channel.voiceLines)
+        for (const double t : line.times) {
+            // A time is said in whole ms, cut short.
+            const VoicePoint* found = nullptr;
+            for (std::size_t p = 1; p < songVoices.size() && !found; ++p) {
+                const SongMessage& program = channel.song[std::size_t(songVoices[p].at)];
+                if (!program.voiceNamed && program.message.songMs >= t - 0.5 && program.message.songMs < t + 1.5 &&
+                    songVoices[p].voice.msb == line.bank && songVoices[p].voice.program == line.program)
+                    found = &songVoices[p];
+            }
+            const std::string at = std::to_string(t / 1000) + " s";
+            if (!found) {
+                channel.voiceLinesWrong += "\n  names a program change at " + at + " of the bank and program it says, where the song has none: " + line.text;
+                continue;
+            }
+            SongMessage& program = channel.song[std::size_t(found->at)];
+            if (program.fileAt < 0) {
+                channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file does not write: " + line.text;
+                continue;
+            }
+            Voice played;
+            for (const VoicePoint& f : fileVoices)
+                if (f.at == program.fileAt) played = f.voice;
+            const bool drum = chip::IsZr35(output.chipMode) && IsZr35Drum(found->voice, channel.channel);
+            const bool other = output.Is("tnf") ? drum
+                                                : MatchVoice(output, channel, found->voice, played) != Match::kSame ||
+                                                      (drum && played.program != found->voice.program);
+            if (!other) {
+                channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file writes with the song's voice: " + line.text;
+                continue;
+            }
+            if (output.Is("mid") && line.fileBank >= 0 && (line.fileBank != played.msb || line.fileProgram != played.program))
+                channel.voiceLinesWrong += "\n  says the file plays bank " + std::to_string(line.fileBank) + ", program " +
+                                           std::to_string(line.fileProgram) + " after the program change at " + at + ", where it plays " +
+                                           TextOf(played) + ": " + line.text;
+            program.voiceNamed = true;
+        }
+}
+
 // Settles the fates of the channel's messages in the file.
 void Account(const Output& output, ChannelInFile& channel, double tolerance)
 {
@@ -1090,6 +1233,10 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                     VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < channel.notes.front().order; });
                 if ((zr1File || fileStart.at >= 0) && MatchVoice(output, channel, start.voice, fileStart.voice) != Match::kOther)
                     song[std::size_t(start.at)].fate = Fate::kWritten;
+                // A start in a bank the files do not hold is named with the
+                // voice the file starts the channel with instead.
+                else if (channel.BankNamedAs(start.voice) && channel.StartsAsNamed(fileStart.voice))
+                    song[std::size_t(start.at)].fate = Fate::kBankNote;
             }
         }
     }
@@ -1132,14 +1279,22 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // takes its own. A ".zr1" holds no program change but the one a channel
     // starts with. Bank selects are judged by the voices they choose, and a
     // Tunlet file's bend ranges at the bends.
+    // Chip modes 3 and 5 write a program change of a drum voice as a drum
+    // set of their drum bank: its voice is judged at the notes (MatchVoice).
+    std::set<std::size_t> drumPrograms;
+    if (chip::IsZr35(output.chipMode))
+        for (std::size_t p = 1; p < songVoices.size(); ++p)
+            if (IsZr35Drum(songVoices[p].voice, channel.channel)) drumPrograms.insert(std::size_t(songVoices[p].at));
     for (const bool exact : {true, false})
         for (SongMessage& s : song) {
             const Message& m = s.message;
             if (s.fate != Fate::kOpen || (isBank(m) && !(zr12 && IsController(m, 32))) || isRangeMessage(m) ||
                 (zr1File && (m.kind == Kind::kProgram || IsController(m, 1) || IsController(m, 7))))
                 continue;
+            const bool drumSet = drumPrograms.count(std::size_t(&s - song.data())) != 0;
             take(s, [&](const Message& f) {
-                return std::abs(f.ms - m.ms) <= tolerance && Holds(output, f, m) && (!exact || f.value == m.value);
+                return std::abs(f.ms - m.ms) <= tolerance && (Holds(output, f, m) || (drumSet && f.kind == Kind::kProgram)) &&
+                       (!exact || f.value == m.value);
             });
         }
     if (JudgesBendRanges(output)) AccountBendRanges(channel);
@@ -1157,6 +1312,11 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             }
         for (SongMessage& s : song)
             if (s.fate == Fate::kOpen && s.message.kind == Kind::kProgram && s.message.value == voice) s.fate = Fate::kKept;
+        // One in a bank the files do not hold is named by the line of such
+        // banks with its bank and program.
+        for (std::size_t p = 1; p < songVoices.size(); ++p)
+            if (song[std::size_t(songVoices[p].at)].fate == Fate::kOpen && channel.BankNamedAs(songVoices[p].voice))
+                song[std::size_t(songVoices[p].at)].fate = Fate::kBankNote;
     }
     // Last to first, so that of messages one after another in a rest all
     // but the last are kept when that one is.
@@ -1205,10 +1365,23 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // only, and names a later bank select among the controllers it does
     // not keep, as it does one of bank 124 or 125 before that note that
     // chooses a later voice (another bank goes with its program change).
-    const VoicePoint* start = first ? &channel.SongVoiceAt(songVoices, songMessages, *first) : nullptr;
+    // The files of chip modes 1 and 2 name a bank LSB they do not keep: they
+    // play the voice without it.
+    const std::vector<VoicePoint> heardVoices =
+        VoicePoints(songMessages, [&](std::size_t i) { return zr12 && IsController(song[i].message, 32) && song[i].fate == Fate::kOpen; });
+    const VoicePoint* start = first ? &channel.SongVoiceAt(heardVoices, songMessages, *first) : nullptr;
+    // A ".zr1" takes a channel's first voice from its events up to the tick
+    // of its first note-on, also of a note it leaves out (one without
+    // length): a bank select there, in whichever track, is of that voice
+    // (beside a note a bank select changes nothing that sounds), and one
+    // after it is named.
+    uint32_t zr1SetUpEnd = std::numeric_limits<uint32_t>::max();
+    if (first)
+        for (const Timed& n : channel.ofSong->notes) zr1SetUpEnd = std::min(zr1SetUpEnd, n.tick);
+    AccountVoiceLines(output, channel, heardVoices);
     std::set<int> latched;
-    for (std::size_t p = 1; p < songVoices.size(); ++p) {
-        const VoicePoint& point = songVoices[p];
+    for (std::size_t p = 1; p < heardVoices.size(); ++p) {
+        const VoicePoint& point = heardVoices[p];
         const Fate programFate = song[std::size_t(point.at)].fate;
         // The files of chip modes 1 and 2 hold no bank LSB but a user
         // bank's, which their channel block holds as the bank: they name it
@@ -1216,10 +1389,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         for (const int at : {point.msbAt, zr12 ? -1 : point.lsbAt}) {
             if (at < 0 || !latched.insert(at).second) continue;
             SongMessage& bank = song[std::size_t(at)];
-            // Beside a note, a bank select changes nothing that sounds: one
-            // at the tick of the first note, in whichever track, is one of
-            // the channel's set-up.
-            if (zr1File && first && bank.message.tick > first->tick) continue;
+            if (zr1File && bank.message.tick > zr1SetUpEnd) continue;
             if (zr1File && start && &point > start && IsController(bank.message, 0) && (bank.message.value == 124 || bank.message.value == 125))
                 continue;
             if (programFate == Fate::kOpen) {
@@ -1227,6 +1397,10 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 continue;
             }
             bank.fate = programFate == Fate::kKept ? Fate::kKept : Fate::kWritten;
+            // A program change named with its bank, or written with another
+            // voice and named so: the bank select of the song's voice is
+            // named with it.
+            if (programFate == Fate::kBankNote || song[std::size_t(point.at)].voiceNamed) bank.fate = Fate::kBankNote;
             if (zr12 && &point == start && !channel.notes.empty()) {
                 const std::vector<const Message*> fileMessages = channel.FileMessages();
                 const Voice fileVoice = channel.FileVoiceAt(VoicePoints(fileMessages), fileMessages, channel.notes.front());
@@ -1235,8 +1409,12 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             }
         }
     }
+    // The others choose nothing; but a ".zr1", which holds no bank select
+    // after a channel's first voice, names those after it.
     for (std::size_t i = 0; i < song.size(); ++i)
-        if (isBank(song[i].message) && !latched.count(int(i)) && !(zr12 && IsController(song[i].message, 32))) song[i].fate = Fate::kKept;
+        if (isBank(song[i].message) && !latched.count(int(i)) && !(zr12 && IsController(song[i].message, 32)) &&
+            !(zr1File && song[i].message.tick > zr1SetUpEnd))
+            song[i].fate = Fate::kKept;
 }
 
 // Checks the voice each written note of the channel plays, where it is
@@ -1265,8 +1443,9 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
         const Voice fileVoice = channel.FileVoiceAt(fileVoices, fileMessages, written[std::size_t(struck[s])]);
         const Match match = MatchVoice(output, channel, point.voice, fileVoice);
         if (match == Match::kSame) continue;
-        if (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen) continue;
-        if (match == Match::kOtherBank && chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) {
+        if (point.at >= 0 && (channel.song[std::size_t(point.at)].fate == Fate::kOpen || channel.song[std::size_t(point.at)].voiceNamed))
+            continue;
+        if (chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) {
             // The line says what the file starts the channel with: at its
             // first note that is the voice the file plays (a ".zr1" holds a
             // frame, not a bank and program).
@@ -1350,6 +1529,16 @@ private:
     std::string m_wrong;
 };
 
+// The melody voice of chip modes 3 and 5 that a song's melody voice plays:
+// the user bank (0x7C, and 0x7A, which they read as it) by its LSB; every
+// other bank is read as the user bank 0x7C, LSB 1, where a song without
+// bank selects lands (docs/formats/default-voices.md).
+std::string Zr35MelodyVoice(const Voice& voice)
+{
+    const bool userBank = voice.msb == 0x7A || voice.msb == 0x7C;
+    return "melody bank 124/" + std::to_string(userBank ? voice.lsb : 1) + ", program " + std::to_string(voice.program);
+}
+
 // Feeds the tunlet voices the notes of a channel: those struck of the
 // song's melody voices (a drum voice is judged by its class alone), whose
 // program change is not left out.
@@ -1369,8 +1558,7 @@ void TakeTunletVoices(CTunletVoices& voices, const ChannelInFile& channel, const
             continue;
         const Written& w = written[std::size_t(struck[s])];
         const VoicePoint& file = VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < w.order; });
-        voices.Take("melody program " + std::to_string(point.voice.program), voices.Known(file.voice.msb, file.voice.program), w.ms,
-                    channel.channel);
+        voices.Take(Zr35MelodyVoice(point.voice), voices.Known(file.voice.msb, file.voice.program), w.ms, channel.channel);
     }
 }
 
@@ -1422,9 +1610,10 @@ bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& chann
 
 // Checks the program-change lines of a channel against the program changes
 // of the song that the file leaves out (`open`): each time listed is the
-// time of one of them, where its line's reason puts it; at most 10 times a
-// line, then the count of the others ("and 2990 more"). Answers what is
-// wrong, empty when nothing is.
+// time in the song of one of them (where a user finds it; a time the file
+// plays it at, in brackets beside it, is not read), where its line's reason
+// puts it; at most 10 times a line, then the count of the others ("and 2990
+// more"). Answers what is wrong, empty when nothing is.
 std::string CheckProgramLines(const std::vector<const Message*>& open, const std::vector<const NamedLine*>& lines,
                               const ChannelNotes& notes, const ChannelNotes& ofSong, double tolerance)
 {
@@ -1441,7 +1630,7 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
             // A time is said in whole ms, cut short.
             std::size_t found = open.size();
             for (std::size_t o = 0; o < open.size() && found == open.size(); ++o)
-                if (!claimed[o] && open[o]->ms >= t - 0.5 && open[o]->ms < t + 1.5) found = o;
+                if (!claimed[o] && open[o]->songMs >= t - 0.5 && open[o]->songMs < t + 1.5) found = o;
             if (found == open.size()) {
                 wrong += "\n  named at " + std::to_string(t / 1000) + " s, where no program change left out is: " + line->text;
                 continue;
@@ -1454,15 +1643,22 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
     return wrong;
 }
 
+// The velocity every note of a file that holds none plays at: a ZR-3
+// Tunlet file's (docs/formats/orva-tunlet.md), and a ZR-1 or ZR-2 ORVA
+// file's and a ".zr1"'s, which hold no velocity either (a ".zr1" read back
+// plays its notes at 100).
+constexpr int kOneVelocity = 100;
+
 // What is wrong with the velocities of a channel's written notes (empty
 // when nothing is): a note struck plays at the velocity of the song's note
 // it is struck for (of a unison, of any of its notes), where the file holds
-// a velocity (-1 where it holds none); a channel with a note at another
-// velocity is named among the channels a file plays at one velocity
-// (`named`, null where it is not), with the velocity the file plays
-// (`namedPlayed`, where the line says it) and with the song's velocities
-// that it does not keep, each listed or within a range listed whose ends
-// are velocities of the channel's written notes; another channel is not.
+// a velocity, and at kOneVelocity where it holds none (-1); a channel with
+// a note at another velocity is named among the channels a file plays at
+// one velocity (`named`, null where it is not), with the velocity the file
+// plays (`namedPlayed`, where the line says it) and with the song's
+// velocities that it does not keep, each listed or within a range listed
+// whose ends are velocities of the channel's written notes; another
+// channel is not.
 std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<Written>& written, const std::vector<int>& struck,
                             const std::string* named, int namedPlayed)
 {
@@ -1474,8 +1670,8 @@ std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<W
     for (std::size_t s = 0; s < notes.size(); ++s) {
         if (struck[s] < 0) continue;
         velocities.insert(notes[s].velocity);
-        const int velocity = written[std::size_t(struck[s])].velocity;
-        if (velocity < 0) continue;
+        const int held = written[std::size_t(struck[s])].velocity;
+        const int velocity = held < 0 ? kOneVelocity : held;
         const bool ofUnison = std::any_of(notes.begin(), notes.end(), [&](const Timed& n) {
             return n.key == notes[s].key && n.start == notes[s].start && n.velocity == velocity;
         });
@@ -1768,6 +1964,10 @@ protected:
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
         const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
         const std::map<int, ledger::BankNamed> banksNamed = ledger::BanksNamed(run.err);
+        const std::vector<ledger::VoiceLine> voiceLines = ledger::VoiceLines(run.err);
+        for (const ledger::VoiceLine& line : voiceLines)
+            if (std::find(held.begin(), held.end(), line.channel) == held.end())
+                ADD_FAILURE() << "a line of voices names a channel the file does not hold: " << line.text << "\n" << run.err;
         CTunletVoices tunletVoices(file.voices, output.chipMode);
         for (const int ch : held) {
             ChannelInFile channel;
@@ -1783,6 +1983,7 @@ protected:
             std::stable_sort(channel.notes.begin(), channel.notes.end(), [](const Written& a, const Written& b) { return a.ms < b.ms; });
             channel.songFirst = playedNotes[ch].First();
             channel.played = &playedNotes[ch];
+            channel.ofSong = &songNotes[ch];
             channel.othersFirst = chip::IsZr35(output.chipMode);
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
@@ -1793,7 +1994,11 @@ protected:
                 channel.bankFileProgramNamed = b->second.fileProgram;
             }
             if (const auto f = zr1Frames.find(ch); f != zr1Frames.end()) channel.zr1Frame = f->second;
+            for (const ledger::VoiceLine& line : voiceLines)
+                if (line.channel == ch) channel.voiceLines.push_back(line);
             Account(output, channel, tolerance);
+            if (!channel.voiceLinesWrong.empty())
+                ADD_FAILURE() << "channel " << ch + 1 << ": a line of voices" << channel.voiceLinesWrong << "\n" << run.err;
             if (channel.bankNamed >= 0 &&
                 std::none_of(channel.song.begin(), channel.song.end(), [](const SongMessage& s) { return s.fate == Fate::kBankNote; }))
                 ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed << ", program "
@@ -2000,10 +2205,18 @@ std::vector<Song> HandMadeSongs()
                                {{0, Pc(0, 41)}}};
     programAfterFirstNote.format = 1;
     programAfterFirstNote.written = true;
-    // Channels of one velocity each: 30, 120 and 100, and one of 40 and 100.
+    // Program changes left out after a tempo change, which the files of chip
+    // modes 1 and 2 play at the first tempo: named at their times in the
+    // song. Chip modes 3 and 5 refuse a program change while a note sounds.
+    Song programsAfterTempo{"program changes left out after a tempo change",
+                            NotesOn(0, {{60, 0, 96}, {62, 192, 400}}),
+                            {{96, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}, {0, Pc(0, 5)}, {300, Pc(0, 6)}, {700, Pc(0, 7)}},
+                            {chip::kZr3, chip::kZr5}};
+    // Channels of one velocity each: 30, 120 and 100, one of 40 and 100, and
+    // the quietest, the loudest and those beside 100.
     Song oneVelocity{"channels of one velocity other than 100", {}, {}};
-    for (const auto& [channel, velocities] :
-         {std::pair{0, std::vector<int>{30}}, {1, {120}}, {2, {100}}, {3, {40, 100}}})
+    for (const auto& [channel, velocities] : {std::pair{0, std::vector<int>{30}}, {1, {120}}, {2, {100}}, {3, {40, 100}}, {4, {1}},
+                                              {5, {127}}, {6, {99}}, {7, {101}}})
         for (uint32_t i = 0; i < 4; ++i)
             oneVelocity.notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[i % velocities.size()]});
     oneVelocity.written = true;
@@ -2028,6 +2241,58 @@ std::vector<Song> HandMadeSongs()
                          {1200, {0xE0, 0, 0x50}}, {1440, {0xE0, 0, 0x40}}}};
     nativeWideBend.native = true;
     nativeWideBend.written = true;
+
+    // Bank selects as sequencers write a voice change: at the tick of the
+    // program change, before it. Channel 1: program 3, then bank 124 and
+    // program 9 (controllers 0 and 32, then the program); channel 2:
+    // program 3, then the drum bank and program 9, then back to bank 0 and
+    // program 7 (melody to drums and back); channel 3: bank 122 and program
+    // 20 before its first note, then bank 1 and program 21, banks the
+    // chip-mode-1/2 files do not hold.
+    Song banksBefore{"bank selects at the tick of their program changes, before them",
+                     Join({NotesOn(0, {{60, 0, 90}, {62, 96, 90}, {64, 192, 90}, {65, 288, 90}}),
+                           NotesOn(1, {{60, 0, 90}, {62, 96, 90}, {50, 192, 90}, {52, 288, 90}, {64, 384, 90}, {65, 480, 90}}),
+                           NotesOn(2, {{67, 0, 90}, {69, 192, 90}})}),
+                     {{0, Pc(0, 3)}, {192, Cc(0, 0, 124)}, {192, Cc(0, 32, 0)}, {192, Pc(0, 9)}, {0, Pc(1, 3)}, {192, Cc(1, 0, 125)},
+                      {192, Cc(1, 32, 0)}, {192, Pc(1, 9)}, {384, Cc(1, 0, 0)}, {384, Cc(1, 32, 0)}, {384, Pc(1, 7)}, {0, Cc(2, 0, 122)},
+                      {0, Pc(2, 20)}, {192, Cc(2, 0, 1)}, {192, Pc(2, 21)}}};
+    banksBefore.written = true;
+    // A bank select, a note, then the program change that takes it (the
+    // bank select changes nothing that sounds before it): channel 1 from
+    // melody to the drum bank, channel 2 from the drum bank back to bank 0,
+    // channel 3 from the user bank (with its LSB) to bank 0, its bank
+    // selects while a note sounds.
+    Song bankThenNote{"a bank select, a note, then the program change that takes it",
+                      Join({NotesOn(0, {{60, 0, 90}, {62, 150, 90}, {64, 300, 90}}), NotesOn(1, {{50, 0, 90}, {52, 150, 90}, {64, 300, 90}}),
+                            NotesOn(2, {{67, 0, 200}, {69, 300, 90}})}),
+                      {{0, Pc(0, 3)}, {100, Cc(0, 0, 125)}, {300, Pc(0, 12)}, {0, Cc(1, 0, 125)}, {0, Pc(1, 5)}, {100, Cc(1, 0, 0)},
+                       {300, Pc(1, 7)}, {0, Cc(2, 0, 124)}, {0, Cc(2, 32, 1)}, {0, Pc(2, 30)}, {100, Cc(2, 0, 0)}, {100, Cc(2, 32, 0)},
+                       {260, Pc(2, 31)}}};
+    bankThenNote.written = true;
+    // Channels that start in banks the chip-mode-1/2 files do not hold (123
+    // and 122), then change their program in that bank.
+    Song laterUnheldBank{"later program changes in banks the chip-mode-1/2 files do not hold",
+                         Join({NotesOn(0, {{60, 0, 90}, {62, 96, 90}, {64, 200, 90}, {65, 296, 90}}), NotesOn(1, {{55, 0, 90}, {57, 200, 90}})}),
+                         {{0, Cc(0, 0, 123)}, {0, Pc(0, 5)}, {200, Pc(0, 7)}, {0, Cc(1, 0, 122)}, {0, Pc(1, 5)}, {200, Pc(1, 6)}}};
+    laterUnheldBank.written = true;
+    // Drum sets: on channel 10 the drum bank with program 11, then 10, then
+    // bank 123 (chip modes 3 and 5 read it as the drum bank) with program
+    // 16; channel 1 goes from program 4 to the drum bank's program 12.
+    Song drumSets{"drum sets of the drum bank and of bank 123",
+                  Join({NotesOn(9, {{36, 0, 40}, {38, 48, 40}, {36, 200, 40}, {38, 248, 40}, {42, 400, 40}}),
+                        NotesOn(0, {{60, 0, 90}, {40, 200, 90}})}),
+                  {{0, Cc(9, 0, 125)}, {0, Pc(9, 11)}, {150, Pc(9, 10)}, {350, Cc(9, 0, 123)}, {350, Pc(9, 16)}, {0, Pc(0, 4)},
+                   {150, Cc(0, 0, 125)}, {150, Pc(0, 12)}}};
+    drumSets.written = true;
+    // One program on channels of banks 0, 124 (LSB 1 and 2), 125, 122, 1 and
+    // 127.
+    Song oneProgramManyBanks{"channels of one program in banks 0, 124/1, 124/2, 125, 122, 1 and 127",
+                             Join({NotesOn(0, {{60, 10, 90}}), NotesOn(1, {{62, 10, 90}}), NotesOn(2, {{64, 10, 90}}), NotesOn(3, {{65, 10, 90}}),
+                                   NotesOn(4, {{67, 10, 90}}), NotesOn(5, {{69, 10, 90}}), NotesOn(6, {{71, 10, 90}})}),
+                             {{0, Pc(0, 5)}, {0, Cc(1, 0, 124)}, {0, Cc(1, 32, 1)}, {0, Pc(1, 5)}, {0, Cc(2, 0, 124)}, {0, Cc(2, 32, 2)},
+                              {0, Pc(2, 5)}, {0, Cc(3, 0, 125)}, {0, Pc(3, 5)}, {0, Cc(4, 0, 122)}, {0, Pc(4, 5)}, {0, Cc(5, 0, 1)},
+                              {0, Pc(5, 5)}, {0, Cc(6, 0, 127)}, {0, Pc(6, 5)}}};
+    oneProgramManyBanks.written = true;
 
     return {
         {"chords on the chip's channels and on the others", chords, {}},
@@ -2088,6 +2353,12 @@ std::vector<Song> HandMadeSongs()
         sharedDrumProgram,
         wideBend,
         nativeWideBend,
+        programsAfterTempo,
+        banksBefore,
+        bankThenNote,
+        laterUnheldBank,
+        drumSets,
+        oneProgramManyBanks,
     };
 }
 
@@ -2095,12 +2366,38 @@ std::vector<Song> HandMadeSongs()
 // channel's notes.
 enum class ProgramsAt { kRests, kRestsAndSounding };
 
+// A bank as songs select it (controller 0): mostly 0, often the user and
+// drum banks of the chips (124, 125) and the two that chip modes 3 and 5
+// read as them (122, 123), now and then another; and its LSB (controller
+// 32), mostly 0.
+int DrawBank(std::mt19937& random)
+{
+    static constexpr int kBanks[] = {0, 0, 0, 0, 122, 123, 124, 124, 125, 125, 1, 8, 121, 126, 127};
+    return kBanks[random() % std::size(kBanks)];
+}
+int DrawBankLsb(std::mt19937& random)
+{
+    static constexpr int kLsbs[] = {0, 0, 0, 1, 2};
+    return kLsbs[random() % std::size(kLsbs)];
+}
+
+// A bank select of a drawn bank: its MSB, and mostly its LSB after it.
+std::vector<Bytes> BankSelect(int channel, std::mt19937& random)
+{
+    std::vector<Bytes> select = {Cc(channel, 0, DrawBank(random))};
+    if (random() % 3 != 0) select.push_back(Cc(channel, 32, DrawBankLsb(random)));
+    return select;
+}
+
 // Gives a channel of the song program changes of any program: at times one
 // at the start of the song; on a channel with notes one in the middle of
 // each of up to two rests of the channel (of 48 ticks or more, between its
 // notes or after the last), and, where `at` has them, one in the middle of
 // a note of the channel of 24 ticks or more; on a channel without notes one
-// anywhere in the first 768 ticks.
+// anywhere in the first 768 ticks. Half of them take a bank select of a
+// drawn bank as songs write one: at the program change's tick before it,
+// or after it (where it chooses nothing), or a while before it, at times
+// with a note of the channel between them.
 void AddPrograms(Song& song, int channel, ProgramsAt at, std::mt19937& random)
 {
     auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
@@ -2136,13 +2433,24 @@ void AddPrograms(Song& song, int channel, ProgramsAt at, std::mt19937& random)
         const SongNote& n = *long_[pick(long_.size())];
         ticks.push_back(n.tick + n.length / 2);
     }
-    for (const uint32_t tick : ticks) song.events.push_back({tick, {uint8_t(0xC0 | channel), uint8_t(pick(128))}});
+    for (const uint32_t tick : ticks) {
+        const Bytes program = {uint8_t(0xC0 | channel), uint8_t(pick(128))};
+        if (pick(2) == 0) {
+            song.events.push_back({tick, program});
+            continue;
+        }
+        const std::vector<Bytes> select = BankSelect(channel, random);
+        const std::size_t where = pick(3);
+        const uint32_t selectTick = where == 2 ? tick - std::min<uint32_t>(tick, uint32_t(12 * (1 + pick(16)))) : tick;
+        if (where == 1) song.events.push_back({tick, program});
+        for (const Bytes& bytes : select) song.events.push_back({selectTick, bytes});
+        if (where != 1) song.events.push_back({tick, program});
+    }
 }
 
 // Gives a channel of the song the other messages real songs hold, each
-// kind drawn (all of them with `all`): a set-up of volume, bank (not on
-// channel 10, whose bank makes it a drum channel of Stream PCM keys in chip
-// modes 3 and 5) and expression at the start and again before the
+// kind drawn (all of them with `all`): a set-up of volume, bank (a drawn
+// one, BankSelect) and expression at the start and again before the
 // channel's first note; volume changes (a fade), modulation, pan, the
 // sustain pedal down and up, effect depths (91, 93), a controller the chips
 // keep nowhere (74); a pitch-bend range (registered parameter 0 with its
@@ -2171,10 +2479,7 @@ void AddMessages(Song& song, int channel, bool all, std::mt19937& random)
         const uint32_t again = notes ? (pick(2) ? first : first / 2) : anywhere();
         for (const uint32_t tick : {0u, again}) {
             add(tick, {cc, 7, value()});
-            if (channel != 9) {
-                add(tick, {cc, 0, 0});
-                add(tick, {cc, 32, 0});
-            }
+            for (Bytes& bytes : BankSelect(channel, random)) add(tick, std::move(bytes));
             add(tick, {cc, 11, value()});
         }
     }
@@ -2205,14 +2510,17 @@ void AddMessages(Song& song, int channel, bool all, std::mt19937& random)
 
 // Random songs: notes on a grid, chords, unisons and notes without length
 // among them, mostly on the chip's channels and the drum channel, of every
-// velocity, each ended by a note-off or by a note-on of velocity 0. Their
+// velocity (a third of the channels of one velocity each), each ended by a
+// note-off or by a note-on of velocity 0. Their
 // keys are those the chip mode's songs may hold: any of 0 to 127, but in
 // chip mode 1 each of channels 1 to 4 keeps to the three octaves a ZR-1
 // voice plays, the low, a middle or the high ones (keys 37 to 72, 49 to 84,
 // 61 to 96 or 73 to 107), else chip mode 1 refuses the song and checks none
 // of it. Most channels have program changes: at the start, in rests of their
 // channel and, in chip modes 1 and 2 (the others refuse it), while a note of
-// their channel sounds. Most files have running status; most are of format
+// their channel sounds; half of them with bank selects of drawn banks
+// (AddPrograms), and many channels a set-up with one. Most files have
+// running status; most are of format
 // 1, channel 1 over two tracks by the parity of its keys and the other
 // channels over three more; many hold a channel of a few hundred notes after
 // the others, and many a note of more than a minute and, after every note
@@ -2228,6 +2536,15 @@ Song RandomSong(unsigned seed, bool everything, ChipMode chipMode)
     song.written = true;
     int window[16];
     for (int& lowest : window) lowest = 37 + 12 * pick(4);
+    // A third of the channels play every note at one velocity: the
+    // quietest, the loudest, 100 or those beside it, or any.
+    int oneVelocity[16];
+    for (int& velocity : oneVelocity) {
+        static constexpr int kOnes[] = {1, 127, 99, 100, 101, 0};
+        velocity = pick(3) != 0 ? 0 : kOnes[pick(6)];
+        if (velocity == 0 && pick(2) == 0) velocity = 1 + pick(127);
+    }
+    auto velocityOf = [&](int channel) { return oneVelocity[channel] ? oneVelocity[channel] : 1 + pick(127); };
     auto keyOf = [&](int channel) {
         if (chipMode != chip::kZr1 || channel >= 4) return pick(128);
         return window[channel] + pick(window[channel] == 73 ? 35 : 36);
@@ -2239,7 +2556,7 @@ Song RandomSong(unsigned seed, bool everything, ChipMode chipMode)
     auto notes = [&](int count, uint32_t from) {
         for (int i = 0; i < count; ++i) {
             const int channel = kChannels[pick(10)];
-            add({channel, keyOf(channel), from + uint32_t(12 * pick(64)), kLengths[pick(6)], 1 + pick(127), pick(2) == 0});
+            add({channel, keyOf(channel), from + uint32_t(12 * pick(64)), kLengths[pick(6)], velocityOf(channel), pick(2) == 0});
             if (pick(5) == 0) song.notes.push_back(song.notes.back()); // a unison
         }
     };
@@ -2253,7 +2570,7 @@ Song RandomSong(unsigned seed, bool everything, ChipMode chipMode)
     if (everything || pick(2) == 0) {
         const int channel = pick(4);
         const uint32_t from = songEnd() + 48;
-        for (uint32_t i = 0; i < 300; ++i) add({channel, keyOf(channel), from + 24 * i, 20, 1 + pick(127), pick(2) == 0});
+        for (uint32_t i = 0; i < 300; ++i) add({channel, keyOf(channel), from + 24 * i, 20, velocityOf(channel), pick(2) == 0});
     }
     song.runningStatus = everything || pick(4) != 0;
     song.format = everything || pick(3) != 0 ? 1 : 0;

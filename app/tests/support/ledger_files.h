@@ -44,8 +44,10 @@ enum class Kind { kController, kProgram, kBend, kKeyPressure, kChannelPressure }
 // A channel message of a song or a file: its time in ms, channel (0-based),
 // kind, number (the controller, or the key of a key pressure; 0 else) and
 // value (a bend's 14 bits). Of a file, its place in the file's order (a
-// note before it at its time sounds before it); of a song, its tick and
-// the track of the song's file that holds it.
+// note before it at its time sounds before it); of a song, its tick, the
+// track of the song's file that holds it and its time in the song (`ms` is
+// the time the file plays it at, which a file that plays the song at one
+// tempo moves).
 struct Message {
     double ms;
     int channel;
@@ -55,6 +57,7 @@ struct Message {
     int order = 0;
     uint32_t tick = 0;
     int track = 0;
+    double songMs = 0;
 };
 
 // The message of channel bytes (status first); false for a note or any

@@ -10,6 +10,7 @@
 #include "app/tests/support/app_test_support.h"
 #include "app/ui_services.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -108,43 +109,65 @@ inline std::string LineWithList(const std::string& text)
     return "";
 }
 
-// The channels a ZR-3 Tunlet file plays at one velocity, as its line names
-// them: the velocity the file plays where the line says one (-1 where it
-// does not), and per channel the text the line names it with (its
-// velocities).
+// The channels a file that holds no velocity plays at one (a ZR-3 Tunlet
+// file, the files of chip modes 1 and 2), as its line names them: the
+// velocity the file plays where the line says one (-1 where it does not),
+// and per channel the text the line names it with (its velocities).
 struct VelocitiesNamed {
     int played = -1;
     std::map<int, std::string> byChannel;
 };
 
+// The lines of the table that list channels with their velocities: every
+// message whose line with its list speaks of velocity ("A ZR-3 Tunlet file
+// holds no velocity. The notes of these channels (their velocities in the
+// song) play at velocity %d: %s."), as a run prints that line.
+inline const std::vector<std::string>& VelocityHeadings()
+{
+    static const std::vector<std::string> headings = [] {
+        std::vector<std::string> found;
+        for (const TableText& t : EnglishTexts()) {
+            if (t.text.find("%s") == std::string::npos) continue;
+            const std::string line = LineWithList(t.text);
+            std::string lower = line;
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.find("velocit") != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }();
+    return headings;
+}
+
 inline VelocitiesNamed NamedVelocities(const std::string& err)
 {
-    static const std::string heading = LineWithList(TextNamed("msg::kZr3TunletVelocities"));
-    static const std::regex whole = FormatRegex("sonquill: " + heading);
     VelocitiesNamed named;
     // A channel is named with its one velocity ("Channel 1 (30)") or the
     // range of its velocities ("Channel 4 (40 to 100)").
     static const std::regex item("(?:" + FormatPattern(TextNamed("str::kVelocityRangeOfChannel")) + ")|(?:" +
                                  FormatPattern(TextNamed("str::kVelocityOfChannel")) + ")");
-    // Which group of the heading is the list, which the velocity.
-    const std::size_t listAt = heading.find("%s");
-    const std::size_t numberAt = heading.find("%d");
-    const int listGroup = numberAt != std::string::npos && numberAt < listAt ? 2 : 1;
-    const int numberGroup = numberAt == std::string::npos ? 0 : listGroup == 2 ? 1 : 2;
-    std::istringstream in(err);
-    std::string text;
-    while (std::getline(in, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, whole)) continue;
-        if (numberGroup) named.played = std::stoi(m[std::size_t(numberGroup)]);
-        const std::string list = m[std::size_t(listGroup)];
-        for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
-            // The channel is the item's first number; the rest names its
-            // velocities.
-            const std::size_t group = (*it)[1].matched ? 1 : 4;
-            const std::string said = it->str();
-            const std::size_t after = std::size_t((*it).position(group) - it->position()) + std::size_t((*it)[group].length());
-            named.byChannel[std::stoi((*it)[group]) - 1] = said.substr(after);
+    for (const std::string& heading : VelocityHeadings()) {
+        const std::regex whole = FormatRegex("sonquill: " + heading);
+        // Which group of the heading is the list, which the velocity.
+        const std::size_t listAt = heading.find("%s");
+        const std::size_t numberAt = heading.find("%d");
+        const int listGroup = numberAt != std::string::npos && numberAt < listAt ? 2 : 1;
+        const int numberGroup = numberAt == std::string::npos ? 0 : listGroup == 2 ? 1 : 2;
+        std::istringstream in(err);
+        std::string text;
+        while (std::getline(in, text)) {
+            std::smatch m;
+            if (!std::regex_match(text, m, whole)) continue;
+            if (numberGroup) named.played = std::stoi(m[std::size_t(numberGroup)]);
+            const std::string list = m[std::size_t(listGroup)];
+            for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
+                // The channel is the item's first number; the rest names its
+                // velocities.
+                const std::size_t group = (*it)[1].matched ? 1 : 4;
+                const std::string said = it->str();
+                const std::size_t after = std::size_t((*it).position(group) - it->position()) + std::size_t((*it)[group].length());
+                const auto [at, added] = named.byChannel.try_emplace(std::stoi((*it)[group]) - 1, said.substr(after));
+                EXPECT_TRUE(added) << "a channel named twice among those played at one velocity:\n" << err;
+            }
         }
     }
     return named;
@@ -189,6 +212,60 @@ inline std::map<int, BankNamed> BanksNamed(const std::string& err)
             entry.fileBank = std::stoi(m[4]);
             entry.fileProgram = std::stoi(m[5]);
         }
+    }
+    return named;
+}
+
+// A line that names a program change whose voice the file does not play,
+// with its channel, the song's bank and program, its time (the song's) and
+// what the file plays instead: "Channel 1: bank 123, program 7, at 1.548 s;
+// the file plays bank 0, program 7". A time of the line may have the
+// file's time beside it in brackets, which is not the song's time. Read by
+// its shape: a channel, "bank", "program", times in seconds, then the bank
+// and program the file plays (-1 where the line gives none).
+struct VoiceLine {
+    std::string text;
+    int channel; // 0-based
+    int bank;
+    int program;
+    std::vector<double> times; // in ms, the song's
+    int fileBank = -1;
+    int fileProgram = -1;
+};
+
+// The times in seconds a list names ("0.781 s, 1.548 s (1.320 s in the
+// file)"), in ms: of each item the first; a time in brackets beside it is
+// the file's.
+inline std::vector<double> TimesListed(const std::string& listed)
+{
+    static const std::regex bracketed("\\([^()]*\\)");
+    static const std::regex time("(\\d+)\\.(\\d{3}) s");
+    const std::string plain = std::regex_replace(listed, bracketed, "");
+    std::vector<double> times;
+    for (std::sregex_iterator it(plain.begin(), plain.end(), time), end; it != end; ++it)
+        times.push_back(std::stoi((*it)[1]) * 1000.0 + std::stoi((*it)[2]));
+    return times;
+}
+
+inline std::vector<VoiceLine> VoiceLines(const std::string& err)
+{
+    static const std::regex line("sonquill: Channel (\\d+): bank (\\d+), program (\\d+)(.*)");
+    static const std::regex fileVoice("bank (\\d+), program (\\d+)");
+    std::vector<VoiceLine> named;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) continue;
+        const std::string rest = m[4];
+        VoiceLine entry{text, std::stoi(m[1]) - 1, std::stoi(m[2]), std::stoi(m[3]), TimesListed(rest)};
+        if (entry.times.empty()) continue; // the line of a channel's start (BanksNamed)
+        std::smatch played;
+        if (std::regex_search(rest, played, fileVoice)) {
+            entry.fileBank = std::stoi(played[1]);
+            entry.fileProgram = std::stoi(played[2]);
+        }
+        named.push_back(std::move(entry));
     }
     return named;
 }
@@ -262,7 +339,6 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
     static const std::string kPrefix = "sonquill: ";
     static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+))?");
     static const std::regex programs("Channel (\\d+): (\\d+) program changes?(?: (.*?))?, at (.*)");
-    static const std::regex time("(\\d+)\\.(\\d{3}) s");
     static const std::regex more(" and (\\d+) more$");
     std::vector<NamedLine> named;
     std::string heading;
@@ -285,8 +361,7 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             entry.count = std::stoi(m[2]);
             entry.reason = m[3];
             const std::string listed = m[4];
-            for (std::sregex_iterator it(listed.begin(), listed.end(), time), end; it != end; ++it)
-                entry.times.push_back(std::stoi((*it)[1]) * 1000.0 + std::stoi((*it)[2]));
+            entry.times = TimesListed(listed);
             std::smatch rest;
             if (std::regex_search(listed, rest, more)) entry.more = std::stoi(rest[1]);
             EXPECT_EQ(kind, Named::kPrograms) << "a program-change line under another heading:\n" << heading << "\n" << line;
