@@ -1,10 +1,10 @@
 // The ledger: every message of a song is written or named. Songs made here
 // go through the built program in every chip mode and to every output it
-// writes there (the handset file, ".mid", ".zr1" and back from it); each
-// written file is read back (a ".tnf" by the tests' own reader, written from
-// the format's description and sharing nothing with the converter
-// libraries; a ".mmf" by the ORVA reader; a ".zr1" by the program itself,
-// and its voices from its frames), and for every channel of the song and
+// writes there (the handset file, ".mid", ".zr1"); each written file is
+// read back (a ".tnf" and a ".zr1" by the tests' own readers, written from
+// the formats' descriptions and sharing nothing with the converter
+// libraries or the program's readers, a ".zr1"'s voices from its frames; a
+// ".mmf" by the ORVA reader), and for every channel of the song and
 // every kind of channel message on it:
 //
 //     messages of the song = messages written (or kept) + messages named on
@@ -26,8 +26,8 @@
 //
 // How notes count:
 // - By channel, not by key: a ZR-3 drum note is written at the key of the
-//   voice it plays on, a ".zr1" read back brings its notes in the chip's
-//   octaves. A written channel is taken back to the song's: a Tunlet part
+//   voice it plays on, a ".zr1" holds its notes in the octaves of its
+//   channels' voices. A written channel is taken back to the song's: a Tunlet part
 //   holds the first four channels with notes that the load keeps in their
 //   channel (a key above 114 is not read, nor are a user drum channel's
 //   keys above 110 and its Stream PCM keys), in their order; a ".zr1" the
@@ -1099,53 +1099,78 @@ void AccountBendRanges(ChannelInFile& channel)
 // the song at that time in the song, of the bank and program the line
 // says, that the file writes with another voice (MatchVoice), where the
 // line says the file plays the voice it plays (a Standard MIDI File's bank
-// and program). A drum set of chip modes 3 and 5 that the file writes as
-// another program of their drum bank may be named as well (the voice sets
-// hold one drum set at several programs, SameZr35DrumSet), and in a Tunlet
-// file, which holds a drum voice by its class, any drum set. Marks those
-// program changes `voiceNamed`; what a line names otherwise goes to
-// `voiceLinesWrong`.
+// and program); a count of more takes as many later program changes of
+// that bank and program. A voice of chip modes 3 and 5 that the file writes
+// with another bank, LSB or program than the song's may be named as well
+// (those banks the chips read as others, the drum bank's programs of one
+// drum set: SameZr35DrumSet), and in a Tunlet file, which holds a drum
+// voice by its class, any drum set. Marks those program changes
+// `voiceNamed`; what a line names otherwise goes to `voiceLinesWrong`.
 void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::vector<VoicePoint>& songVoices)
 {
     const std::vector<const Message*> fileMessages = channel.FileMessages();
     const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
-    for (const ledger::VoiceLine& line : channel.voiceLines)
+    // Whether the line may name the program change at a voice point: what
+    // the file plays after it.
+    auto fits = [&](const VoicePoint& point, const SongMessage& program, const ledger::VoiceLine& line, const std::string& at) {
+        if (program.fileAt < 0) {
+            channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file does not write: " + line.text;
+            return false;
+        }
+        Voice played;
+        for (const VoicePoint& f : fileVoices)
+            if (f.at == program.fileAt) played = f.voice;
+        const bool zr35 = chip::IsZr35(output.chipMode);
+        const bool other = output.Is("tnf") ? zr35 && IsZr35Drum(point.voice, channel.channel)
+                                            : MatchVoice(output, channel, point.voice, played) != Match::kSame ||
+                                                  (zr35 && !(played == point.voice));
+        if (!other) {
+            channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file writes with the song's voice: " + line.text;
+            return false;
+        }
+        if (output.Is("mid") && line.fileBank >= 0 && (line.fileBank != played.msb || line.fileProgram != played.program))
+            channel.voiceLinesWrong += "\n  says the file plays bank " + std::to_string(line.fileBank) + ", program " +
+                                       std::to_string(line.fileProgram) + " after the program change at " + at + ", where it plays " +
+                                       TextOf(played) + ": " + line.text;
+        return true;
+    };
+    auto ofLine = [&](const ledger::VoiceLine& line, std::size_t p) {
+        const SongMessage& program = channel.song[std::size_t(songVoices[p].at)];
+        return !program.voiceNamed && songVoices[p].voice.msb == line.bank && songVoices[p].voice.program == line.program;
+    };
+    for (const ledger::VoiceLine& line : channel.voiceLines) {
+        double last = -1;
         for (const double t : line.times) {
             // A time is said in whole ms, cut short.
-            const VoicePoint* found = nullptr;
+            std::size_t found = 0;
             for (std::size_t p = 1; p < songVoices.size() && !found; ++p) {
-                const SongMessage& program = channel.song[std::size_t(songVoices[p].at)];
-                if (!program.voiceNamed && program.message.songMs >= t - 0.5 && program.message.songMs < t + 1.5 &&
-                    songVoices[p].voice.msb == line.bank && songVoices[p].voice.program == line.program)
-                    found = &songVoices[p];
+                const double songMs = channel.song[std::size_t(songVoices[p].at)].message.songMs;
+                if (ofLine(line, p) && songMs >= t - 0.5 && songMs < t + 1.5) found = p;
             }
             const std::string at = std::to_string(t / 1000) + " s";
             if (!found) {
                 channel.voiceLinesWrong += "\n  names a program change at " + at + " of the bank and program it says, where the song has none: " + line.text;
                 continue;
             }
-            SongMessage& program = channel.song[std::size_t(found->at)];
-            if (program.fileAt < 0) {
-                channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file does not write: " + line.text;
-                continue;
-            }
-            Voice played;
-            for (const VoicePoint& f : fileVoices)
-                if (f.at == program.fileAt) played = f.voice;
-            const bool drum = chip::IsZr35(output.chipMode) && IsZr35Drum(found->voice, channel.channel);
-            const bool other = output.Is("tnf") ? drum
-                                                : MatchVoice(output, channel, found->voice, played) != Match::kSame ||
-                                                      (drum && played.program != found->voice.program);
-            if (!other) {
-                channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file writes with the song's voice: " + line.text;
-                continue;
-            }
-            if (output.Is("mid") && line.fileBank >= 0 && (line.fileBank != played.msb || line.fileProgram != played.program))
-                channel.voiceLinesWrong += "\n  says the file plays bank " + std::to_string(line.fileBank) + ", program " +
-                                           std::to_string(line.fileProgram) + " after the program change at " + at + ", where it plays " +
-                                           TextOf(played) + ": " + line.text;
-            program.voiceNamed = true;
+            SongMessage& program = channel.song[std::size_t(songVoices[found].at)];
+            last = std::max(last, program.message.songMs);
+            if (fits(songVoices[found], program, line, at)) program.voiceNamed = true;
         }
+        // The count of more: as many later program changes of that bank and
+        // program.
+        for (int more = line.more; more > 0; --more) {
+            std::size_t found = 0;
+            for (std::size_t p = 1; p < songVoices.size() && !found; ++p)
+                if (ofLine(line, p) && channel.song[std::size_t(songVoices[p].at)].message.songMs > last) found = p;
+            if (!found) {
+                channel.voiceLinesWrong += "\n  counts more program changes of the bank and program it says than the song has: " + line.text;
+                break;
+            }
+            SongMessage& program = channel.song[std::size_t(songVoices[found].at)];
+            last = program.message.songMs;
+            if (fits(songVoices[found], program, line, std::to_string(last / 1000) + " s")) program.voiceNamed = true;
+        }
+    }
 }
 
 // Settles the fates of the channel's messages in the file.
@@ -1721,7 +1746,11 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             if (s.fate == Fate::kOpen) open.push_back(&s.message);
             static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank",
                                                  "named with its program change"};
-            listed += "  song " + TextOf(s.message) + ": " + kFates[int(s.fate)] + "\n";
+            // A file that plays the song at one tempo moves its times: the
+            // song's own beside.
+            const std::string songTime =
+                std::abs(s.message.songMs - s.message.ms) >= 1 ? " (" + std::to_string(int(s.message.songMs)) + " ms in the song)" : "";
+            listed += "  song " + TextOf(s.message) + songTime + ": " + kFates[int(s.fate)] + "\n";
         }
         std::vector<const NamedLine*> said;
         int saidCount = 0;
@@ -1849,39 +1878,31 @@ protected:
             held = part;
             tolerance = 21; // the file's 20 ms steps
         } else {
-            // A ".zr1" read back by the program, into a Standard MIDI File:
-            // the channels 1 to 4 that play come back in their order. Its
-            // voices are those of its frames, one a channel that plays.
-            const std::string back = dir.File("back.mid");
-            std::filesystem::remove(back);
-            const ProgramRun readBack = RunBatchProgram(dir, chip::kZr1, 2, {target, "OUTPUT:" + back});
-            ASSERT_EQ(readBack.status, 0) << readBack.err;
-            EXPECT_TRUE(NamedNotes(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
-            EXPECT_TRUE(ledger::NamedLines(readBack.err).empty()) << "reading a ZR-1 file back loses nothing\n" << readBack.err;
+            // A ".zr1" read as the chip plays it (ledger::Zr1ReadBytes):
+            // the chip channels are the channels 1 to 4 that play, in their
+            // order. Its voices are those of its frames, one a channel that
+            // plays.
             std::vector<int> playing;
             for (int ch = 0; ch < 4; ++ch)
                 if (std::any_of(asRead.begin(), asRead.end(), [&](const SongNote& n) { return n.channel == ch && n.length > 0; }))
                     playing.push_back(ch);
-            const WrittenFile backFile = ledger::SmfRead(back);
-            for (Written n : backFile.notes) {
+            const std::string text = ReadAll(target);
+            const ledger::Zr1Image image = ledger::Zr1ReadBytes(Bytes(text.begin(), text.end()));
+            for (Written n : image.file.notes) {
                 ASSERT_LT(std::size_t(n.channel), playing.size());
                 n.channel = playing[std::size_t(n.channel)];
-                n.velocity = -1; // the file holds none
                 file.notes.push_back(n);
             }
-            for (Message m : backFile.messages)
-                if (std::size_t(m.channel) < playing.size()) {
-                    m.channel = playing[std::size_t(m.channel)];
-                    file.messages.push_back(m);
-                }
-            const std::string image = ReadAll(target);
-            for (std::size_t i = 0; i < playing.size() && 10 + 8 * i <= image.size(); ++i)
-                zr1Frames[playing[i]] = Bytes(image.begin() + long(2 + 8 * i), image.begin() + long(10 + 8 * i));
+            for (Message m : image.file.messages) {
+                m.channel = playing[std::size_t(m.channel)];
+                file.messages.push_back(m);
+            }
+            for (std::size_t i = 0; i < playing.size() && i < image.frames.size(); ++i) zr1Frames[playing[i]] = image.frames[i];
             held = playing;
-            // Read back, a note starts within a step of the chip (20.6 ms)
-            // of its time, however long the song: the chip's steps round
-            // it, they do not drift.
-            tolerance = 40;
+            // A note starts within an even step of the chip (20.6 ms at this
+            // tempo) of its time in the ORVA image (4 ms steps), however long
+            // the song: the steps round it, they do not drift.
+            tolerance = 25;
         }
         const std::vector<Written>& written = file.notes;
 
@@ -1910,7 +1931,7 @@ protected:
             std::vector<Written> onChannel;
             for (const Written& n : written)
                 if (n.channel == ch) onChannel.push_back(n);
-            // A ".zr1" read back moves a channel by whole octaves: of the
+            // A ".zr1" moves a channel by whole octaves: of the
             // moves that written notes show at a note's start, the one that
             // accounts for the most notes.
             std::set<int> moves = {0};
@@ -1964,10 +1985,9 @@ protected:
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
         const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
         const std::map<int, ledger::BankNamed> banksNamed = ledger::BanksNamed(run.err);
+        // (The lines of the channels the file does not hold name what the
+        // song as read plays; their notes are named.)
         const std::vector<ledger::VoiceLine> voiceLines = ledger::VoiceLines(run.err);
-        for (const ledger::VoiceLine& line : voiceLines)
-            if (std::find(held.begin(), held.end(), line.channel) == held.end())
-                ADD_FAILURE() << "a line of voices names a channel the file does not hold: " << line.text << "\n" << run.err;
         CTunletVoices tunletVoices(file.voices, output.chipMode);
         for (const int ch : held) {
             ChannelInFile channel;

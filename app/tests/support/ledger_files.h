@@ -267,6 +267,67 @@ inline WrittenFile OrvaRead(const std::string& path)
     return OrvaReadBytes(FileBytes(text.begin(), text.end()));
 }
 
+// A ".zr1" (the ZR-1 song image) read as the chip plays it, from
+// docs/formats/zr1-song-image.md: the note words' onsets in ms, by the
+// chip channel (0-3, the channels that play in their order), each with a
+// modulation message (controller 1, 127 on, 0 off) at its onset, as the
+// word holds it on or off; and the voice frames of the chip channels. A
+// channel's octave is its voice's, which the words do not hold: a key is
+// read in the lowest octave a ZR-1 channel plays (notes 37 to 72), whole
+// octaves from the song's key. A chip channel plays one note at a time,
+// and a note word of the key that still sounds on its channel (by the gate
+// of the word that struck it) lengthens that note, as the image writes a
+// tie; a word of duration code 11 or above and gate code 7 (56 steps) is
+// tied into the next word of its key within those steps. Those words are
+// no strikes of their own.
+struct Zr1Image {
+    WrittenFile file;
+    std::vector<FileBytes> frames; // of chip channels 0 to 3
+};
+
+inline Zr1Image Zr1ReadBytes(const FileBytes& f)
+{
+    static constexpr int kDurationSteps[16] = {0, 2, 3, 4, 6, 8, 9, 12, 18, 24, 48, 0, 16, 24, 36, 48};
+    static constexpr int kKeyCodes[12] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15};
+    constexpr std::size_t kWords = 84;
+    Zr1Image image;
+    if (f.size() < kWords) return image;
+    for (std::size_t c = 0; c < 4; ++c) image.frames.emplace_back(f.begin() + long(2 + 8 * c), f.begin() + long(10 + 8 * c));
+    const std::size_t length = std::min(f.size(), std::size_t(f[0]) << 8 | f[1]);
+    const double stepMs = 5000.0 * (f[69] + 1) / 8739.0;
+    static constexpr int kGateSteps[2][8] = {{1, 2, 3, 5, 7, 8, 11, 17}, {15, 23, 29, 32, 35, 41, 47, 56}};
+    uint64_t steps = 0;
+    int order = 0;
+    // By chip channel: the key that sounds, the step its note ends at and
+    // whether it is tied into the next word of its key.
+    struct Sounding {
+        int key = -1;
+        uint64_t end = 0;
+        bool tie = false;
+    };
+    Sounding sounding[4];
+    for (std::size_t at = kWords; at + 2 <= length; at += 2) {
+        const uint8_t b0 = f[at];
+        const uint8_t b1 = f[at + 1];
+        const double ms = double(steps) * stepMs;
+        const uint64_t start = steps;
+        const int durationCode = (b1 >> 3) & 0x0F;
+        steps += uint64_t(kDurationSteps[durationCode]);
+        if (b0 >> 6 == 0) continue; // a rest
+        const int channel = b0 & 3;
+        const int* code = std::find(std::begin(kKeyCodes), std::end(kKeyCodes), (b0 >> 2) & 0x0F);
+        if (code == std::end(kKeyCodes)) continue;
+        const int key = 37 + 12 * ((b0 >> 6) - 1) + int(code - std::begin(kKeyCodes));
+        Sounding& before = sounding[channel];
+        const bool tied = before.key == key && (before.tie ? start <= before.end : start < before.end);
+        before = {key, start + uint64_t(kGateSteps[durationCode >= 11][b1 & 7]), durationCode >= 11 && (b1 & 7) == 7};
+        if (tied) continue;
+        image.file.messages.push_back({ms, channel, Kind::kController, 1, b1 & 0x80 ? 127 : 0, order++});
+        image.file.notes.push_back({ms, channel, key, -1, order++});
+    }
+    return image;
+}
+
 // The notes and channel messages of a written ".tnf", by the channel of
 // its part (0 to 3), as a handset plays them: a program event as a program
 // change of its value (a voice slot or VOIC place, which the file's voices

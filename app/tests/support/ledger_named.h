@@ -118,20 +118,33 @@ struct VelocitiesNamed {
     std::map<int, std::string> byChannel;
 };
 
-// The lines of the table that list channels with their velocities: every
-// message whose line with its list speaks of velocity ("A ZR-3 Tunlet file
-// holds no velocity. The notes of these channels (their velocities in the
-// song) play at velocity %d: %s."), as a run prints that line.
-inline const std::vector<std::string>& VelocityHeadings()
+// The messages of the table that list channels with their velocities:
+// every message that speaks of velocity and holds a list, as a run prints
+// it: the line that holds the list ("A ZR-3 Tunlet file holds no velocity.
+// The notes of these channels (their velocities in the song) play at
+// velocity %d: %s."), or, where the list is on lines of its own (a channel
+// a line), the line before it.
+struct VelocityHeading {
+    std::string line;
+    bool listBelow;
+};
+
+inline const std::vector<VelocityHeading>& VelocityHeadings()
 {
-    static const std::vector<std::string> headings = [] {
-        std::vector<std::string> found;
+    static const std::vector<VelocityHeading> headings = [] {
+        std::vector<VelocityHeading> found;
         for (const TableText& t : EnglishTexts()) {
-            if (t.text.find("%s") == std::string::npos) continue;
-            const std::string line = LineWithList(t.text);
-            std::string lower = line;
+            const std::size_t list = t.text.find("%s");
+            if (list == std::string::npos) continue;
+            std::string lower = t.text;
             for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-            if (lower.find("velocit") != std::string::npos) found.push_back(line);
+            if (lower.find("velocit") == std::string::npos) continue;
+            if (t.text.compare(list > 0 ? list - 1 : 0, 3, "\n%s") == 0) {
+                const std::vector<std::string> lines = MessageLines(t.text.substr(0, list - 1));
+                if (!lines.empty()) found.push_back({lines.back(), true});
+            } else {
+                found.push_back({LineWithList(t.text), false});
+            }
         }
         return found;
     }();
@@ -145,29 +158,45 @@ inline VelocitiesNamed NamedVelocities(const std::string& err)
     // range of its velocities ("Channel 4 (40 to 100)").
     static const std::regex item("(?:" + FormatPattern(TextNamed("str::kVelocityRangeOfChannel")) + ")|(?:" +
                                  FormatPattern(TextNamed("str::kVelocityOfChannel")) + ")");
-    for (const std::string& heading : VelocityHeadings()) {
-        const std::regex whole = FormatRegex("sonquill: " + heading);
+    auto take = [&](const std::string& list) {
+        for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
+            // The channel is the item's first number; the rest names its
+            // velocities.
+            const std::size_t group = (*it)[1].matched ? 1 : 4;
+            const std::string said = it->str();
+            const std::size_t after = std::size_t((*it).position(group) - it->position()) + std::size_t((*it)[group].length());
+            const auto [at, added] = named.byChannel.try_emplace(std::stoi((*it)[group]) - 1, said.substr(after));
+            EXPECT_TRUE(added) << "a channel named twice among those played at one velocity:\n" << err;
+        }
+    };
+    static const std::string kPrefix = "sonquill: ";
+    for (const VelocityHeading& heading : VelocityHeadings()) {
+        const std::regex whole = FormatRegex(kPrefix + heading.line);
         // Which group of the heading is the list, which the velocity.
-        const std::size_t listAt = heading.find("%s");
-        const std::size_t numberAt = heading.find("%d");
-        const int listGroup = numberAt != std::string::npos && numberAt < listAt ? 2 : 1;
-        const int numberGroup = numberAt == std::string::npos ? 0 : listGroup == 2 ? 1 : 2;
+        const std::size_t listAt = heading.listBelow ? std::string::npos : heading.line.find("%s");
+        const std::size_t numberAt = heading.line.find("%d");
+        const int listGroup = heading.listBelow ? 0 : numberAt != std::string::npos && numberAt < listAt ? 2 : 1;
+        const int numberGroup = numberAt == std::string::npos ? 0 : listGroup == 2 ? 1 : listGroup == 1 ? 2 : 1;
         std::istringstream in(err);
         std::string text;
+        bool below = false;
         while (std::getline(in, text)) {
             std::smatch m;
+            if (below) {
+                // The list's lines, each a channel, up to the next line that
+                // is none.
+                if (text.rfind(kPrefix, 0) == 0 && std::regex_match(text.substr(kPrefix.size()), item)) {
+                    take(text.substr(kPrefix.size()));
+                    continue;
+                }
+                below = false;
+            }
             if (!std::regex_match(text, m, whole)) continue;
             if (numberGroup) named.played = std::stoi(m[std::size_t(numberGroup)]);
-            const std::string list = m[std::size_t(listGroup)];
-            for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
-                // The channel is the item's first number; the rest names its
-                // velocities.
-                const std::size_t group = (*it)[1].matched ? 1 : 4;
-                const std::string said = it->str();
-                const std::size_t after = std::size_t((*it).position(group) - it->position()) + std::size_t((*it)[group].length());
-                const auto [at, added] = named.byChannel.try_emplace(std::stoi((*it)[group]) - 1, said.substr(after));
-                EXPECT_TRUE(added) << "a channel named twice among those played at one velocity:\n" << err;
-            }
+            if (heading.listBelow)
+                below = true;
+            else
+                take(m[std::size_t(listGroup)]);
         }
     }
     return named;
@@ -219,16 +248,18 @@ inline std::map<int, BankNamed> BanksNamed(const std::string& err)
 // A line that names a program change whose voice the file does not play,
 // with its channel, the song's bank and program, its time (the song's) and
 // what the file plays instead: "Channel 1: bank 123, program 7, at 1.548 s;
-// the file plays bank 0, program 7". A time of the line may have the
-// file's time beside it in brackets, which is not the song's time. Read by
-// its shape: a channel, "bank", "program", times in seconds, then the bank
-// and program the file plays (-1 where the line gives none).
+// the file plays bank 0, program 7", "Channel 10: 2 program changes to bank
+// 125 (LSB 0), program 11, at 0.000 s, 1.548 s; they play bank 125 (LSB
+// 0), program 2 instead". A time of the line may have the file's time
+// beside it in brackets, which is not the song's time; a list of times may
+// end with the count of more ("and 3 more").
 struct VoiceLine {
     std::string text;
     int channel; // 0-based
     int bank;
     int program;
     std::vector<double> times; // in ms, the song's
+    int more = 0;
     int fileBank = -1;
     int fileProgram = -1;
 };
@@ -247,25 +278,85 @@ inline std::vector<double> TimesListed(const std::string& listed)
     return times;
 }
 
+// The shapes of those lines: the table's texts of one line that begin
+// "Channel %d:" and name a bank, a program and a time ("at %s"), and, should
+// the table hold none, the shape "Channel %d: bank %d, program %d, at %s;
+// the file plays bank %d, program %d". Of each its pattern and what each
+// group holds, by the words before it: 'c' the channel, 'b' and 'B' the
+// song's and the file's bank, 'p' and 'P' their programs, 't' the times,
+// 'n' a count.
+struct VoiceLineShape {
+    std::regex pattern;
+    std::string roles;
+};
+
+inline const std::vector<VoiceLineShape>& VoiceLineShapes()
+{
+    static const std::vector<VoiceLineShape> shapes = [] {
+        std::vector<std::string> texts;
+        for (const TableText& t : EnglishTexts())
+            if (t.text.rfind("Channel %d: ", 0) == 0 && t.text.find('\n') == std::string::npos && t.text.find("bank %") != std::string::npos &&
+                t.text.find("program %d") != std::string::npos && t.text.find("at %s") != std::string::npos)
+                texts.push_back(t.text);
+        if (texts.empty()) texts.push_back("Channel %d: bank %d, program %d, at %s; the file plays bank %d, program %d");
+        std::vector<VoiceLineShape> found;
+        for (const std::string& text : texts) {
+            std::string roles;
+            for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+                if (at + 1 >= text.size() || (text[at + 1] != 'd' && text[at + 1] != 's')) continue;
+                auto after = [&](const char* words) {
+                    const std::size_t n = std::char_traits<char>::length(words);
+                    return at >= n && text.compare(at - n, n, words) == 0;
+                };
+                const bool second = roles.find(after("bank ") ? 'b' : 'p') != std::string::npos;
+                roles += after("Channel ") ? 'c' : after("bank ") ? (second ? 'B' : 'b') : after("program ") ? (second ? 'P' : 'p') : after("at ") ? 't' : 'n';
+            }
+            found.push_back({std::regex(FormatPattern(text)), roles});
+        }
+        return found;
+    }();
+    return shapes;
+}
+
 inline std::vector<VoiceLine> VoiceLines(const std::string& err)
 {
-    static const std::regex line("sonquill: Channel (\\d+): bank (\\d+), program (\\d+)(.*)");
-    static const std::regex fileVoice("bank (\\d+), program (\\d+)");
+    static const std::string kPrefix = "sonquill: ";
+    static const std::regex number("\\d+");
+    static const std::regex more(" and (\\d+) more");
+    auto first = [](const std::string& text) {
+        std::smatch m;
+        return std::regex_search(text, m, number) ? std::stoi(m[0]) : -1;
+    };
     std::vector<VoiceLine> named;
     std::istringstream in(err);
     std::string text;
     while (std::getline(in, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
-        const std::string rest = m[4];
-        VoiceLine entry{text, std::stoi(m[1]) - 1, std::stoi(m[2]), std::stoi(m[3]), TimesListed(rest)};
-        if (entry.times.empty()) continue; // the line of a channel's start (BanksNamed)
-        std::smatch played;
-        if (std::regex_search(rest, played, fileVoice)) {
-            entry.fileBank = std::stoi(played[1]);
-            entry.fileProgram = std::stoi(played[2]);
+        if (text.rfind(kPrefix, 0) != 0) continue;
+        const std::string line = text.substr(kPrefix.size());
+        for (const VoiceLineShape& shape : VoiceLineShapes()) {
+            std::smatch m;
+            if (!std::regex_match(line, m, shape.pattern)) continue;
+            VoiceLine entry{line, -1, -1, -1, {}};
+            for (std::size_t g = 0; g < shape.roles.size(); ++g) {
+                const std::string said = m[g + 1];
+                switch (shape.roles[g]) {
+                case 'c': entry.channel = first(said) - 1; break;
+                case 'b': entry.bank = first(said); break;
+                case 'p': entry.program = first(said); break;
+                case 'B': entry.fileBank = first(said); break;
+                case 'P': entry.fileProgram = first(said); break;
+                case 't': {
+                    entry.times = TimesListed(said);
+                    std::smatch rest;
+                    if (std::regex_search(said, rest, more)) entry.more = std::stoi(rest[1]);
+                    break;
+                }
+                default: break;
+                }
+            }
+            named.push_back(std::move(entry));
+            break;
         }
-        named.push_back(std::move(entry));
     }
     return named;
 }
