@@ -106,7 +106,8 @@
 //   do not keep; a ".zr1", which holds no bank select after a channel's
 //   first voice, names there too every bank select after the tick of its
 //   first note-on (also of a note it leaves out, one without length), and
-//   one of bank 124 or 125 before it that chooses a later voice. A line
+//   one of bank 124 or 125 before it that chooses a later voice; and it
+//   may name any other but that of the first voice (kMayBeNamed). A line
 //   naming a channel's start in a bank the files do not hold names its
 //   program change and bank select with what the file starts it with.
 // - Written in the file's own form: in a Tunlet file and a Standard MIDI
@@ -704,8 +705,10 @@ bool Holds(const Output& output, const Message& file, const Message& song)
 // ".zr1" export's note of the volumes it loses, named as a bank the file
 // cannot start the channel with, a bank select named with the program
 // change it chose a voice with (the file plays the channel without that
-// voice, and the program-change line says so), or not yet accounted for.
-enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote, kWithProgram };
+// voice, and the program-change line says so), a message that changes
+// nothing the file plays and that its list may name or not (a ".zr1"'s
+// bank selects beside its one voice a channel), or not yet accounted for.
+enum class Fate { kOpen, kWritten, kKept, kVolumeNote, kBankNote, kWithProgram, kMayBeNamed };
 
 struct SongMessage {
     Message message;
@@ -1327,16 +1330,23 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // program changes at its start; those that name that voice again
     // repeat it.
     if (zr12 && std::isinf(channel.songFirst)) {
-        int voice = -1;
-        for (const SongMessage& s : song)
-            if (s.fate == Fate::kWritten && s.message.kind == Kind::kProgram && voice < 0) voice = s.message.value;
-        for (SongMessage& s : song)
-            if (s.fate == Fate::kOpen && s.message.kind == Kind::kProgram && voice < 0) {
-                take(s, [&](const Message& f) { return f.ms <= s.message.ms + tolerance && Holds(output, f, s.message); });
-                if (s.fate == Fate::kWritten) voice = s.message.value;
-            }
-        for (SongMessage& s : song)
-            if (s.fate == Fate::kOpen && s.message.kind == Kind::kProgram && s.message.value == voice) s.fate = Fate::kKept;
+        // The voice the file starts the channel with (its first program
+        // change), as the file holds voices: the first program change of the
+        // song of that voice is written, the others of it are kept.
+        const std::vector<const Message*> fileMessages = channel.FileMessages();
+        const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+        const VoicePoint* fileStart = fileVoices.size() > 1 ? &fileVoices[1] : nullptr;
+        const Voice* voice = nullptr;
+        for (std::size_t p = 1; p < songVoices.size() && fileStart && !voice; ++p) {
+            SongMessage& s = song[std::size_t(songVoices[p].at)];
+            if (s.fate == Fate::kKept || MatchVoice(output, channel, songVoices[p].voice, fileStart->voice) != Match::kSame) continue;
+            s.fate = Fate::kWritten;
+            s.fileAt = fileStart->at;
+            voice = &songVoices[p].voice;
+        }
+        for (std::size_t p = 1; p < songVoices.size() && voice; ++p)
+            if (song[std::size_t(songVoices[p].at)].fate == Fate::kOpen && songVoices[p].voice == *voice)
+                song[std::size_t(songVoices[p].at)].fate = Fate::kKept;
         // One in a bank the files do not hold is named by the line of such
         // banks with its bank and program.
         for (std::size_t p = 1; p < songVoices.size(); ++p)
@@ -1440,6 +1450,24 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (isBank(song[i].message) && !latched.count(int(i)) && !(zr12 && IsController(song[i].message, 32)) &&
             !(zr1File && song[i].message.tick > zr1SetUpEnd))
             song[i].fate = Fate::kKept;
+    // A ".zr1" holds no bank select at all, but a channel's first voice: its
+    // list may name any other, also one that changes nothing (it selects the
+    // bank in force again, a bank the chip-mode-1/2 files hold, or bank 0
+    // after one they do not; or no voice; or goes with a program change
+    // named as left out).
+    if (zr1File) {
+        int inForce = 0;
+        for (std::size_t i = 0; i < song.size(); ++i) {
+            SongMessage& bank = song[i];
+            if (!IsController(bank.message, 0)) continue;
+            const int value = bank.message.value;
+            const bool again = value == inForce;
+            inForce = value == 124 || value == 125 ? value : 0;
+            if (start && int(i) == start->msbAt) continue;
+            if (bank.fate == Fate::kKept || bank.fate == Fate::kWithProgram || (bank.fate == Fate::kOpen && again))
+                bank.fate = Fate::kMayBeNamed;
+        }
+    }
 }
 
 // Checks the voice each written note of the channel plays, where it is
@@ -1734,6 +1762,8 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
 {
     for (const Named list : {Named::kControllers, Named::kBends, Named::kPressure, Named::kPrograms}) {
         std::vector<const Message*> open;
+        std::set<int> optionalNumbers;
+        int optional = 0;
         int total = 0;
         int writtenCount = 0;
         int kept = 0;
@@ -1744,8 +1774,12 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             writtenCount += s.fate == Fate::kWritten;
             kept += s.fate == Fate::kKept;
             if (s.fate == Fate::kOpen) open.push_back(&s.message);
+            if (s.fate == Fate::kMayBeNamed) {
+                ++optional;
+                optionalNumbers.insert(s.message.number);
+            }
             static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank",
-                                                 "named with its program change"};
+                                                 "named with its program change", "named or not"};
             // A file that plays the song at one tempo moves its times: the
             // song's own beside.
             const std::string songTime =
@@ -1762,12 +1796,17 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
                 saidNumbers.insert(line.controllers.begin(), line.controllers.end());
             }
         std::string wrong;
-        if (saidCount != int(open.size()))
-            wrong += "\n  " + std::to_string(open.size()) + " left out, " + std::to_string(saidCount) + " named";
+        if (saidCount < int(open.size()) || saidCount > int(open.size()) + optional)
+            wrong += "\n  " + std::to_string(open.size()) + " left out" + (optional ? " and " + std::to_string(optional) + " that may be named" : "") +
+                     ", " + std::to_string(saidCount) + " named";
         if (list == Named::kControllers) {
             std::set<int> numbers;
             for (const Message* m : open) numbers.insert(m->number);
-            if (numbers != saidNumbers) wrong += "\n  the controllers left out are not those named";
+            std::set<int> mayBe = numbers;
+            mayBe.insert(optionalNumbers.begin(), optionalNumbers.end());
+            if (!std::includes(saidNumbers.begin(), saidNumbers.end(), numbers.begin(), numbers.end()) ||
+                !std::includes(mayBe.begin(), mayBe.end(), saidNumbers.begin(), saidNumbers.end()))
+                wrong += "\n  the controllers left out are not those named";
         }
         if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, ofSong, tolerance);
         if (wrong.empty()) continue;
