@@ -394,7 +394,9 @@ inline const std::map<std::string, Named>& ListHeadings()
     return headings;
 }
 
-// A channel line of a list: "Channel 1: 3 messages of controllers 64, 91",
+// A channel line of a list: "Channel 1: 3 messages of controllers 64, 91"
+// (a list of more than ten numbers names the lowest ten and the count of
+// the others: "6, 32, ..., 100 and 1 more"),
 // "Channel 1: 2 program changes while a note of the channel sounds, at
 // 0.815 s, 1.847 s and 3 more".
 struct NamedLine {
@@ -403,7 +405,8 @@ struct NamedLine {
     std::string text;
     int channel;                    // 0-based
     int count;
-    std::set<int> controllers;      // the numbers of a controller line
+    std::set<int> controllers;      // the numbers of a controller line listed
+    int controllersMore = 0;        // the count of its numbers not listed ("and 1 more")
     std::string reason;             // of a program-change line; empty without one
     std::vector<double> times;      // the times listed, in ms
     int more = 0;                   // the count after the listed times
@@ -428,7 +431,7 @@ inline std::set<int> NumbersOf(const std::string& list)
 inline std::vector<NamedLine> NamedLines(const std::string& err)
 {
     static const std::string kPrefix = "sonquill: ";
-    static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+))?");
+    static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+?)(?: and (\\d+) more)?)?");
     static const std::regex programs("Channel (\\d+): (\\d+) program changes?(?: (.*?))?, at (.*)");
     static const std::regex more(" and (\\d+) more$");
     std::vector<NamedLine> named;
@@ -446,7 +449,7 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             continue;
         }
         std::smatch m;
-        NamedLine entry{kind, heading, line, 0, 0, {}, "", {}, 0};
+        NamedLine entry{kind, heading, line, 0, 0, {}, 0, "", {}, 0};
         if (std::regex_match(line, m, programs)) {
             entry.channel = std::stoi(m[1]) - 1;
             entry.count = std::stoi(m[2]);
@@ -460,6 +463,7 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             entry.channel = std::stoi(m[1]) - 1;
             entry.count = std::stoi(m[2]);
             if (m[3].matched) entry.controllers = NumbersOf(m[3]);
+            if (m[4].matched) entry.controllersMore = std::stoi(m[4]);
             EXPECT_NE(kind, Named::kUnknown) << "a list of messages under a heading the string table does not hold:\n"
                                              << heading << "\n" << line;
             EXPECT_EQ(kind == Named::kControllers, m[3].matched)
