@@ -232,6 +232,37 @@ TEST(Zr1VoiceTable, ATableTheProgramCouldNotHaveWrittenIsRefusedAndTheBankStays)
     }
 }
 
+TEST(Zr1VoiceTable, AShortOrLongStreamThrowsAndLeavesTheBankAsItWas)
+{
+    const std::vector<uint8_t> whole = Written(PatternBank(1), 9);
+    for (std::size_t size : {0u, 1u, 31u, 32u, 4064u, 4095u}) {
+        CFmVoiceBank target = PatternBank(100);
+        const CFmVoiceBank before = target;
+        const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(size));
+        try {
+            Read(target, bytes);
+            ADD_FAILURE() << size << " bytes read";
+        } catch (int code) {
+            EXPECT_EQ(code, sq::kErrReadPastEnd) << size;
+        }
+        EXPECT_TRUE(SameBank(target, before)) << size;
+    }
+    // Bytes after the 128 records, even zeros, make it another file.
+    for (std::size_t size : {4097u, 4128u, 8192u}) {
+        CFmVoiceBank target = PatternBank(100);
+        const CFmVoiceBank before = target;
+        std::vector<uint8_t> longer = whole;
+        longer.resize(size, 0);
+        try {
+            Read(target, longer);
+            ADD_FAILURE() << size << " bytes read";
+        } catch (int code) {
+            EXPECT_EQ(code, zr1_voice_table::kErrTooLong) << size;
+        }
+        EXPECT_TRUE(SameBank(target, before)) << size;
+    }
+}
+
 TEST(Zr1VoiceTable, CopyTakesTheSlotsButNotTheBankByte)
 {
     const CFmVoiceBank source = PatternBank(1);
