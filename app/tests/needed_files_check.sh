@@ -123,7 +123,7 @@ while read -r mode class setting file damage at value expected; do
   rm -f "$copy"
   ln "$bin/$file" "$copy" 2>/dev/null || cp -p "$bin/$file" "$copy"
   if [ "$started" != "$expected" ] || [ "$judged" != "$expected" ]; then
-    echo "FAIL: $case: the start $started it and the install $judged it, where both should have $expected it"
+    echo "FAIL: $case: the start's verdict is \"$started\", the install's \"$judged\"; both should be \"$expected\""
     cat "$work/damaged.err" "$work/judged.out"
     exit 1
   fi
