@@ -343,12 +343,7 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     if (chip::IsZr35(m_app.GetZRMode())) m_app.ResetDevice();
     m_app.ApplyOutputFormatRule();
     ConnectStartupMidiThru();
-    if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
-        const std::string& failed = m_app.GetVoiceLibrary().GetFailedDefaultFile();
-        const std::string step = StartupText(str::kStartupNoDefaultVoices, {chip::NumberOf(m_app.GetZRMode())});
-        ReportStartupFailure(failed.empty() ? step : StepWithReason(step, failed), true);
-        return r;
-    }
+    if (const StepResult r = LoadStartupVoices(); r != kStepOk) return r;
     if (const StepResult r = SetUpMainWindow(frameMenu); r != kStepOk) return r;
     m_app.ShowMainWindow();
     return OpenCommandLineFile();
@@ -558,7 +553,8 @@ bool CAppStartup::OpenStartupPort(int switchPort)
 
 // The default voices of the chip mode, from the program folder. Every chip
 // mode needs its own: without them a song would be written with voices the
-// installation never held, and reported done.
+// installation never held, and reported done. The start ends naming the
+// file that cannot serve, in the box and on the step line.
 CAppStartup::StepResult CAppStartup::LoadStartupVoices()
 {
     CVoiceLibrary& voices = m_app.GetVoiceLibrary();
@@ -576,6 +572,10 @@ CAppStartup::StepResult CAppStartup::LoadStartupVoices()
     }
     if (failed.empty()) return kStepOk;
     ShowDefaultVoiceFailure(failed);
+    // The step names the file in every chip mode (chip mode 1's table is
+    // read here, not by the library, which would name none).
+    ReportStartupFailure(
+        StepWithReason(StartupText(str::kStartupNoDefaultVoices, {chip::NumberOf(m_app.GetZRMode())}), failed), true);
     return kStepEnded;
 }
 

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <iterator>
+#include <random>
+#include <string>
 #include <filesystem>
 #include <thread>
 
@@ -257,17 +259,24 @@ TEST_F(StartupTest, AFailingComSwitchPortEndsTheStartWithoutFallback)
 TEST_F(StartupTest, DefaultVoicesThatCannotServeEndTheStartAsAnUnusableInstallation)
 {
     enum Stand { kMissing, kFolder, kEmpty, kBytes };
+    // Random bytes in the place of chip mode 1's voice table: a table of
+    // voices the program could never have made.
+    std::mt19937 random(11);
+    std::string noise(std::size_t(1) << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
     const struct {
         int chipMode;
         int contentsClass; // of the initialisation file: 2 writes ".mmf", 4 ".tnf"
         const char* file;
         Stand stand;
-        const char* bytes; // kBytes: what stands in the file's place
+        std::string bytes; // kBytes: what stands in the file's place
         ResLanguage language;
         const char* reason;
     } cases[] = {
         {1, 2, "DefaultVoice.dat", kMissing, "", ResLanguage::English, "No such file or directory"},
         {1, 4, "DefaultVoice.dat", kBytes, "fewer bytes than 128 voices", ResLanguage::English, "its file format is illegal"},
+        {1, 2, "DefaultVoice.dat", kBytes, noise.substr(0, 4096), ResLanguage::English, "its file format is illegal"},
+        {1, 2, "DefaultVoice.dat", kBytes, noise, ResLanguage::Chinese, "它的文件格式非法"},
         {2, 2, "DefZR2FM.vzr", kMissing, "", ResLanguage::English, "No such file or directory"},
         {2, 4, "DefZR2FM.vzr", kEmpty, "", ResLanguage::English, "it is empty"},
         {3, 2, "DefZR3_16.vz3", kMissing, "", ResLanguage::English, "No such file or directory"},
