@@ -806,7 +806,7 @@ TEST_F(NothingLostTest, ABankSwitchInTheMiddleOfASongPlaysTheSongsVoiceInEveryFi
         for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"},
                                            std::pair{chip::kZr2, "mmf"}, std::pair{chip::kZr1, "zr1"}}) {
             SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
-            const std::string target = dir.File(std::string("switch.") + output);
+            const std::string target = dir.File(std::string("switch.out.") + output);
             std::filesystem::remove(target);
             const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
             ASSERT_EQ(run.status, 0) << run.err;
@@ -844,7 +844,7 @@ TEST_F(NothingLostTest, ALaterProgramChangeInABankTheFilesCannotHoldIsNamed)
     for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"},
                                        std::pair{chip::kZr2, "mmf"}, std::pair{chip::kZr1, "zr1"}}) {
         SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
-        const std::string target = dir.File(std::string("later.") + output);
+        const std::string target = dir.File(std::string("later.out.") + output);
         std::filesystem::remove(target);
         const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
         ASSERT_EQ(run.status, 0) << run.err;
