@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document/program_changes_left_out.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
 #include "core/services/output_image_services.h"
@@ -84,9 +85,10 @@ void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied, int oneNoteMess
 // What a written file of a chip-mode-1/2 song cannot hold besides the notes
 // it names itself: the controllers the load took out, the song's pitch
 // bends and pressure messages and the tempo changes, each kind said once
-// until the song changes. The file holds the song's first `channels`
-// channels.
-void SayZr12FileLosses(CZR1Doc& doc, int channels);
+// until the song changes, and the later program changes whose bank the
+// `file` plays in another bank than the song. The file holds the song's
+// first `channels` channels.
+void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file = Zr12File::kOrva);
 
 // What a ZR-1 song image (tempo code `tempoCode`) made of the notes of the
 // song's ORVA image, said when a ZR-1 file is written: per channel, the

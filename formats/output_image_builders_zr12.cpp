@@ -300,10 +300,11 @@ void SayBanksNotHeld(CZR1Doc& doc, int channels, const ChannelsThatPlay& plays)
 
 } // namespace
 
-void SayZr12FileLosses(CZR1Doc& doc, int channels)
+void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file)
 {
     const ChannelsThatPlay plays = ChannelsWithNotes(doc);
     SayBanksNotHeld(doc, channels, plays);
+    SayLaterBanksNotHeld(doc, channels, file);
     std::map<int, std::map<int, int>> bends;
     std::map<int, std::map<int, int>> pressure;
     for (const CMidiEvent* e : doc.GetMidiList()) {

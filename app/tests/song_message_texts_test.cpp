@@ -98,8 +98,12 @@ TEST(SongMessageTexts, ALongListNamesTenAndCountsTheRestInTheWordsOfItsLanguage)
         tempos += (i ? ", " : "") + std::to_string(7000000 + 1000 * i) + " (" + std::to_string(10 * i) + ")";
         temposZh += (i ? "、" : "") + std::to_string(7000000 + 1000 * i) + "（" + std::to_string(10 * i) + "）";
     }
-    const std::string seconds = R"((\d+\.\d{3} s, ){9}\d+\.\d{3} s)";
-    const std::string secondsZh = R"((\d+\.\d{3} 秒、){9}\d+\.\d{3} 秒)";
+    // A song's time, with the file's beside it where the file plays at
+    // another tempo (120 against the table's 115 here).
+    const std::string time = R"(\d+\.\d{3} s( \(\d+\.\d{3} s in the file\))?)";
+    const std::string timeZh = R"(\d+\.\d{3} 秒(（文件中为 \d+\.\d{3} 秒）)?)";
+    const std::string seconds = "(" + time + ", ){9}" + time;
+    const std::string secondsZh = "(" + timeZh + "、){9}" + timeZh;
     const struct {
         const char* what;
         const char* file;

@@ -304,6 +304,8 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
 void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
 {
     CSongLoadLosses& losses = m_doc.m_loadLosses;
+    losses.sourceTempos = r.tempos;
+    losses.sourceDivision = r.division;
     int changes = 0;
     uint64_t firstChange = 0;
     const uint32_t starting = StartingTempo(r.tempos);
