@@ -53,8 +53,9 @@ QStringList EnglishWordsOfBatchLine(std::string line, const TempDir& dir, const 
     // A file's extension (".mid") is its name.
     line = std::regex_replace(line, std::regex("\\.[A-Za-z0-9]+"), "");
     // The English quotes the Chinese table keeps beside its own words, the
-    // switches' names and the code points' "U+".
-    static const QSet<QString> kept = {"OUTPUT", "COM", "Program", "Change", "U", "ASCII"};
+    // switches' names, the code points' "U+", and the terms its texts keep
+    // as the manual does: the unit tick and a bank's LSB.
+    static const QSet<QString> kept = {"OUTPUT", "COM", "U", "ASCII", "tick", "LSB"};
     QStringList english;
     for (const QString& w : EnglishWords(QString::fromStdString(line)))
         if (!kept.contains(w)) english << w;
