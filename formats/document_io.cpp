@@ -97,8 +97,10 @@ void SayVoiceChanges(const std::vector<uint8_t>& file, const std::vector<CnvVoic
     }
     std::string lines;
     for (const auto& [channel, ofChannel] : channels) {
-        for (const auto& [change, at] : ofChannel) {
-            const std::string when = BoundedList(at.size(), [&](std::size_t i) { return SecondsText(at[i]); });
+        for (const auto& group : ofChannel) {
+            const Change& change = group.first;
+            const std::vector<uint64_t>& at = group.second;
+            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return SecondsText(at[i]); });
             const std::string song = BankText(change[0], change[1]);
             const std::string played = BankText(change[3], change[4]);
             if (!lines.empty()) lines += '\n';
