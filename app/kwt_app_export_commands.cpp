@@ -214,6 +214,7 @@ bool CKwtApp::OnFileExportZr1()
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
     SayZr12FileLosses(*m_pDocument, GetChipProfile().usableChannels, Zr12File::kZr1);
+    SayZr12VelocitiesNotHeld(*m_pDocument, GetChipProfile().usableChannels);
     SayZr1NotesNotStruck(*m_pDocument, outcomes, image.GetData()[kZr1ImageTempo]);
     SayZr1ReadBackChanges(*this, *m_pDocument, block);
     SayZr1FileProgramChanges(*m_pDocument);

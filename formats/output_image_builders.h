@@ -98,6 +98,18 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file = Zr12File::kOr
 // it, is not struck; one that starts while its key sounds is tied.
 void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode);
 
+// The files of chip modes 1 and 2 (the ZR-1 and ZR-2 ".mmf", the ".zr1")
+// hold no velocity: a note plays at the loudness of its channel's volume
+// and expression, and a ".zr1" read back gives every note this velocity.
+constexpr int kZr12ReadBackVelocity = 100;
+
+// Says, for a file of chip mode 1 or 2 that holds no velocity and the
+// song's first `channels` channels, each channel with a note of another
+// velocity than kZr12ReadBackVelocity, with the velocities of its notes
+// (the lowest and highest), once until the song changes. The chip-mode-1
+// Standard MIDI File holds its notes' velocities and says nothing.
+void SayZr12VelocitiesNotHeld(CZR1Doc& doc, int channels);
+
 // Says the program changes of channels 1 to 4 that a ZR-1 file written of
 // the song does not hold: it plays each channel with the voice it starts
 // with, so every later program change is left out.

@@ -340,6 +340,34 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file)
     SayLostTempoChanges(doc, channels);
 }
 
+void SayZr12VelocitiesNotHeld(CZR1Doc& doc, int channels)
+{
+    // The velocities of the notes of each channel the file holds, in the
+    // play range when one is set.
+    const bool ranged = doc.IsPlayRangeOn() != 0;
+    const uint32_t rangeStart = static_cast<uint32_t>(doc.GetPlayRangeStart());
+    const uint32_t rangeEnd = static_cast<uint32_t>(doc.GetPlayRangeEnd());
+    std::map<int, std::set<int>> velocities;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 3 || e->Classify() != kEventNoteOn || e->GetByte(2) == 0) continue;
+        const int channel = e->GetByte(0) & 0x0F;
+        if (channel >= channels) continue;
+        if (ranged && (e->m_tick >= rangeEnd || e->GetEndTick() <= rangeStart)) continue;
+        velocities[channel].insert(e->GetByte(2));
+    }
+    std::string lines;
+    for (const auto& [channel, heard] : velocities) {
+        if (heard.size() == 1 && *heard.begin() == kZr12ReadBackVelocity) continue;
+        const int lowest = *heard.begin(), highest = *heard.rbegin();
+        if (!lines.empty()) lines += '\n';
+        lines += lowest == highest ? App().LoadMessageText(str::kVelocityOfChannel, {channel + 1, lowest})
+                                   : App().LoadMessageText(str::kVelocityRangeOfChannel, {channel + 1, lowest, highest});
+    }
+    // A save builds the song more than once: said once until it changes.
+    if (!lines.empty() && doc.TakeNotice(std::to_string(msg::kZr12VelocitiesNotHeld) + " " + lines))
+        AppMessageBox(msg::kZr12VelocitiesNotHeld, {lines});
+}
+
 void SayZr1FileProgramChanges(CZR1Doc& doc)
 {
     // The items the song's ORVA image is written of: a program change among

@@ -1522,11 +1522,13 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
         std::vector<const NamedLine*> said;
         int saidCount = 0;
         std::set<int> saidNumbers;
+        std::size_t saidMore = 0;  // the controllers a line counts after the ten it lists
         for (const NamedLine& line : lines)
             if (line.channel == ch && line.kind == list) {
                 said.push_back(&line);
                 saidCount += line.count;
                 saidNumbers.insert(line.controllers.begin(), line.controllers.end());
+                saidMore += std::size_t(line.controllersMore);
             }
         std::string wrong;
         if (saidCount != int(open.size()))
@@ -1534,7 +1536,9 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
         if (list == Named::kControllers) {
             std::set<int> numbers;
             for (const Message* m : open) numbers.insert(m->number);
-            if (numbers != saidNumbers) wrong += "\n  the controllers left out are not those named";
+            const bool listed = std::includes(numbers.begin(), numbers.end(), saidNumbers.begin(), saidNumbers.end());
+            if (!listed || numbers.size() != saidNumbers.size() + saidMore)
+                wrong += "\n  the controllers left out are not those named";
         }
         if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, ofSong, tolerance);
         if (wrong.empty()) continue;

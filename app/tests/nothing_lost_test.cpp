@@ -926,3 +926,105 @@ TEST_F(NothingLostTest, AChannelTheChipDoesNotPlayIsNotNamedWhenItsVoiceIsProgra
             << run.err;
     }
 }
+
+// The files of chip modes 1 and 2 (the ZR-1 and ZR-2 ".mmf", the ".zr1")
+// hold no velocity: each is the file of the same song with every note at
+// velocity 100, and a ".zr1" read back plays every note at 100. Each
+// channel the file holds with a note of another velocity is named with the
+// lowest and highest velocity of its notes, in English and Chinese; the
+// chip-mode-1 ".mid" keeps every velocity and names none.
+TEST_F(NothingLostTest, AFileOfNoVelocityNamesEveryChannelOfOtherVelocities)
+{
+    // Per channel the velocities of its notes, one after another: soft,
+    // loud, the read-back velocity, several; and channel 5, which ZR-1
+    // files leave out.
+    const std::map<int, std::vector<int>> velocities = {{0, {35, 35}}, {1, {120}}, {2, {100, 100}}, {3, {20, 100, 127}}, {4, {50}}};
+    auto songOf = [&](const std::string& name, bool asSaid) {
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        for (const auto& [channel, ofChannel] : velocities)
+            for (std::size_t n = 0; n < ofChannel.size(); ++n) {
+                const uint32_t tick = 96 * uint32_t(n);
+                const auto key = uint8_t(60 + n);
+                events.push_back({tick, {uint8_t(0x90 | channel), key, uint8_t(asSaid ? ofChannel[n] : 100)}});
+                events.push_back({tick + 48, {uint8_t(0x80 | channel), key, 0}});
+            }
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return Song(name, {kTempo121, TrackAt(events)});
+    };
+    const std::string song = songOf("velocities.mid", true);
+    const std::string flat = songOf("at100.mid", false);
+    // The lines the channels a file holds are named with.
+    auto named = [&](int channels, bool chinese) {
+        std::vector<std::string> lines = {
+            chinese ? "在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件不包含力度：无论音符的力度如何，它都以其通道的音量"
+                      "和表情所给出的响度播放；读回 ZR-1 文件（.zr1）时，每个音符的力度都是 100。以下通道有力度不是 100 的音符（括号内"
+                      "为其在歌曲中的力度）："
+                    : "Playing sound disagree on mobiles. - The files of chip modes ZR-1 and ZR-2 hold no velocity: a note plays "
+                      "at the loudness its channel's volume and expression give, whatever its velocity, and a ZR-1 file (.zr1) "
+                      "read back gives every note velocity 100. These channels have notes of other velocities than 100 (their "
+                      "velocities in the song):"};
+        for (const auto& [channel, ofChannel] : velocities) {
+            if (channel >= channels) continue;
+            const auto [lowest, highest] = std::minmax_element(ofChannel.begin(), ofChannel.end());
+            if (*lowest == 100 && *highest == 100) continue;
+            std::string line = (chinese ? "通道 " : "Channel ") + std::to_string(channel + 1) + (chinese ? "（" : " (") +
+                               std::to_string(*lowest);
+            if (*highest != *lowest) line += (chinese ? " 至 " : " to ") + std::to_string(*highest);
+            lines.push_back(line + (chinese ? "）" : ")"));
+        }
+        return lines;
+    };
+    const std::string heading = "hold no velocity";
+    struct Output {
+        ChipMode mode;
+        const char* extension;
+        int channels;  // the channels the file holds; 0: it holds velocities
+    };
+    for (const Output& output : {Output{chip::kZr1, "mmf", 4}, Output{chip::kZr1, "zr1", 4}, Output{chip::kZr2, "mmf", 16},
+                                 Output{chip::kZr1, "mid", 0}}) {
+        SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(output.mode)) + ", " + output.extension);
+        const std::string target = dir.File(std::string("out.") + output.extension);
+        const std::string flatTarget = dir.File(std::string("flat.") + output.extension);
+        for (const std::string& file : {target, flatTarget}) std::filesystem::remove(file);
+        const ProgramRun run = RunProgram(output.mode, 2, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (output.channels == 0) {
+            EXPECT_EQ(run.err.find(heading), std::string::npos) << run.err;
+            // The velocities of the song's notes, channel by channel.
+            std::map<int, std::vector<int>> kept;
+            CSmfEventMerge merge;
+            const Bytes file = ReadBytes(target);
+            ASSERT_TRUE(merge.Open(file.data(), file.size()));
+            CSmfEventMerge::Event e;
+            while (merge.Next(e) == CSmfEventMerge::Result::kOk)
+                if ((e.status & 0xF0) == 0x90 && e.dataSize == 2 && e.data[1] != 0) kept[e.status & 0x0F].push_back(e.data[1]);
+            EXPECT_EQ(kept, velocities);
+            continue;
+        }
+        ASSERT_EQ(RunProgram(output.mode, 2, {flat, "OUTPUT:" + flatTarget}).status, 0);
+        EXPECT_EQ(ReadBytes(target), ReadBytes(flatTarget)) << "the file holds a velocity";
+        EXPECT_TRUE(SaidOnce(run.err, named(output.channels, false))) << run.err;
+        ScopedEnv chinese("SONQUILL_LANG", "zh_CN");
+        const ProgramRun inChinese = RunProgram(output.mode, 2, {song, "OUTPUT:" + target});
+        ASSERT_EQ(inChinese.status, 0) << inChinese.err;
+        EXPECT_TRUE(SaidOnce(inChinese.err, named(output.channels, true))) << inChinese.err;
+    }
+
+    // Read back, a ".zr1" plays every note at velocity 100: the Standard
+    // MIDI File made of it holds 100 on every note.
+    const std::string zr1 = dir.File("out.zr1");
+    const std::string back = dir.File("back.mid");
+    std::filesystem::remove(back);
+    ASSERT_EQ(RunProgram(chip::kZr1, 2, {zr1, "OUTPUT:" + back}).status, 0);
+    CSmfEventMerge merge;
+    const Bytes file = ReadBytes(back);
+    ASSERT_TRUE(merge.Open(file.data(), file.size()));
+    CSmfEventMerge::Event e;
+    int notes = 0;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk)
+        if ((e.status & 0xF0) == 0x90 && e.dataSize == 2 && e.data[1] != 0) {
+            ++notes;
+            EXPECT_EQ(e.data[1], 100);
+        }
+    EXPECT_GT(notes, 0);
+}

@@ -1082,5 +1082,42 @@ TEST_F(BuildersTest, ALaterProgramChangeInABankAFileCannotHoldIsNamedWithWhatThe
                 EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{named + output.line})) << int(output.file);
             }
         }
+}
+
+// A file of chip mode 1 or 2 holds no velocity: each channel it holds with a
+// note of another velocity than 100 is named with the lowest and highest
+// velocity of its notes in the file's play range, once until the song
+// changes; a channel whose notes are all of velocity 100, a channel the
+// file does not hold and a note outside the play range are not named.
+TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
+{
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass2);
+        Add(0, {0x90, 60, 35}, 100);
+        Add(200, {0x90, 62, 35}, 300);
+        Add(0, {0x91, 60, 100}, 100);
+        Add(0, {0x93, 60, 20}, 100);
+        Add(200, {0x93, 62, 127}, 300);
+        Add(2000, {0x93, 64, 1}, 2100);  // after the play range
+        Add(0, {0x94, 60, 50}, 100);
+        doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
+        doc->SetPlayRange(1, 0, 1000);
+        for (const auto& [channels, lines] : {std::pair{4, std::string("#7590 1 35\n#7564 4 20 127")},
+                                              std::pair{16, std::string("#7590 1 35\n#7564 4 20 127\n#7590 5 50")}}) {
+            doc->SetModified(0);
+            services.app.messages.clear();
+            SayZr12VelocitiesNotHeld(*doc, channels);
+            SayZr12VelocitiesNotHeld(*doc, channels);
+            const auto said = MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld});
+            ASSERT_EQ(said.size(), 1u) << channels;
+            EXPECT_EQ(ArgsText(said[0]), std::vector<std::string>{lines});
+        }
+        // Every note of velocity 100: nothing to name.
+        NewDoc(mode, contents::kClass2);
+        Add(0, {0x90, 60, 100}, 100);
+        services.app.messages.clear();
+        SayZr12VelocitiesNotHeld(*doc, 16);
+        EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld}).empty());
     }
 }

@@ -236,6 +236,7 @@ struct NamedLine {
     int channel;                    // 0-based
     int count;
     std::set<int> controllers;      // the numbers of a controller line
+    int controllersMore = 0;        // the count of controllers after those listed
     std::string reason;             // of a program-change line; empty without one
     std::vector<double> times;      // the times listed, in ms
     int more = 0;                   // the count after the listed times
@@ -260,7 +261,8 @@ inline std::set<int> NumbersOf(const std::string& list)
 inline std::vector<NamedLine> NamedLines(const std::string& err)
 {
     static const std::string kPrefix = "sonquill: ";
-    static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+))?");
+    // A list of controllers names ten of them at most, then how many more.
+    static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+?)(?: and (\\d+) more)?)?");
     static const std::regex programs("Channel (\\d+): (\\d+) program changes?(?: (.*?))?, at (.*)");
     static const std::regex time("(\\d+)\\.(\\d{3}) s");
     static const std::regex more(" and (\\d+) more$");
@@ -279,7 +281,7 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             continue;
         }
         std::smatch m;
-        NamedLine entry{kind, heading, line, 0, 0, {}, "", {}, 0};
+        NamedLine entry{kind, heading, line, 0, 0, {}, 0, "", {}, 0};
         if (std::regex_match(line, m, programs)) {
             entry.channel = std::stoi(m[1]) - 1;
             entry.count = std::stoi(m[2]);
@@ -294,6 +296,7 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             entry.channel = std::stoi(m[1]) - 1;
             entry.count = std::stoi(m[2]);
             if (m[3].matched) entry.controllers = NumbersOf(m[3]);
+            if (m[4].matched) entry.controllersMore = std::stoi(m[4]);
             EXPECT_NE(kind, Named::kUnknown) << "a list of messages under a heading the string table does not hold:\n"
                                              << heading << "\n" << line;
             EXPECT_EQ(kind == Named::kControllers, m[3].matched)
