@@ -1082,6 +1082,7 @@ TEST_F(BuildersTest, ALaterProgramChangeInABankAFileCannotHoldIsNamedWithWhatThe
                 EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{named + output.line})) << int(output.file);
             }
         }
+    }
 }
 
 // A file of chip mode 1 or 2 holds no velocity: each channel it holds with a
