@@ -488,12 +488,12 @@ TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
     EXPECT_EQ(Profile(kATMode), c.atMode);
     EXPECT_EQ(Profile(kModeSetting), settingInForce);
     // What the bar shows.
-    EXPECT_EQ(Bar().AtMode()->currentText(), c.atShown);
-    EXPECT_EQ(Bar().ContentsMode()->currentText(), c.contentsShown);
+    EXPECT_EQ(Bar().AtMode()->currentText().toStdString(), c.atShown);
+    EXPECT_EQ(Bar().ContentsMode()->currentText().toStdString(), c.contentsShown);
     // What the dialog shows when it opens again.
     ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
-        EXPECT_EQ(List(dlg, ctl::kPrefAtMode)->currentText(), c.atShown);
-        EXPECT_EQ(List(dlg, ctl::kPrefModeSetting)->currentText(), c.contentsShown);
+        EXPECT_EQ(List(dlg, ctl::kPrefAtMode)->currentText().toStdString(), c.atShown);
+        EXPECT_EQ(List(dlg, ctl::kPrefModeSetting)->currentText().toStdString(), c.contentsShown);
         Click(dlg, ctl::kCancel);
     }));
 }

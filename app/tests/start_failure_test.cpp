@@ -207,6 +207,9 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         const ProgramRun batch = run(bin + "/sonquill", batchArguments);
         EXPECT_EQ(batch.status, path.status) << batch.err;
         EXPECT_TRUE(fs::is_empty(dir.File("out")));
+        // Every line says something (without string tables, in the
+        // program's own English).
+        EXPECT_EQ(batch.err.find("sonquill: \n"), std::string::npos) << batch.err;
     }
 }
 
