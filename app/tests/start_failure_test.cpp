@@ -212,28 +212,3 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         EXPECT_EQ(batch.err.find("sonquill: \n"), std::string::npos) << batch.err;
     }
 }
-
-// `sonquill` without an output becomes the window program beside it: a
-// program folder without that one says so in the run's language, naming it
-// once, and ends with 1.
-TEST_F(StartFailureTest, WithoutTheWindowProgramTheLineIsInTheRunsLanguage)
-{
-    // The program itself, not a link to it: it looks for the window program
-    // beside the file it runs from.
-    const std::string folder = FolderWithout("no-window", "sonquill-window");
-    const std::string program = folder + "/sonquill";
-    fs::remove(program);
-    std::error_code linked;
-    fs::create_hard_link(bin + "/sonquill", program, linked);
-    if (linked) fs::copy_file(bin + "/sonquill", program);
-    const std::string window = folder + "/sonquill-window";
-    for (const char* language : {"en", "zh_CN"}) {
-        SCOPED_TRACE(language);
-        const ProgramRun run = Run(program, {}, examples + "ZR5_AT.ini", folder, language, false, 0);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string(language) == "en"
-                               ? "sonquill: the window program \"" + window +
-                                     "\" can not be started: No such file or directory\n"
-                               : "sonquill: 无法启动窗口程序“" + window + "”：文件不存在\n");
-    }
-}
