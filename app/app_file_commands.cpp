@@ -651,9 +651,12 @@ bool CAppFileCommands::SaveDocumentAs(const std::string& path, bool checkBoard)
     if (!doc) return false;
     if (!doc->OnSaveDocument(path)) return false;
     // A ZR-1 or ZR-2 file written: what it cannot hold besides its notes. It
-    // holds the channels the chip mode plays.
+    // holds the channels the chip mode plays, and no velocity.
     const chip::Profile& row = m_app.GetChipProfile();
-    if (row.WritesInProcess()) SayZr12FileLosses(*doc, row.usableChannels);
+    if (row.WritesInProcess()) {
+        SayZr12FileLosses(*doc, row.usableChannels);
+        SayZr12VelocitiesNotHeld(*doc, row.usableChannels);
+    }
     doc->SetPathName(path);
     doc->SetModified(3);
     doc->SetGVMapState(0, 0);

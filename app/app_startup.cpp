@@ -119,9 +119,12 @@ IniRefusal StartupIniRefusal(const CKwtApp& app)
 
 // The messages of string tables that cannot serve and of a program folder
 // that is not known (where the tables are looked for), as the English table
-// holds them (msg::kStringTableUnusable, msg::kProgramFolderUnknown): shown
-// where no table gives them.
+// holds them (msg::kStringTableUnusable, msg::kStringTablesBothUnusable,
+// msg::kProgramFolderUnknown): shown where no table gives them.
 constexpr const char* kStringTableUnusableText = "Can not open application.\n- The program's texts \"%s\" can not be used: %s.";
+constexpr const char* kStringTablesBothUnusableText =
+    "Can not open application.\n- The program's Simplified Chinese texts \"%s\" can not be used: %s.\n- Nor can the "
+    "English texts \"%s\" that would take their place: %s.";
 constexpr const char* kProgramFolderUnknownText =
     "Can not open application.\n- The program's folder is not known: the program finds its texts, voices and "
     "initialisation file beside itself.";
@@ -146,23 +149,23 @@ struct StringTableFault {
     std::string path;
     std::string reason;
     std::string step;
+    // A Chinese run's own table, which could not give those texts either:
+    // the run takes each text from it, else from the English one, so the
+    // box names both (empty in another run).
+    std::string languagePath;
+    std::string languageReason;
 };
-StringTableFault StartupStringTableFault()
+
+// Why the table file `path` cannot give `missing` of the program's texts
+// (the first being `first`).
+StringTableFault TableFileFault(const std::string& path, int missing, int first)
 {
-    int missing = 0;
-    int first = 0;
-    for (const NamedStringId& named : kNamedStringIds) {
-        if (StringTable().Has(named.id)) continue;
-        if (missing++ == 0) first = named.id;
-    }
-    if (missing == 0) return {};
-    const std::string path = platform::ProgramDirectory() + "strings/strings_en.txt";
     int error = 0;
     switch (platform::CheckFileForRead(path, platform::kDefaultFileReadLimit, &error)) {
     case platform::FileReadFailure::kOpen:
     case platform::FileReadFailure::kRead: {
         const std::string reason = SystemReason(error);
-        return {path, reason, TableText(str::kStartupStepReason, "%s: %s", {path, reason})};
+        return {path, reason, TableText(str::kStartupStepReason, "%s: %s", {path, reason}), {}, {}};
     }
     case platform::FileReadFailure::kNotRegular: {
         std::error_code ec;
@@ -170,19 +173,46 @@ StringTableFault StartupStringTableFault()
         return {path,
                 folder ? TableText(msg::kReasonFolder, "it is a folder")
                        : TableText(msg::kReasonNotAFile, "it is not a file (a device or a pipe)"),
-                TableText(str::kStartupFileNotAFile, "%s is not a file", {path})};
+                TableText(str::kStartupFileNotAFile, "%s is not a file", {path}), {}, {}};
     }
     case platform::FileReadFailure::kTooLarge: {
         const int megabytes = static_cast<int>(platform::kDefaultFileReadLimit >> 20);
         return {path, FormatMessageText(TableText(msg::kReasonTooLarge, "it is larger than %d MB"), {megabytes}),
-                TableText(str::kStartupFileTooLarge, "%s is too large", {path})};
+                TableText(str::kStartupFileTooLarge, "%s is too large", {path}), {}, {}};
     }
     case platform::FileReadFailure::kNone: break;
     }
     const int texts = static_cast<int>(std::size(kNamedStringIds));
     return {path, FormatMessageText(TableText(msg::kReasonTextsMissing, "it lacks %d of the program's %d texts"), {missing, texts}),
             TableText(str::kStartupTableLacksTexts, "%s lacks %d of the program's %d texts (the first is %d)",
-                      {path, missing, texts, first})};
+                      {path, missing, texts, first}),
+            {}, {}};
+}
+
+StringTableFault StartupStringTableFault()
+{
+    // The texts a table lacks, and the first of them.
+    struct Lack {
+        int missing = 0;
+        int first = 0;
+        void Add(int id)
+        {
+            if (missing++ == 0) first = id;
+        }
+    } run, english, chinese;
+    for (const NamedStringId& named : kNamedStringIds) {
+        if (!StringTable().Has(named.id)) run.Add(named.id);
+        if (!StringTable().HasOwn(ResLanguage::English, named.id)) english.Add(named.id);
+        if (!StringTable().HasOwn(ResLanguage::Chinese, named.id)) chinese.Add(named.id);
+    }
+    if (run.missing == 0) return {};
+    const std::string folder = platform::ProgramDirectory() + "strings/";
+    if (StringTable().GetLanguage() != ResLanguage::Chinese) return TableFileFault(folder + "strings_en.txt", run.missing, run.first);
+    StringTableFault fault = TableFileFault(folder + "strings_en.txt", english.missing, english.first);
+    const StringTableFault own = TableFileFault(folder + "strings_zh_CN.txt", chinese.missing, chinese.first);
+    fault.languagePath = own.path;
+    fault.languageReason = own.reason;
+    return fault;
 }
 
 // The initialisation file's MakerID as it stands there (a word, a number
@@ -229,6 +259,27 @@ std::string MenuFileReason(const CKwtApp& app, const std::string& path, int miss
     if (missingMenu != 0) return FormattedText(app, msg::kReasonMenuMissing, {missingMenu});
     // Read a moment ago, readable now: the read itself failed.
     return SystemReason(EIO);
+}
+
+// Why the MIDI ports' module could not serve, in the interface
+// language and without the file's name, which the message gives: a file
+// that is missing, a folder or empty is said so; the loader's own text only
+// where no other reason says it (inside the table's words for it).
+std::string MidiModuleFailureReason(const CKwtApp& app, const std::string& path, const platform::LibraryFailure& failure)
+{
+    using Failure = platform::LibraryFailure;
+    if (failure.kind == Failure::kFile || failure.kind == Failure::kNotLibrary || failure.kind == Failure::kLoader)
+        if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
+    switch (failure.kind) {
+    case Failure::kNone: break;
+    case Failure::kFile: return SystemReason(EIO);
+    case Failure::kNotLibrary: return FormattedText(app, str::kReasonNotALibrary, {});
+    case Failure::kNeedsLibrary: return FormattedText(app, str::kReasonNeedsLibrary, {failure.detail});
+    case Failure::kLoader: return FormattedText(app, str::kReasonLoaderRefuses, {failure.detail});
+    case Failure::kNoEntry: return FormattedText(app, str::kReasonLacksEntry, {failure.detail});
+    case Failure::kNoResult: return FormattedText(app, str::kReasonGivesNoMidiPorts, {});
+    }
+    return std::string();
 }
 
 // A profile that is there but is not used (it cannot be read, or it is no
@@ -343,12 +394,7 @@ CAppStartup::StepResult CAppStartup::Run(const std::vector<std::string>& argumen
     if (chip::IsZr35(m_app.GetZRMode())) m_app.ResetDevice();
     m_app.ApplyOutputFormatRule();
     ConnectStartupMidiThru();
-    if (const StepResult r = LoadStartupVoices(); r != kStepOk) {
-        const std::string& failed = m_app.GetVoiceLibrary().GetFailedDefaultFile();
-        const std::string step = StartupText(str::kStartupNoDefaultVoices, {chip::NumberOf(m_app.GetZRMode())});
-        ReportStartupFailure(failed.empty() ? step : StepWithReason(step, failed), true);
-        return r;
-    }
+    if (const StepResult r = LoadStartupVoices(); r != kStepOk) return r;
     if (const StepResult r = SetUpMainWindow(frameMenu); r != kStepOk) return r;
     m_app.ShowMainWindow();
     return OpenCommandLineFile();
@@ -381,7 +427,10 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
     // built in where the table cannot give it.
     if (const StringTableFault fault = StartupStringTableFault(); !fault.path.empty()) {
         const std::string text =
-            FormatMessageText(TableText(msg::kStringTableUnusable, kStringTableUnusableText), {fault.path, fault.reason});
+            fault.languagePath.empty()
+                ? FormatMessageText(TableText(msg::kStringTableUnusable, kStringTableUnusableText), {fault.path, fault.reason})
+                : FormatMessageText(TableText(msg::kStringTablesBothUnusable, kStringTablesBothUnusableText),
+                                    {fault.languagePath, fault.languageReason, fault.path, fault.reason});
         m_app.MessageBoxText(kIdOk, text, GetMessageBoxStyle(msg::kStringTableUnusable), 0);
         ReportStartupFailure(TableText(str::kStartupStringTableUnusable, "the string table is unusable: %s", {fault.step}), true);
         return kStepEnded;
@@ -411,8 +460,16 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
     if (m_cmdInfo.outputPath.empty()) {
         const CMenuResource::TextChoice menus = CMenuResource::ChooseText(m_app.GetAppFolder());
         if (menus.text.empty()) {
-            // The box says it all: a window run has no step line.
-            m_app.AppMessageBox(msg::kMenusUnusable, {menus.path, MenuFileReason(m_app, menus.path, menus.missingMenu)});
+            // The box says it all: a window run has no step line. A Chinese
+            // run could use its own menus or the English ones: it names both.
+            const std::string reason = MenuFileReason(m_app, menus.path, menus.missingMenu);
+            if (menus.languagePath.empty()) {
+                m_app.AppMessageBox(msg::kMenusUnusable, {menus.path, reason});
+            } else {
+                m_app.AppMessageBox(msg::kMenusBothUnusable,
+                                    {menus.languagePath, MenuFileReason(m_app, menus.languagePath, menus.languageMissingMenu),
+                                     menus.path, reason});
+            }
             return kStepEnded;
         }
         // English menus in a Chinese window are said, as English texts are.
@@ -427,11 +484,9 @@ CAppStartup::StepResult CAppStartup::ReadInstallation()
         // opens no port.
         if (platform::HasSequencer()) {
             std::string module;
-            if (std::string reason = platform::SequencerModuleFailure(module); !reason.empty()) {
-                // A file that is missing, a folder or empty is said so, in
-                // the interface language; else the loader's reason.
-                if (std::string fileReason = FileUnusableReason(module); !fileReason.empty()) reason = fileReason;
-                m_app.AppMessageBox(msg::kMidiModuleUnusable, {module, reason});
+            if (const platform::LibraryFailure failure = platform::SequencerModuleFailure(module);
+                failure.kind != platform::LibraryFailure::kNone) {
+                m_app.AppMessageBox(msg::kMidiModuleUnusable, {module, MidiModuleFailureReason(m_app, module, failure)});
                 return kStepEnded;
             }
         }
@@ -558,7 +613,8 @@ bool CAppStartup::OpenStartupPort(int switchPort)
 
 // The default voices of the chip mode, from the program folder. Every chip
 // mode needs its own: without them a song would be written with voices the
-// installation never held, and reported done.
+// installation never held, and reported done. The start ends naming the
+// file that cannot serve, in the box and on the step line.
 CAppStartup::StepResult CAppStartup::LoadStartupVoices()
 {
     CVoiceLibrary& voices = m_app.GetVoiceLibrary();
@@ -576,6 +632,10 @@ CAppStartup::StepResult CAppStartup::LoadStartupVoices()
     }
     if (failed.empty()) return kStepOk;
     ShowDefaultVoiceFailure(failed);
+    // The step names the file in every chip mode (chip mode 1's table is
+    // read here, not by the library, which would name none).
+    ReportStartupFailure(
+        StepWithReason(StartupText(str::kStartupNoDefaultVoices, {chip::NumberOf(m_app.GetZRMode())}), failed), true);
     return kStepEnded;
 }
 

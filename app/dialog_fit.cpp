@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -138,6 +139,23 @@ QRect WorkAreaOf(const QDialog& dialog, const std::vector<QRect>& screens)
     return index < 0 ? QRect() : screens[std::size_t(index)];
 }
 
+// Gives the window a dialog is shown in the dialog's size, before anything
+// moves the dialog as it shows. The window is made at the size Qt gives a
+// child window it has not sized (100x30), before the dialog takes its
+// contents' size, and Qt hands it the dialog's size only after the show: a
+// move made before then (the placements, Qt's own centring) asks the window
+// system for the new place at the old size. Its answer, handled on its own
+// on a busy machine, lays the dialog out at 100x30 until the next one comes,
+// its buttons squeezed to nothing.
+void GiveWindowItsSize(QWidget& dialog)
+{
+    QWindow* window = dialog.windowHandle();
+    if (!window || !window->handle() || !dialog.isWindow() || dialog.testAttribute(Qt::WA_DontShowOnScreen) ||
+        dialog.testAttribute(Qt::WA_OutsideWSRange))
+        return;
+    if (window->size() != dialog.size()) window->resize(dialog.size());
+}
+
 class CDialogFitter : public QObject {
 public:
     explicit CDialogFitter(QObject* owner) : QObject(owner) { qApp->installEventFilter(this); }
@@ -150,9 +168,13 @@ protected:
         // and the window manager has not seen it yet.
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* dialog = qobject_cast<QDialog*>(watched);
+            if (!dialog || !dialog->isWindow()) return false;
+            // First of all that places it as it shows (this, the placement
+            // that waits for the show, Qt's centring, a message box's own).
+            GiveWindowItsSize(*dialog);
             // A message box sets its own size as it shows, after this would
             // run: it is fitted once it has (CQtUiServices::BuildMessageBox).
-            if (dialog && dialog->isWindow() && !qobject_cast<QMessageBox*>(dialog)) FitDialogToScreen(*dialog);
+            if (!qobject_cast<QMessageBox*>(dialog)) FitDialogToScreen(*dialog);
         }
         return false;
     }

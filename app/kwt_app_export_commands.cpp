@@ -7,6 +7,7 @@
 #include "app/file_command_paths.h"
 #include "app/message_format.h"
 #include "app/no_note_refusal.h"
+#include "core/document/program_changes_left_out.h"
 #include "core/services/bounded_list.h"
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
@@ -212,7 +213,8 @@ bool CKwtApp::OnFileExportZr1()
     }
     if (!WriteExportFile(path, image.GetData(), std::size_t(size))) return false;
     AppLogMessage(msg::kLogSaveOrva, path);
-    SayZr12FileLosses(*m_pDocument, GetChipProfile().usableChannels);
+    SayZr12FileLosses(*m_pDocument, GetChipProfile().usableChannels, Zr12File::kZr1);
+    SayZr12VelocitiesNotHeld(*m_pDocument, GetChipProfile().usableChannels);
     SayZr1NotesNotStruck(*m_pDocument, outcomes, image.GetData()[kZr1ImageTempo]);
     SayZr1ReadBackChanges(*this, *m_pDocument, block);
     SayZr1FileProgramChanges(*m_pDocument);
@@ -290,7 +292,7 @@ bool CKwtApp::OnFileExportSmf()
                     // the load said those of the others.
                     for (int channel = std::max(doc.GetUsableChannelCount(), 0); channel < CSongLoadLosses::kChannels; ++channel)
                         SayLoadNoteLosses(doc.GetLoadLosses(), channel);
-                    SayZr12FileLosses(doc, CSongLoadLosses::kChannels);
+                    SayZr12FileLosses(doc, CSongLoadLosses::kChannels, Zr12File::kSmf);
                     SayNotesTiedAtCap(tiedAtCap, msg::kZr1SmfNoteTiedAtCap, msg::kZr1SmfNotesTiedAtCap);
                 }
             }

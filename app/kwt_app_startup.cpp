@@ -31,7 +31,12 @@ CKwtApp::StartResult CKwtApp::InitInstance(const std::vector<std::string>& argum
     // it has said why, and its status says it failed. A batch run has
     // written nothing.
     if (r == CAppStartup::kStepEnded && !m_startup.IsBatchFinished()) {
-        if (!GetCommandLine().outputPath.empty()) BatchError(str::kBatchEndedBeforeConversion);
+        if (!GetCommandLine().outputPath.empty()) {
+            // Without string tables (the start said so in its own English)
+            // the line is the program's own English too, not an empty one.
+            const std::string text = LoadString(str::kBatchEndedBeforeConversion);
+            BatchError(text.empty() ? std::string("the program ended before the song was converted") : text);
+        }
         m_batchExitStatus = kBatchFailed;
     }
     // A start that went through runs the event loop (a batch run never gets

@@ -549,6 +549,9 @@ private:
     // First-time fills of the preference bar's lists and the GV type list.
     bool m_bFillPreferenceLists = true;
     bool m_bFillGvTypeList = true;
+    // A Contents Mode switch is running: the bar's refresh inside it must
+    // not start another (its ZR-3 correction would, refused, for ever).
+    bool m_bSwitchingContentsMode = false;
     // The ZR-5S bar is in use: menus set later keep its View item.
     bool m_bZr5sBarInUse = false;
     int m_prefByte1 = 0;

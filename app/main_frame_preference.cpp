@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolBar>
 
@@ -272,7 +273,8 @@ void CMainFrame::OnPreferenceBarATMode()
 
 void CMainFrame::OnPreferenceBarContentsMode()
 {
-    if (!m_preferenceBar) return;
+    if (!m_preferenceBar || m_bSwitchingContentsMode) return;
+    const QScopedValueRollback switching(m_bSwitchingContentsMode, true);
     m_app.SaveVoiceLibraryIfModified();
     int setting = m_preferenceBar->ContentsMode()->currentIndex();
     if (setting < 0 || setting > 2) setting = 0;
@@ -296,6 +298,9 @@ void CMainFrame::OnPreferenceBarContentsMode()
         const int now = m_app.GetProfileValue(kModeSetting);
         m_pPlayer->SendModeSetting(now == 1 ? 1 : now == 2 ? 5 : 0);
     }
+    // The box shows the setting in force, the one chosen or, refused, the
+    // one kept (the chip-mode switch's refresh does the same).
+    UpdatePreferenceBar();
     UpdateGvBar();
 }
 

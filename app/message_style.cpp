@@ -98,6 +98,9 @@ const StyleRange kStyles[] = {
     // of mode refused, a voice file not opened, the voice set left empty);
     // a start without the MIDI ports' module
     {7641, 7645, kMbIconStop},
+    // a start in Chinese with neither its own menus or texts nor the English
+    // ones
+    {7740, 7741, kMbIconStop},
     // a GV voice edit without the outside GV voice editor
     {7660, 7660, kMbIconExclamation},
     // a native song's tick length or tempo of 0 (refused; played at the one

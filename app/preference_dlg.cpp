@@ -461,8 +461,13 @@ bool CPreferenceDlg::OnInitDialog()
             m_atMode->addItem(Tr(tunlet ? row.tunletAtModeTextId : row.atModeTextId));
         }
         m_atMode->setCurrentIndex(chip::ProfileOf(m_app.GetProfileChipMode()).atModeEntry);
-        const int modeSetting = profile("ZR-3_ModeSetting", 0);
-        FillContentsMode(m_app.CanUseModeSetting2(), modeSetting >= 0 && modeSetting <= 2 ? modeSetting : 0);
+        int modeSetting = profile("ZR-3_ModeSetting", 0);
+        if (modeSetting < 0 || modeSetting > 2) modeSetting = 0;
+        // ZR-3 plays a mode setting 2 with the FM32 voices, and the bar
+        // shows it so (its refresh corrects it to FM32 unless that was
+        // refused): the list, which has no ALL64 then, shows the same.
+        if (modeSetting == 2 && chipMode == chip::kZr3) modeSetting = 1;
+        FillContentsMode(m_app.CanUseModeSetting2(), modeSetting);
         m_compress = profile("ZR-3_OutputCompress", 1) != 0;
     }
 
@@ -729,6 +734,18 @@ void CPreferenceDlg::OnOK()
         auto write = [this](const char* key, int value) { m_app.WriteProfileInt(kSectionSetting, key, value); };
         const ChipMode chipMode = m_app.GetZRMode();
 
+        // 1. The serial port, before anything is applied: a port that fails
+        // keeps the dialog open with every mode as it was (the chip mode,
+        // its device and voices, the bars), whether OK comes again or
+        // Cancel.
+        const int port = m_outputType == 0 && m_port >= 0 ? m_port + 1 : 0;
+        const int previous = m_app.GetComPort();
+        if (!m_app.OpenComPort(port)) {
+            AppMessageBox(msg::kMidiDeviceBusy);
+            if (previous != 0) m_app.OpenComPort(previous);
+            return;
+        }
+
         // 2. The chip generation.
         // No entry chosen keeps the ZR-5 generation, the profile's default.
         const ChipMode chosen = chip::ModeOfAtModeEntry(m_atMode->currentIndex());
@@ -784,14 +801,6 @@ void CPreferenceDlg::OnOK()
                 }
                 if (const auto& connect = m_app.GetSeams().connectMidiThru) connect(thruInNumber, m_thruOut);
             }
-        }
-        // 10. The serial port; a port that fails keeps the dialog open.
-        const int port = m_outputType == 0 && m_port >= 0 ? m_port + 1 : 0;
-        const int previous = m_app.GetComPort();
-        if (!m_app.OpenComPort(port)) {
-            AppMessageBox(msg::kMidiDeviceBusy);
-            if (previous != 0) m_app.OpenComPort(previous);
-            return;
         }
         if (!ApplyAfterPort(modeChanged, chipMode, thruInNumber)) return Fail(msg::kExitUnexpected);
         accept();

@@ -2,7 +2,8 @@
 # for chip mode 5, "CnvZR5SMF" (converter type 24): one set of sources built
 # twice, differing only in the contents class of the imported songs and the
 # version they report. Loaded by the program by name from its folder; only
-# CnvFrom, CnvTo, GetZRxVersion and the file version are exported.
+# CnvFrom, CnvTo, GetZRxVersion, GetZRxVoiceChanges and the file version are
+# exported.
 add_library(sq_smf_converter OBJECT
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_walk.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/smf/smf_output.cpp

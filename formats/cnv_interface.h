@@ -117,6 +117,30 @@ typedef uint32_t (*CnvReportFn)(void* report, uint32_t reportSize);
 #define CNV_ENTRY_VERSION "GetZRxVersion"
 #define CNV_ENTRY_REPORT  "GetZRxCnvReport"
 
+/* "GetZRxVoiceChanges" (optional; the SMF converters): the program changes
+ * of the song whose voice the library's last CnvFrom changed, as the image
+ * it wrote plays them against what the song selects. Fills `records` with
+ * up to `capacity` of them in the song's order and returns how many there
+ * are (more than `capacity` when not all fit). It keeps the first
+ * CNV_VOICE_CHANGES_KEPT in memory of its own until its next call (nothing
+ * is allocated for them) and counts the others. A CnvFrom that failed, or
+ * any other call, leaves none. */
+typedef struct CnvVoiceChange {
+    uint32_t tick;       /* of the program change, in the file's ticks */
+    uint8_t channel;     /* 0 to 15 */
+    uint8_t songMsb;     /* the bank the song selects for it: CNV_NO_BANK where it selects none */
+    uint8_t songLsb;
+    uint8_t songProgram;
+    uint8_t msb;         /* the bank and program the image plays */
+    uint8_t lsb;
+    uint8_t program;
+    uint8_t reserved;    /* 0 */
+} CnvVoiceChange;
+#define CNV_NO_BANK 0xFFu
+#define CNV_VOICE_CHANGES_KEPT 4096u
+typedef uint32_t (*CnvVoiceChangesFn)(CnvVoiceChange* records, uint32_t capacity);
+#define CNV_ENTRY_VOICE_CHANGES "GetZRxVoiceChanges"
+
 /* The SMF folder library "SmfFold", entry "ConvertSMF1ToSMF0": folds a
  * format-1 Standard MIDI File into format 0. Returns the number of bytes
  * written (above 0), or one of the codes below; never throws. */
@@ -136,6 +160,7 @@ CNV_EXPORT uint32_t CnvFrom(CnvParam* param, uint32_t paramSize);
 CNV_EXPORT uint32_t CnvTo(CnvParam* param, uint32_t paramSize);
 CNV_EXPORT uint32_t GetZRxVersion(void);
 CNV_EXPORT uint32_t GetZRxCnvReport(void* report, uint32_t reportSize);
+CNV_EXPORT uint32_t GetZRxVoiceChanges(CnvVoiceChange* records, uint32_t capacity);
 CNV_EXPORT int32_t ConvertSMF1ToSMF0(const uint8_t* source, uint32_t sourceSize,
                                      uint8_t* destination, uint32_t destinationCapacity);
 

@@ -313,6 +313,24 @@ uint32_t CCnvLibrary::GetCnvReport(void* report, uint32_t reportSize, int type)
     }
 }
 
+std::vector<CnvVoiceChange> CCnvLibrary::GetVoiceChanges(int type)
+{
+    std::vector<CnvVoiceChange> changes;
+    if (GetLibraryName(type).empty() || !m_hModule.IsOpen()) return changes;
+    const auto entry = m_hModule.Function<CnvVoiceChangesFn>(CNV_ENTRY_VOICE_CHANGES);
+    if (!entry) return changes;
+    try {
+        // How many there are, then as many as the library keeps.
+        const uint32_t count = std::min(entry(nullptr, 0), CNV_VOICE_CHANGES_KEPT);
+        changes.resize(count);
+        const uint32_t again = entry(changes.data(), count);
+        changes.resize(std::min<std::size_t>(changes.size(), again));
+    } catch (...) {
+        changes.clear();
+    }
+    return changes;
+}
+
 bool CCnvLibrary::IsAvailable(int type, int direction)
 {
     if (!Load(GetLibraryName(type))) return false;

@@ -86,6 +86,13 @@ public:
     // library name, a library is held, the entry exists and returns normally.
     uint32_t GetCnvReport(void* report, uint32_t reportSize, int type);
 
+    // Calls "GetZRxVoiceChanges" of the library still held from the
+    // preceding Convert: the program changes whose voice that conversion
+    // changed, as many as the library keeps, in the song's order. None when
+    // the type has no library name, no library is held or it lacks the
+    // entry.
+    std::vector<CnvVoiceChange> GetVoiceChanges(int type);
+
     // Loads the type's library (it stays held) and tells whether it exports
     // the direction's entry.
     bool IsAvailable(int type, int direction);

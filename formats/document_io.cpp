@@ -7,11 +7,14 @@
 #include "formats/smf_file_check.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,12 +68,59 @@ void SayParametersLeftOut(const std::vector<uint8_t>& file)
     if (!left.empty()) AppMessageBox(msg::kSmfParametersLeftOut, {MessageCountLines(left, true)});
 }
 
+// "125 (LSB 0)": a bank as a program change selects it, none as 0.
+std::string BankText(uint8_t msb, uint8_t lsb)
+{
+    return App().LoadMessageText(str::kBankWithLsb, {msb == CNV_NO_BANK ? 0 : int(msb), lsb == CNV_NO_BANK ? 0 : int(lsb)});
+}
+
+// The program changes the converter made play another voice than the song
+// selects, which its warning bit only says a bank was adjusted: one line a
+// channel and change (the song's voice and the one played), with the times
+// of its program changes in the song.
+void SayVoiceChanges(const std::vector<uint8_t>& file, const std::vector<CnvVoiceChange>& changes)
+{
+    if (changes.empty()) return;
+    std::vector<uint64_t> ticks;
+    for (const CnvVoiceChange& c : changes) ticks.push_back(c.tick);
+    const std::vector<uint64_t> times = smfcheck::ImportTimesMs(file.data(), file.size(), ticks);
+    // By channel, then by the change in the order the song first makes it.
+    using Change = std::array<uint8_t, 6>;
+    std::map<int, std::vector<std::pair<Change, std::vector<uint64_t>>>> channels;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const CnvVoiceChange& c = changes[i];
+        const Change change = {c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program};
+        auto& ofChannel = channels[c.channel];
+        auto same = std::find_if(ofChannel.begin(), ofChannel.end(), [&](const auto& g) { return g.first == change; });
+        if (same == ofChannel.end()) same = ofChannel.insert(ofChannel.end(), {change, {}});
+        same->second.push_back(times[i]);
+    }
+    std::string lines;
+    for (const auto& [channel, ofChannel] : channels) {
+        for (const auto& group : ofChannel) {
+            const Change& change = group.first;
+            const std::vector<uint64_t>& at = group.second;
+            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return SecondsText(at[i]); });
+            const std::string song = BankText(change[0], change[1]);
+            const std::string played = BankText(change[3], change[4]);
+            if (!lines.empty()) lines += '\n';
+            lines += at.size() == 1 ? App().LoadMessageText(str::kVoiceChangeOfChannel,
+                                                            {channel + 1, song, int(change[2]), when, played, int(change[5])})
+                                    : App().LoadMessageText(str::kVoiceChangesOfChannel,
+                                                            {channel + 1, static_cast<long long>(at.size()), song,
+                                                             int(change[2]), when, played, int(change[5])});
+        }
+    }
+    AppMessageBox(msg::kSmfVoicesChanged, {lines});
+}
+
 // What a conversion changed that its warning bits cannot name: the tempos
 // it brought into its range, per channel the notes it tied into the note of
 // their key that still sounded (the notes the image holds fewer of than the
 // file), and between the two, per channel, the parameter messages it left
-// out.
-void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& image, uint32_t flags)
+// out and the program changes it made play another voice.
+void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& image, uint32_t flags,
+                const std::vector<CnvVoiceChange>& voiceChanges)
 {
     const std::vector<smfcheck::TempoAt> tempos = smfcheck::TemposOutsideImportRange(file.data(), file.size());
     if (!tempos.empty()) {
@@ -82,6 +132,7 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
     }
 
     SayParametersLeftOut(file);
+    SayVoiceChanges(file, voiceChanges);
 
     if (!(flags & CNV_WARN_SMF_NOTES_TIED)) return;
     const smfcheck::NoteCounts in = smfcheck::CountNoteOns(file.data(), file.size());
@@ -124,7 +175,7 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         if (folded != 0) return folded;
         const uint32_t result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
         if (CNV_SUCCEEDED(result)) {
-            SayChanges(file, image, flags);
+            SayChanges(file, image, flags, library.GetVoiceChanges(converterType));
         } else if (result == CNV_ERR_FAILED && SayFileFault(file.data(), file.size())) {
             // The converter's plain failure on a file that is not what it
             // reads: named above, whatever warning bits it had set before

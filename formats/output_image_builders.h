@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document/program_changes_left_out.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
 #include "core/services/output_image_services.h"
@@ -84,9 +85,10 @@ void SayNotesTiedAtCap(const std::map<int, CNotesLeftOut>& tied, int oneNoteMess
 // What a written file of a chip-mode-1/2 song cannot hold besides the notes
 // it names itself: the controllers the load took out, the song's pitch
 // bends and pressure messages and the tempo changes, each kind said once
-// until the song changes. The file holds the song's first `channels`
-// channels.
-void SayZr12FileLosses(CZR1Doc& doc, int channels);
+// until the song changes, and the later program changes whose bank the
+// `file` plays in another bank than the song. The file holds the song's
+// first `channels` channels.
+void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file = Zr12File::kOrva);
 
 // What a ZR-1 song image (tempo code `tempoCode`) made of the notes of the
 // song's ORVA image, said when a ZR-1 file is written: per channel, the
@@ -95,6 +97,18 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels);
 // of its channel follows within the step it starts in, or that ends within
 // it, is not struck; one that starts while its key sounds is tied.
 void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode);
+
+// The files of chip modes 1 and 2 (the ZR-1 and ZR-2 ".mmf", the ".zr1")
+// hold no velocity: a note plays at the loudness of its channel's volume
+// and expression, and a ".zr1" read back gives every note this velocity.
+constexpr int kZr12ReadBackVelocity = 100;
+
+// Says, for a file of chip mode 1 or 2 that holds no velocity and the
+// song's first `channels` channels, each channel with a note of another
+// velocity than kZr12ReadBackVelocity, with the velocities of its notes
+// (the lowest and highest), once until the song changes. The chip-mode-1
+// Standard MIDI File holds its notes' velocities and says nothing.
+void SayZr12VelocitiesNotHeld(CZR1Doc& doc, int channels);
 
 // Says the program changes of channels 1 to 4 that a ZR-1 file written of
 // the song does not hold: it plays each channel with the voice it starts

@@ -300,10 +300,11 @@ void SayBanksNotHeld(CZR1Doc& doc, int channels, const ChannelsThatPlay& plays)
 
 } // namespace
 
-void SayZr12FileLosses(CZR1Doc& doc, int channels)
+void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file)
 {
     const ChannelsThatPlay plays = ChannelsWithNotes(doc);
     SayBanksNotHeld(doc, channels, plays);
+    SayLaterBanksNotHeld(doc, channels, file);
     std::map<int, std::map<int, int>> bends;
     std::map<int, std::map<int, int>> pressure;
     for (const CMidiEvent* e : doc.GetMidiList()) {
@@ -337,6 +338,34 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels)
     // chip plays; a file that holds more channels names those of the others.
     SayProgramChangesLeftOut(doc, doc.GetLoadLosses().programChanges.Of(0, channels), true);
     SayLostTempoChanges(doc, channels);
+}
+
+void SayZr12VelocitiesNotHeld(CZR1Doc& doc, int channels)
+{
+    // The velocities of the notes of each channel the file holds, in the
+    // play range when one is set.
+    const bool ranged = doc.IsPlayRangeOn() != 0;
+    const uint32_t rangeStart = static_cast<uint32_t>(doc.GetPlayRangeStart());
+    const uint32_t rangeEnd = static_cast<uint32_t>(doc.GetPlayRangeEnd());
+    std::map<int, std::set<int>> velocities;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->m_length < 3 || e->Classify() != kEventNoteOn || e->GetByte(2) == 0) continue;
+        const int channel = e->GetByte(0) & 0x0F;
+        if (channel >= channels) continue;
+        if (ranged && (e->m_tick >= rangeEnd || e->GetEndTick() <= rangeStart)) continue;
+        velocities[channel].insert(e->GetByte(2));
+    }
+    std::string lines;
+    for (const auto& [channel, heard] : velocities) {
+        if (heard.size() == 1 && *heard.begin() == kZr12ReadBackVelocity) continue;
+        const int lowest = *heard.begin(), highest = *heard.rbegin();
+        if (!lines.empty()) lines += '\n';
+        lines += lowest == highest ? App().LoadMessageText(str::kVelocityOfChannel, {channel + 1, lowest})
+                                   : App().LoadMessageText(str::kVelocityRangeOfChannel, {channel + 1, lowest, highest});
+    }
+    // A save builds the song more than once: said once until it changes.
+    if (!lines.empty() && doc.TakeNotice(std::to_string(msg::kZr12VelocitiesNotHeld) + " " + lines))
+        AppMessageBox(msg::kZr12VelocitiesNotHeld, {lines});
 }
 
 void SayZr1FileProgramChanges(CZR1Doc& doc)

@@ -3,9 +3,11 @@
 #include "formats/bend_range_messages.h"
 #include "formats/vlq.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace smfcheck {
@@ -260,6 +262,33 @@ std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t s
         if (ImportTempo(tempo) != tempo) tempos.push_back({e.tick, tempo});
     });
     return tempos;
+}
+
+std::vector<uint64_t> ImportTimesMs(const uint8_t* data, std::size_t size, const std::vector<uint64_t>& ticks)
+{
+    const unsigned division = size >= 14 ? (unsigned(data[12]) << 8) | data[13] : 0;
+    std::vector<uint64_t> times(ticks.size(), 0);
+    if (division == 0 || (division & 0x8000)) return times;
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    Walk(data, size, [&](const Event& e) {
+        if (e.status != 0xFF || e.metaType != 0x51 || e.size < 3) return;
+        tempos.push_back({e.tick, ImportTempo((uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2])});
+    });
+    std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Microseconds a tick, rounded half up, as the import writes them.
+    const auto perTick = [&](uint32_t tempo) { return (2ull * tempo + division) / (2ull * division); };
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        uint64_t micros = 0, at = 0, tick = perTick(kDefaultImportTempo);
+        for (const auto& [tempoTick, tempo] : tempos) {
+            if (tempoTick > ticks[i]) break;
+            micros += (tempoTick - at) * tick;
+            at = tempoTick;
+            tick = perTick(tempo);
+        }
+        micros += (ticks[i] - at) * tick;
+        times[i] = (micros + 500) / 1000;
+    }
+    return times;
 }
 
 NoteCounts CountNoteOns(const uint8_t* data, std::size_t size)

@@ -77,6 +77,14 @@ struct TempoAt {
 // lie outside kMinImportTempo .. kMaxImportTempo, in file order.
 std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t size);
 
+// The time of each of `ticks` in a well-formed file of one track, in
+// milliseconds from its start, as the converters' import times the song:
+// each tempo event (brought into the import's range) holds from its tick
+// on, in whole microseconds a tick (rounded), and before the first
+// kDefaultImportTempo does.
+constexpr uint32_t kDefaultImportTempo = 500000;
+std::vector<uint64_t> ImportTimesMs(const uint8_t* data, std::size_t size, const std::vector<uint64_t>& ticks);
+
 // The note-ons (velocity above 0) of a well-formed file per channel and key
 // (index channel * 128 + key).
 using NoteCounts = std::array<uint32_t, 16 * 128>;

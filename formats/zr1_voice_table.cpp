@@ -21,11 +21,36 @@ constexpr int kParamSize = 13;
 static_assert(2 + kNameSize + kParamSize == zr1_voice_table::kRecordSize);
 static_assert(kParamOffset + kParamSize == CFmVoiceBank::kVoiceSize);
 
+// Offsets of the parameter bytes as the slot keeps them, less kParamOffset.
+constexpr int kRangeBytes = CFmVoiceBank::kRangeOffset - kParamOffset;
+constexpr int kLastByte = CFmVoiceBank::kAlgorithmOffset - kParamOffset;
+
+// Whether the program could have written the record: its voice editor
+// (and every other way a voice reaches a bank) stores the name cut to 16
+// bytes and zero-padded, multipliers 0..7 in the key-range bytes, a basic
+// key range 0..3, and in each operator word the multiplier of the basic
+// key range. Any value of the other fields can reach a bank (a song's
+// voices can be copied into it), and so can any bank byte.
+bool IsLegalRecord(int index, const uint8_t* name, const uint8_t* params)
+{
+    if (index >= CFmVoiceBank::kVoiceCount) return false;
+    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(name, 0, kNameSize));
+    if (!end) return false;
+    for (const uint8_t* p = end; p < name + kNameSize; ++p)
+        if (*p != 0) return false;
+    for (int r = 0; r < CFmVoiceBank::kRangeCount; ++r)
+        if (params[kRangeBytes + r] & 0x88) return false;
+    const int basic = params[kLastByte] & 0x0F;
+    if (basic >= CFmVoiceBank::kRangeCount) return false;
+    const uint8_t multiples = params[kRangeBytes + basic];
+    return params[0] >> 5 == multiples >> 4 && params[4] >> 5 == (multiples & 0x0F);
+}
+
 } // namespace
 
 void ReadZr1VoiceTable(CFmVoiceBank& bank, CByteStream& stream)
 {
-    // Filled in a copy, so that a short stream leaves the bank whole.
+    // Filled in a copy, so that a stream that fails leaves the bank whole.
     CFmVoiceBank read(bank);
     for (int n = 0; n < zr1_voice_table::kRecordCount; ++n) {
         const uint8_t bankByte = stream.ReadByte();
@@ -34,12 +59,15 @@ void ReadZr1VoiceTable(CFmVoiceBank& bank, CByteStream& stream)
         uint8_t params[kParamSize];
         stream.Read(name, sizeof name);
         stream.Read(params, sizeof params);
-        if (index >= CFmVoiceBank::kVoiceCount) continue;
+        if (!IsLegalRecord(index, name, params)) throw zr1_voice_table::kErrIllegalRecord;
         read.SetBankByte(bankByte);
         uint8_t* slot = read.GetEntry(index);
         std::memcpy(slot, name, sizeof name);
         std::memcpy(slot + kParamOffset, params, sizeof params);
     }
+    // The table has no length of its own: more bytes would be records the
+    // bank cannot hold, or another kind of file.
+    if (!stream.IsAtEnd()) throw zr1_voice_table::kErrTooLong;
     bank = read;
 }
 

@@ -1,10 +1,14 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -40,12 +44,100 @@ std::string LibraryFileName(const std::string& name)
     return name;
 }
 
+namespace {
+
+std::string LibraryPath(const std::string& name)
+{
+    std::string file = LibraryFileName(name);
+    if (file.front() != '/') file = ProgramDirectory() + file;
+    return file;
+}
+
+// The first bytes of an ELF file that say what it is: its identification,
+// its kind and its machine. False when fewer can be read.
+constexpr std::size_t kElfHeadBytes = 20;
+bool ReadElfHead(const char* path, unsigned char (&head)[kElfHeadBytes])
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t got = 0;
+    while (got < kElfHeadBytes) {
+        const ssize_t n = ::read(fd, head + got, kElfHeadBytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    return got == kElfHeadBytes;
+}
+
+unsigned HalfWord(const unsigned char (&head)[kElfHeadBytes], std::size_t at)
+{
+    // The file's byte order, which its identification gives (1: least
+    // significant byte first).
+    return head[5] == 1 ? head[at] | unsigned(head[at + 1]) << 8 : unsigned(head[at]) << 8 | head[at + 1];
+}
+
+} // namespace
+
 void* LoadLibrary(const std::string& name)
 {
     if (name.empty()) return nullptr;
-    std::string file = LibraryFileName(name);
-    if (file.front() != '/') file = ProgramDirectory() + file;
-    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(LibraryPath(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* LoadLibrary(const std::string& name, LibraryFailure& failure)
+{
+    failure = {};
+    if (name.empty()) {
+        failure.kind = LibraryFailure::kFile;
+        return nullptr;
+    }
+    const std::string file = LibraryPath(name);
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* text = dlerror();
+        failure = LibraryLoadFailure(file, text ? text : "");
+    }
+    return library;
+}
+
+LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& loaderText)
+{
+    LibraryFailure failure;
+    unsigned char head[kElfHeadBytes] = {};
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0) {
+        failure.kind = LibraryFailure::kFile;
+        return failure;
+    }
+    // A library of this system is an ELF shared object of the class, byte
+    // order and machine of the running program itself.
+    unsigned char own[kElfHeadBytes] = {};
+    const bool ownRead = ReadElfHead("/proc/self/exe", own);
+    constexpr unsigned kSharedObject = 3; // ET_DYN
+    if (!ReadElfHead(file.c_str(), head) || std::memcmp(head, "\x7f" "ELF", 4) != 0 ||
+        (ownRead && (head[4] != own[4] || head[5] != own[5] || HalfWord(head, 18) != HalfWord(own, 18))) ||
+        HalfWord(head, 16) != kSharedObject) {
+        failure.kind = LibraryFailure::kNotLibrary;
+        return failure;
+    }
+    // The loader's text is "<object>: <what>": about the file itself, or
+    // about a library it needs.
+    const std::string prefix = file + ": ";
+    if (loaderText.compare(0, prefix.size(), prefix) == 0) {
+        failure.kind = LibraryFailure::kLoader;
+        failure.detail = loaderText.substr(prefix.size());
+        return failure;
+    }
+    if (const std::size_t colon = loaderText.find(": "); colon != std::string::npos && colon > 0) {
+        failure.kind = LibraryFailure::kNeedsLibrary;
+        failure.detail = loaderText.substr(0, colon);
+        return failure;
+    }
+    failure.kind = LibraryFailure::kLoader;
+    failure.detail = loaderText;
+    return failure;
 }
 
 void* GetProcAddress(void* library, const char* symbol)

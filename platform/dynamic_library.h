@@ -16,6 +16,30 @@ std::string LibraryFileName(const std::string& name);
 // path is loaded as given). Null when it is absent or cannot be loaded;
 // never throws.
 void* LoadLibrary(const std::string& name);
+
+// Why a library did not serve, sorted so that the program can say it in the
+// interface language: the loader's own text is the system's English and
+// names the file again, which the program's message names already.
+struct LibraryFailure {
+    enum Kind {
+        kNone,
+        kFile,         // the file cannot be read (missing, a folder, unreadable)
+        kNotLibrary,   // no shared library of this system: not ELF, or of
+                       // another class, byte order, machine or kind
+        kNeedsLibrary, // a library it needs did not load: `detail` names it
+        kLoader,       // another refusal of the loader: `detail` is its text,
+                       // the file's name taken out
+        kNoEntry,      // it loaded, but lacks the entry `detail`
+        kNoResult,     // its entry gave nothing
+    };
+    Kind kind = kNone;
+    std::string detail;
+};
+// LoadLibrary, saying why when it gives null.
+void* LoadLibrary(const std::string& name, LibraryFailure& failure);
+// Why the library file `file` did not load, from the file itself and the
+// loader's text (dlerror's) about it.
+LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& loaderText);
 // An exported symbol of a loaded library, or null.
 void* GetProcAddress(void* library, const char* symbol);
 void FreeLibrary(void* library);

@@ -2,11 +2,9 @@
 
 #include "platform/dynamic_library.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -56,37 +54,37 @@ public:
     }
 
     // Loads the module the first time it is asked for; its file and why it
-    // could not serve are kept.
+    // could not serve are kept. Nothing is said here: a window start asks
+    // why (SequencerModuleFailure) and says it in the run's language.
     MidiBackend* LoadModule()
     {
         std::call_once(m_loaded, [this] {
             using Make = MidiBackend* (*)();
             m_path = ProgramDirectory() + kSequencerModule;
-            void* module = LoadLibrary(m_path);
-            if (!module) {
-                const char* error = dlerror();
-                m_failure = error ? error : "it does not load";
-            } else if (auto make = reinterpret_cast<Make>(GetProcAddress(module, "SqMidiSequencerBackend"))) {
+            void* module = LoadLibrary(m_path, m_failure);
+            if (!module) return;
+            if (auto make = reinterpret_cast<Make>(GetProcAddress(module, kSequencerEntry))) {
                 m_module = make();
-                if (!m_module) m_failure = "it gives no MIDI ports";
+                if (!m_module) m_failure.kind = LibraryFailure::kNoResult;
             } else {
-                m_failure = "it lacks the entry SqMidiSequencerBackend";
+                m_failure.kind = LibraryFailure::kNoEntry;
+                m_failure.detail = kSequencerEntry;
             }
-            if (!m_module) std::fprintf(stderr, "sonquill: the MIDI ports need %s: %s\n", m_path.c_str(), m_failure.c_str());
         });
         return m_module;
     }
     const std::string& ModulePath() const { return m_path; }
-    const std::string& ModuleFailure() const { return m_failure; }
+    const LibraryFailure& ModuleFailure() const { return m_failure; }
 
 private:
     MidiBackend* Sequencer() { return SequencerPresent() ? LoadModule() : nullptr; }
 
     static constexpr const char* kSequencerModule = "SqMidiSequencer.so";
+    static constexpr const char* kSequencerEntry = "SqMidiSequencerBackend";
     std::once_flag m_loaded;
     MidiBackend* m_module = nullptr;
     std::string m_path;
-    std::string m_failure;
+    LibraryFailure m_failure;
 };
 
 SystemMidiBackend g_system;
@@ -98,7 +96,7 @@ void SetSequencerDevice(const std::string& path) { g_sequencerDevice = path; }
 
 bool HasSequencer() { return SequencerPresent(); }
 
-std::string SequencerModuleFailure(std::string& path)
+LibraryFailure SequencerModuleFailure(std::string& path)
 {
     g_system.LoadModule();
     path = g_system.ModulePath();

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/dynamic_library.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,10 +73,10 @@ void SetSequencerDevice(const std::string& path);
 // Whether that device is there: without it no port is asked for.
 bool HasSequencer();
 // The MIDI ports' module beside the program (SqMidiSequencer.so), loaded
-// now unless it was before (the first ask for ports loads it too). Empty
-// when it serves; else why it cannot (the loader's reason), with `path`
-// set to the module's file.
-std::string SequencerModuleFailure(std::string& path);
+// now unless it was before (the first ask for ports loads it too), with
+// `path` set to the module's file. Kind kNone when it serves; else why it
+// cannot, for the program to say (nothing here writes to standard error).
+LibraryFailure SequencerModuleFailure(std::string& path);
 
 // The name under which the program's own sequencer client appears.
 constexpr const char* kMidiClientName = "Sonquill";

@@ -5,6 +5,7 @@
 // takes over this process with the same arguments.
 #include "app/command_line.h"
 #include "app/kwt_app.h"
+#include "app/message_format.h"
 #include "app/program_services.h"
 #include "app/string_table.h"
 #include "platform/dynamic_library.h"
@@ -36,7 +37,19 @@ int RunWindowProgram(char** argv)
     const std::size_t slash = path.find_last_of('/');
     path = (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) + kWindowProgram;
     ::execv(path.c_str(), argv);
-    std::fprintf(stderr, "sonquill: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+    // Said in the run's language, as the window's own boxes are; in English
+    // where no table gives it.
+    const int error = errno;
+    const int reasonId = error == ENOENT ? msg::kReasonNoSuchFile : error == EACCES ? str::kReasonPermissionDenied : 0;
+    std::string reason;
+    if (reasonId == 0 || !StringTable().Load(reasonId, reason)) {
+        std::string format = "%s (error %d)";
+        StringTable().Load(str::kReasonSystemError, format);
+        reason = FormatMessageText(format, {std::string(std::strerror(error)), error});
+    }
+    std::string text = "the window program \"%s\" can not be started: %s";
+    StringTable().Load(str::kWindowProgramCannotStart, text);
+    std::fprintf(stderr, "sonquill: %s\n", FormatMessageText(text, {path, reason}).c_str());
     return 1;
 }
 

@@ -544,7 +544,10 @@ bool CZR1VoiceEditDlg::SaveIntoVoice()
     uint8_t before[CFmVoiceBank::kVoiceSize];
     std::memcpy(before, rec, sizeof before);
 
-    const std::string name = CutAnsiBytes(QtToAnsi(m_name->text()), 16);
+    // The name ends at its first zero byte (a zero character pasted into
+    // the edit): bytes after its end would make a voice no voice file holds.
+    std::string name = CutAnsiBytes(QtToAnsi(m_name->text()), 16);
+    name.resize(std::min(name.size(), name.find('\0')));
     std::memset(rec + CFmVoiceBank::kNameOffset, 0, CFmVoiceBank::kNameSize);
     std::memcpy(rec + CFmVoiceBank::kNameOffset, name.data(), name.size());
     for (int op = 0; op < 2; ++op) {

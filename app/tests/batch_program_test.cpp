@@ -155,15 +155,22 @@ TEST_F(BatchProgramTest, ARunWithoutAnOutputIsTheWindowedProgram)
     EXPECT_EQ(run.err.find("start-up failed"), std::string::npos) << run.err;
 }
 
+// The line names the windowed program once, in the run's language.
 TEST_F(BatchProgramTest, WithoutTheWindowedProgramARunWithoutAnOutputFailsAndSaysWhy)
 {
     std::filesystem::create_directories(dir.File("lonely"));
     std::filesystem::copy_file(bin + "/sonquill", dir.File("lonely/sonquill"));
     std::filesystem::permissions(dir.File("lonely/sonquill"), std::filesystem::perms::owner_all);
-    const BatchRun run = Run(dir.File("lonely/sonquill"), {examples + "song.mid"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("sonquill: cannot start"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("sonquill-window"), std::string::npos) << run.err;
+    const std::string window = dir.File("lonely/sonquill-window");
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        const BatchRun run = Run(dir.File("lonely/sonquill"), {examples + "song.mid"}, "",
+                                 chinese ? "SONQUILL_LANG=zh_CN" : "SONQUILL_LANG=en");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, chinese ? "sonquill: 无法启动窗口程序“" + window + "”：文件不存在\n"
+                                   : "sonquill: the window program \"" + window +
+                                         "\" can not be started: No such file or directory\n");
+    }
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,12 +54,54 @@ QStringList EnglishWordsOfBatchLine(std::string line, const TempDir& dir, const 
     // A file's extension (".mid") is its name.
     line = std::regex_replace(line, std::regex("\\.[A-Za-z0-9]+"), "");
     // The English quotes the Chinese table keeps beside its own words, the
-    // switches' names and the code points' "U+".
-    static const QSet<QString> kept = {"OUTPUT", "COM", "Program", "Change", "U", "ASCII"};
+    // switches' names, the code points' "U+", and the terms its texts keep
+    // as the manual does: the unit tick and a bank's LSB.
+    static const QSet<QString> kept = {"OUTPUT", "COM", "U", "ASCII", "tick", "LSB"};
     QStringList english;
     for (const QString& w : EnglishWords(QString::fromStdString(line)))
         if (!kept.contains(w)) english << w;
     return english;
+}
+
+// A song that loses much in the files of chip modes 1 and 2: on channel 1
+// a later tempo, fifteen notes that start together, controllers the files
+// do not keep, notes of velocity 35 and, with `programOverNote`, a program
+// change while its note sounds (which chip modes 3 and 5 refuse); on
+// channel 10 drum set 11, which chip modes 3 and 5 do not hold.
+smfbytes::Bytes SongOfManyLosses(bool programOverNote)
+{
+    std::vector<std::pair<uint32_t, smfbytes::Bytes>> events = {
+        {0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0, {0xB0, 64, 127}}, {0, {0xB0, 91, 40}}, {0, {0xB9, 0, 125}},
+        {0, {0xC9, 11}},  {0, {0x99, 36, 100}},   {48, {0x89, 36, 0}},  {96, {0xFF, 0x51, 0x03, 0x07, 0xA2, 0x20}}};
+    for (uint8_t key = 50; key <= 64; ++key) events.push_back({0, {0x90, key, 35}});
+    if (programOverNote) events.push_back({48, {0xC0, 5}});
+    for (uint8_t key = 50; key <= 64; ++key) events.push_back({96, {0x80, key, 0}});
+    events.push_back({192, {0x90, 60, 35}});
+    events.push_back({240, {0x80, 60, 0}});
+    events.push_back({260, {0xC0, 7}});
+    events.push_back({288, {0x90, 62, 35}});
+    events.push_back({336, {0x80, 62, 0}});
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return smfbytes::Smf({smfbytes::TrackAt(events)}, 96, 0);
+}
+
+// A native song whose tempo (division 96) or tick length (division 0)
+// becomes 0 in places: each is played at the one before it.
+smfbytes::Bytes NativeSongOfZeros(uint16_t division)
+{
+    const auto timing = [division](uint32_t value) -> smfbytes::Bytes {
+        if (division == 0) return {0xFF, 0x51, 0x03, uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+        return {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(value >> 14 & 0x7F), uint8_t(value >> 7 & 0x7F),
+                uint8_t(value & 0x7F), 0xF7};
+    };
+    const uint32_t first = division == 0 ? 1000 : 400000;
+    return smfbytes::Smf({smfbytes::TrackAt({{0, timing(first)},
+                                             {0, {0x90, 60, 100}},
+                                             {100, timing(0)},
+                                             {200, timing(first + 1)},
+                                             {300, timing(0)},
+                                             {400, {0x80, 60, 0}}})},
+                         division, 0);
 }
 
 std::vector<std::string> LinesOfRun(const std::string& text)
@@ -170,6 +213,51 @@ TEST(BatchRunLanguage, EveryLineOfAFailedRunIsInTheRunsLanguage)
         EXPECT_EQ(LinesOfRun(chinese.err).size(), LinesOfRun(english.err).size()) << english.err << chinese.err;
         for (const std::string& line : LinesOfRun(chinese.err)) {
             const QStringList words = EnglishWordsOfBatchLine(line, dir, c.arguments);
+            EXPECT_TRUE(words.isEmpty()) << line << "\n  English: " << words.join(' ').toStdString();
+        }
+    }
+}
+
+// A run that writes its file prints what the file loses, every line in the
+// run's language: a Chinese run holds no English word but the names and
+// terms its texts keep, and as many lines as the English run.
+TEST(BatchRunLanguage, EveryLineOfARunThatWritesItsFileIsInTheRunsLanguage)
+{
+    TempDir dir;
+    const smfbytes::Bytes losses = SongOfManyLosses(true);
+    WriteAll(dir.File("losses.mid"), std::string(losses.begin(), losses.end()));
+    const smfbytes::Bytes played = SongOfManyLosses(false);
+    WriteAll(dir.File("played.mid"), std::string(played.begin(), played.end()));
+    const smfbytes::Bytes tempos = NativeSongOfZeros(96);
+    WriteAll(dir.File("tempos.Z3N"), std::string(tempos.begin(), tempos.end()));
+    const smfbytes::Bytes ticks = NativeSongOfZeros(0);
+    WriteAll(dir.File("ticks.Z3N"), std::string(ticks.begin(), ticks.end()));
+    const struct {
+        ChipMode chipMode;
+        int contentsClass;
+        const char* song;
+        const char* output;
+        const char* english;  // a line of the English run, to show it says what is lost
+    } runs[] = {
+        {chip::kZr2, 2, "losses.mid", "o.mmf", "These program changes are left out:"},
+        {chip::kZr1, 2, "losses.mid", "o.zr1", "These program changes are not written:"},
+        {chip::kZr1, 2, "losses.mid", "o.mid", "14 notes of keys"},
+        {chip::kZr3, 4, "played.mid", "o.tnf", "These program changes play another voice"},
+        {chip::kZr5, 4, "played.mid", "o.mid", "These program changes play another voice"},
+        {chip::kZr3, 4, "tempos.Z3N", "o.tnf", "Tick: 100, 300."},
+        {chip::kZr3, 4, "ticks.Z3N", "o.tnf", "Tick: 100, 300."},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.song) + " to " + run.output + ", chip mode " + std::to_string(chip::NumberOf(run.chipMode)));
+        const std::vector<std::string> arguments = {dir.File(run.song), "OUTPUT:" + dir.File(run.output)};
+        const ProgramRun english = RunBatchProgram(dir, run.chipMode, run.contentsClass, arguments, "en");
+        ASSERT_EQ(english.status, 0) << english.err;
+        EXPECT_NE(english.err.find(run.english), std::string::npos) << english.err;
+        const ProgramRun chinese = RunBatchProgram(dir, run.chipMode, run.contentsClass, arguments, "zh_CN");
+        ASSERT_EQ(chinese.status, 0) << chinese.err;
+        EXPECT_EQ(LinesOfRun(chinese.err).size(), LinesOfRun(english.err).size()) << english.err << chinese.err;
+        for (const std::string& line : LinesOfRun(chinese.err)) {
+            const QStringList words = EnglishWordsOfBatchLine(line, dir, arguments);
             EXPECT_TRUE(words.isEmpty()) << line << "\n  English: " << words.join(' ').toStdString();
         }
     }

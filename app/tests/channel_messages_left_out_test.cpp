@@ -7,10 +7,12 @@
 // and controllers, on standard error in English and Chinese.
 #include "app/tests/support/app_test_support.h"
 #include "core/tests/support/smf_test_bytes.h"
+#include "formats/smf_event_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -132,7 +134,103 @@ std::map<int, std::vector<int>> TunletNoteVelocities(const Bytes& file)
     return velocities;
 }
 
+// The voice each note of a Standard MIDI File plays, per channel in the
+// order of its notes, as a player takes it: a bank select (MSB, LSB) waits
+// for the channel's next program change; a channel starts with bank 0, LSB
+// 0 and program 0.
+std::map<int, std::vector<std::array<int, 3>>> SmfNoteVoices(const Bytes& file)
+{
+    std::map<int, std::vector<std::array<int, 3>>> notes;
+    CSmfEventMerge merge;
+    if (!merge.Open(file.data(), file.size())) return notes;
+    std::array<int, 3> selected[16] = {}, playing[16] = {};
+    CSmfEventMerge::Event e;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+        if (!e.IsChannelMessage() || e.dataSize < 1) continue;
+        const int ch = e.status & 0x0F;
+        if ((e.status & 0xF0) == 0xB0 && e.dataSize == 2 && e.data[0] == 0) selected[ch][0] = e.data[1];
+        if ((e.status & 0xF0) == 0xB0 && e.dataSize == 2 && e.data[0] == 32) selected[ch][1] = e.data[1];
+        if ((e.status & 0xF0) == 0xC0) playing[ch] = {selected[ch][0], selected[ch][1], e.data[0]};
+        if ((e.status & 0xF0) == 0x90 && e.dataSize == 2 && e.data[1] != 0) notes[ch].push_back(playing[ch]);
+    }
+    return notes;
+}
+
 } // namespace
+
+// A program change whose voice the files of chip modes 3 and 5 change is
+// named with its channel, its times in the song, the bank and program the
+// song selects and what plays instead; banks the files read as others (122
+// as 124) and the General MIDI bank, which plays the same voices from bank
+// 124 (LSB 1) and, on channel 10, the standard drum set as bank 125,
+// program 2, are not. What a line says plays is what the written Standard
+// MIDI File plays, read back note by note; a ".tnf" says the same.
+TEST(ChannelMessagesLeftOut, AProgramChangeWhoseVoiceTheFilesChangeIsNamed)
+{
+    TempDir dir;
+    const std::string song = dir.File("voices.mid");
+    // Division 96 at 120 quarter notes a minute: 96 ticks are 0.500 s.
+    // Channel 1 selects bank 8, channel 2 bank 122 (read as 124), channel 3
+    // the General MIDI bank; channel 10 drum set 11 twice, then set 3.
+    const Bytes bytes = Smf({TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                      {0, {0xB9, 0, 125}},
+                                      {0, {0xC9, 11}},
+                                      {0, {0x99, 36, 100}},
+                                      {0, {0xB1, 0, 122}},
+                                      {0, {0xB1, 32, 1}},
+                                      {0, {0xC1, 5}},
+                                      {0, {0xC2, 7}},
+                                      {10, {0x91, 64, 100}},
+                                      {10, {0x92, 67, 100}},
+                                      {48, {0x89, 36, 0}},
+                                      {96, {0xB0, 0, 8}},
+                                      {96, {0xC0, 5}},
+                                      {100, {0x90, 60, 100}},
+                                      {140, {0x80, 60, 0}},
+                                      {140, {0x81, 64, 0}},
+                                      {140, {0x82, 67, 0}},
+                                      {192, {0xC9, 11}},
+                                      {200, {0x99, 38, 100}},
+                                      {240, {0x89, 38, 0}},
+                                      {384, {0xC9, 3}},
+                                      {400, {0x99, 42, 100}},
+                                      {440, {0x89, 42, 0}}})},
+                            96, 0);
+    WriteAll(song, std::string(bytes.begin(), bytes.end()));
+    const std::map<std::string, std::vector<std::string>> said = {
+        {"en",
+         {"Playing sound disagree on mobiles. - A song read from a Standard MIDI File in chip modes ZR-3 and ZR-5 plays "
+          "the melody voices of bank 124, LSB 0 to 9, and the drum sets 0 to 9 of bank 125, LSB 0, only. These program "
+          "changes play another voice than the bank and program the song selects:",
+          "Channel 1: bank 8 (LSB 0), program 5, at 0.500 s; it plays bank 124 (LSB 1), program 5 instead",
+          "Channel 10: 2 program changes to bank 125 (LSB 0), program 11, at 0.000 s, 1.000 s; they play bank 125 (LSB "
+          "0), program 2 instead"}},
+        {"zh_CN",
+         {"在手机上播放的声音会不一致。 - 在芯片模式 ZR-3 和 ZR-5 中从标准 MIDI 文件读入的歌曲只演奏音色库 124（LSB 0 至 "
+          "9）的旋律音色和音色库 125（LSB 0）的鼓组 0 至 9。以下音色切换演奏的音色不是歌曲选择的音色库和音色：",
+          "通道 1：音色库 8（LSB 0）、音色 5，位于 0.500 秒；改为演奏音色库 124（LSB 1）、音色 5",
+          "通道 10：2 处切换到音色库 125（LSB 0）、音色 11 的音色切换，位于 0.000 秒、1.000 秒；改为演奏音色库 125（LSB "
+          "0）、音色 2"}},
+    };
+    // The voice each note plays: those of the named program changes as the
+    // lines say, the others the song's as the files read them.
+    const std::map<int, std::vector<std::array<int, 3>>> played = {
+        {0, {{124, 1, 5}}}, {1, {{124, 1, 5}}}, {2, {{124, 1, 7}}}, {9, {{125, 0, 2}, {125, 0, 2}, {125, 0, 3}}}};
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        for (const char* output : {"out.mid", "out.tnf"}) {
+            for (const auto& [language, lines] : said) {
+                SCOPED_TRACE(std::string(output) + ", chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " +
+                             language);
+                const ProgramRun run = Convert(dir, chipMode, language, song, output);
+                ASSERT_EQ(run.status, 0) << run.err;
+                EXPECT_TRUE(SaidOnce(run.err, lines)) << run.err;
+                if (std::string(output) != "out.mid") continue;
+                const std::string file = ReadAll(dir.File(output));
+                EXPECT_EQ(SmfNoteVoices(Bytes(file.begin(), file.end())), played);
+            }
+        }
+    }
+}
 
 // A ZR-3 ".tnf" plays every note at one velocity: each channel with a note
 // the file plays at another velocity than the song's is named with the

@@ -7,12 +7,16 @@
 # And the install's refusals, on a copy of the build's install scripts
 # whose program folder is a folder of links to the build's (the build
 # itself is left as it is): with a file or folder the program needs moved
-# away, `cmake --install` fails naming each one missing and installs
-# nothing; with a copy rule that leaves files out, it fails naming them
-# after the copy and makes no link in bin/.
+# away, or in a file's place a folder, an empty file, a file over the
+# start's read limit or random bytes, `cmake --install` fails naming each
+# one with why and installs nothing; with a copy rule that leaves files
+# out, it fails naming them after the copy and makes no link in bin/.
+#
+#   install_check.sh <build folder> <source tree> <the start's read limit in bytes>
 set -eu
 build=$(cd "$1" && pwd)
 src=$2
+limit=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 prefix=$work/prefix
@@ -73,51 +77,72 @@ install_mirror() {
   said=$(tr -s ' \n' '  ' <"$work/install.log")
 }
 
-# Moved away (or, with "dir:", made an empty folder) -> what the install
-# names. The files of each chip mode's default voices stand for theirs.
-while IFS='|' read -r away names; do
-  away=$(echo $away)
-  names=$(echo $names)
-  for item in $away; do
-    path=${item#dir:}
+# What stands in an item's place -> the faults the install names, in the
+# order of its list (programs and libraries, "ZR5_AT.ini", the default
+# voices, the string tables, the menus). An item is moved away; with
+# "dir:" a folder, "empty:" an empty file, "big:" a file one byte over the
+# start's read limit (of no blocks) or "noise:" 4096 random bytes stands in
+# its place. The files of each chip mode's default voices stand for theirs.
+mb=$((limit >> 20))
+while IFS='|' read -r items faults; do
+  items=$(echo $items)
+  faults=$(echo $faults | sed "s/@MB@/$mb/g")
+  for item in $items; do
+    kind=${item%%:*}
+    path=${item#*:}
     mv "$mirror/bin/$path" "$work/aside/$(echo "$path" | tr / _)"
-    [ "$path" = "$item" ] || mkdir "$mirror/bin/$path"
+    case $kind in
+      dir) mkdir "$mirror/bin/$path" ;;
+      empty) : >"$mirror/bin/$path" ;;
+      big) truncate -s $((limit + 1)) "$mirror/bin/$path" ;;
+      noise) head -c 4096 /dev/urandom >"$mirror/bin/$path" ;;
+    esac
   done
   install_mirror
-  for item in $away; do
-    path=${item#dir:}
-    [ "$path" = "$item" ] || rmdir "$mirror/bin/$path"
+  for item in $items; do
+    path=${item#*:}
+    rm -rf "$mirror/bin/$path"
     mv "$work/aside/$(echo "$path" | tr / _)" "$mirror/bin/$path"
   done
-  expected="the build folder $mirror/bin lacks $names: build the program (cmake --build) before installing it; nothing was installed"
-  if [ "$status" -eq 0 ] || [ "${said#*"$expected"}" = "$said" ]; then
-    echo "FAIL: with $away away the install ended with $status and did not say: $expected"
+  expected="the build folder $mirror/bin cannot serve the program, so nothing was installed: $faults"
+  advice="Build the program (cmake --build) before installing it."
+  if [ "$status" -eq 0 ] || [ "${said#*"$expected"}" = "$said" ] || [ "${said#*"$advice"}" = "$said" ]; then
+    echo "FAIL: with $items the install ended with $status and did not say: $expected ... $advice"
     cat "$work/install.log"
     exit 1
   fi
   if [ -e "$work/p" ] && [ -n "$(ls -A "$work/p")" ]; then
-    echo "FAIL: with $away away the install failed but installed:"
+    echo "FAIL: with $items the install failed but installed:"
     (cd "$work/p" && find . | head -20)
     exit 1
   fi
 done <<'CASES'
-strings                                          | strings/
-strings/strings_en.txt                           | strings/strings_en.txt
-strings/strings_zh_CN.txt                        | strings/strings_zh_CN.txt
-menus                                            | menus/
-menus/menus_en.txt                               | menus/menus_en.txt
-menus/menus_zh_CN.txt                            | menus/menus_zh_CN.txt
-DefaultVoice.dat                                 | DefaultVoice.dat
-DefZR2FM.vzr                                     | DefZR2FM.vzr
-DefZR3P_32.vz3                                   | DefZR3P_32.vz3
-DefZR5_16.vz5                                    | DefZR5_16.vz5
-ZR5_AT.ini                                       | ZR5_AT.ini
-CnvZR5OrvaTunlet_SW.so                           | CnvZR5OrvaTunlet_SW.so
-sonquill-window                                  | sonquill-window
-dir:ZR5_AT.ini dir:strings/strings_en.txt        | ZR5_AT.ini, strings/strings_en.txt
-menus strings/strings_zh_CN.txt SmfFold.so DefZR2FM.vzr SqMidiSequencer.so | SmfFold.so, SqMidiSequencer.so, DefZR2FM.vzr, strings/strings_zh_CN.txt, menus/
+strings                                          | strings/: it is missing
+strings/strings_en.txt                           | strings/strings_en.txt: it is missing
+strings/strings_zh_CN.txt                        | strings/strings_zh_CN.txt: it is missing
+menus                                            | menus/: it is missing
+menus/menus_en.txt                               | menus/menus_en.txt: it is missing
+menus/menus_zh_CN.txt                            | menus/menus_zh_CN.txt: it is missing
+DefaultVoice.dat                                 | DefaultVoice.dat: it is missing
+DefZR2FM.vzr                                     | DefZR2FM.vzr: it is missing
+DefZR3P_32.vz3                                   | DefZR3P_32.vz3: it is missing
+DefZR5_16.vz5                                    | DefZR5_16.vz5: it is missing
+ZR5_AT.ini                                       | ZR5_AT.ini: it is missing
+CnvZR5OrvaTunlet_SW.so                           | CnvZR5OrvaTunlet_SW.so: it is missing
+sonquill-window                                  | sonquill-window: it is missing
+dir:ZR5_AT.ini dir:strings/strings_en.txt        | ZR5_AT.ini: it is a folder strings/strings_en.txt: it is a folder
+dir:DefaultVoice.dat                             | DefaultVoice.dat: it is a folder
+empty:DefZR2FM.vzr                               | DefZR2FM.vzr: it is empty
+empty:DefaultVoice.dat                           | DefaultVoice.dat: it is empty
+empty:CnvZR3SMF.so                               | CnvZR3SMF.so: it is empty
+empty:menus/menus_en.txt                         | menus/menus_en.txt: it is empty
+big:DefZR5_32.vz5                                | DefZR5_32.vz5: it is larger than @MB@ MB
+big:strings/strings_zh_CN.txt                    | strings/strings_zh_CN.txt: it is larger than @MB@ MB
+noise:DefaultVoice.dat                           | DefaultVoice.dat: its file format is illegal (record
+dir:SmfFold.so empty:ZR5_AT.ini big:DefaultVoice.dat | SmfFold.so: it is a folder ZR5_AT.ini: it is empty DefaultVoice.dat: it is larger than @MB@ MB
+menus strings/strings_zh_CN.txt SmfFold.so DefZR2FM.vzr SqMidiSequencer.so | SmfFold.so: it is missing SqMidiSequencer.so: it is missing DefZR2FM.vzr: it is missing strings/strings_zh_CN.txt: it is missing menus/: it is missing
 CASES
-echo "an install that lacks a file or folder the program needs names each one and installs nothing"
+echo "an install whose build folder lacks a file or folder the program needs, or holds one the start would refuse, names each one with why and installs nothing"
 
 # A copy rule that leaves two files out: the check after the copy names
 # them, and the program gets no link.
@@ -129,7 +154,7 @@ awk -v rule="$copy_rule" '{
       $0 = substr($0, 1, i + length(rule) - 1) " PATTERN \"DefZR5_32.vz5\" EXCLUDE PATTERN \"menus_en.txt\" EXCLUDE" substr($0, i + length(rule))
     print }' "$mirror/app/cmake_install.cmake" >"$work/rules" && mv "$work/rules" "$mirror/app/cmake_install.cmake"
 install_mirror
-expected="the installed program folder $work/p/lib/sonquill lacks DefZR5_32.vz5, menus/menus_en.txt: the install rules left it out"
+expected="the installed program folder $work/p/lib/sonquill cannot serve the program, so it was not linked in bin/: DefZR5_32.vz5: it is missing menus/menus_en.txt: it is missing The install rules left a file out or the copy failed."
 if [ "$status" -eq 0 ] || [ "${said#*"$expected"}" = "$said" ]; then
   echo "FAIL: with a copy rule that leaves files out the install ended with $status and did not say: $expected"
   cat "$work/install.log"

@@ -1789,11 +1789,13 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
         std::vector<const NamedLine*> said;
         int saidCount = 0;
         std::set<int> saidNumbers;
+        std::size_t saidMore = 0;  // the controllers a line counts after the ten it lists
         for (const NamedLine& line : lines)
             if (line.channel == ch && line.kind == list) {
                 said.push_back(&line);
                 saidCount += line.count;
                 saidNumbers.insert(line.controllers.begin(), line.controllers.end());
+                saidMore += std::size_t(line.controllersMore);
             }
         std::string wrong;
         if (saidCount < int(open.size()) || saidCount > int(open.size()) + optional)
@@ -1804,8 +1806,17 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             for (const Message* m : open) numbers.insert(m->number);
             std::set<int> mayBe = numbers;
             mayBe.insert(optionalNumbers.begin(), optionalNumbers.end());
-            if (!std::includes(saidNumbers.begin(), saidNumbers.end(), numbers.begin(), numbers.end()) ||
-                !std::includes(mayBe.begin(), mayBe.end(), saidNumbers.begin(), saidNumbers.end()))
+            // A list names its lowest ten numbers and counts the rest: every
+            // number left out is listed or above those listed and counted.
+            std::size_t unlisted = 0;
+            bool above = true;
+            for (int n : numbers)
+                if (!saidNumbers.count(n)) {
+                    ++unlisted;
+                    if (!saidNumbers.empty() && n < *saidNumbers.rbegin()) above = false;
+                }
+            if (!std::includes(mayBe.begin(), mayBe.end(), saidNumbers.begin(), saidNumbers.end()) || !above ||
+                unlisted > saidMore || saidNumbers.size() + saidMore > mayBe.size())
                 wrong += "\n  the controllers left out are not those named";
         }
         if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, ofSong, tolerance);

@@ -6,11 +6,18 @@
 # output). A file the program comes to need later that the install does not
 # require makes a run here fail, write another file or say another thing.
 #
-#   needed_files_check.sh <program folder> <source tree> <needed name>...
+# And the install judges a default voice file as the start does: with a
+# damaged copy of one in that folder, the start of its chip mode refuses
+# it (naming it in its box and on its step line) exactly when the
+# install's judgement (app/needed_files.cmake) names it, so that the two
+# cannot come to judge apart.
+#
+#   needed_files_check.sh <program folder> <source tree> <read limit> <needed name>...
 set -eu
 bin=$(cd "$1" && pwd)
 src=$2
-shift 2
+limit=$3
+shift 3
 # Beside the program folder, so that its files can be hard links.
 work=$(mktemp -d "${bin%/*}/needed-files.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -69,3 +76,86 @@ done <<'CASES'
 5 2 1 en mid
 CASES
 echo "a folder of only the files the install requires converts as the build folder does"
+
+# Byte `at` of file $1 (0..255).
+byte_at() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+# Writes the byte value $3 at `at` $2 of file $1.
+put_byte() { printf "\\$(printf %o "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null; }
+
+# chip mode, contents class, mode setting, the file, its damage:
+#   cut N (the last N bytes away), keep N (the first N bytes only), add N
+#   (N zero bytes after), again (the file twice over), noise (4096 random
+#   bytes), zeros (4096 zero bytes), set AT VALUE (one byte), flip AT BITS
+#   (one byte's bits)
+# Each gives, for the start and for the judgement alike, "refused" or
+# "taken".
+while read -r mode class setting file damage at value expected; do
+  case="$file, $damage${at:+ $at}${value:+ $value}"
+  copy=$folder/$file
+  rm -f "$copy"
+  cp "$bin/$file" "$copy"
+  size=$(wc -c <"$copy")
+  case $damage in
+    cut) head -c $((size - at)) "$bin/$file" >"$copy" ;;
+    keep) head -c "$at" "$bin/$file" >"$copy" ;;
+    again) cat "$bin/$file" >>"$copy" ;;
+    add) head -c "$at" /dev/zero >>"$copy" ;;
+    noise) head -c 4096 /dev/urandom >"$copy" ;;
+    zeros) head -c 4096 /dev/zero >"$copy" ;;
+    set) put_byte "$copy" "$at" "$value" ;;
+    flip) put_byte "$copy" "$at" $(($(byte_at "$copy" "$at") ^ value)) ;;
+  esac
+  language=en kind=mmf
+  run "$folder" damaged
+  box=0 step=0
+  grep -q "The default voice file \"$copy\" can not be used" "$work/damaged.err" && box=1
+  grep -q "did not load: $copy\$" "$work/damaged.err" && step=1
+  case $box$step in
+    11) started=refused ;;
+    00) started=taken ;;
+    *) echo "FAIL: $case: the start named the file in its box ($box) or on its step line ($step), not in both"
+       cat "$work/damaged.err"
+       exit 1 ;;
+  esac
+  judged=taken
+  cmake -DFOLDER="$folder" -DREAD_LIMIT="$limit" -DREAD="$file" -P "$src/app/needed_files.cmake" \
+    >"$work/judged.out" 2>&1 || judged=refused
+  rm -f "$copy"
+  ln "$bin/$file" "$copy" 2>/dev/null || cp -p "$bin/$file" "$copy"
+  if [ "$started" != "$expected" ] || [ "$judged" != "$expected" ]; then
+    echo "FAIL: $case: the start's verdict is \"$started\", the install's \"$judged\"; both should be \"$expected\""
+    cat "$work/damaged.err" "$work/judged.out"
+    exit 1
+  fi
+done <<'CASES'
+1 2 0 DefaultVoice.dat noise - - refused
+1 2 0 DefaultVoice.dat cut 1 - refused
+1 2 0 DefaultVoice.dat add 1 - refused
+1 2 0 DefaultVoice.dat zeros - - taken
+1 2 0 DefaultVoice.dat set 161 200 refused
+1 2 0 DefaultVoice.dat set 114 65 refused
+1 2 0 DefaultVoice.dat set 113 65 refused
+1 2 0 DefaultVoice.dat set 124 128 refused
+1 2 0 DefaultVoice.dat set 127 244 refused
+1 2 0 DefaultVoice.dat flip 115 32 refused
+1 2 0 DefaultVoice.dat flip 119 128 refused
+1 2 0 DefaultVoice.dat set 0 77 taken
+1 2 0 DefaultVoice.dat flip 116 255 taken
+2 2 0 DefZR2FM.vzr cut 1 - refused
+2 2 0 DefZR2FM.vzr add 4 - taken
+2 2 0 DefZR2FM.vzr again - - taken
+2 2 0 DefZR2FM.vzr flip 7 1 refused
+2 2 0 DefZR2FM.vzr set 0 88 refused
+3 2 0 DefZR3_16.vz3 keep 7 - refused
+3 2 0 DefZR3_16.vz3 keep 100 - refused
+3 2 0 DefZR3_16.vz3 set 0 88 refused
+3 2 0 DefZR3_16.vz3 again - - refused
+3 2 0 DefZR3_16.vz3 cut 1 - taken
+3 2 0 DefZR3_16.vz3 add 3 - taken
+5 - 0 DefZR5_16.vz5 keep 7 - refused
+5 - 0 DefZR5_16.vz5 cut 1 - refused
+5 - 0 DefZR5_16.vz5 add 3 - refused
+5 - 0 DefZR5_16.vz5 again - - refused
+5 - 0 DefZR5_16.vz5 add 8 - taken
+CASES
+echo "the start and the install refuse the same damaged default voice files"

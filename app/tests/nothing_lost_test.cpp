@@ -768,3 +768,263 @@ TEST_F(NothingLostTest, AChannelInABankTheFilesCannotHoldIsNamedWithTheVoiceItSt
                                    "通道 2：音色库 123，音色 5；文件以音色库 0、音色 5 开始该通道"}))
         << run.err;
 }
+
+// A bank select written at its program change's tick, before it (as
+// sequencers write a voice change), is the bank that program change takes,
+// in every file of chip modes 1 and 2: a switch to bank 124, to the drum
+// bank and back to a melody program. A bank select between two notes waits
+// for the program change after them, which a ZR-2 file writes it directly
+// before. Read back, each note plays the song's bank and program (the ORVA
+// files' codes: a channel starts with its block's, a later bank select is
+// written as it stands). A ".zr1" plays the voice each channel starts with
+// and names the later program changes it does not write.
+TEST_F(NothingLostTest, ABankSwitchInTheMiddleOfASongPlaysTheSongsVoiceInEveryFile)
+{
+    const Bytes notes = NotesTrack({{0, 96, 0, 60}, {150, 40, 0, 62}, {192, 96, 0, 64}, {384, 96, 0, 65}});
+    struct Voice {
+        int bank, program;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        Voice voices[4];  // of the four notes
+        const char* zr1Line;
+    } rows[] = {
+        {"bank 124 and program 9 at tick 192",
+         {{0, {0xC0, 3}}, {192, {0xB0, 0, 124}}, {192, {0xB0, 0x20, 0}}, {192, {0xC0, 9}}},
+         {{0, 3}, {0, 3}, {124, 9}, {124, 9}}, "Channel 1: 1 program change, at 0.992 s"},
+        {"to the drum bank at 192 and back at 384",
+         {{0, {0xC0, 3}}, {192, {0xB0, 0, 125}}, {192, {0xC0, 9}}, {384, {0xB0, 0, 0}}, {384, {0xC0, 7}}},
+         {{0, 3}, {0, 3}, {125, 9}, {0, 7}}, "Channel 1: 2 program changes, at 0.992 s, 1.984 s"},
+        {"a drum bank select between two notes, its program change at 192",
+         {{0, {0xC0, 3}}, {100, {0xB0, 0, 125}}, {192, {0xC0, 12}}},
+         {{0, 3}, {0, 3}, {125, 12}, {125, 12}}, "Channel 1: 1 program change, at 0.992 s"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string song = Song("switch.mid", {kTempo121, TrackAt(row.events), notes});
+        for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"},
+                                           std::pair{chip::kZr2, "mmf"}, std::pair{chip::kZr1, "zr1"}}) {
+            SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
+            const std::string target = dir.File(std::string("switch.out.") + output);
+            std::filesystem::remove(target);
+            const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err.find("bank"), std::string::npos) << run.err;
+            if (std::string(output) == "zr1") {
+                EXPECT_NE(run.err.find(row.zr1Line), std::string::npos) << run.err;
+                continue;
+            }
+            EXPECT_EQ(run.err.find("program change"), std::string::npos) << run.err;
+            const Bytes file = ReadBytes(target);
+            const std::vector<Voiced> heard = std::string(output) == "mid" ? SmfNoteVoices(file) : OrvaNoteVoices(file);
+            ASSERT_EQ(heard.size(), 4u);
+            for (int n = 0; n < 4; ++n) {
+                EXPECT_EQ(heard[n].bank, row.voices[n].bank) << heard[n];
+                EXPECT_EQ(heard[n].program, row.voices[n].program) << heard[n];
+            }
+        }
+    }
+}
+
+// A later program change whose bank the files cannot hold is named by every
+// file that writes it, with its channel, time and what the file plays, which
+// is what the notes read back play; a ".zr1" writes no later program change
+// and names it as such. The times are the song's: at 120.94 quarter notes a
+// minute the file's 121 differ by less than the tenth of a percent a line
+// shows. In English and in Chinese.
+TEST_F(NothingLostTest, ALaterProgramChangeInABankTheFilesCannotHoldIsNamed)
+{
+    const std::string song = Song("later.mid", {kTempo121, TrackAt({{0, {0xB0, 0, 123}}, {0, {0xC0, 5}}, {192, {0xC0, 7}}}),
+                                                NotesTrack({{0, 96, 0, 60}, {192, 96, 0, 62}})});
+    const std::vector<std::string> en = {"Playing sound disagree on mobiles. - The files of chip modes ZR-1 and ZR-2 hold banks "
+                                         "0, 124 and 125 only. These program changes play another voice than the bank and "
+                                         "program the song selects:",
+                                         "Channel 1: bank 123, program 7, at 0.992 s; the file plays bank 0, program 7"};
+    for (const auto& [mode, output] : {std::pair{chip::kZr1, "mid"}, std::pair{chip::kZr1, "mmf"},
+                                       std::pair{chip::kZr2, "mmf"}, std::pair{chip::kZr1, "zr1"}}) {
+        SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(mode)) + ", " + output);
+        const std::string target = dir.File(std::string("later.out.") + output);
+        std::filesystem::remove(target);
+        const ProgramRun run = RunProgram(mode, 2, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (std::string(output) == "zr1") {
+            EXPECT_EQ(run.err.find("These program changes play another voice"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Channel 1: 1 program change, at 0.992 s\n"), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_TRUE(SaidOnce(run.err, en)) << run.err;
+        const Bytes file = ReadBytes(target);
+        const std::vector<Voiced> heard = std::string(output) == "mid" ? SmfNoteVoices(file) : OrvaNoteVoices(file);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[1].bank, 0) << heard[1];
+        EXPECT_EQ(heard[1].program, 7) << heard[1];
+    }
+
+    ScopedEnv language("SONQUILL_LANG", "zh_CN");
+    const ProgramRun run = RunProgram(chip::kZr2, 2, {song, "OUTPUT:" + dir.File("later.mmf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SaidOnce(run.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
+                                   "以下音色切换播放的音色不是歌曲选择的音色库和音色：",
+                                   "通道 1：音色库 123，音色 7，位于 0.992 秒；文件播放音色库 0、音色 7"}))
+        << run.err;
+}
+
+// The program-change lines of chip modes 1 and 2 give the song's time of
+// each program change, where a user finds it, and the file's beside it
+// where the file plays the song at another tempo: the song slows from 121
+// to 60 quarter notes a minute at tick 96, which the files do not keep. A
+// program change at 192 while a note sounds is left out (said at the load);
+// the one at 300 between the notes is not written to a ".zr1".
+TEST_F(NothingLostTest, ProgramChangeLinesGiveTheSongsTimeAndTheFilesBesideIt)
+{
+    const Bytes tempi = TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0x91, 0xFC}}, {96, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}});
+    const std::string song = Song("slower.mid", {tempi, TrackAt({{192, {0xC0, 5}}, {300, {0xC0, 7}}}),
+                                                 NotesTrack({{0, 288, 0, 60}, {384, 96, 0, 62}})});
+    const struct {
+        const char* language;
+        std::string whileSounding, notWritten;
+    } rows[] = {
+        {"en", "Channel 1: 1 program change while a note of the channel sounds, at 1.496 s (0.991 s in the file)\n",
+         "Channel 1: 1 program change, at 2.621 s (1.549 s in the file)\n"},
+        {"zh_CN", "通道 1：1 处音色切换（位于本通道的音符发音期间），位于 1.496 秒（文件中为 0.991 秒）\n",
+         "通道 1：1 处音色切换，位于 2.621 秒（文件中为 1.549 秒）\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        ScopedEnv language("SONQUILL_LANG", row.language);
+        const ProgramRun run = RunProgram(chip::kZr1, 2, {song, "OUTPUT:" + dir.File("slower.zr1")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(row.whileSounding), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(row.notWritten), std::string::npos) << run.err;
+    }
+}
+
+// Chip mode 1's ".mid" starts channels 5 to 16 with no program change: the
+// program change a channel starts with there is named as playing program 0
+// of bank 0 instead, unless that is the song's voice there.
+TEST_F(NothingLostTest, AChannelTheChipDoesNotPlayIsNotNamedWhenItsVoiceIsProgram0OfBank0)
+{
+    const Bytes notes = NotesTrack({{96, 48, 4, 60}});
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        bool named;
+    } rows[] = {
+        {"program 0", {{0, {0xC4, 0}}}, false},
+        {"bank 0, program 0", {{0, {0xB4, 0, 0}}, {0, {0xB4, 0x20, 0}}, {0, {0xC4, 0}}}, false},
+        {"bank 0 after program 0 of bank 5", {{0, {0xB4, 0, 5}}, {0, {0xC4, 0}}, {0, {0xB4, 0, 0}}}, true},
+        {"program 1", {{0, {0xC4, 1}}}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string song = Song("fifth.mid", {kTempo121, TrackAt(row.events), notes});
+        const ProgramRun run = RunProgram(chip::kZr1, 2, {song, "OUTPUT:" + dir.File("fifth.out.mid")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("Channel 5: 1 program change at or before the channel's first note") != std::string::npos,
+                  row.named)
+            << run.err;
+    }
+}
+
+// The files of chip modes 1 and 2 (the ZR-1 and ZR-2 ".mmf", the ".zr1")
+// hold no velocity: each is the file of the same song with every note at
+// velocity 100, and a ".zr1" read back plays every note at 100. Each
+// channel the file holds with a note of another velocity is named with the
+// lowest and highest velocity of its notes, in English and Chinese; the
+// chip-mode-1 ".mid" keeps every velocity and names none.
+TEST_F(NothingLostTest, AFileOfNoVelocityNamesEveryChannelOfOtherVelocities)
+{
+    // Per channel the velocities of its notes, one after another: soft,
+    // loud, the read-back velocity, several; and channel 5, which ZR-1
+    // files leave out.
+    const std::map<int, std::vector<int>> velocities = {{0, {35, 35}}, {1, {120}}, {2, {100, 100}}, {3, {20, 100, 127}}, {4, {50}}};
+    auto songOf = [&](const std::string& name, bool asSaid) {
+        std::vector<std::pair<uint32_t, Bytes>> events;
+        for (const auto& [channel, ofChannel] : velocities)
+            for (std::size_t n = 0; n < ofChannel.size(); ++n) {
+                const uint32_t tick = 96 * uint32_t(n);
+                const auto key = uint8_t(60 + n);
+                events.push_back({tick, {uint8_t(0x90 | channel), key, uint8_t(asSaid ? ofChannel[n] : 100)}});
+                events.push_back({tick + 48, {uint8_t(0x80 | channel), key, 0}});
+            }
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return Song(name, {kTempo121, TrackAt(events)});
+    };
+    const std::string song = songOf("velocities.mid", true);
+    const std::string flat = songOf("at100.mid", false);
+    // The lines the channels a file holds are named with.
+    auto named = [&](int channels, bool chinese) {
+        std::vector<std::string> lines = {
+            chinese ? "在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件不包含力度：无论音符的力度如何，它都以其通道的音量"
+                      "和表情所给出的响度播放；读回 ZR-1 文件（.zr1）时，每个音符的力度都是 100。以下通道有力度不是 100 的音符（括号内"
+                      "为其在歌曲中的力度）："
+                    : "Playing sound disagree on mobiles. - The files of chip modes ZR-1 and ZR-2 hold no velocity: a note plays "
+                      "at the loudness its channel's volume and expression give, whatever its velocity, and a ZR-1 file (.zr1) "
+                      "read back gives every note velocity 100. These channels have notes of other velocities than 100 (their "
+                      "velocities in the song):"};
+        for (const auto& [channel, ofChannel] : velocities) {
+            if (channel >= channels) continue;
+            const auto [lowest, highest] = std::minmax_element(ofChannel.begin(), ofChannel.end());
+            if (*lowest == 100 && *highest == 100) continue;
+            std::string line = (chinese ? "通道 " : "Channel ") + std::to_string(channel + 1) + (chinese ? "（" : " (") +
+                               std::to_string(*lowest);
+            if (*highest != *lowest) line += (chinese ? " 至 " : " to ") + std::to_string(*highest);
+            lines.push_back(line + (chinese ? "）" : ")"));
+        }
+        return lines;
+    };
+    const std::string heading = "hold no velocity";
+    struct Output {
+        ChipMode mode;
+        const char* extension;
+        int channels;  // the channels the file holds; 0: it holds velocities
+    };
+    for (const Output& output : {Output{chip::kZr1, "mmf", 4}, Output{chip::kZr1, "zr1", 4}, Output{chip::kZr2, "mmf", 16},
+                                 Output{chip::kZr1, "mid", 0}}) {
+        SCOPED_TRACE(std::string("chip mode ") + std::to_string(chip::NumberOf(output.mode)) + ", " + output.extension);
+        const std::string target = dir.File(std::string("out.") + output.extension);
+        const std::string flatTarget = dir.File(std::string("flat.") + output.extension);
+        for (const std::string& file : {target, flatTarget}) std::filesystem::remove(file);
+        const ProgramRun run = RunProgram(output.mode, 2, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (output.channels == 0) {
+            EXPECT_EQ(run.err.find(heading), std::string::npos) << run.err;
+            // The velocities of the song's notes, channel by channel.
+            std::map<int, std::vector<int>> kept;
+            CSmfEventMerge merge;
+            const Bytes file = ReadBytes(target);
+            ASSERT_TRUE(merge.Open(file.data(), file.size()));
+            CSmfEventMerge::Event e;
+            while (merge.Next(e) == CSmfEventMerge::Result::kOk)
+                if ((e.status & 0xF0) == 0x90 && e.dataSize == 2 && e.data[1] != 0) kept[e.status & 0x0F].push_back(e.data[1]);
+            EXPECT_EQ(kept, velocities);
+            continue;
+        }
+        ASSERT_EQ(RunProgram(output.mode, 2, {flat, "OUTPUT:" + flatTarget}).status, 0);
+        EXPECT_EQ(ReadBytes(target), ReadBytes(flatTarget)) << "the file holds a velocity";
+        EXPECT_TRUE(SaidOnce(run.err, named(output.channels, false))) << run.err;
+        ScopedEnv chinese("SONQUILL_LANG", "zh_CN");
+        const ProgramRun inChinese = RunProgram(output.mode, 2, {song, "OUTPUT:" + target});
+        ASSERT_EQ(inChinese.status, 0) << inChinese.err;
+        EXPECT_TRUE(SaidOnce(inChinese.err, named(output.channels, true))) << inChinese.err;
+    }
+
+    // Read back, a ".zr1" plays every note at velocity 100: the Standard
+    // MIDI File made of it holds 100 on every note.
+    const std::string zr1 = dir.File("out.zr1");
+    const std::string back = dir.File("back.mid");
+    std::filesystem::remove(back);
+    ASSERT_EQ(RunProgram(chip::kZr1, 2, {zr1, "OUTPUT:" + back}).status, 0);
+    CSmfEventMerge merge;
+    const Bytes file = ReadBytes(back);
+    ASSERT_TRUE(merge.Open(file.data(), file.size()));
+    CSmfEventMerge::Event e;
+    int notes = 0;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk)
+        if ((e.status & 0xF0) == 0x90 && e.dataSize == 2 && e.data[1] != 0) {
+            ++notes;
+            EXPECT_EQ(e.data[1], 100);
+        }
+    EXPECT_GT(notes, 0);
+}

@@ -4,10 +4,14 @@
 // bar over the fake engine library.
 #include "app/tests/support/startup_fixture.h"
 
+#include "app/app_dialog_ids.h"
 #include "app/command_ids.h"
+#include "app/control_ids.h"
 #include "app/ctrl_id.h"
 #include "app/preference_bar.h"
+#include "app/preference_dlg.h"
 #include "app/profile_values.h"
+#include "app/tests/support/modal_driver.h"
 #include "core/tests/support/mode_print.h"
 #include "core/voices/voice_library.h"
 #include "core/document/zr1_doc.h"
@@ -18,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QToolBar>
 
 using namespace cmd;
@@ -401,6 +406,130 @@ TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBackAndTheBoxSa
     EXPECT_EQ(Profile(kModeSetting), 1);
     EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
 }
+
+// ---------------------------------------------------------------------------
+// Refused changes
+
+// Every change of mode that the bar or the Preference dialog refuses (the
+// default voices of the new mode cannot serve, or the dialog's OK cannot
+// open its port) leaves every control of both showing the modes in force:
+// the bar's two boxes at once, the dialog when it opens again.
+struct RefusedChange {
+    const char* what;
+    int contentsClass, atMode;
+    const char* profile;               // more of the profile's settings
+    std::vector<std::string> takenOut; // of the program folder, once started
+    enum Where { kBarAtMode, kBarContentsMode, kBarRefresh, kDialog, kDialogPortRefused } where;
+    int atEntry, contentsEntry; // the choices; -1: none
+    int box;                    // what says the change was refused
+    const char* atShown;        // what the AT Mode boxes show afterwards
+    const char* contentsShown;  // and the Contents Mode boxes
+};
+
+class PreferenceRefusedChangeTest : public PreferenceBarTest, public testing::WithParamInterface<RefusedChange> {
+protected:
+    // Opens the Preference dialog by its command and hands it to `drive`.
+    bool RunPreference(const std::function<void(CPreferenceDlg&)>& drive)
+    {
+        return DriveModal<CPreferenceDlg>([this] { frame->Router().Execute(cmd::kOptionPreference); }, drive);
+    }
+    static QComboBox* List(QWidget& dialog, int id)
+    {
+        auto* combo = FindByCtrlId<QComboBox>(&dialog, id);
+        EXPECT_NE(combo, nullptr) << id;
+        return combo;
+    }
+    static void Click(QWidget& dialog, int id) { FindByCtrlId<QPushButton>(&dialog, id)->click(); }
+};
+
+TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
+{
+    const RefusedChange& c = GetParam();
+    Start(c.contentsClass, c.atMode, c.profile);
+    // A serial port that the dialog's OK opens, which is not there (the
+    // start opened none).
+    if (c.where == RefusedChange::kDialogPortRefused) {
+        app.WriteProfileInt("Setting", "OutputType", 0);
+        app.WriteProfileInt("Setting", "COMPort", 0);
+    }
+    // A mode setting 2 that ZR-3 has not corrected yet (a start corrects
+    // it at once).
+    if (c.where == RefusedChange::kBarRefresh) app.WriteProfileValue(kModeSetting, 2);
+    app.SetProgramDir(ProgramFolderWithout(c.takenOut));
+    const ChipMode inForce = app.GetZRMode();
+    const int settingInForce = Profile(kModeSetting);
+
+    auto choose = [&](QComboBox* atMode, QComboBox* contentsMode) {
+        if (c.atEntry >= 0) Choose(atMode, c.atEntry);
+        if (c.contentsEntry >= 0) {
+            ASSERT_LT(c.contentsEntry, contentsMode->count());
+            Choose(contentsMode, c.contentsEntry);
+        }
+    };
+    switch (c.where) {
+    case RefusedChange::kBarAtMode:
+    case RefusedChange::kBarContentsMode: choose(Bar().AtMode(), Bar().ContentsMode()); break;
+    case RefusedChange::kBarRefresh: frame->UpdatePreferenceBar(); break;
+    case RefusedChange::kDialog:
+    case RefusedChange::kDialogPortRefused:
+        ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+            choose(List(dlg, ctl::kPrefAtMode), List(dlg, ctl::kPrefModeSetting));
+            Click(dlg, ctl::kOk);
+            if (c.where == RefusedChange::kDialogPortRefused) {
+                EXPECT_TRUE(dlg.isVisible()) << "a refused port keeps the dialog open";
+                Click(dlg, ctl::kCancel);
+            }
+        }));
+        break;
+    }
+    EXPECT_TRUE(Shown(c.box));
+    // The modes in force are those before the change.
+    EXPECT_EQ(app.GetZRMode(), inForce);
+    EXPECT_EQ(Profile(kATMode), c.atMode);
+    EXPECT_EQ(Profile(kModeSetting), settingInForce);
+    // What the bar shows.
+    EXPECT_EQ(Bar().AtMode()->currentText().toStdString(), c.atShown);
+    EXPECT_EQ(Bar().ContentsMode()->currentText().toStdString(), c.contentsShown);
+    // What the dialog shows when it opens again.
+    ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+        EXPECT_EQ(List(dlg, ctl::kPrefAtMode)->currentText().toStdString(), c.atShown);
+        EXPECT_EQ(List(dlg, ctl::kPrefModeSetting)->currentText().toStdString(), c.contentsShown);
+        Click(dlg, ctl::kCancel);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BarAndDialog, PreferenceRefusedChangeTest,
+    testing::Values(
+        // The bar's Contents Mode box.
+        RefusedChange{"BarFm32InZr3", 4, 3, "", {"DefZR3P_32.vz3"}, RefusedChange::kBarContentsMode, -1, 1,
+                      msg::kContentsModeVoicesUnusable, "L1(ZR-3)", "FM16"},
+        RefusedChange{"BarAll64InZr5", 2, 5, "", {"DefZR5_32.vz5"}, RefusedChange::kBarContentsMode, -1, 2,
+                      msg::kContentsModeVoicesUnusable, "ZR-5", "FM16"},
+        RefusedChange{"BarFm16InZr5", 2, 5, "ZR-3_ModeSetting=1\n", {"DefZR5_16.vz5"}, RefusedChange::kBarContentsMode,
+                      -1, 0, msg::kContentsModeVoicesUnusable, "ZR-5", "FM32"},
+        // The bar's AT Mode box.
+        RefusedChange{"BarZr5", 2, 3, "", {"DefZR5_16.vz5"}, RefusedChange::kBarAtMode, 1, -1,
+                      msg::kChipModeVoicesUnusable, "ZR-3", "FM16"},
+        RefusedChange{"BarZr3FromAll64", 2, 5, "ZR-3_ModeSetting=2\n", {"DefZR3_32.vz3"}, RefusedChange::kBarAtMode, 0,
+                      -1, msg::kChipModeVoicesUnusable, "ZR-5", "ALL64"},
+        // ZR-3 never keeps mode setting 2: the bar's refresh corrects it to
+        // FM32 through the Contents Mode switch, which refuses it when the
+        // voices cannot be read again; said once, not for ever. ZR-3 plays
+        // setting 2 with the FM32 voices.
+        RefusedChange{"BarRefreshCorrectingZr3", 2, 3, "", {"DefZR3_32.vz3"},
+                      RefusedChange::kBarRefresh, -1, -1, msg::kContentsModeVoicesUnusable, "ZR-3", "FM32"},
+        // The dialog's OK.
+        RefusedChange{"DialogFm32InZr3", 4, 3, "", {"DefZR3P_32.vz3"}, RefusedChange::kDialog, -1, 1,
+                      msg::kContentsModeVoicesUnusable, "L1(ZR-3)", "FM16"},
+        RefusedChange{"DialogZr5", 2, 3, "", {"DefZR5_16.vz5"}, RefusedChange::kDialog, 1, -1,
+                      msg::kChipModeVoicesUnusable, "ZR-3", "FM16"},
+        RefusedChange{"DialogZr5All64", 2, 3, "", {"DefZR5_32.vz5"}, RefusedChange::kDialog, 1, 2,
+                      msg::kChipModeVoicesUnusable, "ZR-3", "FM16"},
+        // OK refused by its port, then Cancel: nothing of it is kept.
+        RefusedChange{"DialogPortZr5Fm32", 2, 3, "COM1Device=/nonexistent/tty1\n", {}, RefusedChange::kDialogPortRefused, 1, 1, msg::kMidiDeviceBusy,
+                      "ZR-3", "FM16"}),
+    [](const testing::TestParamInfo<RefusedChange>& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------------------
 // Handsets and GV

@@ -78,6 +78,29 @@ Bytes TwelveVoices()
     return Smf({TrackAt(events)}, 96, 0);
 }
 
+// Fifteen notes on channel 1 that start together, of keys 50 to 64: a
+// channel of chip modes 1 and 2 plays the last, and leaves out the others.
+Bytes FifteenKeys()
+{
+    std::vector<std::pair<uint32_t, Bytes>> events = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}};
+    for (uint8_t key = 50; key <= 64; ++key) events.push_back({0, {0x90, key, 100}});
+    for (uint8_t key = 50; key <= 64; ++key) events.push_back({96, {0x80, key, 0}});
+    return Smf({TrackAt(events)}, 96, 0);
+}
+
+// Messages of fourteen controllers that the files of chip modes 1 and 2 do
+// not keep (2 to 19 but 6, 7, 10 and 11) before a note on channel 1.
+Bytes FourteenControllers()
+{
+    std::vector<std::pair<uint32_t, Bytes>> events = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}};
+    for (uint8_t controller = 2; controller <= 19; ++controller)
+        if (controller != 6 && controller != 7 && controller != 10 && controller != 11)
+            events.push_back({0, {0xB0, controller, 64}});
+    events.push_back({0, {0x90, 60, 100}});
+    events.push_back({96, {0x80, 60, 0}});
+    return Smf({TrackAt(events)}, 96, 0);
+}
+
 // "a<sep>b<sep>...": the numbers from..from + step * 9 of a list's first ten.
 std::string FirstTen(uint32_t from, uint32_t step, const std::string& separator)
 {
@@ -98,8 +121,12 @@ TEST(SongMessageTexts, ALongListNamesTenAndCountsTheRestInTheWordsOfItsLanguage)
         tempos += (i ? ", " : "") + std::to_string(7000000 + 1000 * i) + " (" + std::to_string(10 * i) + ")";
         temposZh += (i ? "、" : "") + std::to_string(7000000 + 1000 * i) + "（" + std::to_string(10 * i) + "）";
     }
-    const std::string seconds = R"((\d+\.\d{3} s, ){9}\d+\.\d{3} s)";
-    const std::string secondsZh = R"((\d+\.\d{3} 秒、){9}\d+\.\d{3} 秒)";
+    // A song's time, with the file's beside it where the file plays at
+    // another tempo (120 against the table's 115 here).
+    const std::string time = R"(\d+\.\d{3} s( \(\d+\.\d{3} s in the file\))?)";
+    const std::string timeZh = R"(\d+\.\d{3} 秒(（文件中为 \d+\.\d{3} 秒）)?)";
+    const std::string seconds = "(" + time + ", ){9}" + time;
+    const std::string secondsZh = "(" + timeZh + "、){9}" + timeZh;
     const struct {
         const char* what;
         const char* file;
@@ -114,19 +141,26 @@ TEST(SongMessageTexts, ALongListNamesTenAndCountsTheRestInTheWordsOfItsLanguage)
          chip::kZr3, 4, "out.tnf",
          R"(Tick: )" + ticks + R"( and 30 more\. Tempo kept \(microseconds a quarter note\): )" +
              FirstTen(400000, 1, ", ") + R"( and 30 more\.)",
-         "Tick：" + ticksZh + "，另有 30 处。沿用的速度（每四分音符微秒数）：" + FirstTen(400000, 1, "、") +
+         "所在位置（tick）：" + ticksZh + "，另有 30 处。沿用的速度（每四分音符微秒数）：" + FirstTen(400000, 1, "、") +
              "，另有 30 个。"},
         {"the tick lengths of 0 of a native song of division 0 and those kept", "ticks.Z3N",
          FortyZeros(0, TickLength, 1000), chip::kZr3, 4, "out.tnf",
          R"(Tick: )" + ticks + R"( and 30 more\. Tick length kept \(microseconds\): )" + FirstTen(1000, 1, ", ") +
              R"( and 30 more\.)",
-         "Tick：" + ticksZh + "，另有 30 处。沿用的 tick 长度（微秒）：" + FirstTen(1000, 1, "、") + "，另有 30 个。"},
+         "所在位置（tick）：" + ticksZh + "，另有 30 处。沿用的 tick 长度（微秒）：" + FirstTen(1000, 1, "、") + "，另有 30 个。"},
         {"the tempos a Standard MIDI File brings into range", "slow.mid", FortySlowTempos(), chip::kZr5, 4, "out.tnf",
          R"(Tempo \(tick\): )" + std::regex_replace(tempos, std::regex(R"([()])"), R"(\$&)") + R"( and 30 more\.)",
          "速度（tick）：" + temposZh + "，另有 30 个。"},
         {"the program changes a .zr1 holds none of", "voices.mid", TwelveVoices(), chip::kZr1, 2, "out.zr1",
          "Channel 1: 12 program changes, at " + seconds + " and 2 more",
          "通道 1：12 处音色切换，位于 " + secondsZh + "，另有 2 处"},
+        // Keys and controllers are values, listed as every list is.
+        {"the keys of the notes a channel leaves out", "keys.mid", FifteenKeys(), chip::kZr2, 2, "out.mmf",
+         "Channel 1: 14 notes of keys " + FirstTen(50, 1, ", ") + " and 4 more are left out\\.",
+         "通道 1：14 个音符（键 " + FirstTen(50, 1, "、") + "，另有 4 个）被略去。"},
+        {"the controllers a file does not keep", "controllers.mid", FourteenControllers(), chip::kZr1, 2, "out.mmf",
+         "Channel 1: 14 messages of controllers 2, 3, 4, 5, 8, 9, 12, 13, 14, 15 and 4 more\n",
+         "通道 1：14 条消息（控制器 2、3、4、5、8、9、12、13、14、15，另有 4 个）\n"},
     };
     for (const auto& row : rows) {
         const std::string song = dir.File(row.file);
@@ -146,6 +180,50 @@ TEST(SongMessageTexts, ALongListNamesTenAndCountsTheRestInTheWordsOfItsLanguage)
             for (const char* twice : {"处 处", "个 处", "处 微秒", "个 微秒", " and "})
                 EXPECT_EQ(run.err.find(twice), std::string::npos) << twice << "\n" << run.err;
         }
+    }
+}
+
+// Chip modes 1 and 2 play a whole song at one tempo: every later tempo of
+// the song that differs from the one before it is a change the files do
+// not keep, and is counted, however near it lies to the one before (steps
+// of 1,000 microseconds a quarter note, which round to one number of
+// quarter notes a minute by twos and threes). The ".mid" of chip mode 1,
+// read back, holds the one tempo.
+TEST(SongMessageTexts, EveryTempoChangeAChip12FileDropsIsCounted)
+{
+    TempDir dir;
+    std::vector<std::pair<uint32_t, Bytes>> events;
+    for (uint32_t i = 0; i <= 14; ++i) {
+        const uint32_t tempo = 500000 + 1000 * i;
+        events.push_back({96 * i, {0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)}});
+        events.push_back({96 * i, {0x90, 60, 100}});
+        events.push_back({96 * i + 48, {0x80, 60, 0}});
+    }
+    const Bytes song = Smf({TrackAt(events)}, 96, 0);
+    WriteAll(dir.File("tempos.mid"), std::string(song.begin(), song.end()));
+    const struct {
+        const char* language;
+        std::string line;
+    } lines[] = {
+        {"en", R"(sonquill: Playing sound disagree on mobiles\. - ZR-1 and ZR-2 play a whole song at one tempo: 14 tempo )"
+               R"(changes, the first at 0\.500 s, are not kept, and the song ends at \d+\.\d{3} s instead of \d+\.\d{3} s\.\n)"},
+        {"zh_CN", R"(sonquill: 在手机上播放的声音会不一致。 - ZR-1 和 ZR-2 以同一个速度播放整首歌曲：14 处速度变化（第一处位于 )"
+                  R"(0\.500 秒）不会保留，歌曲将在 \d+\.\d{3} 秒 结束，而不是 \d+\.\d{3} 秒。\n)"},
+    };
+    for (const auto& [chipMode, output] : {std::pair{chip::kZr1, "out.mmf"}, std::pair{chip::kZr2, "out.mmf"},
+                                           std::pair{chip::kZr1, "out.zr1"}, std::pair{chip::kZr1, "out.mid"}}) {
+        for (const auto& [language, line] : lines) {
+            SCOPED_TRACE(std::string(output) + ", chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + language);
+            const ProgramRun run =
+                RunBatchProgram(dir, chipMode, 2, {dir.File("tempos.mid"), "OUTPUT:" + dir.File(output)}, language);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(std::regex_search(run.err, std::regex(line))) << run.err;
+        }
+        if (std::string(output) != "out.mid") continue;
+        const std::string file = ReadAll(dir.File(output));
+        int tempos = 0;
+        for (std::size_t at = 0; (at = file.find("\xFF\x51\x03", at)) != std::string::npos; ++at) ++tempos;
+        EXPECT_EQ(tempos, 1);
     }
 }
 
@@ -203,7 +281,7 @@ TEST(SongMessageTexts, TheRefusedProgramChangeIsPlacedInTheRunsLanguage)
     } rows[] = {
         {"en", "sonquill: Can not convert. - Program Change is specified at the timing of sounding notes.\n",
          "sonquill: the program change on channel 1 at 0.500 s\n"},
-        {"zh_CN", "sonquill: 无法转换。 - 在音符发音期间指定了音色切换(Program Change)。\n",
+        {"zh_CN", "sonquill: 无法转换。 - 在音符发音期间指定了音色切换。\n",
          "sonquill: 通道 1 上位于 0.500 秒的音色切换\n"},
     };
     for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {

@@ -45,10 +45,14 @@ protected:
         if (profileHeld) {
             EXPECT_TRUE(otherCopy.Acquire(dir.File("config/Sonquill/Tavrin_ZRxAT.lock")));
         }
+        // A desktop session's own runtime folder, as a user's program has
+        // (without one the toolkit says so on standard error).
+        fs::create_directories(dir.File("runtime"));
+        fs::permissions(dir.File("runtime"), fs::perms::owner_all, fs::perm_options::replace);
         return RunProgramIn(dir,
                             "cd '" + dir.Path() + "' && SONQUILL_LANG=" + language + " SONQUILL_BIN_DIR='" + folder +
                                 "' SONQUILL_INI='" + ini + "' XDG_CONFIG_HOME='" + dir.File("config") +
-                                "' QT_QPA_PLATFORM=offscreen",
+                                "' XDG_RUNTIME_DIR='" + dir.File("runtime") + "' QT_QPA_PLATFORM=offscreen",
                             program, arguments);
     }
     std::string Installation(const std::string& name, const std::string& body)
@@ -116,6 +120,7 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         int chipMode = 0;             // the profile's ATMode; 0: the example profile's
         const char* output = "song.tnf"; // the batch run's
         bool batchConverts = false;   // the batch run needs nothing that is missing
+        std::string after = "";       // a window's step line after its box
     } paths[] = {
         {"no installation file", missing, bin, "en", false, 4,
          "Can not open application. - ZR5_AT.ini(initial) file \"" + missing + "\" not found."},
@@ -138,19 +143,31 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         {"the profile held by another copy", ini, bin, "en", true, 1,
          "Can not open application. - Application is already running."},
         {"the profile held by another copy, in Chinese", ini, bin, "zh_CN", true, 1, "无法打开应用程序。 - 应用程序已在运行。"},
-        {"the sound device", class1, bin, "en", false, 1, "Exit application. - Unexpected problem is occurred."},
+        // A step past the main window's creation names itself after the box.
+        {"the sound device", class1, bin, "en", false, 1, "Exit application. - Unexpected problem is occurred.", 0,
+         "song.tnf", false, "sonquill: start-up failed: the sound device of chip mode 5 did not open\n"},
         // Without the string tables the box's text is the program's own, in
         // English, naming the file.
         {"no string tables", ini, noStrings, "en", false, 4,
          "Can not open application. - The program's texts \"" + noStrings +
              "/strings/strings_en.txt\" can not be used: No such file or directory."},
+        // A Chinese run would take its own texts, else the English ones:
+        // the box names both (restoring only the English table would start
+        // an English program).
         {"no string tables, in Chinese", ini, noStrings, "zh_CN", false, 4,
-         "Can not open application. - The program's texts \"" + noStrings +
-             "/strings/strings_en.txt\" can not be used: No such file or directory."},
-        // A window needs its menus; a batch run converts without them.
+         "Can not open application. - The program's Simplified Chinese texts \"" + noStrings +
+             "/strings/strings_zh_CN.txt\" can not be used: No such file or directory. - Nor can the English texts \"" +
+             noStrings + "/strings/strings_en.txt\" that would take their place: No such file or directory."},
+        // A window needs its menus; a batch run converts without them. A
+        // Chinese window names its own menus and the English ones it would
+        // fall back to.
         {"no menus", ini, noMenus, "en", false, 4,
          "Can not open application. - The program's menus \"" + noMenus +
              "/menus/menus_en.txt\" can not be used: No such file or directory.",
+         0, "song.tnf", true},
+        {"no menus, in Chinese", ini, noMenus, "zh_CN", false, 4,
+         "无法打开应用程序。 - 无法使用简体中文菜单“" + noMenus + "/menus/menus_zh_CN.txt”：文件不存在。 - 也无法使用代替它的英文菜单“" +
+             noMenus + "/menus/menus_en.txt”：文件不存在。",
          0, "song.tnf", true},
         {"no default voices of chip mode 2", class2, noZr2Voices, "en", false, 4, voicesBox(noZr2Voices + "/DefZR2FM.vzr"), 2,
          "song.mmf"},
@@ -172,6 +189,9 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         for (const ProgramRun* started : {&window, &windowWithSong}) {
             EXPECT_NE(started->status, 0) << "a failed start ended as a success\n" << started->err;
             EXPECT_EQ(started->status, path.status) << started->err;
+            // The box is what a window start writes: no line of its own (in
+            // English, naming the file again) before it.
+            EXPECT_EQ(started->err, "sonquill: " + path.box + "\n" + path.after);
         }
         const std::string output = dir.File("out") + "/" + path.output;
         const std::vector<std::string> batchArguments = {song, "OUTPUT:" + output};
@@ -187,5 +207,8 @@ TEST_F(StartFailureTest, EveryFailedWindowStartShowsItsReasonAndEndsAsABatchRunW
         const ProgramRun batch = run(bin + "/sonquill", batchArguments);
         EXPECT_EQ(batch.status, path.status) << batch.err;
         EXPECT_TRUE(fs::is_empty(dir.File("out")));
+        // Every line says something (without string tables, in the
+        // program's own English).
+        EXPECT_EQ(batch.err.find("sonquill: \n"), std::string::npos) << batch.err;
     }
 }

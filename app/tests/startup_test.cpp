@@ -17,7 +17,10 @@
 
 #include <atomic>
 #include <iterator>
+#include <random>
+#include <string>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 using namespace settings;
@@ -257,17 +260,24 @@ TEST_F(StartupTest, AFailingComSwitchPortEndsTheStartWithoutFallback)
 TEST_F(StartupTest, DefaultVoicesThatCannotServeEndTheStartAsAnUnusableInstallation)
 {
     enum Stand { kMissing, kFolder, kEmpty, kBytes };
+    // Random bytes in the place of chip mode 1's voice table: a table of
+    // voices the program could never have made.
+    std::mt19937 random(11);
+    std::string noise(std::size_t(1) << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
     const struct {
         int chipMode;
         int contentsClass; // of the initialisation file: 2 writes ".mmf", 4 ".tnf"
         const char* file;
         Stand stand;
-        const char* bytes; // kBytes: what stands in the file's place
+        std::string bytes; // kBytes: what stands in the file's place
         ResLanguage language;
         const char* reason;
     } cases[] = {
         {1, 2, "DefaultVoice.dat", kMissing, "", ResLanguage::English, "No such file or directory"},
         {1, 4, "DefaultVoice.dat", kBytes, "fewer bytes than 128 voices", ResLanguage::English, "its file format is illegal"},
+        {1, 2, "DefaultVoice.dat", kBytes, noise.substr(0, 4096), ResLanguage::English, "its file format is illegal"},
+        {1, 2, "DefaultVoice.dat", kBytes, noise, ResLanguage::Chinese, "它的文件格式非法"},
         {2, 2, "DefZR2FM.vzr", kMissing, "", ResLanguage::English, "No such file or directory"},
         {2, 4, "DefZR2FM.vzr", kEmpty, "", ResLanguage::English, "it is empty"},
         {3, 2, "DefZR3_16.vz3", kMissing, "", ResLanguage::English, "No such file or directory"},
@@ -363,17 +373,34 @@ TEST_F(StartupTest, AWindowWithoutItsMenusDoesNotOpen)
 // The MIDI ports' module: where the machine has a sequencer to ask for
 // ports, a window does not open without a module that loads (every port
 // list would be empty and every open would fail with an untrue reason): the
-// start ends as one of an unusable installation, naming the module and
-// why. Without a sequencer no port is asked for, and a batch run opens none:
-// both go on. One case a process: the module is loaded once a run.
+// start ends as one of an unusable installation, naming the module once and
+// why, in the run's language, and nothing else is written (no line of the
+// loader's own before the box). Without a sequencer no port is asked for,
+// and a batch run opens none: both go on. One case a process: the module is
+// loaded once a run.
 struct MidiModuleCase {
     const char* what;
-    enum Stand { kMissing, kFolder, kJunk } stand;
+    // What stands under the module's name: a copy of a library of ours
+    // without the module's entry, the same needing a library that is not
+    // there, the same built for another machine.
+    enum Stand { kMissing, kFolder, kEmpty, kJunk, kNoEntry, kNeedsMissing, kOtherMachine } stand;
     bool sequencer, chinese, batch;
-    const char* reason; // the box's reason (its start); empty: the run goes on
+    const char* reason; // the box's reason, whole; empty: the run goes on
 };
 
 class StartupMidiModuleTest : public StartupTest, public testing::WithParamInterface<MidiModuleCase> {};
+
+namespace {
+
+// A library of the program's that is no MIDI ports' module.
+std::string OtherLibraryBytes() { return ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/SmfFold.so"); }
+
+// Every library needs the C library: under another name, one that no
+// system has.
+constexpr std::string_view kNeededLibrary{"libc.so.6\0", 10};
+constexpr std::string_view kMissingLibrary{"libq.so.6\0", 10};
+
+} // namespace
 
 TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereThereArePorts)
 {
@@ -381,8 +408,35 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
     WriteIni(4);
     const std::string program = ProgramFolderWithout({"SqMidiSequencer.so"});
     const std::string module = program + "SqMidiSequencer.so";
-    if (c.stand == MidiModuleCase::kFolder) std::filesystem::create_directories(module);
-    if (c.stand == MidiModuleCase::kJunk) WriteAll(module, "not a library");
+    switch (c.stand) {
+    case MidiModuleCase::kMissing: break;
+    case MidiModuleCase::kFolder: std::filesystem::create_directories(module); break;
+    case MidiModuleCase::kEmpty: WriteAll(module, ""); break;
+    case MidiModuleCase::kJunk: WriteAll(module, "not a library"); break;
+    case MidiModuleCase::kNoEntry: WriteAll(module, OtherLibraryBytes()); break;
+    case MidiModuleCase::kNeedsMissing: {
+        std::string bytes = OtherLibraryBytes();
+        std::size_t renamed = 0;
+        for (std::size_t at = bytes.find(kNeededLibrary); at != std::string::npos; at = bytes.find(kNeededLibrary, at)) {
+            bytes.replace(at, kNeededLibrary.size(), kMissingLibrary);
+            ++renamed;
+        }
+        ASSERT_GT(renamed, 0u) << "the library needs no C library by that name";
+        WriteAll(module, bytes);
+        break;
+    }
+    case MidiModuleCase::kOtherMachine: {
+        // The machine field of the ELF header: x86-64 (62) becomes AArch64
+        // (183), any other machine x86-64.
+        std::string bytes = OtherLibraryBytes();
+        ASSERT_GT(bytes.size(), 20u);
+        const bool x86 = static_cast<unsigned char>(bytes[18]) == 62 && bytes[19] == 0;
+        bytes[18] = static_cast<char>(x86 ? 183 : 62);
+        bytes[19] = 0;
+        WriteAll(module, bytes);
+        break;
+    }
+    }
     // The module is looked for beside the program.
     ScopedEnv bin{"SONQUILL_BIN_DIR", program.c_str()};
     app.SetProgramDir(program);
@@ -391,6 +445,7 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
     StringTable().SetLanguage(c.chinese ? ResLanguage::Chinese : ResLanguage::English);
     std::vector<std::string> arguments;
     if (c.batch) arguments = {std::string(SQ_EXAMPLES_DIR) + "song.mid", "OUTPUT:" + dir.File("out.tnf")};
+    testing::internal::CaptureStderr();
     StartFresh(arguments, [&](CKwtApp& fresh, CKwtApp::StartResult started) {
         if (*c.reason) {
             EXPECT_EQ(started, CKwtApp::kStartEnded);
@@ -402,6 +457,7 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
             EXPECT_EQ(started, CKwtApp::kStartRunning);
         }
     });
+    const std::string written = testing::internal::GetCapturedStderr();
     StringTable().SetLanguage(ResLanguage::English);
     platform::SetSequencerDevice("/dev/snd/seq");
     if (!*c.reason) {
@@ -409,29 +465,42 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
         EXPECT_EQ(std::filesystem::is_regular_file(dir.File("out.tnf")), c.batch);
         return;
     }
+    // The box says it all, once.
+    EXPECT_EQ(written, "");
     ASSERT_EQ(ui.boxes.size(), 1u);
-    // The loader's reason names the file again; the rest is the system's.
-    const std::string reason = c.stand == MidiModuleCase::kJunk ? module + ": " : std::string(c.reason);
-    const std::string expected = c.chinese ? "无法打开应用程序。\n- 无法加载 MIDI 端口模块“" + module + "”：" + reason
+    const std::string expected = c.chinese ? "无法打开应用程序。\n- 无法加载 MIDI 端口模块“" + module + "”：" + c.reason
                                            : "Can not open application.\n- The MIDI ports' module \"" + module +
-                                                 "\" can not be loaded: " + reason;
-    EXPECT_EQ(ui.boxes[0].text.substr(0, expected.size()), expected);
+                                                 "\" can not be loaded: " + c.reason;
+    EXPECT_EQ(ui.boxes[0].text, expected);
     EXPECT_EQ(ui.boxes[0].style, static_cast<unsigned>(kMbIconStop));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ByModuleAndMachine, StartupMidiModuleTest,
-    testing::Values(MidiModuleCase{"Missing", MidiModuleCase::kMissing, true, false, false, "No such file or directory."},
-                    MidiModuleCase{"MissingInChinese", MidiModuleCase::kMissing, true, true, false, "文件不存在。"},
-                    MidiModuleCase{"AFolder", MidiModuleCase::kFolder, true, false, false, "it is a folder."},
-                    MidiModuleCase{"NoLibrary", MidiModuleCase::kJunk, true, false, false, "the loader's"},
-                    MidiModuleCase{"MissingWithoutSequencer", MidiModuleCase::kMissing, false, false, false, ""},
-                    MidiModuleCase{"MissingInABatchRun", MidiModuleCase::kMissing, true, false, true, ""}),
+    testing::Values(
+        MidiModuleCase{"Missing", MidiModuleCase::kMissing, true, false, false, "No such file or directory."},
+        MidiModuleCase{"MissingInChinese", MidiModuleCase::kMissing, true, true, false, "文件不存在。"},
+        MidiModuleCase{"AFolder", MidiModuleCase::kFolder, true, false, false, "it is a folder."},
+        MidiModuleCase{"Empty", MidiModuleCase::kEmpty, true, false, false, "it is empty."},
+        MidiModuleCase{"NoLibrary", MidiModuleCase::kJunk, true, false, false, "it is not a library this system can load."},
+        MidiModuleCase{"NoLibraryInChinese", MidiModuleCase::kJunk, true, true, false, "它不是本系统能加载的库。"},
+        MidiModuleCase{"ALibraryOfAnotherMachine", MidiModuleCase::kOtherMachine, true, false, false,
+                       "it is not a library this system can load."},
+        MidiModuleCase{"WithoutItsEntry", MidiModuleCase::kNoEntry, true, false, false,
+                       "it lacks the entry \"SqMidiSequencerBackend\"."},
+        MidiModuleCase{"WithoutItsEntryInChinese", MidiModuleCase::kNoEntry, true, true, false,
+                       "它缺少入口“SqMidiSequencerBackend”。"},
+        MidiModuleCase{"NeedingALibraryThatIsMissing", MidiModuleCase::kNeedsMissing, true, false, false,
+                       "the library \"libq.so.6\" that it needs can not be loaded."},
+        MidiModuleCase{"NeedingALibraryThatIsMissingInChinese", MidiModuleCase::kNeedsMissing, true, true, false,
+                       "无法加载它所需的库“libq.so.6”。"},
+        MidiModuleCase{"MissingWithoutSequencer", MidiModuleCase::kMissing, false, false, false, ""},
+        MidiModuleCase{"MissingInABatchRun", MidiModuleCase::kMissing, true, false, true, ""}),
     [](const testing::TestParamInfo<MidiModuleCase>& info) { return std::string(info.param.what); });
 
 // A Chinese window whose own menus cannot serve shows the English ones and
 // says so, as it does for its texts; without the English ones too it does
-// not open, naming the English file it fell back to.
+// not open, naming both files: either would do.
 TEST_F(StartupTest, ChineseMenusThatCannotServeGiveWayToTheEnglishOnesWithAWord)
 {
     const std::string program = ProgramFolderWithout({"menus"});
@@ -457,7 +526,9 @@ TEST_F(StartupTest, ChineseMenusThatCannotServeGiveWayToTheEnglishOnesWithAWord)
         EXPECT_EQ(fresh.ExitStatusOf(started), CKwtApp::kBatchFailed);
     });
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "无法打开应用程序。\n- 无法使用程序的菜单“" + english + "”：文件不存在。");
+    EXPECT_EQ(ui.boxes[0].text, "无法打开应用程序。\n- 无法使用简体中文菜单“" + program + "menus/menus_zh_CN.txt”：文件不存在。\n- 也无法使用代替它的英文菜单“" +
+                                    english + "”：文件不存在。");
+    EXPECT_EQ(ui.boxes[0].style, static_cast<unsigned>(kMbIconStop));
 }
 
 // The menus a window start read and checked are kept for the run: a menu

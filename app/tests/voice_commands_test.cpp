@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <utility>
 
 namespace {
 
@@ -293,13 +295,21 @@ TEST_F(VoiceCommandTest, AZr1VoiceFileThatDoesNotParseLeavesBank1AsItWas)
     CVoiceLibrary& library = app.GetVoiceLibrary();
     std::memcpy(library.GetZR1Voice(0, 0), "BankZero", 9);
     std::memcpy(library.GetZR1Voice(1, 0), "BankOne", 8);
-    const std::string bad = dir.File("short.zre");
-    WriteAll(bad, Bytes(100, '\x01'));
-    fileUi.files = {bad};
-    Run(cmd::kFileVoiceOpen);
-    ASSERT_FALSE(fileUi.boxes.empty());
-    EXPECT_EQ(fileUi.boxes.back().text, "Can not open voice file.\n- Illegal file format: \"" + bad + "\".");
-    EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(1, 0)), "BankOne");
+    // Too short, and a whole table's size of random bytes: no voices the
+    // program could have written.
+    Bytes noise(4096, '\0');
+    std::mt19937 random(5);
+    for (char& c : noise) c = static_cast<char>(random());
+    for (const auto& [name, bytes] : {std::pair{"short.zre", Bytes(100, '\x01')}, std::pair{"noise.zre", noise}}) {
+        const std::string bad = dir.File(name);
+        WriteAll(bad, bytes);
+        fileUi.boxes.clear();
+        fileUi.files = {bad};
+        Run(cmd::kFileVoiceOpen);
+        ASSERT_FALSE(fileUi.boxes.empty()) << name;
+        EXPECT_EQ(fileUi.boxes.back().text, "Can not open voice file.\n- Illegal file format: \"" + bad + "\".");
+        EXPECT_STREQ(reinterpret_cast<const char*>(library.GetZR1Voice(1, 0)), "BankOne") << name;
+    }
 
     CFmVoiceBank bank;
     std::memcpy(bank.GetEntry(0), "Loaded", 7);

@@ -20,4 +20,11 @@ uint32_t ImportSmf(CnvParam& param, int contentsClass) noexcept;
 // ever added to `flags`.
 uint32_t ExportSmf(CnvParam& param) noexcept;
 
+// The program changes whose voice the last ImportSmf changed (see
+// "GetZRxVoiceChanges" in the interface): up to `capacity` of them copied
+// into `records`; returns how many there are. ClearVoiceChanges forgets
+// them (any call but an import that succeeds leaves none).
+uint32_t VoiceChangesOfLastImport(CnvVoiceChange* records, uint32_t capacity) noexcept;
+void ClearVoiceChanges() noexcept;
+
 } // namespace smfcnv

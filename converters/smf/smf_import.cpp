@@ -15,18 +15,40 @@
 
 namespace smfcnv {
 
+namespace {
+
+// The voices the last import changed, for the program to ask after it.
+importer::CVoiceChangeLog g_voiceChanges;
+
+} // namespace
+
 uint32_t ImportSmf(CnvParam& param, int contentsClass) noexcept
 {
     using importer::CSmfImport;
+    g_voiceChanges.Clear();
     // Every failure inside is a thrown int (or a failed allocation); the
     // status set last is the result.
     std::unique_ptr<CSmfImport> import;
+    uint32_t result = CNV_ERR_FAILED;
     try {
-        import = std::make_unique<CSmfImport>(param, contentsClass);
-        return import->Run();
+        import = std::make_unique<CSmfImport>(param, contentsClass, g_voiceChanges);
+        result = import->Run();
     } catch (...) {
-        return import ? import->Status() : CNV_ERR_FAILED;
+        result = import ? import->Status() : CNV_ERR_FAILED;
     }
+    // A failed import wrote no image whose voices could be named.
+    if (!CNV_SUCCEEDED(result)) g_voiceChanges.Clear();
+    return result;
+}
+
+void ClearVoiceChanges() noexcept
+{
+    g_voiceChanges.Clear();
+}
+
+uint32_t VoiceChangesOfLastImport(CnvVoiceChange* records, uint32_t capacity) noexcept
+{
+    return g_voiceChanges.CopyTo(records, capacity);
 }
 
 } // namespace smfcnv

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -45,6 +46,33 @@ inline Voice DefaultVoice(int channel)
     return channel == kDrumChannel ? Voice{kDrumBank, 0, 2, 0} : Voice{kMelodyBank, 1, 0, 0};
 }
 
+// The program changes whose voice an import changed, in the song's order,
+// kept in storage of a fixed size from one call to the next: the first
+// kKept in full, the others counted.
+class CVoiceChangeLog {
+public:
+    static constexpr uint32_t kKept = CNV_VOICE_CHANGES_KEPT;
+
+    void Clear() { m_count = 0; }
+    void Add(const CnvVoiceChange& change)
+    {
+        if (m_count < kKept) m_changes[m_count] = change;
+        if (m_count < UINT32_MAX) ++m_count;
+    }
+    // Copies up to `capacity` changes; answers how many there are.
+    uint32_t CopyTo(CnvVoiceChange* records, uint32_t capacity) const
+    {
+        const uint32_t kept = std::min(m_count, kKept);
+        if (records)
+            for (uint32_t i = 0; i < kept && i < capacity; ++i) records[i] = m_changes[i];
+        return m_count;
+    }
+
+private:
+    CnvVoiceChange m_changes[kKept] = {};
+    uint32_t m_count = 0;
+};
+
 inline uint8_t MapBankMsb(uint8_t value)
 {
     return value == 0x7A ? kMelodyBank : value == 0x7B ? kDrumBank : value;
@@ -67,7 +95,10 @@ inline bool IsMasterVolume(const uint8_t* b, std::size_t n)
 
 class CSmfImport {
 public:
-    CSmfImport(CnvParam& param, int contentsClass) : m_param(param), m_contentsClass(contentsClass) {}
+    CSmfImport(CnvParam& param, int contentsClass, CVoiceChangeLog& voiceChanges)
+        : m_param(param), m_contentsClass(contentsClass), m_voiceChanges(voiceChanges)
+    {
+    }
 
     uint32_t Run()
     {
@@ -388,6 +419,9 @@ private:
         uint8_t rpnMsb = kNone;
         uint8_t rpnLsb = kNone;
         bool bendRange = false;
+        // The bank the song itself selects, as its bank selects give it.
+        uint8_t songMsb = kNone;
+        uint8_t songLsb = kNone;
     };
 
     void Convert(const SmfEvent& e)
@@ -459,6 +493,7 @@ private:
         const uint8_t value = e.data[1];
         switch (controller) {
         case 0: {
+            ch.songMsb = value;
             uint8_t msb = MapBankMsb(value);
             if (msb == kMelodyBank || msb == kDrumBank) {
                 ch.replacedBank = false;
@@ -472,6 +507,7 @@ private:
             return;
         }
         case 32:
+            ch.songLsb = value;
             ch.lsbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 32, value);
             ch.lsb = value;
             return;
@@ -596,6 +632,60 @@ private:
         }
         m_out->Channel(e.tick, static_cast<uint8_t>(0xC0 | c), &p, 1);
         ch.program = p;
+        NoteVoiceChange(e.tick, c, e.data[0], p);
+    }
+
+    // The voice a program change of the image plays, as the image is read:
+    // a bank LSB it does not select is 0, a drum program above 9 is the
+    // drum set of program 2, and the melody bank's LSB 10 (the preset
+    // voices) is LSB 1.
+    static CnvVoiceChange PlayedVoice(uint8_t msb, uint8_t lsb, uint8_t program)
+    {
+        CnvVoiceChange v{};
+        v.msb = msb == kNone ? 0 : msb;
+        v.lsb = lsb == kNone ? 0 : lsb;
+        v.program = program;
+        if (v.msb == kDrumBank && v.program > 9) v.program = 2;
+        if (v.msb == kMelodyBank && v.lsb == 10) v.lsb = 1;
+        return v;
+    }
+
+    // Whether a song's selection plays the voice `played` as the format
+    // reads it: banks 0x7A and 0x7B are the user banks 0x7C and 0x7D, and
+    // the General MIDI bank (bank 0, LSB 0, or none selected) plays the
+    // General MIDI voices of bank 0x7C, LSB 1, by program, and on the drum
+    // channel its program 0, the standard drum set, which bank 0x7D holds
+    // as program 2.
+    static bool SameVoice(int channel, uint8_t songMsb, uint8_t songLsb, uint8_t songProgram,
+                          const CnvVoiceChange& played)
+    {
+        uint8_t msb = songMsb == kNone ? 0 : MapBankMsb(songMsb);
+        uint8_t lsb = songLsb == kNone ? 0 : songLsb;
+        uint8_t program = songProgram;
+        if (msb == 0 && lsb == 0 && channel != kDrumChannel) {
+            msb = kMelodyBank;
+            lsb = 1;
+        } else if (msb == 0 && lsb == 0 && program == 0) {
+            msb = kDrumBank;
+            program = 2;
+        }
+        return msb == played.msb && lsb == played.lsb && program == played.program;
+    }
+
+    // A program change the image plays with another voice than the song
+    // selects (`songProgram` with the channel's bank selects): kept for the
+    // program to name.
+    void NoteVoiceChange(uint64_t tick, int c, uint8_t songProgram, uint8_t program)
+    {
+        const OutChannel& ch = m_channels[c];
+        CnvVoiceChange change = PlayedVoice(ch.msb, ch.lsb, program);
+        if (SameVoice(c, ch.songMsb, ch.songLsb, songProgram, change)) return;
+        change.tick = static_cast<uint32_t>(std::min<uint64_t>(tick, UINT32_MAX));
+        change.channel = static_cast<uint8_t>(c);
+        change.songMsb = ch.songMsb == kNone ? CNV_NO_BANK : ch.songMsb;
+        change.songLsb = ch.songLsb == kNone ? CNV_NO_BANK : ch.songLsb;
+        change.songProgram = songProgram;
+        m_voiceChanges.Add(change);
     }
 
     // The bank LSB of a replaced bank: written when none was, the byte
@@ -752,6 +842,7 @@ private:
 
     CnvParam& m_param;
     const int m_contentsClass;
+    CVoiceChangeLog& m_voiceChanges;
     uint32_t m_status = CNV_ERR_FAILED;
     uint16_t m_division = 0;
     COutputTrack* m_out = nullptr;

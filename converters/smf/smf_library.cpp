@@ -17,12 +17,22 @@ SQ_SMF_DEFINE_FILE_VERSION(SQ_SMF_FILE_VERSION)
 
 extern "C" CNV_EXPORT uint32_t CnvFrom(CnvParam* param, uint32_t /*paramSize*/)
 {
-    return param ? smfcnv::ImportSmf(*param, SQ_SMF_CONTENTS_CLASS) : CNV_ERR_FAILED;
+    if (!param) {
+        smfcnv::ClearVoiceChanges();
+        return CNV_ERR_FAILED;
+    }
+    return smfcnv::ImportSmf(*param, SQ_SMF_CONTENTS_CLASS);
 }
 
 extern "C" CNV_EXPORT uint32_t CnvTo(CnvParam* param, uint32_t /*paramSize*/)
 {
+    smfcnv::ClearVoiceChanges();
     return param ? smfcnv::ExportSmf(*param) : CNV_ERR_FAILED;
+}
+
+extern "C" CNV_EXPORT uint32_t GetZRxVoiceChanges(CnvVoiceChange* records, uint32_t capacity)
+{
+    return smfcnv::VoiceChangesOfLastImport(records, capacity);
 }
 
 extern "C" CNV_EXPORT uint32_t GetZRxVersion(void)

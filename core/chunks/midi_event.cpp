@@ -2,9 +2,12 @@
 
 #include "core/chunks/midi_item.h"
 
-#include <cstring>
-#include <vector>
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 
 CMidiEvent::CMidiEvent(uint32_t startTick, uint32_t endTick, uint32_t length, const uint8_t* data, int markKind)
     : m_tick(startTick), m_length(data ? length : 0), m_endTick(endTick), m_markKind(static_cast<int8_t>(markKind)),
@@ -116,9 +119,16 @@ namespace {
 
 int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
+// A bank select (controller 0 or 32).
+bool IsBankSelectEvent(const CMidiEvent& e)
+{
+    return e.m_length >= 2 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xB0 &&
+           (e.GetByte(1) == 0x00 || e.GetByte(1) == 0x20);
+}
+
 } // namespace
 
-int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b)
+int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b, bool aAtProgram, bool bAtProgram)
 {
     if (a.m_tick != b.m_tick) return a.m_tick < b.m_tick ? -1 : 1;
 
@@ -137,16 +147,41 @@ int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b)
         if (a.GetByte(1) != b.GetByte(1)) return a.GetByte(1) > b.GetByte(1) ? -1 : 1;
         return Sign(static_cast<long long>(statusB) - statusA);
     }
-    const bool ccA = a.m_length > 0 && (statusA & 0xF0) == 0xB0;
-    const bool ccB = b.m_length > 0 && (statusB & 0xF0) == 0xB0;
+    // A bank select at its channel's program change stands where that
+    // program change does, and compares equal with it.
+    const int orderA = aAtProgram && IsBankSelectEvent(a) ? 0xC0 | (statusA & 0x0F) : statusA;
+    const int orderB = bAtProgram && IsBankSelectEvent(b) ? 0xC0 | (statusB & 0x0F) : statusB;
+    const bool ccA = a.m_length > 0 && (orderA & 0xF0) == 0xB0;
+    const bool ccB = b.m_length > 0 && (orderB & 0xF0) == 0xB0;
     if (ccA && ccB) return Sign(static_cast<long long>(b.GetByte(2)) - a.GetByte(2));
-    return Sign(static_cast<long long>(statusB) - statusA);
+    return Sign(static_cast<long long>(orderB) - orderA);
+}
+
+void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
+{
+    // The channels with a program change at each tick.
+    std::set<std::pair<uint32_t, int>> programs;
+    for (CMidiEvent** it = first; it != last; ++it) {
+        const CMidiEvent& e = **it;
+        if (e.m_length >= 2 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xC0)
+            programs.insert({e.m_tick, e.GetByte(0) & 0x0F});
+    }
+    std::vector<std::pair<CMidiEvent*, bool>> events;
+    events.reserve(static_cast<std::size_t>(last - first));
+    for (CMidiEvent** it = first; it != last; ++it) {
+        const CMidiEvent& e = **it;
+        events.push_back({*it, IsBankSelectEvent(e) && programs.count({e.m_tick, e.GetByte(0) & 0x0F}) != 0});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return CompareMidiEvents(*a.first, *b.first, a.second, b.second) < 0;
+    });
+    for (const auto& [e, atProgram] : events) *first++ = e;
 }
 
 void SortMidiEvents(CMidiEventList& list)
 {
     std::vector<CMidiEvent*> events(list.begin(), list.end());
-    std::stable_sort(events.begin(), events.end(), MidiEventLess);
+    SortMidiEvents(events.data(), events.data() + events.size());
     std::copy(events.begin(), events.end(), list.begin());
 }
 

@@ -122,14 +122,26 @@ public:
 };
 
 // The event order of the ZR-1/ZR-2 lists: earlier tick first; at one tick
-// the marks (by ascending kind), then meta and system-exclusive events,
-// program changes, control changes (higher value first), other channel
-// messages by descending status, and the notes last (earlier end first, then
-// higher key, then higher status). Answers -1, 0 or 1 and is a strict weak
-// order, so a stable sort keeps events that compare equal in list order.
-int CompareMidiEvents(const CMidiEvent& first, const CMidiEvent& second);
+// the marks (by ascending kind), then the other events by descending status
+// (meta and system-exclusive events, pitch bends, channel pressure, program
+// changes, control changes, key pressure, notes, note-offs), except that
+// control changes among themselves go by value (higher first) and notes
+// among themselves by earlier end, then higher key, then higher status. A
+// bank select (controller 0
+// or 32) takes effect at its channel's next program change, so the song's
+// order of the two at one tick is the voice it plays: a bank select `at a
+// program change` of its channel at its tick stands with it and compares
+// equal with it, and the stable sort keeps the song's order of the two; one
+// without stays among the control changes. Answers -1, 0 or 1 and is a
+// strict weak order, so a stable sort keeps events that compare equal in
+// list order.
+int CompareMidiEvents(const CMidiEvent& first, const CMidiEvent& second, bool firstAtProgram = false,
+                      bool secondAtProgram = false);
+// The order without regard to program changes at a bank select's tick.
 inline bool MidiEventLess(const CMidiEvent* a, const CMidiEvent* b) { return CompareMidiEvents(*a, *b) < 0; }
-// Stable sort of a list by that order.
+// Stable sort by that order, each bank select marked by whether a program
+// change of its channel stands at its tick.
+void SortMidiEvents(CMidiEvent** first, CMidiEvent** last);
 void SortMidiEvents(CMidiEventList& list);
 
 // The measure/beat/sub grid of the event dialogs: 120 ticks a measure, 24 a

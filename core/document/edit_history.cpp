@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -147,6 +148,7 @@ int CDeleteEventCommand::OnDo()
     const auto it = std::find(list.begin(), list.end(), m_event);
     if (it == list.end()) return 0;
     if (m_event->GetMarkKind() != 0) m_doc->SetMarkerPoint(m_event->GetMarkKind(), -1, 0);
+    m_next = std::next(it) == list.end() ? nullptr : *std::next(it);
     list.erase(it);
     m_owned = true;
     m_doc->ValidateMidiList(0);
@@ -159,7 +161,12 @@ int CDeleteEventCommand::OnUndo()
     if (!m_owned) return 0;
     if (m_event->GetMarkKind() != 0)
         m_doc->SetMarkerPoint(m_event->GetMarkKind(), static_cast<int>(m_event->m_tick), 0);
-    m_doc->GetMidiList().push_back(m_event);
+    CMidiEventList& list = m_doc->GetMidiList();
+    // Before the event that followed it, where that is still in the list
+    // (the validation may have deleted it): the place only counts among
+    // the events of its tick that compare equal with it.
+    const auto next = m_next ? std::find(list.begin(), list.end(), m_next) : list.end();
+    list.insert(next, m_event);
     m_owned = false;
     m_doc->ValidateMidiList(0);
     MainFrame().UpdateEventViews();

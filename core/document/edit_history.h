@@ -73,6 +73,11 @@ protected:
 private:
     CZR1Doc* m_doc;
     CMidiEvent* m_event;
+    // The event after it in the list when it was taken out, none at the
+    // end: an Undo puts it back before that one while it is still there, so
+    // that it keeps its place among the events of its tick that the order
+    // leaves as the song has them (a bank select and its program change).
+    const CMidiEvent* m_next = nullptr;
     // Set while the command holds the event out of the list: a Do that did
     // not find the event owns nothing.
     bool m_owned = false;

@@ -1,5 +1,7 @@
 #include "core/document/program_changes_left_out.h"
 
+#include "core/chunks/setup_data.h"
+#include "core/document/song_load_losses.h"
 #include "core/document/song_timing.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
@@ -7,7 +9,12 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -16,8 +23,11 @@ namespace {
 std::string TimesText(const CZR1Doc& doc, std::vector<uint32_t> ticks)
 {
     std::sort(ticks.begin(), ticks.end());
-    return BoundedList(ticks.size(), [&](std::size_t i) { return SecondsText(Zr12PlayedMs(doc, ticks[i])); });
+    return BoundedList(ticks.size(), [&](std::size_t i) { return Zr12TimeText(doc, ticks[i]); });
 }
+
+// The banks the files of chip modes 1 and 2 play a voice of.
+bool HeldBank(int bank) { return bank == 0 || bank == 124 || bank == 125; }
 
 int ReasonText(ProgramChangeLoss why)
 {
@@ -40,6 +50,107 @@ uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick)
     const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), CSongTiming::kLoadedSongStepMs);
     const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
     return tick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
+}
+
+namespace {
+
+// The song's time of a tick in microseconds times its division (0 for a
+// song read from no file with tempos): exact, so that times compare before
+// they are cut to ms.
+uint64_t SongMicrosTimesDivision(const CSongLoadLosses& losses, uint64_t tick)
+{
+    // Every tempo holds from its tick on; 500,000 microseconds a quarter
+    // note before the first.
+    uint64_t micros = 0;
+    uint64_t at = 0;
+    uint64_t quarter = 500000;
+    for (const auto& [tempoTick, value] : losses.sourceTempos) {
+        if (tempoTick >= tick) break;
+        micros += (tempoTick - at) * quarter;
+        at = tempoTick;
+        quarter = value;
+    }
+    return micros + (tick - at) * quarter;
+}
+
+} // namespace
+
+uint64_t Zr12SongMs(const CZR1Doc& doc, uint64_t tick)
+{
+    const CSongLoadLosses& losses = doc.GetLoadLosses();
+    if (losses.sourceDivision == 0) return Zr12PlayedMs(doc, tick);
+    return SongMicrosTimesDivision(losses, tick) / losses.sourceDivision / 1000;
+}
+
+std::string Zr12TimeText(const CZR1Doc& doc, uint64_t tick)
+{
+    const std::string song = SecondsText(Zr12SongMs(doc, tick));
+    const CSongLoadLosses& losses = doc.GetLoadLosses();
+    if (losses.sourceDivision == 0) return song;
+    const std::string file = SecondsText(Zr12PlayedMs(doc, tick));
+    // The file's time where it differs by a tenth of a percent or more, as
+    // the tempo line says a file's other tempo: a whole tempo a minute
+    // rounds a file's tempo by less, which cutting the times to ms must not
+    // show as a difference. Compared before they are cut.
+    const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), CSongTiming::kLoadedSongStepMs);
+    const double songSeconds = double(SongMicrosTimesDivision(losses, tick)) / losses.sourceDivision / 1e6;
+    const double fileSeconds = double(tick) * 60.0 / (std::max(played, 1) * double(std::max(doc.GetSongDivision(), 1)));
+    if (song == file || std::fabs(songSeconds - fileSeconds) < songSeconds / 1000) return song;
+    return App().LoadMessageText(str::kSongTimeAndFileTime, {song, file});
+}
+
+std::vector<LaterBankNotHeld> LaterBanksNotHeld(const CZR1Doc& doc, int channels, Zr12File file)
+{
+    std::vector<LaterBankNotHeld> found;
+    if (file == Zr12File::kZr1) return found;
+    const int usable = doc.GetUsableChannelCount();
+    const CSetupData& setup = doc.GetSetup();
+    int songBank[CSetupData::kChannels] = {};
+    int fileBank[CSetupData::kChannels] = {};
+    for (int ch = 0; ch < CSetupData::kChannels && ch < usable; ++ch) {
+        // A channel the chip plays starts with its set-up's voice, in bank 0
+        // where the files hold no such bank; the song starts it in its own.
+        const int start = doc.GetSongStartBank(ch);
+        songBank[ch] = start == CSetupData::kUnset ? 0 : start;
+        const int msb = setup.GetChannelBankMSB(ch);
+        // The Standard MIDI File selects a user or drum bank only; an ORVA
+        // file starts a channel in any bank it holds.
+        const bool selected = file == Zr12File::kSmf ? msb == 124 || msb == 125 : HeldBank(msb);
+        fileBank[ch] = selected ? msb : 0;
+    }
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (e->GetMarkKind() != 0 || e->m_length < 2) continue;
+        const int type = e->GetByte(0) & 0xF0;
+        const int ch = e->GetByte(0) & 0x0F;
+        if (ch >= channels || ch >= CSetupData::kChannels) continue;
+        if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0) {
+            // A Standard MIDI File holds the bank select as it stands; an
+            // ORVA file's voices are of the banks it holds.
+            const int bank = e->GetByte(2);
+            songBank[ch] = bank;
+            fileBank[ch] = file == Zr12File::kSmf || HeldBank(bank) ? bank : 0;
+        } else if (type == 0xC0 && songBank[ch] != fileBank[ch]) {
+            found.push_back({ch, e->m_tick, e->GetByte(1), songBank[ch], fileBank[ch]});
+        }
+    }
+    return found;
+}
+
+void SayLaterBanksNotHeld(CZR1Doc& doc, int channels, Zr12File file)
+{
+    // By channel, then the voice of the song and of the file.
+    std::map<std::tuple<int, int, int, int>, std::vector<uint32_t>> voices;
+    for (const LaterBankNotHeld& change : LaterBanksNotHeld(doc, channels, file))
+        voices[{change.channel, change.songBank, change.program, change.fileBank}].push_back(change.tick);
+    std::string lines;
+    for (const auto& [voice, ticks] : voices) {
+        const auto& [channel, songBank, program, fileBank] = voice;
+        if (!lines.empty()) lines += '\n';
+        lines += App().LoadMessageText(str::kLaterProgramBankNotHeld,
+                                       {channel + 1, songBank, program, TimesText(doc, ticks), fileBank, program});
+    }
+    if (lines.empty() || !doc.TakeNotice(std::to_string(msg::kZr12LaterBanksNotHeld) + " " + lines)) return;
+    AppMessageBox(msg::kZr12LaterBanksNotHeld, {lines});
 }
 
 void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, bool once)

@@ -52,6 +52,37 @@ struct CProgramChangesLeftOut {
 // The time a tick of a chip-mode-1/2 song sounds at, in ms from its start:
 // the whole song at the table tempo it plays at.
 uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick);
+// The time of a tick in the song, in ms from its start: as the song's file
+// times it by its own tempos where the song was read from one, else as the
+// files of chip modes 1 and 2 play it.
+uint64_t Zr12SongMs(const CZR1Doc& doc, uint64_t tick);
+// "13.100 s": the song's time of a tick, where a user finds the event, with
+// the time the files play it at beside it where that differs ("13.100 s
+// (11.478 s in the file)").
+std::string Zr12TimeText(const CZR1Doc& doc, uint64_t tick);
+
+// Which file of chip mode 1 or 2 plays a song: a ZR-1 or ZR-2 ORVA file
+// (".mmf"), the chip-mode-1 Standard MIDI File, or a ".zr1", which holds no
+// program change after the voice a channel starts with.
+enum class Zr12File { kOrva, kSmf, kZr1 };
+
+// A program change after its channel's first note whose voice the file
+// plays in another bank than the song selects (the files hold banks 0, 124
+// and 125 only): its channel, tick and program, the song's bank and the
+// file's.
+struct LaterBankNotHeld {
+    int channel;
+    uint32_t tick;
+    int program;
+    int songBank;
+    int fileBank;
+};
+// Those program changes of the channels below `channels` in a file of the
+// song, in the order of the song.
+std::vector<LaterBankNotHeld> LaterBanksNotHeld(const CZR1Doc& doc, int channels, Zr12File file);
+// Says them, one line a channel and voice with their times (once until the
+// song changes: a save builds the song more than once).
+void SayLaterBanksNotHeld(CZR1Doc& doc, int channels, Zr12File file);
 
 // Says the program changes the validation deleted, in one message with a
 // line for each channel and reason, the times in the song's order. With

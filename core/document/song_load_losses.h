@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 class CZR1Doc;
 
@@ -63,6 +64,11 @@ struct CSongLoadLosses {
     int tempoChanges = 0;
     uint64_t firstChangeMs = 0;
     uint64_t channelEndMs[kChannels] = {};
+    // The file's tempos (tick, microseconds a quarter note) in ticks of its
+    // division, which time the song as its file plays it: where a user finds
+    // an event in the song. None (division 0) for a song not read so.
+    std::vector<std::pair<uint64_t, uint32_t>> sourceTempos;
+    unsigned sourceDivision = 0;
 
     // Notes whose keys the song cannot hold, left out by the import of the
     // other chip modes.

@@ -304,16 +304,20 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
 void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
 {
     CSongLoadLosses& losses = m_doc.m_loadLosses;
+    losses.sourceTempos = r.tempos;
+    losses.sourceDivision = r.division;
     int changes = 0;
     uint64_t firstChange = 0;
-    const uint32_t starting = StartingTempo(r.tempos);
-    int previous = starting ? QuarterNotesPerMinute(starting) : 0;
+    // Every tempo that differs from the one before it changes the song's
+    // time, and the file keeps none: two tempos of one rounded number of
+    // quarter notes a minute still differ (500,000 and 501,000 microseconds
+    // both round to 120), so they are told apart by their microseconds.
+    uint32_t previous = StartingTempo(r.tempos);
     for (const auto& [tick, value] : r.tempos) {
         // The tempos of the first tempo's tick are the one it starts with.
         if (tick == r.tempos.front().first) continue;
-        const int tempo = QuarterNotesPerMinute(value);
-        if (tempo == previous) continue;
-        previous = tempo;
+        if (value == previous) continue;
+        previous = value;
         if (changes++ == 0) firstChange = tick;
     }
     losses.tempoChanges = changes;

@@ -128,6 +128,10 @@ public:
     int SetTimebaseMicros(int micros);
     int GetTimebaseMs() const { return m_events.Timing().GetTimebaseMs(); }
     int GetUsableChannelCount() const { return m_usableChannels; }
+    // The bank (MSB) the song starts a channel the chip plays in: the one
+    // the load noted where the files hold no such bank and the channel keeps
+    // the voice the load gave it, else the set-up's.
+    int GetSongStartBank(int channel) const;
     int GetSetupVoiceCount() const { return m_setupVoiceCount; }
     int GetLoadChannelMask() const { return m_loadChannelMask; }
     int GetTimebaseOption() const { return m_events.Timing().GetTimebaseOption(); }
@@ -740,9 +744,10 @@ private:
     void DeleteOutputImages();
 
     // ---- flattened item list ----
-    // Chip mode 2: each bank select followed by its program change also
-    // carries the partner channel's bank and program.
-    void PairChannelPrograms(CMidiItemList& items);
+    // Chip mode 2: each bank select goes directly before the program change
+    // that takes it, and carries the partner channel's bank and program, as
+    // the file has them from `channelBlock` (none: bank 0, program 0) on.
+    void PairChannelPrograms(CMidiItemList& items, const uint8_t* channelBlock);
 
     // ---- event density and stream-PCM size figures ----
     // Loads a codec with the song as the image writers take it: contents
@@ -843,8 +848,11 @@ private:
     // `lost`.
     // `laterBanks`: the bank selects before their channels' first notes that
     // wait for a later program change, and stay.
+    // `plainStarts`: the program changes of program 0 in bank 0 that a
+    // channel the chip does not play starts with, which its file plays too.
     void ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost,
-                            const std::set<const CMidiEvent*>& laterBanks);
+                            const std::set<const CMidiEvent*>& laterBanks,
+                            const std::set<const CMidiEvent*>& plainStarts);
     // The channel whose velocities a velocity change leaves, -1 none.
     int VelocitySkipChannel() const;
 

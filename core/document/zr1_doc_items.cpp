@@ -8,6 +8,7 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <exception>
 #include <map>
@@ -221,11 +222,11 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
         AppendItem(items, tick, e.m_length, e.GetData(), endOf(e), 0);
     }
 
-    if (mode == chip::kZr2) PairChannelPrograms(items);
+    if (mode == chip::kZr2) PairChannelPrograms(items, channelBlock);
     return noteSeen;
 }
 
-void CZR1Doc::PairChannelPrograms(CMidiItemList& items)
+void CZR1Doc::PairChannelPrograms(CMidiItemList& items, const uint8_t* channelBlock)
 {
     HeldItems held;
     {
@@ -237,23 +238,47 @@ void CZR1Doc::PairChannelPrograms(CMidiItemList& items)
     }
     std::vector<CMidiItem*>& a = held.items;
 
-    // A bank select counts only together with its program change. Each item
-    // is judged by the item after it in the list, which no earlier removal
-    // has touched, so one pass keeps the others in their order.
-    size_t kept = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const bool last = i + 1 == a.size();
-        if (IsBankSelect(*a[i]) && (last || !IsProgramOf(*a[i + 1], ChannelOf(a[i]->GetByte(0))))) {
-            delete a[i];
+    // A bank select counts only together with its program change, and takes
+    // effect at the channel's next program change: it goes directly before
+    // that one, at its time (it changes nothing that sounds before it). Of
+    // the bank selects before one program change the last counts; one with
+    // no program change after it changes nothing, and goes.
+    {
+        std::array<CMidiItem*, kChannels> waiting{};
+        size_t kept = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            CMidiItem* item = a[i];
             a[i] = nullptr;
-            continue;
+            const int ch = ChannelOf(item->GetByte(0));
+            if (IsBankSelect(*item)) {
+                delete waiting[ch];
+                waiting[ch] = item;
+                continue;
+            }
+            if (IsProgramOf(*item, ch) && waiting[ch]) {
+                waiting[ch]->m_tick = item->m_tick;
+                a[kept++] = waiting[ch];
+                waiting[ch] = nullptr;
+            }
+            a[kept++] = item;
         }
-        a[kept++] = a[i];
+        for (CMidiItem*& item : waiting) {
+            delete item;
+            item = nullptr;
+        }
+        a.resize(kept);
     }
-    a.resize(kept);
 
+    // Each channel's bank and program as the file has them: those it starts
+    // with, then its own bank selects and program changes.
     int bank[kChannels] = {};
     int program[kChannels] = {};
+    if (channelBlock) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            bank[ch] = channelBlock[kBlockBank + ch];
+            program[ch] = channelBlock[kBlockProgram + ch];
+        }
+    }
     // The partner's bank select and program change, made from a bank
     // select's item: same tick and end time. `made` owns them until the
     // walk is over.

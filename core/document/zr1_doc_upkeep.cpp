@@ -70,16 +70,16 @@ void KeepLastStartControls(CEventArray& events, int firstChannel)
     for (CMidiEvent* e : dropped) delete e;
 }
 
-// The bank selects before their first note that ZR-1 channels keep for a
-// later program change. A bank select waits for the next program change:
-// one after the program change a channel starts with (or with none there)
-// is not the channel's start, but a later program change takes it.
+// The bank selects before their first note that channels the chip plays
+// keep for a later program change. A bank select waits for the next program
+// change: one after the program change a channel starts with (or with none
+// there) is not the channel's start, but a later program change takes it.
 // The last such of a channel is kept when the channel's next program change
 // comes after its first note, with no bank select between, and when it
 // selects another bank than the channel starts in (the same one changes
-// nothing). Found in the song's order, before the sort by time puts a
-// program change before the controllers of its tick.
-std::set<const CMidiEvent*> BanksForLaterPrograms(CEventArray& events, int firstChannel, const CSetupData& setup)
+// nothing). Found in the song's order, which the sort by time keeps between
+// a channel's bank selects and program change of one tick.
+std::set<const CMidiEvent*> BanksForLaterPrograms(CEventArray& events, int firstChannel, const CZR1Doc& doc)
 {
     const FirstNotes first = FirstNoteTicks(events);
     std::array<const CMidiEvent*, CSetupData::kChannels> pending{};
@@ -96,7 +96,7 @@ std::set<const CMidiEvent*> BanksForLaterPrograms(CEventArray& events, int first
                 pending[ch] = nullptr;
             } else {
                 decided[ch] = true;
-                if (pending[ch] && pending[ch]->GetByte(2) != setup.GetChannelBankMSB(ch)) kept.insert(pending[ch]);
+                if (pending[ch] && pending[ch]->GetByte(2) != doc.GetSongStartBank(ch)) kept.insert(pending[ch]);
             }
         } else if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0) {
             if (atStart) pending[ch] = e;
@@ -106,14 +106,37 @@ std::set<const CMidiEvent*> BanksForLaterPrograms(CEventArray& events, int first
     return kept;
 }
 
-// The bank a later program change gives its voice. A ZR-1 file keeps a
-// channel's bank selects as they stand, so the voice is the one of the bank
-// selected by then, where the files hold that bank. A ZR-2 file holds a bank
-// select only directly before a program change of its channel, which the
-// order by time seldom leaves there: its program changes keep bank 0.
-int VoiceBank(ChipMode mode, int selected)
+// The program changes that a channel the chip does not play starts with in
+// program 0 of bank 0 (MSB and LSB), as the song's order has its bank
+// selects: a file that starts such a channel with no program change plays
+// that voice too.
+std::set<const CMidiEvent*> PlainStartPrograms(CEventArray& events, int firstChannel)
 {
-    return mode == chip::kZr1 && (selected == 124 || selected == 125) ? selected : 0;
+    const FirstNotes first = FirstNoteTicks(events);
+    std::array<std::array<int, 2>, CSetupData::kChannels> bank{};
+    std::set<const CMidiEvent*> plain;
+    for (const CMidiEvent* e : events) {
+        if (e->m_length < 2) continue;
+        const int type = e->GetByte(0) & 0xF0;
+        const int ch = e->GetByte(0) & 0x0F;
+        if (ch < firstChannel || !first[ch] || e->m_tick > *first[ch]) continue;
+        if (type == 0xB0 && e->m_length >= 3 && (e->GetByte(1) == 0x00 || e->GetByte(1) == 0x20))
+            bank[ch][e->GetByte(1) == 0x00 ? 0 : 1] = e->GetByte(2);
+        else if (type == 0xC0 && e->GetByte(1) == 0 && bank[ch][0] == 0 && bank[ch][1] == 0)
+            plain.insert(e);
+    }
+    return plain;
+}
+
+// The bank whose voice a later program change plays in the files of chip
+// modes 1 and 2: the one selected by then where the files hold it (124,
+// 125), else bank 0. A ZR-1 file keeps a channel's bank selects as they
+// stand; a ZR-2 file holds a bank select only directly before a program
+// change of its channel, where the item list puts each bank select that a
+// later program change takes (`CZR1Doc::PairChannelPrograms`).
+int VoiceBank(int selected)
+{
+    return selected == 124 || selected == 125 ? selected : 0;
 }
 
 } // namespace
@@ -125,8 +148,23 @@ int CZR1Doc::GetFMMMode() const
 
 // ---- validation ----
 
+int CZR1Doc::GetSongStartBank(int channel) const
+{
+    const int msb = m_setupData.GetChannelBankMSB(channel);
+    const auto noted = m_loadLosses.banksNotHeld.find(channel);
+    if (noted == m_loadLosses.banksNotHeld.end()) return msb;
+    // The load gave the channel another voice; an edit of its voice since
+    // makes the channel's start the chosen one.
+    const bool asLoaded = m_setupData.GetChannelVamIndex(channel) == noted->second.entry &&
+                          msb == noted->second.voiceMsb &&
+                          m_setupData.GetChannelBankLSB(channel) == noted->second.voiceLsb &&
+                          m_setupData.GetChannelProgram(channel) == noted->second.voiceProgram;
+    return asLoaded ? noted->second.bank : msb;
+}
+
 void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd)[kChannels], CProgramChangesLeftOut& lost,
-                                 const std::set<const CMidiEvent*>& laterBanks)
+                                 const std::set<const CMidiEvent*>& laterBanks,
+                                 const std::set<const CMidiEvent*>& plainStarts)
 {
     const FirstNotes firstNote = FirstNoteTicks(events);
     // The last program change at or before each channel's first note: the
@@ -174,7 +212,7 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             else if (fmm) why = ProgramChangeLoss::kFmmMode;
             else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
             else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
-            else if (const int voiceBank = VoiceBank(ZrMode(), bank[ch]); FindVamIndex(voiceBank, 0, program, 255) < 0) {
+            else if (const int voiceBank = VoiceBank(bank[ch]); FindVamIndex(voiceBank, 0, program, 255) < 0) {
                 const int entry = FindFreeMelodyEntry(program);
                 if (entry < 0 || !AssignVoiceZR12(entry, voiceBank, program))
                     why = ProgramChangeLoss::kNoFreeEntry;
@@ -192,7 +230,8 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
                 if (*why == ProgramChangeLoss::kBeforeFirstNote)
                     named = e == startProgram[ch] && program != m_setupData.GetChannelProgram(ch);
                 else if (*why == ProgramChangeLoss::kBeforeFirstNoteUnplayed)
-                    named = e == startProgram[ch];
+                    // Program 0 of bank 0 is the voice the file plays there.
+                    named = e == startProgram[ch] && plainStarts.count(e) == 0;
                 else if (*why == ProgramChangeLoss::kNoNotes)
                     named = ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch);
                 if (named) lost.Add(ch, e->m_tick, *why);
@@ -231,17 +270,14 @@ int CZR1Doc::ValidateMidiList(int secondPass)
 
         uint32_t latestEnd[kChannels];
         CSongEvents::DropEmptyNotes(events, latestEnd);
+        const std::set<const CMidiEvent*> plainStarts = PlainStartPrograms(events, m_usableChannels);
         KeepLastStartControls(events, m_usableChannels);
-        // A ZR-2 file holds no bank select that waits apart from its program
-        // change (VoiceBank).
-        const std::set<const CMidiEvent*> laterBanks = ZrMode() == chip::kZr1
-                                                           ? BanksForLaterPrograms(events, m_usableChannels, m_setupData)
-                                                           : std::set<const CMidiEvent*>();
+        const std::set<const CMidiEvent*> laterBanks = BanksForLaterPrograms(events, m_usableChannels, *this);
         // The second pass judges each event by the notes before it in time.
-        std::stable_sort(events.begin(), events.end(), MidiEventLess);
-        ValidateSecondPass(events, latestEnd, lost, laterBanks);
-        ValidateSecondPass(events, latestEnd, lost, laterBanks);
-        std::stable_sort(events.begin(), events.end(), MidiEventLess);
+        SortMidiEvents(events.begin(), events.end());
+        ValidateSecondPass(events, latestEnd, lost, laterBanks, plainStarts);
+        ValidateSecondPass(events, latestEnd, lost, laterBanks, plainStarts);
+        SortMidiEvents(events.begin(), events.end());
     }
     // A load names what it deleted once the song is in; an edit that makes
     // a program change fall where the chip cannot keep it is told at once.

@@ -31,12 +31,9 @@ std::string Separator() { return TableText(str::kListSeparator, {}, ", "); }
 
 } // namespace
 
-std::string JoinedList(const std::vector<std::string>& items)
+std::string JoinedList(const std::vector<std::string>& items, ListedItems kind)
 {
-    const std::string separator = Separator();
-    std::string list;
-    for (const std::string& item : items) list += (list.empty() ? "" : separator) + item;
-    return list;
+    return BoundedList(items.size(), [&](std::size_t i) { return items[i]; }, kind);
 }
 
 std::string ItemWithDetail(const std::string& item, const std::string& detail)

@@ -2,9 +2,9 @@
 // The lists a message names, in the words of the interface language: the
 // items joined as its string table joins them ("36, 38" in English,
 // "36、38" in Chinese), an item with its detail ("60 (2)"), a time in
-// seconds; and the lists of times, ticks and values that grow with the song,
-// of which a message names the first few and counts the rest, so that
-// thousands of program changes under one note make a line that can be read.
+// seconds. Every list follows one rule: it names the first few items and
+// counts the rest, so that thousands of program changes under one note, or
+// a channel of notes of fifty keys, make a line that can be read.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +18,11 @@ constexpr std::size_t kListedItems = 10;
 // places in the song (ticks, times), or values (tempos, tick lengths).
 enum class ListedItems { kPlaces, kValues };
 
-// "a, b, c": the items joined by the string tables' separator.
-std::string JoinedList(const std::vector<std::string>& items);
+// "a, b, c": the items joined by the string tables' separator, as
+// BoundedList names them (of more than kListedItems items the first ones
+// and how many more; keys, controllers and the other values a message
+// lists are counted as values).
+std::string JoinedList(const std::vector<std::string>& items, ListedItems kind = ListedItems::kValues);
 // "60 (2)": an item with a detail of it, as the string tables write one.
 std::string ItemWithDetail(const std::string& item, const std::string& detail);
 // A time as "seconds.milliseconds s", the unit in the interface language.

@@ -181,6 +181,33 @@ TEST_F(EditTest, DeleteEventAndItsUndo)
     delete gone;
 }
 
+// Undoing the delete of a bank select puts it back where it stood against
+// its channel's program change of the same tick, which the event order
+// leaves as the song has them: the program change takes its bank again.
+TEST_F(EditTest, UndoingTheDeleteOfABankSelectPutsItBackBeforeItsProgramChange)
+{
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode);
+        Note(0, 96, 0, 60);
+        CMidiEvent* bank = Add(192, {0xB0, 0x00, 0x7C});
+        Add(192, {0xC0, 0x09});
+        Note(192, 288, 0, 62);
+        ASSERT_EQ(doc->ValidateMidiList(0), 1);
+        auto order = [&] {
+            std::string out;
+            for (const CMidiEvent* e : doc->GetMidiList())
+                if (e->m_tick == 192 && (e->GetByte(0) & 0xF0) != 0x90) out += std::to_string(e->GetByte(0)) + " ";
+            return out;
+        };
+        ASSERT_EQ(order(), "176 192 ");
+        doc->ExecuteCommand(new CDeleteEventCommand(doc.get(), bank));
+        EXPECT_EQ(order(), "192 ");
+        doc->GetEditHistory().Toggle();
+        EXPECT_EQ(order(), "176 192 ");
+    }
+}
+
 TEST_F(EditTest, DeletingAMarkClearsItsPointAndUndoSetsItAgain)
 {
     NewDoc(chip::kZr1);

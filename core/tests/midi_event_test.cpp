@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,19 +168,38 @@ TEST(EventOrder, OneTickSortsMarksMetaProgramControlThenNotes)
 
 TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
 {
-    // Equal pairs must compare 0 both ways; unequal ones opposite ways.
+    // Equal pairs must compare 0 both ways; unequal ones opposite ways; "less"
+    // and "equal" both carry over (a cycle of a bank select, its program
+    // change and the controllers of other values would break them).
     std::vector<CMidiEvent*> events = {
         Ev(0, {0xB0, 7, 10}), Ev(0, {0xB1, 7, 10}), Ev(0, {0x90, 60, 1}, 5), Ev(0, {0x90, 60, 1}, 5),
         Ev(0, {0xC0, 1}), Ev(0, {0xC0, 1}), Ev(0, {0xFF, 1, 0}, 0, 3), Ev(0, {0xFF, 1, 0}, 0, 3),
         Ev(1, {0x80, 60, 0}), Ev(0, {0xE0, 0, 64}), Ev(0, {}),
+        Ev(0, {0xB0, 0, 125}), Ev(0, {0xB0, 0x20, 0}), Ev(0, {0xB0, 0, 0}), Ev(0, {0xB1, 0, 124}), Ev(0, {0xC1, 9}),
+        Ev(0, {0xB0, 7, 127}), Ev(0, {0xB0, 10, 0}), Ev(0, {0xB0, 0}), Ev(1, {0xB0, 0, 125}), Ev(0, {0xD0, 5}),
     };
-    for (auto* a : events) {
-        EXPECT_EQ(CompareMidiEvents(*a, *a), 0);
-        for (auto* b : events) {
-            EXPECT_EQ(CompareMidiEvents(*a, *b), -CompareMidiEvents(*b, *a));
-            for (auto* c : events) {
-                if (CompareMidiEvents(*a, *b) < 0 && CompareMidiEvents(*b, *c) < 0) {
-                    EXPECT_LT(CompareMidiEvents(*a, *c), 0);
+    // Each event with and without a program change of its channel at its
+    // tick (which matters to bank selects alone).
+    std::vector<std::pair<CMidiEvent*, bool>> marked;
+    for (auto* e : events)
+        for (const bool atProgram : {false, true}) marked.push_back({e, atProgram});
+    auto compare = [](const std::pair<CMidiEvent*, bool>& a, const std::pair<CMidiEvent*, bool>& b) {
+        return CompareMidiEvents(*a.first, *b.first, a.second, b.second);
+    };
+    for (const auto& a : marked) {
+        EXPECT_EQ(compare(a, a), 0);
+        for (const auto& b : marked) {
+            EXPECT_EQ(compare(a, b), -compare(b, a));
+            for (const auto& c : marked) {
+                // A list marks a bank select one way only.
+                if ((a.first == c.first && a.second != c.second) || (b.first == c.first && b.second != c.second) ||
+                    (a.first == b.first && a.second != b.second))
+                    continue;
+                if (compare(a, b) < 0 && compare(b, c) < 0) {
+                    EXPECT_LT(compare(a, c), 0);
+                }
+                if (compare(a, b) == 0 && compare(b, c) == 0) {
+                    EXPECT_EQ(compare(a, c), 0);
                 }
             }
         }
@@ -193,6 +213,49 @@ TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
     EXPECT_EQ(list.front(), first);
     list.clear();
     for (auto* e : events) delete e;
+}
+
+// A bank select takes effect at its channel's next program change, so at one
+// tick a channel's bank selects (controllers 0 and 32) keep their place
+// against its program change as the song has them: before it, the program
+// change takes the bank (a sequencer's voice change); after it, they wait
+// for a later one. They stand with the program changes, before the other
+// controllers of the tick, which keep their order by value; at a tick
+// without a program change of their channel they keep their old place.
+TEST(EventOrder, ABankSelectKeepsItsPlaceAgainstItsChannelsProgramChange)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> song;  // one tick, in the song's order
+        std::vector<std::string> sorted;
+    } rows[] = {
+        {"a voice change: bank select before the program change",
+         {{0xB0, 7, 100}, {0xB0, 0, 124}, {0xB0, 0x20, 0}, {0xC0, 9}},
+         {"B0007C", "B02000", "C009", "B00764"}},
+        {"to the drum bank and back: bank 0 before program 7",
+         {{0xB0, 0, 0}, {0xC0, 7}},
+         {"B00000", "C007"}},
+        {"a bank select after the program change waits for a later one",
+         {{0xC0, 9}, {0xB0, 0, 125}, {0xB0, 10, 64}},
+         {"C009", "B0007D", "B00A40"}},
+        {"two channels: each keeps its own order, higher channel first",
+         {{0xB0, 0, 125}, {0xC0, 3}, {0xC1, 4}, {0xB1, 0, 124}},
+         {"C104", "B1007C", "B0007D", "C003"}},
+        {"a bank select without a program change of its channel stays among the controllers by value",
+         {{0xB0, 7, 100}, {0xB0, 0, 5}, {0xC1, 2}, {0xB0, 11, 20}},
+         {"C102", "B00764", "B00B14", "B00005"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMidiEventList list;
+        for (const auto& bytes : row.song) list.push_back(Ev(96, bytes));
+        list.push_back(Ev(96, {0x90, 60, 100}, 120));
+        list.push_front(Ev(0, {0xB0, 0, 1}));  // an earlier tick stays first
+        SortMidiEvents(list);
+        std::string want = "B00001 ";
+        for (const auto& s : row.sorted) want += s + " ";
+        EXPECT_EQ(Dump(list), want + "903C64 ");
+    }
 }
 
 TEST(EventGrid, MeasureBeatSubRoundTrip)

@@ -35,6 +35,14 @@ struct ItemsTest : ::testing::Test {
         doc->SetLoading(0);
         for (uint8_t& b : block) b = 0xEE;
     }
+    // The channel block's start voices: bank 0, program 0x10 + channel.
+    void StartVoices()
+    {
+        for (int ch = 0; ch < 16; ++ch) {
+            block[ch] = 0;
+            block[16 + ch] = static_cast<uint8_t>(0x10 + ch);
+        }
+    }
     static void Add(CMidiEventList& list, uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0, int mark = 0)
     {
         list.push_back(new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data(), mark));
@@ -104,8 +112,10 @@ TEST_F(ItemsTest, SmallSongOfEachChipModeInOrder)
 TEST_F(ItemsTest, ChipMode2SendsHeadphoneVolumeAndPairsChannelPrograms)
 {
     NewDoc(chip::kZr2);
-    // At tick 0 the document's order puts the program changes before the
-    // control changes, so those bank selects stand alone and go.
+    StartVoices();
+    // At tick 0 the bank selects come after the program changes: channel
+    // 0's waits for its program change at 720, where another stands; channel
+    // 1's has none after it, and goes.
     SmallSong();
     EXPECT_EQ(doc->makeMidiList(items, block, 0), 1);
     const Lines expected = {
@@ -120,13 +130,15 @@ TEST_F(ItemsTest, ChipMode2SendsHeadphoneVolumeAndPairsChannelPrograms)
         "0:FC F0 55:0:0",
         "0:90 3C 64:480:0",
         "240:91 40 50:720:0",
-        // Channel 3 without its partner: channel 2's bank and program first.
+        // Channel 3 without its partner: channel 2's bank and program first,
+        // as the file starts it.
         "480:B2 00 00:0:0",
-        "480:C2 00:0:0",
+        "480:C2 12:0:0",
         "480:B3 00 01:0:0",
         "480:C3 09:0:0",
         "480:93 43 60:960:0",
-        // Channel 0's select gets channel 1's after its program change.
+        // Channel 0's select gets channel 1's after its program change: the
+        // bank it starts in, the program it changed to.
         "720:B0 00 06:0:0",
         "720:C0 04:0:0",
         "720:B1 00 00:0:0",
@@ -149,9 +161,9 @@ TEST_F(ItemsTest, ChipMode2PairRules)
         {"paired in order: nothing inserted",
          {{0xB0, 0x00, 0x01}, {0xC0, 0x02}, {0xB1, 0x00, 0x03}, {0xC1, 0x04}},
          {"0:B0 00 01:0:0", "0:C0 02:0:0", "0:B1 00 03:0:0", "0:C1 04:0:0"}},
-        {"odd channel first: the even partner goes before it",
+        {"odd channel first: the even partner goes before it, with its start voice",
          {{0xB1, 0x00, 0x03}, {0xC1, 0x04}},
-         {"0:B0 00 00:0:0", "0:C0 00:0:0", "0:B1 00 03:0:0", "0:C1 04:0:0"}},
+         {"0:B0 00 00:0:0", "0:C0 10:0:0", "0:B1 00 03:0:0", "0:C1 04:0:0"}},
         {"even channel at the end: nothing follows, nothing inserted",
          {{0xC5, 0x06}, {0xB4, 0x00, 0x01}, {0xC4, 0x02}},
          {"0:C5 06:0:0", "0:B4 00 01:0:0", "0:C4 02:0:0"}},
@@ -165,11 +177,37 @@ TEST_F(ItemsTest, ChipMode2PairRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NewDoc(chip::kZr2);
+        StartVoices();
         for (const auto& bytes : c.events) Add(doc->GetMidiList(), 0, bytes);
         items.DeleteAllItems();
         EXPECT_EQ(doc->makeMidiList(items, block, 0), 0);
         EXPECT_EQ(Dump(items), c.expected);
     }
+}
+
+// A ZR-2 file holds a bank select only directly before its program change:
+// one that a later program change takes, with a note of its channel between
+// them, goes directly before that program change, at its time (it changes
+// nothing that sounds before). Of two there the later counts.
+TEST_F(ItemsTest, ChipMode2WritesABankSelectDirectlyBeforeTheProgramChangeThatTakesIt)
+{
+    NewDoc(chip::kZr2);
+    StartVoices();
+    CMidiEventList& l = doc->GetMidiList();
+    Add(l, 0, {0x90, 0x3C, 0x64}, 96);
+    Add(l, 100, {0xB0, 0x00, 0x7C});
+    Add(l, 120, {0xB0, 0x00, 0x7D});
+    Add(l, 150, {0x90, 0x3E, 0x64}, 190);
+    Add(l, 300, {0xC0, 0x0C});
+    Add(l, 300, {0x90, 0x40, 0x64}, 400);
+    EXPECT_EQ(doc->makeMidiList(items, block, 0), 1);
+    const Lines expected = {
+        "0:F0 F0 55:0:0", "0:F4 F0 55:0:0", "0:F8 F0 55:0:0", "0:FC F0 55:0:0", "0:90 3C 64:96:0",
+        "150:90 3E 64:190:0",
+        "300:B0 00 7D:0:0", "300:C0 0C:0:0", "300:B1 00 00:0:0", "300:C1 11:0:0",
+        "300:90 40 64:400:0",
+    };
+    EXPECT_EQ(Dump(items), expected);
 }
 
 TEST_F(ItemsTest, MutedNotesLeftOutOnlyWhenAskedInChipModes3And5)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,12 @@ struct UpkeepTest : DocFixture {
             out += " ";
         }
         return out;
+    }
+    static std::string Dump1(const CMidiEvent& e)
+    {
+        CMidiEventList one;
+        one.push_back(new CMidiEvent(e));
+        return Dump(one);
     }
     static std::vector<uint8_t> PairMessage(int a, int b, int joined = 0)
     {
@@ -99,10 +106,9 @@ TEST_F(UpkeepTest, ChannelsChipMode1DoesNotPlayKeepTheLastBankAndVolumeBeforeThe
 // ZR-1 channel's first note after the program change it starts with is not
 // its start, but a later program change takes it: it stays where the
 // channel has one (channel 1), and goes where nothing takes it (channel 2).
-// A later program change of ZR-1 gives its voice the bank selected by then
-// (channels 1 and 3). A ZR-2 file holds a bank select only directly before
-// its program change: there the bank selects before the first note go, and
-// a later program change's voice is of bank 0.
+// A later program change gives its voice the bank selected by then
+// (channels 1 and 3), in ZR-1 and ZR-2 alike: a ZR-2 file writes the bank
+// select directly before the program change that takes it.
 TEST_F(UpkeepTest, ALaterProgramChangeTakesTheBankSelectedByThen)
 {
     for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
@@ -127,18 +133,74 @@ TEST_F(UpkeepTest, ALaterProgramChangeTakesTheBankSelectedByThen)
             EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(ch), 0);
             EXPECT_EQ(doc->GetSetup().GetChannelProgram(ch), 5);
         }
-        const bool zr1 = mode == chip::kZr1;
-        EXPECT_EQ(Dump(doc->GetMidiList()), std::string(zr1 ? "0:B0007D " : "") +
-                                                "0:923C64 60:B2007C 96:913C64 96:903C64 100:C209 120:923E64 200:C007 288:903E64 ");
+        EXPECT_EQ(Dump(doc->GetMidiList()),
+                  "0:B0007D 0:923C64 60:B2007C 96:913C64 96:903C64 100:C209 120:923E64 200:C007 288:903E64 ");
         const CVoiceAssignMap& vam = doc->GetVoiceAssignMap();
         ASSERT_GE(doc->FindEntryByProgram(7), 0);
         ASSERT_GE(doc->FindEntryByProgram(9), 0);
-        EXPECT_EQ(vam.GetBankMSB(doc->FindEntryByProgram(7)), zr1 ? 0x7D : 0);
-        EXPECT_EQ(vam.GetBankMSB(doc->FindEntryByProgram(9)), zr1 ? 0x7C : 0);
+        EXPECT_EQ(vam.GetBankMSB(doc->FindEntryByProgram(7)), 0x7D);
+        EXPECT_EQ(vam.GetBankMSB(doc->FindEntryByProgram(9)), 0x7C);
         // A validation after an edit keeps what the first kept.
         const std::string kept = Dump(doc->GetMidiList());
         ASSERT_EQ(doc->ValidateMidiList(0), 1);
         EXPECT_EQ(Dump(doc->GetMidiList()), kept);
+    }
+}
+
+// A bank select written at its program change's tick, before it (as
+// sequencers write a voice change), is the bank that program change takes;
+// written after it, it waits for a later one. The validation keeps the
+// song's order of the two, whatever else stands at the tick, and gives the
+// program change the voice of that bank: a switch to the drum bank and back
+// plays as the song has it. Division 96, channel 1: program 3 at 0, notes,
+// then each switch at a tick of its own. Again after an edit.
+TEST_F(UpkeepTest, ABankSelectAtItsProgramChangesTickKeepsItsPlace)
+{
+    using Events = std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
+    struct Voice {
+        uint32_t tick;
+        int bank;     // of the voice map entry the program change plays
+        int program;
+    };
+    const struct {
+        const char* name;
+        Events switches;
+        std::string kept;  // the events of ticks 192 and 384 after the validation
+        std::vector<Voice> voices;
+    } rows[] = {
+        {"bank 124, then program 9", {{192, {0xB0, 0, 124}}, {192, {0xB0, 0x20, 0}}, {192, {0xC0, 9}}},
+         "192:B0007C 192:C009 ", {{192, 124, 9}}},
+        {"the same with a volume of a higher value between them",
+         {{192, {0xB0, 0, 124}}, {192, {0xB0, 7, 127}}, {192, {0xC0, 9}}},
+         "192:B0007C 192:C009 192:B0077F ", {{192, 124, 9}}},
+        {"to the drums and back", {{192, {0xB0, 0, 125}}, {192, {0xC0, 9}}, {384, {0xB0, 0, 0}}, {384, {0xC0, 7}}},
+         "192:B0007D 192:C009 384:B00000 384:C007 ", {{192, 125, 9}, {384, 0, 7}}},
+        {"a bank select after its program change waits",
+         {{192, {0xC0, 9}}, {192, {0xB0, 0, 125}}, {384, {0xC0, 7}}},
+         "192:C009 192:B0007D 384:C007 ", {{192, 0, 9}, {384, 125, 7}}},
+    };
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(chip::NumberOf(mode)) + ": " + row.name);
+            NewDoc(mode);
+            ClearChannelSetup(*doc);
+            Add(0, {0xC0, 3});
+            Note(doc->GetMidiList(), 0, 96, 0, 60);
+            for (const auto& [tick, bytes] : row.switches) Add(tick, bytes);
+            Note(doc->GetMidiList(), 192, 288, 0, 62);
+            Note(doc->GetMidiList(), 384, 480, 0, 64);
+            for (int pass = 0; pass < 2; ++pass) {
+                ASSERT_EQ(doc->ValidateMidiList(0), 1);
+                std::string switches;
+                for (const CMidiEvent* e : doc->GetMidiList())
+                    if ((e->GetByte(0) & 0xF0) != 0x90 && e->m_tick > 0) switches += Dump1(*e);
+                EXPECT_EQ(switches, row.kept);
+                for (const Voice& voice : row.voices) {
+                    const int entry = doc->FindVamIndex(voice.bank, 0, voice.program, 255);
+                    EXPECT_GE(entry, 0) << "bank " << voice.bank << ", program " << voice.program;
+                }
+            }
+        }
     }
 }
 

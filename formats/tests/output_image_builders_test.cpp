@@ -1015,3 +1015,110 @@ TEST_F(BuildersTest, AChannelInABankTheFilesCannotHoldIsNamedUntilAnEditGivesItA
         EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12BanksNotHeld}).empty());
     }
 }
+
+// A program change after a channel's first note whose voice a file plays in
+// another bank than the song selects is named with its channel, time, the
+// song's voice and the file's: an ORVA file holds banks 0, 124 and 125, and
+// plays a channel the song starts in bank 123 in bank 0; the Standard MIDI
+// File holds a later bank select as it stands. A ".zr1" holds no later
+// program change (its own line names them). Division 96, channel 1: a voice
+// at 0, a note, program 7 at tick 192 (1 s at 120, which the files play at
+// the table's 115: 1.043 s there), a note.
+TEST_F(BuildersTest, ALaterProgramChangeInABankAFileCannotHoldIsNamedWithWhatTheFilePlays)
+{
+    using Events = std::vector<std::pair<uint32_t, Bytes>>;
+    const std::string named = "#" + std::to_string(str::kLaterProgramBankNotHeld);
+    const struct {
+        const char* name;
+        Events start;       // before the first note
+        Events beforeSeven; // between the notes, before program 7
+        const char* orva;   // the line of an ORVA file, or none
+        const char* smf;    // the line of the Standard MIDI File, or none
+    } rows[] = {
+        {"starts in bank 123", {{0, {0xB0, 0, 123}}, {0, {0xC0, 5}}}, {}, " 1 123 7 #7752 1.000 s 1.043 s 0 7", " 1 123 7 #7752 1.000 s 1.043 s 0 7"},
+        {"selects bank 123 between the notes", {{0, {0xC0, 5}}}, {{150, {0xB0, 0, 123}}}, " 1 123 7 #7752 1.000 s 1.043 s 0 7", nullptr},
+        {"selects bank 123 at the program change's tick", {{0, {0xC0, 5}}}, {{192, {0xB0, 0, 123}}},
+         " 1 123 7 #7752 1.000 s 1.043 s 0 7", nullptr},
+        {"selects bank 124 after the program it starts with",
+         {{0, {0xC0, 5}}, {0, {0xB0, 0, 124}}}, {}, nullptr, nullptr},
+        {"switches back to bank 0 from the drum bank", {{0, {0xB0, 0, 125}}, {0, {0xC0, 5}}}, {{192, {0xB0, 0, 0}}},
+         nullptr, nullptr},
+    };
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(chip::NumberOf(mode)) + ": " + row.name);
+            Events events = row.start;
+            events.push_back({10, {0x90, 60, 100}});
+            events.push_back({100, {0x80, 60, 0}});
+            events.insert(events.end(), row.beforeSeven.begin(), row.beforeSeven.end());
+            events.push_back({192, {0xC0, 7}});
+            events.push_back({200, {0x90, 62, 100}});
+            events.push_back({300, {0x80, 62, 0}});
+            const Bytes file = smfbytes::Smf({smfbytes::TrackAt(events)}, 96, 0);
+            NewDoc(mode, contents::kClass2);
+            for (int ch = 0; ch < 16; ++ch) {
+                doc->GetSetup().SetChannelBankMSB(ch, 255);
+                doc->GetSetup().SetChannelBankLSB(ch, 255);
+                doc->GetSetup().SetChannelProgram(ch, 255);
+                doc->GetSetup().SetChannelVolume(ch, 255);
+            }
+            ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+            const struct {
+                Zr12File file;
+                const char* line;
+            } outputs[] = {{Zr12File::kOrva, row.orva}, {Zr12File::kSmf, mode == chip::kZr1 ? row.smf : nullptr},
+                           {Zr12File::kZr1, nullptr}};
+            for (const auto& output : outputs) {
+                if (output.file != Zr12File::kOrva && mode == chip::kZr2) continue;
+                doc->SetModified(0);  // each file says its lines
+                services.app.messages.clear();
+                SayZr12FileLosses(*doc, mode == chip::kZr1 && output.file != Zr12File::kSmf ? 4 : 16, output.file);
+                const auto said = MessagesOf(services.app, {msg::kZr12LaterBanksNotHeld});
+                if (!output.line) {
+                    EXPECT_TRUE(said.empty()) << int(output.file) << ": " << (said.empty() ? "" : ArgsText(said[0])[0]);
+                    continue;
+                }
+                ASSERT_EQ(said.size(), 1u) << int(output.file);
+                EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{named + output.line})) << int(output.file);
+            }
+        }
+    }
+}
+
+// A file of chip mode 1 or 2 holds no velocity: each channel it holds with a
+// note of another velocity than 100 is named with the lowest and highest
+// velocity of its notes in the file's play range, once until the song
+// changes; a channel whose notes are all of velocity 100, a channel the
+// file does not hold and a note outside the play range are not named.
+TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
+{
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass2);
+        Add(0, {0x90, 60, 35}, 100);
+        Add(200, {0x90, 62, 35}, 300);
+        Add(0, {0x91, 60, 100}, 100);
+        Add(0, {0x93, 60, 20}, 100);
+        Add(200, {0x93, 62, 127}, 300);
+        Add(2000, {0x93, 64, 1}, 2100);  // after the play range
+        Add(0, {0x94, 60, 50}, 100);
+        doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
+        doc->SetPlayRange(1, 0, 1000);
+        for (const auto& [channels, lines] : {std::pair{4, std::string("#7590 1 35\n#7564 4 20 127")},
+                                              std::pair{16, std::string("#7590 1 35\n#7564 4 20 127\n#7590 5 50")}}) {
+            doc->SetModified(0);
+            services.app.messages.clear();
+            SayZr12VelocitiesNotHeld(*doc, channels);
+            SayZr12VelocitiesNotHeld(*doc, channels);
+            const auto said = MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld});
+            ASSERT_EQ(said.size(), 1u) << channels;
+            EXPECT_EQ(ArgsText(said[0]), std::vector<std::string>{lines});
+        }
+        // Every note of velocity 100: nothing to name.
+        NewDoc(mode, contents::kClass2);
+        Add(0, {0x90, 60, 100}, 100);
+        services.app.messages.clear();
+        SayZr12VelocitiesNotHeld(*doc, 16);
+        EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld}).empty());
+    }
+}

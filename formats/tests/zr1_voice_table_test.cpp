@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,14 +48,25 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A bank whose every slot byte is distinct from slot to slot and from the
-// bytes of a bank filled with `seed` + 1.
+// A bank whose slots differ from each other and from those of a bank made
+// with another seed in every byte the file carries, each of them a voice
+// the program could have written: a name of 1..16 bytes, zero-padded; key
+// ranges of multipliers 0..7, a basic range 0..3 whose multipliers the
+// words carry, every other bit of the words and of the last byte as it
+// comes. Slot bytes 17-19, which the file does not carry, differ too.
 CFmVoiceBank PatternBank(uint8_t seed)
 {
     CFmVoiceBank bank;
     for (int n = 0; n < CFmVoiceBank::kVoiceCount; ++n) {
         uint8_t* slot = bank.GetEntry(n);
         for (int b = 0; b < CFmVoiceBank::kVoiceSize; ++b) slot[b] = static_cast<uint8_t>(seed + n * 7 + b * 3);
+        const int nameLength = 1 + (n + seed) % 16;
+        for (int b = 0; b < 17; ++b) slot[b] = b < nameLength ? static_cast<uint8_t>(0x21 + (seed + n + b) % 0x5E) : 0;
+        for (int r = 0; r < 4; ++r) slot[28 + r] &= 0x77;
+        slot[32] = static_cast<uint8_t>((slot[32] & 0xF0) | (n + seed) % 4);
+        const uint8_t basic = slot[28 + slot[32] % 4];
+        slot[20] = static_cast<uint8_t>((slot[20] & 0x1F) | (basic >> 4) << 5);
+        slot[24] = static_cast<uint8_t>((slot[24] & 0x1F) | (basic & 7) << 5);
     }
     bank.SetBankByte(seed);
     return bank;
@@ -116,6 +129,13 @@ TEST(Zr1VoiceTable, AWrittenTableReadsBackWithItsBankByte)
         EXPECT_EQ(std::memcmp(target.GetEntry(n) + 17, before.GetEntry(n) + 17, 3), 0) << n;
     }
     EXPECT_EQ(Written(target, 0x5A), bytes);
+
+    // A bank of empty voices (all zero: a free voice-map entry pasted into
+    // the bank is one) is written and read back too.
+    const std::vector<uint8_t> empty = Written(CFmVoiceBank(), 0);
+    CFmVoiceBank fromEmpty = PatternBank(100);
+    Read(fromEmpty, empty);
+    EXPECT_EQ(Written(fromEmpty, 0), empty);
 }
 
 TEST(Zr1VoiceTable, EachRecordGoesToTheSlotItsIndexNames)
@@ -145,26 +165,74 @@ TEST(Zr1VoiceTable, EachRecordGoesToTheSlotItsIndexNames)
     EXPECT_EQ(target.GetBankByte(), 127);
 }
 
-TEST(Zr1VoiceTable, RecordsNamingNoSlotAreSkipped)
+// A table holding what the program never writes is refused whole: bytes
+// after the records, or one record (the last, or one in the middle) that
+// names no slot, carries a name of 17 bytes or bytes after its name, a
+// multiplier above 7, a basic key range above 3, or words whose multipliers
+// are not the basic range's. Random bytes are refused. The bank stays.
+TEST(Zr1VoiceTable, ATableTheProgramCouldNotHaveWrittenIsRefusedAndTheBankStays)
 {
-    const CFmVoiceBank source = PatternBank(1);
-    const CFmVoiceBank before = PatternBank(100);
-    std::vector<uint8_t> bytes = Written(source, 9);
-    // Slots 0 and 10 are named by no record; the last record names none and
-    // carries another bank byte.
-    bytes[0 * 32 + 1] = 128;
-    bytes[10 * 32 + 1] = 255;
-    bytes[127 * 32 + 1] = 200;
-    bytes[127 * 32] = 77;
+    const std::vector<uint8_t> whole = Written(PatternBank(1), 9);
+    ASSERT_EQ(whole.size(), 4096u);
+    // The bytes of a record: 0 bank, 1 index, 2-18 name, 19-22 and 23-26
+    // the words, 27-30 the key ranges, 31 the last byte.
+    const struct {
+        const char* what;
+        std::function<void(uint8_t*)> change;
+    } changes[] = {
+        {"slot index 128", [](uint8_t* r) { r[1] = 128; }},
+        {"slot index 255", [](uint8_t* r) { r[1] = 255; }},
+        {"a name of 17 bytes", [](uint8_t* r) { std::memcpy(r + 2, "ABCDEFGHIJKLMNOPQ", 17); }},
+        {"a byte after the name's end", [](uint8_t* r) { r[2 + 10] = 'Q'; }},
+        {"modulator multiplier 8", [](uint8_t* r) { r[28] = 0x82; }},
+        {"carrier multiplier 15", [](uint8_t* r) { r[30] = 0x3F; }},
+        {"basic key range 4", [](uint8_t* r) { r[31] = 0xF4; }},
+        {"basic key range 15", [](uint8_t* r) { r[31] = 0x0F; }},
+        {"a modulator word without the basic range's multiplier", [](uint8_t* r) { r[19] ^= 0x20; }},
+        {"a carrier word without the basic range's multiplier", [](uint8_t* r) { r[23] ^= 0x80; }},
+    };
+    for (const auto& c : changes) {
+        for (const int record : {0, 77, 127}) {
+            SCOPED_TRACE(std::string(c.what) + " in record " + std::to_string(record));
+            std::vector<uint8_t> bytes = whole;
+            uint8_t* at = bytes.data() + record * 32;
+            // A voice named "Name" whose basic range is 0 and whose key
+            // ranges all hold multipliers 3 and 2: each change breaks one
+            // rule only.
+            std::memset(at + 2, 0, 17);
+            std::memcpy(at + 2, "Name", 4);
+            for (int r = 0; r < 4; ++r) at[27 + r] = 0x32;
+            at[31] = 0xF0;
+            at[19] = static_cast<uint8_t>((at[19] & 0x1F) | 3 << 5);
+            at[23] = static_cast<uint8_t>((at[23] & 0x1F) | 2 << 5);
+            CFmVoiceBank target = PatternBank(100);
+            const CFmVoiceBank before = target;
+            ASSERT_NO_THROW(Read(target, bytes)) << "before the change";
+            target = before;
+            c.change(at);
+            try {
+                Read(target, bytes);
+                ADD_FAILURE() << "read";
+            } catch (int code) {
+                EXPECT_EQ(code, zr1_voice_table::kErrIllegalRecord);
+            }
+            EXPECT_TRUE(SameBank(target, before));
+        }
+    }
 
-    CFmVoiceBank target = before;
-    Read(target, bytes);
-    for (int n : {0, 10, 127}) ExpectFileBytesEqual(target.GetEntry(n), before.GetEntry(n), n);
-    for (int n : {1, 9, 11, 126}) ExpectFileBytesEqual(target.GetEntry(n), source.GetEntry(n), n);
-    EXPECT_EQ(target.GetBankByte(), 9);
+    std::mt19937 random(7);
+    for (const std::size_t size : {std::size_t(4096), std::size_t(4097), std::size_t(1) << 20}) {
+        SCOPED_TRACE(std::to_string(size) + " random bytes");
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+        CFmVoiceBank target = PatternBank(100);
+        const CFmVoiceBank before = target;
+        EXPECT_THROW(Read(target, bytes), int);
+        EXPECT_TRUE(SameBank(target, before));
+    }
 }
 
-TEST(Zr1VoiceTable, AShortStreamThrowsAndLeavesTheBankAsItWas)
+TEST(Zr1VoiceTable, AShortOrLongStreamThrowsAndLeavesTheBankAsItWas)
 {
     const std::vector<uint8_t> whole = Written(PatternBank(1), 9);
     for (std::size_t size : {0u, 1u, 31u, 32u, 4064u, 4095u}) {
@@ -179,12 +247,20 @@ TEST(Zr1VoiceTable, AShortStreamThrowsAndLeavesTheBankAsItWas)
         }
         EXPECT_TRUE(SameBank(target, before)) << size;
     }
-    // Bytes after the 128 records are not looked at.
-    std::vector<uint8_t> longer = whole;
-    longer.resize(5000, 0xFF);
-    CFmVoiceBank target;
-    Read(target, longer);
-    EXPECT_EQ(Written(target, 9), whole);
+    // Bytes after the 128 records, even zeros, make it another file.
+    for (std::size_t size : {4097u, 4128u, 8192u}) {
+        CFmVoiceBank target = PatternBank(100);
+        const CFmVoiceBank before = target;
+        std::vector<uint8_t> longer = whole;
+        longer.resize(size, 0);
+        try {
+            Read(target, longer);
+            ADD_FAILURE() << size << " bytes read";
+        } catch (int code) {
+            EXPECT_EQ(code, zr1_voice_table::kErrTooLong) << size;
+        }
+        EXPECT_TRUE(SameBank(target, before)) << size;
+    }
 }
 
 TEST(Zr1VoiceTable, CopyTakesTheSlotsButNotTheBankByte)
@@ -220,26 +296,34 @@ TEST(Zr1VoiceTable, StartupLoadFillsBothBanksOrNamesTheFailure)
     const std::string generated = ReadAll(ProgramFile("DefaultVoice.dat"));
     ASSERT_EQ(generated.size(), 4096u);
 
+    std::string random(4096, 0);
+    std::mt19937 generator(3);
+    for (char& c : random) c = static_cast<char>(generator());
     const struct {
         const char* name;
-        const char* file; // null: no file
-        std::size_t size;
+        bool file;
+        std::string bytes;
         int message;
     } cases[] = {
-        {"missing", nullptr, 0, 7086},
-        {"short", "x", 4095, 7085},
-        {"empty", "x", 0, 7085},
-        {"generated", "x", 4096, 0},
+        {"missing", false, "", 7086},
+        {"short", true, generated.substr(0, 4095), 7085},
+        {"empty", true, "", 7085},
+        {"long", true, generated + std::string(1, '\0'), 7085},
+        {"random", true, random, 7085},
+        {"generated", true, generated, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        if (c.file) WriteAll(dir.File("DefaultVoice.dat"), generated.substr(0, c.size));
+        if (c.file) WriteAll(dir.File("DefaultVoice.dat"), c.bytes);
         CVoiceLibrary library;
         library.GetZR1Bank1().SetBankByte(42);
         EXPECT_EQ(LoadStartupZr1Voices(library, dir.Path()), c.message);
         if (c.message) {
             EXPECT_TRUE(SameBank(library.GetZR1Bank0(), CFmVoiceBank())) << "a failed load changes bank 0";
+            CFmVoiceBank bank1;
+            bank1.SetBankByte(42);
+            EXPECT_TRUE(SameBank(library.GetZR1Bank1(), bank1)) << "a failed load changes bank 1";
             continue;
         }
         CFmVoiceBank expected;

@@ -1,6 +1,12 @@
 #include "platform/dynamic_library.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 TEST(DynamicLibrary, MapsWindowsNamesToSharedObjects)
 {
@@ -29,4 +35,68 @@ TEST(DynamicLibrary, ProgramDirectoryEndsWithASlash)
     const std::string dir = platform::ProgramDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
+}
+
+// Why a library did not load, sorted from the file itself and the loader's
+// text, so that the program can say it in its own words: the file when it
+// cannot be read, no library when its head is no shared object of this
+// machine (the loader is not asked), else what the loader's text is about:
+// a library it needs, or the file itself (its name taken out).
+TEST(DynamicLibrary, LoadFailuresAreSortedForTheProgramToSay)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("sq_library_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "a-folder.so");
+    // The running program's own head, made that of a shared object: the
+    // head of a library of this machine.
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    std::string head(64, '\0');
+    ASSERT_TRUE(self.read(head.data(), 64));
+    const bool lsbFirst = head[5] == 1;
+    head[lsbFirst ? 16 : 17] = 3;
+    head[lsbFirst ? 17 : 16] = 0;
+    std::string otherMachine = head;
+    otherMachine[lsbFirst ? 18 : 19] ^= 0x40;
+    std::string otherClass = head;
+    otherClass[4] = head[4] == 2 ? 1 : 2;
+    std::string program = head;
+    program[lsbFirst ? 16 : 17] = 2; // an executable
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream((folder / name).string(), std::ios::binary) << bytes;
+        return (folder / name).string();
+    };
+    const std::string library = write("library.so", head);
+    using Failure = platform::LibraryFailure;
+    const struct {
+        const char* what;
+        std::string file, loaderText;
+        Failure::Kind kind;
+        std::string detail;
+    } cases[] = {
+        {"missing", (folder / "missing.so").string(), "", Failure::kFile, ""},
+        {"a folder", (folder / "a-folder.so").string(), "", Failure::kFile, ""},
+        {"empty", write("empty.so", ""), "", Failure::kNotLibrary, ""},
+        {"text", write("text.so", "not a library, but longer than an ELF head"), "", Failure::kNotLibrary, ""},
+        {"another machine", write("machine.so", otherMachine), "", Failure::kNotLibrary, ""},
+        {"another class", write("class.so", otherClass), "", Failure::kNotLibrary, ""},
+        {"a program", write("program.so", program), "", Failure::kNotLibrary, ""},
+        {"a library it needs", library, "libq.so.6: cannot open shared object file: No such file or directory",
+         Failure::kNeedsLibrary, "libq.so.6"},
+        {"its own fault", library, library + ": undefined symbol: Missing", Failure::kLoader, "undefined symbol: Missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Failure failure = platform::LibraryLoadFailure(c.file, c.loaderText);
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(failure.detail, c.detail);
+    }
+    // Through the loader: the text file is no library, and a file that is
+    // not there is said as such.
+    Failure failure;
+    EXPECT_EQ(platform::LoadLibrary(folder.string() + "/text.so", failure), nullptr);
+    EXPECT_EQ(failure.kind, Failure::kNotLibrary);
+    EXPECT_EQ(platform::LoadLibrary(folder.string() + "/missing.so", failure), nullptr);
+    EXPECT_EQ(failure.kind, Failure::kFile);
+    fs::remove_all(folder);
 }

@@ -62,7 +62,7 @@ TEST_P(ProgramChangeJourneyTest, TheWindowNamesTheDeletedProgramChangesOnce)
     CZR1Doc* doc = app.GetDocument();
     ASSERT_NE(doc, nullptr);
     const std::string disagree = chinese ? "在手机上播放的声音会不一致。\n- " : "Playing sound disagree on mobiles.\n- ";
-    const std::string leftOut = disagree + (chinese ? "ZR-1 和 ZR-2 只在一个通道的两个音符之间切换它的音色。以下音色切换(Program Change)被略去：\n"
+    const std::string leftOut = disagree + (chinese ? "ZR-1 和 ZR-2 只在一个通道的两个音符之间切换它的音色。以下音色切换被略去：\n"
                                                     : "ZR-1 and ZR-2 change a channel's voice only between two of its notes. "
                                                       "These program changes are left out:\n");
     EXPECT_EQ(TextsOf(msg::kZr12ProgramChangesLeftOut),
@@ -91,7 +91,7 @@ TEST_P(ProgramChangeJourneyTest, TheWindowNamesTheDeletedProgramChangesOnce)
         EXPECT_EQ(TextsOf(msg::kZr1ProgramChangesNotHeld),
                   std::vector<std::string>{
                       disagree + (chinese ? "ZR-1 文件（.zr1）每个通道只包含一个音色：读回时，各通道始终以其起始的音色播放。"
-                                            "以下音色切换(Program Change)未写入：\n通道 1：1 处音色切换，位于 1.058 秒"
+                                            "以下音色切换未写入：\n通道 1：1 处音色切换，位于 1.058 秒"
                                           : "A ZR-1 file (.zr1) holds one voice a channel: read back, each channel plays "
                                             "the voice it starts with throughout. These program changes are not "
                                             "written:\nChannel 1: 1 program change, at 1.058 s")});

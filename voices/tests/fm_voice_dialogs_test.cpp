@@ -10,7 +10,10 @@
 #include "app/control_ids.h"
 #include "app/dialog_support.h"
 #include "core/services/modes.h"
+#include "core/chunks/byte_stream.h"
 #include "core/document/zr1_doc.h"
+#include "formats/zr1_voice_table.h"
+#include "platform/code_page.h"
 #include "core/tests/support/mode_print.h"
 #include "strings/string_ids.h"
 
@@ -242,6 +245,69 @@ TEST_F(FmVoiceDialogTest, ExtendedBankSavesNameBasicRangeAndMarksTheLibrary)
     EXPECT_EQ(GetZr1Field(rec, 0, Zr1Field::kTl), 63);
     EXPECT_EQ(rec[32], 0x82) << "mask of range 3, basic range 2";
     EXPECT_TRUE(Library().IsModified());
+}
+
+// Every voice the dialog saves is one a ZR-1 voice file keeps: voices of
+// the "Extended" bank saved at the dialog's extremes (every slider at its
+// least or most, every box off or on, each basic range, names empty, cut,
+// split before a double-byte character or holding a zero character), over
+// slots that held bytes the dialog never writes, are written as Voice Save
+// writes the bank and read back whole as Voice Open reads a file.
+TEST_F(FmVoiceDialogTest, EveryVoiceTheDialogSavesReadsBackFromAVoiceFile)
+{
+    Start();
+    OpenSong(chip::kZr1);
+    CFmVoiceBank& bank = Library().GetZR1Bank(1);
+    std::memset(bank.GetVoiceTable(), 0, CFmVoiceBank::kTableSize);
+    const struct {
+        const char* what;
+        QString name;
+        bool most;
+        int basic;
+        unsigned codePage;
+    } cases[] = {
+        {"least, empty name", QString(), false, 0, platform::kCodePageWestern},
+        {"most, name cut to 16 bytes", QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), true, 3, platform::kCodePageWestern},
+        {"least, basic range 3, every byte value", QString::fromLatin1("\x01\x7F\xA0\xFF" "abc"), false, 3,
+         platform::kCodePageWestern},
+        {"most, basic range 1, double-byte name split at 16", QString::fromUtf8("ABCDEFGHIJKLMNO中文"), true, 1,
+         platform::kCodePageChinese},
+        {"most, basic range 2, a zero character in the name", QString("AB") + QChar(0) + QString("CD"), true, 2,
+         platform::kCodePageWestern},
+    };
+    const unsigned codePage = platform::GetSystemAnsiCodePage();
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetSystemAnsiCodePage(c.codePage);
+        std::memset(bank.GetEntry(slot), 0xFF, CFmVoiceBank::kVoiceSize);
+        CZR1VoiceEditDlg dlg(app);
+        dlg.SetLibraryVoice(slot, 1);
+        dlg.InitDialog();
+        dlg.show();
+        Ctrl<QLineEdit>(&dlg, vdlg::kZr1Name)->setText(c.name);
+        for (QSlider* slider : dlg.findChildren<QSlider*>()) slider->setValue(c.most ? slider->maximum() : slider->minimum());
+        for (QCheckBox* box : dlg.findChildren<QCheckBox*>())
+            if (CtrlId(box) != vdlg::kZr1Kb) box->setChecked(c.most);
+        Ctrl<QRadioButton>(&dlg, vdlg::kZr1Basic0 + c.basic)->click();
+        Ctrl<QPushButton>(&dlg, ctl::kOk)->click();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+        ++slot;
+    }
+    platform::SetSystemAnsiCodePage(codePage);
+
+    CByteStream file;
+    WriteZr1VoiceTable(bank, bank.GetBankByte(), file);
+    CFmVoiceBank read;
+    CByteStream in(file.GetData(), file.GetSize());
+    ASSERT_NO_THROW(ReadZr1VoiceTable(read, in));
+    for (int n = 0; n < slot; ++n) {
+        EXPECT_EQ(std::memcmp(read.GetEntry(n), bank.GetEntry(n), 17), 0) << "name of voice " << n;
+        EXPECT_EQ(std::memcmp(read.GetEntry(n) + 20, bank.GetEntry(n) + 20, 13), 0) << "sound of voice " << n;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bank.GetEntry(1))), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bank.GetEntry(3))), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bank.GetEntry(4))), "AB");
 }
 
 TEST_F(FmVoiceDialogTest, FocusIntoTheBankListOrNumberSavesButChoosingAVoiceDoesNot)

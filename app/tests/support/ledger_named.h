@@ -431,6 +431,7 @@ inline std::set<int> NumbersOf(const std::string& list)
 inline std::vector<NamedLine> NamedLines(const std::string& err)
 {
     static const std::string kPrefix = "sonquill: ";
+    // A list of controllers names ten of them at most, then how many more.
     static const std::regex messages("Channel (\\d+): (\\d+) messages?(?: of controllers? ([0-9, -]+?)(?: and (\\d+) more)?)?");
     static const std::regex programs("Channel (\\d+): (\\d+) program changes?(?: (.*?))?, at (.*)");
     static const std::regex more(" and (\\d+) more$");

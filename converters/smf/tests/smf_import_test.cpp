@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace {
 
 using namespace smf_cnv_test;
@@ -531,6 +535,116 @@ TEST(SmfImport, ANoteEndingInOneTrackAsAnotherStartsItsKeyKeepsBoth)
     }
 }
 
+// The program changes the import reports as playing another voice than the
+// song selects, each as (tick, channel, the song's bank MSB, LSB and
+// program, the image's bank MSB, LSB and program); 0xFF where the song
+// selects no bank.
+using VoiceChange = std::array<int, 8>;
+
+std::vector<VoiceChange> ReportedVoiceChanges(const Bytes& file, int type, Bytes& image)
+{
+    ScopedFakeServices services;
+    CCnvLibrary lib;
+    const Result r = cnv_test::CallConverter(
+        [&](CnvParam& p) { return lib.Convert(&p, CNV_PARAM_SIZE, type, CCnvLibrary::kFrom); }, file, 0,
+        7 * file.size() + 64);
+    image = r.output;
+    std::vector<VoiceChange> changes;
+    for (const CnvVoiceChange& c : lib.GetVoiceChanges(type))
+        changes.push_back({int(c.tick), c.channel, c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program});
+    return changes;
+}
+
+// The voice an image's program change plays, as docs/formats/tool-smf-image.md
+// says a reader takes it: the bank selects before it on its channel (none is
+// 0), a program above 9 of the drum bank 0x7D as program 2 and LSB 10 of the
+// melody bank 0x7C as LSB 1.
+std::array<int, 3> ImageVoiceAt(const Bytes& image, uint32_t tick, int channel)
+{
+    int msb = 0, lsb = 0, program = -1;
+    for (const Event& e : Events(image)) {
+        if (e.tick > tick) break;
+        if (e.bytes.size() == 3 && e.bytes[0] == (0xB0 | channel) && e.bytes[1] == 0) msb = e.bytes[2];
+        if (e.bytes.size() == 3 && e.bytes[0] == (0xB0 | channel) && e.bytes[1] == 32) lsb = e.bytes[2];
+        if (e.bytes.size() == 2 && e.bytes[0] == (0xC0 | channel) && e.tick == tick) program = e.bytes[1];
+    }
+    if (msb == 0x7D && program > 9) program = 2;
+    if (msb == 0x7C && lsb == 10) lsb = 1;
+    return {msb, lsb, program};
+}
+
+TEST(SmfImport, ProgramChangesThatPlayAnotherVoiceThanTheSongSelectsAreReported)
+{
+    constexpr int kNo = 0xFF;
+    const struct {
+        const char* what;
+        std::vector<Event> events;  // each channel's note follows at tick 1000
+        std::vector<VoiceChange> reported;
+    } rows[] = {
+        {"a drum set the chip does not hold", {{0, B({0xB9, 0x00, 0x7D})}, {0, B({0xC9, 11})}},
+         {{0, 9, 0x7D, kNo, 11, 0x7D, 0, 2}}},
+        {"drum set 10, which the image holds and a reader plays as 2", {{0, B({0xB9, 0x00, 0x7D})}, {0, B({0xC9, 10})}},
+         {{0, 9, 0x7D, kNo, 10, 0x7D, 0, 2}}},
+        {"a drum set the chip holds", {{0, B({0xB9, 0x00, 0x7D})}, {0, B({0xC9, 5})}}, {}},
+        {"a drum LSB", {{0, B({0xB9, 0x00, 0x7D})}, {0, B({0xB9, 0x20, 3})}, {0, B({0xC9, 5})}},
+         {{0, 9, 0x7D, 3, 5, 0x7D, 0, 5}}},
+        {"bank 123, which is read as 125", {{0, B({0xB9, 0x00, 0x7B})}, {0, B({0xC9, 5})}}, {}},
+        {"bank 122, which is read as 124", {{0, B({0xB0, 0x00, 0x7A})}, {0, B({0xB0, 0x20, 1})}, {0, B({0xC0, 5})}}, {}},
+        {"the General MIDI bank", {{0, B({0xB0, 0x00, 0})}, {0, B({0xC0, 5})}, {0, B({0xC9, 0})}}, {}},
+        {"a drum kit of the General MIDI bank", {{0, B({0xC9, 16})}}, {{0, 9, kNo, kNo, 16, 0x7D, 0, 2}}},
+        {"a bank of no chip", {{0, B({0xB0, 0x00, 8})}, {0, B({0xC0, 5})}}, {{0, 0, 8, kNo, 5, 0x7C, 1, 5}}},
+        {"a melody LSB above 10", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 20})}, {0, B({0xC0, 5})}},
+         {{0, 0, 0x7C, 20, 5, 0x7C, 1, 5}}},
+        {"melody LSB 10, which a reader plays as 1", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 10})}, {0, B({0xC0, 5})}},
+         {{0, 0, 0x7C, 10, 5, 0x7C, 1, 5}}},
+        {"every program change, in the song's order",
+         {{0, B({0xB9, 0x00, 0x7D})}, {0, B({0xC9, 11})}, {480, B({0xC9, 3})}, {960, B({0xC9, 12})}},
+         {{0, 9, 0x7D, kNo, 11, 0x7D, 0, 2}, {960, 9, 0x7D, kNo, 12, 0x7D, 0, 2}}},
+        {"a bank select after its program change waits for the next one",
+         {{0, B({0xC9, 0})}, {0, B({0xB9, 0x00, 0x7D})}, {480, B({0xC9, 11})}}, {{480, 9, 0x7D, kNo, 11, 0x7D, 0, 2}}},
+        {"no program change: the default voice", {{0, B({0xB0, 0x00, 0x7D})}, {0, B({0xB9, 0x00, 0x7C})}}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Event> events = row.events;
+        for (const int channel : {0, 9}) {
+            events.push_back({1000, B({0x90 | channel, 40, 100})});
+            events.push_back({1100, B({0x80 | channel, 40, 0})});
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+        for (const int type : {kZr3Type, kZr5Type}) {
+            Bytes image;
+            const std::vector<VoiceChange> reported = ReportedVoiceChanges(Format0(events), type, image);
+            EXPECT_EQ(reported, row.reported) << "type " << type;
+            // What a change says the image plays is what it plays.
+            for (const VoiceChange& c : reported)
+                EXPECT_EQ(ImageVoiceAt(image, uint32_t(c[0]), c[1]), (std::array<int, 3>{c[5], c[6], c[7]}));
+        }
+    }
+}
+
+// A failed import and any call but an import leave no change to report.
+TEST(SmfImport, OnlyTheLastImportReportsItsVoiceChanges)
+{
+    ScopedFakeServices services;
+    const Bytes song = Format0({{0, B({0xB9, 0x00, 0x7D})}, {0, B({0xC9, 11})}, {5, B({0x99, 40, 90})}, {9, B({0x89, 40, 0})}});
+    CCnvLibrary lib;
+    auto convert = [&](int direction, const Bytes& input) {
+        return cnv_test::CallConverter([&](CnvParam& p) { return lib.Convert(&p, CNV_PARAM_SIZE, kZr3Type, direction); },
+                                       input, 0, 7 * input.size() + 64);
+    };
+    const Result imported = convert(CCnvLibrary::kFrom, song);
+    ASSERT_TRUE(CNV_SUCCEEDED(imported.code));
+    EXPECT_EQ(lib.GetVoiceChanges(kZr3Type).size(), 1u);
+    ASSERT_TRUE(CNV_SUCCEEDED(convert(CCnvLibrary::kTo, imported.output).code));
+    EXPECT_TRUE(lib.GetVoiceChanges(kZr3Type).empty());
+    ASSERT_TRUE(CNV_SUCCEEDED(convert(CCnvLibrary::kFrom, song).code));
+    Bytes cut = song;
+    cut.resize(cut.size() - 6);
+    EXPECT_FALSE(CNV_SUCCEEDED(convert(CCnvLibrary::kFrom, cut).code));
+    EXPECT_TRUE(lib.GetVoiceChanges(kZr3Type).empty());
+}
+
 TEST(SmfImport, VersionsOfBothBuilds)
 {
     ScopedFakeServices services;
@@ -547,7 +661,8 @@ TEST(SmfImport, VersionsOfBothBuilds)
     // Only the entries and the file version are visible.
     platform::DynamicLibrary zr3("CnvZR3SMF.dll");
     ASSERT_TRUE(zr3.IsOpen());
-    EXPECT_TRUE(zr3.Symbol("CnvFrom") && zr3.Symbol("CnvTo") && zr3.Symbol("GetZRxVersion"));
+    EXPECT_TRUE(zr3.Symbol("CnvFrom") && zr3.Symbol("CnvTo") && zr3.Symbol("GetZRxVersion") &&
+                zr3.Symbol("GetZRxVoiceChanges"));
     EXPECT_EQ(zr3.Symbol("GetZRxCnvReport"), nullptr);
 }
 
