@@ -583,6 +583,16 @@ struct Output {
 std::vector<Message> MessagesOf(const Song& song, const std::vector<std::pair<uint32_t, uint32_t>>& tempos)
 {
     const std::vector<std::pair<uint32_t, uint32_t>> songTempos = TemposOf(song);
+    // The image of chip modes 3 and 5 holds a tempo in whole microseconds a
+    // tick, from 60,000 to 6,000,000 a quarter note
+    // (docs/formats/smf-converter.md): its times of the song.
+    std::vector<std::pair<uint32_t, uint32_t>> imageTempos;
+    const unsigned division = DivisionOf(song);
+    auto held = [&](uint32_t quarter) { return std::clamp<uint32_t>(quarter, 60000, 6000000); };
+    if (songTempos.empty() || songTempos.front().first != 0) imageTempos.push_back({0, (held(500000) + division / 2) / division * division});
+    for (const auto& [tick, quarter] : songTempos) {
+        imageTempos.push_back({tick, uint32_t((held(quarter) + division / 2) / division * division)});
+    }
     std::vector<std::pair<uint32_t, Message>> timed;
     for (const auto& [tick, bytes] : song.events) {
         Message message{};
@@ -590,6 +600,7 @@ std::vector<Message> MessagesOf(const Song& song, const std::vector<std::pair<ui
             message.tick = tick;
             message.track = int(TrackOf(song, bytes));
             message.songMs = MsAt(songTempos, tick, DivisionOf(song));
+            message.imageMs = MsAt(imageTempos, tick, DivisionOf(song));
             timed.push_back({tick, message});
         }
     }
@@ -883,6 +894,23 @@ bool IsZr35Drum(const Voice& voice, int channel)
     return channel == 9;
 }
 
+// Whether the import of chip modes 3 and 5 reads a song's voice as another
+// (docs/formats/smf-converter.md): it plays the melody voices of bank 124,
+// LSB 0 to 9, and the drum sets 0 to 9 of bank 125, LSB 0; it reads bank
+// 122 as 124 and 123 as 125, and the General MIDI bank (bank 0, LSB 0) as
+// the user bank by program, on channel 10 its program 0 as drum set 2. Any
+// other bank, a melody LSB of 10 or above, a drum LSB other than 0, a drum
+// set above 9 and a General MIDI program other than 0 on channel 10 play
+// another voice.
+bool ReadAsOtherZr35(const Voice& voice, int channel)
+{
+    const int msb = voice.msb == 0x7A ? 0x7C : voice.msb == 0x7B ? 0x7D : voice.msb;
+    if (msb == 0x7C) return voice.lsb >= 10;
+    if (msb == 0x7D) return voice.lsb != 0 || voice.program > 9;
+    if (msb == 0 && voice.lsb == 0) return channel == 9 && voice.program != 0;
+    return true;
+}
+
 // Whether two programs of the drum bank of chip modes 3 and 5 play one drum
 // set: the same program, or two of programs 0, 2 and 10, which the voice
 // sets hold as one drum set (docs/formats/default-voices.md: program 0 is
@@ -1115,7 +1143,18 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
     const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
     // Whether the line may name the program change at a voice point: what
     // the file plays after it.
+    const bool zr35 = chip::IsZr35(output.chipMode);
     auto fits = [&](const VoicePoint& point, const SongMessage& program, const ledger::VoiceLine& line, const std::string& at) {
+        // The lines of chip modes 3 and 5 name what the import reads as
+        // another voice, whether a file then writes the program change or
+        // not; and one whose bank select stands before the channel's first
+        // note, which the voice the import puts before that note takes.
+        if (zr35) {
+            auto before = [&](int index) { return index >= 0 && channel.song[std::size_t(index)].message.songMs < channel.songFirst; };
+            if (ReadAsOtherZr35(point.voice, channel.channel) ||
+                ((before(point.msbAt) || before(point.lsbAt)) && program.message.songMs >= channel.songFirst))
+                return true;
+        }
         if (program.fileAt < 0) {
             channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file does not write: " + line.text;
             return false;
@@ -1123,7 +1162,6 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
         Voice played;
         for (const VoicePoint& f : fileVoices)
             if (f.at == program.fileAt) played = f.voice;
-        const bool zr35 = chip::IsZr35(output.chipMode);
         const bool other = output.Is("tnf") ? zr35 && IsZr35Drum(point.voice, channel.channel)
                                             : MatchVoice(output, channel, point.voice, played) != Match::kSame ||
                                                   (zr35 && !(played == point.voice));
@@ -1147,8 +1185,9 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
             // A time is said in whole ms, cut short.
             std::size_t found = 0;
             for (std::size_t p = 1; p < songVoices.size() && !found; ++p) {
-                const double songMs = channel.song[std::size_t(songVoices[p].at)].message.songMs;
-                if (ofLine(line, p) && songMs >= t - 0.5 && songMs < t + 1.5) found = p;
+                const Message& m = channel.song[std::size_t(songVoices[p].at)].message;
+                if (ofLine(line, p) && ((m.songMs >= t - 0.5 && m.songMs < t + 1.5) || (zr35 && m.imageMs >= t - 0.5 && m.imageMs < t + 1.5)))
+                    found = p;
             }
             const std::string at = std::to_string(t / 1000) + " s";
             if (!found) {
@@ -1352,6 +1391,10 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         for (std::size_t p = 1; p < songVoices.size(); ++p)
             if (song[std::size_t(songVoices[p].at)].fate == Fate::kOpen && channel.BankNamedAs(songVoices[p].voice))
                 song[std::size_t(songVoices[p].at)].fate = Fate::kBankNote;
+        // Any other changes nothing a player plays on a channel without a
+        // note: its list may name it or not.
+        for (std::size_t p = 1; p < songVoices.size(); ++p)
+            if (song[std::size_t(songVoices[p].at)].fate == Fate::kOpen) song[std::size_t(songVoices[p].at)].fate = Fate::kMayBeNamed;
     }
     // Last to first, so that of messages one after another in a rest all
     // but the last are kept when that one is.
@@ -1529,7 +1572,8 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
 // notes that play one voice of the song play one of the file, and the
 // notes of two voices two. By the voice the song plays them with, each as
 // the file's voice is known: a device or preset voice by its number, a
-// voice of the file by its bytes.
+// voice of the file by its slot or place and bytes (two voices of the song
+// that the voice set holds alike are two voices of the file all the same).
 class CTunletVoices {
 public:
     explicit CTunletVoices(const std::vector<TunletVoice>& voices, ChipMode chipMode) : m_voices(voices), m_zr3(chipMode == chip::kZr3) {}
@@ -1542,13 +1586,15 @@ public:
             int place = program;
             for (const TunletVoice& v : m_voices) {
                 if (v.kind == TunletVoice::kExWave || place-- > 0) continue;
-                return v.kind == TunletVoice::kDevice ? "device voice " + std::to_string(v.device) : "voice " + Hex(v.bytes);
+                return v.kind == TunletVoice::kDevice ? "device voice " + std::to_string(v.device)
+                                                      : "voice of place " + std::to_string(program) + " " + Hex(v.bytes);
             }
             return "no voice (place " + std::to_string(program) + ")";
         }
         if (voiceClass == 1)
             for (const TunletVoice& v : m_voices)
-                if (v.kind == TunletVoice::kExVoice && v.p1 == 1 && v.p2 == program) return "voice " + Hex(v.bytes);
+                if (v.kind == TunletVoice::kExVoice && v.p1 == 1 && v.p2 == program)
+                    return "voice of slot " + std::to_string(program) + " " + Hex(v.bytes);
         return "preset " + std::to_string(program);
     }
 
@@ -1763,6 +1809,7 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
     for (const Named list : {Named::kControllers, Named::kBends, Named::kPressure, Named::kPrograms}) {
         std::vector<const Message*> open;
         std::set<int> optionalNumbers;
+        std::vector<const Message*> mayBeNamed;
         int optional = 0;
         int total = 0;
         int writtenCount = 0;
@@ -1775,6 +1822,7 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
             kept += s.fate == Fate::kKept;
             if (s.fate == Fate::kOpen) open.push_back(&s.message);
             if (s.fate == Fate::kMayBeNamed) {
+                mayBeNamed.push_back(&s.message);
                 ++optional;
                 optionalNumbers.insert(s.message.number);
             }
@@ -1819,7 +1867,11 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
                 unlisted > saidMore || saidNumbers.size() + saidMore > mayBe.size())
                 wrong += "\n  the controllers left out are not those named";
         }
-        if (list == Named::kPrograms) wrong += CheckProgramLines(open, said, notes, ofSong, tolerance);
+        if (list == Named::kPrograms) {
+            std::vector<const Message*> namable = open;
+            namable.insert(namable.end(), mayBeNamed.begin(), mayBeNamed.end());
+            wrong += CheckProgramLines(namable, said, notes, ofSong, tolerance);
+        }
         if (wrong.empty()) continue;
         for (const Message& m : channel.file)
             if (ListOf(m) == list) listed += "  file " + TextOf(m) + "\n";
@@ -2347,12 +2399,17 @@ std::vector<Song> HandMadeSongs()
     laterUnheldBank.written = true;
     // Drum sets: on channel 10 the drum bank with program 11, then 10, then
     // bank 123 (chip modes 3 and 5 read it as the drum bank) with program
-    // 16; channel 1 goes from program 4 to the drum bank's program 12.
+    // 16; channel 1 goes from program 4 to the drum bank's program 12. On
+    // the chips' channels 2 and 3 a later program change without a bank
+    // select of its own, in the drum bank and in the user bank with an LSB:
+    // it takes the bank selected before the first.
     Song drumSets{"drum sets of the drum bank and of bank 123",
                   Join({NotesOn(9, {{36, 0, 40}, {38, 48, 40}, {36, 200, 40}, {38, 248, 40}, {42, 400, 40}}),
-                        NotesOn(0, {{60, 0, 90}, {40, 200, 90}})}),
+                        NotesOn(0, {{60, 0, 90}, {40, 200, 90}}), NotesOn(1, {{60, 0, 90}, {62, 200, 90}}),
+                        NotesOn(2, {{64, 0, 90}, {65, 200, 90}})}),
                   {{0, Cc(9, 0, 125)}, {0, Pc(9, 11)}, {150, Pc(9, 10)}, {350, Cc(9, 0, 123)}, {350, Pc(9, 16)}, {0, Pc(0, 4)},
-                   {150, Cc(0, 0, 125)}, {150, Pc(0, 12)}}};
+                   {150, Cc(0, 0, 125)}, {150, Pc(0, 12)}, {0, Cc(1, 0, 125)}, {0, Pc(1, 11)}, {150, Pc(1, 10)}, {0, Cc(2, 0, 124)},
+                   {0, Cc(2, 32, 2)}, {0, Pc(2, 5)}, {150, Pc(2, 6)}}};
     drumSets.written = true;
     // One program on channels of banks 0, 124 (LSB 1 and 2), 125, 122, 1 and
     // 127.

@@ -58,6 +58,7 @@ struct Message {
     uint32_t tick = 0;
     int track = 0;
     double songMs = 0;
+    double imageMs = 0;  // its time in the song as a chip-mode-3/5 image times it
 };
 
 // The message of channel bytes (status first); false for a note or any
