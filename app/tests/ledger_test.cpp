@@ -1756,7 +1756,7 @@ constexpr int kOneVelocity = 100;
 // one velocity (`named`, null where it is not), with the velocity the file
 // plays (`namedPlayed`, where the line says it) and with the song's
 // velocities that it does not keep, each listed or within a range listed
-// whose ends are velocities of the channel's written notes; another
+// whose ends are velocities of the channel's notes in the song; another
 // channel is not.
 std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<Written>& written, const std::vector<int>& struck,
                             const std::string* named, int namedPlayed)
@@ -1767,8 +1767,8 @@ std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<W
     std::set<int> played;
     int listed = 0;
     for (std::size_t s = 0; s < notes.size(); ++s) {
-        if (struck[s] < 0) continue;
         velocities.insert(notes[s].velocity);
+        if (struck[s] < 0) continue;
         const int held = written[std::size_t(struck[s])].velocity;
         const int velocity = held < 0 ? kOneVelocity : held;
         const bool ofUnison = std::any_of(notes.begin(), notes.end(), [&](const Timed& n) {
@@ -1789,7 +1789,7 @@ std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<W
         const int low = std::stoi((*it)[1]);
         const int high = (*it)[2].matched ? std::stoi((*it)[2]) : low;
         if (!velocities.count(low) || !velocities.count(high))
-            wrong += "  named with " + it->str() + ", not velocities of the channel's written notes\n";
+            wrong += "  named with " + it->str() + ", not velocities of the channel's notes\n";
         for (const int v : changed)
             if (v >= low && v <= high) covered.insert(v);
     }
