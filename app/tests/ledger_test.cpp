@@ -671,21 +671,22 @@ int Zr3ModulationCode(int value)
 int AsItIs(int value) { return value; }
 
 // The controllers a file keeps in a form of its own, by the file (its
-// extension; in one chip mode, or in any: kAnyChip) and controller. A
+// extension; in one chip mode, or in any) and controller. A
 // Tunlet file writes pan as its value and expression as a code where one
 // stands for the value (127, 119 down to 31, and 0) and as the value
 // elsewhere, and a ZR-5 one modulation likewise: its reader takes each to
 // the value it plays, the song's.
-constexpr int kAnyChip = -1;
 struct KeptForm {
     const char* extension;
-    int chipMode;
+    bool anyChip;      // in every chip mode, or in `chipMode` only
+    ChipMode chipMode;
     int controller;
     int (*played)(int);
 };
 constexpr KeptForm kKeptForms[] = {
-    {"mmf", kAnyChip, 7, OrvaVolumeStep}, {"tnf", chip::NumberOf(chip::kZr3), 1, Zr3ModulationCode}, {"tnf", chip::NumberOf(chip::kZr5), 1, AsItIs},
-    {"tnf", kAnyChip, 10, AsItIs},        {"tnf", kAnyChip, 11, AsItIs},
+    {"mmf", true, chip::kZr1, 7, OrvaVolumeStep}, {"tnf", false, chip::kZr3, 1, Zr3ModulationCode},
+    {"tnf", false, chip::kZr5, 1, AsItIs},        {"tnf", true, chip::kZr1, 10, AsItIs},
+    {"tnf", true, chip::kZr1, 11, AsItIs},
 };
 
 // Whether a message of a file holds one of the song's as the file writes
@@ -701,7 +702,7 @@ bool Holds(const Output& output, const Message& file, const Message& song)
     case Kind::kBend: return tunlet ? file.value >> 7 == song.value >> 7 : file.value == song.value;
     case Kind::kController:
         for (const KeptForm& form : kKeptForms)
-            if (output.Is(form.extension) && (form.chipMode == kAnyChip || form.chipMode == chip::NumberOf(output.chipMode)) &&
+            if (output.Is(form.extension) && (form.anyChip || form.chipMode == output.chipMode) &&
                 form.controller == song.number)
                 return file.value == form.played(song.value);
         break;
@@ -1782,7 +1783,10 @@ std::string VelocitiesWrong(const std::vector<Timed>& notes, const std::vector<W
                      std::to_string(notes[s].velocity) + "; file " + std::to_string(velocity) + "\n";
     }
     if (!named) return wrong;
-    if (changed.empty()) return "  named as played at one velocity (" + *named + "), but every note keeps its velocity\n";
+    // (A channel whose notes the file all leaves out may be named with the
+    // song's velocities as well.)
+    const bool anyStruck = std::any_of(struck.begin(), struck.end(), [](int s) { return s >= 0; });
+    if (changed.empty() && anyStruck) return "  named as played at one velocity (" + *named + "), but every note keeps its velocity\n";
     std::set<int> covered;
     static const std::regex token("(\\d+)(?:" + ledger::FormatPattern(ledger::VelocityRangeWords()) + "(\\d+))?");
     for (std::sregex_iterator it(named->begin(), named->end(), token), end; it != end; ++it) {
