@@ -16,6 +16,7 @@
 #include "core/chunks/setup_data.h"
 #include "core/services/modes.h"
 #include "core/services/tool_smf_codec_services.h"
+#include "formats/cnv_interface.h"
 
 class CVoiceItem;
 class CZR1Doc;
@@ -223,6 +224,11 @@ public:
     // the velocities of the notes the parts write as notes of their own
     // (velocity -> notes).
     const std::map<int, std::map<int, int>>& GetPartVelocities() const { return m_partVelocities; }
+    // And the program changes of a drum set above 10 (bank 125), which the
+    // image gives the converter library as drum set 0, the set its file
+    // plays: those of channels a part holds that a written note follows,
+    // with the image's tick, the song's bank and program and drum set 0.
+    const std::vector<CnvVoiceChange>& GetPartDrumSetsChanged() const { return m_partDrumSetsChanged; }
     // The velocity at which the ZR-3 library plays every note of a Tunlet
     // file, as it reads one back.
     static constexpr int kZr3TunletVelocity = 100;
@@ -272,6 +278,7 @@ private:
     std::map<int, CNotesLeftOut> m_notesTiedInParts;
     CMessagesLeftOut m_partControllersLeftOut;
     std::map<int, std::map<int, int>> m_partVelocities;
+    std::vector<CnvVoiceChange> m_partDrumSetsChanged;
     std::map<int, CNotesLeftOut> m_notesNotRead;
     std::vector<ZeroTiming> m_zeroTickLengths;
     std::vector<ZeroTiming> m_zeroTempos;

@@ -18,6 +18,7 @@
 #include "formats/orva_event_reader_ex.h"
 #include "formats/tests/orva_reader_test_support.h"
 #include "formats/tool_smf_codec.h"
+#include "app/tests/support/ledger_tunlet.h"
 #include "formats/zr1_song_image.h"
 #include "platform/dynamic_library.h"
 #include "strings/string_ids.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -1120,5 +1122,73 @@ TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
         services.app.messages.clear();
         SayZr12VelocitiesNotHeld(*doc, 16);
         EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld}).empty());
+    }
+}
+
+// A song edited in the window (its events as the Event List leaves them)
+// with a drum set above 10, which no file reader leaves as it stands, and a
+// melody LSB above 10, saved as ".tnf" through the real ORVA/Tunlet
+// libraries of chip modes 3 and 5: each program change whose voice the file
+// plays otherwise than the song selects is named once, with its channel,
+// the song's bank and program and what the file plays; channels that select
+// those voices as they stand are not; and the file, read back with the
+// tests' own reader, plays there what those channels play. Channel 1: bank
+// 124, LSB 12, program 5; channel 2: drum set 11 of bank 125, LSB 3;
+// channel 3: bank 124, LSB 0, program 5; channel 4: drum set 0 of bank
+// 125, LSB 0. (The times of a song the window made itself are 0 here: the
+// lines' times are judged with the program's own run.)
+TEST_F(BuildersTest, ATunletFileNamesEachProgramChangeWhoseVoiceItChanges)
+{
+    ScopedProgramDir programs(kProgramDir);
+    const std::string line = "#" + std::to_string(str::kVoiceChangeOfChannel);
+    const std::string bank = " #" + std::to_string(str::kBankWithLsb);
+    const std::vector<std::string> named = {line + " 1" + bank + " 124 12 5 0.000 s" + bank + " 124 0 5\n" + line +
+                                            " 2" + bank + " 125 3 11 0.000 s" + bank + " 125 0 0"};
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass4);
+        const uint8_t voices[4][3] = {{124, 12, 5}, {125, 3, 11}, {124, 0, 5}, {125, 0, 0}};
+        for (uint8_t ch = 0; ch < 4; ++ch) {
+            Add(0, {uint8_t(0xB0 | ch), 0x00, voices[ch][0]});
+            Add(0, {uint8_t(0xB0 | ch), 0x20, voices[ch][1]});
+            Add(0, {uint8_t(0xC0 | ch), voices[ch][2]});
+        }
+        for (uint8_t ch = 0; ch < 4; ++ch) {
+            Add(0, {uint8_t(0x90 | ch), uint8_t(ch % 2 ? 38 : 60), 100}, 400);
+            doc->SetChannelHasNotes(ch, 1);
+        }
+        ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
+        for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(doc->SetChannelPart(ch, 1, 0), 1);
+        services.app.messages.clear();
+        ASSERT_EQ(Make(), 1);
+        const auto said = MessagesOf(services.app, {msg::kTunletVoicesChanged});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(ArgsText(said[0]), named);
+
+        const ledger::TunletFile file = ledger::ReadTunlet(Image(0));
+        ASSERT_TRUE(file.error.empty()) << file.error;
+        // The voice in force on a channel: in a ZR-3 file the VOIC sub-chunk
+        // its program event names, in a ZR-5 file the slot and the voice
+        // class; and the key its note sounds at.
+        const auto played = [&file](int channel) {
+            int program = -1;
+            int voiceClass = -1;
+            int key = -1;
+            for (const ledger::TunletEvent& e : file.events) {
+                if (e.channel != channel) continue;
+                if (e.type == ledger::TunletEvent::kProgram) program = e.value;
+                if (e.type == ledger::TunletEvent::kVoiceClass) voiceClass = e.value;
+            }
+            for (const ledger::TunletNote& n : file.notes)
+                if (n.channel == channel) key = n.key;
+            if (!file.IsZr3()) return std::make_tuple(program, voiceClass, key, Bytes());
+            const ledger::TunletVoice* voice = file.Zr3VoiceAt(program);
+            return voice ? std::make_tuple(int(voice->kind), voice->device, key, voice->bytes)
+                         : std::make_tuple(-1, -1, key, Bytes());
+        };
+        ASSERT_NE(std::get<0>(played(2)), -1);
+        ASSERT_NE(std::get<0>(played(3)), -1);
+        EXPECT_EQ(played(0), played(2));
+        EXPECT_EQ(played(1), played(3));
     }
 }
