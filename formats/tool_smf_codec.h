@@ -113,6 +113,7 @@ public:
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
     const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
+    const std::vector<VoiceChangeOfSong>& GetVoiceChangesRead() const override { return m_voiceChangesRead; }
     const std::vector<ZeroTiming>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
     const std::vector<ZeroTiming>& GetZeroTempos() const override { return m_zeroTempos; }
     const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const override { return m_notesTiedAtCap; }
@@ -280,6 +281,7 @@ private:
     std::map<int, std::map<int, int>> m_partVelocities;
     std::vector<CnvVoiceChange> m_partDrumSetsChanged;
     std::map<int, CNotesLeftOut> m_notesNotRead;
+    std::vector<VoiceChangeOfSong> m_voiceChangesRead;
     std::vector<ZeroTiming> m_zeroTickLengths;
     std::vector<ZeroTiming> m_zeroTempos;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;

@@ -1,15 +1,18 @@
 #pragma once
-// The lines that name the program changes a file plays with another voice
-// than the song selects (the converter libraries' "GetZRxVoiceChanges"
-// reports): one a channel and change, with the song's bank and program, the
-// times of its program changes in the song and what plays instead.
+// The converter libraries' reports of changed voices ("GetZRxVoiceChanges")
+// as the lines that name them (core/services/voice_change_lines.h).
+#include "core/services/voice_change_lines.h"
 #include "formats/cnv_interface.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// `timesMs` holds the song's time of each change, in the same order. By
-// channel, then by the change in the order the song first makes it; empty
-// when there are none.
-std::string VoiceChangeLines(const std::vector<CnvVoiceChange>& changes, const std::vector<uint64_t>& timesMs);
+inline std::string VoiceChangeLines(const std::vector<CnvVoiceChange>& changes, const std::vector<uint64_t>& timesMs)
+{
+    std::vector<VoiceChangeOfSong> ofSong;
+    ofSong.reserve(changes.size());
+    for (const CnvVoiceChange& c : changes)
+        ofSong.push_back({c.tick, c.channel, c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program});
+    return VoiceChangeLines(ofSong, timesMs);
+}

@@ -137,3 +137,81 @@ TEST(TunletVoiceChanges, ANativeSongsProgramChangesWhoseVoiceTheFileChangesAreNa
         }
     }
 }
+
+// A native song read in chip modes 3 and 5: a drum set above 9 is read as
+// set 2 and the melody bank's LSB 10 as LSB 1, and each such program change
+// is named as the song is read, in English and Chinese, with its channel,
+// time, the song's bank and program and what plays; the ".tnf" written of it,
+// read back with the tests' own reader, plays there what a channel selecting
+// that voice as it stands plays. Division 0, 20 ms a tick. Channel 1: bank
+// 124, LSB 10, program 7; channel 2: drum set 11 of bank 125 at 0 and drum
+// set 12 at 1 s; channel 3: bank 124, LSB 1, program 7; channel 4: drum set
+// 2 of bank 125.
+TEST(TunletVoiceChanges, ANativeSongReadNamesEachProgramChangeWhoseVoiceTheReadChanges)
+{
+    TempDir dir;
+    const Bytes song = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x00, 0x4E, 0x20}},
+                                                         {0, {0xB0, 0, 124}},
+                                                         {0, {0xB0, 32, 10}},
+                                                         {0, {0xC0, 7}},
+                                                         {0, {0xB1, 0, 125}},
+                                                         {0, {0xB1, 32, 0}},
+                                                         {0, {0xC1, 11}},
+                                                         {0, {0xB2, 0, 124}},
+                                                         {0, {0xB2, 32, 1}},
+                                                         {0, {0xC2, 7}},
+                                                         {0, {0xB3, 0, 125}},
+                                                         {0, {0xB3, 32, 0}},
+                                                         {0, {0xC3, 2}},
+                                                         {0, {0x90, 60, 100}},
+                                                         {0, {0x91, 38, 100}},
+                                                         {0, {0x92, 64, 100}},
+                                                         {0, {0x93, 38, 100}},
+                                                         {25, {0x80, 60, 0}},
+                                                         {25, {0x81, 38, 0}},
+                                                         {25, {0x82, 64, 0}},
+                                                         {25, {0x83, 38, 0}},
+                                                         {50, {0xC1, 12}},
+                                                         {50, {0x91, 38, 100}},
+                                                         {75, {0x81, 38, 0}}})},
+                                     0, 0);
+    const std::map<std::string, std::vector<std::string>> said = {
+        {"en",
+         {"Playing sound disagree on mobiles. - A native song (.Z3N, .Z5N) read in chip modes ZR-3 and ZR-5 plays the "
+          "melody voices of bank 124, LSB 0 to 9, and the drum sets 0 to 9 of bank 125, LSB 0, only. These program "
+          "changes play another voice than the bank and program the song selects:",
+          "Channel 1: bank 124 (LSB 10), program 7, at 0.000 s; it plays bank 124 (LSB 1), program 7 instead",
+          "Channel 2: bank 125 (LSB 0), program 11, at 0.000 s; it plays bank 125 (LSB 0), program 2 instead",
+          "Channel 2: bank 125 (LSB 0), program 12, at 1.000 s; it plays bank 125 (LSB 0), program 2 instead"}},
+        {"zh_CN",
+         {"在手机上播放的声音会不一致。 - 在芯片模式 ZR-3 和 ZR-5 中读入的本机歌曲（.Z3N、.Z5N）只演奏音色库 124（LSB 0 "
+          "至 9）的旋律音色和音色库 125（LSB 0）的鼓组 0 至 9。以下音色切换演奏的音色不是歌曲选择的音色库和音色：",
+          "通道 1：音色库 124（LSB 10）、音色 7，位于 0.000 秒；改为演奏音色库 124（LSB 1）、音色 7",
+          "通道 2：音色库 125（LSB 0）、音色 11，位于 0.000 秒；改为演奏音色库 125（LSB 0）、音色 2",
+          "通道 2：音色库 125（LSB 0）、音色 12，位于 1.000 秒；改为演奏音色库 125（LSB 0）、音色 2"}},
+    };
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        const std::string name = chipMode == chip::kZr3 ? "song.Z3N" : "song.Z5N";
+        WriteAll(dir.File(name), std::string(song.begin(), song.end()));
+        for (const auto& [language, lines] : said) {
+            SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + language);
+            std::filesystem::remove(dir.File("out.tnf"));
+            const ProgramRun run =
+                RunBatchProgram(dir, chipMode, 4, {dir.File(name), "OUTPUT:" + dir.File("out.tnf")}, language);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(SaidOnce(run.err, lines)) << run.err;
+            EXPECT_EQ(LinesFrom(run.err, lines[0], language == "en" ? "Channel " : "通道 "), lines) << run.err;
+
+            const std::string text = ReadAll(dir.File("out.tnf"));
+            const ledger::TunletFile file = ledger::ReadTunlet(Bytes(text.begin(), text.end()));
+            ASSERT_TRUE(file.error.empty()) << file.error;
+            const Played melody = PlayedAt(file, 2, 0);
+            const Played drums = PlayedAt(file, 3, 0);
+            EXPECT_NE(std::get<0>(melody), -1);
+            EXPECT_NE(std::get<0>(drums), -1);
+            EXPECT_EQ(PlayedAt(file, 0, 0), melody);
+            EXPECT_EQ(PlayedAt(file, 1, 0), drums);
+            EXPECT_EQ(PlayedAt(file, 1, 1000), drums);
+        }
+    }
+}

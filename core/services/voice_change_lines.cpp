@@ -1,4 +1,4 @@
-#include "formats/voice_change_lines.h"
+#include "core/services/voice_change_lines.h"
 
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
@@ -9,23 +9,27 @@
 #include <cstddef>
 #include <map>
 #include <utility>
+#include <string>
+#include <vector>
 
 namespace {
+
+constexpr uint8_t kNoBank = 0xFF;
 
 // "125 (LSB 0)": a bank as a program change selects it, none as 0.
 std::string BankText(uint8_t msb, uint8_t lsb)
 {
-    return App().LoadMessageText(str::kBankWithLsb, {msb == CNV_NO_BANK ? 0 : int(msb), lsb == CNV_NO_BANK ? 0 : int(lsb)});
+    return App().LoadMessageText(str::kBankWithLsb, {msb == kNoBank ? 0 : int(msb), lsb == kNoBank ? 0 : int(lsb)});
 }
 
 } // namespace
 
-std::string VoiceChangeLines(const std::vector<CnvVoiceChange>& changes, const std::vector<uint64_t>& timesMs)
+std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<uint64_t>& timesMs)
 {
     using Change = std::array<uint8_t, 6>;
     std::map<int, std::vector<std::pair<Change, std::vector<uint64_t>>>> channels;
     for (std::size_t i = 0; i < changes.size() && i < timesMs.size(); ++i) {
-        const CnvVoiceChange& c = changes[i];
+        const VoiceChangeOfSong& c = changes[i];
         const Change change = {c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program};
         auto& ofChannel = channels[c.channel];
         auto same = std::find_if(ofChannel.begin(), ofChannel.end(), [&](const auto& g) { return g.first == change; });
