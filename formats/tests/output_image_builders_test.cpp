@@ -18,7 +18,6 @@
 #include "formats/orva_event_reader_ex.h"
 #include "formats/tests/orva_reader_test_support.h"
 #include "formats/tool_smf_codec.h"
-#include "app/tests/support/ledger_tunlet.h"
 #include "formats/zr1_song_image.h"
 #include "platform/dynamic_library.h"
 #include "strings/string_ids.h"
@@ -28,7 +27,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -1131,8 +1129,8 @@ TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
 // libraries of chip modes 3 and 5: each program change whose voice the file
 // plays otherwise than the song selects is named once, with its channel,
 // the song's bank and program and what the file plays; channels that select
-// those voices as they stand are not; and the file, read back with the
-// tests' own reader, plays there what those channels play. Channel 1: bank
+// those voices as they stand are not. (What the files play is judged with
+// the tests' own reader through the program's run, app/tests.) Channel 1: bank
 // 124, LSB 12, program 5; channel 2: drum set 11 of bank 125, LSB 3;
 // channel 3: bank 124, LSB 0, program 5; channel 4: drum set 0 of bank
 // 125, LSB 0. (The times of a song the window made itself are 0 here: the
@@ -1164,31 +1162,5 @@ TEST_F(BuildersTest, ATunletFileNamesEachProgramChangeWhoseVoiceItChanges)
         const auto said = MessagesOf(services.app, {msg::kTunletVoicesChanged});
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(ArgsText(said[0]), named);
-
-        const ledger::TunletFile file = ledger::ReadTunlet(Image(0));
-        ASSERT_TRUE(file.error.empty()) << file.error;
-        // The voice in force on a channel: in a ZR-3 file the VOIC sub-chunk
-        // its program event names, in a ZR-5 file the slot and the voice
-        // class; and the key its note sounds at.
-        const auto played = [&file](int channel) {
-            int program = -1;
-            int voiceClass = -1;
-            int key = -1;
-            for (const ledger::TunletEvent& e : file.events) {
-                if (e.channel != channel) continue;
-                if (e.type == ledger::TunletEvent::kProgram) program = e.value;
-                if (e.type == ledger::TunletEvent::kVoiceClass) voiceClass = e.value;
-            }
-            for (const ledger::TunletNote& n : file.notes)
-                if (n.channel == channel) key = n.key;
-            if (!file.IsZr3()) return std::make_tuple(program, voiceClass, key, Bytes());
-            const ledger::TunletVoice* voice = file.Zr3VoiceAt(program);
-            return voice ? std::make_tuple(int(voice->kind), voice->device, key, voice->bytes)
-                         : std::make_tuple(-1, -1, key, Bytes());
-        };
-        ASSERT_NE(std::get<0>(played(2)), -1);
-        ASSERT_NE(std::get<0>(played(3)), -1);
-        EXPECT_EQ(played(0), played(2));
-        EXPECT_EQ(played(1), played(3));
     }
 }
