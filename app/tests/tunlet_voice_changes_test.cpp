@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -59,6 +61,54 @@ Played PlayedAt(const ledger::TunletFile& file, int channel, double ms)
     return {int(voice->kind), voice->device, voice->p1, voice->bytes};
 }
 
+// Division 0, 20 ms a tick (tick 50 is 1.000 s): channel n + 1 selects
+// `voices[n]` (bank, LSB, program) at 0 and plays a note to tick 25 (key
+// 60, 38, 64, 38); `later` follows.
+Bytes FourChannelSong(const std::vector<std::array<uint8_t, 3>>& voices,
+                      const std::vector<std::pair<uint32_t, Bytes>>& later)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events{{0, {0xFF, 0x51, 0x03, 0x00, 0x4E, 0x20}}};
+    for (uint8_t ch = 0; ch < 4; ++ch) {
+        const auto& [bank, lsb, program] = voices[ch];
+        events.push_back({0, {uint8_t(0xB0 | ch), 0, bank}});
+        events.push_back({0, {uint8_t(0xB0 | ch), 32, lsb}});
+        events.push_back({0, {uint8_t(0xC0 | ch), program}});
+    }
+    const uint8_t keys[4] = {60, 38, 64, 38};
+    for (uint8_t ch = 0; ch < 4; ++ch) events.push_back({0, {uint8_t(0x90 | ch), keys[ch], 100}});
+    for (uint8_t ch = 0; ch < 4; ++ch) events.push_back({25, {uint8_t(0x80 | ch), keys[ch], 0}});
+    events.insert(events.end(), later.begin(), later.end());
+    return smfbytes::Smf({smfbytes::TrackAt(events)}, 0, 0);
+}
+
+// Converts `song`, as a native song of chip modes 3 and 5, to a ".tnf" in
+// English and Chinese; checks that the run says `said` of its language
+// once and whole, and hands the file, read back with the tests' own
+// reader, to `plays`.
+void ConvertInChipModes3And5(const Bytes& song, const std::map<std::string, std::vector<std::string>>& said,
+                             const std::function<void(const ledger::TunletFile&)>& plays)
+{
+    TempDir dir;
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        const std::string name = chipMode == chip::kZr3 ? "song.Z3N" : "song.Z5N";
+        WriteAll(dir.File(name), std::string(song.begin(), song.end()));
+        for (const auto& [language, lines] : said) {
+            SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + language);
+            std::filesystem::remove(dir.File("out.tnf"));
+            const ProgramRun run =
+                RunBatchProgram(dir, chipMode, 4, {dir.File(name), "OUTPUT:" + dir.File("out.tnf")}, language);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(SaidOnce(run.err, lines)) << run.err;
+            EXPECT_EQ(LinesFrom(run.err, lines[0], language == "en" ? "Channel " : "通道 "), lines) << run.err;
+
+            const std::string text = ReadAll(dir.File("out.tnf"));
+            const ledger::TunletFile file = ledger::ReadTunlet(Bytes(text.begin(), text.end()));
+            ASSERT_TRUE(file.error.empty()) << file.error;
+            plays(file);
+        }
+    }
+}
+
 } // namespace
 
 // Division 0, 20 ms a tick: tick 50 is 1.000 s. Channel 1 selects bank
@@ -68,33 +118,8 @@ Played PlayedAt(const ledger::TunletFile& file, int channel, double ms)
 // bank 125, LSB 0; they are not named.
 TEST(TunletVoiceChanges, ANativeSongsProgramChangesWhoseVoiceTheFileChangesAreNamedWithWhatItPlays)
 {
-    TempDir dir;
-    const Bytes song = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x00, 0x4E, 0x20}},
-                                                         {0, {0xB0, 0, 124}},
-                                                         {0, {0xB0, 32, 12}},
-                                                         {0, {0xC0, 5}},
-                                                         {0, {0xB1, 0, 125}},
-                                                         {0, {0xB1, 32, 3}},
-                                                         {0, {0xC1, 2}},
-                                                         {0, {0xB2, 0, 124}},
-                                                         {0, {0xB2, 32, 0}},
-                                                         {0, {0xC2, 5}},
-                                                         {0, {0xB3, 0, 125}},
-                                                         {0, {0xB3, 32, 0}},
-                                                         {0, {0xC3, 2}},
-                                                         {0, {0x90, 60, 100}},
-                                                         {0, {0x91, 38, 100}},
-                                                         {0, {0x92, 64, 100}},
-                                                         {0, {0x93, 38, 100}},
-                                                         {25, {0x80, 60, 0}},
-                                                         {25, {0x81, 38, 0}},
-                                                         {25, {0x82, 64, 0}},
-                                                         {25, {0x83, 38, 0}},
-                                                         {50, {0xB0, 32, 11}},
-                                                         {50, {0xC0, 5}},
-                                                         {50, {0x90, 62, 100}},
-                                                         {75, {0x80, 62, 0}}})},
-                                     0, 0);
+    const Bytes song = FourChannelSong({{124, 12, 5}, {125, 3, 2}, {124, 0, 5}, {125, 0, 2}},
+                                       {{50, {0xB0, 32, 11}}, {50, {0xC0, 5}}, {50, {0x90, 62, 100}}, {75, {0x80, 62, 0}}});
     const std::map<std::string, std::vector<std::string>> said = {
         {"en",
          {"Playing sound disagree on mobiles. - A Tunlet file of chip modes ZR-3 and ZR-5 plays the melody voices of "
@@ -110,32 +135,17 @@ TEST(TunletVoiceChanges, ANativeSongsProgramChangesWhoseVoiceTheFileChangesAreNa
           "通道 1：音色库 124（LSB 11）、音色 5，位于 1.000 秒；改为演奏音色库 124（LSB 0）、音色 5",
           "通道 2：音色库 125（LSB 3）、音色 2，位于 0.000 秒；改为演奏音色库 125（LSB 0）、音色 2"}},
     };
-    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
-        const std::string name = chipMode == chip::kZr3 ? "song.Z3N" : "song.Z5N";
-        WriteAll(dir.File(name), std::string(song.begin(), song.end()));
-        for (const auto& [language, lines] : said) {
-            SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + language);
-            std::filesystem::remove(dir.File("out.tnf"));
-            const ProgramRun run =
-                RunBatchProgram(dir, chipMode, 4, {dir.File(name), "OUTPUT:" + dir.File("out.tnf")}, language);
-            ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_TRUE(SaidOnce(run.err, lines)) << run.err;
-            EXPECT_EQ(LinesFrom(run.err, lines[0], language == "en" ? "Channel " : "通道 "), lines) << run.err;
-
-            const std::string text = ReadAll(dir.File("out.tnf"));
-            const ledger::TunletFile file = ledger::ReadTunlet(Bytes(text.begin(), text.end()));
-            ASSERT_TRUE(file.error.empty()) << file.error;
-            // Channel 1 plays at 0 and 1 s the voice channel 3 plays, and
-            // channel 2 the drum set channel 4 plays, as the lines say.
-            const Played melody = PlayedAt(file, 2, 0);
-            const Played drums = PlayedAt(file, 3, 0);
-            EXPECT_NE(std::get<0>(melody), -1);
-            EXPECT_NE(std::get<0>(drums), -1);
-            EXPECT_EQ(PlayedAt(file, 0, 0), melody);
-            EXPECT_EQ(PlayedAt(file, 0, 1000), melody);
-            EXPECT_EQ(PlayedAt(file, 1, 0), drums);
-        }
-    }
+    ConvertInChipModes3And5(song, said, [](const ledger::TunletFile& file) {
+        // Channel 1 plays at 0 and 1 s the voice channel 3 plays, and
+        // channel 2 the drum set channel 4 plays, as the lines say.
+        const Played melody = PlayedAt(file, 2, 0);
+        const Played drums = PlayedAt(file, 3, 0);
+        EXPECT_NE(std::get<0>(melody), -1);
+        EXPECT_NE(std::get<0>(drums), -1);
+        EXPECT_EQ(PlayedAt(file, 0, 0), melody);
+        EXPECT_EQ(PlayedAt(file, 0, 1000), melody);
+        EXPECT_EQ(PlayedAt(file, 1, 0), drums);
+    });
 }
 
 // A native song read in chip modes 3 and 5: a drum set above 9 is read as
@@ -149,32 +159,8 @@ TEST(TunletVoiceChanges, ANativeSongsProgramChangesWhoseVoiceTheFileChangesAreNa
 // 2 of bank 125.
 TEST(TunletVoiceChanges, ANativeSongReadNamesEachProgramChangeWhoseVoiceTheReadChanges)
 {
-    TempDir dir;
-    const Bytes song = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x00, 0x4E, 0x20}},
-                                                         {0, {0xB0, 0, 124}},
-                                                         {0, {0xB0, 32, 10}},
-                                                         {0, {0xC0, 7}},
-                                                         {0, {0xB1, 0, 125}},
-                                                         {0, {0xB1, 32, 0}},
-                                                         {0, {0xC1, 11}},
-                                                         {0, {0xB2, 0, 124}},
-                                                         {0, {0xB2, 32, 1}},
-                                                         {0, {0xC2, 7}},
-                                                         {0, {0xB3, 0, 125}},
-                                                         {0, {0xB3, 32, 0}},
-                                                         {0, {0xC3, 2}},
-                                                         {0, {0x90, 60, 100}},
-                                                         {0, {0x91, 38, 100}},
-                                                         {0, {0x92, 64, 100}},
-                                                         {0, {0x93, 38, 100}},
-                                                         {25, {0x80, 60, 0}},
-                                                         {25, {0x81, 38, 0}},
-                                                         {25, {0x82, 64, 0}},
-                                                         {25, {0x83, 38, 0}},
-                                                         {50, {0xC1, 12}},
-                                                         {50, {0x91, 38, 100}},
-                                                         {75, {0x81, 38, 0}}})},
-                                     0, 0);
+    const Bytes song = FourChannelSong({{124, 10, 7}, {125, 0, 11}, {124, 1, 7}, {125, 0, 2}},
+                                       {{50, {0xC1, 12}}, {50, {0x91, 38, 100}}, {75, {0x81, 38, 0}}});
     const std::map<std::string, std::vector<std::string>> said = {
         {"en",
          {"Playing sound disagree on mobiles. - A native song (.Z3N, .Z5N) read in chip modes ZR-3 and ZR-5 plays the "
@@ -190,28 +176,13 @@ TEST(TunletVoiceChanges, ANativeSongReadNamesEachProgramChangeWhoseVoiceTheReadC
           "通道 2：音色库 125（LSB 0）、音色 11，位于 0.000 秒；改为演奏音色库 125（LSB 0）、音色 2",
           "通道 2：音色库 125（LSB 0）、音色 12，位于 1.000 秒；改为演奏音色库 125（LSB 0）、音色 2"}},
     };
-    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
-        const std::string name = chipMode == chip::kZr3 ? "song.Z3N" : "song.Z5N";
-        WriteAll(dir.File(name), std::string(song.begin(), song.end()));
-        for (const auto& [language, lines] : said) {
-            SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + language);
-            std::filesystem::remove(dir.File("out.tnf"));
-            const ProgramRun run =
-                RunBatchProgram(dir, chipMode, 4, {dir.File(name), "OUTPUT:" + dir.File("out.tnf")}, language);
-            ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_TRUE(SaidOnce(run.err, lines)) << run.err;
-            EXPECT_EQ(LinesFrom(run.err, lines[0], language == "en" ? "Channel " : "通道 "), lines) << run.err;
-
-            const std::string text = ReadAll(dir.File("out.tnf"));
-            const ledger::TunletFile file = ledger::ReadTunlet(Bytes(text.begin(), text.end()));
-            ASSERT_TRUE(file.error.empty()) << file.error;
-            const Played melody = PlayedAt(file, 2, 0);
-            const Played drums = PlayedAt(file, 3, 0);
-            EXPECT_NE(std::get<0>(melody), -1);
-            EXPECT_NE(std::get<0>(drums), -1);
-            EXPECT_EQ(PlayedAt(file, 0, 0), melody);
-            EXPECT_EQ(PlayedAt(file, 1, 0), drums);
-            EXPECT_EQ(PlayedAt(file, 1, 1000), drums);
-        }
-    }
+    ConvertInChipModes3And5(song, said, [](const ledger::TunletFile& file) {
+        const Played melody = PlayedAt(file, 2, 0);
+        const Played drums = PlayedAt(file, 3, 0);
+        EXPECT_NE(std::get<0>(melody), -1);
+        EXPECT_NE(std::get<0>(drums), -1);
+        EXPECT_EQ(PlayedAt(file, 0, 0), melody);
+        EXPECT_EQ(PlayedAt(file, 1, 0), drums);
+        EXPECT_EQ(PlayedAt(file, 1, 1000), drums);
+    });
 }

@@ -7,6 +7,7 @@
 // the next: the first CNV_VOICE_CHANGES_KEPT in full, the others counted.
 // Calls must not overlap, as for the other static tables.
 #include "converters/cnv_interface.h"
+#include "converters/cnv_voice_change_store.h"
 #include "converters/orva_tunlet/song/cnv_song.h"
 
 #include <cstdint>
@@ -16,9 +17,7 @@ namespace orva_cnv {
 
 class CVoiceChangeLog {
 public:
-    static constexpr uint32_t kKept = CNV_VOICE_CHANGES_KEPT;
-
-    void Clear() { m_count = 0; }
+    void Clear() { m_store.Clear(); }
     // The voices the image's program changes select, as the song's reader
     // kept them (none outside a conversion).
     void SetSongVoices(const std::map<const CMidiItem*, CCnvSong::SongVoice>* voices) { m_songVoices = voices; }
@@ -50,21 +49,13 @@ public:
         change.msb = msb;
         change.lsb = lsb;
         change.program = program;
-        if (m_count < kKept) m_changes[m_count] = change;
-        if (m_count < UINT32_MAX) ++m_count;
+        m_store.Add(change);
     }
     // Copies up to `capacity` changes; answers how many there are.
-    uint32_t CopyTo(CnvVoiceChange* records, uint32_t capacity) const
-    {
-        const uint32_t kept = m_count < kKept ? m_count : kKept;
-        if (records)
-            for (uint32_t i = 0; i < kept && i < capacity; ++i) records[i] = m_changes[i];
-        return m_count;
-    }
+    uint32_t CopyTo(CnvVoiceChange* records, uint32_t capacity) const { return m_store.CopyTo(records, capacity); }
 
 private:
-    CnvVoiceChange m_changes[kKept] = {};
-    uint32_t m_count = 0;
+    CCnvVoiceChangeStore m_store;
     const std::map<const CMidiItem*, CCnvSong::SongVoice>* m_songVoices = nullptr;
 };
 
