@@ -746,6 +746,9 @@ void CFrameTransport::OnToggleOverallOnly()
 {
     SetFMMMode(!m_bFmmMode);
     if (CZR1Doc* doc = m_app.GetDocument()) {
+        // The player walks the song's event list as it plays, and the
+        // validation rebuilds that list: the song stops first.
+        if (!IsStopped()) OnCtrlBarStop();
         doc->ValidateMidiList(0);
         m_frame.UpdateEventViews();
         doc->SetModified(0);

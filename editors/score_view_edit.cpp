@@ -106,6 +106,9 @@ void CScoreView::OnLButtonDown(QPoint point)
         // Opened while playing too.
         if (!notes) return;
         if (m_host.Dialogs().VoiceIndex(this, ch) == 1) {
+            // The player walks the song's event list as it plays, and the
+            // validation rebuilds that list: the song stops first.
+            if (!stopped) m_host.StopPlayback();
             doc->ValidateMidiList(0);
             m_host.UpdateVoiceViews();
         }

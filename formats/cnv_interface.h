@@ -140,6 +140,9 @@ typedef struct CnvVoiceChange {
 #define CNV_VOICE_CHANGES_KEPT 4096u
 typedef uint32_t (*CnvVoiceChangesFn)(CnvVoiceChange* records, uint32_t capacity);
 #define CNV_ENTRY_VOICE_CHANGES "GetZRxVoiceChanges"
+/* The ORVA/Tunlet libraries answer the same entry after a CnvTo: the kept
+ * program changes whose voice their file plays otherwise than the image
+ * selects, with the image's ticks and the part's channels (0 to 3). */
 
 /* The SMF folder library "SmfFold", entry "ConvertSMF1ToSMF0": folds a
  * format-1 Standard MIDI File into format 0. Returns the number of bytes

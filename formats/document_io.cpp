@@ -5,6 +5,7 @@
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
 #include "formats/smf_file_check.h"
+#include "formats/voice_change_lines.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
@@ -68,12 +69,6 @@ void SayParametersLeftOut(const std::vector<uint8_t>& file)
     if (!left.empty()) AppMessageBox(msg::kSmfParametersLeftOut, {MessageCountLines(left, true)});
 }
 
-// "125 (LSB 0)": a bank as a program change selects it, none as 0.
-std::string BankText(uint8_t msb, uint8_t lsb)
-{
-    return App().LoadMessageText(str::kBankWithLsb, {msb == CNV_NO_BANK ? 0 : int(msb), lsb == CNV_NO_BANK ? 0 : int(lsb)});
-}
-
 // The program changes the converter made play another voice than the song
 // selects, which its warning bit only says a bank was adjusted: one line a
 // channel and change (the song's voice and the one played), with the times
@@ -84,34 +79,7 @@ void SayVoiceChanges(const std::vector<uint8_t>& file, const std::vector<CnvVoic
     std::vector<uint64_t> ticks;
     for (const CnvVoiceChange& c : changes) ticks.push_back(c.tick);
     const std::vector<uint64_t> times = smfcheck::ImportTimesMs(file.data(), file.size(), ticks);
-    // By channel, then by the change in the order the song first makes it.
-    using Change = std::array<uint8_t, 6>;
-    std::map<int, std::vector<std::pair<Change, std::vector<uint64_t>>>> channels;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const CnvVoiceChange& c = changes[i];
-        const Change change = {c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program};
-        auto& ofChannel = channels[c.channel];
-        auto same = std::find_if(ofChannel.begin(), ofChannel.end(), [&](const auto& g) { return g.first == change; });
-        if (same == ofChannel.end()) same = ofChannel.insert(ofChannel.end(), {change, {}});
-        same->second.push_back(times[i]);
-    }
-    std::string lines;
-    for (const auto& [channel, ofChannel] : channels) {
-        for (const auto& group : ofChannel) {
-            const Change& change = group.first;
-            const std::vector<uint64_t>& at = group.second;
-            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return SecondsText(at[i]); });
-            const std::string song = BankText(change[0], change[1]);
-            const std::string played = BankText(change[3], change[4]);
-            if (!lines.empty()) lines += '\n';
-            lines += at.size() == 1 ? App().LoadMessageText(str::kVoiceChangeOfChannel,
-                                                            {channel + 1, song, int(change[2]), when, played, int(change[5])})
-                                    : App().LoadMessageText(str::kVoiceChangesOfChannel,
-                                                            {channel + 1, static_cast<long long>(at.size()), song,
-                                                             int(change[2]), when, played, int(change[5])});
-        }
-    }
-    AppMessageBox(msg::kSmfVoicesChanged, {lines});
+    AppMessageBox(msg::kSmfVoicesChanged, {VoiceChangeLines(changes, times)});
 }
 
 // What a conversion changed that its warning bits cannot name: the tempos

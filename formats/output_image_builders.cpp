@@ -9,19 +9,23 @@
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
+#include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
 #include "formats/smf_image_buffer.h"
 #include "formats/smf_voice_usage.h"
 #include "formats/tool_smf_codec.h"
+#include "formats/voice_change_lines.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,6 +103,51 @@ void SayTunletMessagesLeftOut(const CZR1Doc& doc, const CToolSmfCodec& codec)
                                  : App().LoadMessageText(str::kVelocityRangeOfChannel, {channel + 1, lowest, highest}));
     }
     if (!velocities.empty()) AppMessageBox(msg::kZr3TunletVelocities, {kPlayed, JoinedList(velocities)});
+}
+
+// The program changes whose voice a part's file plays otherwise than the
+// part's image selects, as its library reports them, with the song's
+// channel of each: a part holds the first four channels (ascending) the
+// part table gives it, as the split of the image does.
+void TakePartVoiceChanges(const std::vector<CnvVoiceChange>& ofPart, const uint8_t* parts, int part,
+                          std::vector<CnvVoiceChange>& changes)
+{
+    int channelOf[4] = {-1, -1, -1, -1};
+    for (int ch = 0, slot = 0; ch < CSetupData::kChannels && slot < 4; ++ch)
+        if (parts[ch] == part) channelOf[slot++] = ch;
+    for (CnvVoiceChange change : ofPart) {
+        if (change.channel >= 4 || channelOf[change.channel] < 0) continue;
+        change.channel = static_cast<uint8_t>(channelOf[change.channel]);
+        changes.push_back(change);
+    }
+}
+
+// Every program change whose voice a Tunlet file plays otherwise than the
+// song selects, one line a channel and change, with the times in the song:
+// those the libraries report and the drum sets above 10 that the image
+// gives them as set 0 (a library that also changes such a set's LSB reports
+// it with set 0, which the song does not select).
+void SayTunletVoiceChanges(const CZR1Doc& doc, std::vector<CnvVoiceChange> changes,
+                           const std::vector<CnvVoiceChange>& drumSets)
+{
+    for (const CnvVoiceChange& set : drumSets) {
+        const auto same = std::find_if(changes.begin(), changes.end(), [&](const CnvVoiceChange& c) {
+            return c.channel == set.channel && c.tick == set.tick && c.msb == set.msb && c.songProgram == 0;
+        });
+        if (same != changes.end()) {
+            same->songProgram = set.songProgram;
+            same->program = set.program;
+        } else {
+            changes.push_back(set);
+        }
+    }
+    if (changes.empty()) return;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const CnvVoiceChange& a, const CnvVoiceChange& b) { return a.tick < b.tick; });
+    std::vector<uint64_t> times;
+    for (const CnvVoiceChange& c : changes)
+        times.push_back(static_cast<uint64_t>(SongTickToMs(doc, static_cast<int>(std::min<uint32_t>(c.tick, INT_MAX)))));
+    AppMessageBox(msg::kTunletVoicesChanged, {VoiceChangeLines(changes, times)});
 }
 
 bool HasNote(const CMidiEventList& list)
@@ -483,6 +532,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         uint32_t last = 0;
         bool converted = true;
         uint64_t total = 0;
+        std::vector<CnvVoiceChange> voiceChanges;
         for (int part = 1; part <= 4 && converted; ++part) {
             // The library reads the part's own bytes, which leave the codec.
             CByteStream partImage;
@@ -499,14 +549,17 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
                 break;
             }
             images[part - 1]->Write(output.data(), last);
+            TakePartVoiceChanges(library.GetVoiceChanges(type), parts, part, voiceChanges);
             total += last;
             doc.SetOutputSize(static_cast<int>(std::min<uint64_t>(total, INT_MAX)));
         }
 
-        if (converted)
+        if (converted) {
+            SayTunletVoiceChanges(doc, std::move(voiceChanges), codec.GetPartDrumSetsChanged());
             ReportConverterWarnings(type, flags);
-        else
+        } else {
             ReportConverterError(type, last, flags);
+        }
         // Parts that play no note at all make no song: nothing is saved.
         if (converted && codec.GetPartNotesWritten() == 0) {
             AppMessageBox(kMsgNoPartNotes);

@@ -16,6 +16,7 @@
 #include "core/chunks/setup_data.h"
 #include "core/services/modes.h"
 #include "core/services/tool_smf_codec_services.h"
+#include "formats/cnv_interface.h"
 
 class CVoiceItem;
 class CZR1Doc;
@@ -112,6 +113,7 @@ public:
     // memory runs out or -48 for an item that runs past its block.
     int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) override;
     const std::map<int, CNotesLeftOut>& GetNotesNotRead() const override { return m_notesNotRead; }
+    const std::vector<VoiceChangeOfSong>& GetVoiceChangesRead() const override { return m_voiceChangesRead; }
     const std::vector<ZeroTiming>& GetZeroTickLengths() const override { return m_zeroTickLengths; }
     const std::vector<ZeroTiming>& GetZeroTempos() const override { return m_zeroTempos; }
     const std::map<int, CNotesLeftOut>& GetNotesTiedAtCap() const override { return m_notesTiedAtCap; }
@@ -223,6 +225,11 @@ public:
     // the velocities of the notes the parts write as notes of their own
     // (velocity -> notes).
     const std::map<int, std::map<int, int>>& GetPartVelocities() const { return m_partVelocities; }
+    // And the program changes of a drum set above 10 (bank 125), which the
+    // image gives the converter library as drum set 0, the set its file
+    // plays: those of channels a part holds that a written note follows,
+    // with the image's tick, the song's bank and program and drum set 0.
+    const std::vector<CnvVoiceChange>& GetPartDrumSetsChanged() const { return m_partDrumSetsChanged; }
     // The velocity at which the ZR-3 library plays every note of a Tunlet
     // file, as it reads one back.
     static constexpr int kZr3TunletVelocity = 100;
@@ -272,7 +279,9 @@ private:
     std::map<int, CNotesLeftOut> m_notesTiedInParts;
     CMessagesLeftOut m_partControllersLeftOut;
     std::map<int, std::map<int, int>> m_partVelocities;
+    std::vector<CnvVoiceChange> m_partDrumSetsChanged;
     std::map<int, CNotesLeftOut> m_notesNotRead;
+    std::vector<VoiceChangeOfSong> m_voiceChangesRead;
     std::vector<ZeroTiming> m_zeroTickLengths;
     std::vector<ZeroTiming> m_zeroTempos;
     std::map<int, CNotesLeftOut> m_notesTiedAtCap;

@@ -16,6 +16,7 @@
 #include "core/voices/voice_item.h"
 #include "core/document/zr1_doc.h"
 #include "formats/bend_range_messages.h"
+#include "formats/cnv_interface.h"
 #include "formats/smf_event_merge.h"
 #include "formats/tool_smf_image.h"
 #include "formats/vlq.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 using namespace sq::toolsmf;
@@ -54,6 +56,7 @@ struct PartLosses {
     std::map<int, CNotesLeftOut>& tied;
     CMessagesLeftOut& controllers;
     std::map<int, std::map<int, int>>& velocities;
+    std::vector<CnvVoiceChange>& drumSetsChanged;
 };
 
 class CPartVoiceFilter {
@@ -117,10 +120,35 @@ public:
     // A bank select stays in force until the next one, as in MIDI: a
     // program change without a new bank select keeps the channel's bank, so
     // the notes after it still find their part's voice.
-    void ProgramChange(int ch, uint8_t (&bytes)[3])
+    // The library has drum sets 0 to 10 only: a higher one is given to it as
+    // set 0, and named once a note of the channel plays it.
+    void ProgramChange(int ch, uint64_t tick, uint8_t (&bytes)[3])
     {
-        if (bytes[1] > 10 && m_bankMsb[ch] == kUserDrumBank) bytes[1] = 0;
+        m_drumSetChanged[ch].reset();
+        if (bytes[1] > kDeviceDrumKit && m_bankMsb[ch] == kUserDrumBank) {
+            if (m_inPart[ch]) {
+                CnvVoiceChange change{};
+                change.tick = static_cast<uint32_t>(std::min<uint64_t>(tick, UINT32_MAX));
+                change.channel = static_cast<uint8_t>(ch);
+                change.songMsb = m_bankMsb[ch];
+                change.songLsb = m_bankLsb[ch];
+                change.songProgram = bytes[1];
+                change.msb = kUserDrumBank;
+                change.lsb = 0;
+                change.program = 0;
+                m_drumSetChanged[ch] = change;
+            }
+            bytes[1] = 0;
+        }
         m_voices[ch] = Voice{m_bankMsb[ch], m_bankLsb[ch], bytes[1]};
+    }
+
+    // A note-on the image keeps: the drum set change it plays is named.
+    void NoteWritten(int ch)
+    {
+        if (!m_drumSetChanged[ch]) return;
+        m_losses.drumSetsChanged.push_back(*m_drumSetChanged[ch]);
+        m_drumSetChanged[ch].reset();
     }
 
     // A note-on or note-off: whether it goes into the image (its key may be
@@ -360,6 +388,8 @@ private:
     Asked m_asked[kChannels];
     LastOn m_lastOn[kChannels];
     bool m_inPart[kChannels] = {};
+    // A drum set above 10 given as set 0 that no written note has played yet.
+    std::optional<CnvVoiceChange> m_drumSetChanged[kChannels];
     // A Tunlet writer ends a bend-range selection at a range above 24.
     std::vector<CBendRangeMessages> m_bendRanges = std::vector<CBendRangeMessages>(kChannels, CBendRangeMessages(true));
     std::map<uint32_t, uint8_t> m_nearestKeys;  // by channel, kit and key
@@ -386,11 +416,12 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     m_notesTiedInParts.clear();
     m_partControllersLeftOut.clear();
     m_partVelocities.clear();
+    m_partDrumSetsChanged.clear();
     if (!image || size < static_cast<std::size_t>(kHeaderSize) || !merge.Open(image, size)) return 0;
     CPartVoiceFilter filter(m_document, m_setupData,
                             {m_partNotesWritten, m_partNotesLost, m_partDrumKeysLost, m_channelNotesOutsideParts,
                              m_partChordNotes, m_partEmptyNotes, m_notesTiedInParts, m_partControllersLeftOut,
-                             m_partVelocities});
+                             m_partVelocities, m_partDrumSetsChanged});
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);
@@ -428,9 +459,12 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
             filter.Controller(ch, bytes[1], bytes[2]);
             filter.BankSelect(ch, bytes);
             break;
-        case 0xC0: filter.ProgramChange(ch, bytes); break;
+        case 0xC0: filter.ProgramChange(ch, event.tick, bytes); break;
         case 0x80:
-        case 0x90: write = filter.Note(ch, event.tick, bytes, event.Kind() == 0x80); break;
+        case 0x90:
+            write = filter.Note(ch, event.tick, bytes, event.Kind() == 0x80);
+            if (write && event.Kind() == 0x90 && bytes[2] != 0) filter.NoteWritten(ch);
+            break;
         case 0xA0:
         case 0xD0: write = false; break;
         default: break;

@@ -88,6 +88,7 @@ void CToolSmfCodec::Reader::Read(const uint8_t* image, std::size_t size)
     std::fill(std::begin(m_scanVoiceLsb), std::end(m_scanVoiceLsb), kNone);
     std::fill(std::begin(m_bank), std::end(m_bank), kNone);
     std::fill(std::begin(m_lsb), std::end(m_lsb), kNone);
+    std::fill(std::begin(m_songLsb), std::end(m_songLsb), kNone);
     std::fill(std::begin(m_program), std::end(m_program), kNone);
     m_setup.SetOwner(1);
 
@@ -417,6 +418,7 @@ void CToolSmfCodec::Reader::Control(const Event& e)
     case 32:
         m_lsbItem[ch] = Add(e.tick, {e.status, 32, value});
         m_lsb[ch] = value;
+        m_songLsb[ch] = value;
         m_setup.SetChannelBankLSB(ch, value);
         return;
     case kVolumeController:
@@ -450,6 +452,9 @@ void CToolSmfCodec::Reader::Program(const Event& e)
     const bool zr5 = m_chip == chip::kZr5;
     const bool makerMode1 = m_mode == 1 && (m_maker == 2 || m_maker == 5) && zr5;
     const uint8_t bank = m_bank[ch];
+    // A drum set the user bank does not hold, or its preset melody voices,
+    // which the read gives another voice: named once the song is read.
+    const bool voiceChanged = (bank == kUserDrumBank && program > 9) || (bank == kUserMelodyBank && m_songLsb[ch] == 10);
     if (bank == kUserDrumBank) {
         if (program > 9) {
             program = 2;
@@ -489,6 +494,9 @@ void CToolSmfCodec::Reader::Program(const Event& e)
     m_program[ch] = program;
     m_setup.SetChannelProgram(ch, program);
     Add(e.tick, {e.status, program});
+    if (voiceChanged)
+        m_codec.m_voiceChangesRead.push_back(
+            {e.tick, ch, bank, m_songLsb[ch], e.data[0], m_bank[ch], m_lsb[ch] == kNone ? uint8_t(0) : m_lsb[ch], program});
 }
 
 uint32_t CToolSmfCodec::Reader::CheckedTickLength(uint32_t value)
@@ -739,6 +747,7 @@ int CToolSmfCodec::ConvertFromZR3Native(CByteStream& image, uint32_t* result, in
         m_notesNotRead.clear();
         m_zeroTickLengths.clear();
         m_zeroTempos.clear();
+        m_voiceChangesRead.clear();
         Reader reader(*this, result, takeGvSet != 0, dropHighNotes != 0);
         reader.Read(start, size);
         AnalyseDensity(start, size);

@@ -261,6 +261,8 @@ private:
     // Per channel, the main pass.
     uint8_t m_bank[kChannels];
     uint8_t m_lsb[kChannels];
+    // The LSB the image selects, as it stands (m_lsb as the read keeps it).
+    uint8_t m_songLsb[kChannels];
     uint8_t m_program[kChannels];
     CMidiItem* m_bankItem[kChannels] = {};
     CMidiItem* m_lsbItem[kChannels] = {};

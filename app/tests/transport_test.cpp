@@ -697,4 +697,12 @@ TEST_F(TransportTest, FmmModeClearsTheMarksAndLocksTheSectionOnOverall)
     ASSERT_TRUE(frame->Router().Execute(kToggleOverallOnly));
     EXPECT_FALSE(frame->IsFMMMode());
     EXPECT_TRUE(bar->Section()->isEnabled());
+
+    // Toggled while the song plays, it stops the song first: the switch
+    // rebuilds the event list the player walks.
+    ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
+    ASSERT_FALSE(frame->IsStopped());
+    ASSERT_TRUE(frame->Router().Execute(kToggleOverallOnly));
+    EXPECT_TRUE(frame->IsStopped());
+    EXPECT_TRUE(frame->IsFMMMode());
 }

@@ -4,6 +4,7 @@
 // it and the event-by-event conversion into the tool SMF image, as the steps
 // of one CSmfImport.
 #include "converters/cnv_interface.h"
+#include "converters/cnv_voice_change_store.h"
 #include "converters/smf/smf_output.h"
 #include "converters/smf/smf_walk.h"
 
@@ -46,32 +47,8 @@ inline Voice DefaultVoice(int channel)
     return channel == kDrumChannel ? Voice{kDrumBank, 0, 2, 0} : Voice{kMelodyBank, 1, 0, 0};
 }
 
-// The program changes whose voice an import changed, in the song's order,
-// kept in storage of a fixed size from one call to the next: the first
-// kKept in full, the others counted.
-class CVoiceChangeLog {
-public:
-    static constexpr uint32_t kKept = CNV_VOICE_CHANGES_KEPT;
-
-    void Clear() { m_count = 0; }
-    void Add(const CnvVoiceChange& change)
-    {
-        if (m_count < kKept) m_changes[m_count] = change;
-        if (m_count < UINT32_MAX) ++m_count;
-    }
-    // Copies up to `capacity` changes; answers how many there are.
-    uint32_t CopyTo(CnvVoiceChange* records, uint32_t capacity) const
-    {
-        const uint32_t kept = std::min(m_count, kKept);
-        if (records)
-            for (uint32_t i = 0; i < kept && i < capacity; ++i) records[i] = m_changes[i];
-        return m_count;
-    }
-
-private:
-    CnvVoiceChange m_changes[kKept] = {};
-    uint32_t m_count = 0;
-};
+// The program changes whose voice an import changed, in the song's order.
+using CVoiceChangeLog = CCnvVoiceChangeStore;
 
 inline uint8_t MapBankMsb(uint8_t value)
 {

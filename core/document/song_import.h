@@ -69,6 +69,10 @@ public:
     uint64_t GetLastSmfReadWork() const { return m_smfReadWork; }
     int ReadNativeFile(const std::string& path);
     int ReadNativeImage(const uint8_t* data, size_t size);
+    // After a native read: the program changes whose voice the read changed
+    // (a drum set above 9, the melody bank's LSB 10), each with its channel,
+    // time, the song's bank and program and what plays, in one box.
+    void SayVoiceChangesRead(const IToolSmfCodec& codec);
     // What ReadNativeImage answers for a song it refuses after saying why
     // (a division in SMPTE frames; in chip modes 1 and 2, a tick length of
     // 0 in a song of division 0, a tempo of 0 in one with a division).

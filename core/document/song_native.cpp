@@ -5,7 +5,9 @@
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
 #include "core/services/modes.h"
+#include "core/document/song_clock.h"
 #include "core/document/song_file_limit.h"
+#include "core/services/voice_change_lines.h"
 #include "core/services/tool_smf_codec_services.h"
 #include "platform/file_bytes.h"
 #include "strings/string_ids.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -175,6 +178,17 @@ void CSongImport::NameNotesNotRead(const IToolSmfCodec& codec)
     }
 }
 
+void CSongImport::SayVoiceChangesRead(const IToolSmfCodec& codec)
+{
+    const std::vector<VoiceChangeOfSong>& changes = codec.GetVoiceChangesRead();
+    if (changes.empty()) return;
+    // The song's times, as its play keeps them once it is read.
+    std::vector<uint64_t> times;
+    for (const VoiceChangeOfSong& c : changes)
+        times.push_back(static_cast<uint64_t>(SongTickToMs(m_doc, static_cast<int>(std::min<uint32_t>(c.tick, INT_MAX)))));
+    AppMessageBox(msg::kNativeVoicesChanged, {VoiceChangeLines(changes, times)});
+}
+
 int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(INT_MAX)) return 0;
@@ -232,6 +246,7 @@ int CSongImport::ReadNativeImage(const uint8_t* data, size_t size)
         if (!CheckContentsCodeType(*codec, ZrMode(), contentsClass)) return 0;
 
         const int rebuilt = init(*codec, 1, 0);
+        SayVoiceChangesRead(*codec);
         m_doc.DropMissingBasicWaves(nullptr);
         FinishLoadZR12();
         if (chip::IsZr12(ZrMode())) TakeNativeTempoZR12();

@@ -7,6 +7,7 @@
 #include "core/document/density_samples.h"
 #include "core/chunks/midi_item.h"
 #include "core/services/notes_left_out.h"
+#include "core/services/voice_change_lines.h"
 
 class CByteStream;
 class CContentsInfo;
@@ -70,6 +71,14 @@ public:
     virtual const std::vector<ZeroTiming>& GetZeroTempos() const
     {
         static const std::vector<ZeroTiming> kNone;
+        return kNone;
+    }
+    // After a read: each program change whose voice the read changed (a
+    // drum set above 9 read as set 2, the melody bank's LSB 10 as LSB 1),
+    // with the bank and program the image selects and those read.
+    virtual const std::vector<VoiceChangeOfSong>& GetVoiceChangesRead() const
+    {
+        static const std::vector<VoiceChangeOfSong> kNone;
         return kNone;
     }
     // After a write: per channel (0-15), the note-ons tied into a sounding

@@ -126,8 +126,12 @@ TEST_F(ScoreEditTest, SettingClicksDoNothingWhilePlayingButVoAndTheNameStillOpen
     const int mute = doc->GetChannelMute(0);
     Click(kColMute, 0);
     EXPECT_EQ(doc->GetChannelMute(0), mute);
-    Click(kColVo, 0);
     view->OnLButtonDblClk(Cell(kColName, 0));
+    EXPECT_FALSE(frame->IsStopped());
+    // A voice index taken rebuilds the event list the player walks: the
+    // song stops before it does (the player read freed list nodes).
+    Click(kColVo, 0);
+    EXPECT_TRUE(frame->IsStopped());
     StopPlaying();
     EXPECT_EQ(indexDialogs, 1);
     EXPECT_EQ(edits, 1);

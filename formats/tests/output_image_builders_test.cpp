@@ -1122,3 +1122,45 @@ TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
         EXPECT_TRUE(MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld}).empty());
     }
 }
+
+// A song edited in the window (its events as the Event List leaves them)
+// with a drum set above 10, which no file reader leaves as it stands, and a
+// melody LSB above 10, saved as ".tnf" through the real ORVA/Tunlet
+// libraries of chip modes 3 and 5: each program change whose voice the file
+// plays otherwise than the song selects is named once, with its channel,
+// the song's bank and program and what the file plays; channels that select
+// those voices as they stand are not. (What the files play is judged with
+// the tests' own reader through the program's run, app/tests.) Channel 1: bank
+// 124, LSB 12, program 5; channel 2: drum set 11 of bank 125, LSB 3;
+// channel 3: bank 124, LSB 0, program 5; channel 4: drum set 0 of bank
+// 125, LSB 0. (The times of a song the window made itself are 0 here: the
+// lines' times are judged with the program's own run.)
+TEST_F(BuildersTest, ATunletFileNamesEachProgramChangeWhoseVoiceItChanges)
+{
+    ScopedProgramDir programs(kProgramDir);
+    const std::string line = "#" + std::to_string(str::kVoiceChangeOfChannel);
+    const std::string bank = " #" + std::to_string(str::kBankWithLsb);
+    const std::vector<std::string> named = {line + " 1" + bank + " 124 12 5 0.000 s" + bank + " 124 0 5\n" + line +
+                                            " 2" + bank + " 125 3 11 0.000 s" + bank + " 125 0 0"};
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass4);
+        const uint8_t voices[4][3] = {{124, 12, 5}, {125, 3, 11}, {124, 0, 5}, {125, 0, 0}};
+        for (uint8_t ch = 0; ch < 4; ++ch) {
+            Add(0, {uint8_t(0xB0 | ch), 0x00, voices[ch][0]});
+            Add(0, {uint8_t(0xB0 | ch), 0x20, voices[ch][1]});
+            Add(0, {uint8_t(0xC0 | ch), voices[ch][2]});
+        }
+        for (uint8_t ch = 0; ch < 4; ++ch) {
+            Add(0, {uint8_t(0x90 | ch), uint8_t(ch % 2 ? 38 : 60), 100}, 400);
+            doc->SetChannelHasNotes(ch, 1);
+        }
+        ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
+        for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(doc->SetChannelPart(ch, 1, 0), 1);
+        services.app.messages.clear();
+        ASSERT_EQ(Make(), 1);
+        const auto said = MessagesOf(services.app, {msg::kTunletVoicesChanged});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(ArgsText(said[0]), named);
+    }
+}

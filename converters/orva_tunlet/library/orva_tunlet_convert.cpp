@@ -2,6 +2,7 @@
 
 #include "converters/orva_tunlet/library/step_timing.h"
 #include "converters/orva_tunlet/library/used_voice_scan.h"
+#include "converters/orva_tunlet/library/voice_change_log.h"
 #include "converters/orva_tunlet/library/zr3_voice_assign.h"
 #include "converters/orva_tunlet/orva_crc.h"
 #include "converters/orva_tunlet/orva_file_chunk.h"
@@ -93,6 +94,11 @@ uint32_t ToTunlet(CnvParam& param, const COrvaChipParams& chip)
     const CSetupData setup(song.m_setupData);
     MarkRedundantEvents(song.mMidiList, &flags);
     param.flags = flags;
+    // The voice passes name each voice they change against the song's.
+    struct SongVoicesInForce {
+        explicit SongVoicesInForce(const CCnvSong& song) { VoiceChangeLog().SetSongVoices(&song.m_songVoices); }
+        ~SongVoicesInForce() { VoiceChangeLog().SetSongVoices(nullptr); }
+    } songVoices(song);
 
     // The entries the sequence is encoded from, collected as the items are
     // timed: a long song's items are not listed once more on the way.
@@ -211,17 +217,34 @@ uint32_t FromTunlet(CnvParam& param, const COrvaChipParams& chip)
 
 } // namespace
 
+CVoiceChangeLog& VoiceChangeLog()
+{
+    static CVoiceChangeLog log;
+    return log;
+}
+
 uint32_t ConvertToTunlet(CnvParam& param, const COrvaChipParams& chip)
 {
+    VoiceChangeLog().Clear();
+    uint32_t result = CNV_ERR_FAILED;
     try {
-        return ToTunlet(param, chip);
+        result = ToTunlet(param, chip);
     } catch (...) {
-        return CNV_ERR_FAILED;
+        result = CNV_ERR_FAILED;
     }
+    // A file not written plays no voice that could be named.
+    if (!CNV_SUCCEEDED(result)) VoiceChangeLog().Clear();
+    return result;
+}
+
+uint32_t TunletVoiceChanges(CnvVoiceChange* records, uint32_t capacity)
+{
+    return VoiceChangeLog().CopyTo(records, capacity);
 }
 
 uint32_t ConvertFromTunlet(CnvParam& param, const COrvaChipParams& chip)
 {
+    VoiceChangeLog().Clear();
     try {
         return FromTunlet(param, chip);
     } catch (...) {

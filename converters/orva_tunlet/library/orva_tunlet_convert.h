@@ -33,6 +33,12 @@ constexpr uint32_t kFromTickLength = 20000;
 uint32_t ConvertToTunlet(CnvParam& param, const COrvaChipParams& chip = kBuildChip);
 uint32_t ConvertFromTunlet(CnvParam& param, const COrvaChipParams& chip = kBuildChip);
 
+// The program changes whose voice the last ConvertToTunlet played otherwise
+// than its input selects (GetZRxVoiceChanges, voice_change_log.h): up to
+// `capacity` copied into `records`; how many there are. Any other call, or
+// a conversion that failed, leaves none.
+uint32_t TunletVoiceChanges(CnvVoiceChange* records, uint32_t capacity);
+
 // The version word of this build (GetZRxVersion).
 uint32_t TunletVersionWord();
 

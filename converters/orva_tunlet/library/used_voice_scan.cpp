@@ -1,5 +1,7 @@
 #include "converters/orva_tunlet/library/used_voice_scan.h"
 
+#include "converters/orva_tunlet/library/voice_change_log.h"
+
 #include "converters/cnv_interface.h"
 #include "core/services/errors.h"
 #include "core/chunks/setup_data.h"
@@ -199,6 +201,8 @@ void CUsedVoiceChannels::RestartVoices()
         current[c] = UsedVoiceRecord();
         pendingMsb[c] = kUnset;
         pendingLsb[c] = kUnset;
+        songMsb[c] = kUnset;
+        songLsb[c] = kUnset;
         pendingBankItem[c] = nullptr;
     }
 }
@@ -431,12 +435,20 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
         }
         case 0xC0: {
             current.program = item->GetByte(1);
-            if (channels.pendingMsb[c] != kUnset) current.bankMsb = std::exchange(channels.pendingMsb[c], kUnset);
-            if (channels.pendingLsb[c] != kUnset) current.bankLsb = std::exchange(channels.pendingLsb[c], kUnset);
+            if (channels.pendingMsb[c] != kUnset) {
+                current.bankMsb = std::exchange(channels.pendingMsb[c], kUnset);
+                channels.songMsb[c] = current.bankMsb;
+            }
+            if (channels.pendingLsb[c] != kUnset) {
+                current.bankLsb = std::exchange(channels.pendingLsb[c], kUnset);
+                channels.songLsb[c] = current.bankLsb;
+            }
             Normalise(current, c, 0);
             if (!used) break;
             const uint8_t slot = UsedVoiceIndex(current);
             if (slot == kUnset) break;
+            VoiceChangeLog().Note(*item, c, channels.songMsb[c], channels.songLsb[c], item->GetByte(1),
+                                  current.bankMsb, current.bankLsb, current.program);
             if (CMidiItem* bank = std::exchange(channels.pendingBankItem[c], nullptr)) {
                 const uint8_t code = VoiceKindCode(current);
                 if (bank->m_length >= 3) bank->GetData()[2] = code;

@@ -86,6 +86,11 @@ struct CUsedVoiceChannels {
     UsedVoiceRecord current[kTunletChannels];
     uint8_t pendingMsb[kTunletChannels];
     uint8_t pendingLsb[kTunletChannels];
+    // The bank the input selects for the channel's program changes, as its
+    // bank selects give it (0xFF none): what the rewrite pass names a
+    // changed voice against.
+    uint8_t songMsb[kTunletChannels];
+    uint8_t songLsb[kTunletChannels];
     // 0xFF until a note of the channel has found its voice, then the channel.
     uint8_t used[kTunletChannels];
     CMidiItem* pendingBankItem[kTunletChannels];
@@ -105,7 +110,9 @@ void CollectUsedVoices(const CMidiItemList& events, CUsedVoiceChannels& channels
 void BuildUsedVoiceList(COrvaVoiceSubChunkList& used, int index, const CSetupData& setup);
 
 // The rewrite pass into the kept-event array (items stay the list's).
-// Throws 999 when the array cannot grow.
+// Each kept program change whose voice the file plays otherwise than the
+// input selects goes into VoiceChangeLog(). Throws 999 when the array cannot
+// grow.
 void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& channels, CItemArray& kept);
 
 } // namespace orva_cnv

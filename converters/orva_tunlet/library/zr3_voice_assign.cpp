@@ -1,5 +1,7 @@
 #include "converters/orva_tunlet/library/zr3_voice_assign.h"
 
+#include "converters/orva_tunlet/library/voice_change_log.h"
+
 #include "core/services/errors.h"
 #include "core/chunks/setup_data.h"
 #include "core/voices/voice_item.h"
@@ -65,6 +67,10 @@ struct CPassState {
     uint8_t lastAdded[kAllChannels];
     uint8_t voiceMark[kAllChannels];
     uint8_t current[kAllChannels];  // the voice index a rewritten channel plays
+    // The bank the input selects for a channel's program changes, as its
+    // bank selects give it (0xFF none), before any rule of the file.
+    uint8_t songMsb[kAllChannels];
+    uint8_t songLsb[kAllChannels];
 
     CPassState()
     {
@@ -80,6 +86,8 @@ struct CPassState {
         std::fill(std::begin(current), std::end(current), kUnset);
         std::fill(std::begin(pendingMsb), std::end(pendingMsb), kUnset);
         std::fill(std::begin(pendingLsb), std::end(pendingLsb), kUnset);
+        std::fill(std::begin(songMsb), std::end(songMsb), kUnset);
+        std::fill(std::begin(songLsb), std::end(songLsb), kUnset);
     }
     void Control(int c, uint8_t controller, uint8_t value)
     {
@@ -340,6 +348,8 @@ bool RewriteProgram(CPassState& state, CMidiItem& item, int c, bool automatic)
 {
     VoiceRecord& record = state.channel[c];
     record.program = item.GetByte(1);
+    if (state.pendingMsb[c] != kUnset) state.songMsb[c] = state.pendingMsb[c];
+    if (state.pendingLsb[c] != kUnset) state.songLsb[c] = state.pendingLsb[c];
     if (automatic) {
         if (state.pendingMsb[c] != kUnset) record.bankMsb = std::exchange(state.pendingMsb[c], kUnset);
         if (state.pendingLsb[c] != kUnset) record.bankLsb = std::exchange(state.pendingLsb[c], kUnset);
@@ -366,6 +376,8 @@ bool RewriteProgram(CPassState& state, CMidiItem& item, int c, bool automatic)
     if (automatic && state.voiceMark[c] == kUnset) return false;
     const uint8_t index = UsedVoiceIndex(record);
     if (index == kUnset) return false;
+    VoiceChangeLog().Note(item, c, state.songMsb[c], state.songLsb[c], item.GetByte(1), record.bankMsb,
+                          record.bankLsb, record.program);
     item.GetData()[1] = index;
     state.current[c] = index;
     return true;

@@ -138,6 +138,17 @@ public:
     uint8_t m_textCode = 0;
     // The writer's RAM estimate, rounded up to even.
     uint32_t m_ramTotal = 0;
+    // The bank and program each program change of a read image selects
+    // before the reader's rules change them (a drum set above 9 read as set
+    // 2, the melody bank's LSB 10 as LSB 1), by the item it became: the
+    // bank as read (0x7A and 0x7B are the user banks), 0xFF where none was
+    // selected.
+    struct SongVoice {
+        uint8_t msb;
+        uint8_t lsb;
+        uint8_t program;
+    };
+    std::map<const CMidiItem*, SongVoice> m_songVoices;
     // ZR-3 reader: the data block of each stream-PCM wave slot: the device's
     // format byte of the wave kind, the sampling rate (16-bit big-endian)
     // and the wave bytes. The slot's wave item is in the setup data.

@@ -154,6 +154,8 @@ private:
     // The main pass.
     uint8_t m_bank[kChannels];
     uint8_t m_bankLsb[kChannels];
+    // The LSB the image selects, as it stands (m_bankLsb as the rules read it).
+    uint8_t m_songLsb[kChannels];
     uint8_t m_program[kChannels];
     CMidiItem* m_bankItem[kChannels] = {};
     CMidiItem* m_lsbItem[kChannels] = {};
@@ -191,6 +193,7 @@ void CToolSmfReader::Read()
     for (int ch = 0; ch < kChannels; ++ch) {
         m_bank[ch] = kNone;
         m_bankLsb[ch] = kNone;
+        m_songLsb[ch] = kNone;
         m_program[ch] = kNone;
     }
     AddDefaults();
@@ -533,6 +536,7 @@ void CToolSmfReader::Control(const Event& event, uint32_t tick)
     case 32:
         m_lsbItem[ch] = AddItem(tick, event.bytes, event.size);
         m_bankLsb[ch] = value;
+        m_songLsb[ch] = value;
         m_song.m_setupData.SetChannelBankLSB(ch, value);
         return;
     case 7:
@@ -555,6 +559,7 @@ void CToolSmfReader::Program(const Event& event, uint32_t tick)
     if (!m_zr3 && !m_bankSinceProgram[ch] && (bank == 0 || bank == kUserMelodyBank || bank == kUserDrumBank))
         m_bankItem[ch] = AddItem(tick, {static_cast<uint8_t>(0xB0 | ch), 0x00, bank});
     m_bankSinceProgram[ch] = false;
+    const CCnvSong::SongVoice song{bank, m_songLsb[ch], program};
 
     if (bank == kUserDrumBank) {
         if (program > 9) program = 2;
@@ -565,7 +570,7 @@ void CToolSmfReader::Program(const Event& event, uint32_t tick)
     }
     if (ch == kDrumChannel && (bank == 0 || bank == kNone)) SetBankItem(ch, kUserDrumBank, tick);
 
-    AddItem(tick, {event.status, program});
+    m_song.m_songVoices[AddItem(tick, {event.status, program})] = song;
     m_program[ch] = program;
     m_song.m_setupData.SetChannelProgram(ch, program);
 }

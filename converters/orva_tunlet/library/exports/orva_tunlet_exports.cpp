@@ -49,3 +49,13 @@ extern "C" CNV_EXPORT uint32_t GetZRxVersion(void)
 {
     return orva_cnv::TunletVersionWord();
 }
+
+extern "C" CNV_EXPORT uint32_t GetZRxVoiceChanges(CnvVoiceChange* records, uint32_t capacity)
+{
+    try {
+        const std::lock_guard<std::mutex> lock(g_callLock);
+        return orva_cnv::TunletVoiceChanges(records, capacity);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,56 @@
+#include "core/services/voice_change_lines.h"
+
+#include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
+#include "strings/string_ids.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kNoBank = 0xFF;
+
+// "125 (LSB 0)": a bank as a program change selects it, none as 0.
+std::string BankText(uint8_t msb, uint8_t lsb)
+{
+    return App().LoadMessageText(str::kBankWithLsb, {msb == kNoBank ? 0 : int(msb), lsb == kNoBank ? 0 : int(lsb)});
+}
+
+} // namespace
+
+std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<uint64_t>& timesMs)
+{
+    using Change = std::array<uint8_t, 6>;
+    std::map<int, std::vector<std::pair<Change, std::vector<uint64_t>>>> channels;
+    for (std::size_t i = 0; i < changes.size() && i < timesMs.size(); ++i) {
+        const VoiceChangeOfSong& c = changes[i];
+        const Change change = {c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program};
+        auto& ofChannel = channels[c.channel];
+        auto same = std::find_if(ofChannel.begin(), ofChannel.end(), [&](const auto& g) { return g.first == change; });
+        if (same == ofChannel.end()) same = ofChannel.insert(ofChannel.end(), {change, {}});
+        same->second.push_back(timesMs[i]);
+    }
+    std::string lines;
+    for (const auto& [channel, ofChannel] : channels) {
+        for (const auto& group : ofChannel) {
+            const Change& change = group.first;
+            const std::vector<uint64_t>& at = group.second;
+            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return SecondsText(at[i]); });
+            const std::string song = BankText(change[0], change[1]);
+            const std::string played = BankText(change[3], change[4]);
+            if (!lines.empty()) lines += '\n';
+            lines += at.size() == 1 ? App().LoadMessageText(str::kVoiceChangeOfChannel,
+                                                            {channel + 1, song, int(change[2]), when, played, int(change[5])})
+                                    : App().LoadMessageText(str::kVoiceChangesOfChannel,
+                                                            {channel + 1, static_cast<long long>(at.size()), song,
+                                                             int(change[2]), when, played, int(change[5])});
+        }
+    }
+    return lines;
+}
