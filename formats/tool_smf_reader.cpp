@@ -170,7 +170,7 @@ void CToolSmfCodec::Reader::Scan(const Event& e)
         const bool sameVoice = m_scanProgramSet[ch] && e.data[0] == m_scanProgram[ch] &&
                                m_scanBank[ch] == m_scanVoiceBank[ch] && m_scanLsb[ch] == m_scanVoiceLsb[ch];
         if (m_scanSounding[ch] > 0 && !sameVoice) Warn(kWarnProgramOnSounding);
-        if (m_scanBank[ch] == kUserDrumBank && ch != m_gvChannel) m_userDrum[ch] = true;
+        m_userDrum[ch] = m_scanBank[ch] == kUserDrumBank && ch != m_gvChannel;
         m_scanProgram[ch] = e.data[0];
         m_scanProgramSet[ch] = true;
         m_scanVoiceBank[ch] = m_scanBank[ch];
@@ -486,7 +486,7 @@ void CToolSmfCodec::Reader::Program(const Event& e)
             Warn(kWarnBankAdjusted);
         }
     }
-    if (m_bank[ch] == kUserDrumBank && ch != m_gvChannel) m_userDrum[ch] = true;
+    m_userDrum[ch] = m_bank[ch] == kUserDrumBank && ch != m_gvChannel;
 
     ++m_programs[ch];
     if (m_bank[ch] == kUserDrumBank) ++m_programsOnDrumBank[ch];

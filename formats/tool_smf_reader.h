@@ -255,6 +255,9 @@ private:
     uint8_t m_scanVoiceBank[kChannels];
     uint8_t m_scanVoiceLsb[kChannels];
     bool m_scanProgramSet[kChannels] = {};
+    // Whether the channel plays the user drum bank (its stream-PCM keys play
+    // waves, its keys above 110 nothing): from a program change of that bank
+    // to its next program change of another. Both passes keep it.
     bool m_userDrum[kChannels] = {};
     bool m_streamChannel[kChannels] = {};
 

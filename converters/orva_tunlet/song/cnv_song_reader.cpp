@@ -147,8 +147,6 @@ private:
     bool m_timeSignatureAtZero = false;
     bool m_hasTickLength = false;
     uint32_t m_firstTickLength = 0;
-    bool m_userDrum[kChannels] = {};
-    bool m_drumBankProgram[kChannels] = {};
     uint8_t m_scanBank[kChannels];
 
     // The main pass.
@@ -159,6 +157,12 @@ private:
     uint8_t m_program[kChannels];
     CMidiItem* m_bankItem[kChannels] = {};
     CMidiItem* m_lsbItem[kChannels] = {};
+    // Whether the channel plays the user drum bank: from a program change of
+    // that bank to the channel's next program change of another. A note
+    // plays the voice its channel has when it starts, so the notes before a
+    // channel's first drum set, and after it goes back to a melody voice,
+    // are melody notes whatever their key.
+    bool m_userDrum[kChannels] = {};
     bool m_bankSinceProgram[kChannels] = {};
     bool m_haveNativeTempo = false;
     uint32_t m_nativeTempo = 0;
@@ -188,7 +192,6 @@ void CToolSmfReader::Read()
 
     for (uint8_t& b : m_scanBank) b = kNone;
     Walk(Pass::kScan);
-    for (int ch = 0; ch < kChannels; ++ch) m_userDrum[ch] = m_drumBankProgram[ch] && ch != m_gvChannel;
 
     for (int ch = 0; ch < kChannels; ++ch) {
         m_bank[ch] = kNone;
@@ -333,9 +336,6 @@ void CToolSmfReader::Scan(const Event& event, uint32_t tick)
             if (ch == kDrumChannel && bank != kUserMelodyBank && bank != kUserDrumBank) bank = kUserDrumBank;
             m_scanBank[ch] = bank;
         }
-        return;
-    case 0xC0:
-        if (m_scanBank[ch] == kUserDrumBank) m_drumBankProgram[ch] = true;
         return;
     case 0x80:
     case 0x90:
@@ -563,12 +563,12 @@ void CToolSmfReader::Program(const Event& event, uint32_t tick)
 
     if (bank == kUserDrumBank) {
         if (program > 9) program = 2;
-        if (ch != m_gvChannel) m_userDrum[ch] = true;
     } else if (bank == kUserMelodyBank && m_bankLsb[ch] == 10) {
         if (m_lsbItem[ch]) m_lsbItem[ch]->GetData()[2] = 1;
         m_bankLsb[ch] = 1;
     }
     if (ch == kDrumChannel && (bank == 0 || bank == kNone)) SetBankItem(ch, kUserDrumBank, tick);
+    m_userDrum[ch] = m_bank[ch] == kUserDrumBank && ch != m_gvChannel;
 
     m_song.m_songVoices[AddItem(tick, {event.status, program})] = song;
     m_program[ch] = program;
