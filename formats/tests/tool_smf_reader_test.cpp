@@ -3,6 +3,7 @@
 #include "core/chunks/named_block.h"
 #include "core/voices/voice_item.h"
 #include "core/chunks/wave_item.h"
+#include "core/services/modes.h"
 #include "fake_app_services.h"
 #include "formats/tool_smf_image.h"
 #include "tool_smf_codec_test_support.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace codectest;
 using namespace sq::toolsmf;
@@ -346,6 +348,46 @@ TEST_F(ReaderTest, StreamPcmNotesOfUserDrumChannelsGoToTheirOwnList)
         if (item->GetByte(0) == 0x99) ++channelNotes;
     EXPECT_EQ(channelNotes, 1);
     EXPECT_EQ(codec.GetSetupData().GetChannelState(9), 1);
+}
+
+// A channel plays the user drum bank from its program change of that bank
+// to its next program change of another: its notes of stream-PCM keys (0 to
+// 12, 92 up) and above 110 before then (a bank select waits for its program
+// change) and after it goes back to a melody voice stay melody notes of the
+// channel.
+TEST_F(ReaderTest, OnlyTheNotesOfADrumSetPlayStreamPcmSlots)
+{
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE(chip::NumberOf(chipMode));
+        services.app.zrMode = chipMode;
+        services.app.contentsClass = contents::kClass3;
+        CToolSmfCodec codec;
+        ASSERT_EQ(Read(codec, Song({{0, {0xC0, 74}},
+                                    {0, {0x90, 7, 100}},      // melody: program 74
+                                    {10, {0x80, 7, 0}},
+                                    {0, {0xB0, 0x00, 0x7B}},  // the drum bank, waiting
+                                    {10, {0x90, 92, 100}},    // still program 74
+                                    {10, {0x80, 92, 0}},
+                                    {0, {0xC0, 3}},           // drums
+                                    {10, {0x90, 5, 100}},     // a stream-PCM note
+                                    {0, {0x90, 40, 100}},     // a drum note
+                                    {10, {0x80, 5, 0}},
+                                    {0, {0x80, 40, 0}},
+                                    {0, {0xB0, 0x00, 0}},
+                                    {0, {0xC0, 6}},           // back to melody
+                                    {10, {0x90, 8, 100}},
+                                    {10, {0x80, 8, 0}},
+                                    {0, {0x90, 112, 100}},
+                                    {10, {0x80, 112, 0}}})),
+                  1);
+        std::vector<int> channelKeys, streamKeys;
+        for (const CMidiItem* item : Items(codec.GetItemList()))
+            if (item->GetByte(0) == 0x90) channelKeys.push_back(item->GetByte(1));
+        for (const CMidiItem* item : Items(codec.GetPcmItemList()))
+            if (item->GetByte(0) == 0x90) streamKeys.push_back(item->GetByte(1));
+        EXPECT_EQ(channelKeys, (std::vector<int>{7, 92, 40, 8, 112}));
+        EXPECT_EQ(streamKeys, (std::vector<int>{5}));
+    }
 }
 
 TEST_F(ReaderTest, HeaderTextCopyrightAndSongInformationList)
