@@ -32,7 +32,7 @@ constexpr int kBlockVolume = 32;
 // with program 13.
 constexpr uint8_t kDrumBank = 125;
 constexpr uint8_t kDrumSetProgram = 13;
-bool IsDrumSetCode(int blockBank) { return blockBank >= 0x80 && blockBank <= 0xFF; }
+constexpr int kMaxDataByte = 0x7F;
 uint8_t DrumSetCode(int program) { return static_cast<uint8_t>(program | 0x80); }
 
 uint8_t Kind(uint8_t status) { return status & 0xF0; }
@@ -167,6 +167,11 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     // bank, program and (for muted channels) silenced volume in force there.
     // The ZR-3/ZR-5 writers take no channel block: their songs carry the
     // settings in force at the range start as events at its tick.
+    // Whether the block holds the channel's drum set in its own code: a
+    // channel the set-up starts in the drum bank.
+    auto holdsDrumSet = [&](const uint8_t* block, int ch) {
+        return ch < kChannels && m_setupData.GetChannelBankMSB(ch) == kDrumBank && block[kBlockBank + ch] > kMaxDataByte;
+    };
     CRangeLead lead;
     if (rangeOn) {
         for (; it != m_events.List().end(); ++it) {
@@ -181,7 +186,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
             } else if (Kind(status) == kStatusControl && e.GetByte(1) == 7) {
                 if (GetChannelMute(ch)) channelBlock[kBlockVolume + ch] = 0;
             } else if (Kind(status) == kStatusProgram) {
-                if (IsDrumSetCode(channelBlock[kBlockBank + ch])) {
+                if (holdsDrumSet(channelBlock, ch)) {
                     // The channel is in the drum bank, which the block holds
                     // as the set's own code.
                     channelBlock[kBlockBank + ch] = DrumSetCode(e.GetByte(1));
@@ -219,7 +224,8 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     // selects the drum bank again.
     std::array<int, kChannels> bankCode{};
     if (channelBlock && chip::IsZr12(mode) && !midiBanks)
-        for (int ch = 0; ch < kChannels && ch < m_channelCount; ++ch) bankCode[ch] = channelBlock[kBlockBank + ch];
+        for (int ch = 0; ch < kChannels && ch < m_channelCount; ++ch)
+            bankCode[ch] = holdsDrumSet(channelBlock, ch) ? channelBlock[kBlockBank + ch] : 0;
 
     int noteSeen = 0;
     for (; it != m_events.List().end(); ++it) {
@@ -247,7 +253,7 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
         const int ch = ChannelOf(status);
         if (Kind(status) == kStatusControl && e.m_length >= 3 && e.GetByte(1) == 0) {
             bankCode[ch] = e.GetByte(2);
-        } else if (Kind(status) == kStatusProgram && IsDrumSetCode(bankCode[ch])) {
+        } else if (Kind(status) == kStatusProgram && bankCode[ch] > kMaxDataByte) {
             const uint8_t bank[3] = {static_cast<uint8_t>(kStatusControl | ch), 0, kDrumBank};
             AppendItem(items, tick, 3, bank, endOf(e), 0);
             bankCode[ch] = kDrumBank;
