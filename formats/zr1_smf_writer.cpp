@@ -312,8 +312,9 @@ int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const uint8_t (&setupBlock)[CSet
         {
             OwnedItems items;
             // The list first: it brings the start-up settings in the block to
-            // the play-range start.
-            result = doc.makeMidiList(items.list, block, 0);
+            // the play-range start. The head selects the channels' banks as
+            // MIDI has them.
+            result = doc.makeMidiList(items.list, block, 0, true);
             lengthPosition = WriteHead(doc, track, block);
             if (result) {
                 CMidiItemListIter walk(items.list);

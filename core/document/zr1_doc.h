@@ -299,8 +299,13 @@ public:
     // program and volume bytes for what happens before the range. muteNotes
     // 1 leaves out the notes of muted channels (chip modes 3 and 5). 1 when a
     // note-on went into the list. An item that cannot be made throws -108;
-    // the caller owns the items, also those made before a throw.
-    int makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes);
+    // the caller owns the items, also those made before a throw. In chip
+    // modes 1 and 2 a later program change of a channel whose block holds
+    // its drum set (as the set + 128) goes with a bank select of the drum
+    // bank, unless `midiBanks`: the Standard MIDI File starts the channel
+    // with the bank select as MIDI has it, which a later program change
+    // takes.
+    int makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes, bool midiBanks = false);
     // makeMidiList, then the played stream-PCM events into
     // pcmItems (none with muteNotes 1 while the stream-PCM row is muted). 1
     // when either list received a note-on.

@@ -28,6 +28,13 @@ constexpr int kBlockBank = 0;
 constexpr int kBlockProgram = 16;
 constexpr int kBlockVolume = 32;
 
+// The channel block holds a drum set of the drum bank as the set + 128,
+// with program 13.
+constexpr uint8_t kDrumBank = 125;
+constexpr uint8_t kDrumSetProgram = 13;
+constexpr int kMaxDataByte = 0x7F;
+uint8_t DrumSetCode(int program) { return static_cast<uint8_t>(program | 0x80); }
+
 uint8_t Kind(uint8_t status) { return status & 0xF0; }
 int ChannelOf(uint8_t status) { return status & 0x0F; }
 
@@ -147,7 +154,7 @@ private:
 
 } // namespace
 
-int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes)
+int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteNotes, bool midiBanks)
 {
     const ChipMode mode = App().GetZRMode();
     const bool rangeOn = m_playRangeOn != 0;
@@ -160,6 +167,11 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
     // bank, program and (for muted channels) silenced volume in force there.
     // The ZR-3/ZR-5 writers take no channel block: their songs carry the
     // settings in force at the range start as events at its tick.
+    // Whether the block holds the channel's drum set in its own code: a
+    // channel the set-up starts in the drum bank.
+    auto holdsDrumSet = [&](const uint8_t* block, int ch) {
+        return ch < kChannels && m_setupData.GetChannelBankMSB(ch) == kDrumBank && block[kBlockBank + ch] > kMaxDataByte;
+    };
     CRangeLead lead;
     if (rangeOn) {
         for (; it != m_events.List().end(); ++it) {
@@ -174,7 +186,14 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
             } else if (Kind(status) == kStatusControl && e.GetByte(1) == 7) {
                 if (GetChannelMute(ch)) channelBlock[kBlockVolume + ch] = 0;
             } else if (Kind(status) == kStatusProgram) {
-                channelBlock[kBlockProgram + ch] = e.GetByte(1);
+                if (holdsDrumSet(channelBlock, ch)) {
+                    // The channel is in the drum bank, which the block holds
+                    // as the set's own code.
+                    channelBlock[kBlockBank + ch] = DrumSetCode(e.GetByte(1));
+                    channelBlock[kBlockProgram + ch] = kDrumSetProgram;
+                } else {
+                    channelBlock[kBlockProgram + ch] = e.GetByte(1);
+                }
             }
         }
         offset = rangeStart;
@@ -195,6 +214,18 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
             bytes[2] = 0;
         AppendItem(items, 0, e->m_length, bytes.data(), 1, 0);
     }
+
+    // The bank code each channel's sequence is in: the block's, then its
+    // bank selects'. A channel that starts with a drum set holds it in the
+    // block as the set's own code, which names that set and no bank: a
+    // later program change with no bank select of its own would play the
+    // melody voice of that code. By then the drum bank is selected, and the
+    // program change goes with a bank select of it, as one of a song that
+    // selects the drum bank again.
+    std::array<int, kChannels> bankCode{};
+    if (channelBlock && chip::IsZr12(mode) && !midiBanks)
+        for (int ch = 0; ch < kChannels && ch < m_channelCount; ++ch)
+            bankCode[ch] = holdsDrumSet(channelBlock, ch) ? channelBlock[kBlockBank + ch] : 0;
 
     int noteSeen = 0;
     for (; it != m_events.List().end(); ++it) {
@@ -218,6 +249,14 @@ int CZR1Doc::makeMidiList(CMidiItemList& items, uint8_t* channelBlock, int muteN
                 }
             }
             noteSeen = 1;
+        }
+        const int ch = ChannelOf(status);
+        if (Kind(status) == kStatusControl && e.m_length >= 3 && e.GetByte(1) == 0) {
+            bankCode[ch] = e.GetByte(2);
+        } else if (Kind(status) == kStatusProgram && bankCode[ch] > kMaxDataByte) {
+            const uint8_t bank[3] = {static_cast<uint8_t>(kStatusControl | ch), 0, kDrumBank};
+            AppendItem(items, tick, 3, bank, endOf(e), 0);
+            bankCode[ch] = kDrumBank;
         }
         AppendItem(items, tick, e.m_length, e.GetData(), endOf(e), 0);
     }

@@ -1164,3 +1164,101 @@ TEST_F(BuildersTest, ATunletFileNamesEachProgramChangeWhoseVoiceItChanges)
         EXPECT_EQ(ArgsText(said[0]), named);
     }
 }
+
+namespace {
+
+// The bank code and program each note of slot 0 plays with, read from a
+// sequence ("Mtsq" body) by its layout: each event a duration, then a
+// control `00 (slot<<6|code) value` (31 bank, 30 program), an exclusive
+// `FF F0 n ...`, a no-operation `FF 00`, the end `00 00 00` or a note byte
+// and its gate.
+std::vector<std::pair<int, int>> VoicesOfSlotZeroNotes(const Bytes& s)
+{
+    std::vector<std::pair<int, int>> voices;
+    int bank = -1;
+    int program = -1;
+    size_t i = 0;
+    auto duration = [&] { i += s[i] < 0x80 ? 1 : 2; };
+    while (i + 3 <= s.size()) {
+        duration();
+        if (i + 3 > s.size()) break;
+        if (s[i] == 0x00) {
+            if (s[i + 1] == 0 && s[i + 2] == 0) break;
+            const int slot = s[i + 1] >> 6;
+            const int code = s[i + 1] & 0x3F;
+            if (slot == 0 && code == 0x31) bank = s[i + 2];
+            if (slot == 0 && code == 0x30) program = s[i + 2];
+            i += 3;
+        } else if (s[i] == 0xFF) {
+            i += s[i + 1] == 0xF0 ? 3 + size_t(s[i + 2]) : 2;
+        } else {
+            if ((s[i] >> 6) == 0) voices.push_back({bank, program});
+            ++i;
+            duration();
+        }
+    }
+    return voices;
+}
+
+} // namespace
+
+// A program change after a channel's first note with no bank select of its
+// own plays its program in the bank selected by then, as MIDI has it. The
+// channel block holds a drum set as the set + 128 with program 13, a code
+// that names that one set: a later program change of the drum bank is
+// written with the drum bank's code (125), as one whose bank the song
+// selects again, or as the block's code of its set. A user bank's later
+// program stays in the LSB the block holds it as; a bank select between
+// takes its own bank. A play range that starts after the program change
+// starts the channel with it, in the block's form of its drum set. Division
+// 96, channel 1: the start, a note at 0, program 10 at tick 150, a note at
+// 200; read back, the last note's voice (bank code, program).
+TEST_F(BuildersTest, ALaterProgramChangeWithoutABankSelectPlaysTheBankSelectedByThen)
+{
+    using Events = std::vector<std::pair<uint32_t, Bytes>>;
+    using Voice = std::pair<int, int>;
+    const struct {
+        const char* name;
+        Events start;
+        Events before; // between the notes, before program 10
+        std::vector<Voice> played; // the forms of the voice the last note plays
+        uint32_t rangeStart = 0;   // of a play range to tick 400, or none
+    } rows[] = {
+        {"drum set 11, bank select 125", {{0, {0xB0, 0, 125}}, {0, {0xC0, 11}}}, {}, {{125, 10}, {0x8A, 13}}},
+        {"drum set 11, bank 125 and LSB 0", {{0, {0xB0, 0, 125}}, {0, {0xB0, 32, 0}}, {0, {0xC0, 11}}}, {}, {{125, 10}, {0x8A, 13}}},
+        {"drum set 11, then bank 0", {{0, {0xB0, 0, 125}}, {0, {0xC0, 11}}}, {{150, {0xB0, 0, 0}}}, {{0, 10}}},
+        {"user bank, LSB 0", {{0, {0xB0, 0, 124}}, {0, {0xB0, 32, 0}}, {0, {0xC0, 11}}}, {}, {{0, 10}}},
+        {"bank 0, then the drum bank", {{0, {0xC0, 11}}}, {{150, {0xB0, 0, 125}}}, {{125, 10}, {0x8A, 13}}},
+        {"drum set 11, a range from tick 180", {{0, {0xB0, 0, 125}}, {0, {0xC0, 11}}}, {}, {{125, 10}, {0x8A, 13}}, 180},
+    };
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(chip::NumberOf(mode)) + ": " + row.name);
+            Events events = row.start;
+            events.push_back({0, {0x90, 60, 100}});
+            events.push_back({96, {0x80, 60, 0}});
+            events.insert(events.end(), row.before.begin(), row.before.end());
+            events.push_back({150, {0xC0, 10}});
+            events.push_back({200, {0x90, 62, 100}});
+            events.push_back({290, {0x80, 62, 0}});
+            const Bytes file = smfbytes::Smf({smfbytes::TrackAt(events)}, 96, 0);
+            NewDoc(mode, contents::kClass2);
+            for (int ch = 0; ch < 16; ++ch) {
+                doc->GetSetup().SetChannelBankMSB(ch, 255);
+                doc->GetSetup().SetChannelBankLSB(ch, 255);
+                doc->GetSetup().SetChannelProgram(ch, 255);
+                doc->GetSetup().SetChannelVolume(ch, 255);
+            }
+            ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+            if (row.rangeStart) {
+                ASSERT_EQ(doc->SetPlayRange(1, int(row.rangeStart), 400), 1);
+            }
+            ASSERT_EQ(Make(), 1);
+            const Bytes sequence = SubChunkBody(Parse(Image()).Body(mode == chip::kZr1 ? "MTR0" : "MTR1"), 6, "Mtsq");
+            const std::vector<Voice> voices = VoicesOfSlotZeroNotes(sequence);
+            ASSERT_EQ(voices.size(), row.rangeStart ? 1u : 2u);
+            const bool played = std::find(row.played.begin(), row.played.end(), voices.back()) != row.played.end();
+            EXPECT_TRUE(played) << "bank code " << voices.back().first << ", program " << voices.back().second;
+        }
+    }
+}
