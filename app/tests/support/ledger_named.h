@@ -456,7 +456,8 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
         // whether it names one ("Channel 3: bank 124 (LSB 0), program 93, at
         // 1.611 s; it plays ...") or counts them ("Channel 7: 2 program
         // changes to bank 123 (LSB 0), program 110, at ...; they play ...").
-        if (std::any_of(VoiceLineShapes().begin(), VoiceLineShapes().end(),
+        if (line.find("bank ") != std::string::npos &&
+            std::any_of(VoiceLineShapes().begin(), VoiceLineShapes().end(),
                         [&](const VoiceLineShape& shape) { return std::regex_match(line, shape.pattern); }))
             continue;
         NamedLine entry{kind, heading, line, 0, 0, {}, 0, "", {}, 0};
