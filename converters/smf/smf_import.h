@@ -553,6 +553,7 @@ private:
             ForceBank(e.tick, c, 32, d.lsb);
             const uint8_t program = d.program;
             m_out->Channel(e.tick, static_cast<uint8_t>(0xC0 | c), &program, 1);
+            ch.lsbPlayed = true;
             ch.program = program;
             Adjusted();
         }

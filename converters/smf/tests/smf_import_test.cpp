@@ -648,6 +648,9 @@ TEST(SmfImport, AnLsbWrittenForOneProgramChangeLeavesTheOthersTheirVoices)
          {{{0x7C, 3, 1}, {0x7D, 0, 4}}}, {960}},
         {"a bank of no chip after a drum LSB", {{0, B({0xB0, 0x00, 0x7D})}, {0, B({0xB0, 0x20, 3})}, {0, B({0xC0, 4})}, {960, B({0xB0, 0x00, 8})}, {960, B({0xC0, 5})}},
          {{{0x7D, 0, 4}, {0x7C, 1, 5}}}, {0, 960}},
+        {"the drum bank after the default voice of the first note",
+         {{0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xB0, 0x00, 0x7D})}, {960, B({0xC0, 4})}},
+         {{{0x7C, 1, 0}, {0x7D, 0, 4}}}, {}},
         {"a user LSB changed before any program change plays it", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 20})}, {0, B({0xC0, 1})}, {960, B({0xC0, 2})}},
          {{{0x7C, 1, 1}, {0x7C, 1, 2}}}, {0, 960}},
     };
