@@ -1588,22 +1588,24 @@ public:
             for (const TunletVoice& v : m_voices) {
                 if (v.kind == TunletVoice::kExWave || place-- > 0) continue;
                 return v.kind == TunletVoice::kDevice ? "device voice " + std::to_string(v.device)
-                                                      : "voice of place " + std::to_string(program) + " " + Hex(v.bytes);
+                                                      : "voice " + Hex(v.bytes) + " (place " + std::to_string(program) + ")";
             }
             return "no voice (place " + std::to_string(program) + ")";
         }
         if (voiceClass == 1)
             for (const TunletVoice& v : m_voices)
                 if (v.kind == TunletVoice::kExVoice && v.p1 == 1 && v.p2 == program)
-                    return "voice of slot " + std::to_string(program) + " " + Hex(v.bytes);
+                    return "voice " + Hex(v.bytes) + " (slot " + std::to_string(program) + ")";
         return "preset " + std::to_string(program);
     }
 
     // Notes that the song plays with `song`, played by the file's `file`.
+    // One voice of the song plays as one sound of the file: two places
+    // (slots) of the voice list that hold the same bytes sound alike.
     void Take(const std::string& song, const std::string& file, double ms, int channel)
     {
         const auto [it, added] = m_fileOf.try_emplace(song, file);
-        if (!added && it->second != file && m_wrong.size() < 2000)
+        if (!added && Sound(it->second) != Sound(file) && m_wrong.size() < 2000)
             m_wrong += "\n  channel " + std::to_string(channel + 1) + " at " + std::to_string(int(ms)) + " ms: the song's " + song +
                        " plays as " + file + ", elsewhere as " + it->second;
         const auto [other, fresh] = m_songOf.try_emplace(file, song);
@@ -1614,6 +1616,13 @@ public:
     const std::string& Wrong() const { return m_wrong; }
 
 private:
+    // A file voice as it sounds: without its place in the list.
+    static std::string Sound(const std::string& known)
+    {
+        const std::size_t at = known.find(" (");
+        return known.rfind("voice ", 0) == 0 && at != std::string::npos ? known.substr(0, at) : known;
+    }
+
     static std::string Hex(const std::vector<uint8_t>& bytes)
     {
         static const char* const kDigits = "0123456789abcdef";

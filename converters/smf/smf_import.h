@@ -391,6 +391,9 @@ private:
         uint8_t program = kNone;
         int msbAt = 0;   // output position of the last bank value bytes (0: unknown)
         int lsbAt = 0;
+        // A program change has played the LSB at lsbAt since it was written:
+        // changing that byte would change the voice of that program change.
+        bool lsbPlayed = false;
         bool replacedBank = false;
         bool programSeen = false;
         uint8_t rpnMsb = kNone;
@@ -473,7 +476,16 @@ private:
             ch.songMsb = value;
             uint8_t msb = MapBankMsb(value);
             if (msb == kMelodyBank || msb == kDrumBank) {
-                ch.replacedBank = false;
+                // The LSB the import wrote for a replaced bank is none of the
+                // song's: the song's own bank plays with its own LSB (0 where
+                // it selects none).
+                if (ch.replacedBank) {
+                    ch.msbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 0, msb);
+                    ch.msb = msb;
+                    ch.replacedBank = false;
+                    ChangeLsb(e.tick, c, ch.songLsb == kNone ? 0 : ch.songLsb);
+                    return;
+                }
             } else {
                 msb = c == kDrumChannel ? kDrumBank : kMelodyBank;
                 ch.replacedBank = true;
@@ -486,6 +498,7 @@ private:
         case 32:
             ch.songLsb = value;
             ch.lsbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 32, value);
+            ch.lsbPlayed = false;
             ch.lsb = value;
             return;
         case 55:
@@ -540,6 +553,7 @@ private:
             ForceBank(e.tick, c, 32, d.lsb);
             const uint8_t program = d.program;
             m_out->Channel(e.tick, static_cast<uint8_t>(0xC0 | c), &program, 1);
+            ch.lsbPlayed = true;
             ch.program = program;
             Adjusted();
         }
@@ -576,9 +590,7 @@ private:
             if (ch.replacedBank) {
                 SetLsb(e.tick, c, 1);
             } else if (ch.lsb != kNone && ch.lsb >= 11 && ch.lsbAt) {
-                m_out->Overwrite(ch.lsbAt, 1);
-                ch.lsbAt = 0;
-                ch.lsb = 1;
+                ChangeLsb(e.tick, c, 1);
                 Adjusted();
             }
         } else if (ch.msb == kDrumBank) {
@@ -589,9 +601,7 @@ private:
                     Adjusted();
                 }
             } else if (ch.lsb != kNone && ch.lsb != 0 && ch.lsbAt) {
-                m_out->Overwrite(ch.lsbAt, 0);
-                ch.lsbAt = 0;
-                ch.lsb = 0;
+                ChangeLsb(e.tick, c, 0);
                 Adjusted();
             }
         } else {
@@ -608,6 +618,7 @@ private:
             SetLsb(e.tick, c, drum ? 0 : 1);
         }
         m_out->Channel(e.tick, static_cast<uint8_t>(0xC0 | c), &p, 1);
+        ch.lsbPlayed = true;
         ch.program = p;
         NoteVoiceChange(e.tick, c, e.data[0], p);
     }
@@ -665,18 +676,36 @@ private:
         m_voiceChanges.Add(change);
     }
 
-    // The bank LSB of a replaced bank: written when none was, the byte
-    // written last changed when it differs and is known.
+    // The bank LSB of a replaced bank: written when none was, else changed
+    // when it differs (ChangeLsb).
     void SetLsb(uint64_t tick, int c, uint8_t value)
     {
         OutChannel& ch = m_channels[c];
         if (ch.lsb == kNone) {
             ch.lsbAt = m_out->Control(tick, static_cast<uint8_t>(c), 32, value);
+            ch.lsbPlayed = false;
+            ch.lsb = value;
             Adjusted();
-        } else if (ch.lsb != value && ch.lsbAt) {
+        } else if (ch.lsb != value) {
+            ChangeLsb(tick, c, value);
+            Adjusted();
+        }
+    }
+
+    // Makes the LSB in force `value`: the byte written last changed while
+    // no program change has played it yet; else (a program change before
+    // plays it, or it is not known) a bank select LSB written at `tick`,
+    // so that the program changes before keep their voices.
+    void ChangeLsb(uint64_t tick, int c, uint8_t value)
+    {
+        OutChannel& ch = m_channels[c];
+        if (ch.lsb == value) return;
+        if (ch.lsbAt && !ch.lsbPlayed) {
             m_out->Overwrite(ch.lsbAt, value);
             ch.lsbAt = 0;
-            Adjusted();
+        } else {
+            ch.lsbAt = m_out->Control(tick, static_cast<uint8_t>(c), 32, value);
+            ch.lsbPlayed = false;
         }
         ch.lsb = value;
     }

@@ -10,6 +10,7 @@
 #include "app/tests/support/app_test_support.h"
 #include "app/ui_services.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -450,6 +451,15 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             continue;
         }
         std::smatch m;
+        // A line of voices names program changes the file writes with
+        // another voice than the song's (VoiceLines), not ones it leaves out,
+        // whether it names one ("Channel 3: bank 124 (LSB 0), program 93, at
+        // 1.611 s; it plays ...") or counts them ("Channel 7: 2 program
+        // changes to bank 123 (LSB 0), program 110, at ...; they play ...").
+        if (line.find("bank ") != std::string::npos &&
+            std::any_of(VoiceLineShapes().begin(), VoiceLineShapes().end(),
+                        [&](const VoiceLineShape& shape) { return std::regex_match(line, shape.pattern); }))
+            continue;
         NamedLine entry{kind, heading, line, 0, 0, {}, 0, "", {}, 0};
         if (std::regex_match(line, m, programs)) {
             entry.channel = std::stoi(m[1]) - 1;

@@ -623,6 +623,57 @@ TEST(SmfImport, ProgramChangesThatPlayAnotherVoiceThanTheSongSelectsAreReported)
     }
 }
 
+// The LSB the import writes or changes for one program change leaves the
+// voices of the others as the song selects them: a program change before
+// keeps the LSB it plays, and the song's own bank after a replaced one
+// plays with the song's LSB (0 where it selects none). Each program change
+// plays the voice of the row (read from the image as a reader takes it),
+// and those that play another than the song's are the ones reported.
+TEST(SmfImport, AnLsbWrittenForOneProgramChangeLeavesTheOthersTheirVoices)
+{
+    const struct {
+        const char* what;
+        std::vector<Event> events;                  // program changes at ticks 0 and 960 on channel 1
+        std::array<std::array<int, 3>, 2> played;   // the image's voice at tick 0 and at 960
+        std::vector<int> reported;                  // the ticks of the changes reported
+    } rows[] = {
+        {"a bank of no chip after a user LSB", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 5})}, {0, B({0xC0, 1})}, {960, B({0xB0, 0x00, 8})}, {960, B({0xC0, 2})}},
+         {{{0x7C, 5, 1}, {0x7C, 1, 2}}}, {960}},
+        {"the user bank without an LSB after a bank of no chip", {{0, B({0xB0, 0x00, 8})}, {0, B({0xC0, 5})}, {960, B({0xB0, 0x00, 0x7C})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 5}, {0x7C, 0, 93}}}, {0}},
+        {"the user bank with its LSB after a bank of no chip",
+         {{0, B({0xB0, 0x20, 3})}, {0, B({0xB0, 0x00, 8})}, {0, B({0xC0, 5})}, {960, B({0xB0, 0x00, 0x7C})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 5}, {0x7C, 3, 93}}}, {0}},
+        {"the drum bank after a user LSB", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 3})}, {0, B({0xC0, 1})}, {960, B({0xB0, 0x00, 0x7D})}, {960, B({0xC0, 4})}},
+         {{{0x7C, 3, 1}, {0x7D, 0, 4}}}, {960}},
+        {"a bank of no chip after a drum LSB", {{0, B({0xB0, 0x00, 0x7D})}, {0, B({0xB0, 0x20, 3})}, {0, B({0xC0, 4})}, {960, B({0xB0, 0x00, 8})}, {960, B({0xC0, 5})}},
+         {{{0x7D, 0, 4}, {0x7C, 1, 5}}}, {0, 960}},
+        {"the drum bank after the default voice of the first note",
+         {{0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xB0, 0x00, 0x7D})}, {960, B({0xC0, 4})}},
+         {{{0x7C, 1, 0}, {0x7D, 0, 4}}}, {}},
+        {"a user LSB changed before any program change plays it", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 20})}, {0, B({0xC0, 1})}, {960, B({0xC0, 2})}},
+         {{{0x7C, 1, 1}, {0x7C, 1, 2}}}, {0, 960}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Event> events = row.events;
+        events.push_back({1000, B({0x90, 40, 100})});
+        events.push_back({1100, B({0x80, 40, 0})});
+        for (const int type : {kZr3Type, kZr5Type}) {
+            SCOPED_TRACE(type);
+            Bytes image;
+            const std::vector<VoiceChange> reported = ReportedVoiceChanges(Format0(events), type, image);
+            EXPECT_EQ(ImageVoiceAt(image, 0, 0), row.played[0]);
+            EXPECT_EQ(ImageVoiceAt(image, 960, 0), row.played[1]);
+            std::vector<int> ticks;
+            for (const VoiceChange& c : reported) ticks.push_back(c[0]);
+            EXPECT_EQ(ticks, row.reported);
+            for (const VoiceChange& c : reported)
+                EXPECT_EQ(ImageVoiceAt(image, uint32_t(c[0]), c[1]), (std::array<int, 3>{c[5], c[6], c[7]}));
+        }
+    }
+}
+
 // A failed import and any call but an import leave no change to report.
 TEST(SmfImport, OnlyTheLastImportReportsItsVoiceChanges)
 {
