@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -172,9 +173,34 @@ void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
         const CMidiEvent& e = **it;
         events.push_back({*it, IsBankSelectEvent(e) && programs.count({e.m_tick, e.GetByte(0) & 0x0F}) != 0});
     }
+    // Where each event stood: of the messages of one controller of a
+    // channel at one tick the last is the one in force, so the sort that
+    // orders controllers by value keeps them in their own order.
+    std::map<const CMidiEvent*, std::size_t> given;
+    for (std::size_t i = 0; i < events.size(); ++i) given[events[i].first] = i;
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
         return CompareMidiEvents(*a.first, *b.first, a.second, b.second) < 0;
     });
+    for (std::size_t from = 0; from < events.size();) {
+        std::size_t to = from;
+        while (to < events.size() && events[to].first->m_tick == events[from].first->m_tick) ++to;
+        // The places of each controller of a channel at this tick, and its
+        // messages in their own order.
+        std::map<int, std::vector<std::size_t>> places;
+        for (std::size_t i = from; i < to; ++i) {
+            const CMidiEvent& e = *events[i].first;
+            if (e.m_length >= 3 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xB0)
+                places[(e.GetByte(0) & 0x0F) * 128 + (e.GetByte(1) & 0x7F)].push_back(i);
+        }
+        for (const auto& [key, at] : places) {
+            if (at.size() < 2) continue;
+            std::vector<std::pair<CMidiEvent*, bool>> own;
+            for (const std::size_t i : at) own.push_back(events[i]);
+            std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return given[a.first] < given[b.first]; });
+            for (std::size_t k = 0; k < at.size(); ++k) events[at[k]] = own[k];
+        }
+        from = to;
+    }
     for (const auto& [e, atProgram] : events) *first++ = e;
 }
 

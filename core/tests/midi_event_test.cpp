@@ -222,6 +222,7 @@ TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
 // for a later one. They stand with the program changes, before the other
 // controllers of the tick, which keep their order by value; at a tick
 // without a program change of their channel they keep their old place.
+// Messages of one controller of a channel at one tick keep their order.
 TEST(EventOrder, ABankSelectKeepsItsPlaceAgainstItsChannelsProgramChange)
 {
     const struct {
@@ -244,6 +245,14 @@ TEST(EventOrder, ABankSelectKeepsItsPlaceAgainstItsChannelsProgramChange)
         {"a bank select without a program change of its channel stays among the controllers by value",
          {{0xB0, 7, 100}, {0xB0, 0, 5}, {0xC1, 2}, {0xB0, 11, 20}},
          {"C102", "B00764", "B00B14", "B00005"}},
+        // Of two messages of one controller of a channel at one tick the
+        // later is in force: they keep their order, the lower value last.
+        {"two bank selects without a program change: the later one is in force",
+         {{0xB0, 0, 124}, {0xB0, 0x20, 0}, {0xB0, 0, 127}},
+         {"B0007C", "B0007F", "B02000"}},
+        {"two volumes: the later one is in force",
+         {{0xB0, 7, 40}, {0xB0, 10, 64}, {0xB0, 7, 100}},
+         {"B00728", "B00A40", "B00764"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
