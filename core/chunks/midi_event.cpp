@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -167,41 +166,52 @@ void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
         if (e.m_length >= 2 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xC0)
             programs.insert({e.m_tick, e.GetByte(0) & 0x0F});
     }
-    std::vector<std::pair<CMidiEvent*, bool>> events;
+    // Each event with where it stood: of the messages of one controller of
+    // a channel at one tick the last is the one in force, so the sort that
+    // orders controllers by value puts them back in their own order.
+    struct Entry {
+        CMidiEvent* event;
+        bool atProgram;
+        std::size_t given;
+    };
+    std::vector<Entry> events;
     events.reserve(static_cast<std::size_t>(last - first));
     for (CMidiEvent** it = first; it != last; ++it) {
         const CMidiEvent& e = **it;
-        events.push_back({*it, IsBankSelectEvent(e) && programs.count({e.m_tick, e.GetByte(0) & 0x0F}) != 0});
+        events.push_back({*it, IsBankSelectEvent(e) && programs.count({e.m_tick, e.GetByte(0) & 0x0F}) != 0,
+                          events.size()});
     }
-    // Where each event stood: of the messages of one controller of a
-    // channel at one tick the last is the one in force, so the sort that
-    // orders controllers by value keeps them in their own order.
-    std::map<const CMidiEvent*, std::size_t> given;
-    for (std::size_t i = 0; i < events.size(); ++i) given[events[i].first] = i;
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
-        return CompareMidiEvents(*a.first, *b.first, a.second, b.second) < 0;
+    std::stable_sort(events.begin(), events.end(), [](const Entry& a, const Entry& b) {
+        return CompareMidiEvents(*a.event, *b.event, a.atProgram, b.atProgram) < 0;
     });
+    // (channel and controller, place) of the controller messages of one tick.
+    std::vector<std::pair<int, std::size_t>> controls;
+    std::vector<Entry> own;
     for (std::size_t from = 0; from < events.size();) {
         std::size_t to = from;
-        while (to < events.size() && events[to].first->m_tick == events[from].first->m_tick) ++to;
-        // The places of each controller of a channel at this tick, and its
-        // messages in their own order.
-        std::map<int, std::vector<std::size_t>> places;
-        for (std::size_t i = from; i < to; ++i) {
-            const CMidiEvent& e = *events[i].first;
+        controls.clear();
+        for (; to < events.size() && events[to].event->m_tick == events[from].event->m_tick; ++to) {
+            const CMidiEvent& e = *events[to].event;
             if (e.m_length >= 3 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xB0)
-                places[(e.GetByte(0) & 0x0F) * 128 + (e.GetByte(1) & 0x7F)].push_back(i);
-        }
-        for (const auto& [key, at] : places) {
-            if (at.size() < 2) continue;
-            std::vector<std::pair<CMidiEvent*, bool>> own;
-            for (const std::size_t i : at) own.push_back(events[i]);
-            std::sort(own.begin(), own.end(), [&](const auto& a, const auto& b) { return given[a.first] < given[b.first]; });
-            for (std::size_t k = 0; k < at.size(); ++k) events[at[k]] = own[k];
+                controls.push_back({(e.GetByte(0) & 0x0F) * 128 + (e.GetByte(1) & 0x7F), to});
         }
         from = to;
+        if (controls.size() < 2) continue;
+        std::stable_sort(controls.begin(), controls.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t g = 0; g < controls.size();) {
+            std::size_t h = g;
+            while (h < controls.size() && controls[h].first == controls[g].first) ++h;
+            if (h - g > 1) {
+                own.clear();
+                for (std::size_t k = g; k < h; ++k) own.push_back(events[controls[k].second]);
+                std::sort(own.begin(), own.end(), [](const Entry& a, const Entry& b) { return a.given < b.given; });
+                for (std::size_t k = g; k < h; ++k) events[controls[k].second] = own[k - g];
+            }
+            g = h;
+        }
     }
-    for (const auto& [e, atProgram] : events) *first++ = e;
+    for (const Entry& entry : events) *first++ = entry.event;
 }
 
 void SortMidiEvents(CMidiEventList& list)
