@@ -163,6 +163,18 @@ struct BuildersTest : ::testing::Test {
         doc->SetChipMode(chipMode);
         doc->SetLoading(0);
     }
+    // A new document of contents class 2 as a load finds it: no channel set
+    // up yet.
+    void NewDocAsLoaded(ChipMode chipMode)
+    {
+        NewDoc(chipMode, contents::kClass2);
+        for (int ch = 0; ch < 16; ++ch) {
+            doc->GetSetup().SetChannelBankMSB(ch, 255);
+            doc->GetSetup().SetChannelBankLSB(ch, 255);
+            doc->GetSetup().SetChannelProgram(ch, 255);
+            doc->GetSetup().SetChannelVolume(ch, 255);
+        }
+    }
     void Add(uint32_t tick, Bytes bytes, uint32_t end = 0, int mark = 0)
     {
         doc->GetMidiList().push_back(new CMidiEvent(tick, end, uint32_t(bytes.size()), bytes.data(), mark));
@@ -989,14 +1001,7 @@ TEST_F(BuildersTest, AChannelInABankTheFilesCannotHoldIsNamedUntilAnEditGivesItA
                                      96, 0);
     for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
         SCOPED_TRACE(chip::NumberOf(mode));
-        NewDoc(mode, contents::kClass2);
-        // As a load finds it: no channel set up yet.
-        for (int ch = 0; ch < 16; ++ch) {
-            doc->GetSetup().SetChannelBankMSB(ch, 255);
-            doc->GetSetup().SetChannelBankLSB(ch, 255);
-            doc->GetSetup().SetChannelProgram(ch, 255);
-            doc->GetSetup().SetChannelVolume(ch, 255);
-        }
+        NewDocAsLoaded(mode);
         ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
         services.app.messages.clear();
         SayZr12FileLosses(*doc, 16);
@@ -1055,13 +1060,7 @@ TEST_F(BuildersTest, ALaterProgramChangeInABankAFileCannotHoldIsNamedWithWhatThe
             events.push_back({200, {0x90, 62, 100}});
             events.push_back({300, {0x80, 62, 0}});
             const Bytes file = smfbytes::Smf({smfbytes::TrackAt(events)}, 96, 0);
-            NewDoc(mode, contents::kClass2);
-            for (int ch = 0; ch < 16; ++ch) {
-                doc->GetSetup().SetChannelBankMSB(ch, 255);
-                doc->GetSetup().SetChannelBankLSB(ch, 255);
-                doc->GetSetup().SetChannelProgram(ch, 255);
-                doc->GetSetup().SetChannelVolume(ch, 255);
-            }
+            NewDocAsLoaded(mode);
             ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
             const struct {
                 Zr12File file;
@@ -1242,13 +1241,7 @@ TEST_F(BuildersTest, ALaterProgramChangeWithoutABankSelectPlaysTheBankSelectedBy
             events.push_back({200, {0x90, 62, 100}});
             events.push_back({290, {0x80, 62, 0}});
             const Bytes file = smfbytes::Smf({smfbytes::TrackAt(events)}, 96, 0);
-            NewDoc(mode, contents::kClass2);
-            for (int ch = 0; ch < 16; ++ch) {
-                doc->GetSetup().SetChannelBankMSB(ch, 255);
-                doc->GetSetup().SetChannelBankLSB(ch, 255);
-                doc->GetSetup().SetChannelProgram(ch, 255);
-                doc->GetSetup().SetChannelVolume(ch, 255);
-            }
+            NewDocAsLoaded(mode);
             ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
             if (row.rangeStart) {
                 ASSERT_EQ(doc->SetPlayRange(1, int(row.rangeStart), 400), 1);
