@@ -52,6 +52,8 @@ set(_sq_unity_alone
   sound/tests/aiff_image_test.cpp
   sound/tests/sample_rate_converter_test.cpp
   sound/tests/wav_mmio_reader_test.cpp
+  voices/tests/voice_edit_pcm_page_test.cpp
+  voices/tests/voice_list_windows_test.cpp
   voices/voice_edit_fm_basic_waves.cpp
   voices/voice_edit_fm_page.cpp
   voices/voice_edit_pcm_page.cpp
