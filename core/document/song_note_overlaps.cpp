@@ -215,7 +215,10 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     for (CMidiEvent* e : events) {
         std::unique_ptr<CMidiEvent> owned(e);
         ++steps;
-        if (!isNote(*e)) {
+        // A note without length sounds nothing (the validation deletes it
+        // and the load names it): it takes no note's time, nor cuts the
+        // ones it starts with, which would lose them for nothing.
+        if (!isNote(*e) || End(*e) <= Start(*e)) {
             output.push_back(std::move(owned));
             continue;
         }

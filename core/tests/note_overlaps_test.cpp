@@ -82,7 +82,7 @@ void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     };
     for (CMidiEvent* e : events) {
         std::unique_ptr<CMidiEvent> owned(e);
-        if (!isNote(e)) {
+        if (!isNote(e) || end(e) <= start(e)) {
             output.push_back(std::move(owned));
             continue;
         }
@@ -247,5 +247,24 @@ TEST(NoteOverlaps, PiecesKeptOfANoteAreNumberedAsThatNote)
     ASSERT_EQ(channel1.size(), 2u);
     ASSERT_TRUE(channel1.count({0, 60}) && channel1.count({200, 60}));
     EXPECT_EQ(channel1.at({0, 60}), channel1.at({200, 60}));
+    EXPECT_TRUE(lost.empty());
+}
+
+TEST(NoteOverlaps, ANoteWithoutLengthCutsNoNoteItStartsWith)
+{
+    // A note on and off at one tick sounds nothing and the validation
+    // deletes it: the notes struck with it, before it or after it in the
+    // song's order, still play whole, and none is named as lost. Channel 1:
+    // 95 for 96 ticks with 35 of no length after it; channel 2: the one of
+    // no length first, then 60 for 200 ticks.
+    Song song;
+    song.Add(48, 144, {0x90, 95, 82});
+    song.Add(48, 48, {0x90, 35, 82});
+    song.Add(0, 0, {0x91, 40, 82});
+    song.Add(0, 200, {0x91, 60, 82});
+    std::map<int, CNotesLeftOut> lost;
+    SequenceChannelNotes(song.events, &lost);
+    EXPECT_EQ(song.Text(), (std::vector<std::string>{"0-0: 145 40 82", "0-200: 145 60 82", "48-48: 144 35 82",
+                                                     "48-144: 144 95 82"}));
     EXPECT_TRUE(lost.empty());
 }
