@@ -1301,6 +1301,11 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                     VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < channel.notes.front().order; });
                 if ((zr1File || fileStart.at >= 0) && MatchVoice(output, channel, start.voice, fileStart.voice) != Match::kOther)
                     song[std::size_t(start.at)].fate = Fate::kWritten;
+                // A Standard MIDI File that starts the channel with no
+                // program change plays program 0 of bank 0: a start of that
+                // voice changes nothing that sounds.
+                else if (output.Is("mid") && fileStart.at < 0 && start.voice == Voice{})
+                    song[std::size_t(start.at)].fate = Fate::kKept;
                 // A start in a bank the files do not hold is named with the
                 // voice the file starts the channel with instead.
                 else if (channel.BankNamedAs(start.voice) && channel.StartsAsNamed(fileStart.voice))
