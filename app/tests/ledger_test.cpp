@@ -105,7 +105,7 @@
 //   bank LSB but as a user bank's, and name it among the controllers they
 //   do not keep; a ".zr1", which holds no bank select after a channel's
 //   first voice, names there too every bank select after the tick of its
-//   first note-on (also of a note it leaves out, one without length), and
+//   first note that sounds (also of a note it leaves out for another), and
 //   one of bank 124 or 125 before it that chooses a later voice; and it
 //   may name any other but that of the first voice (kMayBeNamed). A line
 //   naming a channel's start in a bank the files do not hold names its
@@ -1455,13 +1455,16 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         VoicePoints(songMessages, [&](std::size_t i) { return zr12 && IsController(song[i].message, 32) && song[i].fate == Fate::kOpen; });
     const VoicePoint* start = first ? &channel.SongVoiceAt(heardVoices, songMessages, *first) : nullptr;
     // A ".zr1" takes a channel's first voice from its events up to the tick
-    // of its first note-on, also of a note it leaves out (one without
-    // length): a bank select there, in whichever track, is of that voice
-    // (beside a note a bank select changes nothing that sounds), and one
-    // after it is named.
+    // of its first note that sounds (its channel block's voice, which the
+    // channel starts with there; a note without length sounds nothing and
+    // starts nothing), also of one it leaves out for another struck with
+    // it: a bank select there, in whichever track, is of that voice (beside
+    // a note a bank select changes nothing that sounds), and one after it
+    // is named.
     uint32_t zr1SetUpEnd = std::numeric_limits<uint32_t>::max();
     if (first)
-        for (const Timed& n : channel.ofSong->notes) zr1SetUpEnd = std::min(zr1SetUpEnd, n.tick);
+        for (const Timed& n : channel.ofSong->notes)
+            if (n.end > n.start) zr1SetUpEnd = std::min(zr1SetUpEnd, n.tick);
     AccountVoiceLines(output, channel, heardVoices);
     std::set<int> latched;
     for (std::size_t p = 1; p < heardVoices.size(); ++p) {
