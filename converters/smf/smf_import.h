@@ -112,6 +112,7 @@ private:
         Voice voice{kNone, kNone, kNone, 0};
         uint8_t pendingMsb = kNone;
         uint8_t pendingLsb = kNone;
+        uint8_t songLsb = kNone; // the LSB the song itself selected last
         bool defaulted = false;
         uint8_t lastAdded = kNone;
     };
@@ -142,9 +143,16 @@ private:
         case 0xB0:
             if (e.data[0] == 0) {
                 ch.pendingMsb = MapBankMsb(e.data[1]);
-                if (ch.pendingMsb == kMelodyBank || ch.pendingMsb == kDrumBank) ch.defaulted = false;
+                if (ch.pendingMsb == kMelodyBank || ch.pendingMsb == kDrumBank) {
+                    // The LSB a default or replaced voice took is none of the
+                    // song's: the song's own bank plays with its own LSB, as
+                    // the image writes it.
+                    if (ch.defaulted) ch.voice.lsb = ch.songLsb;
+                    ch.defaulted = false;
+                }
             } else if (e.data[0] == 32) {
                 ch.pendingLsb = e.data[1];
+                ch.songLsb = e.data[1];
             }
             break;
         case 0xC0:
@@ -395,6 +403,9 @@ private:
         // changing that byte would change the voice of that program change.
         bool lsbPlayed = false;
         bool replacedBank = false;
+        // The bank is the default voice's, put before the channel's first
+        // note: the song selected none of it.
+        bool defaultBank = false;
         bool programSeen = false;
         uint8_t rpnMsb = kNone;
         uint8_t rpnLsb = kNone;
@@ -479,10 +490,11 @@ private:
                 // The LSB the import wrote for a replaced bank is none of the
                 // song's: the song's own bank plays with its own LSB (0 where
                 // it selects none).
-                if (ch.replacedBank) {
+                if (ch.replacedBank || ch.defaultBank) {
                     ch.msbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 0, msb);
                     ch.msb = msb;
                     ch.replacedBank = false;
+                    ch.defaultBank = false;
                     ChangeLsb(e.tick, c, ch.songLsb == kNone ? 0 : ch.songLsb);
                     return;
                 }
@@ -555,6 +567,9 @@ private:
             m_out->Channel(e.tick, static_cast<uint8_t>(0xC0 | c), &program, 1);
             ch.lsbPlayed = true;
             ch.program = program;
+            // The bank is the import's, as a replaced one is: a later bank
+            // select of the song's plays with the song's own LSB.
+            ch.defaultBank = true;
             Adjusted();
         }
         uint16_t& sounding = m_sounding[static_cast<std::size_t>(c) * 128 + e.data[0]];

@@ -653,6 +653,15 @@ TEST(SmfImport, AnLsbWrittenForOneProgramChangeLeavesTheOthersTheirVoices)
          {{{0x7C, 1, 0}, {0x7D, 0, 4}}}, {}},
         {"a user LSB changed before any program change plays it", {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 20})}, {0, B({0xC0, 1})}, {960, B({0xC0, 2})}},
          {{{0x7C, 1, 1}, {0x7C, 1, 2}}}, {0, 960}},
+        {"the user bank without an LSB after the default voice of the first note",
+         {{0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xB0, 0x00, 0x7C})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 0}, {0x7C, 0, 93}}}, {}},
+        {"bank 122 without an LSB after the default voice of the first note",
+         {{0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xB0, 0x00, 0x7A})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 0}, {0x7C, 0, 93}}}, {}},
+        {"the user bank after the default voice of a note the song's LSB comes before",
+         {{0, B({0xB0, 0x20, 3})}, {0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xB0, 0x00, 0x7C})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 0}, {0x7C, 3, 93}}}, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -670,6 +679,11 @@ TEST(SmfImport, AnLsbWrittenForOneProgramChangeLeavesTheOthersTheirVoices)
             EXPECT_EQ(ticks, row.reported);
             for (const VoiceChange& c : reported)
                 EXPECT_EQ(ImageVoiceAt(image, uint32_t(c[0]), c[1]), (std::array<int, 3>{c[5], c[6], c[7]}));
+            // The voice the note at 1000 plays is one the image declares.
+            std::vector<std::array<int, 3>> declared;
+            for (const Event& d : Starting(Events(image), B({0xF0, 0x2F, 0x43, 0x79, 0x06, 0x7F, 0x01})))
+                declared.push_back({d.bytes[7], d.bytes[8], d.bytes[9]});
+            EXPECT_NE(std::find(declared.begin(), declared.end(), row.played[1]), declared.end());
         }
     }
 }
