@@ -112,7 +112,8 @@ private:
         Voice voice{kNone, kNone, kNone, 0};
         uint8_t pendingMsb = kNone;
         uint8_t pendingLsb = kNone;
-        uint8_t songLsb = kNone; // the LSB the song itself selected last
+        uint8_t songMsb = kNone; // the bank the song itself selected last (as the user banks read)
+        uint8_t songLsb = kNone; // and its LSB
         bool defaulted = false;
         uint8_t lastAdded = kNone;
     };
@@ -143,6 +144,7 @@ private:
         case 0xB0:
             if (e.data[0] == 0) {
                 ch.pendingMsb = MapBankMsb(e.data[1]);
+                ch.songMsb = ch.pendingMsb;
                 if (ch.pendingMsb == kMelodyBank || ch.pendingMsb == kDrumBank) {
                     // The LSB a default or replaced voice took is none of the
                     // song's: the song's own bank plays with its own LSB, as
@@ -158,6 +160,14 @@ private:
         case 0xC0:
             ch.lastAdded = kNone;
             ch.voice.program = e.data[0];
+            // After a default voice a program change plays in the song's own
+            // user or drum bank where the song selected one, as the image
+            // writes it.
+            if (ch.defaulted && (ch.songMsb == kMelodyBank || ch.songMsb == kDrumBank)) {
+                ch.voice.msb = ch.songMsb;
+                ch.voice.lsb = ch.songLsb;
+                ch.defaulted = false;
+            }
             if (ch.pendingMsb != kNone) ch.voice.msb = ch.pendingMsb;
             if (ch.pendingLsb != kNone) ch.voice.lsb = ch.pendingLsb;
             ch.pendingMsb = ch.pendingLsb = kNone;
@@ -597,6 +607,20 @@ private:
         OutChannel& ch = m_channels[c];
         uint8_t p = e.data[0];
         ch.programSeen = true;
+        if (ch.defaultBank) {
+            // The bank of the default voice is none of the song's: a user or
+            // drum bank the song selected before it plays here, with the
+            // song's LSB (0 where it selects none).
+            ch.defaultBank = false;
+            const uint8_t songMsb = ch.songMsb == kNone ? kNone : MapBankMsb(ch.songMsb);
+            if (songMsb == kMelodyBank || songMsb == kDrumBank) {
+                if (ch.msb != songMsb) {
+                    ch.msbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 0, songMsb);
+                    ch.msb = songMsb;
+                }
+                ChangeLsb(e.tick, c, ch.songLsb == kNone ? 0 : ch.songLsb);
+            }
+        }
         if (p > 10 && ch.msb == kDrumBank) {
             p = 2;
             Adjusted();

@@ -662,6 +662,12 @@ TEST(SmfImport, AnLsbWrittenForOneProgramChangeLeavesTheOthersTheirVoices)
         {"the user bank after the default voice of a note the song's LSB comes before",
          {{0, B({0xB0, 0x20, 3})}, {0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xB0, 0x00, 0x7C})}, {960, B({0xC0, 93})}},
          {{{0x7C, 1, 0}, {0x7C, 3, 93}}}, {}},
+        {"the user bank and LSB the song selects before the default voice of the first note",
+         {{0, B({0xB0, 0x00, 0x7C})}, {0, B({0xB0, 0x20, 2})}, {0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 0}, {0x7C, 2, 93}}}, {}},
+        {"bank 122 the song selects before the default voice of the first note",
+         {{0, B({0xB0, 0x00, 0x7A})}, {0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xC0, 93})}},
+         {{{0x7C, 1, 0}, {0x7C, 0, 93}}}, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
