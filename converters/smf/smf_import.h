@@ -160,10 +160,10 @@ private:
         case 0xC0:
             ch.lastAdded = kNone;
             ch.voice.program = e.data[0];
-            // After a default voice a program change plays in the song's own
-            // user or drum bank where the song selected one, as the image
-            // writes it.
-            if (ch.defaulted && (ch.songMsb == kMelodyBank || ch.songMsb == kDrumBank)) {
+            // A program change in the song's own user or drum bank plays with
+            // the song's LSB, as the image writes it, not with one the import
+            // gave an earlier voice (a default one, a drum set's).
+            if (ch.songMsb == kMelodyBank || ch.songMsb == kDrumBank) {
                 ch.voice.msb = ch.songMsb;
                 ch.voice.lsb = ch.songLsb;
                 ch.defaulted = false;
@@ -607,20 +607,27 @@ private:
         OutChannel& ch = m_channels[c];
         uint8_t p = e.data[0];
         ch.programSeen = true;
-        if (ch.defaultBank) {
-            // The bank of the default voice is none of the song's: a user or
-            // drum bank the song selected before it plays here, with the
-            // song's LSB (0 where it selects none).
-            ch.defaultBank = false;
-            const uint8_t songMsb = ch.songMsb == kNone ? kNone : MapBankMsb(ch.songMsb);
-            if (songMsb == kMelodyBank || songMsb == kDrumBank) {
-                if (ch.msb != songMsb) {
-                    ch.msbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 0, songMsb);
-                    ch.msb = songMsb;
-                }
-                ChangeLsb(e.tick, c, ch.songLsb == kNone ? 0 : ch.songLsb);
+        // The bank LSB the import wrote for an earlier voice (the default
+        // voice, whose bank is none of the song's, or a drum set's LSB 0) is
+        // none of the song's either: a program change in the song's own user
+        // or drum bank plays in it with the song's LSB (0 where it selects
+        // none). A replaced bank is the General MIDI bank's (below).
+        const uint8_t songMsb = ch.songMsb == kNone ? kNone : MapBankMsb(ch.songMsb);
+        if (!ch.replacedBank && (songMsb == kMelodyBank || songMsb == kDrumBank)) {
+            if (ch.msb != songMsb) {
+                ch.msbAt = m_out->Control(e.tick, static_cast<uint8_t>(c), 0, songMsb);
+                ch.msb = songMsb;
+            }
+            // (The drum bank has LSB 0 only; a melody LSB above 10 plays
+            // the General MIDI voices of LSB 1.)
+            const uint8_t songLsb = ch.songLsb == kNone ? 0 : ch.songLsb;
+            const uint8_t lsb = songMsb == kDrumBank ? 0 : songLsb >= 11 ? 1 : songLsb;
+            if ((ch.lsb == kNone ? 0 : ch.lsb) != lsb) {
+                ChangeLsb(e.tick, c, lsb);
+                if (lsb != songLsb) Adjusted();
             }
         }
+        ch.defaultBank = false;
         if (p > 10 && ch.msb == kDrumBank) {
             p = 2;
             Adjusted();

@@ -668,6 +668,9 @@ TEST(SmfImport, AnLsbWrittenForOneProgramChangeLeavesTheOthersTheirVoices)
         {"bank 122 the song selects before the default voice of the first note",
          {{0, B({0xB0, 0x00, 0x7A})}, {0, B({0x90, 41, 100})}, {100, B({0x80, 41, 0})}, {960, B({0xC0, 93})}},
          {{{0x7C, 1, 0}, {0x7C, 0, 93}}}, {}},
+        {"the user bank without an LSB after a drum set whose LSB the import changed",
+         {{0, B({0xB0, 0x00, 0x7D})}, {0, B({0xB0, 0x20, 2})}, {0, B({0xC0, 4})}, {960, B({0xB0, 0x00, 0x7C})}, {960, B({0xC0, 14})}},
+         {{{0x7D, 0, 4}, {0x7C, 2, 14}}}, {0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
