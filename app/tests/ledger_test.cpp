@@ -83,7 +83,9 @@
 // file channels 1 to 4, a ".zr1" those of them that play, a Tunlet file
 // the channels of its part; the messages of the others go with their notes,
 // which are named):
-// - Written: the file has a message of the channel and kind at its time,
+// - Written: the file has a message of the channel and kind at its time
+//   (a Tunlet file's program change also earlier in the rest before it,
+//   no note of the channel sounding or starting in between),
 //   holding its value as the file writes that kind (a value the file keeps
 //   in a form of its own by the ledger's own table of those forms,
 //   kKeptForms, written from docs/formats: an ORVA file's volume steps, a
@@ -134,6 +136,8 @@
 //   replaces before a note of the channel that the file plays sounds; a
 //   ".zr1"'s modulation message that no note reaches; a Tunlet file's
 //   program change that no written note plays with.
+// - Named or not: the messages of a channel of a Tunlet file's part of
+//   which the file plays no note, which sounds nothing.
 // - Named: controllers with their numbers, which are those of the channel's
 //   controller messages left out; a ".zr1"'s volumes in the export's note of
 //   each channel's volumes ("Channel (volumes): 1 (40)"); program changes
@@ -1370,6 +1374,20 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                        (!exact || f.value == m.value);
             });
         }
+    // A Tunlet file may change the voice earlier in the rest before the
+    // song's program change (where its bank select comes): no note of the
+    // channel sounds or starts in between, so every note plays as the song
+    // has it (the voices are judged at the notes).
+    if (tunlet)
+        for (SongMessage& s : song) {
+            const Message& m = s.message;
+            if (s.fate != Fate::kOpen || m.kind != Kind::kProgram) continue;
+            take(s, [&](const Message& f) {
+                return f.kind == Kind::kProgram && f.ms < m.ms && !channel.played->SoundsIn(f.ms + tolerance, m.ms) &&
+                       std::none_of(channel.notes.begin(), channel.notes.end(),
+                                    [&](const Written& n) { return n.ms >= f.ms - tolerance && n.ms < m.ms - tolerance; });
+            });
+        }
     if (JudgesBendRanges(output)) AccountBendRanges(channel);
     // A channel without notes in chip modes 1 and 2 takes a voice of its
     // program changes at its start; those that name that voice again
@@ -1520,6 +1538,12 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 bank.fate = Fate::kMayBeNamed;
         }
     }
+    // A channel of a Tunlet file's part of which the file plays no note
+    // (each is named) sounds nothing: what its other messages set changes
+    // nothing a player plays, and its lists may name them or not.
+    if (tunlet && channel.notes.empty())
+        for (SongMessage& s : song)
+            if ((s.fate == Fate::kOpen || s.fate == Fate::kKept) && !isBank(s.message)) s.fate = Fate::kMayBeNamed;
 }
 
 // Checks the voice each written note of the channel plays, where it is
