@@ -1711,8 +1711,9 @@ void CheckBendRanges(const ChannelInFile& channel, const std::string& err)
     std::string wrong;
     int range = -1;
     for (const SongMessage& s : channel.song) {
-        if (IsController(s.message, 6) && s.fate != Fate::kOpen) {
-            // A data entry kept or written is a range (AccountBendRanges).
+        if (IsController(s.message, 6) && s.fate != Fate::kOpen && s.fate != Fate::kMayBeNamed) {
+            // A data entry kept or written is a range (AccountBendRanges);
+            // one that may be named sets none the file plays.
             range = s.message.value;
             continue;
         }
