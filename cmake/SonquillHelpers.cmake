@@ -17,6 +17,9 @@ function(sq_add_tests name)
   # build's data before the test began; linked at a fixed address it
   # touches only the pages the test uses (a third of the page faults).
   target_link_options(${name} PRIVATE -no-pie)
+  if(SONQUILL_SANITIZE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/core/tests/support/lsan_suppressions.cpp)
+  endif()
   sq_test_pch(${name})
   sq_test_flags(${name})
   # LABELS name the kind of tests for `ctest -L`. The window tests'
