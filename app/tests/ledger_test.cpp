@@ -1330,16 +1330,22 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             // A ".zr1" holds modulation as on (above 63) or off for each
             // note: a modulation message is written when the first note it
             // reaches reads back with it on or off as it is; one that no note
-            // reaches changes nothing that sounds.
-            double next = std::numeric_limits<double>::infinity();
-            for (std::size_t j = i + 1; j < song.size(); ++j)
-                if (IsController(song[j].message, 1)) {
-                    next = song[j].message.ms;
-                    break;
-                }
-            const auto reached = std::find_if(channel.notes.begin(), channel.notes.end(),
-                                              [&](const Written& n) { return n.ms >= m.ms - tolerance; });
-            if (reached == channel.notes.end() || reached->ms >= next - tolerance) {
+            // reaches changes nothing that sounds. The note it reaches is the
+            // first the song strikes after it: one struck before it, though
+            // within the chip's step of it, was struck without it.
+            const Message* next = nullptr;
+            for (std::size_t j = i + 1; j < song.size() && !next; ++j)
+                if (IsController(song[j].message, 1)) next = &song[j].message;
+            const Timed* struck = nullptr;
+            for (const Timed& n : channel.played->notes)
+                if (n.end > n.start && ComesBefore(m, n, channel.othersFirst) &&
+                    (!struck || std::tie(n.tick, n.track) < std::tie(struck->tick, struck->track)))
+                    struck = &n;
+            const auto reached =
+                struck ? std::find_if(channel.notes.begin(), channel.notes.end(),
+                                      [&](const Written& n) { return n.ms >= struck->start - tolerance; })
+                       : channel.notes.end();
+            if (reached == channel.notes.end() || (next && ComesBefore(*next, *struck, channel.othersFirst))) {
                 s.fate = Fate::kKept;
                 continue;
             }
@@ -2388,6 +2394,11 @@ std::vector<Song> HandMadeSongs()
         for (uint32_t i = 0; i < 4; ++i)
             oneVelocity.notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[i % velocities.size()]});
     oneVelocity.written = true;
+    // Modulation turned on a chip step after a note is struck, while it
+    // sounds: that note was struck without it, the next is struck with it.
+    Song modulationAfterStrike{"modulation on a step after a note starts",
+                               NotesOn(0, {{60, 0, 20}, {62, 24, 20}, {64, 48, 20}, {65, 72, 20}}),
+                               {{28, Cc(0, 1, 126)}}};
     // Two channels of one program, one in bank 0, the other in a drum bank
     // the chip-mode-1/2 files hold.
     Song sharedDrumProgram{"two channels of one program in banks 0 and 125",
@@ -2532,6 +2543,7 @@ std::vector<Song> HandMadeSongs()
         laterUnheldBank,
         drumSets,
         oneProgramManyBanks,
+        modulationAfterStrike,
     };
 }
 
