@@ -1677,13 +1677,16 @@ private:
 };
 
 // The melody voice of chip modes 3 and 5 that a song's melody voice plays:
-// the user bank (0x7C, and 0x7A, which they read as it) by its LSB; every
-// other bank is read as the user bank 0x7C, LSB 1, where a song without
-// bank selects lands (docs/formats/default-voices.md).
+// the user bank (0x7C, and 0x7A, which they read as it) by its LSB, an LSB
+// above 10, which the chips do not have, as LSB 1
+// (docs/formats/smf-converter.md); every other bank is read as the user
+// bank 0x7C, LSB 1, where a song without bank selects lands
+// (docs/formats/default-voices.md).
 std::string Zr35MelodyVoice(const Voice& voice)
 {
     const bool userBank = voice.msb == 0x7A || voice.msb == 0x7C;
-    return "melody bank 124/" + std::to_string(userBank ? voice.lsb : 1) + ", program " + std::to_string(voice.program);
+    const int lsb = userBank && voice.lsb <= 10 ? voice.lsb : 1;
+    return "melody bank 124/" + std::to_string(lsb) + ", program " + std::to_string(voice.program);
 }
 
 // Feeds the tunlet voices the notes of a channel: those struck of the
@@ -2477,6 +2480,25 @@ std::vector<Song> HandMadeSongs()
                               {0, Pc(2, 5)}, {0, Cc(3, 0, 125)}, {0, Pc(3, 5)}, {0, Cc(4, 0, 122)}, {0, Pc(4, 5)}, {0, Cc(5, 0, 1)},
                               {0, Pc(5, 5)}, {0, Cc(6, 0, 127)}, {0, Pc(6, 5)}}};
     oneProgramManyBanks.written = true;
+    // Later voices in the song's user bank with an LSB above 10, which
+    // chip modes 3 and 5 play as LSB 1, after a channel's default voice:
+    // channel 1 plays its first notes without a program change, then bank
+    // 124/12 and program 66, the bank select at the program change's tick
+    // before it; channel 2 plays bank 124/1, then bank 124/0, of that
+    // program (the voice LSB 12 plays, and one it does not: of program 66
+    // the two banks hold voices that sound apart); channel 3 selects bank
+    // 124/127 while a note sounds, a while before its program change in the
+    // rest after it; channel 10 plays its default drum set, then the drum
+    // bank with LSB 40 and set 3.
+    Song laterLargeLsb{"later program changes in the user banks with an LSB above 10, after the default voice",
+                       Join({NotesOn(0, {{60, 0, 90}, {62, 96, 90}, {64, 192, 90}, {65, 288, 90}}),
+                             NotesOn(1, {{60, 0, 90}, {62, 96, 90}, {64, 192, 90}, {65, 288, 90}}),
+                             NotesOn(2, {{67, 0, 90}, {69, 96, 60}, {71, 192, 90}, {72, 288, 90}}),
+                             NotesOn(9, {{36, 0, 40}, {38, 96, 40}, {36, 192, 40}, {42, 288, 40}})}),
+                       {{192, Cc(0, 0, 124)}, {192, Cc(0, 32, 12)}, {192, Pc(0, 66)}, {0, Cc(1, 0, 124)}, {0, Cc(1, 32, 1)},
+                        {0, Pc(1, 66)}, {192, Cc(1, 0, 124)}, {192, Cc(1, 32, 0)}, {192, Pc(1, 66)}, {100, Cc(2, 0, 124)},
+                        {100, Cc(2, 32, 127)}, {170, Pc(2, 20)}, {192, Cc(9, 0, 125)}, {192, Cc(9, 32, 40)}, {192, Pc(9, 3)}}};
+    laterLargeLsb.written = true;
 
     return {
         {"chords on the chip's channels and on the others", chords, {}},
@@ -2544,6 +2566,7 @@ std::vector<Song> HandMadeSongs()
         drumSets,
         oneProgramManyBanks,
         modulationAfterStrike,
+        laterLargeLsb,
     };
 }
 
