@@ -322,12 +322,31 @@ private:
         if (open.empty()) return;
         const OpenNote oldest = open.front();
         open.erase(open.begin());
+        UntieStartedAt(ch, tick, pitch);
         if (oldest.tick != tick || oldest.tied) return;
         if (m_document) m_losses.emptyNotes[ch].Add(oldest.key);
         VelocityLeft(ch, oldest.velocity);
         --m_losses.written;
         LastOn& last = m_lastOn[ch];
         if (last.valid && last.tick == tick && last.pitch == pitch) last.valid = false;
+    }
+    // The library ties a note into the notes of its pitch before it only
+    // where it starts before the last of them ends. A note-off pairs with
+    // the oldest note of its pitch, so the note-off of a note without
+    // length that started while an older note of its pitch sounded (a ZR-3
+    // drum key on another key's voice) ends that older note at the tick the
+    // new one starts: the new note, counted as tied when it started, is
+    // struck after all, and lasts to the next note-off of its pitch.
+    void UntieStartedAt(int ch, uint64_t tick, uint8_t pitch)
+    {
+        auto& open = Open(ch, pitch);
+        if (open.empty() || !open.front().tied || open.front().tick != tick) return;
+        auto& note = open.front();
+        note.tied = false;
+        if (m_document) Remove(m_losses.tied[ch], note.key);
+        VelocityWritten(ch, note.velocity);
+        LastOn& last = m_lastOn[ch];
+        if (last.valid && last.tick == tick && last.pitch == pitch) last.tied = false;
     }
     // The velocities of the notes a ZR-3 part writes as notes of their own,
     // per channel; a note found left out later (a chord's, one without

@@ -1,6 +1,8 @@
 #include "formats/tool_smf_codec.h"
 
 #include "core/chunks/named_block.h"
+#include "core/chunks/setup_data.h"
+#include "core/services/notes_left_out.h"
 #include "core/voices/voice_item.h"
 #include "core/chunks/wave_item.h"
 #include "core/document/zr1_doc.h"
@@ -740,6 +742,65 @@ TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
     for (const Event& e : EventsStarting(Of(part1), {0x90}))
         if (e.bytes[2] != 0) keys.push_back(e.bytes[1]);
     EXPECT_EQ(keys, (std::vector<uint8_t>{60, 62, 64}));
+}
+
+// A ZR-3 drum note sounds at its voice's pitch, and the library ties a
+// note into the notes of its pitch only while the last of them still
+// sounds. Its note-offs end the oldest note of their pitch: the note-off of
+// a note without length struck on another key of the pitch ends the older
+// note there, and the new note is struck. Keys 42 and 46 play voices of one
+// pitch; 46 sounds from tick 0 to 100.
+TEST_F(WriterTest, AZr3DrumNoteIsNamedAsTiedOnlyWhereTheLibraryTiesIt)
+{
+    services.app.zrMode = chip::kZr3;
+    services.app.contentsClass = contents::kClass4;
+    CZR1Doc document;
+    CVoiceAssignMap& vam = document.GetVoiceAssignMap();
+    CSetupData setup;
+    std::vector<std::unique_ptr<CVoiceItem>> voices;
+    for (const uint8_t key : {42, 46}) {
+        const int entry = static_cast<int>(voices.size());
+        vam.SetBankMSB(entry, kUserDrumBank);
+        vam.SetBankLSB(entry, 0);
+        vam.SetProgram(entry, 0);
+        vam.SetDrumKey(entry, key);
+        vam.SetPartSelection(9, entry, 1);
+        voices.push_back(FmVoice(kUserDrumBank, 0, 0));
+        voices.back()->SetNote(key);
+        voices.back()->SetDrumKey(50);
+        setup.SetVoice(entry, voices.back().get());
+    }
+    const struct {
+        const char* what;
+        uint32_t tick; // key 42's
+        uint32_t end;
+        std::map<int, int> tied;
+        std::map<int, int> empty;
+    } rows[] = {
+        {"without length while 46 sounds: struck, it ends 46", 50, 50, {}, {}},
+        {"with a length while 46 sounds: tied", 50, 60, {{42, 1}}, {}},
+        {"without length as 46 ends: no length, not tied", 100, 100, {}, {{42, 1}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto codec = Codec(chip::kZr3, contents::kClass4, setup, &document);
+        Lists lists;
+        lists.Add(0, {0xB9, 0x00, kUserDrumBank});
+        lists.Add(0, {0xB9, 0x20, 0x00});
+        lists.Add(0, {0xC9, 0x00});
+        lists.Note(0, 9, 46, 100);
+        lists.Note(row.tick, 9, 42, row.end);
+        uint8_t parts[16] = {};
+        parts[9] = 1;
+        uint32_t result = 0;
+        ASSERT_FALSE(Write(*codec, lists, &result, 1, parts).empty());
+        const auto keys = [](const std::map<int, CNotesLeftOut>& notes) {
+            const auto it = notes.find(9);
+            return it == notes.end() ? std::map<int, int>{} : it->second.keys;
+        };
+        EXPECT_EQ(keys(codec->GetNotesTiedInParts()), row.tied);
+        EXPECT_EQ(keys(codec->GetPartEmptyNotes()), row.empty);
+    }
 }
 
 TEST_F(WriterTest, PartRamIsCheckedForContentsClass4)
