@@ -85,7 +85,8 @@
 // which are named):
 // - Written: the file has a message of the channel and kind at its time
 //   (a Tunlet file's program change also earlier in the rest before it,
-//   no note of the channel sounding or starting in between),
+//   no note of the channel sounding or starting in between, also where the
+//   song has a program change that no written note plays with, then kept),
 //   holding its value as the file writes that kind (a value the file keeps
 //   in a form of its own by the ledger's own table of those forms,
 //   kKeptForms, written from docs/formats: an ORVA file's volume steps, a
@@ -1380,19 +1381,43 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                        (!exact || f.value == m.value);
             });
         }
+    // A Tunlet file's program changes are its voices: one of the song that
+    // no written note plays with, before the next, chooses none.
+    auto playsNone = [&](std::size_t i) {
+        double next = std::numeric_limits<double>::infinity();
+        for (std::size_t j = i + 1; j < song.size(); ++j)
+            if (song[j].message.kind == Kind::kProgram) {
+                next = song[j].message.ms;
+                break;
+            }
+        return std::none_of(channel.notes.begin(), channel.notes.end(),
+                            [&](const Written& n) { return n.ms >= song[i].message.ms - tolerance && n.ms < next - tolerance; });
+    };
     // A Tunlet file may change the voice earlier in the rest before the
     // song's program change (where its bank select comes): no note of the
     // channel sounds or starts in between, so every note plays as the song
-    // has it (the voices are judged at the notes).
+    // has it (the voices are judged at the notes). The file's program
+    // change there may stand where the song has one that chooses no voice:
+    // it is the later one's, and that one is kept.
     if (tunlet)
         for (SongMessage& s : song) {
             const Message& m = s.message;
             if (s.fate != Fate::kOpen || m.kind != Kind::kProgram) continue;
-            take(s, [&](const Message& f) {
+            auto fits = [&](const Message& f) {
                 return f.kind == Kind::kProgram && f.ms < m.ms && !channel.played->SoundsIn(f.ms + tolerance, m.ms) &&
                        std::none_of(channel.notes.begin(), channel.notes.end(),
                                     [&](const Written& n) { return n.ms >= f.ms - tolerance && n.ms < m.ms - tolerance; });
-            });
+            };
+            take(s, fits);
+            for (std::size_t j = 0; j < song.size() && s.fate == Fate::kOpen; ++j) {
+                SongMessage& earlier = song[j];
+                if (&earlier == &s || earlier.message.kind != Kind::kProgram || earlier.fate != Fate::kWritten || earlier.fileAt < 0 ||
+                    !playsNone(j) || !fits(file[std::size_t(earlier.fileAt)]))
+                    continue;
+                s.fate = Fate::kWritten;
+                s.fileAt = std::exchange(earlier.fileAt, -1);
+                earlier.fate = Fate::kKept;
+            }
         }
     if (JudgesBendRanges(output)) AccountBendRanges(channel);
     // A channel without notes in chip modes 1 and 2 takes a voice of its
@@ -1448,19 +1473,9 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             if (song[j].fate != Fate::kOpen && !channel.played->SoundsIn(s.message.ms, next.ms)) s.fate = Fate::kKept;
             break;
         }
-        // A Tunlet file's program changes are its voices: one that no
-        // written note plays with chooses none.
-        if (tunlet && s.message.kind == Kind::kProgram) {
-            double next = std::numeric_limits<double>::infinity();
-            for (std::size_t j = i + 1; j < song.size(); ++j)
-                if (song[j].message.kind == Kind::kProgram) {
-                    next = song[j].message.ms;
-                    break;
-                }
-            if (std::none_of(channel.notes.begin(), channel.notes.end(),
-                             [&](const Written& n) { return n.ms >= s.message.ms - tolerance && n.ms < next - tolerance; }))
-                s.fate = Fate::kKept;
-        }
+        // A Tunlet file's program change that no written note plays with
+        // chooses no voice.
+        if (tunlet && s.message.kind == Kind::kProgram && playsNone(i)) s.fate = Fate::kKept;
     }
 
     // A bank select chooses the bank of the next program change of its

@@ -406,8 +406,10 @@ void BuildUsedVoiceList(COrvaVoiceSubChunkList& used, int index, const CSetupDat
 void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& channels, CItemArray& kept)
 {
     channels.RestartVoices();
-    // A note kept since the channel's pending bank select.
+    // A note kept since the channel's pending bank select, or sounding at
+    // it; and the tick until which the channel's kept notes sound.
     bool noteSinceBank[kTunletChannels] = {};
+    uint32_t soundsUntil[kTunletChannels] = {};
     CMidiItem* item = nullptr;
     for (CMidiItemListIter it(events); it.Step(item);) {
         if (item->GetFlagByte() != 0) continue;
@@ -431,6 +433,7 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
             if (current.IsUserDrum() && item->m_length >= 2) data[1] = static_cast<uint8_t>(current.drumKey + 2);
             kept.Add(item);
             if (channels.pendingBankItem[c]) noteSinceBank[c] = true;
+            soundsUntil[c] = std::max(soundsUntil[c], item->GetEndTime());
             break;
         }
         case 0xC0: {
@@ -454,8 +457,9 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
                 if (bank->m_length >= 3) bank->GetData()[2] = code;
                 // The voice kind changes the voice at once, but a bank
                 // select waits for the program change: when notes of the
-                // channel come between them, the kind goes with the program
-                // change, or those notes would play the new voice.
+                // channel come between them, or one still sounds at the bank
+                // select, the kind goes with the program change, or those
+                // notes would play the new voice.
                 if (std::exchange(noteSinceBank[c], false)) {
                     for (int i = kept.GetSize() - 1; i >= 0; --i) {
                         if (kept.GetAt(i) != bank) continue;
@@ -478,7 +482,7 @@ void RewriteChannelMessages(const CMidiItemList& events, CUsedVoiceChannels& cha
                 if (used) {
                     kept.Add(item);
                     channels.pendingBankItem[c] = item;
-                    noteSinceBank[c] = false;
+                    noteSinceBank[c] = soundsUntil[c] > item->m_tick;
                 }
             } else if (item->GetByte(1) == 32) {
                 channels.pendingLsb[c] = item->GetByte(2);

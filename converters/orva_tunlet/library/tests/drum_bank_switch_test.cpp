@@ -73,17 +73,19 @@ bool FindBody(const Bytes& b, std::size_t at, std::size_t end, const char* id, s
     return false;
 }
 
-// A note of channel 0 as the file plays it: its step and key (a ZR-5 drum
-// note's key 2 below the key written; a ZR-3 drum note sounds at its
+// A note of channel 0 as the file plays it: its step, gate and key (a ZR-5
+// drum note's key 2 below the key written; a ZR-3 drum note sounds at its
 // voice's pitch).
 struct PlayedNote {
     uint32_t step;
+    uint32_t gate;
     int key;
     bool drum;
 };
 
-// The notes of channel 0 of the file's sequence (MMMD, MMMG, SEQU).
-std::vector<PlayedNote> SequenceNotes(const Bytes& file, bool zr3)
+// The notes of channel 0 of the file's sequence (MMMD, MMMG, SEQU), and
+// the steps of its voice classes (0x31) in `classSteps`.
+std::vector<PlayedNote> SequenceNotes(const Bytes& file, bool zr3, std::vector<uint32_t>* classSteps = nullptr)
 {
     std::vector<PlayedNote> notes;
     std::size_t from = 0, to = 0, seqFrom = 0, seqTo = 0;
@@ -121,6 +123,7 @@ std::vector<PlayedNote> SequenceNotes(const Bytes& file, bool zr3)
             if (type < 0x30) continue;
             if (!byte(v)) break;
             if (type == 0x31) voiceClass[t >> 6] = v;
+            if (type == 0x31 && (t >> 6) == 0 && classSteps) classSteps->push_back(step);
             if (type == 0x32) shift[t >> 6] = v & 0x80 ? -(v & 0x7F) : v;
             continue;
         }
@@ -137,7 +140,7 @@ std::vector<PlayedNote> SequenceNotes(const Bytes& file, bool zr3)
         const bool drum = voiceClass[c] == 0x80 || voiceClass[c] == 0x81;
         int key = (shift[c] + ((first >> 4) & 3) + 3) * 12 + (first & 0x0F);
         if (!zr3 && drum) key -= 2;
-        notes.push_back({step, key, drum});
+        notes.push_back({step, gate, key, drum});
     }
     EXPECT_EQ(at, seqTo) << "the sequence ends inside an event";
     return notes;
@@ -185,6 +188,16 @@ TEST(TunletDrumBankSwitch, NotesAroundADrumBankSwitchAreWrittenWithTheVoiceTheir
         AddNote(c.events, 112, 500, 596);
         cases.push_back(c);
     }
+    for (const uint8_t bank : {124, 125}) {
+        // A bank select while a note sounds, its program change in the rest
+        // after that note: the voice class, which changes the voice at once,
+        // comes with the program change, not into the sounding note (bank
+        // 124 with LSB 10 is the melody class 0, the channel's before is 1).
+        Case c{"bank select while a note sounds", {{48, {0xB0, 0x00, bank}}, {48, {0xB0, 0x20, 10}}, {150, {0xC0, 30}}}, {60, bank == 125 ? -1 : 62}};
+        AddNote(c.events, 60, 0, 96);
+        AddNote(c.events, bank == 125 ? 40 : 62, 192, 288);
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         for (const COrvaChipParams* chip : {&kChipZR3, &kChipZR5}) {
             SCOPED_TRACE(std::string(c.what) + ", chip mode " + std::to_string(chip->generation));
@@ -201,8 +214,15 @@ TEST(TunletDrumBankSwitch, NotesAroundADrumBankSwitchAreWrittenWithTheVoiceTheir
             // A ZR-3 file names no voice class: its drum notes are known by
             // their place only.
             const bool zr3 = chip->generation == 3;
-            const std::vector<PlayedNote> notes = SequenceNotes(file, zr3);
+            std::vector<uint32_t> classSteps;
+            const std::vector<PlayedNote> notes = SequenceNotes(file, zr3, &classSteps);
             ASSERT_EQ(notes.size(), c.keys.size());
+            // A class plays from its step on, for the notes that sound then
+            // too: none may come while a note of the channel sounds.
+            for (const uint32_t at : classSteps)
+                for (const PlayedNote& n : notes)
+                    EXPECT_FALSE(at > n.step && at < n.step + n.gate)
+                        << "a voice class at step " << at << " inside the note of key " << n.key << " at step " << n.step;
             for (std::size_t i = 0; i < notes.size(); ++i) {
                 SCOPED_TRACE(i);
                 if (!zr3) {
