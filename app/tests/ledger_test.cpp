@@ -2832,8 +2832,12 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
     std::vector<Song> songs = HandMadeSongs();
     // Three random songs a chip mode, the first with every shape of file;
     // LEDGER_SEEDS=n runs n of them, LEDGER_SEEDS=71,139 those two again.
-    for (const unsigned seed : LedgerSeeds())
+    // A failure names the song by its generator's seed and by the run that
+    // draws it again (a single seed needs its comma).
+    for (const unsigned seed : LedgerSeeds()) {
         songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1, GetParam()));
+        songs.back().what += " (LEDGER_SEEDS=" + std::to_string(seed) + ",)";
+    }
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
 }
