@@ -2698,6 +2698,13 @@ void AddMessages(Song& song, int channel, bool all, std::mt19937& random)
     auto value = [&] { return uint8_t(pick(128)); };
     const uint8_t cc = uint8_t(0xB0 | channel);
     auto add = [&](uint32_t tick, Bytes bytes) { song.events.push_back({tick, std::move(bytes)}); };
+    // The tick is drawn before the message's values: drawn in the arguments
+    // of one call, their order would be the compiler's, and one seed would
+    // give another song in a gcc and a clang build.
+    auto addAnywhere = [&](auto message) {
+        const uint32_t tick = anywhere();
+        add(tick, message());
+    };
     if (draw()) {
         const uint32_t again = notes ? (pick(2) ? first : first / 2) : anywhere();
         for (const uint32_t tick : {0u, again}) {
@@ -2711,7 +2718,7 @@ void AddMessages(Song& song, int channel, bool all, std::mt19937& random)
         for (uint32_t i = 0; i < 4; ++i) add(from + 24 * i, {cc, 7, uint8_t(100 - 25 * i)});
     }
     for (const int controller : {1, 10, 91, 93, 74})
-        if (draw()) add(anywhere(), {cc, uint8_t(controller), value()});
+        if (draw()) addAnywhere([&] { return Bytes{cc, uint8_t(controller), value()}; });
     if (draw()) {
         const uint32_t down = anywhere();
         add(down, {cc, 64, 127});
@@ -2726,9 +2733,9 @@ void AddMessages(Song& song, int channel, bool all, std::mt19937& random)
         const uint32_t at = anywhere();
         for (const auto& [controller, v] : {std::pair{99, 1}, {98, 8}, {6, 64}}) add(at, {cc, uint8_t(controller), uint8_t(v)});
     }
-    if (draw()) add(anywhere(), {uint8_t(0xE0 | channel), value(), value()});
-    if (draw()) add(anywhere(), {uint8_t(0xD0 | channel), value()});
-    if (draw()) add(anywhere(), {uint8_t(0xA0 | channel), uint8_t(key), value()});
+    if (draw()) addAnywhere([&] { return Bytes{uint8_t(0xE0 | channel), value(), value()}; });
+    if (draw()) addAnywhere([&] { return Bytes{uint8_t(0xD0 | channel), value()}; });
+    if (draw()) addAnywhere([&] { return Bytes{uint8_t(0xA0 | channel), uint8_t(key), value()}; });
 }
 
 // Random songs: notes on a grid, chords, unisons and notes without length
