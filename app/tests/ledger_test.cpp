@@ -1696,7 +1696,8 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
         wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
                  (point.at < 0 ? " (no program change)" : "") + ", the file " +
                  (output.Is("zr1") ? "the voice of ZR-1 programs " + Listed(Zr1ProgramsOfFrame(channel.zr1Frame))
-                                   : TextOf(fileVoice));
+                                   : TextOf(fileVoice)) +
+                 (zr35Mid && !Zr35FileVoice(fileVoice, channel.channel) ? ", no voice of the chips" : "");
     }
     if (wrongCount > 0)
         ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << wrongCount << " notes play another voice without a word" << wrong
