@@ -985,6 +985,21 @@ Voice Zr35PlayedInstead(const Voice& voice, int channel)
     return {0x7C, msb == 0x7C && voice.lsb <= 9 ? voice.lsb : 1, voice.program};
 }
 
+// Whether a file plays a song's voice as the import of chip modes 3 and 5
+// plays it (Zr35PlayedInstead). A drum voice of another bank than the
+// drum bank (on channel 10 the General MIDI bank, or any other) may also
+// play the drum set of its program where the chips hold that set: the
+// import puts every bank onto the user banks and a drum set above 10 onto
+// set 2 (docs/design.md), and which set such a voice lands on the
+// formats' pages do not say.
+bool Zr35PlaysAsImported(const Voice& song, int channel, const Voice& played)
+{
+    if (SameZr35Voice(Zr35PlayedInstead(song, channel), played)) return true;
+    const int msb = song.msb == 0x7B ? 0x7D : song.msb;
+    return IsZr35Drum(song, channel) && msb != 0x7D && song.program <= 10 &&
+           SameZr35Voice(Voice{0x7D, 0, song.program}, played);
+}
+
 std::string Listed(const std::set<int>& numbers)
 {
     std::string text;
@@ -1671,7 +1686,7 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
             if (!zr35Mid) continue;
             const Voice instead = Zr35PlayedInstead(point.voice, channel.channel);
             const std::optional<Voice> played = Zr35FileVoice(fileVoice, channel.channel);
-            if (played && SameZr35Voice(instead, *played)) continue;
+            if (played && Zr35PlaysAsImported(point.voice, channel.channel, *played)) continue;
             if (++insteadCount > 10) continue;
             insteadWrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
                      ", which the chips play as " + TextOf(instead) + "; the file plays " +
