@@ -57,10 +57,14 @@
 //   string table the program runs with.
 // - A note written where it starts plays the voice the song plays it with,
 //   by MIDI's rule (below), as the file holds voices: a Standard MIDI File
-//   of chip mode 1 by bank and program; one of chip modes 3 and 5 as a drum
-//   set or a melody program of their user banks (0x7A and 0x7B are 0x7C and
-//   0x7D, any other bank the melody bank, on channel 10 the drum bank; the
-//   drum bank's programs 0, 2 and 10 are one drum set); an
+//   of chip mode 1 by bank and program; one of chip modes 3 and 5 by the
+//   bank, LSB and program the chips play for its selection (0x7A and 0x7B
+//   are 0x7C and 0x7D, the General MIDI bank 0x7C/1, melody LSB 10 LSB 1;
+//   the drum bank's programs 0, 2 and 10 are one drum set; a melody LSB
+//   above 10 and a drum LSB other than 0 play no voice), a voice the chips
+//   do not hold being named and played as the import plays it (a melody
+//   LSB of 10 or above as LSB 1, a drum set's LSB as 0, another bank as
+//   0x7C/1 or on channel 10 as a drum set); an
 //   ORVA file's channel block as it folds banks (a user bank as its LSB, a
 //   drum set as set + 128 with program 13); a ".zr1"'s frame as the voice
 //   of the ZR-1 voice table of that program, for a voice of bank 0; a
@@ -1084,9 +1088,9 @@ struct ChannelInFile {
 
 // How the voice a file plays at a written note of the channel holds the
 // song's voice there, by the file's own form of voices: a Standard MIDI
-// File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 as their
-// user banks hold them (a drum set, SameZr35DrumSet, or a melody voice by
-// its program); an
+// File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 by the
+// bank, LSB and program the chips play (Zr35FileVoice) against the song's
+// voice as they hold it (Zr35HeldVoice); an
 // ORVA file as its channel block folds banks; a ".zr1" by the voice of the
 // ZR-1 voice table its frame plays (the voices of banks 124 and 125, which
 // the installation's library holds, are not judged); a ZR-5 Tunlet file as
