@@ -57,10 +57,14 @@
 //   string table the program runs with.
 // - A note written where it starts plays the voice the song plays it with,
 //   by MIDI's rule (below), as the file holds voices: a Standard MIDI File
-//   of chip mode 1 by bank and program; one of chip modes 3 and 5 as a drum
-//   set or a melody program of their user banks (0x7A and 0x7B are 0x7C and
-//   0x7D, any other bank the melody bank, on channel 10 the drum bank; the
-//   drum bank's programs 0, 2 and 10 are one drum set); an
+//   of chip mode 1 by bank and program; one of chip modes 3 and 5 by the
+//   bank, LSB and program the chips play for its selection (0x7A and 0x7B
+//   are 0x7C and 0x7D, the General MIDI bank 0x7C/1, melody LSB 10 LSB 1;
+//   the drum bank's programs 0, 2 and 10 are one drum set; a melody LSB
+//   above 10 and a drum LSB other than 0 play no voice), a voice the chips
+//   do not hold being named and played as the import plays it (a melody
+//   LSB of 10 or above as LSB 1, a drum set's LSB as 0, another bank as
+//   0x7C/1 or on channel 10 as a drum set); an
 //   ORVA file's channel block as it folds banks (a user bank as its LSB, a
 //   drum set as set + 128 with program 13); a ".zr1"'s frame as the voice
 //   of the ZR-1 voice table of that program, for a voice of bank 0; a
@@ -202,6 +206,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <queue>
 #include <random>
 #include <regex>
@@ -928,6 +933,78 @@ bool SameZr35DrumSet(int a, int b)
     return a == b || (ofTheSet(a) && ofTheSet(b));
 }
 
+// Whether two voices of the chips' banks are one: the same bank, LSB and
+// program, or in the drum bank one drum set (SameZr35DrumSet).
+bool SameZr35Voice(const Voice& a, const Voice& b)
+{
+    return a.msb == b.msb && a.lsb == b.lsb && (a.msb == 0x7D ? SameZr35DrumSet(a.program, b.program) : a.program == b.program);
+}
+
+// The voice a selection of a Standard MIDI File of chip modes 3 and 5
+// plays, as the chips read it (docs/formats/tool-smf-image.md,
+// default-voices.md): banks 0x7A and 0x7B are 0x7C and 0x7D; the melody
+// bank 0x7C holds LSB 0 to 9 and reads LSB 10 (the preset voices) as LSB
+// 1; the drum bank 0x7D holds LSB 0 only and reads a program above 9 as
+// drum set 2; the General MIDI bank (bank 0, LSB 0) plays bank 0x7C, LSB
+// 1, by program, and on channel 10 its program 0 as drum set 2. Any other
+// selection plays no voice of the chips (none).
+std::optional<Voice> Zr35FileVoice(const Voice& voice, int channel)
+{
+    const int msb = voice.msb == 0x7A ? 0x7C : voice.msb == 0x7B ? 0x7D : voice.msb;
+    if (msb == 0 && voice.lsb == 0) {
+        if (channel != 9) return Voice{0x7C, 1, voice.program};
+        if (voice.program == 0) return Voice{0x7D, 0, 2};
+        return std::nullopt;
+    }
+    if (msb == 0x7C && voice.lsb <= 10) return Voice{0x7C, voice.lsb == 10 ? 1 : voice.lsb, voice.program};
+    if (msb == 0x7D && voice.lsb == 0) return Voice{0x7D, 0, voice.program > 9 ? 2 : voice.program};
+    return std::nullopt;
+}
+
+// A song's voice as chip modes 3 and 5 hold it (docs/formats/
+// smf-converter.md, "read as the same voice"): bank 0x7C with an LSB of 0
+// to 9, a drum set 0 to 9 of bank 0x7D with LSB 0 (0, 2 and 10 one set),
+// banks 0x7A and 0x7B as those, and the General MIDI bank by program (on
+// channel 10 its program 0). None where the import plays another voice:
+// Zr35PlayedInstead.
+std::optional<Voice> Zr35HeldVoice(const Voice& voice, int channel)
+{
+    const int msb = voice.msb == 0x7A ? 0x7C : voice.msb == 0x7B ? 0x7D : voice.msb;
+    if (msb == 0 && voice.lsb == 0) return Zr35FileVoice(voice, channel);
+    if (msb == 0x7C && voice.lsb <= 9) return Voice{0x7C, voice.lsb, voice.program};
+    if (msb == 0x7D && voice.lsb == 0 && voice.program <= 10) return Voice{0x7D, 0, voice.program};
+    return std::nullopt;
+}
+
+// The voice the import of chip modes 3 and 5 plays for a song's voice
+// (docs/formats/smf-converter.md): the one they hold; else a melody LSB
+// of 10 or above as LSB 1, a drum set's LSB as 0, a drum set above 9 as
+// set 2, and any other bank as bank 0x7C, LSB 1 (on channel 10, a drum
+// channel, drum set 2 of bank 0x7D), where a song without bank selects
+// lands.
+Voice Zr35PlayedInstead(const Voice& voice, int channel)
+{
+    if (const std::optional<Voice> held = Zr35HeldVoice(voice, channel)) return *held;
+    const int msb = voice.msb == 0x7A ? 0x7C : voice.msb == 0x7B ? 0x7D : voice.msb;
+    if (IsZr35Drum(voice, channel)) return {0x7D, 0, msb == 0x7D && voice.program <= 9 ? voice.program : 2};
+    return {0x7C, msb == 0x7C && voice.lsb <= 9 ? voice.lsb : 1, voice.program};
+}
+
+// Whether a file plays a song's voice as the import of chip modes 3 and 5
+// plays it (Zr35PlayedInstead). A drum voice of another bank than the
+// drum bank (on channel 10 the General MIDI bank, or any other) may also
+// play the drum set of its program where the chips hold that set: the
+// import puts every bank onto the user banks and a drum set above 10 onto
+// set 2 (docs/design.md), and which set such a voice lands on the
+// formats' pages do not say.
+bool Zr35PlaysAsImported(const Voice& song, int channel, const Voice& played)
+{
+    if (SameZr35Voice(Zr35PlayedInstead(song, channel), played)) return true;
+    const int msb = song.msb == 0x7B ? 0x7D : song.msb;
+    return IsZr35Drum(song, channel) && msb != 0x7D && song.program <= 10 &&
+           SameZr35Voice(Voice{0x7D, 0, song.program}, played);
+}
+
 std::string Listed(const std::set<int>& numbers)
 {
     std::string text;
@@ -1012,9 +1089,9 @@ struct ChannelInFile {
 
 // How the voice a file plays at a written note of the channel holds the
 // song's voice there, by the file's own form of voices: a Standard MIDI
-// File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 as their
-// user banks hold them (a drum set, SameZr35DrumSet, or a melody voice by
-// its program); an
+// File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 by the
+// bank, LSB and program the chips play (Zr35FileVoice) against the song's
+// voice as they hold it (Zr35HeldVoice); an
 // ORVA file as its channel block folds banks; a ".zr1" by the voice of the
 // ZR-1 voice table its frame plays (the voices of banks 124 and 125, which
 // the installation's library holds, are not judged); a ZR-5 Tunlet file as
@@ -1025,10 +1102,10 @@ Match MatchVoice(const Output& output, const ChannelInFile& channel, const Voice
     const bool zr12 = chip::IsZr12(output.chipMode);
     if (output.Is("mid") && zr12) return song == file ? Match::kSame : song.program == file.program ? Match::kOtherBank : Match::kOther;
     if (output.Is("mid")) {
-        const bool drum = IsZr35Drum(song, channel.channel);
-        if (drum != IsZr35Drum(file, channel.channel)) return Match::kOther;
-        if (drum) return SameZr35DrumSet(song.program, file.program) ? Match::kSame : Match::kOther;
-        return song.program == file.program ? Match::kSame : Match::kOther;
+        // By bank, LSB and program as the chips play the file's selection.
+        const std::optional<Voice> held = Zr35HeldVoice(song, channel.channel);
+        const std::optional<Voice> played = Zr35FileVoice(file, channel.channel);
+        return held && played && SameZr35Voice(*held, *played) ? Match::kSame : Match::kOther;
     }
     if (output.Is("mmf")) {
         Voice block;
@@ -1150,7 +1227,23 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
     // Whether the line may name the program change at a voice point: what
     // the file plays after it.
     const bool zr35 = chip::IsZr35(output.chipMode);
+    // What the line says the file plays is what a Standard MIDI File plays
+    // there: its bank, program and, where the line says one, LSB; of chip
+    // modes 3 and 5 as the chips read the file's selection (Zr35FileVoice).
+    auto saysPlayed = [&](const Voice& played, const ledger::VoiceLine& line, const std::string& at) {
+        if (!output.Is("mid") || line.fileBank < 0) return;
+        const std::optional<Voice> read = zr35 ? Zr35FileVoice(played, channel.channel) : played;
+        if (read && line.fileBank == read->msb && line.fileProgram == read->program && (line.fileLsb < 0 || line.fileLsb == read->lsb))
+            return;
+        channel.voiceLinesWrong += "\n  says the file plays bank " + std::to_string(line.fileBank) +
+                                   (line.fileLsb < 0 ? "" : " (LSB " + std::to_string(line.fileLsb) + ")") + ", program " +
+                                   std::to_string(line.fileProgram) + " after the program change at " + at + ", where it plays " +
+                                   (read ? TextOf(*read) : TextOf(played) + ", no voice of the chips") + ": " + line.text;
+    };
     auto fits = [&](const VoicePoint& point, const SongMessage& program, const ledger::VoiceLine& line, const std::string& at) {
+        Voice played;
+        for (const VoicePoint& f : fileVoices)
+            if (program.fileAt >= 0 && f.at == program.fileAt) played = f.voice;
         // The lines of chip modes 3 and 5 name what the import reads as
         // another voice, whether a file then writes the program change or
         // not; and one whose bank select stands before the channel's first
@@ -1158,16 +1251,15 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
         if (zr35) {
             auto before = [&](int index) { return index >= 0 && channel.song[std::size_t(index)].message.songMs < channel.songFirst; };
             if (ReadAsOtherZr35(point.voice, channel.channel) ||
-                ((before(point.msbAt) || before(point.lsbAt)) && program.message.songMs >= channel.songFirst))
+                ((before(point.msbAt) || before(point.lsbAt)) && program.message.songMs >= channel.songFirst)) {
+                if (program.fileAt >= 0) saysPlayed(played, line, at);
                 return true;
+            }
         }
         if (program.fileAt < 0) {
             channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file does not write: " + line.text;
             return false;
         }
-        Voice played;
-        for (const VoicePoint& f : fileVoices)
-            if (f.at == program.fileAt) played = f.voice;
         const bool other = output.Is("tnf") ? zr35 && IsZr35Drum(point.voice, channel.channel)
                                             : MatchVoice(output, channel, point.voice, played) != Match::kSame ||
                                                   (zr35 && !(played == point.voice));
@@ -1175,10 +1267,7 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
             channel.voiceLinesWrong += "\n  names the program change at " + at + ", which the file writes with the song's voice: " + line.text;
             return false;
         }
-        if (output.Is("mid") && line.fileBank >= 0 && (line.fileBank != played.msb || line.fileProgram != played.program))
-            channel.voiceLinesWrong += "\n  says the file plays bank " + std::to_string(line.fileBank) + ", program " +
-                                       std::to_string(line.fileProgram) + " after the program change at " + at + ", where it plays " +
-                                       TextOf(played) + ": " + line.text;
+        saysPlayed(played, line, at);
         return true;
     };
     auto ofLine = [&](const ledger::VoiceLine& line, std::size_t p) {
@@ -1585,16 +1674,44 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
         VoicePoints(songMessages, [&](std::size_t i) { return channel.song[i].fate == Fate::kOpen; });
     const std::vector<const Message*> fileMessages = channel.FileMessages();
     const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+    const bool zr35Mid = output.Is("mid") && chip::IsZr35(output.chipMode);
     std::string wrong;
     int wrongCount = 0;
+    std::string insteadWrong;
+    int insteadCount = 0;
     for (std::size_t s = 0; s < notes.size(); ++s) {
         if (struck[s] < 0) continue;
         const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
         const Voice fileVoice = channel.FileVoiceAt(fileVoices, fileMessages, written[std::size_t(struck[s])]);
         const Match match = MatchVoice(output, channel, point.voice, fileVoice);
         if (match == Match::kSame) continue;
-        if (point.at >= 0 && (channel.song[std::size_t(point.at)].fate == Fate::kOpen || channel.song[std::size_t(point.at)].voiceNamed))
+        // Before the channel's first program change no message of the song
+        // chooses a voice, and no line can name one: there a chip-mode-5
+        // native song's ".mid" plays bank 124/0, which holds the General
+        // MIDI voices of 124/1 but for programs 66 and 87
+        // (docs/formats/default-voices.md; the song lands in 124/1).
+        if (point.at < 0 && zr35Mid) {
+            const std::optional<Voice> held = Zr35HeldVoice(point.voice, channel.channel);
+            const std::optional<Voice> played = Zr35FileVoice(fileVoice, channel.channel);
+            if (held && played && held->msb == 0x7C && held->lsb == 1 && *played == Voice{0x7C, 0, held->program} &&
+                held->program != 66 && held->program != 87)
+                continue;
+        }
+        if (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen) continue;
+        if (point.at >= 0 && channel.song[std::size_t(point.at)].voiceNamed) {
+            // Named, a voice of chip modes 3 and 5 plays as the import
+            // plays it (Zr35PlayedInstead), by the bank, LSB and program
+            // the chips read in the file.
+            if (!zr35Mid) continue;
+            const Voice instead = Zr35PlayedInstead(point.voice, channel.channel);
+            const std::optional<Voice> played = Zr35FileVoice(fileVoice, channel.channel);
+            if (played && Zr35PlaysAsImported(point.voice, channel.channel, *played)) continue;
+            if (++insteadCount > 10) continue;
+            insteadWrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
+                     ", which the chips play as " + TextOf(instead) + "; the file plays " +
+                     (played ? TextOf(*played) : TextOf(fileVoice) + ", no voice of the chips");
             continue;
+        }
         if (chip::IsZr12(output.chipMode) && channel.BankNamedAs(point.voice)) {
             // The line says what the file starts the channel with: at its
             // first note that is the voice the file plays (a ".zr1" holds a
@@ -1613,10 +1730,15 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
         wrong += "\n  the note at " + std::to_string(int(notes[s].start)) + " ms: the song plays " + TextOf(point.voice) +
                  (point.at < 0 ? " (no program change)" : "") + ", the file " +
                  (output.Is("zr1") ? "the voice of ZR-1 programs " + Listed(Zr1ProgramsOfFrame(channel.zr1Frame))
-                                   : TextOf(fileVoice));
+                                   : TextOf(fileVoice)) +
+                 (zr35Mid && !Zr35FileVoice(fileVoice, channel.channel) ? ", no voice of the chips" : "");
     }
     if (wrongCount > 0)
         ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << wrongCount << " notes play another voice without a word" << wrong
+                      << "\n" << err;
+    if (insteadCount > 0)
+        ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << insteadCount
+                      << " notes of a voice named as played otherwise play another voice than the chips play for it" << insteadWrong
                       << "\n" << err;
 }
 

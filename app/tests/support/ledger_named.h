@@ -263,6 +263,10 @@ struct VoiceLine {
     int more = 0;
     int fileBank = -1;
     int fileProgram = -1;
+    // The bank LSBs where the line says them ("bank 124 (LSB 12)"), -1
+    // where it does not.
+    int lsb = -1;
+    int fileLsb = -1;
 };
 
 // The times in seconds a list names ("0.781 s, 1.548 s (1.320 s in the
@@ -324,9 +328,15 @@ inline std::vector<VoiceLine> VoiceLines(const std::string& err)
     static const std::string kPrefix = "sonquill: ";
     static const std::regex number("\\d+");
     static const std::regex more(" and (\\d+) more");
+    // A bank with its LSB by its text in the table ("%d (LSB %d)").
+    static const std::regex lsbSaid(FormatPattern(TextNamed("str::kBankWithLsb")));
     auto first = [](const std::string& text) {
         std::smatch m;
         return std::regex_search(text, m, number) ? std::stoi(m[0]) : -1;
+    };
+    auto lsbOf = [](const std::string& text) {
+        std::smatch m;
+        return std::regex_search(text, m, lsbSaid) && m.size() > 2 ? std::stoi(m[2]) : -1;
     };
     std::vector<VoiceLine> named;
     std::istringstream in(err);
@@ -342,9 +352,15 @@ inline std::vector<VoiceLine> VoiceLines(const std::string& err)
                 const std::string said = m[g + 1];
                 switch (shape.roles[g]) {
                 case 'c': entry.channel = first(said) - 1; break;
-                case 'b': entry.bank = first(said); break;
+                case 'b':
+                    entry.bank = first(said);
+                    entry.lsb = lsbOf(said);
+                    break;
                 case 'p': entry.program = first(said); break;
-                case 'B': entry.fileBank = first(said); break;
+                case 'B':
+                    entry.fileBank = first(said);
+                    entry.fileLsb = lsbOf(said);
+                    break;
                 case 'P': entry.fileProgram = first(said); break;
                 case 't': {
                     entry.times = TimesListed(said);
