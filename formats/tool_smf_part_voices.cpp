@@ -95,9 +95,10 @@ public:
         int64_t previous = m_base;
         uint32_t soFar = m_tempo;
         double sum = 0.0;
-        for (const Timing& t : m_timings) {
-            if (t.tick <= tick) continue;
-            if (t.tick >= endTick) break;
+        const auto first = std::upper_bound(m_timings.begin(), m_timings.end(), tick,
+                                            [](uint64_t at, const Timing& t) { return at < t.tick; });
+        for (auto it = first; it != m_timings.end() && it->tick < endTick; ++it) {
+            const Timing& t = *it;
             sum += Span(int64_t(t.tick) - previous, soFar);
             previous = int64_t(t.tick);
             soFar = t.value;
