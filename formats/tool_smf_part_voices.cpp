@@ -7,9 +7,10 @@
 // without a voice of its own plays on the nearest key's voice); the
 // library's rule of one note-on per channel and tick; after the last event,
 // the notes without length and the ties of a note into an older note still
-// sounding at its pitch, decided in the library's 20 ms steps. Beside the notes, per channel a part
-// holds, the controller messages a Tunlet file does not hold, and in chip
-// mode ZR-3, which writes no velocity, the velocities of the notes it writes.
+// sounding at its pitch, the ties decided in the library's 20 ms steps.
+// Beside the notes, per channel a part holds, the controller messages a
+// Tunlet file does not hold, and in chip mode ZR-3, which writes no
+// velocity, the velocities of the notes it writes.
 #include "formats/tool_smf_codec.h"
 
 #include "core/services/app_services.h"
@@ -409,7 +410,8 @@ public:
             if (!m_firstTiming) m_firstTiming = value;
         } else {
             MakerSysEx message;
-            if (!ParseMakerSysEx(bytes, size, message) || !DecodeNativeTempo(message, value) || value > kVlqMaxValue)
+            if (!ParseMakerSysEx(bytes, size, message) || message.form != kFormSong ||
+                !DecodeNativeTempo(message, value) || value > kVlqMaxValue)
                 return;
             // The library's reader keeps no tempo message that repeats the one before.
             if (m_lastTempoMessage && *m_lastTempoMessage == value) return;
@@ -464,9 +466,8 @@ private:
         return m_firstTiming && *m_firstTiming != 0 ? *m_firstTiming : kDefaultNativeTempo;
     }
 
-    // The velocities of the notes a ZR-3 part writes as notes of their own,
-    // per channel; a note found left out later (a chord's, one without
-    // length) takes its velocity back.
+    // The velocities of the notes a ZR-3 part writes as notes of their own
+    // (struck, not tied into an older note), per channel.
     void VelocityWritten(int ch, uint8_t velocity)
     {
         if (m_chip == chip::kZr3 && m_inPart[ch]) ++m_losses.velocities[ch][velocity];
