@@ -5,10 +5,12 @@
 // event meets them: the channel's voice from its bank selects and program
 // changes; whether the part plays the voice a note asks for (a ZR-3 drum key
 // without a voice of its own plays on the nearest key's voice); the
-// library's rule of one note-on per channel and tick; its tie of a note into
-// a note still sounding at its pitch. Beside the notes, per channel a part
-// holds, the controller messages a Tunlet file does not hold, and in chip
-// mode ZR-3, which writes no velocity, the velocities of the notes it writes.
+// library's rule of one note-on per channel and tick; after the last event,
+// the notes without length and the ties of a note into an older note still
+// sounding at its pitch, the ties decided in the library's 20 ms steps.
+// Beside the notes, per channel a part holds, the controller messages a
+// Tunlet file does not hold, and in chip mode ZR-3, which writes no
+// velocity, the velocities of the notes it writes.
 #include "formats/tool_smf_codec.h"
 
 #include "core/services/app_services.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -59,11 +62,99 @@ struct PartLosses {
     std::vector<CnvVoiceChange>& drumSetsChanged;
 };
 
+// The converter library's clock: it times a song's events in 20 ms steps,
+// from the tempo in force (microseconds a quarter note, with a division) or
+// the tick length (microseconds a tick, without one), and compares and ties
+// notes in those steps, not in ticks. Its sums are the library's, in its
+// order, so that a time on the edge of a step falls on the same side.
+class CStepClock {
+public:
+    struct Timing {
+        uint64_t tick;
+        uint32_t value;
+    };
+
+    CStepClock(uint16_t division, const std::vector<Timing>& timings, uint32_t initial)
+        : m_division(division), m_timings(timings), m_tempo(initial), m_initial(initial)
+    {
+    }
+
+    // The steps a note starts and ends at; `before` is the number of timing
+    // events the image holds before the note-on. Notes are asked in the
+    // image's order. A span of ticks that rounds to nothing lasts one step.
+    void Steps(std::size_t before, uint64_t tick, uint64_t endTick, uint32_t& start, uint32_t& end)
+    {
+        for (; m_applied < before && m_applied < m_timings.size(); ++m_applied) {
+            const Timing& t = m_timings[m_applied];
+            if (t.value == m_tempo) continue;
+            m_time += Span(int64_t(t.tick) - m_base, m_tempo);
+            m_base = int64_t(t.tick);
+            m_tempo = t.value;
+        }
+        start = ToSteps(m_time + Span(int64_t(tick) - m_base, m_tempo));
+        // Through the timing changes strictly inside the note.
+        int64_t previous = m_base;
+        uint32_t soFar = m_tempo;
+        double sum = 0.0;
+        const auto first = std::upper_bound(m_timings.begin(), m_timings.end(), tick,
+                                            [](uint64_t at, const Timing& t) { return at < t.tick; });
+        for (auto it = first; it != m_timings.end() && it->tick < endTick; ++it) {
+            const Timing& t = *it;
+            sum += Span(int64_t(t.tick) - previous, soFar);
+            previous = int64_t(t.tick);
+            soFar = t.value;
+        }
+        end = ToSteps(m_time + sum + Span(int64_t(endTick) - previous, soFar));
+        if (end == start) end = start + 1;
+    }
+
+    // The song's length in steps: the time of its end.
+    uint32_t SongLength(uint64_t endTick) const
+    {
+        int64_t base = 0;
+        double time = 0.0;
+        uint32_t tempo = m_initial;
+        for (const Timing& t : m_timings) {
+            if (t.value == tempo) continue;
+            time += Span(int64_t(t.tick) - base, tempo);
+            base = int64_t(t.tick);
+            tempo = t.value;
+        }
+        return ToSteps(time + Span(int64_t(endTick) - base, tempo));
+    }
+
+private:
+    double Span(int64_t ticks, uint32_t tempo) const
+    {
+        if (m_division == 0) return static_cast<double>(ticks) * tempo;
+        return static_cast<double>(ticks) / m_division * tempo;
+    }
+    // Microseconds to steps: x = t / 20000 in single precision, then
+    // trunc((x * 10 + 5) / 10), as the files of this family are timed.
+    static uint32_t ToSteps(double microseconds)
+    {
+        if (!(microseconds > 0.0)) return 0;
+        const float x = static_cast<float>(microseconds / 20000);
+        const float rounded = (x * 10.0f + 5.0f) / 10.0f;
+        if (rounded >= 4294967040.0f) return UINT32_MAX;
+        return static_cast<uint32_t>(rounded);
+    }
+
+    uint16_t m_division;
+    const std::vector<Timing>& m_timings;
+    std::size_t m_applied = 0;
+    int64_t m_base = 0;
+    double m_time = 0.0;
+    uint32_t m_tempo;
+    uint32_t m_initial;
+};
+
 class CPartVoiceFilter {
 public:
-    CPartVoiceFilter(CZR1Doc* document, const CSetupData& setup, PartLosses losses)
-        : m_document(document), m_setup(setup), m_losses(losses), m_chip(App().GetZRMode())
+    CPartVoiceFilter(CZR1Doc* document, const CSetupData& setup, PartLosses losses, uint16_t division)
+        : m_document(document), m_setup(setup), m_losses(losses), m_chip(App().GetZRMode()), m_division(division)
     {
+        std::fill(std::begin(m_lastOn), std::end(m_lastOn), kNoNote);
         std::fill(std::begin(m_bankMsb), std::end(m_bankMsb), 0xFF);
         std::fill(std::begin(m_bankLsb), std::end(m_bankLsb), 0xFF);
         for (int ch = 0; ch < kChannels; ++ch) m_inPart[ch] = m_document && m_document->GetChannelPart(ch) != 0;
@@ -183,8 +274,8 @@ public:
         const bool on = !off && bytes[2] != 0;
         if (write) {
             const uint8_t pitch = m_chip == chip::kZr3 && libraryDrum ? Zr3DrumPitch(look, bytes[1]) : bytes[1] & 0x7F;
-            if (on) NoteOnWritten(ch, tick, note, pitch, bytes[2]);
-            else NoteOffWritten(ch, tick, pitch);
+            if (on) NoteOnWritten(ch, tick, note, bytes[1], pitch, bytes[2]);
+            else NoteOffWritten(ch, tick, bytes[1]);
         } else if (on && m_document) {
             // A channel that no part holds goes into no file; a voice its
             // part has no room for loses notes, and so does a drum key the
@@ -276,111 +367,127 @@ private:
 
     // A note-on that goes into the image. The library plays one note-on of
     // a channel at a tick, the last: a note-on before it at its tick is
-    // left out, and counted so (not as a tie, nor as sounding). Of the notes
-    // that stay, one that starts while a note of its channel sounds at its
-    // pitch is tied into that note: a ZR-3 drum note whose voice sounds at
-    // the pitch of a longer drum note still sounding (the same voice, where
-    // its key plays on the voice of a neighbouring key, or another voice of
-    // the same drum key) is not heard.
-    void NoteOnWritten(int ch, uint64_t tick, uint8_t key, uint8_t pitch, uint8_t velocity)
+    // left out, and counted so (not as a tie, nor as sounding). Whether a
+    // note that stays has a length and whether the library ties it into an
+    // older note of its pitch is known only once the notes have ended: it
+    // is decided after the last event (DecideNotes).
+    void NoteOnWritten(int ch, uint64_t tick, uint8_t key, uint8_t imageKey, uint8_t pitch, uint8_t velocity)
     {
-        LastOn& last = m_lastOn[ch];
-        if (last.valid && last.tick == tick) {
-            if (m_document) m_losses.chordNotes[ch].Add(last.key);
-            if (last.tied && m_document) Remove(m_losses.tied[ch], last.key);
-            if (!last.tied) VelocityLeft(ch, last.velocity);
-            uint16_t& before = Sounding(ch, last.pitch);
-            if (before > 0) --before;
-            std::vector<OpenNote>& open = Open(ch, last.pitch);
-            if (!open.empty()) open.pop_back();
-            // Its note-off ends nothing the library plays.
-            ++m_orphanOffs[std::size_t(ch) * 128 + last.pitch];
+        std::size_t& last = m_lastOn[ch];
+        if (last != kNoNote && m_notes[last].tick == tick) {
+            m_notes[last].chord = true;
+            if (m_document) m_losses.chordNotes[ch].Add(m_notes[last].key);
             --m_losses.written;
         }
-        uint16_t& notes = Sounding(ch, pitch);
-        const bool tied = notes > 0;
-        if (tied && m_document) m_losses.tied[ch].Add(key);
-        if (notes < UINT16_MAX) ++notes;
         ++m_losses.written;
-        // A note tied into a sounding one plays at that note's velocity.
-        if (!tied) VelocityWritten(ch, velocity);
-        last = {true, tick, key, pitch, tied, velocity};
-        Open(ch, pitch).push_back({tick, key, tied, velocity});
+        last = m_notes.size();
+        m_notes.push_back({tick, tick, m_timings.size(), static_cast<uint8_t>(ch), key, pitch, velocity, false, false});
+        m_waiting[std::size_t(ch) * 128 + (imageKey & 0x7F)].push_back(last);
     }
-    // The library pairs each note-off with the oldest note-on of its channel
-    // and key; a note it ends at the tick it starts at has no length, and
-    // the library plays none (one tied into a sounding note was counted so).
-    void NoteOffWritten(int ch, uint64_t tick, uint8_t pitch)
+    // The library pairs each note-off with the oldest note-on of its
+    // channel and key in the image (a note-on it leaves out for a chord
+    // takes its note-off too).
+    void NoteOffWritten(int ch, uint64_t tick, uint8_t imageKey)
     {
-        if (uint16_t& orphans = m_orphanOffs[std::size_t(ch) * 128 + (pitch & 0x7F)]; orphans > 0) {
-            --orphans;
-            return;
+        std::deque<std::size_t>& waiting = m_waiting[std::size_t(ch) * 128 + (imageKey & 0x7F)];
+        if (waiting.empty()) return;
+        Recorded& note = m_notes[waiting.front()];
+        waiting.pop_front();
+        note.end = tick;
+        note.ended = true;
+    }
+
+public:
+    // A timing event written into the image: a native tempo message (with
+    // a division) or a tick length (without one), as the library times the
+    // song from them.
+    void Timing(uint64_t tick, const uint8_t* bytes, std::size_t size)
+    {
+        uint32_t value = 0;
+        if (m_division == 0) {
+            if (size < 6 || bytes[0] != 0xFF || bytes[1] != 0x51 || bytes[2] != 0x03) return;
+            value = uint32_t{bytes[3]} << 16 | uint32_t{bytes[4]} << 8 | bytes[5];
+            if (!m_firstTiming) m_firstTiming = value;
+        } else {
+            MakerSysEx message;
+            if (!ParseMakerSysEx(bytes, size, message) || message.form != kFormSong ||
+                !DecodeNativeTempo(message, value) || value > kVlqMaxValue)
+                return;
+            // The library's reader keeps no tempo message that repeats the one before.
+            if (m_lastTempoMessage && *m_lastTempoMessage == value) return;
+            m_lastTempoMessage = value;
+            if (tick == 0 && !m_firstTiming) m_firstTiming = value;
         }
-        uint16_t& notes = Sounding(ch, pitch);
-        if (notes > 0) --notes;
-        std::vector<OpenNote>& open = Open(ch, pitch);
-        if (open.empty()) return;
-        const OpenNote oldest = open.front();
-        open.erase(open.begin());
-        UntieStartedAt(ch, tick, pitch);
-        if (oldest.tick != tick || oldest.tied) return;
-        if (m_document) m_losses.emptyNotes[ch].Add(oldest.key);
-        VelocityLeft(ch, oldest.velocity);
-        --m_losses.written;
-        LastOn& last = m_lastOn[ch];
-        if (last.valid && last.tick == tick && last.pitch == pitch) last.valid = false;
+        if (value != 0) m_timings.push_back({tick, value});
     }
-    // The library ties a note into the notes of its pitch before it only
-    // where it starts before the last of them ends. A note-off pairs with
-    // the oldest note of its pitch, so the note-off of a note without
-    // length that started while an older note of its pitch sounded (a ZR-3
-    // drum key on another key's voice) ends that older note at the tick the
-    // new one starts: the new note, counted as tied when it started, is
-    // struck after all, and lasts to the next note-off of its pitch.
-    void UntieStartedAt(int ch, uint64_t tick, uint8_t pitch)
+
+    // After the last event, at the image's end: each note that stays is
+    // decided as the library decides it, in its 20 ms steps. A note whose
+    // note-off comes at its note-on's tick (or none before the end) has no
+    // length and is not played; one that starts, in steps, before the last
+    // played note of its channel and pitch (with the notes tied into it)
+    // ends is tied into it and not struck.
+    void DecideNotes(uint64_t endTick)
     {
-        auto& open = Open(ch, pitch);
-        if (open.empty() || !open.front().tied || open.front().tick != tick) return;
-        auto& note = open.front();
-        note.tied = false;
-        if (m_document) Remove(m_losses.tied[ch], note.key);
-        VelocityWritten(ch, note.velocity);
-        LastOn& last = m_lastOn[ch];
-        if (last.valid && last.tick == tick && last.pitch == pitch) last.tied = false;
+        CStepClock clock(m_division, m_timings, InitialTiming());
+        const uint32_t length = clock.SongLength(endTick);
+        std::vector<std::size_t> lastPlayed(std::size_t(kChannels) * 128, kNoNote);
+        std::vector<uint32_t> endSteps(m_notes.size(), 0);
+        for (std::size_t i = 0; i < m_notes.size(); ++i) {
+            Recorded& note = m_notes[i];
+            if (note.chord) continue;
+            const int ch = note.channel;
+            if (!note.ended) note.end = endTick;
+            if (note.end <= note.tick) {
+                if (m_document) m_losses.emptyNotes[ch].Add(note.key);
+                --m_losses.written;
+                continue;
+            }
+            uint32_t start = 0;
+            uint32_t end = 0;
+            clock.Steps(note.timingsBefore, note.tick, note.end, start, end);
+            if (length != 0 && start == length) start = length - 1;
+            std::size_t& last = lastPlayed[std::size_t(ch) * 128 + (note.pitch & 0x7F)];
+            if (last != kNoNote && start < endSteps[last]) {
+                endSteps[last] = std::max(endSteps[last], end);
+                if (m_document) m_losses.tied[ch].Add(note.key);
+                continue;
+            }
+            endSteps[i] = end;
+            last = i;
+            VelocityWritten(ch, note.velocity);
+        }
     }
-    // The velocities of the notes a ZR-3 part writes as notes of their own,
-    // per channel; a note found left out later (a chord's, one without
-    // length) takes its velocity back.
+
+private:
+    uint32_t InitialTiming() const
+    {
+        if (m_division == 0) return m_firstTiming && *m_firstTiming != 0 ? *m_firstTiming : kLibraryTickLength;
+        return m_firstTiming && *m_firstTiming != 0 ? *m_firstTiming : kDefaultNativeTempo;
+    }
+
+    // The velocities of the notes a ZR-3 part writes as notes of their own
+    // (struck, not tied into an older note), per channel.
     void VelocityWritten(int ch, uint8_t velocity)
     {
         if (m_chip == chip::kZr3 && m_inPart[ch]) ++m_losses.velocities[ch][velocity];
     }
-    void VelocityLeft(int ch, uint8_t velocity)
-    {
-        if (m_chip != chip::kZr3 || !m_inPart[ch]) return;
-        const auto channel = m_losses.velocities.find(ch);
-        if (channel == m_losses.velocities.end()) return;
-        const auto it = channel->second.find(velocity);
-        if (it == channel->second.end()) return;
-        if (--it->second == 0) channel->second.erase(it);
-        if (channel->second.empty()) m_losses.velocities.erase(channel);
-    }
+    static constexpr std::size_t kNoNote = static_cast<std::size_t>(-1);
+    // The library's tick length of a song that states none.
+    static constexpr uint32_t kLibraryTickLength = 1042;
 
-    struct OpenNote {
+    // A note-on written into the image.
+    struct Recorded {
         uint64_t tick;
-        uint8_t key;
-        bool tied;
+        uint64_t end;
+        std::size_t timingsBefore;  // timing events of the image before it
+        uint8_t channel;
+        uint8_t key;  // the song's, as it is named
+        uint8_t pitch;
         uint8_t velocity;
+        bool chord;  // left out for a later note-on of its channel and tick
+        bool ended;
     };
-    std::vector<OpenNote>& Open(int ch, uint8_t pitch) { return m_open[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
-    uint16_t& Sounding(int ch, uint8_t pitch) { return m_sounding[std::size_t(ch) * 128 + (pitch & 0x7F)]; }
-    static void Remove(CNotesLeftOut& notes, int key)
-    {
-        const auto it = notes.keys.find(key);
-        if (it == notes.keys.end()) return;
-        --notes.count;
-        if (--it->second == 0) notes.keys.erase(it);
-    }
 
     struct Asked {
         Voice voice;
@@ -388,15 +495,6 @@ private:
         bool known = false;
         bool plays = false;
     };
-    struct LastOn {
-        bool valid = false;
-        uint64_t tick = 0;
-        uint8_t key = 0;
-        uint8_t pitch = 0;
-        bool tied = false;
-        uint8_t velocity = 0;
-    };
-
     CZR1Doc* m_document;
     const CSetupData& m_setup;
     PartLosses m_losses;
@@ -405,7 +503,8 @@ private:
     uint8_t m_bankLsb[kChannels];
     Voice m_voices[kChannels];
     Asked m_asked[kChannels];
-    LastOn m_lastOn[kChannels];
+    // The last note-on written per channel.
+    std::size_t m_lastOn[kChannels];
     bool m_inPart[kChannels] = {};
     // A drum set above 10 given as set 0 that no written note has played yet.
     std::optional<CnvVoiceChange> m_drumSetChanged[kChannels];
@@ -413,12 +512,14 @@ private:
     std::vector<CBendRangeMessages> m_bendRanges = std::vector<CBendRangeMessages>(kChannels, CBendRangeMessages(true));
     std::map<uint32_t, uint8_t> m_nearestKeys;  // by channel, kit and key
     std::map<uint32_t, uint8_t> m_drumPitches;  // by kit and key
-    std::vector<uint16_t> m_sounding = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
-    // The note-offs of note-ons the library leaves out, by channel and pitch.
-    std::vector<uint16_t> m_orphanOffs = std::vector<uint16_t>(std::size_t(kChannels) * 128, 0);
-    // The note-ons written and not yet ended, by channel and pitch, oldest
-    // first (a few at a time: the oldest leaves from the front).
-    std::vector<std::vector<OpenNote>> m_open = std::vector<std::vector<OpenNote>>(std::size_t(kChannels) * 128);
+    const uint16_t m_division;
+    std::vector<Recorded> m_notes;
+    // The notes written and not yet ended, by channel and key of the image,
+    // oldest first.
+    std::vector<std::deque<std::size_t>> m_waiting = std::vector<std::deque<std::size_t>>(std::size_t(kChannels) * 128);
+    std::vector<CStepClock::Timing> m_timings;
+    std::optional<uint32_t> m_firstTiming;
+    std::optional<uint32_t> m_lastTempoMessage;
 };
 
 } // namespace
@@ -440,7 +541,8 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     CPartVoiceFilter filter(m_document, m_setupData,
                             {m_partNotesWritten, m_partNotesLost, m_partDrumKeysLost, m_channelNotesOutsideParts,
                              m_partChordNotes, m_partEmptyNotes, m_notesTiedInParts, m_partControllersLeftOut,
-                             m_partVelocities, m_partDrumSetsChanged});
+                             m_partVelocities, m_partDrumSetsChanged},
+                            merge.Header().division);
 
     CByteStream out;
     const int lengthField = WriteImageHead(out, merge.Header().division);
@@ -468,6 +570,7 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
         if (!event.IsChannelMessage()) {
             if (event.runningStatus) return 0;
             if (!emit(event.tick, event.bytes, event.size)) return 0;
+            filter.Timing(event.tick, event.bytes, event.size);
             continue;
         }
         const int ch = event.Channel();
@@ -492,6 +595,7 @@ int CToolSmfCodec::FilterPartVoices(const uint8_t* image, std::size_t size, CByt
     }
     filter.Finish();
     const uint64_t end = std::max(endOfTrack, lastTick);
+    filter.DecideNotes(end);
     if (end - lastTick > kVlqMaxValue) return 0;
     WriteVlq(out, static_cast<uint32_t>(end - lastTick));
     WriteEndOfTrack(out);

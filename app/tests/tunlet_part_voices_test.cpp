@@ -188,3 +188,64 @@ TEST_F(TunletPartVoicesTest, AProgramChangeOverASoundingNoteIsSaidOnce)
         }
     }
 }
+
+// The library ties a note into an older note of its pitch by its own 20 ms
+// steps, not by ticks: a ZR-3 drum note that starts in the step its pitch's
+// older note ends in is struck; its note-offs, its notes without length and
+// its one note-on of a channel at a time it takes by ticks. Keys 46 and 42
+// sound on one pitch in the ZR-3 drum set; a kick follows (or comes a tick
+// after 46). Division 480, 500,000 microseconds a
+// quarter note (a step is 19.2 ticks), or four times faster from tick 96
+// (a step 100000 microseconds in). Judged by the notes the file plays: each
+// note-on of the song is played or named, never both.
+TEST_F(TunletPartVoicesTest, ADrumNoteIsNamedAsTiedOnlyWhenTheFileLeavesItOut)
+{
+    using Events = std::vector<std::pair<uint32_t, Bytes>>;
+    const Bytes slow = {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    const Bytes fast = {0xFF, 0x51, 0x03, 0x01, 0xE8, 0x48};
+    const struct {
+        const char* what;
+        bool faster;  // from tick 96
+        uint32_t end46;
+        uint32_t on42;
+        uint32_t off42;
+        int played;
+        uint32_t kick = 400;
+    } rows[] = {
+        {"42 a tick before 46 ends, both in step 5: struck", false, 100, 99, 150, 3},
+        {"42 in step 4, 46 ends in step 5: tied", false, 100, 80, 150, 2},
+        {"42 a tick after 46 ends, in its step: struck", false, 100, 101, 150, 3},
+        {"faster from tick 96: 42 fifty ticks before 46 ends, both in step 6: struck", true, 200, 150, 260, 3},
+        {"faster from tick 96: 42 in step 5, 46 ends in step 6: tied", true, 200, 110, 260, 2},
+        // Its note-off pairs with its own key's note-on, not with 46's.
+        {"42 without length while 46 sounds: not played", false, 100, 50, 50, 2},
+        // One note-on of the channel a tick, not a step.
+        {"the kick a tick after 46, in its step: struck", false, 100, 101, 150, 3, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Events tempo = {{0, slow}};
+        if (row.faster) tempo.push_back({96, fast});
+        Events notes = {{0, {0x99, 46, 100}},         {row.end46, {0x89, 46, 0}}, {row.on42, {0x99, 42, 100}},
+                        {row.off42, {0x89, 42, 0}}, {row.kick, {0x99, 36, 100}}, {row.kick + 80, {0x89, 36, 0}}};
+        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const Bytes smf = smfbytes::Smf({smfbytes::TrackAt(tempo), smfbytes::TrackAt(notes)}, 480, 1);
+        WriteAll(dir.File("ties.mid"), std::string(smf.begin(), smf.end()));
+        const std::string target = dir.File("ties.tnf");
+        std::filesystem::remove(target);
+        const ProgramRun run = Run(chip::kZr3, {dir.File("ties.mid"), "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const int played = static_cast<int>(TunletNoteOns(target, chip::kZr3).size());
+        EXPECT_EQ(played, row.played) << run.err;
+        // The notes the lines name as not played: left out, or tied into a
+        // note of their pitch (one note or more).
+        static const std::regex kNamed(
+            "Channel [0-9]+: ([0-9]+) notes? (of (drum )?keys? |began while a note at (its|their) pitch)");
+        int named = 0;
+        for (const std::string& line : ErrLines(run.err)) {
+            std::smatch m;
+            if (std::regex_search(line, m, kNamed)) named += std::stoi(m[1]);
+        }
+        EXPECT_EQ(played + named, 3) << run.err;
+    }
+}

@@ -746,10 +746,10 @@ TEST_F(WriterTest, PartSplitKeepsTheBankOfAProgramChangeWithoutBankSelect)
 
 // A ZR-3 drum note sounds at its voice's pitch, and the library ties a
 // note into the notes of its pitch only while the last of them still
-// sounds. Its note-offs end the oldest note of their pitch: the note-off of
-// a note without length struck on another key of the pitch ends the older
-// note there, and the new note is struck. Keys 42 and 46 play voices of one
-// pitch; 46 sounds from tick 0 to 100.
+// sounds. Its reader pairs a note-off with the oldest note-on of its key in
+// the image, not of its pitch: a note without length struck on another key
+// of the pitch ends nothing but itself, and is not played. Keys 42 and 46
+// play voices of one pitch; 46 sounds from tick 0 to 100.
 TEST_F(WriterTest, AZr3DrumNoteIsNamedAsTiedOnlyWhereTheLibraryTiesIt)
 {
     services.app.zrMode = chip::kZr3;
@@ -777,7 +777,7 @@ TEST_F(WriterTest, AZr3DrumNoteIsNamedAsTiedOnlyWhereTheLibraryTiesIt)
         std::map<int, int> tied;
         std::map<int, int> empty;
     } rows[] = {
-        {"without length while 46 sounds: struck, it ends 46", 50, 50, {}, {}},
+        {"without length while 46 sounds: no length, not played", 50, 50, {}, {{42, 1}}},
         {"with a length while 46 sounds: tied", 50, 60, {{42, 1}}, {}},
         {"without length as 46 ends: no length, not tied", 100, 100, {}, {{42, 1}}},
     };
