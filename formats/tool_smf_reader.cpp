@@ -486,6 +486,14 @@ void CToolSmfCodec::Reader::Program(const Event& e)
             Warn(kWarnBankAdjusted);
         }
     }
+    // The drum channel the read puts in the drum bank itself (it selects no
+    // bank of its own) plays its drum sets as one that selects the drum
+    // bank: a set above 9 as set 2.
+    const bool drumSetOfChannel = bank != kUserDrumBank && m_bank[ch] == kUserDrumBank && program > 9;
+    if (drumSetOfChannel) {
+        program = 2;
+        Warn(kWarnBankAdjusted);
+    }
     m_userDrum[ch] = m_bank[ch] == kUserDrumBank && ch != m_gvChannel;
 
     ++m_programs[ch];
@@ -494,7 +502,7 @@ void CToolSmfCodec::Reader::Program(const Event& e)
     m_program[ch] = program;
     m_setup.SetChannelProgram(ch, program);
     Add(e.tick, {e.status, program});
-    if (voiceChanged)
+    if (voiceChanged || drumSetOfChannel)
         m_codec.m_voiceChangesRead.push_back(
             {e.tick, ch, bank, m_songLsb[ch], e.data[0], m_bank[ch], m_lsb[ch] == kNone ? uint8_t(0) : m_lsb[ch], program});
 }
