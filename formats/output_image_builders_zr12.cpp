@@ -347,18 +347,27 @@ void SayZr12VelocitiesNotHeld(CZR1Doc& doc, int channels)
     const bool ranged = doc.IsPlayRangeOn() != 0;
     const uint32_t rangeStart = static_cast<uint32_t>(doc.GetPlayRangeStart());
     const uint32_t rangeEnd = static_cast<uint32_t>(doc.GetPlayRangeEnd());
+    const auto inRange = [&](uint32_t tick, uint32_t endTick) {
+        return !ranged || (tick < rangeEnd && endTick > rangeStart);
+    };
     std::map<int, std::set<int>> velocities;
     for (const CMidiEvent* e : doc.GetMidiList()) {
         if (e->m_length < 3 || e->Classify() != kEventNoteOn || e->GetByte(2) == 0) continue;
         const int channel = e->GetByte(0) & 0x0F;
-        if (channel >= channels) continue;
-        if (ranged && (e->m_tick >= rangeEnd || e->GetEndTick() <= rangeStart)) continue;
+        if (channel >= channels || !inRange(e->m_tick, e->GetEndTick())) continue;
         velocities[channel].insert(e->GetByte(2));
     }
     std::string lines;
     for (const auto& [channel, heard] : velocities) {
         if (heard.size() == 1 && *heard.begin() == kZr12ReadBackVelocity) continue;
-        const int lowest = *heard.begin(), highest = *heard.rbegin();
+        // The velocities of the channel's notes in the song: the load's
+        // chords, unisons and notes without length among them.
+        std::set<int> song = heard;
+        const auto left = doc.GetLoadLosses().notesLeftOut.find(channel);
+        if (left != doc.GetLoadLosses().notesLeftOut.end())
+            for (const CSongLoadLosses::NoteLeftOut& note : left->second)
+                if (inRange(note.tick, std::max(note.endTick, note.tick + 1))) song.insert(note.velocity);
+        const int lowest = *song.begin(), highest = *song.rbegin();
         if (!lines.empty()) lines += '\n';
         lines += lowest == highest ? App().LoadMessageText(str::kVelocityOfChannel, {channel + 1, lowest})
                                    : App().LoadMessageText(str::kVelocityRangeOfChannel, {channel + 1, lowest, highest});

@@ -29,6 +29,15 @@ struct CSongLoadLosses {
     // notes of a channel that no file of the song writes (the pieces a
     // long note is cut into are no notes of their own).
     std::map<int, CNotesLeftOut> sourceNotes;
+    // The notes the load left out (chords, unisons, notes without length),
+    // by channel, as the song has them: their ticks and velocities, which
+    // the files' velocity line names with those of the notes they hold.
+    struct NoteLeftOut {
+        uint32_t tick = 0;
+        uint32_t endTick = 0;
+        int velocity = 0;
+    };
+    std::map<int, std::vector<NoteLeftOut>> notesLeftOut;
     // The notes the load cut into pieces, more than one of which it kept:
     // a file that leaves out some pieces of a note names the note only when
     // it writes none of them.

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace song_import_detail;
 
@@ -54,9 +56,15 @@ int CSongImport::FinishLoadZR12()
     losses = CSongLoadLosses();
     losses.banksNotHeld = std::move(banksNotHeld);
     // The chips keep controllers 0, 1, 7, 10 and 11 only: the validation
-    // after the load deletes the others.
+    // after the load deletes the others. Every note of the song is noted
+    // with its velocity: those that the load leaves out are the ones that
+    // no note of their channel, tick, key and velocity is left for.
+    std::map<std::tuple<int, uint32_t, int, int>, std::vector<uint32_t>> songNotes;
     for (const CMidiEvent* e : m_doc.m_events.List()) {
-        if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
+        if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) {
+            losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
+            songNotes[{ChannelOf(*e), e->m_tick, e->GetByte(1), e->GetByte(2)}].push_back(e->GetEndTick());
+        }
         if (e->m_length < 3 || (e->GetByte(0) & 0xF0) != 0xB0) continue;
         const int controller = e->GetByte(1);
         if (controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11) {
@@ -78,8 +86,15 @@ int CSongImport::FinishLoadZR12()
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
     for (int ch = 0; ch < kChannels; ++ch) m_doc.m_noteFlags[ch] = m_doc.m_noteFlagsPcm[ch] = 0;
-    for (const CMidiEvent* e : m_doc.m_events.List())
-        if (IsNoteOnEvent(*e)) m_doc.m_noteFlags[ChannelOf(*e)] = 1;
+    for (const CMidiEvent* e : m_doc.m_events.List()) {
+        if (!IsNoteOnEvent(*e)) continue;
+        m_doc.m_noteFlags[ChannelOf(*e)] = 1;
+        const auto kept = songNotes.find({ChannelOf(*e), e->m_tick, e->GetByte(1), e->GetByte(2)});
+        if (kept != songNotes.end() && !kept->second.empty()) kept->second.pop_back();
+    }
+    for (const auto& [note, ends] : songNotes)
+        for (const uint32_t end : ends)
+            losses.notesLeftOut[std::get<0>(note)].push_back({std::get<1>(note), end, std::get<3>(note)});
     for (const CMidiEvent* e : m_doc.m_events.PcmList())
         if (IsNoteOnEvent(*e)) m_doc.m_noteFlagsPcm[ChannelOf(*e)] = 1;
     return 1;
