@@ -5,6 +5,7 @@
 // file plays; and the file, read back with the tests' own reader, plays
 // there the voice that a channel selecting that voice as it stands plays.
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/ledger_files.h"
 #include "app/tests/support/ledger_tunlet.h"
 #include "core/tests/support/smf_test_bytes.h"
 
@@ -185,4 +186,113 @@ TEST(TunletVoiceChanges, ANativeSongReadNamesEachProgramChangeWhoseVoiceTheReadC
         EXPECT_EQ(PlayedAt(file, 1, 0), drums);
         EXPECT_EQ(PlayedAt(file, 1, 1000), drums);
     });
+}
+
+namespace {
+
+// A song of one drum note (key 38) on channel 10 at 0, to tick 25, after
+// `voice` (its bank select, if any, and program change): a Standard MIDI
+// File of division 96 at 120 quarter notes a minute, or a native song of
+// division 0 at 20 ms a tick.
+Bytes DrumSong(bool native, const std::vector<Bytes>& voice)
+{
+    std::vector<std::pair<uint32_t, Bytes>> events{
+        {0, native ? Bytes{0xFF, 0x51, 0x03, 0x00, 0x4E, 0x20} : Bytes{0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}};
+    for (const Bytes& b : voice) events.push_back({0, b});
+    events.push_back({0, {0x99, 38, 100}});
+    events.push_back({25, {0x89, 38, 0}});
+    return smfbytes::Smf({smfbytes::TrackAt(events)}, native ? 0 : 96, 0);
+}
+
+// What a written ".tnf" plays, read back with the tests' own reader: its
+// voices (kind, device voice, P1 to P3, bytes), then each note's channel and
+// key and each program and voice-class event.
+std::string TunletPlays(const std::string& path)
+{
+    const std::string text = ReadAll(path);
+    const ledger::TunletFile file = ledger::ReadTunlet(Bytes(text.begin(), text.end()));
+    if (!file.error.empty()) return "unreadable: " + file.error;
+    std::string plays;
+    for (const ledger::TunletVoice& v : file.voices) {
+        plays += "voice " + std::to_string(int(v.kind)) + " " + std::to_string(v.device) + " " + std::to_string(v.p1) +
+                 " " + std::to_string(v.p2) + " " + std::to_string(v.p3) + ":";
+        for (const uint8_t b : v.bytes) plays += " " + std::to_string(b);
+        plays += "\n";
+    }
+    for (const ledger::TunletNote& n : file.notes)
+        plays += "note " + std::to_string(n.channel) + " " + std::to_string(n.key) + "\n";
+    for (const ledger::TunletEvent& e : file.events)
+        if (e.type == ledger::TunletEvent::kProgram || e.type == ledger::TunletEvent::kVoiceClass)
+            plays += "event " + std::to_string(e.channel) + " " + std::to_string(int(e.type)) + " " + std::to_string(e.value) + "\n";
+    return plays;
+}
+
+} // namespace
+
+// Every path into a song of chip modes 3 and 5 plays a drum set above 9 as
+// set 2 and sets 0 to 9 as they stand: a Standard MIDI File, a native song
+// that selects the drum bank, and a native song whose drum channel selects
+// no bank (the read puts it in the drum bank). The ".mid" written of it
+// selects that set, the ".tnf" plays what a native song selecting that set
+// as it stands plays, read back with the tests' own readers, and each set
+// so changed is named with its channel and time.
+TEST(TunletVoiceChanges, EveryPathPlaysADrumSetAbove9AsSet2)
+{
+    TempDir dir;
+    enum Path { kSmf, kNative, kNativeWithoutBank };
+    const auto voice = [](Path path, uint8_t set) {
+        return path == kNativeWithoutBank ? std::vector<Bytes>{{0xC9, set}}
+                                          : std::vector<Bytes>{{0xB9, 0, 125}, {0xB9, 32, 0}, {0xC9, set}};
+    };
+    const auto name = [](Path path) {
+        return std::string(path == kSmf ? "a Standard MIDI File" : path == kNative ? "a native song" : "a native song without a bank select");
+    };
+    const int sets[] = {9, 10, 11, 20};
+    for (const ChipMode chipMode : {chip::kZr3, chip::kZr5}) {
+        const std::string native = chipMode == chip::kZr3 ? ".Z3N" : ".Z5N";
+        const auto convert = [&](const std::string& song, const Bytes& bytes, const std::string& output) {
+            WriteAll(dir.File(song), std::string(bytes.begin(), bytes.end()));
+            std::filesystem::remove(dir.File(output));
+            return RunBatchProgram(dir, chipMode, 4, {dir.File(song), "OUTPUT:" + dir.File(output)});
+        };
+        // What a song that selects sets 2 and 9 as they stand plays.
+        std::map<int, std::string> reference;
+        for (const uint8_t set : {2, 9}) {
+            const ProgramRun run = convert("reference" + native, DrumSong(true, voice(kNative, set)), "reference.tnf");
+            ASSERT_EQ(run.status, 0) << run.err;
+            reference[set] = TunletPlays(dir.File("reference.tnf"));
+        }
+        ASSERT_NE(reference[2], reference[9]);
+        for (const Path path : {kSmf, kNative, kNativeWithoutBank}) {
+            for (const int set : sets) {
+                SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(chipMode)) + ", " + name(path) + ", drum set " +
+                             std::to_string(set));
+                const int plays = set > 9 ? 2 : set;
+                const std::string song = path == kSmf ? "song.mid" : "song" + native;
+                const Bytes bytes = DrumSong(path != kSmf, voice(path, uint8_t(set)));
+                const std::string named = "Channel 10: bank " + std::string(path == kNativeWithoutBank ? "0" : "125") +
+                                          " (LSB 0), program " + std::to_string(set) +
+                                          ", at 0.000 s; it plays bank 125 (LSB 0), program 2 instead";
+                // (The ".mid" of chip mode ZR-3 is read and written as ZR-5's.)
+                for (const std::string output : {"out.tnf", "out.mid"}) {
+                    if (output == "out.mid" && chipMode == chip::kZr3) continue;
+                    SCOPED_TRACE(output);
+                    const ProgramRun run = convert(song, bytes, output);
+                    ASSERT_EQ(run.status, 0) << run.err;
+                    EXPECT_EQ(run.err.find(named) != std::string::npos, plays != set) << run.err;
+                    EXPECT_EQ(run.err.find("Channel 10: bank"), run.err.rfind("Channel 10: bank")) << run.err;
+                    if (output == "out.tnf") {
+                        EXPECT_EQ(TunletPlays(dir.File(output)), reference[plays]);
+                        continue;
+                    }
+                    std::vector<int> programs;
+                    for (const ledger::Message& m : ledger::SmfRead(dir.File(output)).messages)
+                        if (m.channel == 9 && (m.kind == ledger::Kind::kProgram ||
+                                               (m.kind == ledger::Kind::kController && m.number == 0)))
+                            programs.push_back(m.kind == ledger::Kind::kProgram ? m.value : -m.value);
+                    EXPECT_EQ(programs, (std::vector<int>{-125, plays}));
+                }
+            }
+        }
+    }
 }
