@@ -1122,6 +1122,43 @@ TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
     }
 }
 
+// The velocity line names a channel with the velocities of its notes in the
+// song, the notes the load left out among them: a chord's, a unison's and a
+// note without length. Division 96, channel 1: keys 60 (velocity 30) and 64
+// (110) together at 0, of which the channel keeps one; key 62 (90) at 96
+// and, with it, 62 again (20), which is tied into it; key 65 (5) without
+// length at 192, the last note. Channel 2 holds notes of velocity 100 only,
+// one of 40 left out of its chord: the files play its notes as the song
+// does, and it is not named.
+TEST_F(BuildersTest, AChip12VelocityLineGivesTheSongsVelocitiesOfTheNotesItLeftOut)
+{
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0x90, 60, 30}},
+                                                         {0, {0x90, 64, 110}},
+                                                         {0, {0x91, 60, 40}},
+                                                         {0, {0x91, 64, 100}},
+                                                         {90, {0x80, 60, 0}},
+                                                         {90, {0x80, 64, 0}},
+                                                         {90, {0x81, 60, 0}},
+                                                         {90, {0x81, 64, 0}},
+                                                         {96, {0x90, 62, 90}},
+                                                         {96, {0x90, 62, 20}},
+                                                         {180, {0x80, 62, 0}},
+                                                         {180, {0x80, 62, 0}},
+                                                         {192, {0x90, 65, 5}},
+                                                         {192, {0x80, 65, 0}}})},
+                                     96, 0);
+    for (const ChipMode mode : {chip::kZr1, chip::kZr2}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDocAsLoaded(mode);
+        ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+        services.app.messages.clear();
+        SayZr12VelocitiesNotHeld(*doc, 4);
+        const auto said = MessagesOf(services.app, {msg::kZr12VelocitiesNotHeld});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(ArgsText(said[0]), std::vector<std::string>{"#7564 1 5 110"});
+    }
+}
+
 // A song edited in the window (its events as the Event List leaves them)
 // with a drum set above 10, which no file reader leaves as it stands, and a
 // melody LSB above 10, saved as ".tnf" through the real ORVA/Tunlet
