@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 using namespace settings;
 
@@ -746,6 +747,10 @@ void CPreferenceDlg::OnOK()
             return;
         }
 
+        // The bar's refreshes while the modes change wait for their end.
+        std::optional<CMainFrame::ModeSwitch> switching;
+        if (m_frame) switching.emplace(*m_frame);
+
         // 2. The chip generation.
         // No entry chosen keeps the ZR-5 generation, the profile's default.
         const ChipMode chosen = chip::ModeOfAtModeEntry(m_atMode->currentIndex());
@@ -964,13 +969,12 @@ bool CPreferenceDlg::ReloadVoicesForMode(int oldModeSetting, ChipMode previousCh
         // Voices that cannot serve are not taken: the Contents Mode (and the
         // chip mode) in force come back with their voices, and the box
         // names the file and why.
-        m_app.WriteProfileInt(kSectionSetting, "ZR-3_ModeSetting", oldModeSetting);
         if (previousChipMode != ChipMode()) {
-            m_app.RestoreChipModeAfterVoiceFault(previousChipMode, fault);
+            m_app.WriteProfileInt(kSectionSetting, "ZR-3_ModeSetting", oldModeSetting);
+            m_app.RefuseChipModeChange(previousChipMode, fault);
             m_app.RebuildMenus();
         } else {
-            AppMessageBox(msg::kContentsModeVoicesUnusable, {fault.path, fault.reason});
-            m_app.ReloadVoicesInForce();
+            m_app.RefuseContentsModeChange(oldModeSetting, fault);
         }
     }
     if (m_frame) {
