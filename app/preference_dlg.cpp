@@ -240,8 +240,6 @@ void CZR12PreferenceDlg::OnSelChangeOutputType()
 void CZR12PreferenceDlg::OnOK()
 {
     CMainFrame* frame = m_app.GetMainFrame();
-    // The FMM switch of the Mode Setting list is the transport's: it is
-    // applied once the main frame offers to set it.
     if (frame) frame->SetMidiOutDevice(m_midiDevice->currentIndex());
     const int thruIn = m_thruIn->currentIndex();
     const int thruOut = m_thruOut->currentIndex();
@@ -262,6 +260,10 @@ void CZR12PreferenceDlg::OnOK()
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceOut", m_midiDevice->currentIndex());
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceThruIn", thruIn);
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceThruOut", thruOut);
+    // Mode Setting (chip mode 1 only): "FMM" sets the FMM mode as command
+    // 32791 does, the song's events validated again; "Normal" clears it.
+    if (frame && m_modeSetting->isEnabled() && m_modeSetting->currentIndex() >= 0)
+        frame->SetFMMMode(m_modeSetting->currentIndex() == 1);
     if (CZR1Doc* doc = m_app.GetDocument()) doc->SetModified(2);
     accept();
 }
