@@ -1,7 +1,7 @@
 // What the application does around a change of chip mode or mode setting:
 // the voice library's save question, the default voices read again, a
-// refused change undone and said, the Velocity Change menu item and the main frame's ZR-5S control bar at
-// start-up.
+// refused change undone and said, the Velocity Change menu item and the
+// main frame's ZR-5S control bar at start-up.
 #include "app/command_ids.h"
 #include "app/file_command_paths.h"
 #include "app/kwt_app.h"
