@@ -48,6 +48,11 @@ public:
     int GetTempoControlValue() const;
     int GetTimebaseMicros() const;
     bool IsFMMMode() const { return m_bFmmMode; }
+    // The FMM mode on or off (no change when it is so already): the
+    // profile's "Setting/FMMMode", the section box on "Overall", the song's
+    // marks cleared and its event list validated for the mode. The song
+    // must not be playing (command 32791 stops it first; the Preference
+    // dialog, which calls it on OK, does not open while a song plays).
     void SetFMMMode(bool on);
     void SetFileListFilled(bool filled) { m_bFileListFilled = filled; }
     bool IsFileListFilled() const { return m_bFileListFilled; }

@@ -360,14 +360,14 @@ public:
     DefaultVoiceFault ReloadDefaultVoices();
     // Why the default voice file that just failed cannot serve.
     std::string DefaultVoiceFileReason(const std::string& path) const;
-    // A chip mode whose default voices did not load is not kept: says so
-    // (7641, naming the file and `previous`), and `previous` comes back with
-    // its device and its voices. The caller rebuilds the menus.
-    void RestoreChipModeAfterVoiceFault(ChipMode previous, const DefaultVoiceFault& fault);
-    // The voices of the chip mode and Contents Mode in force read again
-    // after a change that did not hold; voices that do not load either are
-    // said (7644): the voice set stays empty.
-    void ReloadVoicesInForce();
+    // A change whose default voices did not load (`fault`) is not kept: the
+    // chip mode `previous` comes back with its device and its voices (the
+    // caller rebuilds the menus), or the mode setting `previous` with its
+    // voices. Then one box says so, naming the file and why, and the voices
+    // in force as well when they cannot be read again either (the voice
+    // set is left empty then).
+    void RefuseChipModeChange(ChipMode previous, const DefaultVoiceFault& fault);
+    void RefuseContentsModeChange(int previous, const DefaultVoiceFault& fault);
 
     // --- Serial port and device set-up
     // The device part (app/app_device.h) the application owns; the names

@@ -1,11 +1,13 @@
 // What the application does around a change of chip mode or mode setting:
-// the voice library's save question, the default voices read again, the
-// Velocity Change menu item and the main frame's ZR-5S control bar at
-// start-up.
+// the voice library's save question, the default voices read again, a
+// refused change undone and said, the Velocity Change menu item and the
+// main frame's ZR-5S control bar at start-up.
 #include "app/command_ids.h"
 #include "app/file_command_paths.h"
 #include "app/kwt_app.h"
+#include "app/profile_values.h"
 #include "app/string_table.h"
+#include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/voices/voice_library.h"
 #include "strings/string_ids.h"
@@ -61,21 +63,33 @@ CKwtApp::DefaultVoiceFault CKwtApp::ReloadDefaultVoices()
     return {failed, DefaultVoiceFileReason(failed)};
 }
 
-void CKwtApp::ReloadVoicesInForce()
+void CKwtApp::RefuseChipModeChange(ChipMode previous, const DefaultVoiceFault& fault)
 {
-    // Songs written without the mode's voices would miss theirs: an empty
-    // voice set is never left without a word.
-    const DefaultVoiceFault fault = ReloadDefaultVoices();
-    if (!fault.path.empty()) AppMessageBox(msg::kDefaultVoicesLeftEmpty, {fault.path, fault.reason});
-}
-
-void CKwtApp::RestoreChipModeAfterVoiceFault(ChipMode previous, const DefaultVoiceFault& fault)
-{
-    AppMessageBox(msg::kChipModeVoicesUnusable, {fault.path, fault.reason, previous});
     WriteProfileChipMode(previous);
     // Chip modes 1, 2 and 5 are the ZR-5 family's, which the profile's
     // chip mode chooses.
     if (InitDevice(previous == chip::kZr3 ? chip::kZr3 : chip::kZr5, true) == 0) EndAfterDeviceFailure(msg::kExitUnexpected);
     UpdateVelocityChangeMenu();
-    ReloadVoicesInForce();
+    // The box comes once the mode in force is back, and says what holds:
+    // a ZR-2 list that does not read again stays as it was, a voice set is
+    // left empty.
+    const DefaultVoiceFault again = ReloadDefaultVoices();
+    if (!again.path.empty() && chip::ProfileOf(m_zrMode).voices == chip::VoiceFiles::kVoiceSet)
+        AppMessageBox(msg::kChipModeVoicesUnusableNoneLeft, {fault.path, fault.reason, previous, again.path, again.reason});
+    else
+        AppMessageBox(msg::kChipModeVoicesUnusable, {fault.path, fault.reason, previous});
+}
+
+void CKwtApp::RefuseContentsModeChange(int previous, const DefaultVoiceFault& fault)
+{
+    WriteProfileValue(settings::kModeSetting, previous);
+    // ZR-5's FM32 and ALL64 read the same file, as ZR-3's FM32 and its
+    // mode setting 2 do: that file is not named twice.
+    const DefaultVoiceFault again = ReloadDefaultVoices();
+    if (again.path.empty())
+        AppMessageBox(msg::kContentsModeVoicesUnusable, {fault.path, fault.reason});
+    else if (again.path == fault.path)
+        AppMessageBox(msg::kContentsModeVoicesUnusableSameFile, {fault.path, fault.reason});
+    else
+        AppMessageBox(msg::kContentsModeVoicesUnusableNoneLeft, {fault.path, fault.reason, again.path, again.reason});
 }

@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <array>
 #include <cstdint>
@@ -240,6 +241,19 @@ public:
     void UpdateGvBar() override;
     void OnPreferenceBarATMode();
     void OnPreferenceBarContentsMode();
+    // Held while a change of chip mode or Contents Mode runs, the bar's or
+    // the Preference dialog's OK: the bar's refreshes inside it (every
+    // device set-up runs one) do not correct ZR-3's mode setting 2 through
+    // the Contents Mode switch. That waits for the refresh after it, once
+    // the modes that hold are known: a correction of a chip mode about to
+    // be refused would be refused as well, and said twice.
+    class ModeSwitch {
+    public:
+        explicit ModeSwitch(CMainFrame& frame) : m_hold(frame.m_bSwitchingMode, true) {}
+
+    private:
+        QScopedValueRollback<bool> m_hold;
+    };
     void OnPreferenceBarMobileType();
     void OnGVBarSwitch();
     void OnGvBarType();
@@ -549,9 +563,8 @@ private:
     // First-time fills of the preference bar's lists and the GV type list.
     bool m_bFillPreferenceLists = true;
     bool m_bFillGvTypeList = true;
-    // A Contents Mode switch is running: the bar's refresh inside it must
-    // not start another (its ZR-3 correction would, refused, for ever).
-    bool m_bSwitchingContentsMode = false;
+    // A change of chip mode or Contents Mode is running (ModeSwitch).
+    bool m_bSwitchingMode = false;
     // The ZR-5S bar is in use: menus set later keep its View item.
     bool m_bZr5sBarInUse = false;
     int m_prefByte1 = 0;

@@ -24,7 +24,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolBar>
 
@@ -232,7 +231,7 @@ void CMainFrame::UpdatePreferenceBar()
             if (m_gvBar) m_gvBar->Switch()->setEnabled(true);
         }
     }
-    if (correct) OnPreferenceBarContentsMode();
+    if (correct && !m_bSwitchingMode) OnPreferenceBarContentsMode();
 }
 
 void CMainFrame::OnPreferenceBarATMode()
@@ -244,6 +243,7 @@ void CMainFrame::OnPreferenceBarATMode()
     // bars.
     const ChipMode mode = chip::ModeOfAtModeEntry(m_preferenceBar->AtMode()->currentIndex());
     if (mode != ChipMode() && mode != m_app.GetProfileChipMode(ChipMode())) {
+        const ModeSwitch switching(*this);
         const ChipMode previous = m_app.GetZRMode();
         // 3. and 4.
         m_app.WriteProfileChipMode(mode);
@@ -259,7 +259,7 @@ void CMainFrame::OnPreferenceBarATMode()
         // serve is not kept: the chip mode in force comes back, and the
         // box names the file and why.
         if (const CKwtApp::DefaultVoiceFault fault = m_app.ReloadDefaultVoices(); !fault.path.empty())
-            m_app.RestoreChipModeAfterVoiceFault(previous, fault);
+            m_app.RefuseChipModeChange(previous, fault);
         UpdateEventViews();
         UpdateVoiceViews();
         // 8. The blink settings again.
@@ -273,8 +273,8 @@ void CMainFrame::OnPreferenceBarATMode()
 
 void CMainFrame::OnPreferenceBarContentsMode()
 {
-    if (!m_preferenceBar || m_bSwitchingContentsMode) return;
-    const QScopedValueRollback switching(m_bSwitchingContentsMode, true);
+    if (!m_preferenceBar || m_bSwitchingMode) return;
+    const ModeSwitch switching(*this);
     m_app.SaveVoiceLibraryIfModified();
     int setting = m_preferenceBar->ContentsMode()->currentIndex();
     if (setting < 0 || setting > 2) setting = 0;
@@ -285,13 +285,10 @@ void CMainFrame::OnPreferenceBarContentsMode()
         library.SetModified(0);
         SetPlayImageLoaded(false);
         CBusyCursor busy;
-        if (const CKwtApp::DefaultVoiceFault fault = m_app.ReloadDefaultVoices(); !fault.path.empty()) {
-            // The old setting and its voices come back, and the box names
-            // the file that could not serve and why.
-            m_app.AppMessageBox(msg::kContentsModeVoicesUnusable, {fault.path, fault.reason});
-            m_app.WriteProfileValue(kModeSetting, old);
-            m_app.ReloadVoicesInForce();
-        }
+        // The old setting and its voices come back when the new one's
+        // cannot serve, and the box names the file and why.
+        if (const CKwtApp::DefaultVoiceFault fault = m_app.ReloadDefaultVoices(); !fault.path.empty())
+            m_app.RefuseContentsModeChange(old, fault);
         UpdateEventViews();
         UpdateVoiceViews();
         // The device is told the setting in force.

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 using namespace settings;
 
@@ -239,8 +240,6 @@ void CZR12PreferenceDlg::OnSelChangeOutputType()
 void CZR12PreferenceDlg::OnOK()
 {
     CMainFrame* frame = m_app.GetMainFrame();
-    // The FMM switch of the Mode Setting list is the transport's: it is
-    // applied once the main frame offers to set it.
     if (frame) frame->SetMidiOutDevice(m_midiDevice->currentIndex());
     const int thruIn = m_thruIn->currentIndex();
     const int thruOut = m_thruOut->currentIndex();
@@ -261,6 +260,10 @@ void CZR12PreferenceDlg::OnOK()
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceOut", m_midiDevice->currentIndex());
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceThruIn", thruIn);
     m_app.WriteProfileInt(kSectionSetting, "MIDIDeviceThruOut", thruOut);
+    // Mode Setting (chip mode 1 only): "FMM" sets the FMM mode as command
+    // 32791 does, the song's events validated again; "Normal" clears it.
+    if (frame && m_modeSetting->isEnabled() && m_modeSetting->currentIndex() >= 0)
+        frame->SetFMMMode(m_modeSetting->currentIndex() == 1);
     if (CZR1Doc* doc = m_app.GetDocument()) doc->SetModified(2);
     accept();
 }
@@ -746,6 +749,10 @@ void CPreferenceDlg::OnOK()
             return;
         }
 
+        // The bar's refreshes while the modes change wait for their end.
+        std::optional<CMainFrame::ModeSwitch> switching;
+        if (m_frame) switching.emplace(*m_frame);
+
         // 2. The chip generation.
         // No entry chosen keeps the ZR-5 generation, the profile's default.
         const ChipMode chosen = chip::ModeOfAtModeEntry(m_atMode->currentIndex());
@@ -964,13 +971,12 @@ bool CPreferenceDlg::ReloadVoicesForMode(int oldModeSetting, ChipMode previousCh
         // Voices that cannot serve are not taken: the Contents Mode (and the
         // chip mode) in force come back with their voices, and the box
         // names the file and why.
-        m_app.WriteProfileInt(kSectionSetting, "ZR-3_ModeSetting", oldModeSetting);
         if (previousChipMode != ChipMode()) {
-            m_app.RestoreChipModeAfterVoiceFault(previousChipMode, fault);
+            m_app.WriteProfileInt(kSectionSetting, "ZR-3_ModeSetting", oldModeSetting);
+            m_app.RefuseChipModeChange(previousChipMode, fault);
             m_app.RebuildMenus();
         } else {
-            AppMessageBox(msg::kContentsModeVoicesUnusable, {fault.path, fault.reason});
-            m_app.ReloadVoicesInForce();
+            m_app.RefuseContentsModeChange(oldModeSetting, fault);
         }
     }
     if (m_frame) {

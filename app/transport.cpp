@@ -729,38 +729,34 @@ void CFrameTransport::OnCtrlBarKeyControl() { Player().SendKeyControl(GetKeyCont
 
 void CFrameTransport::OnCtrlBarTempoControl() { Player().SendTempoControl(GetTempoControlValue()); }
 
+// The FMM mode on or off with all it brings, the same whichever way it is
+// chosen (command 32791 or the ZR-1 Preference dialog).
 void CFrameTransport::SetFMMMode(bool on)
 {
     if (on == m_bFmmMode) return;
     m_bFmmMode = on;
     m_app.WriteProfileInt(kSectionSetting, "FMMMode", on ? 1 : 0);
     if (m_controlBar) m_controlBar->Section()->setCurrentIndex(0);
-    if (CZR1Doc* doc = m_app.GetDocument())
+    if (CZR1Doc* doc = m_app.GetDocument()) {
         for (int kind = 0; kind < kMarkerKinds; ++kind)
             if (doc->GetMarkerPoint(kind) != -1) doc->SetMarkerPoint(kind, -1, 1);
+        // The event list validated for the mode: FMM keeps no mark and no
+        // program change after a channel's first note.
+        doc->ValidateMidiList(0);
+        doc->SetModified(0);
+    }
     m_frame.UpdateEventViews();
     m_frame.UpdateControlBar();
 }
 
 void CFrameTransport::OnToggleOverallOnly()
 {
-    SetFMMMode(!m_bFmmMode);
-    if (CZR1Doc* doc = m_app.GetDocument()) {
+    if (m_app.GetDocument()) {
         // The player walks the song's event list as it plays, and the
         // validation rebuilds that list: the song stops first.
         if (!IsStopped()) OnCtrlBarStop();
-        doc->ValidateMidiList(0);
-        m_frame.UpdateEventViews();
-        doc->SetModified(0);
     }
-    if (m_bFmmMode) {
-        if (m_controlBar) m_controlBar->Section()->setCurrentIndex(0);
-        if (CZR1Doc* doc = m_app.GetDocument())
-            for (int kind = 0; kind < kMarkerKinds; ++kind)
-                if (doc->GetMarkerPoint(kind) != -1) doc->SetMarkerPoint(kind, -1, 1);
-    }
-    m_frame.UpdateEventViews();
-    m_frame.UpdateControlBar();
+    SetFMMMode(!m_bFmmMode);
 }
 
 // ---------------------------------------------------------------------------

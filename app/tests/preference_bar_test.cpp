@@ -272,23 +272,47 @@ TEST_F(PreferenceBarTest, AChipModeWhoseDefaultVoicesCannotServeIsNotKeptAndTheB
     }
 }
 
-TEST_F(PreferenceBarTest, DefaultVoicesThatCannotBeReadAgainAreSaidAndTheSetStaysEmpty)
+// The chip mode in force comes back, but its own voices cannot be read
+// again either: one box says both. A voice set is left empty; a ZR-2 list
+// that does not read stays as it was, and the box says nothing of it.
+struct VoicesInForceCase {
+    int atMode;
+    const char* inForceFile;
+    const char* rest; // of the box, after the ZR-5 file's reason
+    bool emptied;
+};
+
+void PrintTo(const VoicesInForceCase& c, std::ostream* os) { *os << "chip mode " << c.atMode; }
+
+class VoicesInForceTest : public PreferenceBarTest, public testing::WithParamInterface<VoicesInForceCase> {};
+
+TEST_P(VoicesInForceTest, VoicesInForceThatCannotBeReadAgainAreSaidInTheSameBox)
 {
-    Start(2, 3);
-    // A program folder without the default voice files.
-    const std::string folder = ProgramFolderWithout({"DefZR5_16.vz5", "DefZR3_16.vz3"});
+    const VoicesInForceCase& c = GetParam();
+    Start(2, c.atMode);
+    const int zr2Voices = app.GetVoiceLibrary().GetZR2List().GetCount();
+    const std::string folder = ProgramFolderWithout({"DefZR5_16.vz5", c.inForceFile});
     app.SetProgramDir(folder);
     Choose(Bar().AtMode(), 1);
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[0].id, msg::kChipModeVoicesUnusable);
-    EXPECT_EQ(ui.boxes[1].text, "Can not open voice file.\n- The default voice file \"" + folder +
-                                    "DefZR3_16.vz3\" can not be used: No such file or directory.\n- The voice library stays "
-                                    "empty until the file can be used and the mode is chosen again.");
-    EXPECT_EQ(app.GetZRMode(), chip::kZr3);
-    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
+    std::string rest = c.rest;
+    if (const auto at = rest.find("{program}"); at != std::string::npos) rest.replace(at, 9, folder);
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().text;
+    EXPECT_EQ(ui.boxes[0].text, "Can not change the chip mode.\n- The default voice file \"" + folder +
+                                    "DefZR5_16.vz5\" can not be used: No such file or directory" + rest);
+    EXPECT_EQ(app.GetZRMode(), chip::FromNumber(c.atMode));
+    if (c.emptied) EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
+    EXPECT_EQ(app.GetVoiceLibrary().GetZR2List().GetCount(), zr2Voices);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ZrThreeAndTwo, VoicesInForceTest,
+    testing::Values(VoicesInForceCase{3, "DefZR3_16.vz3",
+                                      ".\n- The chip mode stays ZR-3, but its default voice file \"{program}DefZR3_16.vz3\" "
+                                      "can not be used either: No such file or directory.\n- The voice library is left empty.",
+                                      true},
+                    VoicesInForceCase{2, kDefaultZr2VoiceFile, ".\n- The chip mode stays ZR-2.", false}),
+    [](const testing::TestParamInfo<VoicesInForceCase>& info) { return "ChipMode" + std::to_string(info.param.atMode); });
 
 TEST_F(PreferenceBarTest, TheLibrarysSaveQuestionSavesOnlyOnYes)
 {
@@ -396,14 +420,18 @@ TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBackAndTheBoxSa
     EXPECT_EQ(Profile(kModeSetting), 1) << "the old setting is written back";
     EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), voices);
 
-    // Neither file: the set that stays empty is said as well.
-    app.SetProgramDir(ProgramFolderWithout({setting0, setting1}));
+    // Neither file: the same box says the set is left empty.
+    const std::string neither = ProgramFolderWithout({setting0, setting1});
+    app.SetProgramDir(neither);
     ui.boxes.clear();
     Choose(Bar().ContentsMode(), 0);
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[0].id, msg::kContentsModeVoicesUnusable);
-    EXPECT_EQ(ui.boxes[1].id, msg::kDefaultVoicesLeftEmpty);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Can not change Contents Mode.\n- The default voice file \"" + neither + setting0 +
+                                    "\" can not be used: No such file or directory.\n- Contents Mode stays as it was, "
+                                    "but its default voice file \"" + neither + setting1 +
+                                    "\" can not be used either: No such file or directory.\n- The voice library is left empty.");
     EXPECT_EQ(Profile(kModeSetting), 1);
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
     EXPECT_FALSE(Shown(msg::kOpenVoiceIllegalFormat));
 }
 
@@ -412,8 +440,10 @@ TEST_F(PreferenceBarTest, AModeSettingWhoseVoicesCannotBeReadGoesBackAndTheBoxSa
 
 // Every change of mode that the bar or the Preference dialog refuses (the
 // default voices of the new mode cannot serve, or the dialog's OK cannot
-// open its port) leaves every control of both showing the modes in force:
-// the bar's two boxes at once, the dialog when it opens again.
+// open its port) shows one box, and what it says holds afterwards: the
+// modes in force are those before, every control of the bar and the dialog
+// shows them (the bar's two boxes at once, the dialog when it opens again),
+// and the voice library holds their voices or, where the box says so, none.
 struct RefusedChange {
     const char* what;
     int contentsClass, atMode;
@@ -421,10 +451,14 @@ struct RefusedChange {
     std::vector<std::string> takenOut; // of the program folder, once started
     enum Where { kBarAtMode, kBarContentsMode, kBarRefresh, kDialog, kDialogPortRefused } where;
     int atEntry, contentsEntry; // the choices; -1: none
-    int box;                    // what says the change was refused
     const char* atShown;        // what the AT Mode boxes show afterwards
     const char* contentsShown;  // and the Contents Mode boxes
+    bool emptied;               // the voice library is left empty
+    std::vector<std::string> boxes; // every box shown; {program} is the program folder
+    bool chinese = false;           // the boxes in Simplified Chinese
 };
+
+void PrintTo(const RefusedChange& c, std::ostream* os) { *os << c.what; }
 
 class PreferenceRefusedChangeTest : public PreferenceBarTest, public testing::WithParamInterface<RefusedChange> {
 protected:
@@ -442,7 +476,7 @@ protected:
     static void Click(QWidget& dialog, int id) { FindByCtrlId<QPushButton>(&dialog, id)->click(); }
 };
 
-TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
+TEST_P(PreferenceRefusedChangeTest, OneTrueBoxAndEveryControlShowsTheModeInForce)
 {
     const RefusedChange& c = GetParam();
     Start(c.contentsClass, c.atMode, c.profile);
@@ -455,9 +489,12 @@ TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
     // A mode setting 2 that ZR-3 has not corrected yet (a start corrects
     // it at once).
     if (c.where == RefusedChange::kBarRefresh) app.WriteProfileValue(kModeSetting, 2);
-    app.SetProgramDir(ProgramFolderWithout(c.takenOut));
+    const std::string program = ProgramFolderWithout(c.takenOut);
+    app.SetProgramDir(program);
     const ChipMode inForce = app.GetZRMode();
     const int settingInForce = Profile(kModeSetting);
+    const int voicesInForce = app.GetVoiceLibrary().GetVoiceSet().GetCount();
+    ASSERT_GT(voicesInForce, 0);
 
     auto choose = [&](QComboBox* atMode, QComboBox* contentsMode) {
         if (c.atEntry >= 0) Choose(atMode, c.atEntry);
@@ -466,13 +503,14 @@ TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
             Choose(contentsMode, c.contentsEntry);
         }
     };
+    StringTable().SetLanguage(c.chinese ? ResLanguage::Chinese : ResLanguage::English);
     switch (c.where) {
     case RefusedChange::kBarAtMode:
     case RefusedChange::kBarContentsMode: choose(Bar().AtMode(), Bar().ContentsMode()); break;
     case RefusedChange::kBarRefresh: frame->UpdatePreferenceBar(); break;
     case RefusedChange::kDialog:
     case RefusedChange::kDialogPortRefused:
-        ASSERT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
+        EXPECT_TRUE(RunPreference([&](CPreferenceDlg& dlg) {
             choose(List(dlg, ctl::kPrefAtMode), List(dlg, ctl::kPrefModeSetting));
             Click(dlg, ctl::kOk);
             if (c.where == RefusedChange::kDialogPortRefused) {
@@ -482,11 +520,21 @@ TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
         }));
         break;
     }
-    EXPECT_TRUE(Shown(c.box));
+    StringTable().SetLanguage(ResLanguage::English);
+    // Every box shown, with every word.
+    std::vector<std::string> shown, expected;
+    for (const auto& box : ui.boxes) shown.push_back(box.text);
+    for (std::string text : c.boxes) {
+        for (auto at = text.find("{program}"); at != std::string::npos; at = text.find("{program}"))
+            text.replace(at, 9, program);
+        expected.push_back(text);
+    }
+    EXPECT_EQ(shown, expected);
     // The modes in force are those before the change.
     EXPECT_EQ(app.GetZRMode(), inForce);
     EXPECT_EQ(Profile(kATMode), c.atMode);
     EXPECT_EQ(Profile(kModeSetting), settingInForce);
+    EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), c.emptied ? 0 : voicesInForce);
     // What the bar shows.
     EXPECT_EQ(Bar().AtMode()->currentText().toStdString(), c.atShown);
     EXPECT_EQ(Bar().ContentsMode()->currentText().toStdString(), c.contentsShown);
@@ -498,37 +546,109 @@ TEST_P(PreferenceRefusedChangeTest, EveryControlShowsTheModeInForce)
     }));
 }
 
+namespace {
+
+// The boxes' words for a default voice file of the program folder.
+std::string Unusable(const char* head, const char* file, const char* tail)
+{
+    return std::string(head) + "\n- The default voice file \"{program}" + file +
+           "\" can not be used: No such file or directory.\n- " + tail;
+}
+std::string ChipRefused(const char* file, const char* tail) { return Unusable("Can not change the chip mode.", file, tail); }
+std::string ContentsRefused(const char* file, const char* tail = "Contents Mode stays as it was.")
+{
+    return Unusable("Can not change Contents Mode.", file, tail);
+}
+const char* const kLeftEmpty = "The voice library is left empty.";
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     BarAndDialog, PreferenceRefusedChangeTest,
     testing::Values(
         // The bar's Contents Mode box.
-        RefusedChange{"BarFm32InZr3", 4, 3, "", {"DefZR3P_32.vz3"}, RefusedChange::kBarContentsMode, -1, 1,
-                      msg::kContentsModeVoicesUnusable, "L1(ZR-3)", "FM16"},
-        RefusedChange{"BarAll64InZr5", 2, 5, "", {"DefZR5_32.vz5"}, RefusedChange::kBarContentsMode, -1, 2,
-                      msg::kContentsModeVoicesUnusable, "ZR-5", "FM16"},
+        RefusedChange{"BarFm32InZr3", 4, 3, "", {"DefZR3P_32.vz3"}, RefusedChange::kBarContentsMode, -1, 1, "L1(ZR-3)",
+                      "FM16", false, {ContentsRefused("DefZR3P_32.vz3")}},
+        RefusedChange{"BarAll64InZr5", 2, 5, "", {"DefZR5_32.vz5"}, RefusedChange::kBarContentsMode, -1, 2, "ZR-5", "FM16",
+                      false, {ContentsRefused("DefZR5_32.vz5")}},
         RefusedChange{"BarFm16InZr5", 2, 5, "ZR-3_ModeSetting=1\n", {"DefZR5_16.vz5"}, RefusedChange::kBarContentsMode,
-                      -1, 0, msg::kContentsModeVoicesUnusable, "ZR-5", "FM32"},
+                      -1, 0, "ZR-5", "FM32", false, {ContentsRefused("DefZR5_16.vz5")}},
+        // The voices in force cannot be read again either: the same box
+        // says so.
+        RefusedChange{"BarFm32InZr5NeitherFile", 2, 5, "", {"DefZR5_16.vz5", "DefZR5_32.vz5"},
+                      RefusedChange::kBarContentsMode, -1, 1, "ZR-5", "FM16", true,
+                      {ContentsRefused("DefZR5_32.vz5", "Contents Mode stays as it was, but its default voice file "
+                                                        "\"{program}DefZR5_16.vz5\" can not be used either: No such file "
+                                                        "or directory.\n- The voice library is left empty.")}},
+        // FM32 and ALL64 read the same file, named once.
+        RefusedChange{"BarAll64FromFm32InZr5", 2, 5, "ZR-3_ModeSetting=1\n", {"DefZR5_32.vz5"},
+                      RefusedChange::kBarContentsMode, -1, 2, "ZR-5", "FM32", true,
+                      {ContentsRefused("DefZR5_32.vz5", "Contents Mode stays as it was, and its voices are in the same "
+                                                        "file.\n- The voice library is left empty.")}},
         // The bar's AT Mode box.
-        RefusedChange{"BarZr5", 2, 3, "", {"DefZR5_16.vz5"}, RefusedChange::kBarAtMode, 1, -1,
-                      msg::kChipModeVoicesUnusable, "ZR-3", "FM16"},
+        RefusedChange{"BarZr5", 2, 3, "", {"DefZR5_16.vz5"}, RefusedChange::kBarAtMode, 1, -1, "ZR-3", "FM16", false,
+                      {ChipRefused("DefZR5_16.vz5", "The chip mode stays ZR-3.")}},
+        RefusedChange{"BarZr5NeitherFile", 2, 3, "", {"DefZR5_16.vz5", "DefZR3_16.vz3"}, RefusedChange::kBarAtMode, 1,
+                      -1, "ZR-3", "FM16", true,
+                      {ChipRefused("DefZR5_16.vz5", "The chip mode stays ZR-3, but its default voice file "
+                                                    "\"{program}DefZR3_16.vz3\" can not be used either: No such file or "
+                                                    "directory.\n- The voice library is left empty.")}},
+        // ZR-3 would play ALL64 with the FM32 voices: the chip mode is
+        // refused, and the device's set-up inside the switch does not try
+        // the Contents Mode as well.
         RefusedChange{"BarZr3FromAll64", 2, 5, "ZR-3_ModeSetting=2\n", {"DefZR3_32.vz3"}, RefusedChange::kBarAtMode, 0,
-                      -1, msg::kChipModeVoicesUnusable, "ZR-5", "ALL64"},
+                      -1, "ZR-5", "ALL64", false, {ChipRefused("DefZR3_32.vz3", "The chip mode stays ZR-5.")}},
         // ZR-3 never keeps mode setting 2: the bar's refresh corrects it to
         // FM32 through the Contents Mode switch, which refuses it when the
-        // voices cannot be read again; said once, not for ever. ZR-3 plays
-        // setting 2 with the FM32 voices.
-        RefusedChange{"BarRefreshCorrectingZr3", 2, 3, "", {"DefZR3_32.vz3"},
-                      RefusedChange::kBarRefresh, -1, -1, msg::kContentsModeVoicesUnusable, "ZR-3", "FM32"},
+        // voices cannot be read again. ZR-3 plays setting 2 with the FM32
+        // voices, so the file of the setting kept failed as well.
+        RefusedChange{"BarRefreshCorrectingZr3", 2, 3, "", {"DefZR3_32.vz3"}, RefusedChange::kBarRefresh, -1, -1,
+                      "ZR-3", "FM32", true,
+                      {ContentsRefused("DefZR3_32.vz3", "Contents Mode stays as it was, and its voices are in the same "
+                                                        "file.\n- The voice library is left empty.")}},
         // The dialog's OK.
-        RefusedChange{"DialogFm32InZr3", 4, 3, "", {"DefZR3P_32.vz3"}, RefusedChange::kDialog, -1, 1,
-                      msg::kContentsModeVoicesUnusable, "L1(ZR-3)", "FM16"},
-        RefusedChange{"DialogZr5", 2, 3, "", {"DefZR5_16.vz5"}, RefusedChange::kDialog, 1, -1,
-                      msg::kChipModeVoicesUnusable, "ZR-3", "FM16"},
-        RefusedChange{"DialogZr5All64", 2, 3, "", {"DefZR5_32.vz5"}, RefusedChange::kDialog, 1, 2,
-                      msg::kChipModeVoicesUnusable, "ZR-3", "FM16"},
+        RefusedChange{"DialogFm32InZr3", 4, 3, "", {"DefZR3P_32.vz3"}, RefusedChange::kDialog, -1, 1, "L1(ZR-3)", "FM16",
+                      false, {ContentsRefused("DefZR3P_32.vz3")}},
+        RefusedChange{"DialogFm32InZr5NeitherFile", 2, 5, "", {"DefZR5_16.vz5", "DefZR5_32.vz5"},
+                      RefusedChange::kDialog, -1, 1, "ZR-5", "FM16", true,
+                      {ContentsRefused("DefZR5_32.vz5", "Contents Mode stays as it was, but its default voice file "
+                                                        "\"{program}DefZR5_16.vz5\" can not be used either: No such file "
+                                                        "or directory.\n- The voice library is left empty.")}},
+        RefusedChange{"DialogZr5", 2, 3, "", {"DefZR5_16.vz5"}, RefusedChange::kDialog, 1, -1, "ZR-3", "FM16", false,
+                      {ChipRefused("DefZR5_16.vz5", "The chip mode stays ZR-3.")}},
+        RefusedChange{"DialogZr5All64", 2, 3, "", {"DefZR5_32.vz5"}, RefusedChange::kDialog, 1, 2, "ZR-3", "FM16", false,
+                      {ChipRefused("DefZR5_32.vz5", "The chip mode stays ZR-3.")}},
+        RefusedChange{"DialogZr3FromAll64", 2, 5, "ZR-3_ModeSetting=2\n", {"DefZR3_32.vz3"}, RefusedChange::kDialog, 0,
+                      -1, "ZR-5", "ALL64", false, {ChipRefused("DefZR3_32.vz3", "The chip mode stays ZR-5.")}},
+        RefusedChange{"DialogZr5NeitherFile", 2, 3, "", {"DefZR5_16.vz5", "DefZR3_16.vz3"}, RefusedChange::kDialog, 1, -1,
+                      "ZR-3", "FM16", true,
+                      {ChipRefused("DefZR5_16.vz5", "The chip mode stays ZR-3, but its default voice file "
+                                                    "\"{program}DefZR3_16.vz3\" can not be used either: No such file or "
+                                                    "directory.\n- The voice library is left empty.")}},
         // OK refused by its port, then Cancel: nothing of it is kept.
-        RefusedChange{"DialogPortZr5Fm32", 2, 3, "COM1Device=/nonexistent/tty1\n", {}, RefusedChange::kDialogPortRefused, 1, 1, msg::kMidiDeviceBusy,
-                      "ZR-3", "FM16"}),
+        RefusedChange{"DialogPortZr5Fm32", 2, 3, "COM1Device=/nonexistent/tty1\n", {}, RefusedChange::kDialogPortRefused,
+                      1, 1, "ZR-3", "FM16", false,
+                      {"Can not open MIDI device.\n- MIDI device is used another application."}},
+        // In Simplified Chinese.
+        RefusedChange{"BarZr3FromAll64Chinese", 2, 5, "ZR-3_ModeSetting=2\n", {"DefZR3_32.vz3"},
+                      RefusedChange::kBarAtMode, 0, -1, "ZR-5", "ALL64", false,
+                      {"无法更改芯片模式。\n- 无法使用默认音色文件“{program}DefZR3_32.vz3”：文件不存在。\n- 芯片模式保持为 ZR-5。"},
+                      true},
+        RefusedChange{"BarZr5NeitherFileChinese", 2, 3, "", {"DefZR5_16.vz5", "DefZR3_16.vz3"},
+                      RefusedChange::kBarAtMode, 1, -1, "ZR-3", "FM16", true,
+                      {"无法更改芯片模式。\n- 无法使用默认音色文件“{program}DefZR5_16.vz5”：文件不存在。\n- 芯片模式保持为 "
+                       "ZR-3，但也无法使用它的默认音色文件“{program}DefZR3_16.vz3”：文件不存在。\n- 音色库现在为空。"},
+                      true},
+        RefusedChange{"DialogFm32InZr5NeitherFileChinese", 2, 5, "", {"DefZR5_16.vz5", "DefZR5_32.vz5"},
+                      RefusedChange::kDialog, -1, 1, "ZR-5", "FM16", true,
+                      {"无法更改内容模式。\n- 无法使用默认音色文件“{program}DefZR5_32.vz5”：文件不存在。\n- 内容模式保持不变，"
+                       "但也无法使用它的默认音色文件“{program}DefZR5_16.vz5”：文件不存在。\n- 音色库现在为空。"},
+                      true},
+        RefusedChange{"BarAll64FromFm32InZr5Chinese", 2, 5, "ZR-3_ModeSetting=1\n", {"DefZR5_32.vz5"},
+                      RefusedChange::kBarContentsMode, -1, 2, "ZR-5", "FM32", true,
+                      {"无法更改内容模式。\n- 无法使用默认音色文件“{program}DefZR5_32.vz5”：文件不存在。\n- "
+                       "内容模式保持不变，它的音色也在这个文件中。\n- 音色库现在为空。"},
+                      true}),
     [](const testing::TestParamInfo<RefusedChange>& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------------------

@@ -6,11 +6,13 @@
 #include "core/voices/voice_library.h"
 
 #include "app/app_dialog_ids.h"
+#include "app/control_bar.h"
 #include "app/control_ids.h"
 #include "app/command_ids.h"
 #include "app/ctrl_id.h"
 #include "app/preference_dlg.h"
 #include "app/tests/support/modal_driver.h"
+#include "core/chunks/midi_event.h"
 #include "core/document/zr1_doc.h"
 #include "platform/file_path.h"
 #include "platform/tests/support/fake_midi_backend.h"
@@ -26,6 +28,7 @@
 #include <QTest>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -75,12 +78,14 @@ protected:
         fakeMidi.midi.AddInput("Pads In");
     }
 
-    // Starts in chip mode 5 (or the profile's ATMode) with a contents class.
-    void Start(int contentsClass, int maker, int gv, const std::string& profile)
+    // Starts in chip mode 5 (or the profile's ATMode) with a contents class,
+    // and the song of `arguments` (the command line) when it names one.
+    void Start(int contentsClass, int maker, int gv, const std::string& profile,
+               const std::vector<std::string>& arguments = {})
     {
         WriteIni(contentsClass, maker, gv);
         WriteProfile("[Setting]\n" + profile);
-        ASSERT_EQ(app.InitInstance({}), CKwtApp::kStartRunning);
+        ASSERT_EQ(app.InitInstance(arguments), CKwtApp::kStartRunning);
         ui.boxes.clear();
     }
     int Profile(const char* key, int def = -12345) const { return app.GetProfileInt("Setting", key, def); }
@@ -452,6 +457,95 @@ TEST_F(PreferenceTest, Zr12WithMidiOpensNoPortAndKeepsThePortIndex)
     EXPECT_EQ(app.GetMainFrame()->GetMidiOutCtrl().GetMidiOutDevice(), 1);
     EXPECT_EQ(thru, (std::vector<std::pair<int, int>>{{2, 0}}));
     EXPECT_EQ(app.GetZRMode(), chip::kZr1);
+}
+
+// Mode Setting sets the FMM mode as command 32791 does: the mode, the
+// profile, the section box on "Overall", the song's marks cleared and its
+// events validated for the mode (FMM keeps no program change after a
+// channel's first note).
+TEST_F(PreferenceTest, Zr1ModeSettingSetsTheFmmModeWithAllItBrings)
+{
+    // Channel 1: program 0, a note, then program 5 and another note.
+    const std::string song = dir.File("program_later.mid");
+    const std::string track("\x00\xFF\x51\x03\x07\xA1\x20"
+                            "\x00\xC0\x00\x00\x90\x3C\x64\x83\x60\x80\x3C\x00"
+                            "\x83\x60\xC0\x05\x00\x90\x3E\x64\x83\x60\x80\x3E\x00"
+                            "\x00\xFF\x2F\x00",
+                            36);
+    WriteAll(song, std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21) +
+                       char(track.size()) + track);
+    Start(2, 1, 0, "ATMode=1\nOutputType=1\n", {song});
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_EQ(app.GetZRMode(), chip::kZr1);
+    CZR1Doc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    // The program changes the song plays, "program@tick".
+    auto programs = [doc] {
+        std::vector<std::string> out;
+        for (const CMidiEvent* e : std::as_const(*doc).GetMidiList())
+            if (e->m_length >= 2 && (e->GetByte(0) & 0xF0) == 0xC0)
+                out.push_back(std::to_string(e->GetByte(1)) + "@" + std::to_string(e->m_tick));
+        return out;
+    };
+    // The program a channel starts with is its set-up's.
+    ASSERT_EQ(programs(), (std::vector<std::string>{"5@960"}));
+    QComboBox* section = frame->GetControlBar()->Section();
+    auto markTheSong = [&] {
+        doc->SetMarkerPoint(3, 400, 0);
+        doc->SetMarkerPoint(4, 900, 0);
+        frame->RefreshSectionCombo();
+        section->setCurrentText("B Melody");
+        ASSERT_EQ(section->currentText(), "B Melody");
+    };
+    auto chooseModeSetting = [&](int entry, const char* shown) {
+        ASSERT_TRUE(RunPreference<CZR12PreferenceDlg>([&](CZR12PreferenceDlg& dlg) {
+            auto* modeSetting = Ctrl<QComboBox>(dlg, ctl::kPrefModeSetting);
+            EXPECT_EQ(modeSetting->currentText().toStdString(), shown) << "the mode in force";
+            Choose(modeSetting, entry);
+            Click(dlg, ctl::kOk);
+        }));
+    };
+    auto marksCleared = [&] {
+        for (int kind = 1; kind <= 7; ++kind) EXPECT_EQ(doc->GetMarkerPoint(kind), -1) << kind;
+        EXPECT_EQ(section->currentText(), "Overall");
+    };
+
+    // FMM on a song without marks (clearing a mark validates the events
+    // too): the validation for the mode alone leaves the change out.
+    chooseModeSetting(1, "Normal");
+    EXPECT_TRUE(frame->IsFMMMode());
+    EXPECT_TRUE(frame->Router().Query(cmd::kToggleOverallOnly).IsChecked());
+    EXPECT_EQ(Profile("FMMMode"), 1);
+    EXPECT_EQ(programs(), std::vector<std::string>{}) << "FMM plays no later program change";
+    EXPECT_TRUE(Shown(msg::kZr12ProgramChangesLeftOut));
+    EXPECT_EQ(section->currentText(), "Overall");
+    EXPECT_FALSE(section->isEnabled());
+
+    // OK without a change leaves the mode and the song as they are.
+    doc->SetMarkerPoint(3, 400, 0);
+    ui.boxes.clear();
+    chooseModeSetting(1, "FMM");
+    EXPECT_TRUE(frame->IsFMMMode());
+    EXPECT_EQ(doc->GetMarkerPoint(3), 400);
+    EXPECT_TRUE(ui.boxes.empty());
+    doc->SetMarkerPoint(3, -1, 0);
+
+    // Back to Normal, as the command goes back: the mode off, the marks
+    // cleared and the section box on "Overall"; what FMM left out stays
+    // out.
+    markTheSong();
+    chooseModeSetting(0, "FMM");
+    EXPECT_FALSE(frame->IsFMMMode());
+    EXPECT_EQ(Profile("FMMMode"), 0);
+    marksCleared();
+    EXPECT_TRUE(section->isEnabled());
+    EXPECT_EQ(programs(), std::vector<std::string>{});
+
+    // And FMM again on a marked song.
+    markTheSong();
+    chooseModeSetting(1, "Normal");
+    EXPECT_TRUE(frame->IsFMMMode());
+    marksCleared();
 }
 
 TEST_F(PreferenceTest, Zr12PortFailureKeepsTheDialogOpenAndWhatWasApplied)
