@@ -268,13 +268,19 @@ std::string MenuFileReason(const CKwtApp& app, const std::string& path, int miss
 std::string MidiModuleFailureReason(const CKwtApp& app, const std::string& path, const platform::LibraryFailure& failure)
 {
     using Failure = platform::LibraryFailure;
-    if (failure.kind == Failure::kFile || failure.kind == Failure::kNotLibrary || failure.kind == Failure::kLoader)
+    std::error_code sizeError;
+    if (failure.kind == Failure::kFile ||
+        (failure.kind == Failure::kNotLibrary && std::filesystem::file_size(path, sizeError) == 0 && !sizeError))
         if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
     switch (failure.kind) {
     case Failure::kNone: break;
     case Failure::kFile: return SystemReason(EIO);
     case Failure::kNotLibrary: return FormattedText(app, str::kReasonNotALibrary, {});
+    case Failure::kDamaged: return FormattedText(app, str::kReasonHeadersDamaged, {});
+    case Failure::kCutShort: return FormattedText(app, str::kReasonCutShort, {});
     case Failure::kNeedsLibrary: return FormattedText(app, str::kReasonNeedsLibrary, {failure.detail});
+    case Failure::kNeedsSymbol: return FormattedText(app, str::kReasonNeedsSymbol, {failure.detail});
+    case Failure::kNeedsVersion: return FormattedText(app, str::kReasonNeedsVersion, {failure.detail, failure.version});
     case Failure::kLoader: return FormattedText(app, str::kReasonLoaderRefuses, {failure.detail});
     case Failure::kNoEntry: return FormattedText(app, str::kReasonLacksEntry, {failure.detail});
     case Failure::kNoResult: return FormattedText(app, str::kReasonGivesNoMidiPorts, {});
