@@ -190,7 +190,7 @@ LibraryFailure::Kind LibraryBytesFault(std::string_view bytes)
 {
     return JudgeImage(bytes.size(), [bytes](std::uint64_t at, std::size_t count, unsigned char* to) {
         if (!Within(bytes.size(), at, count)) return false;
-        std::memcpy(to, bytes.data() + at, count);
+        if (count != 0) std::memcpy(to, bytes.data() + at, count);
         return true;
     });
 }
