@@ -263,8 +263,11 @@ std::string MenuFileReason(const CKwtApp& app, const std::string& path, int miss
 
 // Why the MIDI ports' module could not serve, in the interface
 // language and without the file's name, which the message gives: a file
-// that is missing, a folder or empty is said so; the loader's own text only
-// where no other reason says it (inside the table's words for it).
+// that is missing, a folder or empty is said so, and so is what the
+// judgement of its headers found (no library, damaged, cut short) and the
+// loader's reasons the program tells apart (a library, a symbol or a
+// version it needs); the loader's own text only where no other reason says
+// it (inside the table's words for it).
 std::string MidiModuleFailureReason(const CKwtApp& app, const std::string& path, const platform::LibraryFailure& failure)
 {
     using Failure = platform::LibraryFailure;
