@@ -62,13 +62,17 @@ math(EXPR SONQUILL_READ_LIMIT "${CMAKE_MATCH_1} << ${CMAKE_MATCH_2}")
 # why, in one message, once before anything is copied (the build folder)
 # and once after (the installed folder, before the link in bin/ is made).
 # A folder that is missing is named once, not by each file the program
-# reads in it.
+# reads in it. The build folder's refusal ends with what mends each kind of
+# fault it names (a build makes a missing file, but does not replace a
+# folder in a file's place, nor remake a damaged file newer than its
+# source).
 set(_sq_require_template [=[
   include("@_sq_judge@")
   sq_judge_needed_files("@_sq_folder@" @SONQUILL_READ_LIMIT@ _sq_faults
                         PROGRAMS @_sq_needed_programs@ READ @_sq_needed_read@)
   if(_sq_faults)
     list(JOIN _sq_faults "\n  " _sq_faults)
+    list(JOIN _sq_faults_ADVICE "\n" _sq_advice)
     message(FATAL_ERROR "@_sq_failure@")
   endif()
 ]=])
@@ -78,7 +82,7 @@ function(sq_install_require _sq_folder _sq_failure)
   install(CODE "${_sq_code}")
 endfunction()
 sq_install_require(${SONQUILL_OUT_DIR}
-  "the build folder ${SONQUILL_OUT_DIR} cannot serve the program, so nothing was installed:\n  \${_sq_faults}\nBuild the program (cmake --build) before installing it.")
+  "the build folder ${SONQUILL_OUT_DIR} cannot serve the program, so nothing was installed:\n  \${_sq_faults}\n\${_sq_advice}")
 install(DIRECTORY ${SONQUILL_OUT_DIR}/ DESTINATION ${SONQUILL_INSTALL_DIR} USE_SOURCE_PERMISSIONS)
 sq_install_require("\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SONQUILL_INSTALL_DIR}"
   "the installed program folder \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SONQUILL_INSTALL_DIR} cannot serve the program, so it was not linked in bin/:\n  \${_sq_faults}\nThe install rules left a file out or the copy failed.")
@@ -104,8 +108,17 @@ if(SONQUILL_TESTS)
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_check.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                    ${SONQUILL_READ_LIMIT})
   set_tests_properties(install_layout PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  # The window starts of the test below run as on a machine with a MIDI
+  # sequencer (they load the MIDI ports' module), which a test machine need
+  # not have: this library, loaded before the program, makes one seem there.
+  # It is not instrumented: it is loaded before the sanitizers' runtime.
+  add_library(sq_sequencer_present MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/sequencer_present.c)
+  target_compile_options(sq_sequencer_present PRIVATE -fno-sanitize=all)
+  target_link_options(sq_sequencer_present PRIVATE -fno-sanitize=all)
+  target_link_libraries(sq_sequencer_present PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(sq_sequencer_present PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The list above is all a batch run needs, in every chip mode.
   add_test(NAME install_needs_suffice
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/needed_files_check.sh ${SONQUILL_OUT_DIR} ${CMAKE_SOURCE_DIR}
-                   ${SONQUILL_READ_LIMIT} ${_sq_needed})
+                   ${SONQUILL_READ_LIMIT} $<TARGET_FILE:sq_sequencer_present> ${_sq_needed})
 endif()

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -82,6 +83,21 @@ bool IsNeverShownRectangle(int left, int top, int right, int bottom)
     return left == 0 && top == 0 && right == 100 && bottom == 30;
 }
 
+// A dialog moved to the corner its frame was saved at before its window
+// was made has the window system put its frame's corner there, whatever
+// frame a window manager draws round it. Resized once its window is made,
+// before a window manager framed it (as a dialog too tall for the work area
+// is shortened as it shows), it is taken to stand by its inside there: a
+// window manager would draw the frame left of and above the corner, and
+// each close would keep the corner moved by the frame's left border, the
+// dialog creeping at every opening. Its frame's place is asked for again.
+// Only while no frame is known: a framed window is placed by its frame.
+void KeepFramePlace(QWidget& dialog, const QPoint& corner)
+{
+    QWindow* window = dialog.windowHandle();
+    if (window && window->handle() && PlatformFrameMargins(dialog).isNull()) window->setFramePosition(corner);
+}
+
 class CFirstShowPlacement : public QObject {
 public:
     CFirstShowPlacement(const CKwtApp& app, QWidget* dialog, bool placed, bool placedByInside)
@@ -107,7 +123,11 @@ public:
         const std::optional<QPoint> saved = m_placed ? std::optional<QPoint>(corner) : std::nullopt;
         const QPoint at =
             DialogOpenPosition(frame.size(), saved, ownerArea, AvailableScreens(), FrameStillToCome(*m_dialog));
-        if (at != corner) MoveFrameTo(*m_dialog, at);
+        if (at != corner) {
+            MoveFrameTo(*m_dialog, at);
+        } else if (m_placed && !m_placedByInside) {
+            KeepFramePlace(*m_dialog, corner);
+        }
     }
 
 protected:

@@ -1,14 +1,12 @@
 #include "platform/dynamic_library.h"
 
+#include "platform/library_file.h"
+
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -53,37 +51,14 @@ std::string LibraryPath(const std::string& name)
     return file;
 }
 
-// The first bytes of an ELF file that say what it is: its identification,
-// its kind and its machine. False when fewer can be read.
-constexpr std::size_t kElfHeadBytes = 20;
-bool ReadElfHead(const char* path, unsigned char (&head)[kElfHeadBytes])
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::size_t got = 0;
-    while (got < kElfHeadBytes) {
-        const ssize_t n = ::read(fd, head + got, kElfHeadBytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    return got == kElfHeadBytes;
-}
-
-unsigned HalfWord(const unsigned char (&head)[kElfHeadBytes], std::size_t at)
-{
-    // The file's byte order, which its identification gives (1: least
-    // significant byte first).
-    return head[5] == 1 ? head[at] | unsigned(head[at + 1]) << 8 : unsigned(head[at]) << 8 | head[at + 1];
-}
-
 } // namespace
 
 void* LoadLibrary(const std::string& name)
 {
     if (name.empty()) return nullptr;
-    return dlopen(LibraryPath(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string file = LibraryPath(name);
+    if (LibraryFileFault(file) != LibraryFailure::kNone) return nullptr;
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* LoadLibrary(const std::string& name, LibraryFailure& failure)
@@ -94,6 +69,10 @@ void* LoadLibrary(const std::string& name, LibraryFailure& failure)
         return nullptr;
     }
     const std::string file = LibraryPath(name);
+    if (const LibraryFailure::Kind fault = LibraryFileFault(file); fault != LibraryFailure::kNone) {
+        failure.kind = fault;
+        return nullptr;
+    }
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* text = dlerror();
@@ -105,32 +84,35 @@ void* LoadLibrary(const std::string& name, LibraryFailure& failure)
 LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& loaderText)
 {
     LibraryFailure failure;
-    unsigned char head[kElfHeadBytes] = {};
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0) {
-        failure.kind = LibraryFailure::kFile;
-        return failure;
-    }
-    // A library of this system is an ELF shared object of the class, byte
-    // order and machine of the running program itself.
-    unsigned char own[kElfHeadBytes] = {};
-    const bool ownRead = ReadElfHead("/proc/self/exe", own);
-    constexpr unsigned kSharedObject = 3; // ET_DYN
-    if (!ReadElfHead(file.c_str(), head) || std::memcmp(head, "\x7f" "ELF", 4) != 0 ||
-        (ownRead && (head[4] != own[4] || head[5] != own[5] || HalfWord(head, 18) != HalfWord(own, 18))) ||
-        HalfWord(head, 16) != kSharedObject) {
-        failure.kind = LibraryFailure::kNotLibrary;
-        return failure;
-    }
+    failure.kind = LibraryFileFault(file);
+    if (failure.kind != LibraryFailure::kNone) return failure;
     // The loader's text is "<object>: <what>": about the file itself, or
-    // about a library it needs.
+    // about a library it needs (which lacks a version the file needs, or
+    // did not load).
     const std::string prefix = file + ": ";
     if (loaderText.compare(0, prefix.size(), prefix) == 0) {
+        const std::string what = loaderText.substr(prefix.size());
+        const std::string undefined = "undefined symbol: ";
+        if (what.compare(0, undefined.size(), undefined) == 0) {
+            // "<name>" or "<name>, version <version>".
+            failure.kind = LibraryFailure::kNeedsSymbol;
+            failure.detail = what.substr(undefined.size());
+            failure.detail = failure.detail.substr(0, failure.detail.find(", version "));
+            return failure;
+        }
         failure.kind = LibraryFailure::kLoader;
-        failure.detail = loaderText.substr(prefix.size());
+        failure.detail = what;
         return failure;
     }
     if (const std::size_t colon = loaderText.find(": "); colon != std::string::npos && colon > 0) {
+        const std::string lacks = ": version `";
+        const std::size_t end = loaderText.find("' not found", colon);
+        if (loaderText.compare(colon, lacks.size(), lacks) == 0 && end != std::string::npos) {
+            failure.kind = LibraryFailure::kNeedsVersion;
+            failure.detail = loaderText.substr(0, colon);
+            failure.version = loaderText.substr(colon + lacks.size(), end - colon - lacks.size());
+            return failure;
+        }
         failure.kind = LibraryFailure::kNeedsLibrary;
         failure.detail = loaderText.substr(0, colon);
         return failure;

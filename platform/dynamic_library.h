@@ -14,7 +14,9 @@ std::string LibraryFileName(const std::string& name);
 
 // Loads a shared library by name from the program's folder (an absolute
 // path is loaded as given). Null when it is absent or cannot be loaded;
-// never throws.
+// never throws. The file is judged before the loader maps it
+// (LibraryFileFault): a file that is no library of this system, or holds
+// less than its headers promise, is not handed to the loader.
 void* LoadLibrary(const std::string& name);
 
 // Why a library did not serve, sorted so that the program can say it in the
@@ -25,8 +27,15 @@ struct LibraryFailure {
         kNone,
         kFile,         // the file cannot be read (missing, a folder, unreadable)
         kNotLibrary,   // no shared library of this system: not ELF, or of
-                       // another class, byte order, machine or kind
+                       // another class, byte order, machine or kind, or a
+                       // program
+        kDamaged,      // its headers contradict themselves
+        kCutShort,     // it holds less than its headers promise
         kNeedsLibrary, // a library it needs did not load: `detail` names it
+        kNeedsSymbol,  // it needs the symbol `detail`, which no library
+                       // it loads gives
+        kNeedsVersion, // the library `detail` that it needs lacks the
+                       // version `version`
         kLoader,       // another refusal of the loader: `detail` is its text,
                        // the file's name taken out
         kNoEntry,      // it loaded, but lacks the entry `detail`
@@ -34,11 +43,12 @@ struct LibraryFailure {
     };
     Kind kind = kNone;
     std::string detail;
+    std::string version;
 };
 // LoadLibrary, saying why when it gives null.
 void* LoadLibrary(const std::string& name, LibraryFailure& failure);
-// Why the library file `file` did not load, from the file itself and the
-// loader's text (dlerror's) about it.
+// Why the library file `file` did not load, from the file itself
+// (LibraryFileFault) and the loader's text (dlerror's) about it.
 LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& loaderText);
 // An exported symbol of a loaded library, or null.
 void* GetProcAddress(void* library, const char* symbol);

@@ -8,6 +8,7 @@ if(SONQUILL_TESTS)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/dialog_fit_guard_test.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/screen_application.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/work_area_test.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/dialog_reopen_test.cpp
     LIBS sq_program sq_core_testsupport Qt6::Widgets Qt6::Test
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
     LABELS window)

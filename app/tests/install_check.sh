@@ -8,9 +8,11 @@
 # whose program folder is a folder of links to the build's (the build
 # itself is left as it is): with a file or folder the program needs moved
 # away, or in a file's place a folder, an empty file, a file over the
-# start's read limit or random bytes, `cmake --install` fails naming each
-# one with why and installs nothing; with a copy rule that leaves files
-# out, it fails naming them after the copy and makes no link in bin/.
+# start's read limit, random bytes or a library's first bytes only,
+# `cmake --install` fails naming each one with why, ends with what mends
+# each kind of fault it named (and no other advice), and installs nothing;
+# with a copy rule that leaves files out, it fails naming them after the
+# copy and makes no link in bin/.
 #
 #   install_check.sh <build folder> <source tree> <the start's read limit in bytes>
 set -eu
@@ -79,14 +81,26 @@ install_mirror() {
 
 # What stands in an item's place -> the faults the install names, in the
 # order of its list (programs and libraries, "ZR5_AT.ini", the default
-# voices, the string tables, the menus). An item is moved away; with
-# "dir:" a folder, "empty:" an empty file, "big:" a file one byte over the
-# start's read limit (of no blocks) or "noise:" 4096 random bytes stands in
-# its place. The files of each chip mode's default voices stand for theirs.
+# voices, the string tables, the menus) -> the kinds of fault whose advice
+# ends its message. An item is moved away; with "dir:" a folder, "empty:"
+# an empty file, "big:" a file one byte over the start's read limit (of no
+# blocks), "noise:" 4096 random bytes or "cut:" the file's first 20000
+# bytes stands in its place. The files of each chip mode's default voices
+# stand for theirs.
 mb=$((limit >> 20))
-while IFS='|' read -r items faults; do
+advice_of() {
+  case $1 in
+    missing) echo "Build the program (cmake --build) before installing it." ;;
+    folder) echo "A build does not replace a folder that stands in a file's place, or a file in a folder's: remove it, then build the program (cmake --build)." ;;
+    damaged) echo "A build does not remake a damaged file that is newer than its source: delete it, then build the program (cmake --build). One that comes back damaged is damaged in the source tree." ;;
+    large) echo "The program reads such a file whole and takes at most $mb MB: delete it, then build the program (cmake --build) to put the project's own file in its place." ;;
+  esac
+}
+while IFS='|' read -r items faults kinds; do
   items=$(echo $items)
   faults=$(echo $faults | sed "s/@MB@/$mb/g")
+  advice=
+  for kind in $kinds; do advice="$advice${advice:+ }$(advice_of "$kind")"; done
   for item in $items; do
     kind=${item%%:*}
     path=${item#*:}
@@ -96,6 +110,7 @@ while IFS='|' read -r items faults; do
       empty) : >"$mirror/bin/$path" ;;
       big) truncate -s $((limit + 1)) "$mirror/bin/$path" ;;
       noise) head -c 4096 /dev/urandom >"$mirror/bin/$path" ;;
+      cut) head -c 20000 "$work/aside/$(echo "$path" | tr / _)" >"$mirror/bin/$path" ;;
     esac
   done
   install_mirror
@@ -105,42 +120,52 @@ while IFS='|' read -r items faults; do
     mv "$work/aside/$(echo "$path" | tr / _)" "$mirror/bin/$path"
   done
   expected="the build folder $mirror/bin cannot serve the program, so nothing was installed: $faults"
-  advice="Build the program (cmake --build) before installing it."
   if [ "$status" -eq 0 ] || [ "${said#*"$expected"}" = "$said" ] || [ "${said#*"$advice"}" = "$said" ]; then
     echo "FAIL: with $items the install ended with $status and did not say: $expected ... $advice"
     cat "$work/install.log"
     exit 1
   fi
+  for kind in missing folder damaged large; do
+    case " $kinds " in *" $kind "*) continue ;; esac
+    other=$(advice_of "$kind")
+    if [ "${said#*"$other"}" != "$said" ]; then
+      echo "FAIL: with $items the install advised what does not fit what it found: $other"
+      cat "$work/install.log"
+      exit 1
+    fi
+  done
   if [ -e "$work/p" ] && [ -n "$(ls -A "$work/p")" ]; then
     echo "FAIL: with $items the install failed but installed:"
     (cd "$work/p" && find . | head -20)
     exit 1
   fi
 done <<'CASES'
-strings                                          | strings/: it is missing
-strings/strings_en.txt                           | strings/strings_en.txt: it is missing
-strings/strings_zh_CN.txt                        | strings/strings_zh_CN.txt: it is missing
-menus                                            | menus/: it is missing
-menus/menus_en.txt                               | menus/menus_en.txt: it is missing
-menus/menus_zh_CN.txt                            | menus/menus_zh_CN.txt: it is missing
-DefaultVoice.dat                                 | DefaultVoice.dat: it is missing
-DefZR2FM.vzr                                     | DefZR2FM.vzr: it is missing
-DefZR3P_32.vz3                                   | DefZR3P_32.vz3: it is missing
-DefZR5_16.vz5                                    | DefZR5_16.vz5: it is missing
-ZR5_AT.ini                                       | ZR5_AT.ini: it is missing
-CnvZR5OrvaTunlet_SW.so                           | CnvZR5OrvaTunlet_SW.so: it is missing
-sonquill-window                                  | sonquill-window: it is missing
-dir:ZR5_AT.ini dir:strings/strings_en.txt        | ZR5_AT.ini: it is a folder strings/strings_en.txt: it is a folder
-dir:DefaultVoice.dat                             | DefaultVoice.dat: it is a folder
-empty:DefZR2FM.vzr                               | DefZR2FM.vzr: it is empty
-empty:DefaultVoice.dat                           | DefaultVoice.dat: it is empty
-empty:CnvZR3SMF.so                               | CnvZR3SMF.so: it is empty
-empty:menus/menus_en.txt                         | menus/menus_en.txt: it is empty
-big:DefZR5_32.vz5                                | DefZR5_32.vz5: it is larger than @MB@ MB
-big:strings/strings_zh_CN.txt                    | strings/strings_zh_CN.txt: it is larger than @MB@ MB
-noise:DefaultVoice.dat                           | DefaultVoice.dat: its file format is illegal (record
-dir:SmfFold.so empty:ZR5_AT.ini big:DefaultVoice.dat | SmfFold.so: it is a folder ZR5_AT.ini: it is empty DefaultVoice.dat: it is larger than @MB@ MB
-menus strings/strings_zh_CN.txt SmfFold.so DefZR2FM.vzr SqMidiSequencer.so | SmfFold.so: it is missing SqMidiSequencer.so: it is missing DefZR2FM.vzr: it is missing strings/strings_zh_CN.txt: it is missing menus/: it is missing
+strings                                          | strings/: it is missing                                | missing
+strings/strings_en.txt                           | strings/strings_en.txt: it is missing                  | missing
+strings/strings_zh_CN.txt                        | strings/strings_zh_CN.txt: it is missing               | missing
+menus                                            | menus/: it is missing                                  | missing
+menus/menus_en.txt                               | menus/menus_en.txt: it is missing                      | missing
+menus/menus_zh_CN.txt                            | menus/menus_zh_CN.txt: it is missing                   | missing
+DefaultVoice.dat                                 | DefaultVoice.dat: it is missing                        | missing
+DefZR2FM.vzr                                     | DefZR2FM.vzr: it is missing                            | missing
+DefZR3P_32.vz3                                   | DefZR3P_32.vz3: it is missing                          | missing
+DefZR5_16.vz5                                    | DefZR5_16.vz5: it is missing                           | missing
+ZR5_AT.ini                                       | ZR5_AT.ini: it is missing                              | missing
+CnvZR5OrvaTunlet_SW.so                           | CnvZR5OrvaTunlet_SW.so: it is missing                  | missing
+sonquill-window                                  | sonquill-window: it is missing                         | missing
+dir:ZR5_AT.ini dir:strings/strings_en.txt        | ZR5_AT.ini: it is a folder strings/strings_en.txt: it is a folder | folder
+dir:DefaultVoice.dat                             | DefaultVoice.dat: it is a folder                       | folder
+empty:DefZR2FM.vzr                               | DefZR2FM.vzr: it is empty                              | damaged
+empty:DefaultVoice.dat                           | DefaultVoice.dat: it is empty                          | damaged
+empty:CnvZR3SMF.so                               | CnvZR3SMF.so: it is empty                              | damaged
+empty:menus/menus_en.txt                         | menus/menus_en.txt: it is empty                        | damaged
+big:DefZR5_32.vz5                                | DefZR5_32.vz5: it is larger than @MB@ MB               | large
+big:strings/strings_zh_CN.txt                    | strings/strings_zh_CN.txt: it is larger than @MB@ MB   | large
+noise:DefaultVoice.dat                           | DefaultVoice.dat: its file format is illegal (record   | damaged
+cut:SqMidiSequencer.so                           | SqMidiSequencer.so: it is cut short                    | damaged
+noise:SmfFold.so                                 | SmfFold.so: it is not a library this system can load   | damaged
+dir:SmfFold.so empty:ZR5_AT.ini big:DefaultVoice.dat | SmfFold.so: it is a folder ZR5_AT.ini: it is empty DefaultVoice.dat: it is larger than @MB@ MB | folder damaged large
+menus strings/strings_zh_CN.txt SmfFold.so DefZR2FM.vzr cut:SqMidiSequencer.so | SmfFold.so: it is missing SqMidiSequencer.so: it is cut short DefZR2FM.vzr: it is missing strings/strings_zh_CN.txt: it is missing menus/: it is missing | missing damaged
 CASES
 echo "an install whose build folder lacks a file or folder the program needs, or holds one the start would refuse, names each one with why and installs nothing"
 

@@ -10,14 +10,17 @@
 # damaged copy of one in that folder, the start of its chip mode refuses
 # it (naming it in its box and on its step line) exactly when the
 # install's judgement (app/needed_files.cmake) names it, so that the two
-# cannot come to judge apart.
+# cannot come to judge apart. So it judges the MIDI ports' module, which a
+# window start loads where the machine has a sequencer (made to seem there
+# by the library <sequencer stand-in>, loaded before the program).
 #
-#   needed_files_check.sh <program folder> <source tree> <read limit> <needed name>...
+#   needed_files_check.sh <program folder> <source tree> <read limit> <sequencer stand-in> <needed name>...
 set -eu
 bin=$(cd "$1" && pwd)
 src=$2
 limit=$3
-shift 3
+preload=$4
+shift 4
 # Beside the program folder, so that its files can be hard links.
 work=$(mktemp -d "${bin%/*}/needed-files.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -159,3 +162,90 @@ done <<'CASES'
 5 - 0 DefZR5_16.vz5 add 8 - taken
 CASES
 echo "the start and the install refuse the same damaged default voice files"
+
+# A window start of the folder's program on a machine with a sequencer, in
+# English, over an installation of contents class 1: a start that takes the
+# MIDI ports' module goes on to the sound device of chip mode 5, which
+# contents class 1 runs and this build has not, and ends there (status 1);
+# one that refuses it ends at once (status 4).
+printf '[Setting]\nZRMode=5\nContentsClass=1\nMakerID=1\n' >"$work/class1.ini"
+window() {
+  rm -rf "$work/config" "$work/runtime"
+  mkdir -p "$work/config" "$work/runtime"
+  chmod 700 "$work/runtime"
+  cp -R "$src/examples/profile/." "$work/config/"
+  status=0
+  (cd "$work" && env -u SONQUILL_BIN_DIR SONQUILL_INI="$work/class1.ini" SONQUILL_LANG=en \
+    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
+    LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "$folder/sonquill-window" \
+    >"$work/window.out" 2>"$work/window.err" </dev/null) || status=$?
+}
+
+# The module's damage (as above, and: empty, folder, missing, program (the
+# program in its place), none) | the install's reason | the start's reason
+# (the same, but for a missing file, which the start says as the system
+# does); "-": taken. The loader never maps a module the start refuses: a
+# start that lets a cut-short one through dies of a bus error.
+module=SqMidiSequencer.so
+copy=$folder/$module
+while IFS='|' read -r damage judged_reason started_reason; do
+  damage=$(echo $damage)
+  judged_reason=$(echo $judged_reason)
+  started_reason=$(echo $started_reason)
+  rm -rf "$copy"
+  set -- $damage
+  case $1 in
+    keep) head -c "$2" "$bin/$module" >"$copy" ;;
+    cut) head -c $(($(wc -c <"$bin/$module") - $2)) "$bin/$module" >"$copy" ;;
+    add) cp "$bin/$module" "$copy" && head -c "$2" /dev/zero >>"$copy" ;;
+    set) cp "$bin/$module" "$copy" && put_byte "$copy" "$2" "$3" ;;
+    noise) head -c 4096 /dev/urandom >"$copy" ;;
+    empty) : >"$copy" ;;
+    folder) mkdir "$copy" ;;
+    missing) ;;
+    program) cp "$bin/sonquill" "$copy" ;;
+    none) cp "$bin/$module" "$copy" ;;
+  esac
+  window
+  judged=-
+  cmake -DFOLDER="$folder" -DREAD_LIMIT="$limit" "-DPROGRAMS=sonquill;$module" -P "$src/app/needed_files.cmake" \
+    >"$work/judged.out" 2>&1 || judged=$(sed -n "s/^$module: //p" "$work/judged.out")
+  rm -rf "$copy"
+  ln "$bin/$module" "$copy" 2>/dev/null || cp -p "$bin/$module" "$copy"
+  if [ "$started_reason" = - ]; then
+    expected_status=1
+    expected="sonquill: Exit application. - Unexpected problem is occurred.
+sonquill: start-up failed: the sound device of chip mode 5 did not open"
+  else
+    expected_status=4
+    expected="sonquill: Can not open application. - The MIDI ports' module \"$copy\" can not be loaded: $started_reason."
+  fi
+  if [ "$status" -ne "$expected_status" ] || [ "$(cat "$work/window.err")" != "$expected" ]; then
+    echo "FAIL: the module $damage: the window start ended with status $status (not $expected_status), saying otherwise than:"
+    echo "$expected"
+    echo "--- it said:"
+    cat "$work/window.err"
+    exit 1
+  fi
+  if [ "$judged" != "$judged_reason" ]; then
+    echo "FAIL: the module $damage: the install judged \"$judged\", not \"$judged_reason\" as the start did"
+    cat "$work/judged.out"
+    exit 1
+  fi
+done <<'CASES'
+keep 20000    | it is cut short                          | it is cut short
+keep 64       | it is cut short                          | it is cut short
+keep 300      | it is cut short                          | it is cut short
+keep 40       | it is cut short                          | it is cut short
+keep 10       | it is cut short                          | it is cut short
+cut 1         | it is cut short                          | it is cut short
+set 54 64     | its headers are damaged                  | its headers are damaged
+program       | it is not a library this system can load | it is not a library this system can load
+noise         | it is not a library this system can load | it is not a library this system can load
+empty         | it is empty                              | it is empty
+folder        | it is a folder                           | it is a folder
+missing       | it is missing                            | No such file or directory
+add 8         | -                                        | -
+none          | -                                        | -
+CASES
+echo "the start and the install refuse the same damaged MIDI ports' modules, for the same reasons"

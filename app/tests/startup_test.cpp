@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <link.h>
+
 #include <atomic>
 #include <iterator>
 #include <random>
@@ -382,8 +384,26 @@ struct MidiModuleCase {
     const char* what;
     // What stands under the module's name: a copy of a library of ours
     // without the module's entry, the same needing a library that is not
-    // there, the same built for another machine.
-    enum Stand { kMissing, kFolder, kEmpty, kJunk, kNoEntry, kNeedsMissing, kOtherMachine } stand;
+    // there, needing a symbol no library gives or a version of the C++
+    // library that it lacks, built for another machine;
+    // the module's own first 20000 bytes or its header alone (64 bytes:
+    // cut short, which the loader would map and die of), the module with
+    // program headers of another size, the program in its place.
+    enum Stand {
+        kMissing,
+        kFolder,
+        kEmpty,
+        kJunk,
+        kNoEntry,
+        kNeedsMissing,
+        kNeedsSymbol,
+        kNeedsVersion,
+        kOtherMachine,
+        kCut,
+        kHeaderOnly,
+        kDamaged,
+        kProgram
+    } stand;
     bool sequencer, chinese, batch;
     const char* reason; // the box's reason, whole; empty: the run goes on
 };
@@ -394,6 +414,19 @@ namespace {
 
 // A library of the program's that is no MIDI ports' module.
 std::string OtherLibraryBytes() { return ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/SmfFold.so"); }
+// A file of the program's folder as built.
+std::string BuiltBytes(const char* name) { return ReadAll(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/" + name); }
+
+// Every occurrence of `from` in `bytes` made `to` (of its size); how many.
+std::size_t Rename(std::string& bytes, std::string_view from, std::string_view to)
+{
+    std::size_t renamed = 0;
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) {
+        bytes.replace(at, from.size(), to);
+        ++renamed;
+    }
+    return renamed;
+}
 
 // Every library needs the C library: under another name, one that no
 // system has.
@@ -416,15 +449,39 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
     case MidiModuleCase::kNoEntry: WriteAll(module, OtherLibraryBytes()); break;
     case MidiModuleCase::kNeedsMissing: {
         std::string bytes = OtherLibraryBytes();
-        std::size_t renamed = 0;
-        for (std::size_t at = bytes.find(kNeededLibrary); at != std::string::npos; at = bytes.find(kNeededLibrary, at)) {
-            bytes.replace(at, kNeededLibrary.size(), kMissingLibrary);
-            ++renamed;
-        }
-        ASSERT_GT(renamed, 0u) << "the library needs no C library by that name";
+        ASSERT_GT(Rename(bytes, kNeededLibrary, kMissingLibrary), 0u) << "the library needs no C library by that name";
         WriteAll(module, bytes);
         break;
     }
+    case MidiModuleCase::kNeedsSymbol: {
+        // Every C++ library of ours allocates: the name of the operator
+        // new it needs made one that no library gives.
+        std::string bytes = OtherLibraryBytes();
+        ASSERT_GT(Rename(bytes, std::string_view("_Znwm\0", 6), std::string_view("_Znwq\0", 6)), 0u)
+            << "the library needs no operator new by that name";
+        WriteAll(module, bytes);
+        break;
+    }
+    case MidiModuleCase::kNeedsVersion: {
+        std::string bytes = OtherLibraryBytes();
+        ASSERT_GT(Rename(bytes, std::string_view("GLIBCXX_3.4\0", 12), std::string_view("GLIBCXX_9.9\0", 12)), 0u)
+            << "the library needs no C++ library of that version";
+        WriteAll(module, bytes);
+        break;
+    }
+    case MidiModuleCase::kCut: WriteAll(module, BuiltBytes("SqMidiSequencer.so").substr(0, 20000)); break;
+    case MidiModuleCase::kHeaderOnly: WriteAll(module, BuiltBytes("SqMidiSequencer.so").substr(0, 64)); break;
+    case MidiModuleCase::kDamaged: {
+        // The size of a program header (a 64-bit file's, least significant
+        // byte first) made 64 where it is 56.
+        std::string bytes = BuiltBytes("SqMidiSequencer.so");
+        ASSERT_EQ(bytes.substr(0, 6), std::string("\x7f" "ELF\x02\x01", 6));
+        ASSERT_EQ(bytes[54], 56);
+        bytes[54] = 64;
+        WriteAll(module, bytes);
+        break;
+    }
+    case MidiModuleCase::kProgram: WriteAll(module, BuiltBytes("sonquill")); break;
     case MidiModuleCase::kOtherMachine: {
         // The machine field of the ELF header: x86-64 (62) becomes AArch64
         // (183), any other machine x86-64.
@@ -468,9 +525,23 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
     // The box says it all, once.
     EXPECT_EQ(written, "");
     ASSERT_EQ(ui.boxes.size(), 1u);
-    const std::string expected = c.chinese ? "无法打开应用程序。\n- 无法加载 MIDI 端口模块“" + module + "”：" + c.reason
+    // The loader names the C++ library by the file it loaded, as this
+    // program loaded it too.
+    std::string reason = c.reason;
+    if (const std::size_t at = reason.find("@C++@"); at != std::string::npos) {
+        std::string library;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* found) {
+                if (info->dlpi_name && std::string_view(info->dlpi_name).find("/libstdc++.so") != std::string_view::npos)
+                    *static_cast<std::string*>(found) = info->dlpi_name;
+                return 0;
+            },
+            &library);
+        reason.replace(at, 5, library);
+    }
+    const std::string expected = c.chinese ? "无法打开应用程序。\n- 无法加载 MIDI 端口模块“" + module + "”：" + reason
                                            : "Can not open application.\n- The MIDI ports' module \"" + module +
-                                                 "\" can not be loaded: " + c.reason;
+                                                 "\" can not be loaded: " + reason;
     EXPECT_EQ(ui.boxes[0].text, expected);
     EXPECT_EQ(ui.boxes[0].style, static_cast<unsigned>(kMbIconStop));
 }
@@ -494,6 +565,22 @@ INSTANTIATE_TEST_SUITE_P(
                        "the library \"libq.so.6\" that it needs can not be loaded."},
         MidiModuleCase{"NeedingALibraryThatIsMissingInChinese", MidiModuleCase::kNeedsMissing, true, true, false,
                        "无法加载它所需的库“libq.so.6”。"},
+        MidiModuleCase{"NeedingASymbolNoLibraryGives", MidiModuleCase::kNeedsSymbol, true, false, false,
+                       "it needs the symbol \"_Znwq\", which none of the libraries it loads gives."},
+        MidiModuleCase{"NeedingASymbolNoLibraryGivesInChinese", MidiModuleCase::kNeedsSymbol, true, true, false,
+                       "它需要符号“_Znwq”，而它加载的库都不提供。"},
+        MidiModuleCase{"NeedingAVersionALibraryLacks", MidiModuleCase::kNeedsVersion, true, false, false,
+                       "the library \"@C++@\" that it needs lacks the version \"GLIBCXX_9.9\"."},
+        MidiModuleCase{"NeedingAVersionALibraryLacksInChinese", MidiModuleCase::kNeedsVersion, true, true, false,
+                       "它所需的库“@C++@”缺少版本“GLIBCXX_9.9”。"},
+        MidiModuleCase{"CutShort", MidiModuleCase::kCut, true, false, false, "it is cut short."},
+        MidiModuleCase{"CutShortInChinese", MidiModuleCase::kCut, true, true, false, "它被截断了。"},
+        MidiModuleCase{"ItsHeaderAloneInChinese", MidiModuleCase::kHeaderOnly, true, true, false, "它被截断了。"},
+        MidiModuleCase{"WithDamagedHeaders", MidiModuleCase::kDamaged, true, false, false, "its headers are damaged."},
+        MidiModuleCase{"WithDamagedHeadersInChinese", MidiModuleCase::kDamaged, true, true, false, "它的文件头已损坏。"},
+        MidiModuleCase{"AProgram", MidiModuleCase::kProgram, true, false, false,
+                       "it is not a library this system can load."},
+        MidiModuleCase{"AProgramInChinese", MidiModuleCase::kProgram, true, true, false, "它不是本系统能加载的库。"},
         MidiModuleCase{"MissingWithoutSequencer", MidiModuleCase::kMissing, false, false, false, ""},
         MidiModuleCase{"MissingInABatchRun", MidiModuleCase::kMissing, true, false, true, ""}),
     [](const testing::TestParamInfo<MidiModuleCase>& info) { return std::string(info.param.what); });

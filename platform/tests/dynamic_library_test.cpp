@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,8 @@ TEST(DynamicLibrary, ProgramDirectoryEndsWithASlash)
 // text, so that the program can say it in its own words: the file when it
 // cannot be read, no library when its head is no shared object of this
 // machine (the loader is not asked), else what the loader's text is about:
-// a library it needs, or the file itself (its name taken out).
+// a library it needs (missing, or without a version the file needs), a
+// symbol the file needs, or else the file itself (its name taken out).
 TEST(DynamicLibrary, LoadFailuresAreSortedForTheProgramToSay)
 {
     namespace fs = std::filesystem;
@@ -66,7 +68,11 @@ TEST(DynamicLibrary, LoadFailuresAreSortedForTheProgramToSay)
         std::ofstream((folder / name).string(), std::ios::binary) << bytes;
         return (folder / name).string();
     };
-    const std::string library = write("library.so", head);
+    // A library of this machine: the program's MIDI ports' module.
+    std::ifstream module(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/SqMidiSequencer.so", std::ios::binary);
+    ASSERT_TRUE(module.good());
+    const std::string library =
+        write("library.so", std::string(std::istreambuf_iterator<char>(module), std::istreambuf_iterator<char>()));
     using Failure = platform::LibraryFailure;
     const struct {
         const char* what;
@@ -83,13 +89,21 @@ TEST(DynamicLibrary, LoadFailuresAreSortedForTheProgramToSay)
         {"a program", write("program.so", program), "", Failure::kNotLibrary, ""},
         {"a library it needs", library, "libq.so.6: cannot open shared object file: No such file or directory",
          Failure::kNeedsLibrary, "libq.so.6"},
-        {"its own fault", library, library + ": undefined symbol: Missing", Failure::kLoader, "undefined symbol: Missing"},
+        {"a library it needs without a version", library,
+         "/lib/libq.so.6: version `Q_2.99' not found (required by " + library + ")", Failure::kNeedsVersion,
+         "/lib/libq.so.6"},
+        {"a symbol it needs", library, library + ": undefined symbol: Missing", Failure::kNeedsSymbol, "Missing"},
+        {"a versioned symbol it needs", library, library + ": undefined symbol: Missing, version Q_2.99",
+         Failure::kNeedsSymbol, "Missing"},
+        {"its own fault", library, library + ": cannot enable executable stack as shared object requires: Invalid argument",
+         Failure::kLoader, "cannot enable executable stack as shared object requires: Invalid argument"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Failure failure = platform::LibraryLoadFailure(c.file, c.loaderText);
         EXPECT_EQ(failure.kind, c.kind);
         EXPECT_EQ(failure.detail, c.detail);
+        EXPECT_EQ(failure.version, c.kind == Failure::kNeedsVersion ? "Q_2.99" : "");
     }
     // Through the loader: the text file is no library, and a file that is
     // not there is said as such.

@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/dynamic_library.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What a library's file says of itself, judged before the loader is asked
+// to map it: the loader maps each loadable segment as its header gives it,
+// and a file that holds less than its headers promise is cut off by a fault
+// of the process (SIGBUS) when the missing bytes are touched, with no
+// reason to give. The judgement reads the file's headers only, each read
+// bounded by the file's size:
+// - kFile: it cannot be opened and read, or it is no regular file;
+// - kNotLibrary: no ELF file, or one of another class, byte order or
+//   machine than the running program's, or not a shared object, or a
+//   program (a position-independent one is a shared object whose dynamic
+//   flags mark it a program);
+// - kDamaged: its headers contradict themselves (an ELF version other
+//   than 1, program or section headers of another size than their class's,
+//   no loadable segment);
+// - kCutShort: its identification, its header, its program or section
+//   header table, a loadable segment or its dynamic segment runs past the
+//   end of the file;
+// - kNone: none of these.
+LibraryFailure::Kind LibraryFileFault(const std::string& file);
+
+// The same judgement of a library file's bytes held in memory.
+LibraryFailure::Kind LibraryBytesFault(std::string_view bytes);
+
+} // namespace platform
