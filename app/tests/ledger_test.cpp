@@ -25,17 +25,28 @@
 // s").
 //
 // How notes count:
-// - By channel, not by key: a ZR-3 drum note is written at the key of the
-//   voice it plays on, a ".zr1" holds its notes in the octaves of its
-//   channels' voices. A written channel is taken back to the song's: a Tunlet part
+// - By channel, and by key as the file keeps keys: a written note stands
+//   for a note of its channel and key in a Standard MIDI File, a ZR-1 or
+//   ZR-2 ORVA file and a ZR-5 Tunlet file; of its key less a move of whole
+//   octaves in a ".zr1", which holds its notes in the octaves of its
+//   channels' voices (of the moves its notes show, the one that accounts
+//   for the most notes); and in a ZR-3 Tunlet file, which writes a drum
+//   note at the key of the voice it plays on, of its key first, then of any
+//   key. A written channel is taken back to the song's: a Tunlet part
 //   holds the first four channels with notes that the load keeps in their
 //   channel (a key above 114 is not read, nor are a user drum channel's
 //   keys above 110 and its Stream PCM keys), in their order; a ".zr1" the
 //   channels 1 to 4 that play, in their order.
 // - A note of the song counts as written when a written note of its channel
-//   starts inside it (at the time the file plays it: chip modes 1 and 2 play
-//   the whole song at its first tempo); each written note stands for one
-//   note of the song at most, so a note written in pieces counts once.
+//   (and key, as above) starts where it starts, within the file's step (a
+//   Standard MIDI File 2 ms, an ORVA file its 4 ms timebase, a Tunlet file
+//   its 20 ms steps, a ".zr1" an even step of the chip at its tempo code
+//   and the ORVA image's 4 ms), or, where the file strikes another note of
+//   the channel at its start and not it, inside it; each at the time the
+//   file plays it, at the tempos the run names (below: the tempo a file
+//   plays). A file that plays a note at another time than the song's fails
+//   the sum. Each written note stands for one note of the song at most, so
+//   a note written in pieces counts once.
 // - Two notes of one key that start together (a unison) are two notes: the
 //   file that keeps one of them names the other. Written as one, a unison
 //   lasts to the end of its longest note, whether or not notes without
@@ -166,9 +177,14 @@
 // first note, at the tick of a program change before it and after it, a
 // while before it with a note between them, in the middle of a song, from
 // melody to drums and back, drum sets the chips' drum bank does not hold,
-// and channels of one program in two banks; channels whose notes share one
-// velocity, 1, 127 and those beside 100 among them; controllers, pitch
-// bends and pressure, and bend
+// and channels of one program in two banks, and a bank select followed by
+// two program changes before a channel's first note; channels whose notes
+// share one velocity, 1, 127 and those beside 100 among them, on channels
+// every output holds; every volume, modulation, expression and pan value,
+// each a change after a channel's first note followed by a note; every
+// tempo from the slowest a file holds to the fastest, beyond both ends of
+// what chip modes 3 and 5 hold, each a change after the first note
+// followed by a note; controllers, pitch bends and pressure, and bend
 // ranges above what a Tunlet file holds, one followed by a data entry
 // without a new selection; and a native song (".Z3N"/".Z5N") that strikes
 // one key 3,000 times while it sounds, more notes sounding at once than
@@ -180,7 +196,25 @@
 // than a minute, every kind of channel message on channels 1 to 4), the
 // others draw from them; each has program changes on every channel, 1 to
 // 16, those without notes included, half of them with bank selects of
-// drawn banks, and channels of one velocity.
+// drawn banks, and channels of one velocity. A song at each tempo of the
+// ZR-1/ZR-2 table, in which each velocity 1 to 127 is alone on a channel
+// every output holds, goes to the files that hold that tempo or no
+// velocity (EveryTableTempoAndLoneVelocityPlaysAsSaid).
+//
+// The tempo a file plays: chip modes 1 and 2 play a whole song at one
+// tempo of their table, the table tempo at or below the song's first tempo
+// in whole quarter notes a minute (kTableTempos, from docs/formats); the
+// run names a move of a tenth of a percent or more ("Tempo 120 is not in
+// the tempo table: the song plays at the next slower tempo, 115, and is
+// 4.3 % longer"), each number of which must hold, and the tempo changes it
+// drops, with their count and the first one's time. The file holds the
+// tempo the song plays at (an ORVA file as the tempo code of its set-up and
+// sequence, a ".zr1" as its code, a ".mid" as microseconds a quarter note),
+// and its notes and messages are judged at that tempo. Chip modes 3 and 5
+// play each tempo of the song, one beyond 60,000 to 6,000,000 microseconds
+// a quarter note at the nearer end, named with its tick. A tempo a file
+// plays without its line, or a line the file does not play, fails the
+// test.
 //
 // A channel that chip modes 1 and 2 start in a bank their files do not
 // hold (0, 124 and 125 only) is named with the bank and program the song
@@ -506,7 +540,7 @@ int PairInSpans(const std::vector<Written>& written, std::vector<bool>& used, st
 // How many notes of the song a file's notes account for. First the written
 // notes that start where a note of the song starts, each for one note; then
 // the pieces, a written note that starts inside a note still unaccounted
-// for. Of the notes that start together with one key (a unison), written
+// for, whose start the file gave another note of its channel. Of the notes that start together with one key (a unison), written
 // as one, the pieces stand for one only, and only when no note of it was
 // written at its start: a piece lies inside the unison's longest note.
 // `struck` gets, per note of the song, the written note that starts where
@@ -536,9 +570,16 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
         longest[s] = unisons.at({song[s].key, song[s].start});
         if (pairs[s] >= 0) groupHasHead[longest[s]] = true;
     }
+    // A piece stands for a note that the file could not strike where it
+    // starts, a note of its channel being struck there; a note whose time
+    // the file leaves empty is not written later in its place (a file that
+    // plays notes at other times than the song's).
+    auto struckThere = [&](double at) {
+        return std::any_of(written.begin(), written.end(), [&](const Written& w) { return std::abs(w.ms - at) <= tolerance; });
+    };
     std::vector<Span> insides;
     for (std::size_t s = 0; s < song.size(); ++s)
-        if (pairs[s] < 0 && longest[s] == s && !groupHasHead[s])
+        if (pairs[s] < 0 && longest[s] == s && !groupHasHead[s] && struckThere(song[s].start))
             insides.push_back({song[s].start, std::max(song[s].end, song[s].start + tolerance) + tolerance, s, anyKey ? 0 : song[s].key});
     matched += PairInSpans(written, used, insides, false, anyKey, pairs);
     if (taken) *taken = pairs;
@@ -3266,18 +3307,23 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 }
 
 // Each tempo the files of chip modes 1 and 2 hold, and each velocity alone
-// on a channel of the files that hold no velocity (TableTempoSongs): chip
-// mode 2 writes every song, chip mode 1 every song to a ".zr1" and some
-// to its other outputs, chip mode 3 the songs of lone velocities to a
-// ".tnf". Chip mode 5's files hold every velocity, and time a song in steps
-// of time at every tempo it holds (EveryValueSongs).
+// on a channel of the files that hold no velocity (TableTempoSongs). The
+// files of chip modes 1 and 2 hold a tempo as its code: each song goes to
+// one of them in turn (a ZR-1 ".zr1", a ZR-1 ".mmf", a ZR-2 ".mmf"), and
+// every eighth to the ZR-1 ".mid" too, which holds microseconds a quarter
+// note; chip mode 3 writes the songs of lone velocities to a ".tnf". Chip
+// mode 5's files hold every velocity, and time a song in steps of time at
+// every tempo (EveryValueSongs). (Each run starts the program: one song to
+// one file of each kind keeps the walk's cost down.)
 TEST_P(LedgerTest, EveryTableTempoAndLoneVelocityPlaysAsSaid)
 {
     if (GetParam() == chip::kZr5) GTEST_SKIP() << "chip mode 5 holds every velocity and every tempo";
     const std::vector<Song> songs = TableTempoSongs();
     for (std::size_t s = 0; s < songs.size(); ++s)
         for (const Output& output : Outputs()) {
-            const bool runs = GetParam() == chip::kZr2 || (GetParam() == chip::kZr1 && (output.Is("zr1") || s % 8 == 0)) ||
+            const bool zr1 = GetParam() == chip::kZr1;
+            const bool runs = (zr1 && output.Is("zr1") && s % 3 == 0) || (zr1 && output.Is("mmf") && s % 3 == 1) ||
+                              (GetParam() == chip::kZr2 && s % 3 == 2) || (zr1 && output.Is("mid") && s % 8 == 0) ||
                               (GetParam() == chip::kZr3 && output.Is("tnf") && s < kLoneVelocitySongs);
             if (runs) Check(songs[s], output);
         }
