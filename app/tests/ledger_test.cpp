@@ -25,17 +25,28 @@
 // s").
 //
 // How notes count:
-// - By channel, not by key: a ZR-3 drum note is written at the key of the
-//   voice it plays on, a ".zr1" holds its notes in the octaves of its
-//   channels' voices. A written channel is taken back to the song's: a Tunlet part
+// - By channel, and by key as the file keeps keys: a written note stands
+//   for a note of its channel and key in a Standard MIDI File, a ZR-1 or
+//   ZR-2 ORVA file and a ZR-5 Tunlet file; of its key less a move of whole
+//   octaves in a ".zr1", which holds its notes in the octaves of its
+//   channels' voices (of the moves its notes show, the one that accounts
+//   for the most notes); and in a ZR-3 Tunlet file, which writes a drum
+//   note at the key of the voice it plays on, of its key first, then of any
+//   key. A written channel is taken back to the song's: a Tunlet part
 //   holds the first four channels with notes that the load keeps in their
 //   channel (a key above 114 is not read, nor are a user drum channel's
 //   keys above 110 and its Stream PCM keys), in their order; a ".zr1" the
 //   channels 1 to 4 that play, in their order.
 // - A note of the song counts as written when a written note of its channel
-//   starts inside it (at the time the file plays it: chip modes 1 and 2 play
-//   the whole song at its first tempo); each written note stands for one
-//   note of the song at most, so a note written in pieces counts once.
+//   (and key, as above) starts where it starts, within the file's step (a
+//   Standard MIDI File 2 ms, an ORVA file its 4 ms timebase, a Tunlet file
+//   its 20 ms steps, a ".zr1" an even step of the chip at its tempo code
+//   and the ORVA image's 4 ms), or, where the file strikes another note of
+//   the channel at its start and not it, inside it; each at the time the
+//   file plays it, at the tempos the run names (below: the tempo a file
+//   plays). A file that plays a note at another time than the song's fails
+//   the sum. Each written note stands for one note of the song at most, so
+//   a note written in pieces counts once.
 // - Two notes of one key that start together (a unison) are two notes: the
 //   file that keeps one of them names the other. Written as one, a unison
 //   lasts to the end of its longest note, whether or not notes without
@@ -166,9 +177,14 @@
 // first note, at the tick of a program change before it and after it, a
 // while before it with a note between them, in the middle of a song, from
 // melody to drums and back, drum sets the chips' drum bank does not hold,
-// and channels of one program in two banks; channels whose notes share one
-// velocity, 1, 127 and those beside 100 among them; controllers, pitch
-// bends and pressure, and bend
+// and channels of one program in two banks, and a bank select followed by
+// two program changes before a channel's first note; channels whose notes
+// share one velocity, 1, 127 and those beside 100 among them, on channels
+// every output holds; every volume, modulation, expression and pan value,
+// each a change after a channel's first note followed by a note; every
+// tempo from the slowest a file holds to the fastest, beyond both ends of
+// what chip modes 3 and 5 hold, each a change after the first note
+// followed by a note; controllers, pitch bends and pressure, and bend
 // ranges above what a Tunlet file holds, one followed by a data entry
 // without a new selection; and a native song (".Z3N"/".Z5N") that strikes
 // one key 3,000 times while it sounds, more notes sounding at once than
@@ -180,7 +196,25 @@
 // than a minute, every kind of channel message on channels 1 to 4), the
 // others draw from them; each has program changes on every channel, 1 to
 // 16, those without notes included, half of them with bank selects of
-// drawn banks, and channels of one velocity.
+// drawn banks, and channels of one velocity. A song at each tempo of the
+// ZR-1/ZR-2 table, in which each velocity 1 to 127 is alone on a channel
+// every output holds, goes to the files that hold that tempo or no
+// velocity (EveryTableTempoAndLoneVelocityPlaysAsSaid).
+//
+// The tempo a file plays: chip modes 1 and 2 play a whole song at one
+// tempo of their table, the table tempo at or below the song's first tempo
+// in whole quarter notes a minute (kTableTempos, from docs/formats); the
+// run names a move of a tenth of a percent or more ("Tempo 120 is not in
+// the tempo table: the song plays at the next slower tempo, 115, and is
+// 4.3 % longer"), each number of which must hold, and the tempo changes it
+// drops, with their count and the first one's time. The file holds the
+// tempo the song plays at (an ORVA file as the tempo code of its set-up and
+// sequence, a ".zr1" as its code, a ".mid" as microseconds a quarter note),
+// and its notes and messages are judged at that tempo. Chip modes 3 and 5
+// play each tempo of the song, one beyond 60,000 to 6,000,000 microseconds
+// a quarter note at the nearer end, named with its tick. A tempo a file
+// plays without its line, or a line the file does not play, fails the
+// test.
 //
 // A channel that chip modes 1 and 2 start in a bank their files do not
 // hold (0, 124 and 125 only) is named with the bank and program the song
@@ -269,6 +303,9 @@ struct Song {
     bool zr1Refuses = false;
     // Every output of every chip mode writes it (a refusal fails the test).
     bool written = false;
+    // Its tempo at the start, in microseconds a quarter note (a native
+    // song's is kNativeQuarterMicros).
+    uint32_t quarterMicros = kQuarterMicros;
 };
 
 unsigned DivisionOf(const Song& song)
@@ -316,7 +353,7 @@ Bytes SmfOf(const Song& song)
         events[0].push_back({0, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(kNativeQuarterMicros >> 14 & 0x7F),
                                     uint8_t(kNativeQuarterMicros >> 7 & 0x7F), uint8_t(kNativeQuarterMicros & 0x7F), 0xF7}});
     } else {
-        events[0].push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(kQuarterMicros >> 16), uint8_t(kQuarterMicros >> 8), uint8_t(kQuarterMicros)}});
+        events[0].push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(song.quarterMicros >> 16), uint8_t(song.quarterMicros >> 8), uint8_t(song.quarterMicros)}});
     }
     for (const auto& [tick, bytes] : song.events) events[trackOf(bytes)].push_back({tick, 0, bytes});
     for (const SongNote& n : song.notes) {
@@ -382,7 +419,7 @@ std::vector<SongNote> NotesAsRead(const std::vector<SongNote>& notes)
 // The song's tempos by tick: the first, and those of the events.
 std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const Song& song)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> tempos = {{0, song.native ? kNativeQuarterMicros : kQuarterMicros}};
+    std::vector<std::pair<uint32_t, uint32_t>> tempos = {{0, song.native ? kNativeQuarterMicros : song.quarterMicros}};
     for (const auto& [tick, bytes] : song.events)
         if (bytes.size() == 6 && bytes[0] == 0xFF && bytes[1] == 0x51)
             tempos.push_back({tick, uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 8 | bytes[5]});
@@ -503,7 +540,7 @@ int PairInSpans(const std::vector<Written>& written, std::vector<bool>& used, st
 // How many notes of the song a file's notes account for. First the written
 // notes that start where a note of the song starts, each for one note; then
 // the pieces, a written note that starts inside a note still unaccounted
-// for. Of the notes that start together with one key (a unison), written
+// for, whose start the file gave another note of its channel. Of the notes that start together with one key (a unison), written
 // as one, the pieces stand for one only, and only when no note of it was
 // written at its start: a piece lies inside the unison's longest note.
 // `struck` gets, per note of the song, the written note that starts where
@@ -533,9 +570,16 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
         longest[s] = unisons.at({song[s].key, song[s].start});
         if (pairs[s] >= 0) groupHasHead[longest[s]] = true;
     }
+    // A piece stands for a note that the file could not strike where it
+    // starts, a note of its channel being struck there; a note whose time
+    // the file leaves empty is not written later in its place (a file that
+    // plays notes at other times than the song's).
+    auto struckThere = [&](double at) {
+        return std::any_of(written.begin(), written.end(), [&](const Written& w) { return std::abs(w.ms - at) <= tolerance; });
+    };
     std::vector<Span> insides;
     for (std::size_t s = 0; s < song.size(); ++s)
-        if (pairs[s] < 0 && longest[s] == s && !groupHasHead[s])
+        if (pairs[s] < 0 && longest[s] == s && !groupHasHead[s] && struckThere(song[s].start))
             insides.push_back({song[s].start, std::max(song[s].end, song[s].start + tolerance) + tolerance, s, anyKey ? 0 : song[s].key});
     matched += PairInSpans(written, used, insides, false, anyKey, pairs);
     if (taken) *taken = pairs;
@@ -1041,6 +1085,7 @@ struct ChannelInFile {
     double songFirst;
     double fileFirst;
     std::set<int> volumesNamed;
+    int volumesMore = 0; // the count of the volumes the note names above those it lists ("and 117 more")
     int bankNamed = -1;
     int bankProgramNamed = -1;
     int bankFileNamed = -1;         // the bank and program the line says
@@ -1332,7 +1377,9 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // names the other volumes of each channel that plays.
     auto volume = [&](SongMessage& s) {
         if (s.message.value == 127) s.fate = Fate::kWritten;
-        else if (channel.volumesNamed.count(s.message.value)) s.fate = Fate::kVolumeNote;
+        else if (channel.volumesNamed.count(s.message.value) ||
+                 (channel.volumesMore > 0 && !channel.volumesNamed.empty() && s.message.value > *channel.volumesNamed.rbegin()))
+            s.fate = Fate::kVolumeNote;
     };
     auto isBank = [](const Message& m) { return IsController(m, 0) || IsController(m, 32); };
     // A pitch-bend range is registered parameter 0 (controllers 101 and 100
@@ -2087,6 +2134,183 @@ std::map<int, std::string> ChannelNote(const std::string& err, const std::string
     return note;
 }
 
+// The volumes a ".zr1" export's note names of a channel: the lowest ten
+// listed, then the count of the others ("0, 1, ..., 9 and 117 more").
+void TakeVolumesNamed(const std::string& named, ChannelInFile& channel)
+{
+    static const std::regex more(" and (\\d+) more$");
+    std::smatch counted;
+    if (std::regex_search(named, counted, more)) {
+        channel.volumesMore = std::stoi(counted[1]);
+        channel.volumesNamed = ledger::NumbersOf(counted.prefix().str());
+        return;
+    }
+    channel.volumesNamed = ledger::NumbersOf(named);
+}
+
+// Whether the count of the volumes a ".zr1" export's note names beyond those
+// it lists is that of the song's other volumes it names: empty when it is.
+std::string VolumesMoreWrong(const ChannelInFile& channel)
+{
+    std::set<int> beyond;
+    for (const SongMessage& s : channel.song)
+        if (s.fate == Fate::kVolumeNote && !channel.volumesNamed.count(s.message.value)) beyond.insert(s.message.value);
+    if (int(beyond.size()) == channel.volumesMore) return "";
+    return "the volumes note counts " + std::to_string(channel.volumesMore) + " volumes beyond those it lists, where the song has " +
+           std::to_string(beyond.size()) + " (" + Listed(beyond) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// The tempo a file plays. Chip modes 1 and 2 play a whole song at one tempo
+// of their table: the table tempo at or below the song's first tempo (the
+// last of the tempos at its tick) in whole quarter notes a minute, the
+// slowest for a tempo below the table (docs/formats/orva-zr1-zr2.md). A
+// run names a move of a tenth of a percent or more, with the song's tempo,
+// the one it plays at and how much longer or shorter the song is; and the
+// later tempo changes it drops, each that differs from the tempo before
+// it, with their count and the first one's time in the song. The file
+// holds the tempo it plays (an ORVA file and a ".zr1" as its code, a
+// ".mid" as its microseconds a quarter note), and its notes play at it.
+// Chip modes 3 and 5 play every tempo of the song, one outside 60,000 to
+// 6,000,000 microseconds a quarter note at the nearer of the two, named
+// with its tick (docs/formats/smf-converter.md).
+
+// The table of the 4 ms timebase the files are written with, fastest first.
+constexpr int kTableTempos[] = {546, 437, 364, 312, 273, 243, 218, 199, 182, 168, 156, 146, 137, 129, 121, 115, 109,
+                                104, 99,  95,  91,  87,  84,  81,  78,  75,  73,  70,  68,  66,  64,  62,  61,  59,
+                                57,  56,  55,  53,  52,  51,  50,  49,  47,  46,  45,  44,  43,  42,  41,  40,  39,
+                                38,  37,  36,  35,  34,  33,  32,  31,  30,  29,  28,  27,  26,  25,  24,  23,  22,
+                                21,  20,  19,  18,  17,  16,  15,  14,  13,  12,  11,  10,  9};
+
+// The ORVA tempo code of a tempo: round(8739 / (4 x tempo)) - 1, a tempo
+// below 9 as 9.
+int OrvaTempoCodeOf(int tempo) { return int(std::lround(8739.0 / (4.0 * std::max(tempo, 9)))) - 1; }
+
+// The table tempo a song of the tempo `own` plays at.
+int TableTempoOf(double own)
+{
+    const long whole = std::lround(own);
+    for (const int tempo : kTableTempos)
+        if (tempo <= whole) return tempo;
+    return kTableTempos[std::size(kTableTempos) - 1];
+}
+
+// The tempos chip modes 3 and 5 hold, in microseconds a quarter note.
+constexpr uint32_t kFastestHeldQuarter = 60000;
+constexpr uint32_t kSlowestHeldQuarter = 6000000;
+
+// How much longer (above 0) or shorter a song of the tempo `own` lasts
+// played at `tempo`, in percent.
+double LongerBy(double own, double tempo) { return (own / tempo - 1) * 100; }
+
+std::string TempoText(double tempo)
+{
+    std::ostringstream text;
+    text.precision(4);
+    text << std::fixed << tempo;
+    return text.str();
+}
+
+// The tempos a file plays the song at, (tick, microseconds a quarter note),
+// and what is wrong with the run's tempo lines or the file's tempos.
+struct PlayedTempos {
+    std::vector<std::pair<uint32_t, uint32_t>> tempos;
+    std::string wrong;
+};
+
+PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenFile& file, const std::string& target,
+                          const std::string& err)
+{
+    PlayedTempos played;
+    std::string& wrong = played.wrong;
+    const std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
+    if (chip::IsZr35(output.chipMode)) {
+        std::vector<std::pair<uint32_t, uint32_t>> named = ledger::TemposBrought(err);
+        for (const auto& [tick, quarter] : tempos) {
+            const bool outside = quarter < kFastestHeldQuarter || quarter > kSlowestHeldQuarter;
+            const auto it = std::find(named.begin(), named.end(), std::pair{tick, quarter});
+            const bool said = it != named.end();
+            if (said) named.erase(it);
+            if (outside != said)
+                wrong += "\n  the tempo " + std::to_string(quarter) + " at tick " + std::to_string(tick) +
+                         (said ? " is named as brought into the range the files hold, where it lies" : " is not named, outside the range the files hold");
+            played.tempos.push_back({tick, said ? std::clamp(quarter, kFastestHeldQuarter, kSlowestHeldQuarter) : quarter});
+        }
+        for (const auto& [tick, quarter] : named)
+            wrong += "\n  names the tempo " + std::to_string(quarter) + " at tick " + std::to_string(tick) + ", which the song does not have";
+        return played;
+    }
+
+    // The song's own tempo, the table tempo it plays at and the line that
+    // names the move.
+    const uint32_t startTick = tempos.front().first;
+    uint32_t first = tempos.front().second;
+    for (const auto& [tick, quarter] : tempos)
+        if (tick == startTick) first = quarter;
+    const double own = 60000000.0 / first;
+    const int table = TableTempoOf(own);
+    const std::vector<ledger::TempoMoved> moved = ledger::TemposMoved(err);
+    int tempo = table;
+    if (moved.size() > 1) wrong += "\n  the tempo the song plays at is named " + std::to_string(moved.size()) + " times";
+    if (moved.empty() && std::abs(LongerBy(own, table)) >= 0.1)
+        wrong += "\n  the song's tempo " + TempoText(own) + " plays at the table's " + std::to_string(table) + ", " +
+                 TempoText(LongerBy(own, table)) + " % longer, without a word";
+    if (!moved.empty()) {
+        const ledger::TempoMoved& line = moved.front();
+        tempo = line.played;
+        const double longer = LongerBy(own, line.played);
+        if (line.played != table)
+            wrong += "\n  says the song plays at " + std::to_string(line.played) + ", where the table tempo at or below its tempo " +
+                     TempoText(own) + " is " + std::to_string(table) + ": " + line.text;
+        if (std::abs(line.own - own) > 0.05 + 1e-9)
+            wrong += "\n  says the song's tempo is " + TempoText(line.own) + ", where it is " + TempoText(own) + ": " + line.text;
+        if (line.longer != (longer > 0) || std::abs(line.percent - std::abs(longer)) > 0.05 + 1e-6 || std::abs(longer) < 0.1 - 1e-9)
+            wrong += "\n  says the song is " + TempoText(line.percent) + " % " + (line.longer ? "longer" : "shorter") + ", where it is " +
+                     TempoText(longer) + " % longer: " + line.text;
+    }
+    played.tempos = {{0, uint32_t(std::lround(60000000.0 / tempo))}};
+
+    // The file holds that tempo.
+    const std::string text = ReadAll(target);
+    const ledger::FileBytes bytes(text.begin(), text.end());
+    const int code = OrvaTempoCodeOf(tempo);
+    if (output.Is("mmf")) {
+        const std::vector<int> codes = ledger::OrvaTempoCodes(bytes);
+        if (codes.empty()) wrong += "\n  the file holds no tempo code";
+        for (const int c : codes)
+            if (c != code)
+                wrong += "\n  the file holds the tempo code " + std::to_string(c) + ", where the song plays at " + std::to_string(tempo) +
+                         " (code " + std::to_string(code) + ")";
+    } else if (output.Is("zr1")) {
+        // The image's byte 69 (docs/formats/zr1-song-image.md).
+        if (bytes.size() < 70 || bytes[69] != code)
+            wrong += "\n  the file holds the tempo code " + (bytes.size() < 70 ? std::string("none") : std::to_string(bytes[69])) +
+                     ", where the song plays at " + std::to_string(tempo) + " (code " + std::to_string(code) + ")";
+    } else {
+        for (const auto& [tick, quarter] : file.tempos)
+            if (std::abs(60000000.0 / quarter - tempo) > 0.01)
+                wrong += "\n  the file plays the tempo " + TempoText(60000000.0 / quarter) + " at tick " + std::to_string(tick) +
+                         ", where the song plays at " + std::to_string(tempo);
+        if (file.tempos.empty()) wrong += "\n  the file holds no tempo";
+    }
+
+    // The later tempo changes are named with their count and the first
+    // one's time in the song.
+    int changes = 0;
+    double firstMs = -1;
+    uint32_t before = first;
+    for (const auto& [tick, quarter] : tempos) {
+        if (tick == startTick) continue;
+        if (quarter != before && changes++ == 0) firstMs = MsAt(tempos, tick, DivisionOf(song));
+        before = quarter;
+    }
+    const ledger::TempoChangesLost lost = ledger::TempoChangesLostOf(err);
+    if (lost.count != changes || (changes > 0 && (lost.firstMs < firstMs - 1.5 || lost.firstMs > firstMs + 0.5)))
+        wrong += "\n  " + std::to_string(changes) + " tempo changes dropped, the first at " + TempoText(firstMs) + " ms; named: " +
+                 (lost.text.empty() ? "none\n" : lost.text);
+    return played;
+}
+
 class LedgerTest : public ::testing::TestWithParam<ChipMode> {
 protected:
     TempDir dir;
@@ -2193,17 +2417,22 @@ protected:
             }
             for (std::size_t i = 0; i < playing.size() && i < image.frames.size(); ++i) zr1Frames[playing[i]] = image.frames[i];
             held = playing;
-            // A note starts within an even step of the chip (20.6 ms at this
-            // tempo) of its time in the ORVA image (4 ms steps), however long
-            // the song: the steps round it, they do not drift.
-            tolerance = 25;
+            // A note starts within an even step of the chip (a step lasts
+            // 5000 x (tempo code + 1) / 8739 ms: an even step 20.6 ms at 121
+            // quarter notes a minute, 278 ms at 9) of its time in the ORVA
+            // image (4 ms steps), however long the song: the steps round it,
+            // they do not drift.
+            const double stepMs = 5000.0 * (text.size() > 69 ? uint8_t(text[69]) + 1 : 18) / 8739;
+            tolerance = std::ceil(2 * stepMs + 4);
         }
         const std::vector<Written>& written = file.notes;
 
-        // The song's notes at the time the file plays them: chip modes 1 and
-        // 2 play the whole song at its first tempo.
-        std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
-        if (chip::IsZr12(output.chipMode)) tempos.resize(1);
+        // The song's notes at the time the file plays them, at the tempos
+        // the run names (TemposPlayed): chip modes 1 and 2 play the whole
+        // song at one tempo of their table.
+        const PlayedTempos tempoPlayed = TemposPlayed(song, output, file, target, run.err);
+        if (!tempoPlayed.wrong.empty()) ADD_FAILURE() << "the tempo:" << tempoPlayed.wrong << "\n" << run.err;
+        const std::vector<std::pair<uint32_t, uint32_t>>& tempos = tempoPlayed.tempos;
         const std::map<int, int> named = NamedNotes(run.err);
         const ledger::VelocitiesNamed oneVelocity = ledger::NamedVelocities(run.err);
         const Keys keys = output.Is("zr1") ? Keys::kOctave : output.Is("tnf") && output.chipMode == chip::kZr3 ? Keys::kAny : Keys::kKept;
@@ -2300,7 +2529,7 @@ protected:
             channel.ofSong = &songNotes[ch];
             channel.othersFirst = chip::IsZr35(output.chipMode);
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
-            if (const auto v = volumesNote.find(ch); v != volumesNote.end()) channel.volumesNamed = ledger::NumbersOf(v->second);
+            if (const auto v = volumesNote.find(ch); v != volumesNote.end()) TakeVolumesNamed(v->second, channel);
             if (const auto b = banksNamed.find(ch); b != banksNamed.end()) {
                 channel.bankNamed = b->second.bank;
                 channel.bankProgramNamed = b->second.program;
@@ -2311,6 +2540,8 @@ protected:
             for (const ledger::VoiceLine& line : voiceLines)
                 if (line.channel == ch) channel.voiceLines.push_back(line);
             Account(output, channel, tolerance);
+            if (const std::string wrong = VolumesMoreWrong(channel); !wrong.empty())
+                ADD_FAILURE() << "channel " << ch + 1 << ": " << wrong << "\n" << run.err;
             if (!channel.voiceLinesWrong.empty())
                 ADD_FAILURE() << "channel " << ch + 1 << ": a line of voices" << channel.voiceLinesWrong << "\n" << run.err;
             if (channel.bankNamed >= 0 &&
@@ -2526,14 +2757,20 @@ std::vector<Song> HandMadeSongs()
                             NotesOn(0, {{60, 0, 96}, {62, 192, 400}}),
                             {{96, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}, {0, Pc(0, 5)}, {300, Pc(0, 6)}, {700, Pc(0, 7)}},
                             {chip::kZr3, chip::kZr5}};
-    // Channels of one velocity each: 30, 120 and 100, one of 40 and 100, and
-    // the quietest, the loudest and those beside 100.
+    // Channels of one velocity each, on channels 1 to 4, which every output
+    // holds (a ZR-1 file channels 1 to 4, a Tunlet part the first four with
+    // notes): 30, 120 and 100, one of 40 and 100; then the quietest, the
+    // loudest and those beside 100.
     Song oneVelocity{"channels of one velocity other than 100", {}, {}};
-    for (const auto& [channel, velocities] : {std::pair{0, std::vector<int>{30}}, {1, {120}}, {2, {100}}, {3, {40, 100}}, {4, {1}},
-                                              {5, {127}}, {6, {99}}, {7, {101}}})
-        for (uint32_t i = 0; i < 4; ++i)
-            oneVelocity.notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[i % velocities.size()]});
-    oneVelocity.written = true;
+    Song oneVelocityEdges{"channels of velocity 1, 127, 99 and 101", {}, {}};
+    for (Song* song : {&oneVelocity, &oneVelocityEdges}) {
+        const std::vector<std::vector<int>> velocities =
+            song == &oneVelocity ? std::vector<std::vector<int>>{{30}, {120}, {100}, {40, 100}} : std::vector<std::vector<int>>{{1}, {127}, {99}, {101}};
+        for (int channel = 0; channel < 4; ++channel)
+            for (uint32_t i = 0; i < 4; ++i)
+                song->notes.push_back({channel, 60 + int(i), 48 * i, 40, velocities[std::size_t(channel)][i % velocities[std::size_t(channel)].size()]});
+        song->written = true;
+    }
     // Modulation turned on a chip step after a note is struck, while it
     // sounds: that note was struck without it, the next is struck with it.
     Song modulationAfterStrike{"modulation on a step after a note starts",
@@ -2693,6 +2930,7 @@ std::vector<Song> HandMadeSongs()
         sharedProgram,
         programAfterFirstNote,
         oneVelocity,
+        oneVelocityEdges,
         sharedDrumProgram,
         wideBend,
         nativeWideBend,
@@ -2706,6 +2944,102 @@ std::vector<Song> HandMadeSongs()
         laterLargeLsb,
     };
 }
+
+// ---------------------------------------------------------------------------
+// Every value of each quantity a writer maps to a form of its own, each a
+// change after a channel's first note followed by a note of it, on
+// channels 1 to 4, which every output holds.
+
+Bytes Tempo(uint32_t quarterMicros)
+{
+    return {0xFF, 0x51, 0x03, uint8_t(quarterMicros >> 16), uint8_t(quarterMicros >> 8), uint8_t(quarterMicros)};
+}
+
+std::vector<Song> EveryValueSongs()
+{
+    // Every volume on channel 1, every modulation on channel 2, every
+    // expression on channel 3 and every pan on channel 4, from 0 to 127,
+    // each in the rest before a note: an ORVA file's volume steps, a Tunlet
+    // file's codes of modulation and expression, a ".zr1"'s modulation on
+    // or off.
+    Song values{"every volume, modulation, expression and pan, each a change after the first note followed by a note", {}, {}};
+    constexpr int kControllers[] = {7, 1, 11, 10};
+    for (int channel = 0; channel < 4; ++channel) {
+        values.notes.push_back({channel, 60 + 2 * channel, 0, 12});
+        for (int value = 0; value < 128; ++value) {
+            const uint32_t at = 24 * uint32_t(value + 1);
+            values.events.push_back({at - 6, Cc(channel, kControllers[channel], value)});
+            values.notes.push_back({channel, 60 + 2 * channel + value % 2, at, 12});
+        }
+    }
+    values.written = true;
+
+    // Every tempo from the slowest a file holds to the fastest, slowest
+    // first: beyond and at the ends of what chip modes 3 and 5 hold
+    // (6,000,000 and 60,000 microseconds a quarter note, which they play a
+    // tempo beyond at, named), and every tempo of the ZR-1/ZR-2 table with
+    // its faster entries of shorter timebases. Chip modes 1 and 2 play the
+    // song at its first tempo and name the changes.
+    Song tempos{"every tempo from the slowest to the fastest, each a change after the first note followed by a note", NotesOn(0, {{60, 0, 12}}), {}};
+    std::vector<uint32_t> quarters = {16777215, 12000000, 6000001, 6000000};
+    for (auto tempo = std::rbegin(kTableTempos); tempo != std::rend(kTableTempos); ++tempo)
+        quarters.push_back(uint32_t(std::lround(60000000.0 / *tempo)));
+    for (const uint32_t quarter : {82418u, 54945u, 60000u, 59999u, 30000u}) quarters.push_back(quarter); // 728, 1092, the ends
+    for (std::size_t i = 0; i < quarters.size(); ++i) {
+        const uint32_t at = 24 * uint32_t(i + 1);
+        tempos.events.push_back({at - 6, Tempo(quarters[i])});
+        tempos.notes.push_back({0, 60 + int(i % 12), at, 12});
+    }
+    tempos.written = true;
+
+    // A bank select, then two program changes before a channel's first
+    // note, the second a while after the first: the note plays the second
+    // program in that bank. Channel 1 the user bank with its LSB, channel 2
+    // the drum bank, channel 3 bank 122 and channel 4 bank 123, which chip
+    // modes 3 and 5 read as the user and drum banks.
+    Song bankTwoPrograms{"a bank select, then two program changes before a channel's first note", {}, {}};
+    constexpr int kBanks[] = {124, 125, 122, 123};
+    for (int channel = 0; channel < 4; ++channel) {
+        bankTwoPrograms.events.push_back({0, Cc(channel, 0, kBanks[channel])});
+        bankTwoPrograms.events.push_back({0, Cc(channel, 32, channel == 0 ? 2 : 0)});
+        bankTwoPrograms.events.push_back({0, Pc(channel, 3 + channel)});
+        bankTwoPrograms.events.push_back({24, Pc(channel, 7 + channel)});
+        for (const uint32_t at : {48u, 120u}) bankTwoPrograms.notes.push_back({channel, 60 + channel, at, 48});
+    }
+    bankTwoPrograms.written = true;
+    return {values, tempos, bankTwoPrograms};
+}
+
+// A song at each tempo of the ZR-1/ZR-2 table (kTableTempos), its four
+// channels each of one velocity, 1 to 127 over the first 32 songs: each
+// velocity alone on a channel every output holds. Every other song's tempo
+// lies a little above its table tempo, which it plays at (named where the
+// move reaches a tenth of a percent); then songs of a tempo below the
+// table, above it and of one that rounds up to a whole tempo of it.
+std::vector<Song> TableTempoSongs()
+{
+    std::vector<double> tempos;
+    for (std::size_t i = 0; i < std::size(kTableTempos); ++i) tempos.push_back(kTableTempos[i] + (i % 2 ? 0.3 : 0.0));
+    for (const double tempo : {8.6, 1000.0, 114.6}) tempos.push_back(tempo);
+    std::vector<Song> songs;
+    for (std::size_t s = 0; s < tempos.size(); ++s) {
+        std::ostringstream what;
+        what << "tempo " << tempos[s] << ", channels of one velocity each";
+        Song song{what.str(), {}, {}};
+        song.quarterMicros = uint32_t(std::lround(60000000.0 / tempos[s]));
+        for (int channel = 0; channel < 4; ++channel) {
+            const int velocity = 1 + int(4 * s + std::size_t(channel)) % 127;
+            for (uint32_t i = 0; i < 3; ++i) song.notes.push_back({channel, 60 + 2 * channel + int(i), 96 * i, 48, velocity});
+        }
+        song.written = true;
+        songs.push_back(song);
+    }
+    return songs;
+}
+
+// The songs of velocities alone on a channel: the first 32 of
+// TableTempoSongs.
+constexpr std::size_t kLoneVelocitySongs = 32;
 
 // Where the program changes a random song gives a channel lie among the
 // channel's notes.
@@ -2959,6 +3293,7 @@ std::vector<unsigned> LedgerSeeds()
 TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 {
     std::vector<Song> songs = HandMadeSongs();
+    for (Song& song : EveryValueSongs()) songs.push_back(std::move(song));
     // Three random songs a chip mode, the first with every shape of file;
     // LEDGER_SEEDS=n runs n of them, LEDGER_SEEDS=71,139 those two again.
     // A failure names the song by its generator's seed and by the run that
@@ -2969,6 +3304,29 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
     }
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
+}
+
+// Each tempo the files of chip modes 1 and 2 hold, and each velocity alone
+// on a channel of the files that hold no velocity (TableTempoSongs). The
+// files of chip modes 1 and 2 hold a tempo as its code: each song goes to
+// one of them in turn (a ZR-1 ".zr1", a ZR-1 ".mmf", a ZR-2 ".mmf"), and
+// every eighth to the ZR-1 ".mid" too, which holds microseconds a quarter
+// note; chip mode 3 writes the songs of lone velocities to a ".tnf". Chip
+// mode 5's files hold every velocity, and time a song in steps of time at
+// every tempo (EveryValueSongs). (Each run starts the program: one song to
+// one file of each kind keeps the walk's cost down.)
+TEST_P(LedgerTest, EveryTableTempoAndLoneVelocityPlaysAsSaid)
+{
+    if (GetParam() == chip::kZr5) GTEST_SKIP() << "chip mode 5 holds every velocity and every tempo";
+    const std::vector<Song> songs = TableTempoSongs();
+    for (std::size_t s = 0; s < songs.size(); ++s)
+        for (const Output& output : Outputs()) {
+            const bool zr1 = GetParam() == chip::kZr1;
+            const bool runs = (zr1 && output.Is("zr1") && s % 3 == 0) || (zr1 && output.Is("mmf") && s % 3 == 1) ||
+                              (GetParam() == chip::kZr2 && s % 3 == 2) || (zr1 && output.Is("mid") && s % 8 == 0) ||
+                              (GetParam() == chip::kZr3 && output.Is("tnf") && s < kLoneVelocitySongs);
+            if (runs) Check(songs[s], output);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),

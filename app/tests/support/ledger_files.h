@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -106,6 +107,8 @@ struct WrittenFile {
     std::vector<Message> messages;
     std::vector<TunletVoice> voices;
     std::vector<Message> bendRanges;
+    // A Standard MIDI File's tempos: (tick, microseconds a quarter note).
+    std::vector<std::pair<uint32_t, uint32_t>> tempos;
 };
 
 // The note-ons and channel messages of a Standard MIDI File, timed by its
@@ -171,6 +174,7 @@ inline WrittenFile SmfRead(const std::string& path)
     }
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    file.tempos = tempos;
     int order = 0;
     for (const auto& [tick, bytes] : events) {
         const double ms = MsAt(tempos, tick, division);
@@ -266,6 +270,43 @@ inline WrittenFile OrvaRead(const std::string& path)
 {
     const std::string text = ReadAll(path);
     return OrvaReadBytes(FileBytes(text.begin(), text.end()));
+}
+
+// The tempo codes a ZR-1 or ZR-2 ORVA file holds (docs/formats/
+// orva-zr1-zr2.md), in file order: of each score track the set-up's
+// ("Mtsu": FF F0 05 43 02|03 80 T F7, where the track has one) and the
+// sequence's ("Mtsq": its tempo event, FF F0 06 43 01|03 80 31 T F7).
+inline std::vector<int> OrvaTempoCodes(const FileBytes& f)
+{
+    auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
+    std::vector<int> codes;
+    if (f.size() < 8) return codes;
+    const std::size_t fileEnd = std::min(f.size(), std::size_t(8) + be32(4));
+    auto exclusive = [&](std::size_t at, std::size_t end, std::initializer_list<int> head) {
+        // FF F0, the length, the bytes: those of `head` (-1 for any), then the code and F7.
+        if (at + 3 + head.size() + 2 > end || f[at] != 0xFF || f[at + 1] != 0xF0 || f[at + 2] != head.size() + 2) return -1;
+        std::size_t i = at + 3;
+        for (const int b : head) {
+            if (b >= 0 && f[i] != b) return -1;
+            ++i;
+        }
+        return f[i + 1] == 0xF7 ? int(f[i]) : -1;
+    };
+    for (std::size_t at = 8; at + 8 <= fileEnd; at += 8 + be32(at + 4)) {
+        if (f[at] != 'M' || f[at + 1] != 'T' || f[at + 2] != 'R') continue;
+        const std::size_t bodyEnd = std::min(fileEnd, at + 8 + be32(at + 4));
+        for (std::size_t sub = at + 8 + 6; sub + 8 <= bodyEnd; sub += 8 + be32(sub + 4)) {
+            const std::string id(f.begin() + long(sub), f.begin() + long(sub) + 4);
+            const std::size_t from = sub + 8;
+            const std::size_t end = std::min(bodyEnd, from + be32(sub + 4));
+            int code = -1;
+            if (id == "Mtsu") code = exclusive(from, end, {0x43, -1, 0x80});
+            // The sequence starts with the tempo, at duration 0.
+            if (id == "Mtsq" && from < end && f[from] == 0) code = exclusive(from + 1, end, {0x43, -1, 0x80, 0x31});
+            if (code >= 0) codes.push_back(code);
+        }
+    }
+    return codes;
 }
 
 // A ".zr1" (the ZR-1 song image) read as the chip plays it, from

@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ledger {
@@ -501,6 +503,110 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
         named.push_back(std::move(entry));
     }
     return named;
+}
+
+// "Tempo 120 is not in the tempo table: the song plays at the next slower
+// tempo, 115, and is 4.3 % longer." of chip modes 1 and 2, and its kin (a
+// tempo below the table raised to its slowest, one rounded up to a whole
+// tempo of it), each by its text in the string table: the song's tempo as
+// the line says it, the tempo the song plays at, the change in percent and
+// whether the song is longer (else shorter).
+struct TempoMoved {
+    std::string text;
+    double own;
+    int played;
+    double percent;
+    bool longer;
+};
+
+inline std::vector<TempoMoved> TemposMoved(const std::string& err)
+{
+    struct Shape {
+        std::regex pattern;
+        bool longer;
+    };
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> found;
+        for (const auto& [name, longer] : {std::pair{"msg::kTempoAdjusted", true}, {"msg::kTempoRaisedToTable", false},
+                                           {"msg::kTempoRoundedUp", false}}) {
+            const std::vector<std::string> lines = MessageLines(TextNamed(name));
+            if (!lines.empty()) found.push_back({FormatRegex("sonquill: " + lines.back()), longer});
+        }
+        return found;
+    }();
+    // The shapes' groups in their order: the song's tempo, the tempo played,
+    // the change ("4.3 %").
+    std::vector<TempoMoved> moved;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text))
+        for (const Shape& shape : shapes) {
+            std::smatch m;
+            if (!std::regex_match(text, m, shape.pattern) || m.size() < 4) continue;
+            moved.push_back({text, std::atof(m.str(1).c_str()), std::stoi(m[2]), std::atof(m.str(3).c_str()), shape.longer});
+            break;
+        }
+    return moved;
+}
+
+// "ZR-1 and ZR-2 play a whole song at one tempo: 3 tempo changes, the
+// first at 1.000 s, are not kept, ..." (and its line of one change), by
+// its texts in the string table: the count and the first change's time in
+// ms (-1 without the line).
+struct TempoChangesLost {
+    int count = 0;
+    double firstMs = -1;
+    std::string text;
+};
+
+inline TempoChangesLost TempoChangesLostOf(const std::string& err)
+{
+    static const std::vector<std::regex> shapes = [] {
+        std::vector<std::regex> found;
+        for (const char* name : {"msg::kZr12TempoChangesLost", "msg::kZr12TempoChangeLost"}) {
+            const std::vector<std::string> lines = MessageLines(TextNamed(name));
+            if (!lines.empty()) found.push_back(FormatRegex("sonquill: " + lines.back()));
+        }
+        return found;
+    }();
+    TempoChangesLost lost;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text))
+        for (const std::regex& shape : shapes) {
+            std::smatch m;
+            if (!std::regex_match(text, m, shape) || m.size() < 3) continue;
+            lost.count += std::stoi(m[1]);
+            const std::vector<double> times = TimesListed(m[2]);
+            if (!times.empty()) lost.firstMs = times.front();
+            lost.text += text + "\n";
+            break;
+        }
+    return lost;
+}
+
+// "Tempos outside 60000 to 6000000 microseconds a quarter note ... play at
+// the nearer of the two. Tempo (tick): 7000000 (0), 50000 (480)." of chip
+// modes 3 and 5, by its text in the string table: each tempo named and its
+// tick, (tick, microseconds a quarter note).
+inline std::vector<std::pair<uint32_t, uint32_t>> TemposBrought(const std::string& err)
+{
+    static const std::regex line = [] {
+        const std::vector<std::string> lines = MessageLines(TextNamed("msg::kSmfTemposBrought"));
+        return FormatRegex("sonquill: " + (lines.empty() ? std::string() : lines.back()));
+    }();
+    static const std::regex item("(\\d+) \\((\\d+)\\)");
+    std::vector<std::pair<uint32_t, uint32_t>> brought;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line) || m.size() < 2) continue;
+        const std::string list = m[1];
+        for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it)
+            brought.push_back({uint32_t(std::stoul((*it)[2])), uint32_t(std::stoul((*it)[1]))});
+    }
+    return brought;
 }
 
 } // namespace ledger
