@@ -52,9 +52,9 @@ int CDocumentFileOps::BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const Set
 
 int CDocumentFileOps::CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1,
                                           CByteStream& output, std::string& reason,
-                                          std::vector<COrvaNoteOutcome>* outcomes)
+                                          std::vector<COrvaNoteOutcome>* outcomes, const CZR1Doc& song)
 {
-    return ::CompileZr1SongImage(orvaImage, bank0, bank1, output, reason, outcomes);
+    return ::CompileZr1SongImage(orvaImage, bank0, bank1, output, reason, outcomes, &song);
 }
 
 int CDocumentFileOps::MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm)

@@ -40,12 +40,12 @@ public:
     // Chip modes 1 and 2: the song's ORVA image, written in process, appended
     // to the stream; not 0 on success.
     virtual int BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const SetupBlock& block) = 0;
-    // The song's ZR-1 song image compiled from its ORVA image (0 with the
-    // reason set on failure; it may throw); `outcomes`, when given, learns
-    // what the image made of each note.
+    // The song's ZR-1 song image compiled from its ORVA image, built of
+    // `song` (0 with the reason set on failure; it may throw); `outcomes`,
+    // when given, learns what the image made of each note.
     virtual int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1,
                                     CByteStream& output, std::string& reason,
-                                    std::vector<COrvaNoteOutcome>* outcomes) = 0;
+                                    std::vector<COrvaNoteOutcome>* outcomes, const CZR1Doc& song) = 0;
     // The tool SMF image of the song; 1 on success (failures have shown
     // their own message).
     virtual int MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm) = 0;
@@ -74,7 +74,8 @@ public:
     int MakeSaveImageZR12(CZR1Doc& doc) override;
     int BuildOrvaImage(CZR1Doc& doc, CByteStream& image, const SetupBlock& block) override;
     int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
-                            std::string& reason, std::vector<COrvaNoteOutcome>* outcomes) override;
+                            std::string& reason, std::vector<COrvaNoteOutcome>* outcomes,
+                            const CZR1Doc& song) override;
     int MakeToolSmfImage(CZR1Doc& doc, CByteStream& out, int muteNotes, int showBusy, int checkPcm) override;
     int WriteSmfZR1(CZR1Doc& doc, CByteStream& out, const SetupBlock& block,
                     std::map<int, CNotesLeftOut>& tiedAtCap) override;

@@ -160,7 +160,7 @@ bool CKwtApp::BuildZr1Image(CByteStream& out, const std::uint8_t (&setupBlock)[2
     const unsigned said = m_messagesShown;
     try {
         ok = DocumentOps().CompileZr1SongImage(orva, m_voiceLibrary.GetZR1Bank0(), m_voiceLibrary.GetZR1Bank1(), out,
-                                               reason, outcomes);
+                                               reason, outcomes, *m_pDocument);
     } catch (...) {
         if (m_pDocument->IsImageReady()) AppMessageBox(msg::kFileFormatError);
         return false;

@@ -78,7 +78,12 @@ void SayVoiceChanges(const std::vector<uint8_t>& file, const std::vector<CnvVoic
     if (changes.empty()) return;
     std::vector<uint64_t> ticks;
     for (const CnvVoiceChange& c : changes) ticks.push_back(c.tick);
-    const std::vector<uint64_t> times = smfcheck::ImportTimesMs(file.data(), file.size(), ticks);
+    // The song's times, with the import's beside them where it plays the
+    // song at other tempos (tempos it brings into its range, a tick of
+    // whole microseconds).
+    std::vector<std::string> times;
+    for (const smfcheck::TickTimes& t : smfcheck::TimesOfTicks(file.data(), file.size(), ticks))
+        times.push_back(SongTimeText(t.songMs, t.songSeconds, t.importMs, t.importSeconds));
     AppMessageBox(msg::kSmfVoicesChanged, {VoiceChangeLines(changes, times)});
 }
 
@@ -155,6 +160,12 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         image.clear();
         return CNV_ERR_OUTPUT_OVERFLOW;
     }
+}
+
+CDocumentIo::SmfTempos CDocumentIo::TemposOfSmf(const uint8_t* data, std::size_t size)
+{
+    smfcheck::FileTempos file = smfcheck::TemposOf(data, size);
+    return {file.division, std::move(file.tempos)};
 }
 
 bool CDocumentIo::SaySmfFormFault(const uint8_t* data, std::size_t size)

@@ -10,6 +10,7 @@ public:
     uint32_t ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
                                    std::vector<uint8_t>& image) override;
     bool SaySmfFormFault(const uint8_t* data, std::size_t size) override;
+    SmfTempos TemposOfSmf(const uint8_t* data, std::size_t size) override;
 };
 
 // The application's lines: install this layer's implementation at start-up

@@ -144,9 +144,17 @@ void SayTunletVoiceChanges(const CZR1Doc& doc, std::vector<CnvVoiceChange> chang
     if (changes.empty()) return;
     std::stable_sort(changes.begin(), changes.end(),
                      [](const CnvVoiceChange& a, const CnvVoiceChange& b) { return a.tick < b.tick; });
-    std::vector<uint64_t> times;
-    for (const CnvVoiceChange& c : changes)
-        times.push_back(static_cast<uint64_t>(SongTickToMs(doc, static_cast<int>(std::min<uint32_t>(c.tick, INT_MAX)))));
+    // The libraries count ticks from the start of the file, the play
+    // range's; the file plays them at the song's tempos as it holds them.
+    const uint32_t start = static_cast<uint32_t>(std::max(doc.GetPlayRangeStart(), 0));
+    const auto msOf = [&doc](uint64_t tick) {
+        return static_cast<uint64_t>(SongTickToMs(doc, static_cast<int>(std::min<uint64_t>(tick, INT_MAX))));
+    };
+    std::vector<std::string> times;
+    for (const CnvVoiceChange& c : changes) {
+        const uint64_t tick = std::min<uint64_t>(uint64_t{c.tick} + start, UINT32_MAX);
+        times.push_back(SongTickTimeText(doc, static_cast<uint32_t>(tick), msOf(tick) - msOf(start)));
+    }
     AppMessageBox(msg::kTunletVoicesChanged, {VoiceChangeLines(changes, times)});
 }
 
@@ -229,7 +237,7 @@ int WriteToolImage(const CToolImageWrite& write, CByteStream& image, uint32_t& r
             AppMessageBox(write.saved.ram);
     } else if (result == CToolSmfCodec::kFailProgramOnSounding) {
         AppMessageBox(kMsgProgramOnSounding);
-        SayProgramFailurePlace(codec);
+        SayProgramFailurePlace(codec, write.doc);
     } else {
         AppMessageBox(write.saved.failed);
     }

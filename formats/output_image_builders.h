@@ -98,6 +98,13 @@ void SayZr12FileLosses(CZR1Doc& doc, int channels, Zr12File file = Zr12File::kOr
 // it, is not struck; one that starts while its key sounds is tied.
 void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode);
 
+// The song's time of a note of channel `channel` (0 to 3) and key `key` that
+// the song's ZR-1 ORVA image starts at `imageMs` (its own clock: from the
+// start of the play range, at the song's one table tempo, in steps of its
+// timebase), as Zr12TimeText gives it: where a user finds that note in the
+// song, with the file's time beside it where that differs.
+std::string Zr1ImageNoteTimeText(const CZR1Doc& doc, int channel, int key, int64_t imageMs);
+
 // The files of chip modes 1 and 2 (the ZR-1 and ZR-2 ".mmf", the ".zr1")
 // hold no velocity: a note plays at the loudness of its channel's volume
 // and expression, and a ".zr1" read back gives every note this velocity.

@@ -398,19 +398,81 @@ void SayZr1FileProgramChanges(CZR1Doc& doc)
     SayZr1ProgramChangesNotHeld(doc, ticks);
 }
 
+namespace {
+
+// How the ZR-1 ORVA image of a song times the song's ticks: from the start of
+// the play range, in steps of the track's timebase; and which of the song's
+// notes the image holds (those of channels 1 to 4 with a length, inside the
+// play range where one is on).
+class CZr1ImageClock {
+public:
+    explicit CZr1ImageClock(const CZR1Doc& doc)
+        : m_timebase(WrittenTimebaseMs(doc.GetTimebaseMs())),
+          m_steps(doc.GetTempo(), doc.GetSongDivision(), m_timebase),
+          m_offset(static_cast<uint32_t>(doc.GetPlayRangeStart())),
+          m_ranged(doc.IsPlayRangeOn() != 0),
+          m_rangeEnd(static_cast<uint32_t>(doc.GetPlayRangeEnd()))
+    {
+    }
+    int64_t Ms(uint32_t tick) const { return int64_t{m_steps.Steps(tick < m_offset ? 0 : tick - m_offset)} * m_timebase; }
+    // The image starts a note that sounds from before the play range at the
+    // range's start.
+    uint32_t StartTick(uint32_t tick) const { return std::max(tick, m_offset); }
+    // The first tick the image times at `ms` or later.
+    uint32_t TickAt(int64_t ms) const
+    {
+        uint64_t low = m_offset;
+        uint64_t high = UINT32_MAX;
+        while (low < high) {
+            const uint64_t middle = low + (high - low) / 2;
+            if (Ms(static_cast<uint32_t>(middle)) >= ms) high = middle;
+            else low = middle + 1;
+        }
+        return static_cast<uint32_t>(low);
+    }
+    // The note's channel (0 to 3), or -1 for a note the image does not hold.
+    int ChannelOf(const CMidiEvent& e) const
+    {
+        if (e.m_length < 3 || e.Classify() != kEventNoteOn || e.GetByte(2) == 0 || e.GetByte(1) > 127) return -1;
+        const int channel = e.GetByte(0) & 0x0F;
+        if (channel >= 4 || e.GetEndTick() <= e.m_tick) return -1;
+        if (m_ranged && (e.m_tick >= m_rangeEnd || e.GetEndTick() <= m_offset)) return -1;
+        return channel;
+    }
+
+private:
+    int m_timebase;
+    CTimebaseSteps m_steps;
+    uint32_t m_offset;
+    bool m_ranged;
+    uint32_t m_rangeEnd;
+};
+
+} // namespace
+
+std::string Zr1ImageNoteTimeText(const CZR1Doc& doc, int channel, int key, int64_t imageMs)
+{
+    // The song's note of that channel and key that the image starts there
+    // (the first, where the image starts more than one at one step).
+    const CZr1ImageClock clock(doc);
+    bool found = false;
+    uint32_t tick = 0;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        if (clock.ChannelOf(*e) != channel || e->GetByte(1) != key || clock.Ms(e->m_tick) != imageMs) continue;
+        if (!found || e->m_tick < tick) tick = e->m_tick;
+        found = true;
+    }
+    return Zr12TimeText(doc, found ? clock.StartTick(tick) : clock.TickAt(imageMs));
+}
+
 void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& outcomes, int tempoCode)
 {
     if (std::all_of(outcomes.begin(), outcomes.end(),
                     [](const COrvaNoteOutcome& o) { return o.kind == COrvaNoteOutcome::kStruck; }))
         return;
-    // The notes as the image's ORVA image times them: from the start of the
-    // play range, in steps of the track's timebase.
-    const int timebase = WrittenTimebaseMs(doc.GetTimebaseMs());
-    const CTimebaseSteps steps(doc.GetTempo(), doc.GetSongDivision(), timebase);
-    const uint32_t offset = static_cast<uint32_t>(doc.GetPlayRangeStart());
-    const bool ranged = doc.IsPlayRangeOn() != 0;
-    const uint32_t rangeEnd = static_cast<uint32_t>(doc.GetPlayRangeEnd());
-    auto msOf = [&](uint32_t tick) { return int64_t{steps.Steps(tick < offset ? 0 : tick - offset)} * timebase; };
+    // The notes as the image's ORVA image times them.
+    const CZr1ImageClock clock(doc);
+    auto msOf = [&clock](uint32_t tick) { return clock.Ms(tick); };
 
     // The image's notes by channel and key: where the struck ones start, and
     // the others.
@@ -425,11 +487,8 @@ void SayZr1NotesNotStruck(CZR1Doc& doc, const std::vector<COrvaNoteOutcome>& out
     // The song's notes of channels 1 to 4, by channel and key in tick order.
     std::map<std::pair<int, int>, std::vector<const CMidiEvent*>> byKey;
     for (const CMidiEvent* e : doc.GetMidiList()) {
-        if (e->m_length < 3 || e->Classify() != kEventNoteOn || e->GetByte(2) == 0 || e->GetByte(1) > 127) continue;
-        const int channel = e->GetByte(0) & 0x0F;
-        if (channel >= 4 || e->GetEndTick() <= e->m_tick) continue;
-        if (ranged && (e->m_tick >= rangeEnd || e->GetEndTick() <= offset)) continue;
-        byKey[{channel, e->GetByte(1)}].push_back(e);
+        const int channel = clock.ChannelOf(*e);
+        if (channel >= 0) byKey[{channel, e->GetByte(1)}].push_back(e);
     }
     // A note is written when a struck note of its key starts while it
     // sounds (a modulation change strikes a note anew), up to the next note

@@ -264,29 +264,44 @@ std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t s
     return tempos;
 }
 
-std::vector<uint64_t> ImportTimesMs(const uint8_t* data, std::size_t size, const std::vector<uint64_t>& ticks)
+FileTempos TemposOf(const uint8_t* data, std::size_t size)
 {
+    FileTempos file;
     const unsigned division = size >= 14 ? (unsigned(data[12]) << 8) | data[13] : 0;
-    std::vector<uint64_t> times(ticks.size(), 0);
-    if (division == 0 || (division & 0x8000)) return times;
-    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    if (division == 0 || (division & 0x8000)) return file;
+    file.division = division;
     Walk(data, size, [&](const Event& e) {
         if (e.status != 0xFF || e.metaType != 0x51 || e.size < 3) return;
-        tempos.push_back({e.tick, ImportTempo((uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2])});
+        file.tempos.push_back({e.tick, (uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2]});
     });
-    std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(file.tempos.begin(), file.tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return file;
+}
+
+std::vector<TickTimes> TimesOfTicks(const uint8_t* data, std::size_t size, const std::vector<uint64_t>& ticks)
+{
+    std::vector<TickTimes> times(ticks.size());
+    const FileTempos file = TemposOf(data, size);
+    const unsigned division = file.division;
+    const std::vector<std::pair<uint64_t, uint32_t>>& tempos = file.tempos;
+    if (division == 0) return times;
     // Microseconds a tick, rounded half up, as the import writes them.
-    const auto perTick = [&](uint32_t tempo) { return (2ull * tempo + division) / (2ull * division); };
+    const auto perTick = [&](uint32_t tempo) { return (2ull * ImportTempo(tempo) + division) / (2ull * division); };
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        uint64_t micros = 0, at = 0, tick = perTick(kDefaultImportTempo);
+        // The song's in microseconds a quarter note times ticks, exact.
+        uint64_t song = 0, micros = 0, at = 0;
+        uint64_t quarter = kDefaultImportTempo, tick = perTick(kDefaultImportTempo);
         for (const auto& [tempoTick, tempo] : tempos) {
             if (tempoTick > ticks[i]) break;
+            song += (tempoTick - at) * quarter;
             micros += (tempoTick - at) * tick;
             at = tempoTick;
+            quarter = tempo;
             tick = perTick(tempo);
         }
+        song += (ticks[i] - at) * quarter;
         micros += (ticks[i] - at) * tick;
-        times[i] = (micros + 500) / 1000;
+        times[i] = {song / division / 1000, double(song) / division / 1e6, (micros + 500) / 1000, double(micros) / 1e6};
     }
     return times;
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace smfcheck {
@@ -77,13 +78,31 @@ struct TempoAt {
 // lie outside kMinImportTempo .. kMaxImportTempo, in file order.
 std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t size);
 
-// The time of each of `ticks` in a well-formed file of one track, in
-// milliseconds from its start, as the converters' import times the song:
-// each tempo event (brought into the import's range) holds from its tick
-// on, in whole microseconds a tick (rounded), and before the first
-// kDefaultImportTempo does.
+// The time of a tick of a well-formed file of one track, from its start, on
+// two clocks. The song's is the file's own, where a user finds the event:
+// each tempo event holds from its tick on as it stands, and before the
+// first kDefaultImportTempo does; cut to ms, and exact in seconds. The
+// import's is the one the converters' import plays the song at: each tempo
+// brought into the import's range, in whole microseconds a tick (rounded);
+// rounded to ms.
 constexpr uint32_t kDefaultImportTempo = 500000;
-std::vector<uint64_t> ImportTimesMs(const uint8_t* data, std::size_t size, const std::vector<uint64_t>& ticks);
+// The tempo events of a file as they stand, (tick, microseconds a quarter
+// note) in tick order, and its division of ticks (0 for a file without
+// one, or one timed in SMPTE frames, which has no tempos here).
+struct FileTempos {
+    unsigned division = 0;
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+};
+FileTempos TemposOf(const uint8_t* data, std::size_t size);
+struct TickTimes {
+    uint64_t songMs = 0;
+    double songSeconds = 0;
+    uint64_t importMs = 0;
+    double importSeconds = 0;
+};
+// The times of each of `ticks` (all 0 for a file without a division of
+// ticks).
+std::vector<TickTimes> TimesOfTicks(const uint8_t* data, std::size_t size, const std::vector<uint64_t>& ticks);
 
 // The note-ons (velocity above 0) of a well-formed file per channel and key
 // (index channel * 128 + key).

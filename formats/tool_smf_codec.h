@@ -182,11 +182,13 @@ public:
     int GetBeatsPerMeasure() const override { return m_beatsPerMeasure; }
     uint32_t GetResult() const override { return m_ramTotal; }
     // After a write refused for a program change over a sounding note: the
-    // channel (0..15) and the item's time in milliseconds from the song
-    // start; false after any other outcome.
-    bool GetProgramFailure(int& channel, uint64_t& timeMs) const override
+    // channel (0..15), the item's tick and its time in milliseconds as the
+    // image times it, from the start of the items; false after any other
+    // outcome.
+    bool GetProgramFailure(int& channel, uint32_t& tick, uint64_t& timeMs) const override
     {
         channel = m_programFailChannel;
+        tick = m_programFailTick;
         timeMs = m_programFailMs;
         return m_programFailChannel >= 0;
     }

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-inline std::string VoiceChangeLines(const std::vector<CnvVoiceChange>& changes, const std::vector<uint64_t>& timesMs)
+template <class Times>
+std::string VoiceChangeLines(const std::vector<CnvVoiceChange>& changes, const std::vector<Times>& times)
 {
     std::vector<VoiceChangeOfSong> ofSong;
     ofSong.reserve(changes.size());
     for (const CnvVoiceChange& c : changes)
         ofSong.push_back({c.tick, c.channel, c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program});
-    return VoiceChangeLines(ofSong, timesMs);
+    return VoiceChangeLines(ofSong, times);
 }

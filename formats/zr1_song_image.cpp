@@ -3,8 +3,10 @@
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
 #include "formats/orva_import_host.h"
+#include "formats/output_image_builders.h"
 #include "strings/string_ids.h"
 
+#include <algorithm>
 #include <cstdint>
 
 const char* Zr1PartMarkForSection(int section)
@@ -25,7 +27,7 @@ std::string Zr1ImageReasonText(int result)
 }
 
 int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
-                        std::string& reason, std::vector<COrvaNoteOutcome>* outcomes)
+                        std::string& reason, std::vector<COrvaNoteOutcome>* outcomes, const CZR1Doc* song)
 {
     COrvaImportHost host(orvaImage, bank0, bank1, output);
     if (MainFrame().GetFMMMode() == 0) {
@@ -36,10 +38,14 @@ int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBan
     reason = Zr1ImageReasonText(result);
     const COrvaReaderBase::NoteOutOfRange& outside = host.GetNoteOutOfRange();
     if (result != 0 && outside.found) {
-        // Where the song leaves its voice's octaves is said first; the
-        // caller still reports the failure with its reason.
-        const uint64_t ms = outside.timeMs > 0 ? static_cast<uint64_t>(outside.timeMs) : 0;
-        AppMessageBox(msg::kZr1NoteOutOfRange, {outside.channel + 1, outside.note, SecondsText(ms)});
+        // Where the song leaves its voice's octaves is said first, at the
+        // song's time of the note: the image times it at its one table
+        // tempo from the start of the play range. The caller still reports
+        // the failure with its reason.
+        const int64_t ms = std::max<int64_t>(outside.timeMs, 0);
+        const std::string when = song ? Zr1ImageNoteTimeText(*song, outside.channel, outside.note, ms)
+                                      : SecondsText(static_cast<uint64_t>(ms));
+        AppMessageBox(msg::kZr1NoteOutOfRange, {outside.channel + 1, outside.note, when});
     }
     // The image's first word counts its bytes: a song that needs more is
     // refused with that limit named.

@@ -9,6 +9,7 @@
 
 class CByteStream;
 class CFmVoiceBank;
+class CZR1Doc;
 
 // Offsets of the image.
 constexpr int kZr1ImageVoiceFrames = 2;   // 8 bytes per chip channel 0..7
@@ -30,13 +31,16 @@ std::string Zr1ImageReasonText(int result);
 // mark of the control bar's section. Returns 1 only for a complete image
 // without dropped notes; otherwise 0 with the reason text set (the caller
 // reports it and does not use the output); a note outside its voice's
-// octaves is first reported here with its channel, note and time. -108 is
-// thrown when the readers cannot be made. `outcomes`, when given, receives
-// what the image made of each note of the ORVA image: struck, not struck
-// (another note of its channel followed within its step, or it ended
-// there) or tied to the sounding note of its key.
+// octaves is first reported here with its channel, note and time: the
+// time of the note in `song`, the song the ORVA image was built of, when
+// given, else the image's own. -108 is thrown when the readers cannot be
+// made. `outcomes`, when given, receives what the image made of each note
+// of the ORVA image: struck, not struck (another note of its channel
+// followed within its step, or it ended there) or tied to the sounding note
+// of its key.
 int CompileZr1SongImage(CByteStream& orvaImage, CFmVoiceBank& bank0, CFmVoiceBank& bank1, CByteStream& output,
-                        std::string& reason, std::vector<COrvaNoteOutcome>* outcomes = nullptr);
+                        std::string& reason, std::vector<COrvaNoteOutcome>* outcomes = nullptr,
+                        const CZR1Doc* song = nullptr);
 
 // The time in ms between the chip steps on which the image starts notes, at
 // the image's tempo code (two steps of the chip).

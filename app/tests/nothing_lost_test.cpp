@@ -866,7 +866,7 @@ TEST_F(NothingLostTest, ALaterProgramChangeInABankTheFilesCannotHoldIsNamed)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(SaidOnce(run.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
                                    "以下音色切换播放的音色不是歌曲选择的音色库和音色：",
-                                   "通道 1：音色库 123，音色 7，位于 0.992 秒；文件播放音色库 0、音色 7"}))
+                                   "通道 1：音色库 123、音色 7，位于 0.992 秒；文件播放音色库 0、音色 7"}))
         << run.err;
 }
 

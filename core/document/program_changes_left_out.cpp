@@ -9,7 +9,6 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -52,51 +51,23 @@ uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick)
     return tick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
 }
 
-namespace {
-
-// The song's time of a tick in microseconds times its division (0 for a
-// song read from no file with tempos): exact, so that times compare before
-// they are cut to ms.
-uint64_t SongMicrosTimesDivision(const CSongLoadLosses& losses, uint64_t tick)
-{
-    // Every tempo holds from its tick on; 500,000 microseconds a quarter
-    // note before the first.
-    uint64_t micros = 0;
-    uint64_t at = 0;
-    uint64_t quarter = 500000;
-    for (const auto& [tempoTick, value] : losses.sourceTempos) {
-        if (tempoTick >= tick) break;
-        micros += (tempoTick - at) * quarter;
-        at = tempoTick;
-        quarter = value;
-    }
-    return micros + (tick - at) * quarter;
-}
-
-} // namespace
-
 uint64_t Zr12SongMs(const CZR1Doc& doc, uint64_t tick)
 {
     const CSongLoadLosses& losses = doc.GetLoadLosses();
     if (losses.sourceDivision == 0) return Zr12PlayedMs(doc, tick);
-    return SongMicrosTimesDivision(losses, tick) / losses.sourceDivision / 1000;
+    return losses.SourceMicrosTimesDivision(tick) / losses.sourceDivision / 1000;
 }
 
 std::string Zr12TimeText(const CZR1Doc& doc, uint64_t tick)
 {
-    const std::string song = SecondsText(Zr12SongMs(doc, tick));
     const CSongLoadLosses& losses = doc.GetLoadLosses();
-    if (losses.sourceDivision == 0) return song;
-    const std::string file = SecondsText(Zr12PlayedMs(doc, tick));
-    // The file's time where it differs by a tenth of a percent or more, as
-    // the tempo line says a file's other tempo: a whole tempo a minute
-    // rounds a file's tempo by less, which cutting the times to ms must not
-    // show as a difference. Compared before they are cut.
+    if (losses.sourceDivision == 0) return SecondsText(Zr12SongMs(doc, tick));
+    // A whole tempo a minute rounds a file's tempo by less than the tenth
+    // of a percent at which the file's time is named.
     const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), CSongTiming::kLoadedSongStepMs);
-    const double songSeconds = double(SongMicrosTimesDivision(losses, tick)) / losses.sourceDivision / 1e6;
+    const double songSeconds = double(losses.SourceMicrosTimesDivision(tick)) / losses.sourceDivision / 1e6;
     const double fileSeconds = double(tick) * 60.0 / (std::max(played, 1) * double(std::max(doc.GetSongDivision(), 1)));
-    if (song == file || std::fabs(songSeconds - fileSeconds) < songSeconds / 1000) return song;
-    return App().LoadMessageText(str::kSongTimeAndFileTime, {song, file});
+    return SongTimeText(Zr12SongMs(doc, tick), songSeconds, Zr12PlayedMs(doc, tick), fileSeconds);
 }
 
 std::vector<LaterBankNotHeld> LaterBanksNotHeld(const CZR1Doc& doc, int channels, Zr12File file)

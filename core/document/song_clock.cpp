@@ -1,8 +1,10 @@
 #include "core/document/song_clock.h"
 
+#include "core/document/song_load_losses.h"
 #include "core/document/tempo_map.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "core/services/modes.h"
 
 #include <algorithm>
@@ -38,4 +40,24 @@ int SongTickToMs(const CZR1Doc& doc, int tick)
     tick = std::max(0, tick);
     if (chip::IsZr12(ZrMode())) return NearestCount(doc.TicksToMs(tick));
     return SaturatedInt(doc.GetTempoMap().TickToMs(static_cast<uint32_t>(tick), CTempoMap::kRoundNearest, 1, 0));
+}
+
+std::string SongTickTimeText(const CZR1Doc& doc, uint32_t tick, uint64_t fileMs)
+{
+    const CSongLoadLosses& losses = doc.GetLoadLosses();
+    uint64_t songMs = 0;
+    double songSeconds = 0;
+    if (losses.sourceDivision != 0) {
+        const uint64_t micros = losses.SourceMicrosTimesDivision(tick);
+        songMs = micros / losses.sourceDivision / 1000;
+        songSeconds = double(micros) / losses.sourceDivision / 1e6;
+    } else {
+        // A native song times itself: its tempo map is its own.
+        songMs = static_cast<uint64_t>(SongTickToMs(doc, static_cast<int>(std::min<uint32_t>(tick, INT_MAX))));
+        songSeconds = double(songMs) / 1000;
+    }
+    // The file's time is known to the nearest ms: of the times that round
+    // to it, the one nearest the song's is compared.
+    const double fileSeconds = std::clamp(songSeconds, (double(fileMs) - 0.5) / 1000, (double(fileMs) + 0.5) / 1000);
+    return SongTimeText(songMs, songSeconds, fileMs, fileSeconds);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class CZR1Doc;
 
 // The song's time as its play keeps it in the current chip mode. ZR-1 and
@@ -13,3 +16,11 @@ class CZR1Doc;
 int SongMsToTick(const CZR1Doc& doc, int ms);
 // The time in ms at which a tick sounds, to the nearest ms (0 before 0).
 int SongTickToMs(const CZR1Doc& doc, int tick);
+
+// "13.100 s": the song's time of a tick of a chip-mode-3/5 song, where a
+// user finds the event, for the messages that name one: as the Standard
+// MIDI File the song was read from times it by its own tempos, else as the
+// song's tempo map does (cut to ms); with `fileMs`, the time (to the nearest
+// ms) at which the file written of the song plays the event, beside it where
+// that differs (SongTimeText).
+std::string SongTickTimeText(const CZR1Doc& doc, uint32_t tick, uint64_t fileMs);

@@ -109,6 +109,9 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
     const chip::Profile& chipRow = chip::ProfileOf(mode);
     const int type = chipRow.UsesConverters() ? chipRow.smfConverter : cnvtype::kZr5Smf;
 
+    // The song's own tempos, which time its events where a user finds them:
+    // the import plays a tempo outside its range at the nearer bound.
+    IDocumentIoServices::SmfTempos songTempos = DocumentIo().TemposOfSmf(file.data(), file.size());
     std::vector<uint8_t> image;
     const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, std::move(file), flags, image);
     if (converted == 0 || converted > 0x7FFFFFFFu) {
@@ -143,7 +146,11 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
                 rebuilt = init(*codec, 1, 1);
             }
         }
-        if (rebuilt == 1) CheckImportedSong(mode, contentsClass, modeSetting, reload);
+        if (rebuilt == 1) {
+            m_doc.m_loadLosses.sourceTempos = std::move(songTempos.tempos);
+            m_doc.m_loadLosses.sourceDivision = songTempos.division;
+            CheckImportedSong(mode, contentsClass, modeSetting, reload);
+        }
         if (!reload) {
             m_doc.SelectChannels(m_doc.m_loadChannelMask);
             FinishLoadZR12();

@@ -75,9 +75,29 @@ struct CSongLoadLosses {
     uint64_t channelEndMs[kChannels] = {};
     // The file's tempos (tick, microseconds a quarter note) in ticks of its
     // division, which time the song as its file plays it: where a user finds
-    // an event in the song. None (division 0) for a song not read so.
+    // an event in the song. None (division 0) for a song not read so. A
+    // song of chip modes 3 and 5 read from a Standard MIDI File keeps them
+    // too: its import plays a tempo outside its range at the nearer bound.
     std::vector<std::pair<uint64_t, uint32_t>> sourceTempos;
     unsigned sourceDivision = 0;
+
+    // The time of a tick as the song's file times it, in microseconds a
+    // quarter note times ticks (exact: divide by sourceDivision): every
+    // tempo holds from its tick on, 500,000 microseconds a quarter note
+    // before the first.
+    uint64_t SourceMicrosTimesDivision(uint64_t tick) const
+    {
+        uint64_t micros = 0;
+        uint64_t at = 0;
+        uint64_t quarter = 500000;
+        for (const auto& [tempoTick, value] : sourceTempos) {
+            if (tempoTick >= tick) break;
+            micros += (tempoTick - at) * quarter;
+            at = tempoTick;
+            quarter = value;
+        }
+        return micros + (tick - at) * quarter;
+    }
 
     // Notes whose keys the song cannot hold, left out by the import of the
     // other chip modes.

@@ -43,12 +43,12 @@ constexpr uint32_t kFailProgramOnSounding = 0x80000002;
 
 // The message of a failed image write; the RAM total only when `total` is
 // given (the whole-song image).
-void ReportWriteFailure(const IToolSmfCodec& codec, uint32_t code, std::optional<uint32_t> total)
+void ReportWriteFailure(const IToolSmfCodec& codec, const CZR1Doc& song, uint32_t code, std::optional<uint32_t> total)
 {
     const ChipMode mode = ZrMode();
     if (code == kFailProgramOnSounding) {
         AppMessageBox(msg::kProgramChangeOnSounding);
-        SayProgramFailurePlace(codec);
+        SayProgramFailurePlace(codec, song);
         return;
     }
     if (!chip::IsZr35(mode)) return;
@@ -109,7 +109,7 @@ int CSongImport::makeZR3NativeFormat(CByteStream& output, int muteNotes, int sho
         m_doc.m_pressureLeftOut.clear();
         if (codec->ConvertToZR3Native(output, lists.items, lists.pcmItems, &result, nullptr, 0) != 1) {
             busy.reset();
-            ReportWriteFailure(*codec, result, codec->GetResult());
+            ReportWriteFailure(*codec, m_doc, result, codec->GetResult());
             return 0;
         }
         m_doc.m_notesTiedAtCap = codec->GetNotesTiedAtCap();
@@ -147,7 +147,7 @@ int CSongImport::MakeNativeImageForDevice(CByteStream& part1, CByteStream& part2
         uint32_t result = 0;
         if (codec->ConvertToZR3Native(image, lists.items, lists.pcmItems, &result, parts, 1) != 1) {
             busy.reset();
-            ReportWriteFailure(*codec, result, std::nullopt);
+            ReportWriteFailure(*codec, m_doc, result, std::nullopt);
             return 0;
         }
         CByteStream* streams[] = {&part1, &part2, &part3, &part4};

@@ -3,6 +3,7 @@
 #include "core/services/app_services.h"
 #include "strings/string_ids.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -47,6 +48,14 @@ std::string SecondsText(uint64_t ms)
     std::snprintf(number, sizeof number, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
                   static_cast<unsigned long long>(ms % 1000));
     return TableText(str::kSecondsOfTime, {std::string(number)}, std::string(number) + " s");
+}
+
+std::string SongTimeText(uint64_t songMs, double songSeconds, uint64_t fileMs, double fileSeconds)
+{
+    const std::string song = SecondsText(songMs);
+    const std::string file = SecondsText(fileMs);
+    if (song == file || std::fabs(songSeconds - fileSeconds) < songSeconds / 1000) return song;
+    return TableText(str::kSongTimeAndFileTime, {song, file}, song + " (" + file + " in the file)");
 }
 
 std::string BoundedList(std::size_t count, const std::function<std::string(std::size_t)>& itemAt, ListedItems kind)

@@ -27,6 +27,13 @@ std::string JoinedList(const std::vector<std::string>& items, ListedItems kind =
 std::string ItemWithDetail(const std::string& item, const std::string& detail);
 // A time as "seconds.milliseconds s", the unit in the interface language.
 std::string SecondsText(uint64_t ms);
+// "13.100 s": the song's time of an event, where a user finds it, with the
+// time a file plays it at beside it where that differs ("13.100 s (11.478 s
+// in the file)"). Each time is given cut to ms and exact in seconds: the
+// file's is named where it differs by a tenth of a percent or more, as a
+// file's other tempo is named, so that cutting two times a whole tempo
+// apart to ms does not show them apart.
+std::string SongTimeText(uint64_t songMs, double songSeconds, uint64_t fileMs, double fileSeconds);
 
 // "a, b, c": the items 0 to count - 1 as `itemAt` gives them, joined as
 // JoinedList joins them; of more than kListedItems items the first

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the document's loads ask of the layers above the model.
@@ -44,6 +45,21 @@ public:
         (void)data;
         (void)size;
         return false;
+    }
+
+    // The tempos of a Standard MIDI File as it times itself, where a user
+    // finds its events: (tick, microseconds a quarter note) in tick order,
+    // each as it stands; and its division of ticks. Division 0 for a file
+    // without one (or one timed in SMPTE frames) and from the stand-in.
+    struct SmfTempos {
+        unsigned division = 0;
+        std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    };
+    virtual SmfTempos TemposOfSmf(const uint8_t* data, std::size_t size)
+    {
+        (void)data;
+        (void)size;
+        return {};
     }
 };
 

@@ -97,11 +97,13 @@ public:
         return kNone;
     }
     // After a write refused for a program change over a sounding note: the
-    // channel (0..15) and the item's time in milliseconds from the song
-    // start; false after any other outcome.
-    virtual bool GetProgramFailure(int& channel, uint64_t& timeMs) const
+    // channel (0..15), the item's tick and its time in milliseconds as the
+    // written image times it, both from the start of the items (the play
+    // range's); false after any other outcome.
+    virtual bool GetProgramFailure(int& channel, uint32_t& tick, uint64_t& timeMs) const
     {
         channel = -1;
+        tick = 0;
         timeMs = 0;
         return false;
     }
@@ -159,6 +161,7 @@ public:
 IToolSmfCodecFactory& ToolSmfCodecs();
 void InstallToolSmfCodecs(IToolSmfCodecFactory* factory); // null restores the stand-in
 
-// In a batch run, after a write the codec refused for a program change over
-// a sounding note: the line that says where that program change is.
-void SayProgramFailurePlace(const IToolSmfCodec& codec);
+// In a batch run, after a write of `song` the codec refused for a program
+// change over a sounding note: the line that says where that program change
+// is, at its time in the song (SongTickTimeText).
+void SayProgramFailurePlace(const IToolSmfCodec& codec, const CZR1Doc& song);

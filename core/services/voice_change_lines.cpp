@@ -26,22 +26,30 @@ std::string BankText(uint8_t msb, uint8_t lsb)
 
 std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<uint64_t>& timesMs)
 {
+    std::vector<std::string> times;
+    times.reserve(timesMs.size());
+    for (const uint64_t ms : timesMs) times.push_back(SecondsText(ms));
+    return VoiceChangeLines(changes, times);
+}
+
+std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<std::string>& times)
+{
     using Change = std::array<uint8_t, 6>;
-    std::map<int, std::vector<std::pair<Change, std::vector<uint64_t>>>> channels;
-    for (std::size_t i = 0; i < changes.size() && i < timesMs.size(); ++i) {
+    std::map<int, std::vector<std::pair<Change, std::vector<std::string>>>> channels;
+    for (std::size_t i = 0; i < changes.size() && i < times.size(); ++i) {
         const VoiceChangeOfSong& c = changes[i];
         const Change change = {c.songMsb, c.songLsb, c.songProgram, c.msb, c.lsb, c.program};
         auto& ofChannel = channels[c.channel];
         auto same = std::find_if(ofChannel.begin(), ofChannel.end(), [&](const auto& g) { return g.first == change; });
         if (same == ofChannel.end()) same = ofChannel.insert(ofChannel.end(), {change, {}});
-        same->second.push_back(timesMs[i]);
+        same->second.push_back(times[i]);
     }
     std::string lines;
     for (const auto& [channel, ofChannel] : channels) {
         for (const auto& group : ofChannel) {
             const Change& change = group.first;
-            const std::vector<uint64_t>& at = group.second;
-            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return SecondsText(at[i]); });
+            const std::vector<std::string>& at = group.second;
+            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return at[i]; });
             const std::string song = BankText(change[0], change[1]);
             const std::string played = BankText(change[3], change[4]);
             if (!lines.empty()) lines += '\n';

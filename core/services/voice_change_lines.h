@@ -22,7 +22,9 @@ struct VoiceChangeOfSong {
     bool operator==(const VoiceChangeOfSong&) const = default;
 };
 
-// `timesMs` holds the song's time of each change, in the same order. By
-// channel, then by the change in the order the song first makes it; empty
-// when there are none.
+// `times` holds the song's time of each change as the lines give it, in the
+// same order. By channel, then by the change in the order the song first
+// makes it; empty when there are none.
+std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<std::string>& times);
+// The same with the song's times in ms.
 std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<uint64_t>& timesMs);

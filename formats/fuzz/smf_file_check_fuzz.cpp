@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the import's own reading of a Standard MIDI File:
-// the fault finder, and on a file it finds sound the tempo and note surveys.
+// the fault finder and the song's tempos (read of every file before the
+// import), and on a file it finds sound the tempo and note surveys.
 #include "formats/smf_file_check.h"
 
 #include <cstddef>
@@ -10,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const smfcheck::SmfFault fault = smfcheck::FindSmfFault(data, size);
     unsigned sum = static_cast<unsigned>(fault.kind) + static_cast<unsigned>(fault.offset) + fault.value;
     for (const char c : fault.found) sum += static_cast<unsigned char>(c);
+    const smfcheck::FileTempos tempos = smfcheck::TemposOf(data, size);
+    sum += tempos.division;
+    for (const auto& [tick, tempo] : tempos.tempos) sum += static_cast<unsigned>(tick) + tempo;
     if (fault.kind == smfcheck::Fault::kNone || fault.kind == smfcheck::Fault::kShortTempo
         || fault.kind == smfcheck::Fault::kMasterVolume) {
         for (const smfcheck::TempoAt& t : smfcheck::TemposOutsideImportRange(data, size)) sum += t.tempo;

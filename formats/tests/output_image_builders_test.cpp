@@ -984,6 +984,48 @@ TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
     EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "1", "60 (1)"}));
 }
 
+// A note outside the octaves its ZR-1 voice can play is named at its time
+// in the song, whatever the image's own clock: here the image of a play
+// range from tick 192, at the one tempo of 121 quarter notes a minute,
+// where the song slows to 60 from tick 96. Key 20 at tick 384 lies 3.495 s
+// into the song (96 ticks of 495,868 and 288 of 1,000,000 microseconds a
+// quarter note of 96), 1.983 s in a file of the whole song. Without the
+// song, the image's own time is all there is: 192 ticks from the range's
+// start, in steps of 4 ms.
+TEST_F(BuildersTest, AZr1NoteOutsideItsOctavesIsNamedAtItsTimeInTheSong)
+{
+    const Bytes file = smfbytes::Smf({smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x07, 0x90, 0xFC}},
+                                                         {0, {0x90, 60, 100}},
+                                                         {88, {0x80, 60, 0}},
+                                                         {96, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                                                         {384, {0x90, 20, 100}},
+                                                         {434, {0x80, 20, 0}}})},
+                                     96, 0);
+    NewDoc(chip::kZr1, contents::kClass2);
+    ASSERT_EQ(doc->ReadSmfZR1Image(file.data(), file.size()), 1);
+    doc->SetTimebaseMs(4);
+    doc->SetPlayRange(1, 192, 1000);
+    COutputChannelBlock block{};
+    doc->GetSetupBlock(block.data(), 1);
+    CByteStream orva;
+    ASSERT_EQ(COutputImageBuilders::BuildOrvaImageZR1(*doc, orva, block), 1);
+    orva_test::SetBankVoice(bankA, 0, 0x21);
+    for (const bool ofSong : {true, false}) {
+        SCOPED_TRACE(ofSong);
+        CByteStream image;
+        std::string reason;
+        services.app.messages.clear();
+        CByteStream copy;
+        copy.Write(orva.GetData(), orva.GetSize());
+        EXPECT_EQ(CompileZr1SongImage(copy, bankA, bankB, image, reason, nullptr, ofSong ? doc.get() : nullptr), 0);
+        const auto said = MessagesOf(services.app, {msg::kZr1NoteOutOfRange});
+        ASSERT_EQ(said.size(), 1u);
+        const std::string when =
+            ofSong ? "#" + std::to_string(str::kSongTimeAndFileTime) + " 3.495 s 1.983 s" : "0.992 s";
+        EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "20", when}));
+    }
+}
+
 // A channel that the song starts in a bank the files of chip modes 1 and 2
 // cannot hold is named with the bank and program the song selects and the
 // voice it starts with instead: here the voice of program 5 in bank 0 that
@@ -1193,6 +1235,37 @@ TEST_F(BuildersTest, ATunletFileNamesEachProgramChangeWhoseVoiceItChanges)
         }
         ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
         for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(doc->SetChannelPart(ch, 1, 0), 1);
+        services.app.messages.clear();
+        ASSERT_EQ(Make(), 1);
+        const auto said = MessagesOf(services.app, {msg::kTunletVoicesChanged});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(ArgsText(said[0]), named);
+    }
+}
+
+// The same song written from a play range that starts before its voices,
+// at 10 ms a tick: the libraries count ticks from the start of the file,
+// and the lines give the program change's time in the song, with the
+// file's beside it.
+TEST_F(BuildersTest, ATunletFileOfAPlayRangeNamesTheSongsTimeOfAProgramChange)
+{
+    ScopedProgramDir programs(kProgramDir);
+    const std::string line = "#" + std::to_string(str::kVoiceChangeOfChannel);
+    const std::string bank = " #" + std::to_string(str::kBankWithLsb);
+    const std::string when = "#" + std::to_string(str::kSongTimeAndFileTime) + " 2.000 s 1.000 s";
+    const std::vector<std::string> named = {line + " 1" + bank + " 124 12 5 " + when + bank + " 124 0 5"};
+    for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
+        SCOPED_TRACE(chip::NumberOf(mode));
+        NewDoc(mode, contents::kClass4);
+        doc->GetTempoMap().Reset(10000, 0);
+        Add(200, {0xB0, 0x00, 124});
+        Add(200, {0xB0, 0x20, 12});
+        Add(200, {0xC0, 5});
+        Add(200, {0x90, 60, 100}, 600);
+        doc->SetChannelHasNotes(0, 1);
+        doc->SetPlayRange(1, 100, 1000);
+        ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
+        ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
         services.app.messages.clear();
         ASSERT_EQ(Make(), 1);
         const auto said = MessagesOf(services.app, {msg::kTunletVoicesChanged});

@@ -253,18 +253,19 @@ TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWritte
         const int written =
             codec->ConvertToZR3Native(out, lists.items, lists.pcm, &result, row.unwritten ? kTwoParts : nullptr, 1);
         int channel = -1;
+        uint32_t tick = 0;
         uint64_t ms = 0;
         if (row.refused) {
             EXPECT_EQ(written, 0) << row.name;
             EXPECT_EQ(result, CToolSmfCodec::kFailProgramOnSounding) << row.name;
-            ASSERT_TRUE(codec->GetProgramFailure(channel, ms)) << row.name;
+            ASSERT_TRUE(codec->GetProgramFailure(channel, tick, ms)) << row.name;
             EXPECT_EQ(channel, 0) << row.name;
             EXPECT_EQ(ms, 500u) << row.name; // 480 ticks of 1,042 microseconds
             continue;
         }
         EXPECT_EQ(written, 1) << row.name;
         EXPECT_EQ(result, 0u) << row.name;
-        EXPECT_FALSE(codec->GetProgramFailure(channel, ms)) << row.name;
+        EXPECT_FALSE(codec->GetProgramFailure(channel, tick, ms)) << row.name;
         if (!row.unwritten) {
             EXPECT_EQ(EventsStarting(Of(out), {0xC0}), row.programs) << row.name;
         }
@@ -282,9 +283,11 @@ TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
     uint32_t result = 0;
     EXPECT_TRUE(Write(*codec, lists, &result).empty());
     int channel = -1;
+    uint32_t tick = 0;
     uint64_t ms = 0;
-    ASSERT_TRUE(codec->GetProgramFailure(channel, ms));
+    ASSERT_TRUE(codec->GetProgramFailure(channel, tick, ms));
     EXPECT_EQ(channel, 0);
+    EXPECT_EQ(tick, 2000u);
     EXPECT_EQ(ms, 1042u + 2000u);
 }
 

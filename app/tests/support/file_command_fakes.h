@@ -122,7 +122,7 @@ public:
         return orvaResult;
     }
     int CompileZr1SongImage(CByteStream&, CFmVoiceBank&, CFmVoiceBank&, CByteStream& output, std::string& reason,
-                            std::vector<COrvaNoteOutcome>*) override
+                            std::vector<COrvaNoteOutcome>*, const CZR1Doc&) override
     {
         output.Write(zr1Image.data(), zr1Image.size());
         reason = compileReason;
