@@ -765,7 +765,7 @@ TEST_F(NothingLostTest, AChannelInABankTheFilesCannotHoldIsNamedWithTheVoiceItSt
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(SaidOnce(run.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
                                    "以下通道开始时的音色不是歌曲选择的音色库和音色：",
-                                   "通道 2：音色库 123，音色 5；文件以音色库 0、音色 5 开始该通道"}))
+                                   "通道 2：音色库 123、音色 5；文件以音色库 0、音色 5 开始该通道"}))
         << run.err;
 }
 

@@ -134,7 +134,7 @@ TEST(Zr12FilesLeftOut, AChannelStartedInABankTheFileCannotHoldIsNamed)
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"在手机上播放的声音会不一致。 - 芯片模式 ZR-1 和 ZR-2 的文件只包含音色库 0、124 和 125。"
                                        "以下通道开始时的音色不是歌曲选择的音色库和音色：",
-                                       "通道 10：音色库 123，音色 5；文件以音色库 0、音色 0 开始该通道"}))
+                                       "通道 10：音色库 123、音色 5；文件以音色库 0、音色 0 开始该通道"}))
         << chinese.err;
 }
 
