@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -243,6 +244,31 @@ void SortMidiEvents(CMidiEventList& list)
     std::vector<CMidiEvent*> events(list.begin(), list.end());
     SortMidiEvents(events.data(), events.data() + events.size());
     std::copy(events.begin(), events.end(), list.begin());
+}
+
+void AddEditedEvents(CMidiEventList& list, CMidiEventList& added)
+{
+    auto isNoteOn = [](const CMidiEvent& e) {
+        return e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0x90;
+    };
+    // The first note-on of each channel at each tick among the list's own
+    // events, found before any event moves.
+    std::map<std::pair<uint32_t, int>, CMidiEventList::iterator> firstNote;
+    if (std::any_of(added.begin(), added.end(), [](const CMidiEvent* e) { return IsChannelMessage(*e); }))
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (isNoteOn(**it)) firstNote.try_emplace({(*it)->m_tick, (*it)->GetByte(0) & 0x0F}, it);
+    std::set<std::pair<uint32_t, int>> struck;  // by the events added so far
+    while (!added.empty()) {
+        const CMidiEvent& e = *added.front();
+        const std::pair<uint32_t, int> at{e.m_tick, e.GetByte(0) & 0x0F};
+        auto to = list.end();
+        if (isNoteOn(e)) {
+            struck.insert(at);
+        } else if (IsChannelMessage(e) && struck.count(at) == 0) {
+            if (const auto note = firstNote.find(at); note != firstNote.end()) to = note->second;
+        }
+        list.splice(to, added, added.begin());
+    }
 }
 
 GridPosition TickToGrid(uint32_t tick)

@@ -159,6 +159,15 @@ inline bool MidiEventLess(const CMidiEvent* a, const CMidiEvent* b) { return Com
 void SortMidiEvents(CMidiEvent** first, CMidiEvent** last);
 void SortMidiEvents(CMidiEventList& list);
 
+// Moves the events an edit adds (in their order) into a list, after its
+// events: the validation's sort puts them in time order. An edit sets a
+// channel message at a note's tick for that note, as the order of kinds puts
+// it, so one of them that would follow a note-on of its channel at its tick
+// that the list holds goes before the first such note-on instead; one that
+// follows a note-on of its channel at its tick among the events added stays
+// after it, as the events it was copied from stood.
+void AddEditedEvents(CMidiEventList& list, CMidiEventList& added);
+
 // The measure/beat/sub grid of the event dialogs: 120 ticks a measure, 24 a
 // beat, on the stored ticks whatever the division.
 struct GridPosition {
