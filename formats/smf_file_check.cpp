@@ -335,6 +335,15 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
     };
     std::vector<Note> notes;
     std::map<std::pair<int, int>, std::deque<std::size_t>> sounding;  // by channel and key, oldest first
+    // Each channel's voice as a player takes it: the bank selected so far
+    // (MSB, LSB), and the bank and program the last program change chose
+    // (bank 0, program 0 before any). A program change that chooses the
+    // voice in force changes nothing that sounds.
+    struct Voice {
+        int selectedMsb = 0, selectedLsb = 0;
+        int msb = 0, lsb = 0, program = 0;
+    };
+    Voice voices[16];
     // The note-ons of each channel at the current tick, and the program
     // changes after them with those notes.
     uint64_t now = 0;
@@ -374,8 +383,16 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
             Note& ended = notes[waiting.front()];
             if (ended.tick == e.tick) ended.sounds = false;
             waiting.pop_front();
-        } else if (e.Kind() == 0xC0 && !struck[channel].empty()) {
-            candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel]});
+        } else if (e.Kind() == 0xB0 && (e.Data(0) == 0x00 || e.Data(0) == 0x20)) {
+            (e.Data(0) == 0x00 ? voices[channel].selectedMsb : voices[channel].selectedLsb) = e.Data(1);
+        } else if (e.Kind() == 0xC0) {
+            Voice& voice = voices[channel];
+            const bool same = voice.msb == voice.selectedMsb && voice.lsb == voice.selectedLsb && voice.program == e.Data(0);
+            voice.msb = voice.selectedMsb;
+            voice.lsb = voice.selectedLsb;
+            voice.program = e.Data(0);
+            if (!same && !struck[channel].empty())
+                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel]});
         }
     }
     for (const Candidate& c : candidates)

@@ -103,8 +103,11 @@ CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
 // whose note sounds past that tick: a player plays that note with the
 // program before the program change, while the converters' import takes
 // the other events of a tick before the notes that start there, in any
-// track, and plays it with the program change. A note-off (or note-on of
-// velocity 0) ends the oldest note of its channel and key that sounds.
+// track, and plays it with the program change. One that chooses the voice
+// in force (the bank selected by then and the program of the last program
+// change, bank 0 and program 0 before any) changes nothing that sounds and
+// is none of them. A note-off (or note-on of velocity 0) ends the oldest
+// note of its channel and key that sounds.
 // Each with its time in the song, in ms (cut): as the file times it by its
 // own tempos, 500,000 microseconds a quarter note before the first.
 struct ProgramAfterNote {

@@ -1696,7 +1696,8 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
 // (ledger::ProgramsAfterNotesNamed): each time it lists names such a program
 // change of the song at that time, and its count takes as many in all.
 // Each such program change of a Standard MIDI File is named, where it comes
-// after a note that sounds (a note of no length sounds nothing).
+// after a note that sounds (a note of no length sounds nothing) and chooses
+// another voice than the one in force.
 void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelInFile& channel, const std::string& err)
 {
     auto afterANote = [&](const Message& m) {
@@ -1726,9 +1727,16 @@ void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelIn
     if (taken != channel.afterNotesNamed.count)
         wrong += "\n  counts " + std::to_string(channel.afterNotesNamed.count) + " program changes after a note, of which the song has " +
                  std::to_string(taken);
+    // One that chooses the voice in force changes nothing that sounds.
+    const std::vector<VoicePoint> points = VoicePoints(channel.SongMessages());
+    auto changesVoice = [&](const SongMessage& s) {
+        for (std::size_t p = 1; p < points.size(); ++p)
+            if (&channel.song[std::size_t(points[p].at)] == &s) return !(points[p].voice == points[p - 1].voice);
+        return false;
+    };
     if (chip::IsZr35(output.chipMode) && !song.native)
         for (const SongMessage& s : channel.song)
-            if (afterANote(s.message) && !s.afterNotesNamed)
+            if (afterANote(s.message) && !s.afterNotesNamed && changesVoice(s))
                 wrong += "\n  does not name the program change at " + std::to_string(s.message.songMs / 1000) +
                          " s, which comes after a note of the channel at its tick";
     if (!wrong.empty()) ADD_FAILURE() << "channel " << channel.channel + 1 << ": the program changes after a note" << wrong << "\n" << err;
