@@ -126,6 +126,27 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
     }
 }
 
+// The program changes that come after a note-on of their channel at their
+// tick as a player merges the song's tracks: the converter takes them before
+// the notes of their tick and plays that note with them, where a player
+// plays it with the program before. One line a channel with their times in
+// the song.
+void SayProgramsAfterNotes(const std::vector<smfcheck::ProgramAfterNote>& found)
+{
+    std::map<int, std::vector<uint64_t>> timesOf;
+    for (const smfcheck::ProgramAfterNote& change : found) timesOf[change.channel].push_back(change.ms);
+    std::string lines;
+    for (const auto& entry : timesOf) {
+        const int channel = entry.first;
+        const std::vector<uint64_t>& times = entry.second;
+        const std::string listed = BoundedList(times.size(), [&](std::size_t i) { return SecondsText(times[i]); });
+        if (!lines.empty()) lines += '\n';
+        lines += times.size() == 1 ? App().LoadMessageText(str::kProgramChangeAt, {channel + 1, listed})
+                                   : App().LoadMessageText(str::kProgramChangesAt, {channel + 1, static_cast<int>(times.size()), listed});
+    }
+    if (!lines.empty()) AppMessageBox(msg::kZr35ProgramsAfterNotes, {lines});
+}
+
 } // namespace
 
 uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
@@ -140,6 +161,8 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
 
     try {
         CCnvLibrary library;
+        // Found in the song's own order, which the folder does not keep.
+        const std::vector<smfcheck::ProgramAfterNote> afterNotes = smfcheck::ProgramChangesAfterNotes(file.data(), file.size());
         // The folder leaves the file as it is when it fails, and puts the
         // folded file in its place when it folds: `file` is then what the
         // converter reads.
@@ -149,6 +172,7 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         const uint32_t result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
         if (CNV_SUCCEEDED(result)) {
             SayChanges(file, image, flags, library.GetVoiceChanges(converterType));
+            SayProgramsAfterNotes(afterNotes);
         } else if (result == CNV_ERR_FAILED && SayFileFault(file.data(), file.size())) {
             // The converter's plain failure on a file that is not what it
             // reads: named above, whatever warning bits it had set before

@@ -1,11 +1,14 @@
 #include "formats/smf_file_check.h"
 
 #include "formats/bend_range_messages.h"
+#include "formats/smf_event_merge.h"
 #include "formats/vlq.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -332,6 +335,85 @@ CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
     for (int channel = 0; channel < 16; ++channel)
         channels[std::size_t(channel)].Finish([&](uint8_t c) { ++left[channel][c]; });
     return left;
+}
+
+std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size)
+{
+    std::vector<ProgramAfterNote> found;
+    CSmfEventMerge merge;
+    if (!merge.Open(data, size)) return found;
+    // Every note-on: its tick and whether it still sounds after it (a
+    // note-off at that tick ends it before it sounds).
+    struct Note {
+        uint64_t tick;
+        bool sounds = true;
+    };
+    std::vector<Note> notes;
+    std::map<std::pair<int, int>, std::deque<std::size_t>> sounding;  // by channel and key, oldest first
+    // Each channel's voice as a player takes it: the bank selected so far
+    // (MSB, LSB), and the bank and program the last program change chose
+    // (bank 0, program 0 before any). A program change that chooses the
+    // voice in force changes nothing that sounds.
+    struct Voice {
+        int selectedMsb = 0, selectedLsb = 0;
+        int msb = 0, lsb = 0, program = 0;
+    };
+    Voice voices[16];
+    // The note-ons of each channel at the current tick, and the program
+    // changes after them with those notes.
+    uint64_t now = 0;
+    std::vector<std::size_t> struck[16];
+    struct Candidate {
+        ProgramAfterNote change;
+        std::vector<std::size_t> after;
+    };
+    std::vector<Candidate> candidates;
+    // The time so far: microseconds times the division, exact.
+    const unsigned division = merge.Header().division;
+    uint64_t micros = 0, timedTo = 0;
+    uint32_t quarter = kDefaultImportTempo;
+    CSmfEventMerge::Event e;
+    while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+        if (e.IsEndOfTrack()) {
+            merge.EndTrack(e.track);
+            continue;
+        }
+        micros += (e.tick - timedTo) * quarter;
+        timedTo = e.tick;
+        if (e.IsMeta() && e.metaType == 0x51 && e.dataSize >= 3) quarter = (uint32_t(e.Data(0)) << 16) | (uint32_t(e.Data(1)) << 8) | e.Data(2);
+        if (!e.IsChannelMessage()) continue;
+        if (e.tick != now) {
+            now = e.tick;
+            for (auto& notesOfChannel : struck) notesOfChannel.clear();
+        }
+        const int channel = e.Channel();
+        const bool on = e.Kind() == 0x90 && e.Data(1) != 0;
+        if (on) {
+            sounding[{channel, e.Data(0)}].push_back(notes.size());
+            struck[channel].push_back(notes.size());
+            notes.push_back({e.tick});
+        } else if (e.Kind() == 0x80 || e.Kind() == 0x90) {
+            std::deque<std::size_t>& waiting = sounding[{channel, e.Data(0)}];
+            if (waiting.empty()) continue;
+            Note& ended = notes[waiting.front()];
+            if (ended.tick == e.tick) ended.sounds = false;
+            waiting.pop_front();
+        } else if (e.Kind() == 0xB0 && (e.Data(0) == 0x00 || e.Data(0) == 0x20)) {
+            (e.Data(0) == 0x00 ? voices[channel].selectedMsb : voices[channel].selectedLsb) = e.Data(1);
+        } else if (e.Kind() == 0xC0) {
+            Voice& voice = voices[channel];
+            const bool same = voice.msb == voice.selectedMsb && voice.lsb == voice.selectedLsb && voice.program == e.Data(0);
+            voice.msb = voice.selectedMsb;
+            voice.lsb = voice.selectedLsb;
+            voice.program = e.Data(0);
+            if (!same && !struck[channel].empty())
+                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel]});
+        }
+    }
+    for (const Candidate& c : candidates)
+        if (std::any_of(c.after.begin(), c.after.end(), [&](std::size_t n) { return notes[n].sounds; }))
+            found.push_back(c.change);
+    return found;
 }
 
 } // namespace smfcheck

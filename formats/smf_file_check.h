@@ -116,4 +116,24 @@ NoteCounts CountNoteOns(const uint8_t* data, std::size_t size);
 // (formats/bend_range_messages.h tells them from those of a bend range).
 CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size);
 
+// A program change of a well-formed file that comes after a note-on of its
+// channel at its tick, as a player merges the tracks (at one tick the
+// tracks in file order, each with its events of that tick in file order),
+// whose note sounds past that tick: a player plays that note with the
+// program before the program change, while the converters' import takes
+// the other events of a tick before the notes that start there, in any
+// track, and plays it with the program change. One that chooses the voice
+// in force (the bank selected by then and the program of the last program
+// change, bank 0 and program 0 before any) changes nothing that sounds and
+// is none of them. A note-off (or note-on of velocity 0) ends the oldest
+// note of its channel and key that sounds.
+// Each with its time in the song, in ms (cut): as the file times it by its
+// own tempos, 500,000 microseconds a quarter note before the first.
+struct ProgramAfterNote {
+    int channel;
+    uint64_t tick;
+    uint64_t ms;
+};
+std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size);
+
 } // namespace smfcheck

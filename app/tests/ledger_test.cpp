@@ -306,6 +306,10 @@ struct Song {
     // Its tempo at the start, in microseconds a quarter note (a native
     // song's is kNativeQuarterMicros).
     uint32_t quarterMicros = kQuarterMicros;
+    // The events (by their index) that their track holds after the
+    // note-ons of their tick, as a sequencer writes a program change that
+    // comes after the note it sets out beside.
+    std::set<std::size_t> afterNotes = {};
 };
 
 unsigned DivisionOf(const Song& song)
@@ -319,7 +323,8 @@ unsigned DivisionOf(const Song& song)
 // other meta events in track 0 and each note in the track it names (the
 // other events of a channel in the track of its first note). At one tick
 // of a track the other events come first, then the notes that end, the
-// notes that start, and last the ends of the notes without length. With
+// notes that start, the events the song has after them (`afterNotes`),
+// and last the ends of the notes without length. With
 // running status a status byte is written only where it changes (a meta
 // event ends the running status).
 std::size_t TracksOf(const Song& song)
@@ -355,7 +360,8 @@ Bytes SmfOf(const Song& song)
     } else {
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(song.quarterMicros >> 16), uint8_t(song.quarterMicros >> 8), uint8_t(song.quarterMicros)}});
     }
-    for (const auto& [tick, bytes] : song.events) events[trackOf(bytes)].push_back({tick, 0, bytes});
+    for (std::size_t i = 0; i < song.events.size(); ++i)
+        if (!song.afterNotes.count(i)) events[trackOf(song.events[i].second)].push_back({song.events[i].first, 0, song.events[i].second});
     for (const SongNote& n : song.notes) {
         const std::size_t track = song.format == 1 ? std::size_t(n.track) : 0;
         events[track].push_back({n.tick, 2, {uint8_t(0x90 | n.channel), uint8_t(n.key), uint8_t(n.velocity)}});
@@ -363,6 +369,9 @@ Bytes SmfOf(const Song& song)
                                  n.endedByVelocity0 ? Bytes{uint8_t(0x90 | n.channel), uint8_t(n.key), 0}
                                                     : Bytes{uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
     }
+    // After the note-ons of their tick (before the ends of notes without length).
+    for (const std::size_t i : song.afterNotes)
+        events[trackOf(song.events[i].second)].push_back({song.events[i].first, 2, song.events[i].second});
     std::vector<Bytes> bodies;
     for (auto& track : events) {
         std::stable_sort(track.begin(), track.end(), [](const auto& a, const auto& b) {
@@ -648,11 +657,13 @@ std::vector<Message> MessagesOf(const Song& song, const std::vector<std::pair<ui
         imageTempos.push_back({tick, uint32_t((held(quarter) + division / 2) / division * division)});
     }
     std::vector<std::pair<uint32_t, Message>> timed;
-    for (const auto& [tick, bytes] : song.events) {
+    for (std::size_t i = 0; i < song.events.size(); ++i) {
+        const auto& [tick, bytes] = song.events[i];
         Message message{};
         if (ledger::MessageOf(bytes.data(), bytes.size(), MsAt(tempos, tick, DivisionOf(song)), message)) {
             message.tick = tick;
             message.track = int(TrackOf(song, bytes));
+            message.afterNotes = song.afterNotes.count(i) != 0;
             message.songMs = MsAt(songTempos, tick, DivisionOf(song));
             message.imageMs = MsAt(imageTempos, tick, DivisionOf(song));
             timed.push_back({tick, message});
@@ -783,6 +794,9 @@ struct SongMessage {
     // A program change that the file writes with another voice than the
     // song's, named by a line of its voice (ledger::VoiceLine).
     bool voiceNamed = false;
+    // One that comes after a note of its channel at its tick, which the
+    // file plays that note with, named so (ledger::ProgramsAfterNotesNamed).
+    bool afterNotesNamed = false;
 };
 
 // A channel's notes of the song that a file plays, of which those of some
@@ -829,15 +843,18 @@ struct ChannelNotes {
 
 bool IsController(const Message& message, int number) { return message.kind == Kind::kController && message.number == number; }
 
-// Whether a message of the song's file comes before a note of it, as the
-// program merges the file's tracks: at an earlier tick, or at the note's tick
-// in the note's track (whose other events come before its notes) or an
-// earlier track. Chip modes 3 and 5 take one tick's events in three groups,
-// the notes that end, the other events, the notes that start, so that every
-// other event at the note's tick comes before it (`othersFirst`).
+// Whether a message of the song's file comes before a note of it, as a MIDI
+// player merges the file's tracks: at an earlier tick, or at the note's tick
+// in an earlier track, or in the note's track before its note-ons (where
+// the file holds it: SmfOf). Chip modes 3 and 5 take one tick's events in
+// three groups, the notes that end, the other events, the notes that start,
+// so that every other event at the note's tick comes before it there
+// (`othersFirst`): a program change that comes after the note is named
+// (ledger::ProgramsAfterNotesNamed).
 bool ComesBefore(const Message& m, const Timed& note, bool othersFirst = false)
 {
-    return m.tick < note.tick || (m.tick == note.tick && (othersFirst || m.track <= note.track));
+    return m.tick < note.tick ||
+           (m.tick == note.tick && (othersFirst || m.track < note.track || (m.track == note.track && !m.afterNotes)));
 }
 
 // A voice by MIDI's rule: a program change plays its program in the bank
@@ -1093,7 +1110,8 @@ struct ChannelInFile {
     const ChannelNotes* played;
     const ChannelNotes* ofSong; // the song's notes of the channel, those the file leaves out too
     Bytes zr1Frame;
-    bool othersFirst = false;  // chip modes 3 and 5: see ComesBefore
+    bool othersFirst = false;  // the file plays a tick's other events before its notes: see ComesBefore
+    ledger::ProgramsAfterNotes afterNotesNamed;  // its program changes named so
     std::vector<ledger::VoiceLine> voiceLines; // the lines naming the voices of its program changes
     std::string voiceLinesWrong;               // what those lines say untruly
 
@@ -1109,8 +1127,15 @@ struct ChannelInFile {
         for (const Message& m : file) messages.push_back(&m);
         return messages;
     }
-    // The voice point of the song in force at a note of the song.
+    // The voice point of the song in force at a note of the song, as a MIDI
+    // player plays it.
     const VoicePoint& SongVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages,
+                                  const Timed& note) const
+    {
+        return VoiceAt(points, messages, [&](const Message& m) { return ComesBefore(m, note); });
+    }
+    // The one in force there as the chips play the song's events of a tick.
+    const VoicePoint& ChipVoiceAt(const std::vector<VoicePoint>& points, const std::vector<const Message*>& messages,
                                   const Timed& note) const
     {
         return VoiceAt(points, messages, [&](const Message& m) { return ComesBefore(m, note, othersFirst); });
@@ -1429,7 +1454,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (first && !channel.notes.empty()) {
             const VoicePoint& start = channel.SongVoiceAt(songVoices, songMessages, *first);
             for (std::size_t p = 1; p < songVoices.size(); ++p)
-                if (songVoices[p].at != start.at && ComesBefore(*songMessages[std::size_t(songVoices[p].at)], *first, channel.othersFirst))
+                if (songVoices[p].at != start.at && ComesBefore(*songMessages[std::size_t(songVoices[p].at)], *first))
                     song[std::size_t(songVoices[p].at)].fate = Fate::kKept;
             if (start.at >= 0) {
                 // The start's program change is written when the file starts
@@ -1475,14 +1500,14 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 if (IsController(song[j].message, 1)) next = &song[j].message;
             const Timed* struck = nullptr;
             for (const Timed& n : channel.played->notes)
-                if (n.end > n.start && ComesBefore(m, n, channel.othersFirst) &&
+                if (n.end > n.start && ComesBefore(m, n) &&
                     (!struck || std::tie(n.tick, n.track) < std::tie(struck->tick, struck->track)))
                     struck = &n;
             const auto reached =
                 struck ? std::find_if(channel.notes.begin(), channel.notes.end(),
                                       [&](const Written& n) { return n.ms >= struck->start - tolerance; })
                        : channel.notes.end();
-            if (reached == channel.notes.end() || (next && ComesBefore(*next, *struck, channel.othersFirst))) {
+            if (reached == channel.notes.end() || (next && ComesBefore(*next, *struck))) {
                 s.fate = Fate::kKept;
                 continue;
             }
@@ -1713,6 +1738,57 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
 // with the song's bank and program. A channel the file starts with another
 // voice than the song, without a message of the song there to name, has no
 // line that can name it.
+// Takes the line of the channel's program changes that come after a note of
+// the channel at their tick, which chip modes 3 and 5 play that note with
+// (ledger::ProgramsAfterNotesNamed): each time it lists names such a program
+// change of the song at that time, and its count takes as many in all.
+// Each such program change of a Standard MIDI File is named, where it comes
+// after a note that sounds (a note of no length sounds nothing) and chooses
+// another voice than the one in force.
+void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelInFile& channel, const std::string& err)
+{
+    auto afterANote = [&](const Message& m) {
+        return m.kind == Kind::kProgram && std::any_of(channel.ofSong->notes.begin(), channel.ofSong->notes.end(), [&](const Timed& n) {
+                   return n.end > n.start && n.tick == m.tick && !ComesBefore(m, n);
+               });
+    };
+    std::string wrong;
+    int taken = 0;
+    for (const double t : channel.afterNotesNamed.times) {
+        auto at = [&](const Message& m) { return (m.songMs >= t - 0.5 && m.songMs < t + 1.5) || (m.imageMs >= t - 0.5 && m.imageMs < t + 1.5); };
+        const auto found = std::find_if(channel.song.begin(), channel.song.end(),
+                                        [&](const SongMessage& s) { return !s.afterNotesNamed && at(s.message) && afterANote(s.message); });
+        if (found == channel.song.end()) {
+            wrong += "\n  names a program change at " + std::to_string(t / 1000) + " s, where the song has none after a note of the channel";
+            continue;
+        }
+        found->afterNotesNamed = true;
+        ++taken;
+    }
+    for (SongMessage& s : channel.song)
+        if (taken < channel.afterNotesNamed.count && !s.afterNotesNamed && afterANote(s.message) &&
+            (channel.afterNotesNamed.times.empty() || s.message.songMs > channel.afterNotesNamed.times.back() + 1.5)) {
+            s.afterNotesNamed = true;
+            ++taken;
+        }
+    if (taken != channel.afterNotesNamed.count)
+        wrong += "\n  counts " + std::to_string(channel.afterNotesNamed.count) + " program changes after a note, of which the song has " +
+                 std::to_string(taken);
+    // One that chooses the voice in force changes nothing that sounds.
+    const std::vector<VoicePoint> points = VoicePoints(channel.SongMessages());
+    auto changesVoice = [&](const SongMessage& s) {
+        for (std::size_t p = 1; p < points.size(); ++p)
+            if (&channel.song[std::size_t(points[p].at)] == &s) return !(points[p].voice == points[p - 1].voice);
+        return false;
+    };
+    if (chip::IsZr35(output.chipMode) && !song.native)
+        for (const SongMessage& s : channel.song)
+            if (afterANote(s.message) && !s.afterNotesNamed && changesVoice(s))
+                wrong += "\n  does not name the program change at " + std::to_string(s.message.songMs / 1000) +
+                         " s, which comes after a note of the channel at its tick";
+    if (!wrong.empty()) ADD_FAILURE() << "channel " << channel.channel + 1 << ": the program changes after a note" << wrong << "\n" << err;
+}
+
 void CheckVoices(const Output& output, const ChannelInFile& channel, const std::vector<Timed>& notes, const std::vector<Written>& written,
                  const std::vector<int>& struck, const std::string& err)
 {
@@ -1732,6 +1808,13 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
         const Voice fileVoice = channel.FileVoiceAt(fileVoices, fileMessages, written[std::size_t(struck[s])]);
         const Match match = MatchVoice(output, channel, point.voice, fileVoice);
         if (match == Match::kSame) continue;
+        // The chips play a program change that comes after the note at its
+        // tick before it: named, the note plays the voice it chooses.
+        const VoicePoint& chips = channel.ChipVoiceAt(songVoices, songMessages, notes[s]);
+        if (chips.at != point.at && chips.at >= 0 && channel.song[std::size_t(chips.at)].afterNotesNamed) {
+            if (MatchVoice(output, channel, chips.voice, fileVoice) == Match::kSame || channel.song[std::size_t(chips.at)].voiceNamed)
+                continue;
+        }
         // Before the channel's first program change no message of the song
         // chooses a voice, and no line can name one: there a chip-mode-5
         // native song's ".mid" plays bank 124/0, which holds the General
@@ -1887,7 +1970,7 @@ void TakeTunletVoices(CTunletVoices& voices, const ChannelInFile& channel, const
         if (p.msbAt < 0) p.voice.msb = 1; // a channel's class before any is 1
     for (std::size_t s = 0; s < notes.size(); ++s) {
         if (struck[s] < 0) continue;
-        const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        const VoicePoint& point = channel.ChipVoiceAt(songVoices, songMessages, notes[s]);
         if (IsZr35Drum(point.voice, channel.channel) || (point.at >= 0 && channel.song[std::size_t(point.at)].fate == Fate::kOpen))
             continue;
         const Written& w = written[std::size_t(struck[s])];
@@ -2511,6 +2594,7 @@ protected:
         // (The lines of the channels the file does not hold name what the
         // song as read plays; their notes are named.)
         const std::vector<ledger::VoiceLine> voiceLines = ledger::VoiceLines(run.err);
+        const std::map<int, ledger::ProgramsAfterNotes> afterNotesNamed = ledger::ProgramsAfterNotesNamed(run.err);
         CTunletVoices tunletVoices(file.voices, output.chipMode);
         for (const int ch : held) {
             ChannelInFile channel;
@@ -2528,6 +2612,7 @@ protected:
             channel.played = &playedNotes[ch];
             channel.ofSong = &songNotes[ch];
             channel.othersFirst = chip::IsZr35(output.chipMode);
+            if (const auto a = afterNotesNamed.find(ch); a != afterNotesNamed.end()) channel.afterNotesNamed = a->second;
             channel.fileFirst = channel.notes.empty() ? std::numeric_limits<double>::infinity() : channel.notes.front().ms;
             if (const auto v = volumesNote.find(ch); v != volumesNote.end()) TakeVolumesNamed(v->second, channel);
             if (const auto b = banksNamed.find(ch); b != banksNamed.end()) {
@@ -2539,6 +2624,7 @@ protected:
             if (const auto f = zr1Frames.find(ch); f != zr1Frames.end()) channel.zr1Frame = f->second;
             for (const ledger::VoiceLine& line : voiceLines)
                 if (line.channel == ch) channel.voiceLines.push_back(line);
+            AccountProgramsAfterNotes(output, song, channel, run.err);
             Account(output, channel, tolerance);
             if (const std::string wrong = VolumesMoreWrong(channel); !wrong.empty())
                 ADD_FAILURE() << "channel " << ch + 1 << ": " << wrong << "\n" << run.err;
@@ -3329,6 +3415,62 @@ TEST_P(LedgerTest, EveryTableTempoAndLoneVelocityPlaysAsSaid)
         }
 }
 
+// A program change at a note's tick: channel 1 plays program 3 from tick 0,
+// notes at 0, 96, 192 and 288, and program 41 at 192 (at 0 for a first
+// note), which a MIDI player plays from the note after it where it comes
+// after the note-on as the player merges the tracks: in the note's track
+// after it (format 0), or in a later track (format 1; a channel's other
+// events stand in the track of the note listed first); with a chord at 192
+// struck with program 3 and 41 on either side of it; and before the note,
+// which it plays. Chip modes 1 and 2 leave out such a program change (its
+// note sounds) and name it; chip modes 3 and 5 play that note with it, and
+// name it.
+std::vector<Song> ProgramAfterNoteSongs()
+{
+    auto notes = [](std::initializer_list<std::tuple<int, uint32_t, int>> keyTickTrack) {
+        std::vector<SongNote> out;
+        for (const auto& [key, tick, track] : keyTickTrack) out.push_back({0, key, tick, 96, 100, false, track});
+        return out;
+    };
+    std::vector<Song> songs;
+    Song sameTrack{"format 0: program 41 after the note-on at 192 in its track",
+                   notes({{64, 0, 1}, {65, 96, 1}, {66, 192, 1}, {67, 288, 1}}),
+                   {{0, Pc(0, 3)}, {192, Pc(0, 41)}}};
+    sameTrack.afterNotes = {1};
+    songs.push_back(sameTrack);
+    Song laterTrack{"format 1: program 41 at 192 in a later track than the note",
+                    notes({{64, 0, 2}, {65, 96, 1}, {66, 192, 1}, {67, 288, 1}}),
+                    {{0, Pc(0, 3)}, {192, Pc(0, 41)}}};
+    laterTrack.format = 1;
+    songs.push_back(laterTrack);
+    Song firstSame{"format 0: program 41 after the first note-on, at 0",
+                   notes({{64, 0, 1}, {65, 96, 1}, {66, 192, 1}}),
+                   {{0, Pc(0, 41)}}};
+    firstSame.afterNotes = {0};
+    songs.push_back(firstSame);
+    Song firstLater{"format 1: program 41 at 0 in a later track than the first note",
+                    notes({{65, 96, 2}, {64, 0, 1}, {66, 192, 1}}),
+                    {{0, Pc(0, 41)}}};
+    firstLater.format = 1;
+    songs.push_back(firstLater);
+    Song chord{"format 1: a chord at 192 split between programs 3 and 41",
+               notes({{64, 0, 2}, {65, 96, 2}, {60, 192, 1}, {67, 192, 2}, {69, 288, 2}}),
+               {{0, Pc(0, 3)}, {192, Pc(0, 41)}}};
+    chord.format = 1;
+    songs.push_back(chord);
+    songs.push_back(Song{"format 0: program 41 before the note at 192, which it plays",
+                         notes({{64, 0, 1}, {65, 96, 1}, {66, 192, 1}, {67, 288, 1}}),
+                         {{0, Pc(0, 3)}, {192, Pc(0, 41)}}});
+    for (Song& song : songs) song.written = true;
+    return songs;
+}
+
+TEST_P(LedgerTest, AProgramChangeAfterANoteAtItsTickPlaysAsAPlayerPlaysItOrIsNamed)
+{
+    for (const Song& song : ProgramAfterNoteSongs())
+        for (const Output& output : Outputs()) Check(song, output);
+}
+
 INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),
                          [](const ::testing::TestParamInfo<ChipMode>& info) {
                              return "ChipMode" + std::to_string(chip::NumberOf(info.param));
@@ -3343,6 +3485,65 @@ namespace {
 // tempo change". A song of channels 1, 2 and 4 (one with volume 40), a
 // controller the chips do not keep, a pitch bend, channel pressure, a tempo
 // change and a copyright.
+// A program change after a note-on of its channel at its tick is named with
+// its channel and time in the song, in English and Chinese: left out while
+// the note sounds in chip modes 1 and 2 (at a first note as the channel's
+// start), played with that note in chip modes 3 and 5.
+TEST(LedgerLines, AProgramChangeAfterANoteAtItsTickIsNamed)
+{
+    TempDir dir;
+    const std::vector<Song> songs = ProgramAfterNoteSongs();
+    const struct {
+        std::size_t song;
+        ChipMode chipMode;
+        int contentsClass;
+        const char* output;
+        const char* language;
+        std::vector<std::string> said;
+    } rows[] = {
+        {0, chip::kZr1, 2, "out.mmf", "en",
+         {"Playing sound disagree on mobiles. - ZR-1 and ZR-2 change a channel's voice only between two of its notes. These "
+          "program changes are left out:",
+          "Channel 1: 1 program change while a note of the channel sounds, at 0.991 s"}},
+        {1, chip::kZr1, 2, "out.mid", "en", {"Channel 1: 1 program change while a note of the channel sounds, at 0.991 s"}},
+        {1, chip::kZr2, 2, "out.mmf", "zh_CN",
+         {"在手机上播放的声音会不一致。 - ZR-1 和 ZR-2 只在一个通道的两个音符之间切换它的音色。以下音色切换被略去：",
+          "通道 1：1 处音色切换（位于本通道的音符发音期间），位于 0.991 秒"}},
+        {2, chip::kZr2, 2, "out.mmf", "en",
+         {"Channel 1: 1 program change at or before the channel's first note, which plays the voice set for the channel "
+          "instead, at 0.000 s"}},
+        {1, chip::kZr3, 4, "out.tnf", "en",
+         {"Playing sound disagree on mobiles. - Chip modes ZR-3 and ZR-5 take a program change at a note's tick before that "
+          "note, in any track, where a MIDI player plays the note with the program before a program change that comes after "
+          "its note-on. These program changes come after a note of their channel at their tick, and play that note too:",
+          "Channel 1: 1 program change, at 0.991 s"}},
+        {0, chip::kZr5, 4, "out.mid", "en", {"Channel 1: 1 program change, at 0.991 s"}},
+        {3, chip::kZr5, 4, "out.tnf", "zh_CN",
+         {"在手机上播放的声音会不一致。 - 芯片模式 ZR-3 和 ZR-5 在任何音轨中都把音符所在时刻的音色切换放在该音符之前，而 MIDI "
+          "播放器对在音符按下之后才到来的音色切换，以切换之前的音色演奏该音符。以下音色切换位于其通道在同一时刻的音符之后，也会演奏该音符：",
+          "通道 1：1 处音色切换，位于 0.000 秒"}},
+    };
+    for (const auto& row : rows) {
+        const Song& song = songs[row.song];
+        SCOPED_TRACE(song.what + ", " + row.output + ", chip mode " + std::to_string(chip::NumberOf(row.chipMode)) + ", " + row.language);
+        const Bytes smf = SmfOf(song);
+        WriteAll(dir.File("song.mid"), std::string(smf.begin(), smf.end()));
+        const ProgramRun run = RunBatchProgram(dir, row.chipMode, row.contentsClass, {dir.File("song.mid"), "OUTPUT:" + dir.File(row.output)},
+                                               row.language);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(SaidOnce(run.err, row.said)) << run.err;
+    }
+    // Before the note it plays it, and nothing is said of it.
+    for (const ChipMode mode : {chip::kZr1, chip::kZr5}) {
+        const Bytes smf = SmfOf(songs.back());
+        WriteAll(dir.File("song.mid"), std::string(smf.begin(), smf.end()));
+        const bool zr1 = mode == chip::kZr1;
+        const ProgramRun run = RunBatchProgram(dir, mode, zr1 ? 2 : 4, {dir.File("song.mid"), "OUTPUT:" + dir.File(zr1 ? "out.mmf" : "out.tnf")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("program change"), std::string::npos) << run.err;
+    }
+}
+
 TEST(LedgerLines, WhatAFileCannotHoldIsNamedOncePerKind)
 {
     TempDir dir;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -126,9 +127,27 @@ bool IsBankSelectEvent(const CMidiEvent& e)
            (e.GetByte(1) == 0x00 || e.GetByte(1) == 0x20);
 }
 
+// A channel message but a note (key pressure to pitch bend), which a note
+// of its channel sounding at its tick hears.
+bool IsChannelMessage(const CMidiEvent& e)
+{
+    const int kind = e.GetByte(0) & 0xF0;
+    return e.m_length > 0 && e.GetMarkKind() == 0 && kind >= 0xA0 && kind <= 0xE0;
+}
+
+// The band of an event among the events of one tick, in order: the events
+// before the notes (statuses above the notes'), the notes, the channel
+// messages after a note-on of their channel, the rest (note-offs).
+int BandOf(const CMidiEvent& e, int status, MidiEventStanding standing)
+{
+    if (e.m_length > 0 && (status & 0xF0) == 0x90) return 1;
+    if (standing.afterNote && IsChannelMessage(e)) return 2;
+    return status >= 0xA0 ? 0 : 3;
+}
+
 } // namespace
 
-int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b, bool aAtProgram, bool bAtProgram)
+int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b, MidiEventStanding aStanding, MidiEventStanding bStanding)
 {
     if (a.m_tick != b.m_tick) return a.m_tick < b.m_tick ? -1 : 1;
 
@@ -140,17 +159,17 @@ int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b, bool aAtProgram,
     }
 
     const int statusA = a.GetByte(0), statusB = b.GetByte(0);
-    const bool noteA = a.m_length > 0 && (statusA & 0xF0) == 0x90;
-    const bool noteB = b.m_length > 0 && (statusB & 0xF0) == 0x90;
-    if (noteA && noteB) {
+    const int bandA = BandOf(a, statusA, aStanding), bandB = BandOf(b, statusB, bStanding);
+    if (bandA != bandB) return bandA < bandB ? -1 : 1;
+    if (bandA == 1) {
         if (a.GetEndTick() != b.GetEndTick()) return a.GetEndTick() < b.GetEndTick() ? -1 : 1;
         if (a.GetByte(1) != b.GetByte(1)) return a.GetByte(1) > b.GetByte(1) ? -1 : 1;
         return Sign(static_cast<long long>(statusB) - statusA);
     }
     // A bank select at its channel's program change stands where that
     // program change does, and compares equal with it.
-    const int orderA = aAtProgram && IsBankSelectEvent(a) ? 0xC0 | (statusA & 0x0F) : statusA;
-    const int orderB = bAtProgram && IsBankSelectEvent(b) ? 0xC0 | (statusB & 0x0F) : statusB;
+    const int orderA = aStanding.atProgram && IsBankSelectEvent(a) ? 0xC0 | (statusA & 0x0F) : statusA;
+    const int orderB = bStanding.atProgram && IsBankSelectEvent(b) ? 0xC0 | (statusB & 0x0F) : statusB;
     const bool ccA = a.m_length > 0 && (orderA & 0xF0) == 0xB0;
     const bool ccB = b.m_length > 0 && (orderB & 0xF0) == 0xB0;
     if (ccA && ccB) return Sign(static_cast<long long>(b.GetByte(2)) - a.GetByte(2));
@@ -167,22 +186,28 @@ void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
             programs.insert({e.m_tick, e.GetByte(0) & 0x0F});
     }
     // Each event with where it stood: of the messages of one controller of
-    // a channel at one tick the last is the one in force, so the sort that
-    // orders controllers by value puts them back in their own order.
+    // a channel at one tick the last is in force, so the sort that orders
+    // controllers by value puts them back in their own order.
     struct Entry {
         CMidiEvent* event;
-        bool atProgram;
+        MidiEventStanding standing;
         std::size_t given;
     };
+    // The channels with a note-on so far at each tick, in the given order.
+    std::set<std::pair<uint32_t, int>> struck;
     std::vector<Entry> events;
     events.reserve(static_cast<std::size_t>(last - first));
     for (CMidiEvent** it = first; it != last; ++it) {
         const CMidiEvent& e = **it;
-        events.push_back({*it, IsBankSelectEvent(e) && programs.count({e.m_tick, e.GetByte(0) & 0x0F}) != 0,
-                          events.size()});
+        const std::pair<uint32_t, int> at{e.m_tick, e.GetByte(0) & 0x0F};
+        MidiEventStanding standing;
+        standing.atProgram = IsBankSelectEvent(e) && programs.count(at) != 0;
+        standing.afterNote = IsChannelMessage(e) && struck.count(at) != 0;
+        if (e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0x90) struck.insert(at);
+        events.push_back({*it, standing, events.size()});
     }
     std::stable_sort(events.begin(), events.end(), [](const Entry& a, const Entry& b) {
-        return CompareMidiEvents(*a.event, *b.event, a.atProgram, b.atProgram) < 0;
+        return CompareMidiEvents(*a.event, *b.event, a.standing, b.standing) < 0;
     });
     // (channel and controller, place) of the controller messages of one tick.
     std::vector<std::pair<int, std::size_t>> controls;
@@ -219,6 +244,31 @@ void SortMidiEvents(CMidiEventList& list)
     std::vector<CMidiEvent*> events(list.begin(), list.end());
     SortMidiEvents(events.data(), events.data() + events.size());
     std::copy(events.begin(), events.end(), list.begin());
+}
+
+void AddEditedEvents(CMidiEventList& list, CMidiEventList& added)
+{
+    auto isNoteOn = [](const CMidiEvent& e) {
+        return e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0x90;
+    };
+    // The first note-on of each channel at each tick among the list's own
+    // events, found before any event moves.
+    std::map<std::pair<uint32_t, int>, CMidiEventList::iterator> firstNote;
+    if (std::any_of(added.begin(), added.end(), [](const CMidiEvent* e) { return IsChannelMessage(*e); }))
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (isNoteOn(**it)) firstNote.try_emplace({(*it)->m_tick, (*it)->GetByte(0) & 0x0F}, it);
+    std::set<std::pair<uint32_t, int>> struck;  // by the events added so far
+    while (!added.empty()) {
+        const CMidiEvent& e = *added.front();
+        const std::pair<uint32_t, int> at{e.m_tick, e.GetByte(0) & 0x0F};
+        auto to = list.end();
+        if (isNoteOn(e)) {
+            struck.insert(at);
+        } else if (IsChannelMessage(e) && struck.count(at) == 0) {
+            if (const auto note = firstNote.find(at); note != firstNote.end()) to = note->second;
+        }
+        list.splice(to, added, added.begin());
+    }
 }
 
 GridPosition TickToGrid(uint32_t tick)

@@ -224,14 +224,16 @@ int CDuplicateMoveCommand::OnDo()
     }
 
     const int64_t delta = static_cast<int64_t>(m_dstTick) - m_srcStart;
+    CMidiEventList added;
     for (CMidiEvent* source : m_sources) {
         std::unique_ptr<CMidiEvent> copy(CopyEvent(*source, delta));
         auto inList = std::make_unique<CMidiEvent>(*copy);
         m_copies.Add(copy.get());
         copy.release();
-        list.push_back(inList.get());
+        added.push_back(inList.get());
         inList.release();
     }
+    AddEditedEvents(list, added);
 
     m_doc->ValidateMidiList(0);
     CheckMarkerPoints(*m_doc);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -186,7 +187,11 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
 {
     auto isNote = [](const CMidiEvent& e) { return IsNoteOnEvent(e) && e.GetByte(1) < 128; };
 
-    std::vector<std::unique_ptr<CMidiEvent>> output;
+    // Each event that stays with its place among the events given; a piece
+    // of a note that follows later has none (kAfter).
+    constexpr std::size_t kAfter = SIZE_MAX;
+    std::vector<std::pair<std::size_t, std::unique_ptr<CMidiEvent>>> output;
+    std::unordered_map<const CMidiEvent*, std::size_t> given;
     COverlapGroup groups[kChannelCount];
     // Which note of the song each note in the groups is a piece of, and
     // whether some piece of it was kept.
@@ -205,25 +210,31 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
             origins[it->second].kept = true;
             if (pieces) kept.push_back({it->second, note.get()});
         }
-        output.push_back(std::move(note));
+        const auto place = given.find(note.get());
+        output.push_back({place == given.end() ? kAfter : place->second, std::move(note)});
     };
     auto pieceOf = [&](const CMidiEvent* note, const CMidiEvent* piece) {
         if (auto it = originOf.find(note); it != originOf.end()) originOf[piece] = it->second;
+        // A piece follows later: it may be made where a note left out stood.
+        given.erase(piece);
     };
     uint64_t steps = 0;
+    std::size_t read = 0;
 
     for (CMidiEvent* e : events) {
         std::unique_ptr<CMidiEvent> owned(e);
+        const std::size_t place = read++;
         ++steps;
         // A note without length sounds nothing (the validation deletes it
         // and the load names it): it takes no note's time, nor cuts the
         // ones it starts with, which would lose them for nothing.
         if (!isNote(*e) || End(*e) <= Start(*e)) {
-            output.push_back(std::move(owned));
+            output.push_back({place, std::move(owned)});
             continue;
         }
         COverlapGroup& group = groups[ChannelOf(*e)];
         if (!group.Empty() && Start(*e) > group.Latest() - kGap) group.Flush(keep, pieceOf, steps);
+        given[e] = place;
         originOf[e] = origins.size();
         origins.push_back({ChannelOf(*e), e->GetByte(1), End(*e) > Start(*e), false});
         group.Join(std::move(owned));
@@ -244,11 +255,12 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
                 (*pieces)[origins[origin].channel][{note->m_tick, origins[origin].key}] = static_cast<int>(origin);
     }
 
-    std::stable_sort(output.begin(), output.end(),
-                     [](const std::unique_ptr<CMidiEvent>& a, const std::unique_ptr<CMidiEvent>& b) {
-                         return a->m_tick < b->m_tick;
-                     });
-    for (auto& e : output) {
+    // By tick, and at one tick in the order given: a channel message after
+    // a note of its channel at its tick stays after it, as the song has it.
+    std::stable_sort(output.begin(), output.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.second->m_tick, a.first) < std::tie(b.second->m_tick, b.first);
+    });
+    for (auto& [place, e] : output) {
         events.push_back(e.get());
         e.release();
     }

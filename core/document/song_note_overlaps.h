@@ -16,8 +16,11 @@
 // more than 20 ticks; when p ended after q, the rest of p follows from the
 // latest end of the others (q, and the group but the note that joined right
 // after p) and joins the group last, as long as it then lasts at all.
-// The events keep their order but for the notes, which go where their ticks
-// put them (of equal ticks in the order they went out). `lost`, when given,
+// The events keep their order, a note that stays its place among them (a
+// channel message after a note of its channel at one tick stays after it,
+// as the song has it), and the rest of a note that follows later goes after
+// the events of its tick (of such pieces in the order they went out).
+// `lost`, when given,
 // receives per channel the sounding notes of which no piece stays. `work`,
 // when given, receives the steps taken: one a note and one a note or piece
 // that leaves a group, each of them costing the logarithm of its group.

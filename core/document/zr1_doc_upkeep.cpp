@@ -211,6 +211,8 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             else if (beforeFirstNote) why = ProgramChangeLoss::kBeforeFirstNote;
             else if (fmm) why = ProgramChangeLoss::kFmmMode;
             else if (e->m_tick > latestEnd[ch]) why = ProgramChangeLoss::kAfterLastNote;
+            // One the song has after a note-on of its channel at its tick
+            // stays after that note (SortMidiEvents), which sounds then.
             else if (e->m_tick < noteEnd[ch]) why = ProgramChangeLoss::kWhileNoteSounds;
             else if (const int voiceBank = VoiceBank(bank[ch]); FindVamIndex(voiceBank, 0, program, 255) < 0) {
                 const int entry = FindFreeMelodyEntry(program);

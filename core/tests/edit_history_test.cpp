@@ -265,6 +265,42 @@ TEST_F(EditTest, DuplicateCopiesTheRangeOntoTheDestination)
                       "400-450/0:903E64 ");
 }
 
+// An edit sets a message at a note's tick for that note, whatever the list
+// held there: a program change copied onto the start of a note of its
+// channel plays that note in chip mode ZR-1 (the validation keeps it); and
+// a message copied with the note it followed at its tick follows it still.
+TEST_F(EditTest, AProgramChangeCopiedOntoANotesStartPlaysThatNote)
+{
+    auto programsOf = [&](int channel) {
+        std::string out;
+        for (const CMidiEvent* e : doc->GetMidiList())
+            if (e->m_length == 2 && e->GetByte(0) == (0xC0 | channel)) out += std::to_string(e->m_tick) + ":" + std::to_string(e->GetByte(1)) + " ";
+        return out;
+    };
+    NewDoc(chip::kZr1);
+    Add(0, {0xC0, 3});
+    Note(0, 96, 0, 60);
+    Note(96, 192, 0, 62);
+    Add(0, {0xC1, 5});
+    Note(0, 40, 1, 50);
+    Add(50, {0xC1, 41});
+    Note(60, 90, 1, 52);
+    doc->ValidateMidiList(0);
+    ASSERT_EQ(programsOf(1), "50:41 ");
+    // Channel 2's program change at 50 onto channel 1 at 96, where its note starts.
+    doc->ExecuteCommand(new CDuplicateMoveCommand(doc.get(), 1, 50, 50, 0, 96, 0));
+    EXPECT_EQ(programsOf(0), "96:41 ");
+    // A modulation the song has after channel 1's note at 96, copied with it
+    // onto channel 3 at 300, stays after the copied note there.
+    Add(96, {0xB0, 1, 40});
+    doc->ValidateMidiList(0);
+    doc->ExecuteCommand(new CDuplicateMoveCommand(doc.get(), 0, 96, 96, 2, 300, 0));
+    std::string atCopy;
+    for (const CMidiEvent* e : doc->GetMidiList())
+        if (e->m_tick == 300) atCopy += std::to_string(e->GetByte(0) & 0xF0) + " ";
+    EXPECT_EQ(atCopy, "144 176 ");
+}
+
 TEST_F(EditTest, EraseRoundTrips)
 {
     struct Case { int channel; int start; int end; int closeGap; };

@@ -146,7 +146,6 @@ TEST(MidiEvent, SameAsItemComparesEveryField)
 TEST(EventOrder, OneTickSortsMarksMetaProgramControlThenNotes)
 {
     CMidiEventList list;
-    list.push_back(Ev(0, {0x90, 60, 100}, 100));
     list.push_back(Ev(0, {0xB0, 7, 10}));
     list.push_back(Ev(0, {0xB0, 10, 64}));
     list.push_back(Ev(0, {0xC0, 5}));
@@ -156,6 +155,7 @@ TEST(EventOrder, OneTickSortsMarksMetaProgramControlThenNotes)
     list.push_back(Ev(0, {0x91, 64, 100}, 50));
     list.push_back(Ev(0, {0x91, 67, 100}, 50));
     list.push_back(Ev(0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7}));
+    list.push_back(Ev(0, {0x90, 60, 100}, 100));
     SortMidiEvents(list);
     std::vector<std::string> expected = {
         "FF7F04437B0200", "FF7F04437B0202", "FF510307A120", "F0074379067F0064F7", "C005",
@@ -179,12 +179,19 @@ TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
         Ev(0, {0xB0, 7, 127}), Ev(0, {0xB0, 10, 0}), Ev(0, {0xB0, 0}), Ev(1, {0xB0, 0, 125}), Ev(0, {0xD0, 5}),
     };
     // Each event with and without a program change of its channel at its
-    // tick (which matters to bank selects alone).
-    std::vector<std::pair<CMidiEvent*, bool>> marked;
+    // tick (which matters to bank selects alone), and with and without a
+    // note-on of its channel before it there (which matters to channel
+    // messages alone).
+    struct Marked {
+        CMidiEvent* first;
+        int second;  // the standing as bits: 1 at a program change, 2 after a note
+    };
+    std::vector<Marked> marked;
     for (auto* e : events)
-        for (const bool atProgram : {false, true}) marked.push_back({e, atProgram});
-    auto compare = [](const std::pair<CMidiEvent*, bool>& a, const std::pair<CMidiEvent*, bool>& b) {
-        return CompareMidiEvents(*a.first, *b.first, a.second, b.second);
+        for (const int standing : {0, 1, 2, 3}) marked.push_back({e, standing});
+    auto compare = [](const Marked& a, const Marked& b) {
+        return CompareMidiEvents(*a.first, *b.first, {(a.second & 1) != 0, (a.second & 2) != 0},
+                                 {(b.second & 1) != 0, (b.second & 2) != 0});
     };
     for (const auto& a : marked) {
         EXPECT_EQ(compare(a, a), 0);
@@ -213,6 +220,54 @@ TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
     EXPECT_EQ(list.front(), first);
     list.clear();
     for (auto* e : events) delete e;
+}
+
+// A note takes the program its channel has when it starts, and a player
+// applies a channel message after a note-on of its channel at one tick to
+// that note once it sounds: at one tick such a message stays after the
+// notes (before the note-offs), however its status ranks, and a program
+// change there never plays the note before it. One before the note, or
+// after a note of another channel, keeps its place by kind.
+TEST(EventOrder, AChannelMessageAfterANoteOfItsChannelStaysAfterTheNotes)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> song;  // one tick, in the song's order
+        std::vector<std::string> sorted;
+    } rows[] = {
+        {"a program change after the note", {{0x90, 64, 100}, {0xC0, 41}}, {"904064", "C029"}},
+        {"a program change before the note", {{0xC0, 41}, {0x90, 64, 100}}, {"C029", "904064"}},
+        {"a chord split between two programs",
+         {{0x90, 60, 100}, {0xC0, 41}, {0x90, 67, 100}},
+         {"904364", "903C64", "C029"}},
+        {"after a note of another channel", {{0x91, 64, 100}, {0xC0, 41}}, {"C029", "914064"}},
+        {"controllers, a pitch bend and pressure after the note keep the order of kinds among them",
+         {{0x90, 64, 100}, {0xB0, 7, 40}, {0xD0, 9}, {0xE0, 0, 70}, {0xC0, 41}},
+         {"904064", "E00046", "D009", "C029", "B00728"}},
+        {"a bank select after the program change waits for a later one",
+         {{0x90, 64, 100}, {0xC0, 41}, {0xB0, 0, 124}},
+         {"904064", "C029", "B0007C"}},
+        {"a bank select before the program change, both after the note",
+         {{0x90, 64, 100}, {0xB0, 0, 124}, {0xC0, 41}},
+         {"904064", "B0007C", "C029"}},
+        {"a bank select before the note, its program change after it",
+         {{0xB0, 0, 124}, {0x90, 64, 100}, {0xC0, 41}},
+         {"B0007C", "904064", "C029"}},
+        {"a note-off stays last", {{0x90, 64, 100}, {0x80, 60, 0}, {0xC0, 41}}, {"904064", "C029", "803C00"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMidiEventList list;
+        for (const auto& bytes : row.song) list.push_back(Ev(96, bytes, (bytes[0] & 0xF0) == 0x90 ? 192 : 0));
+        list.push_front(Ev(0, {0xC0, 3}));  // an earlier tick stays first
+        SortMidiEvents(list);
+        std::string want = "C003 ";
+        for (const auto& s : row.sorted) want += s + " ";
+        EXPECT_EQ(Dump(list), want);
+        // Sorted again, the list stays as it is.
+        SortMidiEvents(list);
+        EXPECT_EQ(Dump(list), want);
+    }
 }
 
 // A bank select takes effect at its channel's next program change, so at one

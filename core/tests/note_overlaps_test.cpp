@@ -9,17 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // The step as it was: every join rescans the group for its latest end, and
 // emptying a group looks for its earliest two notes and erases one from the
-// vector per step.
+// vector per step. (Its output keeps the events' order as the step does
+// now: a note that stays keeps its place, a rest goes after its tick's
+// events.)
 void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* lost)
 {
     constexpr int64_t kGap = 20;
@@ -28,7 +32,10 @@ void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     auto isNote = [](const CMidiEvent* e) {
         return e->m_length >= 3 && (e->GetByte(0) & 0xF0) == 0x90 && e->GetByte(1) < 128;
     };
-    std::vector<std::unique_ptr<CMidiEvent>> output;
+    // Each event with its place among those given; a note's rest has none
+    // and goes after the events of its tick.
+    std::vector<std::pair<std::size_t, std::unique_ptr<CMidiEvent>>> output;
+    std::unordered_map<const CMidiEvent*, std::size_t> given;
     std::vector<std::unique_ptr<CMidiEvent>> groups[16];
     struct Origin {
         int channel;
@@ -40,7 +47,8 @@ void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     std::unordered_map<const CMidiEvent*, size_t> originOf;
     auto keep = [&](std::unique_ptr<CMidiEvent> note) {
         if (auto it = originOf.find(note.get()); it != originOf.end()) origins[it->second].kept = true;
-        output.push_back(std::move(note));
+        const auto place = given.find(note.get());
+        output.push_back({place == given.end() ? SIZE_MAX : place->second, std::move(note)});
     };
     auto flush = [&](std::vector<std::unique_ptr<CMidiEvent>>& group) {
         while (!group.empty()) {
@@ -66,6 +74,7 @@ void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
             } else {
                 auto rest = std::make_unique<CMidiEvent>(*pe);
                 if (auto it = originOf.find(pe); it != originOf.end()) originOf[rest.get()] = it->second;
+                given.erase(rest.get());
                 int64_t latest = end(qe);
                 std::unique_ptr<CMidiEvent> note = std::move(group[p]);
                 group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
@@ -80,12 +89,15 @@ void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
             }
         }
     };
+    std::size_t read = 0;
     for (CMidiEvent* e : events) {
         std::unique_ptr<CMidiEvent> owned(e);
+        const std::size_t place = read++;
         if (!isNote(e) || end(e) <= start(e)) {
-            output.push_back(std::move(owned));
+            output.push_back({place, std::move(owned)});
             continue;
         }
+        given[e] = place;
         auto& group = groups[e->GetByte(0) & 0x0F];
         if (!group.empty()) {
             int64_t latest = 0;
@@ -101,11 +113,10 @@ void SequenceByRescanning(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
     if (lost)
         for (const Origin& o : origins)
             if (!o.kept && o.sounds) (*lost)[o.channel].Add(o.key);
-    std::stable_sort(output.begin(), output.end(),
-                     [](const std::unique_ptr<CMidiEvent>& a, const std::unique_ptr<CMidiEvent>& b) {
-                         return a->m_tick < b->m_tick;
-                     });
-    for (auto& e : output) events.push_back(e.release());
+    std::stable_sort(output.begin(), output.end(), [](const auto& a, const auto& b) {
+        return a.second->m_tick != b.second->m_tick ? a.second->m_tick < b.second->m_tick : a.first < b.first;
+    });
+    for (auto& [place, e] : output) events.push_back(e.release());
 }
 
 // The list deletes its events.
@@ -264,7 +275,7 @@ TEST(NoteOverlaps, ANoteWithoutLengthCutsNoNoteItStartsWith)
     song.Add(0, 200, {0x91, 60, 82});
     std::map<int, CNotesLeftOut> lost;
     SequenceChannelNotes(song.events, &lost);
-    EXPECT_EQ(song.Text(), (std::vector<std::string>{"0-0: 145 40 82", "0-200: 145 60 82", "48-48: 144 35 82",
-                                                     "48-144: 144 95 82"}));
+    EXPECT_EQ(song.Text(), (std::vector<std::string>{"0-0: 145 40 82", "0-200: 145 60 82", "48-144: 144 95 82",
+                                                     "48-48: 144 35 82"}));
     EXPECT_TRUE(lost.empty());
 }

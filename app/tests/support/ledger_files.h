@@ -60,6 +60,7 @@ struct Message {
     int track = 0;
     double songMs = 0;
     double imageMs = 0;  // its time in the song as a chip-mode-3/5 image times it
+    bool afterNotes = false;  // at its tick, after the note-ons of its track (of the song's file)
 };
 
 // The message of channel bytes (status first); false for a note or any

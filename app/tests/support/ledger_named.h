@@ -413,6 +413,48 @@ inline const std::map<std::string, Named>& ListHeadings()
     return headings;
 }
 
+// The heading line of a message whose list is on lines of its own, as a
+// run prints it, by the message's name.
+inline std::string HeadingNamed(const std::string& name)
+{
+    const std::string text = TextNamed(name);
+    const std::size_t list = text.find(":\n%s");
+    const std::vector<std::string> lines = MessageLines(text.substr(0, list == std::string::npos ? text.size() : list + 1));
+    return lines.empty() ? "" : lines.back();
+}
+
+// The program changes that a chip-mode-3/5 load names as coming after a
+// note-on of their channel at their tick, which the file plays that note
+// with (msg::kZr35ProgramsAfterNotes, "Channel 1: 2 program changes, at
+// 0.991 s, 1.487 s"): per channel (0-based) their times in ms and the
+// count of more. They are written, not left out.
+struct ProgramsAfterNotes {
+    std::vector<double> times;
+    int count = 0;
+};
+inline std::map<int, ProgramsAfterNotes> ProgramsAfterNotesNamed(const std::string& err)
+{
+    static const std::string kPrefix = "sonquill: ";
+    static const std::regex line("Channel (\\d+): (\\d+) program changes?, at (.*)");
+    const std::string heading = HeadingNamed("msg::kZr35ProgramsAfterNotes");
+    std::map<int, ProgramsAfterNotes> named;
+    bool under = false;
+    std::istringstream in(err);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.rfind(kPrefix, 0) != 0) continue;
+        text = text.substr(kPrefix.size());
+        std::smatch m;
+        if (text.rfind("Channel ", 0) != 0) under = text == heading;
+        else if (under && std::regex_match(text, m, line)) {
+            ProgramsAfterNotes& of = named[std::stoi(m[1]) - 1];
+            of.count += std::stoi(m[2]);
+            for (const double t : TimesListed(m[3])) of.times.push_back(t);
+        }
+    }
+    return named;
+}
+
 // A channel line of a list: "Channel 1: 3 messages of controllers 64, 91"
 // (a list of more than ten numbers names the lowest ten and the count of
 // the others: "6, 32, ..., 100 and 1 more"),
@@ -457,6 +499,8 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
     std::vector<NamedLine> named;
     std::string heading;
     Named kind = Named::kUnknown;
+    // Program changes named as written with another order (ProgramsAfterNotesNamed).
+    const std::string written = HeadingNamed("msg::kZr35ProgramsAfterNotes");
     std::istringstream in(err);
     std::string line;
     while (std::getline(in, line)) {
@@ -468,6 +512,7 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             kind = it == ListHeadings().end() ? Named::kUnknown : it->second;
             continue;
         }
+        if (heading == written) continue;
         std::smatch m;
         // A line of voices names program changes the file writes with
         // another voice than the song's (VoiceLines), not ones it leaves out,
