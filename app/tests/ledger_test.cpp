@@ -1493,21 +1493,24 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             // note: a modulation message is written when the first note it
             // reaches reads back with it on or off as it is; one that no note
             // reaches changes nothing that sounds. The note it reaches is the
-            // first the song strikes after it: one struck before it, though
-            // within the chip's step of it, was struck without it.
+            // first the song strikes at its tick or after it (a controller
+            // acts on a note sounding at its tick at once, whichever the
+            // tracks merge first): one struck before its tick, though within
+            // the chip's step of it, was struck without it.
+            const auto reaches = [](const Message& c, const Timed& n) { return c.tick <= n.tick; };
             const Message* next = nullptr;
             for (std::size_t j = i + 1; j < song.size() && !next; ++j)
                 if (IsController(song[j].message, 1)) next = &song[j].message;
             const Timed* struck = nullptr;
             for (const Timed& n : channel.played->notes)
-                if (n.end > n.start && ComesBefore(m, n) &&
+                if (n.end > n.start && reaches(m, n) &&
                     (!struck || std::tie(n.tick, n.track) < std::tie(struck->tick, struck->track)))
                     struck = &n;
             const auto reached =
                 struck ? std::find_if(channel.notes.begin(), channel.notes.end(),
                                       [&](const Written& n) { return n.ms >= struck->start - tolerance; })
                        : channel.notes.end();
-            if (reached == channel.notes.end() || (next && ComesBefore(*next, *struck))) {
+            if (reached == channel.notes.end() || (next && reaches(*next, *struck))) {
                 s.fate = Fate::kKept;
                 continue;
             }

@@ -127,21 +127,24 @@ bool IsBankSelectEvent(const CMidiEvent& e)
            (e.GetByte(1) == 0x00 || e.GetByte(1) == 0x20);
 }
 
-// A channel message but a note (key pressure to pitch bend), which a note
-// of its channel sounding at its tick hears.
-bool IsChannelMessage(const CMidiEvent& e)
+// A program change, which a note of its channel struck before it at its
+// tick does not hear: the note keeps the program it was struck with. The
+// other channel messages (controllers, pressure, bends) act on a sounding
+// note at once, so at one tick they play the same before or after it, and
+// keep their place before the notes.
+bool IsProgramChange(const CMidiEvent& e)
 {
-    const int kind = e.GetByte(0) & 0xF0;
-    return e.m_length > 0 && e.GetMarkKind() == 0 && kind >= 0xA0 && kind <= 0xE0;
+    return e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xC0;
 }
 
 // The band of an event among the events of one tick, in order: the events
-// before the notes (statuses above the notes'), the notes, the channel
-// messages after a note-on of their channel, the rest (note-offs).
+// before the notes (statuses above the notes'), the notes, the program
+// changes after a note-on of their channel with the bank selects that stand
+// with them, the rest (note-offs).
 int BandOf(const CMidiEvent& e, int status, MidiEventStanding standing)
 {
     if (e.m_length > 0 && (status & 0xF0) == 0x90) return 1;
-    if (standing.afterNote && IsChannelMessage(e)) return 2;
+    if (standing.afterNote) return 2;
     return status >= 0xA0 ? 0 : 3;
 }
 
@@ -202,7 +205,7 @@ void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
         const std::pair<uint32_t, int> at{e.m_tick, e.GetByte(0) & 0x0F};
         MidiEventStanding standing;
         standing.atProgram = IsBankSelectEvent(e) && programs.count(at) != 0;
-        standing.afterNote = IsChannelMessage(e) && struck.count(at) != 0;
+        standing.afterNote = (IsProgramChange(e) || standing.atProgram) && struck.count(at) != 0;
         if (e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0x90) struck.insert(at);
         events.push_back({*it, standing, events.size()});
     }
@@ -254,7 +257,9 @@ void AddEditedEvents(CMidiEventList& list, CMidiEventList& added)
     // The first note-on of each channel at each tick among the list's own
     // events, found before any event moves.
     std::map<std::pair<uint32_t, int>, CMidiEventList::iterator> firstNote;
-    if (std::any_of(added.begin(), added.end(), [](const CMidiEvent* e) { return IsChannelMessage(*e); }))
+    // A bank select goes with its program change.
+    auto choosesVoice = [](const CMidiEvent& e) { return IsProgramChange(e) || IsBankSelectEvent(e); };
+    if (std::any_of(added.begin(), added.end(), [&](const CMidiEvent* e) { return choosesVoice(*e); }))
         for (auto it = list.begin(); it != list.end(); ++it)
             if (isNoteOn(**it)) firstNote.try_emplace({(*it)->m_tick, (*it)->GetByte(0) & 0x0F}, it);
     std::set<std::pair<uint32_t, int>> struck;  // by the events added so far
@@ -264,7 +269,7 @@ void AddEditedEvents(CMidiEventList& list, CMidiEventList& added)
         auto to = list.end();
         if (isNoteOn(e)) {
             struck.insert(at);
-        } else if (IsChannelMessage(e) && struck.count(at) == 0) {
+        } else if (choosesVoice(e) && struck.count(at) == 0) {
             if (const auto note = firstNote.find(at); note != firstNote.end()) to = note->second;
         }
         list.splice(to, added, added.begin());

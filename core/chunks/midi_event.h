@@ -123,7 +123,8 @@ public:
 
 // Where an event stands among the events of its tick as the list gives
 // them (SortMidiEvents finds it): a bank select at a program change of its
-// channel, and a channel message after a note-on of its channel.
+// channel, and a program change (or a bank select at one) after a note-on
+// of its channel.
 struct MidiEventStanding {
     bool atProgram = false;
     bool afterNote = false;
@@ -142,11 +143,12 @@ struct MidiEventStanding {
 // equal with it, and the stable sort keeps the song's order of the two; one
 // without stays among the control changes. A note takes the program its
 // channel has when it starts, and a player merging a song's tracks applies
-// a channel message after a note-on of its channel at that tick to that
-// note once it sounds: a channel message `after a note` stays after the
-// notes of its tick (before the note-offs), among the others of its kind
-// in the same order, so that a program change there never plays the note
-// before it. Answers -1, 0 or 1 and is a strict weak order, so a stable
+// a program change after a note-on of its channel at that tick only to the
+// notes after it: a program change `after a note` (with the bank selects
+// that stand with it) stays after the notes of its tick (before the
+// note-offs), in the same order, so that it never plays the note before it.
+// The other channel messages act on a sounding note at once, and keep
+// their place before the notes. Answers -1, 0 or 1 and is a strict weak order, so a stable
 // sort keeps events that compare equal in list order.
 int CompareMidiEvents(const CMidiEvent& first, const CMidiEvent& second, MidiEventStanding firstStanding = {},
                       MidiEventStanding secondStanding = {});
@@ -154,18 +156,19 @@ int CompareMidiEvents(const CMidiEvent& first, const CMidiEvent& second, MidiEve
 inline bool MidiEventLess(const CMidiEvent* a, const CMidiEvent* b) { return CompareMidiEvents(*a, *b) < 0; }
 // Stable sort by that order, each event marked by where it stands in the
 // given order: a bank select by whether a program change of its channel
-// stands at its tick, a channel message by whether a note-on of its channel
-// comes before it at its tick.
+// stands at its tick, a program change (and such a bank select) by whether
+// a note-on of its channel comes before it at its tick.
 void SortMidiEvents(CMidiEvent** first, CMidiEvent** last);
 void SortMidiEvents(CMidiEventList& list);
 
 // Moves the events an edit adds (in their order) into a list, after its
 // events: the validation's sort puts them in time order. An edit sets a
-// channel message at a note's tick for that note, as the order of kinds puts
-// it, so one of them that would follow a note-on of its channel at its tick
-// that the list holds goes before the first such note-on instead; one that
-// follows a note-on of its channel at its tick among the events added stays
-// after it, as the events it was copied from stood.
+// program change (or bank select) at a note's tick for that note, as the
+// order of kinds puts it, so one of them that would follow a note-on of its
+// channel at its tick that the list holds goes before the first such
+// note-on instead; one that follows a note-on of its channel at its tick
+// among the events added stays after it, as the events it was copied from
+// stood.
 void AddEditedEvents(CMidiEventList& list, CMidiEventList& added);
 
 // The measure/beat/sub grid of the event dialogs: 120 ticks a measure, 24 a

@@ -255,7 +255,7 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
                 (*pieces)[origins[origin].channel][{note->m_tick, origins[origin].key}] = static_cast<int>(origin);
     }
 
-    // By tick, and at one tick in the order given: a channel message after
+    // By tick, and at one tick in the order given: a program change after
     // a note of its channel at its tick stays after it, as the song has it.
     std::stable_sort(output.begin(), output.end(), [](const auto& a, const auto& b) {
         return std::tie(a.second->m_tick, a.first) < std::tie(b.second->m_tick, b.first);

@@ -265,10 +265,9 @@ TEST_F(EditTest, DuplicateCopiesTheRangeOntoTheDestination)
                       "400-450/0:903E64 ");
 }
 
-// An edit sets a message at a note's tick for that note, whatever the list
-// held there: a program change copied onto the start of a note of its
-// channel plays that note in chip mode ZR-1 (the validation keeps it); and
-// a message copied with the note it followed at its tick follows it still.
+// An edit sets a program change at a note's tick for that note, whatever
+// the list held there: a program change copied onto the start of a note of
+// its channel plays that note in chip mode ZR-1 (the validation keeps it).
 TEST_F(EditTest, AProgramChangeCopiedOntoANotesStartPlaysThatNote)
 {
     auto programsOf = [&](int channel) {
@@ -291,14 +290,15 @@ TEST_F(EditTest, AProgramChangeCopiedOntoANotesStartPlaysThatNote)
     doc->ExecuteCommand(new CDuplicateMoveCommand(doc.get(), 1, 50, 50, 0, 96, 0));
     EXPECT_EQ(programsOf(0), "96:41 ");
     // A modulation the song has after channel 1's note at 96, copied with it
-    // onto channel 3 at 300, stays after the copied note there.
+    // onto channel 3 at 300, acts on the copied note at once: it stands
+    // before the notes there, by its kind.
     Add(96, {0xB0, 1, 40});
     doc->ValidateMidiList(0);
     doc->ExecuteCommand(new CDuplicateMoveCommand(doc.get(), 0, 96, 96, 2, 300, 0));
     std::string atCopy;
     for (const CMidiEvent* e : doc->GetMidiList())
         if (e->m_tick == 300) atCopy += std::to_string(e->GetByte(0) & 0xF0) + " ";
-    EXPECT_EQ(atCopy, "144 176 ");
+    EXPECT_EQ(atCopy, "176 144 ");
 }
 
 TEST_F(EditTest, EraseRoundTrips)

@@ -222,13 +222,13 @@ TEST(EventOrder, IsAStrictWeakOrderAndTheSortIsStable)
     for (auto* e : events) delete e;
 }
 
-// A note takes the program its channel has when it starts, and a player
-// applies a channel message after a note-on of its channel at one tick to
-// that note once it sounds: at one tick such a message stays after the
-// notes (before the note-offs), however its status ranks, and a program
-// change there never plays the note before it. One before the note, or
-// after a note of another channel, keeps its place by kind.
-TEST(EventOrder, AChannelMessageAfterANoteOfItsChannelStaysAfterTheNotes)
+// A note takes the program its channel has when it starts: a program change
+// after a note-on of its channel at one tick stays after the notes (before
+// the note-offs), however its status ranks, so that it never plays the note
+// before it. One before the note, or after a note of another channel, keeps
+// its place by kind; so do controllers, bends and pressure, which act on a
+// sounding note at once.
+TEST(EventOrder, AProgramChangeAfterANoteOfItsChannelStaysAfterTheNotes)
 {
     const struct {
         const char* name;
@@ -241,9 +241,9 @@ TEST(EventOrder, AChannelMessageAfterANoteOfItsChannelStaysAfterTheNotes)
          {{0x90, 60, 100}, {0xC0, 41}, {0x90, 67, 100}},
          {"904364", "903C64", "C029"}},
         {"after a note of another channel", {{0x91, 64, 100}, {0xC0, 41}}, {"C029", "914064"}},
-        {"controllers, a pitch bend and pressure after the note keep the order of kinds among them",
+        {"controllers, a pitch bend and pressure after the note act on it at once: before the notes, by kind",
          {{0x90, 64, 100}, {0xB0, 7, 40}, {0xD0, 9}, {0xE0, 0, 70}, {0xC0, 41}},
-         {"904064", "E00046", "D009", "C029", "B00728"}},
+         {"E00046", "D009", "B00728", "904064", "C029"}},
         {"a bank select after the program change waits for a later one",
          {{0x90, 64, 100}, {0xC0, 41}, {0xB0, 0, 124}},
          {"904064", "C029", "B0007C"}},
