@@ -299,7 +299,7 @@ TEST_F(JointsGuardTest, RewindScrollsTheScoreWindowToTheStart)
 {
     ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass3));
     CZR1Doc* doc = NewSong(chip::kZr3);
-    doc->GetTempoMap().Reset(500000, 480);
+    doc->EditTempoMap().Reset(500000, 480);
     auto* score = dynamic_cast<CChildFrame*>(frame->OpenWindow(WindowKind::kScore));
     ASSERT_NE(score, nullptr);
     CScoreView* view = score->ScoreView();
