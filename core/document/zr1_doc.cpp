@@ -83,14 +83,17 @@ void CZR1Doc::DeleteOutputImages()
 
 void CZR1Doc::DeleteContents()
 {
-    // 1. Time base, tempo and the simple song state.
+    // 1. Time base, tempo and the simple song state. The timing is taken
+    // through the events' gate first: a player that walks this song stops
+    // before anything of it changes (the reset is also the document's end).
+    CSongTiming& timing = m_events.EditTiming();
     m_notices.clear();
     m_programChangesHeld.reset();
     m_loading = 1;
-    m_events.EditTiming().SetTempo(200);
-    m_events.EditTiming().SetDivision(480);
-    m_events.EditTiming().SetBeatsPerMeasure(4);
-    m_events.EditTiming().SetTimebaseMs(0);
+    timing.SetTempo(200);
+    timing.SetDivision(480);
+    timing.SetBeatsPerMeasure(4);
+    timing.SetTimebaseMs(0);
     m_convFlagA = 0;
     m_convFlagB = 0;
     m_playRangeOn = 0;
