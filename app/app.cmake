@@ -40,7 +40,7 @@ target_link_libraries(sq_app PUBLIC sq_app_base)
 sq_app_take_sources(_sq_app_shell_sources
   app_board app_device app_file_commands app_startup device_play_images document_shell kwt_app kwt_app_export_commands
   kwt_app_file_commands kwt_app_messages kwt_app_mode_switch kwt_app_modes kwt_app_reports kwt_app_services
-  kwt_app_startup program_services voice_lookup_exports)
+  kwt_app_startup playing_song_guard program_services voice_lookup_exports)
 add_library(sq_app_shell OBJECT ${_sq_app_shell_sources})
 target_link_libraries(sq_app_shell PUBLIC sq_app_base)
 target_sources(sq_app PRIVATE $<TARGET_OBJECTS:sq_app_shell>)

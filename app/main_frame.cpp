@@ -157,7 +157,7 @@ CMainFrame::CMainFrame(CKwtApp& app) : m_app(app)
 
     // The lower layers reach the frame, its engine and its window messages
     // through their seams from now on.
-    app.Services().AttachMainFrame({*this, *this, *this, *m_pPlayer, *m_playImages});
+    app.Services().AttachMainFrame({*this, *this, *this, *m_pPlayer, *m_playImages, *this});
 
     m_router.SetChain([this] {
         std::vector<ICommandTarget*> chain;
@@ -787,6 +787,12 @@ void CMainFrame::BuildCommands()
 
 void CMainFrame::UpdateUndo(CCmdUI& ui, bool redo)
 {
+    // The edits Undo and Redo take back or do again are greyed while a song
+    // plays, and so are they (RunUndo asks this first).
+    if (!IsStopped()) {
+        ui.Enable(false);
+        return;
+    }
     const ChipMode mode = m_app.GetZRMode();
     IUndoHistory* history = nullptr;
     if (chip::IsZr12(mode)) history = HasDocument() ? m_docHistory.get() : nullptr;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-CMidiEventList& CPlaybackDocument::GetMidiList() { return m_doc->GetMidiList(); }
+const CMidiEventList& CPlaybackDocument::GetMidiList() const { return m_doc->GetMidiList(); }
 
 float CPlaybackDocument::TicksToMs(int tick) const { return m_doc->TicksToMs(tick); }
 

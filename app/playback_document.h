@@ -12,7 +12,7 @@ public:
     void SetDocument(CZR1Doc* doc) { m_doc = doc; }
     CZR1Doc* Document() const { return m_doc; }
 
-    CMidiEventList& GetMidiList() override;
+    const CMidiEventList& GetMidiList() const override;
     float TicksToMs(int tick) const override;
     void GetSetupBlock(uint8_t* block) override;
     int GetMarkerPoint(int kind) const override;

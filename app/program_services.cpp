@@ -2,12 +2,14 @@
 
 #include "app/kwt_app.h"
 #include "app/device_play_images.h"
+#include "app/playing_song_guard.h"
 #include "app/voice_lookup_exports.h"
 #include "core/services/app_services.h"
 #include "core/services/device_services.h"
 #include "core/services/document_io_services.h"
 #include "core/services/gv_services.h"
 #include "core/services/output_image_services.h"
+#include "core/services/song_change_services.h"
 #include "core/services/tool_smf_codec_services.h"
 #include "core/services/wave_services.h"
 #include "playback/midi_out_ctrl.h"
@@ -56,12 +58,16 @@ void CProgramServices::AttachMainFrame(const FrameParts& frame)
     InstallMainFrameServices(&frame.views);
     InstallDeviceServices(&frame.engine);
     InstallDevicePlayImages(&frame.playImages);
+    m_songGuard = std::make_unique<CPlayingSongGuard>(frame.window);
+    InstallSongChangeServices(m_songGuard.get());
     m_frameAttached = true;
 }
 
 void CProgramServices::DetachMainFrame()
 {
     if (!m_frameAttached) return;
+    InstallSongChangeServices(nullptr);
+    m_songGuard.reset();
     InstallDevicePlayImages(nullptr);
     InstallDeviceServices(nullptr);
     InstallMainFrameServices(nullptr);

@@ -14,9 +14,13 @@
 #include "gv/gv_script_services.h"
 #include "sound/wave_reader_services.h"
 
+#include <memory>
+
 class CKwtApp;
 class CDevicePlayImages;
+class CPlayingSongGuard;
 class IMainFrameServices;
+class IMainWindow;
 class IMessagePoster;
 class IPlaybackHost;
 class TMidiOutCtrl;
@@ -47,13 +51,16 @@ public:
     // The frame's part (when the record has it): installed when the frame
     // is made, removed while it goes (after its windows, before its bars).
     // The frame's parts: its window messages, its playback host, its view
-    // refreshes, its engine (the device) and the engine's song images.
+    // refreshes, its engine (the device), the engine's song images, and the
+    // frame itself, whose engine and Stop guard the song's events while
+    // they play (CPlayingSongGuard).
     struct FrameParts {
         IMessagePoster& poster;
         IPlaybackHost& playback;
         IMainFrameServices& views;
         TMidiOutCtrl& engine;
         CDevicePlayImages& playImages;
+        IMainWindow& window;
     };
     void AttachMainFrame(const FrameParts& frame);
     void DetachMainFrame();
@@ -68,5 +75,6 @@ private:
     COutputImageBuilders m_imageBuilders;
     CDocumentIo m_documentIo;
     CDocumentShell m_documentShell;
+    std::unique_ptr<CPlayingSongGuard> m_songGuard;
     bool m_frameAttached = false;
 };

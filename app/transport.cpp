@@ -661,7 +661,7 @@ int CFrameTransport::OnCtrlBarTimebase(int value)
     const int old = doc->GetTimebaseMicros();
     if (v != old) {
         doc->SetTimebaseMicros(int(v));
-        for (CMidiEvent* e : doc->GetMidiList()) {
+        for (CMidiEvent* e : doc->EditMidiList()) {
             if (!IsTimebaseEvent(*e)) continue;
             uint64_t t = 0;
             if (d != 0) {
@@ -677,7 +677,7 @@ int CFrameTransport::OnCtrlBarTimebase(int value)
             }
             WriteTimebaseEvent(*e, t);
         }
-        for (CMidiEvent* e : doc->GetMidiList()) {
+        for (CMidiEvent* e : doc->EditMidiList()) {
             if (e->m_length >= 6 && e->GetByte(0) == 0xFF && e->GetByte(1) == 0x51 && e->GetByte(2) == 0x03) {
                 uint8_t* p = e->GetData();
                 p[3] = uint8_t(v >> 16);
@@ -749,15 +749,7 @@ void CFrameTransport::SetFMMMode(bool on)
     m_frame.UpdateControlBar();
 }
 
-void CFrameTransport::OnToggleOverallOnly()
-{
-    if (m_app.GetDocument()) {
-        // The player walks the song's event list as it plays, and the
-        // validation rebuilds that list: the song stops first.
-        if (!IsStopped()) OnCtrlBarStop();
-    }
-    SetFMMMode(!m_bFmmMode);
-}
+void CFrameTransport::OnToggleOverallOnly() { SetFMMMode(!m_bFmmMode); }
 
 // ---------------------------------------------------------------------------
 // The board poll and the notifications

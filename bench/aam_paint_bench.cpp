@@ -54,7 +54,7 @@ struct Map {
         for (uint32_t i = 0; i < 10000; ++i) {
             const int slot = 2 + int(i % 16) * 2;
             const uint8_t on[3] = {0x90, uint8_t(waves.GetSlotKey(slot)), 100};
-            doc->GetMidiListPCM().push_back(new CMidiEvent(i * 48, i * 48 + 40, 3, on));
+            doc->EditMidiListPCM().push_back(new CMidiEvent(i * 48, i * 48 + 40, 3, on));
         }
         app.SetDocument(std::move(doc));
         view = std::make_unique<CAAMView>(app, host);

@@ -78,11 +78,11 @@ struct Song {
                 const uint32_t tick = step * 120 + uint32_t(ch) * 7;
                 if (step % 4 == 3) {
                     const uint8_t cc[3] = {uint8_t(0xB0 | ch), 7, uint8_t(100 - step % 50)};
-                    doc->GetMidiList().push_back(new CMidiEvent(tick, 0, 3, cc));
+                    doc->EditMidiList().push_back(new CMidiEvent(tick, 0, 3, cc));
                 } else {
                     const uint8_t note = gv && ch == 0 ? uint8_t(step % 3) : uint8_t(48 + (step + ch) % 24);
                     const uint8_t on[3] = {uint8_t(0x90 | ch), note, 100};
-                    doc->GetMidiList().push_back(new CMidiEvent(tick, tick + 90, 3, on));
+                    doc->EditMidiList().push_back(new CMidiEvent(tick, tick + 90, 3, on));
                 }
                 ++events;
             }

@@ -49,7 +49,8 @@ CGVSEView::CGVSEView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRoll
 
 CGVSEView::~CGVSEView() = default;
 
-CMidiEventList& CGVSEView::EventList(CZR1Doc& doc) const { return doc.GetMidiList(); }
+const CMidiEventList& CGVSEView::EventList(const CZR1Doc& doc) const { return doc.GetMidiList(); }
+CMidiEventList& CGVSEView::EditEventList(CZR1Doc& doc) const { return doc.EditMidiList(); }
 
 void CGVSEView::ScrollOtherPanes(int code) { m_owner.ScrollStmPane(code, 0); }
 
@@ -156,7 +157,7 @@ CMidiEvent* CGVSEView::FindNoteAt(uint32_t tick)
 {
     CZR1Doc* doc = Doc();
     if (!doc) return nullptr;
-    CMidiEventList& list = doc->GetMidiList();
+    const CMidiEventList& list = doc->GetMidiList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         CMidiEvent* e = *it;
         if (!IsGvNote(e) || e->m_tick > tick) continue;
@@ -170,7 +171,7 @@ CMidiEvent* CGVSEView::FindNoteAt(uint32_t tick)
 
 void CGVSEView::TrimNeighbours(CMidiEvent& n)
 {
-    CMidiEventList& list = Doc()->GetMidiList();
+    CMidiEventList& list = Doc()->EditMidiList();
     auto self = std::find(list.begin(), list.end(), &n);
     if (self == list.end()) return;
     const uint8_t status = n.GetByte(0);
@@ -387,7 +388,7 @@ void CGVSEView::EraseEvent(CMidiEvent* e)
 {
     CZR1Doc* doc = Doc();
     if (!doc || !e || (e->GetByte(0) & 0xF0) != 0x90 || !ListHolds(e)) return;
-    doc->GetMidiList().remove(e);
+    doc->EditMidiList().remove(e);
     delete e;
     doc->SetModified(0);
     ShowErased(*doc);

@@ -53,7 +53,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    CMidiEventList& EventList(CZR1Doc& doc) const override;
+    const CMidiEventList& EventList(const CZR1Doc& doc) const override;
+    CMidiEventList& EditEventList(CZR1Doc& doc) const override;
     void EndMove(const QPoint& pos) override;
     void ScrollOtherPanes(int code) override;
     CMidiEvent* EventAt(const QPoint& pos) override;

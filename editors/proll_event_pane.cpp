@@ -50,14 +50,14 @@ bool CPRollEventPane::ListHolds(const CMidiEvent* e) const
 
 void CPRollEventPane::InsertInStartOrder(CMidiEvent* e)
 {
-    CMidiEventList& list = EventList(*Doc());
+    CMidiEventList& list = EditEventList(*Doc());
     auto it = std::find_if(list.begin(), list.end(), [e](const CMidiEvent* o) { return o->m_tick > e->m_tick; });
     list.insert(it, e);
 }
 
 void CPRollEventPane::PlaceInStartOrder(CMidiEvent* e)
 {
-    EventList(*Doc()).remove(e);
+    EditEventList(*Doc()).remove(e);
     InsertInStartOrder(e);
 }
 
@@ -82,7 +82,7 @@ void CPRollEventPane::BeginMove(CMidiEvent* e, uint32_t tick, int64_t end)
     m_grab1 = int64_t(tick) - int64_t(e->m_tick);
     m_grab2 = end - int64_t(tick);
     m_moving = std::make_unique<CMidiEvent>(*e);
-    EventList(*Doc()).remove(e);
+    EditEventList(*Doc()).remove(e);
     delete e;
     m_selected = m_moving.get();
 }

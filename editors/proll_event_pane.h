@@ -43,8 +43,10 @@ protected:
     // start order, a moved one back where it was.
     void focusOutEvent(QFocusEvent* event) override;
 
-    // The document's list that holds the pane's notes.
-    virtual CMidiEventList& EventList(CZR1Doc& doc) const = 0;
+    // The document's list that holds the pane's notes, to read and to
+    // change (through the gate of the song's events).
+    virtual const CMidiEventList& EventList(const CZR1Doc& doc) const = 0;
+    virtual CMidiEventList& EditEventList(CZR1Doc& doc) const = 0;
     // Ends the drag the mouse held, at the release point.
     virtual void EndMove(const QPoint& pos) = 0;
     // Scrolls the Piano Roll's other panes with this one.

@@ -106,9 +106,8 @@ void CScoreView::OnLButtonDown(QPoint point)
         // Opened while playing too.
         if (!notes) return;
         if (m_host.Dialogs().VoiceIndex(this, ch) == 1) {
-            // The player walks the song's event list as it plays, and the
-            // validation rebuilds that list: the song stops first.
-            if (!stopped) m_host.StopPlayback();
+            // The validation rebuilds the event list: a player that walks it
+            // stops first (the gate of the song's events).
             doc->ValidateMidiList(0);
             m_host.UpdateVoiceViews();
         }

@@ -102,7 +102,8 @@ CSTMView::CSTMView(CKwtApp& app, CPRollPanes& owner, QWidget* parent) : CPRollEv
 
 CSTMView::~CSTMView() = default;
 
-CMidiEventList& CSTMView::EventList(CZR1Doc& doc) const { return doc.GetMidiListPCM(); }
+const CMidiEventList& CSTMView::EventList(const CZR1Doc& doc) const { return doc.GetMidiListPCM(); }
+CMidiEventList& CSTMView::EditEventList(CZR1Doc& doc) const { return doc.EditMidiListPCM(); }
 
 void CSTMView::ScrollOtherPanes(int code) { m_owner.ScrollGvPane(code, 0); }
 
@@ -468,16 +469,16 @@ void CSTMView::mouseMoveEvent(QMouseEvent* event)
         for (const CMidiEvent* o : doc->GetMidiListPCM())
             if (o != &sel && IsStmNote(o) && o->m_tick < sel.m_tick && Conflicts(sel, *o))
                 lower = std::max<int64_t>(lower, o->GetEndTick());
-        if (int64_t(tick) < lower) sel.SetTick(uint32_t(lower));
-        else if (tick < sel.GetEndTick()) sel.SetTick(tick);
+        if (int64_t(tick) < lower) doc->EditEvent(sel).SetTick(uint32_t(lower));
+        else if (tick < sel.GetEndTick()) doc->EditEvent(sel).SetTick(tick);
         doc->SetModified(0);
     } else if (m_mode == kEndEdge) {
         int64_t upper = std::min<int64_t>(VisibleEnd(), LimitTick());
         for (const CMidiEvent* o : doc->GetMidiListPCM())
             if (o != &sel && IsStmNote(o) && o->m_tick >= sel.GetEndTick() && Conflicts(sel, *o))
                 upper = std::min<int64_t>(upper, o->m_tick);
-        if (int64_t(tick) > upper) sel.SetEndTick(uint32_t(upper));
-        else if (tick > sel.m_tick) sel.SetEndTick(tick);
+        if (int64_t(tick) > upper) doc->EditEvent(sel).SetEndTick(uint32_t(upper));
+        else if (tick > sel.m_tick) doc->EditEvent(sel).SetEndTick(tick);
         doc->SetModified(0);
     } else if (m_mode == kMove || m_mode == kMoveBlocked) {
         if (!hit) {
@@ -521,7 +522,7 @@ bool CSTMView::IsTrackChecked(int track) const
 void CSTMView::MarkTrackSounding(int track)
 {
     CZR1Doc* doc = Doc();
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStmNote(e) || TrackOf(*e) != track) continue;
         e->SetPlayFlag(1);
         if (e->GetMarkKind() == kMarkNone) doc->SetChannelHasPcmNotes(e->GetByte(0) & 0x0F, 1);
@@ -613,14 +614,14 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
         CZR1Doc* doc = Doc();
         const int own = TrackOf(*e);
         if (!IsTrackChecked(own)) {
-            e->SetPlayFlag(1);
+            doc->EditEvent(*e).SetPlayFlag(1);
             SetTrackChecked(own, true);
             MarkTrackSounding(own);
             ApplyReserveSetting();
         }
         // Only a changed value is stored; the dialog's mode is not used here.
         if (e->m_length >= 3 && dlg.GetPanpot() != e->GetByte(2)) {
-            e->GetData()[2] = dlg.GetPanpot();
+            doc->EditEvent(*e).GetData()[2] = dlg.GetPanpot();
             doc->SetModified(0);
         }
         Refresh(this);
@@ -656,7 +657,7 @@ void CSTMView::EraseEvent(CMidiEvent* e)
     const int track = TrackOf(*e);
     const bool stereo = IsStereoEvent(*e);
     const int channel = e->GetByte(0) & 0x0F;
-    doc->GetMidiListPCM().remove(e);
+    doc->EditMidiListPCM().remove(e);
     delete e;
     if (m_selected == e) m_selected = nullptr;
     RemoveChannelSetupWhenFree(channel);
@@ -702,7 +703,7 @@ void CSTMView::ApplyReservation(int t)
     const bool on = IsTrackChecked(t);
     bool paired = false;
     bool remembered[16] = {};
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStmNote(e) || TrackOf(*e) != t) continue;
         if ((on && OccupiesBothTracks(*e)) || (!on && IsStereoEvent(*e))) paired = true;
         e->SetPlayFlag(on ? 1 : 0);
@@ -794,7 +795,7 @@ void CSTMView::DisableTrackWhenFree(int track)
     if (!IsTrackChecked(track) || TrackNeeded(track)) return;
     SetTrackChecked(track, false);
     if (CZR1Doc* doc = Doc())
-        for (CMidiEvent* e : doc->GetMidiListPCM())
+        for (CMidiEvent* e : doc->EditMidiListPCM())
             if (IsStmNote(e) && TrackOf(*e) == track) e->SetPlayFlag(0);
 }
 
@@ -821,7 +822,7 @@ void CSTMView::RefreshChannelCombos()
     if (!InUse()) return;
     SyncTrackChecks(1);
     if (CZR1Doc* doc = Doc())
-        for (CMidiEvent* e : doc->GetMidiListPCM())
+        for (CMidiEvent* e : doc->EditMidiListPCM())
             if (IsStmNote(e) && !IsTrackChecked(TrackOf(*e))) e->SetPlayFlag(0);
     ApplyReserveSetting();
     FillCombos();
@@ -838,8 +839,7 @@ void CSTMView::RemoveChannelSetupWhenFree(int channel)
         return;
     }
     auto ofChannel = [channel](const CMidiEvent* e) { return (e->GetByte(0) & 0x0F) == channel; };
-    CMidiEventList& pcm = doc->GetMidiListPCM();
-    for (const CMidiEvent* e : pcm)
+    for (const CMidiEvent* e : doc->GetMidiListPCM())
         if (IsStmNote(e) && ofChannel(e)) return;
     doc->SetChannelHasPcmNotes(channel, 0);
     auto removeShort = [&](CMidiEventList& list) {
@@ -854,11 +854,10 @@ void CSTMView::RemoveChannelSetupWhenFree(int channel)
             }
         }
     };
-    removeShort(pcm);
-    CMidiEventList& channelList = doc->GetMidiList();
-    for (const CMidiEvent* e : channelList)
+    removeShort(doc->EditMidiListPCM());
+    for (const CMidiEvent* e : doc->GetMidiList())
         if (e->m_length <= 3 && (e->GetByte(0) & 0xF0) == 0x90 && ofChannel(e)) return;
-    removeShort(channelList);
+    removeShort(doc->EditMidiList());
 }
 
 // ---------------------------------------------------------------------------
@@ -964,7 +963,7 @@ int CSTMView::DropWaveResult(const QPoint& screenPoint, int slot)
 
     // The channel's bank and program, unless a program change of the
     // channel already comes before the note.
-    CMidiEventList& list = doc->GetMidiList();
+    CMidiEventList& list = doc->EditMidiList();
     auto insertAt = list.begin();
     bool programBefore = false;
     for (auto it = list.begin(); it != list.end(); ++it) {

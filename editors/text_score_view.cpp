@@ -155,9 +155,10 @@ bool CTextScoreView::WriteToDocument()
     if (collected.empty()) return false;
     if (m_app.AppMessageBox(msg::kNotSaveChangedData) != kIdOk) return false;
 
-    doc->GetMidiList().DeleteAll();
+    doc->EditMidiList().DeleteAll();
     for (int kind = 1; kind <= 9; ++kind) doc->SetMarkerPoint(kind, -1, 1);
-    doc->GetMidiList().splice(doc->GetMidiList().end(), collected);
+    CMidiEventList& list = doc->EditMidiList();
+    list.splice(list.end(), collected);
     doc->ResolveNoteOverlapsZR12();
     doc->ValidateMidiList(0);
     // The song was replaced whatever the chip mode: closing must ask, Play

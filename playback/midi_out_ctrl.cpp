@@ -203,12 +203,19 @@ bool TMidiOutCtrl::StartWorker(void (TMidiOutCtrl::*proc)())
 {
     // A worker that ended by itself still has to be joined before the next.
     JoinWorker();
+    m_workerWalksList = proc == &TMidiOutCtrl::SequencerThreadProc;
     return m_env.startThread(m_thread, [this, proc] { (this->*proc)(); });
 }
 
 void TMidiOutCtrl::JoinWorker()
 {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+bool TMidiOutCtrl::WalksList(const CMidiEventList& list) const
+{
+    if (!m_workerWalksList || !m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id()) return false;
+    return m_workerDocument && &m_workerDocument->GetMidiList() == &list;
 }
 
 void TMidiOutCtrl::PrepareWorker(ChipMode chipMode)
@@ -397,7 +404,7 @@ struct PlayRange {
     int end = 0;
 };
 
-PlayRange WorkOutRange(IPlaybackDocument& doc, int section)
+PlayRange WorkOutRange(const IPlaybackDocument& doc, int section)
 {
     PlayRange range;
     if (section != 0) {
@@ -467,7 +474,7 @@ void TMidiOutCtrl::SequencerThreadProc()
 
         const PlayRange range = WorkOutRange(*doc, m_workerSection);
         const uint32_t timeBase = m_env.now() - uint32_t(range.start);
-        CMidiEventList& list = doc->GetMidiList();
+        const CMidiEventList& list = doc->GetMidiList();
         auto next = list.begin();
         bool walking = true;
         std::vector<SoundingNote> sounding;

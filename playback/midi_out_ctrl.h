@@ -13,6 +13,7 @@
 #include "playback/device_messages.h"
 #include "playback/zr_sound_player.h"
 
+class CMidiEventList;
 class CVoiceItem;
 class IPlaybackDocument;
 namespace platform {
@@ -93,6 +94,12 @@ public:
     int play_midi_list_ZR3();
     int PlayTunlet();
     int IsBusy() const { return m_run; }
+    // Whether a player of this engine walks the event list from a thread of
+    // its own that is not the caller's: the ZR-1 sequencer playing it, from
+    // its start until Stop (or the next start) joins it. The song's events
+    // ask it before they change (core/services/song_change_services.h).
+    // Main thread.
+    bool WalksList(const CMidiEventList& list) const;
 
     // ---- position ----
     int QueryPlayPosition(uint32_t* position, uint8_t* a, uint8_t* b, uint8_t* c);
@@ -300,6 +307,8 @@ private:
     std::atomic<WindowHandle> m_mainWindow{nullptr};
     // Taken on the main thread for the worker threads.
     IPlaybackDocument* m_workerDocument = nullptr;
+    // The worker started last walks the document's event list.
+    bool m_workerWalksList = false;
     int m_workerSection = 0;
     int m_workerOutDevice = 0;
     int m_workerOutputFormat = 0;

@@ -20,13 +20,15 @@ class MidiOutPort;
 
 // The song as the engine reads it. The ZR-1 sequencer thread reads the event
 // list, the setup block, the markers, the play range and the time
-// conversion while it plays; everything else runs on the main thread.
+// conversion while it plays; everything else runs on the main thread. The
+// engine only reads the list: whatever changes it first stops the sequencer
+// (TMidiOutCtrl::WalksList).
 class IPlaybackDocument {
 public:
     static constexpr std::size_t kSetupBlockSize = 272;
 
     virtual ~IPlaybackDocument() = default;
-    virtual CMidiEventList& GetMidiList() = 0;
+    virtual const CMidiEventList& GetMidiList() const = 0;
     // The time of a tick in ms (the caller cuts it to an integer).
     virtual float TicksToMs(int tick) const = 0;
     // The packed per-channel setup block: for channels n = 0 to 3, byte n is

@@ -15,7 +15,7 @@ CBatchFrame::CBatchFrame(CKwtApp& app) : m_app(app)
     m_gvAvailableAtStart = app.IsGVAvailable();
     m_playDoc = std::make_unique<CPlaybackDocument>();
     m_playImages = std::make_unique<CDevicePlayImages>(*this);
-    app.Services().AttachMainFrame({*this, *this, *this, *m_engine, *m_playImages});
+    app.Services().AttachMainFrame({*this, *this, *this, *m_engine, *m_playImages, *this});
 }
 
 CBatchFrame::~CBatchFrame()

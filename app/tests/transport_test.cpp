@@ -379,7 +379,7 @@ TEST_F(TransportTest, TheEndOfPlayRepeatsFromTheSectionStartOrStops)
 {
     Start(2);
     CZR1Doc* doc = NewSong();
-    doc->GetTempoMap().Reset(500000, 480);
+    doc->EditTempoMap().Reset(500000, 480);
     doc->SetMarkerPoint(3, 960, 0);
     frame->RefreshSectionCombo();
     const int start = doc->GetMarkerTimeMs(3, 0) + doc->GetStartOffsetMs();
@@ -651,8 +651,8 @@ TEST_F(TransportTest, Zr3TimebaseIsLimitedAndRewritesTheDeviceEvents)
     doc->SetTimebaseMicros(1000);
     const uint8_t device[11] = {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x00, 0x00, 0x00, 0xF7};
     const uint8_t tempo[6] = {0xFF, 0x51, 0x03, 0x00, 0x00, 0x00};
-    doc->GetMidiList().push_back(new CMidiEvent(0, 0, 6, tempo));
-    doc->GetMidiList().push_back(new CMidiEvent(0, 0, 11, device));
+    doc->EditMidiList().push_back(new CMidiEvent(0, 0, 6, tempo));
+    doc->EditMidiList().push_back(new CMidiEvent(0, 0, 11, device));
     CMidiEvent* tempoEvent = doc->GetMidiList().front();
     CMidiEvent* deviceEvent = doc->GetMidiList().back();
 
@@ -678,8 +678,14 @@ TEST_F(TransportTest, Zr3TimebaseIsLimitedAndRewritesTheDeviceEvents)
 
 TEST_F(TransportTest, FmmModeClearsTheMarksAndLocksTheSectionOnOverall)
 {
-    Start(2);
+    // Chip mode 1, whose player walks the song's events while it plays.
+    ScopedFakeMidi midi;
+    midi.midi.AddOutput("Synth");
+    Start(2, chip::kZr1);
     CZR1Doc* doc = NewSong();
+    doc->SetLoading(0);
+    const uint8_t note[] = {0x90, 60, 100};
+    doc->EditMidiList().push_back(new CMidiEvent(0, 480000, 3, note));
     doc->SetMarkerPoint(3, 500, 0);
     doc->SetMarkerPoint(4, 700, 0);
     frame->RefreshSectionCombo();
@@ -699,7 +705,8 @@ TEST_F(TransportTest, FmmModeClearsTheMarksAndLocksTheSectionOnOverall)
     EXPECT_TRUE(bar->Section()->isEnabled());
 
     // Toggled while the song plays, it stops the song first: the switch
-    // rebuilds the event list the player walks.
+    // rebuilds the event list the player walks (the gate of the song's
+    // events stops it).
     ASSERT_TRUE(frame->Router().Execute(kTransportPlay));
     ASSERT_FALSE(frame->IsStopped());
     ASSERT_TRUE(frame->Router().Execute(kToggleOverallOnly));

@@ -101,7 +101,7 @@ TEST_F(VelocityChangeTest, CurvesMapVelocities)
         dlg->SelectChannelCode(0);
         Ok()->click();
         EXPECT_EQ(note->GetByte(2), c.after);
-        doc->GetMidiList().DeleteAll();
+        doc->EditMidiList().DeleteAll();
     }
 }
 

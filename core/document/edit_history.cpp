@@ -144,7 +144,7 @@ CDeleteEventCommand::~CDeleteEventCommand()
 
 int CDeleteEventCommand::OnDo()
 {
-    CMidiEventList& list = m_doc->GetMidiList();
+    CMidiEventList& list = m_doc->EditMidiList();
     const auto it = std::find(list.begin(), list.end(), m_event);
     if (it == list.end()) return 0;
     if (m_event->GetMarkKind() != 0) m_doc->SetMarkerPoint(m_event->GetMarkKind(), -1, 0);
@@ -161,7 +161,7 @@ int CDeleteEventCommand::OnUndo()
     if (!m_owned) return 0;
     if (m_event->GetMarkKind() != 0)
         m_doc->SetMarkerPoint(m_event->GetMarkKind(), static_cast<int>(m_event->m_tick), 0);
-    CMidiEventList& list = m_doc->GetMidiList();
+    CMidiEventList& list = m_doc->EditMidiList();
     // Before the event that followed it, where that is still in the list
     // (the validation may have deleted it): the place only counts among
     // the events of its tick that compare equal with it.
@@ -205,7 +205,7 @@ CMidiEvent* CDuplicateMoveCommand::CopyEvent(const CMidiEvent& source, int64_t d
 
 int CDuplicateMoveCommand::OnDo()
 {
-    CMidiEventList& list = m_doc->GetMidiList();
+    CMidiEventList& list = m_doc->EditMidiList();
     for (auto it = list.begin(); it != list.end();) {
         CMidiEvent* e = *it;
         if (e->GetMarkKind() != 0 || !InTicks(*e, m_srcStart, m_srcEnd) || !IsRangeEvent(*e, m_srcChannel)) {
@@ -244,7 +244,7 @@ int CDuplicateMoveCommand::OnDo()
 
 int CDuplicateMoveCommand::OnUndo()
 {
-    CMidiEventList& list = m_doc->GetMidiList();
+    CMidiEventList& list = m_doc->EditMidiList();
     // Each copy takes away the first event of the list that is the same as
     // it: of events the same as k copies, the first k go. Counted by kind of
     // event, that is one walk of the list however many events the edit
@@ -291,7 +291,7 @@ CEraseCommand::~CEraseCommand()
 
 int CEraseCommand::OnDo()
 {
-    CMidiEventList& list = m_doc->GetMidiList();
+    CMidiEventList& list = m_doc->EditMidiList();
     for (auto it = list.begin(); it != list.end();) {
         CMidiEvent* e = *it;
         if (e->GetMarkKind() == 0 && InTicks(*e, m_start, m_end) && IsRangeEvent(*e, m_channel)) {
@@ -332,7 +332,7 @@ int CEraseCommand::OnDo()
 
 int CEraseCommand::OnUndo()
 {
-    CMidiEventList& list = m_doc->GetMidiList();
+    CMidiEventList& list = m_doc->EditMidiList();
     std::vector<std::pair<int, int>> marks;
     if (m_closeGap) {
         const int64_t gap = static_cast<int64_t>(m_end) - m_start;
@@ -376,7 +376,7 @@ CTransposeCommand::CTransposeCommand(CZR1Doc* doc, int channel, int semitones, i
 int CTransposeCommand::Shift(int semitones)
 {
     const int usable = m_doc->GetUsableChannelCount();
-    for (CMidiEvent* e : m_doc->GetMidiList()) {
+    for (CMidiEvent* e : m_doc->EditMidiList()) {
         if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0x90 || !InTicks(*e, m_from, m_to)) continue;
         const int channel = e->GetByte(0) & 0x0F;
         if (m_channel == -1 ? channel >= usable : channel != m_channel) continue;

@@ -167,7 +167,7 @@ int CSongChannels::SetChannelVolume(int channel, int volume)
     if (!chip::IsZr35(ZrMode())) return 1;
 
     bool found = false;
-    for (CMidiEvent* e : m_events.List()) {
+    for (CMidiEvent* e : m_events.EditList()) {
         if (e->m_length >= 3 && e->GetByte(0) == (0xB0 | channel) && e->GetByte(1) == 7) {
             e->GetData()[2] = static_cast<uint8_t>(volume);
             MainFrame().UpdateEventViews();
@@ -183,7 +183,7 @@ int CSongChannels::SetChannelMixer(int slot, int a, int b)
 {
     bool changed = false;
     if (chip::IsZr35(ZrMode())) {
-        for (CMidiEvent* e : m_events.PcmList()) {
+        for (CMidiEvent* e : m_events.EditPcmList()) {
             if (IsChannelNoteOn(*e) && e->m_length >= 2 && StmSlotOfPanKey(e->GetByte(1)) == slot) break;
             if (e->Classify() == kEventStmPan && e->m_length > 9 && e->GetByte(7) == slot) {
                 e->GetData()[8] = static_cast<uint8_t>(a);
@@ -400,10 +400,11 @@ int CSongChannels::CheckMarkerPoint(int kind, int tick) const
 
 void CSongChannels::ReplaceMarkEvent(int kind, int tick)
 {
-    for (auto it = m_events.List().begin(); it != m_events.List().end();) {
+    CMidiEventList& list = m_events.EditList();
+    for (auto it = list.begin(); it != list.end();) {
         if ((*it)->GetMarkKind() == kind) {
             delete *it;
-            it = m_events.List().erase(it);
+            it = list.erase(it);
         } else {
             ++it;
         }
@@ -412,7 +413,7 @@ void CSongChannels::ReplaceMarkEvent(int kind, int tick)
     // The maker's rehearsal mark; kinds 1 and 2 are numbered from 0.
     const uint8_t k = static_cast<uint8_t>(kind == 1 || kind == 2 ? kind - 1 : kind);
     const uint8_t bytes[] = {0xFF, 0x7F, 0x04, 0x43, 0x7B, 0x02, k};
-    m_events.List().push_front(new CMidiEvent(static_cast<uint32_t>(tick), 0, sizeof bytes, bytes, kind));
+    list.push_front(new CMidiEvent(static_cast<uint32_t>(tick), 0, sizeof bytes, bytes, kind));
 }
 
 int CSongChannels::SetMarkerPoint(int kind, int tick, int update)
@@ -461,7 +462,8 @@ int CSongChannels::SelectChannels(int mask)
 {
     mask &= 0xFFFF;
     if (mask == 0) return 1;
-    for (auto it = m_events.List().begin(); it != m_events.List().end();) {
+    CMidiEventList& list = m_events.EditList();
+    for (auto it = list.begin(); it != list.end();) {
         CMidiEvent* e = *it;
         const int status = e->GetByte(0);
         if (e->m_length == 0 || status < 0x80 || status > 0xEF) {
@@ -475,7 +477,7 @@ int CSongChannels::SelectChannels(int mask)
             ++it;
         } else {
             delete e;
-            it = m_events.List().erase(it);
+            it = list.erase(it);
         }
     }
     SetupChannelVoices();

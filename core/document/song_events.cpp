@@ -1,6 +1,8 @@
 // The song's events and its time (core/document/song_events.h).
 #include "core/document/song_events.h"
 
+#include "core/services/song_change_services.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -21,6 +23,35 @@ uint8_t ClampSongVelocity(int old, long value)
 
 } // namespace
 
+CSongEvents::~CSongEvents() { BeforeChange(); }
+
+void CSongEvents::BeforeChange() const { SongChangeServices().BeforeSongChange(*this); }
+
+CMidiEventList& CSongEvents::EditList()
+{
+    BeforeChange();
+    return m_list;
+}
+
+CMidiEventList& CSongEvents::EditPcmList()
+{
+    BeforeChange();
+    return m_pcmList;
+}
+
+CSongTiming& CSongEvents::EditTiming()
+{
+    BeforeChange();
+    return m_timing;
+}
+
+CMidiEvent& CSongEvents::EditEvent(const CMidiEvent& event)
+{
+    BeforeChange();
+    // The lists hold their events to change; reading hands them out const.
+    return const_cast<CMidiEvent&>(event);
+}
+
 void CSongEvents::CopyList(CMidiEventList& to, const CMidiEventList& from)
 {
     for (const CMidiEvent* e : from) {
@@ -32,6 +63,7 @@ void CSongEvents::CopyList(CMidiEventList& to, const CMidiEventList& from)
 
 void CSongEvents::ClearEvents()
 {
+    BeforeChange();
     m_list.DeleteAll();
     m_pcmList.DeleteAll();
     m_timing.GetTempoMap().Reset(0, 0);
@@ -39,6 +71,7 @@ void CSongEvents::ClearEvents()
 
 void CSongEvents::CopyInto(CSongEvents& out) const
 {
+    out.BeforeChange();
     CopyList(out.m_list, m_list);
     CopyList(out.m_pcmList, m_pcmList);
     out.m_timing = m_timing;
@@ -46,6 +79,8 @@ void CSongEvents::CopyInto(CSongEvents& out) const
 
 void CSongEvents::TakeFrom(CSongEvents& from)
 {
+    BeforeChange();
+    from.BeforeChange();
     m_list.DeleteAll();
     m_list.swap(from.m_list);
     m_pcmList.DeleteAll();
@@ -75,6 +110,7 @@ template <class Change>
 bool CSongEvents::ChangeVelocities(int channel, int skipChannel, Change change)
 {
     if (!(channel >= 0 && channel <= 16) && channel != 255) return false;
+    BeforeChange();
     if (channel != 16) {
         for (CMidiEvent* e : m_list) {
             if (!IsSongNoteOn(*e) || e->m_length < 3) continue;

@@ -9,21 +9,36 @@
 // and the timing (core/document/song_timing.h) that gives their ticks a time. Owned by
 // the song document, which records the edits and says what changed; this
 // class keeps the lists and answers and changes what needs nothing but them.
+//
+// A player may walk the lists and read the timing from a thread of its own
+// while the song plays (the ZR-1 sequencer). Every change of them therefore
+// passes one gate: the Edit accessors and the changes below, and the end of
+// the lists, first tell the installed song-change service
+// (core/services/song_change_services.h), which stops such a player of these
+// events before anything changes. Reading takes the const accessors; an
+// event reached through them is read, never changed (its data may be
+// reallocated under the player).
 class CSongEvents {
 public:
     static constexpr int kChannels = 16;
 
     CSongEvents() = default;
+    ~CSongEvents();
     CSongEvents(const CSongEvents&) = delete;
     CSongEvents& operator=(const CSongEvents&) = delete;
 
-    // The channel events and the stream-PCM events, each sorted by time.
-    CMidiEventList& List() { return m_list; }
+    // The channel events and the stream-PCM events, each sorted by time,
+    // and the timing, to read.
     const CMidiEventList& List() const { return m_list; }
-    CMidiEventList& PcmList() { return m_pcmList; }
     const CMidiEventList& PcmList() const { return m_pcmList; }
-    CSongTiming& Timing() { return m_timing; }
     const CSongTiming& Timing() const { return m_timing; }
+    // The same to change (the lists, their events or the timing), through
+    // the gate.
+    CMidiEventList& EditList();
+    CMidiEventList& EditPcmList();
+    CSongTiming& EditTiming();
+    // An event of the lists, found by reading them, to change in place.
+    CMidiEvent& EditEvent(const CMidiEvent& event);
 
     // Deletes both lists' events and the tempo points that go with them.
     void ClearEvents();
@@ -52,6 +67,9 @@ public:
     static void DropEmptyNotes(CEventArray& events, uint32_t (&latestEnd)[kChannels]);
 
 private:
+    // The gate: whatever reads these events from another thread while the
+    // song plays stops before they change.
+    void BeforeChange() const;
     template <class Change>
     bool ChangeVelocities(int channel, int skipChannel, Change change);
 

@@ -325,16 +325,16 @@ void CSongImport::ClearSongInPlace(CRebuildPass& p)
             if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel)
                 p.kept.notes.push_back(std::make_unique<CMidiEvent>(*e));
     }
-    m_doc.m_events.List().DeleteAll();
+    m_doc.m_events.EditList().DeleteAll();
 
     if (m_doc.m_redecode) {
-        m_doc.m_events.PcmList().DeleteAll();
+        m_doc.m_events.EditPcmList().DeleteAll();
     } else {
         const bool asks = p.contentsClass == contents::kClass1 || p.contentsClass == contents::kClass2 || p.contentsClass == contents::kClass3 || p.contentsClass == contents::kClass5 ||
                           p.contentsClass == contents::kClass7 || p.contentsClass == contents::kClass8;
         if (asks && !m_doc.m_events.PcmList().empty()) {
             if (AppMessageBox(msg::kOverwriteStreamPcm) == kIdYes)
-                m_doc.m_events.PcmList().DeleteAll();
+                m_doc.m_events.EditPcmList().DeleteAll();
             else
                 p.takePcm = 0;
         }
@@ -379,7 +379,7 @@ void CSongImport::ResetTimingAndMarkers(CRebuildPass& p)
             m_doc.m_noteFlags[ch] = m_doc.m_noteFlagsPcm[ch] = 1;
         }
     }
-    m_doc.m_events.Timing().GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
+    m_doc.m_events.EditTiming().GetTempoMap().Reset(p.codec.GetTimebaseMicros(), static_cast<int32_t>(p.codec.GetDivision()));
     for (int& point : m_doc.m_markerPoints) point = -1;
     m_doc.m_q00Tick = m_doc.m_q0fTick = -1;
     m_doc.m_startOffsetMs = 0;
@@ -395,7 +395,7 @@ void CSongImport::TakeChannelEvents(CRebuildPass& p)
         auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
                                                   item->GetData(), item->GetSkipMark());
         CMidiEvent* e = event.get();
-        m_doc.m_events.List().push_back(e);
+        m_doc.m_events.EditList().push_back(e);
         event.release();
         const int kind = e->Classify();
         if (kind == kEventNoteOn) m_doc.m_noteFlags[e->GetByte(0) & 0x0F] = 1;
@@ -405,14 +405,14 @@ void CSongImport::TakeChannelEvents(CRebuildPass& p)
         }
         switch (kind) {
         case kEventTempo:
-            m_doc.m_events.Timing().GetTempoMap().AddTempo(
+            m_doc.m_events.EditTiming().GetTempoMap().AddTempo(
                 e->m_tick, (uint32_t{e->GetByte(3)} << 16) | (uint32_t{e->GetByte(4)} << 8) | e->GetByte(5));
             break;
         case kEventNativeTempo: {
             uint32_t value = 0;
             for (uint32_t i = 7; i < e->m_length && e->GetByte(i) != 0xF7; ++i)
                 value = (value << 7) | (e->GetByte(i) & 0x7F);
-            m_doc.m_events.Timing().GetTempoMap().AddNativeTempo(e->m_tick, value);
+            m_doc.m_events.EditTiming().GetTempoMap().AddNativeTempo(e->m_tick, value);
             break;
         }
         case kEventMarkerQ00:
@@ -443,7 +443,7 @@ void CSongImport::TakeStreamPcmEvents(CRebuildPass& p)
             auto event = std::make_unique<CMidiEvent>(item->m_tick, item->GetEndTime(), item->m_length,
                                                       item->GetData(), item->GetSkipMark());
             CMidiEvent* e = event.get();
-            m_doc.m_events.PcmList().push_back(e);
+            m_doc.m_events.EditPcmList().push_back(e);
             event.release();
             const int kind = e->Classify();
             if (kind == kEventNoteOn) m_doc.m_noteFlagsPcm[e->GetByte(0) & 0x0F] = 1;
@@ -457,7 +457,7 @@ void CSongImport::TakeStreamPcmEvents(CRebuildPass& p)
 // The decoded channel setup.
 void CSongImport::TakeSetupData(CRebuildPass& p)
 {
-    m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
+    m_doc.m_events.EditTiming().SetLoadDivision(static_cast<int>(p.codec.GetDivision()));
     m_doc.m_setupData.Reset();
     for (int ch = 0; ch < kChannels; ++ch) {
         m_doc.m_setupData.SetChannelStatus(ch, p.decoded.GetChannelStatus(ch));
@@ -505,10 +505,11 @@ void CSongImport::TakeGvScriptSet(CRebuildPass& p)
 
             if (!m_doc.m_redecode && p.kept.channel >= 0 && m_doc.m_gvScripts.Set().GetType() == 1 &&
                 static_cast<int>(m_doc.m_gvScripts.Set().GetChannel()) == p.kept.channel && AppMessageBox(msg::kOverwriteGvSequence) != kIdYes) {
-                for (auto it = m_doc.m_events.List().begin(); it != m_doc.m_events.List().end();) {
+                CMidiEventList& events = m_doc.m_events.EditList();
+                for (auto it = events.begin(); it != events.end();) {
                     CMidiEvent* e = *it;
                     if (e->Classify() == kEventNoteOn && (e->GetByte(0) & 0x0F) == p.kept.channel) {
-                        it = m_doc.m_events.List().erase(it);
+                        it = events.erase(it);
                         delete e;
                     } else {
                         ++it;
@@ -519,7 +520,6 @@ void CSongImport::TakeGvScriptSet(CRebuildPass& p)
                 // earlier, so the next note of the same tick or later
                 // finds its place from there on: one walk for notes in
                 // tick order (the old song's order).
-                CMidiEventList& events = m_doc.m_events.List();
                 auto from = events.begin();
                 uint32_t previousTick = 0;
                 for (auto& note : p.kept.notes) {
@@ -918,10 +918,10 @@ int CSongImport::TakeTimingFigures(CRebuildPass& p)
 
     m_doc.SetEventDensity(&p.codec);
     if (p.codec.GetTimebaseMicros() > 0 && p.codec.GetTimebaseMicros() <= 0xFFFFFF)
-        m_doc.m_events.Timing().SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
-    m_doc.m_events.Timing().SetTempo(p.codec.GetTempo());
-    m_doc.m_events.Timing().SetDivision(static_cast<int>(p.codec.GetDivision()));
-    m_doc.m_events.Timing().SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
+        m_doc.m_events.EditTiming().SetTimebaseMicros(static_cast<int>(p.codec.GetTimebaseMicros()));
+    m_doc.m_events.EditTiming().SetTempo(p.codec.GetTempo());
+    m_doc.m_events.EditTiming().SetDivision(static_cast<int>(p.codec.GetDivision()));
+    m_doc.m_events.EditTiming().SetBeatsPerMeasure(p.codec.GetBeatsPerMeasure());
     m_doc.m_figures.SetOutputSize(0);
     m_doc.m_setupData.SetTimebase(p.decoded.GetTimebase());
 

@@ -240,7 +240,7 @@ CMidiEvent* CSongImport::AddSmfEvent(uint64_t tick, const uint8_t* bytes, size_t
 {
     auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(tick), 0, static_cast<uint32_t>(length), bytes, 0);
     CMidiEvent* e = event.get();
-    m_doc.m_events.List().push_back(e);
+    m_doc.m_events.EditList().push_back(e);
     event.release();
     return e;
 }
@@ -275,16 +275,16 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
             else heads.Pop();
         }
         m_smfReadWork = r.work + heads.Work();
-        m_doc.m_events.Timing().SetTimebaseMs(static_cast<int>(r.division));
+        m_doc.m_events.EditTiming().SetTimebaseMs(static_cast<int>(r.division));
         // The events count the file's ticks: the song's division is the
         // file's, or every time taken from them would be off.
-        m_doc.m_events.Timing().SetDivision(static_cast<int>(r.division));
-        m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(r.division));
+        m_doc.m_events.EditTiming().SetDivision(static_cast<int>(r.division));
+        m_doc.m_events.EditTiming().SetLoadDivision(static_cast<int>(r.division));
         // A file without a tempo plays at 120 quarter notes a minute, as
         // every player of these files and the other chip modes time it.
         const uint32_t quarter = StartingTempo(r.tempos);
-        m_doc.m_events.Timing().SetTempo(quarter ? QuarterNotesPerMinute(quarter) : kSmfDefaultTempo);
-        m_doc.m_events.Timing().SetFileQuarterMicros(quarter ? quarter : kSmfDefaultQuarterMicros);
+        m_doc.m_events.EditTiming().SetTempo(quarter ? QuarterNotesPerMinute(quarter) : kSmfDefaultTempo);
+        m_doc.m_events.EditTiming().SetFileQuarterMicros(quarter ? quarter : kSmfDefaultQuarterMicros);
         m_doc.SelectChannels(m_doc.m_loadChannelMask);
         m_doc.SetupChannelVoices();
         FinishLoadZR12();
@@ -354,14 +354,14 @@ void CSongImport::TakeNativeTempoZR12()
         const DivisionAndTempo timed = TimeTickLength(starting);
         r.division = timed.division;
         for (const auto& [tick, micros] : lengths) r.tempos.push_back({tick, QuarterMicros(micros, timed.division)});
-        m_doc.m_events.Timing().SetDivision(static_cast<int>(timed.division));
-        m_doc.m_events.Timing().SetLoadDivision(static_cast<int>(timed.division));
+        m_doc.m_events.EditTiming().SetDivision(static_cast<int>(timed.division));
+        m_doc.m_events.EditTiming().SetLoadDivision(static_cast<int>(timed.division));
     }
     const uint32_t quarter = StartingTempo(r.tempos);
     if (!quarter) return;
     // Nothing slower than the load takes of any song (FinishLoadZR12).
-    m_doc.m_events.Timing().SetTempo(std::max(QuarterNotesPerMinute(quarter), 9));
-    m_doc.m_events.Timing().SetFileQuarterMicros(quarter);
+    m_doc.m_events.EditTiming().SetTempo(std::max(QuarterNotesPerMinute(quarter), 9));
+    m_doc.m_events.EditTiming().SetFileQuarterMicros(quarter);
     ReportLostTempoChanges(r);
 }
 
@@ -517,7 +517,7 @@ void CSongImport::ReadSmfMetaEvent(CSmfZr1Read& r, size_t t, uint64_t now)
     }
     case 0x58:
         AddSmfEvent(now, whole, wholeLength);
-        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_doc.m_events.Timing().SetBeatsPerMeasure(body[0]);
+        if (length >= 2 && body[1] == 2 && (body[0] == 3 || body[0] == 4)) m_doc.m_events.EditTiming().SetBeatsPerMeasure(body[0]);
         break;
     case 0x7F:
         if (length >= 4 && body[0] == 0x43 && body[1] == 0x7B && body[2] == 0x02) {

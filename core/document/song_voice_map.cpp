@@ -236,13 +236,13 @@ void CSongVoiceMap::MoveProgramChanges(int entry, int to)
         const int start = m_setupData.GetChannelBankMSB(ch);
         bank[ch] = start > 127 ? 0 : start;
     }
-    for (CMidiEvent* e : m_events.List()) {
+    for (const CMidiEvent* e : m_events.List()) {
         if (e->m_length < 2) continue;
         const int ch = e->GetByte(0) & 0x0F;
         const int type = e->GetByte(0) & 0xF0;
         if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0x00) bank[ch] = e->GetByte(2);
         if (type == 0xC0 && e->GetByte(1) == from && m_vam.FindZR12(bank[ch], from) == entry)
-            e->GetData()[1] = static_cast<uint8_t>(to);
+            m_events.EditEvent(*e).GetData()[1] = static_cast<uint8_t>(to);
     }
 }
 

@@ -24,7 +24,7 @@ using namespace song_import_detail;
 int CSongImport::FinishLoadZR12()
 {
     if (!chip::IsZr12(ZrMode())) return 1;
-    if (m_doc.m_events.Timing().GetTempo() < 9) m_doc.m_events.Timing().SetTempo(9);
+    if (m_doc.m_events.Timing().GetTempo() < 9) m_doc.m_events.EditTiming().SetTempo(9);
     for (int i = 0; i < CSetupData::kMapEntries; ++i) m_doc.m_setupData.SetChannelVamIndex(i, 255);
     std::map<int, CSongLoadLosses::BankNotHeld> banksNotHeld;
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -107,7 +107,7 @@ int CSongImport::ResolveNoteOverlapsZR12(bool struckAgainIsNew)
 
 int CSongImport::ResolveNoteOverlaps(bool struckAgainIsNew, CSongLoadLosses* losses)
 {
-    CMidiEventList& events = m_doc.m_events.List();
+    CMidiEventList& events = m_doc.m_events.EditList();
     auto start = [](const CMidiEvent* e) { return int64_t{e->m_tick}; };
     auto end = [](const CMidiEvent* e) { return int64_t{e->GetEndTick()}; };
     auto isNote = [](const CMidiEvent* e) { return IsNoteOnEvent(*e) && e->GetByte(1) < 128; };

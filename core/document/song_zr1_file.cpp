@@ -102,7 +102,7 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
             const std::vector<uint8_t> b(bytes);
             auto event = std::make_unique<CMidiEvent>(static_cast<uint32_t>(from), static_cast<uint32_t>(to),
                                                       static_cast<uint32_t>(b.size()), b.data(), mark);
-            m_doc.m_events.List().push_back(event.get());
+            m_doc.m_events.EditList().push_back(event.get());
             event.release();
         };
         size_t pos = kSongStart;
@@ -151,6 +151,6 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
 
 int CSongImport::MergeZr1Ties()
 {
-    MergeZr1TiedNotes(m_doc.m_events.List());
+    MergeZr1TiedNotes(m_doc.m_events.EditList());
     return 1;
 }

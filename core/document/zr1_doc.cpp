@@ -18,12 +18,12 @@ CZR1Doc::CZR1Doc()
     m_changeFlags = 2;
     m_loadMessages = 1;
     m_loading = 1;
-    m_events.Timing().SetTempo(200);
-    m_events.Timing().SetDivision(480);
-    m_events.Timing().SetBeatsPerMeasure(4);
-    m_events.Timing().SetTimebaseMs(0);
-    m_events.Timing().SetTimebaseMicros(0);
-    m_events.Timing().SetTimebaseOption(0);
+    m_events.EditTiming().SetTempo(200);
+    m_events.EditTiming().SetDivision(480);
+    m_events.EditTiming().SetBeatsPerMeasure(4);
+    m_events.EditTiming().SetTimebaseMs(0);
+    m_events.EditTiming().SetTimebaseMicros(0);
+    m_events.EditTiming().SetTimebaseOption(0);
     m_upperRange = 0;
     m_playRangeOn = 0;
     m_playRangeStart = m_playRangeEnd = 0;
@@ -83,14 +83,17 @@ void CZR1Doc::DeleteOutputImages()
 
 void CZR1Doc::DeleteContents()
 {
-    // 1. Time base, tempo and the simple song state.
+    // 1. Time base, tempo and the simple song state. The timing is taken
+    // through the events' gate first: a player that walks this song stops
+    // before anything of it changes (the reset is also the document's end).
+    CSongTiming& timing = m_events.EditTiming();
     m_notices.clear();
     m_programChangesHeld.reset();
     m_loading = 1;
-    m_events.Timing().SetTempo(200);
-    m_events.Timing().SetDivision(480);
-    m_events.Timing().SetBeatsPerMeasure(4);
-    m_events.Timing().SetTimebaseMs(0);
+    timing.SetTempo(200);
+    timing.SetDivision(480);
+    timing.SetBeatsPerMeasure(4);
+    timing.SetTimebaseMs(0);
     m_convFlagA = 0;
     m_convFlagB = 0;
     m_playRangeOn = 0;
@@ -128,7 +131,7 @@ void CZR1Doc::DeleteContents()
     ClearStmSize(0);
     m_channels.SetEditLock(0);
     m_imageReady = 1;
-    m_events.Timing().SetLoadDivision(480);
+    m_events.EditTiming().SetLoadDivision(480);
     m_path.clear();
     for (int& point : m_markerPoints) point = -1;
     m_q00Tick = m_q0fTick = -1;
@@ -202,7 +205,7 @@ int CZR1Doc::OnOpenDocument(const std::string& path)
 int CZR1Doc::OpenWithOptions(const std::string& path, int channelMask, int timebaseOption)
 {
     m_loadChannelMask = channelMask & 0xFFFF;
-    m_events.Timing().SetTimebaseOption(timebaseOption);
+    m_events.EditTiming().SetTimebaseOption(timebaseOption);
     return OnOpenDocument(path);
 }
 
@@ -215,7 +218,7 @@ int CZR1Doc::OpenOrvaWithOptions(const std::string& path, int option, int compre
 
 int CZR1Doc::SetTempo(int tempo)
 {
-    m_events.Timing().SetTempo(tempo);
+    m_events.EditTiming().SetTempo(tempo);
     SetModified(0);
     return 1;
 }
@@ -223,7 +226,7 @@ int CZR1Doc::SetTempo(int tempo)
 int CZR1Doc::SetTimebaseMicros(int micros)
 {
     if (micros <= 0 || micros > 0xFFFFFF) return 0;
-    m_events.Timing().SetTimebaseMicros(micros);
+    m_events.EditTiming().SetTimebaseMicros(micros);
     return 1;
 }
 

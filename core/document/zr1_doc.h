@@ -58,7 +58,9 @@ struct COrvaBuildOptions {
 // channels, stream-PCM waves, contents information, setup data, marker points,
 // play range and the flags that say what changed. Used on the user-interface
 // thread; the ZR-1 playback thread only reads the channel events, the marker points,
-// the play range, the time conversion and the setup block while it plays.
+// the play range, the time conversion and the setup block while it plays, and
+// every change of the events or the time (the reset and the end of the
+// document too) first stops it (the gate of CSongEvents).
 class CZR1Doc : private ISongDocumentHost {
 public:
     static constexpr int kChannels = 16;
@@ -109,11 +111,16 @@ public:
     const CSongLoadLosses& GetLoadLosses() const { return m_loadLosses; }
 
     // ---- accessors ----
-    // The song's channel events and its stream-PCM events.
-    CMidiEventList& GetMidiList() { return m_events.List(); }
+    // The song's channel events and its stream-PCM events, to read (their
+    // events too: an event is changed only through the Edit lists).
     const CMidiEventList& GetMidiList() const { return m_events.List(); }
-    CMidiEventList& GetMidiListPCM() { return m_events.PcmList(); }
     const CMidiEventList& GetMidiListPCM() const { return m_events.PcmList(); }
+    // The same to change: each first stops a player that walks them from
+    // its own thread (the gate of CSongEvents).
+    CMidiEventList& EditMidiList() { return m_events.EditList(); }
+    CMidiEventList& EditMidiListPCM() { return m_events.EditPcmList(); }
+    // An event of either list, found by reading, to change in place.
+    CMidiEvent& EditEvent(const CMidiEvent& event) { return m_events.EditEvent(event); }
     CMidiEventList& GetLoadList() { return m_loadList; }
     CObjectList& GetObjectList() { return m_objectList; }
     int GetChannelCount() const { return m_channelCount; }
@@ -157,7 +164,7 @@ public:
     int GetMarkerQ0FTick() const { return m_q0fTick; }
     // The start offset while the transport's play state is 1, else 0.
     int GetStartOffsetMs() const;
-    int CheckImageLists(CMidiEventList& list, CMidiEventList& setup) { (void)list; (void)setup; return 1; }
+    int CheckImageLists(const CMidiEventList& list, const CMidiEventList& setup) { (void)list; (void)setup; return 1; }
     int GetLoadMessages() const { return m_loadMessages; }
     void SetLoadMessages(int on) { m_loadMessages = on; }
     int GetZR1LoadTempoOption() const { return m_zr1LoadTempoOption; }
@@ -460,7 +467,7 @@ public:
     // Stores the ZR-1/ZR-2 timebase, moves the tempo to a playable value,
     // marks the next load's timebase option 4 and records an edit. 1.
     int SetTimebaseMs(int timebaseMs);
-    CTempoMap& GetTempoMap() { return m_events.Timing().GetTempoMap(); }
+    CTempoMap& EditTempoMap() { return m_events.EditTiming().GetTempoMap(); }
     const CTempoMap& GetTempoMap() const { return m_events.Timing().GetTempoMap(); }
 
     // ---- contents information ----

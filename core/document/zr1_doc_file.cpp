@@ -118,15 +118,15 @@ void CZR1Doc::LoadArchive(CArchive& archive)
             if (m_loadMessages) AppMessageBox(msg::kOpenZr1SmfIllegalFormat);
             throw 0;
         }
-        m_events.Timing().SetTimebaseOption(4);
-        m_events.Timing().SetTimebaseMs(480);
+        m_events.EditTiming().SetTimebaseOption(4);
+        m_events.EditTiming().SetTimebaseMs(480);
         kind = 4;
     } else if (ext == ".mid") {
         // The import takes the file's bytes over: they go once converted.
         if (!LoadSmfImage(std::move(archive.Bytes()))) throw 0;
-        m_events.Timing().SetTimebaseOption(24);
+        m_events.EditTiming().SetTimebaseOption(24);
         QuantizeTempoForTimebase(m_events.Timing().GetTempo(), 24);
-        m_events.Timing().SetTimebaseOption(4);
+        m_events.EditTiming().SetTimebaseOption(4);
         kind = 5;
     } else {
         kind = ReadNativeSong(bytes.data(), bytes.size(), ext == ".z3n");
@@ -169,8 +169,8 @@ void CZR1Doc::FinishSongLoad(int kind)
     // at another length.
     const int division = m_events.Timing().GetDivision();
     const bool fileTicks = kind == 5 || (kind >= 6 && division > 0 && division < 0x8000);
-    if (!(fileTicks && chip::IsZr12(ZrMode()))) m_events.Timing().SetDivision(480);
-    if (chip::IsZr12(ZrMode())) m_events.Timing().SetTimebaseMs(m_events.Timing().GetTimebaseOption());
+    if (!(fileTicks && chip::IsZr12(ZrMode()))) m_events.EditTiming().SetDivision(480);
+    if (chip::IsZr12(ZrMode())) m_events.EditTiming().SetTimebaseMs(m_events.Timing().GetTimebaseOption());
     m_loading = 0;
     // The validations below delete what the chip cannot keep: the program
     // changes among it are named once, when the song is in.

@@ -137,10 +137,10 @@ void CZR1Doc::FitGvNoteLength()
     const unsigned channel = m_gvScripts.Set().GetChannel();
     if (channel >= static_cast<unsigned>(kChannels)) return;
 
-    CMidiEvent* note = nullptr;
+    const CMidiEvent* note = nullptr;
     CGvScriptEntry entry;
     for (auto it = m_events.List().rbegin(); it != m_events.List().rend(); ++it) {
-        CMidiEvent* e = *it;
+        const CMidiEvent* e = *it;
         if (e->GetByte(0) == (0x90 | channel) && m_gvScripts.Set().GetEntryById(e->GetByte(1), entry)) {
             note = e;
             break;
@@ -171,7 +171,7 @@ void CZR1Doc::FitGvNoteLength()
     }
     const uint64_t end = note->m_tick + ticks;
     if (ticks != 0 && ticks != note->GetEndTick() - note->m_tick && end <= UINT32_MAX)
-        note->SetEndTick(static_cast<uint32_t>(end));
+        m_events.EditEvent(*note).SetEndTick(static_cast<uint32_t>(end));
 }
 
 // ---- PCM voices ----

@@ -32,7 +32,7 @@ int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
     // The song's own tempo: its file's, before that became a whole number
     // of quarter notes a minute and was raised to the table's slowest.
     const uint32_t fileMicros = m_events.Timing().GetFileQuarterMicros();
-    m_events.Timing().SetFileQuarterMicros(0);
+    m_events.EditTiming().SetFileQuarterMicros(0);
     const double own = fileMicros ? 60000000.0 / fileMicros : double(tempo);
     if (quantized > 0 && own > 0) {
         // The table tempo is the next slower one (the slowest entry for a
@@ -58,9 +58,9 @@ int CZR1Doc::QuantizeTempoForTimebase(int tempo, int timebaseMs)
 
 int CZR1Doc::SetTimebaseMs(int timebaseMs)
 {
-    m_events.Timing().SetTimebaseMs(timebaseMs);
-    m_events.Timing().SetTempo(CSongTiming::QuantizeTempo(m_events.Timing().GetTempo(), timebaseMs));
-    m_events.Timing().SetTimebaseOption(4);
+    m_events.EditTiming().SetTimebaseMs(timebaseMs);
+    m_events.EditTiming().SetTempo(CSongTiming::QuantizeTempo(m_events.Timing().GetTempo(), timebaseMs));
+    m_events.EditTiming().SetTimebaseOption(4);
     SetModified(0);
     return 1;
 }

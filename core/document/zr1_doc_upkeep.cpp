@@ -255,9 +255,12 @@ int CZR1Doc::ValidateMidiList(int secondPass)
     SetupChannelVoices();
     if (!chip::IsZr12(ZrMode())) return 1; // ZR-3/ZR-5 keep every event in its order
 
+    // The list is rebuilt (its nodes freed): through the events' gate,
+    // which first stops a player that walks it.
+    CMidiEventList& list = m_events.EditList();
     CEventArray events(100);
-    for (CMidiEvent* e : m_events.List()) events.Add(e);
-    m_events.List().clear();
+    for (CMidiEvent* e : list) events.Add(e);
+    list.clear();
     CProgramChangesLeftOut lost;
     {
         // The array owns the events until the list takes them back.
@@ -268,7 +271,7 @@ int CZR1Doc::ValidateMidiList(int secondPass)
             {
                 for (CMidiEvent* e : events) list.push_back(e);
             }
-        } giveBack{events, m_events.List()};
+        } giveBack{events, list};
 
         uint32_t latestEnd[kChannels];
         CSongEvents::DropEmptyNotes(events, latestEnd);
@@ -324,7 +327,7 @@ int CZR1Doc::ApplyVelocityCurve(int channel, int curve)
 int CZR1Doc::AddStreamPcmPairEvent(int slotA, int slotB)
 {
     try {
-        CMidiEventList& list = m_events.PcmList();
+        CMidiEventList& list = m_events.EditPcmList();
         auto last = list.end();
         bool exists = false;
         for (auto it = list.begin(); it != list.end(); ++it) {
@@ -358,7 +361,7 @@ int CZR1Doc::AllocateStreamTracks()
     const int reserve = m_setupData.GetStreamPcmSetting();
     if (reserve != 0 && reserve != 1 && reserve != 2 && reserve != 255) return 1;
 
-    CMidiEventList& list = m_events.PcmList();
+    CMidiEventList& list = m_events.EditPcmList();
     // The note a track plays, with its place in the walk (for equal starts).
     struct TrackNote {
         CMidiEventList::iterator it{};
@@ -489,23 +492,24 @@ int CZR1Doc::SetGvChannelMark(int channel, int on)
     const uint8_t status = static_cast<uint8_t>(0xB0 | (channel & 0x0F));
     const uint8_t value = static_cast<uint8_t>(on);
     bool rewritten = false;
-    auto volume = m_events.List().end();
-    for (auto it = m_events.List().begin(); it != m_events.List().end() && (*it)->m_tick == 0; ++it) {
+    CMidiEventList& list = m_events.EditList();
+    auto volume = list.end();
+    for (auto it = list.begin(); it != list.end() && (*it)->m_tick == 0; ++it) {
         CMidiEvent* e = *it;
         const int kind = e->Classify();
         if (kind == kEventGvChannelMark) {
             e->GetData()[0] = status;
             e->GetData()[2] = value;
             rewritten = true;
-        } else if (kind == kEventMasterVolume && volume == m_events.List().end()) {
+        } else if (kind == kEventMasterVolume && volume == list.end()) {
             volume = it;
         }
     }
     if (!rewritten) {
-        if (volume == m_events.List().end()) return 0;
+        if (volume == list.end()) return 0;
         const uint8_t bytes[] = {status, 0x38, value};
         auto mark = std::make_unique<CMidiEvent>(0, 0, static_cast<uint32_t>(sizeof bytes), bytes);
-        m_events.List().insert(std::next(volume), mark.get());
+        list.insert(std::next(volume), mark.get());
         mark.release();
     }
     m_setupData.SetGVChannel(on == 1 ? static_cast<uint8_t>(channel) : CSetupData::kUnset);
@@ -524,11 +528,11 @@ int CZR1Doc::SetStartMasterVolume(int volume)
             if (IsNoteOn(*e) && (!first || e->m_tick < *first)) first = e->m_tick;
     if (!first) return 0;
 
-    CMidiEvent* master = nullptr;
-    for (CMidiEvent* e : m_events.List()) {
+    const CMidiEvent* master = nullptr;
+    for (const CMidiEvent* e : m_events.List()) {
         if (e->m_tick > *first) {
             if (!master || master->m_length <= 7) return 0;
-            master->GetData()[7] = static_cast<uint8_t>(volume);
+            m_events.EditEvent(*master).GetData()[7] = static_cast<uint8_t>(volume);
             return 1;
         }
         if (e->Classify() == kEventMasterVolume) master = e;

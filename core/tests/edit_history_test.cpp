@@ -174,7 +174,7 @@ TEST_F(EditTest, DeleteEventAndItsUndo)
 
     // An event that has left the list is not deleted again.
     CMidiEvent* gone = Note(900, 950, 0, 70);
-    doc->GetMidiList().pop_back();
+    doc->EditMidiList().pop_back();
     auto* command = new CDeleteEventCommand(doc.get(), gone);
     EXPECT_EQ(command->Do(), 0);
     delete command;
@@ -402,7 +402,7 @@ TEST_F(EditTest, TransposeRefusesNotesLeavingTheRange)
     doc->GetEditHistory().Toggle();
     EXPECT_EQ(Dump(), before);
 
-    doc->GetMidiList().DeleteAll();
+    doc->EditMidiList().DeleteAll();
     EXPECT_EQ(doc->CanTranspose(0, 1, 0, 100), 0); // an empty song
 }
 

@@ -46,7 +46,7 @@ TEST(SongClock, EachChipModeConvertsAsItsPlayGoes)
         services.app.zrMode = c.chipMode;
         CZR1Doc doc;
         doc.SetTempo(c.tempo);
-        doc.GetTempoMap().Reset(1000, 480);
+        doc.EditTempoMap().Reset(1000, 480);
         EXPECT_EQ(SongMsToTick(doc, c.ms), c.tick) << c.ms << " ms";
         EXPECT_EQ(SongTickToMs(doc, c.fromTick), c.toMs) << "tick " << c.fromTick;
     }
@@ -57,7 +57,7 @@ TEST(SongClock, ATimeBeyondAnIntOfTicksStaysAtTheLargestInt)
     ScopedFakeServices services;
     services.app.zrMode = chip::kZr3;
     CZR1Doc doc;
-    doc.GetTempoMap().Reset(1, 480); // 1 microsecond a tick
+    doc.EditTempoMap().Reset(1, 480); // 1 microsecond a tick
     EXPECT_EQ(SongMsToTick(doc, 3000000), INT_MAX);
     EXPECT_EQ(SongMsToTick(doc, 2000000), 2000000000);
 }

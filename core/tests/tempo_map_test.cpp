@@ -140,7 +140,7 @@ TEST(TempoMap, LongSongsDoNotWrapAround)
 TEST_F(DocTempoTest, DocumentConvertsThroughItsTempoMap)
 {
     CZR1Doc doc;
-    doc.GetTempoMap().Reset(1000, 0);
+    doc.EditTempoMap().Reset(1000, 0);
     for (int rounding : {kNearest, kUp, kDown}) EXPECT_EQ(doc.TickToMs(480, rounding), 480);
     EXPECT_EQ(doc.MsToTick(480), 480);
     doc.DeleteContents();

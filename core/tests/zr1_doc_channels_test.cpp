@@ -85,11 +85,11 @@ TEST_F(ChannelsTest, MutesByChannelAndByStatusByte)
 
 TEST_F(ChannelsTest, VolumeGoesIntoTheChannelsFirstVolumeEventInZr35)
 {
-    CMidiEvent* first = Add(doc->GetMidiList(), 10, {0xB2, 0x07, 100});
-    CMidiEvent* second = Add(doc->GetMidiList(), 20, {0xB2, 0x07, 80});
-    CMidiEvent* otherChannel = Add(doc->GetMidiList(), 5, {0xB3, 0x07, 70});
-    doc->GetMidiList().push_front(doc->GetMidiList().back());
-    doc->GetMidiList().pop_back();
+    CMidiEvent* first = Add(doc->EditMidiList(), 10, {0xB2, 0x07, 100});
+    CMidiEvent* second = Add(doc->EditMidiList(), 20, {0xB2, 0x07, 80});
+    CMidiEvent* otherChannel = Add(doc->EditMidiList(), 5, {0xB3, 0x07, 70});
+    doc->EditMidiList().push_front(doc->GetMidiList().back());
+    doc->EditMidiList().pop_back();
     const int refreshes = services.frame.eventViewUpdates;
 
     EXPECT_EQ(doc->SetChannelVolume(2, 90), 1);
@@ -114,10 +114,10 @@ TEST_F(ChannelsTest, VolumeGoesIntoTheChannelsFirstVolumeEventInZr35)
 TEST_F(ChannelsTest, MixerPanGoesIntoTheSlotsPanEventBeforeItsFirstNote)
 {
     auto pan = [](uint8_t slot) { return std::vector<uint8_t>{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x0B, slot, 0x00, 0x40, 0xF7}; };
-    CMidiEvent* pan49 = Add(doc->GetMidiListPCM(), 0, pan(49));
-    Add(doc->GetMidiListPCM(), 10, {0x90, 127, 100}, 20);   // slot 49's note after its pan
-    Add(doc->GetMidiListPCM(), 10, {0x90, 12, 100}, 20);    // slot 13's note before its pan
-    CMidiEvent* pan13 = Add(doc->GetMidiListPCM(), 30, pan(13));
+    CMidiEvent* pan49 = Add(doc->EditMidiListPCM(), 0, pan(49));
+    Add(doc->EditMidiListPCM(), 10, {0x90, 127, 100}, 20);   // slot 49's note after its pan
+    Add(doc->EditMidiListPCM(), 10, {0x90, 12, 100}, 20);    // slot 13's note before its pan
+    CMidiEvent* pan13 = Add(doc->EditMidiListPCM(), 30, pan(13));
 
     struct Case { int slot; CMidiEvent* event; uint8_t a, b; int pending; };
     const Case cases[] = {{49, pan49, 2, 100, 0}, {13, pan13, 0, 0x40, 1}, {1, nullptr, 0, 5, 1}};
@@ -334,9 +334,9 @@ TEST_F(ChannelsTest, MarkerPointsNeedNotesAroundThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NewDoc(chip::kZr3);
-        Note(doc->GetMidiList(), 100, 200);
-        Note(doc->GetMidiList(), 300, 400);
-        if (c.pcm) Note(doc->GetMidiListPCM(), 50, 500, 127);
+        Note(doc->EditMidiList(), 100, 200);
+        Note(doc->EditMidiList(), 300, 400);
+        if (c.pcm) Note(doc->EditMidiListPCM(), 50, 500, 127);
         if (c.rangeOn) {
             ASSERT_EQ(doc->SetPlayRange(1, 120, 380), 1);
         }
@@ -364,7 +364,7 @@ TEST_F(ChannelsTest, MarkerPointsNeedNotesAroundThem)
 TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
 {
     NewDoc(chip::kZr1);
-    Note(doc->GetMidiList(), 100, 200);
+    Note(doc->EditMidiList(), 100, 200);
     doc->ClearModified();
     ASSERT_EQ(doc->SetMarkerPoint(1, 50, 1), 1);
     ASSERT_EQ(doc->SetMarkerPoint(1, 60, 1), 1);
@@ -399,8 +399,8 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
 
 TEST_F(ChannelsTest, ThePlayRangeMovesMarkerPointsIntoItAndKeepsThemWhenSwitchedOff)
 {
-    Note(doc->GetMidiList(), 100, 200);
-    Note(doc->GetMidiList(), 300, 400);
+    Note(doc->EditMidiList(), 100, 200);
+    Note(doc->EditMidiList(), 300, 400);
     ASSERT_EQ(doc->SetMarkerPoint(8, 150, 0), 1);
     ASSERT_EQ(doc->SetMarkerPoint(9, 350, 0), 1);
     doc->ClearModified();
@@ -435,12 +435,12 @@ TEST_F(ChannelsTest, ThePlayRangeMovesMarkerPointsIntoItAndKeepsThemWhenSwitched
 
 TEST_F(ChannelsTest, SelectChannelsKeepsTheMaskedChannelsRenumbered)
 {
-    Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);  // channel 0: deleted
-    Add(doc->GetMidiList(), 0, {0x91, 61, 100}, 10);  // channel 1 -> 0
-    Add(doc->GetMidiList(), 0, {0xB2, 7, 90});        // channel 2 -> 1
-    Add(doc->GetMidiList(), 0, {0xC5, 3});            // channel 5: deleted
-    Add(doc->GetMidiList(), 0, {0xFF, 0x51, 3, 1, 2, 3});
-    Add(doc->GetMidiList(), 0, {0xF0, 0x03, 0x43, 0x00, 0xF7});
+    Add(doc->EditMidiList(), 0, {0x90, 60, 100}, 10);  // channel 0: deleted
+    Add(doc->EditMidiList(), 0, {0x91, 61, 100}, 10);  // channel 1 -> 0
+    Add(doc->EditMidiList(), 0, {0xB2, 7, 90});        // channel 2 -> 1
+    Add(doc->EditMidiList(), 0, {0xC5, 3});            // channel 5: deleted
+    Add(doc->EditMidiList(), 0, {0xFF, 0x51, 3, 1, 2, 3});
+    Add(doc->EditMidiList(), 0, {0xF0, 0x03, 0x43, 0x00, 0xF7});
 
     EXPECT_EQ(doc->SelectChannels(0x10000), 1); // no channel of the low 16 bits
     EXPECT_EQ(doc->GetMidiList().size(), 6u);

@@ -60,7 +60,7 @@ struct ChecksTest : ::testing::Test {
     void FreeEntry0() { doc->GetVoiceAssignMap().ResetEntry(0); }
     void Notes() { doc->SetChannelHasNotes(0, 1); }
     // One millisecond a tick.
-    void MillisecondTicks() { doc->GetTempoMap().Reset(1000, 0); }
+    void MillisecondTicks() { doc->EditTempoMap().Reset(1000, 0); }
     void Marker(int kind, int tick)
     {
         doc->SetLoading(1);
@@ -239,10 +239,10 @@ TEST_F(ChecksTest, ModeSettingAndStreamPcmRateLimit)
 TEST_F(ChecksTest, SectionLengthsAndMarkerTimes)
 {
     MillisecondTicks();
-    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 1000);
-    Add(doc->GetMidiList(), 1201, {0xFF, 0x2F, 0x00});
+    Add(doc->EditMidiList(), 0, {0x90, 0x3C, 0x64}, 1000);
+    Add(doc->EditMidiList(), 1201, {0xFF, 0x2F, 0x00});
     EXPECT_EQ(doc->GetSectionLengthMs(0, 0, 1), 1201);
-    Add(doc->GetMidiListPCM(), 0, {0x90, 0x01, 0x64}, 1501);
+    Add(doc->EditMidiListPCM(), 0, {0x90, 0x01, 0x64}, 1501);
     EXPECT_EQ(doc->GetSectionLengthMs(0, 0, 1), 1501);
 
     // A 4 ms step: up to the next step unless that passes the end itself.
@@ -278,7 +278,7 @@ TEST_F(ChecksTest, SectionLengthsAndMarkerTimes)
 TEST_F(ChecksTest, TotalLengthText)
 {
     MillisecondTicks();
-    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 1000);
+    Add(doc->EditMidiList(), 0, {0x90, 0x3C, 0x64}, 1000);
     Marker(8, 300);
     Marker(9, 800);
     EXPECT_EQ(doc->UpdateTotalLength(), 1);
@@ -295,7 +295,7 @@ TEST_F(ChecksTest, TotalLengthText)
 TEST_F(ChecksTest, SongsTooLongForTheHandsets)
 {
     MillisecondTicks();
-    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 2000000);
+    Add(doc->EditMidiList(), 0, {0x90, 0x3C, 0x64}, 2000000);
     EXPECT_EQ(doc->UpdateTotalLength(), 1);
     EXPECT_EQ(doc->GetLengthText(), "2000000(2000000)");
 

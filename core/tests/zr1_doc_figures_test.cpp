@@ -34,9 +34,9 @@ struct FiguresTest : ::testing::Test {
     }
     void TwoChannelSong()
     {
-        Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 480);
-        Add(doc->GetMidiList(), 0, {0x91, 0x40, 0x64}, 480);
-        Add(doc->GetMidiList(), 480, {0xFF, 0x2F, 0x00});
+        Add(doc->EditMidiList(), 0, {0x90, 0x3C, 0x64}, 480);
+        Add(doc->EditMidiList(), 0, {0x91, 0x40, 0x64}, 480);
+        Add(doc->EditMidiList(), 480, {0xFF, 0x2F, 0x00});
     }
     void ScriptDensity()
     {
@@ -169,7 +169,7 @@ TEST_F(FiguresTest, DensityImageFailures)
     densityView.rebuilds = 0;
 
     // No note: the figures go (the duration stays) and the window is told.
-    Add(doc->GetMidiList(), 0, {0xFF, 0x2F, 0x00});
+    Add(doc->EditMidiList(), 0, {0xFF, 0x2F, 0x00});
     EXPECT_EQ(doc->makeZR3NativeFormatForDensity(), 0);
     EXPECT_EQ(doc->IsDensityValid(), 0);
     EXPECT_EQ(doc->GetDensityDurationMs(), 2000);
@@ -177,7 +177,7 @@ TEST_F(FiguresTest, DensityImageFailures)
     EXPECT_TRUE(script.writes.empty());
 
     // A failed write or read: 0, nothing taken.
-    doc->GetMidiList().DeleteAll();
+    doc->EditMidiList().DeleteAll();
     TwoChannelSong();
     script.maxDensity = 1;
     script.writeResult = 0;
@@ -235,9 +235,9 @@ TEST_F(FiguresTest, StreamPcmFiguresStayUnmeasuredWhenTheImageFails)
 
 TEST_F(FiguresTest, TimeSignaturesAreCopied)
 {
-    Add(doc->GetMidiList(), 0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
-    Add(doc->GetMidiList(), 0, {0x90, 0x3C, 0x64}, 480);
-    Add(doc->GetMidiList(), 960, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});
+    Add(doc->EditMidiList(), 0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
+    Add(doc->EditMidiList(), 0, {0x90, 0x3C, 0x64}, 480);
+    Add(doc->EditMidiList(), 960, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});
     CMidiEventList out;
     EXPECT_EQ(doc->CopyTimeSignatures(out), 1);
     ASSERT_EQ(out.size(), 2u);

@@ -66,7 +66,7 @@ TEST_F(GvTest, GvChannelSwitchesTheVoicesOnlyItPlays)
     CVoiceItem& only = UserVoice(1, {3});
     CVoiceItem& shared = UserVoice(2, {3, 4});
     CVoiceItem& other = UserVoice(5, {4});
-    Add(doc->GetMidiList(), 0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7});
+    Add(doc->EditMidiList(), 0, {0xF0, 0x07, 0x43, 0x79, 0x06, 0x7F, 0x00, 0x64, 0xF7});
     doc->ClearModified();
 
     EXPECT_EQ(doc->SetGvChannel(3, 1), 1);
@@ -404,9 +404,9 @@ TEST_F(GvTest, GvNoteFitsItsScript)
     set.SetChannel(2);
     set.SetType(1);
     set.SetScriptById(60, "ka", 2);
-    Add(doc->GetMidiList(), 100, {0x92, 60, 100}, 200);
-    Add(doc->GetMidiList(), 300, {0x92, 61, 100}, 400);  // no script
-    Add(doc->GetMidiList(), 500, {0x93, 60, 100}, 600);  // another channel
+    Add(doc->EditMidiList(), 100, {0x92, 60, 100}, 200);
+    Add(doc->EditMidiList(), 300, {0x92, 61, 100}, 400);  // no script
+    Add(doc->EditMidiList(), 500, {0x93, 60, 100}, 600);  // another channel
     gv.gv.durationMs = 160;
     CMidiEvent* note = doc->GetMidiList().front();
 
@@ -459,7 +459,7 @@ TEST_F(GvTest, GvNoteInTicksAtTheSongTempoWithoutATimebase)
     set.SetChannel(0);
     set.SetType(1);
     set.SetScriptById(5, "ka", 2);
-    Add(doc->GetMidiList(), 0, {0x90, 5, 100}, 10);
+    Add(doc->EditMidiList(), 0, {0x90, 5, 100}, 10);
     // Tempo 200 at 480 ticks a quarter: 0.625 ms a tick.
     gv.gv.durationMs = 160;
     doc->FitGvNoteLength();

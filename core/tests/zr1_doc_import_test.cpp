@@ -538,10 +538,10 @@ TEST_F(ImportTest, RepeatedNotesOfOneKeyStayAndOverlapsOfOtherKeysFollowEachOthe
 {
     auto add = [&](uint32_t tick, uint32_t end, int key) {
         const uint8_t bytes[3] = {0x90, static_cast<uint8_t>(key), 100};
-        doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
     };
     auto song = [&] {
-        doc->GetMidiList().DeleteAll();
+        doc->EditMidiList().DeleteAll();
         add(0, 100, 60);
         add(50, 200, 60);   // same key struck again while it sounds
         add(300, 500, 62);
@@ -573,10 +573,10 @@ TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLea
 {
     auto add = [&](uint32_t tick, uint32_t end, int channel, int key) {
         const uint8_t bytes[3] = {uint8_t(0x90 | channel), static_cast<uint8_t>(key), 100};
-        doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
     };
     auto song = [&] {
-        doc->GetMidiList().DeleteAll();
+        doc->EditMidiList().DeleteAll();
         add(0, 480, 0, 60);   // a chord: one note of it stays
         add(0, 480, 0, 64);
         add(0, 480, 0, 67);

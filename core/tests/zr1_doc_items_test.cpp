@@ -50,7 +50,7 @@ struct ItemsTest : ::testing::Test {
     // A small song of four channels, in the document's event order.
     void SmallSong()
     {
-        CMidiEventList& l = doc->GetMidiList();
+        CMidiEventList& l = doc->EditMidiList();
         Add(l, 0, {0xFF, 0x06, 0x05, 'S', 'T', 'A', 'R', 'T'}, 0, 8);
         Add(l, 0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
         Add(l, 0, {0xC0, 0x03});
@@ -178,7 +178,7 @@ TEST_F(ItemsTest, ChipMode2PairRules)
         SCOPED_TRACE(c.name);
         NewDoc(chip::kZr2);
         StartVoices();
-        for (const auto& bytes : c.events) Add(doc->GetMidiList(), 0, bytes);
+        for (const auto& bytes : c.events) Add(doc->EditMidiList(), 0, bytes);
         items.DeleteAllItems();
         EXPECT_EQ(doc->makeMidiList(items, block, 0), 0);
         EXPECT_EQ(Dump(items), c.expected);
@@ -193,7 +193,7 @@ TEST_F(ItemsTest, ChipMode2WritesABankSelectDirectlyBeforeTheProgramChangeThatTa
 {
     NewDoc(chip::kZr2);
     StartVoices();
-    CMidiEventList& l = doc->GetMidiList();
+    CMidiEventList& l = doc->EditMidiList();
     Add(l, 0, {0x90, 0x3C, 0x64}, 96);
     Add(l, 100, {0xB0, 0x00, 0x7C});
     Add(l, 120, {0xB0, 0x00, 0x7D});
@@ -215,8 +215,8 @@ TEST_F(ItemsTest, MutedNotesLeftOutOnlyWhenAskedInChipModes3And5)
     for (ChipMode mode : {chip::kZr1, chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(mode);
         NewDoc(mode);
-        Add(doc->GetMidiList(), 0, {0xB1, 0x07, 0x64});
-        Add(doc->GetMidiList(), 0, {0x91, 0x40, 0x50}, 100);
+        Add(doc->EditMidiList(), 0, {0xB1, 0x07, 0x64});
+        Add(doc->EditMidiList(), 0, {0x91, 0x40, 0x50}, 100);
         doc->SetChannelMute(1, 1);
         items.DeleteAllItems();
         const bool dropped = mode != chip::kZr1;
@@ -271,7 +271,7 @@ TEST_F(ItemsTest, PlayRangeShiftsClipsAndCarriesTheSettingsBeforeIt)
 TEST_F(ItemsTest, RangeAfterTheWholeSongLeavesTheListsEmpty)
 {
     SmallSong();
-    Add(doc->GetMidiListPCM(), 100, {0x90, 0x01, 0x40}, 200);
+    Add(doc->EditMidiListPCM(), 100, {0x90, 0x01, 0x40}, 200);
     ASSERT_EQ(doc->SetPlayRange(1, 5000, 6000), 1);
     EXPECT_EQ(doc->MakeOutputMidiList(items, pcmItems, block, 0), 0);
     EXPECT_TRUE(Dump(items).empty());
@@ -287,15 +287,15 @@ TEST_F(ItemsTest, RangeAfterTheWholeSongLeavesTheListsEmpty)
 
 TEST_F(ItemsTest, SongWithoutNotesGivesZero)
 {
-    Add(doc->GetMidiList(), 0, {0xB0, 0x07, 0x64});
-    Add(doc->GetMidiList(), 0, {0xFF, 0x2F, 0x00});
+    Add(doc->EditMidiList(), 0, {0xB0, 0x07, 0x64});
+    Add(doc->EditMidiList(), 0, {0xFF, 0x2F, 0x00});
     EXPECT_EQ(doc->MakeOutputMidiList(items, pcmItems, block, 0), 0);
     EXPECT_EQ(Dump(items).size(), 2u);
 }
 
 TEST_F(ItemsTest, StreamPcmListTakesPlayedEventsInsideTheRange)
 {
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     Add(pcm, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x08, 0x00, 0x01, 0x02, 0xF7});
     Add(pcm, 50, {0xFF, 0x06, 0x01, 'A'}, 0, 1);
     Add(pcm, 100, {0x90, 0x01, 0x40}, 200);

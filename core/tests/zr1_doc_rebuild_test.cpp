@@ -165,7 +165,7 @@ TEST_F(RebuildTest, AnsweringNoTo7179KeepsTheCurrentStreamPcmEvents)
         Song(codec);
         ASSERT_EQ(doc->init(codec, 1, 0), 1);
     }
-    Add(doc->GetMidiListPCM(), 10, {0x90, 0x01, 100}, 50);
+    Add(doc->EditMidiListPCM(), 10, {0x90, 0x01, 100}, 50);
     const std::vector<std::string> pcmBefore = Dump(doc->GetMidiListPCM());
 
     FakeToolSmfCodec reload(codecs.codecs.script);
@@ -191,15 +191,15 @@ TEST_F(RebuildTest, ChannelSetupFromTheFirstEvents)
     ClearChannelSetup(*doc, true);
     // Channel 0: a program change at its first note's tick before it
     // counts, a later one not.
-    Add(doc->GetMidiList(), 100, {0xC0, 5});
-    Add(doc->GetMidiList(), 100, {0x90, 60, 100}, 200);
-    Add(doc->GetMidiList(), 300, {0xC0, 9});
+    Add(doc->EditMidiList(), 100, {0xC0, 5});
+    Add(doc->EditMidiList(), 100, {0x90, 60, 100}, 200);
+    Add(doc->EditMidiList(), 300, {0xC0, 9});
     // Channel 1: bank, program; a volume after its notes counts in ZR-5.
-    Add(doc->GetMidiList(), 0, {0xB1, 0x00, 125});
-    Add(doc->GetMidiList(), 0, {0xB1, 0x20, 0});
-    Add(doc->GetMidiList(), 0, {0xC1, 7});
-    Add(doc->GetMidiList(), 0, {0x91, 62, 100}, 10);
-    Add(doc->GetMidiList(), 900, {0xB1, 0x07, 80});
+    Add(doc->EditMidiList(), 0, {0xB1, 0x00, 125});
+    Add(doc->EditMidiList(), 0, {0xB1, 0x20, 0});
+    Add(doc->EditMidiList(), 0, {0xC1, 7});
+    Add(doc->EditMidiList(), 0, {0x91, 62, 100}, 10);
+    Add(doc->EditMidiList(), 900, {0xB1, 0x07, 80});
     ASSERT_EQ(doc->SetupChannelVoices(), 1);
 
     const CSetupData& setup = doc->GetSetup();
@@ -239,7 +239,7 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelWithTheLastSettingsBeforeItsFirst
         doc->SetChipMode(row.mode);
         ClearChannelSetup(*doc, true);
         // In the song's order.
-        CMidiEventList& list = doc->GetMidiList();
+        CMidiEventList& list = doc->EditMidiList();
         for (const auto& [tick, bytes] : std::vector<std::pair<uint32_t, Bytes>>{
                  {0, {0xB0, 0x07, 0}}, {0, {0xB0, 0x00, 2}}, {0, {0xB0, 0x20, 3}}, {0, {0xC0, 5}}, {0, {0xC2, 7}},
                  {0, {0xB2, 0x07, 30}}})
@@ -297,8 +297,8 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
             doc = std::make_unique<CZR1Doc>();
             doc->SetChipMode(mode);
             ClearChannelSetup(*doc);
-            for (const Bytes& bytes : row.events) Add(doc->GetMidiList(), 0, bytes);
-            Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 10);
+            for (const Bytes& bytes : row.events) Add(doc->EditMidiList(), 0, bytes);
+            Add(doc->EditMidiList(), 0, {0x90, 60, 100}, 10);
             ASSERT_EQ(doc->SetupChannelVoices(), 1);
             EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(0), row.msb);
             if (row.msb == 124) {
@@ -312,8 +312,8 @@ TEST_F(RebuildTest, ChipModes1And2StartAChannelInTheBankItsProgramChangeTook)
 TEST_F(RebuildTest, WithoutAnyBankSelectTheDefaultVoiceIs124)
 {
     ClearChannelSetup(*doc);
-    Add(doc->GetMidiList(), 0, {0xC3, 12});
-    Add(doc->GetMidiList(), 0, {0x93, 62, 100}, 10);
+    Add(doc->EditMidiList(), 0, {0xC3, 12});
+    Add(doc->EditMidiList(), 0, {0x93, 62, 100}, 10);
     ASSERT_EQ(doc->SetupChannelVoices(), 1);
     EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(3), 124);
     EXPECT_EQ(doc->GetSetup().GetChannelBankLSB(3), 0);
@@ -325,11 +325,11 @@ TEST_F(RebuildTest, DiffersFromCodecComparesBothListsItemByItem)
 {
     FakeToolSmfCodec codec(codecs.codecs.script);
     codec.AddItem(0, {0x90, 60, 100}, 480);
-    Add(doc->GetMidiList(), 0, {0x90, 60, 100}, 480);
+    Add(doc->EditMidiList(), 0, {0x90, 60, 100}, 480);
     EXPECT_FALSE(doc->DiffersFromCodec(codec));
     codec.AddItem(5, {0x90, 1, 100}, 20, 0, true);
     EXPECT_TRUE(doc->DiffersFromCodec(codec));
-    Add(doc->GetMidiListPCM(), 5, {0x90, 1, 100}, 20);
+    Add(doc->EditMidiListPCM(), 5, {0x90, 1, 100}, 20);
     EXPECT_FALSE(doc->DiffersFromCodec(codec));
     doc->GetMidiList().front()->SetEndTick(470);
     EXPECT_TRUE(doc->DiffersFromCodec(codec));

@@ -95,14 +95,14 @@ TEST_F(DocTest, OpeningAnEmptyOrUnknownFileFailsAndLeavesAResetDocument)
 {
     CZR1Doc doc;
     const uint8_t note[] = {0x90, 60, 100};
-    doc.GetMidiList().push_back(new CMidiEvent(0, 10, 3, note));
+    doc.EditMidiList().push_back(new CMidiEvent(0, 10, 3, note));
     doc.SetModified(0);
     EXPECT_EQ(doc.OnOpenDocument(TempFile("empty.mid", "")), 0);
     EXPECT_TRUE(doc.GetMidiList().empty());
     EXPECT_EQ(doc.IsModified(3), 2);
     EXPECT_TRUE(doc.GetPathName().empty());
 
-    doc.GetMidiList().push_back(new CMidiEvent(0, 10, 3, note));
+    doc.EditMidiList().push_back(new CMidiEvent(0, 10, 3, note));
     EXPECT_EQ(doc.OnOpenDocument(TempFile("song.xyz", "MThd")), 0);
     EXPECT_TRUE(doc.GetMidiList().empty());
     EXPECT_EQ(doc.OnOpenDocument(::testing::TempDir() + "does-not-exist.mid"), 0);
@@ -113,8 +113,8 @@ TEST_F(DocTest, ResetEmptiesEveryListAndRefreshesTheSectionCombo)
     CZR1Doc doc;
     const int before = services.frame.sectionComboRefreshes;
     const uint8_t note[] = {0x90, 60, 100};
-    doc.GetMidiList().push_back(new CMidiEvent(0, 10, 3, note));
-    doc.GetMidiListPCM().push_back(new CMidiEvent(0, 10, 3, note));
+    doc.EditMidiList().push_back(new CMidiEvent(0, 10, 3, note));
+    doc.EditMidiListPCM().push_back(new CMidiEvent(0, 10, 3, note));
     doc.GetLoadList().push_back(new CMidiEvent(0, 10, 3, note));
     doc.GetObjectList().AddItem(new CListObject);
     doc.SetLoading(0);

@@ -88,7 +88,7 @@ TEST_F(UpkeepTest, ChannelsChipMode1DoesNotPlayKeepTheLastBankAndVolumeBeforeThe
             Add(100, {control, 0x07, 0x14});
             Add(100, {control, 0x07, 0x5A});
             Add(100, {control, 0x00, 0x00});
-            Note(doc->GetMidiList(), 960, 1000, ch, 60);
+            Note(doc->EditMidiList(), 960, 1000, ch, 60);
             Add(1200, {control, 0x07, 0x32});
         }
         Add(0, {0xB5, 0x07, 0x40}); // a channel without notes
@@ -117,17 +117,17 @@ TEST_F(UpkeepTest, ALaterProgramChangeTakesTheBankSelectedByThen)
         ClearChannelSetup(*doc); // as a load finds it
         Add(0, {0xC0, 0x05});
         Add(0, {0xB0, 0x00, 0x7D});
-        Note(doc->GetMidiList(), 96, 144, 0, 60);
+        Note(doc->EditMidiList(), 96, 144, 0, 60);
         Add(200, {0xC0, 0x07});
-        Note(doc->GetMidiList(), 288, 336, 0, 62);
+        Note(doc->EditMidiList(), 288, 336, 0, 62);
         Add(0, {0xC1, 0x05});
         Add(0, {0xB1, 0x00, 0x7D});
-        Note(doc->GetMidiList(), 96, 144, 1, 60);
+        Note(doc->EditMidiList(), 96, 144, 1, 60);
         Add(0, {0xC2, 0x06});
-        Note(doc->GetMidiList(), 0, 50, 2, 60);
+        Note(doc->EditMidiList(), 0, 50, 2, 60);
         Add(60, {0xB2, 0x00, 0x7C});
         Add(100, {0xC2, 0x09});
-        Note(doc->GetMidiList(), 120, 150, 2, 62);
+        Note(doc->EditMidiList(), 120, 150, 2, 62);
         ASSERT_EQ(doc->ValidateMidiList(0), 1);
         for (const int ch : {0, 1}) {
             EXPECT_EQ(doc->GetSetup().GetChannelBankMSB(ch), 0);
@@ -185,10 +185,10 @@ TEST_F(UpkeepTest, ABankSelectAtItsProgramChangesTickKeepsItsPlace)
             NewDoc(mode);
             ClearChannelSetup(*doc);
             Add(0, {0xC0, 3});
-            Note(doc->GetMidiList(), 0, 96, 0, 60);
+            Note(doc->EditMidiList(), 0, 96, 0, 60);
             for (const auto& [tick, bytes] : row.switches) Add(tick, bytes);
-            Note(doc->GetMidiList(), 192, 288, 0, 62);
-            Note(doc->GetMidiList(), 384, 480, 0, 64);
+            Note(doc->EditMidiList(), 192, 288, 0, 62);
+            Note(doc->EditMidiList(), 384, 480, 0, 64);
             for (int pass = 0; pass < 2; ++pass) {
                 ASSERT_EQ(doc->ValidateMidiList(0), 1);
                 std::string switches;
@@ -264,8 +264,8 @@ TEST_F(UpkeepTest, VelocityScalingAndCurves)
     NewDoc(chip::kZr5);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        doc->GetMidiList().DeleteAll();
-        CMidiEvent* note = Note(doc->GetMidiList(), 0, 10, 2, 60, c.before);
+        doc->EditMidiList().DeleteAll();
+        CMidiEvent* note = Note(doc->EditMidiList(), 0, 10, 2, 60, c.before);
         const int result = c.curve < 0 ? doc->ScaleVelocity(2, c.percent) : doc->ApplyVelocityCurve(2, c.curve);
         EXPECT_EQ(result, 1);
         EXPECT_EQ(note->GetByte(2), c.after);
@@ -276,10 +276,10 @@ TEST_F(UpkeepTest, VelocityScalingAndCurves)
 TEST_F(UpkeepTest, VelocityChannelSelection)
 {
     NewDoc(chip::kZr5);
-    CMidiEvent* a = Note(doc->GetMidiList(), 0, 10, 2, 60, 100);
-    CMidiEvent* b = Note(doc->GetMidiList(), 0, 10, 3, 60, 100);
-    CMidiEvent* gv = Note(doc->GetMidiList(), 0, 10, 5, 60, 100);
-    CMidiEvent* pcm = Note(doc->GetMidiListPCM(), 0, 10, 0, 95, 100);
+    CMidiEvent* a = Note(doc->EditMidiList(), 0, 10, 2, 60, 100);
+    CMidiEvent* b = Note(doc->EditMidiList(), 0, 10, 3, 60, 100);
+    CMidiEvent* gv = Note(doc->EditMidiList(), 0, 10, 5, 60, 100);
+    CMidiEvent* pcm = Note(doc->EditMidiListPCM(), 0, 10, 0, 95, 100);
 
     EXPECT_EQ(doc->ScaleVelocity(17, 50), 0);
     EXPECT_EQ(doc->ApplyVelocityCurve(-1, 1), 0);
@@ -305,7 +305,7 @@ TEST_F(UpkeepTest, VelocityChannelSelection)
 TEST_F(UpkeepTest, StreamPcmPairMessages)
 {
     NewDoc(chip::kZr5);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     Note(pcm, 100, 200, 0, 0); // slot 1: not one of the pair
     Note(pcm, 200, 300, 0, 2); // slot 3
     ASSERT_EQ(doc->AddStreamPcmPairEvent(3, 14), 1);
@@ -315,7 +315,7 @@ TEST_F(UpkeepTest, StreamPcmPairMessages)
 TEST_F(UpkeepTest, StreamPcmPairMessageFollowsTheLastOneBeforeTheNotes)
 {
     NewDoc(chip::kZr5);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     Add(pcm, 10, PairMessage(1, 2));
     Add(pcm, 20, PairMessage(4, 5));
     Note(pcm, 30, 40, 0, 2); // slot 3 begins
@@ -348,7 +348,7 @@ TEST_F(UpkeepTest, StreamTracksForOverlappingMonoNotes)
     NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     doc->SetStreamPcmSetting(2);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     CMidiEvent* b = Note(pcm, 10, 100, 0, 0);
     CMidiEvent* c = Note(pcm, 20, 100, 0, 0);
@@ -368,7 +368,7 @@ TEST_F(UpkeepTest, StreamTracksWithOneReservedTrack)
     NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
     doc->SetStreamPcmSetting(1);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     Note(pcm, 0, 100, 0, 0); // the same start: a is cut to nothing and goes
     CMidiEvent* c = Note(pcm, 50, 100, 0, 0);
@@ -385,7 +385,7 @@ TEST_F(UpkeepTest, StereoNoteCuttingATrackNoteToNothing)
     PutSlotWave(*doc, 1, false);
     PutSlotWave(*doc, 2, true);
     doc->SetStreamPcmSetting(255);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     Note(pcm, 30, 100, 0, 0);                   // track 2, cut to nothing below
     CMidiEvent* stereo = Note(pcm, 30, 60, 0, 1); // cuts both tracks at 30
@@ -405,7 +405,7 @@ TEST_F(UpkeepTest, UnsetReserveIsChosenFromTheTracksUsed)
 {
     NewDoc(chip::kZr5);
     PutSlotWave(*doc, 1, false);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     CMidiEvent* a = Note(pcm, 0, 10, 0, 0);
     CMidiEvent* b = Note(pcm, 20, 30, 0, 0);
     doc->SetChannelHasPcmNotes(3, 1);
@@ -436,7 +436,7 @@ TEST_F(UpkeepTest, PairedSlotsAreStereoWhenNotJoined)
     PutSlotWave(*doc, 1, false);
     PutSlotWave(*doc, 2, false);
     doc->SetStreamPcmSetting(2);
-    CMidiEventList& pcm = doc->GetMidiListPCM();
+    CMidiEventList& pcm = doc->EditMidiListPCM();
     Add(pcm, 0, PairMessage(1, 2, 0));
     CMidiEvent* a = Note(pcm, 0, 100, 0, 0);
     CMidiEvent* b = Note(pcm, 10, 100, 0, 1); // stereo: cuts a
@@ -468,8 +468,8 @@ TEST_F(UpkeepTest, StartMasterVolume)
     EXPECT_EQ(doc->SetStartMasterVolume(50), 0); // no note
     CMidiEvent* early = Add(0, MasterVolume(100));
     CMidiEvent* late = Add(20, MasterVolume(90));
-    Note(doc->GetMidiList(), 30, 40, 0, 60);
-    Note(doc->GetMidiListPCM(), 20, 30, 0, 0); // the first note is a stream-PCM note
+    Note(doc->EditMidiList(), 30, 40, 0, 60);
+    Note(doc->EditMidiListPCM(), 20, 30, 0, 0); // the first note is a stream-PCM note
     EXPECT_EQ(doc->SetStartMasterVolume(50), 1);
     EXPECT_EQ(late->GetByte(7), 50);
     EXPECT_EQ(early->GetByte(7), 100);
@@ -479,9 +479,9 @@ TEST_F(UpkeepTest, StartMasterVolume)
     EXPECT_EQ(late->GetByte(7), 50);
 
     services.app.contentsClass = contents::kClass9;
-    doc->GetMidiListPCM().DeleteAll();
-    doc->GetMidiList().DeleteAll();
-    Note(doc->GetMidiList(), 0, 40, 0, 60); // no master volume before any later event
+    doc->EditMidiListPCM().DeleteAll();
+    doc->EditMidiList().DeleteAll();
+    Note(doc->EditMidiList(), 0, 40, 0, 60); // no master volume before any later event
     Add(50, MasterVolume(90));
     EXPECT_EQ(doc->SetStartMasterVolume(10), 0);
 }

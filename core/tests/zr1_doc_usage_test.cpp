@@ -191,7 +191,7 @@ TEST_F(UsageTest, FourOperatorPresetRefusedInGmMode)
 TEST_F(UsageTest, TrailingProgramChangesNameVoicesForSomeMakers)
 {
     auto song = [this] {
-        doc->GetMidiList().DeleteAll();
+        doc->EditMidiList().DeleteAll();
         Program(0, 2, 3);
         Note(10, 2, 60);
         Program(20, 2, 7); // after the channel's last note

@@ -269,8 +269,8 @@ TEST_F(DocVamTest, Zr1EntriesTakeTheLibraryRecordAndFollowTheSongsProgramChanges
     std::memcpy(libRecord, "Piano", 6);
     CFmVoiceBank::SetRecordWord(libRecord, 0, 0x12345678u);
     auto doc = NewDoc(chip::kZr1);
-    AddEvent(doc->GetMidiList(), 0, {0xC0, 0x00});
-    AddEvent(doc->GetMidiList(), 0, {0xC1, 0x05});
+    AddEvent(doc->EditMidiList(), 0, {0xC0, 0x00});
+    AddEvent(doc->EditMidiList(), 0, {0xC1, 0x05});
 
     // Without a song open the events stay as they are.
     ASSERT_EQ(doc->AssignVoice(0, 0, 0, 3, 0), 1);
@@ -316,7 +316,7 @@ TEST_F(DocVamTest, AnEntrysNewProgramMovesOnlyTheProgramChangesThatPlayIt)
             auto doc = NewDoc(mode);
             SetEntry(*doc, 0, 0, 0, 5, 0);
             SetEntry(*doc, 1, 125, 0, 5, 0);
-            CMidiEventList& list = doc->GetMidiList();
+            CMidiEventList& list = doc->EditMidiList();
             AddEvent(list, 0, {0xC0, 5});
             AddEvent(list, 0, {0xB1, 0x00, 125});
             AddEvent(list, 0, {0xC1, 5});

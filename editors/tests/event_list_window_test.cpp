@@ -48,7 +48,7 @@ protected:
     void Add(uint32_t tick, uint32_t end, std::initializer_list<uint8_t> bytes, int mark = 0)
     {
         const std::vector<uint8_t> b(bytes);
-        doc->GetMidiList().push_back(new CMidiEvent(tick, end, uint32_t(b.size()), b.data(), mark));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, uint32_t(b.size()), b.data(), mark));
     }
     CEListView* OpenList()
     {

@@ -44,12 +44,12 @@ protected:
     void AddNote(int channel, int key, uint32_t tick, uint32_t end)
     {
         const uint8_t data[3] = {uint8_t(0x90 | channel), uint8_t(key), 100};
-        doc->GetMidiList().push_back(new CMidiEvent(tick, end, 3, data));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, 3, data));
     }
     void AddEvent(uint32_t tick, std::initializer_list<uint8_t> bytes)
     {
         const std::vector<uint8_t> data(bytes);
-        doc->GetMidiList().push_back(new CMidiEvent(tick, tick, uint32_t(data.size()), data.data()));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, tick, uint32_t(data.size()), data.data()));
     }
     void SetMark(int kind, int tick)
     {

@@ -134,7 +134,7 @@ protected:
         const uint8_t bytes[3] = {uint8_t(0x90 | channel), uint8_t(key), 100};
         auto* e = new CMidiEvent(start, end, 3, bytes);
         e->SetStmTrack(track);
-        CMidiEventList& list = d.GetMidiListPCM();
+        CMidiEventList& list = d.EditMidiListPCM();
         auto it = std::find_if(list.begin(), list.end(), [start](const CMidiEvent* o) { return o->m_tick > start; });
         list.insert(it, e);
         return e;
@@ -144,7 +144,7 @@ protected:
     {
         const std::vector<uint8_t> data(bytes);
         auto* e = new CMidiEvent(tick, end, uint32_t(data.size()), data.data());
-        d.GetMidiList().push_back(e);
+        d.EditMidiList().push_back(e);
         return e;
     }
     // The stream-PCM notes as (start, end, track, play flag).
@@ -378,7 +378,7 @@ TEST_F(PaneTest, EraseCommandTakesTheStreamPaneSelectionOnly)
         d.GetGvScriptSet().SetType(1);
         const uint8_t bytes[3] = {0x95, 3, 100};
         gvNote = new CMidiEvent(400, 800, 3, bytes);
-        d.GetMidiList().push_back(gvNote);
+        d.EditMidiList().push_back(gvNote);
     });
     ASSERT_TRUE(frame->Router().Execute(cmd::kEditErase)) << "nothing selected: nothing happens";
     EXPECT_EQ(StmNotes().size(), 1u);
@@ -502,7 +502,7 @@ TEST_F(PaneTest, InitialTogglesFollowTheDocumentsSetting)
         roll->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(frame->GetWindow(WindowKind::kPianoRoll), nullptr);
-        doc->GetMidiListPCM().DeleteAll();
+        doc->EditMidiListPCM().DeleteAll();
         doc->SetStreamPcmSetting(c.setting);
         if (c.track) AddStm(*doc, 0, c.track, 0, 99);
         roll = dynamic_cast<CPRollFrm*>(frame->OpenWindow(WindowKind::kPianoRoll));
@@ -601,7 +601,7 @@ TEST_F(PaneTest, ErasingTheLastNoteOfAChannelRemovesItsSetup)
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799, 3);
         const uint8_t pan[3] = {0xB3, 10, 64};
-        d.GetMidiListPCM().push_front(new CMidiEvent(0, 0, 3, pan));
+        d.EditMidiListPCM().push_front(new CMidiEvent(0, 0, 3, pan));
         AddChannelEvent(d, 0, {0xB3, 0x00, 125});
         AddChannelEvent(d, 0, {0xC3, 0});
         AddChannelEvent(d, 0, {0xC1, 4});
@@ -639,7 +639,7 @@ protected:
     {
         const uint8_t bytes[3] = {0x95, uint8_t(id), 100};
         auto* e = new CMidiEvent(start, end, 3, bytes);
-        CMidiEventList& list = d.GetMidiList();
+        CMidiEventList& list = d.EditMidiList();
         auto it = std::find_if(list.begin(), list.end(), [start](const CMidiEvent* o) { return o->m_tick > start; });
         list.insert(it, e);
         return e;

@@ -313,7 +313,7 @@ TEST_F(PRollWindowTest, FollowingThePlayScrollsThePanesAndTheBar)
 {
     Start();
     CZR1Doc* doc = NewSong();
-    doc->GetTempoMap().Reset(500000, 480); // 120 beats a minute, 480 ticks a beat
+    doc->EditTempoMap().Reset(500000, 480); // 120 beats a minute, 480 ticks a beat
     CPRollFrm* roll = Open();
     ASSERT_NE(roll, nullptr);
     // The main frame's record of the play, as its player notification

@@ -109,7 +109,7 @@ TEST_F(RangeEditTest, TransposeShiftsByTheChosenValue)
 TEST_F(RangeEditTest, TransposeRunsThroughTheDocumentAndARefusalBeepsAndStaysOpen)
 {
     const uint8_t on[3] = {0x90, 60, 100};
-    doc->GetMidiList().push_back(new CMidiEvent(0, 48, 3, on));
+    doc->EditMidiList().push_back(new CMidiEvent(0, 48, 3, on));
     CTransposeDlg dlg(app, *app.GetMainFrame(), 4);
     dlg.show();
     SetPosition(&dlg, ctl::kRangeFromMeasure, 1, 1, 0);
@@ -121,7 +121,7 @@ TEST_F(RangeEditTest, TransposeRunsThroughTheDocumentAndARefusalBeepsAndStaysOpe
 
     // A note that would go past key 127: the document refuses.
     const uint8_t high[3] = {0x90, 125, 100};
-    doc->GetMidiList().push_back(new CMidiEvent(24, 48, 3, high));
+    doc->EditMidiList().push_back(new CMidiEvent(24, 48, 3, high));
     CTransposeDlg refused(app, *app.GetMainFrame(), 4);
     refused.show();
     SetPosition(&refused, ctl::kRangeFromMeasure, 1, 1, 0);

@@ -186,7 +186,7 @@ TEST_F(ScoreEditTest, AGvClickMovesOrRemovesGvAndAFailedRebuildPutsTheSetBack)
     for (int ch = 0; ch < 2; ++ch) {
         // A program change makes the channel a melody channel in the image.
         const uint8_t program[2] = {uint8_t(0xC0 | ch), 5};
-        doc->GetMidiList().push_back(new CMidiEvent(0, 0, 2, program));
+        doc->EditMidiList().push_back(new CMidiEvent(0, 0, 2, program));
         Notes(ch);
     }
     SetGv(0);
@@ -198,7 +198,7 @@ TEST_F(ScoreEditTest, AGvClickMovesOrRemovesGvAndAFailedRebuildPutsTheSetBack)
     Click(kColGV, 1);
     EXPECT_EQ(view->GvChannel(), -1);
     // A song without notes in its lists cannot be rebuilt: the set goes back.
-    doc->GetMidiList().DeleteAll();
+    doc->EditMidiList().DeleteAll();
     for (int ch = 0; ch < 2; ++ch) doc->SetChannelHasNotes(ch, 1);
     SetGv(0);
     Click(kColGV, 1);

@@ -42,7 +42,7 @@ protected:
     void AddNote(int channel, uint32_t tick, uint32_t length, int note = 60)
     {
         const uint8_t data[3] = {uint8_t(0x90 | channel), uint8_t(note), 100};
-        doc->GetMidiList().push_back(new CMidiEvent(tick, tick + length - 1, 3, data));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, tick + length - 1, 3, data));
         doc->SetChannelHasNotes(channel, 1);
     }
     void SetMark(int kind, int tick)
@@ -197,7 +197,7 @@ TEST_F(ScorePaintTest, ModeSettingTwoHasNoStreamPcmRow)
 {
     Start(3);
     const uint8_t data[3] = {0x90, 60, 100};
-    doc->GetMidiListPCM().push_back(new CMidiEvent(0, 399, 3, data));
+    doc->EditMidiListPCM().push_back(new CMidiEvent(0, 399, 3, data));
     const int stmRow = 17;
     QImage image = Paint();
     EXPECT_LT(Darkest(image, Cell(kColCh, stmRow)), 100) << "STM";

@@ -258,7 +258,7 @@ TEST_F(ScoreWindowTest, ThePlayRangeGoesToThePianoRollThenToTheSong)
     ASSERT_NE(pianoRoll, nullptr);
     CZR1Doc* doc = app.GetDocument();
     const uint8_t on[3] = {0x90, 60, 100};
-    doc->GetMidiList().push_back(new CMidiEvent(0, 2000, 3, on));
+    doc->EditMidiList().push_back(new CMidiEvent(0, 2000, 3, on));
     doc->SetChannelHasNotes(0, 1);
 
     CScoreView* view = score->ScoreView();

@@ -54,7 +54,7 @@ protected:
     void AddNote(int channel, uint32_t tick, uint32_t length, uint8_t key = 60)
     {
         const uint8_t bytes[3] = {uint8_t(0x90 | channel), key, 0x40};
-        doc->GetMidiList().push_back(new CMidiEvent(tick, tick + length, 3, bytes));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, tick + length, 3, bytes));
     }
     int NotesOn(int channel) const
     {

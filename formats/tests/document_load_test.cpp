@@ -190,7 +190,7 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
         const uint8_t mark[3] = {0xFF, 0x07, 0x00};
         auto place = std::find_if(doc->GetMidiList().begin(), doc->GetMidiList().end(),
                                   [](const CMidiEvent* e) { return e->m_tick > 960; });
-        doc->GetMidiList().insert(place, new CMidiEvent(960, 960, 3, mark, 1));
+        doc->EditMidiList().insert(place, new CMidiEvent(960, 960, 3, mark, 1));
         doc->SetMarkerPoint(1, 960, 0);
     }
     CContentsText texts;
@@ -207,10 +207,10 @@ TEST_F(DocumentLoadTest, ANativeSongFileSurvivesSaveAndLoadUnchanged)
     wave.SetName("ping");
     ASSERT_EQ(doc->GetStreamPcmSlots().SetSlotWave(1, wave), 1);
     // Stream-PCM notes play on a channel of the user drum bank.
-    add(doc->GetMidiListPCM(), 0, {0xBF, 0x00, 125}, 0, 0);
-    add(doc->GetMidiListPCM(), 0, {0xBF, 0x20, 0}, 0, 0);
-    add(doc->GetMidiListPCM(), 0, {0xCF, 0x00}, 0, 0);
-    add(doc->GetMidiListPCM(), 480, {0x9F, 0x00, 100}, 900, 0);
+    add(doc->EditMidiListPCM(), 0, {0xBF, 0x00, 125}, 0, 0);
+    add(doc->EditMidiListPCM(), 0, {0xBF, 0x20, 0}, 0, 0);
+    add(doc->EditMidiListPCM(), 0, {0xCF, 0x00}, 0, 0);
+    add(doc->EditMidiListPCM(), 480, {0x9F, 0x00, 100}, 900, 0);
     ASSERT_EQ(doc->GetGvScriptSet().SetScriptById(3, "aiueo", 5), 1);
 
     const Bytes first = NativeImage();

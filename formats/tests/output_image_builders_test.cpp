@@ -177,7 +177,7 @@ struct BuildersTest : ::testing::Test {
     }
     void Add(uint32_t tick, Bytes bytes, uint32_t end = 0, int mark = 0)
     {
-        doc->GetMidiList().push_back(new CMidiEvent(tick, end, uint32_t(bytes.size()), bytes.data(), mark));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, uint32_t(bytes.size()), bytes.data(), mark));
     }
     // A few notes on channels 0 and 1 (and the rest of `channels`).
     void SmallSong(int channels = 2)
@@ -270,7 +270,7 @@ TEST_F(BuildersTest, Zr2SongHasFourScoreTracksAndTheAudioTrack)
 {
     NewDoc(chip::kZr2, contents::kClass2);
     SmallSong(6);
-    doc->GetMidiListPCM().push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
+    doc->EditMidiListPCM().push_back(new CMidiEvent(0, 480, 3, Bytes{0x90, 0x01, 100}.data(), 0));
     CWaveItem wave;
     const uint8_t samples[] = {1, 2, 3, 4};
     wave.SetData(samples, sizeof samples);
@@ -545,7 +545,7 @@ TEST_F(BuildersTest, NotesOfTheChannelsInNoPartAreNamedInOneBox)
     // In time order, as a song holds its events: the image is written in
     // list order, and a note listed after a later one would start and end
     // at that one's tick, a note without length the library does not play.
-    doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
+    doc->EditMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
     doc->SetChannelHasNotes(4, 1);
     ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
     ASSERT_EQ(doc->SetChannelPart(0, 1, 0), 1);
@@ -603,7 +603,7 @@ TEST_F(BuildersTest, WhatATunletFileDoesNotHoldIsNamedForTheChannelsItsPartsHold
         Add(0, {0xD4, 3});
         Add(0, {0x94, 60, 20}, 240);
         Add(240, {0x94, 62, 120}, 480);
-        doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
+        doc->EditMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
         doc->SetChannelHasNotes(0, 1);
         doc->SetChannelHasNotes(4, 1);
         ASSERT_EQ(doc->SetVAMFromMidiList(), 1);
@@ -902,7 +902,7 @@ TEST_F(BuildersTest, NotesOfAKeyStruckInOneStepOfTheFileAreNamedAsTiedOnce)
             // A ZR-2 song's Stream PCM notes on channel 2 the same way: the
             // wave of slot 1 struck twice a tick apart.
             for (const uint32_t tick : {0u, 1u})
-                doc->GetMidiListPCM().push_back(new CMidiEvent(tick, tick + 100, 3, Bytes{0x91, 0x01, 100}.data(), 0));
+                doc->EditMidiListPCM().push_back(new CMidiEvent(tick, tick + 100, 3, Bytes{0x91, 0x01, 100}.data(), 0));
             CWaveItem wave;
             const uint8_t samples[] = {1, 2, 3, 4};
             wave.SetData(samples, sizeof samples);
@@ -1143,7 +1143,7 @@ TEST_F(BuildersTest, AChip12FileNamesTheVelocitiesOfTheChannelsItHolds)
         Add(200, {0x93, 62, 127}, 300);
         Add(2000, {0x93, 64, 1}, 2100);  // after the play range
         Add(0, {0x94, 60, 50}, 100);
-        doc->GetMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
+        doc->EditMidiList().sort([](const CMidiEvent* a, const CMidiEvent* b) { return a->m_tick < b->m_tick; });
         doc->SetPlayRange(1, 0, 1000);
         for (const auto& [channels, lines] : {std::pair{4, std::string("#7590 1 35\n#7564 4 20 127")},
                                               std::pair{16, std::string("#7590 1 35\n#7564 4 20 127\n#7590 5 50")}}) {

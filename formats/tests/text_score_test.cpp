@@ -199,7 +199,7 @@ TEST(TextScore, DocumentUsesItsDivision)
     ASSERT_EQ(ParseTextScore(doc, 0, "C4 E8", events, message), 1);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events.back()->m_tick, uint32_t(q));
-    for (CMidiEvent* e : events) doc.GetMidiList().push_back(e);
+    for (CMidiEvent* e : events) doc.EditMidiList().push_back(e);
     events.clear();
     std::string text;
     bool warned = false;

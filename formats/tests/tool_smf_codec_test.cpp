@@ -268,7 +268,7 @@ TEST(ToolSmfCodec, TheDocumentsDensityFiguresComeThroughTheCodec)
     // document keeps what the codec measured.
     for (uint32_t i = 0; i < 8; ++i) {
         const uint8_t on[3] = {0x90, static_cast<uint8_t>(60 + i), 100};
-        document.GetMidiList().push_back(new CMidiEvent(i * 240, i * 240 + 200, 3, on));
+        document.EditMidiList().push_back(new CMidiEvent(i * 240, i * 240 + 200, 3, on));
     }
     const int made = document.makeZR3NativeFormatForDensity();
     InstallToolSmfCodecFactory(false);

@@ -52,7 +52,7 @@ struct SmfWriterTest : ::testing::Test {
 
     void Add(uint32_t tick, Bytes bytes, uint32_t end = 0)
     {
-        doc->GetMidiList().push_back(new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data(), 0));
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, static_cast<uint32_t>(bytes.size()), bytes.data(), 0));
     }
     void Note(uint32_t tick, uint32_t end, uint8_t channel, uint8_t key)
     {

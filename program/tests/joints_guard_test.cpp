@@ -126,30 +126,6 @@ const UnhandledCommand* UnhandledByDesign(int id, ChipMode chipMode)
     return nullptr;
 }
 
-struct MenuCommand {
-    int id;
-    std::string item; // "with a song: Edit > Erase..."
-};
-
-void CollectCommands(const QMenu& menu, const std::string& path, std::vector<MenuCommand>& out)
-{
-    for (QAction* action : menu.actions()) {
-        const std::string text = action->text().remove(QLatin1Char('&')).toStdString();
-        if (const QMenu* sub = action->menu()) CollectCommands(*sub, path + " > " + text, out);
-        else if (const int id = CCommandRouter::CommandId(action)) out.push_back({id, path + " > " + text});
-    }
-}
-
-// Every command of the main window's menu bar as it is shown now.
-std::vector<MenuCommand> MenuBarCommands(CMainFrame& frame, const std::string& state)
-{
-    std::vector<MenuCommand> commands;
-    for (QAction* popup : frame.menuBar()->actions())
-        if (const QMenu* menu = popup->menu())
-            CollectCommands(*menu, state + ": " + popup->text().remove(QLatin1Char('&')).toStdString(), commands);
-    return commands;
-}
-
 struct MenuInstallation {
     ChipMode chipMode;
     ResLanguage language;
@@ -299,7 +275,7 @@ TEST_F(JointsGuardTest, RewindScrollsTheScoreWindowToTheStart)
 {
     ASSERT_NO_FATAL_FAILURE(Start(chip::kZr3, contents::kClass3));
     CZR1Doc* doc = NewSong(chip::kZr3);
-    doc->GetTempoMap().Reset(500000, 480);
+    doc->EditTempoMap().Reset(500000, 480);
     auto* score = dynamic_cast<CChildFrame*>(frame->OpenWindow(WindowKind::kScore));
     ASSERT_NE(score, nullptr);
     CScoreView* view = score->ScoreView();

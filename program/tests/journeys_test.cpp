@@ -135,7 +135,7 @@ TEST_F(JourneyTest, AStreamPcmAssignMapChangeRenamesTheOpenEventListsTabs)
     const uint8_t on[3] = {0x90, uint8_t(doc->GetStreamPcmSlots().GetSlotKey(3)), 100};
     auto* note = new CMidiEvent(0, 48, 3, on);
     note->SetStmTrack(1);
-    doc->GetMidiListPCM().push_back(note);
+    doc->EditMidiListPCM().push_back(note);
     map->ReserveForSlot(3, false);
     ASSERT_EQ(doc->GetStreamPcmSetting(), 1);
     EXPECT_EQ(events->Tabs()->tabText(2), QStringLiteral("GV"));

@@ -4,6 +4,7 @@
 // and nothing put between its windows. The one test seam left is the
 // process exit, which throws instead of ending the test program.
 #include "app/command_ids.h"
+#include "app/command_router.h"
 #include "app/ctrl_id.h"
 #include "app/gv_views.h"
 #include "app/tests/support/app_test_support.h"
@@ -16,12 +17,39 @@
 #include "voices/voice_list_dialogs.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+// A command of the main window's menu bar, with where it is shown.
+struct MenuCommand {
+    int id;
+    std::string item; // "with a song: Edit > Erase..."
+};
+
+inline void CollectCommands(const QMenu& menu, const std::string& path, std::vector<MenuCommand>& out)
+{
+    for (QAction* action : menu.actions()) {
+        const std::string text = action->text().remove(QLatin1Char('&')).toStdString();
+        if (const QMenu* sub = action->menu()) CollectCommands(*sub, path + " > " + text, out);
+        else if (const int id = CCommandRouter::CommandId(action)) out.push_back({id, path + " > " + text});
+    }
+}
+
+// Every command of the main window's menu bar as it is shown now.
+inline std::vector<MenuCommand> MenuBarCommands(CMainFrame& frame, const std::string& state)
+{
+    std::vector<MenuCommand> commands;
+    for (QAction* popup : frame.menuBar()->actions())
+        if (const QMenu* menu = popup->menu())
+            CollectCommands(*menu, state + ": " + popup->text().remove(QLatin1Char('&')).toStdString(), commands);
+    return commands;
+}
 
 class ShippedProgramTest : public StartupTest {
 protected:

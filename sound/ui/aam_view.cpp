@@ -550,7 +550,7 @@ int CAAMView::RemovePairEvents(int a, int b)
     try {
         CZR1Doc* doc = Doc();
         if (!doc) return 0;
-        CMidiEventList& list = doc->GetMidiListPCM();
+        CMidiEventList& list = doc->EditMidiListPCM();
         for (auto it = list.begin(); it != list.end();) {
             CMidiEvent* e = *it;
             const int x = e->GetByte(8), y = e->GetByte(9);
@@ -846,7 +846,7 @@ void CAAMView::ReserveForSlot(int slot, bool stereo)
     }
     bool need[3] = {false, false, false};
     bool any = false;
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStreamNote(e)) continue;
         const int s = waves.FindSlotByKey(e->GetByte(1));
         const int track = e->GetStmTrack() == 2 ? 2 : 1;
@@ -861,7 +861,7 @@ void CAAMView::ReserveForSlot(int slot, bool stereo)
         }
     }
     if (!any) return;
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStreamNote(e)) continue;
         if (need[e->GetStmTrack() == 2 ? 2 : 1]) {
             e->SetPlayFlag(1);
@@ -882,7 +882,7 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
     const bool zr3 = CurrentChipMode() == chip::kZr3;
     bool need[3] = {false, false, false};
     bool any = false;
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStreamNote(e)) continue;
         if (waves.FindSlotByKey(e->GetByte(1)) == slot) {
             e->SetPlayFlag(0);
@@ -890,7 +890,7 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
         }
     }
     if (!any) return;
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStreamNote(e) || e->GetPlayFlag() != 1) continue;
         const int s = waves.FindSlotByKey(e->GetByte(1));
         const CWaveItem* item = s != CStreamPcmSlots::kNoSlot ? waves.GetSlot(s) : nullptr;
@@ -903,7 +903,7 @@ void CAAMView::ReleaseForSlot(int slot, bool stereo)
     int needed = 2;
     if (!need[1]) needed = std::min(needed - 1, 1);
     if (!need[2]) needed -= 1;
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (CMidiEvent* e : doc->EditMidiListPCM()) {
         if (!IsStreamNote(e)) continue;
         if (need[e->GetStmTrack() == 2 ? 2 : 1]) {
             e->SetPlayFlag(1);

@@ -229,7 +229,7 @@ protected:
         // A song of one note: a refused build is the builder's doing, not a
         // song without a note to write.
         const uint8_t note[3] = {0x90, 60, 100};
-        doc->GetMidiList().push_back(new CMidiEvent(0, 480, 3, note));
+        doc->EditMidiList().push_back(new CMidiEvent(0, 480, 3, note));
         if (modified) doc->SetModified(0);
         else doc->ClearModified();
         ScriptedDoc& ref = *doc;

@@ -46,7 +46,7 @@ protected:
     {
         const uint8_t bytes[3] = {uint8_t(0x90 | channel), uint8_t(key), uint8_t(velocity)};
         auto* e = new CMidiEvent(tick, tick + 48, 3, bytes);
-        doc->GetMidiList().push_back(e);
+        doc->EditMidiList().push_back(e);
         return e;
     }
 

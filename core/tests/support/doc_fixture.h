@@ -48,6 +48,6 @@ struct DocFixture : ::testing::Test {
     // An event added to the document's own list.
     CMidiEvent* Add(uint32_t tick, std::vector<uint8_t> bytes, uint32_t end = 0)
     {
-        return Add(doc->GetMidiList(), tick, std::move(bytes), end);
+        return Add(doc->EditMidiList(), tick, std::move(bytes), end);
     }
 };

@@ -252,9 +252,9 @@ TEST_F(GvScriptAssignMapTest, MarksFollowTheSongsGvNotes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (CMidiEvent* e : doc->GetMidiList()) delete e;
-        doc->GetMidiList().clear();
+        doc->EditMidiList().clear();
         const uint8_t on[3] = {c.status, c.note, 100};
-        doc->GetMidiList().push_back(new CMidiEvent(0, 120, 3, on));
+        doc->EditMidiList().push_back(new CMidiEvent(0, 120, 3, on));
         doc->GetGvScriptSet().Reset();
         doc->GetGvScriptSet().SetEntries({Script(5, "five", ja), Script(6, "six", ja)});
         if (c.channel != 255) doc->GetGvScriptSet().SetChannel(c.channel);

@@ -34,7 +34,7 @@ public:
         events.push_back(new CMidiEvent(tick, endTick, uint32_t(bytes.size()), bytes.begin(), mark));
     }
 
-    CMidiEventList& GetMidiList() override { return events; }
+    const CMidiEventList& GetMidiList() const override { return events; }
     float TicksToMs(int tick) const override { return float(tick) * msPerTick; }
     void GetSetupBlock(uint8_t* block) override { std::memcpy(block, setup, kSetupBlockSize); }
     int GetMarkerPoint(int kind) const override { return kind >= 0 && kind < 10 ? markers[kind] : -1; }

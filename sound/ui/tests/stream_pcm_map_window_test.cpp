@@ -138,7 +138,7 @@ protected:
         const uint8_t bytes[3] = {0x90, uint8_t(key), 100};
         auto* e = new CMidiEvent(tick, tick + 48, 3, bytes);
         e->SetStmTrack(track);
-        doc->GetMidiListPCM().push_back(e);
+        doc->EditMidiListPCM().push_back(e);
     }
 };
 
