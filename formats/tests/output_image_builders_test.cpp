@@ -1257,7 +1257,7 @@ TEST_F(BuildersTest, ATunletFileOfAPlayRangeNamesTheSongsTimeOfAProgramChange)
     for (const ChipMode mode : {chip::kZr3, chip::kZr5}) {
         SCOPED_TRACE(chip::NumberOf(mode));
         NewDoc(mode, contents::kClass4);
-        doc->GetTempoMap().Reset(10000, 0);
+        doc->EditTempoMap().Reset(10000, 0);
         Add(200, {0xB0, 0x00, 124});
         Add(200, {0xB0, 0x20, 12});
         Add(200, {0xC0, 5});
