@@ -559,7 +559,6 @@ std::string ContentsRefused(const char* file, const char* tail = "Contents Mode 
 {
     return Unusable("Can not change Contents Mode.", file, tail);
 }
-const char* const kLeftEmpty = "The voice library is left empty.";
 
 } // namespace
 
