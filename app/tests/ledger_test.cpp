@@ -3474,6 +3474,42 @@ TEST_P(LedgerTest, AProgramChangeAfterANoteAtItsTickPlaysAsAPlayerPlaysItOrIsNam
         for (const Output& output : Outputs()) Check(song, output);
 }
 
+// Controllers at a note's tick after its note-on: a player applies them to
+// the sounding note at once, so they play as if they came before it (a
+// ".zr1", which holds modulation as on or off for each note, gives the note
+// at their tick their modulation). Modulation turns on and off at each note
+// of channel 1, in its track after the note-on (format 0) and in a later
+// track (format 1), with a volume and a pan beside it.
+std::vector<Song> ControllerAfterNoteSongs()
+{
+    std::vector<Song> songs;
+    for (const int format : {0, 1}) {
+        Song song{format == 0 ? "format 0: modulation, volume and pan after each note-on in its track"
+                              : "format 1: modulation, volume and pan at each note's tick in a later track",
+                  {}, {{0, Pc(0, 3)}}};
+        song.format = format;
+        for (uint32_t n = 0; n < 4; ++n) {
+            const uint32_t tick = n * 96;
+            // A channel's other events stand in the track of its note listed
+            // first: track 2, a later track than the notes after it.
+            song.notes.push_back({0, 64 + int(n), tick, 90, 100, false, n == 0 ? 2 : 1});
+            for (const Bytes& cc : {Cc(0, 1, n % 2 ? 0 : 100), Cc(0, 7, 100 - int(n) * 10), Cc(0, 10, 20 + int(n) * 30)}) {
+                if (format == 0) song.afterNotes.insert(song.events.size());
+                song.events.push_back({tick, cc});
+            }
+        }
+        song.written = true;
+        songs.push_back(song);
+    }
+    return songs;
+}
+
+TEST_P(LedgerTest, AControllerAfterANoteAtItsTickActsOnThatNote)
+{
+    for (const Song& song : ControllerAfterNoteSongs())
+        for (const Output& output : Outputs()) Check(song, output);
+}
+
 INSTANTIATE_TEST_SUITE_P(ChipModes, LedgerTest, ::testing::Values(chip::kZr1, chip::kZr2, chip::kZr3, chip::kZr5),
                          [](const ::testing::TestParamInfo<ChipMode>& info) {
                              return "ChipMode" + std::to_string(chip::NumberOf(info.param));
