@@ -3397,10 +3397,10 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 
 // Each tempo the files of chip modes 1 and 2 hold, and each velocity alone
 // on a channel of the files that hold no velocity (TableTempoSongs). The
-// files of chip modes 1 and 2 hold a tempo as its code: each song goes to
-// one of them in turn (a ZR-1 ".zr1", a ZR-1 ".mmf", a ZR-2 ".mmf"), and
-// every eighth to the ZR-1 ".mid" too, which holds microseconds a quarter
-// note; chip mode 3 writes the songs of lone velocities to a ".tnf". Chip
+// files of chip modes 1 and 2 hold a tempo as its code, one mapping for
+// all three: each song goes to one of them in turn (a ZR-1 ".zr1", a ZR-1
+// ".mmf", a ZR-2 ".mmf"); every song goes to the ZR-1 ".mid" too, which
+// maps a tempo its own way (microseconds a quarter note); chip mode 3 writes the songs of lone velocities to a ".tnf". Chip
 // mode 5's files hold every velocity, and time a song in steps of time at
 // every tempo (EveryValueSongs). (Each run starts the program: one song to
 // one file of each kind keeps the walk's cost down.)
@@ -3412,7 +3412,7 @@ TEST_P(LedgerTest, EveryTableTempoAndLoneVelocityPlaysAsSaid)
         for (const Output& output : Outputs()) {
             const bool zr1 = GetParam() == chip::kZr1;
             const bool runs = (zr1 && output.Is("zr1") && s % 3 == 0) || (zr1 && output.Is("mmf") && s % 3 == 1) ||
-                              (GetParam() == chip::kZr2 && s % 3 == 2) || (zr1 && output.Is("mid") && s % 8 == 0) ||
+                              (GetParam() == chip::kZr2 && s % 3 == 2) || (zr1 && output.Is("mid")) ||
                               (GetParam() == chip::kZr3 && output.Is("tnf") && s < kLoneVelocitySongs);
             if (runs) Check(songs[s], output);
         }
