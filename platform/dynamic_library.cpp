@@ -51,41 +51,11 @@ std::string LibraryPath(const std::string& name)
     return file;
 }
 
-} // namespace
-
-void* LoadLibrary(const std::string& name)
-{
-    if (name.empty()) return nullptr;
-    const std::string file = LibraryPath(name);
-    if (LibraryFileFault(file) != LibraryFailure::kNone) return nullptr;
-    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
-void* LoadLibrary(const std::string& name, LibraryFailure& failure)
-{
-    failure = {};
-    if (name.empty()) {
-        failure.kind = LibraryFailure::kFile;
-        return nullptr;
-    }
-    const std::string file = LibraryPath(name);
-    if (const LibraryFailure::Kind fault = LibraryFileFault(file); fault != LibraryFailure::kNone) {
-        failure.kind = fault;
-        return nullptr;
-    }
-    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* text = dlerror();
-        failure = LibraryLoadFailure(file, text ? text : "");
-    }
-    return library;
-}
-
-LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& loaderText)
+// Why the loader refused the library file `file`, which its judgement
+// took, from the loader's text about it.
+LibraryFailure LoaderTextFailure(const std::string& file, const std::string& loaderText)
 {
     LibraryFailure failure;
-    failure.kind = LibraryFileFault(file);
-    if (failure.kind != LibraryFailure::kNone) return failure;
     // The loader's text is "<object>: <what>": about the file itself, or
     // about a library it needs (which lacks a version the file needs, or
     // did not load).
@@ -120,6 +90,44 @@ LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& lo
     failure.kind = LibraryFailure::kLoader;
     failure.detail = loaderText;
     return failure;
+}
+
+} // namespace
+
+LibraryFailure LibraryLoadFailure(const std::string& file, const std::string& loaderText)
+{
+    LibraryFailure failure;
+    failure.kind = LibraryFileFault(file);
+    if (failure.kind != LibraryFailure::kNone) return failure;
+    return LoaderTextFailure(file, loaderText);
+}
+
+void* LoadLibrary(const std::string& name)
+{
+    LibraryFailure unsaid;
+    return LoadLibrary(name, unsaid);
+}
+
+void* LoadLibrary(const std::string& name, LibraryFailure& failure)
+{
+    failure = {};
+    if (name.empty()) {
+        failure.kind = LibraryFailure::kFile;
+        return nullptr;
+    }
+    const std::string file = LibraryPath(name);
+    if (const LibraryFailure::Kind fault = LibraryFileFault(file); fault != LibraryFailure::kNone) {
+        failure.kind = fault;
+        return nullptr;
+    }
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        // The file was judged a moment ago: only the loader's text is left
+        // to sort.
+        const char* text = dlerror();
+        failure = LoaderTextFailure(file, text ? text : "");
+    }
+    return library;
 }
 
 void* GetProcAddress(void* library, const char* symbol)
