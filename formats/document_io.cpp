@@ -1,5 +1,6 @@
 #include "formats/document_io.h"
 
+#include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
 #include "formats/cnv_library.h"
@@ -141,8 +142,7 @@ void SayProgramsAfterNotes(const std::vector<smfcheck::ProgramAfterNote>& found)
         const std::vector<uint64_t>& times = entry.second;
         const std::string listed = BoundedList(times.size(), [&](std::size_t i) { return SecondsText(times[i]); });
         if (!lines.empty()) lines += '\n';
-        lines += times.size() == 1 ? App().LoadMessageText(str::kProgramChangeAt, {channel + 1, listed})
-                                   : App().LoadMessageText(str::kProgramChangesAt, {channel + 1, static_cast<int>(times.size()), listed});
+        lines += ProgramChangesAtLine(channel, times.size(), listed);
     }
     if (!lines.empty()) AppMessageBox(msg::kZr35ProgramsAfterNotes, {lines});
 }

@@ -337,9 +337,10 @@ CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
     return left;
 }
 
-std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size)
+std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size, std::size_t* work)
 {
     std::vector<ProgramAfterNote> found;
+    std::size_t steps = 0;
     CSmfEventMerge merge;
     if (!merge.Open(data, size)) return found;
     // Every note-on: its tick and whether it still sounds after it (a
@@ -360,20 +361,38 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
     };
     Voice voices[16];
     // The note-ons of each channel at the current tick, and the program
-    // changes after them with those notes.
+    // changes after some of them, with how many: one is found when one of
+    // those still sounds once the tick has passed (a note-off at a later
+    // tick leaves that as it is).
     uint64_t now = 0;
     std::vector<std::size_t> struck[16];
     struct Candidate {
         ProgramAfterNote change;
-        std::vector<std::size_t> after;
+        std::size_t after;
     };
     std::vector<Candidate> candidates;
+    const auto decideTick = [&] {
+        // Of each channel's note-ons of the tick, the first that sounds.
+        std::size_t firstSounding[16];
+        for (int channel = 0; channel < 16; ++channel) {
+            const std::vector<std::size_t>& ofChannel = struck[channel];
+            std::size_t i = 0;
+            while (i < ofChannel.size() && !notes[ofChannel[i]].sounds) ++i;
+            steps += i;
+            firstSounding[channel] = i;
+        }
+        for (const Candidate& c : candidates)
+            if (firstSounding[c.change.channel] < c.after) found.push_back(c.change);
+        candidates.clear();
+        for (auto& ofChannel : struck) ofChannel.clear();
+    };
     // The time so far: microseconds times the division, exact.
     const unsigned division = merge.Header().division;
     uint64_t micros = 0, timedTo = 0;
     uint32_t quarter = kDefaultImportTempo;
     CSmfEventMerge::Event e;
     while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
+        ++steps;
         if (e.IsEndOfTrack()) {
             merge.EndTrack(e.track);
             continue;
@@ -383,8 +402,8 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
         if (e.IsMeta() && e.metaType == 0x51 && e.dataSize >= 3) quarter = (uint32_t(e.Data(0)) << 16) | (uint32_t(e.Data(1)) << 8) | e.Data(2);
         if (!e.IsChannelMessage()) continue;
         if (e.tick != now) {
+            decideTick();
             now = e.tick;
-            for (auto& notesOfChannel : struck) notesOfChannel.clear();
         }
         const int channel = e.Channel();
         const bool on = e.Kind() == 0x90 && e.Data(1) != 0;
@@ -407,12 +426,11 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
             voice.lsb = voice.selectedLsb;
             voice.program = e.Data(0);
             if (!same && !struck[channel].empty())
-                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel]});
+                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel].size()});
         }
     }
-    for (const Candidate& c : candidates)
-        if (std::any_of(c.after.begin(), c.after.end(), [&](std::size_t n) { return notes[n].sounds; }))
-            found.push_back(c.change);
+    decideTick();
+    if (work) *work = steps;
     return found;
 }
 

@@ -134,6 +134,10 @@ struct ProgramAfterNote {
     uint64_t tick;
     uint64_t ms;
 };
-std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size);
+// `work`, when given, receives the steps taken: one an event, and one a
+// note-on passed over as ended at its tick when the program changes of
+// that tick are decided.
+std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size,
+                                                       std::size_t* work = nullptr);
 
 } // namespace smfcheck

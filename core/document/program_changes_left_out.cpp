@@ -144,6 +144,12 @@ void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, 
     AppMessageBox(msg::kZr12ProgramChangesLeftOut, {lines});
 }
 
+std::string ProgramChangesAtLine(int channel, std::size_t count, const std::string& times)
+{
+    return count == 1 ? App().LoadMessageText(str::kProgramChangeAt, {channel + 1, times})
+                      : App().LoadMessageText(str::kProgramChangesAt, {channel + 1, static_cast<int>(count), times});
+}
+
 void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<uint32_t>>& ticks)
 {
     std::string lines;
@@ -151,9 +157,7 @@ void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<u
         if (at.empty()) continue;
         const std::string times = TimesText(doc, at);
         if (!lines.empty()) lines += '\n';
-        lines += at.size() == 1 ? App().LoadMessageText(str::kProgramChangeAt, {channel + 1, times})
-                                : App().LoadMessageText(str::kProgramChangesAt,
-                                                        {channel + 1, static_cast<int>(at.size()), times});
+        lines += ProgramChangesAtLine(channel, at.size(), times);
     }
     if (!lines.empty()) AppMessageBox(msg::kZr1ProgramChangesNotHeld, {lines});
 }

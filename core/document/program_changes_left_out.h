@@ -5,6 +5,7 @@
 // with their ticks, for the messages that name them.
 #include "core/services/bounded_list.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -89,6 +90,10 @@ void SayLaterBanksNotHeld(CZR1Doc& doc, int channels, Zr12File file);
 // `once`, a text said since the song last changed is not said again (a save
 // builds the song more than once).
 void SayProgramChangesLeftOut(CZR1Doc& doc, const CProgramChangesLeftOut& lost, bool once);
+// "Channel 3: a program change at 1.000 s" (or "...: 4 program changes at
+// ..."): the line of a message that names `count` program changes of a
+// channel (0 to 15) at the times listed.
+std::string ProgramChangesAtLine(int channel, std::size_t count, const std::string& times);
 // Says the program changes of channels 1 to 4 that a ZR-1 file cannot hold
 // (it keeps the voice each channel starts with), given by channel with
 // their ticks: at each export, as each file lacks them.
