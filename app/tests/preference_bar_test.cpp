@@ -300,7 +300,9 @@ TEST_P(VoicesInForceTest, VoicesInForceThatCannotBeReadAgainAreSaidInTheSameBox)
     EXPECT_EQ(ui.boxes[0].text, "Can not change the chip mode.\n- The default voice file \"" + folder +
                                     "DefZR5_16.vz5\" can not be used: No such file or directory" + rest);
     EXPECT_EQ(app.GetZRMode(), chip::FromNumber(c.atMode));
-    if (c.emptied) EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
+    if (c.emptied) {
+        EXPECT_EQ(app.GetVoiceLibrary().GetVoiceSet().GetCount(), 0);
+    }
     EXPECT_EQ(app.GetVoiceLibrary().GetZR2List().GetCount(), zr2Voices);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -321,7 +321,9 @@ protected:
         ASSERT_TRUE(opened) << kind.name;
         // Chip modes 1 and 2 undo the song's edits (3 and 5 the voice
         // assign map's).
-        if (chip::IsZr12(Mode().chipMode)) ASSERT_TRUE(Enabled(cmd::kEditUndo)) << kind.name << " left nothing to undo";
+        if (chip::IsZr12(Mode().chipMode)) {
+            ASSERT_TRUE(Enabled(cmd::kEditUndo)) << kind.name << " left nothing to undo";
+        }
     }
 
     // What a user can do to a control: click a button, choose the next item
@@ -458,8 +460,9 @@ TEST_P(PlayingSongGuardTest, NothingAUserDoesWhileTheSongPlaysFreesOrChangesWhat
     // which hide the bars).
     for (int b = 0; b < kDialogBarCount; ++b) {
         ASSERT_NO_FATAL_FAILURE(PlaySong());
-        if (QToolBar* bar = frame->Bar(DialogBar(b)); bar && bar->isVisible())
+        if (QToolBar* bar = frame->Bar(DialogBar(b)); bar && bar->isVisible()) {
             ASSERT_NO_FATAL_FAILURE(PokeAll(bar, "bar " + std::to_string(b), false));
+        }
     }
     ASSERT_NO_FATAL_FAILURE(PokeAll(frame->ToolBar(), "toolbar", false));
 
