@@ -454,16 +454,18 @@ TEST_P(StartupMidiModuleTest, AWindowDoesNotOpenWithoutTheMidiPortsModuleWhereTh
         break;
     }
     case MidiModuleCase::kNeedsSymbol: {
-        // Every C++ library of ours allocates: the name of the operator
-        // new it needs made one that no library gives.
-        std::string bytes = OtherLibraryBytes();
+        // The module allocates, through the shared C++ runtime in every
+        // build (a GCC build links a private copy into the converter
+        // libraries): the name of the operator new it needs made one that
+        // no library gives.
+        std::string bytes = BuiltBytes("SqMidiSequencer.so");
         ASSERT_GT(Rename(bytes, std::string_view("_Znwm\0", 6), std::string_view("_Znwq\0", 6)), 0u)
             << "the library needs no operator new by that name";
         WriteAll(module, bytes);
         break;
     }
     case MidiModuleCase::kNeedsVersion: {
-        std::string bytes = OtherLibraryBytes();
+        std::string bytes = BuiltBytes("SqMidiSequencer.so");
         ASSERT_GT(Rename(bytes, std::string_view("GLIBCXX_3.4\0", 12), std::string_view("GLIBCXX_9.9\0", 12)), 0u)
             << "the library needs no C++ library of that version";
         WriteAll(module, bytes);
