@@ -89,14 +89,16 @@ inline bool MessageOf(const uint8_t* bytes, std::size_t size, double ms, Message
 }
 
 // A note of a written file: its onset in ms, its channel and key, the
-// velocity it plays at (-1 where the file holds none) and its place in the
-// file's order.
+// velocity it plays at (-1 where the file holds none), its place in the
+// file's order and where it ends as the file plays it (its note-off, its
+// gate; -1 where the file ends it nowhere).
 struct Written {
     double ms;
     int channel;
     int key;
     int velocity = -1;
     int order = 0;
+    double endMs = -1;
 };
 
 // The notes and other channel messages of a written file; of a Tunlet file
@@ -108,8 +110,10 @@ struct WrittenFile {
     std::vector<Message> messages;
     std::vector<TunletVoice> voices;
     std::vector<Message> bendRanges;
-    // A Standard MIDI File's tempos: (tick, microseconds a quarter note).
+    // A Standard MIDI File's tempos: (tick, microseconds a quarter note),
+    // and its division (ticks a quarter note).
     std::vector<std::pair<uint32_t, uint32_t>> tempos;
+    unsigned division = 0;
 };
 
 // The note-ons and channel messages of a Standard MIDI File, timed by its
@@ -176,12 +180,24 @@ inline WrittenFile SmfRead(const std::string& path)
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     file.tempos = tempos;
+    file.division = division;
     int order = 0;
+    // A note-off (or a note-on of velocity 0) ends the oldest note of its
+    // channel and key that still sounds.
+    std::map<std::pair<int, int>, std::vector<std::size_t>> sounding;
     for (const auto& [tick, bytes] : events) {
         const double ms = MsAt(tempos, tick, division);
         Message message{};
-        if ((bytes[0] & 0xF0) == 0x90 && bytes[2] != 0) {
+        const int kind = bytes[0] & 0xF0;
+        if (kind == 0x90 && bytes[2] != 0) {
+            sounding[{bytes[0] & 0x0F, bytes[1]}].push_back(file.notes.size());
             file.notes.push_back({ms, bytes[0] & 0x0F, bytes[1], bytes[2], order});
+        } else if (kind == 0x80 || kind == 0x90) {
+            std::vector<std::size_t>& keyNotes = sounding[{bytes[0] & 0x0F, bytes[1]}];
+            if (!keyNotes.empty()) {
+                file.notes[keyNotes.front()].endMs = ms;
+                keyNotes.erase(keyNotes.begin());
+            }
         } else if (MessageOf(bytes.data(), bytes.size(), ms, message)) {
             message.order = order;
             file.messages.push_back(message);
@@ -209,9 +225,8 @@ inline bool OrvaMessage(int code, int value, double ms, int channel, Message& me
 // The notes and channel messages of a ZR-1 or ZR-2 ORVA file (".mmf"),
 // decoded from the sequences of its score tracks as their layout stands: a
 // track's first events set each of its channels' bank, program and volume
-// at its start. The notes are read as a ZR-2 file holds them (every key);
-// a ZR-1 file's octaves are its voices', which the program's ORVA reader
-// knows (orva_note_taker.h).
+// at its start. A note holds its key as its note byte and the slot's octave
+// shift give it, and sounds for its gate.
 inline WrittenFile OrvaReadBytes(const FileBytes& f)
 {
     auto be32 = [&](std::size_t at) { return uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]; };
@@ -256,10 +271,11 @@ inline WrittenFile OrvaReadBytes(const FileBytes& f)
                     i += f[i + 1] == 0xF0 ? 3 + std::size_t(f[i + 2]) : 2;
                 } else {
                     ++i;
-                    duration();  // the gate
+                    const uint32_t gate = duration();
                     const int slot = b >> 6;
                     const int key = shift[slot] == -4 ? 0 : 12 * shift[slot] + 37 + 12 * ((b >> 4) & 3) + (b & 0x0F) - 1;
-                    file.notes.push_back({ms, track == 0 ? slot : 4 * (track - 1) + slot, key, -1, order++});
+                    file.notes.push_back(
+                        {ms, track == 0 ? slot : 4 * (track - 1) + slot, key, -1, order++, ms + double(uint64_t(gate) * uint64_t(stepMs))});
                 }
             }
         }
@@ -322,7 +338,9 @@ inline std::vector<int> OrvaTempoCodes(const FileBytes& f)
 // of the word that struck it) lengthens that note, as the image writes a
 // tie; a word of duration code 11 or above and gate code 7 (56 steps) is
 // tied into the next word of its key within those steps. Those words are
-// no strikes of their own.
+// no strikes of their own. A note sounds for its gate (with the gates of
+// the words tied into it), or until a word of another key strikes on its
+// channel.
 struct Zr1Image {
     WrittenFile file;
     std::vector<FileBytes> frames; // of chip channels 0 to 3
@@ -347,6 +365,7 @@ inline Zr1Image Zr1ReadBytes(const FileBytes& f)
         int key = -1;
         uint64_t end = 0;
         bool tie = false;
+        std::size_t note = 0; // the written note it sounds for
     };
     Sounding sounding[4];
     for (std::size_t at = kWords; at + 2 <= length; at += 2) {
@@ -363,10 +382,18 @@ inline Zr1Image Zr1ReadBytes(const FileBytes& f)
         const int key = 37 + 12 * ((b0 >> 6) - 1) + int(code - std::begin(kKeyCodes));
         Sounding& before = sounding[channel];
         const bool tied = before.key == key && (before.tie ? start <= before.end : start < before.end);
-        before = {key, start + uint64_t(kGateSteps[durationCode >= 11][b1 & 7]), durationCode >= 11 && (b1 & 7) == 7};
-        if (tied) continue;
+        const uint64_t end = start + uint64_t(kGateSteps[durationCode >= 11][b1 & 7]);
+        // A chip channel sounds one note: a word struck while another
+        // sounds ends it there, and one tied into it lengthens it.
+        if (before.key >= 0 && !tied && start < before.end) image.file.notes[before.note].endMs = ms;
+        if (tied) {
+            image.file.notes[before.note].endMs = double(end) * stepMs;
+            before = {key, end, durationCode >= 11 && (b1 & 7) == 7, before.note};
+            continue;
+        }
+        before = {key, end, durationCode >= 11 && (b1 & 7) == 7, image.file.notes.size()};
         image.file.messages.push_back({ms, channel, Kind::kController, 1, b1 & 0x80 ? 127 : 0, order++});
-        image.file.notes.push_back({ms, channel, key, -1, order++});
+        image.file.notes.push_back({ms, channel, key, -1, order++, double(end) * stepMs});
     }
     return image;
 }

@@ -1,11 +1,12 @@
 // The ledger: every message of a song is written or named. Songs made here
 // go through the built program in every chip mode and to every output it
 // writes there (the handset file, ".mid", ".zr1"); each written file is
-// read back (a ".tnf" and a ".zr1" by the tests' own readers, written from
-// the formats' descriptions and sharing nothing with the converter
-// libraries or the program's readers, a ".zr1"'s voices from its frames; a
-// ".mmf" by the ORVA reader), and for every channel of the song and
-// every kind of channel message on it:
+// read back by the tests' own readers (app/tests/support/ledger_files.h,
+// ledger_tunlet.h), written from the formats' descriptions in docs/formats
+// and sharing nothing with the converter libraries or the program's
+// readers, so that a fault a writer shares with a reader shows (a ".zr1"'s
+// voices and loudness from its frames), and for every channel of the song
+// and every kind of channel message on it:
 //
 //     messages of the song = messages written (or kept) + messages named on
 //                            standard error,
@@ -39,7 +40,9 @@
 //   channels 1 to 4 that play, in their order.
 // - A note of the song counts as written when a written note of its channel
 //   (and key, as above) starts where it starts, within the file's step (a
-//   Standard MIDI File 2 ms, an ORVA file its 4 ms timebase, a Tunlet file
+//   Standard MIDI File half its tick at the fastest tempo it plays, 2 ms at
+//   most, so that a note a tick away is at another time; an ORVA file its
+//   4 ms timebase, a Tunlet file
 //   its 20 ms steps, a ".zr1" an even step of the chip at its tempo code
 //   and the ORVA image's 4 ms), or, where the file strikes another note of
 //   the channel at its start and not it, inside it; each at the time the
@@ -47,6 +50,13 @@
 //   plays). A file that plays a note at another time than the song's fails
 //   the sum. Each written note stands for one note of the song at most, so
 //   a note written in pieces counts once.
+// - A note struck where a note of the song starts lasts as that note, its
+//   end within the file's step of the song's (a Standard MIDI File half a
+//   tick at its fastest tempo, an ORVA file its 4 ms timebase, a Tunlet
+//   file its 20 ms steps): a gate or note-off a step off is another length
+//   (LengthsWrong, which names where the song's key sounds on).
+// - A Standard MIDI File times a note within half its tick (at the fastest
+//   tempo it plays): a note a tick away is at another time.
 // - Two notes of one key that start together (a unison) are two notes: the
 //   file that keeps one of them names the other. Written as one, a unison
 //   lasts to the end of its longest note, whether or not notes without
@@ -135,10 +145,13 @@
 //   the channel that it writes, and the selection with a range it lets
 //   in; the file
 //   plays each bend it writes at the range of the song's last range before
-//   it that is not left out. In a ".zr1", which holds one voice a
-//   channel, no volume and modulation as on or off at each note, a volume
-//   of 127 (read back, a channel plays at 127) and a modulation message
-//   that reads back on (above 63) or off at the first note it reaches.
+//   it that is not left out. In a ".zr1", which holds one voice and one
+//   loudness a channel (its voice frame holds the chip's attenuation of the
+//   channel's volume at its first note, which must be that volume's:
+//   Zr1Attenuation) and modulation as on or off at each note, the volume at
+//   the first note, and a modulation message that reads back on (above 63)
+//   or off at the first note it reaches; a later volume of the channel's
+//   attenuation changes nothing that sounds.
 // - Kept, neither written nor named, where it changes nothing that sounds:
 //   in chip modes 1 and 2, which start a channel with the voice and volume
 //   in force at its first note, the earlier program changes and volumes
@@ -225,7 +238,6 @@
 #include "app/tests/support/app_test_support.h"
 #include "app/tests/support/ledger_files.h"
 #include "app/tests/support/ledger_named.h"
-#include "app/tests/support/orva_note_taker.h"
 #include "core/tests/support/smf_test_bytes.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +286,11 @@ constexpr uint16_t kNativeDivision = 480;
 constexpr uint32_t kNativeQuarterMicros = kQuarterMicros;
 constexpr uint32_t kNativeTickMicros = 1042;
 
+// The velocities the shaped songs strike their notes at, in turn: the
+// quietest, one below and one above 100, 100 and the loudest, so that a
+// rule that holds for one velocity only shows.
+constexpr int kShapeVelocities[] = {1, 64, 100, 101, 127};
+
 struct SongNote {
     int channel;
     int key;
@@ -304,7 +321,9 @@ struct Song {
     // Every output of every chip mode writes it (a refusal fails the test).
     bool written = false;
     // Its tempo at the start, in microseconds a quarter note (a native
-    // song's is kNativeQuarterMicros).
+    // song's is kNativeQuarterMicros); 0 for a file without a tempo at tick
+    // 0, which plays 500,000 (120 quarter notes a minute) until its first
+    // tempo event, as MIDI has it.
     uint32_t quarterMicros = kQuarterMicros;
     // The events (by their index) that their track holds after the
     // note-ons of their tick, as a sequencer writes a program change that
@@ -357,7 +376,7 @@ Bytes SmfOf(const Song& song)
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, 0, uint8_t(kNativeTickMicros >> 8), uint8_t(kNativeTickMicros)}});
         events[0].push_back({0, 0, {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(kNativeQuarterMicros >> 14 & 0x7F),
                                     uint8_t(kNativeQuarterMicros >> 7 & 0x7F), uint8_t(kNativeQuarterMicros & 0x7F), 0xF7}});
-    } else {
+    } else if (song.quarterMicros != 0) {
         events[0].push_back({0, 0, {0xFF, 0x51, 0x03, uint8_t(song.quarterMicros >> 16), uint8_t(song.quarterMicros >> 8), uint8_t(song.quarterMicros)}});
     }
     for (std::size_t i = 0; i < song.events.size(); ++i)
@@ -425,10 +444,13 @@ std::vector<SongNote> NotesAsRead(const std::vector<SongNote>& notes)
     return read;
 }
 
-// The song's tempos by tick: the first, and those of the events.
+// The song's tempos by tick: the first (MIDI's 500,000 where the file has
+// none at tick 0), and those of the events.
 std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const Song& song)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> tempos = {{0, song.native ? kNativeQuarterMicros : song.quarterMicros}};
+    constexpr uint32_t kMidiStartQuarter = 500000;
+    std::vector<std::pair<uint32_t, uint32_t>> tempos = {
+        {0, song.native ? kNativeQuarterMicros : song.quarterMicros != 0 ? song.quarterMicros : kMidiStartQuarter}};
     for (const auto& [tick, bytes] : song.events)
         if (bytes.size() == 6 && bytes[0] == 0xFF && bytes[1] == 0x51)
             tempos.push_back({tick, uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 8 | bytes[5]});
@@ -722,6 +744,32 @@ int OrvaVolumeStep(int value)
     return value; // 9 to 29 as they are
 }
 
+// The ZR-1 chip's attenuation (0 to 63 steps, 63 the quietest) of a
+// channel's volume, which a ".zr1" voice frame holds for the channel's
+// first volume (docs/formats/zr1-song-image.md): each run of volumes
+// (from, to) plays at one attenuation. The runs are those of the ORVA
+// volume steps (OrvaVolumeStep), each a step of the chip.
+int Zr1Attenuation(int volume)
+{
+    static constexpr int kRuns[][3] = {
+        {0, 8, 63},     {9, 9, 61},     {10, 10, 58},   {11, 11, 56},   {12, 12, 54},   {13, 13, 52},   {14, 14, 51},
+        {15, 15, 49},   {16, 16, 48},   {17, 17, 46},   {18, 18, 45},   {19, 19, 44},   {20, 20, 43},   {21, 21, 42},
+        {22, 22, 41},   {23, 23, 40},   {24, 24, 39},   {25, 25, 38},   {26, 26, 37},   {27, 27, 36},   {28, 28, 35},
+        {29, 29, 34},   {30, 31, 33},   {32, 32, 32},   {33, 34, 31},   {35, 35, 30},   {36, 37, 29},   {38, 38, 28},
+        {39, 40, 27},   {41, 42, 26},   {43, 44, 25},   {45, 46, 24},   {47, 48, 23},   {49, 50, 22},   {51, 52, 21},
+        {53, 54, 20},   {55, 57, 19},   {58, 59, 18},   {60, 62, 17},   {63, 65, 16},   {66, 67, 15},   {68, 70, 14},
+        {71, 74, 13},   {75, 77, 12},   {78, 80, 11},   {81, 84, 10},   {85, 87, 9},    {88, 91, 8},    {92, 95, 7},
+        {96, 100, 6},   {101, 104, 5},  {105, 109, 4},  {110, 114, 3},  {115, 119, 2},  {120, 124, 1},  {125, 127, 0},
+    };
+    for (const auto& run : kRuns)
+        if (volume >= run[0] && volume <= run[1]) return run[2];
+    return 0;
+}
+
+// The attenuation a ".zr1" voice frame holds: bits 1-0 of byte 6 and 7-4
+// of byte 7 (its bits 5-4 and 3-0).
+int Zr1FrameAttenuation(const Bytes& frame) { return frame.size() < 8 ? -1 : (frame[6] & 0x03) << 4 | frame[7] >> 4; }
+
 // A ZR-3 Tunlet file writes modulation as a code, that of the largest of
 // the codes' values not above the song's.
 int Zr3ModulationCode(int value)
@@ -834,10 +882,6 @@ struct ChannelNotes {
     {
         return from < to &&
                std::any_of(notes.begin(), notes.end(), [&](const Timed& n) { return n.end > n.start && n.start < to && n.end > from; });
-    }
-    bool SoundsAt(double ms) const
-    {
-        return std::any_of(notes.begin(), notes.end(), [&](const Timed& n) { return n.end > n.start && n.start <= ms && ms < n.end; });
     }
 };
 
@@ -1157,6 +1201,19 @@ struct ChannelInFile {
     }
 };
 
+// The song's volume of a channel in force at its first note of some length
+// that the file plays (a volume at the note's tick, in any track, plays the
+// whole note): none, or that one.
+std::vector<const Message*> Zr1StartVolume(const ChannelInFile& channel)
+{
+    const Timed* first = channel.played->FirstNote();
+    const Message* start = nullptr;
+    for (const SongMessage& s : channel.song)
+        if (first && IsController(s.message, 7) && s.message.tick <= first->tick) start = &s.message;
+    if (!start) return {};
+    return {start};
+}
+
 // How the voice a file plays at a written note of the channel holds the
 // song's voice there, by the file's own form of voices: a Standard MIDI
 // File of chip mode 1 as MIDI has them; one of chip modes 3 and 5 by the
@@ -1398,10 +1455,19 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 return;
             }
     };
-    // A ".zr1" has no volume: read back, a channel plays at 127. Its export
-    // names the other volumes of each channel that plays.
-    auto volume = [&](SongMessage& s) {
-        if (s.message.value == 127) s.fate = Fate::kWritten;
+    // A ".zr1" plays a channel at the attenuation its voice frame holds,
+    // that of the channel's volume at its first note (Zr1AttenuationWrong):
+    // that volume is written, and a later one of its attenuation changes
+    // nothing that sounds; its export names the others of each channel that
+    // plays.
+    // (A later volume of the channel's attenuation may be named or not: the
+    // file holds no volume message.)
+    auto volume = [&](SongMessage& s, bool first) {
+        const bool plays = Zr1Attenuation(s.message.value) == Zr1FrameAttenuation(channel.zr1Frame);
+        if (first && plays)
+            s.fate = Fate::kWritten;
+        else if (plays)
+            s.fate = channel.volumesNamed.count(s.message.value) ? Fate::kVolumeNote : Fate::kMayBeNamed;
         else if (channel.volumesNamed.count(s.message.value) ||
                  (channel.volumesMore > 0 && !channel.volumesNamed.empty() && s.message.value > *channel.volumesNamed.rbegin()))
             s.fate = Fate::kVolumeNote;
@@ -1434,7 +1500,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (first && !volumes.empty()) {
             SongMessage& start = song[volumes.back()];
             if (zr1File) {
-                volume(start);
+                volume(start, true);
             } else {
                 // The file starts the channel with it: the last volume at or
                 // before its first note holds it. An ORVA file's track starts
@@ -1485,7 +1551,7 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (s.fate != Fate::kOpen) continue;
         const Message& m = s.message;
         if (zr1File && IsController(m, 7)) {
-            volume(s);
+            volume(s, false);
             continue;
         }
         if (zr1File && IsController(m, 1)) {
@@ -1561,14 +1627,15 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     // song's program change (where its bank select comes): no note of the
     // channel sounds or starts in between, so every note plays as the song
     // has it (the voices are judged at the notes). The file's program
-    // change there may stand where the song has one that chooses no voice:
-    // it is the later one's, and that one is kept.
+    // change there (or at the song's time) may stand where the song has one
+    // that chooses no voice, as another at its time or before the next
+    // note replaces it: it is the later one's, and that one is kept.
     if (tunlet)
         for (SongMessage& s : song) {
             const Message& m = s.message;
             if (s.fate != Fate::kOpen || m.kind != Kind::kProgram) continue;
             auto fits = [&](const Message& f) {
-                return f.kind == Kind::kProgram && f.ms < m.ms && !channel.played->SoundsIn(f.ms + tolerance, m.ms) &&
+                return f.kind == Kind::kProgram && f.ms <= m.ms && !channel.played->SoundsIn(f.ms + tolerance, m.ms) &&
                        std::none_of(channel.notes.begin(), channel.notes.end(),
                                     [&](const Written& n) { return n.ms >= f.ms - tolerance && n.ms < m.ms - tolerance; });
             };
@@ -1745,38 +1812,19 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
 // the channel at their tick, which chip modes 3 and 5 play that note with
 // (ledger::ProgramsAfterNotesNamed): each time it lists names such a program
 // change of the song at that time, and its count takes as many in all.
-// Each such program change of a Standard MIDI File is named, where it comes
-// after a note that sounds (a note of no length sounds nothing) and chooses
-// another voice than the one in force.
+// Such a program change is named where it comes after a note at its tick
+// that the file plays, whatever the note's length (a note struck and ended
+// at one tick is struck all the same), and chooses another voice than the
+// one in force (bank MSB, LSB and program together): one after a note the
+// file does not play, or of the voice in force, plays nothing otherwise,
+// and a line that names it says what does not happen.
 void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelInFile& channel, const std::string& err)
 {
     auto afterANote = [&](const Message& m) {
-        return m.kind == Kind::kProgram && std::any_of(channel.ofSong->notes.begin(), channel.ofSong->notes.end(), [&](const Timed& n) {
-                   return n.end > n.start && n.tick == m.tick && !ComesBefore(m, n);
+        return m.kind == Kind::kProgram && std::any_of(channel.played->notes.begin(), channel.played->notes.end(), [&](const Timed& n) {
+                   return n.tick == m.tick && !ComesBefore(m, n);
                });
     };
-    std::string wrong;
-    int taken = 0;
-    for (const double t : channel.afterNotesNamed.times) {
-        auto at = [&](const Message& m) { return (m.songMs >= t - 0.5 && m.songMs < t + 1.5) || (m.imageMs >= t - 0.5 && m.imageMs < t + 1.5); };
-        const auto found = std::find_if(channel.song.begin(), channel.song.end(),
-                                        [&](const SongMessage& s) { return !s.afterNotesNamed && at(s.message) && afterANote(s.message); });
-        if (found == channel.song.end()) {
-            wrong += "\n  names a program change at " + std::to_string(t / 1000) + " s, where the song has none after a note of the channel";
-            continue;
-        }
-        found->afterNotesNamed = true;
-        ++taken;
-    }
-    for (SongMessage& s : channel.song)
-        if (taken < channel.afterNotesNamed.count && !s.afterNotesNamed && afterANote(s.message) &&
-            (channel.afterNotesNamed.times.empty() || s.message.songMs > channel.afterNotesNamed.times.back() + 1.5)) {
-            s.afterNotesNamed = true;
-            ++taken;
-        }
-    if (taken != channel.afterNotesNamed.count)
-        wrong += "\n  counts " + std::to_string(channel.afterNotesNamed.count) + " program changes after a note, of which the song has " +
-                 std::to_string(taken);
     // One that chooses the voice in force changes nothing that sounds.
     const std::vector<VoicePoint> points = VoicePoints(channel.SongMessages());
     auto changesVoice = [&](const SongMessage& s) {
@@ -1784,9 +1832,33 @@ void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelIn
             if (&channel.song[std::size_t(points[p].at)] == &s) return !(points[p].voice == points[p - 1].voice);
         return false;
     };
+    auto namable = [&](const SongMessage& s) { return afterANote(s.message) && changesVoice(s); };
+    std::string wrong;
+    int taken = 0;
+    for (const double t : channel.afterNotesNamed.times) {
+        auto at = [&](const Message& m) { return (m.songMs >= t - 0.5 && m.songMs < t + 1.5) || (m.imageMs >= t - 0.5 && m.imageMs < t + 1.5); };
+        const auto found = std::find_if(channel.song.begin(), channel.song.end(),
+                                        [&](const SongMessage& s) { return !s.afterNotesNamed && at(s.message) && namable(s); });
+        if (found == channel.song.end()) {
+            wrong += "\n  names a program change at " + std::to_string(t / 1000) +
+                     " s, where the song has none that comes after a note the file plays and changes the voice";
+            continue;
+        }
+        found->afterNotesNamed = true;
+        ++taken;
+    }
+    for (SongMessage& s : channel.song)
+        if (taken < channel.afterNotesNamed.count && !s.afterNotesNamed && namable(s) &&
+            (channel.afterNotesNamed.times.empty() || s.message.songMs > channel.afterNotesNamed.times.back() + 1.5)) {
+            s.afterNotesNamed = true;
+            ++taken;
+        }
+    if (taken != channel.afterNotesNamed.count)
+        wrong += "\n  counts " + std::to_string(channel.afterNotesNamed.count) + " program changes after a note, of which the song has " +
+                 std::to_string(taken);
     if (chip::IsZr35(output.chipMode) && !song.native)
         for (const SongMessage& s : channel.song)
-            if (afterANote(s.message) && !s.afterNotesNamed && changesVoice(s))
+            if (namable(s) && !s.afterNotesNamed)
                 wrong += "\n  does not name the program change at " + std::to_string(s.message.songMs / 1000) +
                          " s, which comes after a note of the channel at its tick";
     if (!wrong.empty()) ADD_FAILURE() << "channel " << channel.channel + 1 << ": the program changes after a note" << wrong << "\n" << err;
@@ -2013,15 +2085,25 @@ void CheckBendRanges(const ChannelInFile& channel, const std::string& err)
 // Whether a program change of the song at `ms` left out for `reason` (a
 // text of the program's) is where the reason puts it; a reason the ledger
 // does not know fails the test.
-bool ReasonHolds(const std::string& reason, double ms, const ChannelNotes& channel, const ChannelNotes& ofSong, double tolerance)
+bool ReasonHolds(const std::string& reason, const Message& program, const ChannelNotes& channel, const ChannelNotes& ofSong,
+                 double tolerance)
 {
+    const double ms = program.ms;
     if (reason.empty()) return true; // a ".zr1" holds none but the first
     if (reason == ledger::TextNamed("str::kProgramBeforeFirstNote") || reason == ledger::TextNamed("str::kProgramBeforeFirstNoteSetVoice"))
         return !std::isinf(channel.First()) && ms <= channel.First() + tolerance;
     // A note sounds as the song has it: also one that the file leaves out
-    // (and names) for another that starts with it.
-    if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds"))
-        return ms > channel.First() && (channel.SoundsAt(ms) || ofSong.SoundsAt(ms));
+    // (and names) for another that starts with it. It sounds at the program
+    // change when a player strikes it before the program change (at the
+    // program change's tick, before it as the tracks merge) and ends after
+    // it: a note struck after the program change at its tick plays with it.
+    if (reason == ledger::TextNamed("str::kProgramWhileNoteSounds")) {
+        auto sounds = [&](const ChannelNotes& notes) {
+            return std::any_of(notes.notes.begin(), notes.notes.end(),
+                               [&](const Timed& n) { return n.end > n.start && !ComesBefore(program, n) && n.end > ms; });
+        };
+        return ms > channel.First() && (sounds(channel) || sounds(ofSong));
+    }
     if (reason == ledger::TextNamed("str::kProgramAfterLastNote")) return ms > channel.LastEnd() - tolerance;
     if (reason == ledger::TextNamed("str::kProgramOnChannelWithoutNotes")) return std::isinf(channel.First());
     if (reason == ledger::TextNamed("str::kProgramNoFreeEntry")) return true; // the Voice Assign Map's, not the song's
@@ -2057,7 +2139,7 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
                 continue;
             }
             claimed[found] = true;
-            if (!ReasonHolds(line->reason, open[found]->ms, notes, ofSong, tolerance))
+            if (!ReasonHolds(line->reason, *open[found], notes, ofSong, tolerance))
                 wrong += "\n  the program change at " + std::to_string(t / 1000) + " s is not " + line->reason + ": " + line->text;
         }
     }
@@ -2069,6 +2151,66 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
 // file's and a ".zr1"'s, which hold no velocity either (a ".zr1" read back
 // plays its notes at 100).
 constexpr int kOneVelocity = 100;
+
+// What is wrong with the lengths of a channel's written notes (empty when
+// nothing is): a note that sounds alone on its channel (no other note of
+// the channel sounds or starts while it sounds), struck where it starts,
+// sounds as long as the song's note, its end within the file's step
+// (`tolerance`) of the song's end at the tempo the file plays. (Where notes
+// of a channel sound together, the files of chip modes 1 and 2, a Tunlet
+// file and a ".zr1" play one at a time, and the notes are counted, not
+// timed.) A note without length sounds a step of the file. A note the file
+// writes in pieces, or goes on with a written note of its key that starts
+// before it ends, lasts to the end of the last of them; one the file ties
+// into the next note of its key, struck where it ends, to that note's end. A file that sounds
+// one note at a time on a channel (`oneAtATime`: a ".zr1") may end a note
+// where it strikes the channel's next note.
+std::string LengthsWrong(const std::vector<Timed>& notes, const std::vector<Written>& written, const std::vector<int>& struck,
+                         double tolerance, bool oneAtATime)
+{
+    std::string wrong;
+    int listed = 0;
+    for (std::size_t s = 0; s < notes.size(); ++s) {
+        if (struck[s] < 0) continue;
+        const Written& w = written[std::size_t(struck[s])];
+        const Timed& song = notes[s];
+        const bool alone = std::none_of(notes.begin(), notes.end(), [&](const Timed& n) {
+            return &n != &song && n.start < std::max(song.end, song.start + 1e-6) && std::max(n.end, n.start + 1e-6) > song.start;
+        });
+        if (!alone || w.endMs < 0) continue;
+        // The ends the file gives it: its own, and that of the pieces of its
+        // key that go on with it.
+        std::vector<double> fileEnds = {w.endMs};
+        for (double end = w.endMs, before = -1; end != before;) {
+            before = end;
+            for (const Written& next : written)
+                if (next.key == w.key && next.ms > w.ms && next.ms <= end + tolerance && next.endMs > end) end = next.endMs;
+            if (end != before) fileEnds.push_back(end);
+        }
+        // The file may tie it into a note of its key struck where it ends
+        // (named as tied, or as not written): the key sounds on to the end
+        // of that note, or of a chain of such notes.
+        std::vector<double> songEnds = {song.end};
+        for (double end = song.end, before = -1; end != before;) {
+            before = end;
+            for (const Timed& n : notes)
+                if (n.key == song.key && n.start > song.start && n.start <= end && n.end > end) end = n.end;
+            if (end != before) songEnds.push_back(end);
+        }
+        if (oneAtATime)
+            for (const Written& next : written)
+                if (next.ms > w.ms + tolerance && next.ms < song.end) songEnds.push_back(next.ms);
+        const bool holds = std::any_of(fileEnds.begin(), fileEnds.end(), [&](double f) {
+            return std::any_of(songEnds.begin(), songEnds.end(), [&](double e) { return std::abs(f - e) <= tolerance; });
+        });
+        if (holds || ++listed > 10) continue;
+        wrong += "  song " + std::to_string(int(song.start)) + " ms, key " + std::to_string(song.key) + ", " +
+                 std::to_string(int(std::lround(song.end - song.start))) + " ms long; file " +
+                 std::to_string(int(std::lround(fileEnds.back() - w.ms))) + " ms\n";
+    }
+    if (listed > 10) wrong += "  and " + std::to_string(listed - 10) + " more\n";
+    return wrong;
+}
 
 // What is wrong with the velocities of a channel's written notes (empty
 // when nothing is): a note struck plays at the velocity of the song's note
@@ -2234,14 +2376,45 @@ void TakeVolumesNamed(const std::string& named, ChannelInFile& channel)
     channel.volumesNamed = ledger::NumbersOf(named);
 }
 
+// Whether a ".zr1" plays a channel at the loudness of the song's volume at
+// its first note: its voice frame holds the attenuation of the volume in
+// force there (a volume at the note's tick, in any track, plays the whole
+// note). Empty when it does.
+std::string Zr1AttenuationWrong(const ChannelInFile& channel)
+{
+    const std::vector<const Message*> volume = Zr1StartVolume(channel);
+    if (volume.empty() || channel.zr1Frame.empty()) return "";
+    const Message* start = volume.front();
+    const int held = Zr1FrameAttenuation(channel.zr1Frame);
+    if (held == Zr1Attenuation(start->value)) {
+        // Named as a volume the file does not play, where no later volume
+        // of the channel has its value: said untruly.
+        const bool later = std::any_of(channel.song.begin(), channel.song.end(), [&](const SongMessage& s) {
+            return IsController(s.message, 7) && &s.message != start && s.message.tick > start->tick && s.message.value == start->value;
+        });
+        if (channel.volumesNamed.count(start->value) && !later)
+            return "the volume at the channel's first note, " + std::to_string(start->value) +
+                   ", is named among those the file does not play, where its voice frame plays it (attenuation " + std::to_string(held) + ")";
+        return "";
+    }
+    return "the voice frame plays attenuation " + std::to_string(held) + ", where the channel's volume at its first note, " +
+           std::to_string(start->value) + ", plays at " + std::to_string(Zr1Attenuation(start->value));
+}
+
 // Whether the count of the volumes a ".zr1" export's note names beyond those
 // it lists is that of the song's other volumes it names: empty when it is.
 std::string VolumesMoreWrong(const ChannelInFile& channel)
 {
     std::set<int> beyond;
-    for (const SongMessage& s : channel.song)
-        if (s.fate == Fate::kVolumeNote && !channel.volumesNamed.count(s.message.value)) beyond.insert(s.message.value);
-    if (int(beyond.size()) == channel.volumesMore) return "";
+    std::set<int> mayBe;  // volumes that change nothing, which it may count or not
+    for (const SongMessage& s : channel.song) {
+        if (!IsController(s.message, 7) || channel.volumesNamed.count(s.message.value)) continue;
+        if (s.fate == Fate::kVolumeNote) beyond.insert(s.message.value);
+        if (s.fate == Fate::kMayBeNamed && !channel.volumesNamed.empty() && s.message.value > *channel.volumesNamed.rbegin())
+            mayBe.insert(s.message.value);
+    }
+    for (const int v : beyond) mayBe.erase(v);
+    if (int(beyond.size()) <= channel.volumesMore && channel.volumesMore <= int(beyond.size() + mayBe.size())) return "";
     return "the volumes note counts " + std::to_string(channel.volumesMore) + " volumes beyond those it lists, where the song has " +
            std::to_string(beyond.size()) + " (" + Listed(beyond) + ")";
 }
@@ -2311,6 +2484,14 @@ PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenF
     std::string& wrong = played.wrong;
     const std::vector<std::pair<uint32_t, uint32_t>> tempos = TemposOf(song);
     if (chip::IsZr35(output.chipMode)) {
+        // A Standard MIDI File holds each tempo it plays as microseconds a
+        // quarter note: at every tick the tempo in force is the one played.
+        auto inForce = [](const std::vector<std::pair<uint32_t, uint32_t>>& map, uint32_t tick) {
+            uint32_t quarter = 500000;
+            for (const auto& [at, value] : map)
+                if (at <= tick) quarter = value;
+            return quarter;
+        };
         std::vector<std::pair<uint32_t, uint32_t>> named = ledger::TemposBrought(err);
         for (const auto& [tick, quarter] : tempos) {
             const bool outside = quarter < kFastestHeldQuarter || quarter > kSlowestHeldQuarter;
@@ -2324,6 +2505,16 @@ PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenF
         }
         for (const auto& [tick, quarter] : named)
             wrong += "\n  names the tempo " + std::to_string(quarter) + " at tick " + std::to_string(tick) + ", which the song does not have";
+        if (output.Is("mid")) {
+            std::vector<uint32_t> ticks;
+            for (const auto& [tick, quarter] : played.tempos) ticks.push_back(tick);
+            for (const auto& [tick, quarter] : file.tempos) ticks.push_back(tick);
+            int listed = 0;
+            for (const uint32_t tick : ticks)
+                if (inForce(file.tempos, tick) != inForce(played.tempos, tick) && ++listed <= 10)
+                    wrong += "\n  the file plays " + std::to_string(inForce(file.tempos, tick)) + " microseconds a quarter note at tick " +
+                             std::to_string(tick) + ", where the song plays " + std::to_string(inForce(played.tempos, tick));
+        }
         return played;
     }
 
@@ -2373,11 +2564,15 @@ PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenF
             wrong += "\n  the file holds the tempo code " + (bytes.size() < 70 ? std::string("none") : std::to_string(bytes[69])) +
                      ", where the song plays at " + std::to_string(tempo) + " (code " + std::to_string(code) + ")";
     } else {
+        // Microseconds a quarter note, 60,000,000 / tempo in whole
+        // microseconds (docs/formats/zr1-smf-export.md): its notes play at
+        // the tempo it holds.
         for (const auto& [tick, quarter] : file.tempos)
-            if (std::abs(60000000.0 / quarter - tempo) > 0.01)
-                wrong += "\n  the file plays the tempo " + TempoText(60000000.0 / quarter) + " at tick " + std::to_string(tick) +
-                         ", where the song plays at " + std::to_string(tempo);
+            if (std::abs(double(quarter) - 60000000.0 / tempo) >= 1)
+                wrong += "\n  the file plays " + std::to_string(quarter) + " microseconds a quarter note (" + TempoText(60000000.0 / quarter) +
+                         ") at tick " + std::to_string(tick) + ", where the song plays at " + std::to_string(tempo);
         if (file.tempos.empty()) wrong += "\n  the file holds no tempo";
+        else played.tempos = {{0, file.tempos.front().second}};
     }
 
     // The later tempo changes are named with their count and the first
@@ -2438,29 +2633,15 @@ protected:
         if (output.Is("mid")) {
             file = ledger::SmfRead(target);
             file.bendRanges = BendRangesOf(file.messages);
-        } else if (output.Is("mmf") && output.chipMode == chip::kZr2) {
-            file = ledger::OrvaRead(target);
-            tolerance = 5; // the file's 4 ms timebase
+            // Half the file's tick at the fastest tempo it plays: a note a
+            // tick away from the song's time is another time.
+            uint32_t fastest = 500000;
+            for (const auto& [tick, quarter] : file.tempos) fastest = std::min(fastest, quarter);
+            if (file.division > 0) tolerance = std::min(tolerance, std::max(0.05, fastest / 2000.0 / file.division) + 0.01);
         } else if (output.Is("mmf")) {
-            // The notes by the ORVA reader, which knows a ZR-1 file's
-            // octaves, each at its place in the file's order.
-            const std::string text = ReadAll(target);
-            CNoteTaker taker(Bytes(text.begin(), text.end()));
-            ASSERT_EQ(taker.Parse(), 0);
-            const WrittenFile orva = ledger::OrvaRead(target);
-            std::vector<bool> placed(orva.notes.size(), false);
-            for (const CNoteTaker::Note& n : taker.notes) {
-                int order = 0;
-                for (std::size_t o = 0; o < orva.notes.size(); ++o)
-                    if (!placed[o] && orva.notes[o].channel == n.channel && std::abs(orva.notes[o].ms - n.ms) < 1) {
-                        placed[o] = true;
-                        order = orva.notes[o].order;
-                        break;
-                    }
-                file.notes.push_back({n.ms, n.channel, n.key, -1, order});
-            }
-            file.messages = orva.messages;
-            held.resize(4);
+            // A ZR-1 file holds channels 1 to 4 (its one score track).
+            file = ledger::OrvaRead(target);
+            if (output.chipMode == chip::kZr1) held.resize(4);
             tolerance = 5; // the file's 4 ms timebase
         } else if (output.Is("tnf")) {
             // A part holds the first four channels with notes that the load
@@ -2582,6 +2763,8 @@ protected:
             const std::string wrong =
                 VelocitiesWrong(notes, onChannel, struck, one == oneVelocity.byChannel.end() ? nullptr : &one->second, oneVelocity.played);
             if (!wrong.empty()) ADD_FAILURE() << "channel " << ch + 1 << ": velocities\n" << wrong << run.err;
+            const std::string lengths = LengthsWrong(notes, onChannel, struck, tolerance, output.Is("zr1"));
+            if (!lengths.empty()) ADD_FAILURE() << "channel " << ch + 1 << ": notes of another length without a word\n" << lengths << run.err;
             writtenOf[ch] = std::move(onChannel);
             struckOf[ch] = struck;
         }
@@ -2638,6 +2821,10 @@ protected:
                 ADD_FAILURE() << "channel " << ch + 1 << ": named as started in bank " << channel.bankNamed << ", program "
                               << channel.bankProgramNamed << ", which is not the voice the song starts it with that the file leaves out\n"
                               << run.err;
+            if (output.Is("zr1")) {
+                const std::string wrong = Zr1AttenuationWrong(channel);
+                if (!wrong.empty()) ADD_FAILURE() << "channel " << ch + 1 << ": " << wrong << "\n" << run.err;
+            }
             CheckMessages(ch, channel, lines, playedNotes[ch], songNotes[ch], tolerance, run.err);
             CheckVoices(output, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch], run.err);
             if (output.Is("tnf")) TakeTunletVoices(tunletVoices, channel, songNotes[ch].notes, writtenOf[ch], struckOf[ch]);
@@ -3101,7 +3288,8 @@ std::vector<Song> EveryValueSongs()
 
 // A song at each tempo of the ZR-1/ZR-2 table (kTableTempos), its four
 // channels each of one velocity, 1 to 127 over the first 32 songs: each
-// velocity alone on a channel every output holds. Every other song's tempo
+// velocity alone on a channel every output holds; with notes minutes in and
+// a note of minutes, so that a file timed at another tempo drifts. Every other song's tempo
 // lies a little above its table tempo, which it plays at (named where the
 // move reaches a tenth of a percent); then songs of a tempo below the
 // table, above it and of one that rounds up to a whole tempo of it.
@@ -3119,7 +3307,49 @@ std::vector<Song> TableTempoSongs()
         for (int channel = 0; channel < 4; ++channel) {
             const int velocity = 1 + int(4 * s + std::size_t(channel)) % 127;
             for (uint32_t i = 0; i < 3; ++i) song.notes.push_back({channel, 60 + 2 * channel + int(i), 96 * i, 48, velocity});
+            // Minutes in, so that a file timed at another tempo drifts from
+            // the song: a note after 1, 3 and 10 minutes on channel 1, one
+            // of 2 minutes from the first minute on channel 2.
+            const uint32_t minute = uint32_t(std::lround(96 * tempos[s]));
+            if (channel == 0)
+                for (const uint32_t at : {1u, 3u, 10u}) song.notes.push_back({channel, 61, at * minute, 48, velocity});
+            if (channel == 1) song.notes.push_back({channel, 63, minute + 96, 2 * minute, velocity});
         }
+        song.written = true;
+        songs.push_back(song);
+    }
+    return songs;
+}
+
+// Songs that hold each tempo long enough for a file that plays it one
+// quarter note a minute slower or faster to drift from it by 25 ms (a
+// Tunlet file's step and more): a note each time the tempo changes, so the
+// notes after a tempo a file plays otherwise all lie elsewhere. Every
+// whole tempo from 10 (the slowest chip modes 3 and 5 hold) to 200, every
+// second to 400 and every fifth to 1,000 (the fastest), in three songs of
+// 14 to 21 minutes (a song lasts at most 2,000 s).
+std::vector<Song> TempoHoldSongs()
+{
+    std::vector<std::vector<int>> parts(3);
+    for (int t = 10; t <= 200; ++t) parts[0].push_back(t);
+    for (int t = 202; t <= 400; t += 2) parts[0].push_back(t);
+    for (int t = 405; t <= 700; t += 5) parts[1].push_back(t);
+    for (int t = 705; t <= 1000; t += 5) parts[2].push_back(t);
+    std::vector<Song> songs;
+    for (const std::vector<int>& bpms : parts) {
+        Song song{"each tempo from " + std::to_string(bpms.front()) + " to " + std::to_string(bpms.back()) +
+                      " held for 25 ms of drift a quarter note a minute",
+                  {}, {}};
+        uint32_t tick = 0;
+        for (std::size_t i = 0; i < bpms.size(); ++i) {
+            const int bpm = bpms[i];
+            song.events.push_back({tick, Tempo(uint32_t(std::lround(60000000.0 / bpm)))});
+            song.notes.push_back({int(i % 2), 60 + int(i % 12), tick, 12, kShapeVelocities[i % std::size(kShapeVelocities)]});
+            // 25 ms for each quarter note a minute: 25 x bpm ms, in ticks of
+            // 60,000 / (bpm x division) ms.
+            tick += std::max<uint32_t>(24, uint32_t(std::ceil(25.0 * bpm * bpm * kDivision / 60000.0)));
+        }
+        song.notes.push_back({0, 72, tick, 96, 100});
         song.written = true;
         songs.push_back(song);
     }
@@ -3374,7 +3604,14 @@ std::vector<unsigned> LedgerSeeds()
             if (!item.empty()) seeds.push_back(unsigned(std::stoul(item)));
         return seeds;
     }
-    const unsigned count = text ? unsigned(std::atoi(text)) : 3u;
+    // A build may draw more by default (SONQUILL_LEDGER_SEEDS: the CI's
+    // optimised build draws 200).
+#ifdef SQ_LEDGER_SEEDS
+    constexpr unsigned kDefault = SQ_LEDGER_SEEDS;
+#else
+    constexpr unsigned kDefault = 3;
+#endif
+    const unsigned count = text ? unsigned(std::atoi(text)) : kDefault;
     for (unsigned seed = 1; seed <= count; ++seed) seeds.push_back(seed);
     return seeds;
 }
@@ -3383,16 +3620,21 @@ TEST_P(LedgerTest, EveryNoteIsWrittenOrNamedOnce)
 {
     std::vector<Song> songs = HandMadeSongs();
     for (Song& song : EveryValueSongs()) songs.push_back(std::move(song));
-    // Three random songs a chip mode, the first with every shape of file;
-    // LEDGER_SEEDS=n runs n of them, LEDGER_SEEDS=71,139 those two again.
-    // A failure names the song by its generator's seed and by the run that
-    // draws it again (a single seed needs its comma).
-    for (const unsigned seed : LedgerSeeds()) {
-        songs.push_back(RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1, GetParam()));
-        songs.back().what += " (LEDGER_SEEDS=" + std::to_string(seed) + ",)";
-    }
     for (const Song& song : songs)
         for (const Output& output : Outputs()) Check(song, output);
+}
+
+// Random songs, three a chip mode, the first with every shape of file;
+// LEDGER_SEEDS=n runs n of them, LEDGER_SEEDS=71,139 those two again. A
+// failure names the song by its generator's seed and by the run that draws
+// it again (a single seed needs its comma).
+TEST_P(LedgerTest, EveryRandomSongIsWrittenOrNamedOnce)
+{
+    for (const unsigned seed : LedgerSeeds()) {
+        Song song = RandomSong(seed * 7919 + unsigned(chip::NumberOf(GetParam())), seed == 1, GetParam());
+        song.what += " (LEDGER_SEEDS=" + std::to_string(seed) + ",)";
+        for (const Output& output : Outputs()) Check(song, output);
+    }
 }
 
 // Each tempo the files of chip modes 1 and 2 hold, and each velocity alone
@@ -3471,6 +3713,161 @@ std::vector<Song> ProgramAfterNoteSongs()
 TEST_P(LedgerTest, AProgramChangeAfterANoteAtItsTickPlaysAsAPlayerPlaysItOrIsNamed)
 {
     for (const Song& song : ProgramAfterNoteSongs())
+        for (const Output& output : Outputs()) Check(song, output);
+}
+
+// Notes of one channel, one after another, each 96 ticks long and struck
+// every 96 ticks from `from`, at the shape velocities in turn (from the
+// `first`-th), in a track of a format-1 file.
+std::vector<SongNote> ShapedRun(int channel, int key, uint32_t from, int count, int track, std::size_t first = 0)
+{
+    std::vector<SongNote> notes;
+    for (int i = 0; i < count; ++i)
+        notes.push_back({channel, key + i % 5, from + 96 * uint32_t(i), 96,
+                         kShapeVelocities[(first + std::size_t(i)) % std::size(kShapeVelocities)], i % 3 == 2, track});
+    return notes;
+}
+
+// Songs whose shape holds several times on each of two channels, each time
+// at another velocity, as real songs repeat a figure: a rule that holds
+// only for the first such place of a channel, or only for notes of some
+// velocities, shows. Each shape as MIDI plays it:
+// - a program change after the note-on at its tick (format 0, in the
+//   note's track after it; format 1, in a later track), three a channel:
+//   the note plays the program before it, the next note the new one;
+// - a program change before the note-on at its tick, which the note plays,
+//   three a channel, the notes before it ended;
+// - a chord split by a program change between its note-ons (format 1);
+// - at a channel's first note and later, a program change after a note-on
+//   at its tick that selects the same program in another bank (bank 124,
+//   LSB 0 or 1, then bank 0 again): the notes after it play that bank;
+// - a note struck and ended at one tick before a program change of its
+//   channel at that tick in merged order (format 1, the program change in
+//   a later track), three a channel: the note plays the program before it;
+// - a file without a tempo at tick 0, whose first tempo event comes later:
+//   it plays 120 quarter notes a minute until it.
+std::vector<Song> ShapedSongs()
+{
+    std::vector<Song> songs;
+    for (const int format : {0, 1}) {
+        Song after{format == 0 ? "format 0: program changes after note-ons at their ticks, three a channel, at several velocities"
+                               : "format 1: program changes in a later track at note-ons' ticks, three a channel, at several velocities",
+                   Join({ShapedRun(0, 60, 0, 10, 1), ShapedRun(2, 48, 48, 10, 1, 2)}), {{0, Pc(0, 3)}, {0, Pc(2, 5)}}};
+        after.format = format;
+        // In a format-1 file a channel's other events stand in the track of
+        // its note listed first: a later track than its other notes.
+        if (format == 1)
+            for (const int channel : {0, 2}) after.notes.insert(after.notes.begin(), SongNote{channel, 72, 1200, 48, 90, false, 2});
+        for (const uint32_t at : {192u, 480u, 768u}) {
+            // Two programs a channel in turn, as a part of four voices holds.
+            for (const auto& [channel, tick, program] : {std::tuple{0, at, at == 480 ? 3 : 33}, {2, at + 48, at == 480 ? 5 : 65}}) {
+                if (format == 0) after.afterNotes.insert(after.events.size());
+                after.events.push_back({tick, Pc(channel, program)});
+            }
+        }
+        after.written = true;
+        songs.push_back(after);
+    }
+    Song before{"program changes before the note-ons at their ticks, three a channel, at several velocities",
+                Join({ShapedRun(0, 60, 0, 10, 1, 1), ShapedRun(2, 48, 48, 10, 1, 3)}), {{0, Pc(0, 3)}, {0, Pc(2, 5)}}};
+    for (const uint32_t at : {192u, 480u, 768u}) {
+        before.events.push_back({at, Pc(0, at == 480 ? 3 : 33)});
+        before.events.push_back({at + 48, Pc(2, at == 480 ? 5 : 65)});
+    }
+    before.written = true;
+    songs.push_back(before);
+
+    Song chords{"format 1: chords split by a program change between their note-ons, three a channel, at several velocities", {}, {}};
+    for (int channel : {0, 2}) {
+        // The channel's events go to the track of its note listed first.
+        chords.notes.push_back({channel, 40 + channel, 1300, 48, 90, false, 2});
+        chords.events.push_back({0, Pc(channel, 3 + channel)});
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t at = 96 + 384 * uint32_t(i) + uint32_t(24 * channel);
+            const int v = kShapeVelocities[std::size_t(i + channel) % std::size(kShapeVelocities)];
+            chords.notes.push_back({channel, 60, at, 96, v, false, 1});
+            chords.notes.push_back({channel, 64, at, 96, kShapeVelocities[std::size_t(i + 3) % 5], false, 3});
+            chords.notes.push_back({channel, 67, at + 192, 96, v, false, 3});
+            chords.events.push_back({at, Pc(channel, i == 1 ? 3 + channel : 40 + 10 * channel)});
+        }
+    }
+    chords.format = 1;
+    chords.written = true;
+    songs.push_back(chords);
+
+    // The voice in force is the bank and the program together: program 3,
+    // then after the note-on at its tick bank 124/0 and program 3 (at the
+    // channel's first note and later), bank 124/1 and program 3, then bank
+    // 0/0 and program 3 again.
+    for (const int format : {0, 1}) {
+        Song bank{format == 0 ? "format 0: the same program in another bank after a note-on at its tick, at a first note and later"
+                              : "format 1: the same program in another bank at a note-on's tick in a later track, at a first note and later",
+                  Join({ShapedRun(0, 60, 0, 12, 1), ShapedRun(1, 55, 0, 12, 1, 2)}), {}};
+        bank.format = format;
+        if (format == 1)
+            for (const int channel : {0, 1}) bank.notes.insert(bank.notes.begin(), SongNote{channel, 72, 1500, 48, 90, false, 2});
+        for (const int channel : {0, 1}) {
+            bank.events.push_back({0, Pc(channel, 3 + channel)});
+            const std::tuple<uint32_t, int, int> changes[] = {{0, 124, 0}, {288, 124, 1}, {576, 0, 0}, {864, 124, 0}};
+            for (const auto& [tick, msb, lsb] : changes)
+                for (const Bytes& bytes : {Cc(channel, 0, msb), Cc(channel, 32, lsb), Pc(channel, 3 + channel)}) {
+                    if (format == 0) bank.afterNotes.insert(bank.events.size());
+                    bank.events.push_back({tick, bytes});
+                }
+        }
+        bank.written = true;
+        songs.push_back(bank);
+    }
+
+    // A note struck and ended at one tick, then a program change of its
+    // channel at that tick in a later track: the note plays the program
+    // before it, the next note the new one.
+    Song zeroLength{"format 1: a note struck and ended at one tick, then a program change at that tick in a later track, three a channel",
+                    {}, {}};
+    for (const int channel : {0, 2}) {
+        zeroLength.notes.push_back({channel, 72, 1400, 48, 90, false, 2});
+        zeroLength.events.push_back({0, Pc(channel, 1 + channel)});
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t at = 384 * uint32_t(i) + uint32_t(24 * channel);
+            const int v = kShapeVelocities[std::size_t(2 * i + channel) % std::size(kShapeVelocities)];
+            zeroLength.notes.push_back({channel, 60 + i, at, 0, v, false, 1});
+            zeroLength.notes.push_back({channel, 62 + i, at + 96, 96, v, false, 1});
+            zeroLength.events.push_back({at, Pc(channel, i == 1 ? 1 + channel : 20 + 10 * channel)});
+        }
+    }
+    zeroLength.format = 1;
+    zeroLength.written = true;
+    songs.push_back(zeroLength);
+
+    // No tempo at tick 0: 120 quarter notes a minute until the first tempo
+    // event (200 at tick 96), as the song a player plays.
+    Song lateTempo{"no tempo at tick 0, the first tempo event at tick 96", NotesOn(0, {{60, 0, 80}, {62, 96, 80}, {64, 192, 80}}),
+                   {{96, Tempo(300000)}}};
+    lateTempo.quarterMicros = 0;
+    lateTempo.written = true;
+    songs.push_back(lateTempo);
+    Song lateTempos{"no tempo at tick 0, tempo events later, notes at several velocities on two channels",
+                    Join({ShapedRun(0, 60, 0, 12, 0), ShapedRun(3, 50, 48, 12, 0, 1)}), {{384, Tempo(400000)}, {768, Tempo(600000)}}};
+    lateTempos.quarterMicros = 0;
+    lateTempos.written = true;
+    songs.push_back(lateTempos);
+    return songs;
+}
+
+// Chip modes 3 and 5 play every tempo of a song: its notes lie where the
+// song has them after an hour of tempos each held a while (TempoHoldSongs).
+// (Chip modes 1 and 2 play a song at one tempo: their drift is judged over
+// the minutes of the table-tempo songs.)
+TEST_P(LedgerTest, NotesLieWhereTheSongHasThemAfterAnHourOfTempos)
+{
+    if (chip::IsZr12(GetParam())) GTEST_SKIP() << "chip modes 1 and 2 play a song at one tempo";
+    for (const Song& song : TempoHoldSongs())
+        for (const Output& output : Outputs()) Check(song, output);
+}
+
+TEST_P(LedgerTest, EveryShapeHoldsAtEachPlaceAndVelocity)
+{
+    for (const Song& song : ShapedSongs())
         for (const Output& output : Outputs()) Check(song, output);
 }
 
