@@ -411,7 +411,7 @@ inline WrittenFile TunletRead(const std::string& path)
     EXPECT_EQ(tunlet.error, "") << path;
     WrittenFile file;
     file.voices = tunlet.voices;
-    for (const TunletNote& n : tunlet.notes) file.notes.push_back({n.ms, n.channel, n.key, n.velocity, n.order});
+    for (const TunletNote& n : tunlet.notes) file.notes.push_back({n.ms, n.channel, n.key, n.velocity, n.order, n.endMs});
     for (const TunletEvent& e : tunlet.events) {
         Message message{e.ms, e.channel, Kind::kController, 0, e.value, e.order};
         switch (e.type) {
