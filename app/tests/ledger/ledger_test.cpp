@@ -2743,9 +2743,13 @@ protected:
                 taken = std::move(pairs);
             }
             onChannel = std::move(moved);
-            // The notes of the song that the file plays.
+            // The notes of the song that the file plays: of a unison, which
+            // plays as one note, each of its notes when the file plays it.
+            std::set<std::pair<int, uint32_t>> struckUnisons;
             for (std::size_t s = 0; s < notes.size(); ++s)
-                if (taken[s] >= 0) playedNotes[ch].notes.push_back(notes[s]);
+                if (taken[s] >= 0) struckUnisons.insert({notes[s].key, notes[s].tick});
+            for (const Timed& n : notes)
+                if (struckUnisons.count({n.key, n.tick})) playedNotes[ch].notes.push_back(n);
             const std::vector<int> struck = Struck(notes, onChannel, tolerance, keys == Keys::kAny);
             const auto it = named.find(ch);
             const int said = it == named.end() ? 0 : it->second;
