@@ -202,8 +202,16 @@
 // without a new selection; and a native song (".Z3N"/".Z5N") that strikes
 // one key 3,000 times while it sounds, more notes sounding at once than
 // the tool SMF writer keeps, with notes of another key and channel while
-// they sound (and one of a wide bend range). Three random songs a
-// chip mode join them (LEDGER_SEEDS=n runs n); the first has each shape of
+// they sound (and one of a wide bend range). Each shape of a rule comes
+// several times on each of two channels at velocities from 1 to 127
+// (ShapedSongs): a program change after a note-on at its tick and before
+// one, a chord split by one, the same program in another bank, a note
+// struck and ended at one tick before one, and a file without a tempo at
+// tick 0. Chip modes 3 and 5 take songs that hold each tempo from 10 to
+// 1,000 long enough to drift a step a quarter note a minute off
+// (TempoHoldSongs). Three random songs a chip mode join them
+// (LEDGER_SEEDS=n runs n; the CI's optimised build runs 200:
+// app/ledger_tests.cmake); the first has each shape of
 // file (velocities, note-ons of velocity 0, running status, format 1 with a
 // channel over two tracks, a channel of 300 notes, a note and a rest longer
 // than a minute, every kind of channel message on channels 1 to 4), the
@@ -212,7 +220,8 @@
 // drawn banks, and channels of one velocity. A song at each tempo of the
 // ZR-1/ZR-2 table, in which each velocity 1 to 127 is alone on a channel
 // every output holds, goes to the files that hold that tempo or no
-// velocity (EveryTableTempoAndLoneVelocityPlaysAsSaid).
+// velocity (EveryTableTempoAndLoneVelocityPlaysAsSaid), with notes minutes
+// in and a note of minutes, over which a file timed otherwise drifts.
 //
 // The tempo a file plays: chip modes 1 and 2 play a whole song at one
 // tempo of their table, the table tempo at or below the song's first tempo
@@ -222,12 +231,14 @@
 // 4.3 % longer"), each number of which must hold, and the tempo changes it
 // drops, with their count and the first one's time. The file holds the
 // tempo the song plays at (an ORVA file as the tempo code of its set-up and
-// sequence, a ".zr1" as its code, a ".mid" as microseconds a quarter note),
-// and its notes and messages are judged at that tempo. Chip modes 3 and 5
-// play each tempo of the song, one beyond 60,000 to 6,000,000 microseconds
-// a quarter note at the nearer end, named with its tick. A tempo a file
-// plays without its line, or a line the file does not play, fails the
-// test.
+// sequence, a ".zr1" as its code, a ".mid" as 60,000,000 / tempo whole
+// microseconds a quarter note), and its notes and messages are judged at
+// that tempo. Chip modes 3 and 5 play each tempo of the song, one beyond
+// 60,000 to 6,000,000 microseconds a quarter note at the nearer end, named
+// with its tick; their ".mid" holds at each tick the tempo the song plays
+// there. A song plays 500,000 microseconds a quarter note (120 a minute)
+// until its first tempo event, as MIDI has it. A tempo a file plays without
+// its line, or a line the file does not play, fails the test.
 //
 // A channel that chip modes 1 and 2 start in a bank their files do not
 // hold (0, 124 and 125 only) is named with the bank and program the song
@@ -3662,6 +3673,36 @@ TEST_P(LedgerTest, EveryTableTempoAndLoneVelocityPlaysAsSaid)
                               (GetParam() == chip::kZr3 && output.Is("tnf") && s < kLoneVelocitySongs);
             if (runs) Check(songs[s], output);
         }
+}
+
+// Each volume 0 to 127 as a channel's volume at its first note, four a
+// song on channels 1 to 4 (with a program change, as songs set a channel
+// up), and a later volume: a ".zr1" plays each channel at the attenuation
+// of its first volume (Zr1AttenuationWrong). (The other files hold volumes
+// as messages, each value of which EveryValueSongs sets.)
+std::vector<Song> FirstVolumeSongs()
+{
+    std::vector<Song> songs;
+    for (int first = 0; first < 128; first += 4) {
+        Song song{"first volumes " + std::to_string(first) + " to " + std::to_string(first + 3), {}, {}};
+        for (int channel = 0; channel < 4; ++channel) {
+            song.events.push_back({0, Pc(channel, 3)});
+            song.events.push_back({0, Cc(channel, 7, first + channel)});
+            song.events.push_back({120, Cc(channel, 7, 127 - first - channel)});
+            for (uint32_t i = 0; i < 3; ++i) song.notes.push_back({channel, 60 + 2 * channel, 12 + 96 * i, 48, 100});
+        }
+        song.written = true;
+        songs.push_back(song);
+    }
+    return songs;
+}
+
+TEST_P(LedgerTest, EveryFirstVolumePlaysAtItsLoudness)
+{
+    if (GetParam() != chip::kZr1) GTEST_SKIP() << "chip mode 1's files";
+    for (const Song& song : FirstVolumeSongs())
+        for (const Output& output : Outputs())
+            if (output.Is("zr1")) Check(song, output);
 }
 
 // A program change at a note's tick: channel 1 plays program 3 from tick 0,
