@@ -4,8 +4,8 @@
 # profile) never reaches the next test there; here it does, and shows as a
 # later test's failure. Only the largest test program runs so: its tests
 # start the whole application. The suites whose every test runs the built
-# programs in processes of their own (the ledger, the start-failure walk,
-# the batch runs of songs and of the command line, and the lines and files
+# programs in processes of their own (the start-failure walk, the batch
+# runs of songs and of the command line, and the lines and files
 # they write) are left out: they hold no state of this process, and ran
 # here again at two thirds of this run's processor time (most of it the
 # sanitizer build's starts of the program). So are the MIDI ports' module
@@ -15,7 +15,7 @@
 # .ci/test-costs. By hand: build-asan/tests/app_tests, run in app/tests with
 # the environment below.
 set(SQ_APP_TESTS_IN_PROCESSES_OF_THEIR_OWN
-  ChipModes/LedgerTest LedgerLines StartFailureTest ByModuleAndMachine/StartupMidiModuleTest
+  StartFailureTest ByModuleAndMachine/StartupMidiModuleTest
   BatchProgramTest BatchSongTest BatchRunLanguage BatchProfileTest NothingLostTest SongSaveBatchTest
   SongMessageTexts ChannelMessagesLeftOut Zr12FilesLeftOut Zr1RoundTripTest)
 list(TRANSFORM SQ_APP_TESTS_IN_PROCESSES_OF_THEIR_OWN APPEND ".*")
