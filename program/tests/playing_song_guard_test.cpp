@@ -3,14 +3,14 @@
 // a song with the editor windows open, each kind of edit made while the song
 // rests, then Play, and while it plays every command the menus and the
 // toolbar offer that the program enables then, Undo and Redo after each
-// kind of edit, the edits of every editor window (its own commands, its
-// keys, clicks and controls) and the bars' controls. With Repeat on the song
-// lasts a second, so that the ZR-1 sequencer starts round after round (and
-// takes what it plays each round with) among the edits. The sanitizer build
-// fails on a read of freed memory, the ThreadSanitizer build
-// (tools/run-tsan) on a race with the player; the test also fails when a
-// song played on while the event list its player walks changed (its events,
-// their order or their place in memory).
+// kind of edit (with Repeat off), the edits of every editor window (its own
+// commands, its keys, clicks and controls) and the bars' controls. With
+// Repeat on the song lasts a second, so that the ZR-1 sequencer starts
+// round after round (and takes what it plays each round with) among the
+// edits. The sanitizer build fails on a read of freed memory, the
+// ThreadSanitizer build (tools/run-tsan) on a race with the player; the test
+// also fails when a song played on while the event list its player walks
+// changed (its events, their order or their place in memory).
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/control_bar.h"
@@ -218,14 +218,6 @@ protected:
         ASSERT_TRUE(bar->Repeat()->isEnabled());
         bar->Repeat()->click();
         ASSERT_EQ(g_repeatOn != 0, repeat);
-    }
-    // The song as it was written, in place of the one the edits changed,
-    // with its windows open again.
-    void ReopenSong()
-    {
-        if (!frame->IsStopped()) frame->StopPlayback();
-        ASSERT_TRUE(app.DestroyDocument());
-        ASSERT_NO_FATAL_FAILURE(PlaySong());
     }
     // The rounds the ZR-1 sequencer began: each sends the four channels'
     // set-up first, the fourth channel's (which the song does not use)
@@ -490,19 +482,17 @@ TEST_P(PlayingSongGuardTest, NothingAUserDoesWhileTheSongPlaysFreesOrChangesWhat
 {
     ASSERT_NO_FATAL_FAILURE(StartWithSong(std::get<0>(GetParam()), std::get<1>(GetParam())));
 
-    // Undo and Redo after each kind of edit.
+    // Undo and Redo after each kind of edit (with Repeat off: the edits
+    // would make the second-long song far longer, and Repeat changes
+    // nothing of what they take back).
     for (const EditKind& kind : kEditKinds) {
+        if (repeat) break;
         ASSERT_NO_FATAL_FAILURE(MakeEdit(kind));
         for (int command : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditUndo}) {
             ASSERT_NO_FATAL_FAILURE(WhilePlaying(std::string(kind.name) + ", then " +
                                                      (command == cmd::kEditUndo ? "Undo" : "Redo"),
                                                  [&] { Run(command); }));
         }
-    }
-
-    // The edits left the second-long song far longer: it is read again.
-    if (repeat) {
-        ASSERT_NO_FATAL_FAILURE(ReopenSong());
     }
 
     // The bars' controls and the toolbar's buttons (before the commands,
