@@ -34,10 +34,10 @@ TMidiOutCtrl::Environment SystemEnvironment()
     return env;
 }
 
-
 int MsOf(const IPlaybackDocument& doc, uint32_t tick) { return int(doc.TicksToMs(int(tick))); }
 
-// The part of the song a ZR-1 pass plays.
+// The part of the song a ZR-1 round plays, in ms; on only when it is not
+// empty.
 void WorkOutRange(const IPlaybackDocument& doc, int section, TMidiOutCtrl::SequencerRound& range)
 {
     if (section != 0) {
