@@ -12,9 +12,10 @@
 # sets <out-var> to the list of "<name>: <reason>", in the order of the
 # names; a folder the names lie in that is missing is named once, with its
 # "/". PROGRAMS are loaded by the system (the programs and libraries): each
-# must be a file that is not empty, and each library (".so") one whose
-# headers the start takes (below), of the class, byte order and machine of
-# the first program of the list, the one that loads them. READ are read
+# must be a file that is not empty, each library (".so") one whose headers
+# the start takes and each program one the start would run (below), of the
+# class, byte order and machine of the first program of the list, the one
+# that loads them. READ are read
 # whole by the start (the installation file, the default voices, string
 # tables and menus): each must also hold at most <read limit> bytes (the
 # start's bound of a read, platform/file_bytes.h), and the default voice
