@@ -9,6 +9,7 @@
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/tests/support/generated_songs.h"
+#include "app/window_kind_table.h"
 
 #include <QAction>
 #include <QDialog>
