@@ -68,13 +68,12 @@ QLabel* MakeLabel(QWidget* parent, int textId, int ctrlId)
 int LineEditWidthFor(const QLineEdit& edit, const QString& text)
 {
     // As the edit lays out its text: it scrolls once the text with the
-    // cursor's pixel and the font's overhangs is wider than its contents less
-    // a margin of 2 on each side.
+    // cursor's pixel is wider than its contents less a margin of 2 on each
+    // side.
     const QFontMetrics fm = edit.fontMetrics();
     const QMargins textMargins = edit.textMargins();
     const QMargins contents = edit.contentsMargins();
-    const int inner = fm.horizontalAdvance(text) + 1 + std::max(0, -fm.minLeftBearing()) +
-                      std::max(0, -fm.minRightBearing()) + 2 * 2 + textMargins.left() + textMargins.right() +
+    const int inner = fm.horizontalAdvance(text) + 1 + 2 * 2 + textMargins.left() + textMargins.right() +
                       contents.left() + contents.right();
     QStyleOptionFrame option;
     option.initFrom(&edit);
