@@ -334,7 +334,8 @@ TEST(MidiEventList, APlaceReadTurnsChangeableAndARemovedEventStaysTheCallers)
     list.push_back(Ev(5, {0xC0, 1}));
     list.push_back(Ev(10, {0x90, 62, 100}, 20));
     const CMidiEventList& read = list;
-    const auto program = std::find_if(read.begin(), read.end(), [](const CMidiEvent* e) { return e->GetByte(0) == 0xC0; });
+    const auto program =
+        std::find_if(read.begin(), read.end(), [](const CMidiEvent* e) { return e->GetByte(0) == 0xC0; });
     ASSERT_NE(program, read.end());
     const CMidiEvent* held = *program;
     const auto place = list.Changeable(program);
