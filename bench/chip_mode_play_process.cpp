@@ -27,6 +27,7 @@
 // the play ran, 2 on wrong arguments, 3 when the program did not start with
 // the song or the play did not start.
 #include "bench/window_program.h"
+#include "core/services/modes.h"
 #include "platform/midi_port.h"
 
 #include <QEvent>
@@ -120,8 +121,9 @@ int main(int argc, char** argv)
         const PlayFigures play = PlayFor(frame, qtApp, seconds);
         qtApp.removeEventFilter(&scorePaints);
         if (!play.started) return 3;
-        std::printf("chip_mode=%d play_cpu_s=%.4f wall_s=%.3f score_paints=%ld playing_at_end=%d\n", app.GetZRMode(),
-                    play.cpuSeconds, play.wallSeconds, scorePaints.paints, play.playingAtEnd ? 1 : 0);
+        std::printf("chip_mode=%d play_cpu_s=%.4f wall_s=%.3f score_paints=%ld playing_at_end=%d\n",
+                    chip::NumberOf(app.GetZRMode()), play.cpuSeconds, play.wallSeconds, scorePaints.paints,
+                    play.playingAtEnd ? 1 : 0);
         return 0;
     });
     std::fflush(nullptr);

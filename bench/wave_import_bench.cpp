@@ -155,7 +155,7 @@ void BM_Import(benchmark::State& state)
 #endif
     const std::vector<double> medians = bench::InterleavedMedians(31, jobs);
     state.counters["ours_ms"] = medians[0] * 1e3;
-    size_t next = 1;
+    [[maybe_unused]] size_t next = 1;
 #ifdef SONQUILL_HAVE_SNDFILE
     state.counters["sndfile_ms"] = medians[next] * 1e3;
     state.counters["vs_sndfile"] = medians[0] / medians[next];

@@ -11,6 +11,10 @@
 #   cmake/mode_type_refusals.cpp, a bare number where a chip mode or
 #   contents class belongs or one where a number belongs, and compiles the
 #   named forms;
+# - read_events_refuse_changes: the compiler refuses each change of a song's
+#   event, list or timing that passes no gate of its events
+#   (cmake/event_change_refusals.cpp), and compiles reading and changing
+#   through the gate;
 # - doc_path_check_names_a_missing_path: the check (through
 #   tools/check-doc-paths) fails on a document that names a path the tree
 #   does not hold, and names each;
@@ -44,6 +48,9 @@ add_test(NAME layer_check_names_a_mode_number
 add_test(NAME mode_types_refuse_numbers
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
           -P ${CMAKE_SOURCE_DIR}/cmake/mode_type_refusals.cmake)
+add_test(NAME read_events_refuse_changes
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER}
+          -P ${CMAKE_SOURCE_DIR}/cmake/event_change_refusals.cmake)
 add_test(NAME doc_path_check_names_a_missing_path
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/doc_path_case
           -P ${CMAKE_SOURCE_DIR}/cmake/check_doc_paths_case.cmake)

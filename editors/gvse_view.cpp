@@ -54,7 +54,7 @@ CMidiEventList& CGVSEView::EditEventList(CZR1Doc& doc) const { return doc.EditMi
 
 void CGVSEView::ScrollOtherPanes(int code) { m_owner.ScrollStmPane(code, 0); }
 
-CMidiEvent* CGVSEView::EventAt(const QPoint& pos)
+const CMidiEvent* CGVSEView::EventAt(const QPoint& pos)
 {
     uint32_t tick = 0;
     return HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
@@ -153,13 +153,13 @@ bool CGVSEView::HitNote(int x, int y, uint32_t& tick) const
     return HitArea(x, y, tick);
 }
 
-CMidiEvent* CGVSEView::FindNoteAt(uint32_t tick)
+const CMidiEvent* CGVSEView::FindNoteAt(uint32_t tick)
 {
     CZR1Doc* doc = Doc();
     if (!doc) return nullptr;
     const CMidiEventList& list = doc->GetMidiList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        CMidiEvent* e = *it;
+        const CMidiEvent* e = *it;
         if (!IsGvNote(e) || e->m_tick > tick) continue;
         const uint32_t length = MeasureScript(e->GetByte(1));
         const uint64_t end = length != 0 ? uint64_t(e->m_tick) + length
@@ -253,7 +253,7 @@ void CGVSEView::mousePressEvent(QMouseEvent* event)
     if (stopped) setFocus(Qt::MouseFocusReason);
     const QPoint pos = event->position().toPoint();
     uint32_t tick = 0;
-    CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
+    const CMidiEvent* e = HitNote(pos.x(), pos.y(), tick) ? FindNoteAt(tick) : nullptr;
     if (e) {
         HoldForDrag(e);
         const uint32_t length = MeasureScript(e->GetByte(1));
@@ -272,7 +272,8 @@ void CGVSEView::mousePressEvent(QMouseEvent* event)
 void CGVSEView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!InUse()) return;
-    if (!m_captured || !m_selected) {
+    // A move runs: the selection is the copy that follows the mouse.
+    if (!m_captured || !m_selected || m_selected != m_moving.get()) {
         m_mode = kNone;
         UpdateCursor();
         return;
@@ -288,7 +289,7 @@ void CGVSEView::mouseMoveEvent(QMouseEvent* event)
             start = 0;
             blocked = true;
         }
-        CMidiEvent& sel = *m_selected;
+        CMidiEvent& sel = *m_moving;
         const int64_t shift = start - int64_t(sel.m_tick);
         sel.SetTick(uint32_t(start));
         sel.SetEndTick(uint32_t(std::clamp<int64_t>(int64_t(sel.GetEndTick()) + shift, 0, UINT32_MAX)));
@@ -336,7 +337,7 @@ void CGVSEView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !InUse() || !IsStopped()) return;
     if (m_captured) EndMove(event->position().toPoint());
-    CMidiEvent* e = EventAt(event->position().toPoint());
+    const CMidiEvent* e = EventAt(event->position().toPoint());
     if (!e) return;
     CZR1Doc* doc = Doc();
     const unsigned id = e->GetByte(1);
@@ -384,7 +385,7 @@ void CGVSEView::keyPressEvent(QKeyEvent* event)
     EraseAtCursor();
 }
 
-void CGVSEView::EraseEvent(CMidiEvent* e)
+void CGVSEView::EraseEvent(const CMidiEvent* e)
 {
     CZR1Doc* doc = Doc();
     if (!doc || !e || (e->GetByte(0) & 0xF0) != 0x90 || !ListHolds(e)) return;

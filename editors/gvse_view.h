@@ -34,11 +34,11 @@ public:
 
     bool HitNote(int x, int y, uint32_t& tick) const;
     bool HitArea(int x, int y, uint32_t& tick) const;
-    CMidiEvent* FindNoteAt(uint32_t tick);
+    const CMidiEvent* FindNoteAt(uint32_t tick);
     // Cuts the neighbours of a placed note so that none overlaps it.
     void TrimNeighbours(CMidiEvent& note);
 
-    void EraseEvent(CMidiEvent* note) override;
+    void EraseEvent(const CMidiEvent* note) override;
 
     // IGvSequenceView
     void OnGvChanged() override;
@@ -57,7 +57,7 @@ protected:
     CMidiEventList& EditEventList(CZR1Doc& doc) const override;
     void EndMove(const QPoint& pos) override;
     void ScrollOtherPanes(int code) override;
-    CMidiEvent* EventAt(const QPoint& pos) override;
+    const CMidiEvent* EventAt(const QPoint& pos) override;
 
 private:
     int GvChannel() const;

@@ -55,10 +55,14 @@ void CPRollEventPane::InsertInStartOrder(CMidiEvent* e)
     list.insert(it, e);
 }
 
-void CPRollEventPane::PlaceInStartOrder(CMidiEvent* e)
+void CPRollEventPane::PlaceInStartOrder(const CMidiEvent* e)
 {
-    EditEventList(*Doc()).remove(e);
-    InsertInStartOrder(e);
+    CMidiEventList& list = EditEventList(*Doc());
+    const auto held = std::find(list.begin(), list.end(), e);
+    if (held == list.end()) return;
+    CMidiEvent* event = *held;
+    list.erase(held);
+    InsertInStartOrder(event);
 }
 
 bool CPRollEventPane::OnRightPress(QMouseEvent* event)
@@ -69,14 +73,14 @@ bool CPRollEventPane::OnRightPress(QMouseEvent* event)
     return true;
 }
 
-void CPRollEventPane::HoldForDrag(CMidiEvent* e)
+void CPRollEventPane::HoldForDrag(const CMidiEvent* e)
 {
     ClearDrag();
     m_selected = e;
     m_saved = std::make_unique<CMidiEvent>(*e);
 }
 
-void CPRollEventPane::BeginMove(CMidiEvent* e, uint32_t tick, int64_t end)
+void CPRollEventPane::BeginMove(const CMidiEvent* e, uint32_t tick, int64_t end)
 {
     m_mode = kMove;
     m_grab1 = int64_t(tick) - int64_t(e->m_tick);
@@ -170,14 +174,14 @@ void CPRollEventPane::focusOutEvent(QFocusEvent* event)
 void CPRollEventPane::OnErase()
 {
     if (!IsStopped()) return;
-    CMidiEvent* e = m_selected;
+    const CMidiEvent* e = m_selected;
     m_selected = nullptr;
     EraseEvent(e);
 }
 
 void CPRollEventPane::RunEraseMenu(QContextMenuEvent* event)
 {
-    CMidiEvent* e = EventAt(event->pos());
+    const CMidiEvent* e = EventAt(event->pos());
     m_selected = e;
     if (e && IsStopped()) {
         std::string text;
@@ -191,7 +195,7 @@ void CPRollEventPane::RunEraseMenu(QContextMenuEvent* event)
 
 void CPRollEventPane::EraseAtCursor()
 {
-    CMidiEvent* e = EventAt(mapFromGlobal(QCursor::pos()));
+    const CMidiEvent* e = EventAt(mapFromGlobal(QCursor::pos()));
     if (!e) return;
     m_selected = e;
     if (IsStopped()) OnErase();

@@ -24,7 +24,7 @@ public:
 
     int GetDragMode() const { return m_mode; }
     int GetChannelCount() const { return m_channelCount; }
-    CMidiEvent* GetSelected() const { return m_selected; }
+    const CMidiEvent* GetSelected() const { return m_selected; }
     void SetLowColour(bool low) { m_lowColour = low; update(); }
     // The right edge (exclusive) of the drawing area.
     int DrawRight() const;
@@ -32,7 +32,7 @@ public:
     // The Erase command: the selected note, then no selection.
     void OnErase();
     // Erases the note if the pane's list holds it.
-    virtual void EraseEvent(CMidiEvent* e) = 0;
+    virtual void EraseEvent(const CMidiEvent* e) = 0;
 
 protected:
     CPRollEventPane(CKwtApp& app, CPRollPanes& owner, QWidget* parent);
@@ -52,7 +52,7 @@ protected:
     // Scrolls the Piano Roll's other panes with this one.
     virtual void ScrollOtherPanes(int code) = 0;
     // The note drawn at a point of the pane, or null.
-    virtual CMidiEvent* EventAt(const QPoint& pos) = 0;
+    virtual const CMidiEvent* EventAt(const QPoint& pos) = 0;
 
     CZR1Doc* Doc() const;
     bool IsStopped() const;
@@ -60,16 +60,16 @@ protected:
     // After the notes that start no later.
     void InsertInStartOrder(CMidiEvent* e);
     // The list stays in start order after an edge moved.
-    void PlaceInStartOrder(CMidiEvent* e);
+    void PlaceInStartOrder(const CMidiEvent* e);
 
     // A right press only takes the focus (when stopped) and leaves the
     // menu to the context menu event; answers whether it was one.
     bool OnRightPress(QMouseEvent* event);
     // Selects the note a drag may start on and keeps its state to go back to.
-    void HoldForDrag(CMidiEvent* e);
+    void HoldForDrag(const CMidiEvent* e);
     // Starts moving the selected note, grabbed at tick: the note leaves the
     // list and a copy follows the mouse until the move ends.
-    void BeginMove(CMidiEvent* e, uint32_t tick, int64_t end);
+    void BeginMove(const CMidiEvent* e, uint32_t tick, int64_t end);
     void CaptureMouse();
     void ReleaseCapture();
     // Ends a move with the note placed, or (placed null) with the kept
@@ -95,7 +95,8 @@ protected:
     bool m_lowColour = false;
     bool m_captured = false;
     int m_mode = kNone;
-    CMidiEvent* m_selected = nullptr;
+    // A note of the list (read), or the moving copy while a move runs.
+    const CMidiEvent* m_selected = nullptr;
     std::unique_ptr<CMidiEvent> m_saved;
     std::unique_ptr<CMidiEvent> m_moving;
     int64_t m_grab1 = 0;

@@ -26,6 +26,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -107,7 +108,7 @@ CMidiEventList& CSTMView::EditEventList(CZR1Doc& doc) const { return doc.EditMid
 
 void CSTMView::ScrollOtherPanes(int code) { m_owner.ScrollGvPane(code, 0); }
 
-CMidiEvent* CSTMView::EventAt(const QPoint& pos)
+const CMidiEvent* CSTMView::EventAt(const QPoint& pos)
 {
     int track = 0;
     uint32_t tick = 0;
@@ -287,11 +288,11 @@ bool CSTMView::HitTrack(int x, int y, int& track, uint32_t& tick) const
     return HitArea(x, y, track, tick);
 }
 
-CMidiEvent* CSTMView::FindEventAt(int track, uint32_t tick) const
+const CMidiEvent* CSTMView::FindEventAt(int track, uint32_t tick) const
 {
     CZR1Doc* doc = Doc();
     if (!doc) return nullptr;
-    for (CMidiEvent* e : doc->GetMidiListPCM()) {
+    for (const CMidiEvent* e : doc->GetMidiListPCM()) {
         if (!IsStmNote(e)) continue;
         if (e->m_tick <= tick && tick <= e->GetEndTick() && (TrackOf(*e) == track || IsStereoEvent(*e))) return e;
     }
@@ -416,7 +417,7 @@ void CSTMView::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     int track = 0;
     uint32_t tick = 0;
-    CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
+    const CMidiEvent* e = HitTrack(pos.x(), pos.y(), track, tick) ? FindEventAt(track, tick) : nullptr;
     if (e) {
         HoldForDrag(e);
         if (stopped) {
@@ -463,24 +464,28 @@ void CSTMView::mouseMoveEvent(QMouseEvent* event)
     int track = 0;
     uint32_t tick = 0;
     const bool hit = HitArea(pos.x(), pos.y(), track, tick);
-    CMidiEvent& sel = *m_selected;
+    const CMidiEvent& sel = *m_selected;
     if (m_mode == kStartEdge) {
         int64_t lower = m_axis.VisibleStart();
         for (const CMidiEvent* o : doc->GetMidiListPCM())
             if (o != &sel && IsStmNote(o) && o->m_tick < sel.m_tick && Conflicts(sel, *o))
                 lower = std::max<int64_t>(lower, o->GetEndTick());
-        if (int64_t(tick) < lower) doc->EditEvent(sel).SetTick(uint32_t(lower));
-        else if (tick < sel.GetEndTick()) doc->EditEvent(sel).SetTick(tick);
+        std::optional<uint32_t> start;
+        if (int64_t(tick) < lower) start = uint32_t(lower);
+        else if (tick < sel.GetEndTick()) start = tick;
+        if (CMidiEvent* edited = start ? doc->EditEvent(sel) : nullptr) edited->SetTick(*start);
         doc->SetModified(0);
     } else if (m_mode == kEndEdge) {
         int64_t upper = std::min<int64_t>(VisibleEnd(), LimitTick());
         for (const CMidiEvent* o : doc->GetMidiListPCM())
             if (o != &sel && IsStmNote(o) && o->m_tick >= sel.GetEndTick() && Conflicts(sel, *o))
                 upper = std::min<int64_t>(upper, o->m_tick);
-        if (int64_t(tick) > upper) doc->EditEvent(sel).SetEndTick(uint32_t(upper));
-        else if (tick > sel.m_tick) doc->EditEvent(sel).SetEndTick(tick);
+        std::optional<uint32_t> end;
+        if (int64_t(tick) > upper) end = uint32_t(upper);
+        else if (tick > sel.m_tick) end = tick;
+        if (CMidiEvent* edited = end ? doc->EditEvent(sel) : nullptr) edited->SetEndTick(*end);
         doc->SetModified(0);
-    } else if (m_mode == kMove || m_mode == kMoveBlocked) {
+    } else if ((m_mode == kMove || m_mode == kMoveBlocked) && m_moving) {
         if (!hit) {
             m_mode = kMoveBlocked;
         } else {
@@ -491,14 +496,16 @@ void CSTMView::mouseMoveEvent(QMouseEvent* event)
                 blocked = true;
             }
             const uint32_t end = uint32_t(std::min<int64_t>(int64_t(tick) + m_grab2, UINT32_MAX));
-            sel.SetTick(uint32_t(start));
-            sel.SetEndTick(end);
-            sel.SetStmTrack(track);
-            sel.SetPlayFlag(IsTrackChecked(track) ? 1 : 0);
+            // The copy that follows the mouse, out of the list.
+            CMidiEvent& moving = *m_moving;
+            moving.SetTick(uint32_t(start));
+            moving.SetEndTick(end);
+            moving.SetStmTrack(track);
+            moving.SetPlayFlag(IsTrackChecked(track) ? 1 : 0);
             for (const CMidiEvent* o : doc->GetMidiListPCM()) {
                 if (blocked) break;
                 if (!IsStmNote(o)) continue;
-                if (o->m_tick <= sel.GetEndTick() && sel.m_tick <= o->GetEndTick() && Conflicts(sel, *o))
+                if (o->m_tick <= moving.GetEndTick() && moving.m_tick <= o->GetEndTick() && Conflicts(moving, *o))
                     blocked = true;
             }
             m_mode = blocked ? kMoveBlocked : kMove;
@@ -556,9 +563,9 @@ void CSTMView::EndMove(const QPoint& pos)
     CZR1Doc* doc = Doc();
     const int mode = m_mode;
     if (doc && (mode == kStartEdge || mode == kEndEdge) && m_selected && ListHolds(m_selected)) {
-        CMidiEvent* e = m_selected;
+        const CMidiEvent* e = m_selected;
         PlaceInStartOrder(e);
-        e->SetPlayFlag(1);
+        if (CMidiEvent* edited = doc->EditEvent(*e)) edited->SetPlayFlag(1);
         EnsureTrackEnabled(*e);
         ApplyReserveSetting();
         doc->ClearStmSize(1);
@@ -606,7 +613,7 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !InUse() || !IsStopped()) return;
     // A double click ends the move its first press began.
     if (m_captured) EndMove(event->position().toPoint());
-    CMidiEvent* e = EventAt(event->position().toPoint());
+    const CMidiEvent* e = EventAt(event->position().toPoint());
     if (!e) return;
     CPanpotDlg dlg(m_app, this);
     dlg.SetValues(e->GetByte(2), 0);
@@ -614,14 +621,15 @@ void CSTMView::mouseDoubleClickEvent(QMouseEvent* event)
         CZR1Doc* doc = Doc();
         const int own = TrackOf(*e);
         if (!IsTrackChecked(own)) {
-            doc->EditEvent(*e).SetPlayFlag(1);
+            if (CMidiEvent* edited = doc->EditEvent(*e)) edited->SetPlayFlag(1);
             SetTrackChecked(own, true);
             MarkTrackSounding(own);
             ApplyReserveSetting();
         }
         // Only a changed value is stored; the dialog's mode is not used here.
-        if (e->m_length >= 3 && dlg.GetPanpot() != e->GetByte(2)) {
-            doc->EditEvent(*e).GetData()[2] = dlg.GetPanpot();
+        CMidiEvent* edited = e->m_length >= 3 && dlg.GetPanpot() != e->GetByte(2) ? doc->EditEvent(*e) : nullptr;
+        if (edited) {
+            edited->GetData()[2] = dlg.GetPanpot();
             doc->SetModified(0);
         }
         Refresh(this);
@@ -650,7 +658,7 @@ void CSTMView::keyPressEvent(QKeyEvent* event)
     EraseAtCursor();
 }
 
-void CSTMView::EraseEvent(CMidiEvent* e)
+void CSTMView::EraseEvent(const CMidiEvent* e)
 {
     CZR1Doc* doc = Doc();
     if (!doc || !IsStmNote(e) || !ListHolds(e)) return;

@@ -45,7 +45,7 @@ public:
     void RemoveChannelSetupWhenFree(int channel);
     bool IsTrackChecked(int track) const;
 
-    void EraseEvent(CMidiEvent* event) override;
+    void EraseEvent(const CMidiEvent* event) override;
 
     // IWaveDropTarget
     bool CanDropWave(const QPoint& screenPoint, int slot) override;
@@ -57,7 +57,7 @@ public:
     // delivered (the limit tick past the song area).
     bool HitTrack(int x, int y, int& track, uint32_t& tick) const;
     bool HitArea(int x, int y, int& track, uint32_t& tick) const;
-    CMidiEvent* FindEventAt(int track, uint32_t tick) const;
+    const CMidiEvent* FindEventAt(int track, uint32_t tick) const;
 
     bool IsStereoEvent(const CMidiEvent& e) const;
     bool OccupiesBothTracks(const CMidiEvent& e) const;
@@ -78,7 +78,7 @@ protected:
     CMidiEventList& EditEventList(CZR1Doc& doc) const override;
     void EndMove(const QPoint& pos) override;
     void ScrollOtherPanes(int code) override;
-    CMidiEvent* EventAt(const QPoint& pos) override;
+    const CMidiEvent* EventAt(const QPoint& pos) override;
 
 private:
     // The wave entry of a note and its slot (or null).

@@ -653,8 +653,8 @@ TEST_F(TransportTest, Zr3TimebaseIsLimitedAndRewritesTheDeviceEvents)
     const uint8_t tempo[6] = {0xFF, 0x51, 0x03, 0x00, 0x00, 0x00};
     doc->EditMidiList().push_back(new CMidiEvent(0, 0, 6, tempo));
     doc->EditMidiList().push_back(new CMidiEvent(0, 0, 11, device));
-    CMidiEvent* tempoEvent = doc->GetMidiList().front();
-    CMidiEvent* deviceEvent = doc->GetMidiList().back();
+    const CMidiEvent* tempoEvent = doc->GetMidiList().front();
+    const CMidiEvent* deviceEvent = doc->GetMidiList().back();
 
     frame->OnCtrlBarTimebase(40000);
     EXPECT_EQ(doc->GetTimebaseMicros(), 34952) << "16777215 / 480";

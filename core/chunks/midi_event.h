@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 
@@ -110,8 +111,61 @@ int ClassifyEventBytes(const uint8_t* data, uint32_t length);
 // An owning list of events (the document's m_midlist, m_midlist_PCM and load
 // list). Removing a pointer from the list hands its ownership to the caller.
 // Its nodes come from a pool of their own.
-class CMidiEventList : public std::list<CMidiEvent*, sq::CPoolAllocator<CMidiEvent*>> {
+//
+// Its constness reaches the events: a list taken const hands out its events
+// const (`const CMidiEvent*`, through every iterator, front() and back()),
+// so that code that only reads a list cannot change an event of it, and the
+// compiler refuses one that tries. Changing an event takes the list itself
+// to change (for a song's lists: through the gate of CSongEvents). Reading
+// costs nothing over the list's own: the const iterator is the list's,
+// seen through a pointer to const.
+class CMidiEventList {
+    using Events = std::list<CMidiEvent*, sq::CPoolAllocator<CMidiEvent*>>;
+
 public:
+    using value_type = CMidiEvent*;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using iterator = Events::iterator;
+    using reverse_iterator = Events::reverse_iterator;
+
+    // A position of a list read: its event is const.
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = const CMidiEvent*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CMidiEvent* const*;
+        using reference = const CMidiEvent* const&;
+
+        const_iterator() = default;
+        // A changeable position reads as well.
+        const_iterator(iterator it) : m_it(it) {}
+        // The node holds a CMidiEvent*, read here as the similar type
+        // const CMidiEvent* (a qualification conversion, no copy).
+        reference operator*() const { return *static_cast<pointer>(&*m_it); }
+        pointer operator->() const { return static_cast<pointer>(&*m_it); }
+        const_iterator& operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(m_it++); }
+        const_iterator& operator--()
+        {
+            --m_it;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(m_it--); }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_it == b.m_it; }
+
+    private:
+        friend class CMidiEventList;
+        explicit const_iterator(Events::const_iterator it) : m_it(it) {}
+        Events::const_iterator m_it;
+    };
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
     CMidiEventList() = default;
     CMidiEventList(const CMidiEventList&) = delete;
     CMidiEventList& operator=(const CMidiEventList&) = delete;
@@ -119,6 +173,66 @@ public:
 
     // Deletes every event and empties the list.
     void DeleteAll();
+
+    // Reading: the events const.
+    const_iterator begin() const { return const_iterator(m_events.cbegin()); }
+    const_iterator end() const { return const_iterator(m_events.cend()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    const CMidiEvent* front() const { return m_events.front(); }
+    const CMidiEvent* back() const { return m_events.back(); }
+    bool empty() const { return m_events.empty(); }
+    size_type size() const { return m_events.size(); }
+
+    // Changing: the events and their places.
+    iterator begin() { return m_events.begin(); }
+    iterator end() { return m_events.end(); }
+    reverse_iterator rbegin() { return m_events.rbegin(); }
+    reverse_iterator rend() { return m_events.rend(); }
+    CMidiEvent*& front() { return m_events.front(); }
+    CMidiEvent*& back() { return m_events.back(); }
+    // The changeable position of one read from this list.
+    iterator Changeable(const_iterator at) { return m_events.erase(at.m_it, at.m_it); }
+
+    void push_back(CMidiEvent* event) { m_events.push_back(event); }
+    void push_front(CMidiEvent* event) { m_events.push_front(event); }
+    void pop_back() { m_events.pop_back(); }
+    void pop_front() { m_events.pop_front(); }
+    iterator insert(const_iterator at, CMidiEvent* event) { return m_events.insert(at.m_it, event); }
+    template <class Input>
+    iterator insert(const_iterator at, Input first, Input last)
+    {
+        return m_events.insert(at.m_it, first, last);
+    }
+    iterator erase(const_iterator at) { return m_events.erase(at.m_it); }
+    iterator erase(const_iterator first, const_iterator last) { return m_events.erase(first.m_it, last.m_it); }
+    // Forgets the pointers without deleting their events: all, or those of
+    // one event.
+    void clear() { m_events.clear(); }
+    void remove(const CMidiEvent* event)
+    {
+        m_events.remove_if([event](const CMidiEvent* held) { return held == event; });
+    }
+    void splice(const_iterator at, CMidiEventList& from) { m_events.splice(at.m_it, from.m_events); }
+    void splice(const_iterator at, CMidiEventList& from, const_iterator one)
+    {
+        m_events.splice(at.m_it, from.m_events, one.m_it);
+    }
+    void splice(const_iterator at, CMidiEventList& from, const_iterator first, const_iterator last)
+    {
+        m_events.splice(at.m_it, from.m_events, first.m_it, last.m_it);
+    }
+    template <class Less>
+    void sort(Less less)
+    {
+        m_events.sort(less);
+    }
+    void swap(CMidiEventList& other) noexcept { m_events.swap(other.m_events); }
+
+private:
+    Events m_events;
 };
 
 // Where an event stands among the events of its tick as the list gives

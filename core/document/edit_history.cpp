@@ -132,15 +132,12 @@ void CEditHistory::Toggle()
 
 // ---- delete one event ----
 
-CDeleteEventCommand::CDeleteEventCommand(CZR1Doc* doc, CMidiEvent* event) : m_doc(doc), m_event(event)
+CDeleteEventCommand::CDeleteEventCommand(CZR1Doc* doc, const CMidiEvent* event) : m_doc(doc), m_event(event)
 {
     m_doc->SetModified(0);
 }
 
-CDeleteEventCommand::~CDeleteEventCommand()
-{
-    if (m_owned) delete m_event;
-}
+CDeleteEventCommand::~CDeleteEventCommand() { delete m_held; }
 
 int CDeleteEventCommand::OnDo()
 {
@@ -149,8 +146,8 @@ int CDeleteEventCommand::OnDo()
     if (it == list.end()) return 0;
     if (m_event->GetMarkKind() != 0) m_doc->SetMarkerPoint(m_event->GetMarkKind(), -1, 0);
     m_next = std::next(it) == list.end() ? nullptr : *std::next(it);
+    m_held = *it;
     list.erase(it);
-    m_owned = true;
     m_doc->ValidateMidiList(0);
     MainFrame().UpdateEventViews();
     return 1;
@@ -158,7 +155,7 @@ int CDeleteEventCommand::OnDo()
 
 int CDeleteEventCommand::OnUndo()
 {
-    if (!m_owned) return 0;
+    if (!m_held) return 0;
     if (m_event->GetMarkKind() != 0)
         m_doc->SetMarkerPoint(m_event->GetMarkKind(), static_cast<int>(m_event->m_tick), 0);
     CMidiEventList& list = m_doc->EditMidiList();
@@ -166,8 +163,8 @@ int CDeleteEventCommand::OnUndo()
     // (the validation may have deleted it): the place only counts among
     // the events of its tick that compare equal with it.
     const auto next = m_next ? std::find(list.begin(), list.end(), m_next) : list.end();
-    list.insert(next, m_event);
-    m_owned = false;
+    list.insert(next, m_held);
+    m_held = nullptr;
     m_doc->ValidateMidiList(0);
     MainFrame().UpdateEventViews();
     return 1;

@@ -62,7 +62,8 @@ private:
 class CDeleteEventCommand : public CEditCommand {
 public:
     // Records an edit, which drops the command kept before.
-    CDeleteEventCommand(CZR1Doc* doc, CMidiEvent* event);
+    // The event is one of the list, found by reading it.
+    CDeleteEventCommand(CZR1Doc* doc, const CMidiEvent* event);
     ~CDeleteEventCommand() override;
 
 protected:
@@ -72,15 +73,15 @@ protected:
 
 private:
     CZR1Doc* m_doc;
-    CMidiEvent* m_event;
+    const CMidiEvent* m_event;
     // The event after it in the list when it was taken out, none at the
     // end: an Undo puts it back before that one while it is still there, so
     // that it keeps its place among the events of its tick that the order
     // leaves as the song has them (a bank select and its program change).
     const CMidiEvent* m_next = nullptr;
-    // Set while the command holds the event out of the list: a Do that did
+    // The event while the command holds it out of the list: a Do that did
     // not find the event owns nothing.
-    bool m_owned = false;
+    CMidiEvent* m_held = nullptr;
 };
 
 // Copies (duplicate) or moves the note, control and program events of a

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,11 +46,16 @@ CSongTiming& CSongEvents::EditTiming()
     return m_timing;
 }
 
-CMidiEvent& CSongEvents::EditEvent(const CMidiEvent& event)
+CMidiEvent* CSongEvents::EditEvent(const CMidiEvent& event)
 {
-    BeforeChange();
-    // The lists hold their events to change; reading hands them out const.
-    return const_cast<CMidiEvent&>(event);
+    // The stream-PCM list, the shorter, first.
+    for (CMidiEventList* list : {&m_pcmList, &m_list}) {
+        const auto held = std::find(std::as_const(*list).begin(), std::as_const(*list).end(), &event);
+        if (held == std::as_const(*list).end()) continue;
+        BeforeChange();
+        return *list->Changeable(held);
+    }
+    return nullptr;
 }
 
 void CSongEvents::CopyList(CMidiEventList& to, const CMidiEventList& from)

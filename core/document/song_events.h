@@ -15,9 +15,10 @@
 // passes one gate: the Edit accessors and the changes below, and the end of
 // the lists, first tell the installed song-change service
 // (core/services/song_change_services.h), which stops such a player of these
-// events before anything changes. Reading takes the const accessors; an
-// event reached through them is read, never changed (its data may be
-// reallocated under the player).
+// events before anything changes. Reading takes the const accessors, and a
+// list read hands out its events const (CMidiEventList), so that the
+// compiler refuses a change of an event, as of a list or the timing, that
+// does not pass the gate.
 class CSongEvents {
 public:
     static constexpr int kChannels = 16;
@@ -37,8 +38,11 @@ public:
     CMidiEventList& EditList();
     CMidiEventList& EditPcmList();
     CSongTiming& EditTiming();
-    // An event of the lists, found by reading them, to change in place.
-    CMidiEvent& EditEvent(const CMidiEvent& event);
+    // An event of the lists, found by reading them, to change in place,
+    // through the gate; null, and nothing stopped, when neither list holds
+    // that very event (a copy or an event of another song is refused). It
+    // walks the lists to know: a change of many events takes EditList.
+    CMidiEvent* EditEvent(const CMidiEvent& event);
 
     // Deletes both lists' events and the tempo points that go with them.
     void ClearEvents();

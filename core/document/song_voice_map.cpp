@@ -231,18 +231,34 @@ void CSongVoiceMap::MoveProgramChanges(int entry, int to)
     // program in the bank selected on their channel by then (the channel's
     // starting bank before any bank select). Another entry may hold the same
     // program in another bank, and its channels keep their voice.
-    int bank[16];
-    for (int ch = 0; ch < 16; ++ch) {
-        const int start = m_setupData.GetChannelBankMSB(ch);
-        bank[ch] = start > 127 ? 0 : start;
-    }
-    for (const CMidiEvent* e : m_events.List()) {
-        if (e->m_length < 2) continue;
-        const int ch = e->GetByte(0) & 0x0F;
-        const int type = e->GetByte(0) & 0xF0;
-        if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0x00) bank[ch] = e->GetByte(2);
-        if (type == 0xC0 && e->GetByte(1) == from && m_vam.FindZR12(bank[ch], from) == entry)
-            m_events.EditEvent(*e).GetData()[1] = static_cast<uint8_t>(to);
+    // The walk calls `moves` with each program change that moves, and stops
+    // when it answers false. The list is read first and taken to change (a
+    // player stopped) only when one moves.
+    auto walk = [&](auto& list, auto moves) {
+        int bank[16];
+        for (int ch = 0; ch < 16; ++ch) {
+            const int start = m_setupData.GetChannelBankMSB(ch);
+            bank[ch] = start > 127 ? 0 : start;
+        }
+        for (auto* e : list) {
+            if (e->m_length < 2) continue;
+            const int ch = e->GetByte(0) & 0x0F;
+            const int type = e->GetByte(0) & 0xF0;
+            if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0x00) bank[ch] = e->GetByte(2);
+            if (type == 0xC0 && e->GetByte(1) == from && m_vam.FindZR12(bank[ch], from) == entry && !moves(*e))
+                return;
+        }
+    };
+    bool any = false;
+    walk(m_events.List(), [&any](const CMidiEvent&) {
+        any = true;
+        return false;
+    });
+    if (any) {
+        walk(m_events.EditList(), [to](CMidiEvent& e) {
+            e.GetData()[1] = static_cast<uint8_t>(to);
+            return true;
+        });
     }
 }
 

@@ -119,8 +119,9 @@ public:
     // its own thread (the gate of CSongEvents).
     CMidiEventList& EditMidiList() { return m_events.EditList(); }
     CMidiEventList& EditMidiListPCM() { return m_events.EditPcmList(); }
-    // An event of either list, found by reading, to change in place.
-    CMidiEvent& EditEvent(const CMidiEvent& event) { return m_events.EditEvent(event); }
+    // An event of either list, found by reading, to change in place; null
+    // when neither list holds it (CSongEvents::EditEvent).
+    CMidiEvent* EditEvent(const CMidiEvent& event) { return m_events.EditEvent(event); }
     CMidiEventList& GetLoadList() { return m_loadList; }
     CObjectList& GetObjectList() { return m_objectList; }
     int GetChannelCount() const { return m_channelCount; }

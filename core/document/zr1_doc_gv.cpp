@@ -170,8 +170,8 @@ void CZR1Doc::FitGvNoteLength()
         ticks = ms / static_cast<uint32_t>(stepMs > 0 ? stepMs : 4);
     }
     const uint64_t end = note->m_tick + ticks;
-    if (ticks != 0 && ticks != note->GetEndTick() - note->m_tick && end <= UINT32_MAX)
-        m_events.EditEvent(*note).SetEndTick(static_cast<uint32_t>(end));
+    if (ticks == 0 || ticks == note->GetEndTick() - note->m_tick || end > UINT32_MAX) return;
+    if (CMidiEvent* edited = m_events.EditEvent(*note)) edited->SetEndTick(static_cast<uint32_t>(end));
 }
 
 // ---- PCM voices ----

@@ -531,8 +531,9 @@ int CZR1Doc::SetStartMasterVolume(int volume)
     const CMidiEvent* master = nullptr;
     for (const CMidiEvent* e : m_events.List()) {
         if (e->m_tick > *first) {
-            if (!master || master->m_length <= 7) return 0;
-            m_events.EditEvent(*master).GetData()[7] = static_cast<uint8_t>(volume);
+            CMidiEvent* edited = master && master->m_length > 7 ? m_events.EditEvent(*master) : nullptr;
+            if (!edited) return 0;
+            edited->GetData()[7] = static_cast<uint8_t>(volume);
             return 1;
         }
         if (e->Classify() == kEventMasterVolume) master = e;

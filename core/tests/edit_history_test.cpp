@@ -169,7 +169,7 @@ struct EditTest : DocFixture {
 TEST_F(EditTest, DeleteEventAndItsUndo)
 {
     MixedSong();
-    CMidiEvent* target = *std::next(doc->GetMidiList().begin(), 5);
+    const CMidiEvent* target = *std::next(doc->GetMidiList().begin(), 5);
     RoundTrip(new CDeleteEventCommand(doc.get(), target));
 
     // An event that has left the list is not deleted again.
@@ -214,8 +214,8 @@ TEST_F(EditTest, DeletingAMarkClearsItsPointAndUndoSetsItAgain)
     Note(0, 100, 0, 60);
     Note(200, 300, 0, 62);
     ASSERT_EQ(doc->SetMarkerPoint(8, 50, 1), 1);
-    CMidiEvent* mark = nullptr;
-    for (CMidiEvent* e : doc->GetMidiList())
+    const CMidiEvent* mark = nullptr;
+    for (const CMidiEvent* e : doc->GetMidiList())
         if (e->GetMarkKind() == 8) mark = e;
     ASSERT_NE(mark, nullptr);
     doc->ExecuteCommand(new CDeleteEventCommand(doc.get(), mark));

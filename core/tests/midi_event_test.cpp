@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,6 +321,40 @@ TEST(EventOrder, ABankSelectKeepsItsPlaceAgainstItsChannelsProgramChange)
         for (const auto& s : row.sorted) want += s + " ";
         EXPECT_EQ(Dump(list), want + "903C64 ");
     }
+}
+
+// A list read hands out its events const; the list itself, taken to
+// change, turns a place found by reading into one to change, and forgets a
+// pointer it is given (read or not) without deleting its event.
+TEST(MidiEventList, APlaceReadTurnsChangeableAndARemovedEventStaysTheCallers)
+{
+    CMidiEventList list;
+    CMidiEvent* a = Ev(0, {0x90, 60, 100}, 10);
+    list.push_back(a);
+    list.push_back(Ev(5, {0xC0, 1}));
+    list.push_back(Ev(10, {0x90, 62, 100}, 20));
+    const CMidiEventList& read = list;
+    const auto program =
+        std::find_if(read.begin(), read.end(), [](const CMidiEvent* e) { return e->GetByte(0) == 0xC0; });
+    ASSERT_NE(program, read.end());
+    const CMidiEvent* held = *program;
+    const auto place = list.Changeable(program);
+    ASSERT_EQ(*place, held);
+    (*place)->SetTick(7);
+    EXPECT_EQ(read.front()->m_tick, 0u);
+    EXPECT_EQ(held->m_tick, 7u);
+    // Reversed, the read list sees the same events.
+    std::vector<const CMidiEvent*> backwards(read.rbegin(), read.rend());
+    ASSERT_EQ(backwards.size(), 3u);
+    EXPECT_EQ(backwards[1], held);
+
+    std::unique_ptr<CMidiEvent> taken(*place);
+    list.erase(place);
+    list.remove(static_cast<const CMidiEvent*>(a));
+    EXPECT_EQ(Dump(list), "903E64 ");
+    EXPECT_EQ(a->GetByte(1), 60) << "still the caller's";
+    EXPECT_EQ(taken->GetByte(1), 1);
+    delete a;
 }
 
 TEST(EventGrid, MeasureBeatSubRoundTrip)

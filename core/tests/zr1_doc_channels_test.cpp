@@ -88,7 +88,7 @@ TEST_F(ChannelsTest, VolumeGoesIntoTheChannelsFirstVolumeEventInZr35)
     CMidiEvent* first = Add(doc->EditMidiList(), 10, {0xB2, 0x07, 100});
     CMidiEvent* second = Add(doc->EditMidiList(), 20, {0xB2, 0x07, 80});
     CMidiEvent* otherChannel = Add(doc->EditMidiList(), 5, {0xB3, 0x07, 70});
-    doc->EditMidiList().push_front(doc->GetMidiList().back());
+    doc->EditMidiList().push_front(doc->EditMidiList().back());
     doc->EditMidiList().pop_back();
     const int refreshes = services.frame.eventViewUpdates;
 
@@ -371,8 +371,8 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
     ASSERT_EQ(doc->SetMarkerPoint(5, 70, 1), 1);
     // Validation keeps the list in event order: the marks by tick, before
     // the note.
-    std::vector<CMidiEvent*> marks;
-    for (CMidiEvent* e : doc->GetMidiList())
+    std::vector<const CMidiEvent*> marks;
+    for (const CMidiEvent* e : doc->GetMidiList())
         if (e->GetMarkKind()) marks.push_back(e);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(doc->GetMidiList().front(), marks[0]);
@@ -388,13 +388,13 @@ TEST_F(ChannelsTest, Zr12MarkerPointsAreKeptAsMarkEvents)
 
     ASSERT_EQ(doc->SetMarkerPoint(1, -1, 1), 1);
     int left = 0;
-    for (CMidiEvent* e : doc->GetMidiList()) left += e->GetMarkKind() == 1;
+    for (const CMidiEvent* e : doc->GetMidiList()) left += e->GetMarkKind() == 1;
     EXPECT_EQ(left, 0);
 
     // ZR-3/ZR-5 keep no mark events.
     services.app.zrMode = chip::kZr3;
     ASSERT_EQ(doc->SetMarkerPoint(2, 80, 1), 1);
-    for (CMidiEvent* e : doc->GetMidiList()) EXPECT_NE(e->GetMarkKind(), 2);
+    for (const CMidiEvent* e : doc->GetMidiList()) EXPECT_NE(e->GetMarkKind(), 2);
 }
 
 TEST_F(ChannelsTest, ThePlayRangeMovesMarkerPointsIntoItAndKeepsThemWhenSwitchedOff)
@@ -447,7 +447,7 @@ TEST_F(ChannelsTest, SelectChannelsKeepsTheMaskedChannelsRenumbered)
 
     EXPECT_EQ(doc->SelectChannels(0x0006), 1);
     std::vector<uint8_t> statuses;
-    for (CMidiEvent* e : doc->GetMidiList()) statuses.push_back(e->GetByte(0));
+    for (const CMidiEvent* e : doc->GetMidiList()) statuses.push_back(e->GetByte(0));
     EXPECT_EQ(statuses, (std::vector<uint8_t>{0x90, 0xB1, 0xFF, 0xF0}));
     EXPECT_EQ(doc->GetMidiList().front()->GetByte(1), 61);
 }

@@ -299,12 +299,12 @@ TEST_F(ChecksTest, SongsTooLongForTheHandsets)
     EXPECT_EQ(doc->UpdateTotalLength(), 1);
     EXPECT_EQ(doc->GetLengthText(), "2000000(2000000)");
 
-    doc->GetMidiList().back()->SetEndTick(2000001);
+    doc->EditMidiList().back()->SetEndTick(2000001);
     EXPECT_EQ(doc->UpdateTotalLength(), 0);
     EXPECT_EQ(services.app.messageIds, std::vector<int>{7058});
     EXPECT_EQ(doc->GetLengthText(), "2000000(2000000)");
 
-    doc->GetMidiList().back()->SetEndTick(6000000);
+    doc->EditMidiList().back()->SetEndTick(6000000);
     EXPECT_EQ(doc->UpdateTotalLength(), 0);
     EXPECT_EQ(doc->GetLengthText(), "Error");
 }

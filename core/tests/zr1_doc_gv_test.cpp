@@ -408,7 +408,7 @@ TEST_F(GvTest, GvNoteFitsItsScript)
     Add(doc->EditMidiList(), 300, {0x92, 61, 100}, 400);  // no script
     Add(doc->EditMidiList(), 500, {0x93, 60, 100}, 600);  // another channel
     gv.gv.durationMs = 160;
-    CMidiEvent* note = doc->GetMidiList().front();
+    const CMidiEvent* note = doc->GetMidiList().front();
 
     // ms x 1000 / the timebase in microseconds per tick.
     ASSERT_EQ(doc->SetTimebaseMicros(2000), 1);

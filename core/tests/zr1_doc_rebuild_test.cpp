@@ -331,6 +331,6 @@ TEST_F(RebuildTest, DiffersFromCodecComparesBothListsItemByItem)
     EXPECT_TRUE(doc->DiffersFromCodec(codec));
     Add(doc->EditMidiListPCM(), 5, {0x90, 1, 100}, 20);
     EXPECT_FALSE(doc->DiffersFromCodec(codec));
-    doc->GetMidiList().front()->SetEndTick(470);
+    doc->EditMidiList().front()->SetEndTick(470);
     EXPECT_TRUE(doc->DiffersFromCodec(codec));
 }

@@ -400,7 +400,7 @@ TEST_F(PaneTest, PanpotByDoubleClick)
         SetWave(d, 1);
         AddStm(d, 0, 1, 400, 799);
     });
-    CMidiEvent* note = doc->GetMidiListPCM().front();
+    const CMidiEvent* note = doc->GetMidiListPCM().front();
     doc->ClearModified();
     const bool opened = DriveModal<CPanpotDlg>(
         [&] { Mouse(stm, QEvent::MouseButtonDblClick, QPoint(X(600), 20)); },

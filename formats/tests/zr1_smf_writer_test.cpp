@@ -397,7 +397,7 @@ TEST_F(SmfWriterTest, GapTooLongForTheFileRewindsAndFails)
     EXPECT_EQ(out.GetPosition(), 0);
 
     // A song that fits writes again into a fresh stream.
-    doc->GetMidiList().back()->m_tick = 960;
-    doc->GetMidiList().back()->SetEndTick(1440);
+    doc->EditMidiList().back()->m_tick = 960;
+    doc->EditMidiList().back()->SetEndTick(1440);
     EXPECT_EQ(Body(Write()).back(), "1920:FF 2F 00");
 }

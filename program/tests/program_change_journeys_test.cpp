@@ -99,8 +99,8 @@ TEST_P(ProgramChangeJourneyTest, TheWindowNamesTheDeletedProgramChangesOnce)
 
     // Deleting channel 1's last note leaves the program change of its rest
     // after the channel's last note: it goes, and is named at once.
-    CMidiEvent* last = nullptr;
-    for (CMidiEvent* e : doc->GetMidiList())
+    const CMidiEvent* last = nullptr;
+    for (const CMidiEvent* e : doc->GetMidiList())
         if (e->m_length >= 3 && e->GetByte(0) == 0x90 && e->GetByte(1) == 62) last = e;
     ASSERT_NE(last, nullptr);
     fileUi.boxes.clear();

@@ -251,7 +251,7 @@ TEST_F(GvScriptAssignMapTest, MarksFollowTheSongsGvNotes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (CMidiEvent* e : doc->GetMidiList()) delete e;
+        for (CMidiEvent* e : doc->EditMidiList()) delete e;
         doc->EditMidiList().clear();
         const uint8_t on[3] = {c.status, c.note, 100};
         doc->EditMidiList().push_back(new CMidiEvent(0, 120, 3, on));
