@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -343,52 +341,71 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
     std::size_t steps = 0;
     CSmfEventMerge merge;
     if (!merge.Open(data, size)) return found;
-    // Every note-on: its tick and whether it still sounds after it (a
-    // note-off at that tick ends it before it sounds).
-    struct Note {
-        uint64_t tick;
-        bool sounds = true;
-    };
-    std::vector<Note> notes;
-    std::map<std::pair<int, int>, std::deque<std::size_t>> sounding;  // by channel and key, oldest first
-    // Each channel's voice as a player takes it: the bank selected so far
-    // (MSB, LSB), and the bank and program the last program change chose
-    // (bank 0, program 0 before any). A program change that chooses the
-    // voice in force changes nothing that sounds.
+    // A voice as a player takes it: a program change chooses its program in
+    // the bank (MSB and LSB) selected by then.
     struct Voice {
-        int selectedMsb = 0, selectedLsb = 0;
         int msb = 0, lsb = 0, program = 0;
+        bool operator==(const Voice&) const = default;
     };
-    Voice voices[16];
-    // The note-ons of each channel at the current tick, and the program
-    // changes after some of them, with how many: one is found when one of
-    // those still sounds once the tick has passed (a note-off at a later
-    // tick leaves that as it is).
-    uint64_t now = 0;
-    std::vector<std::size_t> struck[16];
+    // Each channel: the bank selected so far and the voice in force (bank 0,
+    // program 0 before any program change); and of the tick at hand the
+    // voices its note-ons were struck with (one for each run of note-ons
+    // between program changes), how many were struck, and whether the last
+    // of them ends at the tick: `soundingBefore` notes of its key sounded
+    // when it was struck, and a note-off ends the oldest note of its channel
+    // and key that sounds.
+    struct Channel {
+        int selectedMsb = 0, selectedLsb = 0;
+        Voice voice;
+        std::vector<Voice> struckWith;
+        std::size_t struck = 0;
+        int lastKey = -1;
+        uint32_t soundingBefore = 0;
+        uint32_t endedAfter = 0;
+    };
+    Channel channels[16];
+    std::vector<uint32_t> sounding(16 * 128, 0);  // by channel and key
+    uint16_t touched = 0;                          // the channels with a note-on at the tick at hand
+    // The program changes of the tick after a note-on of their channel, with
+    // how many runs and notes came before them.
     struct Candidate {
         ProgramAfterNote change;
-        std::size_t after;
+        std::size_t runs;
+        std::size_t notes;
     };
     std::vector<Candidate> candidates;
+    // Once the tick has passed each note struck at it plays, in the files,
+    // the voice in force after it.
     const auto decideTick = [&] {
-        // Of each channel's note-ons of the tick, the first that sounds.
-        std::size_t firstSounding[16];
-        for (int channel = 0; channel < 16; ++channel) {
-            const std::vector<std::size_t>& ofChannel = struck[channel];
-            std::size_t i = 0;
-            while (i < ofChannel.size() && !notes[ofChannel[i]].sounds) ++i;
-            steps += i;
-            firstSounding[channel] = i;
+        // Of each channel's runs of note-ons, the first struck with another
+        // voice than the one in force now.
+        std::size_t otherRun[16] = {};
+        for (int channel = 0; touched != 0 && channel < 16; ++channel) {
+            const std::vector<Voice>& runs = channels[channel].struckWith;
+            std::size_t run = 0;
+            while (run < runs.size() && runs[run] == channels[channel].voice) ++run;
+            otherRun[channel] = run;
         }
-        for (const Candidate& c : candidates)
-            if (firstSounding[c.change.channel] < c.after) found.push_back(c.change);
+        for (const Candidate& c : candidates) {
+            const Channel& ch = channels[c.change.channel];
+            ProgramAfterNote change = c.change;
+            change.allNotes = otherRun[c.change.channel] < c.runs;
+            change.lastNoteOnly = c.notes == ch.struck && ch.endedAfter <= ch.soundingBefore && !(ch.struckWith.back() == ch.voice);
+            if (change.allNotes || change.lastNoteOnly) found.push_back(change);
+        }
         candidates.clear();
-        for (auto& ofChannel : struck) ofChannel.clear();
+        for (int channel = 0; touched != 0 && channel < 16; ++channel) {
+            if (!(touched & (1u << channel))) continue;
+            Channel& ch = channels[channel];
+            ch.struckWith.clear();
+            ch.struck = 0;
+            ch.lastKey = -1;
+        }
+        touched = 0;
     };
     // The time so far: microseconds times the division, exact.
     const unsigned division = merge.Header().division;
-    uint64_t micros = 0, timedTo = 0;
+    uint64_t micros = 0, timedTo = 0, now = 0;
     uint32_t quarter = kDefaultImportTempo;
     CSmfEventMerge::Event e;
     while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
@@ -406,27 +423,27 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
             now = e.tick;
         }
         const int channel = e.Channel();
-        const bool on = e.Kind() == 0x90 && e.Data(1) != 0;
-        if (on) {
-            sounding[{channel, e.Data(0)}].push_back(notes.size());
-            struck[channel].push_back(notes.size());
-            notes.push_back({e.tick});
+        Channel& ch = channels[channel];
+        if (e.Kind() == 0x90 && e.Data(1) != 0) {
+            const int key = e.Data(0) & 0x7F;
+            if (ch.struckWith.empty() || !(ch.struckWith.back() == ch.voice)) ch.struckWith.push_back(ch.voice);
+            ++ch.struck;
+            ch.lastKey = key;
+            ch.soundingBefore = sounding[std::size_t(channel) * 128 + key]++;
+            ch.endedAfter = 0;
+            touched = uint16_t(touched | (1u << channel));
         } else if (e.Kind() == 0x80 || e.Kind() == 0x90) {
-            std::deque<std::size_t>& waiting = sounding[{channel, e.Data(0)}];
-            if (waiting.empty()) continue;
-            Note& ended = notes[waiting.front()];
-            if (ended.tick == e.tick) ended.sounds = false;
-            waiting.pop_front();
+            const int key = e.Data(0) & 0x7F;
+            uint32_t& keySounds = sounding[std::size_t(channel) * 128 + key];
+            if (keySounds == 0) continue;
+            --keySounds;
+            if (key == ch.lastKey) ++ch.endedAfter;
         } else if (e.Kind() == 0xB0 && (e.Data(0) == 0x00 || e.Data(0) == 0x20)) {
-            (e.Data(0) == 0x00 ? voices[channel].selectedMsb : voices[channel].selectedLsb) = e.Data(1);
+            (e.Data(0) == 0x00 ? ch.selectedMsb : ch.selectedLsb) = e.Data(1);
         } else if (e.Kind() == 0xC0) {
-            Voice& voice = voices[channel];
-            const bool same = voice.msb == voice.selectedMsb && voice.lsb == voice.selectedLsb && voice.program == e.Data(0);
-            voice.msb = voice.selectedMsb;
-            voice.lsb = voice.selectedLsb;
-            voice.program = e.Data(0);
-            if (!same && !struck[channel].empty())
-                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel].size()});
+            ch.voice = {ch.selectedMsb, ch.selectedLsb, e.Data(0)};
+            if (ch.struck != 0)
+                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, ch.struckWith.size(), ch.struck});
         }
     }
     decideTick();
