@@ -221,3 +221,27 @@ TEST(ProgramChangeLines, ProgramChangesBackToTheVoiceInForceNeedNoLineAndOneTime
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_TRUE(SaidOnce(chinese.err, {"通道 1：2 处音色切换，位于 1.200 秒（2 处）"})) << chinese.err;
 }
+
+// A batch run writes one file, which names the program changes the song
+// loses on its channels in one list: chip mode 1's ".mid" those of channel
+// 1, which the chip plays, and of channel 5, which it does not, under one
+// heading; its ".mmf" those of channel 1.
+TEST(ProgramChangeLines, ABatchRunNamesTheProgramChangesLeftOutUnderOneHeading)
+{
+    TempDir dir;
+    const std::string song = WriteSong(
+        dir, "two.mid", {{{0, {0xC4, 7}}, {0, {0x94, 60, 100}}, {0, {0x90, 60, 100}}, {48, {0xC0, 9}}, {80, {0x80, 60, 0}},
+                          {80, {0x84, 60, 0}}, {96, {0x90, 62, 100}}, {176, {0x80, 62, 0}}}});
+    const std::string first = "Channel 1: 1 program change while a note of the channel sounds, at 0.600 s";
+    const std::string fifth = "Channel 5: 1 program change at or before the channel's first note, which plays program 0 of "
+                              "bank 0 instead, as the file holds no program change there, at 0.000 s";
+    const ProgramRun mid = Convert(dir, kZr1Mid, song);
+    ASSERT_EQ(mid.status, 0) << mid.err;
+    EXPECT_TRUE(SaidOnce(mid.err, {kLeftOut, first, fifth})) << mid.err;
+    EXPECT_EQ(mid.err.find(kLeftOut), mid.err.rfind(kLeftOut)) << mid.err;
+    const ProgramRun mmf = Convert(dir, kZr1Mmf, song);
+    ASSERT_EQ(mmf.status, 0) << mmf.err;
+    EXPECT_TRUE(SaidOnce(mmf.err, {kLeftOut, first})) << mmf.err;
+    EXPECT_EQ(mmf.err.find("Channel 5: 1 program change"), std::string::npos) << mmf.err;
+}
+

@@ -112,7 +112,8 @@ struct CSongLoadLosses {
     int notesNotRead = 0;
 
     // The program changes the load's validation deleted on the channels the
-    // chip does not play.
+    // chip does not play (on every channel in a batch run, whose one file
+    // names those of its channels in one list).
     CProgramChangesLeftOut programChanges;
 
     // Every note the load left out.
