@@ -5,6 +5,7 @@
 #include "formats/vlq.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -335,12 +336,57 @@ CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
     return left;
 }
 
-std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size, std::size_t* work)
-{
-    std::vector<ProgramAfterNote> found;
-    std::size_t steps = 0;
-    CSmfEventMerge merge;
-    if (!merge.Open(data, size)) return found;
+namespace {
+
+// The program changes after a note-on at their tick, found from the events
+// of each channel in the song's order: a channel is judged from its own
+// note-ons and note-offs, bank selects and program changes alone, a tick
+// at a time.
+class CProgramsAfterNotes {
+public:
+    // `order` places the event in the song's order among those of its
+    // tick (the found changes are given in the order of their ticks, and
+    // at one tick of their orders).
+    void Take(uint64_t tick, uint8_t status, uint8_t first, uint8_t second, uint64_t order)
+    {
+        if (tick != m_now) {
+            DecideTick();
+            m_now = tick;
+        }
+        const int channel = status & 0x0F;
+        Channel& ch = m_channels[channel];
+        const uint8_t kind = status & 0xF0;
+        if (kind == 0x90 && second != 0) {
+            const int key = first & 0x7F;
+            if (ch.struckWith.empty() || !(ch.struckWith.back() == ch.voice)) ch.struckWith.push_back(ch.voice);
+            ++ch.struck;
+            ch.lastKey = key;
+            ch.soundingBefore = m_sounding[std::size_t(channel) * 128 + std::size_t(key)]++;
+            ch.endedAfter = 0;
+            m_touched = uint16_t(m_touched | (1u << channel));
+        } else if (kind == 0x80 || kind == 0x90) {
+            const int key = first & 0x7F;
+            uint32_t& keySounds = m_sounding[std::size_t(channel) * 128 + std::size_t(key)];
+            if (keySounds == 0) return;
+            --keySounds;
+            if (key == ch.lastKey) ++ch.endedAfter;
+        } else if (kind == 0xB0 && (first == 0x00 || first == 0x20)) {
+            (first == 0x00 ? ch.selectedMsb : ch.selectedLsb) = second;
+        } else if (kind == 0xC0) {
+            ch.voice = {ch.selectedMsb, ch.selectedLsb, first};
+            if (ch.struck != 0) m_candidates.push_back({{channel, tick, 0}, ch.struckWith.size(), ch.struck, order});
+        }
+    }
+    // The events so far end a tick (the end of a track, or of the song).
+    void EndTick()
+    {
+        DecideTick();
+        m_now = 0;
+    }
+    // What was found, with the order given to each.
+    std::vector<std::pair<ProgramAfterNote, uint64_t>>& Found() { return m_found; }
+
+private:
     // A voice as a player takes it: a program change chooses its program in
     // the bank (MSB and LSB) selected by then.
     struct Voice {
@@ -363,49 +409,132 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
         uint32_t soundingBefore = 0;
         uint32_t endedAfter = 0;
     };
-    Channel channels[16];
-    std::vector<uint32_t> sounding(16 * 128, 0);  // by channel and key
-    uint16_t touched = 0;                          // the channels with a note-on at the tick at hand
-    // The program changes of the tick after a note-on of their channel, with
-    // how many runs and notes came before them.
+    // A program change of the tick after a note-on of its channel, with how
+    // many runs and notes came before it.
     struct Candidate {
         ProgramAfterNote change;
         std::size_t runs;
         std::size_t notes;
+        uint64_t order;
     };
-    std::vector<Candidate> candidates;
+
     // Once the tick has passed each note struck at it plays, in the files,
     // the voice in force after it.
-    const auto decideTick = [&] {
-        // Of each channel's runs of note-ons, the first struck with another
-        // voice than the one in force now.
-        std::size_t otherRun[16] = {};
-        for (int channel = 0; touched != 0 && channel < 16; ++channel) {
-            const std::vector<Voice>& runs = channels[channel].struckWith;
-            std::size_t run = 0;
-            while (run < runs.size() && runs[run] == channels[channel].voice) ++run;
-            otherRun[channel] = run;
-        }
-        for (const Candidate& c : candidates) {
-            const Channel& ch = channels[c.change.channel];
+    void DecideTick()
+    {
+        if (m_touched == 0) return;
+        for (const Candidate& c : m_candidates) {
+            const Channel& ch = m_channels[c.change.channel];
+            // Of the channel's runs of note-ons, the first struck with
+            // another voice than the one in force now.
+            std::size_t otherRun = 0;
+            while (otherRun < ch.struckWith.size() && ch.struckWith[otherRun] == ch.voice) ++otherRun;
             ProgramAfterNote change = c.change;
-            change.allNotes = otherRun[c.change.channel] < c.runs;
+            change.allNotes = otherRun < c.runs;
             change.lastNoteOnly = c.notes == ch.struck && ch.endedAfter <= ch.soundingBefore && !(ch.struckWith.back() == ch.voice);
-            if (change.allNotes || change.lastNoteOnly) found.push_back(change);
+            if (change.allNotes || change.lastNoteOnly) m_found.push_back({change, c.order});
         }
-        candidates.clear();
-        for (int channel = 0; touched != 0 && channel < 16; ++channel) {
-            if (!(touched & (1u << channel))) continue;
-            Channel& ch = channels[channel];
+        m_candidates.clear();
+        for (unsigned touched = m_touched; touched != 0; touched &= touched - 1) {
+            Channel& ch = m_channels[std::countr_zero(touched)];
             ch.struckWith.clear();
             ch.struck = 0;
             ch.lastKey = -1;
         }
-        touched = 0;
-    };
-    // The time so far: microseconds times the division, exact.
+        m_touched = 0;
+    }
+
+    Channel m_channels[16];
+    std::vector<uint32_t> m_sounding = std::vector<uint32_t>(16 * 128, 0);  // by channel and key
+    uint16_t m_touched = 0;  // the channels with a note-on at the tick at hand
+    uint64_t m_now = 0;
+    std::vector<Candidate> m_candidates;
+    std::vector<std::pair<ProgramAfterNote, uint64_t>> m_found;
+};
+
+// A note, bank select or program change: what judges a channel's voice.
+bool ChoosesOrStrikes(uint8_t status, uint8_t first)
+{
+    const uint8_t kind = status & 0xF0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xC0 || (kind == 0xB0 && (first == 0x00 || first == 0x20));
+}
+
+} // namespace
+
+std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size, std::size_t* work)
+{
+    std::vector<ProgramAfterNote> found;
+    std::size_t steps = 0;
+    CSmfEventMerge merge;
+    if (!merge.Open(data, size)) return found;
     const unsigned division = merge.Header().division;
-    uint64_t micros = 0, timedTo = 0, now = 0;
+    CProgramsAfterNotes search;
+    // Where every channel's notes, bank selects and program changes stand in
+    // one track, as they mostly do, each track read on its own gives them
+    // in the song's order (the tracks of one tick come in file order), with
+    // no merge of the tracks: only the times need the tempos of them all.
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    int trackOf[16];
+    std::fill(std::begin(trackOf), std::end(trackOf), 0);
+    int trackNow = 0;
+    bool oneTrackEach = true;
+    const SmfFault read = Walk(data, size, [&](const Event& e) {
+        ++steps;
+        if (!oneTrackEach) return;
+        if (e.track != trackNow) {
+            search.EndTick();
+            trackNow = e.track;
+        }
+        if (e.status == 0xFF) {
+            if (e.metaType == 0x51 && e.size >= 3)
+                tempos.push_back({e.tick, (uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2]});
+            return;
+        }
+        if (e.status >= 0xF0) return;
+        const uint8_t first = e.data[0];
+        const uint8_t second = e.size > 1 ? e.data[1] : 0;
+        if (ChoosesOrStrikes(e.status, first)) {
+            int& track = trackOf[e.status & 0x0F];
+            if (track == 0) track = e.track;
+            if (track != e.track) {
+                oneTrackEach = false;
+                return;
+            }
+        }
+        search.Take(e.tick, e.status, first, second, uint64_t(e.track));
+    });
+    if (read.kind == Fault::kNone && oneTrackEach) {
+        search.EndTick();
+        std::vector<std::pair<ProgramAfterNote, uint64_t>>& changes = search.Found();
+        std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
+            return a.first.tick != b.first.tick ? a.first.tick < b.first.tick : a.second < b.second;
+        });
+        // The time of each: the song's microseconds times the division, a
+        // tempo in force from its tick (of several at one tick the last in
+        // the song's order).
+        std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t next = 0;
+        uint64_t micros = 0, timedTo = 0;
+        uint32_t quarter = kDefaultImportTempo;
+        for (auto& [change, order] : changes) {
+            for (; next < tempos.size() && tempos[next].first < change.tick; ++next) {
+                micros += (tempos[next].first - timedTo) * quarter;
+                timedTo = tempos[next].first;
+                quarter = tempos[next].second;
+            }
+            change.ms = division ? (micros + (change.tick - timedTo) * quarter) / division / 1000 : 0;
+            found.push_back(change);
+        }
+        if (work) *work = steps;
+        return found;
+    }
+
+    // A channel of several tracks (or a file the walk finds a fault in):
+    // the tracks merged, a tick of the song at a time.
+    CProgramsAfterNotes merged;
+    // The time of each program change, by the order given to it.
+    std::vector<uint64_t> programAt;
+    uint64_t now = 0, timedTo = 0;
     uint32_t quarter = kDefaultImportTempo;
     CSmfEventMerge::Event e;
     while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
@@ -414,39 +543,19 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
             merge.EndTrack(e.track);
             continue;
         }
-        micros += (e.tick - timedTo) * quarter;
+        now += (e.tick - timedTo) * quarter;
         timedTo = e.tick;
         if (e.IsMeta() && e.metaType == 0x51 && e.dataSize >= 3) quarter = (uint32_t(e.Data(0)) << 16) | (uint32_t(e.Data(1)) << 8) | e.Data(2);
         if (!e.IsChannelMessage()) continue;
-        if (e.tick != now) {
-            decideTick();
-            now = e.tick;
-        }
-        const int channel = e.Channel();
-        Channel& ch = channels[channel];
-        if (e.Kind() == 0x90 && e.Data(1) != 0) {
-            const int key = e.Data(0) & 0x7F;
-            if (ch.struckWith.empty() || !(ch.struckWith.back() == ch.voice)) ch.struckWith.push_back(ch.voice);
-            ++ch.struck;
-            ch.lastKey = key;
-            ch.soundingBefore = sounding[std::size_t(channel) * 128 + key]++;
-            ch.endedAfter = 0;
-            touched = uint16_t(touched | (1u << channel));
-        } else if (e.Kind() == 0x80 || e.Kind() == 0x90) {
-            const int key = e.Data(0) & 0x7F;
-            uint32_t& keySounds = sounding[std::size_t(channel) * 128 + key];
-            if (keySounds == 0) continue;
-            --keySounds;
-            if (key == ch.lastKey) ++ch.endedAfter;
-        } else if (e.Kind() == 0xB0 && (e.Data(0) == 0x00 || e.Data(0) == 0x20)) {
-            (e.Data(0) == 0x00 ? ch.selectedMsb : ch.selectedLsb) = e.Data(1);
-        } else if (e.Kind() == 0xC0) {
-            ch.voice = {ch.selectedMsb, ch.selectedLsb, e.Data(0)};
-            if (ch.struck != 0)
-                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, ch.struckWith.size(), ch.struck});
-        }
+        merged.Take(e.tick, e.status, e.Data(0), e.Data(1), programAt.size());
+        if (e.Kind() == 0xC0) programAt.push_back(now);
     }
-    decideTick();
+    merged.EndTick();
+    for (const auto& [change, at] : merged.Found()) {
+        ProgramAfterNote timed = change;
+        timed.ms = division ? programAt[at] / division / 1000 : 0;
+        found.push_back(timed);
+    }
     if (work) *work = steps;
     return found;
 }

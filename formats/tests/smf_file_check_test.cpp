@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,40 @@ TEST(SmfFileCheckTest, AProgramChangeAfterANoteIsFoundWhereTheFilesPlayANoteWith
                    {480, {0x80, 62, 0}}})},
          {{0, "AL"}, {240, "AL"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(FoundIn(Smf(c.tracks, 480, c.tracks.size() > 1 ? 1 : 0)), c.found) << c.what;
+    // A last track with a note-off of channel 1 that ends nothing puts the
+    // channel in two tracks: the search then merges the tracks, and finds
+    // the same.
+    const Bytes stray = TrackAt({{0, {0x80, 127, 0}}});
+    for (const Case& c : cases) {
+        EXPECT_EQ(FoundIn(Smf(c.tracks, 480, c.tracks.size() > 1 ? 1 : 0)), c.found) << c.what;
+        std::vector<Bytes> tracks = c.tracks;
+        tracks.push_back(stray);
+        EXPECT_EQ(FoundIn(Smf(tracks, 480, 1)), c.found) << c.what << ", tracks merged";
+    }
+}
+
+// Channels in tracks of their own, the tempos in another: each found with
+// its channel and its time by the tempos before its tick, in the song's
+// order (at one tick the tracks in file order), as when the tracks merge.
+TEST(SmfFileCheckTest, ProgramChangesAfterNotesOfChannelsInTracksOfTheirOwnComeInTheSongsOrderWithTheirTimes)
+{
+    const Bytes tempos = TrackAt({{480, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}},     // 250,000 from 0.5 s
+                                  {960, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},     // 1,000,000 from 0.75 s
+                                  {1440, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}});  // 500,000 from 1.75 s
+    const Bytes second = TrackAt({{480, {0x91, 64, 100}}, {480, {0xC1, 9}}, {700, {0x81, 64, 0}},
+                                  {960, {0x91, 65, 100}}, {960, {0xC1, 10}}, {1000, {0x81, 65, 0}}});
+    const Bytes first = TrackAt({{480, {0x90, 60, 100}}, {480, {0xC0, 5}}, {600, {0x80, 60, 0}},
+                                 {1440, {0x90, 62, 100}}, {1440, {0xC0, 7}}, {1500, {0x80, 62, 0}}});
+    using Found = std::vector<std::tuple<int, uint64_t, uint64_t>>;  // channel, tick, ms
+    auto found = [](const Bytes& file) {
+        Found all;
+        for (const smfcheck::ProgramAfterNote& p : smfcheck::ProgramChangesAfterNotes(file.data(), file.size()))
+            all.push_back({p.channel, p.tick, p.ms});
+        return all;
+    };
+    const Found wanted = {{1, 480, 500}, {0, 480, 500}, {1, 960, 750}, {0, 1440, 1750}};
+    EXPECT_EQ(found(Smf({tempos, second, first}, 480, 1)), wanted);
+    EXPECT_EQ(found(Smf({tempos, second, first, TrackAt({{0, {0x80, 127, 0}}})}, 480, 1)), wanted) << "tracks merged";
 }
 
 // Each program change at a tick stands after all the note-ons before it:
