@@ -208,16 +208,64 @@ TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
     EXPECT_EQ(m.args[2].text, "3.130 s");
     EXPECT_EQ(m.args[3].text, "3.200 s");
 
-    // Tempo events that repeat the first, or a song that starts later with
-    // its one tempo, lose nothing.
-    for (const Bytes& same : {Quarters(2, {{0, 600000}, {96, 600000}}), Quarters(2, {{96, 600000}})}) {
+    // Tempo events that repeat the first lose nothing.
+    services.app.messages.clear();
+    doc = std::make_unique<CZR1Doc>();
+    doc->SetChipMode(chip::kZr2);
+    ASSERT_EQ(Read(Quarters(2, {{0, 600000}, {96, 600000}})), 1);
+    EXPECT_EQ(doc->GetTempo(), 100);
+    SayLostTempoChanges(*doc, 16);
+    EXPECT_TRUE(services.app.messages.empty());
+}
+
+// A file plays 120 quarter notes a minute before its first tempo event. The
+// song plays the tempo in force where that stands from its start: where it
+// stands after tick 0 at another tempo, the 120 of the start is named among
+// the tempos not kept, with the later changes, and the file's end is timed
+// from it. Quarter notes of division 96; the song plays at 100, table tempo
+// 99, so it ends at tick 96 n at 96 n x 60,000 / (99 x 96) ms.
+TEST_F(ImportTest, TheStartAt120BeforeALaterFirstTempoIsNamedAmongTheTemposNotKept)
+{
+    const struct {
+        const char* what;
+        Bytes file;
+        int tempo;   // the song's
+        int message; // 0: none
+        std::vector<std::string> args;
+    } rows[] = {
+        {"a first tempo at the second quarter note", Quarters(2, {{96, 600000}}), 100, msg::kZr12StartTempoLost,
+         {"0.500 s", "1.212 s", "1.100 s"}},
+        {"two tempos at that tick, the last in force", Quarters(2, {{96, 500000}, {96, 600000}}), 100,
+         msg::kZr12StartTempoLost, {"0.500 s", "1.212 s", "1.100 s"}},
+        {"and a later change", Quarters(3, {{96, 600000}, {192, 400000}}), 100, msg::kZr12StartTempoAndChangeLost,
+         {"0.500 s", "1", "1.100 s", "1.818 s", "1.500 s"}},
+        {"and two later changes", Quarters(4, {{96, 600000}, {192, 400000}, {288, 600000}}), 100,
+         msg::kZr12StartTempoAndChangesLost, {"0.500 s", "2", "1.100 s", "2.424 s", "2.100 s"}},
+        // A first tempo of 120 after tick 0, or one at tick 0, changes
+        // nothing of the start; nor does a tempo of 120 that the last of its
+        // tick replaces.
+        {"a first tempo of 120 after tick 0", Quarters(2, {{96, 500000}}), 120, 0, {}},
+        {"120 replaced at its tick", Quarters(2, {{96, 600000}, {96, 500000}}), 120, 0, {}},
+        {"a first tempo at tick 0", Quarters(2, {{0, 600000}}), 100, 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         services.app.messages.clear();
         doc = std::make_unique<CZR1Doc>();
         doc->SetChipMode(chip::kZr2);
-        ASSERT_EQ(Read(same), 1);
-        EXPECT_EQ(doc->GetTempo(), 100);
+        ASSERT_EQ(Read(row.file), 1);
+        EXPECT_EQ(doc->GetTempo(), row.tempo);
         SayLostTempoChanges(*doc, 16);
-        EXPECT_TRUE(services.app.messages.empty());
+        if (row.message == 0) {
+            EXPECT_TRUE(services.app.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(services.app.messages.size(), 1u);
+        const auto& m = services.app.messages[0];
+        EXPECT_EQ(m.id, row.message);
+        std::vector<std::string> args;
+        for (const auto& arg : m.args) args.push_back(arg.isText ? arg.text : std::to_string(arg.number));
+        EXPECT_EQ(args, row.args);
     }
 }
 
