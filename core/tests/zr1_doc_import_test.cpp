@@ -4,6 +4,7 @@
 #include "core/document/zr1_doc.h"
 
 #include "core/services/document_io_services.h"
+#include "core/voices/fm_voice_bank.h"
 #include "doc_fixture.h"
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -770,6 +773,38 @@ TEST_F(ImportZr1Test, TempoWordZeroWithOption2Gives2185)
     EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 50, 0, 49}}));
     EXPECT_EQ(doc->GetChannelVamIndex(1), 1);
     EXPECT_EQ(doc->GetChannelVamIndex(3), 3);
+}
+
+// A voice frame holds, in its carrier's total level (second word, bits
+// 9-4), the attenuation of the first volume of its channel, which the chip
+// plays throughout: it comes back as the channel's volume, the loudest that
+// plays at it (an attenuation no volume gives as the loudest that plays no
+// louder), and the voice keeps every other bit of the frame at its own
+// full level. Chip channels 1 to 4 play entries 3, 1, 2 and 0.
+TEST_F(ImportZr1Test, EachChannelsAttenuationComesBackAsItsVolume)
+{
+    Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3), NoteWord(1, 1, 1, 9, 3)}, 0, 0x0213);
+    const struct {
+        int entry;
+        int attenuation;
+        int volume;
+    } rows[] = {{3, 27, 40}, {1, 6, 100}, {2, 62, 8}, {0, 0, 127}};
+    for (const auto& row : rows) {
+        uint8_t* frame = file.data() + 2 + 8 * row.entry;
+        const uint8_t bits[8] = {0x21, 0x97, 0xD1, 0xC4, 0x21, 0x8F, 0xCC, 0x05};
+        std::copy(std::begin(bits), std::end(bits), frame);
+        frame[6] = uint8_t(frame[6] | row.attenuation >> 4);
+        frame[7] = uint8_t(frame[7] | (row.attenuation & 15) << 4);
+    }
+    ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel + 1));
+        EXPECT_EQ(doc->GetChannelVolume(channel), rows[channel].volume);
+        const uint8_t* voice = doc->GetVoiceAssignMap().GetZr1VoicePtr(rows[channel].entry) + CFmVoiceBank::kWordOffset;
+        EXPECT_EQ(std::vector<uint8_t>(voice, voice + 8),
+                  (std::vector<uint8_t>{0x21, 0x97, 0xD1, 0xC4, 0x21, 0x8F, 0xCC, 0x05}));
+    }
+    for (int channel = 4; channel < doc->GetUsableChannelCount(); ++channel) EXPECT_EQ(doc->GetChannelVolume(channel), 127);
 }
 
 TEST_F(ImportZr1Test, OddLengthFailsAfterTheLastWholeWord)
