@@ -351,8 +351,11 @@ TEST_F(SongTimesTest, TheStartAt120BeforeALaterFirstTempoIsPlayedOrNamedInEveryC
         std::filesystem::remove(target);
         const ProgramRun run = RunBatchProgram(dir, row.chipMode, row.contentsClass, {song, "OUTPUT:" + target});
         ASSERT_EQ(run.status, 0) << run.err;
-        if (row.oneTempo) EXPECT_TRUE(SaidOnce(run.err, {lost})) << run.err;
-        else EXPECT_EQ(run.err.find("at one tempo"), std::string::npos) << run.err;
+        if (row.oneTempo) {
+            EXPECT_TRUE(SaidOnce(run.err, {lost})) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("at one tempo"), std::string::npos) << run.err;
+        }
 
         ledger::WrittenFile file;
         const std::string output = row.output;

@@ -15,7 +15,9 @@ TEST(Zr1Loudness, EveryAttenuationReadsBackAsTheLoudestVolumeThatPlaysIt)
         const int back = Zr1VolumeOfAttenuation(attenuation);
         EXPECT_EQ(Zr1Attenuation(back), attenuation) << volume;
         EXPECT_GE(back, volume) << volume;
-        if (back < 127) EXPECT_LT(Zr1Attenuation(back + 1), attenuation) << volume;
+        if (back < 127) {
+            EXPECT_LT(Zr1Attenuation(back + 1), attenuation) << volume;
+        }
     }
     const struct {
         int attenuation;
