@@ -199,7 +199,11 @@ public:
 
     int GetMasterVolume() const { return m_masterVolume; }
     // The volume bar's values: MV 0..127 (-1 while unset), SP and EQ 0..31;
-    // these setters clamp to the ranges (the bar clamps HP itself).
+    // these setters clamp to the ranges (the bar clamps HP itself). Main
+    // thread only, as the bar writes MV at every Play and position notice:
+    // a player is handed what it needs of them there (the ZR-1 sequencer's
+    // round, TMidiOutCtrl::HandOverRound; the board's and the engine's
+    // start values).
     void SetMasterVolume(int v) { m_masterVolume = v == -1 ? -1 : Clamp(v, 127); }
     int GetSpeakerVolume() const { return m_speakerVolume; }
     void SetSpeakerVolume(int v) { m_speakerVolume = Clamp(v, 31); }

@@ -223,7 +223,10 @@ IPlaybackDocument* CFrameTransport::GetDocument()
 {
     CZR1Doc* doc = m_app.GetDocument();
     if (!doc) return nullptr;
-    m_playDoc->SetDocument(doc);
+    // The ZR-1 sequencer reads the song through this adapter while it
+    // plays: it is pointed anew only at another song (whose change stopped
+    // the sequencer through the events' gate).
+    if (m_playDoc->Document() != doc) m_playDoc->SetDocument(doc);
     return m_playDoc.get();
 }
 
@@ -779,6 +782,11 @@ void CFrameTransport::OnPlayerNotify(unsigned message, uintptr_t wParam, intptr_
         if (IsStopped()) OnCtrlBarStop();
         return;
     case WM_COMMAND: m_frame.Router().Execute(int(wParam)); return;
+    case WM_PLAY_ROUND:
+        // The ZR-1 sequencer waits for what it plays its next round with,
+        // read from the song here, on the song's own thread.
+        Player().HandOverRound();
+        return;
     case WM_BOARD_POLL:
     case WM_PLAY_END:
     case WM_PLAY_TICK:

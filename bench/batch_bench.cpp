@@ -10,7 +10,9 @@
 // in chip mode ZR-3 with contents class 4, with the converter libraries of
 // the program folder (SONQUILL_BIN_DIR, else ../bin beside this program).
 // The whole process, start-up included, is timed against midicsv by
-// bench/whole_process.py, in part 1 of bench/run-all.
+// bench/whole_process.py, in part 1 of bench/run-all, and its instructions
+// are counted in every chip mode and output by bench/batch_instructions
+// (part 8), on these songs and bench_songs.h's chord song.
 #include "bench_songs.h"
 
 #include "formats/cnv_interface.h"

@@ -1,9 +1,10 @@
 #pragma once
-// Songs and files for the benchmarks, made the same way on every run: a
-// format-1 Standard MIDI File of a tempo track and eight instrument tracks,
-// and WAVE and AIFF files of a minute of mono 16-bit sound. A benchmark
-// program run with --write-inputs=FOLDER writes them there for the
-// whole-process timings of bench/run-all.
+// Songs and files for the benchmarks, made the same way on every run:
+// format-1 Standard MIDI Files of a tempo track and eight instrument tracks
+// or sixteen tracks of chords, and WAVE and AIFF files of a minute of mono
+// 16-bit sound. A benchmark program run with --write-inputs=FOLDER writes
+// them there for the whole-process measures of bench/run-all and
+// bench/batch_instructions.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +94,93 @@ inline Bytes FormatOneSong(int notesPerTrack, int ticksPerNote = 240)
             delta = on;
             event({static_cast<uint8_t>(0x80 | ch), note, 0x40});
             delta = static_cast<uint32_t>(ticksPerNote) - on;
+        }
+        PutVlq(body, delta);
+        body.insert(body.end(), {0xFF, 0x2F, 0x00});
+        AppendTrack(file, body);
+    }
+    return file;
+}
+
+// A format-1 song of a tempo track and sixteen tracks, one a channel, 480
+// ticks a quarter note at 120 beats a minute: on each channel `chords`
+// three-note chords, one every eighth note, each held three quarters of it,
+// and between the chords (in the rests, never at a note's tick) what a long
+// arrangement carries: a voice change every 16 chords (bank select 124,
+// LSB 0, and a program change, each channel going round four programs of
+// its own: a ZR-3 song holds 128 voices at most, a drum a voice) and a
+// volume and a pan every 4 chords.
+// Channel 10 plays three drums at a time of one drum set (bank 125, set 0)
+// of eight drums. 594 chords make 28,512 notes, 2.5 minutes.
+inline Bytes ChordSong(int chords = 594)
+{
+    constexpr int kChannels = 16;
+    constexpr uint32_t kStep = 240;
+    constexpr uint32_t kHold = 180;
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
+    PutBE(file, kChannels + 1, 2);
+    PutBE(file, 480, 2);
+
+    Bytes tempo = {0x00, 0xFF, 0x03, 0x06, 'C', 'h', 'o', 'r', 'd', 's',
+                   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+                   0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
+    PutVlq(tempo, static_cast<uint32_t>(chords) * kStep);
+    tempo.insert(tempo.end(), {0xFF, 0x2F, 0x00});
+    AppendTrack(file, tempo);
+
+    // Major and minor triads over a walking root.
+    static constexpr uint8_t kThirds[] = {4, 3};
+    static constexpr uint8_t kDrums[] = {36, 38, 42, 46, 45, 49, 47, 51};
+    for (int c = 0; c < kChannels; ++c) {
+        const uint8_t ch = static_cast<uint8_t>(c);
+        const bool drums = c == 9;
+        Bytes body;
+        uint32_t delta = 0;
+        auto event = [&](std::initializer_list<uint8_t> bytes) {
+            PutVlq(body, delta);
+            body.insert(body.end(), bytes);
+            delta = 0;
+        };
+        uint32_t seed = 4242u + 7919u * static_cast<uint32_t>(c);
+        // Each melody channel keeps within three octaves of keys 37 to 91,
+        // as a ZR-1 voice plays them.
+        const int base = 37 + 12 * (c % 3);
+        auto voiceChange = [&](int i) {
+            const uint8_t program = static_cast<uint8_t>(drums ? 0 : c * 8 + (i / 16) % 4);
+            event({static_cast<uint8_t>(0xB0 | ch), 0, static_cast<uint8_t>(drums ? 125 : 124)});
+            event({static_cast<uint8_t>(0xB0 | ch), 32, 0});
+            event({static_cast<uint8_t>(0xC0 | ch), program});
+        };
+        voiceChange(0);
+        for (int i = 0; i < chords; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint8_t root = static_cast<uint8_t>(base + (i * 5 + (seed >> 29)) % 24);
+            const uint8_t third = static_cast<uint8_t>(root + kThirds[(seed >> 27) & 1]);
+            uint8_t notes[3] = {root, third, static_cast<uint8_t>(root + 7)};
+            if (drums)
+                for (int k = 0; k < 3; ++k)
+                    notes[k] = kDrums[((seed >> 28) + 3 * k) % 8];
+            const uint8_t velocity = static_cast<uint8_t>(70 + (seed >> 25) % 50);
+            for (uint8_t n : notes)
+                event({static_cast<uint8_t>(0x90 | ch), n, velocity});
+            delta = kHold;
+            for (uint8_t n : notes)
+                event({static_cast<uint8_t>(0x80 | ch), n, 0x40});
+            // The rest of the step: a third of it to a voice change, two
+            // thirds to a volume and a pan, the last third to the next chord.
+            const uint32_t slice = (kStep - kHold) / 3;
+            uint32_t rest = kStep - kHold;
+            delta = slice;
+            rest -= slice;
+            if ((i + 1) % 16 == 0 && i + 1 < chords && !drums)
+                voiceChange(i + 1);
+            delta += slice;
+            rest -= slice;
+            if (i % 4 == 2) {
+                event({static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(80 + (seed >> 28))});
+                event({static_cast<uint8_t>(0xB0 | ch), 10, static_cast<uint8_t>(32 + (i * 7 + c * 5) % 64)});
+            }
+            delta += rest;
         }
         PutVlq(body, delta);
         body.insert(body.end(), {0xFF, 0x2F, 0x00});
@@ -207,6 +295,14 @@ inline bool WriteInputs(const std::string& folder)
     {
         const std::string path = folder + "/huge.mid";
         const Bytes song = FormatOneSong(12500, 120);
+        if (WriteFile(path, song)) std::printf("%s: %zu bytes\n", path.c_str(), song.size());
+        else ok = false;
+    }
+    // Written only: the chord song of the instruction counts
+    // (bench/batch_instructions), 16 channels as a long arrangement has them.
+    {
+        const std::string path = folder + "/chords.mid";
+        const Bytes song = ChordSong();
         if (WriteFile(path, song)) std::printf("%s: %zu bytes\n", path.c_str(), song.size());
         else ok = false;
     }

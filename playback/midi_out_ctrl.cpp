@@ -34,6 +34,45 @@ TMidiOutCtrl::Environment SystemEnvironment()
     return env;
 }
 
+int MsOf(const IPlaybackDocument& doc, uint32_t tick) { return int(doc.TicksToMs(int(tick))); }
+
+// The part of the song a ZR-1 round plays, in ms; on only when it is not
+// empty.
+void WorkOutRange(const IPlaybackDocument& doc, int section, TMidiOutCtrl::SequencerRound& range)
+{
+    if (section != 0) {
+        // From the last mark of the section to the first mark of another
+        // section after it; without one, to the last end time seen.
+        bool found = false;
+        int start = 0;
+        int end = 0;
+        for (const CMidiEvent* event : doc.GetMidiList()) {
+            const int kind = event->GetMarkKind();
+            const int begins = MsOf(doc, event->m_tick);
+            if (kind == section) {
+                start = begins;
+                found = true;
+            } else if (found && kind != 0 && kind != 8 && kind != 9) {
+                end = begins;
+                break;
+            }
+            const int ends = MsOf(doc, event->GetEndTick());
+            if (ends > end) end = ends;
+        }
+        range.rangeOn = found && start < end;
+        range.rangeStart = start;
+        range.rangeEnd = end;
+    } else if (doc.GetMarkerPoint(8) != -1) {
+        range.rangeOn = true;
+        range.rangeStart = int(doc.TicksToMs(doc.GetMarkerPoint(8)));
+        range.rangeEnd = int(doc.TicksToMs(doc.GetMarkerPoint(9)));
+    } else if (doc.IsPlayRangeOn()) {
+        range.rangeOn = true;
+        range.rangeStart = int(doc.TicksToMs(doc.GetPlayRangeStart()));
+        range.rangeEnd = int(doc.TicksToMs(doc.GetPlayRangeEnd()));
+    }
+}
+
 } // namespace
 
 TMidiOutCtrl::TMidiOutCtrl() : m_env(SystemEnvironment())
@@ -58,6 +97,7 @@ void TMidiOutCtrl::SetEnvironment(Environment environment)
     m_env.now = environment.now ? std::move(environment.now) : system.now;
     m_env.sleep = environment.sleep ? std::move(environment.sleep) : system.sleep;
     m_env.startThread = environment.startThread ? std::move(environment.startThread) : system.startThread;
+    m_env.roundWaitMs = environment.roundWaitMs;
 }
 
 IPlaybackDocument* TMidiOutCtrl::Document() const { return PlaybackHost().GetDocument(); }
@@ -209,7 +249,17 @@ bool TMidiOutCtrl::StartWorker(void (TMidiOutCtrl::*proc)())
 
 void TMidiOutCtrl::JoinWorker()
 {
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id()) return;
+    // A sequencer waiting for its next round wakes to the run flag that the
+    // caller cleared; taking the lock orders that after its last look.
+    {
+        std::lock_guard<std::mutex> lock(m_roundMutex);
+    }
+    m_roundHanded.notify_all();
+    m_thread.join();
+    // A request it left is not answered: its song may be gone.
+    std::lock_guard<std::mutex> lock(m_roundMutex);
+    m_roundWanted = false;
 }
 
 bool TMidiOutCtrl::WalksList(const CMidiEventList& list) const
@@ -275,6 +325,9 @@ void TMidiOutCtrl::PostPacedTick(uint32_t& last, bool& posted)
 
 int TMidiOutCtrl::Play()
 {
+    // A worker that ended by itself is joined before what it read is taken
+    // anew.
+    JoinWorker();
     PlaybackHost().ClearPlayPositionFields();
     m_positionReplied = 0;
     m_mainWindow = PlaybackHost().GetMainWindow();
@@ -283,6 +336,7 @@ int TMidiOutCtrl::Play()
     // The engine plays a song as the chip mode's songs are made.
     switch (chip::ProfileOf(zrMode).songs) {
     case chip::SongPath::kZr1:
+        m_round = TakeSequencerRound();
         m_run = 1;
         if (!StartWorker(&TMidiOutCtrl::SequencerThreadProc)) {
             // Nothing runs, so nothing would ever clear the flag.
@@ -361,6 +415,7 @@ int TMidiOutCtrl::LoadFileTunlet(const std::vector<uint8_t>& image)
 
 int TMidiOutCtrl::PlayDirect()
 {
+    JoinWorker();
     m_mainWindow = PlaybackHost().GetMainWindow();
     PrepareWorker(App().GetZRMode());
     DevicePlayImages().StartLoadedImage(*this);
@@ -384,8 +439,6 @@ struct SoundingNote {
     int endMs;
 };
 
-int MsOf(const IPlaybackDocument& doc, uint32_t tick) { return int(doc.TicksToMs(int(tick))); }
-
 // The sequencer has played to the end (or had nothing to play). Nothing else
 // would tell the main frame, which follows the play until it stops, and
 // whose Stop is disabled once the engine rests: it hears of it as of a
@@ -395,50 +448,6 @@ void EndSequence(std::atomic<int>& run, WindowHandle mainWindow)
 {
     run = 0;
     AppPostMessage(mainWindow, WM_PLAY_END, kPlayEndCode, 0);
-}
-
-// The part of the song to play, in ms; on only when it is not empty.
-struct PlayRange {
-    bool on = false;
-    int start = 0;
-    int end = 0;
-};
-
-PlayRange WorkOutRange(const IPlaybackDocument& doc, int section)
-{
-    PlayRange range;
-    if (section != 0) {
-        // From the last mark of the section to the first mark of another
-        // section after it; without one, to the last end time seen.
-        bool found = false;
-        int start = 0;
-        int end = 0;
-        for (const CMidiEvent* event : doc.GetMidiList()) {
-            const int kind = event->GetMarkKind();
-            const int begins = MsOf(doc, event->m_tick);
-            if (kind == section) {
-                start = begins;
-                found = true;
-            } else if (found && kind != 0 && kind != 8 && kind != 9) {
-                end = begins;
-                break;
-            }
-            const int ends = MsOf(doc, event->GetEndTick());
-            if (ends > end) end = ends;
-        }
-        range.on = found && start < end;
-        range.start = start;
-        range.end = end;
-    } else if (doc.GetMarkerPoint(8) != -1) {
-        range.on = true;
-        range.start = int(doc.TicksToMs(doc.GetMarkerPoint(8)));
-        range.end = int(doc.TicksToMs(doc.GetMarkerPoint(9)));
-    } else if (doc.IsPlayRangeOn()) {
-        range.on = true;
-        range.start = int(doc.TicksToMs(doc.GetPlayRangeStart()));
-        range.end = int(doc.TicksToMs(doc.GetPlayRangeEnd()));
-    }
-    return range;
 }
 
 } // namespace
@@ -460,20 +469,20 @@ void TMidiOutCtrl::SequencerThreadProc()
         return;
     }
     const auto send = [&out](std::initializer_list<uint8_t> bytes) { out->SendShort(bytes.begin(), bytes.size()); };
-    IPlaybackHost& host = PlaybackHost();
 
     for (;;) {
-        // Set-up of the four channels.
-        uint8_t setup[IPlaybackDocument::kSetupBlockSize] = {};
-        doc->GetSetupBlock(setup);
+        // The round handed over, then the set-up of the four channels.
+        SequencerRound round;
+        {
+            std::lock_guard<std::mutex> lock(m_roundMutex);
+            round = m_round;
+        }
         for (uint8_t n = 0; n < 4; ++n) {
-            const int program = host.VoiceBankToIndex(setup[n]) + setup[16 + n];
-            send({uint8_t(0xC0 | n), uint8_t(program & 0x7F)});
-            send({uint8_t(0xB0 | n), 0x07, uint8_t(setup[32 + n] & 0x7F)});
+            send({uint8_t(0xC0 | n), round.program[n]});
+            send({uint8_t(0xB0 | n), 0x07, round.volume[n]});
         }
 
-        const PlayRange range = WorkOutRange(*doc, m_workerSection);
-        const uint32_t timeBase = m_env.now() - uint32_t(range.start);
+        const uint32_t timeBase = m_env.now() - uint32_t(round.rangeStart);
         const CMidiEventList& list = doc->GetMidiList();
         auto next = list.begin();
         bool walking = true;
@@ -495,8 +504,9 @@ void TMidiOutCtrl::SequencerThreadProc()
                 const int begins = MsOf(*doc, event.m_tick);
                 const uint8_t status = event.GetByte(0);
                 const bool noteOn = (status & 0xF0) == 0x90;
-                if (range.on && ((noteOn && begins < range.start && MsOf(*doc, event.GetEndTick()) <= range.start) ||
-                                 begins > range.end)) {
+                if (round.rangeOn &&
+                    ((noteOn && begins < round.rangeStart && MsOf(*doc, event.GetEndTick()) <= round.rangeStart) ||
+                     begins > round.rangeEnd)) {
                     ++next;
                     continue;
                 }
@@ -530,10 +540,10 @@ void TMidiOutCtrl::SequencerThreadProc()
             PostPacedTick(lastTick, ticked);
 
             if (finished) {
-                if (repeat) break; // again from the set-up
-                return;            // closes the output port
+                if (repeat && AwaitRound()) break; // again from the set-up
+                return;                            // closes the output port
             }
-            if (range.on && elapsed >= range.end) {
+            if (round.rangeOn && elapsed >= round.rangeEnd) {
                 out->Reset();
                 walking = false;
                 sounding.clear();
@@ -541,6 +551,59 @@ void TMidiOutCtrl::SequencerThreadProc()
             m_env.sleep(1);
         }
     }
+}
+
+TMidiOutCtrl::SequencerRound TMidiOutCtrl::TakeSequencerRound() const
+{
+    SequencerRound round;
+    IPlaybackDocument* doc = m_workerDocument;
+    if (!doc) return round;
+    uint8_t setup[IPlaybackDocument::kSetupBlockSize] = {};
+    doc->GetSetupBlock(setup);
+    IPlaybackHost& host = PlaybackHost();
+    for (int n = 0; n < 4; ++n) {
+        round.program[n] = uint8_t((host.VoiceBankToIndex(setup[n]) + setup[16 + n]) & 0x7F);
+        round.volume[n] = uint8_t(setup[32 + n] & 0x7F);
+    }
+    WorkOutRange(*doc, m_workerSection, round);
+    return round;
+}
+
+bool TMidiOutCtrl::AwaitRound()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_roundMutex);
+        m_roundWanted = true;
+    }
+    AppPostMessage(m_mainWindow, WM_PLAY_ROUND, kPlayRoundCode, reinterpret_cast<intptr_t>(this));
+    // No sound, no position and no clock while it waits: the next round
+    // starts where this one ended, when it is handed over. Stop wakes it
+    // (JoinWorker). A main thread that does not answer in time (it is busy
+    // for seconds) does not hold the song: the round is played as the last
+    // one was, and an answer that comes later is not taken.
+    const unsigned waitMs = m_env.roundWaitMs ? m_env.roundWaitMs : kRoundWaitMs;
+    std::unique_lock<std::mutex> lock(m_roundMutex);
+    m_roundHanded.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_roundWanted || !m_run; });
+    m_roundWanted = false;
+    return m_run != 0;
+}
+
+void TMidiOutCtrl::HandOverRound()
+{
+    if (!m_run || !m_workerWalksList) return;
+    {
+        std::lock_guard<std::mutex> lock(m_roundMutex);
+        if (!m_roundWanted) return;
+    }
+    // Only this thread clears the request or starts and stops the
+    // sequencer, so the song read here is the one the sequencer plays.
+    const SequencerRound round = TakeSequencerRound();
+    {
+        std::lock_guard<std::mutex> lock(m_roundMutex);
+        m_round = round;
+        m_roundWanted = false;
+    }
+    m_roundHanded.notify_all();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +35,9 @@ class MidiInPort;
 //
 // Every operation runs on the main thread. One worker thread runs at a
 // time; it shares with the main thread only the atomics below, the
-// document's event list and the posted messages. Stop must not be called
+// document's events and timing (which change only through the events'
+// gate, core/document/song_events.h), the ZR-1 sequencer's round (handed
+// over under its mutex) and the posted messages. Stop must not be called
 // from a worker thread.
 class TMidiOutCtrl : public IDeviceServices {
 public:
@@ -45,13 +49,19 @@ public:
 
     static constexpr std::size_t kInputBufferSize = 4096;
 
+    // How long, in ms of real time, the ZR-1 sequencer waits for the main
+    // thread to hand over its next round before it plays the round with
+    // what it played the last one with.
+    static constexpr unsigned kRoundWaitMs = 2000;
+
     // Time and threads, replaceable by tests: the tick count in ms, a sleep
-    // of some ms, and the start of a worker thread (false when it cannot be
-    // started).
+    // of some ms, the start of a worker thread (false when it cannot be
+    // started), and the longest wait for a round (0: kRoundWaitMs).
     struct Environment {
         std::function<uint32_t()> now;
         std::function<void(unsigned)> sleep;
         std::function<bool(std::thread&, std::function<void()>)> startThread;
+        unsigned roundWaitMs = 0;
     };
 
     TMidiOutCtrl();
@@ -94,6 +104,25 @@ public:
     int play_midi_list_ZR3();
     int PlayTunlet();
     int IsBusy() const { return m_run; }
+    // What the ZR-1 sequencer plays a round (once through the song) with
+    // besides the song's events and timing: each of the four channels'
+    // program and volume (from the set-up block and the voice library) and
+    // the part of the song to play, in ms (on only when not empty). Taken
+    // from the song on the main thread, at Play and, with Repeat on, before
+    // each further round, so that nothing the windows change while the song
+    // plays is read under them.
+    struct SequencerRound {
+        uint8_t program[4] = {};
+        uint8_t volume[4] = {};
+        bool rangeOn = false;
+        int rangeStart = 0;
+        int rangeEnd = 0;
+        bool operator==(const SequencerRound&) const = default;
+    };
+    // The main frame's answer to WM_PLAY_ROUND: the sequencer that waits to
+    // play the song again is handed its next round, taken from the song now.
+    // Does nothing when no sequencer waits. Main thread.
+    void HandOverRound();
     // Whether a player of this engine walks the event list from a thread of
     // its own that is not the caller's: the ZR-1 sequencer playing it, from
     // its start until Stop (or the next start) joins it. The song's events
@@ -222,6 +251,14 @@ private:
     // What a worker reads of the document and the settings, taken before it
     // starts.
     void PrepareWorker(ChipMode chipMode);
+    // The sequencer's next round, taken from the worker's song (main
+    // thread).
+    SequencerRound TakeSequencerRound() const;
+    // The sequencer at the end of a round with Repeat on: asks the main
+    // frame for the next round (WM_PLAY_ROUND) and waits until it is handed
+    // over or the wait's bound has passed (true: the round before is played
+    // again as it was), or the engine stops (false).
+    bool AwaitRound();
     // Posts a position notice unless the main frame is refreshing; true when
     // posted.
     bool PostTick();
@@ -313,6 +350,12 @@ private:
     int m_workerOutDevice = 0;
     int m_workerOutputFormat = 0;
     int m_workerOrigin = 0;
+    // The sequencer's round: set at Play before the thread starts, then
+    // handed over by HandOverRound while the sequencer waits for it.
+    std::mutex m_roundMutex;
+    std::condition_variable m_roundHanded;
+    bool m_roundWanted = false;
+    SequencerRound m_round;
 
     Environment m_env;
 };

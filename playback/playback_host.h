@@ -19,10 +19,12 @@ class MidiOutPort;
 // not be built.
 
 // The song as the engine reads it. The ZR-1 sequencer thread reads the event
-// list, the setup block, the markers, the play range and the time
-// conversion while it plays; everything else runs on the main thread. The
-// engine only reads the list: whatever changes it first stops the sequencer
-// (TMidiOutCtrl::WalksList).
+// list and the time conversion while it plays, which change only through
+// the events' gate (core/document/song_events.h): whatever changes them
+// first stops the sequencer (TMidiOutCtrl::WalksList). Everything else runs
+// on the main thread: the sequencer is handed the set-up block's values,
+// the markers' and the play range's times there, at Play and before each
+// round with Repeat on (TMidiOutCtrl::HandOverRound).
 class IPlaybackDocument {
 public:
     static constexpr std::size_t kSetupBlockSize = 272;
@@ -73,7 +75,7 @@ public:
     // The window that the engine's messages go to.
     virtual WindowHandle GetMainWindow() = 0;
     // The program base number of a voice-bank value (the application's voice
-    // library); a pure lookup, called from the sequencer thread.
+    // library).
     virtual int VoiceBankToIndex(int value) = 0;
     // The device profile bytes: kind, A, B, C.
     virtual void GetDeviceProfile(uint8_t profile[4]) = 0;

@@ -15,10 +15,15 @@ constexpr unsigned WM_PLAY_PROGRESS = 0x8004; // the position advanced by more t
 // own (0 for none). The main frame shows it and, when nothing plays any more,
 // returns the transport to rest.
 constexpr unsigned WM_PLAY_MESSAGE = 0x8005;
+// The ZR-1 sequencer has played the song through with Repeat on and waits
+// for its next round, which the main frame hands over
+// (TMidiOutCtrl::HandOverRound); lParam is the engine.
+constexpr unsigned WM_PLAY_ROUND = 0x8006;
 
 constexpr uintptr_t kPlayEndCode = 9;
 constexpr uintptr_t kPlayTickCode = 8;
 constexpr uintptr_t kPlayProgressCode = 10;
+constexpr uintptr_t kPlayRoundCode = 11;
 
 // How often the windows follow a play: the device timer of chip modes 3 and
 // 5 reports the position at this pace, and the ZR-1 sequencer and the ZR-2

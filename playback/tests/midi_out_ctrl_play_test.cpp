@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -98,6 +99,15 @@ protected:
         int n = 0;
         for (const auto& p : posts.poster.Pending()) n += p.message == message ? 1 : 0;
         return n;
+    }
+    // What the main frame does with a sequencer's request for its next
+    // round, on this (the main) thread; false when none waited.
+    bool AnswerRound()
+    {
+        if (PendingCount(WM_PLAY_ROUND) == 0) return false;
+        posts.poster.RemovePosted(host.host.mainWindow, WM_PLAY_ROUND);
+        engine->HandOverRound();
+        return true;
     }
 };
 
@@ -220,7 +230,10 @@ TEST_F(SequencerTest, TheEndOfTheSongIsToldOnceAndNeverAfterAStopOrWithRepeat)
     // Played round by repeat, then stopped: the main frame ends that itself.
     g_repeatOn = 1;
     ASSERT_EQ(engine->Play(), 1);
-    ASSERT_TRUE(WaitFor([&] { return fake.midi.SentBytes().size() >= 40u; })) << "rounds of the song";
+    ASSERT_TRUE(WaitFor([&] {
+        AnswerRound();
+        return fake.midi.SentBytes().size() >= 40u;
+    })) << "rounds of the song";
     engine->Stop();
     EXPECT_EQ(Count(WM_PLAY_END), 1);
 
@@ -240,6 +253,7 @@ TEST_F(SequencerTest, RepeatStartsAgainWithTheSetUpUntilStopped)
     g_repeatOn = 1;
     ASSERT_EQ(engine->Play(), 1);
     ASSERT_TRUE(WaitFor([&] {
+        AnswerRound();
         int setups = 0;
         for (const Bytes& b : fake.midi.SentBytes()) setups += b == Bytes{0xC0, 10} ? 1 : 0;
         return setups >= 3;
@@ -259,6 +273,149 @@ TEST_F(SequencerTest, RepeatStartsAgainWithTheSetUpUntilStopped)
     const std::size_t after = fake.midi.SentMessages().size();
     clock.Advance(1000);
     EXPECT_EQ(fake.midi.SentMessages().size(), after);
+}
+
+// With Repeat on, each further round waits until the main thread hands it
+// over: the channels' set-up and the part to play, read from the song then.
+// The sequencer itself never reads them, so a change made while a round
+// plays (the mixer, the markers, the play range's NG) is never read torn,
+// and is heard from the next round.
+TEST_F(SequencerTest, EachRoundPlaysWhatTheMainThreadHandsOverBeforeIt)
+{
+    AddSong();
+    g_repeatOn = 1;
+    ASSERT_EQ(engine->Play(), 1);
+
+    // The first round ends at 150 ms and asks for the next; unanswered, the
+    // sequencer waits, silent, where the round ended.
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) == 1; }));
+    const std::size_t firstRound = fake.midi.SentMessages().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(fake.midi.SentMessages().size(), firstRound);
+    EXPECT_EQ(engine->IsBusy(), 1);
+    EXPECT_EQ(engine->GetPosition(), 150);
+    EXPECT_EQ(PendingCount(WM_PLAY_ROUND), 1) << "one request a round";
+    for (const auto& p : posts.poster.Posts())
+        if (p.message == WM_PLAY_ROUND) {
+            EXPECT_EQ(p.window, host.host.mainWindow);
+            EXPECT_EQ(p.wParam, kPlayRoundCode);
+            EXPECT_EQ(p.lParam, reinterpret_cast<intptr_t>(engine.get()));
+        }
+
+    // Changed while it waits: channel 1's voice and volume, channel 3
+    // muted, and the start and stop markers at 50 and 120 ms.
+    doc.setup[0] = 5;
+    doc.setup[16] = 1;
+    doc.setup[32] = 64;
+    doc.setup[34] = 0;
+    doc.markers[8] = 50;
+    doc.markers[9] = 120;
+    ASSERT_TRUE(AnswerRound());
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) == 1; }));
+    // The markers cleared (the range with them) before the third.
+    doc.markers[8] = doc.markers[9] = -1;
+    ASSERT_TRUE(AnswerRound());
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) == 1; }));
+    EXPECT_EQ(engine->Stop(), 1);
+
+    using Four = std::array<uint8_t, 4>;
+    const auto setUp = [](uint32_t at, Four programs, Four volumes) {
+        std::vector<Timed> out;
+        for (uint8_t n = 0; n < 4; ++n) {
+            out.push_back({at, {uint8_t(0xC0 | n), programs[n]}});
+            out.push_back({at, {uint8_t(0xB0 | n), 7, volumes[n]}});
+        }
+        return out;
+    };
+    const auto song = [](uint32_t at) {
+        return std::vector<Timed>{{at, {0x90, 60, 100}},     {at + 50, {0xB0, 10, 64}}, {at + 50, {0xC0, 5}},
+                                  {at + 100, {0x91, 64, 80}}, {at + 100, {0x90, 60, 0}}, {at + 150, {0x91, 64, 0}}};
+    };
+    std::vector<Timed> expected = setUp(0, Four{10, 12, 14, 16}, Four{100, 101, 102, 103});
+    for (const Timed& t : song(0)) expected.push_back(t);
+    // The second round from 50 to 120 ms of the song: what sounds at 50
+    // (the note of 0 to 100) and the events before it go out at once, the
+    // range's end silences the rest.
+    for (const Timed& t : setUp(150, Four{16, 12, 14, 16}, Four{64, 101, 0, 103})) expected.push_back(t);
+    const std::vector<Timed> second = {
+        {150, {0x90, 60, 100}}, {150, {0xB0, 10, 64}}, {150, {0xC0, 5}}, {200, {0x91, 64, 80}}, {200, {0x90, 60, 0}}};
+    expected.insert(expected.end(), second.begin(), second.end());
+    // The third round, the whole song again, from where the second ended.
+    for (const Timed& t : setUp(221, Four{16, 12, 14, 16}, Four{64, 101, 0, 103})) expected.push_back(t);
+    for (const Timed& t : song(221)) expected.push_back(t);
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(fake.midi.Resets(), 1);
+
+    for (const std::thread::id reader : doc.SetUpReads())
+        EXPECT_EQ(reader, std::this_thread::get_id()) << "the sequencer read the set-up, the markers or the range";
+    EXPECT_FALSE(doc.SetUpReads().empty());
+}
+
+// A main thread that does not answer in time does not hold the song: each
+// further round plays with what the first played with, never with the song
+// as it has changed since (nobody handed that over).
+TEST_F(SequencerTest, RoundsNotHandedOverInTimePlayAsTheRoundBefore)
+{
+    AddSong();
+    TMidiOutCtrl::Environment env = clock.Environment();
+    env.roundWaitMs = 20;
+    engine->SetEnvironment(env);
+    g_repeatOn = 1;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) >= 1; }));
+    doc.setup[16] = 3;
+    doc.markers[8] = 50;
+    doc.markers[9] = 120;
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) >= 3; }));
+    EXPECT_EQ(engine->Stop(), 1);
+
+    const std::vector<Timed> sent = Sent();
+    ASSERT_GE(sent.size(), 42u);
+    for (uint32_t round = 0; round < 3; ++round) {
+        EXPECT_EQ(std::vector<Timed>(sent.begin() + 14 * round, sent.begin() + 14 * round + 8),
+                  SetUpMessages(150 * round))
+            << "round " << round + 1;
+        EXPECT_EQ(sent[14 * round + 13], (Timed{150 * round + 150, {0x91, 64, 0}})) << "round " << round + 1;
+    }
+    for (const std::thread::id reader : doc.SetUpReads()) EXPECT_EQ(reader, std::this_thread::get_id());
+}
+
+// Stop ends a sequencer that waits for its next round at once (as the
+// events' gate and the engine's end do), and the request it left is never
+// answered: its song may be gone by the time the request is handled. The
+// next Play plays its own round.
+TEST_F(SequencerTest, AStopWhileTheNextRoundWaitsEndsItAndTheRequestGoesUnanswered)
+{
+    AddSong();
+    // A wait far longer than the test: only Stop ends it.
+    TMidiOutCtrl::Environment env = clock.Environment();
+    env.roundWaitMs = 120000;
+    engine->SetEnvironment(env);
+    g_repeatOn = 1;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) == 1; }));
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine->Stop(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(60)) << "Stop waited for the round";
+    EXPECT_EQ(engine->IsBusy(), 0);
+    EXPECT_EQ(fake.midi.OpenOutputs(), 0);
+
+    const std::size_t reads = doc.SetUpReads().size();
+    EXPECT_TRUE(AnswerRound());
+    EXPECT_EQ(doc.SetUpReads().size(), reads) << "a stale request read the song";
+
+    // Played again, it plays the song's set-up as it is now; the engine then
+    // ends with a round waiting.
+    fake.midi.ClearSent();
+    doc.setup[16] = 3;
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(WaitFor([&] { return PendingCount(WM_PLAY_ROUND) == 1; }));
+    ASSERT_GE(fake.midi.SentBytes().size(), 1u);
+    EXPECT_EQ(fake.midi.SentBytes().front(), (Bytes{0xC0, 13}));
+    const auto ending = std::chrono::steady_clock::now();
+    engine.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(60)) << "the end waited for the round";
+    EXPECT_EQ(fake.midi.OpenOutputs(), 0);
 }
 
 TEST_F(SequencerTest, RangeOfTheStartAndStopMarkers)

@@ -180,10 +180,13 @@ TEST_P(PlayPositionJourney, BothWindowsScrollThroughTheSongAndTheirBandFollowsTh
     EXPECT_FALSE(frame->IsPlayTracking());
 }
 
-// A song of one second plays to its end by itself.
+// A song of three seconds plays to its end by itself. (A one-second song
+// could end, on a loaded machine, before the event loop first ran after
+// Play: the first position notice and the end were then handled in one
+// pass, and the play was never seen followed.)
 TEST_P(PlayPositionJourney, APlayThatEndsByItselfRestsTheTransportAndTheEventListShowsTheNextEdit)
 {
-    CZR1Doc* doc = StartWithSong(GeneratedSong({0}, 4, 240));
+    CZR1Doc* doc = StartWithSong(GeneratedSong({0}, 12, 240));
     ASSERT_NE(doc, nullptr);
     CEditorFrame* listFrame = frame->OpenWindow(WindowKind::kEventList);
     ASSERT_NE(listFrame, nullptr);

@@ -1,12 +1,16 @@
 // While a song plays, nothing a user can do frees or changes what its player
-// reads. The program as it ships, in each chip mode: a song with the editor
-// windows open, each kind of edit made while the song rests, then Play, and
-// while it plays every command the menus and the toolbar offer that the
-// program enables then, Undo and Redo after each kind of edit, the edits of
-// every editor window (its own commands, its keys, clicks and controls) and
-// the bars' controls. The sanitizer build fails on a read of freed memory;
-// the test also fails when a song played on while the event list its player
-// walks changed (its events, their order or their place in memory).
+// reads. The program as it ships, in each chip mode, with Repeat off and on:
+// a song with the editor windows open, each kind of edit made while the song
+// rests, then Play, and while it plays every command the menus and the
+// toolbar offer that the program enables then, Undo and Redo after each
+// kind of edit (with Repeat off), the edits of every editor window (its own
+// commands, its keys, clicks and controls) and the bars' controls. With
+// Repeat on the song lasts a second, so that the ZR-1 sequencer starts
+// round after round (and takes what it plays each round with) among the
+// edits. The sanitizer build fails on a read of freed memory, the
+// ThreadSanitizer build (tools/run-tsan) on a race with the player; the test
+// also fails when a song played on while the event list its player walks
+// changed (its events, their order or their place in memory).
 #include "program/tests/shipped_program_fixture.h"
 
 #include "app/control_bar.h"
@@ -20,6 +24,7 @@
 #include "core/document/zr1_doc.h"
 #include "editors/child_frame.h"
 #include "editors/range_edit_dlg.h"
+#include "editors/score_ctrl_panel.h"
 #include "editors/score_layout.h"
 #include "editors/score_view.h"
 #include "voices/fm_voice_dialog_ids.h"
@@ -42,11 +47,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -179,6 +186,7 @@ const EditKind kEditKinds[] = {
 class PlayingSongTest : public ShippedProgramWithDeviceTest {
 protected:
     PlayingMode mode{};
+    bool repeat = false;
     std::string songPath;
     std::vector<std::string> ran;     // what ran while the song played
     std::vector<std::string> stopped; // what stopped it
@@ -187,16 +195,43 @@ protected:
     CZR1Doc* Doc() const { return app.GetDocument(); }
 
     // Two minutes of song on two channels, so that the player is always in
-    // the middle of it.
-    void StartWithSong(const PlayingMode& playing)
+    // the middle of it; with Repeat on, one second, played round and round.
+    void StartWithSong(const PlayingMode& playing, bool repeatOn = false)
     {
         mode = playing;
+        repeat = repeatOn;
         songPath = dir.File("song.mid");
-        WriteAll(songPath, GeneratedSong({0, 1}, 240, 480));
+        WriteAll(songPath, repeat ? GeneratedSong({0, 1}, 8, 120) : GeneratedSong({0, 1}, 240, 480));
         ASSERT_NO_FATAL_FAILURE(Start(Mode().chipMode, Mode().contentsClass, {songPath}));
-        g_repeatOn = 0;
+        ASSERT_NO_FATAL_FAILURE(SetRepeat());
         ASSERT_NE(Doc(), nullptr);
         OpenEditorWindows();
+    }
+    // The Repeat button as the test wants it (it can be switched only while
+    // the song rests).
+    void SetRepeat()
+    {
+        if ((g_repeatOn != 0) == repeat) return;
+        CControlBar* bar = frame->GetControlBar();
+        ASSERT_NE(bar, nullptr);
+        frame->Router().UpdateAll();
+        ASSERT_TRUE(bar->Repeat()->isEnabled());
+        bar->Repeat()->click();
+        ASSERT_EQ(g_repeatOn != 0, repeat);
+    }
+    // The rounds the ZR-1 sequencer began: each sends the four channels'
+    // set-up first, the fourth channel's (which the song does not use)
+    // last.
+    int SequencerRounds() const
+    {
+        int rounds = 0;
+        const std::vector<std::vector<uint8_t>> sent = midi.midi.SentBytes();
+        for (std::size_t n = 1; n < sent.size(); ++n)
+            rounds += sent[n - 1].size() == 2 && sent[n - 1][0] == 0xC3 && sent[n].size() == 3 && sent[n][0] == 0xB3 &&
+                              sent[n][1] == 7
+                          ? 1
+                          : 0;
+        return rounds;
     }
     void OpenEditorWindows()
     {
@@ -225,7 +260,7 @@ protected:
         if (!frame->GetWindow(WindowKind::kScore)) OpenEditorWindows();
         if (frame->IsStopped()) {
             frame->OpenWindow(WindowKind::kScore);
-            g_repeatOn = 0;
+            ASSERT_NO_FATAL_FAILURE(SetRepeat());
             ASSERT_TRUE(Run(cmd::kTransportPlay)) << "Play is not enabled";
             Pump();
         }
@@ -440,14 +475,18 @@ protected:
     }
 };
 
-class PlayingSongGuardTest : public PlayingSongTest, public ::testing::WithParamInterface<PlayingMode> {};
+class PlayingSongGuardTest : public PlayingSongTest,
+                             public ::testing::WithParamInterface<std::tuple<PlayingMode, bool>> {};
 
 TEST_P(PlayingSongGuardTest, NothingAUserDoesWhileTheSongPlaysFreesOrChangesWhatItsPlayerReads)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWithSong(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(StartWithSong(std::get<0>(GetParam()), std::get<1>(GetParam())));
 
-    // Undo and Redo after each kind of edit.
+    // Undo and Redo after each kind of edit (with Repeat off: the edits
+    // would make the second-long song far longer, and Repeat changes
+    // nothing of what they take back).
     for (const EditKind& kind : kEditKinds) {
+        if (repeat) break;
         ASSERT_NO_FATAL_FAILURE(MakeEdit(kind));
         for (int command : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditUndo}) {
             ASSERT_NO_FATAL_FAILURE(WhilePlaying(std::string(kind.name) + ", then " +
@@ -487,6 +526,10 @@ TEST_P(PlayingSongGuardTest, NothingAUserDoesWhileTheSongPlaysFreesOrChangesWhat
 
     if (!frame->IsStopped()) frame->StopPlayback();
     EXPECT_GT(ran.size(), 100u) << "the walk reached few of the program's commands and controls";
+    if (repeat && Mode().playerWalksTheList) {
+        EXPECT_GE(SequencerRounds(), 10) << "the song went round few times while the walk ran";
+        RecordProperty("rounds", SequencerRounds());
+    }
     std::string stoppers;
     for (const std::string& what : stopped) stoppers += what + "; ";
     RecordProperty("stopped the song", stoppers);
@@ -518,9 +561,65 @@ TEST_F(PlayingSongUndoTest, UndoAndRedoAreGreyedWhileTheSongPlays)
     EXPECT_TRUE(Enabled(cmd::kEditRedo));
 }
 
-INSTANTIATE_TEST_SUITE_P(ChipModes, PlayingSongGuardTest, ::testing::ValuesIn(kModes),
-                         [](const ::testing::TestParamInfo<PlayingMode>& info) {
-                             return "ChipMode" + std::to_string(chip::NumberOf(info.param.chipMode));
+// With Repeat on in chip mode 1, each round plays with the play range it
+// began with. NG in the Score Window clears the range while the song plays
+// on: the round that plays keeps its range to its end, the next one plays the
+// whole song.
+using PlayingSongRepeatTest = PlayingSongTest;
+
+TEST_F(PlayingSongRepeatTest, ARangeClearedWhileTheSongPlaysIsLeftOutFromTheNextRound)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithSong(kModes[0], true));
+    CZR1Doc* doc = Doc();
+    // Notes on the first channel, by key: its note-on's tick and its end.
+    const auto noteOf = [doc](int key) -> const CMidiEvent* {
+        for (const CMidiEvent* e : doc->GetMidiList())
+            if (e->GetByte(0) == 0x90 && e->GetByte(1) == key) return e;
+        return nullptr;
+    };
+    const CMidiEvent* third = noteOf(62);
+    const CMidiEvent* fourth = noteOf(63);
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(fourth, nullptr);
+    ASSERT_TRUE(doc->SetPlayRange(1, int(third->m_tick), int(fourth->GetEndTick()) - 1));
+    // The keys struck on the first channel in what the player sent from
+    // message `from` on, up to the next round's set-up when `oneRound`.
+    const auto struck = [this](std::size_t from, bool oneRound) {
+        std::set<int> keys;
+        const std::vector<std::vector<uint8_t>> sent = midi.midi.SentBytes();
+        for (std::size_t n = from; n < sent.size(); ++n) {
+            if (oneRound && sent[n].size() == 2 && sent[n][0] == 0xC0) break;
+            if (sent[n].size() == 3 && sent[n][0] == 0x90 && sent[n][2] != 0) keys.insert(sent[n][1]);
+        }
+        return keys;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(PlaySong());
+    ASSERT_TRUE(PumpUntil([&] { return SequencerRounds() >= 2; }));
+    EXPECT_EQ(struck(0, false), (std::set<int>{62, 63})) << "the rounds played the range";
+
+    auto* score = dynamic_cast<CChildFrame*>(frame->OpenWindow(WindowKind::kScore));
+    ASSERT_NE(score, nullptr);
+    auto* panel = score->ScoreView()->findChild<CScoreCtrlDlg*>();
+    ASSERT_NE(panel, nullptr);
+    auto* ng = FindByCtrlId<QAbstractButton>(panel, ctl::kPanelNg);
+    ASSERT_NE(ng, nullptr);
+    ASSERT_TRUE(ng->isEnabled());
+    ng->click();
+    const std::size_t clicked = midi.midi.SentBytes().size();
+    EXPECT_FALSE(doc->IsPlayRangeOn());
+    EXPECT_FALSE(frame->IsStopped()) << "NG stopped the song";
+
+    ASSERT_TRUE(PumpUntil([&] { return struck(clicked, false).count(60) != 0; }))
+        << "the rounds after NG still leave the song's start out";
+    for (int key : struck(clicked, true)) EXPECT_TRUE(key == 62 || key == 63) << "the round NG met played key " << key;
+    EXPECT_FALSE(frame->IsStopped());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipModes, PlayingSongGuardTest, ::testing::Combine(::testing::ValuesIn(kModes), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PlayingMode, bool>>& info) {
+                             return "ChipMode" + std::to_string(chip::NumberOf(std::get<0>(info.param).chipMode)) +
+                                    (std::get<1>(info.param) ? "WithRepeat" : "");
                          });
 
 } // namespace

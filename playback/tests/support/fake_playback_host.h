@@ -4,6 +4,7 @@
 // sleeps.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,11 +37,38 @@ public:
 
     const CMidiEventList& GetMidiList() const override { return events; }
     float TicksToMs(int tick) const override { return float(tick) * msPerTick; }
-    void GetSetupBlock(uint8_t* block) override { std::memcpy(block, setup, kSetupBlockSize); }
-    int GetMarkerPoint(int kind) const override { return kind >= 0 && kind < 10 ? markers[kind] : -1; }
-    bool IsPlayRangeOn() const override { return rangeOn; }
-    int GetPlayRangeStart() const override { return rangeStart; }
-    int GetPlayRangeEnd() const override { return rangeEnd; }
+    void GetSetupBlock(uint8_t* block) override
+    {
+        NoteRead();
+        std::memcpy(block, setup, kSetupBlockSize);
+    }
+    int GetMarkerPoint(int kind) const override
+    {
+        NoteRead();
+        return kind >= 0 && kind < 10 ? markers[kind] : -1;
+    }
+    bool IsPlayRangeOn() const override
+    {
+        NoteRead();
+        return rangeOn;
+    }
+    int GetPlayRangeStart() const override
+    {
+        NoteRead();
+        return rangeStart;
+    }
+    int GetPlayRangeEnd() const override
+    {
+        NoteRead();
+        return rangeEnd;
+    }
+    // The threads that read the set-up block, the markers or the play range,
+    // one entry a read: what the windows change while a song plays.
+    std::vector<std::thread::id> SetUpReads() const
+    {
+        std::lock_guard<std::mutex> lock(m_readMutex);
+        return m_setUpReads;
+    }
     int IsModified(int mask) const override { return changeFlags & mask; }
     void SetModified(int kind) override
     {
@@ -58,6 +86,15 @@ public:
     }
     int GetGvScriptSetId() const override { return gvSetId; }
     int GetGvScriptSetType() const override { return gvSetType; }
+
+private:
+    void NoteRead() const
+    {
+        std::lock_guard<std::mutex> lock(m_readMutex);
+        m_setUpReads.push_back(std::this_thread::get_id());
+    }
+    mutable std::mutex m_readMutex;
+    mutable std::vector<std::thread::id> m_setUpReads;
 };
 
 class FakePlaybackHost : public IPlaybackHost {
