@@ -261,34 +261,12 @@ std::string MenuFileReason(const CKwtApp& app, const std::string& path, int miss
     return SystemReason(EIO);
 }
 
-// Why the MIDI ports' module could not serve, in the interface
-// language and without the file's name, which the message gives: a file
-// that is missing, a folder or empty is said so, and so is what the
-// judgement of its headers found (no library, damaged, cut short) and the
-// loader's reasons the program tells apart (a library, a symbol or a
-// version it needs); the loader's own text only where no other reason says
-// it (inside the table's words for it).
+// Why the MIDI ports' module could not serve (LibraryFailureReason), or
+// that it gave no ports.
 std::string MidiModuleFailureReason(const CKwtApp& app, const std::string& path, const platform::LibraryFailure& failure)
 {
-    using Failure = platform::LibraryFailure;
-    std::error_code sizeError;
-    if (failure.kind == Failure::kFile ||
-        (failure.kind == Failure::kNotLibrary && std::filesystem::file_size(path, sizeError) == 0 && !sizeError))
-        if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
-    switch (failure.kind) {
-    case Failure::kNone: break;
-    case Failure::kFile: return SystemReason(EIO);
-    case Failure::kNotLibrary: return FormattedText(app, str::kReasonNotALibrary, {});
-    case Failure::kDamaged: return FormattedText(app, str::kReasonHeadersDamaged, {});
-    case Failure::kCutShort: return FormattedText(app, str::kReasonCutShort, {});
-    case Failure::kNeedsLibrary: return FormattedText(app, str::kReasonNeedsLibrary, {failure.detail});
-    case Failure::kNeedsSymbol: return FormattedText(app, str::kReasonNeedsSymbol, {failure.detail});
-    case Failure::kNeedsVersion: return FormattedText(app, str::kReasonNeedsVersion, {failure.detail, failure.version});
-    case Failure::kLoader: return FormattedText(app, str::kReasonLoaderRefuses, {failure.detail});
-    case Failure::kNoEntry: return FormattedText(app, str::kReasonLacksEntry, {failure.detail});
-    case Failure::kNoResult: return FormattedText(app, str::kReasonGivesNoMidiPorts, {});
-    }
-    return std::string();
+    if (failure.kind == platform::LibraryFailure::kNoResult) return FormattedText(app, str::kReasonGivesNoMidiPorts, {});
+    return LibraryFailureReason(path, failure);
 }
 
 // A profile that is there but is not used (it cannot be read, or it is no

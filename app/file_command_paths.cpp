@@ -165,6 +165,29 @@ std::string FileUnusableReason(const std::string& path)
     return std::string();
 }
 
+std::string LibraryFailureReason(const std::string& path, const platform::LibraryFailure& failure)
+{
+    using Failure = platform::LibraryFailure;
+    std::error_code sizeError;
+    if (failure.kind == Failure::kFile ||
+        (failure.kind == Failure::kNotLibrary && std::filesystem::file_size(path, sizeError) == 0 && !sizeError))
+        if (std::string reason = FileUnusableReason(path); !reason.empty()) return reason;
+    switch (failure.kind) {
+    case Failure::kNone:
+    case Failure::kNoResult: break;
+    case Failure::kFile: return SystemReason(EIO);
+    case Failure::kNotLibrary: return ReasonText(str::kReasonNotALibrary, {});
+    case Failure::kDamaged: return ReasonText(str::kReasonHeadersDamaged, {});
+    case Failure::kCutShort: return ReasonText(str::kReasonCutShort, {});
+    case Failure::kNeedsLibrary: return ReasonText(str::kReasonNeedsLibrary, {failure.detail});
+    case Failure::kNeedsSymbol: return ReasonText(str::kReasonNeedsSymbol, {failure.detail});
+    case Failure::kNeedsVersion: return ReasonText(str::kReasonNeedsVersion, {failure.detail, failure.version});
+    case Failure::kLoader: return ReasonText(str::kReasonLoaderRefuses, {failure.detail});
+    case Failure::kNoEntry: return ReasonText(str::kReasonLacksEntry, {failure.detail});
+    }
+    return std::string();
+}
+
 FileMessage VoiceFileFailureMessage(const std::string& path)
 {
     const std::string reason = FileUnusableReason(path);

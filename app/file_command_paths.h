@@ -3,6 +3,7 @@
 // of the save dialogs, Tunlet part file names, and the one way the
 // commands write a whole file.
 #include "core/services/app_services.h"
+#include "platform/dynamic_library.h"
 
 #include <cstddef>
 #include <functional>
@@ -82,6 +83,17 @@ std::string FileReadFailureReason(const std::string& path, std::size_t maxBytes)
 // unreadable with the system's reason, or empty. Empty when it reads and
 // holds something: what failed is then its content.
 std::string FileUnusableReason(const std::string& path);
+
+// Why a library the program loads cannot serve (the file itself and what
+// the judgement of its headers found, platform::LoadLibrary), in the
+// interface language and without the file's name, which the message gives:
+// a file that is missing, a folder or empty is said so, and so is a file
+// that is no library, damaged or cut short, and the loader's reasons the
+// program tells apart (a library, a symbol or a version it needs, an entry
+// it lacks); the loader's own text only where no other reason says it
+// (inside the table's words for it). Empty for kNone and kNoResult, whose
+// words are the caller's.
+std::string LibraryFailureReason(const std::string& path, const platform::LibraryFailure& failure);
 
 // The message of a file that could not be opened, naming it: `unreadable`
 // (a text of the form "...\"%s\" can not be read: %s") with the reason when

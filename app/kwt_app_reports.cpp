@@ -1,7 +1,11 @@
+#include "app/file_command_paths.h"
 #include "app/kwt_app.h"
 #include "app/no_note_refusal.h"
 #include "core/document/zr1_doc.h"
 #include "core/services/modes.h"
+#include "formats/cnv_interface.h"
+#include "formats/cnv_library.h"
+#include "platform/dynamic_library.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
@@ -16,8 +20,12 @@ int CKwtApp::ReportConverterError(int converterType, std::uint32_t result, std::
     switch (result) {
     case 0:
         // Nothing was done: the library or its entry is missing. Interactive
-        // runs stay silent; a batch run says why its output is missing.
-        if (IsBatchMode()) BatchError(str::kBatchConverterMissing, {converterType});
+        // runs stay silent; a batch run says why its output is missing, and
+        // that is the reason its caller would otherwise give a word of its own.
+        if (IsBatchMode()) {
+            BatchError(str::kBatchConverterMissing, {converterType});
+            ++m_messagesShown;
+        }
         return 0;
     case 0x80000000u:
         id = (flags & 0x40000u) ? msg::kCnvSamplingRate : (flags & 0x8000000u) ? msg::kCnvNoLedChannel : (flags & 0x2000000u) ? msg::kCnvDurationRange : msg::kCnvCreateFile;
@@ -33,6 +41,16 @@ int CKwtApp::ReportConverterError(int converterType, std::uint32_t result, std::
         break;
     case 0x80000080u: id = msg::kCnvTooShort; break;
     case 0x80000100u: id = msg::kCnvIllegalOrva; break;
+    case CNV_ERR_LIBRARY_UNUSABLE: {
+        // The library's file is there but cannot be used: named, with why,
+        // in every run (its absence alone is the quiet case above).
+        const CCnvLibrary::Refusal& refusal = CCnvLibrary::LastRefusal();
+        const std::string file = refusal.file.empty() ? platform::LibraryPath(CCnvLibrary::GetLibraryName(converterType))
+                                                      : refusal.file;
+        std::string reason = LibraryFailureReason(file, refusal.failure);
+        if (reason.empty()) reason = LoadString(str::kReasonNotALibrary);
+        return AppMessageBox(msg::kCnvLibraryUnusable, {file, reason});
+    }
     default: break;
     }
     return id ? AppMessageBox(id) : 0;

@@ -103,6 +103,9 @@ const StyleRange kStyles[] = {
     {7740, 7741, kMbIconStop},
     // a GV voice edit without the outside GV voice editor
     {7660, 7660, kMbIconExclamation},
+    // a converter library that cannot be used; a song of more user voices
+    // than a song holds
+    {7880, 7881, kMbIconStop},
     // a native song's tick length or tempo of 0 (refused; played at the one
     // before it is a loss report)
     {7550, 7550, kMbIconStop}, {7556, 7556, kMbIconStop},

@@ -12,9 +12,10 @@
 # sets <out-var> to the list of "<name>: <reason>", in the order of the
 # names; a folder the names lie in that is missing is named once, with its
 # "/". PROGRAMS are loaded by the system (the programs and libraries): each
-# must be a file that is not empty, and each library (".so") one whose
-# headers the start takes (below), of the class, byte order and machine of
-# the first program of the list, the one that loads them. READ are read
+# must be a file that is not empty, each library (".so") one whose headers
+# the start takes and each program one the start would run (below), of the
+# class, byte order and machine of the first program of the list, the one
+# that loads them. READ are read
 # whole by the start (the installation file, the default voices, string
 # tables and menus): each must also hold at most <read limit> bytes (the
 # start's bound of a read, platform/file_bytes.h), and the default voice
@@ -266,14 +267,19 @@ function(_sq_elf_kind path out)
   set(${out} "${_class}:${_order}:${_machine}" PARENT_SCOPE)
 endfunction()
 
-# A library the program loads (platform/library_file.h): its headers are
-# judged before the loader maps it, as the start judges them
-# (LibraryFileFault), so that the install refuses what the start would.
-# `own` is the kind of the program that loads it (_sq_elf_kind; empty:
-# any). Sets <out> to the fault in the start's words, or to empty.
-function(_sq_library_fault path size own out)
+# A library the program loads, or a program it runs (platform/library_file.h):
+# its headers are judged before the loader maps it or the system runs it,
+# as the start judges them (LibraryFileFault, ProgramFileFault), so that
+# the install refuses what the start would. `role` is "library" or
+# "program"; `own` is the kind of the program that loads it (_sq_elf_kind;
+# empty: any). Sets <out> to the fault in the start's words, or to empty.
+function(_sq_library_fault path size own role out)
   set(${out} "" PARENT_SCOPE)
-  set(_not "it is not a library this system can load")
+  if(role STREQUAL "program")
+    set(_not "it is not a program this system can run")
+  else()
+    set(_not "it is not a library this system can load")
+  endif()
   set(_damaged "its headers are damaged")
   set(_short "it is cut short")
   # The identification: a file that ends inside it, as far as it goes an
@@ -329,7 +335,9 @@ function(_sq_library_fault path size own out)
   file(READ "${path}" _head LIMIT ${_header} HEX)
   _sq_elf_number("${_head}" 16 2 ${_lsb} _type)
   _sq_elf_number("${_head}" 18 2 ${_lsb} _machine)
-  if((own AND NOT own STREQUAL "${_class}:${_order}:${_machine}") OR NOT _type EQUAL 3)
+  # A program may also be a fixed one (ET_EXEC).
+  if((own AND NOT own STREQUAL "${_class}:${_order}:${_machine}")
+     OR NOT (_type EQUAL 3 OR (_type EQUAL 2 AND role STREQUAL "program")))
     set(${out} "${_not}" PARENT_SCOPE)
     return()
   endif()
@@ -394,16 +402,19 @@ function(_sq_library_fault path size own out)
       return()
     endif()
   endif()
-  # Every loadable segment's bytes, and the dynamic segment's.
+  # Every loadable segment's bytes, the dynamic segment's and a program's
+  # loader's name (its interpreter: a library's is not the loader's
+  # business).
   file(READ "${path}" _table OFFSET ${_programs_at} LIMIT ${_table_bytes} HEX)
   set(_loadable FALSE)
+  set(_names_loader FALSE)
   set(_dynamic_at 0)
   set(_dynamic_bytes 0)
   math(EXPR _last "${_programs} - 1")
   foreach(_n RANGE ${_last})
     math(EXPR _entry "${_n} * ${_program_bytes}")
     _sq_elf_number("${_table}" ${_entry} 4 ${_lsb} _segment)
-    if(NOT _segment EQUAL 1 AND NOT _segment EQUAL 2)
+    if(NOT _segment EQUAL 1 AND NOT _segment EQUAL 2 AND NOT (_segment EQUAL 3 AND role STREQUAL "program"))
       continue()
     endif()
     if(_class STREQUAL "02")
@@ -422,9 +433,25 @@ function(_sq_library_fault path size own out)
     endif()
     if(_segment EQUAL 1)
       set(_loadable TRUE)
-    else()
+    elseif(_segment EQUAL 2)
       set(_dynamic_at ${_offset})
       set(_dynamic_bytes ${_bytes})
+    elseif(NOT _names_loader)
+      # The loader's name ends with a zero and is no longer than a path the
+      # system takes: the system refuses to run the program otherwise.
+      set(_ended FALSE)
+      if(NOT _bytes LESS 2 AND NOT _bytes GREATER 4096)
+        math(EXPR _end_at "${_offset} + ${_bytes} - 1")
+        file(READ "${path}" _end OFFSET ${_end_at} LIMIT 1 HEX)
+        if(_end STREQUAL "00")
+          set(_ended TRUE)
+        endif()
+      endif()
+      if(NOT _ended)
+        set(${out} "${_damaged}" PARENT_SCOPE)
+        return()
+      endif()
+      set(_names_loader TRUE)
     endif()
   endforeach()
   if(NOT _loadable)
@@ -433,7 +460,23 @@ function(_sq_library_fault path size own out)
   endif()
   # A position-independent program is a shared object too: its dynamic
   # flags (DT_FLAGS_1) say it is a program (DF_1_PIE), which the loader
-  # will not load. The entries up to the first DT_NULL.
+  # will not load. The entries up to the first DT_NULL. A program is a
+  # fixed one, or a shared object that says it is a program or names its
+  # loader (a library does neither, and would fault if it were run).
+  _sq_dynamic_pie("${path}" ${_dynamic_at} ${_dynamic_bytes} ${_word} ${_lsb} _pie)
+  if(role STREQUAL "program")
+    if(NOT _type EQUAL 2 AND NOT _pie AND NOT _names_loader)
+      set(${out} "${_not}" PARENT_SCOPE)
+    endif()
+  elseif(_pie)
+    set(${out} "${_not}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets <out> to TRUE when the dynamic entries of `bytes` bytes at `at`, up
+# to the first DT_NULL, hold the flag of a position-independent program.
+function(_sq_dynamic_pie path _dynamic_at _dynamic_bytes _word _lsb out)
+  set(${out} FALSE PARENT_SCOPE)
   math(EXPR _entry_bytes "${_word} * 2")
   math(EXPR _entries "${_dynamic_bytes} / ${_entry_bytes}")
   set(_done 0)
@@ -463,7 +506,7 @@ function(_sq_library_fault path size own out)
         endif()
         math(EXPR _pie "${_flags} & 134217728") # 0x08000000
         if(_pie)
-          set(${out} "${_not}" PARENT_SCOPE)
+          set(${out} TRUE PARENT_SCOPE)
           return()
         endif()
       endif()
@@ -516,7 +559,9 @@ function(sq_judge_needed_files folder limit out)
         set(_why "it is larger than ${_megabytes} MB")
         set(_kind large)
       elseif(_name IN_LIST _sq_PROGRAMS AND _name MATCHES "\\.so$")
-        _sq_library_fault("${_path}" ${_size} "${_own}" _why)
+        _sq_library_fault("${_path}" ${_size} "${_own}" library _why)
+      elseif(_name IN_LIST _sq_PROGRAMS)
+        _sq_library_fault("${_path}" ${_size} "${_own}" program _why)
       elseif(_name STREQUAL "DefaultVoice.dat")
         _sq_zr1_table_fault("${_path}" ${_size} _why)
       elseif(_name MATCHES "^Def.*\\.(vzr|vz3|vz5)$")

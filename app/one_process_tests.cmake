@@ -17,7 +17,7 @@
 set(SQ_APP_TESTS_IN_PROCESSES_OF_THEIR_OWN
   ChipModes/LedgerTest LedgerLines StartFailureTest ByModuleAndMachine/StartupMidiModuleTest
   BatchProgramTest BatchSongTest BatchRunLanguage BatchProfileTest NothingLostTest SongSaveBatchTest
-  SongMessageTexts ChannelMessagesLeftOut Zr12FilesLeftOut Zr1RoundTripTest)
+  SongMessageTexts ChannelMessagesLeftOut Zr12FilesLeftOut Zr1RoundTripTest ConverterLibraryBatch)
 list(TRANSFORM SQ_APP_TESTS_IN_PROCESSES_OF_THEIR_OWN APPEND ".*")
 list(JOIN SQ_APP_TESTS_IN_PROCESSES_OF_THEIR_OWN ":" SQ_APP_TESTS_LEFT_OUT)
 if(TARGET app_tests)

@@ -36,7 +36,10 @@ typedef struct CnvParam {
  * 1 .. 0x7FFFFFFF: success, the number of bytes written to output.
  * 0: nothing was done; only the program's binding produces it (library or
  *    entry missing, an exception escaped the entry).
- * 0x80000000 and above: an error code, one bit per reason. */
+ * 0x80000000 and above: an error code, one bit per reason.
+ * CNV_ERR_LIBRARY_UNUSABLE: only the program's binding produces it: the
+ *    library's file is there, but cannot be used (the judgement of its
+ *    headers or the loader refused it); the binding keeps why. */
 #define CNV_ERR_FAILED            0x80000000u
 #define CNV_ERR_OUTPUT_OVERFLOW   0x80000001u
 #define CNV_ERR_ILLEGAL_FORMAT    0x80000002u
@@ -48,6 +51,7 @@ typedef struct CnvParam {
 #define CNV_ERR_UNSUPPORTED_TYPE  0x80000040u
 #define CNV_ERR_TOO_SHORT         0x80000080u
 #define CNV_ERR_ILLEGAL_ORVA      0x80000100u
+#define CNV_ERR_LIBRARY_UNUSABLE  0xC0000000u
 
 /* A result counts as success when it is not 0 and lies below 0x80000000. */
 #define CNV_SUCCEEDED(result) ((uint32_t)(result) != 0u && (uint32_t)(result) < 0x80000000u)
@@ -116,6 +120,18 @@ typedef uint32_t (*CnvReportFn)(void* report, uint32_t reportSize);
 #define CNV_ENTRY_TO      "CnvTo"
 #define CNV_ENTRY_VERSION "GetZRxVersion"
 #define CNV_ENTRY_REPORT  "GetZRxCnvReport"
+
+/* The output block of the SMF converters' CnvFrom (a Standard MIDI File
+ * made a tool SMF image): at most CNV_SMF_IMAGE_BYTES_PER_FILE_BYTE bytes
+ * for each byte of the file, and besides them the voice declarations at
+ * the image's start, one of at most CNV_SMF_VOICE_DECLARATION_BYTES for
+ * each user voice the song plays, of which a converter declares at most
+ * CNV_SMF_MAX_VOICES. A note of a few bytes can make a voice of its own (a
+ * key of a user drum set), so a block of so many bytes per file byte alone
+ * is too small for a short song of many voices. */
+#define CNV_SMF_IMAGE_BYTES_PER_FILE_BYTE 7u
+#define CNV_SMF_VOICE_DECLARATION_BYTES 64u
+#define CNV_SMF_MAX_VOICES 4096u
 
 /* "GetZRxVoiceChanges" (optional; the SMF converters): the program changes
  * of the song whose voice the library's last CnvFrom changed, as the image

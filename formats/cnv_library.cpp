@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -80,6 +81,12 @@ constexpr int kBusyTo = 3;
 
 uint64_t g_loadCount = 0;
 
+CCnvLibrary::Refusal& RefusalRecord()
+{
+    static CCnvLibrary::Refusal refusal;
+    return refusal;
+}
+
 // Remembered probe answers by library file name: whether it exports the
 // entries of direction kFrom and kTo.
 struct ProbeAnswer {
@@ -127,9 +134,30 @@ std::string CCnvLibrary::GetEntryName(int direction)
 bool CCnvLibrary::Load(const std::string& name)
 {
     m_hModule.Close();
+    m_refusedPresent = false;
     if (name.empty()) return false;
     ++g_loadCount;
-    return m_hModule.Open(name);
+    platform::LibraryFailure failure;
+    if (m_hModule.Open(name, failure)) return true;
+    Refusal& refusal = RefusalRecord();
+    refusal.file = platform::LibraryPath(name);
+    refusal.failure = failure;
+    // A file that is not there is an installation without the library,
+    // which the program's paths for absent libraries serve; one that is
+    // there and cannot be used is said.
+    std::error_code error;
+    m_refusedPresent = failure.kind != platform::LibraryFailure::kFile || std::filesystem::exists(refusal.file, error);
+    return false;
+}
+
+uint32_t CCnvLibrary::RefusedLoadResult() const
+{
+    return m_refusedPresent ? CNV_ERR_LIBRARY_UNUSABLE : 0;
+}
+
+const CCnvLibrary::Refusal& CCnvLibrary::LastRefusal()
+{
+    return RefusalRecord();
 }
 
 uint64_t CCnvLibrary::GetLoadCount()
@@ -199,7 +227,7 @@ uint32_t CCnvLibrary::ConvertBytes(int type, int direction, uint8_t* input, std:
 
 uint32_t CCnvLibrary::Run(CnvParam* param, int type, int direction)
 {
-    if (!Load(GetLibraryName(type))) return 0;
+    if (!Load(GetLibraryName(type))) return RefusedLoadResult();
     const std::string entryName = GetEntryName(direction);
     if (entryName.empty()) return 0;
     const auto entry = m_hModule.Function<CnvEntryFn>(entryName.c_str());
@@ -220,8 +248,9 @@ uint32_t CCnvLibrary::Run(CnvParam* param, int type, int direction)
 
 uint32_t CCnvLibrary::FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBlock)
 {
-    // Without the folder the import goes on with the file as it is.
-    if (!Load(kSmfFoldLibrary)) return 0;
+    // Without the folder the import goes on with the file as it is; a
+    // folder that is there but cannot be used is said.
+    if (!Load(kSmfFoldLibrary)) return RefusedLoadResult();
     const auto fold = m_hModule.Function<SmfFoldFn>(SMF_FOLD_ENTRY);
     if (!fold) return 0;
     if (!param || !param->input || param->inputLength == 0) return CNV_ERR_ILLEGAL_FORMAT;

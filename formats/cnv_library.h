@@ -34,8 +34,10 @@ public:
     // Loads the type's library and calls the direction's entry with the
     // record while the busy dialog shows. The entry's result: bytes written,
     // or an error code from 0x80000000 up; 0 when the type has no library,
-    // the library or the entry is missing, or the entry threw. The size
-    // argument is not used: the entry receives CNV_PARAM_SIZE.
+    // the library's file or the entry is missing, or the entry threw;
+    // CNV_ERR_LIBRARY_UNUSABLE when the library's file is there but cannot
+    // be used (LastRefusal says why). The size argument is not used: the
+    // entry receives CNV_PARAM_SIZE.
     uint32_t Convert(CnvParam* param, uint32_t paramSize, int type, int direction);
 
     // The one way the program calls a converter over bytes: sizes an output
@@ -67,7 +69,9 @@ public:
     // and the record's input and inputLength are pointed at them. Returns 0
     // when the import may go on (also when "SmfFold" is missing or the file
     // needed no folding), CNV_ERR_OUTPUT_OVERFLOW when the folder ran out of
-    // room, CNV_ERR_ILLEGAL_FORMAT for every other failure.
+    // room, CNV_ERR_LIBRARY_UNUSABLE when the folder's file is there but
+    // cannot be used (LastRefusal says why), CNV_ERR_ILLEGAL_FORMAT for every
+    // other failure.
     uint32_t FoldSmf1To0(CnvParam* param, std::vector<uint8_t>& inputBlock);
     // The same fold of the file in `file` itself.
     uint32_t FoldSmf1To0(std::vector<uint8_t>& file);
@@ -110,6 +114,15 @@ public:
     // program started (for the probe cache's tests).
     static uint64_t GetLoadCount();
 
+    // The library that a load of this binding last could not use, with its
+    // file and why; kept until a later load is refused (for the caller that
+    // reports CNV_ERR_LIBRARY_UNUSABLE).
+    struct Refusal {
+        std::string file;
+        platform::LibraryFailure failure;
+    };
+    static const Refusal& LastRefusal();
+
     // The library file name of a converter type; empty when it has none.
     // Types 22 and 27 depend on the installation's chip mode and contents
     // class.
@@ -122,10 +135,16 @@ public:
 
 private:
     // Releases the held library and loads the named one; false when the name
-    // is empty or the library cannot be loaded.
+    // is empty or the library cannot be loaded (kept in LastRefusal).
     bool Load(const std::string& name);
+    // What a call answers for the library Load last refused: 0 when its
+    // file is missing (or the name empty), CNV_ERR_LIBRARY_UNUSABLE when
+    // it is there.
+    uint32_t RefusedLoadResult() const;
     // Convert without its bookkeeping.
     uint32_t Run(CnvParam* param, int type, int direction);
 
     platform::DynamicLibrary m_hModule;
+    // The library Load last refused is there (its file exists).
+    bool m_refusedPresent = false;
 };

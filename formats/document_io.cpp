@@ -3,6 +3,7 @@
 #include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
+#include "formats/cnv_interface.h"
 #include "formats/cnv_library.h"
 #include "formats/output_image_builders.h"
 #include "formats/smf_file_check.h"
@@ -21,8 +22,13 @@
 
 namespace {
 
-// The converter writes at most seven bytes of image per byte of file.
-constexpr uint64_t kImageBytesPerFileByte = 7;
+// The most image the converter writes for a file: seven bytes a byte of
+// the file, and a declaration for each voice the song plays.
+uint64_t ImageCapacity(std::size_t fileBytes)
+{
+    return uint64_t(CNV_SMF_IMAGE_BYTES_PER_FILE_BYTE) * fileBytes +
+           uint64_t(CNV_SMF_MAX_VOICES) * CNV_SMF_VOICE_DECLARATION_BYTES;
+}
 
 // The message that names what is wrong with a file the folder or the
 // converter could not read; false when the file reads well (its failure is
@@ -154,7 +160,7 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
 {
     image.clear();
     if (file.empty()) return SayFileFault(file.data(), file.size()) ? 0 : CNV_ERR_ILLEGAL_FORMAT;
-    const uint64_t capacity = kImageBytesPerFileByte * file.size();
+    const uint64_t capacity = ImageCapacity(file.size());
     // The record's counts are 32-bit: a file whose image could not be
     // counted is refused before anything is allocated for it.
     if (capacity > UINT32_MAX) return CNV_ERR_OUTPUT_OVERFLOW;
@@ -170,6 +176,10 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         if (folded == CNV_ERR_ILLEGAL_FORMAT && SayFileFault(file.data(), file.size())) return 0;
         if (folded != 0) return folded;
         const uint32_t result = library.ConvertBytes(converterType, CCnvLibrary::kFrom, file, capacity, flags, image);
+        // No library or entry: said here, as the file's faults are (a
+        // window keeps it silent, a batch run names the converter type);
+        // the 0 then stands for a failure already said.
+        if (result == 0) ReportConverterError(converterType, 0, flags);
         if (CNV_SUCCEEDED(result)) {
             SayChanges(file, image, flags, library.GetVoiceChanges(converterType));
             SayProgramsAfterNotes(afterNotes);

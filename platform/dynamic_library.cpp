@@ -42,14 +42,14 @@ std::string LibraryFileName(const std::string& name)
     return name;
 }
 
-namespace {
-
 std::string LibraryPath(const std::string& name)
 {
     std::string file = LibraryFileName(name);
     if (file.front() != '/') file = ProgramDirectory() + file;
     return file;
 }
+
+namespace {
 
 // Why the loader refused the library file `file`, which its judgement
 // took, from the loader's text about it.
@@ -143,8 +143,14 @@ void FreeLibrary(void* library)
 
 bool DynamicLibrary::Open(const std::string& name)
 {
+    LibraryFailure unsaid;
+    return Open(name, unsaid);
+}
+
+bool DynamicLibrary::Open(const std::string& name, LibraryFailure& failure)
+{
     Close();
-    m_handle = LoadLibrary(name);
+    m_handle = LoadLibrary(name, failure);
     return m_handle != nullptr;
 }
 

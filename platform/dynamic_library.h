@@ -11,6 +11,9 @@ std::string ProgramDirectory();
 // Maps a library name as the program names it to the file it loads:
 // "X.dll" or "X.DLL" becomes "X.so", a name without an extension gets ".so".
 std::string LibraryFileName(const std::string& name);
+// The file a library name loads: LibraryFileName in the program's folder,
+// an absolute path as given.
+std::string LibraryPath(const std::string& name);
 
 // Loads a shared library by name from the program's folder (an absolute
 // path is loaded as given). Null when it is absent or cannot be loaded;
@@ -64,6 +67,8 @@ public:
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
     bool Open(const std::string& name);
+    // Open, saying why when it fails.
+    bool Open(const std::string& name, LibraryFailure& failure);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
     void* Symbol(const char* name) const { return GetProcAddress(m_handle, name); }

@@ -23,9 +23,11 @@ using ReadAt = std::function<bool(std::uint64_t at, std::size_t count, unsigned 
 
 constexpr unsigned char kMagic[] = {0x7f, 'E', 'L', 'F'};
 constexpr std::size_t kIdentBytes = 16;
+constexpr unsigned kExecutable = 2;   // ET_EXEC
 constexpr unsigned kSharedObject = 3; // ET_DYN
-constexpr std::uint32_t kLoadable = 1; // PT_LOAD
-constexpr std::uint32_t kDynamic = 2;  // PT_DYNAMIC
+constexpr std::uint32_t kLoadable = 1;    // PT_LOAD
+constexpr std::uint32_t kDynamic = 2;     // PT_DYNAMIC
+constexpr std::uint32_t kInterpreter = 3; // PT_INTERP
 constexpr std::int64_t kFlags1 = 0x6ffffffb; // DT_FLAGS_1
 constexpr std::uint64_t kFlagPie = 0x08000000; // DF_1_PIE
 
@@ -72,7 +74,13 @@ const OwnKind& RunningProgramKind()
     return own;
 }
 
-Kind JudgeImage(std::uint64_t size, const ReadAt& read)
+// What the file is to be: a library the loader maps into this process, or
+// a program the system runs in its place.
+enum class Role { kLibrary, kProgram };
+
+// The judgement; a program's loader, where its headers name one, goes to
+// `interpreter` (when given).
+Kind JudgeImage(std::uint64_t size, const ReadAt& read, Role role, std::string* interpreter = nullptr)
 {
     // The identification: the magic, the class and the byte order. A file
     // that ends inside it, as far as it goes an ELF file's, is cut short.
@@ -95,7 +103,7 @@ Kind JudgeImage(std::uint64_t size, const ReadAt& read)
     const unsigned kind = unsigned(number.Read(header + 16, 2));
     const unsigned machine = unsigned(number.Read(header + 18, 2));
     if (own.known && (elfClass != own.elfClass || order != own.order || machine != own.machine)) return Kind::kNotLibrary;
-    if (kind != kSharedObject) return Kind::kNotLibrary;
+    if (kind != kSharedObject && (role == Role::kLibrary || kind != kExecutable)) return Kind::kNotLibrary;
     const std::uint64_t programTable = wide ? number.Read(header + 32, 8) : number.Read(header + 28, 4);
     const std::uint64_t sectionTable = wide ? number.Read(header + 40, 8) : number.Read(header + 32, 4);
     const unsigned programEntryBytes = unsigned(number.Read(header + (wide ? 54 : 42), 2));
@@ -124,46 +132,63 @@ Kind JudgeImage(std::uint64_t size, const ReadAt& read)
         if (sectionTable > size || sections > (size - sectionTable) / sectionBytes) return Kind::kCutShort;
     }
 
-    // Every loadable segment's bytes, and the dynamic segment's.
+    // Every loadable segment's bytes, the dynamic segment's and the name of
+    // the program's loader (its interpreter).
     std::vector<unsigned char> table(std::size_t(programCount) * programBytes);
     if (!read(programTable, table.size(), table.data())) return Kind::kFile;
-    bool loadable = false;
+    bool loadable = false, namesLoader = false;
     std::uint64_t dynamicAt = 0, dynamicBytes = 0;
     for (unsigned i = 0; i < programCount; ++i) {
         const unsigned char* entry = table.data() + std::size_t(i) * programBytes;
         const std::uint64_t type = number.Read(entry, 4);
         const std::uint64_t at = wide ? number.Read(entry + 8, 8) : number.Read(entry + 4, 4);
         const std::uint64_t bytes = wide ? number.Read(entry + 32, 8) : number.Read(entry + 16, 4);
-        if (type != kLoadable && type != kDynamic) continue;
+        // A library's interpreter is the program's business, not the loader's.
+        if (type != kLoadable && type != kDynamic && (type != kInterpreter || role != Role::kProgram)) continue;
         if (!Within(size, at, bytes)) return Kind::kCutShort;
         if (type == kLoadable) loadable = true;
         if (type == kDynamic) dynamicAt = at, dynamicBytes = bytes;
+        if (type == kInterpreter && !namesLoader) {
+            // Its name, ended by a zero, and no longer than a path the
+            // system takes: the system refuses to run the program otherwise.
+            if (bytes < 2 || bytes > 4096) return Kind::kDamaged;
+            std::string name(std::size_t(bytes), '\0');
+            if (!read(at, name.size(), reinterpret_cast<unsigned char*>(name.data()))) return Kind::kFile;
+            if (name.back() != '\0') return Kind::kDamaged;
+            namesLoader = true;
+            if (interpreter) *interpreter = name.substr(0, name.find('\0'));
+        }
     }
     if (!loadable) return Kind::kDamaged;
 
     // A position-independent program is a shared object too: its dynamic
     // flags say it is a program, which the loader will not load.
+    bool pie = false;
     const std::size_t dynamicEntryBytes = wide ? 16 : 8;
     std::vector<unsigned char> entries(dynamicEntryBytes * 256);
-    for (std::uint64_t done = 0; done + dynamicEntryBytes <= dynamicBytes;) {
+    for (std::uint64_t done = 0; !pie && done + dynamicEntryBytes <= dynamicBytes;) {
         const std::size_t count = std::size_t(std::min<std::uint64_t>(entries.size(), dynamicBytes - done)) /
                                   dynamicEntryBytes * dynamicEntryBytes;
         if (!read(dynamicAt + done, count, entries.data())) return Kind::kFile;
-        for (std::size_t at = 0; at < count; at += dynamicEntryBytes) {
+        bool ended = false;
+        for (std::size_t at = 0; at < count && !ended && !pie; at += dynamicEntryBytes) {
             const std::size_t half = dynamicEntryBytes / 2;
             const std::uint64_t tag = number.Read(entries.data() + at, half);
-            if (tag == 0) return Kind::kNone; // DT_NULL: the end of the entries
-            if (tag == std::uint64_t(kFlags1) && (number.Read(entries.data() + at + half, half) & kFlagPie) != 0)
-                return Kind::kNotLibrary;
+            ended = tag == 0; // DT_NULL: the end of the entries
+            pie = tag == std::uint64_t(kFlags1) && (number.Read(entries.data() + at + half, half) & kFlagPie) != 0;
         }
+        if (ended) break;
         done += count;
     }
-    return Kind::kNone;
+    if (role == Role::kLibrary) return pie ? Kind::kNotLibrary : Kind::kNone;
+    // A program the system can run: a fixed one, or a shared object that
+    // says it is a program or names the loader that runs it (a library
+    // does neither, and running it would fault at its first instruction).
+    return kind == kExecutable || pie || namesLoader ? Kind::kNone : Kind::kNotLibrary;
 }
 
-} // namespace
-
-LibraryFailure::Kind LibraryFileFault(const std::string& file)
+// The judgement of the file `file`, read where it lies.
+Kind JudgeFile(const std::string& file, Role role, std::string* interpreter = nullptr)
 {
     // Without waiting for a writer, should the name be a pipe's.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -171,28 +196,63 @@ LibraryFailure::Kind LibraryFileFault(const std::string& file)
     struct stat status {};
     Kind kind = Kind::kFile;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        kind = JudgeImage(std::uint64_t(status.st_size), [fd](std::uint64_t at, std::size_t count, unsigned char* to) {
-            std::size_t got = 0;
-            while (got < count) {
-                const ssize_t n = ::pread(fd, to + got, count - got, off_t(at + got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return false;
-                got += std::size_t(n);
-            }
-            return true;
-        });
+        kind = JudgeImage(
+            std::uint64_t(status.st_size),
+            [fd](std::uint64_t at, std::size_t count, unsigned char* to) {
+                std::size_t got = 0;
+                while (got < count) {
+                    const ssize_t n = ::pread(fd, to + got, count - got, off_t(at + got));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) return false;
+                    got += std::size_t(n);
+                }
+                return true;
+            },
+            role, interpreter);
     }
     ::close(fd);
     return kind;
 }
 
+Kind JudgeBytes(std::string_view bytes, Role role)
+{
+    return JudgeImage(
+        bytes.size(),
+        [bytes](std::uint64_t at, std::size_t count, unsigned char* to) {
+            if (!Within(bytes.size(), at, count)) return false;
+            if (count != 0) std::memcpy(to, bytes.data() + at, count);
+            return true;
+        },
+        role);
+}
+
+} // namespace
+
+LibraryFailure::Kind LibraryFileFault(const std::string& file)
+{
+    return JudgeFile(file, Role::kLibrary);
+}
+
 LibraryFailure::Kind LibraryBytesFault(std::string_view bytes)
 {
-    return JudgeImage(bytes.size(), [bytes](std::uint64_t at, std::size_t count, unsigned char* to) {
-        if (!Within(bytes.size(), at, count)) return false;
-        if (count != 0) std::memcpy(to, bytes.data() + at, count);
-        return true;
-    });
+    return JudgeBytes(bytes, Role::kLibrary);
+}
+
+LibraryFailure::Kind ProgramFileFault(const std::string& file)
+{
+    return JudgeFile(file, Role::kProgram);
+}
+
+std::string ProgramLoader(const std::string& file)
+{
+    std::string interpreter;
+    JudgeFile(file, Role::kProgram, &interpreter);
+    return interpreter;
+}
+
+LibraryFailure::Kind ProgramBytesFault(std::string_view bytes)
+{
+    return JudgeBytes(bytes, Role::kProgram);
 }
 
 } // namespace platform

@@ -29,4 +29,19 @@ LibraryFailure::Kind LibraryFileFault(const std::string& file);
 // The same judgement of a library file's bytes held in memory.
 LibraryFailure::Kind LibraryBytesFault(std::string_view bytes);
 
+// The judgement of a program the system is to run in this process's place
+// (the windowed program): the system maps it as the loader maps a library,
+// and a program cut short dies of a fault before any code of it runs. The
+// same reads and answers as LibraryFileFault, but for kNotLibrary, which
+// here means no program of this system: no ELF file, one of another
+// class, byte order or machine, or neither a fixed program nor a shared
+// object that says it is a program (its dynamic flags) or names the loader
+// that runs it (its interpreter).
+LibraryFailure::Kind ProgramFileFault(const std::string& file);
+LibraryFailure::Kind ProgramBytesFault(std::string_view bytes);
+
+// The loader (interpreter) a program's headers name, as they give it;
+// empty when they name none or the file cannot be read.
+std::string ProgramLoader(const std::string& file);
+
 } // namespace platform

@@ -8,9 +8,12 @@
 #include "app/message_format.h"
 #include "app/program_services.h"
 #include "app/string_table.h"
+#include "core/services/system_reason.h"
 #include "platform/dynamic_library.h"
+#include "platform/library_file.h"
 #include "strings/string_ids.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -27,8 +30,63 @@ namespace {
 
 constexpr const char* kWindowProgram = "sonquill-window";
 
+// A text of the run's string table, in English where no table gives it.
+std::string Text(int id, const char* english, const std::vector<MsgArg>& args = {})
+{
+    std::string text = english;
+    StringTable().Load(id, text);
+    return FormatMessageText(text, args);
+}
+
+// The system's reason for an errno value, in the run's language where the
+// table names it, else in the system's words with its number.
+std::string ErrorReason(int error)
+{
+    std::string reason;
+    if (const int id = SystemReasonId(error); id != 0 && StringTable().Load(id, reason)) return reason;
+    return Text(str::kReasonSystemError, "%s (error %d)", {std::string(std::strerror(error)), error});
+}
+
+// Why the program file `path` cannot run, before the system is asked to
+// run it: the system maps it as the loader maps a library, and a file that
+// holds less than its headers promise faults before any code of it runs,
+// with nothing said. Empty when the judgement finds no fault (or cannot
+// read the file: starting it then says why).
+std::string ProgramFault(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return ErrorReason(EISDIR);
+    switch (platform::ProgramFileFault(path)) {
+    case platform::LibraryFailure::kNotLibrary:
+        if (::stat(path.c_str(), &status) == 0 && status.st_size == 0)
+            return Text(msg::kReasonEmpty, "it is empty");
+        return Text(str::kReasonNotAProgram, "it is not a program this system can run");
+    case platform::LibraryFailure::kDamaged: return Text(str::kReasonHeadersDamaged, "its headers are damaged");
+    case platform::LibraryFailure::kCutShort: return Text(str::kReasonCutShort, "it is cut short");
+    default: return std::string();
+    }
+}
+
+// Why starting the program file `path` failed with `error`. A program that
+// is there but whose loader the system cannot find or run names the
+// loader: the system's reason is the loader's.
+std::string StartFailure(const std::string& path, int error)
+{
+    if (error == ENOENT || error == EISDIR || error == ELIBBAD || error == EACCES) {
+        struct stat status {};
+        const std::string loader = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? platform::ProgramLoader(path)
+                                                                                                  : std::string();
+        if (!loader.empty() && (error != EACCES || ::access(loader.c_str(), X_OK) != 0))
+            return Text(str::kReasonLoaderUnusable, "the loader \"%s\" that it names can not be used: %s",
+                        {loader, ErrorReason(error)});
+    }
+    return ErrorReason(error);
+}
+
 // The windowed program lies beside this one (wherever SONQUILL_BIN_DIR
-// points the libraries).
+// points the libraries). A program that cannot be started ends the run
+// with the status of an installation that cannot be used, and one line in
+// the run's language.
 int RunWindowProgram(char** argv)
 {
     char self[4096];
@@ -36,21 +94,15 @@ int RunWindowProgram(char** argv)
     std::string path = n > 0 ? std::string(self, std::size_t(n)) : std::string(argv[0]);
     const std::size_t slash = path.find_last_of('/');
     path = (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) + kWindowProgram;
-    ::execv(path.c_str(), argv);
-    // Said in the run's language, as the window's own boxes are; in English
-    // where no table gives it.
-    const int error = errno;
-    const int reasonId = error == ENOENT ? msg::kReasonNoSuchFile : error == EACCES ? str::kReasonPermissionDenied : 0;
-    std::string reason;
-    if (reasonId == 0 || !StringTable().Load(reasonId, reason)) {
-        std::string format = "%s (error %d)";
-        StringTable().Load(str::kReasonSystemError, format);
-        reason = FormatMessageText(format, {std::string(std::strerror(error)), error});
+    std::string reason = ProgramFault(path);
+    if (reason.empty()) {
+        ::execv(path.c_str(), argv);
+        reason = StartFailure(path, errno);
     }
-    std::string text = "the window program \"%s\" can not be started: %s";
-    StringTable().Load(str::kWindowProgramCannotStart, text);
-    std::fprintf(stderr, "sonquill: %s\n", FormatMessageText(text, {path, reason}).c_str());
-    return 1;
+    const std::string line =
+        Text(str::kWindowProgramCannotStart, "the window program \"%s\" can not be started: %s", {path, reason});
+    std::fprintf(stderr, "sonquill: %s\n", line.c_str());
+    return CKwtApp::kBatchFailed;
 }
 
 } // namespace

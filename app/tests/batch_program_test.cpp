@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,7 +157,8 @@ TEST_F(BatchProgramTest, ARunWithoutAnOutputIsTheWindowedProgram)
     EXPECT_EQ(run.err.find("start-up failed"), std::string::npos) << run.err;
 }
 
-// The line names the windowed program once, in the run's language.
+// The line names the windowed program once, in the run's language, and the
+// run ends with the status of an installation that cannot be used.
 TEST_F(BatchProgramTest, WithoutTheWindowedProgramARunWithoutAnOutputFailsAndSaysWhy)
 {
     std::filesystem::create_directories(dir.File("lonely"));
@@ -166,10 +169,93 @@ TEST_F(BatchProgramTest, WithoutTheWindowedProgramARunWithoutAnOutputFailsAndSay
         SCOPED_TRACE(chinese ? "Chinese" : "English");
         const BatchRun run = Run(dir.File("lonely/sonquill"), {examples + "song.mid"}, "",
                                  chinese ? "SONQUILL_LANG=zh_CN" : "SONQUILL_LANG=en");
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, CKwtApp::kBatchFailed);
         EXPECT_EQ(run.err, chinese ? "sonquill: 无法启动窗口程序“" + window + "”：文件不存在\n"
                                    : "sonquill: the window program \"" + window +
                                          "\" can not be started: No such file or directory\n");
+    }
+}
+
+namespace {
+
+// A copy of the program `from` whose loader is named `loader` (no longer
+// than the name it had).
+std::string WithLoader(const std::string& from, const std::string& loader)
+{
+    std::string program = ReadAll(from);
+    const auto number = [&](std::size_t at, std::size_t bytes) {
+        std::uint64_t value = 0;
+        for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(program[at + i]);
+        return value;
+    };
+    for (std::uint64_t i = 0, table = number(32, 8); i < number(56, 2); ++i) {
+        const std::uint64_t entry = table + i * 56;
+        if (number(entry, 4) != 3) continue; // the loader's name
+        const std::uint64_t at = number(entry + 8, 8), bytes = number(entry + 32, 8);
+        if (loader.size() < bytes) program.replace(at, bytes, loader + std::string(bytes - loader.size(), '\0'));
+    }
+    return program;
+}
+
+} // namespace
+
+// The program judges the windowed program before the system runs it, as
+// its start judges the libraries: one the system would map and fault in
+// before any of its code ran (cut short, its headers alone) or could not
+// run at all is refused with its reason, and a start the system refuses
+// says the system's reason, both in the run's language, with the status of
+// an installation that cannot be used.
+TEST_F(BatchProgramTest, AWindowedProgramThatCannotRunIsRefusedWithItsReason)
+{
+    std::filesystem::create_directories(dir.File("lonely"));
+    std::filesystem::copy_file(bin + "/sonquill", dir.File("lonely/sonquill"));
+    std::filesystem::permissions(dir.File("lonely/sonquill"), std::filesystem::perms::owner_all);
+    const std::string window = dir.File("lonely/sonquill-window");
+    const std::string whole = ReadAll(bin + "/sonquill-window");
+    ASSERT_GT(whole.size(), 20000u);
+    const std::string smallProgram = std::filesystem::canonical("/bin/true").string();
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+    const struct {
+        const char* what;
+        std::string bytes; // the program's bytes; none: a folder
+        bool folder, busy;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {"its first 20000 bytes", whole.substr(0, 20000), false, false, "it is cut short", "它被截断了"},
+        {"its first 64 bytes", whole.substr(0, 64), false, false, "it is cut short", "它被截断了"},
+        {"a library", ReadAll(bin + "/SmfFold.so"), false, false, "it is not a program this system can run",
+         "它不是本系统能运行的程序"},
+        {"random bytes", noise, false, false, "it is not a program this system can run", "它不是本系统能运行的程序"},
+        {"empty", "", false, false, "it is empty", "它是空文件"},
+        {"a folder", "", true, false, "Is a directory", "这是一个文件夹"},
+        {"a program whose loader is missing", WithLoader(smallProgram, "/no/such/loader"), false, false,
+         "the loader \"/no/such/loader\" that it names can not be used: No such file or directory",
+         "它指定的加载器“/no/such/loader”无法使用：文件不存在"},
+        {"a program being written", ReadAll(smallProgram), false, true, "Text file busy (a program is writing it)",
+         "文本文件忙（有程序正在写入它）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(window);
+        if (c.folder) {
+            std::filesystem::create_directories(window);
+        } else {
+            WriteAll(window, c.bytes);
+            std::filesystem::permissions(window, std::filesystem::perms::owner_all);
+        }
+        std::ofstream writer;
+        if (c.busy) writer.open(window, std::ios::binary | std::ios::app);
+        for (const bool chinese : {false, true}) {
+            SCOPED_TRACE(chinese ? "Chinese" : "English");
+            const BatchRun run = Run(dir.File("lonely/sonquill"), {examples + "song.mid"}, "",
+                                     chinese ? "SONQUILL_LANG=zh_CN" : "SONQUILL_LANG=en");
+            EXPECT_EQ(run.status, CKwtApp::kBatchFailed);
+            EXPECT_EQ(run.err, chinese ? "sonquill: 无法启动窗口程序“" + window + "”：" + c.chinese + "\n"
+                                       : "sonquill: the window program \"" + window + "\" can not be started: " +
+                                             c.english + "\n");
+        }
     }
 }
 

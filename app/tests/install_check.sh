@@ -8,7 +8,8 @@
 # whose program folder is a folder of links to the build's (the build
 # itself is left as it is): with a file or folder the program needs moved
 # away, or in a file's place a folder, an empty file, a file over the
-# start's read limit, random bytes or a library's first bytes only,
+# start's read limit, random bytes or a program's or a library's first
+# bytes only,
 # `cmake --install` fails naming each one with why, ends with what mends
 # each kind of fault it named (and no other advice), and installs nothing;
 # with a copy rule that leaves files out, it fails naming them after the
@@ -163,6 +164,8 @@ big:DefZR5_32.vz5                                | DefZR5_32.vz5: it is larger t
 big:strings/strings_zh_CN.txt                    | strings/strings_zh_CN.txt: it is larger than @MB@ MB   | large
 noise:DefaultVoice.dat                           | DefaultVoice.dat: its file format is illegal (record   | damaged
 cut:SqMidiSequencer.so                           | SqMidiSequencer.so: it is cut short                    | damaged
+cut:sonquill-window                              | sonquill-window: it is cut short                       | damaged
+noise:sonquill-window                            | sonquill-window: it is not a program this system can run | damaged
 noise:SmfFold.so                                 | SmfFold.so: it is not a library this system can load   | damaged
 dir:SmfFold.so empty:ZR5_AT.ini big:DefaultVoice.dat | SmfFold.so: it is a folder ZR5_AT.ini: it is empty DefaultVoice.dat: it is larger than @MB@ MB | folder damaged large
 menus strings/strings_zh_CN.txt SmfFold.so DefZR2FM.vzr cut:SqMidiSequencer.so | SmfFold.so: it is missing SqMidiSequencer.so: it is cut short DefZR2FM.vzr: it is missing strings/strings_zh_CN.txt: it is missing menus/: it is missing | missing damaged

@@ -12,7 +12,8 @@
 # install's judgement (app/needed_files.cmake) names it, so that the two
 # cannot come to judge apart. So it judges the MIDI ports' module, which a
 # window start loads where the machine has a sequencer (made to seem there
-# by the library <sequencer stand-in>, loaded before the program).
+# by the library <sequencer stand-in>, loaded before the program), and the
+# windowed program, which a run without "OUTPUT:" starts.
 #
 #   needed_files_check.sh <program folder> <source tree> <read limit> <sequencer stand-in> <needed name>...
 set -eu
@@ -249,3 +250,74 @@ add 8         | -                                        | -
 none          | -                                        | -
 CASES
 echo "the start and the install refuse the same damaged MIDI ports' modules, for the same reasons"
+
+# A run without "OUTPUT:" of the folder's program, which starts the windowed
+# program beside it, in English, over an installation of chip mode ZR-3: a
+# windowed program that runs refuses that installation in its box (status
+# 4); one that the program refuses to start is named on one line with its
+# reason (status 4). The system never runs a program the start refuses: a
+# start that lets a cut-short one through dies of a fault (status 139).
+printf '[Setting]\nZRMode=3\nContentsClass=4\nMakerID=1\n' >"$work/zr3.ini"
+program=sonquill-window
+copy=$folder/$program
+while IFS='|' read -r damage judged_reason started_reason; do
+  damage=$(echo $damage)
+  judged_reason=$(echo $judged_reason)
+  started_reason=$(echo $started_reason)
+  rm -rf "$copy"
+  set -- $damage
+  case $1 in
+    keep) head -c "$2" "$bin/$program" >"$copy" ;;
+    cut) head -c $(($(wc -c <"$bin/$program") - $2)) "$bin/$program" >"$copy" ;;
+    set) cp "$bin/$program" "$copy" && put_byte "$copy" "$2" "$3" ;;
+    noise) head -c 4096 /dev/urandom >"$copy" ;;
+    library) cp "$bin/SmfFold.so" "$copy" ;;
+    empty) : >"$copy" ;;
+    folder) mkdir "$copy" ;;
+    missing) ;;
+    none) cp "$bin/$program" "$copy" ;;
+  esac
+  [ ! -f "$copy" ] || chmod +x "$copy"
+  rm -rf "$work/config" "$work/runtime"
+  mkdir -p "$work/config" "$work/runtime"
+  chmod 700 "$work/runtime"
+  status=0
+  (cd "$work" && env -u SONQUILL_BIN_DIR SONQUILL_INI="$work/zr3.ini" SONQUILL_LANG=en XDG_CONFIG_HOME="$work/config" \
+    XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$folder/sonquill" \
+    "$src/examples/song.mid" >"$work/window.out" 2>"$work/window.err" </dev/null) || status=$?
+  judged=-
+  cmake -DFOLDER="$folder" -DREAD_LIMIT="$limit" "-DPROGRAMS=sonquill;$program" -P "$src/app/needed_files.cmake" \
+    >"$work/judged.out" 2>&1 || judged=$(sed -n "s/^$program: //p" "$work/judged.out")
+  rm -rf "$copy"
+  ln "$bin/$program" "$copy" 2>/dev/null || cp -p "$bin/$program" "$copy"
+  if [ "$started_reason" = - ]; then
+    expected="sonquill: Can not open application. - ZR5_AT.ini(initial) \"$work/zr3.ini\" has no ZRMode of 5."
+  else
+    expected="sonquill: the window program \"$copy\" can not be started: $started_reason"
+  fi
+  if [ "$status" -ne 4 ] || [ "$(cat "$work/window.err")" != "$expected" ]; then
+    echo "FAIL: the windowed program $damage: the run ended with status $status (not 4), saying otherwise than:"
+    echo "$expected"
+    echo "--- it said:"
+    cat "$work/window.err"
+    exit 1
+  fi
+  if [ "$judged" != "$judged_reason" ]; then
+    echo "FAIL: the windowed program $damage: the install judged \"$judged\", not \"$judged_reason\" as the start did"
+    cat "$work/judged.out"
+    exit 1
+  fi
+done <<'CASES'
+keep 20000    | it is cut short                          | it is cut short
+keep 64       | it is cut short                          | it is cut short
+keep 800      | it is cut short                          | it is cut short
+cut 1         | it is cut short                          | it is cut short
+set 54 64     | its headers are damaged                  | its headers are damaged
+library       | it is not a program this system can run  | it is not a program this system can run
+noise         | it is not a program this system can run  | it is not a program this system can run
+empty         | it is empty                              | it is empty
+folder        | it is a folder                           | Is a directory
+missing       | it is missing                            | No such file or directory
+none          | -                                        | -
+CASES
+echo "the start and the install refuse the same damaged windowed programs, for the same reasons"

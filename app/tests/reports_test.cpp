@@ -1,5 +1,14 @@
 #include "app/kwt_app_services.h"
 #include "app/tests/support/app_test_support.h"
+#include "formats/cnv_interface.h"
+#include "formats/cnv_library.h"
+#include "strings/string_ids.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +95,45 @@ TEST_F(AppTest, ConverterErrorsShowInBatchModeAndAMissingLibraryIsNamed)
     EXPECT_EQ(app.ReportConverterError(29, 0, 0), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+// A converter library that is there but cannot be used is named with its
+// file and why, in a window's box as on a batch run's line, whichever
+// command loaded it (an import, an export, a save, a device's play all
+// report through here); the words of the judgement the binding kept.
+TEST_F(AppTest, AConverterLibraryThatCannotBeUsedIsNamedWithWhy)
+{
+    const std::string library = std::string(std::getenv("SONQUILL_BIN_DIR")) + "/CnvZR3SMF.so";
+    std::filesystem::create_directories(dir.File("lib"));
+    ScopedEnv folder("SONQUILL_BIN_DIR", dir.File("lib").c_str());
+    const std::string file = dir.File("lib/CnvZR3SMF.so");
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {ReadAll(library).substr(0, 20000), "it is cut short"},
+        {ReadAll(std::filesystem::canonical("/bin/sh").string()), "it is not a library this system can load"},
+        {"", "it is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteAll(file, c.bytes);
+        std::vector<uint8_t> in(16, 0), out(64, 0);
+        CnvParam param{};
+        param.input = in.data();
+        param.inputLength = uint32_t(in.size());
+        param.output = out.data();
+        param.outputSize = uint32_t(out.size());
+        CCnvLibrary converter;
+        const uint32_t result = converter.Convert(&param, CNV_PARAM_SIZE, 7, CCnvLibrary::kFrom);
+        ASSERT_EQ(result, CNV_ERR_LIBRARY_UNUSABLE);
+        ui.boxes.clear();
+        EXPECT_EQ(app.ReportConverterError(7, result, 0), kIdOk);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].id, msg::kCnvLibraryUnusable);
+        EXPECT_EQ(ui.boxes[0].text, "Can not convert.\n- The converter library \"" + file + "\" can not be used: " + c.reason + ".");
+        EXPECT_EQ(ui.boxes[0].style, kMbIconStop);
+    }
 }
 
 TEST_F(AppTest, ConverterWarningsJoinedByType)

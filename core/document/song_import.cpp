@@ -175,8 +175,12 @@ std::unique_ptr<IToolSmfCodec> CSongImport::DecodeImportImage(std::vector<uint8_
 
     CByteStream stream(image.data(), static_cast<int>(image.size()));
     uint32_t result = 0;
-    // The image is used only when the reader accepted it.
-    if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) return nullptr;
+    // The image is used only when the reader accepted it; a song it cannot
+    // hold is said.
+    if (codec->ConvertFromZR3Native(stream, &result, reload ? 0 : 1, 1) != 1) {
+        if (result == IToolSmfCodec::kReadTooManyVoices) AppMessageBox(msg::kSmfTooManyVoices);
+        return nullptr;
+    }
     if (!App().ReportImportResult(static_cast<int>(result))) return nullptr;
     NameNotesNotRead(*codec);
     return codec;

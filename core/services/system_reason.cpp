@@ -6,11 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// The string-table text of the reasons the program names itself; 0 for
-// the others.
-int ReasonId(int error)
+int SystemReasonId(int error)
 {
     switch (error) {
     case ENOENT: return msg::kReasonNoSuchFile;
@@ -29,17 +25,24 @@ int ReasonId(int error)
     case EFBIG: return str::kReasonFileTooLarge;
     // What opening a file that is no terminal as a serial port ends in.
     case ENOTTY: return str::kReasonNotTerminal;
+    // What starting a program ends in.
+    case ENOEXEC: return str::kReasonExecFormat;
+    case ETXTBSY: return str::kReasonTextBusy;
+    case ENOMEM: return str::kReasonOutOfMemory;
+    case E2BIG: return str::kReasonArgumentsTooLong;
+    case EAGAIN: return str::kReasonTryAgain;
+    case ENFILE: return str::kReasonSystemTooManyFiles;
+    case ELIBBAD: return str::kReasonLibraryBad;
+    case EINVAL: return str::kReasonInvalidArgument;
     default: return 0;
     }
 }
-
-} // namespace
 
 std::string SystemReason(int error)
 {
     if (error == 0) error = EIO;
     const std::string system = std::strerror(error);
-    if (const int id = ReasonId(error); id != 0) {
+    if (const int id = SystemReasonId(error); id != 0) {
         const std::string text = App().LoadMessageText(id, {});
         // Without an application (nothing is shown then) the system's text.
         return text.empty() ? system : text;

@@ -8,3 +8,8 @@
 
 // The reason of an errno value (EIO for 0: something failed, unsaid).
 std::string SystemReason(int error);
+
+// The string-table text of the reasons the program names itself (every
+// reason a file, a device or the start of a program meets); 0 for the
+// others, which are said in the system's words with their number.
+int SystemReasonId(int error);

@@ -42,7 +42,10 @@ public:
     // load.
     virtual int ConvertToZR3Native(CByteStream& output, CMidiItemList& items, CMidiItemList& pcmItems,
                                    uint32_t* result, const uint8_t* partTable, uint8_t outputMode) = 0;
-    // Reads an image into the codec; 1, or 0 or a negative code.
+    // Reads an image into the codec; 1, or 0 or a negative code. A refusal
+    // of what the image holds leaves its code in *result:
+    // kReadTooManyVoices for more voice declarations than a song holds.
+    static constexpr uint32_t kReadTooManyVoices = 0x80000003;
     virtual int ConvertFromZR3Native(CByteStream& image, uint32_t* result, int takeGvSet, int dropHighNotes) = 0;
     // After a read: per channel (0-15), the note-ons it did not take in, as
     // keys the song cannot hold (keys 115 to 127 when high notes are dropped,

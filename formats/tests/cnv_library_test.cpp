@@ -5,10 +5,14 @@
 #include "platform/dynamic_library.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -232,6 +236,65 @@ TEST_F(BindingTest, MissingLibraryEntryOrNameFailsQuietly)
     std::string text = "x";
     EXPECT_EQ(lib.GetVersionText(0, text), 1);
     EXPECT_EQ(text, "");
+}
+
+// A library whose file is there but cannot be used (the judgement or the
+// loader refuses it) is no absent library: the call answers that it is
+// unusable and the binding keeps the file and why, for the caller's
+// message; the library is never called, the output never touched. An
+// absent file stays the quiet case above. So for the SMF folder, whose
+// absence lets the import go on with the file as it is.
+TEST_F(BindingTest, ALibraryThatIsThereButCannotBeUsedIsSaidWithWhy)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("sq_cnv_unusable_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ScopedProgramDir here(folder.string() + "/");
+    const std::string whole = [] {
+        std::ifstream in(kFakeDir + "CnvZR3MFi.so", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_GT(whole.size(), 1000u);
+    using Failure = platform::LibraryFailure;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool folder;
+        Failure::Kind kind;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2), false, Failure::kCutShort},
+        {"random bytes", std::string(4096, '\x5a'), false, Failure::kNotLibrary},
+        {"empty", "", false, Failure::kNotLibrary},
+        {"a folder", "", true, Failure::kFile},
+    };
+    for (const char* name : {"CnvZR3MFi.so", "SmfFold.so"}) {
+        const std::string file = (folder / name).string();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            fs::remove_all(file);
+            if (c.folder) fs::create_directories(file);
+            else std::ofstream(file, std::ios::binary) << c.bytes;
+            CCnvLibrary lib;
+            std::vector<uint8_t> song = Format1File();
+            const std::vector<uint8_t> original = song;
+            const uint32_t result = name == std::string("SmfFold.so") ? lib.FoldSmf1To0(song)
+                                                                       : lib.Convert(&param, 20, kFakeType, CCnvLibrary::kFrom);
+            EXPECT_EQ(result, CNV_ERR_LIBRARY_UNUSABLE);
+            EXPECT_EQ(CCnvLibrary::LastRefusal().file, file);
+            EXPECT_EQ(CCnvLibrary::LastRefusal().failure.kind, c.kind);
+            EXPECT_EQ(song, original);
+            EXPECT_TRUE(OutputUntouched());
+        }
+        fs::remove_all(file);
+        CCnvLibrary lib;
+        std::vector<uint8_t> song = Format1File();
+        EXPECT_EQ(name == std::string("SmfFold.so") ? lib.FoldSmf1To0(song) : lib.Convert(&param, 20, kFakeType, CCnvLibrary::kFrom), 0u)
+            << name << " absent";
+    }
+    EXPECT_EQ(fake.state->callCount, 0);
+    EXPECT_TRUE(services.app.messageIds.empty());
+    fs::remove_all(folder);
 }
 
 TEST_F(BindingTest, ProbesLoadEachLibraryOnceUntilAnAnswerIsForgotten)

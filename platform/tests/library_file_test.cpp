@@ -154,3 +154,80 @@ TEST(LibraryFile, EveryLibraryOfThisProcessPasses)
     ASSERT_GE(loaded.size(), 3u); // at least the C and C++ libraries and the loader
     for (const std::string& library : loaded) EXPECT_EQ(platform::LibraryFileFault(library), Failure::kNone) << library;
 }
+
+// A program the system is to run in this process's place is judged as a
+// library is, against what the system needs to run it: it maps a program's
+// segments as the loader maps a library's, and a program cut short would
+// die of a fault before any code of it ran. This test's own program (a
+// position-independent one, as every program built here) and the system's
+// shell are programs; a library is none.
+TEST(LibraryFile, ProgramsAreJudgedBeforeTheSystemRunsThem)
+{
+    const std::string program = ReadWhole("/proc/self/exe");
+    ASSERT_GT(program.size(), 20000u);
+    ASSERT_EQ(program.substr(0, 5), "\x7f" "ELF\x02");
+    const std::string library = ReadWhole(std::string(std::getenv("SONQUILL_BIN_DIR")) + "/SqMidiSequencer.so");
+    const std::size_t programTable = Number(program, 32, 8);
+    const std::size_t programs = Number(program, 56, 2);
+    std::size_t interpreterEntry = 0;
+    for (std::size_t i = 0; i < programs; ++i)
+        if (Number(program, programTable + i * 56, 4) == 3) interpreterEntry = programTable + i * 56;
+    ASSERT_NE(interpreterEntry, 0u) << "the test program names no loader";
+    const std::size_t interpreterAt = Number(program, interpreterEntry + 8, 8);
+    const std::size_t interpreterBytes = Number(program, interpreterEntry + 32, 8);
+
+    const auto changed = [&](std::size_t at, std::size_t bytes, std::uint64_t value) {
+        std::string copy = program;
+        SetNumber(copy, at, bytes, value);
+        return copy;
+    };
+    std::string unended = program;
+    unended[interpreterAt + interpreterBytes - 1] = 'x';
+    std::mt19937 random(11);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        Failure::Kind kind;
+    } cases[] = {
+        {"the whole program", program, Failure::kNone},
+        {"the system's shell", ReadWhole(fs::canonical("/bin/sh").string()), Failure::kNone},
+        {"a fixed program", changed(16, 2, 2), Failure::kNone},
+        {"its first 20000 bytes", program.substr(0, 20000), Failure::kCutShort},
+        {"its first 30000 bytes", program.substr(0, 30000), Failure::kCutShort},
+        {"its first 64 bytes", program.substr(0, 64), Failure::kCutShort},
+        {"its headers alone", program.substr(0, programTable + programs * 56), Failure::kCutShort},
+        {"without its last byte", program.substr(0, program.size() - 1), Failure::kCutShort},
+        {"a loader's name past the end", changed(interpreterEntry + 8, 8, program.size()), Failure::kCutShort},
+        {"a loader's name not ended", unended, Failure::kDamaged},
+        {"a loader's name of one byte", changed(interpreterEntry + 32, 8, 1), Failure::kDamaged},
+        {"another ELF version", changed(20, 4, 2), Failure::kDamaged},
+        {"a library", library, Failure::kNotLibrary},
+        {"of another machine", changed(18, 2, Number(program, 18, 2) == 62 ? 183 : 62), Failure::kNotLibrary},
+        {"an object file", changed(16, 2, 1), Failure::kNotLibrary},
+        {"a script", "#!/bin/sh\nexit 0\n", Failure::kNotLibrary},
+        {"random bytes", noise, Failure::kNotLibrary},
+        {"empty", "", Failure::kNotLibrary},
+    };
+    const fs::path folder = fs::temp_directory_path() / ("sq_program_file_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::ProgramBytesFault(c.bytes), c.kind);
+        const std::string file = (folder / ("case" + std::to_string(n++))).string();
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        EXPECT_EQ(platform::ProgramFileFault(file), c.kind);
+    }
+    // The loader a program names, which the system runs it with.
+    const std::string loader = program.substr(interpreterAt, program.find('\0', interpreterAt) - interpreterAt);
+    EXPECT_TRUE(fs::exists(loader)) << loader;
+    EXPECT_EQ(platform::ProgramLoader("/proc/self/exe"), loader);
+    EXPECT_EQ(platform::ProgramLoader((folder / "case12").string()), "") << "a library names none";
+    EXPECT_EQ(platform::ProgramFileFault((folder / "missing").string()), Failure::kFile);
+    EXPECT_EQ(platform::ProgramFileFault(folder.string()), Failure::kFile);
+    fs::remove_all(folder);
+}

@@ -719,6 +719,40 @@ TEST(SmfImport, OnlyTheLastImportReportsItsVoiceChanges)
     EXPECT_TRUE(lib.GetVoiceChanges(kZr3Type).empty());
 }
 
+// The program sizes the import's block by the interface's bound: so many
+// bytes a byte of the file, and a voice declaration for each voice. A short
+// file whose every note (a few bytes in running status) plays a voice of
+// its own, every drum set over every drum key, fits it, and not the bytes
+// per file byte alone; each declaration is within its bound, and there are
+// no more of them than the bound counts.
+TEST(SmfImport, ASongOfAVoiceANoteFitsTheProgramsBlock)
+{
+    std::vector<Event> events = {{0, B({0xB9, 0x00, 0x7D})}};
+    uint64_t tick = 0;
+    for (int set = 0; set < 10; ++set) {
+        events.push_back({tick, B({0xC9, set})});
+        for (int key = 13; key <= 91; ++key) {
+            events.push_back({tick, B({0x99, key, 100})});
+            events.push_back({tick + 1, B({0x99, key, 0})});
+            tick += 2;
+        }
+    }
+    const Bytes file = Format0(events, 96);
+    const uint32_t bound = CNV_SMF_IMAGE_BYTES_PER_FILE_BYTE * uint32_t(file.size());
+    const uint32_t capacity = bound + CNV_SMF_MAX_VOICES * CNV_SMF_VOICE_DECLARATION_BYTES;
+    for (const int type : {kZr3Type, kZr5Type}) {
+        SCOPED_TRACE(type);
+        ScopedFakeServices services;
+        const Result r = Convert(type, CCnvLibrary::kFrom, file, 0, capacity);
+        ASSERT_TRUE(CNV_SUCCEEDED(r.code)) << std::hex << r.code;
+        EXPECT_GT(r.output.size(), bound);
+        const std::vector<Event> decls = MakerEvents(Events(r.output), 0x7F, 0x01);
+        EXPECT_EQ(decls.size(), 790u);
+        EXPECT_LE(decls.size(), CNV_SMF_MAX_VOICES);
+        for (const Event& d : decls) EXPECT_LT(d.bytes.size(), CNV_SMF_VOICE_DECLARATION_BYTES); // and a delta of 0
+    }
+}
+
 TEST(SmfImport, VersionsOfBothBuilds)
 {
     ScopedFakeServices services;
