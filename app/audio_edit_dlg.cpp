@@ -19,6 +19,7 @@ CAudioEditDlg::CAudioEditDlg(CKwtApp& app, QWidget* parent) : QDialog(parent)
     m_edit = new CIntValueEdit(app, this);
     SetCtrlId(m_edit, ctl::kAudioEditVelocity);
     m_edit->setMaximumWidth(60);
+    FitValueField(m_edit, QStringLiteral("000"));
     grid->addWidget(m_edit, 0, 1);
     m_spin = MakeCtrl<CUpDownButtons>(this, ctl::kAudioEditSpin);
     grid->addWidget(m_spin, 0, 2);

@@ -73,6 +73,7 @@ CControlBar::CControlBar(CCommandRouter& router, ITimebaseSeekHost* host, QWidge
 
     m_position = new CTimePositionEdit(host, this);
     m_position->setFixedWidth(110);
+    FitValueField(m_position, CTimePositionEdit::Format(0));
     SetCtrlId(m_position, ctl::kCtrlBarPosition);
     m_position->SetNextControl(ctl::kCtrlBarPlay);
     row->addWidget(m_position);
@@ -80,6 +81,7 @@ CControlBar::CControlBar(CCommandRouter& router, ITimebaseSeekHost* host, QWidge
     m_tempo = new QLineEdit(this);
     m_tempo->setReadOnly(true);
     m_tempo->setFixedWidth(40);
+    FitValueField(m_tempo, QStringLiteral("000"));
     SetCtrlId(m_tempo, ctl::kCtrlBarTempo);
     row->addWidget(m_tempo);
     m_tempoUpDown = new CUpDown(this);
@@ -101,6 +103,7 @@ CControlBar::CControlBar(CCommandRouter& router, ITimebaseSeekHost* host, QWidge
     AddLabel(ctl::kCtrlBarTbLabel, str::kCtrlBarTb);
     m_timebase = new CFloatEdit(host, this);
     m_timebase->setFixedWidth(60);
+    FitValueField(m_timebase, QStringLiteral("00.000"));
     SetCtrlId(m_timebase, ctl::kCtrlBarTimebase);
     m_timebase->SetNextControl(ctl::kCtrlBarPlay);
     row->addWidget(m_timebase);

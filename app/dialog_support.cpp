@@ -6,11 +6,18 @@
 #include "strings/string_ids.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QString DlgText(int id)
 {
@@ -56,6 +63,75 @@ QLabel* MakeLabel(QWidget* parent, int textId, int ctrlId)
     auto* label = new QLabel(DlgText(textId), parent);
     if (ctrlId >= 0) SetCtrlId(label, ctrlId);
     return label;
+}
+
+int LineEditWidthFor(const QLineEdit& edit, const QString& text)
+{
+    // As the edit lays out its text: it scrolls once the text with the
+    // cursor's pixel is wider than its contents less a margin of 2 on each
+    // side.
+    const QFontMetrics fm = edit.fontMetrics();
+    const QMargins textMargins = edit.textMargins();
+    const QMargins contents = edit.contentsMargins();
+    const int inner = fm.horizontalAdvance(text) + 1 + 2 * 2 + textMargins.left() + textMargins.right() +
+                      contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit.isReadOnly()) option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, fm.height()), &edit).width();
+}
+
+namespace {
+
+// Keeps a value field as wide as its widest value in its font of the moment.
+class CValueFieldFit : public QObject {
+public:
+    CValueFieldFit(QLineEdit* edit, const QString& sample)
+        : QObject(edit), m_edit(edit), m_sample(sample), m_minimum(edit->minimumWidth()), m_maximum(edit->maximumWidth())
+    {
+        Apply();
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_edit && (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Polish))
+            Apply();
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        const QFontMetrics fm = m_edit->fontMetrics();
+        QChar widest = u'0';
+        for (char16_t d = u'1'; d <= u'9'; ++d)
+            if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest)) widest = QChar(d);
+        QString text = m_sample;
+        for (QChar& c : text)
+            if (c.isDigit()) c = widest;
+        const int width = LineEditWidthFor(*m_edit, text);
+        m_edit->setMinimumWidth(std::max(m_minimum, width));
+        m_edit->setMaximumWidth(std::max(m_maximum, width));
+    }
+
+    QLineEdit* m_edit;
+    QString m_sample;
+    int m_minimum;
+    int m_maximum;
+};
+
+} // namespace
+
+void FitValueField(QLineEdit* edit, const QString& sample)
+{
+    if (edit) new CValueFieldFit(edit, sample);
 }
 
 QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton** ok)

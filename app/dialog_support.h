@@ -13,6 +13,7 @@
 class QDialog;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -31,6 +32,18 @@ std::string CutAnsiBytes(const std::string& bytes, std::size_t max);
 
 // A label with a string-table text and, when given, its control id.
 QLabel* MakeLabel(QWidget* parent, int textId, int ctrlId = -1);
+
+// The width a one-line edit needs to show `text` whole in its own font and
+// style: the text with the edit's frame, margins and the cursor's room.
+int LineEditWidthFor(const QLineEdit& edit, const QString& text);
+
+// Gives a value field room for its widest value whatever the font (a volume
+// of 104 lost its first digit where the font's narrow letters let the grid
+// squeeze the field). `sample` has the value's shape ("000" for up to three
+// digits, "00.000"); each of its digits counts as the font's widest digit.
+// The field is kept at least that wide and may grow to it where its limits
+// were smaller; the room is measured again when its font or style changes.
+void FitValueField(QLineEdit* edit, const QString& sample);
 
 // The OK and Cancel buttons of a dialog, right-aligned in a row of their own
 // (control ids kOk and kCancel, OK the default button, accepting and

@@ -588,6 +588,8 @@ public:
     // The four ORVA website commands and the GV website command.
     void OnHelpWebsite(int command);
     void OnEditTranspose();
+    // A song is open and rests: an edit of its events may run.
+    bool CanEditSongEvents() const;
     void OnOptionPreference();
     void OnUpdateOptionPreference(CCmdUI& ui);
     void OnOptionCrestcheck();

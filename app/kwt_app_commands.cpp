@@ -33,7 +33,10 @@ void CKwtApp::BuildCommands()
         m_commands.On(id, [this, id] { OnHelpWebsite(id); }).OnUpdate(id, [this, id](CCmdUI& ui) {
             ui.Enable(!WebsiteUrl(id, m_contentsClass, m_makerId, m_orvaSite, m_gvSite).empty());
         });
-    m_commands.On(cmd::kEditTranspose, [this] { OnEditTranspose(); });
+    // Transpose edits the song's events, which a playing song refuses (the
+    // dialog's OK would stay grey): greyed then, as Duplicate/Move and Erase.
+    m_commands.On(cmd::kEditTranspose, [this] { OnEditTranspose(); })
+        .OnUpdate(cmd::kEditTranspose, [this](CCmdUI& ui) { ui.Enable(CanEditSongEvents()); });
     m_commands.On(cmd::kOptionPreference, [this] { OnOptionPreference(); })
         .OnUpdate(cmd::kOptionPreference, [this](CCmdUI& ui) { OnUpdateOptionPreference(ui); });
     // The Crestcheck dialog is the application's own; a test may put a
@@ -98,9 +101,14 @@ void CKwtApp::OnHelpWebsite(int command)
 // ---------------------------------------------------------------------------
 // Edit and Option
 
+bool CKwtApp::CanEditSongEvents() const
+{
+    return m_pDocument && (!m_pMainFrame || m_pMainFrame->IsStopped());
+}
+
 void CKwtApp::OnEditTranspose()
 {
-    if (m_seams.transposeDialog) m_seams.transposeDialog();
+    if (CanEditSongEvents() && m_seams.transposeDialog) m_seams.transposeDialog();
 }
 
 void CKwtApp::OnOptionPreference()

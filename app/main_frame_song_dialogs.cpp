@@ -73,7 +73,7 @@ void CMainFrame::CopyMixerChannelTable()
 void CMainFrame::OnWindowEditInformation()
 {
     CZR1Doc* doc = m_app.GetDocument();
-    if (!doc || !chip::IsZr35(m_app.GetZRMode())) return;
+    if (!doc || !chip::IsZr35(m_app.GetZRMode()) || !IsStopped()) return;
     const ContentsClass cc = m_app.GetContentsClass();
     if (contents::IsMelodyClass(cc)) {
         CMldInfoDlg dlg(m_app, *doc, this);
@@ -126,10 +126,11 @@ void CMainFrame::BuildSongDialogCommands()
 
     m_commands.On(kWindowEditInformation, [this] { OnWindowEditInformation(); });
     // Enabled where it opens a dialog: the information of chip modes 1 and
-    // 2 and of contents class 9 has none.
+    // 2 and of contents class 9 has none. A playing song refuses the
+    // dialog's OK: the command is greyed then, as the song's other edits.
     m_commands.OnUpdate(kWindowEditInformation, [this](CCmdUI& ui) {
         const ContentsClass cc = m_app.GetContentsClass();
-        ui.Enable(HasDocument() && chip::IsZr35(m_app.GetZRMode()) &&
+        ui.Enable(HasDocument() && chip::IsZr35(m_app.GetZRMode()) && IsStopped() &&
                   (contents::IsMelodyClass(cc) || contents::IsClass1To8(cc)));
     });
 }

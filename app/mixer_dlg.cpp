@@ -56,6 +56,7 @@ void CMixerBase::MakeChannels()
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         e->setMaximumWidth(40);
+        FitValueField(e, QStringLiteral("000"));
         return e;
     };
     for (int ch = 0; ch < channels; ++ch) {
@@ -80,6 +81,7 @@ void CMixerBase::MakeChannels()
         auto* volume = MakeCtrl<QLineEdit>(this, ids.volume + ch);
         volume->setMaxLength(3);
         volume->setMaximumWidth(40);
+        FitValueField(volume, QStringLiteral("000"));
         volume->installEventFilter(this);
         m_volume.push_back(volume);
         auto* mute = MakeCtrl<QCheckBox>(this, ids.mute + ch);

@@ -29,6 +29,7 @@ CPanpotDlg::CPanpotDlg(CKwtApp& app, QWidget* parent) : QDialog(parent), m_app(a
     m_edit = new CIntValueEdit(app, this);
     SetCtrlId(m_edit, ctl::kPanpotValue);
     m_edit->setMaximumWidth(60);
+    FitValueField(m_edit, QStringLiteral("000"));
     grid->addWidget(m_edit, 0, 1);
     m_spin = MakeCtrl<CUpDownButtons>(this, ctl::kPanpotSpin);
     grid->addWidget(m_spin, 0, 2);

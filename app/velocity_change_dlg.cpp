@@ -38,6 +38,7 @@ CVelocityChangeDlg::CVelocityChangeDlg(CKwtApp& app, QWidget* parent) : QDialog(
     m_rateEdit = new CNumberEdit(this);
     SetCtrlId(m_rateEdit, ctl::kVelocityRate);
     m_rateEdit->setMaximumWidth(60);
+    FitValueField(m_rateEdit, QString::number(CNumberEdit::kMaximum));
     grid->addWidget(m_rateEdit, 1, 1);
     m_spin = MakeCtrl<CUpDownButtons>(this, ctl::kVelocitySpin);
     grid->addWidget(m_spin, 1, 2);

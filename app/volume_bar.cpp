@@ -34,6 +34,7 @@ CVolumeBar::CVolumeBar(CKwtApp& app, CCommandRouter& router, QWidget* parent) : 
         edit = new CIntValueEdit(app, this);
         edit->SetRange(0, maximum);
         edit->setMaximumWidth(40);
+        FitValueField(edit, QString::number(maximum));
         SetCtrlId(edit, editId);
         layout->addWidget(edit);
         upDown = new CUpDown(this);

@@ -3,7 +3,7 @@
 # Registers a GoogleTest program's tests with CTest, one CTest test per test
 # suite: `Suite.*` runs the suite's tests in one process. A parameterised
 # test (its suite or name holds a "/") stays a CTest test of its own, named
-# as GoogleTest lists it ("Prefix/Suite.Case/Param  # GetParam() = ..."), as
+# as GoogleTest lists it without its note ("Prefix/Suite.Case/Param"), as
 # those are the long cases (every screen, language and chip mode) that the
 # cost list orders and that one slow case should not hold up.
 #

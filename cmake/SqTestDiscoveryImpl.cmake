@@ -54,7 +54,10 @@ function(sq_discover_tests_impl exe ctest_file workdir target)
       continue()
     endif()
     if(suite MATCHES "/" OR case MATCHES "/")
-      set(name "${suite}.${shown}")
+      # Named without GoogleTest's "  # GetParam() = ..." note: CTest's
+      # cost file splits its lines at spaces, so a name with one never
+      # finds its cost and the slow case may start last.
+      set(name "${suite}.${case}")
       string(APPEND out "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.${case}]==])\n"
                         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]${prop_text})\n")
     else()

@@ -44,8 +44,10 @@ CPRollPanes::CPRollPanes(CKwtApp& app, IEditorHost& host, const CEditorMetrics& 
     resize(600, 400);
 
     // Erase in the Piano Roll is the stream-PCM pane's: its selection or
-    // nothing, never a range.
+    // nothing, never a range. The pane erases nothing while the song plays:
+    // the command is greyed then.
     m_note->Commands().On(cmd::kEditErase, [this] { m_stm->OnErase(); });
+    m_note->Commands().OnUpdate(cmd::kEditErase, [this](CCmdUI& ui) { ui.Enable(m_host.IsStopped()); });
 }
 
 void CPRollPanes::OnBarAction(int action)

@@ -62,6 +62,7 @@ CRangePosition::CRangePosition(int firstId, QWidget* parent) : QWidget(parent)
         SetCtrlId(edit, firstId + i);
         edit->setValidator(new QIntValidator(0, 9999, edit));
         edit->setFixedWidth(i == 0 ? 40 : 28);
+        FitValueField(edit, QString::number(kLimits[i].max));
         auto* spin = new CUpDownButtons(this);
         connect(spin, &CUpDownButtons::stepped, this, [edit, i](int direction) {
             edit->setText(QString::number(std::clamp(edit->text().toInt() + direction, kLimits[i].min, kLimits[i].max)));

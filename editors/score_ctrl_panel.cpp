@@ -70,6 +70,7 @@ CScoreCtrlDlg::CScoreCtrlDlg(CKwtApp& app, CScoreView& owner, QWidget* parent)
         edit->setValidator(new QIntValidator(0, 9999, edit));
         edit->setMaxLength(4);
         edit->setFixedWidth(f % 3 == 0 ? 36 : 24);
+        FitValueField(edit, QString::number(info.spinMax));
         m_edits[std::size_t(f)] = edit;
         row->addWidget(edit);
         auto* spin = new CUpDownButtons(this);

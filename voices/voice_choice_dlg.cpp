@@ -31,6 +31,7 @@ VoiceChoiceField AddField(QWidget* dlg, QGridLayout* grid, int row, int textId, 
     grid->addWidget(MakeLabel(dlg, textId), row, 0);
     f.edit = MakeCtrl<QLineEdit>(dlg, editId);
     f.edit->setMaximumWidth(60);
+    FitValueField(f.edit, QString::number(hi));
     grid->addWidget(f.edit, row, 1);
     f.spin = MakeCtrl<CUpDownButtons>(dlg, spinId);
     grid->addWidget(f.spin, row, 2);

@@ -131,6 +131,7 @@ void CZRxVoiceEdit_PropertyPageAL::BuildControls()
         auto* edit = new QLineEdit(this);
         edit->setValidator(digits);
         edit->setFixedWidth(52);
+        FitValueField(edit, QStringLiteral("00000"));
         edit->setText(QString::number(kInitialFilter[f]));
         SetCtrlId(edit, info.edit);
         auto* spin = new CUpDownButtons(this);

@@ -1,6 +1,7 @@
 #include "voices/voice_edit_rows.h"
 
 #include "app/ctrl_id.h"
+#include "app/dialog_support.h"
 #include "app/piano_image_ctrl.h"
 #include "app/repeat_button.h"
 #include "core/voices/voice_item.h"
@@ -59,6 +60,8 @@ VoiceSliderRow MakeVoiceSliderRowFrom(QWidget* page, const VoiceSliderRowInfo& i
     }
     row.value = MakeReadOnlyEdit(info.value, page);
     row.value->setFixedWidth(40);
+    const QString lowest = QString::number(low), highest = QString::number(info.max);
+    FitValueField(row.value, lowest.size() > highest.size() ? lowest : highest);
     QObject::connect(row.slider, &QSlider::valueChanged, page, [onSlide] { onSlide(); });
     return row;
 }

@@ -242,6 +242,7 @@ void CZR1VoiceEditDlg::BuildControls()
     m_entryEdit = MakeCtrl<QLineEdit>(this, vdlg::kZr1Entry);
     m_entryEdit->setReadOnly(true);
     m_entryEdit->setMaximumWidth(48);
+    FitValueField(m_entryEdit, QStringLiteral("000"));
     m_entryEdit->hide();
     head->addWidget(m_entryEdit);
     head->addWidget(MakeLabel(this, str::kFmVoiceName));

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 
 using namespace cmd;
 
@@ -292,8 +293,14 @@ TEST_F(AppCommandTest, PreferenceIsDisabledWhilePlaying)
 TEST_F(AppCommandTest, TransposeRunsItsDialogOnceThereIsOne)
 {
     Start(2);
-    EXPECT_TRUE(Router().Execute(kEditTranspose)) << "no dialog yet: nothing happens";
     int runs = 0;
+    app.GetSeams().transposeDialog = [&] { ++runs; };
+    EXPECT_FALSE(Router().Query(kEditTranspose).IsEnabled()) << "greyed without a song: it edits the song";
+    EXPECT_FALSE(Router().Execute(kEditTranspose));
+    EXPECT_EQ(runs, 0);
+    app.SetDocument(std::make_unique<CZR1Doc>());
+    app.GetSeams().transposeDialog = nullptr;
+    EXPECT_TRUE(Router().Execute(kEditTranspose)) << "no dialog yet: nothing happens";
     app.GetSeams().transposeDialog = [&] { ++runs; };
     EXPECT_TRUE(Router().Execute(kEditTranspose));
     EXPECT_EQ(runs, 1);

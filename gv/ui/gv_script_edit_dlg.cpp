@@ -87,6 +87,7 @@ CGvScriptEditDlg::CGvScriptEditDlg(CKwtApp& app, QWidget* parent, IEditorHost* h
     m_mv = new CIntValueEdit(app, this);
     SetCtrlId(m_mv, ctl::kGvEditMv);
     m_mv->setMaximumWidth(48);
+    FitValueField(m_mv, QStringLiteral("000"));
     top->addWidget(m_mv);
     m_mvSpin = MakeCtrl<CUpDownButtons>(this, ctl::kGvEditMvSpin);
     top->addWidget(m_mvSpin);
