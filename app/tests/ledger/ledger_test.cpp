@@ -469,6 +469,11 @@ std::vector<std::pair<uint32_t, uint32_t>> TemposOf(const Song& song)
     return tempos;
 }
 
+// A time a line says is said to the nearest ms: whether `ms` is said as
+// `said`, and the ms a time is said at.
+bool SaidAt(double ms, double said) { return ms >= said - 0.5 - 1e-6 && ms < said + 0.5 + 1e-6; }
+double RoundedMs(double ms) { return std::floor(ms + 0.5); }
+
 // Whether chip modes 3 and 5 read a note of the song into its channel: a
 // key above 114 is not read; once a program change has made a channel a
 // user drum channel (one of bank 0x7B or 0x7D, or channel 10 in a bank
@@ -629,13 +634,14 @@ int NotesWritten(const std::vector<Timed>& song, const std::vector<Written>& wri
 }
 
 // Per note of the song the written note that starts where it starts (-1
-// for none): one of its key first; where keys may move (`anyKey`), then of
-// the notes left one of any key. Of a chord a file that keeps one note
-// keeps one of its key.
-std::vector<int> Struck(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, bool anyKey)
+// for none), or with `taken` the one that stands for it: one of its key
+// first; where keys may move (`anyKey`), then of the notes left one of any
+// key. Of a chord a file that keeps one note keeps one of its key.
+std::vector<int> Struck(const std::vector<Timed>& song, const std::vector<Written>& written, double tolerance, bool anyKey,
+                        bool taken = false)
 {
     std::vector<int> struck;
-    NotesWritten(song, written, tolerance, Keys::kKept, &struck);
+    NotesWritten(song, written, tolerance, Keys::kKept, taken ? nullptr : &struck, taken ? &struck : nullptr);
     if (!anyKey) return struck;
     std::vector<bool> used(written.size(), false);
     for (const int w : struck)
@@ -655,7 +661,7 @@ std::vector<int> Struck(const std::vector<Timed>& song, const std::vector<Writte
             writtenIndex.push_back(int(w));
         }
     std::vector<int> more;
-    NotesWritten(songLeft, writtenLeft, tolerance, Keys::kAny, &more);
+    NotesWritten(songLeft, writtenLeft, tolerance, Keys::kAny, taken ? nullptr : &more, taken ? &more : nullptr);
     for (std::size_t s = 0; s < more.size(); ++s)
         if (more[s] >= 0) struck[songIndex[s]] = writtenIndex[std::size_t(more[s])];
     return struck;
@@ -1415,12 +1421,10 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
     for (const ledger::VoiceLine& line : channel.voiceLines) {
         double last = -1;
         for (const double t : line.times) {
-            // A time is said in whole ms, cut short.
             std::size_t found = 0;
             for (std::size_t p = 1; p < songVoices.size() && !found; ++p) {
                 const Message& m = channel.song[std::size_t(songVoices[p].at)].message;
-                if (ofLine(line, p) && ((m.songMs >= t - 0.5 && m.songMs < t + 1.5) || (zr35 && m.imageMs >= t - 0.5 && m.imageMs < t + 1.5)))
-                    found = p;
+                if (ofLine(line, p) && (SaidAt(m.songMs, t) || (zr35 && SaidAt(m.imageMs, t)))) found = p;
             }
             const std::string at = std::to_string(t / 1000) + " s";
             if (!found) {
@@ -1431,20 +1435,29 @@ void AccountVoiceLines(const Output& output, ChannelInFile& channel, const std::
             last = std::max(last, program.message.songMs);
             if (fits(songVoices[found], program, line, at)) program.voiceNamed = true;
         }
-        // The count of more: as many later program changes of that bank and
-        // program.
+        // The count of more: as many later times of program changes of
+        // that bank and program, each with every one said at it, as many in
+        // all as the line counts.
+        int taken = int(line.times.size());
         for (int more = line.more; more > 0; --more) {
             std::size_t found = 0;
             for (std::size_t p = 1; p < songVoices.size() && !found; ++p)
-                if (ofLine(line, p) && channel.song[std::size_t(songVoices[p].at)].message.songMs > last) found = p;
+                if (ofLine(line, p) && RoundedMs(channel.song[std::size_t(songVoices[p].at)].message.songMs) > RoundedMs(last)) found = p;
             if (!found) {
                 channel.voiceLinesWrong += "\n  counts more program changes of the bank and program it says than the song has: " + line.text;
                 break;
             }
-            SongMessage& program = channel.song[std::size_t(songVoices[found].at)];
-            last = program.message.songMs;
-            if (fits(songVoices[found], program, line, std::to_string(last / 1000) + " s")) program.voiceNamed = true;
+            last = channel.song[std::size_t(songVoices[found].at)].message.songMs;
+            for (std::size_t p = found; p < songVoices.size(); ++p) {
+                SongMessage& program = channel.song[std::size_t(songVoices[p].at)];
+                if (!ofLine(line, p) || RoundedMs(program.message.songMs) != RoundedMs(last)) continue;
+                ++taken;
+                if (fits(songVoices[p], program, line, std::to_string(last / 1000) + " s")) program.voiceNamed = true;
+            }
         }
+        if (line.count > 0 && taken != line.count)
+            channel.voiceLinesWrong += "\n  counts " + std::to_string(line.count) + " program changes, where the times it says hold " +
+                                       std::to_string(taken) + ": " + line.text;
     }
 }
 
@@ -1542,8 +1555,17 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
                 const VoicePoint& fileStart =
                     VoiceAt(fileVoices, fileMessages, [&](const Message& m) { return m.order < channel.notes.front().order; });
-                if ((zr1File || fileStart.at >= 0) && MatchVoice(output, channel, start.voice, fileStart.voice) != Match::kOther)
+                // That program change of the file is the start's, which no
+                // other program change of the song at its time takes (one
+                // after the first note's note-on, of the same program in
+                // another bank, is another voice).
+                if ((zr1File || fileStart.at >= 0) && MatchVoice(output, channel, start.voice, fileStart.voice) != Match::kOther) {
                     song[std::size_t(start.at)].fate = Fate::kWritten;
+                    if (fileStart.at >= 0 && !used[std::size_t(fileStart.at)]) {
+                        used[std::size_t(fileStart.at)] = true;
+                        song[std::size_t(start.at)].fileAt = fileStart.at;
+                    }
+                }
                 // A Standard MIDI File that starts the channel with no
                 // program change plays program 0 of bank 0: a start of that
                 // voice changes nothing that sounds.
@@ -1720,6 +1742,35 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
         if (tunlet && s.message.kind == Kind::kProgram && playsNone(i)) s.fate = Fate::kKept;
     }
 
+    // The files of chip modes 1 and 2 leave out a program change while a
+    // note sounds: one that comes back to the voice the file plays there
+    // (an earlier one left out) changes nothing the file plays, its notes
+    // after it playing the song's voice; nor does one that the next
+    // replaces before a note the file plays is struck (two at one tick).
+    // Such a one may be named or not.
+    if (zr12) {
+        const std::vector<const Message*> fileMessages = channel.FileMessages();
+        const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
+        for (std::size_t p = 1; p + 1 < songVoices.size(); ++p) {
+            SongMessage& s = song[std::size_t(songVoices[p].at)];
+            const Message& next = song[std::size_t(songVoices[p + 1].at)].message;
+            const bool replaced = std::none_of(channel.played->notes.begin(), channel.played->notes.end(), [&](const Timed& n) {
+                return ComesBefore(s.message, n) && !ComesBefore(next, n);
+            });
+            if (s.fate == Fate::kOpen && replaced) s.fate = Fate::kMayBeNamed;
+        }
+        for (std::size_t p = 1; p < songVoices.size(); ++p) {
+            SongMessage& s = song[std::size_t(songVoices[p].at)];
+            if (s.fate != Fate::kOpen || !first || s.message.ms <= first->start + tolerance) continue;
+            if (zr1File && (songVoices[p].voice.msb == 124 || songVoices[p].voice.msb == 125)) continue;
+            const auto next = std::find_if(channel.notes.begin(), channel.notes.end(),
+                                           [&](const Written& n) { return n.ms > s.message.ms + tolerance; });
+            if (next == channel.notes.end()) continue;
+            const VoicePoint& played = VoiceAt(fileVoices, fileMessages, [&](const Message& f) { return f.order < next->order; });
+            if (MatchVoice(output, channel, songVoices[p].voice, played.voice) == Match::kSame) s.fate = Fate::kMayBeNamed;
+        }
+    }
+
     // A bank select chooses the bank of the next program change of its
     // channel, and nothing without one: it goes with that program change
     // (named with it when it is left out), and the notes show whether the
@@ -1847,7 +1898,7 @@ void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelIn
     std::string wrong;
     int taken = 0;
     for (const double t : channel.afterNotesNamed.times) {
-        auto at = [&](const Message& m) { return (m.songMs >= t - 0.5 && m.songMs < t + 1.5) || (m.imageMs >= t - 0.5 && m.imageMs < t + 1.5); };
+        auto at = [&](const Message& m) { return SaidAt(m.songMs, t) || SaidAt(m.imageMs, t); };
         const auto found = std::find_if(channel.song.begin(), channel.song.end(),
                                         [&](const SongMessage& s) { return !s.afterNotesNamed && at(s.message) && namable(s); });
         if (found == channel.song.end()) {
@@ -1860,7 +1911,7 @@ void AccountProgramsAfterNotes(const Output& output, const Song& song, ChannelIn
     }
     for (SongMessage& s : channel.song)
         if (taken < channel.afterNotesNamed.count && !s.afterNotesNamed && namable(s) &&
-            (channel.afterNotesNamed.times.empty() || s.message.songMs > channel.afterNotesNamed.times.back() + 1.5)) {
+            (channel.afterNotesNamed.times.empty() || s.message.songMs > channel.afterNotesNamed.times.back() + 0.5)) {
             s.afterNotesNamed = true;
             ++taken;
         }
@@ -2134,17 +2185,18 @@ std::string CheckProgramLines(const std::vector<const Message*>& open, const std
     std::string wrong;
     std::vector<bool> claimed(open.size(), false);
     for (const NamedLine* line : lines) {
-        if (line->times.size() > 10 || (line->more > 0 && line->times.size() != 10))
-            wrong += "\n  " + std::to_string(line->times.size()) + " times listed and " + std::to_string(line->more) +
+        // Several at one time are said once with their count; the count of
+        // more counts times, each of one program change or more.
+        if (line->places > 10 || (line->more > 0 && line->places != 10))
+            wrong += "\n  " + std::to_string(line->places) + " times listed and " + std::to_string(line->more) +
                      " more: " + line->text;
-        if (int(line->times.size()) + line->more != line->count)
+        if (line->more == 0 ? int(line->times.size()) != line->count : int(line->times.size()) + line->more > line->count)
             wrong += "\n  the times listed and the more do not make the count: " + line->text;
         if (!std::is_sorted(line->times.begin(), line->times.end())) wrong += "\n  times out of order: " + line->text;
         for (const double t : line->times) {
-            // A time is said in whole ms, cut short.
             std::size_t found = open.size();
             for (std::size_t o = 0; o < open.size() && found == open.size(); ++o)
-                if (!claimed[o] && open[o]->songMs >= t - 0.5 && open[o]->songMs < t + 1.5) found = o;
+                if (!claimed[o] && SaidAt(open[o]->songMs, t)) found = o;
             if (found == open.size()) {
                 wrong += "\n  named at " + std::to_string(t / 1000) + " s, where no program change left out is: " + line->text;
                 continue;
@@ -2358,9 +2410,10 @@ void CheckMessages(int ch, const ChannelInFile& channel, const std::vector<Named
     }
 }
 
-// "Channel (volumes): 1 (40, 90), 3 (0)." of a ".zr1" export: the volumes
-// each channel loses, by channel. The same shape names the velocities of a
-// channel played at one ("Channel (velocities): 1 (20 to 120)").
+// "Channel (volumes not held): 1 (40, 90), 3 (0)." of a ".zr1" export: the
+// volumes each channel loses, by channel. The same shape names the
+// velocities of a channel played at one ("Channel (velocities): 1 (20 to
+// 120)").
 std::map<int, std::string> ChannelNote(const std::string& err, const std::string& label)
 {
     std::map<int, std::string> note;
@@ -2371,6 +2424,19 @@ std::map<int, std::string> ChannelNote(const std::string& err, const std::string
     for (std::sregex_iterator it(line.begin(), line.end(), item), end; it != end; ++it)
         note[std::stoi((*it)[1]) - 1] = (*it)[2];
     return note;
+}
+
+// The label of a ".zr1" export's note of the volumes it does not hold, by
+// its text in the string table ("Channel (volumes not held): %s").
+std::string Zr1VolumesLabel()
+{
+    static const std::string label = [] {
+        static const std::regex said("Channel \\(([^)]*)\\): %s");
+        const std::string text = ledger::TextNamed("msg::kZr1VolumesNotKept");
+        std::smatch m;
+        return std::regex_search(text, m, said) ? m[1].str() : std::string("volumes not held");
+    }();
+    return label;
 }
 
 // The volumes a ".zr1" export's note names of a channel: the lowest ten
@@ -2529,12 +2595,20 @@ PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenF
         return played;
     }
 
-    // The song's own tempo, the table tempo it plays at and the line that
-    // names the move.
-    const uint32_t startTick = tempos.front().first;
+    // Chip modes 1 and 2 play the song at one tempo: that of its first
+    // tempo event (the last at its tick), 120 where it has none. Before a
+    // first tempo event after tick 0 the song plays 120; that start, at
+    // another tempo, is named as not kept.
+    const bool tempoAtStart = song.native || song.quarterMicros != 0 ||
+                              std::any_of(song.events.begin(), song.events.end(), [](const auto& e) {
+                                  return e.first == 0 && e.second.size() == 6 && e.second[0] == 0xFF && e.second[1] == 0x51;
+                              });
+    const bool anyTempo = tempoAtStart || tempos.size() > 1;
+    const uint32_t startTick = !anyTempo || tempoAtStart ? 0 : tempos[1].first;
     uint32_t first = tempos.front().second;
     for (const auto& [tick, quarter] : tempos)
         if (tick == startTick) first = quarter;
+    const bool startLost = startTick > 0 && first != 500000;
     const double own = 60000000.0 / first;
     const int table = TableTempoOf(own);
     const std::vector<ledger::TempoMoved> moved = ledger::TemposMoved(err);
@@ -2592,14 +2666,17 @@ PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenF
     double firstMs = -1;
     uint32_t before = first;
     for (const auto& [tick, quarter] : tempos) {
-        if (tick == startTick) continue;
+        if (tick <= startTick) continue;
         if (quarter != before && changes++ == 0) firstMs = MsAt(tempos, tick, DivisionOf(song));
         before = quarter;
     }
+    const double startMs = startLost ? MsAt(tempos, startTick, DivisionOf(song)) : -1;
     const ledger::TempoChangesLost lost = ledger::TempoChangesLostOf(err);
-    if (lost.count != changes || (changes > 0 && (lost.firstMs < firstMs - 1.5 || lost.firstMs > firstMs + 0.5)))
-        wrong += "\n  " + std::to_string(changes) + " tempo changes dropped, the first at " + TempoText(firstMs) + " ms; named: " +
-                 (lost.text.empty() ? "none\n" : lost.text);
+    if (lost.count != changes || (changes > 0 && !SaidAt(firstMs, lost.firstMs)) || (lost.startMs >= 0) != startLost ||
+        (startLost && !SaidAt(startMs, lost.startMs)))
+        wrong += "\n  " + std::to_string(changes) + " tempo changes dropped, the first at " + TempoText(firstMs) + " ms" +
+                 (startLost ? ", and the 120 of the start until the first tempo at " + TempoText(startMs) + " ms" : "") +
+                 "; named: " + (lost.text.empty() ? "none\n" : lost.text);
     return played;
 }
 
@@ -2756,6 +2833,9 @@ protected:
             onChannel = std::move(moved);
             // The notes of the song that the file plays: of a unison, which
             // plays as one note, each of its notes when the file plays it.
+            // Where keys may move, a note of its key first: of a chord a
+            // file that keeps one note plays the one of its key.
+            if (keys == Keys::kAny) taken = Struck(notes, onChannel, tolerance, true, true);
             std::set<std::pair<int, uint32_t>> struckUnisons;
             for (std::size_t s = 0; s < notes.size(); ++s)
                 if (taken[s] >= 0) struckUnisons.insert({notes[s].key, notes[s].tick});
@@ -2790,7 +2870,7 @@ protected:
         // or named.
         const std::vector<Message> songMessages = MessagesOf(song, tempos);
         const std::vector<NamedLine> lines = ledger::NamedLines(run.err);
-        const std::map<int, std::string> volumesNote = ChannelNote(run.err, "volumes");
+        const std::map<int, std::string> volumesNote = ChannelNote(run.err, Zr1VolumesLabel());
         const std::map<int, ledger::BankNamed> banksNamed = ledger::BanksNamed(run.err);
         // (The lines of the channels the file does not hold name what the
         // song as read plays; their notes are named.)
@@ -3963,7 +4043,8 @@ namespace {
 
 // What a file cannot hold besides notes is named once per kind, with its
 // channels and counts, by the file that lacks it; one tempo change is "1
-// tempo change". A song of channels 1, 2 and 4 (one with volume 40), a
+// tempo change". A song of channels 1, 2 and 4 (one with volume 40, then
+// 90, the later of which a ".zr1" does not hold), a
 // controller the chips do not keep, a pitch bend, channel pressure, a tempo
 // change and a copyright.
 // A program change after a note-on of its channel at its tick is named with
@@ -3985,11 +4066,11 @@ TEST(LedgerLines, AProgramChangeAfterANoteAtItsTickIsNamed)
         {0, chip::kZr1, 2, "out.mmf", "en",
          {"Playing sound disagree on mobiles. - ZR-1 and ZR-2 change a channel's voice only between two of its notes. These "
           "program changes are left out:",
-          "Channel 1: 1 program change while a note of the channel sounds, at 0.991 s"}},
-        {1, chip::kZr1, 2, "out.mid", "en", {"Channel 1: 1 program change while a note of the channel sounds, at 0.991 s"}},
+          "Channel 1: 1 program change while a note of the channel sounds, at 0.992 s"}},
+        {1, chip::kZr1, 2, "out.mid", "en", {"Channel 1: 1 program change while a note of the channel sounds, at 0.992 s"}},
         {1, chip::kZr2, 2, "out.mmf", "zh_CN",
          {"在手机上播放的声音会不一致。 - ZR-1 和 ZR-2 只在一个通道的两个音符之间切换它的音色。以下音色切换被略去：",
-          "通道 1：1 处音色切换（位于本通道的音符发音期间），位于 0.991 秒"}},
+          "通道 1：1 处音色切换（位于本通道的音符发音期间），位于 0.992 秒"}},
         {2, chip::kZr2, 2, "out.mmf", "en",
          {"Channel 1: 1 program change at or before the channel's first note, which plays the voice set for the channel "
           "instead, at 0.000 s"}},
@@ -3997,8 +4078,8 @@ TEST(LedgerLines, AProgramChangeAfterANoteAtItsTickIsNamed)
          {"Playing sound disagree on mobiles. - Chip modes ZR-3 and ZR-5 take a program change at a note's tick before that "
           "note, in any track, where a MIDI player plays the note with the program before a program change that comes after "
           "its note-on. These program changes come after a note of their channel at their tick, and play that note too:",
-          "Channel 1: 1 program change, at 0.991 s"}},
-        {0, chip::kZr5, 4, "out.mid", "en", {"Channel 1: 1 program change, at 0.991 s"}},
+          "Channel 1: 1 program change, at 0.992 s"}},
+        {0, chip::kZr5, 4, "out.mid", "en", {"Channel 1: 1 program change, at 0.992 s"}},
         {3, chip::kZr5, 4, "out.tnf", "zh_CN",
          {"在手机上播放的声音会不一致。 - 芯片模式 ZR-3 和 ZR-5 在任何音轨中都把音符所在时刻的音色切换放在该音符之前，而 MIDI "
           "播放器对在音符按下之后才到来的音色切换，以切换之前的音色演奏该音符。以下音色切换位于其通道在同一时刻的音符之后，也会演奏该音符：",
@@ -4031,6 +4112,7 @@ TEST(LedgerLines, WhatAFileCannotHoldIsNamedOncePerKind)
     const Song song{"other losses",
                     Join({NotesOn(0, {{60, 0, 96}, {62, 96, 96}}), NotesOn(1, {{64, 0, 192}}), NotesOn(3, {{67, 0, 192}})}),
                     {{0, Cc(0, 7, 40)},
+                     {100, Cc(0, 7, 90)},
                      {10, Cc(0, 74, 3)},
                      {20, {0xE1, 0, 0x50}},
                      {30, {0xD0, 40}},
@@ -4047,8 +4129,9 @@ TEST(LedgerLines, WhatAFileCannotHoldIsNamedOncePerKind)
     const std::string pressure = disagree + "The files of chip modes ZR-1 and ZR-2 hold no key or channel pressure. "
                                             "These pressure messages are not written:\nsonquill: Channel 1: 1 message\n";
     const std::string tempo = disagree + "ZR-1 and ZR-2 play a whole song at one tempo: 1 tempo change, at ";
-    const std::string volumes = disagree + "A ZR-1 file (.zr1) holds no volume: read back, each of its channels plays at "
-                                           "full volume (127). Channel (volumes): 1 (40).\n";
+    const std::string volumes = disagree + "A ZR-1 file (.zr1) holds the first volume of each channel only, which the chip "
+                                           "plays throughout: read back, each channel plays at its first volume. Channel "
+                                           "(volumes not held): 1 (90).\n";
     const std::string moved = disagree + "A ZR-1 file (.zr1) holds the channels that play in their order, not their "
                                          "numbers: read back, they are channels 1 to 3. Channel (read back as): 4 (3).\n";
     const std::string texts = disagree + "These texts of the song are not written: copyright. The lyric-language header "

@@ -254,15 +254,18 @@ inline std::map<int, BankNamed> BanksNamed(const std::string& err)
 // the file plays bank 0, program 7", "Channel 10: 2 program changes to bank
 // 125 (LSB 0), program 11, at 0.000 s, 1.548 s; they play bank 125 (LSB
 // 0), program 2 instead". A time of the line may have the file's time
-// beside it in brackets, which is not the song's time; a list of times may
-// end with the count of more ("and 3 more").
+// beside it in brackets, which is not the song's time, and the count of
+// changes at it ("1.548 s (2 changes)"); a list of times may end with the
+// count of more times ("and 3 more").
 struct VoiceLine {
     std::string text;
     int channel; // 0-based
     int bank;
     int program;
-    std::vector<double> times; // in ms, the song's
-    int more = 0;
+    std::vector<double> times; // in ms, the song's, one for each change
+    int places = 0;            // the times said, each once (several changes at one time with their count)
+    int more = 0;              // the count of more times
+    int count = 1;             // the program changes it counts (a line of one counts none)
     int fileBank = -1;
     int fileProgram = -1;
     // The bank LSBs where the line says them ("bank 124 (LSB 12)"), -1
@@ -273,15 +276,30 @@ struct VoiceLine {
 
 // The times in seconds a list names ("0.781 s, 1.548 s (1.320 s in the
 // file)"), in ms: of each item the first; a time in brackets beside it is
-// the file's.
-inline std::vector<double> TimesListed(const std::string& listed)
+// the file's. An item of several changes at one time says it once with
+// their count ("1.200 s (2 changes)", str::kTimeOfChanges): that time as
+// many times. `places`, where given, takes the count of items.
+inline std::vector<double> TimesListed(const std::string& listed, int* places = nullptr)
 {
+    // The count's words after the time, by the table's text ("%s (%d
+    // changes)"), turned into a mark no bracket holds.
+    static const std::regex counted = [] {
+        const std::string text = TextNamed("str::kTimeOfChanges");
+        const std::size_t at = text.find("%s");
+        return std::regex(FormatPattern(at == std::string::npos ? text : text.substr(at + 2)));
+    }();
     static const std::regex bracketed("\\([^()]*\\)");
-    static const std::regex time("(\\d+)\\.(\\d{3}) s");
-    const std::string plain = std::regex_replace(listed, bracketed, "");
+    static const std::regex time("(\\d+)\\.(\\d{3}) s\\s*(?:#(\\d+)#)?");
+    const std::string marked = std::regex_replace(listed, counted, " #$1#");
+    const std::string plain = std::regex_replace(marked, bracketed, "");
     std::vector<double> times;
-    for (std::sregex_iterator it(plain.begin(), plain.end(), time), end; it != end; ++it)
-        times.push_back(std::stoi((*it)[1]) * 1000.0 + std::stoi((*it)[2]));
+    int items = 0;
+    for (std::sregex_iterator it(plain.begin(), plain.end(), time), end; it != end; ++it) {
+        ++items;
+        const int count = (*it)[3].matched ? std::stoi((*it)[3]) : 1;
+        for (int i = 0; i < count; ++i) times.push_back(std::stoi((*it)[1]) * 1000.0 + std::stoi((*it)[2]));
+    }
+    if (places) *places = items;
     return times;
 }
 
@@ -364,8 +382,9 @@ inline std::vector<VoiceLine> VoiceLines(const std::string& err)
                     entry.fileLsb = lsbOf(said);
                     break;
                 case 'P': entry.fileProgram = first(said); break;
+                case 'n': entry.count = first(said); break;
                 case 't': {
-                    entry.times = TimesListed(said);
+                    entry.times = TimesListed(said, &entry.places);
                     std::smatch rest;
                     if (std::regex_search(said, rest, more)) entry.more = std::stoi(rest[1]);
                     break;
@@ -459,7 +478,7 @@ inline std::map<int, ProgramsAfterNotes> ProgramsAfterNotesNamed(const std::stri
 // (a list of more than ten numbers names the lowest ten and the count of
 // the others: "6, 32, ..., 100 and 1 more"),
 // "Channel 1: 2 program changes while a note of the channel sounds, at
-// 0.815 s, 1.847 s and 3 more".
+// 0.815 s, 1.847 s (2 changes) and 3 more".
 struct NamedLine {
     Named kind;
     std::string heading;
@@ -469,8 +488,9 @@ struct NamedLine {
     std::set<int> controllers;      // the numbers of a controller line listed
     int controllersMore = 0;        // the count of its numbers not listed ("and 1 more")
     std::string reason;             // of a program-change line; empty without one
-    std::vector<double> times;      // the times listed, in ms
-    int more = 0;                   // the count after the listed times
+    std::vector<double> times;      // the times listed, in ms, one for each change
+    int places = 0;                 // the times said, each once (several changes at one time with their count)
+    int more = 0;                   // the count of times after those listed
 };
 
 // "64, 91" or "98-101": the numbers of a list.
@@ -523,13 +543,13 @@ inline std::vector<NamedLine> NamedLines(const std::string& err)
             std::any_of(VoiceLineShapes().begin(), VoiceLineShapes().end(),
                         [&](const VoiceLineShape& shape) { return std::regex_match(line, shape.pattern); }))
             continue;
-        NamedLine entry{kind, heading, line, 0, 0, {}, 0, "", {}, 0};
+        NamedLine entry{kind, heading, line, 0, 0, {}, 0, "", {}, 0, 0};
         if (std::regex_match(line, m, programs)) {
             entry.channel = std::stoi(m[1]) - 1;
             entry.count = std::stoi(m[2]);
             entry.reason = m[3];
             const std::string listed = m[4];
-            entry.times = TimesListed(listed);
+            entry.times = TimesListed(listed, &entry.places);
             std::smatch rest;
             if (std::regex_search(listed, rest, more)) entry.more = std::stoi(rest[1]);
             EXPECT_EQ(kind, Named::kPrograms) << "a program-change line under another heading:\n" << heading << "\n" << line;
@@ -595,22 +615,36 @@ inline std::vector<TempoMoved> TemposMoved(const std::string& err)
 }
 
 // "ZR-1 and ZR-2 play a whole song at one tempo: 3 tempo changes, the
-// first at 1.000 s, are not kept, ..." (and its line of one change), by
-// its texts in the string table: the count and the first change's time in
-// ms (-1 without the line).
+// first at 1.000 s, are not kept, ..." (and its line of one change), and
+// the lines that name the 120 quarter notes a minute a file plays before a
+// first tempo after its start as not kept ("..., that of its first tempo
+// event, at 0.500 s: the 120 quarter notes a minute a MIDI file plays
+// before it [and 2 later tempo changes, the first at 1.000 s,] are not
+// kept, ..."), by their texts in the string table: the count of changes,
+// the first one's time in ms (-1 without one), and the first tempo event's
+// time where a line names the start's 120 (-1 without).
 struct TempoChangesLost {
     int count = 0;
     double firstMs = -1;
+    double startMs = -1;
     std::string text;
 };
 
 inline TempoChangesLost TempoChangesLostOf(const std::string& err)
 {
-    static const std::vector<std::regex> shapes = [] {
-        std::vector<std::regex> found;
-        for (const char* name : {"msg::kZr12TempoChangesLost", "msg::kZr12TempoChangeLost"}) {
+    // Each shape with the groups of the first tempo's time, the count and
+    // the first change's time (0 where it has none).
+    struct Shape {
+        std::regex pattern;
+        int start, count, first;
+    };
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> found;
+        for (const auto& [name, start, count, first] :
+             {std::tuple{"msg::kZr12TempoChangesLost", 0, 1, 2}, {"msg::kZr12TempoChangeLost", 0, 1, 2}, {"msg::kZr12StartTempoLost", 1, 0, 0},
+              {"msg::kZr12StartTempoAndChangeLost", 1, 2, 3}, {"msg::kZr12StartTempoAndChangesLost", 1, 2, 3}}) {
             const std::vector<std::string> lines = MessageLines(TextNamed(name));
-            if (!lines.empty()) found.push_back(FormatRegex("sonquill: " + lines.back()));
+            if (!lines.empty()) found.push_back({FormatRegex("sonquill: " + lines.back()), start, count, first});
         }
         return found;
     }();
@@ -618,12 +652,18 @@ inline TempoChangesLost TempoChangesLostOf(const std::string& err)
     std::istringstream in(err);
     std::string text;
     while (std::getline(in, text))
-        for (const std::regex& shape : shapes) {
+        for (const Shape& shape : shapes) {
             std::smatch m;
-            if (!std::regex_match(text, m, shape) || m.size() < 3) continue;
-            lost.count += std::stoi(m[1]);
-            const std::vector<double> times = TimesListed(m[2]);
-            if (!times.empty()) lost.firstMs = times.front();
+            if (!std::regex_match(text, m, shape.pattern) || int(m.size()) <= std::max({shape.start, shape.count, shape.first})) continue;
+            if (shape.count) lost.count += std::stoi(m[std::size_t(shape.count)]);
+            if (shape.first) {
+                const std::vector<double> times = TimesListed(m[std::size_t(shape.first)]);
+                if (!times.empty()) lost.firstMs = times.front();
+            }
+            if (shape.start) {
+                const std::vector<double> times = TimesListed(m[std::size_t(shape.start)]);
+                lost.startMs = times.empty() ? 0 : times.front();
+            }
             lost.text += text + "\n";
             break;
         }
