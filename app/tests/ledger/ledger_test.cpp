@@ -2674,7 +2674,7 @@ PlayedTempos TemposPlayed(const Song& song, const Output& output, const WrittenF
     const ledger::TempoChangesLost lost = ledger::TempoChangesLostOf(err);
     if (lost.count != changes || (changes > 0 && !SaidAt(firstMs, lost.firstMs)) || (lost.startMs >= 0) != startLost ||
         (startLost && !SaidAt(startMs, lost.startMs)))
-        wrong += "\n  " + std::to_string(changes) + " tempo changes dropped, the first at " + TempoText(firstMs) + " ms" +
+        wrong += "\n  " + std::to_string(changes) + " tempo changes dropped" + (changes ? ", the first at " + TempoText(firstMs) + " ms" : "") +
                  (startLost ? ", and the 120 of the start until the first tempo at " + TempoText(startMs) + " ms" : "") +
                  "; named: " + (lost.text.empty() ? "none\n" : lost.text);
     return played;
