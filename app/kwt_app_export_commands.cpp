@@ -19,6 +19,7 @@
 #include "core/voices/voice_item.h"
 #include "core/voices/voice_list_conversion.h"
 #include "core/voices/voice_set.h"
+#include "core/voices/zr1_loudness.h"
 #include "core/document/zr1_doc.h"
 #include "core/voices/zr2_fm_voice.h"
 #include "platform/file_path.h"
@@ -94,19 +95,28 @@ void SayTextsNotWritten(CKwtApp& app, const CZR1Doc& doc, uint32_t flags)
 }
 
 // What a ZR-1 file cannot keep of the song, said when one is written: read
-// back, its channels play at full volume, without pan or expression and
-// with the voice they start with (a later bank select goes with the voice
-// it chooses), and the channels that play come back as channels 1, 2, ...
-// in their order. Modulation rides in the note words and is kept.
+// back, its channels play at their first volume throughout, without pan or
+// expression and with the voice they start with (a later bank select goes
+// with the voice it chooses), and the channels that play come back as
+// channels 1, 2, ... in their order. Modulation rides in the note words and
+// is kept.
 void SayZr1ReadBackChanges(CKwtApp& app, const CZR1Doc& doc, const std::uint8_t* block)
 {
     constexpr int kChipChannels = 4;
     constexpr int kBlockVolume = 32;
     bool plays[kChipChannels] = {};
+    // A channel's voice frame holds the attenuation of its first volume,
+    // the set-up's or else its first volume message: a later volume that
+    // the chip plays at another attenuation is not held.
+    int first[kChipChannels] = {-1, -1, -1, -1};
     std::vector<int> volumes[kChipChannels];
     CMessagesLeftOut controllers;
     auto addVolume = [&](int channel, int volume) {
-        if (volume == 127) return;
+        if (first[channel] < 0) {
+            first[channel] = volume;
+            return;
+        }
+        if (Zr1Attenuation(volume) == Zr1Attenuation(first[channel])) return;
         std::vector<int>& list = volumes[channel];
         if (std::find(list.begin(), list.end(), volume) == list.end()) list.push_back(volume);
     };

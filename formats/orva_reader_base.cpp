@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/orva_crc.h"
+#include "core/voices/zr1_loudness.h"
 
 namespace {
 
@@ -138,22 +139,6 @@ COrvaReaderBase::StepTable BuildStepTableB()
     return t;
 }
 
-std::array<uint8_t, 128> BuildAttenuation()
-{
-    std::array<uint8_t, 128> a{};
-    const char* runs =
-        "0-8:63 9:61 10:58 11:56 12:54 13:52 14:51 15:49 16:48 17:46 18:45 19:44 20:43 21:42 22:41 "
-        "23:40 24:39 25:38 26:37 27:36 28:35 29:34 30-31:33 32:32 33-34:31 35:30 36-37:29 38:28 "
-        "39-40:27 41-42:26 43-44:25 45-46:24 47-48:23 49-50:22 51-52:21 53-54:20 55-57:19 58-59:18 "
-        "60-62:17 63-65:16 66-67:15 68-70:14 71-74:13 75-77:12 78-80:11 81-84:10 85-87:9 88-91:8 "
-        "92-95:7 96-100:6 101-104:5 105-109:4 110-114:3 115-119:2 120-124:1 125-127:0";
-    ForEachRun(runs, [&](int from, int to, const char*& p) {
-        const int value = TakeNumber(p);
-        for (int v = from; v <= to; ++v) a[size_t(v)] = uint8_t(value);
-    });
-    return a;
-}
-
 constexpr int kDurationSteps[16] = {0, 2, 3, 4, 6, 8, 9, 12, 18, 24, 48, 0, 16, 24, 36, 48};
 constexpr int kShortGates[8] = {1, 2, 3, 5, 7, 8, 11, 17};
 constexpr int kLongGates[8] = {15, 23, 29, 32, 35, 41, 47, 56};
@@ -179,8 +164,7 @@ const COrvaReaderBase::StepTable& COrvaReaderBase::StepTableB()
 
 int COrvaReaderBase::Attenuation(int volume)
 {
-    static const std::array<uint8_t, 128> table = BuildAttenuation();
-    return table[size_t(std::clamp(volume, 0, 127))];
+    return Zr1Attenuation(volume);
 }
 
 int COrvaReaderBase::DurationSteps(int code)

@@ -147,13 +147,11 @@ void SayTunletVoiceChanges(const CZR1Doc& doc, std::vector<CnvVoiceChange> chang
     // The libraries count ticks from the start of the file, the play
     // range's; the file plays them at the song's tempos as it holds them.
     const uint32_t start = static_cast<uint32_t>(std::max(doc.GetPlayRangeStart(), 0));
-    const auto msOf = [&doc](uint64_t tick) {
-        return static_cast<uint64_t>(SongTickToMs(doc, static_cast<int>(std::min<uint64_t>(tick, INT_MAX))));
-    };
     std::vector<std::string> times;
     for (const CnvVoiceChange& c : changes) {
         const uint64_t tick = std::min<uint64_t>(uint64_t{c.tick} + start, UINT32_MAX);
-        times.push_back(SongTickTimeText(doc, static_cast<uint32_t>(tick), msOf(tick) - msOf(start)));
+        const double fileMs = SongTickExactMs(doc, static_cast<uint32_t>(tick)) - SongTickExactMs(doc, start);
+        times.push_back(SongTickTimeText(doc, static_cast<uint32_t>(tick), RoundedMsOf(fileMs)));
     }
     AppMessageBox(msg::kTunletVoicesChanged, {VoiceChangeLines(changes, times)});
 }

@@ -3,6 +3,7 @@
 #include "formats/bend_range_messages.h"
 #include "formats/smf_event_merge.h"
 #include "formats/vlq.h"
+#include "core/services/bounded_list.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -288,23 +289,25 @@ std::vector<TickTimes> TimesOfTicks(const uint8_t* data, std::size_t size, const
     const unsigned division = file.division;
     const std::vector<std::pair<uint64_t, uint32_t>>& tempos = file.tempos;
     if (division == 0) return times;
-    // Microseconds a tick, rounded half up, as the import writes them.
-    const auto perTick = [&](uint32_t tempo) { return (2ull * ImportTempo(tempo) + division) / (2ull * division); };
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        // The song's in microseconds a quarter note times ticks, exact.
-        uint64_t song = 0, micros = 0, at = 0;
-        uint64_t quarter = kDefaultImportTempo, tick = perTick(kDefaultImportTempo);
+        // Each in microseconds a quarter note times ticks, exact: the song's
+        // by its tempos as they stand, the import's by those it plays (the
+        // files written of the song play its tempo messages, not the tick
+        // lengths in whole microseconds beside them).
+        uint64_t song = 0, import = 0, at = 0;
+        uint64_t quarter = kDefaultImportTempo, played = ImportTempo(kDefaultImportTempo);
         for (const auto& [tempoTick, tempo] : tempos) {
             if (tempoTick > ticks[i]) break;
             song += (tempoTick - at) * quarter;
-            micros += (tempoTick - at) * tick;
+            import += (tempoTick - at) * played;
             at = tempoTick;
             quarter = tempo;
-            tick = perTick(tempo);
+            played = ImportTempo(tempo);
         }
         song += (ticks[i] - at) * quarter;
-        micros += (ticks[i] - at) * tick;
-        times[i] = {song / division / 1000, double(song) / division / 1e6, (micros + 500) / 1000, double(micros) / 1e6};
+        import += (ticks[i] - at) * played;
+        times[i] = {RoundedMs(song, division), double(song) / division / 1e6, RoundedMs(import, division),
+                    double(import) / division / 1e6};
     }
     return times;
 }
@@ -426,7 +429,7 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
             voice.lsb = voice.selectedLsb;
             voice.program = e.Data(0);
             if (!same && !struck[channel].empty())
-                candidates.push_back({{channel, e.tick, division ? micros / division / 1000 : 0}, struck[channel].size()});
+                candidates.push_back({{channel, e.tick, division ? RoundedMs(micros, division) : 0}, struck[channel].size()});
         }
     }
     decideTick();

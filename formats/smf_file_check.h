@@ -81,10 +81,10 @@ std::vector<TempoAt> TemposOutsideImportRange(const uint8_t* data, std::size_t s
 // The time of a tick of a well-formed file of one track, from its start, on
 // two clocks. The song's is the file's own, where a user finds the event:
 // each tempo event holds from its tick on as it stands, and before the
-// first kDefaultImportTempo does; cut to ms, and exact in seconds. The
+// first kDefaultImportTempo does; to the nearest ms, and exact in seconds. The
 // import's is the one the converters' import plays the song at: each tempo
-// brought into the import's range, in whole microseconds a tick (rounded);
-// rounded to ms.
+// brought into the import's range (ImportTempo), which the files written of
+// the song play as their tempo messages hold it; likewise.
 constexpr uint32_t kDefaultImportTempo = 500000;
 // The tempo events of a file as they stand, (tick, microseconds a quarter
 // note) in tick order, and its division of ticks (0 for a file without
@@ -127,7 +127,7 @@ CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
 // change, bank 0 and program 0 before any) changes nothing that sounds and
 // is none of them. A note-off (or note-on of velocity 0) ends the oldest
 // note of its channel and key that sounds.
-// Each with its time in the song, in ms (cut): as the file times it by its
+// Each with its time in the song, to the nearest ms: as the file times it by its
 // own tempos, 500,000 microseconds a quarter note before the first.
 struct ProgramAfterNote {
     int channel;

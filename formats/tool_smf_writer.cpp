@@ -8,6 +8,7 @@
 #include "formats/tool_smf_codec.h"
 
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "core/services/errors.h"
 #include "core/voices/gm_voice_names.h"
 #include "core/services/modes.h"
@@ -77,26 +78,36 @@ int StreamSlotOfKey(uint8_t key)
     return 0;
 }
 
-// The time of `tick` in milliseconds (rounded): the items' tick lengths (FF 51,
-// microseconds per tick) in force up to it, from `tickLength` at the start.
-uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t tickLength)
+// The time of `tick` in milliseconds, to the nearest (RoundedMs), as the
+// files written of the image play it: with a division, by the maker's tempo
+// messages in force up to it (500,000 microseconds a quarter note before
+// the first); without one, by the items' tick lengths (FF 51, microseconds
+// per tick), from `tickLength` at the start.
+uint64_t MillisecondsAt(CMidiItemList& items, uint32_t tick, uint32_t division, uint32_t tickLength)
 {
-    uint64_t micros = 0;
+    uint64_t micros = 0;  // times the division, with one
     uint32_t last = 0;
+    uint32_t value = division ? kDefaultNativeTempo : tickLength;
     CMidiItemListIter walk(items);
     CMidiItem* item = nullptr;
     while (walk.Step(item) && item->m_tick <= tick) {
-        MetaEvent meta;
-        uint32_t value = 0;
-        if (!ParseMetaEvent(item->GetData(), item->m_length, meta) || meta.type != kMetaTickLength ||
-            !DecodeTickLength(meta, value))
-            continue;
-        micros += static_cast<uint64_t>(item->m_tick - last) * tickLength;
+        uint32_t next = 0;
+        if (division) {
+            MakerSysEx message;
+            if (!ParseMakerSysEx(item->GetData(), item->m_length, message) || !DecodeNativeTempo(message, next) || next == 0)
+                continue;
+        } else {
+            MetaEvent meta;
+            if (!ParseMetaEvent(item->GetData(), item->m_length, meta) || meta.type != kMetaTickLength ||
+                !DecodeTickLength(meta, next))
+                continue;
+        }
+        micros += static_cast<uint64_t>(item->m_tick - last) * value;
         last = item->m_tick;
-        tickLength = value;
+        value = next;
     }
-    micros += static_cast<uint64_t>(tick - last) * tickLength;
-    return (micros + 500) / 1000;
+    micros += static_cast<uint64_t>(tick - last) * value;
+    return RoundedMs(micros, division ? division : 1);
 }
 
 } // namespace
@@ -678,7 +689,8 @@ int CToolSmfCodec::WriteNative(CByteStream& output, CMidiItemList& items, CMidiI
         return 1;
     } catch (const CodedFailure& failure) {
         if (result) *result = failure.code;
-        if (m_programFailChannel >= 0) m_programFailMs = MillisecondsAt(items, m_programFailTick, m_tickLength);
+        if (m_programFailChannel >= 0)
+            m_programFailMs = MillisecondsAt(items, m_programFailTick, m_setupData.GetTimebase(), m_tickLength);
         return 0;
     } catch (int) {
         return 0;

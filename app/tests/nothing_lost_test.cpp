@@ -541,7 +541,7 @@ TEST_F(NothingLostTest, EachChannelStartsAsTheSongHasItAtItsFirstNote)
                                                                                         {96, 48, 4, 60}, {192, 48, 4, 62}})});
     const std::string silent = "sonquill: Channel 3: 1 program change on a channel that plays no note, at 0.000 s\n";
     const std::string fifth = "sonquill: Channel 5: 1 program change at or before the channel's first note, which plays "
-                              "program 0 of bank 0 instead, as the file holds no program change there, at 0.051 s\n";
+                              "program 0 of bank 0 instead, as the file holds no program change there, at 0.052 s\n";
     struct Output {
         ChipMode mode;
         const char* file;
@@ -885,10 +885,10 @@ TEST_F(NothingLostTest, ProgramChangeLinesGiveTheSongsTimeAndTheFilesBesideIt)
         const char* language;
         std::string whileSounding, notWritten;
     } rows[] = {
-        {"en", "Channel 1: 1 program change while a note of the channel sounds, at 1.496 s (0.991 s in the file)\n",
-         "Channel 1: 1 program change, at 2.621 s (1.549 s in the file)\n"},
-        {"zh_CN", "通道 1：1 处音色切换（位于本通道的音符发音期间），位于 1.496 秒（文件中为 0.991 秒）\n",
-         "通道 1：1 处音色切换，位于 2.621 秒（文件中为 1.549 秒）\n"},
+        {"en", "Channel 1: 1 program change while a note of the channel sounds, at 1.496 s (0.992 s in the file)\n",
+         "Channel 1: 1 program change, at 2.621 s (1.550 s in the file)\n"},
+        {"zh_CN", "通道 1：1 处音色切换（位于本通道的音符发音期间），位于 1.496 秒（文件中为 0.992 秒）\n",
+         "通道 1：1 处音色切换，位于 2.621 秒（文件中为 1.550 秒）\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);

@@ -3,11 +3,12 @@
 // user finds it in the song; with the time the file plays it at beside it
 // where the file plays the song at another tempo. Songs whose tempos the
 // files do not play as they stand (a tempo the chip rounds, a tempo change
-// before the event, a tempo beyond the import's range, a division whose tick
-// whole microseconds round) go through the built program in the chip modes
-// whose messages name such a time; the expected times are worked out here
-// from the tempos each song is written with.
+// before the event, a tempo beyond the import's range), or whose times fall
+// between whole ms, go through the built program in the chip modes whose
+// messages name such a time; the expected times are worked out here from
+// the tempos each song is written with, each to the nearest ms.
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/ledger_files.h"
 #include "core/tests/support/smf_test_bytes.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <utility>
@@ -72,7 +74,8 @@ std::string Seconds(uint64_t ms)
 std::string ZhSeconds(uint64_t ms) { return std::regex_replace(Seconds(ms), std::regex(" s$"), " 秒"); }
 
 // The time of a tick by the tempos (500,000 microseconds a quarter note
-// before the first), in ms cut from the exact microseconds.
+// before the first), in ms to the nearest (a half up), from the exact
+// microseconds: as every message names a time.
 uint64_t SongMs(const std::vector<Tempo>& tempos, unsigned division, uint64_t tick)
 {
     // Quarter-note microseconds times ticks, summed piece by piece.
@@ -84,32 +87,22 @@ uint64_t SongMs(const std::vector<Tempo>& tempos, unsigned division, uint64_t ti
         quarter = t.micros;
     }
     sum += (tick - at) * quarter;
-    return sum / division / 1000;
+    return (sum + 500 * division) / (1000 * division);
 }
 
-// The time at which the import of chip modes 3 and 5 plays a tick: the
-// tempos brought into 60,000 to 6,000,000 microseconds a quarter note, a
-// tick of whole microseconds (rounded), the time rounded to ms.
+// The time at which the import of chip modes 3 and 5, and every file
+// written of its song, plays a tick: the tempos brought into 60,000 to
+// 6,000,000 microseconds a quarter note, the time to the nearest ms.
 uint64_t ImportMs(const std::vector<Tempo>& tempos, unsigned division, uint64_t tick)
 {
-    auto perTick = [division](uint64_t quarter) {
-        quarter = std::clamp<uint64_t>(quarter, 60000, 6000000);
-        return (quarter + division / 2) / division;
-    };
-    uint64_t micros = 0, at = 0, length = perTick(500000);
-    for (const Tempo& t : tempos) {
-        if (t.tick >= tick) break;
-        micros += (t.tick - at) * length;
-        at = t.tick;
-        length = perTick(t.micros);
-    }
-    micros += (tick - at) * length;
-    return (micros + 500) / 1000;
+    std::vector<Tempo> played = tempos;
+    for (Tempo& t : played) t.micros = std::clamp<uint32_t>(t.micros, 60000, 6000000);
+    return SongMs(played, division, tick);
 }
 
 // A chip-mode-1/2 file at 121 quarter notes a minute, a tempo it plays as
-// it stands: the time of a tick of a division, cut to ms.
-uint64_t At121Ms(unsigned division, uint64_t tick) { return tick * 60000 / (121 * division); }
+// it stands: the time of a tick of a division, to the nearest ms.
+uint64_t At121Ms(unsigned division, uint64_t tick) { return (tick * 120000 + 121 * division) / (2 * 121 * division); }
 
 class SongTimesTest : public ::testing::Test {
 protected:
@@ -119,6 +112,29 @@ protected:
                      unsigned division = 96)
     {
         const Bytes smf = smfbytes::Smf({TempoTrack(tempos), Track(events)}, uint16_t(division), 1);
+        WriteAll(dir.File(name), std::string(smf.begin(), smf.end()));
+        return dir.File(name);
+    }
+
+    // A native song of division 96 timed by its tempo messages (microseconds
+    // a quarter note in three 7-bit groups): 500,000 from tick 0, 400,000
+    // from tick 4 (20.833 ms), so that tick 299 sounds at 1.250 s exactly.
+    // Channel 1 plays bank 124, LSB 10, program 7 at 0 and program 8 at tick
+    // 299, a voice the read plays with LSB 1; or (`overNote`) program 7 and
+    // program 8 at tick 299 while its note of ticks 250 to 350 sounds.
+    std::string NativeSong(const std::string& name, bool overNote = false)
+    {
+        auto tempo = [](uint32_t micros) {
+            return Bytes{0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, uint8_t(micros >> 14 & 0x7F),
+                         uint8_t(micros >> 7 & 0x7F), uint8_t(micros & 0x7F), 0xF7};
+        };
+        const Events events =
+            overNote ? Events{{0, tempo(500000)}, {4, tempo(400000)}, {0, {0xC0, 7}}, {299, {0xC0, 8}}} + Note(0, 60, 0, 60) +
+                           Note(250, 100, 0, 62)
+                     : Events{{0, tempo(500000)}, {4, tempo(400000)}, {0, {0xB0, 0, 124}}, {0, {0xB0, 32, 10}},
+                              {0, {0xC0, 7}},     {299, {0xB0, 32, 10}}, {299, {0xC0, 8}}} +
+                           Note(0, 60, 0, 60) + Note(299, 60, 0, 62);
+        const Bytes smf = smfbytes::Smf({Track(events)}, 96, 0);
         WriteAll(dir.File(name), std::string(smf.begin(), smf.end()));
         return dir.File(name);
     }
@@ -201,7 +217,10 @@ TEST_F(SongTimesTest, EveryMessageNamesTheSongsTimeOfItsEvent)
          chip::kZr3, 4, "tnf", 0,
          "Channel 1: bank 124 (LSB 12), program 7, at " + Seconds(SongMs(kFast, 96, 960)) + " (" +
              Seconds(ImportMs(kFast, 96, 960)) + " in the file); it plays bank 124 (LSB 1), program 7 instead"},
-        {"two of them, of a division whose tick the import rounds",
+        // A tick of a fraction of a microsecond: the files play the song's
+        // tempos, not the tick lengths of whole microseconds the import
+        // writes beside them, and so the song's times.
+        {"two of them, of a division of 30,000",
          Song("song10.mid", kHalfSecond,
               Events{{0, {0xB0, 0, 124}}, {0, {0xC0, 5}}, {29000, {0xB0, 0, 124}}, {29000, {0xB0, 32, 12}},
                      {29000, {0xC0, 7}}, {45000, {0xC0, 7}}} +
@@ -209,9 +228,7 @@ TEST_F(SongTimesTest, EveryMessageNamesTheSongsTimeOfItsEvent)
               30000),
          chip::kZr5, 4, "tnf", 0,
          "Channel 1: 2 program changes to bank 124 (LSB 12), program 7, at " + Seconds(SongMs(kHalfSecond, 30000, 29000)) +
-             " (" + Seconds(ImportMs(kHalfSecond, 30000, 29000)) + " in the file), " +
-             Seconds(SongMs(kHalfSecond, 30000, 45000)) + " (" + Seconds(ImportMs(kHalfSecond, 30000, 45000)) +
-             " in the file); they play bank 124 (LSB 1), program 7 instead"},
+             ", " + Seconds(SongMs(kHalfSecond, 30000, 45000)) + "; they play bank 124 (LSB 1), program 7 instead"},
         // ... and where a write refuses a program change over a sounding
         // note.
         {"a program change over a sounding note, at a tempo beyond the range",
@@ -222,12 +239,34 @@ TEST_F(SongTimesTest, EveryMessageNamesTheSongsTimeOfItsEvent)
         {"a program change over a sounding note after a tempo change",
          Song("song12.mid", kSlower, Note(0, 96, 0, 60) + Note(900, 200, 0, 62) + Events{{0, {0xC0, 5}}, {960, {0xC0, 7}}}),
          chip::kZr5, 4, "tnf", 4, "the program change on channel 1 at " + Seconds(SongMs(kSlower, 96, 960))},
-        {"a program change over a sounding note, of a division whose tick the import rounds",
+        // The import's voice lines and its line of program changes after a
+        // note-on at their tick, after a tempo change: the song's time of a
+        // fraction of a ms above the half is named to the nearest ms.
+        {"a voice the import changes, after a tempo change",
+         Song("song17.mid", kSlower,
+              Events{{0, {0xB0, 0, 124}}, {0, {0xC0, 5}}, {960, {0xB0, 0, 124}}, {960, {0xB0, 32, 12}}, {960, {0xC0, 7}}} +
+                  Note(0, 96, 0, 60) + Note(960, 96, 0, 62)),
+         chip::kZr5, 4, "tnf", 0,
+         "Channel 1: bank 124 (LSB 12), program 7, at " + Seconds(SongMs(kSlower, 96, 960)) +
+             "; it plays bank 124 (LSB 1), program 7 instead"},
+        {"a program change after a note-on at its tick, after a tempo change",
+         Song("song18.mid", kSlower, Note(0, 96, 0, 60) + Note(960, 96, 0, 62) + Events{{960, {0xC0, 7}}}), chip::kZr3,
+         4, "tnf", 0, "Channel 1: 1 program change, at " + Seconds(SongMs(kSlower, 96, 960))},
+        // A native song times itself by its tempo map: a program change a
+        // quarter note after a tempo change at a fraction of a ms is named
+        // where its ".mid" places it, 1.250 s, in both chip modes.
+        {"a native song's voice the read changes, after a tempo change", NativeSong("song19.Z3N"), chip::kZr3, 4, "tnf",
+         0, "Channel 1: bank 124 (LSB 10), program 8, at 1.250 s; it plays bank 124 (LSB 1), program 8 instead"},
+        {"the same in chip mode 5", NativeSong("song20.Z5N"), chip::kZr5, 4, "tnf", 0,
+         "Channel 1: bank 124 (LSB 10), program 8, at 1.250 s; it plays bank 124 (LSB 1), program 8 instead"},
+        {"a program change over a sounding note, of a division of 30,000",
          Song("song13.mid", kHalfSecond, Note(0, 96, 0, 60) + Note(28000, 2000, 0, 62) + Events{{0, {0xC0, 5}}, {29000, {0xC0, 7}}},
               30000),
          chip::kZr5, 4, "tnf", 4,
-         "the program change on channel 1 at " + Seconds(SongMs(kHalfSecond, 30000, 29000)) + " (" +
-             Seconds(ImportMs(kHalfSecond, 30000, 29000)) + " in the file)"},
+         "the program change on channel 1 at " + Seconds(SongMs(kHalfSecond, 30000, 29000))},
+        // A native song's, where the files play its tempo messages.
+        {"a native song's program change over a sounding note", NativeSong("song22.Z5N", true), chip::kZr5, 4, "tnf", 4,
+         "the program change on channel 1 at 1.250 s"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -263,6 +302,13 @@ TEST_F(SongTimesTest, TheSongsTimeInChinese)
                                    ZhSeconds(ImportMs(kFast, 96, 960)) + "）的音色切换"}))
         << run.err;
 
+    const std::string start = Song("song21.mid", {{96, 300000}}, Note(0, 80, 0, 60) + Note(96, 80, 0, 62) + Note(192, 80, 0, 64));
+    run = RunBatchProgram(dir, chip::kZr2, 2, {start, "OUTPUT:" + dir.File("out.mmf")}, "zh_CN");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SaidOnce(run.err, {"在手机上播放的声音会不一致。 - ZR-1 和 ZR-2 以同一个速度播放整首歌曲，即其第一个速度事件（位于 0.500 秒）的"
+                                   "速度：MIDI 文件在此之前播放的每分钟 120 个四分音符不会保留，歌曲将在 0.854 秒 结束，而不是 1.050 秒。"}))
+        << run.err;
+
     const std::string bank = Song("song16.mid", kSlower,
                                   Events{{0, {0xB0, 0, 123}}, {0, {0xC0, 5}}, {384, {0xC0, 7}}} + Note(0, 96, 0, 60) + Note(384, 96, 0, 62));
     run = RunBatchProgram(dir, chip::kZr2, 2, {bank, "OUTPUT:" + dir.File("out.mmf")}, "zh_CN");
@@ -270,4 +316,67 @@ TEST_F(SongTimesTest, TheSongsTimeInChinese)
     EXPECT_TRUE(SaidOnce(run.err, {"通道 1：音色库 123、音色 7，位于 " + ZhSeconds(SongMs(kSlower, 96, 384)) + "（文件中为 " +
                                    ZhSeconds(At121Ms(96, 384)) + "）；文件播放音色库 0、音色 7"}))
         << run.err;
+}
+
+// A file plays 120 quarter notes a minute before its first tempo event. A
+// song whose first tempo, 200, stands at its second quarter note: notes of
+// 80 ticks at ticks 0, 96 and 192 (division 96), the last ending at 1.050
+// s. Chip modes 1 and 2 play the whole song at 199, the table tempo below
+// 200: every file of theirs says so, naming the 120 of the start among the
+// tempos not kept, with where the file ends and where the song does, and
+// read back plays each quarter note in 301.5 ms. Chip modes 3 and 5 play
+// the start at 120 and the rest at 200, as a player does, and need no line.
+TEST_F(SongTimesTest, TheStartAt120BeforeALaterFirstTempoIsPlayedOrNamedInEveryChipMode)
+{
+    const std::string song = Song("start.mid", {{96, 300000}}, Note(0, 80, 0, 60) + Note(96, 80, 0, 62) + Note(192, 80, 0, 64));
+    const std::string lost = "Playing sound disagree on mobiles. - ZR-1 and ZR-2 play a whole song at one tempo, that of its "
+                             "first tempo event, at 0.500 s: the 120 quarter notes a minute a MIDI file plays before it are "
+                             "not kept, and the song ends at 0.854 s instead of 1.050 s.";
+    const double at199[] = {0, 60000.0 / 199, 120000.0 / 199};
+    const double asPlayed[] = {0, 500, 800};
+    const struct {
+        ChipMode chipMode;
+        int contentsClass;
+        const char* output;
+        bool oneTempo;
+        double withinMs;  // the file's step
+    } rows[] = {
+        {chip::kZr1, 2, "mid", true, 1},  {chip::kZr1, 2, "mmf", true, 5}, {chip::kZr1, 2, "zr1", true, 3},
+        {chip::kZr2, 2, "mmf", true, 5},  {chip::kZr3, 4, "tnf", false, 20}, {chip::kZr3, 2, "mid", false, 1},
+        {chip::kZr5, 4, "tnf", false, 20}, {chip::kZr5, 2, "mid", false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("chip mode " + std::to_string(chip::NumberOf(row.chipMode)) + ", ." + row.output);
+        const std::string target = dir.File(std::string("played.") + row.output);
+        std::filesystem::remove(target);
+        const ProgramRun run = RunBatchProgram(dir, row.chipMode, row.contentsClass, {song, "OUTPUT:" + target});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (row.oneTempo) {
+            EXPECT_TRUE(SaidOnce(run.err, {lost})) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("at one tempo"), std::string::npos) << run.err;
+        }
+
+        ledger::WrittenFile file;
+        const std::string output = row.output;
+        if (output == "mid") {
+            file = ledger::SmfRead(target);
+            // The chip-mode-1 file holds its one tempo from tick 0; the others
+            // the song's tempos as they stand, 120 before the first.
+            const std::vector<std::pair<uint32_t, uint32_t>> tempos =
+                row.oneTempo ? std::vector<std::pair<uint32_t, uint32_t>>{{0, 301507}}
+                             : std::vector<std::pair<uint32_t, uint32_t>>{{0, 500000}, {96, 300000}};
+            EXPECT_EQ(file.tempos, tempos);
+        } else if (output == "mmf") {
+            file = ledger::OrvaRead(target);
+        } else if (output == "zr1") {
+            const std::string text = ReadAll(target);
+            file = ledger::Zr1ReadBytes(ledger::FileBytes(text.begin(), text.end())).file;
+        } else {
+            file = ledger::TunletRead(target);
+        }
+        ASSERT_EQ(file.notes.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(file.notes[i].ms, row.oneTempo ? at199[i] : asPlayed[i], row.withinMs) << i;
+    }
 }

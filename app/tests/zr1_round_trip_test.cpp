@@ -4,6 +4,7 @@
 // length and its notes: as many as the source, none struck twice, each
 // where the image's steps put it.
 #include "app/tests/support/app_test_support.h"
+#include "app/tests/support/ledger_files.h"
 #include "core/tests/support/smf_test_bytes.h"
 #include "formats/smf_event_merge.h"
 
@@ -147,4 +148,59 @@ TEST(Zr1RoundTripTest, AZr1SongKeepsItsLengthAndNotesThroughEveryExport)
         EXPECT_NEAR(lastEnd, directEnd, stepMs) << "the song keeps its length";
         EXPECT_GT(directEnd, 18000);
     }
+}
+
+// A ".zr1" holds each channel's first volume, as the attenuation of its
+// voice frame, which the chip plays throughout; no later volume. Channel 1
+// starts at volume 100 and turns to 64, channel 2 plays at 40, channel 3
+// has no volume of its own, channel 4 starts at 127 and turns to 126 (the
+// same attenuation). The export names only the volume it does not hold;
+// the file read back plays each channel at its first volume: opened and
+// exported again it holds the same frames, and as ".mid" it starts each
+// channel at the loudest volume of that attenuation.
+TEST(Zr1RoundTripTest, AZr1SongKeepsEachChannelsFirstVolume)
+{
+    TempDir dir;
+    std::vector<SongBytes> tracks = {smfbytes::TrackAt({{0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}}})};
+    const uint8_t volumes[4][2] = {{100, 64}, {40, 40}, {0, 0}, {127, 126}};
+    for (uint8_t channel = 0; channel < 4; ++channel) {
+        std::vector<std::pair<uint32_t, SongBytes>> events;
+        if (volumes[channel][0]) events.push_back({0, {uint8_t(0xB0 | channel), 7, volumes[channel][0]}});
+        for (uint32_t n = 0; n < 4; ++n) {
+            events.push_back({384 * n, {uint8_t(0x90 | channel), uint8_t(60 + channel), 100}});
+            events.push_back({384 * n + 300, {uint8_t(0x80 | channel), uint8_t(60 + channel), 0}});
+        }
+        if (volumes[channel][0]) events.push_back({400, {uint8_t(0xB0 | channel), 7, volumes[channel][1]}});
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        tracks.push_back(smfbytes::TrackAt(events));
+    }
+    const SongBytes source = smfbytes::Smf(tracks, 384, 1);
+    WriteAll(dir.File("song.mid"), std::string(source.begin(), source.end()));
+    auto convert = [&](const std::string& from, const std::string& to) {
+        const ProgramRun run = RunBatchProgram(dir, chip::kZr1, 2, {dir.File(from), "OUTPUT:" + dir.File(to)});
+        EXPECT_EQ(run.status, 0) << from << " -> " << to << "\n" << run.err;
+        return run;
+    };
+    const ProgramRun written = convert("song.mid", "song.zr1");
+    EXPECT_TRUE(SaidOnce(written.err, {"Playing sound disagree on mobiles. - A ZR-1 file (.zr1) holds the first volume of "
+                                       "each channel only, which the chip plays throughout: read back, each channel plays "
+                                       "at its first volume. Channel (volumes not held): 1 (64)."}))
+        << written.err;
+    // The attenuation of each frame: of 100, 40, the voice's own (no
+    // volume: the voice's full level) and 127.
+    const std::string text = WrittenText(dir.File("song.zr1"));
+    const ledger::Zr1Image image = ledger::Zr1ReadBytes(ledger::FileBytes(text.begin(), text.end()));
+    ASSERT_EQ(image.frames.size(), 4u);
+    const int attenuations[4] = {6, 27, 0, 0};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ((image.frames[c][6] & 3) << 4 | image.frames[c][7] >> 4, attenuations[c]) << c;
+
+    convert("song.zr1", "again.zr1");
+    EXPECT_EQ(WrittenText(dir.File("again.zr1")), text);
+    convert("song.zr1", "opened.mid");
+    const ledger::WrittenFile opened = ledger::SmfRead(dir.File("opened.mid"));
+    int firstVolume[4] = {-1, -1, -1, -1};
+    for (const ledger::Message& m : opened.messages)
+        if (m.kind == ledger::Kind::kController && m.number == 7 && m.channel < 4 && firstVolume[m.channel] < 0)
+            firstVolume[m.channel] = m.value;
+    EXPECT_EQ(std::vector<int>(firstVolume, firstVolume + 4), (std::vector<int>{100, 40, 127, 127}));
 }

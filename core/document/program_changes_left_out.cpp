@@ -48,14 +48,15 @@ uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick)
 {
     const int played = CSongTiming::QuantizeTempo(doc.GetTempo(), CSongTiming::kLoadedSongStepMs);
     const uint64_t division = static_cast<uint64_t>(std::max(doc.GetSongDivision(), 1));
-    return tick * 60000 / (static_cast<uint64_t>(played > 0 ? played : 1) * division);
+    // 60,000,000 microseconds a minute over the ticks of its quarter notes.
+    return RoundedMs(tick * 60000000, static_cast<uint64_t>(played > 0 ? played : 1) * division);
 }
 
 uint64_t Zr12SongMs(const CZR1Doc& doc, uint64_t tick)
 {
     const CSongLoadLosses& losses = doc.GetLoadLosses();
     if (losses.sourceDivision == 0) return Zr12PlayedMs(doc, tick);
-    return losses.SourceMicrosTimesDivision(tick) / losses.sourceDivision / 1000;
+    return RoundedMs(losses.SourceMicrosTimesDivision(tick), losses.sourceDivision);
 }
 
 std::string Zr12TimeText(const CZR1Doc& doc, uint64_t tick)

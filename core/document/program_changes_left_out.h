@@ -50,12 +50,13 @@ struct CProgramChangesLeftOut {
     }
 };
 
-// The time a tick of a chip-mode-1/2 song sounds at, in ms from its start:
-// the whole song at the table tempo it plays at.
+// The time a tick of a chip-mode-1/2 song sounds at, in ms from its start
+// (to the nearest, RoundedMs): the whole song at the table tempo it plays
+// at.
 uint64_t Zr12PlayedMs(const CZR1Doc& doc, uint64_t tick);
-// The time of a tick in the song, in ms from its start: as the song's file
-// times it by its own tempos where the song was read from one, else as the
-// files of chip modes 1 and 2 play it.
+// The time of a tick in the song, in ms from its start (to the nearest): as
+// the song's file times it by its own tempos where the song was read from
+// one, else as the files of chip modes 1 and 2 play it.
 uint64_t Zr12SongMs(const CZR1Doc& doc, uint64_t tick);
 // "13.100 s": the song's time of a tick, where a user finds the event, with
 // the time the files play it at beside it where that differs ("13.100 s

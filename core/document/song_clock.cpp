@@ -42,6 +42,12 @@ int SongTickToMs(const CZR1Doc& doc, int tick)
     return SaturatedInt(doc.GetTempoMap().TickToMs(static_cast<uint32_t>(tick), CTempoMap::kRoundNearest, 1, 0));
 }
 
+double SongTickExactMs(const CZR1Doc& doc, uint32_t tick)
+{
+    if (chip::IsZr12(ZrMode())) return double(doc.TicksToMs(static_cast<int>(std::min<uint32_t>(tick, INT_MAX))));
+    return doc.GetTempoMap().TickToExactMs(tick);
+}
+
 std::string SongTickTimeText(const CZR1Doc& doc, uint32_t tick, uint64_t fileMs)
 {
     const CSongLoadLosses& losses = doc.GetLoadLosses();
@@ -49,12 +55,13 @@ std::string SongTickTimeText(const CZR1Doc& doc, uint32_t tick, uint64_t fileMs)
     double songSeconds = 0;
     if (losses.sourceDivision != 0) {
         const uint64_t micros = losses.SourceMicrosTimesDivision(tick);
-        songMs = micros / losses.sourceDivision / 1000;
+        songMs = RoundedMs(micros, losses.sourceDivision);
         songSeconds = double(micros) / losses.sourceDivision / 1e6;
     } else {
         // A native song times itself: its tempo map is its own.
-        songMs = static_cast<uint64_t>(SongTickToMs(doc, static_cast<int>(std::min<uint32_t>(tick, INT_MAX))));
-        songSeconds = double(songMs) / 1000;
+        const double exact = SongTickExactMs(doc, tick);
+        songMs = RoundedMsOf(exact);
+        songSeconds = exact / 1000;
     }
     // The file's time is known to the nearest ms: of the times that round
     // to it, the one nearest the song's is compared.

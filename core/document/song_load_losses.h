@@ -72,6 +72,11 @@ struct CSongLoadLosses {
     // event lies as the file times it.
     int tempoChanges = 0;
     uint64_t firstChangeMs = 0;
+    // Whether the file plays a start at 120 quarter notes a minute, before
+    // a first tempo of its own after tick 0, which the song's one tempo
+    // does not keep; and where that first tempo stands.
+    bool startTempoLost = false;
+    uint64_t firstTempoMs = 0;
     uint64_t channelEndMs[kChannels] = {};
     // The file's tempos (tick, microseconds a quarter note) in ticks of its
     // division, which time the song as its file plays it: where a user finds

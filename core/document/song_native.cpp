@@ -184,8 +184,7 @@ void CSongImport::SayVoiceChangesRead(const IToolSmfCodec& codec)
     if (changes.empty()) return;
     // The song's times, as its play keeps them once it is read.
     std::vector<uint64_t> times;
-    for (const VoiceChangeOfSong& c : changes)
-        times.push_back(static_cast<uint64_t>(SongTickToMs(m_doc, static_cast<int>(std::min<uint32_t>(c.tick, INT_MAX)))));
+    for (const VoiceChangeOfSong& c : changes) times.push_back(RoundedMsOf(SongTickExactMs(m_doc, c.tick)));
     AppMessageBox(msg::kNativeVoicesChanged, {VoiceChangeLines(changes, times)});
 }
 

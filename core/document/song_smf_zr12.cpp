@@ -7,6 +7,7 @@
 #include "core/document/zr1_doc.h"
 #include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
+#include "core/services/bounded_list.h"
 #include "core/services/document_io_services.h"
 #include "core/document/song_file_limit.h"
 #include "core/document/song_timing.h"
@@ -132,7 +133,7 @@ uint64_t FileTimeMs(const std::vector<std::pair<uint64_t, uint32_t>>& tempos, ui
         quarter = value;
     }
     micros += (tick - at) * quarter;
-    return micros / division / 1000;
+    return RoundedMs(micros, division);
 }
 
 } // namespace
@@ -297,10 +298,13 @@ int CSongImport::ReadSmfZR1Image(const uint8_t* data, size_t size)
     }
 }
 
-// Chip modes 1 and 2 play a whole song at one tempo, the one it starts
-// with: the later tempo changes of the file are kept with the song, with
-// the first of them and where each channel ends as the file times it, for
-// the file written of the song to say them against its own end.
+// Chip modes 1 and 2 play a whole song at one tempo, the one in force where
+// its first tempo stands. A file plays 120 quarter notes a minute before
+// its first tempo: where that stands after tick 0 at another tempo, the
+// start is played at the song's tempo too. That start and the later tempo
+// changes of the file are kept with the song, with where each stands and
+// where each channel ends as the file times it, for the file written of the
+// song to say them against its own end.
 void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
 {
     CSongLoadLosses& losses = m_doc.m_loadLosses;
@@ -312,7 +316,8 @@ void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
     // time, and the file keeps none: two tempos of one rounded number of
     // quarter notes a minute still differ (500,000 and 501,000 microseconds
     // both round to 120), so they are told apart by their microseconds.
-    uint32_t previous = StartingTempo(r.tempos);
+    const uint32_t starting = StartingTempo(r.tempos);
+    uint32_t previous = starting;
     for (const auto& [tick, value] : r.tempos) {
         // The tempos of the first tempo's tick are the one it starts with.
         if (tick == r.tempos.front().first) continue;
@@ -321,8 +326,10 @@ void CSongImport::ReportLostTempoChanges(const CSmfZr1Read& r)
         if (changes++ == 0) firstChange = tick;
     }
     losses.tempoChanges = changes;
-    if (changes == 0) return;
-    losses.firstChangeMs = FileTimeMs(r.tempos, firstChange, r.division);
+    losses.startTempoLost = !r.tempos.empty() && r.tempos.front().first > 0 && starting != kSmfDefaultQuarterMicros;
+    if (changes == 0 && !losses.startTempoLost) return;
+    if (changes) losses.firstChangeMs = FileTimeMs(r.tempos, firstChange, r.division);
+    if (losses.startTempoLost) losses.firstTempoMs = FileTimeMs(r.tempos, r.tempos.front().first, r.division);
     uint64_t lastTick[kChannels] = {};
     for (const CMidiEvent* e : m_doc.m_events.List())
         if (IsChannelEvent(*e)) lastTick[ChannelOf(*e)] = std::max(lastTick[ChannelOf(*e)], LastTickOf(*e));
@@ -368,7 +375,7 @@ void CSongImport::TakeNativeTempoZR12()
 void SayLostTempoChanges(CZR1Doc& doc, int channels)
 {
     const CSongLoadLosses& losses = doc.GetLoadLosses();
-    if (losses.tempoChanges == 0) return;
+    if (losses.tempoChanges == 0 && !losses.startTempoLost) return;
     // Where the file ends: the last event of the channels it holds, at the
     // table tempo the song plays at; against where the source ends them.
     uint64_t lastTick = 0;
@@ -383,8 +390,18 @@ void SayLostTempoChanges(CZR1Doc& doc, int channels)
     const std::string source = SecondsText(sourceEnd);
     // A save builds the song more than once: said once until it changes.
     if (!doc.TakeNotice("tempo changes " + ends + " " + source)) return;
-    AppMessageBox(losses.tempoChanges == 1 ? msg::kZr12TempoChangeLost : msg::kZr12TempoChangesLost,
-                  {losses.tempoChanges, first, ends, source});
+    if (!losses.startTempoLost) {
+        AppMessageBox(losses.tempoChanges == 1 ? msg::kZr12TempoChangeLost : msg::kZr12TempoChangesLost,
+                      {losses.tempoChanges, first, ends, source});
+        return;
+    }
+    const std::string firstTempo = SecondsText(losses.firstTempoMs);
+    if (losses.tempoChanges == 0) {
+        AppMessageBox(msg::kZr12StartTempoLost, {firstTempo, ends, source});
+        return;
+    }
+    AppMessageBox(losses.tempoChanges == 1 ? msg::kZr12StartTempoAndChangeLost : msg::kZr12StartTempoAndChangesLost,
+                  {firstTempo, losses.tempoChanges, first, ends, source});
 }
 
 // The events of track t due at `now`; throws SmfReadFailure for a file the

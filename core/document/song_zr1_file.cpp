@@ -10,6 +10,7 @@
 #include "core/services/chip_profile.h"
 #include "core/document/song_file_limit.h"
 #include "core/voices/voice_library.h"
+#include "core/voices/zr1_loudness.h"
 #include "platform/file_bytes.h"
 
 #include <algorithm>
@@ -79,15 +80,28 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
     static const int kGateLong[8] = {15, 23, 29, 32, 35, 41, 47, 56};
 
     try {
+        // A voice frame holds, in its carrier's total level, the attenuation
+        // of the first volume of the channel that plays it, which the chip
+        // plays throughout: it comes back as that channel's volume, the
+        // loudest of its step, and the voice plays at its own full level
+        // (the frame written of the song again holds the same attenuation).
         CVoiceLibrary* library = App().GetVoiceLibrary();
+        int attenuation[8] = {};
         for (int v = 0; v < 8; ++v) {
             uint8_t record[CFmVoiceBank::kVoiceSize] = {};
             if (library) std::memcpy(record, library->GetZR1Voice(0, 0), sizeof record);
             std::memcpy(record + CFmVoiceBank::kWordOffset, data + 2 + 8 * v, 8);
+            attenuation[v] = Zr1RecordAttenuation(record);
+            SetZr1RecordAttenuation(record, 0);
             m_doc.AssignZr1Voice(v, 0, v, record);
         }
         const uint16_t channelVoices = Be16(data + 66);
-        for (int c = 0; c < 4; ++c) m_doc.SetChannelVamIndex(c, (channelVoices >> (4 * c)) & 7);
+        int volume[4] = {};
+        for (int c = 0; c < 4; ++c) {
+            const int voice = (channelVoices >> (4 * c)) & 7;
+            m_doc.SetChannelVamIndex(c, voice);
+            volume[c] = Zr1VolumeOfAttenuation(attenuation[voice]);
+        }
         const CZr1StepTime time(Be16(data + 68), option);
         m_doc.SetTempo(time.Tempo());
 
@@ -142,7 +156,7 @@ int CSongImport::ReadZR1Image(const uint8_t* data, size_t size)
 
         MergeZr1Ties();
         m_doc.ValidateMidiList(0);
-        for (int ch = 0; ch < m_doc.m_usableChannels; ++ch) m_doc.SetChannelVolume(ch, 127);
+        for (int ch = 0; ch < m_doc.m_usableChannels; ++ch) m_doc.SetChannelVolume(ch, ch < 4 ? volume[ch] : 127);
         return 1;
     } catch (...) {
         return 0;

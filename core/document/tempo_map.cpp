@@ -57,13 +57,15 @@ int CTempoMap::AddTempo(uint32_t tick, uint32_t value)
 {
     if (value == 0) return 0;
     uint32_t time = 0;
+    double exact = 0.0;
     if (!m_tempoPoints.empty()) {
         const CTempoPoint& prev = m_tempoPoints.back();
         if (tick < prev.GetTick()) m_tempoInOrder = false;
         const uint64_t span = static_cast<uint32_t>(tick - prev.GetTick());
         time = Saturate(prev.GetTimeMs() + span * prev.GetValue() / 1000);
+        exact = prev.GetExactMs() + double(span) * prev.GetValue() / 1000.0;
     }
-    m_tempoPoints.emplace_back(tick, value, time);
+    m_tempoPoints.emplace_back(tick, value, time, exact);
     return 1;
 }
 
@@ -71,14 +73,17 @@ int CTempoMap::AddNativeTempo(uint32_t tick, uint32_t value)
 {
     if (m_divisor == 0) return 0;
     uint32_t time = 0;
+    double exact = 0.0;
     if (!m_nativePoints.empty()) {
         const CTempoPoint& prev = m_nativePoints.back();
         if (tick < prev.GetTick()) m_nativeInOrder = false;
         const float msPerTick = static_cast<float>(prev.GetValue()) / static_cast<float>(m_divisor) / 1000.0f;
         time = Saturate(static_cast<float>(prev.GetTimeMs()) +
                         msPerTick * static_cast<float>(static_cast<uint32_t>(tick - prev.GetTick())));
+        exact = prev.GetExactMs() +
+                double(static_cast<uint32_t>(tick - prev.GetTick())) * prev.GetValue() / m_divisor / 1000.0;
     }
-    m_nativePoints.emplace_back(tick, value, time);
+    m_nativePoints.emplace_back(tick, value, time, exact);
     return 1;
 }
 
@@ -106,6 +111,18 @@ uint32_t CTempoMap::RawTickToMs(uint32_t tick, int rounding) const
     default: ms = (x + 500) / 1000; break;
     }
     return Saturate(p->GetTimeMs() + ms);
+}
+
+double CTempoMap::TickToExactMs(uint32_t tick) const
+{
+    if (m_divisor != 0 && !m_nativePoints.empty()) {
+        const CTempoPoint* p = PointAtTick(m_nativePoints, tick, m_nativeInOrder);
+        if (!p) return 0.0;
+        return p->GetExactMs() + double(tick - p->GetTick()) * p->GetValue() / m_divisor / 1000.0;
+    }
+    const CTempoPoint* p = PointAtTick(m_tempoPoints, tick, m_tempoInOrder);
+    if (!p) return 0.0;
+    return p->GetExactMs() + double(tick - p->GetTick()) * p->GetValue() / 1000.0;
 }
 
 uint32_t CTempoMap::TickToMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const

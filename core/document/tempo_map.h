@@ -4,21 +4,27 @@
 
 // One point of a tempo map: from this tick on, the value holds (microseconds
 // per tick in the tempo list, microseconds per quarter note in the native
-// list); the time is the point's tick in milliseconds.
+// list); the time is the point's tick in milliseconds, as play counts it,
+// and exact, with its fraction, for the times a message names.
 class CTempoPoint {
 public:
     CTempoPoint() = default;
-    CTempoPoint(uint32_t tick, uint32_t value, uint32_t timeMs) : m_tick(tick), m_value(value), m_timeMs(timeMs) {}
+    CTempoPoint(uint32_t tick, uint32_t value, uint32_t timeMs, double exactMs = 0.0)
+        : m_tick(tick), m_value(value), m_timeMs(timeMs), m_exactMs(exactMs)
+    {
+    }
     virtual ~CTempoPoint() = default;
 
     uint32_t GetTick() const { return m_tick; }
     uint32_t GetValue() const { return m_value; }
     uint32_t GetTimeMs() const { return m_timeMs; }
+    double GetExactMs() const { return m_exactMs; }
 
 private:
     uint32_t m_tick = 0;
     uint32_t m_value = 0;
     uint32_t m_timeMs = 0;
+    double m_exactMs = 0.0;
 };
 
 // Tick and millisecond conversion of a ZR-3/ZR-5 song, built when a song is
@@ -54,6 +60,12 @@ public:
     // keeps a rounding up from passing the limit's own time: the result is
     // then rounded down instead.
     uint32_t TickToMs(uint32_t tick, int rounding, uint32_t step, uint32_t limit) const;
+    // The time of a tick in ms with its fraction, through the same points:
+    // each point's time summed exactly from the song's start, where
+    // TickToMs counts from the whole ms of each point. A message that names
+    // a time rounds this once (RoundedMs), so that an event a quarter note
+    // after a tempo change is named where a player of the song sounds it.
+    double TickToExactMs(uint32_t tick) const;
     // The tick of a time, through the tempo list only; 0 for an empty list.
     uint32_t MsToTick(uint32_t ms, int rounding) const;
 

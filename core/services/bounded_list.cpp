@@ -4,6 +4,7 @@
 #include "strings/string_ids.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -40,6 +41,22 @@ std::string JoinedList(const std::vector<std::string>& items, ListedItems kind)
 std::string ItemWithDetail(const std::string& item, const std::string& detail)
 {
     return TableText(str::kItemWithDetail, {item, detail}, item + " (" + detail + ")");
+}
+
+uint64_t RoundedMs(uint64_t micros, uint64_t divisor)
+{
+    if (divisor == 0) divisor = 1;
+    // micros / divisor / 1000 to the nearest: a whole ms and the rest.
+    const uint64_t unit = 1000 * divisor;
+    const uint64_t ms = micros / unit;
+    return micros % unit >= unit / 2 ? ms + 1 : ms;
+}
+
+uint64_t RoundedMsOf(double ms)
+{
+    if (!(ms > 0.0)) return 0;
+    if (ms >= 1.8e19) return UINT64_MAX;
+    return static_cast<uint64_t>(std::floor(ms + 0.5));
 }
 
 std::string SecondsText(uint64_t ms)

@@ -25,14 +25,22 @@ enum class ListedItems { kPlaces, kValues };
 std::string JoinedList(const std::vector<std::string>& items, ListedItems kind = ListedItems::kValues);
 // "60 (2)": an item with a detail of it, as the string tables write one.
 std::string ItemWithDetail(const std::string& item, const std::string& detail);
+// The one rounding of every time a message names: a time in ms to the
+// nearest ms, a half up, from microseconds (over `divisor`, for a time
+// counted in microseconds times a division: micros / divisor exact) or
+// from ms with a fraction (RoundedMsOf). A time cut to ms would say an
+// event that a player sounds at 1.250 s at 1.249 s when its microseconds
+// fall a hair short of the whole ms.
+uint64_t RoundedMs(uint64_t micros, uint64_t divisor = 1);
+uint64_t RoundedMsOf(double ms);
 // A time as "seconds.milliseconds s", the unit in the interface language.
 std::string SecondsText(uint64_t ms);
 // "13.100 s": the song's time of an event, where a user finds it, with the
 // time a file plays it at beside it where that differs ("13.100 s (11.478 s
-// in the file)"). Each time is given cut to ms and exact in seconds: the
-// file's is named where it differs by a tenth of a percent or more, as a
-// file's other tempo is named, so that cutting two times a whole tempo
-// apart to ms does not show them apart.
+// in the file)"). Each time is given to the nearest ms (RoundedMs) and
+// exact in seconds: the file's is named where it differs by a tenth of a
+// percent or more, as a file's other tempo is named, so that rounding two
+// times a whole tempo apart to ms does not show them apart.
 std::string SongTimeText(uint64_t songMs, double songSeconds, uint64_t fileMs, double fileSeconds);
 
 // "a, b, c": the items 0 to count - 1 as `itemAt` gives them, joined as

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 TEST(BoundedList, NamesTenItemsAndCountsTheRest)
@@ -34,4 +35,32 @@ TEST(BoundedList, NamesTenItemsAndCountsTheRest)
         return item(i);
     });
     EXPECT_EQ(asked, kListedItems);
+}
+
+// Every time a message names is rounded one way: to the nearest ms, a half
+// up, whether it comes in microseconds, in microseconds times a division, or
+// in ms with a fraction.
+TEST(BoundedList, ATimeIsNamedToTheNearestMillisecond)
+{
+    const struct {
+        uint64_t micros;
+        uint64_t divisor;
+        uint64_t ms;
+    } rows[] = {
+        {0, 1, 0},
+        {1249499, 1, 1249},
+        {1249500, 1, 1250},
+        {1249999, 1, 1250},
+        {1249999 * 96, 96, 1250},       // a time of quarter notes of division 96, exact
+        {1249499 * 96 + 95, 96, 1249},  // a hair under the half
+        {1249500 * 96, 96, 1250},
+        {UINT64_MAX / 2, 7, UINT64_MAX / 2 / 7000},  // no overflow on a long song
+        {1250, 0, 1},                   // no divisor divides by one
+    };
+    for (const auto& row : rows) EXPECT_EQ(RoundedMs(row.micros, row.divisor), row.ms) << row.micros << " / " << row.divisor;
+
+    EXPECT_EQ(RoundedMsOf(1249.99994), 1250u);
+    EXPECT_EQ(RoundedMsOf(1249.49), 1249u);
+    EXPECT_EQ(RoundedMsOf(-3.0), 0u);
+    EXPECT_EQ(SecondsText(RoundedMs(uint64_t{1249999})), "1.250 s");
 }

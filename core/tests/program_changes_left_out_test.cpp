@@ -70,8 +70,8 @@ TEST_F(ProgramChangesTest, ATickOfTheSongIsTimedAtTheTableTempoItPlays)
     Fresh(chip::kZr1);
     EXPECT_EQ(Zr12PlayedMs(*doc, 480), 1200u);
     EXPECT_EQ(Zr12PlayedMs(*doc, 4000000), 10000000u);
-    doc->SetTempo(125); // not in the table: played at 121
-    EXPECT_EQ(Zr12PlayedMs(*doc, 480), 495u);
+    doc->SetTempo(125); // not in the table: played at 121, 495.87 ms, to the nearest ms
+    EXPECT_EQ(Zr12PlayedMs(*doc, 480), 496u);
     EXPECT_EQ(SecondsText(0), "0.000 s");
     EXPECT_EQ(SecondsText(61005), "61.005 s");
 }

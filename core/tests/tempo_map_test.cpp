@@ -1,5 +1,6 @@
 #include "core/document/tempo_map.h"
 #include "core/document/zr1_doc.h"
+#include "core/services/bounded_list.h"
 
 #include "fake_app_services.h"
 
@@ -107,6 +108,33 @@ TEST(TempoMap, NativePointsTakePrecedenceWhileADivisorIsSet)
     noDivisor.Reset(1000, 0);
     EXPECT_EQ(noDivisor.AddNativeTempo(0, 960000), 0);
     EXPECT_TRUE(noDivisor.GetNativePoints().empty());
+}
+
+// A message names a tick's time as a player of the song sounds it: each
+// point's time exact from the song's start, rounded once. Play's clock counts
+// from each point's whole ms, so that a tick a quarter note after a tempo
+// change at a time of a fraction of a ms is a ms early there. Division 96,
+// 500,000 microseconds a quarter note to tick 4 (20.833 ms), then 400,000:
+// tick 299 sounds at 1250 ms exactly. Tick lengths alike: 1300 microseconds
+// to tick 3 (3.9 ms), then 4000.
+TEST(TempoMap, ExactTimesCountEachPointFromTheSongsStart)
+{
+    CTempoMap native;
+    native.Reset(5208, 96);
+    native.AddNativeTempo(0, 500000);
+    native.AddNativeTempo(4, 400000);
+    EXPECT_EQ(native.TickToMs(299, kNearest, 1, 0), 1249u);
+    EXPECT_NEAR(native.TickToExactMs(299), 1250.0, 1e-6);
+    EXPECT_EQ(RoundedMsOf(native.TickToExactMs(299)), 1250u);
+    EXPECT_NEAR(native.TickToExactMs(2), 2 * 500000.0 / 96 / 1000, 1e-9);
+
+    CTempoMap lengths;
+    lengths.Reset(1300, 0);
+    lengths.AddTempo(3, 4000);
+    EXPECT_EQ(lengths.TickToMs(3 + 300, kNearest, 1, 0), 1203u);
+    EXPECT_NEAR(lengths.TickToExactMs(3 + 300), 1203.9, 1e-9);
+    EXPECT_EQ(RoundedMsOf(lengths.TickToExactMs(3 + 300)), 1204u);
+    EXPECT_EQ(CTempoMap().TickToExactMs(480), 0.0);
 }
 
 TEST(TempoMap, EmptyMapsAndZeroTemposGiveNoTimeAndNeverDivideByZero)

@@ -4,6 +4,7 @@
 #include "core/document/zr1_doc.h"
 
 #include "core/services/document_io_services.h"
+#include "core/voices/fm_voice_bank.h"
 #include "doc_fixture.h"
 #include "fake_app_services.h"
 #include "fake_tool_smf_codec.h"
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -208,16 +211,64 @@ TEST_F(ImportTest, TempoChangesThatOneTempoCannotKeepAreNamed)
     EXPECT_EQ(m.args[2].text, "3.130 s");
     EXPECT_EQ(m.args[3].text, "3.200 s");
 
-    // Tempo events that repeat the first, or a song that starts later with
-    // its one tempo, lose nothing.
-    for (const Bytes& same : {Quarters(2, {{0, 600000}, {96, 600000}}), Quarters(2, {{96, 600000}})}) {
+    // Tempo events that repeat the first lose nothing.
+    services.app.messages.clear();
+    doc = std::make_unique<CZR1Doc>();
+    doc->SetChipMode(chip::kZr2);
+    ASSERT_EQ(Read(Quarters(2, {{0, 600000}, {96, 600000}})), 1);
+    EXPECT_EQ(doc->GetTempo(), 100);
+    SayLostTempoChanges(*doc, 16);
+    EXPECT_TRUE(services.app.messages.empty());
+}
+
+// A file plays 120 quarter notes a minute before its first tempo event. The
+// song plays the tempo in force where that stands from its start: where it
+// stands after tick 0 at another tempo, the 120 of the start is named among
+// the tempos not kept, with the later changes, and the file's end is timed
+// from it. Quarter notes of division 96; the song plays at 100, table tempo
+// 99, so it ends at tick 96 n at 96 n x 60,000 / (99 x 96) ms.
+TEST_F(ImportTest, TheStartAt120BeforeALaterFirstTempoIsNamedAmongTheTemposNotKept)
+{
+    const struct {
+        const char* what;
+        Bytes file;
+        int tempo;   // the song's
+        int message; // 0: none
+        std::vector<std::string> args;
+    } rows[] = {
+        {"a first tempo at the second quarter note", Quarters(2, {{96, 600000}}), 100, msg::kZr12StartTempoLost,
+         {"0.500 s", "1.212 s", "1.100 s"}},
+        {"two tempos at that tick, the last in force", Quarters(2, {{96, 500000}, {96, 600000}}), 100,
+         msg::kZr12StartTempoLost, {"0.500 s", "1.212 s", "1.100 s"}},
+        {"and a later change", Quarters(3, {{96, 600000}, {192, 400000}}), 100, msg::kZr12StartTempoAndChangeLost,
+         {"0.500 s", "1", "1.100 s", "1.818 s", "1.500 s"}},
+        {"and two later changes", Quarters(4, {{96, 600000}, {192, 400000}, {288, 600000}}), 100,
+         msg::kZr12StartTempoAndChangesLost, {"0.500 s", "2", "1.100 s", "2.424 s", "2.100 s"}},
+        // A first tempo of 120 after tick 0, or one at tick 0, changes
+        // nothing of the start; nor does a tempo of 120 that the last of its
+        // tick replaces.
+        {"a first tempo of 120 after tick 0", Quarters(2, {{96, 500000}}), 120, 0, {}},
+        {"120 replaced at its tick", Quarters(2, {{96, 600000}, {96, 500000}}), 120, 0, {}},
+        {"a first tempo at tick 0", Quarters(2, {{0, 600000}}), 100, 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         services.app.messages.clear();
         doc = std::make_unique<CZR1Doc>();
         doc->SetChipMode(chip::kZr2);
-        ASSERT_EQ(Read(same), 1);
-        EXPECT_EQ(doc->GetTempo(), 100);
+        ASSERT_EQ(Read(row.file), 1);
+        EXPECT_EQ(doc->GetTempo(), row.tempo);
         SayLostTempoChanges(*doc, 16);
-        EXPECT_TRUE(services.app.messages.empty());
+        if (row.message == 0) {
+            EXPECT_TRUE(services.app.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(services.app.messages.size(), 1u);
+        const auto& m = services.app.messages[0];
+        EXPECT_EQ(m.id, row.message);
+        std::vector<std::string> args;
+        for (const auto& arg : m.args) args.push_back(arg.isText ? arg.text : std::to_string(arg.number));
+        EXPECT_EQ(args, row.args);
     }
 }
 
@@ -722,6 +773,38 @@ TEST_F(ImportZr1Test, TempoWordZeroWithOption2Gives2185)
     EXPECT_EQ(Notes(doc->GetMidiList()), (std::vector<Note>{{0, 50, 0, 49}}));
     EXPECT_EQ(doc->GetChannelVamIndex(1), 1);
     EXPECT_EQ(doc->GetChannelVamIndex(3), 3);
+}
+
+// A voice frame holds, in its carrier's total level (second word, bits
+// 9-4), the attenuation of the first volume of its channel, which the chip
+// plays throughout: it comes back as the channel's volume, the loudest that
+// plays at it (an attenuation no volume gives as the loudest that plays no
+// louder), and the voice keeps every other bit of the frame at its own
+// full level. Chip channels 1 to 4 play entries 3, 1, 2 and 0.
+TEST_F(ImportZr1Test, EachChannelsAttenuationComesBackAsItsVolume)
+{
+    Bytes file = Zr1File({NoteWord(1, 1, 0, 9, 3), NoteWord(1, 1, 1, 9, 3)}, 0, 0x0213);
+    const struct {
+        int entry;
+        int attenuation;
+        int volume;
+    } rows[] = {{3, 27, 40}, {1, 6, 100}, {2, 62, 8}, {0, 0, 127}};
+    for (const auto& row : rows) {
+        uint8_t* frame = file.data() + 2 + 8 * row.entry;
+        const uint8_t bits[8] = {0x21, 0x97, 0xD1, 0xC4, 0x21, 0x8F, 0xCC, 0x05};
+        std::copy(std::begin(bits), std::end(bits), frame);
+        frame[6] = uint8_t(frame[6] | row.attenuation >> 4);
+        frame[7] = uint8_t(frame[7] | (row.attenuation & 15) << 4);
+    }
+    ASSERT_EQ(doc->ReadZR1Image(file.data(), file.size()), 1);
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel + 1));
+        EXPECT_EQ(doc->GetChannelVolume(channel), rows[channel].volume);
+        const uint8_t* voice = doc->GetVoiceAssignMap().GetZr1VoicePtr(rows[channel].entry) + CFmVoiceBank::kWordOffset;
+        EXPECT_EQ(std::vector<uint8_t>(voice, voice + 8),
+                  (std::vector<uint8_t>{0x21, 0x97, 0xD1, 0xC4, 0x21, 0x8F, 0xCC, 0x05}));
+    }
+    for (int channel = 4; channel < doc->GetUsableChannelCount(); ++channel) EXPECT_EQ(doc->GetChannelVolume(channel), 127);
 }
 
 TEST_F(ImportZr1Test, OddLengthFailsAfterTheLastWholeWord)

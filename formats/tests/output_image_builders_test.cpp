@@ -987,9 +987,10 @@ TEST_F(BuildersTest, AZr1FileNamesEachNoteOfTheSongOfWhichItStrikesNoPiece)
 // A note outside the octaves its ZR-1 voice can play is named at its time
 // in the song, whatever the image's own clock: here the image of a play
 // range from tick 192, at the one tempo of 121 quarter notes a minute,
-// where the song slows to 60 from tick 96. Key 20 at tick 384 lies 3.495 s
+// where the song slows to 60 from tick 96. Key 20 at tick 384 lies 3.496 s
 // into the song (96 ticks of 495,868 and 288 of 1,000,000 microseconds a
-// quarter note of 96), 1.983 s in a file of the whole song. Without the
+// quarter note of 96: 3495.868 ms, to the nearest ms), 1.983 s in a file of
+// the whole song. Without the
 // song, the image's own time is all there is: 192 ticks from the range's
 // start, in steps of 4 ms.
 TEST_F(BuildersTest, AZr1NoteOutsideItsOctavesIsNamedAtItsTimeInTheSong)
@@ -1021,7 +1022,7 @@ TEST_F(BuildersTest, AZr1NoteOutsideItsOctavesIsNamedAtItsTimeInTheSong)
         const auto said = MessagesOf(services.app, {msg::kZr1NoteOutOfRange});
         ASSERT_EQ(said.size(), 1u);
         const std::string when =
-            ofSong ? "#" + std::to_string(str::kSongTimeAndFileTime) + " 3.495 s 1.983 s" : "0.992 s";
+            ofSong ? "#" + std::to_string(str::kSongTimeAndFileTime) + " 3.496 s 1.983 s" : "0.992 s";
         EXPECT_EQ(ArgsText(said[0]), (std::vector<std::string>{"1", "20", when}));
     }
 }

@@ -272,23 +272,45 @@ TEST_F(WriterTest, ProgramChangeOverASoundingNoteRefusesOnlyARealChangeOnAWritte
     }
 }
 
-TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsTheTickLengths)
+// The time of a refused program change is the one its files play it at: a
+// song of a division by its tempo messages (500,000 microseconds a quarter
+// note before the first), whatever tick lengths it holds; a song of
+// division 0 by its tick lengths, from the codec's at the start. Each to
+// the nearest ms.
+TEST_F(WriterTest, TheTimeOfARefusedProgramChangeFollowsWhatItsFilesPlay)
 {
-    auto codec = Codec(chip::kZr5, contents::kClass5);
-    Lists lists;
-    lists.Add(0, {0xC0, 1});
-    lists.Note(0, 0, 60, 3000);
-    lists.Add(1000, {0xFF, 0x51, 0x03, 0x00, 0x07, 0xD0}); // 2,000 microseconds a tick from tick 1,000
-    lists.Add(2000, {0xC0, 2});
-    uint32_t result = 0;
-    EXPECT_TRUE(Write(*codec, lists, &result).empty());
-    int channel = -1;
-    uint32_t tick = 0;
-    uint64_t ms = 0;
-    ASSERT_TRUE(codec->GetProgramFailure(channel, tick, ms));
-    EXPECT_EQ(channel, 0);
-    EXPECT_EQ(tick, 2000u);
-    EXPECT_EQ(ms, 1042u + 2000u);
+    const std::vector<uint8_t> tickLength = {0xFF, 0x51, 0x03, 0x00, 0x07, 0xD0};  // 2,000 microseconds a tick
+    const std::vector<uint8_t> tempo = {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7D, 0x10, 0x0F, 0x21, 0x10, 0xF7};  // 250,000
+    const struct {
+        const char* what;
+        uint16_t division;
+        std::vector<uint8_t> change;  // at tick 1,000
+        uint64_t ms;
+    } rows[] = {
+        {"division 0, a tick length", 0, tickLength, 1042 + 2000},
+        {"division 480, a tempo message", 480, tempo, 1042 + 521},  // 1041.67 + 520.83 ms
+        {"division 480, a tick length only", 480, tickLength, 2083},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CSetupData setup;
+        setup.SetTimebase(row.division);
+        auto codec = Codec(chip::kZr5, contents::kClass5, setup);
+        Lists lists;
+        lists.Add(0, {0xC0, 1});
+        lists.Note(0, 0, 60, 3000);
+        lists.Add(1000, row.change);
+        lists.Add(2000, {0xC0, 2});
+        uint32_t result = 0;
+        EXPECT_TRUE(Write(*codec, lists, &result).empty());
+        int channel = -1;
+        uint32_t tick = 0;
+        uint64_t ms = 0;
+        ASSERT_TRUE(codec->GetProgramFailure(channel, tick, ms));
+        EXPECT_EQ(channel, 0);
+        EXPECT_EQ(tick, 2000u);
+        EXPECT_EQ(ms, row.ms);
+    }
 }
 
 // ---- the events ------------------------------------------------------------------------

@@ -66,9 +66,9 @@ TEST_P(ProgramChangeJourneyTest, TheWindowNamesTheDeletedProgramChangesOnce)
                                                     : "ZR-1 and ZR-2 change a channel's voice only between two of its notes. "
                                                       "These program changes are left out:\n");
     EXPECT_EQ(TextsOf(msg::kZr12ProgramChangesLeftOut),
-              std::vector<std::string>{leftOut + (chinese ? "通道 1：2 处音色切换（位于本通道的音符发音期间），位于 0.774 秒、1.756 秒"
+              std::vector<std::string>{leftOut + (chinese ? "通道 1：2 处音色切换（位于本通道的音符发音期间），位于 0.775 秒、1.756 秒"
                                                           : "Channel 1: 2 program changes while a note of the channel "
-                                                            "sounds, at 0.774 s, 1.756 s")});
+                                                            "sounds, at 0.775 s, 1.756 s")});
     for (const auto& box : fileUi.boxes) {
         if (box.id == msg::kZr12ProgramChangesLeftOut) {
             EXPECT_EQ(box.style, unsigned(kMbIconExclamation));
@@ -91,10 +91,10 @@ TEST_P(ProgramChangeJourneyTest, TheWindowNamesTheDeletedProgramChangesOnce)
         EXPECT_EQ(TextsOf(msg::kZr1ProgramChangesNotHeld),
                   std::vector<std::string>{
                       disagree + (chinese ? "ZR-1 文件（.zr1）每个通道只包含一个音色：读回时，各通道始终以其起始的音色播放。"
-                                            "以下音色切换未写入：\n通道 1：1 处音色切换，位于 1.058 秒"
+                                            "以下音色切换未写入：\n通道 1：1 处音色切换，位于 1.059 秒"
                                           : "A ZR-1 file (.zr1) holds one voice a channel: read back, each channel plays "
                                             "the voice it starts with throughout. These program changes are not "
-                                            "written:\nChannel 1: 1 program change, at 1.058 s")});
+                                            "written:\nChannel 1: 1 program change, at 1.059 s")});
     }
 
     // Deleting channel 1's last note leaves the program change of its rest
@@ -106,9 +106,9 @@ TEST_P(ProgramChangeJourneyTest, TheWindowNamesTheDeletedProgramChangesOnce)
     fileUi.boxes.clear();
     doc->GetEditHistory().Execute(new CDeleteEventCommand(doc, last));
     EXPECT_EQ(TextsOf(msg::kZr12ProgramChangesLeftOut),
-              std::vector<std::string>{leftOut + (chinese ? "通道 1：1 处音色切换（位于本通道最后一个音符结束之后），位于 1.058 秒"
+              std::vector<std::string>{leftOut + (chinese ? "通道 1：1 处音色切换（位于本通道最后一个音符结束之后），位于 1.059 秒"
                                                           : "Channel 1: 1 program change after the channel's last note "
-                                                            "has ended, at 1.058 s")});
+                                                            "has ended, at 1.059 s")});
     fileUi.boxes.clear();
     doc->GetEditHistory().Toggle();
     EXPECT_TRUE(fileUi.boxes.empty());
