@@ -356,6 +356,7 @@ bool CKwtApp::OnFileExportSmf()
                     SayTextsNotWritten(*this, doc, flags);
                     SayNotesTiedAtCap(doc.GetNotesTiedAtCap());
                     SayPressureLeftOut(doc.GetPressureLeftOut());
+                    SayZr35ProgramsAfterNotes(doc, Zr35File::kSmf);
                 }
             }
         }

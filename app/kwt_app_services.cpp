@@ -90,3 +90,8 @@ void CKwtAppServices::BatchDetail(const std::string& text)
 {
     m_app.BatchDetail(text);
 }
+
+bool CKwtAppServices::IsBatchRun()
+{
+    return m_app.IsBatchMode();
+}

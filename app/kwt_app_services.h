@@ -38,6 +38,7 @@ public:
     bool CheckDevice(ChipMode chipMode, bool show) override;
     std::string LoadMessageText(int id, const std::vector<MsgArg>& args) override;
     void BatchDetail(const std::string& text) override;
+    bool IsBatchRun() override;
     CVoiceLibrary* GetVoiceLibrary() override;
     void BeginBusy(int animationMode) override;
     void EndBusy() override;

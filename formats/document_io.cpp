@@ -1,6 +1,5 @@
 #include "formats/document_io.h"
 
-#include "core/document/program_changes_left_out.h"
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
 #include "formats/cnv_interface.h"
@@ -14,7 +13,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <new>
 #include <string>
 #include <utility>
@@ -133,26 +131,6 @@ void SayChanges(const std::vector<uint8_t>& file, const std::vector<uint8_t>& im
     }
 }
 
-// The program changes that come after a note-on of their channel at their
-// tick as a player merges the song's tracks: the converter takes them before
-// the notes of their tick and plays that note with them, where a player
-// plays it with the program before. One line a channel with their times in
-// the song.
-void SayProgramsAfterNotes(const std::vector<smfcheck::ProgramAfterNote>& found)
-{
-    std::map<int, std::vector<uint64_t>> timesOf;
-    for (const smfcheck::ProgramAfterNote& change : found) timesOf[change.channel].push_back(change.ms);
-    std::string lines;
-    for (const auto& entry : timesOf) {
-        const int channel = entry.first;
-        const std::vector<uint64_t>& times = entry.second;
-        const std::string listed = BoundedList(times.size(), [&](std::size_t i) { return SecondsText(times[i]); });
-        if (!lines.empty()) lines += '\n';
-        lines += ProgramChangesAtLine(channel, times.size(), listed);
-    }
-    if (!lines.empty()) AppMessageBox(msg::kZr35ProgramsAfterNotes, {lines});
-}
-
 } // namespace
 
 uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8_t> file, uint32_t& flags,
@@ -167,8 +145,6 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
 
     try {
         CCnvLibrary library;
-        // Found in the song's own order, which the folder does not keep.
-        const std::vector<smfcheck::ProgramAfterNote> afterNotes = smfcheck::ProgramChangesAfterNotes(file.data(), file.size());
         // The folder leaves the file as it is when it fails, and puts the
         // folded file in its place when it folds: `file` is then what the
         // converter reads.
@@ -182,7 +158,6 @@ uint32_t CDocumentIo::ConvertSmfToToolImage(int converterType, std::vector<uint8
         if (result == 0) ReportConverterError(converterType, 0, flags);
         if (CNV_SUCCEEDED(result)) {
             SayChanges(file, image, flags, library.GetVoiceChanges(converterType));
-            SayProgramsAfterNotes(afterNotes);
         } else if (result == CNV_ERR_FAILED && SayFileFault(file.data(), file.size())) {
             // The converter's plain failure on a file that is not what it
             // reads: named above, whatever warning bits it had set before
@@ -200,6 +175,14 @@ CDocumentIo::SmfTempos CDocumentIo::TemposOfSmf(const uint8_t* data, std::size_t
 {
     smfcheck::FileTempos file = smfcheck::TemposOf(data, size);
     return {file.division, std::move(file.tempos)};
+}
+
+std::vector<CDocumentIo::SmfProgramAfterNote> CDocumentIo::ProgramsAfterNotesOfSmf(const uint8_t* data, std::size_t size)
+{
+    std::vector<SmfProgramAfterNote> found;
+    for (const smfcheck::ProgramAfterNote& p : smfcheck::ProgramChangesAfterNotes(data, size))
+        found.push_back({p.channel, p.tick, p.ms, p.allNotes, p.lastNoteOnly});
+    return found;
 }
 
 bool CDocumentIo::SaySmfFormFault(const uint8_t* data, std::size_t size)

@@ -11,6 +11,7 @@ public:
                                    std::vector<uint8_t>& image) override;
     bool SaySmfFormFault(const uint8_t* data, std::size_t size) override;
     SmfTempos TemposOfSmf(const uint8_t* data, std::size_t size) override;
+    std::vector<SmfProgramAfterNote> ProgramsAfterNotesOfSmf(const uint8_t* data, std::size_t size) override;
 };
 
 // The application's lines: install this layer's implementation at start-up

@@ -9,6 +9,7 @@
 #include "core/services/chip_profile.h"
 #include "core/services/modes.h"
 #include "core/services/notes_left_out.h"
+#include "core/document/program_changes_left_out.h"
 #include "core/document/song_clock.h"
 #include "core/document/zr1_doc.h"
 #include "formats/cnv_library.h"
@@ -527,6 +528,7 @@ int COutputImageBuilders::BuildTunletImageZR3(CZR1Doc& doc, const COutputImages&
         }
         ReportChannelsInNoPart(codec.GetChannelNotesOutsideParts());
         SayTunletMessagesLeftOut(doc, codec);
+        SayZr35ProgramsAfterNotes(doc, Zr35File::kTunlet);
 
         // Chip modes 1 and 2 have no Tunlet library of their own and get no
         // output block, so the library refuses them.

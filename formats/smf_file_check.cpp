@@ -6,10 +6,9 @@
 #include "core/services/bounded_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -340,58 +339,205 @@ CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size)
     return left;
 }
 
+namespace {
+
+// The program changes after a note-on at their tick, found from the events
+// of each channel in the song's order: a channel is judged from its own
+// note-ons and note-offs, bank selects and program changes alone, a tick
+// at a time.
+class CProgramsAfterNotes {
+public:
+    // `order` places the event in the song's order among those of its
+    // tick (the found changes are given in the order of their ticks, and
+    // at one tick of their orders).
+    void Take(uint64_t tick, uint8_t status, uint8_t first, uint8_t second, uint64_t order)
+    {
+        if (tick != m_now) {
+            DecideTick();
+            m_now = tick;
+        }
+        const int channel = status & 0x0F;
+        Channel& ch = m_channels[channel];
+        const uint8_t kind = status & 0xF0;
+        if (kind == 0x90 && second != 0) {
+            const int key = first & 0x7F;
+            if (ch.struckWith.empty() || !(ch.struckWith.back() == ch.voice)) ch.struckWith.push_back(ch.voice);
+            ++ch.struck;
+            ch.lastKey = key;
+            ch.soundingBefore = m_sounding[std::size_t(channel) * 128 + std::size_t(key)]++;
+            ch.endedAfter = 0;
+            m_touched = uint16_t(m_touched | (1u << channel));
+        } else if (kind == 0x80 || kind == 0x90) {
+            const int key = first & 0x7F;
+            uint32_t& keySounds = m_sounding[std::size_t(channel) * 128 + std::size_t(key)];
+            if (keySounds == 0) return;
+            --keySounds;
+            if (key == ch.lastKey) ++ch.endedAfter;
+        } else if (kind == 0xB0 && (first == 0x00 || first == 0x20)) {
+            (first == 0x00 ? ch.selectedMsb : ch.selectedLsb) = second;
+        } else if (kind == 0xC0) {
+            ch.voice = {ch.selectedMsb, ch.selectedLsb, first};
+            if (ch.struck != 0) m_candidates.push_back({{channel, tick, 0}, ch.struckWith.size(), ch.struck, order});
+        }
+    }
+    // The events so far end a tick (the end of a track, or of the song).
+    void EndTick()
+    {
+        DecideTick();
+        m_now = 0;
+    }
+    // What was found, with the order given to each.
+    std::vector<std::pair<ProgramAfterNote, uint64_t>>& Found() { return m_found; }
+
+private:
+    // A voice as a player takes it: a program change chooses its program in
+    // the bank (MSB and LSB) selected by then.
+    struct Voice {
+        int msb = 0, lsb = 0, program = 0;
+        bool operator==(const Voice&) const = default;
+    };
+    // Each channel: the bank selected so far and the voice in force (bank 0,
+    // program 0 before any program change); and of the tick at hand the
+    // voices its note-ons were struck with (one for each run of note-ons
+    // between program changes), how many were struck, and whether the last
+    // of them ends at the tick: `soundingBefore` notes of its key sounded
+    // when it was struck, and a note-off ends the oldest note of its channel
+    // and key that sounds.
+    struct Channel {
+        int selectedMsb = 0, selectedLsb = 0;
+        Voice voice;
+        std::vector<Voice> struckWith;
+        std::size_t struck = 0;
+        int lastKey = -1;
+        uint32_t soundingBefore = 0;
+        uint32_t endedAfter = 0;
+    };
+    // A program change of the tick after a note-on of its channel, with how
+    // many runs and notes came before it.
+    struct Candidate {
+        ProgramAfterNote change;
+        std::size_t runs;
+        std::size_t notes;
+        uint64_t order;
+    };
+
+    // Once the tick has passed each note struck at it plays, in the files,
+    // the voice in force after it.
+    void DecideTick()
+    {
+        if (m_touched == 0) return;
+        for (const Candidate& c : m_candidates) {
+            const Channel& ch = m_channels[c.change.channel];
+            // Of the channel's runs of note-ons, the first struck with
+            // another voice than the one in force now.
+            std::size_t otherRun = 0;
+            while (otherRun < ch.struckWith.size() && ch.struckWith[otherRun] == ch.voice) ++otherRun;
+            ProgramAfterNote change = c.change;
+            change.allNotes = otherRun < c.runs;
+            change.lastNoteOnly = c.notes == ch.struck && ch.endedAfter <= ch.soundingBefore && !(ch.struckWith.back() == ch.voice);
+            if (change.allNotes || change.lastNoteOnly) m_found.push_back({change, c.order});
+        }
+        m_candidates.clear();
+        for (unsigned touched = m_touched; touched != 0; touched &= touched - 1) {
+            Channel& ch = m_channels[std::countr_zero(touched)];
+            ch.struckWith.clear();
+            ch.struck = 0;
+            ch.lastKey = -1;
+        }
+        m_touched = 0;
+    }
+
+    Channel m_channels[16];
+    std::vector<uint32_t> m_sounding = std::vector<uint32_t>(16 * 128, 0);  // by channel and key
+    uint16_t m_touched = 0;  // the channels with a note-on at the tick at hand
+    uint64_t m_now = 0;
+    std::vector<Candidate> m_candidates;
+    std::vector<std::pair<ProgramAfterNote, uint64_t>> m_found;
+};
+
+// A note, bank select or program change: what judges a channel's voice.
+bool ChoosesOrStrikes(uint8_t status, uint8_t first)
+{
+    const uint8_t kind = status & 0xF0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xC0 || (kind == 0xB0 && (first == 0x00 || first == 0x20));
+}
+
+} // namespace
+
 std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size, std::size_t* work)
 {
     std::vector<ProgramAfterNote> found;
     std::size_t steps = 0;
     CSmfEventMerge merge;
     if (!merge.Open(data, size)) return found;
-    // Every note-on: its tick and whether it still sounds after it (a
-    // note-off at that tick ends it before it sounds).
-    struct Note {
-        uint64_t tick;
-        bool sounds = true;
-    };
-    std::vector<Note> notes;
-    std::map<std::pair<int, int>, std::deque<std::size_t>> sounding;  // by channel and key, oldest first
-    // Each channel's voice as a player takes it: the bank selected so far
-    // (MSB, LSB), and the bank and program the last program change chose
-    // (bank 0, program 0 before any). A program change that chooses the
-    // voice in force changes nothing that sounds.
-    struct Voice {
-        int selectedMsb = 0, selectedLsb = 0;
-        int msb = 0, lsb = 0, program = 0;
-    };
-    Voice voices[16];
-    // The note-ons of each channel at the current tick, and the program
-    // changes after some of them, with how many: one is found when one of
-    // those still sounds once the tick has passed (a note-off at a later
-    // tick leaves that as it is).
-    uint64_t now = 0;
-    std::vector<std::size_t> struck[16];
-    struct Candidate {
-        ProgramAfterNote change;
-        std::size_t after;
-    };
-    std::vector<Candidate> candidates;
-    const auto decideTick = [&] {
-        // Of each channel's note-ons of the tick, the first that sounds.
-        std::size_t firstSounding[16];
-        for (int channel = 0; channel < 16; ++channel) {
-            const std::vector<std::size_t>& ofChannel = struck[channel];
-            std::size_t i = 0;
-            while (i < ofChannel.size() && !notes[ofChannel[i]].sounds) ++i;
-            steps += i;
-            firstSounding[channel] = i;
-        }
-        for (const Candidate& c : candidates)
-            if (firstSounding[c.change.channel] < c.after) found.push_back(c.change);
-        candidates.clear();
-        for (auto& ofChannel : struck) ofChannel.clear();
-    };
-    // The time so far: microseconds times the division, exact.
     const unsigned division = merge.Header().division;
-    uint64_t micros = 0, timedTo = 0;
+    CProgramsAfterNotes search;
+    // Where every channel's notes, bank selects and program changes stand in
+    // one track, as they mostly do, each track read on its own gives them
+    // in the song's order (the tracks of one tick come in file order), with
+    // no merge of the tracks: only the times need the tempos of them all.
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;
+    int trackOf[16];
+    std::fill(std::begin(trackOf), std::end(trackOf), 0);
+    int trackNow = 0;
+    bool oneTrackEach = true;
+    const SmfFault read = Walk(data, size, [&](const Event& e) {
+        ++steps;
+        if (!oneTrackEach) return;
+        if (e.track != trackNow) {
+            search.EndTick();
+            trackNow = e.track;
+        }
+        if (e.status == 0xFF) {
+            if (e.metaType == 0x51 && e.size >= 3)
+                tempos.push_back({e.tick, (uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2]});
+            return;
+        }
+        if (e.status >= 0xF0) return;
+        const uint8_t first = e.data[0];
+        const uint8_t second = e.size > 1 ? e.data[1] : 0;
+        if (ChoosesOrStrikes(e.status, first)) {
+            int& track = trackOf[e.status & 0x0F];
+            if (track == 0) track = e.track;
+            if (track != e.track) {
+                oneTrackEach = false;
+                return;
+            }
+        }
+        search.Take(e.tick, e.status, first, second, uint64_t(e.track));
+    });
+    if (read.kind == Fault::kNone && oneTrackEach) {
+        search.EndTick();
+        std::vector<std::pair<ProgramAfterNote, uint64_t>>& changes = search.Found();
+        std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
+            return a.first.tick != b.first.tick ? a.first.tick < b.first.tick : a.second < b.second;
+        });
+        // The time of each: the song's microseconds times the division, a
+        // tempo in force from its tick (of several at one tick the last in
+        // the song's order).
+        std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t next = 0;
+        uint64_t micros = 0, timedTo = 0;
+        uint32_t quarter = kDefaultImportTempo;
+        for (auto& [change, order] : changes) {
+            for (; next < tempos.size() && tempos[next].first < change.tick; ++next) {
+                micros += (tempos[next].first - timedTo) * quarter;
+                timedTo = tempos[next].first;
+                quarter = tempos[next].second;
+            }
+            change.ms = division ? RoundedMs(micros + (change.tick - timedTo) * quarter, division) : 0;
+            found.push_back(change);
+        }
+        if (work) *work = steps;
+        return found;
+    }
+
+    // A channel of several tracks (or a file the walk finds a fault in):
+    // the tracks merged, a tick of the song at a time.
+    CProgramsAfterNotes merged;
+    // The time of each program change, by the order given to it.
+    std::vector<uint64_t> programAt;
+    uint64_t now = 0, timedTo = 0;
     uint32_t quarter = kDefaultImportTempo;
     CSmfEventMerge::Event e;
     while (merge.Next(e) == CSmfEventMerge::Result::kOk) {
@@ -400,39 +546,19 @@ std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std:
             merge.EndTrack(e.track);
             continue;
         }
-        micros += (e.tick - timedTo) * quarter;
+        now += (e.tick - timedTo) * quarter;
         timedTo = e.tick;
         if (e.IsMeta() && e.metaType == 0x51 && e.dataSize >= 3) quarter = (uint32_t(e.Data(0)) << 16) | (uint32_t(e.Data(1)) << 8) | e.Data(2);
         if (!e.IsChannelMessage()) continue;
-        if (e.tick != now) {
-            decideTick();
-            now = e.tick;
-        }
-        const int channel = e.Channel();
-        const bool on = e.Kind() == 0x90 && e.Data(1) != 0;
-        if (on) {
-            sounding[{channel, e.Data(0)}].push_back(notes.size());
-            struck[channel].push_back(notes.size());
-            notes.push_back({e.tick});
-        } else if (e.Kind() == 0x80 || e.Kind() == 0x90) {
-            std::deque<std::size_t>& waiting = sounding[{channel, e.Data(0)}];
-            if (waiting.empty()) continue;
-            Note& ended = notes[waiting.front()];
-            if (ended.tick == e.tick) ended.sounds = false;
-            waiting.pop_front();
-        } else if (e.Kind() == 0xB0 && (e.Data(0) == 0x00 || e.Data(0) == 0x20)) {
-            (e.Data(0) == 0x00 ? voices[channel].selectedMsb : voices[channel].selectedLsb) = e.Data(1);
-        } else if (e.Kind() == 0xC0) {
-            Voice& voice = voices[channel];
-            const bool same = voice.msb == voice.selectedMsb && voice.lsb == voice.selectedLsb && voice.program == e.Data(0);
-            voice.msb = voice.selectedMsb;
-            voice.lsb = voice.selectedLsb;
-            voice.program = e.Data(0);
-            if (!same && !struck[channel].empty())
-                candidates.push_back({{channel, e.tick, division ? RoundedMs(micros, division) : 0}, struck[channel].size()});
-        }
+        merged.Take(e.tick, e.status, e.Data(0), e.Data(1), programAt.size());
+        if (e.Kind() == 0xC0) programAt.push_back(now);
     }
-    decideTick();
+    merged.EndTick();
+    for (const auto& [change, at] : merged.Found()) {
+        ProgramAfterNote timed = change;
+        timed.ms = division ? RoundedMs(programAt[at], division) : 0;
+        found.push_back(timed);
+    }
     if (work) *work = steps;
     return found;
 }

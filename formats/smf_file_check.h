@@ -116,27 +116,36 @@ NoteCounts CountNoteOns(const uint8_t* data, std::size_t size);
 // (formats/bend_range_messages.h tells them from those of a bend range).
 CMessagesLeftOut ParameterMessagesLeftOut(const uint8_t* data, std::size_t size);
 
-// A program change of a well-formed file that comes after a note-on of its
-// channel at its tick, as a player merges the tracks (at one tick the
-// tracks in file order, each with its events of that tick in file order),
-// whose note sounds past that tick: a player plays that note with the
-// program before the program change, while the converters' import takes
-// the other events of a tick before the notes that start there, in any
-// track, and plays it with the program change. One that chooses the voice
-// in force (the bank selected by then and the program of the last program
-// change, bank 0 and program 0 before any) changes nothing that sounds and
-// is none of them. A note-off (or note-on of velocity 0) ends the oldest
-// note of its channel and key that sounds.
+// The program changes of a well-formed file that come after a note-on of
+// their channel at their tick, as a player merges the tracks (at one tick
+// the tracks in file order, each with its events of that tick in file
+// order), and whose note the files play with another voice than a player
+// does. A player plays a note with the voice in force when it is struck: the
+// program of the last program change in the bank (MSB and LSB) selected by
+// then (bank 0, program 0 before any). The converters' import takes the
+// other events of a tick before the notes that start there, in any track:
+// the files play every note struck at a tick with the voice in force once
+// the tick has passed. A note is struck at its tick whatever its length (a
+// note-on and its note-off at one tick too). So a program change after a
+// note-on at its tick needs naming where a note struck before it at that
+// tick has another voice than the one in force after the tick; none where
+// the tick's program changes come back to the voice of those notes.
+// Which notes a file plays decides it: a file of every note (a Standard
+// MIDI File) plays them all (`allNotes`); a Tunlet file plays only a
+// channel's last note-on of a tick, and that only when it has length, so
+// it names the program changes after that note (`lastNoteOnly`). A
+// note-off (or note-on of velocity 0) ends the oldest note of its channel
+// and key that sounds.
 // Each with its time in the song, to the nearest ms: as the file times it by its
 // own tempos, 500,000 microseconds a quarter note before the first.
 struct ProgramAfterNote {
     int channel;
     uint64_t tick;
     uint64_t ms;
+    bool allNotes = false;
+    bool lastNoteOnly = false;
 };
-// `work`, when given, receives the steps taken: one an event, and one a
-// note-on passed over as ended at its tick when the program changes of
-// that tick are decided.
+// `work`, when given, receives the steps taken: one an event.
 std::vector<ProgramAfterNote> ProgramChangesAfterNotes(const uint8_t* data, std::size_t size,
                                                        std::size_t* work = nullptr);
 

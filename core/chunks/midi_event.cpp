@@ -181,13 +181,6 @@ int CompareMidiEvents(const CMidiEvent& a, const CMidiEvent& b, MidiEventStandin
 
 void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
 {
-    // The channels with a program change at each tick.
-    std::set<std::pair<uint32_t, int>> programs;
-    for (CMidiEvent** it = first; it != last; ++it) {
-        const CMidiEvent& e = **it;
-        if (e.m_length >= 2 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xC0)
-            programs.insert({e.m_tick, e.GetByte(0) & 0x0F});
-    }
     // Each event with where it stood: of the messages of one controller of
     // a channel at one tick the last is in force, so the sort that orders
     // controllers by value puts them back in their own order.
@@ -196,32 +189,48 @@ void SortMidiEvents(CMidiEvent** first, CMidiEvent** last)
         MidiEventStanding standing;
         std::size_t given;
     };
-    // The channels with a note-on so far at each tick, in the given order.
-    std::set<std::pair<uint32_t, int>> struck;
     std::vector<Entry> events;
     events.reserve(static_cast<std::size_t>(last - first));
-    for (CMidiEvent** it = first; it != last; ++it) {
-        const CMidiEvent& e = **it;
-        const std::pair<uint32_t, int> at{e.m_tick, e.GetByte(0) & 0x0F};
-        MidiEventStanding standing;
-        standing.atProgram = IsBankSelectEvent(e) && programs.count(at) != 0;
-        standing.afterNote = (IsProgramChange(e) || standing.atProgram) && struck.count(at) != 0;
-        if (e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0x90) struck.insert(at);
-        events.push_back({*it, standing, events.size()});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Entry& a, const Entry& b) {
-        return CompareMidiEvents(*a.event, *b.event, a.standing, b.standing) < 0;
-    });
+    for (CMidiEvent** it = first; it != last; ++it) events.push_back({*it, {}, events.size()});
+    // The events of each tick together, in the given order: a list the sort
+    // made, or a song read in time, is so already; an edit's events come
+    // after the list's.
+    const auto earlierTick = [](const Entry& a, const Entry& b) { return a.event->m_tick < b.event->m_tick; };
+    if (!std::is_sorted(events.begin(), events.end(), earlierTick))
+        std::stable_sort(events.begin(), events.end(), earlierTick);
     // (channel and controller, place) of the controller messages of one tick.
     std::vector<std::pair<int, std::size_t>> controls;
     std::vector<Entry> own;
     for (std::size_t from = 0; from < events.size();) {
+        const uint32_t tick = events[from].event->m_tick;
         std::size_t to = from;
-        controls.clear();
-        for (; to < events.size() && events[to].event->m_tick == events[from].event->m_tick; ++to) {
+        // The channels with a program change at the tick, then, in the given
+        // order, those with a note-on so far.
+        unsigned programs = 0;
+        for (; to < events.size() && events[to].event->m_tick == tick; ++to) {
             const CMidiEvent& e = *events[to].event;
+            if (e.m_length >= 2 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xC0) programs |= 1u << (e.GetByte(0) & 0x0F);
+        }
+        unsigned struck = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const CMidiEvent& e = *events[i].event;
+            const unsigned channel = 1u << (e.GetByte(0) & 0x0F);
+            MidiEventStanding& standing = events[i].standing;
+            standing.atProgram = IsBankSelectEvent(e) && (programs & channel) != 0;
+            standing.afterNote = (IsProgramChange(e) || standing.atProgram) && (struck & channel) != 0;
+            if (e.m_length > 0 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0x90) struck |= channel;
+        }
+        const auto begin = events.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = events.begin() + static_cast<std::ptrdiff_t>(to);
+        if (to - from > 1)
+            std::stable_sort(begin, end, [](const Entry& a, const Entry& b) {
+                return CompareMidiEvents(*a.event, *b.event, a.standing, b.standing) < 0;
+            });
+        controls.clear();
+        for (std::size_t i = from; i < to; ++i) {
+            const CMidiEvent& e = *events[i].event;
             if (e.m_length >= 3 && e.GetMarkKind() == 0 && (e.GetByte(0) & 0xF0) == 0xB0)
-                controls.push_back({(e.GetByte(0) & 0x0F) * 128 + (e.GetByte(1) & 0x7F), to});
+                controls.push_back({(e.GetByte(0) & 0x0F) * 128 + (e.GetByte(1) & 0x7F), i});
         }
         from = to;
         if (controls.size() < 2) continue;

@@ -6,6 +6,7 @@
 #include "core/document/zr1_doc.h"
 #include "core/services/app_services.h"
 #include "core/services/bounded_list.h"
+#include "core/services/voice_change_lines.h"
 #include "strings/string_ids.h"
 
 #include <algorithm>
@@ -13,16 +14,25 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// "0.815 s, 1.847 s": the times of the ticks in ascending order, the first
-// few of a long list and how many more.
+// "0.815 s, 1.200 s (2 changes), 1.847 s": the times of the ticks in
+// ascending order, each once with its count, the first few of a long list
+// and how many more.
 std::string TimesText(const CZR1Doc& doc, std::vector<uint32_t> ticks)
 {
     std::sort(ticks.begin(), ticks.end());
-    return BoundedList(ticks.size(), [&](std::size_t i) { return Zr12TimeText(doc, ticks[i]); });
+    std::vector<std::pair<uint32_t, int>> places;
+    for (const uint32_t tick : ticks) {
+        if (!places.empty() && places.back().first == tick) ++places.back().second;
+        else places.push_back({tick, 1});
+    }
+    return BoundedList(places.size(), [&](std::size_t i) {
+        return TimeOfChanges(Zr12TimeText(doc, places[i].first), places[i].second);
+    });
 }
 
 // The banks the files of chip modes 1 and 2 play a voice of.
@@ -161,4 +171,54 @@ void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<u
         lines += ProgramChangesAtLine(channel, at.size(), times);
     }
     if (!lines.empty()) AppMessageBox(msg::kZr1ProgramChangesNotHeld, {lines});
+}
+
+void SayZr35ProgramsAfterNotes(CZR1Doc& doc, Zr35File file)
+{
+    const std::vector<IDocumentIoServices::SmfProgramAfterNote>& found = doc.GetLoadLosses().programsAfterNotes;
+    if (found.empty()) return;
+    // Those of the notes the file writes: a Tunlet file writes a channel's
+    // last note of a tick only, and only the channels its parts hold; each
+    // file only the play range where one is set. An edit since the load may
+    // have taken the program change or the notes of its tick away: the song
+    // must still have both there.
+    const bool ranged = doc.IsPlayRangeOn() != 0;
+    const uint64_t rangeStart = static_cast<uint64_t>(std::max(doc.GetPlayRangeStart(), 0));
+    const uint64_t rangeEnd = static_cast<uint64_t>(std::max(doc.GetPlayRangeEnd(), 0));
+    std::vector<const IDocumentIoServices::SmfProgramAfterNote*> named;
+    for (const IDocumentIoServices::SmfProgramAfterNote& change : found) {
+        if (!(file == Zr35File::kTunlet ? change.lastNoteOnly : change.allNotes)) continue;
+        if (change.channel < 0 || change.channel >= CSetupData::kChannels) continue;
+        if (file == Zr35File::kTunlet && doc.GetChannelPart(change.channel) == 0) continue;
+        if (ranged && (change.tick < rangeStart || change.tick >= rangeEnd)) continue;
+        named.push_back(&change);
+    }
+    if (named.empty()) return;
+    // The song's program changes and note-ons at those ticks, by channel:
+    // one walk of the list beside the changes, both in tick order.
+    std::vector<std::pair<bool, bool>> held(named.size());
+    std::size_t next = 0;
+    for (const CMidiEvent* e : doc.GetMidiList()) {
+        while (next < named.size() && named[next]->tick < e->m_tick) ++next;
+        if (next == named.size()) break;
+        if (e->GetMarkKind() != 0 || e->m_length < 2 || named[next]->tick != e->m_tick) continue;
+        const int kind = e->GetByte(0) & 0xF0;
+        const bool on = kind == 0x90 && e->m_length >= 3 && e->GetByte(2) != 0;
+        if (kind != 0xC0 && !on) continue;
+        for (std::size_t i = next; i < named.size() && named[i]->tick == e->m_tick; ++i) {
+            if (named[i]->channel != (e->GetByte(0) & 0x0F)) continue;
+            (kind == 0xC0 ? held[i].first : held[i].second) = true;
+        }
+    }
+    std::map<int, std::vector<std::string>> timesOf;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (held[i].first && held[i].second) timesOf[named[i]->channel].push_back(SecondsText(named[i]->ms));
+    std::string lines;
+    for (const auto& [channel, times] : timesOf) {
+        if (!lines.empty()) lines += '\n';
+        lines += ProgramChangesAtLine(channel, times.size(), ListedTimes(times));
+    }
+    // A save builds the song more than once: said once until it changes.
+    if (lines.empty() || !doc.TakeNotice(std::to_string(msg::kZr35ProgramsAfterNotes) + " " + lines)) return;
+    AppMessageBox(msg::kZr35ProgramsAfterNotes, {lines});
 }

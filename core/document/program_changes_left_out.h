@@ -99,3 +99,14 @@ std::string ProgramChangesAtLine(int channel, std::size_t count, const std::stri
 // (it keeps the voice each channel starts with), given by channel with
 // their ticks: at each export, as each file lacks them.
 void SayZr1ProgramChangesNotHeld(CZR1Doc& doc, const std::map<int, std::vector<uint32_t>>& ticks);
+
+// The files of a song of chip modes 3 and 5: a Standard MIDI File writes
+// every note, a Tunlet file a channel's last note of a tick only.
+enum class Zr35File { kSmf, kTunlet };
+// Says the program changes of a song read from a Standard MIDI File that
+// come after a note-on of their channel at their tick and play a note the
+// file writes with another voice than a MIDI player does
+// (CSongLoadLosses::programsAfterNotes), one line a channel with their
+// times in the song (once until the song changes: a save builds the song
+// more than once).
+void SayZr35ProgramsAfterNotes(CZR1Doc& doc, Zr35File file);

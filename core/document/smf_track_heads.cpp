@@ -11,6 +11,12 @@ void CSmfTrackHeads::Arrange()
 
 void CSmfTrackHeads::MoveTop(uint64_t tick)
 {
+    // Another event of the top's tick: it still comes first (a head of
+    // that tick below it is a later track), so it stays where it is.
+    if (tick == m_heap.front().tick) {
+        ++m_work;
+        return;
+    }
     m_heap.front().tick = tick;
     SiftDown(0);
 }

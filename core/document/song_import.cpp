@@ -112,6 +112,11 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
     // The song's own tempos, which time its events where a user finds them:
     // the import plays a tempo outside its range at the nearer bound.
     IDocumentIoServices::SmfTempos songTempos = DocumentIo().TemposOfSmf(file.data(), file.size());
+    // The program changes after a note-on at their tick, in the song's own
+    // order, which the conversion does not keep: each file of the song names
+    // those it plays a note of with another voice than a MIDI player.
+    std::vector<IDocumentIoServices::SmfProgramAfterNote> afterNotes =
+        DocumentIo().ProgramsAfterNotesOfSmf(file.data(), file.size());
     std::vector<uint8_t> image;
     const uint32_t converted = DocumentIo().ConvertSmfToToolImage(type, std::move(file), flags, image);
     if (converted == 0 || converted > 0x7FFFFFFFu) {
@@ -149,6 +154,7 @@ int CSongImport::ImportSmfThroughConverter(std::vector<uint8_t> file, int reload
         if (rebuilt == 1) {
             m_doc.m_loadLosses.sourceTempos = std::move(songTempos.tempos);
             m_doc.m_loadLosses.sourceDivision = songTempos.division;
+            m_doc.m_loadLosses.programsAfterNotes = std::move(afterNotes);
             CheckImportedSong(mode, contentsClass, modeSetting, reload);
         }
         if (!reload) {

@@ -7,6 +7,7 @@
 // channels 1 to 4 names the other channels' notes among those it leaves
 // out, a Standard MIDI File of all 16 channels names them one by one.
 #include "core/document/program_changes_left_out.h"
+#include "core/services/document_io_services.h"
 #include "core/services/notes_left_out.h"
 
 #include <cstdint>
@@ -104,12 +105,20 @@ struct CSongLoadLosses {
         return micros + (tick - at) * quarter;
     }
 
+    // The program changes of a song read from a Standard MIDI File in chip
+    // modes 3 and 5 that come after a note-on of their channel at their
+    // tick, whose note a file plays with another voice than a MIDI player
+    // does: each file names those of the notes it writes
+    // (SayZr35ProgramsAfterNotes).
+    std::vector<IDocumentIoServices::SmfProgramAfterNote> programsAfterNotes;
+
     // Notes whose keys the song cannot hold, left out by the import of the
     // other chip modes.
     int notesNotRead = 0;
 
     // The program changes the load's validation deleted on the channels the
-    // chip does not play.
+    // chip does not play (on every channel in a batch run, whose one file
+    // names those of its channels in one list).
     CProgramChangesLeftOut programChanges;
 
     // Every note the load left out.

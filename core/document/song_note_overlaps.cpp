@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,22 +31,31 @@ int64_t End(const CMidiEvent& e) { return int64_t{e.GetEndTick()}; }
 // (the latest, in a heap from which notes that left drop out when they come
 // to its top), so that a step costs the logarithm of the group whatever its
 // size, in arrays rather than trees.
+// A note in a group: the note, its place among the events given (kAfter
+// for the rest of a note that follows later) and the number of the song's
+// note it is (a piece of).
+constexpr std::size_t kAfter = SIZE_MAX;
+struct CHeldNote {
+    std::unique_ptr<CMidiEvent> note;
+    std::size_t place = kAfter;
+    std::size_t origin = 0;
+};
+
 class COverlapGroup {
 public:
     bool Empty() const { return m_joined.empty(); }
     int64_t Latest() const { return m_latest; }
-    void Join(std::unique_ptr<CMidiEvent> note)
+    void Join(CHeldNote held)
     {
-        m_latest = std::max(m_latest, End(*note));
-        m_joined.push_back(std::move(note));
+        m_latest = std::max(m_latest, End(*held.note));
+        m_joined.push_back(std::move(held));
     }
 
-    // Empties the group; every note or piece that stays goes to `keep`, and
-    // `pieceOf` learns which note of the song a piece is a piece of.
-    template <class Keep, class PieceOf>
-    void Flush(Keep keep, PieceOf pieceOf, uint64_t& work)
+    // Empties the group; every note or piece that stays goes to `keep`.
+    template <class Keep>
+    void Flush(Keep keep, uint64_t& work)
     {
-        for (std::unique_ptr<CMidiEvent>& note : m_joined) Place(std::move(note));
+        for (CHeldNote& held : m_joined) Place(std::move(held));
         m_joined.clear();
         m_latest = 0;
         while (m_count > 0) {
@@ -58,24 +67,21 @@ public:
             }
             const uint32_t p = PopEarliest();
             const uint32_t q = m_byStart.front().place;
-            const int64_t qStart = Start(*m_notes[q]);
-            const int64_t qEnd = End(*m_notes[q]);
-            const bool outlasts = End(*m_notes[p]) > qEnd;
-            std::unique_ptr<CMidiEvent> rest;
-            if (outlasts) {
-                rest = std::make_unique<CMidiEvent>(*m_notes[p]);
-                pieceOf(m_notes[p].get(), rest.get());
-            }
+            const int64_t qStart = Start(*m_notes[q].note);
+            const int64_t qEnd = End(*m_notes[q].note);
+            const bool outlasts = End(*m_notes[p].note) > qEnd;
+            CHeldNote rest;
+            if (outlasts) rest = {std::make_unique<CMidiEvent>(*m_notes[p].note), kAfter, m_notes[p].origin};
             const uint32_t after = m_next[p];
-            std::unique_ptr<CMidiEvent> note = Take(p);
-            note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
-            if (End(*note) - Start(*note) > kGap) keep(std::move(note));
+            CHeldNote held = Take(p);
+            held.note->SetEndTick(static_cast<uint32_t>(qStart + kGap));
+            if (End(*held.note) - Start(*held.note) > kGap) keep(std::move(held));
             if (!outlasts) continue;
             // The rest of the long note follows once the others ended; it
             // only ever moves later, so the group always shrinks.
             const int64_t latest = std::max(qEnd, LatestEndBut(after));
-            if (latest < End(*rest) && latest > Start(*rest)) {
-                rest->SetTick(static_cast<uint32_t>(latest));
+            if (latest < End(*rest.note) && latest > Start(*rest.note)) {
+                rest.note->SetTick(static_cast<uint32_t>(latest));
                 Place(std::move(rest));
             }
         }
@@ -96,14 +102,14 @@ private:
     static bool EarlierEnd(const Key& a, const Key& b) { return a.value < b.value; }
 
     // A note joins at the end of the places.
-    void Place(std::unique_ptr<CMidiEvent> note)
+    void Place(CHeldNote held)
     {
         const uint32_t place = static_cast<uint32_t>(m_notes.size());
-        m_byStart.push_back({Start(*note), place});
+        m_byStart.push_back({Start(*held.note), place});
         std::push_heap(m_byStart.begin(), m_byStart.end(), LaterStart);
-        m_byEnd.push_back({End(*note), place});
+        m_byEnd.push_back({End(*held.note), place});
         std::push_heap(m_byEnd.begin(), m_byEnd.end(), EarlierEnd);
-        m_notes.push_back(std::move(note));
+        m_notes.push_back(std::move(held));
         m_next.push_back(kNone);
         m_previous.push_back(m_last);
         if (m_last != kNone)
@@ -121,7 +127,7 @@ private:
         return place;
     }
     // Out of the places; its entry in the heap of ends drops out later.
-    std::unique_ptr<CMidiEvent> Take(uint32_t place)
+    CHeldNote Take(uint32_t place)
     {
         const uint32_t before = m_previous[place];
         const uint32_t after = m_next[place];
@@ -130,7 +136,7 @@ private:
         --m_count;
         return std::move(m_notes[place]);
     }
-    bool Gone(uint32_t place) const { return !m_notes[place]; }
+    bool Gone(uint32_t place) const { return !m_notes[place].note; }
     void DropGoneEnds()
     {
         while (!m_byEnd.empty() && Gone(m_byEnd.front().place)) {
@@ -165,12 +171,12 @@ private:
         m_count = 0;
     }
 
-    std::vector<std::unique_ptr<CMidiEvent>> m_joined;
+    std::vector<CHeldNote> m_joined;
     int64_t m_latest = 0;
     // While the group empties: its notes by place (null once gone; a piece
     // that joins again comes last), the list of places still held, and the
     // two heaps.
-    std::vector<std::unique_ptr<CMidiEvent>> m_notes;
+    std::vector<CHeldNote> m_notes;
     std::vector<uint32_t> m_next;
     std::vector<uint32_t> m_previous;
     uint32_t m_first = kNone;
@@ -189,12 +195,11 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
 
     // Each event that stays with its place among the events given; a piece
     // of a note that follows later has none (kAfter).
-    constexpr std::size_t kAfter = SIZE_MAX;
     std::vector<std::pair<std::size_t, std::unique_ptr<CMidiEvent>>> output;
-    std::unordered_map<const CMidiEvent*, std::size_t> given;
+    output.reserve(events.size());
     COverlapGroup groups[kChannelCount];
-    // Which note of the song each note in the groups is a piece of, and
-    // whether some piece of it was kept.
+    // Each note of the song, which the notes in the groups carry the number
+    // of, and whether some piece of it was kept.
     struct Origin {
         int channel;
         int key;
@@ -202,21 +207,12 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
         bool kept;
     };
     std::vector<Origin> origins;
-    std::unordered_map<const CMidiEvent*, size_t> originOf;
     // Every piece kept, by the note it is a piece of, when they are asked for.
     std::vector<std::pair<size_t, const CMidiEvent*>> kept;
-    auto keep = [&](std::unique_ptr<CMidiEvent> note) {
-        if (auto it = originOf.find(note.get()); it != originOf.end()) {
-            origins[it->second].kept = true;
-            if (pieces) kept.push_back({it->second, note.get()});
-        }
-        const auto place = given.find(note.get());
-        output.push_back({place == given.end() ? kAfter : place->second, std::move(note)});
-    };
-    auto pieceOf = [&](const CMidiEvent* note, const CMidiEvent* piece) {
-        if (auto it = originOf.find(note); it != originOf.end()) originOf[piece] = it->second;
-        // A piece follows later: it may be made where a note left out stood.
-        given.erase(piece);
+    auto keep = [&](CHeldNote held) {
+        origins[held.origin].kept = true;
+        if (pieces) kept.push_back({held.origin, held.note.get()});
+        output.push_back({held.place, std::move(held.note)});
     };
     uint64_t steps = 0;
     std::size_t read = 0;
@@ -233,14 +229,12 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
             continue;
         }
         COverlapGroup& group = groups[ChannelOf(*e)];
-        if (!group.Empty() && Start(*e) > group.Latest() - kGap) group.Flush(keep, pieceOf, steps);
-        given[e] = place;
-        originOf[e] = origins.size();
+        if (!group.Empty() && Start(*e) > group.Latest() - kGap) group.Flush(keep, steps);
         origins.push_back({ChannelOf(*e), e->GetByte(1), End(*e) > Start(*e), false});
-        group.Join(std::move(owned));
+        group.Join({std::move(owned), place, origins.size() - 1});
     }
     events.clear();
-    for (COverlapGroup& group : groups) group.Flush(keep, pieceOf, steps);
+    for (COverlapGroup& group : groups) group.Flush(keep, steps);
     if (lost) {
         for (const Origin& o : origins) {
             if (o.kept || !o.sounds) continue;
@@ -248,7 +242,7 @@ void SequenceChannelNotes(CMidiEventList& events, std::map<int, CNotesLeftOut>* 
         }
     }
     if (pieces) {
-        std::unordered_map<size_t, int> piecesOf;
+        std::vector<int> piecesOf(origins.size(), 0);
         for (const auto& [origin, note] : kept) ++piecesOf[origin];
         for (const auto& [origin, note] : kept)
             if (piecesOf[origin] > 1)

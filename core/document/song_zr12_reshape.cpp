@@ -11,6 +11,8 @@
 #include "strings/string_ids.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -18,6 +20,78 @@
 #include <vector>
 
 using namespace song_import_detail;
+
+namespace {
+
+// A note-on as the velocity line weighs it: its channel, tick, key and
+// velocity, its end, and its place in its list.
+struct NoteAt {
+    int channel;
+    uint32_t tick;
+    int key;
+    int velocity;
+    uint32_t end;
+    std::size_t order;
+
+    static NoteAt Of(const CMidiEvent& e, std::size_t order)
+    {
+        return {ChannelOf(e), e.m_tick, e.GetByte(1), e.GetByte(2), e.GetEndTick(), order};
+    }
+    // At one tick: by channel, key and velocity, then in list order.
+    bool operator<(const NoteAt& other) const
+    {
+        return std::tie(channel, key, velocity, order) < std::tie(other.channel, other.key, other.velocity, other.order);
+    }
+    bool SameAs(const NoteAt& other) const
+    {
+        return channel == other.channel && key == other.key && velocity == other.velocity;
+    }
+};
+
+// The song's notes that no kept note of their channel, tick, key and
+// velocity is left for: of m such notes of the song and k kept, the first
+// m - k in the song's order. Both lists are walked a tick at a time, each
+// tick's few notes sorted, in one pass beside each other (a list out of
+// time order is put in order first).
+std::vector<NoteAt> NotesLeftOut(std::vector<NoteAt> song, std::vector<NoteAt> kept)
+{
+    const auto earlierTick = [](const NoteAt& a, const NoteAt& b) { return a.tick < b.tick; };
+    for (std::vector<NoteAt>* notes : {&song, &kept})
+        if (!std::is_sorted(notes->begin(), notes->end(), earlierTick))
+            std::stable_sort(notes->begin(), notes->end(), earlierTick);
+    std::vector<NoteAt> left;
+    std::size_t k = 0;
+    for (std::size_t s = 0; s < song.size();) {
+        const uint32_t tick = song[s].tick;
+        std::size_t sEnd = s;
+        while (sEnd < song.size() && song[sEnd].tick == tick) ++sEnd;
+        while (k < kept.size() && kept[k].tick < tick) ++k;
+        std::size_t kEnd = k;
+        while (kEnd < kept.size() && kept[kEnd].tick == tick) ++kEnd;
+        const auto songBegin = song.begin() + static_cast<std::ptrdiff_t>(s);
+        const auto keptBegin = kept.begin() + static_cast<std::ptrdiff_t>(k);
+        std::sort(songBegin, song.begin() + static_cast<std::ptrdiff_t>(sEnd));
+        std::sort(keptBegin, kept.begin() + static_cast<std::ptrdiff_t>(kEnd));
+        std::size_t j = k;
+        for (std::size_t i = s; i < sEnd;) {
+            std::size_t same = i;
+            while (same < sEnd && song[same].SameAs(song[i])) ++same;
+            while (j < kEnd && kept[j] < song[i] && !kept[j].SameAs(song[i])) ++j;
+            std::size_t keptSame = 0;
+            while (j < kEnd && kept[j].SameAs(song[i])) {
+                ++keptSame;
+                ++j;
+            }
+            for (std::size_t n = i; n + keptSame < same; ++n) left.push_back(song[n]);
+            i = same;
+        }
+        s = sEnd;
+        k = kEnd;
+    }
+    return left;
+}
+
+} // namespace
 
 // ---- the ZR-1/ZR-2 reshaping ----
 
@@ -59,11 +133,11 @@ int CSongImport::FinishLoadZR12()
     // after the load deletes the others. Every note of the song is noted
     // with its velocity: those that the load leaves out are the ones that
     // no note of their channel, tick, key and velocity is left for.
-    std::map<std::tuple<int, uint32_t, int, int>, std::vector<uint32_t>> songNotes;
+    std::vector<NoteAt> songNotes;
     for (const CMidiEvent* e : m_doc.m_events.List()) {
         if (IsNoteOnEvent(*e) && e->GetByte(1) < 128) {
             losses.sourceNotes[ChannelOf(*e)].Add(e->GetByte(1));
-            songNotes[{ChannelOf(*e), e->m_tick, e->GetByte(1), e->GetByte(2)}].push_back(e->GetEndTick());
+            songNotes.push_back(NoteAt::Of(*e, songNotes.size()));
         }
         if (e->m_length < 3 || (e->GetByte(0) & 0xF0) != 0xB0) continue;
         const int controller = e->GetByte(1);
@@ -86,15 +160,14 @@ int CSongImport::FinishLoadZR12()
     // The channels that play notes, for the windows that draw the others as
     // empty and for Mute.
     for (int ch = 0; ch < kChannels; ++ch) m_doc.m_noteFlags[ch] = m_doc.m_noteFlagsPcm[ch] = 0;
+    std::vector<NoteAt> keptNotes;
     for (const CMidiEvent* e : m_doc.m_events.List()) {
         if (!IsNoteOnEvent(*e)) continue;
         m_doc.m_noteFlags[ChannelOf(*e)] = 1;
-        const auto kept = songNotes.find({ChannelOf(*e), e->m_tick, e->GetByte(1), e->GetByte(2)});
-        if (kept != songNotes.end() && !kept->second.empty()) kept->second.pop_back();
+        keptNotes.push_back(NoteAt::Of(*e, keptNotes.size()));
     }
-    for (const auto& [note, ends] : songNotes)
-        for (const uint32_t end : ends)
-            losses.notesLeftOut[std::get<0>(note)].push_back({std::get<1>(note), end, std::get<3>(note)});
+    for (const NoteAt& note : NotesLeftOut(std::move(songNotes), std::move(keptNotes)))
+        losses.notesLeftOut[note.channel].push_back({note.tick, note.end, note.velocity});
     for (const CMidiEvent* e : m_doc.m_events.PcmList())
         if (IsNoteOnEvent(*e)) m_doc.m_noteFlagsPcm[ChannelOf(*e)] = 1;
     return 1;

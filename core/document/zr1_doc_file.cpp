@@ -188,9 +188,14 @@ void CZR1Doc::FinishSongLoad(int kind)
     m_programChangesHeld.reset();
     // Said for the channels the chip plays; those of the other channels
     // wait with the song for the file that holds them (a ZR-1 Standard MIDI
-    // File of all 16 channels).
-    SayProgramChangesLeftOut(*this, deleted.Of(0, m_usableChannels), false);
-    m_loadLosses.programChanges = deleted.Of(m_usableChannels, kChannels);
+    // File of all 16 channels). A batch run writes one file: they all wait
+    // for it, which names those of its channels in one list.
+    if (App().IsBatchRun()) {
+        m_loadLosses.programChanges = deleted;
+    } else {
+        SayProgramChangesLeftOut(*this, deleted.Of(0, m_usableChannels), false);
+        m_loadLosses.programChanges = deleted.Of(m_usableChannels, kChannels);
+    }
     m_changeFlags = 2;
 }
 

@@ -70,29 +70,42 @@ void KeepLastStartControls(CEventArray& events, int firstChannel)
     for (CMidiEvent* e : dropped) delete e;
 }
 
+// Whether a program change starts its channel: it comes before the
+// channel's first note, and at that note's tick before its note-on in the
+// song's order (a note is struck with the program in force then; one after
+// the note-on is a later program change). `struck` tells whether the list
+// has given a note-on of the channel at the first note's tick so far.
+bool StartsChannel(const CMidiEvent& e, uint32_t firstNote, bool struck)
+{
+    return e.m_tick < firstNote || (e.m_tick == firstNote && !struck);
+}
+
 // The bank selects before their first note that channels the chip plays
 // keep for a later program change. A bank select waits for the next program
 // change: one after the program change a channel starts with (or with none
-// there) is not the channel's start, but a later program change takes it.
-// The last such of a channel is kept when the channel's next program change
-// comes after its first note, with no bank select between, and when it
-// selects another bank than the channel starts in (the same one changes
-// nothing). Found in the song's order, which the sort by time keeps between
-// a channel's bank selects and program change of one tick.
+// there) is not the channel's start, but a later program change takes it,
+// also one after the first note's note-on at its tick. The last such of a
+// channel is kept when the channel's next program change comes after its
+// first note's note-on, with no bank select between, and when it selects
+// another bank than the channel starts in (the same one changes nothing).
+// Found in the song's order, which the sort by time keeps between a
+// channel's bank selects and program change of one tick.
 std::set<const CMidiEvent*> BanksForLaterPrograms(CEventArray& events, int firstChannel, const CZR1Doc& doc)
 {
     const FirstNotes first = FirstNoteTicks(events);
     std::array<const CMidiEvent*, CSetupData::kChannels> pending{};
     std::array<bool, CSetupData::kChannels> decided{};
+    std::array<bool, CSetupData::kChannels> struck{};
     std::set<const CMidiEvent*> kept;
     for (const CMidiEvent* e : events) {
         if (e->m_length < 2) continue;
         const int type = e->GetByte(0) & 0xF0;
         const int ch = e->GetByte(0) & 0x0F;
         if (ch >= firstChannel || !first[ch] || decided[ch]) continue;
+        if (IsNoteOn(*e) && e->m_tick == *first[ch]) struck[ch] = true;
         const bool atStart = e->m_tick <= *first[ch];
         if (type == 0xC0) {
-            if (atStart) {
+            if (StartsChannel(*e, *first[ch], struck[ch])) {
                 pending[ch] = nullptr;
             } else {
                 decided[ch] = true;
@@ -114,15 +127,18 @@ std::set<const CMidiEvent*> PlainStartPrograms(CEventArray& events, int firstCha
 {
     const FirstNotes first = FirstNoteTicks(events);
     std::array<std::array<int, 2>, CSetupData::kChannels> bank{};
+    std::array<bool, CSetupData::kChannels> struck{};
     std::set<const CMidiEvent*> plain;
     for (const CMidiEvent* e : events) {
         if (e->m_length < 2) continue;
         const int type = e->GetByte(0) & 0xF0;
         const int ch = e->GetByte(0) & 0x0F;
         if (ch < firstChannel || !first[ch] || e->m_tick > *first[ch]) continue;
+        if (IsNoteOn(*e)) struck[ch] = true;
         if (type == 0xB0 && e->m_length >= 3 && (e->GetByte(1) == 0x00 || e->GetByte(1) == 0x20))
             bank[ch][e->GetByte(1) == 0x00 ? 0 : 1] = e->GetByte(2);
-        else if (type == 0xC0 && e->GetByte(1) == 0 && bank[ch][0] == 0 && bank[ch][1] == 0)
+        else if (type == 0xC0 && StartsChannel(*e, *first[ch], struck[ch]) && e->GetByte(1) == 0 && bank[ch][0] == 0 &&
+                 bank[ch][1] == 0)
             plain.insert(e);
     }
     return plain;
@@ -168,13 +184,57 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
 {
     const FirstNotes firstNote = FirstNoteTicks(events);
     // The last program change at or before each channel's first note: the
-    // one the channel starts with, when the set-up gave it its program.
+    // one the channel starts with, when the set-up gave it its voice (one
+    // after the note-on at its tick, which the sort keeps after that note,
+    // comes last). And the bank LSB the song selects for the program change
+    // the set-up took: the last before the channel's first note-on, or the
+    // channel's last where it has no notes. The set-up of chip modes 1 and 2
+    // holds a voice by its bank MSB and program, and an LSB of its voice
+    // map entry, which another channel may share.
     std::array<const CMidiEvent*, kChannels> startProgram{};
-    for (const CMidiEvent* e : events) {
-        if (e->m_length < 2 || (e->GetByte(0) & 0xF0) != 0xC0) continue;
-        const int ch = e->GetByte(0) & 0x0F;
-        if (firstNote[ch] && e->m_tick <= *firstNote[ch]) startProgram[ch] = e;
+    std::array<int, kChannels> startLsb{};
+    {
+        std::array<int, kChannels> lsb{};
+        std::array<bool, kChannels> struck{};
+        for (const CMidiEvent* e : events) {
+            if (e->m_length < 2) continue;
+            const int ch = e->GetByte(0) & 0x0F;
+            const int type = e->GetByte(0) & 0xF0;
+            if (IsNoteOn(*e)) {
+                struck[ch] = true;
+            } else if (type == 0xB0 && e->m_length >= 3 && e->GetByte(1) == 0x20) {
+                lsb[ch] = e->GetByte(2);
+            } else if (type == 0xC0) {
+                if (firstNote[ch] && e->m_tick <= *firstNote[ch]) startProgram[ch] = e;
+                if (!struck[ch]) startLsb[ch] = lsb[ch];
+            }
+        }
     }
+    // A voice as MIDI has it: the program of a program change in the bank
+    // (MSB and LSB) selected by then. The voice the set-up starts a channel
+    // with, in the song's bank where the load gave it another.
+    using Voice = std::array<int, 3>;
+    auto setupVoice = [&](int ch) {
+        return Voice{GetSongStartBank(ch), startLsb[ch], m_setupData.GetChannelProgram(ch)};
+    };
+    // Per channel: the bank the song selects so far and the voice in force
+    // as the song plays it; the voice the files play (the set-up's, then
+    // that of each program change kept); and the program changes left out
+    // since its last note-on or program change kept because the files keep
+    // none there (while a note sounds, in FMM mode). Those are named where
+    // the song's voice after them, at the channel's next note, program
+    // change kept or end, is not the files': program changes that come back
+    // to the voice in force change nothing that sounds.
+    std::array<int, kChannels> selectedMsb{}, selectedLsb{};
+    std::array<Voice, kChannels> songVoice{}, fileVoice{};
+    std::array<std::vector<std::pair<uint32_t, ProgramChangeLoss>>, kChannels> unheard;
+    for (int ch = 0; ch < kChannels; ++ch) songVoice[ch] = fileVoice[ch] = setupVoice(ch);
+    auto settle = [&](int ch) {
+        if (songVoice[ch] != fileVoice[ch])
+            for (const auto& [tick, why] : unheard[ch]) lost.Add(ch, tick, why);
+        unheard[ch].clear();
+    };
+    std::array<bool, kChannels> struck{};
     uint32_t noteEnd[kChannels] = {};
     // The bank selected on each channel so far: the one it starts in, then
     // each bank select the channel keeps.
@@ -193,6 +253,9 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             keep = false;
         } else if (IsNoteOn(*e)) {
             noteEnd[ch] = std::max(noteEnd[ch], e->GetEndTick());
+            if (!struck[ch]) songVoice[ch] = fileVoice[ch] = setupVoice(ch);
+            struck[ch] = true;
+            settle(ch);
         } else if ((status & 0xF0) == 0xB0 && e->m_length >= 2) {
             const int controller = e->GetByte(1);
             if ((controller == 0 || controller == 7) && beforeFirstNote)
@@ -203,8 +266,11 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
             else
                 keep = controller == 0 || controller == 1 || controller == 7 || controller == 10 || controller == 11;
             if (keep && controller == 0 && e->m_length >= 3) bank[ch] = e->GetByte(2);
+            if ((controller == 0x00 || controller == 0x20) && e->m_length >= 3)
+                (controller == 0x00 ? selectedMsb : selectedLsb)[ch] = e->GetByte(2);
         } else if ((status & 0xF0) == 0xC0 && e->m_length >= 2) {
             const int program = e->GetByte(1);
+            const Voice voice{selectedMsb[ch], selectedLsb[ch], program};
             std::optional<ProgramChangeLoss> why;
             if (!firstNote[ch]) why = ProgramChangeLoss::kNoNotes;
             else if (beforeFirstNote && ch >= m_usableChannels) why = ProgramChangeLoss::kBeforeFirstNoteUnplayed;
@@ -219,6 +285,13 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
                 if (entry < 0 || !AssignVoiceZR12(entry, voiceBank, program))
                     why = ProgramChangeLoss::kNoFreeEntry;
             }
+            // After the channel's first note-on the song's voice changes
+            // with each one, at that note's tick too.
+            if (struck[ch]) {
+                if (!why) settle(ch);  // the files take the song's voice again
+                songVoice[ch] = voice;
+                if (!why) fileVoice[ch] = voice;
+            }
             if (why) {
                 keep = false;
                 // Before a channel's first note only the last program change
@@ -227,16 +300,19 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
                 // when the channel starts with another voice: the one its
                 // set-up held before an edit put this one there, or none (a
                 // channel the chip does not play). A channel without notes
-                // keeps the program its set-up took, and loses the others.
+                // keeps the voice its set-up took, and loses the others.
                 bool named = true;
                 if (*why == ProgramChangeLoss::kBeforeFirstNote)
-                    named = e == startProgram[ch] && program != m_setupData.GetChannelProgram(ch);
+                    named = e == startProgram[ch] && voice != setupVoice(ch);
                 else if (*why == ProgramChangeLoss::kBeforeFirstNoteUnplayed)
                     // Program 0 of bank 0 is the voice the file plays there.
                     named = e == startProgram[ch] && plainStarts.count(e) == 0;
                 else if (*why == ProgramChangeLoss::kNoNotes)
-                    named = ch >= m_usableChannels || program != m_setupData.GetChannelProgram(ch);
-                if (named) lost.Add(ch, e->m_tick, *why);
+                    named = ch >= m_usableChannels || voice != setupVoice(ch);
+                if (*why == ProgramChangeLoss::kWhileNoteSounds || *why == ProgramChangeLoss::kFmmMode)
+                    unheard[ch].push_back({e->m_tick, *why});
+                else if (named)
+                    lost.Add(ch, e->m_tick, *why);
             }
         }
         if (keep)
@@ -244,6 +320,7 @@ void CZR1Doc::ValidateSecondPass(CEventArray& events, const uint32_t (&latestEnd
         else
             dropped.push_back(e);
     }
+    for (int ch = 0; ch < kChannels; ++ch) settle(ch);
     events = std::move(kept);
     for (CMidiEvent* e : dropped) delete e;
 }

@@ -153,6 +153,9 @@ public:
     // message before it (which channel, which file, the system's reason);
     // nothing otherwise.
     virtual void BatchDetail(const std::string& text) { (void)text; }
+    // Whether the run converts a song without a window: it writes one file,
+    // which names what the song lost with the file's own losses.
+    virtual bool IsBatchRun() { return false; }
 };
 
 // What the model asks of the main frame.

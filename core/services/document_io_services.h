@@ -61,6 +61,29 @@ public:
         (void)size;
         return {};
     }
+
+    // The program changes of a Standard MIDI File that come after a note-on
+    // of their channel at their tick, in the song's own order (which the
+    // conversion does not keep), and whose note the files of chip modes 3
+    // and 5 play with another voice than a MIDI player: those files take a
+    // tick's program changes before its notes. Each with its channel (0 to
+    // 15), tick, time in the song (ms) and the files that so play a note: a
+    // file of every note (`allNotes`, a Standard MIDI File) and a Tunlet
+    // file, which plays a channel's last note of a tick only
+    // (`lastNoteOnly`). None from the stand-in.
+    struct SmfProgramAfterNote {
+        int channel = 0;
+        uint64_t tick = 0;
+        uint64_t ms = 0;
+        bool allNotes = false;
+        bool lastNoteOnly = false;
+    };
+    virtual std::vector<SmfProgramAfterNote> ProgramsAfterNotesOfSmf(const uint8_t* data, std::size_t size)
+    {
+        (void)data;
+        (void)size;
+        return {};
+    }
 };
 
 class IDocumentShellServices {

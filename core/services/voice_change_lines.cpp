@@ -24,6 +24,23 @@ std::string BankText(uint8_t msb, uint8_t lsb)
 
 } // namespace
 
+std::string TimeOfChanges(const std::string& time, int count)
+{
+    return count == 1 ? time : App().LoadMessageText(str::kTimeOfChanges, {time, count});
+}
+
+std::string ListedTimes(const std::vector<std::string>& times)
+{
+    std::vector<std::pair<const std::string*, int>> places;
+    for (const std::string& time : times) {
+        if (!places.empty() && *places.back().first == time) ++places.back().second;
+        else places.push_back({&time, 1});
+    }
+    return BoundedList(places.size(), [&places](std::size_t i) {
+        return TimeOfChanges(*places[i].first, places[i].second);
+    });
+}
+
 std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<uint64_t>& timesMs)
 {
     std::vector<std::string> times;
@@ -49,7 +66,7 @@ std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, cons
         for (const auto& group : ofChannel) {
             const Change& change = group.first;
             const std::vector<std::string>& at = group.second;
-            const std::string when = BoundedList(at.size(), [&at](std::size_t i) { return at[i]; });
+            const std::string when = ListedTimes(at);
             const std::string song = BankText(change[0], change[1]);
             const std::string played = BankText(change[3], change[4]);
             if (!lines.empty()) lines += '\n';

@@ -28,3 +28,12 @@ struct VoiceChangeOfSong {
 std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<std::string>& times);
 // The same with the song's times in ms.
 std::string VoiceChangeLines(const std::vector<VoiceChangeOfSong>& changes, const std::vector<uint64_t>& timesMs);
+
+// "1.200 s (2 changes)": a time of `count` program changes as a list names
+// it (the time alone for one).
+std::string TimeOfChanges(const std::string& time, int count);
+// "0.815 s, 1.200 s (2 changes), 1.847 s": the times of program changes in
+// the order given, as BoundedList lists places, each time once, with the
+// count of the changes at it where there are more (equal times stand
+// together in the order given).
+std::string ListedTimes(const std::vector<std::string>& times);

@@ -2,6 +2,7 @@
 // channel's program changes between two of its notes, and names every other
 // one with its channel, reason and time, once: an edit at once, a load when
 // the song is in.
+#include "core/chunks/midi_event.h"
 #include "core/document/edit_history.h"
 #include "core/document/program_changes_left_out.h"
 #include "core/document/zr1_doc.h"
@@ -91,6 +92,9 @@ TEST_F(ProgramChangesTest, ALoadNamesWhatItsValidationDeletedByChannelReasonAndT
     const auto on = [](uint32_t tick, int ch, int key) { return std::pair<uint32_t, Bytes>{tick, {uint8_t(0x90 | ch), uint8_t(key), 100}}; };
     const auto off = [](uint32_t tick, int ch, int key) { return std::pair<uint32_t, Bytes>{tick, {uint8_t(0x80 | ch), uint8_t(key), 0}}; };
     const auto pc = [](uint32_t tick, int ch, int program) { return std::pair<uint32_t, Bytes>{tick, {uint8_t(0xC0 | ch), uint8_t(program)}}; };
+    const auto cc = [](uint32_t tick, int ch, int controller, int value) {
+        return std::pair<uint32_t, Bytes>{tick, {uint8_t(0xB0 | ch), uint8_t(controller), uint8_t(value)}};
+    };
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("program_changes_" + std::to_string(::getpid()) + ".mid")).string();
     const struct {
@@ -128,6 +132,54 @@ TEST_F(ProgramChangesTest, ALoadNamesWhatItsValidationDeletedByChannelReasonAndT
          {Line(3, 1, 7580, "0.050 s")},
          {"5@5"},
          {11, 4, 2}},
+        // A voice is a bank (MSB and LSB) and a program together. The last
+        // program change at the first note's tick, after its note-on, is
+        // program 3 of bank 124, where the channel starts with 3 of bank 0:
+        // the files play the later notes with 3 of bank 0, and it is named.
+        {"the first note's program in another bank after its note-on",
+         {pc(0, 0, 3), on(0, 0, 60), cc(0, 0, 0, 124), cc(0, 0, 32, 0), pc(0, 0, 3), off(80, 0, 60), on(96, 0, 62),
+          off(176, 0, 62), on(192, 0, 64), off(272, 0, 64)},
+         {},
+         {Line(1, 1, 7582, "0.000 s")},
+         {Line(1, 1, 7582, "0.000 s")},
+         {},
+         {3, 0, 0}},
+        {"another LSB of the program after a note-on",
+         {pc(0, 0, 3), on(0, 0, 60), off(100, 0, 60), on(200, 0, 62), cc(200, 0, 32, 1), pc(200, 0, 3), off(300, 0, 62),
+          on(400, 0, 64), off(500, 0, 64)},
+         {},
+         {Line(1, 1, 7534, "0.500 s")},
+         {Line(1, 1, 7534, "0.500 s")},
+         {},
+         {3, 0, 0}},
+        // Program changes that come back to the voice in force before a
+        // note plays change nothing that sounds: no word. Two that leave it
+        // are named with their one time and its count.
+        {"back to the voice in force after a note-on, at the first note and later",
+         {pc(0, 0, 3), on(0, 0, 60), pc(0, 0, 3), off(100, 0, 60), on(200, 0, 62), pc(200, 0, 41), pc(200, 0, 3),
+          off(300, 0, 62), on(400, 0, 64), off(500, 0, 64)},
+         {},
+         {},
+         {},
+         {},
+         {3, 0, 0}},
+        {"two voices after a note-on at one tick",
+         {pc(0, 0, 3), on(0, 0, 60), off(100, 0, 60), on(200, 0, 62), pc(200, 0, 41), pc(200, 0, 5), off(300, 0, 62),
+          on(400, 0, 64), off(500, 0, 64)},
+         {},
+         {Line(1, 2, 7534, "#7845 0.500 s 2")},
+         {Line(1, 2, 7534, "#7845 0.500 s 2")},
+         {},
+         {3, 0, 0}},
+        // A channel without notes keeps the voice of its last program
+        // change, here program 5 of bank 124: program 5 of bank 0 is lost.
+        {"a channel without notes, its program in two banks",
+         {pc(0, 2, 5), on(0, 0, 60), cc(10, 2, 0, 124), pc(10, 2, 5), off(100, 0, 60)},
+         {},
+         {Line(3, 1, 7580, "0.000 s")},
+         {Line(3, 1, 7580, "0.000 s")},
+         {},
+         {0, 5, 0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -223,10 +275,44 @@ TEST_F(ProgramChangesTest, AnEditNamesTheProgramChangeItsValidationDeletesOnce)
     EXPECT_EQ(doc->GetMidiList().size(), 2u);
     EXPECT_TRUE(services.app.messages.empty());
 
-    Program(0, 0, 9);
+    // An edit sets a program change at a note's tick before that note.
+    CMidiEventList added;
+    DocFixture::Add(added, 0, {0xC0, 9});
+    AddEditedEvents(doc->EditMidiList(), added);
     doc->ValidateMidiList(0);
     EXPECT_TRUE(Programs().empty());
     EXPECT_EQ(Named(), std::vector<std::string>{Line(1, 1, str::kProgramBeforeFirstNoteSetVoice, "0.000 s")});
+}
+
+// The voice a channel starts with is a bank and a program together: an edit
+// that puts a program change of the channel's program before its first
+// note, in another bank, is named, as the file keeps the channel's voice.
+TEST_F(ProgramChangesTest, AnEditedStartInAnotherBankOfTheProgramIsNamed)
+{
+    Fresh(chip::kZr2);
+    Note(0, 100, 0);
+    Note(200, 300, 0);
+    doc->ValidateMidiList(0);
+    ASSERT_TRUE(Named().empty());
+    const int program = doc->GetSetup().GetChannelProgram(0);
+    const struct {
+        int msb;
+        std::vector<std::string> named;
+    } rows[] = {
+        {doc->GetSetup().GetChannelBankMSB(0), {}},
+        {124, {Line(1, 1, str::kProgramBeforeFirstNoteSetVoice, "0.000 s")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.msb);
+        services.app.messages.clear();
+        CMidiEventList added;
+        DocFixture::Add(added, 0, {0xB0, 0x00, static_cast<uint8_t>(row.msb)});
+        DocFixture::Add(added, 0, {0xC0, static_cast<uint8_t>(program)});
+        AddEditedEvents(doc->EditMidiList(), added);
+        doc->ValidateMidiList(0);
+        EXPECT_TRUE(Programs().empty());
+        EXPECT_EQ(Named(), row.named);
+    }
 }
 
 // Thirty program changes under one note make one line that names the

@@ -2,6 +2,7 @@
 // reshaping of a ZR-1/ZR-2 song, the ZR-1 song file and the chip-mode-3/5
 // import's steps around the converter library.
 #include "core/document/zr1_doc.h"
+#include "core/document/song_load_losses.h"
 
 #include "core/services/document_io_services.h"
 #include "core/voices/fm_voice_bank.h"
@@ -618,6 +619,32 @@ TEST_F(ImportTest, RepeatedNotesOfOneKeyStayAndOverlapsOfOtherKeysFollowEachOthe
         ASSERT_EQ(doc->ResolveNoteOverlapsZR12(struckAgainIsNew), 1);
         EXPECT_EQ(Notes(doc->GetMidiList()), struckAgainIsNew ? expected : ties) << struckAgainIsNew;
     }
+}
+
+// Every note the load leaves out is noted with its tick, end and velocity,
+// which the velocity line names: the song's notes for which no note of
+// their channel, tick, key and velocity is kept (of several alike the
+// first), whatever the other notes of their tick and key.
+TEST_F(ImportTest, TheNotesTheLoadLeavesOutKeepTheirVelocities)
+{
+    auto add = [&](uint32_t tick, uint32_t end, int channel, int key, int velocity) {
+        const uint8_t bytes[3] = {uint8_t(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)};
+        doc->EditMidiList().push_back(new CMidiEvent(tick, end, 3, bytes));
+    };
+    add(0, 480, 0, 60, 30);   // a chord: 64 stays
+    add(0, 480, 0, 64, 110);
+    add(0, 100, 1, 70, 50);   // a unison of one velocity: one note of it stays
+    add(0, 200, 1, 70, 50);
+    add(300, 300, 2, 72, 5);  // on and off at one tick: it stays here (the validation names it)
+    add(600, 900, 0, 62, 90); // a unison: the first stays
+    add(600, 700, 0, 62, 20);
+    add(600, 700, 1, 62, 20); // another channel's note of that key and velocity stays
+    ASSERT_EQ(doc->FinishLoadZR12(), 1);
+    using Left = std::tuple<int, uint32_t, uint32_t, int>;  // channel, tick, end, velocity
+    std::vector<Left> left;
+    for (const auto& [channel, notes] : doc->GetLoadLosses().notesLeftOut)
+        for (const CSongLoadLosses::NoteLeftOut& n : notes) left.push_back({channel, n.tick, n.endTick, n.velocity});
+    EXPECT_EQ(left, (std::vector<Left>{{0, 0, 480, 30}, {0, 600, 700, 20}, {1, 0, 100, 50}}));
 }
 
 TEST_F(ImportTest, NotesThatStartWithAnotherOfTheirChannelAreNamedWhenTheLoadLeavesThemOut)
