@@ -1743,11 +1743,13 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
     }
 
     // The files of chip modes 1 and 2 leave out a program change while a
-    // note sounds: one that comes back to the voice the file plays there
-    // (an earlier one left out) changes nothing the file plays, its notes
-    // after it playing the song's voice; nor does one that the next
-    // replaces before a note the file plays is struck (two at one tick).
-    // Such a one may be named or not.
+    // note sounds: one that chooses the voice in force (bank MSB, LSB and
+    // program as before it) changes nothing that sounds; one that comes
+    // back to the voice the file plays there (an earlier one left out)
+    // changes nothing the file plays, its notes after it playing the
+    // song's voice; nor does one that the next replaces before a note the
+    // file plays is struck (two at one tick). Such a one may be named or
+    // not.
     if (zr12) {
         const std::vector<const Message*> fileMessages = channel.FileMessages();
         const std::vector<VoicePoint> fileVoices = VoicePoints(fileMessages);
@@ -1757,11 +1759,16 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
             const bool replaced = std::none_of(channel.played->notes.begin(), channel.played->notes.end(), [&](const Timed& n) {
                 return ComesBefore(s.message, n) && !ComesBefore(next, n);
             });
-            if (s.fate == Fate::kOpen && replaced) s.fate = Fate::kMayBeNamed;
+            // (Of a run of one voice the first chooses it.)
+            if (s.fate == Fate::kOpen && replaced && !(songVoices[p + 1].voice == songVoices[p].voice)) s.fate = Fate::kMayBeNamed;
         }
         for (std::size_t p = 1; p < songVoices.size(); ++p) {
             SongMessage& s = song[std::size_t(songVoices[p].at)];
             if (s.fate != Fate::kOpen || !first || s.message.ms <= first->start + tolerance) continue;
+            if (songVoices[p].voice == songVoices[p - 1].voice) {
+                s.fate = Fate::kMayBeNamed;
+                continue;
+            }
             if (zr1File && (songVoices[p].voice.msb == 124 || songVoices[p].voice.msb == 125)) continue;
             const auto next = std::find_if(channel.notes.begin(), channel.notes.end(),
                                            [&](const Written& n) { return n.ms > s.message.ms + tolerance; });
@@ -1813,6 +1820,12 @@ void Account(const Output& output, ChannelInFile& channel, double tolerance)
                 continue;
             if (programFate == Fate::kOpen) {
                 bank.fate = Fate::kWithProgram;
+                continue;
+            }
+            // With a program change that changes nothing the file plays,
+            // it may be named or not.
+            if (programFate == Fate::kMayBeNamed) {
+                bank.fate = Fate::kMayBeNamed;
                 continue;
             }
             bank.fate = programFate == Fate::kKept ? Fate::kKept : Fate::kWritten;
@@ -1941,7 +1954,15 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
     int insteadCount = 0;
     for (std::size_t s = 0; s < notes.size(); ++s) {
         if (struck[s] < 0) continue;
-        const VoicePoint& point = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        const VoicePoint& inForce = channel.SongVoiceAt(songVoices, songMessages, notes[s]);
+        // A program change of the voice in force chooses nothing (it may be
+        // named or not): the voice is the one of the first of such a run,
+        // named there.
+        std::size_t run = std::size_t(&inForce - songVoices.data());
+        while (run < songVoices.size() && run > 1 && channel.song[std::size_t(songVoices[run].at)].fate == Fate::kMayBeNamed &&
+               songVoices[run - 1].voice == songVoices[run].voice)
+            --run;
+        const VoicePoint& point = run < songVoices.size() ? songVoices[run] : inForce;
         const Voice fileVoice = channel.FileVoiceAt(fileVoices, fileMessages, written[std::size_t(struck[s])]);
         const Match match = MatchVoice(output, channel, point.voice, fileVoice);
         if (match == Match::kSame) continue;
@@ -2000,9 +2021,20 @@ void CheckVoices(const Output& output, const ChannelInFile& channel, const std::
                                    : TextOf(fileVoice)) +
                  (zr35Mid && !Zr35FileVoice(fileVoice, channel.channel) ? ", no voice of the chips" : "");
     }
-    if (wrongCount > 0)
+    if (wrongCount > 0) {
+        // The song's voices and what became of each.
+        static const char* const kFates[] = {"left out", "written", "kept", "named as a volume", "named as a bank",
+                                             "named with its program change", "named or not"};
+        const std::vector<VoicePoint> all = VoicePoints(songMessages);
+        for (std::size_t p = 1; p < all.size(); ++p) {
+            const VoicePoint& v = all[p];
+            const SongMessage& m = channel.song[std::size_t(v.at)];
+            wrong += "\n  song " + std::to_string(int(m.message.songMs)) + " ms, " + TextOf(v.voice) + ": " + kFates[int(m.fate)] +
+                     (m.voiceNamed ? ", its voice named" : "");
+        }
         ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << wrongCount << " notes play another voice without a word" << wrong
                       << "\n" << err;
+    }
     if (insteadCount > 0)
         ADD_FAILURE() << "channel " << channel.channel + 1 << ": " << insteadCount
                       << " notes of a voice named as played otherwise play another voice than the chips play for it" << insteadWrong
